@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything with AddressSanitizer and UndefinedBehaviorSanitizer,
+# starts the services the tests need (a throwaway PostgreSQL cluster, an X server) and runs every test.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+bash "$root/scripts/setup.sh"
+build="$root/build-test"
+bash "$root/scripts/build.sh" "$build" -DCMAKE_BUILD_TYPE=Debug -DKYL_SANITIZE=ON -DKYL_BUILD_TESTS=ON -DKYL_BUILD_BENCH=ON
+
+# Sanitizer findings end the test that made them with a failure.
+export ASAN_OPTIONS="abort_on_error=0:halt_on_error=1:detect_leaks=1:strict_string_checks=1"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+
+work=$(mktemp -d /tmp/tulvo-test.XXXXXX)
+chmod 755 "$work"
+cleanup() {
+  bash "$root/scripts/pg-test-cluster.sh" stop "$work/pg" || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+eval "$(bash "$root/scripts/pg-test-cluster.sh" start "$work/pg")"
+
+cd "$build"
+xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure --parallel "$(nproc)" --timeout 300 "$@"
