@@ -1,0 +1,29 @@
+#pragma once
+
+#include <wx/arrstr.h>
+#include <wx/translation.h>
+
+// The displayable text of a French source text `text` (plain ASCII, accents left out), as
+// Windows-1252 bytes: its translation in any catalogue loaded into the toolkit's translation
+// service, or `text` itself when none has it. `text` is a zero-terminated string, never null.
+//
+// Every result is kept for the life of the process: the returned pointer stays valid and
+// unchanged like a string literal, and later calls with the same text return it without
+// asking the toolkit again, also after catalogues or the language changed. Source texts
+// differing only in case are different texts. Needs the singleton registry; callable from
+// any thread.
+const char* KYL_GET_TRANSLATION(const char* text);
+
+// Serves the program's catalogue "KYL_FR" (French, compiled into the program) to the
+// toolkit's translation service; every other domain comes from the system's catalogue files,
+// as with the toolkit's own loader. The application start-up installs it with
+// wxTranslations::SetLoader and adds the catalogue with AddCatalog("KYL_FR").
+class EmbeddedTranslationsLoader : public wxTranslationsLoader {
+public:
+    // The catalogue is French whatever the region asked for ("fr", "fr_BE", "fr_FR"...).
+    wxMsgCatalog* LoadCatalog(const wxString& domain, const wxString& language) override;
+    wxArrayString GetAvailableTranslations(const wxString& domain) const override;
+
+private:
+    wxFileTranslationsLoader m_files;
+};
