@@ -394,6 +394,11 @@ void MyString::DeepCopy()
 
 MyString::compare_t MyString::Compare(const MyString& other, bool caseSensitive) const
 {
+    if (caseSensitive) {
+        // strcmp orders the bytes as unsigned values, which is the order wanted here.
+        const int order = std::strcmp(GetCString(), other.GetCString());
+        return order < 0 ? LESS : (order > 0 ? GREATER : EQUAL);
+    }
     const auto* left = reinterpret_cast<const unsigned char*>(GetCString());
     const auto* right = reinterpret_cast<const unsigned char*>(other.GetCString());
     for (;; ++left, ++right) {
@@ -401,15 +406,10 @@ MyString::compare_t MyString::Compare(const MyString& other, bool caseSensitive)
             return *right == 0 ? EQUAL : LESS;
         if (*right == 0)
             return GREATER;
-        if (caseSensitive) {
-            if (*left != *right)
-                return *left < *right ? LESS : GREATER;
-        } else {
-            const auto l = static_cast<signed char>(kFoldTable.map[*left]);
-            const auto r = static_cast<signed char>(kFoldTable.map[*right]);
-            if (l != r)
-                return l < r ? LESS : GREATER;
-        }
+        const auto l = static_cast<signed char>(kFoldTable.map[*left]);
+        const auto r = static_cast<signed char>(kFoldTable.map[*right]);
+        if (l != r)
+            return l < r ? LESS : GREATER;
     }
 }
 
