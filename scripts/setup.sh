@@ -14,6 +14,7 @@ PACKAGES=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   postgresql xvfb xauth
+  libmcrypt-dev zip unzip openssl
 )
 
 missing=()

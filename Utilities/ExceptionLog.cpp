@@ -1,0 +1,296 @@
+#include "Utilities/ExceptionLog.h"
+
+#include <cstdarg>
+#include <ctime>
+#include <string>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <wx/thread.h>
+
+#include "Utilities/ConfigurationManager.h"
+#include "Utilities/MyFileSystemAccess.h"
+#include "Utilities/MyStaticInitialisator.h"
+#include "Utilities/MyStringUtility.h"
+#include "Utilities/Platform/SystemPath.h"
+
+const uint32_t MyException::Builder::id = MyStaticInitialisator::GetUniqueIdentifier();
+const bool MyException::Builder::writerInstalled =
+    (MyException::SetLineWriter(&MyException::Builder::ExceptionLineWriter), true);
+
+namespace {
+
+constexpr uint32_t KEPT_SEGMENTS = 1000;
+constexpr MyException::LogLevel_t DEFAULT_THRESHOLD = 5;
+constexpr const char* DEFAULT_LOG_LEVELS = "DEFAULT:ERROR,TOTO:INFO,TUTU:DEBUG";
+
+// Set on a thread while it opens the log: exceptions raised then (by the configuration or
+// file layers) must not start another opening, nor wait for the log's lock.
+thread_local bool t_opening = false;
+
+class OpeningScope {
+public:
+    OpeningScope() : m_previous(t_opening) { t_opening = true; }
+    ~OpeningScope() { t_opening = m_previous; }
+    OpeningScope(const OpeningScope&) = delete;
+    OpeningScope& operator=(const OpeningScope&) = delete;
+
+private:
+    bool m_previous;
+};
+
+const char* LevelName(MyException::LogLevel_t level)
+{
+    if (level >= MyException::ERROR)
+        return "ERROR";
+    if (level >= MyException::INFO)
+        return "INFO";
+    return "DEBUG";
+}
+
+struct tm LocalNow()
+{
+    const time_t now = time(nullptr);
+    struct tm local = {};
+    localtime_r(&now, &local);
+    return local;
+}
+
+// Opens `path` for appending; the file is private to the user whatever mode it had.
+FILE* OpenForAppending(const MyString& path)
+{
+    const int fd = open(Platform::ToSystemPath(path).c_str(),
+                        O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return nullptr;
+    struct stat info;
+    if (fstat(fd, &info) == 0 && (info.st_mode & 077) != 0)
+        fchmod(fd, info.st_mode & 0700);
+    FILE* stream = fdopen(fd, "a");
+    if (stream == nullptr)
+        close(fd);
+    return stream;
+}
+
+// Keeps the last 1000 segments between line feeds of the file's text (up to its first zero
+// byte), each followed by a line feed. Done in place through the descriptor: the file is
+// the log, and no line is written while this runs. Best effort: a file that cannot be read
+// or written stays as it is.
+void Trim(const MyString& path)
+{
+    const int fd = open(Platform::ToSystemPath(path).c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    std::string content;
+    char chunk[65536];
+    ssize_t got;
+    while ((got = read(fd, chunk, sizeof chunk)) > 0)
+        content.append(chunk, static_cast<size_t>(got));
+    if (got == 0) {
+        const MyArray<MyString> segments = MyStringUtility::Tokenize(MyString("%s", content.c_str()), '\n');
+        const uint32_t count = segments.GetSize();
+        std::string kept;
+        for (uint32_t i = count > KEPT_SEGMENTS ? count - KEPT_SEGMENTS : 0; i < count; ++i) {
+            kept += segments.GetElement(i).GetCString();
+            kept += '\n';
+        }
+        if (pwrite(fd, kept.data(), kept.size(), 0) == static_cast<ssize_t>(kept.size()))
+            (void)ftruncate(fd, static_cast<off_t>(kept.size()));
+    }
+    close(fd);
+}
+
+}  // namespace
+
+// --- the builder --------------------------------------------------------------------------
+
+MyException::Builder::Builder()
+{
+    Adopt(ReadConfiguration());
+    WriteDebugLevels();
+}
+
+MyException::Builder::~Builder()
+{
+    std::lock_guard<std::recursive_mutex> guard(lock);
+    Close();
+}
+
+void MyException::Builder::Close()
+{
+    if (stream != nullptr)
+        std::fclose(stream);
+    stream = nullptr;
+    thresholds = Thresholds_t();
+}
+
+void MyException::Builder::Adopt(const Opened& opened)
+{
+    std::lock_guard<std::recursive_mutex> guard(lock);
+    Close();
+    if (opened.toFile) {
+        if (opened.trim)
+            Trim(opened.path);
+        stream = OpenForAppending(opened.path);
+    }
+    thresholds = opened.thresholds;
+}
+
+MyException::Builder::Opened MyException::Builder::ReadConfiguration()
+{
+    OpeningScope opening;
+    Opened opened;
+    int32_t defaultThreshold = DEFAULT_THRESHOLD;
+    if (ConfigurationManager::KeyExists("General", "Data_Dir")) {
+        const MyFileSystemAccess::FileName_t file{"exceptions.log",
+                                                  ConfigurationManager::ReadString("General", "Data_Dir")};
+        opened.toFile = true;
+        opened.path = MyFileSystemAccess::GetFullName(file);
+        opened.trim = MyFileSystemAccess::FileExists(file);
+
+        if (ConfigurationManager::KeyExists("General", "LogLevel")) {
+            const MyArray<MyString> items =
+                MyStringUtility::Tokenize(ConfigurationManager::ReadString("General", "LogLevel"), ',');
+            for (uint32_t i = 0; i < items.GetSize(); ++i) {
+                const MyArray<MyString> parts = MyStringUtility::Tokenize(items.GetElement(i), ':');
+                if (parts.GetSize() != 2)
+                    continue;
+                const MyString& name = parts.GetElement(0);
+                const MyString& word = parts.GetElement(1);
+                const int32_t level = word == "ERROR" ? 10 : (word == "INFO" ? 5 : 0);
+                if (name == "DEFAULT")
+                    defaultThreshold = level;
+                else if (!opened.thresholds.Exists(name))
+                    opened.thresholds.Insert(name, level);
+            }
+        } else {
+            ConfigurationManager::WriteString("General", "LogLevel", DEFAULT_LOG_LEVELS);
+        }
+    }
+    opened.thresholds.Insert("DEFAULT", defaultThreshold);
+    return opened;
+}
+
+void MyException::Builder::WriteDebugLevels()
+{
+    Thresholds_t table;
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock);
+        table = thresholds;
+    }
+    WriteLevelled("LOG", DEBUG, "Debug levels:");
+    const MyArray<MyString> names = table.GetAllKeys();
+    for (uint32_t i = 0; i < names.GetSize(); ++i) {
+        const MyString& name = names.GetElement(i);
+        WriteLevelled("LOG", DEBUG, MyString("   - %s: %d", name.GetCString(), static_cast<int>(table.Get(name))));
+    }
+}
+
+MyException::LogLevel_t MyException::Builder::ThresholdOf(const MyString& className) const
+{
+    return thresholds.Exists(className) ? thresholds.Get(className) : thresholds.Get("DEFAULT");
+}
+
+void MyException::Builder::WriteLine(const char* format, ...)
+{
+    FILE* out = stream != nullptr ? stream : stderr;
+    va_list arguments;
+    va_start(arguments, format);
+    std::vfprintf(out, format, arguments);
+    va_end(arguments);
+    // Flushed at once, so that the lines before a crash are on disk.
+    std::fflush(out);
+}
+
+void MyException::Builder::WriteException(const MyString& text)
+{
+    std::lock_guard<std::recursive_mutex> guard(lock);
+    const struct tm now = LocalNow();
+    WriteLine("%02d/%02d/%04d, %02dh%02d : EXCEPTION : %s\n", now.tm_mday, now.tm_mon + 1,
+              now.tm_year + 1900, now.tm_hour, now.tm_min, text.GetCString());
+}
+
+void MyException::Builder::WriteLevelled(const MyString& className, LogLevel_t level,
+                                         const MyString& text)
+{
+    std::lock_guard<std::recursive_mutex> guard(lock);
+    if (level < ThresholdOf(className))
+        return;
+    const struct tm now = LocalNow();
+    WriteLine("%02d/%02d/%04d, %02dh%02d : %s : %s : %s\n", now.tm_mday, now.tm_mon + 1,
+              now.tm_year + 1900, now.tm_hour, now.tm_min, LevelName(level), className.GetCString(),
+              text.GetCString());
+}
+
+void MyException::Builder::ExceptionLineWriter(const MyString& text)
+{
+    if (t_opening) {
+        const struct tm now = LocalNow();
+        std::fprintf(stderr, "%02d/%02d/%04d, %02dh%02d : EXCEPTION : %s\n", now.tm_mday,
+                     now.tm_mon + 1, now.tm_year + 1900, now.tm_hour, now.tm_min, text.GetCString());
+        return;
+    }
+    Builder* builder = GetBuilder();
+    if (builder != nullptr)
+        builder->WriteException(text);
+}
+
+// --- the static operations of MyException -------------------------------------------------
+
+MyException::Builder* MyException::GetBuilder()
+{
+    // No registry (before the application object, after it, during its teardown): nothing is
+    // written, and the process must not end because an exception was raised.
+    if (t_opening || !MyStaticInitialisator::IsAvailable())
+        return nullptr;
+    if (wxThread::IsMain()) {
+        OpeningScope opening;
+        return &MyStaticInitialisator::GetContainer<Builder>(Builder::id, "MyException::Builder");
+    }
+    if (!MyStaticInitialisator::IsBuilt(Builder::id))
+        return nullptr;
+    return &MyStaticInitialisator::GetContainer<Builder>(Builder::id, "MyException::Builder");
+}
+
+void MyException::Log(const MyString& className, LogLevel_t level, const MyString& text)
+{
+    Builder* builder = GetBuilder();
+    if (builder != nullptr)
+        builder->WriteLevelled(className, level, text);
+}
+
+MyException::LogLevel_t MyException::GetLogLevel(const MyString& className)
+{
+    Builder* builder = GetBuilder();
+    if (builder == nullptr)
+        return DEFAULT_THRESHOLD;
+    std::lock_guard<std::recursive_mutex> guard(builder->lock);
+    return builder->ThresholdOf(className);
+}
+
+void MyException::Initialise()
+{
+    GetBuilder();
+}
+
+void MyException::ReloadLogFile()
+{
+    Builder* builder = GetBuilder();
+    if (builder == nullptr)
+        return;
+    builder->Adopt(Builder::ReadConfiguration());
+    builder->WriteDebugLevels();
+}
+
+void MyException::ReconfigureLogFile(const MyString& path, LogLevel_t threshold)
+{
+    Builder* builder = GetBuilder();
+    if (builder == nullptr)
+        return;
+    Builder::Opened opened;
+    opened.toFile = true;
+    opened.path = path;
+    opened.thresholds.Insert("DEFAULT", threshold);
+    builder->Adopt(opened);
+}

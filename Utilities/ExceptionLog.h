@@ -1,0 +1,84 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <mutex>
+
+#include "Utilities/MyException.h"
+#include "Utilities/MyHashTable.h"
+#include "Utilities/MyString.h"
+
+// The exception log: the one log file of the program, "exceptions.log" in the folder named
+// by "Data_Dir" (section "General") of the current configuration, opened for appending with
+// mode 0600. It receives every exception line ("%02d/%02d/%04d, %02dh%02d : EXCEPTION : %s\n")
+// and the levelled lines of MyException::Log ("%02d/%02d/%04d, %02dh%02d : %s : %s : %s\n":
+// date, level name, class, text) whose level reaches the class's threshold. The thresholds
+// come from "LogLevel" (section "General"): "class:LEVEL" items separated by ','; "DEFAULT"
+// names the threshold of every class without an item of its own. Without "Data_Dir" the
+// lines go to the standard error stream.
+//
+// At every opening the file is cut to its last 1000 line-feed-separated segments (a final line
+// feed counts as an empty last segment).
+//
+// The state is this Builder, kept in the registry under "MyException::Builder". It is built
+// only on the GUI thread: by the first exception constructed there, the first Log there, or
+// MyException::Initialise. Until then, and on other threads while it is not built, nothing is
+// written anywhere. While no registry exists or the registry is being torn down, nothing is
+// written either.
+//
+// Lines from any thread are written whole. A reload reads the configuration first, then
+// swaps the file while no line is being written; a reload whose configuration cannot be read
+// leaves the log as it was. Exceptions raised while the log is being opened (by the
+// configuration or file layers) write their lines to the standard error stream only and
+// never start a second opening.
+//
+// The log never writes a value of the configuration, and callers must not hand it a
+// password, an access token or a key.
+class MyException::Builder {
+public:
+    Builder();
+    // Closes the log.
+    ~Builder();
+    Builder(const Builder&) = delete;
+    Builder& operator=(const Builder&) = delete;
+
+    static const uint32_t id;
+
+private:
+    // Set while static variables are initialised: the exception-line writer is installed
+    // then, so that the first exception on the GUI thread builds the log.
+    static const bool writerInstalled;
+
+    friend class MyException;
+    using Thresholds_t = MyHashTable<MyString, int32_t, &MyString::Hash>;
+
+    // What an opening takes from the configuration.
+    struct Opened {
+        bool toFile = false;  // false: the standard error stream
+        MyString path;
+        bool trim = false;    // the file existed: cut it before appending
+        Thresholds_t thresholds;
+    };
+    // Reads the configuration (writing the default "LogLevel" when it is missing). Takes no
+    // lock of the log: the configuration and file layers take the registry's lock, and a
+    // thread holding that one may be waiting to write a line. Raises what those layers raise.
+    static Opened ReadConfiguration();
+    // Under `lock`, so that no line is being written meanwhile: closes the current stream,
+    // trims and opens the new file, takes the thresholds over.
+    void Adopt(const Opened& opened);
+    // Back to stderr, empty table.
+    void Close();
+    // The "Debug levels" lines of an opening.
+    void WriteDebugLevels();
+    void WriteException(const MyString& text);
+    void WriteLevelled(const MyString& className, LogLevel_t level, const MyString& text);
+    LogLevel_t ThresholdOf(const MyString& className) const;
+    // One formatted write of a whole line.
+    void WriteLine(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+    static void ExceptionLineWriter(const MyString& text);
+
+    FILE* stream = nullptr;  // null: the standard error stream
+    Thresholds_t thresholds;
+    std::recursive_mutex lock;
+};

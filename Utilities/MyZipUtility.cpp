@@ -1,0 +1,375 @@
+#include "Utilities/MyZipUtility.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <random>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include <wx/datetime.h>
+#include <wx/log.h>
+#include <wx/stream.h>
+#include <wx/wfstream.h>
+#include <wx/zipstrm.h>
+
+#include "Utilities/CodePage.h"
+#include "Utilities/Platform/SystemPath.h"
+
+namespace {
+
+constexpr size_t kChunkSize = 1048576;
+
+// Writes to a file descriptor it does not own, recording the first failure.
+class DescriptorOutputStream : public wxOutputStream {
+public:
+    explicit DescriptorOutputStream(int fd) : m_fd(fd) {}
+
+    bool IsSeekable() const override { return true; }
+
+protected:
+    size_t OnSysWrite(const void* buffer, size_t size) override {
+        const char* bytes = static_cast<const char*>(buffer);
+        size_t done = 0;
+        while (done < size) {
+            const ssize_t count = ::write(m_fd, bytes + done, size - done);
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count <= 0) {
+                m_lasterror = wxSTREAM_WRITE_ERROR;
+                break;
+            }
+            done += static_cast<size_t>(count);
+        }
+        return done;
+    }
+    wxFileOffset OnSysSeek(wxFileOffset position, wxSeekMode mode) override {
+        const int whence = mode == wxFromStart ? SEEK_SET : mode == wxFromCurrent ? SEEK_CUR : SEEK_END;
+        const off_t result = ::lseek(m_fd, static_cast<off_t>(position), whence);
+        return result < 0 ? wxInvalidOffset : static_cast<wxFileOffset>(result);
+    }
+    wxFileOffset OnSysTell() const override {
+        const off_t result = ::lseek(m_fd, 0, SEEK_CUR);
+        return result < 0 ? wxInvalidOffset : static_cast<wxFileOffset>(result);
+    }
+
+private:
+    int m_fd;
+};
+
+// Entry names: UTF-8 when well-formed (what this program and current tools write, with or
+// without the UTF-8 flag; the zip streams take flagged names as UTF-8 themselves), otherwise
+// code page 437, the format's original encoding. Written as UTF-8.
+class EntryNameConversion : public wxMBConv {
+public:
+    size_t ToWChar(wchar_t* destination, size_t destinationLength, const char* source,
+                   size_t sourceLength = wxNO_LEN) const override {
+        const size_t result = wxConvUTF8.ToWChar(destination, destinationLength, source, sourceLength);
+        if (result != wxCONV_FAILED)
+            return result;
+        return m_codePage437.ToWChar(destination, destinationLength, source, sourceLength);
+    }
+    size_t FromWChar(char* destination, size_t destinationLength, const wchar_t* source,
+                     size_t sourceLength = wxNO_LEN) const override {
+        return wxConvUTF8.FromWChar(destination, destinationLength, source, sourceLength);
+    }
+    wxMBConv* Clone() const override { return new EntryNameConversion; }
+
+private:
+    wxCSConv m_codePage437{wxFONTENCODING_CP437};
+};
+
+MyString FullName(const MyFileSystemAccess::FileName_t& file) { return MyFileSystemAccess::GetFullName(file); }
+
+// An archive opened for reading, with its zip stream.
+class ArchiveReader {
+public:
+    ArchiveReader(const MyFileSystemAccess::FileName_t& archive, const char* function) {
+        std::FILE* file = std::fopen(Platform::ToSystemPath(FullName(archive)).c_str(), "rb");
+        if (file == nullptr)
+            throw MyZipUtility::InternalError(function, MyString("Unable to open the archive %s", FullName(archive).GetCString()));
+        m_descriptor = ::fileno(file);
+        m_file = std::make_unique<wxFFileInputStream>(file);
+        m_zip = std::make_unique<wxZipInputStream>(*m_file, m_names);
+    }
+
+    // Whether the name bytes stored in the local header of `entry` start at the root. The
+    // zip streams give such names without their leading separators.
+    bool HasAbsoluteStoredName(const wxZipEntry& entry) const {
+        const wxFileOffset offset = entry.GetOffset();
+        unsigned char header[31];
+        if (offset < 0 || ::pread(m_descriptor, header, sizeof header, static_cast<off_t>(offset)) != sizeof header)
+            return false;
+        const unsigned nameLength = header[26] | header[27] << 8;
+        return std::memcmp(header, "PK\x03\x04", 4) == 0 && nameLength > 0 && (header[30] == '/' || header[30] == '\\');
+    }
+
+    // The next entry, or null at the end or at damage (see Damaged).
+    std::unique_ptr<wxZipEntry> Next() { return std::unique_ptr<wxZipEntry>(m_zip->GetNextEntry()); }
+    // After Next gave null: whether it stopped short of the archive's end.
+    bool Damaged() const { return m_zip->GetLastError() != wxSTREAM_EOF; }
+
+    // The data of the current entry; false when it is damaged (bad data or checksum) or too
+    // large for a Buffer.
+    bool ReadEntry(Buffer& data) {
+        std::vector<uint8_t> bytes;
+        std::vector<uint8_t> chunk(kChunkSize);
+        for (;;) {
+            m_zip->Read(chunk.data(), chunk.size());
+            const size_t count = m_zip->LastRead();
+            if (count == 0)
+                break;
+            if (bytes.size() + count > UINT32_MAX)
+                return false;
+            bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(count));
+        }
+        if (m_zip->GetLastError() != wxSTREAM_EOF)
+            return false;
+        Buffer result(static_cast<uint32_t>(bytes.size()));
+        if (!bytes.empty())
+            result.PushPod(static_cast<uint32_t>(bytes.size()), bytes.data());
+        data = std::move(result);
+        return true;
+    }
+
+private:
+    EntryNameConversion m_names;
+    int m_descriptor = -1;  // of the file the input stream owns
+    std::unique_ptr<wxFFileInputStream> m_file;
+    std::unique_ptr<wxZipInputStream> m_zip;
+};
+
+bool IsKind(const std::string& path, mode_t kind, bool& exists) {
+    struct stat status;
+    if (::lstat(path.c_str(), &status) != 0) {
+        exists = false;
+        return false;
+    }
+    exists = true;
+    return (status.st_mode & S_IFMT) == kind;
+}
+
+// The components of an entry name that stays inside the target folder; false for any other.
+bool SafeComponents(const wxString& name, std::vector<MyString>& components) {
+    std::string bytes;
+    if (!CodePage::FromWxString(name, bytes) || bytes.empty() || bytes.find('\0') != std::string::npos)
+        return false;
+    if (bytes[0] == '/' || bytes[0] == '\\')
+        return false;
+    if (bytes.size() >= 2 && bytes[1] == ':')
+        return false;
+    components.clear();
+    size_t start = 0;
+    while (start <= bytes.size()) {
+        size_t end = bytes.find_first_of("/\\", start);
+        if (end == std::string::npos)
+            end = bytes.size();
+        const std::string component = bytes.substr(start, end - start);
+        if (component == "..")
+            return false;
+        if (!component.empty() && component != ".")
+            components.push_back(MyString("%s", component.c_str()));
+        start = end + 1;
+    }
+    return !components.empty();
+}
+
+}  // namespace
+
+// The new archive being written: its descriptor and name, and the two streams over it.
+struct MyZipUtility::Output {
+    int fd = -1;
+    std::string temporaryPath;
+    std::string targetPath;
+    std::unique_ptr<DescriptorOutputStream> file;
+    std::unique_ptr<wxZipOutputStream> zip;
+    bool failed = false;
+
+    ~Output() {
+        zip.reset();
+        file.reset();
+        if (fd >= 0)
+            ::close(fd);
+        if (!temporaryPath.empty())
+            ::unlink(temporaryPath.c_str());
+    }
+};
+
+MyZipUtility::MyZipUtility(const MyFileSystemAccess::FileName_t& archive, Mode_t mode) : m_archive(archive), m_mode(mode) {
+    if (mode == ReadMode) {
+        if (!MyFileSystemAccess::FileExists(archive))
+            throw InvalidMode("Constructor", MyString("Mode id ReadMode and file %s does not exist", FullName(archive).GetCString()));
+        return;
+    }
+    if (mode != WriteMode)
+        throw InvalidMode("Constructor", MyString("Mode id %d is invalid", static_cast<int>(mode)));
+
+    auto output = std::make_unique<Output>();
+    output->targetPath = Platform::ToSystemPath(FullName(archive));
+    std::random_device random;
+    for (int attempt = 0; attempt < 100 && output->fd < 0; ++attempt) {
+        char suffix[32];
+        std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(random()));
+        const std::string candidate = output->targetPath + suffix;
+        output->fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (output->fd >= 0)
+            output->temporaryPath = candidate;
+        else if (errno != EEXIST)
+            break;
+    }
+    if (output->fd < 0)
+        throw InternalError("Constructor", MyString("Unable to create the archive %s", FullName(archive).GetCString()));
+    // An archive that is replaced keeps its permissions.
+    struct stat previous;
+    if (::stat(output->targetPath.c_str(), &previous) == 0 && S_ISREG(previous.st_mode))
+        ::fchmod(output->fd, previous.st_mode & 07777);
+    output->file = std::make_unique<DescriptorOutputStream>(output->fd);
+    output->zip = std::make_unique<wxZipOutputStream>(*output->file, -1, wxConvUTF8);
+    m_output = std::move(output);
+}
+
+MyZipUtility::~MyZipUtility() {
+    if (!m_output)
+        return;
+    try {
+        Close();
+    } catch (...) {
+        // Already recorded when the exception was built; a destructor raises nothing.
+    }
+}
+
+bool MyZipUtility::AddToZip(const MyString& name, const MyFileSystemAccess::FileName_t& file) {
+    if (m_mode != WriteMode || !m_output)
+        throw InvalidMode("AddToZip", MyString("Cannot add to zip in mode %d", static_cast<int>(m_mode)));
+    const Buffer content = MyFileSystemAccess::LoadFile(file);
+    if (m_output->failed)
+        return false;
+
+    wxString entryName = name;
+    for (const wxUniChar forbidden : {'*', '?', ':', '"', '<', '>', '|'})
+        entryName.Replace(wxString(forbidden), ".");
+    entryName.Replace("\\", "/");
+
+    wxLogNull quiet;
+    auto entry = new wxZipEntry(entryName, wxDateTime::Now());
+    // Made on Unix with ordinary file permissions, so that extracting tools honour the
+    // UTF-8 flag of the name instead of reading it as an old DOS code page.
+    entry->SetSystemMadeBy(wxZIP_SYSTEM_UNIX);
+    entry->SetMode(0644);
+    wxZipOutputStream& zip = *m_output->zip;
+    if (!zip.PutNextEntry(entry)) {
+        m_output->failed = true;
+        return false;
+    }
+    if (content.GetSize() != 0)
+        zip.Write(content.GetDataPtr(), content.GetSize());
+    if (!zip.IsOk() || zip.LastWrite() != content.GetSize() || !zip.CloseEntry()) {
+        m_output->failed = true;
+        return false;
+    }
+    return true;
+}
+
+void MyZipUtility::Close() {
+    if (!m_output)
+        return;
+    std::unique_ptr<Output> output = std::move(m_output);
+    bool ok;
+    {
+        wxLogNull quiet;
+        ok = !output->failed && output->zip->Close() && output->file->IsOk();
+    }
+    output->zip.reset();
+    output->file.reset();
+    ok = ok && ::fsync(output->fd) == 0;
+    ok = ::close(output->fd) == 0 && ok;
+    output->fd = -1;
+    if (ok && ::rename(output->temporaryPath.c_str(), output->targetPath.c_str()) == 0)
+        output->temporaryPath.clear();
+    else
+        ok = false;
+    // Destroying `output` removes a new file that did not replace the archive.
+    if (!ok)
+        throw InternalError("Close", MyString("Unable to write the archive %s", FullName(m_archive).GetCString()));
+}
+
+void MyZipUtility::ExtractFromZip(const MyString& name, const MyFileSystemAccess::FileName_t& target) {
+    if (m_mode != ReadMode)
+        throw InvalidMode("ExtractFromZip", MyString("Cannot extract from zip in mode %d", static_cast<int>(m_mode)));
+    wxLogNull quiet;
+    ArchiveReader reader(m_archive, "ExtractFromZip");
+    wxString wanted = name;
+    wanted.Replace("\\", "/");
+    for (auto entry = reader.Next(); entry; entry = reader.Next()) {
+        if (entry->IsDir() || entry->GetInternalName() != wanted)
+            continue;
+        Buffer data;
+        if (!reader.ReadEntry(data))
+            throw InternalError("ExtractFromZip", MyString("The entry %s of the archive %s is damaged", name.GetCString(),
+                                                           FullName(m_archive).GetCString()));
+        MyFileSystemAccess::SaveFile(data, target);
+        return;
+    }
+    if (reader.Damaged())
+        throw InternalError("ExtractFromZip", MyString("The archive %s is damaged", FullName(m_archive).GetCString()));
+    throw InternalError("ExtractFromZip", MyString("The entry %s is not in the archive %s", name.GetCString(),
+                                                   FullName(m_archive).GetCString()));
+}
+
+void MyZipUtility::ExtractZipArchive(const MyFileSystemAccess::FileName_t& archive, const MyString& folder) {
+    wxLogNull quiet;
+    ArchiveReader reader(archive, "ExtractZipArchive");
+
+    const std::string root = Platform::ToSystemPath(folder);
+    bool exists;
+    struct stat status;
+    if (::stat(root.c_str(), &status) != 0) {
+        const MyFileSystemAccess::FileName_t split = MyFileSystemAccess::GetFileName(folder);
+        MyFileSystemAccess::CreateDirectoryW(split);
+    }
+    if (::stat(root.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
+        throw InternalError("ExtractZipArchive", MyString("Unable to extract into %s", folder.GetCString()));
+
+    const MyString separator = MyFileSystemAccess::GetFileSeparator();
+    for (auto entry = reader.Next(); entry; entry = reader.Next()) {
+        std::vector<MyString> components;
+        if (reader.HasAbsoluteStoredName(*entry) || !SafeComponents(entry->GetInternalName(), components))
+            continue;
+        const bool isFolder = entry->IsDir();
+        const size_t folderCount = isFolder ? components.size() : components.size() - 1;
+
+        // Descend through real folders only: a symbolic link on the way could lead outside.
+        MyString current = folder;
+        std::string currentPath = root;
+        bool inside = true;
+        for (size_t i = 0; i < folderCount && inside; ++i) {
+            const std::string next = currentPath + "/" + Platform::ToSystemPath(components[i]);
+            if (!IsKind(next, S_IFDIR, exists)) {
+                if (exists)
+                    inside = false;
+                else
+                    MyFileSystemAccess::CreateDirectoryW(components[i], current);
+            }
+            current = MyString("%s%s%s", current.GetCString(), separator.GetCString(), components[i].GetCString());
+            currentPath = next;
+        }
+        if (!inside || isFolder)
+            continue;
+
+        const MyString& fileName = components.back();
+        const std::string targetPath = currentPath + "/" + Platform::ToSystemPath(fileName);
+        if (!IsKind(targetPath, S_IFREG, exists) && exists)
+            continue;  // a link, folder or device of that name is not replaced
+        Buffer data;
+        if (!reader.ReadEntry(data))
+            throw InternalError("ExtractZipArchive", MyString("The entry %s of the archive %s is damaged",
+                                                              MyString(entry->GetInternalName()).GetCString(),
+                                                              FullName(archive).GetCString()));
+        MyFileSystemAccess::SaveFile(data, MyFileSystemAccess::FileName_t{fileName, current});
+    }
+    if (reader.Damaged())
+        throw InternalError("ExtractZipArchive", MyString("The archive %s is damaged", FullName(archive).GetCString()));
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+
+namespace Platform {
+
+// Empties `folder` as the start-up cleanup of the temporary folder does: every entry whose
+// name does not start with '.' is removed, sub-folders with their content (again sparing
+// entries that start with '.'). A symbolic link is removed itself and never followed, so
+// nothing outside `folder` is touched even if links are swapped in while it runs. Failures
+// are skipped: whatever cannot be removed stays.
+void EmptyFolder(const std::string& folder);
+
+}  // namespace Platform

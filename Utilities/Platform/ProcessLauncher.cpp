@@ -1,0 +1,254 @@
+#include "Utilities/Platform/ProcessLauncher.h"
+
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace Platform {
+namespace {
+
+// Owns the spawn attributes and file actions of one start.
+class SpawnSetup {
+public:
+    SpawnSetup() {
+        m_attributesOk = ::posix_spawnattr_init(&m_attributes) == 0;
+        m_actionsOk = ::posix_spawn_file_actions_init(&m_actions) == 0;
+        if (m_attributesOk) {
+            // The child starts with no blocked signal and every signal at its default, whatever
+            // this process ignores or handles (SIGPIPE, SIGCHLD...).
+            sigset_t empty, all;
+            sigemptyset(&empty);
+            sigfillset(&all);
+            ::posix_spawnattr_setsigmask(&m_attributes, &empty);
+            ::posix_spawnattr_setsigdefault(&m_attributes, &all);
+            ::posix_spawnattr_setflags(&m_attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        }
+    }
+    ~SpawnSetup() {
+        if (m_actionsOk)
+            ::posix_spawn_file_actions_destroy(&m_actions);
+        if (m_attributesOk)
+            ::posix_spawnattr_destroy(&m_attributes);
+    }
+    SpawnSetup(const SpawnSetup&) = delete;
+    SpawnSetup& operator=(const SpawnSetup&) = delete;
+
+    bool Ok() const { return m_attributesOk && m_actionsOk; }
+    bool NullStream(int fd, int flags) {
+        return ::posix_spawn_file_actions_addopen(&m_actions, fd, "/dev/null", flags, 0) == 0;
+    }
+    bool Dup(int from, int to) { return ::posix_spawn_file_actions_adddup2(&m_actions, from, to) == 0; }
+
+    // The child's id, or -1.
+    pid_t Spawn(const std::vector<std::string>& argv) {
+        std::vector<char*> arguments;
+        arguments.reserve(argv.size() + 1);
+        for (const std::string& argument : argv)
+            arguments.push_back(const_cast<char*>(argument.c_str()));
+        arguments.push_back(nullptr);
+        pid_t pid = -1;
+        if (::posix_spawnp(&pid, arguments[0], &m_actions, &m_attributes, arguments.data(), environ) != 0)
+            return -1;
+        return pid;
+    }
+
+private:
+    posix_spawnattr_t m_attributes;
+    posix_spawn_file_actions_t m_actions;
+    bool m_attributesOk = false;
+    bool m_actionsOk = false;
+};
+
+int DecodeStatus(int status) {
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status);
+    if (WIFSIGNALED(status))
+        return 128 + WTERMSIG(status);
+    return -1;
+}
+
+// Waits for `pid`; 0 from waitpid means still running. -1 when the child is lost.
+int WaitBlocking(pid_t pid) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR)
+            return -1;
+    }
+    return DecodeStatus(status);
+}
+
+// Non-blocking wait: true when the child has ended (its status in `result`).
+bool TryWait(pid_t pid, int& result) {
+    int status = 0;
+    pid_t done;
+    do {
+        done = ::waitpid(pid, &status, WNOHANG);
+    } while (done < 0 && errno == EINTR);
+    if (done == 0)
+        return false;
+    result = done < 0 ? -1 : DecodeStatus(status);
+    return true;
+}
+
+// Reads what is available now; false at end of stream or on error.
+bool Drain(int fd, std::string& output) {
+    char chunk[4096];
+    for (;;) {
+        const ssize_t count = ::read(fd, chunk, sizeof chunk);
+        if (count > 0) {
+            output.append(chunk, static_cast<size_t>(count));
+            continue;
+        }
+        if (count < 0 && errno == EINTR)
+            continue;
+        return count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> SplitCommandLine(std::string_view line) {
+    std::vector<std::string> arguments;
+    std::string current;
+    bool inArgument = false;
+    bool quoted = false;
+    size_t i = 0;
+    while (i < line.size()) {
+        const char c = line[i];
+        if (!quoted && (c == ' ' || c == '\t')) {
+            if (inArgument) {
+                arguments.push_back(current);
+                current.clear();
+                inArgument = false;
+            }
+            ++i;
+            continue;
+        }
+        inArgument = true;
+        if (c == '\\') {
+            size_t run = 0;
+            while (i < line.size() && line[i] == '\\') {
+                ++run;
+                ++i;
+            }
+            if (i < line.size() && line[i] == '"') {
+                current.append(run / 2, '\\');
+                if (run % 2 == 1) {
+                    current.push_back('"');
+                    ++i;
+                }
+                // An even run leaves the quote to the next turn, where it opens or closes.
+            } else {
+                current.append(run, '\\');
+            }
+            continue;
+        }
+        if (c == '"') {
+            quoted = !quoted;
+            ++i;
+            continue;
+        }
+        current.push_back(c);
+        ++i;
+    }
+    if (inArgument)
+        arguments.push_back(current);
+    return arguments;
+}
+
+int RunProcess(const std::vector<std::string>& argv, std::string* output,
+               const std::function<void()>& whileWaiting) {
+    if (argv.empty() || argv[0].empty())
+        return -1;
+    if (output != nullptr)
+        output->clear();
+
+    int pipeEnds[2] = {-1, -1};
+    if (output != nullptr && ::pipe2(pipeEnds, O_CLOEXEC) != 0)
+        return -1;
+    auto closePipe = [&pipeEnds] {
+        for (int& fd : pipeEnds) {
+            if (fd >= 0)
+                ::close(fd);
+            fd = -1;
+        }
+    };
+
+    pid_t pid = -1;
+    {
+        SpawnSetup setup;
+        bool ready = setup.Ok() && setup.NullStream(STDIN_FILENO, O_RDONLY) && setup.NullStream(STDERR_FILENO, O_WRONLY);
+        if (ready)
+            ready = output != nullptr ? setup.Dup(pipeEnds[1], STDOUT_FILENO) : setup.NullStream(STDOUT_FILENO, O_WRONLY);
+        if (ready)
+            pid = setup.Spawn(argv);
+    }
+    if (pid < 0) {
+        closePipe();
+        return -1;
+    }
+
+    if (output == nullptr) {
+        if (!whileWaiting)
+            return WaitBlocking(pid);
+        int result = -1;
+        while (!TryWait(pid, result)) {
+            whileWaiting();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return result;
+    }
+
+    ::close(pipeEnds[1]);
+    pipeEnds[1] = -1;
+    const int readEnd = pipeEnds[0];
+    ::fcntl(readEnd, F_SETFL, ::fcntl(readEnd, F_GETFL) | O_NONBLOCK);
+    int result = -1;
+    bool open = true;
+    for (;;) {
+        if (open) {
+            struct pollfd watch = {readEnd, POLLIN, 0};
+            ::poll(&watch, 1, 20);
+            open = Drain(readEnd, *output);
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (TryWait(pid, result)) {
+            // Whatever the program wrote before it ended; a descendant that keeps the pipe
+            // open does not hold us.
+            if (open)
+                Drain(readEnd, *output);
+            break;
+        }
+        if (whileWaiting)
+            whileWaiting();
+    }
+    closePipe();
+    return result;
+}
+
+bool StartProcess(const std::vector<std::string>& argv) {
+    if (argv.empty() || argv[0].empty())
+        return false;
+    pid_t pid = -1;
+    {
+        SpawnSetup setup;
+        if (setup.Ok() && setup.NullStream(STDIN_FILENO, O_RDONLY) && setup.NullStream(STDOUT_FILENO, O_WRONLY) &&
+            setup.NullStream(STDERR_FILENO, O_WRONLY))
+            pid = setup.Spawn(argv);
+    }
+    if (pid < 0)
+        return false;
+    std::thread([pid] { WaitBlocking(pid); }).detach();
+    return true;
+}
+
+}  // namespace Platform

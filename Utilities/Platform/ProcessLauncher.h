@@ -1,0 +1,32 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Platform {
+
+// Splits an argument text into arguments by the rules Windows programs use to read their
+// command line, so that texts written for them keep their meaning: blanks and tabs
+// separate arguments outside double quotes; a double quote opens or closes a quoted run
+// and is removed; 2n backslashes before a double quote give n backslashes (and the quote
+// still opens or closes), 2n+1 give n backslashes and a literal double quote; backslashes
+// before anything else stay as they are. "" gives an empty argument. Nothing else is
+// special: no variables, globs, redirections or command separators.
+std::vector<std::string> SplitCommandLine(std::string_view line);
+
+// Runs `argv` (argv[0] is the program: a path, or a name searched in PATH) with no shell,
+// standard input from /dev/null, standard error to /dev/null and standard output into
+// `output` when it is not null (replacing its content), else to /dev/null. Waits for the
+// end; while waiting, calls `whileWaiting` about every 20 ms when it is set.
+// Returns the exit status (0 to 255), 128 + the signal number when a signal ended the
+// program, or -1 when it could not be started (empty argv, not found, not executable).
+int RunProcess(const std::vector<std::string>& argv, std::string* output,
+               const std::function<void()>& whileWaiting = {});
+
+// Starts `argv` as RunProcess does, all three streams on /dev/null, and returns without
+// waiting; the ended process is reaped in the background. False when it could not be started.
+bool StartProcess(const std::vector<std::string>& argv);
+
+}  // namespace Platform

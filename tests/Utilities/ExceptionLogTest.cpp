@@ -1,0 +1,297 @@
+#include "Utilities/ExceptionLog.h"
+
+#include <filesystem>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "FilesTestSupport.h"
+#include "Utilities/ConfigurationManager.h"
+
+namespace {
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// The default configuration (the global file) names `data` as the data folder and holds
+// `extra` lines in section General.
+class ExceptionLogTest : public testing::Test {
+protected:
+    void Configure(const std::string& extra, bool withDataDir = true)
+    {
+        std::filesystem::create_directories(data);
+        WriteWholeFile(env.KylHome() + "/.Tulvo",
+                       "[General]\n" + (withDataDir ? "Data_Dir=" + data + "\n" : std::string()) + extra);
+    }
+    std::string Log() const { return ReadWholeFile(data + "/exceptions.log"); }
+
+    ScratchEnvironment env;
+    std::string data = env.Work() + "/data";
+};
+
+const std::regex EXCEPTION_LINE(R"((\d\d)/(\d\d)/(\d{4}), (\d\d)h(\d\d) : EXCEPTION : (.*))");
+const std::regex LEVELLED_LINE(R"(\d\d/\d\d/\d{4}, \d\dh\d\d : (DEBUG|INFO|ERROR) : ([^:]*) : (.*))");
+
+TEST_F(ExceptionLogTest, LinesCarryTheLocalDateAndTheirFormat)
+{
+    Configure("LogLevel=DEFAULT:ERROR\n");
+    const time_t before = time(nullptr);
+    MyException("Buffer", "ReadData", "invalid read size");
+    MyException::Log("Sync", 12, "levelled text");
+    const time_t after = time(nullptr);
+
+    const std::vector<std::string> lines = Lines(Log());
+    ASSERT_EQ(lines.size(), 2u);
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(lines[0], match, EXCEPTION_LINE)) << lines[0];
+    EXPECT_EQ(match[6], "Buffer : ReadData -> invalid read size");
+    bool dateMatches = false;
+    for (time_t t : {before, after}) {
+        struct tm local;
+        localtime_r(&t, &local);
+        char expected[64];
+        std::snprintf(expected, sizeof expected, "%02d/%02d/%04d, %02dh%02d", local.tm_mday, local.tm_mon + 1,
+                      local.tm_year + 1900, local.tm_hour, local.tm_min);
+        dateMatches = dateMatches || lines[0].compare(0, 17, expected) == 0;
+    }
+    EXPECT_TRUE(dateMatches) << lines[0];
+    EXPECT_TRUE(std::regex_match(lines[1], match, LEVELLED_LINE)) << lines[1];
+    EXPECT_EQ(lines[1].substr(17), " : ERROR : Sync : levelled text");
+}
+
+TEST_F(ExceptionLogTest, LevelsAreNamedByRange)
+{
+    Configure("LogLevel=DEFAULT:ERROR\n");
+    MyException::Initialise();
+    // A threshold below every level used here.
+    MyException::ReconfigureLogFile(Text(data + "/exceptions.log"), -100);
+    const struct {
+        MyException::LogLevel_t level;
+        const char* name;
+    } cases[] = {{-1, "DEBUG"}, {0, "DEBUG"}, {4, "DEBUG"}, {5, "INFO"}, {7, "INFO"},
+                 {9, "INFO"},   {10, "ERROR"}, {12, "ERROR"}};
+    for (const auto& c : cases)
+        MyException::Log("C", c.level, MyString("%d", c.level));
+    const std::vector<std::string> lines = Lines(Log());
+    ASSERT_EQ(lines.size(), std::size(cases));
+    for (size_t i = 0; i < lines.size(); ++i)
+        EXPECT_EQ(lines[i].substr(17), std::string(" : ") + cases[i].name + " : C : " +
+                                           std::to_string(cases[i].level));
+}
+
+struct ThresholdCase {
+    const char* logLevel;
+    std::vector<std::pair<const char*, int>> expected;  // class, threshold
+};
+
+void PrintTo(const ThresholdCase& c, std::ostream* out)
+{
+    *out << '"' << c.logLevel << '"';
+}
+
+class ThresholdTest : public ExceptionLogTest, public testing::WithParamInterface<ThresholdCase> {};
+
+TEST_P(ThresholdTest, LogLevelItemsGiveThePerClassThresholds)
+{
+    Configure(std::string("LogLevel=") + GetParam().logLevel + "\n");
+    for (const auto& [name, threshold] : GetParam().expected)
+        EXPECT_EQ(MyException::GetLogLevel(name), threshold) << GetParam().logLevel << " " << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LogLevel, ThresholdTest,
+    testing::Values(ThresholdCase{"DEFAULT:ERROR,Sync:INFO", {{"Sync", 5}, {"Other", 10}, {"sync", 10}}},
+                    ThresholdCase{"Sync:INFO,Sync:ERROR", {{"Sync", 5}, {"Other", 5}}},
+                    ThresholdCase{"DEFAULT:ERROR,DEFAULT:DEBUG", {{"Other", 0}}},
+                    ThresholdCase{"Sync:Info", {{"Sync", 0}}},
+                    ThresholdCase{"Sync:INFO:x,Db,DEFAULT:ERROR", {{"Sync", 10}, {"Db", 10}}},
+                    ThresholdCase{"DEFAULT:ERROR, Sync:INFO", {{"Sync", 10}, {" Sync", 5}}}));
+
+TEST_F(ExceptionLogTest, ThresholdDecidesWhichLevelledLinesAreWritten)
+{
+    Configure("LogLevel=DEFAULT:ERROR,Sync:INFO\n");
+    MyException::Log("Sync", 5, "sync info");
+    MyException::Log("Sync", 4, "sync debug");
+    MyException::Log("Db", 9, "db info");
+    MyException::Log("Db", 10, "db error");
+    const std::vector<std::string> lines = Lines(Log());
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].substr(17), " : INFO : Sync : sync info");
+    EXPECT_EQ(lines[1].substr(17), " : ERROR : Db : db error");
+}
+
+TEST_F(ExceptionLogTest, MissingLogLevelIsWrittenWithItsDefaultAndAppliesAtTheNextOpening)
+{
+    Configure("");
+    EXPECT_EQ(MyException::GetLogLevel("TOTO"), 5);
+    EXPECT_EQ(MyException::GetLogLevel("Other"), 5);
+    EXPECT_STREQ(ConfigurationManager::ReadString("General", "LogLevel").GetCString(),
+                 "DEFAULT:ERROR,TOTO:INFO,TUTU:DEBUG");
+    MyException::ReloadLogFile();
+    EXPECT_EQ(MyException::GetLogLevel("Other"), 10);
+    EXPECT_EQ(MyException::GetLogLevel("TOTO"), 5);
+    EXPECT_EQ(MyException::GetLogLevel("TUTU"), 0);
+}
+
+TEST_F(ExceptionLogTest, DebugLevelsAreListedWhenTheLogClassLetsThemThrough)
+{
+    Configure("LogLevel=DEFAULT:DEBUG\n");
+    MyException::Initialise();
+    const std::vector<std::string> lines = Lines(Log());
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].substr(17), " : DEBUG : LOG : Debug levels:");
+    EXPECT_EQ(lines[1].substr(17), " : DEBUG : LOG :    - DEFAULT: 0");
+}
+
+TEST_F(ExceptionLogTest, WithoutDataDirTheLogGoesToStandardErrorAndReadsNoLevels)
+{
+    Configure("LogLevel=DEFAULT:DEBUG\n", false);
+    testing::internal::CaptureStderr();
+    MyException("Where", "Does", "this go");
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(" : EXCEPTION : Where : Does -> this go\n"), std::string::npos);
+    EXPECT_EQ(MyException::GetLogLevel("Anything"), 5);
+    EXPECT_FALSE(PathExists(data + "/exceptions.log"));
+}
+
+TEST_F(ExceptionLogTest, OpeningKeepsTheLast1000Segments)
+{
+    Configure("LogLevel=DEFAULT:ERROR\n");
+    MyException::Initialise();
+    const struct {
+        int lines;
+        int firstKept;
+    } cases[] = {{1500, 502}, {10, 1}, {999, 1}, {1000, 2}};
+    for (const auto& c : cases) {
+        std::string content;
+        for (int i = 1; i <= c.lines; ++i)
+            content += "line " + std::to_string(i) + "\n";
+        WriteWholeFile(data + "/exceptions.log", content);
+        MyException::ReloadLogFile();
+        std::string expected;
+        for (int i = c.firstKept; i <= c.lines; ++i)
+            expected += "line " + std::to_string(i) + "\n";
+        EXPECT_EQ(Log(), expected + "\n") << c.lines << " lines";
+    }
+}
+
+TEST_F(ExceptionLogTest, LogFileIsPrivate)
+{
+    Configure("LogLevel=DEFAULT:ERROR\n");
+    MyException::Initialise();
+    EXPECT_EQ(FileMode(data + "/exceptions.log"), 0600u);
+
+    env.ResetRegistry();
+    chmod((data + "/exceptions.log").c_str(), 0644);
+    MyException::Initialise();
+    EXPECT_EQ(FileMode(data + "/exceptions.log"), 0600u);
+}
+
+TEST_F(ExceptionLogTest, WorkerThreadsWriteOnlyOnceTheGuiThreadBuiltTheLog)
+{
+    Configure("LogLevel=DEFAULT:ERROR\n");
+    MyException::LogLevel_t seen = -100;
+    std::thread early([&seen] {
+        MyException("Worker", "Early", "lost");
+        seen = MyException::GetLogLevel("Worker");
+    });
+    early.join();
+    EXPECT_EQ(seen, 5);
+    EXPECT_FALSE(MyStaticInitialisator::IsBuilt(MyException::Builder::id));
+    EXPECT_FALSE(PathExists(data + "/exceptions.log"));
+
+    MyException::Initialise();
+    std::thread late([] { MyException("Worker", "Late", "kept"); });
+    late.join();
+    const std::vector<std::string> lines = Lines(Log());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].substr(17), " : EXCEPTION : Worker : Late -> kept");
+}
+
+TEST_F(ExceptionLogTest, LinesOfManyThreadsStayWhole)
+{
+    Configure("LogLevel=DEFAULT:ERROR\n");
+    MyException::Initialise();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([t] {
+            for (int i = 0; i < 100; ++i) {
+                if (i % 2 == 0)
+                    MyException("T", MyString("%d", t), MyString("exception %d", i));
+                else
+                    MyException::Log("T", 10, MyString("thread %d line %d", t, i));
+            }
+        });
+    }
+    // A reload in the middle waits for the lines being written and they wait for it. Its
+    // trimming adds the one empty line of the final line feed.
+    MyException::ReloadLogFile();
+    for (std::thread& thread : threads)
+        thread.join();
+    size_t written = 0;
+    size_t empty = 0;
+    for (const std::string& line : Lines(Log())) {
+        if (line.empty()) {
+            ++empty;
+            continue;
+        }
+        ++written;
+        EXPECT_TRUE(std::regex_match(line, EXCEPTION_LINE) || std::regex_match(line, LEVELLED_LINE)) << line;
+    }
+    EXPECT_EQ(written, 800u);
+    EXPECT_LE(empty, 1u);
+}
+
+TEST_F(ExceptionLogTest, ReconfiguredLogWritesToItsOwnFileWithOneThreshold)
+{
+    Configure("LogLevel=DEFAULT:DEBUG,Sync:DEBUG\n");
+    MyException::Initialise();
+    const std::string own = env.Work() + "/bridge.log";
+    MyException::ReconfigureLogFile(Text(own), 10);
+    MyException::Log("Sync", 5, "dropped");
+    MyException::Log("Sync", 10, "kept");
+    EXPECT_EQ(MyException::GetLogLevel("Sync"), 10);
+    const std::vector<std::string> lines = Lines(ReadWholeFile(own));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].substr(17), " : ERROR : Sync : kept");
+}
+
+TEST_F(ExceptionLogTest, FailureWhileOpeningPassesOutWithoutASecondOpening)
+{
+    unsetenv("KYL_HOME");
+    testing::internal::CaptureStderr();
+    EXPECT_THROW(MyException::Initialise(), ConfigurationManager::InternalError);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(" : EXCEPTION : ConfigurationManager : Factory::Factory() -> "), std::string::npos);
+    EXPECT_FALSE(MyStaticInitialisator::IsBuilt(MyException::Builder::id));
+
+    // Once the configuration can be read, the next use opens it.
+    setenv("KYL_HOME", env.KylHome().c_str(), 1);
+    Configure("LogLevel=DEFAULT:ERROR\n");
+    MyException("After", "Fix", "written");
+    EXPECT_NE(Log().find(" : EXCEPTION : After : Fix -> written\n"), std::string::npos);
+}
+
+TEST_F(ExceptionLogTest, NothingIsWrittenWithoutARegistry)
+{
+    Configure("LogLevel=DEFAULT:ERROR\n");
+    env.DropRegistry();
+    testing::internal::CaptureStderr();
+    MyException("No", "Registry", "dropped");
+    MyException::Log("No", 10, "dropped");
+    EXPECT_EQ(MyException::GetLogLevel("No"), 5);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_FALSE(PathExists(data + "/exceptions.log"));
+}
+
+}  // namespace

@@ -1,0 +1,377 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <vector>
+
+#include "SystemTestSupport.h"
+#include "Utilities/MyZipUtility.h"
+
+KYL_TEST_REGISTRY_ENVIRONMENT();
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::Quoted;
+using testsupport::ReadBytes;
+using testsupport::RunTool;
+using testsupport::WriteBytes;
+
+uint32_t Crc32(const std::string& data) {
+    uint32_t crc = 0xFFFFFFFF;
+    for (unsigned char byte : data) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
+    }
+    return ~crc;
+}
+
+void Put16(std::string& out, uint32_t value) {
+    out += static_cast<char>(value & 0xFF);
+    out += static_cast<char>((value >> 8) & 0xFF);
+}
+void Put32(std::string& out, uint32_t value) {
+    Put16(out, value & 0xFFFF);
+    Put16(out, value >> 16);
+}
+
+// An entry written as the zip format lays it out, stored (no compression), with the name
+// bytes exactly as given.
+struct RawEntry {
+    std::string name;
+    std::string data;
+    bool badChecksum = false;
+};
+
+std::string BuildArchive(const std::vector<RawEntry>& entries) {
+    std::string archive, central;
+    for (const RawEntry& entry : entries) {
+        const uint32_t crc = Crc32(entry.data) ^ (entry.badChecksum ? 0x5A5A5A5A : 0);
+        const uint32_t offset = static_cast<uint32_t>(archive.size());
+        Put32(archive, 0x04034B50);
+        Put16(archive, 20);
+        Put16(archive, 0);  // flags
+        Put16(archive, 0);  // stored
+        Put16(archive, 0);
+        Put16(archive, 0x21);  // 1980-01-01
+        Put32(archive, crc);
+        Put32(archive, static_cast<uint32_t>(entry.data.size()));
+        Put32(archive, static_cast<uint32_t>(entry.data.size()));
+        Put16(archive, static_cast<uint32_t>(entry.name.size()));
+        Put16(archive, 0);
+        archive += entry.name + entry.data;
+
+        Put32(central, 0x02014B50);
+        Put16(central, 0x031E);  // made on Unix
+        Put16(central, 20);
+        Put16(central, 0);
+        Put16(central, 0);
+        Put16(central, 0);
+        Put16(central, 0x21);
+        Put32(central, crc);
+        Put32(central, static_cast<uint32_t>(entry.data.size()));
+        Put32(central, static_cast<uint32_t>(entry.data.size()));
+        Put16(central, static_cast<uint32_t>(entry.name.size()));
+        Put16(central, 0);
+        Put16(central, 0);
+        Put16(central, 0);
+        Put16(central, 0);
+        const bool folder = !entry.name.empty() && entry.name.back() == '/';
+        Put32(central, (folder ? 040755u : 0100644u) << 16 | (folder ? 0x10 : 0));
+        Put32(central, offset);
+        central += entry.name;
+    }
+    const uint32_t centralOffset = static_cast<uint32_t>(archive.size());
+    archive += central;
+    Put32(archive, 0x06054B50);
+    Put16(archive, 0);
+    Put16(archive, 0);
+    Put16(archive, static_cast<uint32_t>(entries.size()));
+    Put16(archive, static_cast<uint32_t>(entries.size()));
+    Put32(archive, static_cast<uint32_t>(central.size()));
+    Put32(archive, centralOffset);
+    Put16(archive, 0);
+    return archive;
+}
+
+// Name and general-purpose flags of each central-directory record of an archive's bytes.
+std::vector<std::pair<std::string, uint16_t>> CentralNames(const std::string& archive) {
+    std::vector<std::pair<std::string, uint16_t>> names;
+    for (size_t at = archive.find("PK\x01\x02"); at != std::string::npos; at = archive.find("PK\x01\x02", at + 4)) {
+        auto u16 = [&](size_t offset) {
+            return static_cast<uint16_t>(static_cast<unsigned char>(archive[at + offset]) |
+                                         static_cast<unsigned char>(archive[at + offset + 1]) << 8);
+        };
+        names.emplace_back(archive.substr(at + 46, u16(28)), u16(8));
+    }
+    return names;
+}
+
+template <typename Exception>
+void ExpectRaise(const std::function<void()>& operation, const char* function, const std::string& description) {
+    try {
+        operation();
+        ADD_FAILURE() << "no exception, expected " << description;
+    } catch (const Exception& error) {
+        EXPECT_STREQ(error.GetClassName().GetCString(), "MyZipUtility");
+        EXPECT_STREQ(error.GetFunctionName().GetCString(), function);
+        EXPECT_EQ(std::string(error.GetDescription().GetCString()), description);
+    }
+}
+
+class MyZipUtilityTest : public testing::Test {
+protected:
+    std::string Path(const std::string& name) const { return m_folder / name; }
+    MyFileSystemAccess::FileName_t File(const std::string& name) const { return m_folder.File(name); }
+    MyString Text(const std::string& name) const { return MyString("%s", Path(name).c_str()); }
+    // Every path under `root`, relative, sorted; folders end with '/', links are not followed.
+    static std::vector<std::string> Tree(const std::string& root) {
+        std::vector<std::string> paths;
+        for (const auto& entry : fs::recursive_directory_iterator(root))
+            paths.push_back(entry.path().lexically_relative(root).string() +
+                            (fs::is_directory(entry.symlink_status()) ? "/" : ""));
+        std::sort(paths.begin(), paths.end());
+        return paths;
+    }
+
+    testsupport::TemporaryFolder m_folder;
+};
+
+TEST_F(MyZipUtilityTest, WrittenArchiveTestsCleanAndReadsBack) {
+    std::string binary;
+    for (int i = 0; i < 70000; ++i)
+        binary += static_cast<char>(i * 131 % 251);
+    WriteBytes(Path("one.txt"), "first file\n");
+    WriteBytes(Path("two.bin"), binary);
+    {
+        MyZipUtility zip(File("archive.zip"), MyZipUtility::WriteMode);
+        EXPECT_TRUE(zip.AddToZip("one.txt", File("one.txt")));
+        EXPECT_TRUE(zip.AddToZip("data\\two.bin", File("two.bin")));
+    }
+    std::string output;
+    EXPECT_EQ(RunTool("unzip -t " + Quoted(Path("archive.zip")), &output), 0) << output;
+
+    MyZipUtility reader(File("archive.zip"), MyZipUtility::ReadMode);
+    reader.ExtractFromZip("one.txt", File("one.out"));
+    reader.ExtractFromZip("data/two.bin", File("two.out"));
+    EXPECT_EQ(ReadBytes(Path("one.out")), "first file\n");
+    EXPECT_EQ(ReadBytes(Path("two.out")), binary);
+    reader.ExtractFromZip("data\\two.bin", File("two.again"));
+    EXPECT_EQ(ReadBytes(Path("two.again")), binary);
+}
+
+TEST_F(MyZipUtilityTest, EntryNamesAreCleanedAndStoredAsFlaggedUtf8) {
+    WriteBytes(Path("f"), "x");
+    const struct {
+        MyString given;
+        std::string stored;  // UTF-8 bytes
+        bool utf8Flag;
+    } cases[] = {
+        {"re:port?.txt", "re.port..txt", false},
+        {"a*b\"c<d>e|f.txt", "a.b.c.d.e.f.txt", false},
+        {"dir\\sub\\file.txt", "dir/sub/file.txt", false},
+        {"caf\xE9/d\xE9j\xE0 \x80.txt", "caf\xC3\xA9/d\xC3\xA9j\xC3\xA0 \xE2\x82\xAC.txt", true},
+    };
+    {
+        MyZipUtility zip(File("names.zip"), MyZipUtility::WriteMode);
+        for (const auto& c : cases)
+            EXPECT_TRUE(zip.AddToZip(c.given, File("f")));
+    }
+    const auto names = CentralNames(ReadBytes(Path("names.zip")));
+    ASSERT_EQ(names.size(), std::size(cases));
+    for (size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(names[i].first, cases[i].stored);
+        EXPECT_EQ((names[i].second & 0x0800) != 0, cases[i].utf8Flag) << cases[i].stored;
+    }
+
+    // The reference tool extracts the accented name as that name; this class finds it again.
+    std::string output;
+    ASSERT_EQ(RunTool("unzip -q -d " + Quoted(Path("by-unzip")) + " " + Quoted(Path("names.zip")), &output), 0) << output;
+    EXPECT_EQ(ReadBytes(Path("by-unzip/caf\xC3\xA9/d\xC3\xA9j\xC3\xA0 \xE2\x82\xAC.txt")), "x");
+    MyZipUtility reader(File("names.zip"), MyZipUtility::ReadMode);
+    reader.ExtractFromZip(cases[3].given, File("accented.out"));
+    EXPECT_EQ(ReadBytes(Path("accented.out")), "x");
+    MyZipUtility::ExtractZipArchive(File("names.zip"), Text("tree"));
+    EXPECT_EQ(ReadBytes(Path("tree/caf\xC3\xA9/d\xC3\xA9j\xC3\xA0 \xE2\x82\xAC.txt")), "x");
+}
+
+TEST_F(MyZipUtilityTest, EarlierArchiveStaysUntilTheNewOneIsComplete) {
+    WriteBytes(Path("archive.zip"), "earlier archive");
+    ::chmod(Path("archive.zip").c_str(), 0640);
+    WriteBytes(Path("new.txt"), "new");
+    {
+        MyZipUtility zip(File("archive.zip"), MyZipUtility::WriteMode);
+        ASSERT_TRUE(zip.AddToZip("new.txt", File("new.txt")));
+        EXPECT_EQ(ReadBytes(Path("archive.zip")), "earlier archive");
+    }
+    EXPECT_EQ(RunTool("unzip -t " + Quoted(Path("archive.zip"))), 0);
+    struct stat status;
+    ASSERT_EQ(::stat(Path("archive.zip").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0640u);
+    EXPECT_EQ(Tree(m_folder.Path()), (std::vector<std::string>{"archive.zip", "new.txt"}));
+}
+
+TEST_F(MyZipUtilityTest, ExtractFromZipTakesTheFirstExactMatchOrRaises) {
+    WriteBytes(Path("crafted.zip"), BuildArchive({{"Dup.txt", "upper"}, {"dup.txt", "first"}, {"dup.txt", "second"}}));
+    MyZipUtility reader(File("crafted.zip"), MyZipUtility::ReadMode);
+    reader.ExtractFromZip("dup.txt", File("dup.out"));
+    EXPECT_EQ(ReadBytes(Path("dup.out")), "first");
+
+    WriteBytes(Path("kept.txt"), "precious");
+    ExpectRaise<MyZipUtility::InternalError>(
+        [&] { reader.ExtractFromZip("DUP.TXT", File("kept.txt")); }, "ExtractFromZip",
+        "The entry DUP.TXT is not in the archive " + Path("crafted.zip"));
+    EXPECT_EQ(ReadBytes(Path("kept.txt")), "precious");
+}
+
+TEST_F(MyZipUtilityTest, ModeMisuseRaisesInvalidMode) {
+    WriteBytes(Path("f"), "x");
+    {
+        MyZipUtility zip(File("w.zip"), MyZipUtility::WriteMode);
+        ExpectRaise<MyZipUtility::InvalidMode>([&] { zip.ExtractFromZip("f", File("out")); }, "ExtractFromZip",
+                                               "Cannot extract from zip in mode 1");
+        zip.Close();
+        ExpectRaise<MyZipUtility::InvalidMode>([&] { zip.AddToZip("f", File("f")); }, "AddToZip",
+                                               "Cannot add to zip in mode 1");
+        zip.Close();
+    }
+    MyZipUtility reader(File("w.zip"), MyZipUtility::ReadMode);
+    ExpectRaise<MyZipUtility::InvalidMode>([&] { reader.AddToZip("f", File("f")); }, "AddToZip",
+                                           "Cannot add to zip in mode 0");
+    ExpectRaise<MyZipUtility::InvalidMode>(
+        [&] { MyZipUtility missing(File("missing.zip"), MyZipUtility::ReadMode); }, "Constructor",
+        "Mode id ReadMode and file " + Path("missing.zip") + " does not exist");
+    ExpectRaise<MyZipUtility::InvalidMode>(
+        [&] { MyZipUtility bad(File("w.zip"), static_cast<MyZipUtility::Mode_t>(2)); }, "Constructor",
+        "Mode id 2 is invalid");
+}
+
+TEST_F(MyZipUtilityTest, ArchivesOfTheZipToolExtract) {
+    fs::create_directories(Path("src/a/b"));
+    fs::create_directories(Path("src/empty"));
+    WriteBytes(Path("src/a/b/c.txt"), "deep");
+    WriteBytes(Path("src/top.txt"), "top");
+    WriteBytes(Path("src/\xC3\xA9t\xC3\xA9.txt"), "summer");
+    std::string output;
+    ASSERT_EQ(RunTool("cd " + Quoted(Path("src")) + " && zip -qr " + Quoted(Path("tool.zip")) + " .", &output), 0) << output;
+
+    MyZipUtility::ExtractZipArchive(File("tool.zip"), Text("out"));
+    EXPECT_EQ(Tree(Path("out")), Tree(Path("src")));
+    EXPECT_EQ(ReadBytes(Path("out/a/b/c.txt")), "deep");
+    EXPECT_EQ(ReadBytes(Path("out/\xC3\xA9t\xC3\xA9.txt")), "summer");
+
+    MyZipUtility reader(File("tool.zip"), MyZipUtility::ReadMode);
+    reader.ExtractFromZip("a\\b\\c.txt", File("c.out"));
+    EXPECT_EQ(ReadBytes(Path("c.out")), "deep");
+}
+
+TEST_F(MyZipUtilityTest, BackslashNamesAndFolderEntriesMakeFolders) {
+    WriteBytes(Path("crafted.zip"), BuildArchive({{"a\\b\\c.txt", "back"}, {"x/y/z.txt", "forward"}, {"only/folder/", ""}}));
+    MyZipUtility::ExtractZipArchive(File("crafted.zip"), Text("out"));
+    EXPECT_EQ(Tree(Path("out")), (std::vector<std::string>{"a/", "a/b/", "a/b/c.txt", "only/", "only/folder/", "x/", "x/y/",
+                                                           "x/y/z.txt"}));
+    EXPECT_EQ(ReadBytes(Path("out/a/b/c.txt")), "back");
+}
+
+TEST_F(MyZipUtilityTest, EntriesThatWouldLeaveTheFolderAreRefused) {
+    fs::create_directories(Path("base/target"));
+    fs::create_directories(Path("base/outside"));
+    WriteBytes(Path("base/outside/victim.txt"), "victim");
+    fs::create_directory_symlink(Path("base/outside"), Path("base/target/link"));
+    fs::create_symlink(Path("base/outside/victim.txt"), Path("base/target/alias.txt"));
+
+    const std::string outside = Path("base/outside");
+    WriteBytes(Path("evil.zip"), BuildArchive({
+                                     {"../evil1.txt", "1"},
+                                     {outside + "/evil2.txt", "2"},
+                                     {"a\\..\\..\\evil3.txt", "3"},
+                                     {"sub/../../evil4.txt", "4"},
+                                     {"C:\\evil5.txt", "5"},
+                                     {"C:evil6.txt", "6"},
+                                     {"link/evil7.txt", "7"},
+                                     {"alias.txt", "8"},
+                                     {"./../evil9.txt", "9"},
+                                     {"good/ok.txt", "ok"},
+                                 }));
+    MyZipUtility::ExtractZipArchive(File("evil.zip"), Text("base/target"));
+
+    EXPECT_EQ(Tree(Path("base")), (std::vector<std::string>{"outside/", "outside/victim.txt", "target/", "target/alias.txt",
+                                                            "target/good/", "target/good/ok.txt", "target/link"}));
+    EXPECT_EQ(ReadBytes(Path("base/outside/victim.txt")), "victim");
+    EXPECT_EQ(ReadBytes(Path("base/target/good/ok.txt")), "ok");
+}
+
+TEST_F(MyZipUtilityTest, DamageIsReportedAfterTheEntriesBeforeIt) {
+    WriteBytes(Path("damaged.zip"), BuildArchive({{"first.txt", "one"}, {"second.txt", "two", true}, {"third.txt", "three"}}));
+    ExpectRaise<MyZipUtility::InternalError>(
+        [&] { MyZipUtility::ExtractZipArchive(File("damaged.zip"), Text("out")); }, "ExtractZipArchive",
+        "The entry second.txt of the archive " + Path("damaged.zip") + " is damaged");
+    EXPECT_EQ(Tree(Path("out")), (std::vector<std::string>{"first.txt"}));
+
+    MyZipUtility reader(File("damaged.zip"), MyZipUtility::ReadMode);
+    WriteBytes(Path("kept.txt"), "precious");
+    EXPECT_THROW(reader.ExtractFromZip("second.txt", File("kept.txt")), MyZipUtility::InternalError);
+    EXPECT_EQ(ReadBytes(Path("kept.txt")), "precious");
+
+    const std::string whole = BuildArchive({{"first.txt", "one"}, {"second.txt", "two"}});
+    WriteBytes(Path("truncated.zip"), whole.substr(0, whole.size() - 10));
+    EXPECT_THROW(MyZipUtility::ExtractZipArchive(File("truncated.zip"), Text("out2")), MyZipUtility::InternalError);
+    ExpectRaise<MyZipUtility::InternalError>(
+        [&] { MyZipUtility::ExtractZipArchive(File("missing.zip"), Text("out3")); }, "ExtractZipArchive",
+        "Unable to open the archive " + Path("missing.zip"));
+}
+
+TEST_F(MyZipUtilityTest, WriteFailureIsReportedAndNothingReplaced) {
+    std::string noise;
+    uint32_t state = 12345;
+    for (int i = 0; i < 1 << 20; ++i) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        noise += static_cast<char>(state);
+    }
+    WriteBytes(Path("noise.bin"), noise);
+    WriteBytes(Path("archive.zip"), "earlier archive");
+
+    // Files of this process may not grow beyond 64 KiB: the disk is full for the archive.
+    struct rlimit saved;
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = saved;
+    limited.rlim_cur = 64 * 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    bool added = true;
+    bool closeRaised = false;
+    {
+        MyZipUtility zip(File("archive.zip"), MyZipUtility::WriteMode);
+        added = zip.AddToZip("noise.bin", File("noise.bin"));
+        try {
+            zip.Close();
+        } catch (const MyZipUtility::InternalError& error) {
+            closeRaised = error.GetDescription() == MyString("Unable to write the archive %s", Path("archive.zip").c_str());
+        }
+    }
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_FALSE(added);
+    EXPECT_TRUE(closeRaised);
+    EXPECT_EQ(ReadBytes(Path("archive.zip")), "earlier archive");
+    EXPECT_EQ(Tree(m_folder.Path()), (std::vector<std::string>{"archive.zip", "noise.bin"}));
+}
+
+TEST_F(MyZipUtilityTest, FailedCommitIsReportedAndLeavesNothingBehind) {
+    fs::create_directories(Path("taken/inside"));
+    WriteBytes(Path("f"), "x");
+    MyZipUtility zip(File("taken"), MyZipUtility::WriteMode);
+    EXPECT_TRUE(zip.AddToZip("f", File("f")));
+    EXPECT_THROW(zip.Close(), MyZipUtility::InternalError);
+    EXPECT_EQ(Tree(m_folder.Path()), (std::vector<std::string>{"f", "taken/", "taken/inside/"}));
+}
+
+}  // namespace
