@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Utilities/MyArray.h"
+#include "Utilities/MyException.h"
+#include "Utilities/MyString.h"
+
+// The one abstraction through which the program talks SQL: run a statement text and get its
+// rows back as text, and open, commit or roll back a transaction. Implemented by the local
+// SQLite engine and the remote PostgreSQL engine; each engine serialises its own use.
+//
+// Also the process-wide list of flush callbacks: holders of cached, not yet written rows
+// (the remote table classes) register one, and whoever is about to copy a database file
+// calls Flush() first.
+class DataBase {
+public:
+    // One cell of a result row.
+    struct result_t {
+        // The column's name as the engine reports it (the alias for "expr AS alias").
+        MyString name;
+        // The value as text. SQLite gives "(null)" for an SQL NULL.
+        MyString value;
+    };
+
+    // A database was asked for that cannot be opened: no file and no schema to create it
+    // with, or no registration for a remote database.
+    class DoesNotExist : public MyException {
+    public:
+        DoesNotExist(const MyString& functionName, const MyString& description)
+            : MyException("DataBase", functionName, description) {}
+    };
+    // The engine failed: open failure, SQL error, corrupted database, missing library.
+    class InternalError : public MyException {
+    public:
+        InternalError(const MyString& functionName, const MyString& description)
+            : MyException("DataBase", functionName, description) {}
+    };
+    // The remote engine refused or failed an operation.
+    class InvalidOperation : public MyException {
+    public:
+        InvalidOperation(const MyString& functionName, const MyString& description)
+            : MyException("DataBase", functionName, description) {}
+    };
+
+    // Runs one SQL text and returns its rows in the engine's order, each row's cells in the
+    // statement's column order. A statement without rows (INSERT, UPDATE, CREATE...) gives
+    // an empty array. Raises InternalError on an SQL error.
+    virtual MyArray<MyArray<result_t>> Execute(const MyString& statement) = 0;
+    virtual ~DataBase() = default;
+    // Transactions do not nest; see each engine for its refusals.
+    virtual void BeginTransaction() = 0;
+    virtual void CommitTransaction() = 0;
+    virtual void RollbackTransaction() = 0;
+    virtual bool IsInTransaction() = 0;
+
+    // Calls every registered flush callback, in registration-number order, with a null data
+    // pointer, on the calling thread. Every callback runs even when some raise; afterwards
+    // CallbackHandler::ExceptionGenerated is raised if any did. Nothing registered: nothing
+    // happens.
+    static void Flush();
+    // Registers `function`, later called as function(nullptr, userData) by Flush(). Returns
+    // the slot number; numbers of removed slots are reused. Registrations live until the end
+    // of the process.
+    static uint32_t RegisterFlushCallback(void (*function)(void* data, void* userData),
+                                          void* userData);
+
+protected:
+    // The flush list, a CallbackHandler built on first use and kept in the singleton
+    // registry under the name "DataBase::DataBaseFactory".
+    class DataBaseFactory;
+    static DataBaseFactory& GetDefaultFactory();
+
+    // No state: construction and copies copy nothing.
+    DataBase() = default;
+    DataBase(const DataBase&) = default;
+    DataBase& operator=(const DataBase&) = default;
+};

@@ -1,0 +1,346 @@
+#include "ConfigurableWindow/src/Database/PostgresqlDataBase.h"
+
+#include <atomic>
+#include <cinttypes>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "ConfigurableWindow/src/Database/PostgresqlEngineBuilder.h"
+#include "Utilities/CodePage.h"
+#include "Utilities/MyDictionary.h"
+#include "Utilities/MyStaticInitialisator.h"
+
+using Pq = PostgresqlEngineBuilder;
+
+class PostgresqlDataBase::DataBaseFactory {
+public:
+    DataBaseFactory() : semaphore(1)
+    {
+        // The instances close their connections through the binding, which the registry
+        // builds after this factory and so destroys before it: close them while it lives.
+        MyStaticInitialisator::RegisterPreHook(&DataBaseFactory::CloseAll, this);
+    }
+    ~DataBaseFactory()
+    {
+        CloseAll(this);
+        const MyArray<MyString> names = settings.GetAllKeys();
+        for (uint32_t i = 0; i < names.GetSize(); ++i)
+            delete settings.Get(names.GetElement(i));
+    }
+    DataBaseFactory(const DataBaseFactory&) = delete;
+    DataBaseFactory& operator=(const DataBaseFactory&) = delete;
+
+    static void CloseAll(void* data)
+    {
+        auto& factory = *static_cast<DataBaseFactory*>(data);
+        const MyArray<MyString> names = factory.instances.GetAllKeys();
+        for (uint32_t i = 0; i < names.GetSize(); ++i)
+            delete factory.instances.Remove(names.GetElement(i));
+    }
+
+    // Guards both dictionaries; connecting happens while it is held.
+    MySemaphore semaphore;
+    MyDictionary<MyString, PostgresqlDataBase*> instances;
+    MyDictionary<MyString, RegistrationInfo*> settings;
+    // Written only by the thread that asks the user; atomic so that readers on other threads
+    // see a whole value.
+    std::atomic<bool> confirmationEnabled{true};
+};
+
+namespace {
+
+const uint32_t kFactoryId = MyStaticInitialisator::GetUniqueIdentifier();
+
+std::atomic<PostgresqlDataBase::ConfirmationHook_t> confirmationHook{nullptr};
+
+// The statements that never ask for confirmation, compared byte for byte at the start.
+const char* const kExemptPrefixes[] = {"SELECT", "set role", "SET search_path TO",
+                                       "BEGIN TRANSACTION", "COMMIT TRANSACTION"};
+
+const char* const kExecute = "PostgresqlDataBase::Execute";
+
+class SemaphoreHold {
+public:
+    explicit SemaphoreHold(MySemaphore& semaphore) : m_semaphore(semaphore) { m_semaphore.Get(0); }
+    ~SemaphoreHold()
+    {
+        try {
+            m_semaphore.Release();
+        } catch (...) {
+            // A count of 1 cannot overflow; nothing may leave a destructor.
+        }
+    }
+    SemaphoreHold(const SemaphoreHold&) = delete;
+    SemaphoreHold& operator=(const SemaphoreHold&) = delete;
+
+private:
+    MySemaphore& m_semaphore;
+};
+
+struct ResultRelease {
+    void operator()(PGresult* result) const { Pq::PQclear(result); }
+};
+using Result = std::unique_ptr<PGresult, ResultRelease>;
+
+void AssignBytes(const char* bytes, size_t count, MyString& text)
+{
+    char* buffer = text.Allocate(static_cast<uint32_t>(count));
+    std::memcpy(buffer, bytes, count);
+    buffer[count] = '\0';
+}
+
+// The length of the UTF-8 sequence led by `lead`, 0 for a byte that cannot lead one.
+size_t SequenceLength(unsigned char lead)
+{
+    if (lead < 0x80)
+        return 1;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return 2;
+    if (lead >= 0xE0 && lead <= 0xEF)
+        return 3;
+    if (lead >= 0xF0 && lead <= 0xF4)
+        return 4;
+    return 0;
+}
+
+// Server text (UTF-8) to the program's Windows-1252 bytes, into `text`. A character the code
+// page cannot hold, or a malformed sequence, becomes '?'.
+void FromServerText(const char* utf8, MyString& text)
+{
+    const size_t length = std::strlen(utf8);
+    size_t i = 0;
+    while (i < length && static_cast<unsigned char>(utf8[i]) < 0x80)
+        ++i;
+    if (i == length) {
+        AssignBytes(utf8, length, text);
+        return;
+    }
+
+    std::string bytes;
+    if (!CodePage::FromUtf8(std::string_view(utf8, length), bytes)) {
+        bytes.assign(utf8, i);
+        while (i < length) {
+            size_t count = SequenceLength(static_cast<unsigned char>(utf8[i]));
+            if (count == 0 || i + count > length)
+                count = 1;
+            std::string converted;
+            if (CodePage::FromUtf8(std::string_view(utf8 + i, count), converted) &&
+                converted.size() == 1)
+                bytes += converted;
+            else
+                bytes += '?';
+            i += count;
+        }
+    }
+    AssignBytes(bytes.data(), bytes.size(), text);
+}
+
+std::string ToServerText(const MyString& text)
+{
+    return CodePage::ToUtf8(std::string_view(text.GetCString(), text.Size()));
+}
+
+// The session settings the engine relies on: the converter speaks UTF-8, and a quoted value
+// (quotes doubled, backslashes left alone) is a literal only with standard conforming strings.
+bool PrepareSession(PGconn* connection)
+{
+    Result set(Pq::PQexec(connection,
+                          "SET client_encoding TO 'UTF8'; SET standard_conforming_strings TO on;"));
+    if (!set || Pq::PQresultStatus(set.get()) != PGRES_COMMAND_OK)
+        return false;
+    Result check(Pq::PQexec(connection,
+                            "SELECT current_setting('client_encoding'), "
+                            "current_setting('standard_conforming_strings')"));
+    return check && Pq::PQresultStatus(check.get()) == PGRES_TUPLES_OK &&
+           Pq::PQntuples(check.get()) == 1 && Pq::PQnfields(check.get()) == 2 &&
+           std::strcmp(Pq::PQgetvalue(check.get(), 0, 0), "UTF8") == 0 &&
+           std::strcmp(Pq::PQgetvalue(check.get(), 0, 1), "on") == 0;
+}
+
+}  // namespace
+
+uint32_t PostgresqlDataBase::RegistrationInfo::GetServerPort(const MyString&)
+{
+    return 5432;
+}
+
+PostgresqlDataBase::DataBaseFactory& PostgresqlDataBase::GetFactory()
+{
+    return MyStaticInitialisator::GetContainer<DataBaseFactory>(
+        kFactoryId, "PostgresqlDataBase::DataBaseFactory");
+}
+
+PostgresqlDataBase::ConfirmationHook_t PostgresqlDataBase::SetConfirmationHook(
+    ConfirmationHook_t hook)
+{
+    return confirmationHook.exchange(hook);
+}
+
+void PostgresqlDataBase::DisableConfirmation()
+{
+    GetFactory().confirmationEnabled.store(false);
+}
+
+bool PostgresqlDataBase::IsConfirmationEnabled()
+{
+    return GetFactory().confirmationEnabled.load();
+}
+
+void PostgresqlDataBase::RegisterDatabaseRegistrationInfo(const MyString& name,
+                                                          const RegistrationInfo& settings)
+{
+    DataBaseFactory& factory = GetFactory();
+    SemaphoreHold hold(factory.semaphore);
+    std::unique_ptr<RegistrationInfo> copy(settings.Clone());
+    MyString key = name;
+    key.DeepCopy();
+    factory.settings.Insert(key, copy.get());
+    copy.release();
+}
+
+PostgresqlDataBase& PostgresqlDataBase::GetInstance(const MyString& key, const MyString& qualifier)
+{
+    MyString name = qualifier.IsEmpty()
+                        ? key
+                        : MyString("%s/%s", qualifier.GetCString(), key.GetCString());
+    name.DeepCopy();
+    DataBaseFactory& factory = GetFactory();
+    SemaphoreHold hold(factory.semaphore);
+    if (auto* entry = factory.instances.Find(name))
+        return *entry->value;
+    auto* settings = factory.settings.Find(name);
+    if (settings == nullptr)
+        throw DataBase::DoesNotExist("DataBaseFactory::GetInstance",
+                                     "No registration info found for database");
+    std::unique_ptr<PostgresqlDataBase> instance(new PostgresqlDataBase(name, *settings->value));
+    factory.instances.Insert(name, instance.get());
+    return *instance.release();
+}
+
+PostgresqlDataBase::PostgresqlDataBase(const MyString& name, RegistrationInfo& settings)
+    : m_semaphore(1)
+{
+    const std::string password = ToServerText(settings.GetPassword(name));
+    const std::string user = ToServerText(settings.GetUserName(name));
+    const std::string database = ToServerText(settings.GetDatabaseName(name));
+    const MyString port("%" PRIu32, settings.GetServerPort(name));
+    const std::string host = ToServerText(settings.GetServerAddress(name));
+
+    m_connection = Pq::PQsetdbLogin(host.c_str(), port.GetCString(), nullptr, nullptr,
+                                    database.c_str(), user.c_str(), password.c_str());
+    if (m_connection == nullptr || Pq::PQstatus(m_connection) != CONNECTION_OK) {
+        if (m_connection != nullptr)
+            Pq::PQfinish(m_connection);
+        throw DataBase::InternalError(
+            "PostgresqlDataBase",
+            "PostgresqlDataBase::PostgresqlDataBase() : Unable to connect to database");
+    }
+    // bytea values come back in the escape format, which the buffer type reads.
+    Pq::PQclear(Pq::PQexec(m_connection, "SET bytea_output=escape;"));
+    if (!PrepareSession(m_connection)) {
+        Pq::PQfinish(m_connection);
+        throw DataBase::InternalError(
+            "PostgresqlDataBase",
+            "PostgresqlDataBase::PostgresqlDataBase() : Unable to set UTF-8 and standard "
+            "conforming strings");
+    }
+}
+
+PostgresqlDataBase::~PostgresqlDataBase()
+{
+    try {
+        Pq::PQfinish(m_connection);
+    } catch (...) {
+        // Only an instance whose binding was built exists; nothing may leave a destructor.
+    }
+}
+
+void PostgresqlDataBase::Confirm(const MyString& statement)
+{
+    DataBaseFactory& factory = GetFactory();
+    if (!factory.confirmationEnabled.load())
+        return;
+    for (const char* prefix : kExemptPrefixes) {
+        if (statement.StartsWith(MyString("%s", prefix)))
+            return;
+    }
+    const ConfirmationHook_t hook = confirmationHook.load();
+    if (hook == nullptr)
+        throw DataBase::InvalidOperation(
+            kExecute, MyString("Operation %s, No way to ask for confirmation",
+                               statement.GetCString()));
+    if (!hook("Confirm", MyString("Will execute query : %s\n\nOK ?", statement.GetCString())))
+        throw DataBase::InvalidOperation(
+            kExecute, MyString("Operation %s, Refused by the user", statement.GetCString()));
+    if (hook("Confirm", "Disable further warnings ?"))
+        factory.confirmationEnabled.store(false);
+}
+
+MyArray<MyArray<DataBase::result_t>> PostgresqlDataBase::Execute(const MyString& statement)
+{
+    // The library reads the statement as a C string: a zero byte would cut it short and run
+    // something other than what was written.
+    if (std::strlen(statement.GetCString()) != statement.Size())
+        throw DataBase::InvalidOperation(
+            kExecute, MyString("Operation %s, Statement holds a zero byte", statement.GetCString()));
+    Confirm(statement);
+
+    const std::string text = ToServerText(statement);
+    SemaphoreHold hold(m_semaphore);
+    const Result result(Pq::PQexec(m_connection, text.c_str()));
+    if (!result)
+        throw DataBase::InvalidOperation(
+            kExecute, MyString("Operation %s, SQL returned NULL", statement.GetCString()));
+
+    MyArray<MyArray<result_t>> rows;
+    switch (Pq::PQresultStatus(result.get())) {
+    case PGRES_TUPLES_OK: {
+        const int columns = Pq::PQnfields(result.get());
+        MyArray<MyString> names;
+        for (int column = 0; column < columns; ++column)
+            FromServerText(Pq::PQfname(result.get(), column), names.AddElement(MyString()));
+        const int count = Pq::PQntuples(result.get());
+        for (int row = 0; row < count; ++row) {
+            MyArray<result_t> cells;
+            for (int column = 0; column < columns; ++column) {
+                // Built in place: a cell is two texts of over a hundred bytes each.
+                result_t* cell = cells.AddElementNoConstruct();
+                std::construct_at(cell, names.GetElement(column), MyString());
+                FromServerText(Pq::PQgetvalue(result.get(), row, column), cell->value);
+            }
+            rows.AddElement(cells);
+        }
+        break;
+    }
+    case PGRES_EMPTY_QUERY:
+    case PGRES_COMMAND_OK:
+        break;
+    default:
+        throw DataBase::InvalidOperation(
+            kExecute, MyString("Operation %s, Server returned %s", statement.GetCString(),
+                               Pq::PQresultErrorMessage(result.get())));
+    }
+    return rows;
+}
+
+void PostgresqlDataBase::BeginTransaction()
+{
+    Execute("BEGIN TRANSACTION");
+}
+
+void PostgresqlDataBase::CommitTransaction()
+{
+    Execute("COMMIT TRANSACTION");
+}
+
+void PostgresqlDataBase::RollbackTransaction()
+{
+    Execute("ROLLBACK TRANSACTION");
+}
+
+bool PostgresqlDataBase::IsInTransaction()
+{
+    return false;
+}

@@ -1,0 +1,119 @@
+#pragma once
+
+#include <cstdint>
+
+#include "ConfigurableWindow/src/Database/DataBase.h"
+#include "Utilities/MyArray.h"
+#include "Utilities/MySemaphore.h"
+#include "Utilities/MyString.h"
+
+struct pg_conn;
+
+// One connection to the remote PostgreSQL database of remote mode, reached through the
+// client library binding (PostgresqlEngineBuilder).
+//
+// Instances live in a process-wide registry: settings are registered under a name
+// (RegisterDatabaseRegistrationInfo) and GetInstance connects one instance per name on its
+// first request; the registry closes them when the singleton registry is torn down.
+//
+// Text: statements are sent as UTF-8 converted from the program's Windows-1252 bytes, and
+// names and values come back converted to Windows-1252, both through the fixed converter. A
+// character the code page cannot hold is read as '?'. The session always runs with
+// client_encoding UTF8 and standard_conforming_strings on, so a value quoted by
+// MyString::ToDbString(POSTGRESQL_STATEMENT) (quotes doubled) is a literal whatever it holds.
+//
+// Confirmation: while the process-wide switch is on (it starts on), every statement that does
+// not begin, byte for byte, with "SELECT", "set role", "SET search_path TO", "BEGIN
+// TRANSACTION" or "COMMIT TRANSACTION" is first shown to the user through the confirmation
+// hook that the application installs. A refusal, or a missing hook, runs nothing and raises
+// InvalidOperation. Once switched off the confirmation stays off for every instance until the
+// singleton registry is torn down (in the application, the end of the process).
+//
+// Locking: each instance serialises its statements with a semaphore of count 1, held from
+// sending a statement until its rows are read. The confirmation is asked before it is taken,
+// on the calling thread.
+class PostgresqlDataBase : public DataBase {
+public:
+    // The connection settings of one registered name. Each getter receives the name under
+    // which the settings were registered. No data: copies copy nothing.
+    class RegistrationInfo {
+    public:
+        RegistrationInfo() = default;
+        RegistrationInfo(const RegistrationInfo&) {}
+        RegistrationInfo& operator=(const RegistrationInfo&) { return *this; }
+
+        // Host name or address of the server.
+        virtual MyString GetServerAddress(const MyString& name) = 0;
+        // 5432 unless overridden.
+        virtual uint32_t GetServerPort(const MyString& name);
+        virtual MyString GetUserName(const MyString& name) = 0;
+        virtual MyString GetPassword(const MyString& name) = 0;
+        // The database on the server.
+        virtual MyString GetDatabaseName(const MyString& name) = 0;
+        // A new heap copy, owned by the caller.
+        virtual RegistrationInfo* Clone() const = 0;
+        virtual ~RegistrationInfo() = default;
+    };
+
+    // Asks the user a yes/no question (in the application, a modal box without parent with
+    // buttons Yes and No); true for Yes. Called on the thread that runs the statement, with no
+    // lock of this engine held. An exception it raises passes to the caller of Execute, and
+    // the statement is not run.
+    using ConfirmationHook_t = bool (*)(const MyString& caption, const MyString& text);
+
+    // Installs the hook for every instance and returns the previous one (null at the start).
+    static ConfirmationHook_t SetConfirmationHook(ConfirmationHook_t hook);
+    // Switches the confirmation off, as the user's Yes to "Disable further warnings ?" does.
+    static void DisableConfirmation();
+    static bool IsConfirmationEnabled();
+
+    // Stores a copy (Clone) of `settings` under `name`. A name already registered raises
+    // MyDictionary's AlreadyExists ("Insert", "MyDictionary::Insert : element already exists")
+    // and keeps the first settings.
+    static void RegisterDatabaseRegistrationInfo(const MyString& name,
+                                                 const RegistrationInfo& settings);
+
+    // The instance of the name `key` (empty `qualifier`) or "qualifier/key", connected on the
+    // first request; the reference stays valid until the registry is torn down. Raises
+    // DoesNotExist ("DataBaseFactory::GetInstance", "No registration info found for
+    // database") for a name without settings, the binding's errors when the client library is
+    // missing or incomplete, and InternalError ("PostgresqlDataBase", ...) when the connection
+    // cannot be made; a failed connection leaves nothing behind, so the next request tries
+    // again. Connecting happens under the registry's lock.
+    static PostgresqlDataBase& GetInstance(const MyString& key, const MyString& qualifier);
+
+    // Runs one statement and returns its rows: one (column name, value) cell per column in the
+    // result's order; SQL NULL reads as the empty text. A statement without rows gives an empty
+    // array. Raises InvalidOperation ("PostgresqlDataBase::Execute", ...) with the statement in
+    // the text when the confirmation is refused, when the library gives no result ("Operation
+    // %s, SQL returned NULL", a lost connection among others), when the server reports an error
+    // ("Operation %s, Server returned %s") and for a statement holding a zero byte. A broken
+    // connection is not re-established: every later statement raises.
+    MyArray<MyArray<result_t>> Execute(const MyString& statement) override;
+    // Closes the connection.
+    ~PostgresqlDataBase() override;
+    // Run "BEGIN TRANSACTION", "COMMIT TRANSACTION" and "ROLLBACK TRANSACTION" through Execute,
+    // with its errors and its confirmation rule (only the rollback asks). No nesting, no
+    // counting: the transaction belongs to the connection, shared by all its users.
+    void BeginTransaction() override;
+    void CommitTransaction() override;
+    void RollbackTransaction() override;
+    // This engine keeps no transaction state: always false.
+    bool IsInTransaction() override;
+
+    PostgresqlDataBase(const PostgresqlDataBase&) = delete;
+    PostgresqlDataBase& operator=(const PostgresqlDataBase&) = delete;
+
+private:
+    class DataBaseFactory;
+    static DataBaseFactory& GetFactory();
+
+    // Connects with the settings (asked with `name`); raises as GetInstance says.
+    PostgresqlDataBase(const MyString& name, RegistrationInfo& settings);
+
+    // Shows the statement through the hook while the switch is on; raises on refusal.
+    static void Confirm(const MyString& statement);
+
+    pg_conn* m_connection = nullptr;
+    MySemaphore m_semaphore;
+};

@@ -1,0 +1,147 @@
+#include "ConfigurableWindow/src/Database/PostgresqlEngineBuilder.h"
+
+#include <dlfcn.h>
+
+#include <mutex>
+
+namespace {
+
+const uint32_t kEngineId = MyStaticInitialisator::GetUniqueIdentifier();
+
+std::mutex& FileNameLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+MyString& FileName()
+{
+    static MyString fileName("libpq.so.5");
+    return fileName;
+}
+
+// Resolves `name` into `target`; the first failure ends the build, so later names are not
+// tried.
+template <class F>
+void Resolve(void* library, const char* name, F& target)
+{
+    void* symbol = dlsym(library, name);
+    if (symbol == nullptr)
+        throw MyException("PostgresqlEngineBuilder", "ctor",
+                          MyString("Unable to load symbol %s from libpq.dll", name));
+    target = reinterpret_cast<F>(symbol);
+}
+
+}  // namespace
+
+std::atomic<PostgresqlEngineBuilder*> PostgresqlEngineBuilder::s_built{nullptr};
+
+void PostgresqlEngineBuilder::SetLibraryFileName(const MyString& fileName)
+{
+    std::lock_guard<std::mutex> guard(FileNameLock());
+    MyString copy = fileName;
+    copy.DeepCopy();
+    FileName() = copy;
+}
+
+MyString PostgresqlEngineBuilder::GetLibraryFileName()
+{
+    std::lock_guard<std::mutex> guard(FileNameLock());
+    MyString copy = FileName();
+    copy.DeepCopy();
+    return copy;
+}
+
+PostgresqlEngineBuilder::PostgresqlEngineBuilder()
+{
+    const MyString fileName = GetLibraryFileName();
+    // RTLD_LOCAL: the library's names must not leak into the lookups of other libraries.
+    m_library = dlopen(fileName.GetCString(), RTLD_NOW | RTLD_LOCAL);
+    if (m_library == nullptr)
+        throw MyException("PostgresqlEngineBuilder", "ctor", "Unable to load libpq.dll");
+    // A failed build keeps the library loaded: it is never unloaded, and a later build gets
+    // the same handle back from the loader.
+    Resolve(m_library, "PQsetdbLogin", m_setdbLogin);
+    Resolve(m_library, "PQstatus", m_status);
+    Resolve(m_library, "PQfinish", m_finish);
+    Resolve(m_library, "PQexec", m_exec);
+    Resolve(m_library, "PQresultStatus", m_resultStatus);
+    Resolve(m_library, "PQnfields", m_nfields);
+    Resolve(m_library, "PQfname", m_fname);
+    Resolve(m_library, "PQntuples", m_ntuples);
+    Resolve(m_library, "PQgetvalue", m_getvalue);
+    Resolve(m_library, "PQresultErrorMessage", m_resultErrorMessage);
+    Resolve(m_library, "PQclear", m_clear);
+    s_built.store(this, std::memory_order_release);
+}
+
+PostgresqlEngineBuilder::~PostgresqlEngineBuilder()
+{
+    s_built.store(nullptr, std::memory_order_release);
+}
+
+PostgresqlEngineBuilder& PostgresqlEngineBuilder::GetEngine()
+{
+    if (PostgresqlEngineBuilder* built = s_built.load(std::memory_order_acquire))
+        return *built;
+    return MyStaticInitialisator::GetContainer<PostgresqlEngineBuilder>(kEngineId,
+                                                                       "PostgresqlEngineBuilder");
+}
+
+PGconn* PostgresqlEngineBuilder::PQsetdbLogin(const char* host, const char* port,
+                                              const char* options, const char* tty,
+                                              const char* databaseName, const char* login,
+                                              const char* password)
+{
+    return GetEngine().m_setdbLogin(host, port, options, tty, databaseName, login, password);
+}
+
+ConnStatusType PostgresqlEngineBuilder::PQstatus(const PGconn* connection)
+{
+    return GetEngine().m_status(connection);
+}
+
+void PostgresqlEngineBuilder::PQfinish(PGconn* connection)
+{
+    GetEngine().m_finish(connection);
+}
+
+PGresult* PostgresqlEngineBuilder::PQexec(PGconn* connection, const char* query)
+{
+    return GetEngine().m_exec(connection, query);
+}
+
+ExecStatusType PostgresqlEngineBuilder::PQresultStatus(const PGresult* result)
+{
+    return GetEngine().m_resultStatus(result);
+}
+
+int PostgresqlEngineBuilder::PQnfields(const PGresult* result)
+{
+    return GetEngine().m_nfields(result);
+}
+
+char* PostgresqlEngineBuilder::PQfname(const PGresult* result, int column)
+{
+    return GetEngine().m_fname(result, column);
+}
+
+int PostgresqlEngineBuilder::PQntuples(const PGresult* result)
+{
+    return GetEngine().m_ntuples(result);
+}
+
+char* PostgresqlEngineBuilder::PQgetvalue(const PGresult* result, int row, int column)
+{
+    return GetEngine().m_getvalue(result, row, column);
+}
+
+char* PostgresqlEngineBuilder::PQresultErrorMessage(const PGresult* result)
+{
+    return GetEngine().m_resultErrorMessage(result);
+}
+
+void PostgresqlEngineBuilder::PQclear(PGresult* result)
+{
+    GetEngine().m_clear(result);
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <atomic>
+
+#include <libpq-fe.h>
+
+#include "Utilities/MyException.h"
+#include "Utilities/MyStaticInitialisator.h"
+#include "Utilities/MyString.h"
+
+// The program's only way to the PostgreSQL client library. The library is not linked: it is
+// loaded by the dynamic loader the first time one of the forwarding functions below is
+// called, and its eleven functions are resolved by name. The program therefore starts, and
+// works in local mode, on a machine without the client library.
+//
+// The engine is one object per process, kept in the singleton registry under the name
+// "PostgresqlEngineBuilder" and built under the registry's lock, so two threads never build
+// two. A failed build raises MyException ("PostgresqlEngineBuilder", "ctor", "Unable to load
+// libpq.dll") when the library cannot be loaded, or ("PostgresqlEngineBuilder", "ctor",
+// "Unable to load symbol <name> from libpq.dll") for the first function, in the order of the
+// members below, that the library lacks. Nothing remains of a failed build: the next call
+// tries again from the start. The library is never unloaded.
+//
+// Once built the engine never changes, and the forwarding functions may be called from any
+// thread; serialising the use of one connection is the caller's task.
+class PostgresqlEngineBuilder {
+public:
+    // The file given to the dynamic loader: "libpq.so.5" unless changed, a soname found in
+    // the system's library folders (never relative to the working directory). A change takes
+    // effect at the next build; an engine already built stays as it is.
+    static void SetLibraryFileName(const MyString& fileName);
+    static MyString GetLibraryFileName();
+
+    // The engine, built on the first call; raises the build errors above.
+    static PostgresqlEngineBuilder& GetEngine();
+
+    // Forwarding functions: each fetches the engine and calls the library's function of the
+    // same name with its arguments unchanged, returning its result unchanged.
+    static PGconn* PQsetdbLogin(const char* host, const char* port, const char* options,
+                                const char* tty, const char* databaseName, const char* login,
+                                const char* password);
+    static ConnStatusType PQstatus(const PGconn* connection);
+    static void PQfinish(PGconn* connection);
+    static PGresult* PQexec(PGconn* connection, const char* query);
+    static ExecStatusType PQresultStatus(const PGresult* result);
+    static int PQnfields(const PGresult* result);
+    static char* PQfname(const PGresult* result, int column);
+    static int PQntuples(const PGresult* result);
+    static char* PQgetvalue(const PGresult* result, int row, int column);
+    static char* PQresultErrorMessage(const PGresult* result);
+    static void PQclear(PGresult* result);
+
+    ~PostgresqlEngineBuilder();
+    PostgresqlEngineBuilder(const PostgresqlEngineBuilder&) = delete;
+    PostgresqlEngineBuilder& operator=(const PostgresqlEngineBuilder&) = delete;
+
+private:
+    friend class MyStaticInitialisator::ContainerInstance<PostgresqlEngineBuilder>;
+
+    // Built by the registry only. Loads and resolves; raises the build errors.
+    PostgresqlEngineBuilder();
+
+    // The resolved functions, in resolution order, then the library handle.
+    decltype(&::PQsetdbLogin) m_setdbLogin = nullptr;
+    decltype(&::PQstatus) m_status = nullptr;
+    decltype(&::PQfinish) m_finish = nullptr;
+    decltype(&::PQexec) m_exec = nullptr;
+    decltype(&::PQresultStatus) m_resultStatus = nullptr;
+    decltype(&::PQnfields) m_nfields = nullptr;
+    decltype(&::PQfname) m_fname = nullptr;
+    decltype(&::PQntuples) m_ntuples = nullptr;
+    decltype(&::PQgetvalue) m_getvalue = nullptr;
+    decltype(&::PQresultErrorMessage) m_resultErrorMessage = nullptr;
+    decltype(&::PQclear) m_clear = nullptr;
+    void* m_library = nullptr;
+
+    // The built engine while it lives, so that the forwarding functions of a statement's
+    // many cells do not each take the registry's lock. Cleared by the destructor.
+    static std::atomic<PostgresqlEngineBuilder*> s_built;
+};

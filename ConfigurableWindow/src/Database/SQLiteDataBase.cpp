@@ -1,0 +1,429 @@
+#include "ConfigurableWindow/src/Database/SQLiteDataBase.h"
+
+#include <fcntl.h>  // AT_FDCWD
+#include <stdio.h>  // renameat2, RENAME_NOREPLACE
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <new>
+#include <string>
+
+#include <sqlite3.h>
+
+#include "Utilities/CodePage.h"
+#include "Utilities/ConfigurationManager.h"
+#include "Utilities/MyDictionary.h"
+#include "Utilities/MyStaticInitialisator.h"
+
+// The registry of named databases. Owns every object in `databases`.
+class SQLiteDataBase::DataBaseFactory {
+public:
+    DataBaseFactory() : semaphore(1) {}
+    ~DataBaseFactory() { ReleaseAll(); }
+    DataBaseFactory(const DataBaseFactory&) = delete;
+    DataBaseFactory& operator=(const DataBaseFactory&) = delete;
+
+    // Newest first, so an attached database goes before the main database it uses.
+    void ReleaseAll() noexcept
+    {
+        const MyArray<MyString> names = databases.GetAllKeys();
+        for (uint32_t i = 0; i < names.GetSize(); ++i) {
+            delete databases.Get(names.GetElement(i));
+        }
+        for (uint32_t i = 0; i < names.GetSize(); ++i) {
+            databases.Remove(names.GetElement(i));
+        }
+    }
+
+    // Taken for the whole of a lookup, construction included.
+    MySemaphore semaphore;
+    MyDictionary<MyString, SQLiteDataBase*> databases;
+};
+
+namespace {
+
+const uint32_t kFactoryId = MyStaticInitialisator::GetUniqueIdentifier();
+
+// Every connection waits this long for a lock held by another connection before it reports
+// the database busy.
+constexpr int kBusyTimeoutMilliseconds = 30000;
+
+// Takes a semaphore for a scope. The semaphore has no owner, so the guard only gives back
+// what it took.
+class SemaphoreGuard {
+public:
+    explicit SemaphoreGuard(MySemaphore& semaphore) : m_semaphore(semaphore) { m_semaphore.Get(0); }
+    ~SemaphoreGuard()
+    {
+        try {
+            m_semaphore.Release();
+        } catch (...) {
+            // Release fails only on a count above 1, which the engine never makes.
+        }
+    }
+    SemaphoreGuard(const SemaphoreGuard&) = delete;
+    SemaphoreGuard& operator=(const SemaphoreGuard&) = delete;
+
+private:
+    MySemaphore& m_semaphore;
+};
+
+// "%s" of a C string, without going through printf.
+MyString TextOf(const char* text)
+{
+    MyString result;
+    const auto length = static_cast<uint32_t>(std::strlen(text));
+    char* bytes = result.Allocate(length);
+    std::memcpy(bytes, text, length + 1);
+    return result;
+}
+
+std::string SystemPath(const MyString& path)
+{
+    return CodePage::ToUtf8(std::string_view(path.GetCString(), path.Size()));
+}
+
+MyString PathOfName(const MyString& name)
+{
+    const MyString directory = ConfigurationManager::ReadString("General", "Data_Dir");
+    return MyFileSystemAccess::GetFullName(MyString("%s.db3", name.GetCString()), directory);
+}
+
+[[noreturn]] void RaiseOpenError(sqlite3* handle)
+{
+    if (handle != nullptr) {
+        throw DataBase::InternalError(
+            "DataBase", MyString("DataBase::DataBase : Unable to open database.\nSQLite message : %s",
+                                 sqlite3_errmsg(handle)));
+    }
+    throw DataBase::InternalError(
+        "DataBase", "DataBase::DataBase : Unable to open database. No message returned by SQLite");
+}
+
+void RemoveFileAndJournal(const std::string& systemPath)
+{
+    std::remove(systemPath.c_str());
+    std::remove((systemPath + "-journal").c_str());
+}
+
+}  // namespace
+
+// --- AttachingInfo --------------------------------------------------------------------
+
+bool SQLiteDataBase::AttachingInfo::IsAttached() const
+{
+    return false;
+}
+
+MyString SQLiteDataBase::AttachingInfo::GetAttachedDbName() const
+{
+    throw MyException("AttachingInfo", "GetAttachedDbName", "Function called from a non-attached DB");
+}
+
+const SQLiteDataBase::GenerationInfo& SQLiteDataBase::AttachingInfo::GetAttachedDbGenerationInfo() const
+{
+    throw MyException("AttachingInfo", "GetAttachedDbGenerationInfo",
+                      "Function called from a non-attached DB");
+}
+
+// --- Registry -------------------------------------------------------------------------
+
+SQLiteDataBase::DataBaseFactory& SQLiteDataBase::GetDefaultFactory()
+{
+    return MyStaticInitialisator::GetContainer<DataBaseFactory>(kFactoryId,
+                                                                "SQLiteDataBase::DataBaseFactory");
+}
+
+SQLiteDataBase& SQLiteDataBase::LookupOrCreate(const MyString& name,
+                                               const GenerationInfo* generationInfo,
+                                               const AttachingInfo& attachingInfo)
+{
+    DataBaseFactory& factory = GetDefaultFactory();
+    if (factory.databases.Exists(name)) {
+        return *factory.databases.Get(name);
+    }
+    SQLiteDataBase* database = generationInfo != nullptr
+                                   ? new SQLiteDataBase(name, *generationInfo, attachingInfo)
+                                   : new SQLiteDataBase(name, attachingInfo);
+    try {
+        factory.databases.Insert(name, database);
+    } catch (...) {
+        delete database;
+        throw;
+    }
+    return *database;
+}
+
+SQLiteDataBase& SQLiteDataBase::GetInstance(const MyString& name, const GenerationInfo& generationInfo,
+                                            const AttachingInfo& attachingInfo)
+{
+    SemaphoreGuard guard(GetDefaultFactory().semaphore);
+    return LookupOrCreate(name, &generationInfo, attachingInfo);
+}
+
+SQLiteDataBase& SQLiteDataBase::GetInstance(const MyString& name, const AttachingInfo& attachingInfo)
+{
+    SemaphoreGuard guard(GetDefaultFactory().semaphore);
+    return LookupOrCreate(name, nullptr, attachingInfo);
+}
+
+void SQLiteDataBase::ReleaseAllInstances()
+{
+    GetDefaultFactory().ReleaseAll();
+}
+
+// --- Construction ---------------------------------------------------------------------
+
+SQLiteDataBase::SQLiteDataBase(const MyString& name, const AttachingInfo& attachingInfo)
+    : path(PathOfName(name))
+{
+    const MyFileSystemAccess::FileName_t file = MyFileSystemAccess::GetFileName(path);
+    if (!MyFileSystemAccess::FileExists(file)) {
+        throw DataBase::DoesNotExist("ctor",
+                                     "Database does not exist and ctor was invoked without initialisation data");
+    }
+    OpenDatabase(file, attachingInfo);
+}
+
+SQLiteDataBase::SQLiteDataBase(const MyString& name, const GenerationInfo& generationInfo,
+                               const AttachingInfo& attachingInfo)
+    : path(PathOfName(name))
+{
+    const MyFileSystemAccess::FileName_t file = MyFileSystemAccess::GetFileName(path);
+    if (!MyFileSystemAccess::FileExists(file)) {
+        CreateDatabaseFile(generationInfo);
+    }
+    OpenDatabase(file, attachingInfo);
+}
+
+SQLiteDataBase::SQLiteDataBase(MyFileSystemAccess::FileName_t file)
+    : path(MyFileSystemAccess::GetFullName(file))
+{
+    OpenDatabase(file, AttachingInfo());
+}
+
+SQLiteDataBase::~SQLiteDataBase()
+{
+    const MyArray<PreparedStatement*> all = statements.GetAllValues();
+    for (uint32_t i = 0; i < all.GetSize(); ++i) {
+        delete all.GetElement(i);
+    }
+    if (!attached) {
+        CloseConnection();
+    }
+}
+
+// The schema is built under a temporary name beside the final file and moved into place only
+// once committed and closed: a failing statement, or a crash half-way, never leaves a file
+// under the database's name that a later open would take for a complete database.
+void SQLiteDataBase::CreateDatabaseFile(const GenerationInfo& generationInfo)
+{
+    const MyString buildingPath("%s.creating", path.GetCString());
+    const std::string systemBuildingPath = SystemPath(buildingPath);
+    // A leftover of an interrupted creation holds nothing worth keeping.
+    RemoveFileAndJournal(systemBuildingPath);
+    try {
+        OpenConnection(buildingPath);
+        BeginTransaction();
+        const MyArray<MyString> script = generationInfo.GetData();
+        for (uint32_t i = 0; i < script.GetSize(); ++i) {
+            InternalExecute(script.GetElement(i));
+        }
+        CommitTransaction();
+    } catch (...) {
+        // Closing abandons the transaction.
+        CloseConnection();
+        inTransaction = false;
+        RemoveFileAndJournal(systemBuildingPath);
+        throw;
+    }
+    CloseConnection();
+    const std::string systemPath = SystemPath(path);
+    // Never over a file that appeared meanwhile (another process created the database, or
+    // the listing did not show it): that one is kept and ours dropped.
+    int status = renameat2(AT_FDCWD, systemBuildingPath.c_str(), AT_FDCWD, systemPath.c_str(), RENAME_NOREPLACE);
+    if (status != 0 && (errno == EINVAL || errno == ENOSYS)) {
+        // A file system without the no-replace form.
+        status = std::rename(systemBuildingPath.c_str(), systemPath.c_str());
+    }
+    if (status != 0) {
+        const int error = errno;
+        RemoveFileAndJournal(systemBuildingPath);
+        if (error == EEXIST) {
+            return;
+        }
+        throw DataBase::InternalError(
+            "DataBase", MyString("DataBase::DataBase : Unable to open database.\nSQLite message : %s",
+                                 std::strerror(error)));
+    }
+}
+
+void SQLiteDataBase::OpenConnection(const MyString& fileName)
+{
+    sqlite3* handle = nullptr;
+    if (sqlite3_open(SystemPath(fileName).c_str(), &handle) != SQLITE_OK) {
+        try {
+            RaiseOpenError(handle);
+        } catch (...) {
+            sqlite3_close(handle);
+            throw;
+        }
+    }
+    // Without a busy timeout a second connection to the file (another process, or
+    // GetNewConnection) fails at once instead of waiting for the lock.
+    if (sqlite3_busy_timeout(handle, kBusyTimeoutMilliseconds) != SQLITE_OK) {
+        try {
+            RaiseOpenError(handle);
+        } catch (...) {
+            sqlite3_close(handle);
+            throw;
+        }
+    }
+    RegisterFunctions(handle);
+    connection = handle;
+}
+
+void SQLiteDataBase::CloseConnection() noexcept
+{
+    if (connection != nullptr) {
+        // Statements are finalised before; sqlite3_close then cannot be refused as busy.
+        sqlite3_close(connection);
+        connection = nullptr;
+    }
+}
+
+void SQLiteDataBase::OpenDatabase(MyFileSystemAccess::FileName_t file, const AttachingInfo& attachingInfo)
+{
+    if (!attachingInfo.IsAttached()) {
+        // Other components open files relative to the database's folder.
+        MyFileSystemAccess::ChangeCurrentDirectory(file.path);
+        OpenConnection(MyFileSystemAccess::GetFullName(file));
+        return;
+    }
+    // The caller holds the registry's semaphore already.
+    SQLiteDataBase& main = LookupOrCreate(attachingInfo.GetAttachedDbName(),
+                                          &attachingInfo.GetAttachedDbGenerationInfo(), AttachingInfo());
+    const MyString alias = file.name.BeforeLast('.');
+    main.InternalExecute(MyString("ATTACH DATABASE %s AS %s",
+                                  MyFileSystemAccess::GetFullName(file).ToDbString(SQLITE_STATEMENT).GetCString(),
+                                  alias.ToDbString(SQLITE_STATEMENT).GetCString()));
+    attached = true;
+    connection = main.connection;
+    lock = main.lock;
+}
+
+SQLiteDataBase* SQLiteDataBase::GetNewConnection()
+{
+    if (attached) {
+        throw MyException("SQLiteDataBase", "GetNewConnection", "Attached database !");
+    }
+    return new SQLiteDataBase(MyFileSystemAccess::GetFileName(path));
+}
+
+// --- Free SQL text ----------------------------------------------------------------------
+
+MyArray<MyArray<DataBase::result_t>> SQLiteDataBase::Execute(const MyString& statement)
+{
+    TestAutoTransaction();
+    SemaphoreGuard guard(lock);
+    InternalExecute(statement);
+    return lastResult;
+}
+
+namespace {
+
+// Carries the caller's row function through sqlite3_exec. An exception must not unwind
+// through SQLite's frames (it would leave the connection's mutex held), so it is caught
+// here, the run is stopped, and it is raised again once sqlite3_exec has returned.
+struct RowTrampoline {
+    int (*row)(void* userData, int columnCount, char** values, char** names);
+    void* userData;
+    std::exception_ptr failure;
+
+    static int Call(void* self, int columnCount, char** values, char** names)
+    {
+        auto* trampoline = static_cast<RowTrampoline*>(self);
+        try {
+            return trampoline->row(trampoline->userData, columnCount, values, names);
+        } catch (...) {
+            trampoline->failure = std::current_exception();
+            return 1;
+        }
+    }
+};
+
+}  // namespace
+
+void SQLiteDataBase::ExecuteCb(const MyString& statement,
+                               int (*row)(void* userData, int columnCount, char** values, char** names),
+                               void* userData, bool takeLock)
+{
+    TestAutoTransaction();
+    if (takeLock) {
+        lock.Get(0);
+    }
+    try {
+        RowTrampoline trampoline{row, userData, nullptr};
+        char* message = nullptr;
+        const int status = sqlite3_exec(connection, statement.GetCString(), &RowTrampoline::Call,
+                                        &trampoline, &message);
+        if (trampoline.failure) {
+            sqlite3_free(message);
+            std::rethrow_exception(trampoline.failure);
+        }
+        if (status != SQLITE_OK) {
+            RaiseExecuteError(message, statement);
+        }
+    } catch (...) {
+        if (takeLock) {
+            lock.Release();
+        }
+        throw;
+    }
+    if (takeLock) {
+        lock.Release();
+    }
+}
+
+void SQLiteDataBase::InternalExecute(const MyString& statement)
+{
+    // Results handed out earlier share the old block and keep it.
+    lastResult.Clear();
+    char* message = nullptr;
+    if (sqlite3_exec(connection, statement.GetCString(), &SQLiteDataBase::callback, this, &message) !=
+        SQLITE_OK) {
+        RaiseExecuteError(message, statement);
+    }
+}
+
+void SQLiteDataBase::RaiseExecuteError(char* sqliteMessage, const MyString& statement)
+{
+    // sqlite3_exec gives no message for a row callback's abort; fall back to the generic text.
+    const MyString text("DataBase::Execute : SQLite Error.\nSQLite message %s\nExecuted query : %s\n",
+                        sqliteMessage != nullptr ? sqliteMessage : "query aborted",
+                        statement.GetCString());
+    sqlite3_free(sqliteMessage);
+    throw DataBase::InternalError("Execute", text);
+}
+
+int SQLiteDataBase::callback(void* database, int columnCount, char** values, char** names)
+{
+    // Nothing may unwind through SQLite's frames: a failure here (out of memory) aborts the
+    // run, which then reports an SQLite error.
+    try {
+        auto* self = static_cast<SQLiteDataBase*>(database);
+        MyArray<result_t> row(static_cast<uint32_t>(columnCount));
+        for (int i = 0; i < columnCount; ++i) {
+            result_t& cell = *new (row.AddElementNoConstruct()) result_t;
+            cell.name = TextOf(names[i]);
+            // The program reads a NULL as this text (DbId and Int32 recognise it).
+            cell.value = TextOf(values[i] != nullptr ? values[i] : "(null)");
+        }
+        self->lastResult.AddElement(row);
+    } catch (...) {
+        return 1;
+    }
+    return 0;
+}

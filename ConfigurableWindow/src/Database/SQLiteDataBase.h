@@ -1,0 +1,302 @@
+#pragma once
+
+#include <cstdint>
+
+#include <wx/datetime.h>
+
+#include "ConfigurableWindow/src/Database/DataBase.h"
+#include "Utilities/Buffer.h"
+#include "Utilities/Callback.h"
+#include "Utilities/Int32.h"
+#include "Utilities/MyArray.h"
+#include "Utilities/MyFileSystemAccess.h"
+#include "Utilities/MyHashTable.h"
+#include "Utilities/MySemaphore.h"
+#include "Utilities/MyString.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+struct sqlite3_context;
+struct sqlite3_value;
+
+// One connection to one local SQLite database file: the local cache "Tulvo.db3", the history
+// databases and any other database a component opens by name.
+//
+// Named databases live in a process-wide registry (GetInstance), so every table class asking
+// for the same name shares one connection and one transaction. A missing file is created from
+// a GenerationInfo; a database can instead be attached to the connection of another
+// registered one (AttachingInfo).
+//
+// Locking: each connection has one lock, a semaphore of count 1 with no owner. It is not
+// re-entrant: Execute, ExecuteCb (with takeLock), the prepared-statement operations, the
+// transaction operations and BackupInstance take it for their whole run, and callbacks that
+// run under it (ExecuteCb rows, prepared-statement fill and result callbacks) must not call
+// any operation of the same connection or of a database attached to it. Callers holding locks
+// of their own take them before calling in. IsInTransaction takes no lock.
+//
+// Opening a database makes its folder the process's current directory; callers that keep
+// relative paths must not rely on the directory staying put.
+//
+// Text is stored and returned byte for byte as the program's strings carry it; only the
+// conversion functions change an encoding.
+class SQLiteDataBase : public DataBase {
+public:
+    // The schema of a database: the statements that create it, in order.
+    class GenerationInfo {
+    public:
+        virtual MyArray<MyString> GetData() const = 0;
+        virtual ~GenerationInfo() = default;
+    };
+
+    // Says whether the database is attached to another registered database's connection.
+    // The plain object attaches nothing; every caller inside the program passes one.
+    class AttachingInfo {
+    public:
+        AttachingInfo() = default;
+        AttachingInfo(const AttachingInfo&) = default;
+        AttachingInfo& operator=(const AttachingInfo&) = default;
+        virtual ~AttachingInfo() = default;
+        // False for the plain object.
+        virtual bool IsAttached() const;
+        // The registry name of the database to attach to. The plain object raises MyException
+        // ("AttachingInfo", "GetAttachedDbName", "Function called from a non-attached DB").
+        virtual MyString GetAttachedDbName() const;
+        // The schema that database is created with when missing. The plain object raises as
+        // GetAttachedDbName does, with its own function name.
+        virtual const GenerationInfo& GetAttachedDbGenerationInfo() const;
+    };
+
+    // A compiled statement, owned by the connection that created it; reached by number.
+    class PreparedStatement {
+    public:
+        // One argument descriptor, one per "?" of the statement, filled by the fill callback.
+        // The fields are mutable because the callback receives the descriptor array by const
+        // reference and writes the descriptors in place.
+        struct Arg_t {
+            // 0 unset (refused), 1 text, 2 int32_t, 3 int64_t, 4 double, 5 byte block.
+            mutable uint32_t type = 0;
+            // The value (characters, bytes or number). Not copied: it must stay valid and
+            // unchanged until ExecutePreparedStatement returns.
+            mutable const void* data = nullptr;
+            // Byte count of a text (without the terminating zero) or of a byte block.
+            mutable uint32_t length = 0;
+        };
+
+        // The current row of a running statement; valid only inside the result callback.
+        // The getters never raise: a column out of range or an SQL NULL reads as SQLite's
+        // zero value (0, the empty text, the empty buffer).
+        class RowResult {
+        public:
+            void GetIntArg(uint32_t column, int32_t& out) const;
+            void GetInt64Arg(uint32_t column, int64_t& out) const;
+            void GetDoubleArg(uint32_t column, double& out) const;
+            // All the bytes SQLite holds for the column; a number reads as its text form.
+            void GetTextArg(uint32_t column, MyString& out) const;
+            void GeBinaryArg(uint32_t column, Buffer& out) const;
+
+        private:
+            friend class PreparedStatement;
+            explicit RowResult(sqlite3_stmt*& statement) : m_statement(statement) {}
+            sqlite3_stmt*& m_statement;
+        };
+
+        ~PreparedStatement();
+        PreparedStatement(const PreparedStatement&) = delete;
+        PreparedStatement& operator=(const PreparedStatement&) = delete;
+
+    private:
+        friend class SQLiteDataBase;
+
+        // Compiles the first statement of `text`; anything after it is ignored. Raises
+        // MyException ("SQLiteDataBase::PreparedStatement", "Ctor", "Unable to compile
+        // statement").
+        PreparedStatement(sqlite3* connection, const MyString& text);
+        void Execute(const Callback<MyArray<Arg_t>>& fill, const Callback<RowResult>& result);
+
+        sqlite3_stmt* m_statement = nullptr;
+        MyArray<Arg_t> m_arguments;
+        RowResult m_row;
+        MyString m_text;
+    };
+
+    // An explicit transaction for the length of a scope: begun at construction, rolled back
+    // at destruction unless CommitTransaction was called. Does not nest on one database: an
+    // inner helper's constructor raises "Already in transaction" and the outer transaction
+    // stays open. `database` must outlive the helper.
+    class TransactionHelper {
+    public:
+        explicit TransactionHelper(SQLiteDataBase& database);
+        // Commits once; later calls do nothing. A failing commit raises and leaves the
+        // helper uncommitted, so its destructor rolls back.
+        void CommitTransaction();
+        // A failing rollback is not passed on (its exception has been logged).
+        ~TransactionHelper();
+        TransactionHelper(const TransactionHelper&) = delete;
+        TransactionHelper& operator=(const TransactionHelper&) = delete;
+
+    private:
+        bool m_committed = false;
+        SQLiteDataBase* m_database;
+    };
+
+    // Automatic transactions for the length of a scope: EnableAutoTransaction(period) at
+    // construction, DisableAutoTransaction (which commits the last batch) at destruction.
+    // `database` must outlive the helper.
+    class AutomaticTransactionHelper {
+    public:
+        AutomaticTransactionHelper(SQLiteDataBase& database, uint32_t periodMilliseconds);
+        // A failing final commit is not passed on (its exception has been logged).
+        ~AutomaticTransactionHelper();
+        AutomaticTransactionHelper(const AutomaticTransactionHelper&) = delete;
+        AutomaticTransactionHelper& operator=(const AutomaticTransactionHelper&) = delete;
+
+    private:
+        SQLiteDataBase* m_database;
+    };
+
+    // The registered database of `name` (file "<name>.db3" in the folder of the setting
+    // "Data_Dir", section "General"), opened and registered on the first call. A missing file
+    // is created from `generationInfo`: all its statements run in one transaction, and only a
+    // complete database ever appears under the file's name. Later calls return the same
+    // object whatever they pass. Names are compared exactly (case counts). Raises
+    // DataBase::InternalError when the file cannot be opened or a creation statement fails;
+    // nothing is registered then.
+    static SQLiteDataBase& GetInstance(const MyString& name, const GenerationInfo& generationInfo,
+                                       const AttachingInfo& attachingInfo);
+    // The same for a database that must exist: a missing file raises DataBase::DoesNotExist
+    // ("ctor", "Database does not exist and ctor was invoked without initialisation data")
+    // and registers nothing.
+    static SQLiteDataBase& GetInstance(const MyString& name, const AttachingInfo& attachingInfo);
+    // Destroys every registered database (attached ones before their main database) and
+    // empties the registry. No other thread may use any of them meanwhile; references held
+    // by callers become invalid.
+    static void ReleaseAllInstances();
+
+    // An unregistered connection to the file, created empty by SQLite when missing (no
+    // schema). Owned by the caller.
+    explicit SQLiteDataBase(MyFileSystemAccess::FileName_t file);
+    // Finalises the statements and closes the connection (an attached object closes nothing).
+    // An open transaction is lost: nothing is committed.
+    ~SQLiteDataBase() override;
+    SQLiteDataBase(const SQLiteDataBase&) = delete;
+    SQLiteDataBase& operator=(const SQLiteDataBase&) = delete;
+
+    // A second, independent connection to the same file, with its own lock, statements and
+    // transaction state; owned by the caller. Raises MyException ("SQLiteDataBase",
+    // "GetNewConnection", "Attached database !") on an attached object.
+    SQLiteDataBase* GetNewConnection();
+
+    // Runs the statements of `statement` (one or several) and returns the rows of all of
+    // them, every value as text ("(null)" for an SQL NULL). Raises DataBase::InternalError
+    // ("Execute", "DataBase::Execute : SQLite Error.\nSQLite message %s\nExecuted query :
+    // %s\n").
+    MyArray<MyArray<result_t>> Execute(const MyString& statement) override;
+    // Runs the statements and hands every row to `row` (SQLite's own arrays: a NULL value is
+    // a null pointer); nothing is collected. A non-zero return from `row` stops the run, which
+    // then raises as Execute does. The caller must not hold the lock, even with `takeLock`
+    // false.
+    void ExecuteCb(const MyString& statement,
+                   int (*row)(void* userData, int columnCount, char** values, char** names),
+                   void* userData, bool takeLock);
+
+    // Explicit transactions (do not nest). Refusals raise MyException with class
+    // "SQLiteDataBase": "Already in transaction", "Not in transaction", "Internal error".
+    // A failing statement raises DataBase::InternalError and leaves the flags as they were
+    // before that statement.
+    void BeginTransaction() override;
+    void CommitTransaction() override;
+    void RollbackTransaction() override;
+    // True while SQLite is not in autocommit mode (any transaction open on the connection,
+    // whoever opened it). Takes no lock.
+    bool IsInTransaction() override;
+
+    // Automatic transactions: while enabled, the connection keeps a transaction open and, at
+    // the start of each later execution, commits it and opens a new one once it has been open
+    // for `periodMilliseconds`. An explicit transaction replaces the automatic one while it
+    // lasts. Raise "Auto transactions already enabled" / "Auto transactions not enabled".
+    void EnableAutoTransaction(uint32_t periodMilliseconds);
+    void DisableAutoTransaction();
+
+    // Compiles the first statement of `text` under the next statement number of this object
+    // (0, 1, 2... in creation order, never reused) and returns the number. Raises MyException
+    // ("SQLiteDataBase::PreparedStatement", "Ctor", "Unable to compile statement"); no number
+    // is used up then.
+    uint32_t CreatePreparedStatement(const MyString& text);
+    // Runs statement `number`: `fill` receives one unset descriptor per "?" and must set each
+    // one; then `result` is called once per row, in the statement's order. Either callback may
+    // be empty. Both run under the lock. Raises MyHashTable::InvalidParameter ("Get",
+    // "Element not found") for an unknown number, and MyException
+    // ("SQLiteDataBase::PreparedStatement", "Execute", ...) with "Invalid argument type",
+    // "Bind failed" or "Exception during execution". Exceptions of the callbacks pass through.
+    void ExecutePreparedStatement(uint32_t number, const Callback<MyArray<PreparedStatement::Arg_t>>& fill,
+                                  const Callback<PreparedStatement::RowResult>& result);
+    // Destroys statement `number`. Raises MyHashTable::InvalidParameter ("Remove",
+    // "Element not found").
+    void SuppressPreparedStatement(uint32_t number);
+
+    // Flushes the registered flush callbacks, then copies the file of the registered database
+    // `name` to `destination` (overwritten) when "PRAGMA integrity_check" answers exactly
+    // "ok"; otherwise raises DataBase::InternalError ("BackupInstance", "BackupInstance() :
+    // Database is corrupted !! (<name>)") and writes nothing. The connection's lock is held
+    // from the check to the end of the copy; work of a transaction still open on it is not in
+    // the copy.
+    static void BackupInstance(const MyString& name, const MyString& destination);
+    // Re-encode in place every column declared exactly "TEXT" of every table but SQLite's own,
+    // in one transaction that is rolled back when a statement fails. NULL values stay NULL.
+    // Raise "Already in transaction" when an explicit transaction is open. Run only on a
+    // connection that no other thread uses meanwhile.
+    void ConvertFromIso8859ToUTF8();
+    void ConvertFromUTF8ToIso8859();
+
+private:
+    class DataBaseFactory;
+    static DataBaseFactory& GetDefaultFactory();
+    // Looks `name` up in the registry, or builds and files it; the caller holds the
+    // registry's semaphore. `generationInfo` may be null (the file must exist then).
+    static SQLiteDataBase& LookupOrCreate(const MyString& name, const GenerationInfo* generationInfo,
+                                          const AttachingInfo& attachingInfo);
+
+    SQLiteDataBase(const MyString& name, const AttachingInfo& attachingInfo);
+    SQLiteDataBase(const MyString& name, const GenerationInfo& generationInfo,
+                   const AttachingInfo& attachingInfo);
+
+    // Builds the file at `path` from the schema; on failure leaves no file there.
+    void CreateDatabaseFile(const GenerationInfo& generationInfo);
+    void OpenDatabase(MyFileSystemAccess::FileName_t file, const AttachingInfo& attachingInfo);
+    // Opens `fileName` (program text) into `connection` with the busy timeout and the SQL
+    // functions every connection carries.
+    void OpenConnection(const MyString& fileName);
+    void CloseConnection() noexcept;
+    // Runs `statement` without the lock and without the automatic-transaction test; the rows
+    // land in lastResult.
+    void InternalExecute(const MyString& statement);
+    static int callback(void* database, int columnCount, char** values, char** names);
+    [[noreturn]] static void RaiseExecuteError(char* sqliteMessage, const MyString& statement);
+    void TestAutoTransaction();
+    void EndTransaction(const char* statement, const char* functionName);
+    void Convert(const MyString& functionName);
+
+    static void sqlite_db_sync_compute_phonetics(sqlite3_context* context, int argumentCount,
+                                                 sqlite3_value** arguments);
+    static void sqlite_db_from_utf_8_to_iso_8859_1(sqlite3_context* context, int argumentCount,
+                                                   sqlite3_value** arguments);
+    static void sqlite_db_from_iso_8859_1_to_utf_8(sqlite3_context* context, int argumentCount,
+                                                   sqlite3_value** arguments);
+    static void RegisterFunctions(sqlite3* connection);
+
+    bool inTransaction = false;
+    bool autoTransactionEnabled = false;
+    bool autoTransactionOpen = false;
+    uint32_t autoTransactionPeriod = 0;
+    wxDateTime autoTransactionStart;
+    sqlite3* connection = nullptr;
+    MyString path;
+    // Works on another object's connection and lock and owns neither.
+    bool attached = false;
+    // A handle of the connection's semaphore (count 1); an attached object holds a handle of
+    // its main database's semaphore.
+    MySemaphore lock;
+    MyArray<MyArray<result_t>> lastResult;
+    MyHashTable<uint32_t, PreparedStatement*, &Int32::Uint32HashFunction> statements;
+    uint32_t nextStatementId = 0;
+};

@@ -1,0 +1,261 @@
+#include <string>
+
+#include <sqlite3.h>
+
+#include "ConfigurableWindow/src/Database/SQLiteDataBase.h"
+#include "Utilities/Phonetic/PhoneticComparison.h"
+
+namespace {
+
+// An identifier as an SQL quoted name: "name", with its double quotes doubled. Table and
+// column names read from a database come from a file the user chose, so they are never
+// pasted into statement text unquoted.
+MyString QuotedIdentifier(const MyString& name)
+{
+    MyString quoted(name);
+    quoted.Replace(MyString("\""), MyString("\"\""));
+    return MyString("\"%s\"", quoted.GetCString());
+}
+
+// ISO-8859-1: every byte is the code point of the same value.
+std::string Latin1ToUtf8(const unsigned char* text, int length)
+{
+    std::string utf8;
+    utf8.reserve(static_cast<size_t>(length) * 2);
+    for (int i = 0; i < length; ++i) {
+        const unsigned char byte = text[i];
+        if (byte < 0x80) {
+            utf8.push_back(static_cast<char>(byte));
+        } else {
+            utf8.push_back(static_cast<char>(0xC0 | (byte >> 6)));
+            utf8.push_back(static_cast<char>(0x80 | (byte & 0x3F)));
+        }
+    }
+    return utf8;
+}
+
+// Characters above U+00FF become '?'. A byte that does not start a well-formed sequence is
+// kept as it is, so text that already was ISO-8859-1 passes unchanged.
+std::string Utf8ToLatin1(const unsigned char* text, int length)
+{
+    std::string latin1;
+    latin1.reserve(static_cast<size_t>(length));
+    int i = 0;
+    while (i < length) {
+        const unsigned char lead = text[i];
+        int extra = 0;
+        char32_t codePoint = 0;
+        if (lead < 0x80) {
+            latin1.push_back(static_cast<char>(lead));
+            ++i;
+            continue;
+        }
+        if ((lead & 0xE0) == 0xC0) {
+            extra = 1;
+            codePoint = lead & 0x1F;
+        } else if ((lead & 0xF0) == 0xE0) {
+            extra = 2;
+            codePoint = lead & 0x0F;
+        } else if ((lead & 0xF8) == 0xF0) {
+            extra = 3;
+            codePoint = lead & 0x07;
+        } else {
+            latin1.push_back(static_cast<char>(lead));
+            ++i;
+            continue;
+        }
+        bool wellFormed = i + extra < length;
+        for (int k = 1; wellFormed && k <= extra; ++k) {
+            const unsigned char next = text[i + k];
+            if ((next & 0xC0) != 0x80) {
+                wellFormed = false;
+            } else {
+                codePoint = (codePoint << 6) | (next & 0x3F);
+            }
+        }
+        static constexpr char32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
+        if (wellFormed && (codePoint < kSmallest[extra] || codePoint > 0x10FFFF ||
+                           (codePoint >= 0xD800 && codePoint <= 0xDFFF))) {
+            wellFormed = false;
+        }
+        if (!wellFormed) {
+            latin1.push_back(static_cast<char>(lead));
+            ++i;
+            continue;
+        }
+        latin1.push_back(codePoint <= 0xFF ? static_cast<char>(codePoint) : '?');
+        i += extra + 1;
+    }
+    return latin1;
+}
+
+// Applies `convert` to the one text argument. NULL stays NULL: a conversion changes the
+// encoding of a value, never whether there is one.
+template <std::string (*convert)(const unsigned char*, int)>
+void ConvertArgument(sqlite3_context* context, int argumentCount, sqlite3_value** arguments)
+{
+    if (argumentCount != 1) {
+        sqlite3_result_error(context, "Invalid number of arguments", -1);
+        return;
+    }
+    if (sqlite3_value_type(arguments[0]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    try {
+        const unsigned char* text = sqlite3_value_text(arguments[0]);
+        const int length = sqlite3_value_bytes(arguments[0]);
+        const std::string converted = convert(text, length);
+        sqlite3_result_text(context, converted.data(), static_cast<int>(converted.size()),
+                            SQLITE_TRANSIENT);
+    } catch (...) {
+        sqlite3_result_error_nomem(context);
+    }
+}
+
+}  // namespace
+
+// --- SQL functions ---------------------------------------------------------------------
+
+void SQLiteDataBase::RegisterFunctions(sqlite3* connection)
+{
+    // Registration fails only for a bad name or argument count, which these are not.
+    sqlite3_create_function(connection, "DbSyncGetPhonetics", 1, SQLITE_UTF8, nullptr,
+                            &SQLiteDataBase::sqlite_db_sync_compute_phonetics, nullptr, nullptr);
+    sqlite3_create_function(connection, "FromUTF8ToISO8859", 1, SQLITE_UTF8, nullptr,
+                            &SQLiteDataBase::sqlite_db_from_utf_8_to_iso_8859_1, nullptr, nullptr);
+    sqlite3_create_function(connection, "FromISO8859ToUTF8", 1, SQLITE_UTF8, nullptr,
+                            &SQLiteDataBase::sqlite_db_from_iso_8859_1_to_utf_8, nullptr, nullptr);
+}
+
+void SQLiteDataBase::sqlite_db_sync_compute_phonetics(sqlite3_context* context, int argumentCount,
+                                                      sqlite3_value** arguments)
+{
+    if (argumentCount != 1) {
+        sqlite3_result_error(context, "Invalid number of arguments", -1);
+        return;
+    }
+    // A missing text has no sound: its phonetic column stays NULL rather than holding the
+    // keys of the word "(null)", which phonetic searches would then find.
+    if (sqlite3_value_type(arguments[0]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    try {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(arguments[0]));
+        const MyString key = PhoneticComparison::ComputePhonetic(MyString("%s", text));
+        sqlite3_result_text(context, key.GetCString(), -1, SQLITE_TRANSIENT);
+    } catch (...) {
+        // Nothing may unwind through SQLite's frames.
+        sqlite3_result_error_nomem(context);
+    }
+}
+
+void SQLiteDataBase::sqlite_db_from_utf_8_to_iso_8859_1(sqlite3_context* context, int argumentCount,
+                                                        sqlite3_value** arguments)
+{
+    ConvertArgument<&Utf8ToLatin1>(context, argumentCount, arguments);
+}
+
+void SQLiteDataBase::sqlite_db_from_iso_8859_1_to_utf_8(sqlite3_context* context, int argumentCount,
+                                                        sqlite3_value** arguments)
+{
+    ConvertArgument<&Latin1ToUtf8>(context, argumentCount, arguments);
+}
+
+// --- Backup ---------------------------------------------------------------------------
+
+void SQLiteDataBase::BackupInstance(const MyString& name, const MyString& destination)
+{
+    DataBase::Flush();
+    SQLiteDataBase& database = GetInstance(name, AttachingInfo());
+    const MyString corrupted("BackupInstance() : Database is corrupted !! (%s)", name.GetCString());
+    database.lock.Get(0);
+    try {
+        bool sound = false;
+        try {
+            database.InternalExecute("PRAGMA integrity_check");
+            const MyArray<MyArray<result_t>>& rows = database.lastResult;
+            sound = rows.GetSize() == 1 && rows.GetElement(0).GetSize() > 0 &&
+                    rows.GetElement(0).GetElement(0).value == "ok";
+        } catch (const DataBase::InternalError&) {
+            // A file damaged enough makes the check itself fail ("database disk image is
+            // malformed", "file is not a database"): the same verdict.
+        }
+        if (!sound) {
+            throw DataBase::InternalError("BackupInstance", corrupted);
+        }
+        MyFileSystemAccess::CopyFileW(database.path, destination);
+    } catch (...) {
+        database.lock.Release();
+        throw;
+    }
+    database.lock.Release();
+}
+
+// --- Re-encoding -----------------------------------------------------------------------
+
+void SQLiteDataBase::ConvertFromIso8859ToUTF8()
+{
+    Convert("FromISO8859ToUTF8");
+}
+
+void SQLiteDataBase::ConvertFromUTF8ToIso8859()
+{
+    Convert("FromUTF8ToISO8859");
+}
+
+void SQLiteDataBase::Convert(const MyString& functionName)
+{
+    BeginTransaction();
+    try {
+        InternalExecute("SELECT name FROM sqlite_master WHERE type='table'");
+        const MyArray<MyArray<result_t>> tables = lastResult;
+        for (uint32_t t = 0; t < tables.GetSize(); ++t) {
+            const MyString& table = tables.GetElement(t).GetElement(0).value;
+            if (table.StartsWith(MyString("sqlite_"))) {
+                continue;
+            }
+            const MyString quotedTable = QuotedIdentifier(table);
+            InternalExecute(MyString("pragma table_info(%s)", quotedTable.GetCString()));
+            const MyArray<MyArray<result_t>> columns = lastResult;
+            MyString update("UPDATE %s SET ", quotedTable.GetCString());
+            bool any = false;
+            for (uint32_t c = 0; c < columns.GetSize(); ++c) {
+                const MyArray<result_t>& fields = columns.GetElement(c);
+                const MyString* columnName = nullptr;
+                bool isText = false;
+                for (uint32_t f = 0; f < fields.GetSize(); ++f) {
+                    const result_t& field = fields.GetElement(f);
+                    if (field.name == "name") {
+                        columnName = &field.value;
+                    } else if (field.name == "type") {
+                        // Exactly "TEXT": other spellings and types are left alone.
+                        isText = field.value == "TEXT";
+                    }
+                }
+                if (columnName == nullptr || !isText) {
+                    continue;
+                }
+                const MyString quotedColumn = QuotedIdentifier(*columnName);
+                if (any) {
+                    update.Append(", ");
+                }
+                update.Append("%s = %s(%s)", quotedColumn.GetCString(), functionName.GetCString(),
+                              quotedColumn.GetCString());
+                any = true;
+            }
+            if (any) {
+                InternalExecute(update);
+            }
+        }
+    } catch (...) {
+        // A half-converted database would mix two encodings.
+        try {
+            RollbackTransaction();
+        } catch (...) {
+        }
+        throw;
+    }
+    CommitTransaction();
+}

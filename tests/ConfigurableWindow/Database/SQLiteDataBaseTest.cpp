@@ -1,0 +1,360 @@
+#include "ConfigurableWindow/src/Database/SQLiteDataBase.h"
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "Utilities/ConfigurationManager.h"
+#include "tests/ConfigurableWindow/Database/SQLiteTestSupport.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+const ScriptInfo kSmallSchema({"CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT)",
+                               "INSERT INTO t (v) VALUES ('seed')"});
+
+using EngineRegistry = SQLiteTest;
+
+TEST_F(EngineRegistry, SameNameGivesSameObjectWhateverTheSchema)
+{
+    const ScriptInfo other({"CREATE TABLE other (x)"});
+    SQLiteDataBase& first = SQLiteDataBase::GetInstance("cache", kSmallSchema, SQLiteDataBase::AttachingInfo());
+    SQLiteDataBase& second = SQLiteDataBase::GetInstance("cache", other, SQLiteDataBase::AttachingInfo());
+    SQLiteDataBase& third = SQLiteDataBase::GetInstance("cache", SQLiteDataBase::AttachingInfo());
+    EXPECT_EQ(&first, &second);
+    EXPECT_EQ(&first, &third);
+    EXPECT_EQ(Value(first, "SELECT count(*) FROM sqlite_master WHERE name = 'other'"), "0");
+}
+
+TEST_F(EngineRegistry, NamesDifferingInCaseAreTwoDatabases)
+{
+    SQLiteDataBase& lower = SQLiteDataBase::GetInstance("cache", kSmallSchema, SQLiteDataBase::AttachingInfo());
+    SQLiteDataBase& upper = SQLiteDataBase::GetInstance("CACHE", kSmallSchema, SQLiteDataBase::AttachingInfo());
+    EXPECT_NE(&lower, &upper);
+    EXPECT_TRUE(fs::exists(DbFile("cache")));
+    EXPECT_TRUE(fs::exists(DbFile("CACHE")));
+}
+
+TEST_F(EngineRegistry, MissingFileWithoutSchemaRaisesAndRegistersNothing)
+{
+    ExpectRaises<DataBase::DoesNotExist>(
+        [] { SQLiteDataBase::GetInstance("absent", SQLiteDataBase::AttachingInfo()); }, "ctor",
+        "Database does not exist and ctor was invoked without initialisation data");
+    EXPECT_FALSE(fs::exists(DbFile("absent")));
+    SQLiteDataBase& created = SQLiteDataBase::GetInstance("absent", kSmallSchema, SQLiteDataBase::AttachingInfo());
+    EXPECT_EQ(Value(created, "SELECT v FROM t"), "seed");
+}
+
+TEST_F(EngineRegistry, ExistingFileRunsNoSchemaStatement)
+{
+    const ScriptInfo counted({"CREATE TABLE t (v)"});
+    SQLiteDataBase::GetInstance("cache", counted, SQLiteDataBase::AttachingInfo()).Execute("INSERT INTO t VALUES (1)");
+    EXPECT_EQ(counted.Calls(), 1);
+    // As in a later process: the registry is empty, the file is there.
+    SQLiteDataBase::ReleaseAllInstances();
+    SQLiteDataBase& reopened = SQLiteDataBase::GetInstance("cache", counted, SQLiteDataBase::AttachingInfo());
+    EXPECT_EQ(counted.Calls(), 1);
+    EXPECT_EQ(Value(reopened, "SELECT count(*) FROM t"), "1");
+}
+
+// A failed creation must leave nothing that a later open would take for a complete database.
+struct FailedCreationCase {
+    const char* name;
+    std::vector<std::string> script;
+
+    friend void PrintTo(const FailedCreationCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class FailedCreation : public SQLiteTest, public ::testing::WithParamInterface<FailedCreationCase> {};
+
+TEST_P(FailedCreation, LeavesNoDatabaseFile)
+{
+    const ScriptInfo broken(GetParam().script);
+    try {
+        SQLiteDataBase::GetInstance("cache", broken, SQLiteDataBase::AttachingInfo());
+        FAIL() << "no exception";
+    } catch (const DataBase::InternalError& e) {
+        EXPECT_STREQ(e.GetFunctionName().GetCString(), "Execute");
+    }
+    for (const auto& entry : fs::directory_iterator(DataDir())) {
+        if (entry.path().filename().string().rfind("cache", 0) == 0) {
+            ADD_FAILURE() << "left in the data directory: " << entry.path().filename();
+        }
+    }
+    ExpectRaises<DataBase::DoesNotExist>(
+        [] { SQLiteDataBase::GetInstance("cache", SQLiteDataBase::AttachingInfo()); }, "ctor",
+        "Database does not exist and ctor was invoked without initialisation data");
+    // The next attempt with a sound schema builds the database.
+    SQLiteDataBase& created = SQLiteDataBase::GetInstance("cache", kSmallSchema, SQLiteDataBase::AttachingInfo());
+    EXPECT_EQ(Value(created, "SELECT v FROM t"), "seed");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, FailedCreation,
+    ::testing::Values(FailedCreationCase{"FirstStatement", {"CREATE TABLE (", "CREATE TABLE t (v)"}},
+                      FailedCreationCase{"LastStatement",
+                                         {"CREATE TABLE t (v)", "INSERT INTO t VALUES (1)", "INSERT INTO nope VALUES (1)"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EngineRegistry, CreationNeverReplacesADatabaseItDidNotSee)
+{
+    SQLiteDataBase::GetInstance("cache", kSmallSchema, SQLiteDataBase::AttachingInfo());
+    SQLiteDataBase::ReleaseAllInstances();
+    // A listing hook hides the file, as a plug-in may: the engine then believes it missing.
+    static bool hiding = false;
+    static bool registered = false;
+    if (!registered) {
+        MyFileSystemAccess::RegisterFileListHook(
+            [](void* data, void*) {
+                auto* entry = static_cast<MyFileSystemAccess::ListHookData_t*>(data);
+                if (hiding && entry->entry.name == "cache.db3") {
+                    entry->keep = false;
+                }
+            },
+            nullptr);
+        registered = true;
+    }
+    hiding = true;
+    const ScriptInfo other({"CREATE TABLE other (x)"});
+    SQLiteDataBase& db = SQLiteDataBase::GetInstance("cache", other, SQLiteDataBase::AttachingInfo());
+    hiding = false;
+    EXPECT_EQ(Value(db, "SELECT v FROM t"), "seed");
+    EXPECT_EQ(Value(db, "SELECT count(*) FROM sqlite_master WHERE name = 'other'"), "0");
+}
+
+TEST_F(EngineRegistry, CreationRunsTheScriptInOneTransaction)
+{
+    // BEGIN inside an open transaction fails: the script must be running in one.
+    const ScriptInfo nested({"CREATE TABLE t (v)", "BEGIN TRANSACTION"});
+    EXPECT_THROW(SQLiteDataBase::GetInstance("cache", nested, SQLiteDataBase::AttachingInfo()),
+                 DataBase::InternalError);
+}
+
+TEST_F(EngineRegistry, OpeningMovesTheCurrentDirectoryToTheDatabaseFolder)
+{
+    SQLiteDataBase::GetInstance("cache", kSmallSchema, SQLiteDataBase::AttachingInfo());
+    EXPECT_EQ(fs::canonical(fs::current_path()), fs::canonical(DataDir()));
+}
+
+TEST_F(EngineRegistry, UnopenableFileRaisesTheOpenError)
+{
+    ConfigurationManager::WriteString("General", "Data_Dir", MyString("%s", (DataDir() / "missing").c_str()));
+    ExpectRaises<DataBase::InternalError>(
+        [] { SQLiteDataBase::GetInstance("cache", kSmallSchema, SQLiteDataBase::AttachingInfo()); }, "DataBase",
+        "DataBase::DataBase : Unable to open database.\nSQLite message : unable to open database file");
+}
+
+using EngineExecute = SQLiteTest;
+
+TEST_F(EngineExecute, RowsComeBackAsText)
+{
+    SQLiteDataBase& db = SQLiteDataBase::GetInstance("cache", kSmallSchema, SQLiteDataBase::AttachingInfo());
+    EXPECT_EQ(db.Execute("INSERT INTO t (v) VALUES ('x')").GetSize(), 0u);
+
+    const auto nullRow = db.Execute("SELECT NULL AS missing");
+    ASSERT_EQ(nullRow.GetSize(), 1u);
+    ASSERT_EQ(nullRow.GetElement(0).GetSize(), 1u);
+    EXPECT_STREQ(nullRow.GetElement(0).GetElement(0).name.GetCString(), "missing");
+    EXPECT_STREQ(nullRow.GetElement(0).GetElement(0).value.GetCString(), "(null)");
+
+    const auto both = Rows(db, "SELECT 1, 'a'; SELECT 2.5, X'41'");
+    const std::vector<std::vector<std::string>> expected{{"1", "a"}, {"2.5", "A"}};
+    EXPECT_EQ(both, expected);
+}
+
+TEST_F(EngineExecute, ResultHandedOutStaysUnchanged)
+{
+    SQLiteDataBase& db = SQLiteDataBase::GetInstance("cache", kSmallSchema, SQLiteDataBase::AttachingInfo());
+    const auto first = db.Execute("SELECT v FROM t");
+    db.Execute("SELECT 1, 2, 3; SELECT 4, 5, 6");
+    ASSERT_EQ(first.GetSize(), 1u);
+    EXPECT_STREQ(first.GetElement(0).GetElement(0).value.GetCString(), "seed");
+}
+
+TEST_F(EngineExecute, SqlErrorRaisesWithMessageAndQuery)
+{
+    SQLiteDataBase& db = SQLiteDataBase::GetInstance("cache", kSmallSchema, SQLiteDataBase::AttachingInfo());
+    ExpectRaises<DataBase::InternalError>(
+        [&] { db.Execute("SELECT * FROM nope"); }, "Execute",
+        "DataBase::Execute : SQLite Error.\nSQLite message no such table: nope\nExecuted query : SELECT * FROM nope\n");
+    EXPECT_TRUE(FinishesWithin(5s, [&] { db.Execute("SELECT 1"); }));
+}
+
+struct RowCollector {
+    int rows = 0;
+    int stopAfter = -1;
+    bool raise = false;
+    std::vector<std::string> nullness;
+
+    static int Row(void* self, int count, char** values, char** names)
+    {
+        auto* collector = static_cast<RowCollector*>(self);
+        ++collector->rows;
+        for (int i = 0; i < count; ++i) {
+            collector->nullness.push_back(std::string(names[i]) + (values[i] == nullptr ? "=NULL" : "=" + std::string(values[i])));
+        }
+        if (collector->raise) {
+            throw MyException("Test", "Row", "refused");
+        }
+        return collector->rows == collector->stopAfter ? 1 : 0;
+    }
+};
+
+TEST_F(EngineExecute, ExecuteCbHandsSqliteRowsToTheCaller)
+{
+    SQLiteDataBase& db = SQLiteDataBase::GetInstance("cache", kSmallSchema, SQLiteDataBase::AttachingInfo());
+    RowCollector collector;
+    db.ExecuteCb("SELECT v, NULL AS n FROM t", &RowCollector::Row, &collector, true);
+    EXPECT_EQ(collector.rows, 1);
+    EXPECT_EQ(collector.nullness, (std::vector<std::string>{"v=seed", "n=NULL"}));
+}
+
+struct CbFailureCase {
+    const char* name;
+    int stopAfter;
+    bool raise;
+
+    friend void PrintTo(const CbFailureCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ExecuteCbFailure : public SQLiteTest, public ::testing::WithParamInterface<CbFailureCase> {};
+
+TEST_P(ExecuteCbFailure, StopsTheRunAndFreesTheLock)
+{
+    SQLiteDataBase& db = SQLiteDataBase::GetInstance("cache", kSmallSchema, SQLiteDataBase::AttachingInfo());
+    db.Execute("INSERT INTO t (v) VALUES ('a'); INSERT INTO t (v) VALUES ('b')");
+    RowCollector collector;
+    collector.stopAfter = GetParam().stopAfter;
+    collector.raise = GetParam().raise;
+    if (collector.raise) {
+        EXPECT_THROW(db.ExecuteCb("SELECT v FROM t", &RowCollector::Row, &collector, true), MyException);
+    } else {
+        EXPECT_THROW(db.ExecuteCb("SELECT v FROM t", &RowCollector::Row, &collector, true), DataBase::InternalError);
+    }
+    EXPECT_EQ(collector.rows, 1);
+    // The lock is free and the connection usable, writes included.
+    EXPECT_TRUE(FinishesWithin(5s, [&] { db.Execute("INSERT INTO t (v) VALUES ('c')"); }));
+    EXPECT_EQ(Value(db, "SELECT count(*) FROM t"), "4");
+}
+
+INSTANTIATE_TEST_SUITE_P(Callbacks, ExecuteCbFailure,
+                         ::testing::Values(CbFailureCase{"NonZeroReturn", 1, false},
+                                           CbFailureCase{"Exception", -1, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+using EngineConnections = SQLiteTest;
+
+TEST_F(EngineConnections, NewConnectionHasItsOwnTransactionState)
+{
+    SQLiteDataBase& db = SQLiteDataBase::GetInstance("cache", kSmallSchema, SQLiteDataBase::AttachingInfo());
+    std::unique_ptr<SQLiteDataBase> second(db.GetNewConnection());
+    second->BeginTransaction();
+    EXPECT_TRUE(second->IsInTransaction());
+    EXPECT_FALSE(db.IsInTransaction());
+    // The first object can open its own transaction: the flags are not shared.
+    EXPECT_NO_THROW(db.BeginTransaction());
+    db.RollbackTransaction();
+    second->RollbackTransaction();
+}
+
+TEST_F(EngineConnections, DestroyingWithAnOpenTransactionLosesIt)
+{
+    SQLiteDataBase& db = SQLiteDataBase::GetInstance("cache", kSmallSchema, SQLiteDataBase::AttachingInfo());
+    std::unique_ptr<SQLiteDataBase> second(db.GetNewConnection());
+    second->BeginTransaction();
+    second->Execute("INSERT INTO t (v) VALUES ('lost')");
+    second.reset();
+    EXPECT_EQ(Value(db, "SELECT count(*) FROM t"), "1");
+}
+
+TEST_F(EngineConnections, FileConstructorOpensWithoutSchema)
+{
+    std::unique_ptr<SQLiteDataBase> plain(OpenFile(DataDir() / "plain.db3"));
+    EXPECT_TRUE(fs::exists(DataDir() / "plain.db3"));
+    EXPECT_EQ(Value(*plain, "SELECT count(*) FROM sqlite_master"), "0");
+    // It carries the engine's SQL functions like every connection.
+    EXPECT_EQ(Value(*plain, "SELECT DbSyncGetPhonetics('SMITH')"), "SM0 XMT");
+}
+
+// Every connection to a file waits for another connection's write lock instead of failing.
+enum class Holder { Registered, NewConnection };
+
+class BusyWait : public SQLiteTest, public ::testing::WithParamInterface<Holder> {};
+
+TEST_P(BusyWait, WriterWaitsForTheOtherConnection)
+{
+    SQLiteDataBase& registered = SQLiteDataBase::GetInstance("cache", kSmallSchema, SQLiteDataBase::AttachingInfo());
+    std::unique_ptr<SQLiteDataBase> other(registered.GetNewConnection());
+    SQLiteDataBase& holder = GetParam() == Holder::Registered ? registered : *other;
+    SQLiteDataBase& writer = GetParam() == Holder::Registered ? *other : registered;
+
+    holder.Execute("BEGIN IMMEDIATE");
+    holder.Execute("INSERT INTO t (v) VALUES ('held')");
+    std::atomic<bool> written{false};
+    std::thread release([&] {
+        std::this_thread::sleep_for(300ms);
+        EXPECT_FALSE(written.load());
+        holder.Execute("COMMIT");
+    });
+    EXPECT_NO_THROW(writer.Execute("INSERT INTO t (v) VALUES ('waited')"));
+    written = true;
+    release.join();
+    EXPECT_EQ(Value(registered, "SELECT count(*) FROM t"), "3");
+}
+
+INSTANTIATE_TEST_SUITE_P(Connections, BusyWait, ::testing::Values(Holder::Registered, Holder::NewConnection),
+                         [](const auto& info) {
+                             return std::string(info.param == Holder::Registered ? "RegisteredHolds" : "NewConnectionHolds");
+                         });
+
+// Attaches the database to the registered one of `mainName`.
+class AttachTo : public SQLiteDataBase::AttachingInfo {
+public:
+    AttachTo(const char* mainName, const SQLiteDataBase::GenerationInfo& mainSchema)
+        : m_mainName(mainName), m_mainSchema(mainSchema) {}
+    bool IsAttached() const override { return true; }
+    MyString GetAttachedDbName() const override { return MyString("%s", m_mainName); }
+    const SQLiteDataBase::GenerationInfo& GetAttachedDbGenerationInfo() const override { return m_mainSchema; }
+
+private:
+    const char* m_mainName;
+    const SQLiteDataBase::GenerationInfo& m_mainSchema;
+};
+
+TEST_F(EngineConnections, AttachedDatabaseWorksOnTheMainConnection)
+{
+    const ScriptInfo sideSchema({"CREATE TABLE side (s)", "INSERT INTO side VALUES ('from side')"});
+    SQLiteDataBase& side = SQLiteDataBase::GetInstance("it's side", sideSchema, AttachTo("main db", kSmallSchema));
+    SQLiteDataBase& main = SQLiteDataBase::GetInstance("main db", SQLiteDataBase::AttachingInfo());
+    EXPECT_NE(&side, &main);
+    // The alias is the file name without its extension; the quote in it is doubled.
+    EXPECT_EQ(Value(main, "SELECT s FROM \"it's side\".side"), "from side");
+    EXPECT_EQ(Value(side, "SELECT v FROM t"), "seed");
+    // One connection, one transaction.
+    side.BeginTransaction();
+    EXPECT_TRUE(main.IsInTransaction());
+    side.RollbackTransaction();
+    ExpectRaises<MyException>([&] { delete side.GetNewConnection(); }, "GetNewConnection", "Attached database !");
+    // Statements of the attached object live on the main connection; releasing both in
+    // registry order must finalise them before the connection closes (checked by the leak
+    // checker at exit).
+    side.CreatePreparedStatement("SELECT s FROM side");
+    SQLiteDataBase::ReleaseAllInstances();
+}
+
+TEST(DefaultAttachingInfo, AttachesNothing)
+{
+    const SQLiteDataBase::AttachingInfo plain;
+    EXPECT_FALSE(plain.IsAttached());
+    ExpectRaises<MyException>([&] { plain.GetAttachedDbName(); }, "GetAttachedDbName",
+                              "Function called from a non-attached DB");
+    ExpectRaises<MyException>([&] { plain.GetAttachedDbGenerationInfo(); }, "GetAttachedDbGenerationInfo",
+                              "Function called from a non-attached DB");
+}
+
+}  // namespace

@@ -1,0 +1,231 @@
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ConfigurableWindow/src/Database/SQLiteDataBase.h"
+#include "tests/ConfigurableWindow/Database/SQLiteTestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const ScriptInfo kSchema({"CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT)",
+                          "CREATE INDEX t_v ON t (v)"});
+
+class Backup : public SQLiteTest {
+protected:
+    // A database big enough to span many pages, so damage can hit a page in the middle.
+    SQLiteDataBase& Filled()
+    {
+        SQLiteDataBase& db = SQLiteDataBase::GetInstance("cache", kSchema, SQLiteDataBase::AttachingInfo());
+        db.Execute(MyString("%s", "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+                                  "INSERT INTO t (v) SELECT printf('value %08d', i) FROM n"));
+        return db;
+    }
+};
+
+TEST_F(Backup, SoundDatabaseIsCopiedAndACopyIsReplaced)
+{
+    SQLiteDataBase& db = Filled();
+    const fs::path destination = DataDir() / "backup.db3";
+    SQLiteDataBase::BackupInstance("cache", MyString("%s", destination.c_str()));
+    EXPECT_EQ(ReadFileBytes(destination), ReadFileBytes(DbFile("cache")));
+    EXPECT_FALSE(db.IsInTransaction());
+
+    db.Execute("DELETE FROM t WHERE id > 10");
+    SQLiteDataBase::BackupInstance("cache", MyString("%s", destination.c_str()));
+    std::unique_ptr<SQLiteDataBase> copy(OpenFile(destination));
+    EXPECT_EQ(Value(*copy, "SELECT count(*) FROM t"), "10");
+}
+
+TEST_F(Backup, RegisteredFlushCallbacksRunFirst)
+{
+    // The registration stays for the rest of the process, so the test counts a difference.
+    static int flushes = 0;
+    DataBase::RegisterFlushCallback([](void*, void*) { ++flushes; }, nullptr);
+    Filled();
+    const int before = flushes;
+    SQLiteDataBase::BackupInstance("cache", MyString("%s", (DataDir() / "backup.db3").c_str()));
+    EXPECT_EQ(flushes, before + 1);
+}
+
+TEST_F(Backup, UnknownDatabaseIsRefused)
+{
+    ExpectRaises<DataBase::DoesNotExist>(
+        [&] { SQLiteDataBase::BackupInstance("absent", MyString("%s", (DataDir() / "b.db3").c_str())); }, "ctor",
+        "Database does not exist and ctor was invoked without initialisation data");
+}
+
+// Damage written over the file at `offset`; every kind must be refused without touching an
+// existing copy.
+struct DamageCase {
+    const char* name;
+    long offset;    // negative: from the end
+    size_t length;
+
+    friend void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class CorruptedBackup : public Backup, public ::testing::WithParamInterface<DamageCase> {};
+
+TEST_P(CorruptedBackup, IsRefusedAndTheOldCopyStays)
+{
+    Filled();
+    SQLiteDataBase::ReleaseAllInstances();
+    const fs::path file = DbFile("cache");
+    std::string bytes = ReadFileBytes(file);
+    const DamageCase& c = GetParam();
+    const size_t offset = c.offset >= 0 ? static_cast<size_t>(c.offset) : bytes.size() - static_cast<size_t>(-c.offset);
+    ASSERT_LE(offset + c.length, bytes.size());
+    for (size_t i = 0; i < c.length; ++i) {
+        bytes[offset + i] = static_cast<char>(0xA5 ^ (i * 7));
+    }
+    WriteFileBytes(file, bytes);
+
+    const fs::path destination = DataDir() / "backup.db3";
+    WriteFileBytes(destination, "previous backup");
+    ExpectRaises<DataBase::InternalError>(
+        [&] { SQLiteDataBase::BackupInstance("cache", MyString("%s", destination.c_str())); }, "BackupInstance",
+        "BackupInstance() : Database is corrupted !! (cache)");
+    EXPECT_EQ(ReadFileBytes(destination), "previous backup");
+    // The lock was given back.
+    EXPECT_TRUE(FinishesWithin(std::chrono::seconds(5), [] {
+        try {
+            SQLiteDataBase::GetInstance("cache", SQLiteDataBase::AttachingInfo()).Execute("SELECT 1");
+        } catch (const DataBase::InternalError&) {
+        }
+    }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Damage, CorruptedBackup,
+                         ::testing::Values(DamageCase{"MiddlePages", 8 * 4096 + 100, 3 * 4096},
+                                           DamageCase{"LastPage", -4096, 4096},
+                                           DamageCase{"Header", 0, 100}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class Conversion : public SQLiteTest {
+protected:
+    SQLiteDataBase& Db()
+    {
+        return SQLiteDataBase::GetInstance("cache", ScriptInfo({}), SQLiteDataBase::AttachingInfo());
+    }
+};
+
+TEST_F(Conversion, TextColumnsAreReencodedBothWays)
+{
+    SQLiteDataBase& db = Db();
+    // SQLite reports "text" and "Text" as TEXT, so those are converted too; other declared
+    // types holding text are not.
+    db.Execute("CREATE TABLE a (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT, lower text, note VARCHAR(10), "
+               "n INTEGER, b BLOB)");
+    db.Execute("INSERT INTO a (name, lower, note, n, b) "
+               "VALUES (CAST(X'E9' AS TEXT), CAST(X'E9' AS TEXT), CAST(X'E9' AS TEXT), 7, X'E9')");
+    const std::string sequence = Value(db, "SELECT hex(name) || '/' || seq FROM sqlite_sequence");
+
+    db.ConvertFromIso8859ToUTF8();
+    EXPECT_EQ(Value(db, "SELECT hex(name) FROM a"), "C3A9");
+    EXPECT_EQ(Value(db, "SELECT hex(lower) FROM a"), "C3A9");
+    EXPECT_EQ(Value(db, "SELECT hex(note) FROM a"), "E9");
+    EXPECT_EQ(Value(db, "SELECT hex(b) || '/' || n FROM a"), "E9/7");
+    EXPECT_EQ(Value(db, "SELECT hex(name) || '/' || seq FROM sqlite_sequence"), sequence);
+    EXPECT_FALSE(db.IsInTransaction());
+
+    db.ConvertFromUTF8ToIso8859();
+    EXPECT_EQ(Value(db, "SELECT hex(name) FROM a"), "E9");
+}
+
+TEST_F(Conversion, NullStaysNull)
+{
+    SQLiteDataBase& db = Db();
+    db.Execute("CREATE TABLE a (name TEXT)");
+    db.Execute("INSERT INTO a VALUES (NULL)");
+    db.ConvertFromIso8859ToUTF8();
+    EXPECT_EQ(Value(db, "SELECT typeof(name) FROM a"), "null");
+}
+
+TEST_F(Conversion, NamesReadFromTheDatabaseAreQuoted)
+{
+    SQLiteDataBase& db = Db();
+    db.Execute("CREATE TABLE victim (x TEXT)");
+    db.Execute("INSERT INTO victim VALUES ('kept')");
+    db.Execute("CREATE TABLE \"a); DROP TABLE victim; --\" (\"we\"\"ird\" TEXT, \"x) = 1; DROP TABLE victim; --\" TEXT)");
+    db.Execute("INSERT INTO \"a); DROP TABLE victim; --\" VALUES (CAST(X'E9' AS TEXT), CAST(X'E8' AS TEXT))");
+    db.ConvertFromIso8859ToUTF8();
+    EXPECT_EQ(Value(db, "SELECT x FROM victim"), "kept");
+    EXPECT_EQ(Rows(db, "SELECT hex(\"we\"\"ird\"), hex(\"x) = 1; DROP TABLE victim; --\") FROM \"a); DROP TABLE victim; --\""),
+              (std::vector<std::vector<std::string>>{{"C3A9", "C3A8"}}));
+}
+
+TEST_F(Conversion, FailureRollsEverythingBack)
+{
+    SQLiteDataBase& db = Db();
+    db.Execute("CREATE TABLE first (name TEXT)");
+    db.Execute("INSERT INTO first VALUES (CAST(X'E9' AS TEXT))");
+    // One byte now, two after conversion: the second table's update is refused.
+    db.Execute("CREATE TABLE second (name TEXT CHECK (length(CAST(name AS BLOB)) = 1))");
+    db.Execute("INSERT INTO second VALUES (CAST(X'E9' AS TEXT))");
+    EXPECT_THROW(db.ConvertFromIso8859ToUTF8(), DataBase::InternalError);
+    EXPECT_FALSE(db.IsInTransaction());
+    EXPECT_EQ(Value(db, "SELECT hex(name) FROM first"), "E9");
+    EXPECT_NO_THROW(db.BeginTransaction());  // the engine's state is clean too
+    db.RollbackTransaction();
+}
+
+TEST_F(Conversion, RefusedDuringAnExplicitTransaction)
+{
+    SQLiteDataBase& db = Db();
+    db.Execute("CREATE TABLE a (name TEXT)");
+    db.Execute("INSERT INTO a VALUES (CAST(X'E9' AS TEXT))");
+    db.BeginTransaction();
+    ExpectRaises<MyException>([&] { db.ConvertFromIso8859ToUTF8(); }, "BeginTransaction", "Already in transaction");
+    EXPECT_TRUE(db.IsInTransaction());
+    db.RollbackTransaction();
+    EXPECT_EQ(Value(db, "SELECT hex(name) FROM a"), "E9");
+}
+
+// The three SQL functions every connection carries.
+struct FunctionCase {
+    const char* name;
+    const char* sql;
+    const char* expected;
+
+    friend void PrintTo(const FunctionCase& c, std::ostream* os) { *os << c.name; }
+};
+
+const FunctionCase kFunctions[] = {
+    {"PhoneticsOfAName", "SELECT DbSyncGetPhonetics('SMITH')", "SM0 XMT"},
+    {"PhoneticsOfEmptyText", "SELECT '[' || DbSyncGetPhonetics('') || ']'", "[ ]"},
+    {"PhoneticsOfANumber", "SELECT '[' || DbSyncGetPhonetics(12) || ']'", "[ ]"},
+    // A missing name has no sound, rather than the keys of the word "(null)".
+    {"PhoneticsOfNull", "SELECT typeof(DbSyncGetPhonetics(NULL))", "null"},
+    {"PhoneticsBytesAsStored", "SELECT DbSyncGetPhonetics(CAST(X'48C94C494345' AS TEXT))", "LS LS"},
+    {"Latin1ToUtf8", "SELECT hex(FromISO8859ToUTF8(CAST(X'41E9FF' AS TEXT)))", "41C3A9C3BF"},
+    {"Utf8ToLatin1", "SELECT hex(FromUTF8ToISO8859(CAST(X'41C3A9C3BF' AS TEXT)))", "41E9FF"},
+    {"Utf8BeyondLatin1", "SELECT hex(FromUTF8ToISO8859(CAST(X'E282AC' AS TEXT)))", "3F"},
+    {"MalformedUtf8Kept", "SELECT hex(FromUTF8ToISO8859(CAST(X'E941' AS TEXT)))", "E941"},
+};
+
+class SqlFunctions : public SQLiteTest, public ::testing::WithParamInterface<FunctionCase> {};
+
+TEST_P(SqlFunctions, Result)
+{
+    SQLiteDataBase& db = SQLiteDataBase::GetInstance("cache", ScriptInfo({}), SQLiteDataBase::AttachingInfo());
+    EXPECT_EQ(Value(db, GetParam().sql), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Functions, SqlFunctions, ::testing::ValuesIn(kFunctions),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Conversion, FunctionsTakeExactlyOneArgument)
+{
+    SQLiteDataBase& db = Db();
+    for (const char* sql : {"SELECT DbSyncGetPhonetics('a', 'b')", "SELECT FromUTF8ToISO8859()",
+                            "SELECT FromISO8859ToUTF8('a', 'b')"}) {
+        EXPECT_THROW(db.Execute(sql), DataBase::InternalError) << sql;
+    }
+}
+
+}  // namespace

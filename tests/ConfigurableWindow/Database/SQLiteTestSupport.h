@@ -1,0 +1,73 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ConfigurableWindow/src/Database/SQLiteDataBase.h"
+
+// What every engine test stands on: the singleton registry for the whole program, and per test
+// a fresh data directory (the setting "Data_Dir") in a temporary folder. Opening a database
+// moves the process's current directory; each test gets it back afterwards.
+class SQLiteTest : public ::testing::Test {
+public:
+    // The rows of `sql` as plain strings, row by row, cell values only.
+    static std::vector<std::vector<std::string>> Rows(SQLiteDataBase& database, const char* sql);
+    // The single value of `sql`; fails the test unless there is exactly one row of one cell.
+    static std::string Value(SQLiteDataBase& database, const char* sql);
+
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The data directory of this test.
+    const std::filesystem::path& DataDir() const { return m_dataDir; }
+    // "<data dir>/<name>.db3".
+    std::filesystem::path DbFile(const std::string& name) const;
+
+    // An unregistered connection to a file of the data directory (created empty when missing).
+    static SQLiteDataBase* OpenFile(const std::filesystem::path& file);
+
+    // Runs `work` on another thread and says whether it ended within `limit`. A thread that
+    // does not end means a lock was left taken: the process is ended, since nothing can
+    // clean up after it.
+    static bool FinishesWithin(std::chrono::milliseconds limit, const std::function<void()>& work);
+
+private:
+    std::filesystem::path m_dataDir;
+    std::filesystem::path m_savedDirectory;
+};
+
+// A schema given as a list of statements; counts how often it was asked for.
+class ScriptInfo : public SQLiteDataBase::GenerationInfo {
+public:
+    explicit ScriptInfo(std::vector<std::string> statements) : m_statements(std::move(statements)) {}
+    MyArray<MyString> GetData() const override;
+    int Calls() const { return m_calls; }
+
+private:
+    std::vector<std::string> m_statements;
+    mutable int m_calls = 0;
+};
+
+// Byte strings of a file.
+std::string ReadFileBytes(const std::filesystem::path& file);
+void WriteFileBytes(const std::filesystem::path& file, const std::string& bytes);
+
+// Runs `statement` and expects the exception `E` with the given function name and description.
+template <class E, class F>
+void ExpectRaises(F&& statement, const char* functionName, const char* description)
+{
+    try {
+        statement();
+        ADD_FAILURE() << "no exception, expected: " << description;
+    } catch (const E& e) {
+        EXPECT_STREQ(e.GetFunctionName().GetCString(), functionName);
+        EXPECT_STREQ(e.GetDescription().GetCString(), description);
+    }
+}

@@ -1,0 +1,184 @@
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ConfigurableWindow/src/Database/SQLiteDataBase.h"
+#include "tests/ConfigurableWindow/Database/SQLiteTestSupport.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const ScriptInfo kSchema({"CREATE TABLE t (v)"});
+
+// A registered database and a second connection that shows what has been committed.
+class Transactions : public SQLiteTest {
+protected:
+    void SetUp() override
+    {
+        SQLiteTest::SetUp();
+        db = &SQLiteDataBase::GetInstance("cache", kSchema, SQLiteDataBase::AttachingInfo());
+        observer.reset(db->GetNewConnection());
+    }
+    void TearDown() override
+    {
+        observer.reset();
+        SQLiteTest::TearDown();
+    }
+    std::string Committed() { return Value(*observer, "SELECT count(*) FROM t"); }
+    void Insert() { db->Execute("INSERT INTO t VALUES (1)"); }
+
+    SQLiteDataBase* db = nullptr;
+    std::unique_ptr<SQLiteDataBase> observer;
+};
+
+enum class Op { Begin, Commit, Rollback, Enable, Disable };
+
+void Apply(SQLiteDataBase& db, Op op)
+{
+    switch (op) {
+        case Op::Begin: db.BeginTransaction(); break;
+        case Op::Commit: db.CommitTransaction(); break;
+        case Op::Rollback: db.RollbackTransaction(); break;
+        case Op::Enable: db.EnableAutoTransaction(3600000); break;
+        case Op::Disable: db.DisableAutoTransaction(); break;
+    }
+}
+
+struct RefusalCase {
+    const char* name;
+    std::vector<Op> before;
+    Op refused;
+    const char* function;
+    const char* description;
+    bool inTransactionAfter;
+
+    friend void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+};
+
+const RefusalCase kRefusals[] = {
+    {"BeginTwice", {Op::Begin}, Op::Begin, "BeginTransaction", "Already in transaction", true},
+    {"CommitWithoutTransaction", {}, Op::Commit, "CommitTransaction", "Not in transaction", false},
+    {"RollbackWithoutTransaction", {}, Op::Rollback, "RollbackTransaction", "Not in transaction", false},
+    {"CommitOfOnlyAnAutomaticOne", {Op::Enable}, Op::Commit, "CommitTransaction", "Not in transaction", true},
+    {"EnableTwice", {Op::Enable}, Op::Enable, "EnableAutoTransaction", "Auto transactions already enabled", true},
+    {"DisableWhenOff", {}, Op::Disable, "DisableAutoTransaction", "Auto transactions not enabled", false},
+};
+
+class TransactionRefusals : public Transactions, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(TransactionRefusals, ChangeNothing)
+{
+    const RefusalCase& c = GetParam();
+    for (Op op : c.before) {
+        Apply(*db, op);
+    }
+    ExpectRaises<MyException>([&] { Apply(*db, c.refused); }, c.function, c.description);
+    EXPECT_EQ(db->IsInTransaction(), c.inTransactionAfter);
+    // Whatever was open still works as before.
+    Insert();
+    if (c.inTransactionAfter) {
+        EXPECT_EQ(Committed(), "0");
+    } else {
+        EXPECT_EQ(Committed(), "1");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(States, TransactionRefusals, ::testing::ValuesIn(kRefusals),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Transactions, PeriodZeroCommitsBeforeEveryExecution)
+{
+    db->EnableAutoTransaction(0);
+    EXPECT_TRUE(db->IsInTransaction());
+    Insert();
+    EXPECT_EQ(Committed(), "0");
+    db->Execute("SELECT 1");
+    EXPECT_EQ(Committed(), "1");
+    db->DisableAutoTransaction();
+    EXPECT_FALSE(db->IsInTransaction());
+}
+
+TEST_F(Transactions, CommitsComeWithTheFirstExecutionAfterThePeriod)
+{
+    db->EnableAutoTransaction(400);
+    Insert();
+    Insert();
+    EXPECT_EQ(Committed(), "0");
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(Committed(), "0");  // nothing happens without an execution
+    Insert();                     // commits the first two, then lands in the new batch
+    EXPECT_EQ(Committed(), "2");
+    db->DisableAutoTransaction();
+    EXPECT_EQ(Committed(), "3");
+}
+
+TEST_F(Transactions, ExplicitTransactionReplacesTheAutomaticOne)
+{
+    db->EnableAutoTransaction(3600000);
+    Insert();
+    db->BeginTransaction();  // commits the automatic batch first
+    EXPECT_EQ(Committed(), "1");
+    Insert();
+    db->RollbackTransaction();  // and a new automatic transaction opens
+    EXPECT_TRUE(db->IsInTransaction());
+    EXPECT_EQ(Value(*db, "SELECT count(*) FROM t"), "1");
+    Insert();
+    db->DisableAutoTransaction();
+    EXPECT_EQ(Committed(), "2");
+}
+
+TEST_F(Transactions, EnablingDuringAnExplicitTransactionWaitsForItsEnd)
+{
+    db->BeginTransaction();
+    Insert();
+    db->EnableAutoTransaction(3600000);
+    db->CommitTransaction();
+    EXPECT_EQ(Committed(), "1");
+    EXPECT_TRUE(db->IsInTransaction());  // the automatic one
+    Insert();
+    EXPECT_EQ(Committed(), "1");
+    db->DisableAutoTransaction();
+    EXPECT_EQ(Committed(), "2");
+}
+
+TEST_F(Transactions, DisablingDuringAnExplicitTransactionCommitsNothing)
+{
+    db->BeginTransaction();
+    Insert();
+    db->EnableAutoTransaction(0);
+    db->DisableAutoTransaction();
+    EXPECT_TRUE(db->IsInTransaction());
+    EXPECT_EQ(Committed(), "0");
+    db->RollbackTransaction();
+    EXPECT_EQ(Value(*db, "SELECT count(*) FROM t"), "0");
+}
+
+TEST_F(Transactions, FailedCommitLeavesTheTransactionOpen)
+{
+    db->Execute("PRAGMA foreign_keys = ON");
+    db->Execute("CREATE TABLE parent (id INTEGER PRIMARY KEY)");
+    db->Execute("CREATE TABLE child (p REFERENCES parent (id) DEFERRABLE INITIALLY DEFERRED)");
+    db->BeginTransaction();
+    db->Execute("INSERT INTO child VALUES (42)");
+    EXPECT_THROW(db->CommitTransaction(), DataBase::InternalError);
+    EXPECT_TRUE(db->IsInTransaction());
+    db->RollbackTransaction();  // still an open explicit transaction for the engine
+    EXPECT_FALSE(db->IsInTransaction());
+    EXPECT_NO_THROW(db->BeginTransaction());
+    db->CommitTransaction();
+}
+
+TEST_F(Transactions, IsInTransactionSeesTransactionsOpenedByStatementText)
+{
+    EXPECT_FALSE(db->IsInTransaction());
+    db->Execute("BEGIN");
+    EXPECT_TRUE(db->IsInTransaction());
+    db->Execute("COMMIT");
+    EXPECT_FALSE(db->IsInTransaction());
+}
+
+}  // namespace

@@ -1,0 +1,303 @@
+#include "ConfigurableWindow/src/Database/TulvoGenerationInfo.h"
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/ConfigurableWindow/Database/SQLiteTestSupport.h"
+
+namespace {
+
+// --- The schema as the local cache's file format has it -------------------------------
+
+const std::string kKey = "entry_id INTEGER PRIMARY KEY AUTOINCREMENT";
+const std::string kSync =
+    "DbSyncID integer, DbSyncInsertedBackupVersion integer, DbSyncInsertedClientUniqueId integer, "
+    "DbSyncInsertedClientEntryId INTEGER, DbSyncDeleted INTEGER, DbSyncRemovedFromServer INTEGER, "
+    "DbSyncLastModifiedBackupVersion integer, DbSyncLastModifiedTimeStamp integer, DbSyncShallDelete INTEGER, "
+    "DbSyncLocallyDeleted INTEGER, DbSyncLocallyModified INTEGER, DbSyncFKBackupVersion integer, "
+    "DbSyncFKClientUniqueId integer, DbSyncFKClientEntryId INTEGER";
+
+// "<prefix>0<suffix>, <prefix>1<suffix>, ..." for n columns.
+std::string Family(const std::string& prefix, const std::string& suffix, int n)
+{
+    std::string columns;
+    for (int i = 0; i < n; ++i) {
+        columns += (i > 0 ? ", " : "") + prefix + std::to_string(i) + suffix;
+    }
+    return columns;
+}
+
+std::string Reference(const std::string& name)
+{
+    return name + "_BV integer, " + name + "_CID integer, " + name + "_CEID INTEGER";
+}
+
+struct SyncedTable {
+    std::string name;
+    std::string columns;
+};
+
+// The 22 synchronised tables in creation order (their synchronisation numbers 0 to 21).
+const std::vector<SyncedTable>& SyncedTables()
+{
+    static const std::vector<SyncedTable> tables = {
+        {"ConfigurableWindowTableType",
+         "TableId INTEGER, Name TEXT, DisplayOrder INTEGER, XmlDisplayData TEXT, NbWritableTextTables INTEGER, "
+         "NbWritablePhoneticTextTables INTEGER, NbWritableTableTables INTEGER, NbWritableBufferTables INTEGER, "
+         "NbReadOnlyTextTables INTEGER, NbWReadOnlyPhoneticTextTables INTEGER, NbReadOnlyTableTables INTEGER, "
+         "NbReadOnlyBufferTables INTEGER"},
+        {"ConfigurableWindowTableTypeText",
+         "TableId INTEGER, SubTableId INTEGER, " + Family("TextEntriesUsed_", " INTEGER", 10) + ", " +
+             Family("TextEntriesLabels_", " TEXT", 10) + ", " + Family("TextEntriesTypes_", " INTEGER", 10)},
+        {"ConfigurableWindowTableTypePhoneticText",
+         "TableId INTEGER, SubTableId INTEGER, " + Family("PhoneticTextEntriesUsed_", " INTEGER", 5) + ", " +
+             Family("PhoneticTextEntriesLabels_", " TEXT", 5) + ", " + Family("PhoneticTextEntriesTypes_", " INTEGER", 5)},
+        {"ConfigurableWindowTableTypeTable",
+         "TableId INTEGER, SubTableId INTEGER, " + Family("TableEntriesUsed_", " INTEGER", 5) + ", " +
+             Family("TableEntriesLabels_", " TEXT", 5) + ", " + Family("TableEntriesTypes_", " INTEGER", 5) + ", " +
+             Family("AssociatedNbValues_", " INTEGER", 5)},
+        {"ConfigurableWindowTableTypeTableValue",
+         "TableId INTEGER, SubTableId INTEGER, SubTableIndex INTEGER, ValueId INTEGER, Name TEXT"},
+        {"ConfigurableWindowTableDataTableValue", "ValueId INTEGER, " + Reference("TableEntry") + ", Value TEXT"},
+        {"ConfigurableWindowTableTypeBuffer",
+         "TableId INTEGER, SubTableId INTEGER, BufferEntriesUsed_0 INTEGER, BufferEntriesLabels_0 TEXT, "
+         "BufferEntriesTypes_0 INTEGER"},
+        {"ConfigurableWindowRelationType",
+         "RelationId INTEGER, Table1Id INTEGER, Table2Id INTEGER, RelationType INTEGER, XmlDisplayData TEXT, "
+         "RelationFromName TEXT, RelationToName TEXT"},
+        {"ConfigurableWindowTableContent",
+         "TableId INTEGER, SubTableId INTEGER, SubTableIndex INTEGER, Name TEXT, Value TEXT, DisplayOrder INTEGER"},
+        {"ConfigurableWindowTableData", "TableId INTEGER"},
+        {"ConfigurableWindowTableDataText",
+         Reference("TableDataID") + ", TableId INTEGER, SubTableId INTEGER, " + Family("TextEntries_", " TEXT", 10)},
+        {"ConfigurableWindowTableDataPhoneticText",
+         Reference("TableDataID") + ", TableId INTEGER, SubTableId INTEGER, PhoneticTextEntries_0 TEXT, "
+             "PhoneticTextEntries_0_phonetics TEXT, PhoneticTextEntries_1 TEXT, PhoneticTextEntries_1_phonetics TEXT, "
+             "PhoneticTextEntries_2 TEXT, PhoneticTextEntries_2_phonetics TEXT, PhoneticTextEntries_3 TEXT, "
+             "PhoneticTextEntries_3_phonetics TEXT, PhoneticTextEntries_4 TEXT, PhoneticTextEntries_4_phonetics TEXT"},
+        {"ConfigurableWindowTableDataTable",
+         Reference("TableDataID") + ", TableId INTEGER, SubTableId INTEGER, " + Reference("TableEntries_0") + ", " +
+             Reference("TableEntries_1") + ", " + Reference("TableEntries_2") + ", " + Reference("TableEntries_3") +
+             ", " + Reference("TableEntries_4")},
+        {"ConfigurableWindowTableDataBuffer",
+         Reference("TableDataID") + ", TableId INTEGER, SubTableId INTEGER, BufferEntries_0 BLOB"},
+        {"ConfigurableWindowRelationData", "RelationId INTEGER, " + Reference("Table1") + ", " + Reference("Table2")},
+        {"ConfigurableWindowSelector", "SelectorType INTEGER, WindowId INTEGER, OnlineData BLOB, OfflineData BLOB"},
+        {"ConfigurableWindowWindowType",
+         "WindowId INTEGER, Name TEXT, IsForSearch INTEGER, MainTableId INTEGER, DisplayOrder INTEGER, "
+         "SelectorType INTEGER, " + Reference("SelectorId")},
+        {"ConfigurableWindowWindowEntry", "WindowId INTEGER, DisplayData BLOB"},
+        {"ConfigurableWindowGUISizer",
+         Reference("WindowEntryID") + ", SizerType INTEGER, " + Reference("ParentGUISizerID") +
+             ", DisplayOrder INTEGER, DisplayData BLOB"},
+        {"ConfigurableWindowGUISpecialEntry",
+         "SpecialEntryType INTEGER, " + Reference("WindowEntryID") + ", " + Reference("ParentGUISizerID") +
+             ", DisplayOrder INTEGER, DisplayData BLOB"},
+        {"ConfigurableWindowGUIEntry",
+         Reference("ParentGUISizerID") + ", " + Reference("WindowEntryID") +
+             ", NormalEntryType INTEGER, FieldRelationPath TEXT, FieldTableId INTEGER, FieldSubTableId INTEGER, "
+             "FieldSubTableIndex INTEGER, FieldType INTEGER, DisplayOrder INTEGER, DisplayData BLOB"},
+        {"ConfigurableWindowTableLinkEntry",
+         "TableLinkEntryType INTEGER, FieldRelationPath TEXT, FieldRelationId INTEGER, " + Reference("WindowEntryID") +
+             ", " + Reference("ParentGUISizerID") + ", DisplayOrder INTEGER, DisplayData BLOB"},
+    };
+    return tables;
+}
+
+// The trigger texts, spaces included.
+std::string Trigger(int n, const std::string& kind, const std::string& event)
+{
+    const std::string column = "PhoneticTextEntries_" + std::to_string(n);
+    return "CREATE TRIGGER ConfigurableWindowTableDataPhoneticText_" + column + "_phonetics_" + kind +
+           "_trigger AFTER " + event +
+           " ON ConfigurableWindowTableDataPhoneticText FOR EACH ROW BEGIN UPDATE "
+           "ConfigurableWindowTableDataPhoneticText SET " + column + "_phonetics = DbSyncGetPhonetics(new." + column +
+           ")  WHERE entry_id = new.entry_id ; END";
+}
+
+std::vector<std::string> ExpectedStatements()
+{
+    std::vector<std::string> statements;
+    std::string timestamps;
+    for (const SyncedTable& table : SyncedTables()) {
+        timestamps += ", " + table.name + "LastSyncModifiedTimestamp integer";
+    }
+    statements.push_back("CREATE TABLE TulvoSyncInfo (" + kKey +
+                         ", ApplicationName TEXT, BackupVersion integer, ClientUniqueId integer" + timestamps + ")");
+    for (const SyncedTable& table : SyncedTables()) {
+        statements.push_back("CREATE TABLE " + table.name + " (" + kKey + ", " + table.columns + ", " + kSync + ")");
+        if (table.name == "ConfigurableWindowTableDataPhoneticText") {
+            for (int n = 0; n < 5; ++n) {
+                statements.push_back(Trigger(n, "insert", "INSERT"));
+                statements.push_back(Trigger(n, "update", "UPDATE"));
+            }
+        }
+        statements.push_back("CREATE INDEX " + table.name + "_index_0 ON " + table.name + " (DbSyncID)");
+        statements.push_back("CREATE INDEX " + table.name + "_index_1 ON " + table.name + " (DbSyncShallDelete)");
+    }
+    statements.push_back("CREATE TABLE DbVersion (" + kKey + ", Version INTEGER, OnlineUserId TEXT, OS TEXT)");
+    for (const char* index : {
+             "CREATE INDEX RelationDataTable1Index ON ConfigurableWindowRelationData (RelationId, Table1_CEID, Table1_CID, Table1_BV)",
+             "CREATE INDEX RelationDataTable2Index ON ConfigurableWindowRelationData (RelationId, Table2_CEID, Table2_CID, Table2_BV)",
+             "CREATE INDEX TableDataTableIndex ON ConfigurableWindowTableData (TableId, DbSyncLocallyDeleted)",
+             "CREATE INDEX TableDataFKIndex ON ConfigurableWindowTableData (DbSyncFKClientEntryId, DbSyncFKClientUniqueId, DbSyncFKBackupVersion)",
+             "CREATE INDEX TableDataTableTableDataFKIndex ON ConfigurableWindowTableDataTable (TableDataID_CEID, TableDataID_CID, TableDataID_BV)",
+             "CREATE INDEX TableDataTableTextDataFKIndex ON ConfigurableWindowTableDataText (TableDataID_CEID, TableDataID_CID, TableDataID_BV)",
+             "CREATE INDEX TableDataBufferTableDataFKIndex ON ConfigurableWindowTableDataBuffer (TableDataID_CEID, TableDataID_CID, TableDataID_BV)",
+             "CREATE INDEX TableDataPhoneticTextTableDataFKIndex ON ConfigurableWindowTableDataPhoneticText (TableDataID_CEID, TableDataID_CID, TableDataID_BV)",
+         }) {
+        statements.push_back(index);
+    }
+    for (int n = 0; n < 10; ++n) {
+        const std::string i = std::to_string(n);
+        statements.push_back("CREATE INDEX DataTextVal" + i + "_index ON ConfigurableWindowTableDataText (SubTableId, TextEntries_" + i + ")");
+    }
+    for (int n = 0; n < 5; ++n) {
+        const std::string i = std::to_string(n);
+        statements.push_back("CREATE INDEX DataPhoneticTextVal" + i +
+                             "_index ON ConfigurableWindowTableDataPhoneticText (SubTableId, PhoneticTextEntries_" + i + ")");
+        statements.push_back("CREATE INDEX DataPhoneticTextVal" + i +
+                             "P_index ON ConfigurableWindowTableDataPhoneticText (SubTableId, PhoneticTextEntries_" + i +
+                             "_phonetics)");
+    }
+    return statements;
+}
+
+std::vector<std::string> Texts(const MyArray<MyString>& statements)
+{
+    std::vector<std::string> texts;
+    for (uint32_t i = 0; i < statements.GetSize(); ++i) {
+        texts.emplace_back(statements.GetElement(i).GetCString(), statements.GetElement(i).Size());
+    }
+    return texts;
+}
+
+// --- The statements -------------------------------------------------------------------
+
+TEST(TulvoSchemaStatements, AreTheSchemaInCreationOrder)
+{
+    const std::vector<std::string> actual = Texts(TulvoGenerationInfo::GetGenerationinfo().GetData());
+    const std::vector<std::string> expected = ExpectedStatements();
+    ASSERT_EQ(actual.size(), 106u);
+    ASSERT_EQ(expected.size(), 106u);
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(actual[i], expected[i]) << "statement " << i + 1;
+    }
+    EXPECT_EQ(actual[0].rfind("CREATE TABLE TulvoSyncInfo (", 0), 0u);
+    EXPECT_EQ(actual[77].rfind("CREATE TABLE DbVersion (", 0), 0u);
+    EXPECT_EQ(actual[105],
+              "CREATE INDEX DataPhoneticTextVal4P_index ON ConfigurableWindowTableDataPhoneticText (SubTableId, "
+              "PhoneticTextEntries_4_phonetics)");
+    // The first trigger, as the databases in the field hold it.
+    EXPECT_EQ(actual[35],
+              "CREATE TRIGGER ConfigurableWindowTableDataPhoneticText_PhoneticTextEntries_0_phonetics_insert_trigger "
+              "AFTER INSERT ON ConfigurableWindowTableDataPhoneticText FOR EACH ROW BEGIN UPDATE "
+              "ConfigurableWindowTableDataPhoneticText SET PhoneticTextEntries_0_phonetics = "
+              "DbSyncGetPhonetics(new.PhoneticTextEntries_0)  WHERE entry_id = new.entry_id ; END");
+}
+
+TEST(TulvoSchemaStatements, EachCallGivesItsOwnArray)
+{
+    const TulvoGenerationInfo& info = TulvoGenerationInfo::GetGenerationinfo();
+    EXPECT_EQ(&info, &TulvoGenerationInfo::GetGenerationinfo());
+    MyArray<MyString> first = info.GetData();
+    const MyArray<MyString> second = info.GetData();
+    EXPECT_TRUE(first == second);
+    first.GetElement(0) = MyString("changed");
+    first.RemoveElement(1);
+    EXPECT_EQ(Texts(second), Texts(info.GetData()));
+}
+
+// --- The real database ----------------------------------------------------------------
+
+std::set<std::string> Names(SQLiteDataBase& db, const char* type)
+{
+    std::set<std::string> names;
+    for (const auto& row :
+         SQLiteTest::Rows(db, (std::string("SELECT name FROM sqlite_master WHERE type = '") + type + "'").c_str())) {
+        names.insert(row[0]);
+    }
+    return names;
+}
+
+void ExpectTheWholeSchema(SQLiteDataBase& db)
+{
+    EXPECT_EQ(SQLiteTest::Value(db, "PRAGMA integrity_check"), "ok");
+    std::set<std::string> tables{"TulvoSyncInfo", "DbVersion", "sqlite_sequence"};
+    for (const SyncedTable& table : SyncedTables()) {
+        tables.insert(table.name);
+    }
+    EXPECT_EQ(Names(db, "table"), tables);
+    EXPECT_EQ(Names(db, "trigger").size(), 10u);
+    EXPECT_EQ(Names(db, "index").size(), 72u);
+}
+
+using TulvoDatabase = SQLiteTest;
+
+TEST_F(TulvoDatabase, CreatedByTheEngineHoldsTheWholeSchemaAndNoRow)
+{
+    SQLiteDataBase& db =
+        SQLiteDataBase::GetInstance("Tulvo", TulvoGenerationInfo::GetGenerationinfo(), SQLiteDataBase::AttachingInfo());
+    EXPECT_TRUE(std::filesystem::exists(DbFile("Tulvo")));
+    ExpectTheWholeSchema(db);
+    EXPECT_EQ(Value(db, "SELECT (SELECT count(*) FROM DbVersion) + (SELECT count(*) FROM TulvoSyncInfo)"), "0");
+}
+
+TEST_F(TulvoDatabase, PhoneticColumnsFollowTheirTexts)
+{
+    SQLiteDataBase& db =
+        SQLiteDataBase::GetInstance("Tulvo", TulvoGenerationInfo::GetGenerationinfo(), SQLiteDataBase::AttachingInfo());
+    const char* phonetics =
+        "SELECT PhoneticTextEntries_0_phonetics, PhoneticTextEntries_1_phonetics, PhoneticTextEntries_2_phonetics, "
+        "PhoneticTextEntries_3_phonetics, PhoneticTextEntries_4_phonetics FROM ConfigurableWindowTableDataPhoneticText";
+    db.Execute(
+        "INSERT INTO ConfigurableWindowTableDataPhoneticText (PhoneticTextEntries_0, PhoneticTextEntries_1, "
+        "PhoneticTextEntries_2, PhoneticTextEntries_3, PhoneticTextEntries_4) "
+        "VALUES ('SMITH', 'SCHMIDT', 'XAVIER', '', NULL)");
+    EXPECT_EQ(Rows(db, phonetics),
+              (std::vector<std::vector<std::string>>{{"SM0 XMT", "XMT SMT", "SF SFR", " ", "(null)"}}));
+
+    // Any update of the row recomputes all five, a phonetic column written directly included.
+    db.Execute("UPDATE ConfigurableWindowTableDataPhoneticText SET PhoneticTextEntries_3_phonetics = 'junk', "
+               "PhoneticTextEntries_4 = 'MICHAEL'");
+    EXPECT_EQ(Rows(db, phonetics),
+              (std::vector<std::vector<std::string>>{{"SM0 XMT", "XMT SMT", "SF SFR", " ", "MKL MXL"}}));
+    db.Execute("UPDATE ConfigurableWindowTableDataPhoneticText SET PhoneticTextEntries_0 = 'PAIN BLANC'");
+    EXPECT_EQ(Value(db, "SELECT PhoneticTextEntries_0_phonetics FROM ConfigurableWindowTableDataPhoneticText"),
+              "PNPL PNPL");
+}
+
+TEST_F(TulvoDatabase, PackagedScriptCreatesTheSameSchemaWithItsRows)
+{
+    const std::string script = ReadFileBytes(KYL_TULVO_SCHEMA_SCRIPT);
+    ASSERT_FALSE(script.empty()) << KYL_TULVO_SCHEMA_SCRIPT;
+    std::unique_ptr<SQLiteDataBase> db(OpenFile(DbFile("Tulvo")));
+    db->BeginTransaction();
+    db->Execute(MyString("%s", script.c_str()));
+    db->CommitTransaction();
+    ExpectTheWholeSchema(*db);
+
+    // Object for object, the same texts as a database created by the engine.
+    SQLiteDataBase& engine =
+        SQLiteDataBase::GetInstance("Reference", TulvoGenerationInfo::GetGenerationinfo(), SQLiteDataBase::AttachingInfo());
+    const char* objects = "SELECT type, name, sql FROM sqlite_master WHERE name <> 'sqlite_sequence' ORDER BY rowid";
+    EXPECT_EQ(Rows(*db, objects), Rows(engine, objects));
+
+    EXPECT_EQ(Rows(*db, "SELECT entry_id, Version, typeof(OnlineUserId), typeof(OS) FROM DbVersion"),
+              (std::vector<std::vector<std::string>>{{"1", "3", "null", "null"}}));
+    EXPECT_EQ(Rows(*db, "SELECT entry_id, quote(ApplicationName), BackupVersion, ClientUniqueId, "
+                        "ConfigurableWindowTableTypeLastSyncModifiedTimestamp, "
+                        "ConfigurableWindowTableLinkEntryLastSyncModifiedTimestamp FROM TulvoSyncInfo"),
+              (std::vector<std::vector<std::string>>{{"1", "''", "0", "0", "-1", "-1"}}));
+    std::string sum = "SELECT ";
+    for (const SyncedTable& table : SyncedTables()) {
+        sum += (sum.size() > 7 ? " + " : "") + table.name + "LastSyncModifiedTimestamp";
+    }
+    EXPECT_EQ(Value(*db, (sum + " FROM TulvoSyncInfo").c_str()), "-22");
+}
+
+}  // namespace
