@@ -1,0 +1,278 @@
+// The synchronisation channel's throughput over loopback, plain and TLS, beside a raw socket
+// moving the same bytes in the same program: a stream of 1 MiB texts and a stream of small
+// typed values (4-byte integers), both towards the server (operator<<) and from it
+// (operator>>). The server end is the channel tests' loopback server; it drains or produces
+// as fast as it can, the same way for the raw and the channel runs.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "ConfigurableWindow/src/Database/Synchronisation/Communication.h"
+#include "Utilities/MyStaticInitialisator.h"
+#include "tests/ConfigurableWindow/Database/Synchronisation/SyncTestCertificate.h"
+#include "tests/ConfigurableWindow/Database/Synchronisation/SyncTestServer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace SyncTest;
+
+constexpr uint32_t kLargeText = 1024 * 1024;
+constexpr int kSmallValuesPerIteration = 4096;
+
+// Private per-user folders (the spool is a temporary file), the registry and the trust file,
+// made once for the whole run.
+class Setting {
+public:
+    static Setting& Get()
+    {
+        static Setting setting;
+        return setting;
+    }
+    const std::string& TrustFile() const { return m_trustFile; }
+    const TestCertificate& Certificate() const { return m_certificate; }
+
+private:
+    Setting() : m_certificate("Sync bench server", {"localhost"}, {"127.0.0.1"})
+    {
+        std::string pattern = (fs::temp_directory_path() / "sync-channel-bench.XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr)
+            std::abort();
+        m_root = pattern;
+        for (const char* variable : {"KYL_HOME", "TMPDIR", "XDG_RUNTIME_DIR"}) {
+            fs::create_directories(m_root / variable);
+            fs::permissions(m_root / variable, fs::perms::owner_all);
+            setenv(variable, (m_root / variable).c_str(), 1);
+        }
+        m_registry = std::make_unique<MyStaticInitialisator>();
+        m_trustFile = (m_root / "trusted.pem").string();
+        WriteTrustFile(m_trustFile, {&m_certificate});
+    }
+    ~Setting()
+    {
+        m_registry.reset();
+        std::error_code ignored;
+        fs::remove_all(m_root, ignored);
+    }
+
+    fs::path m_root;
+    std::unique_ptr<MyStaticInitialisator> m_registry;
+    TestCertificate m_certificate;
+    std::string m_trustFile;
+};
+
+// The wire form of one text of `size` bytes: its length, the bytes, the zero byte.
+std::string TextOnTheWire(uint32_t size)
+{
+    std::string bytes(4 + size + 1, 'x');
+    for (int i = 0; i < 4; ++i)
+        bytes[static_cast<size_t>(i)] = static_cast<char>((size >> (8 * i)) & 0xFF);
+    bytes.back() = '\0';
+    return bytes;
+}
+
+// Reads everything until the peer leaves.
+void Drain(ServerConnection& connection)
+{
+    std::vector<char> sink(1024 * 1024);
+    while (connection.ReadSome(sink.data(), sink.size()) > 0) {
+    }
+}
+
+// Writes `unit` again and again until the peer leaves.
+void Produce(ServerConnection& connection, const std::string& unit)
+{
+    try {
+        for (;;)
+            connection.WriteBytes(unit);
+    } catch (const ServerError&) {
+    }
+}
+
+// --- Raw socket baseline ------------------------------------------------------------------
+
+class RawPair {
+public:
+    // `serverSide` runs on the server's thread with the accepted connection.
+    template <class F>
+    explicit RawPair(F serverSide)
+    {
+        m_thread = std::thread([this, serverSide] {
+            std::unique_ptr<ServerConnection> connection = m_listener.Accept();
+            if (connection)
+                serverSide(*connection);
+        });
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(m_listener.Port());
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+            std::abort();
+    }
+    ~RawPair()
+    {
+        ::shutdown(m_fd, SHUT_RDWR);
+        ::close(m_fd);
+        m_thread.join();
+    }
+    void Send(const void* bytes, size_t size)
+    {
+        const char* p = static_cast<const char*>(bytes);
+        while (size > 0) {
+            const ssize_t sent = ::send(m_fd, p, size, MSG_NOSIGNAL);
+            if (sent <= 0)
+                std::abort();
+            p += sent;
+            size -= static_cast<size_t>(sent);
+        }
+    }
+    void Receive(void* bytes, size_t size)
+    {
+        char* p = static_cast<char*>(bytes);
+        while (size > 0) {
+            const ssize_t got = ::recv(m_fd, p, size, 0);
+            if (got <= 0)
+                std::abort();
+            p += got;
+            size -= static_cast<size_t>(got);
+        }
+    }
+
+private:
+    Listener m_listener;
+    std::thread m_thread;
+    int m_fd = -1;
+};
+
+void BM_RawSendLargeTexts(benchmark::State& state)
+{
+    const std::string unit = TextOnTheWire(kLargeText);
+    RawPair pair(Drain);
+    for (auto _ : state)
+        pair.Send(unit.data(), unit.size());
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(unit.size()));
+}
+
+void BM_RawReceiveLargeTexts(benchmark::State& state)
+{
+    const std::string unit = TextOnTheWire(kLargeText);
+    RawPair pair([&](ServerConnection& connection) { Produce(connection, unit); });
+    std::vector<char> buffer(unit.size());
+    for (auto _ : state) {
+        pair.Receive(buffer.data(), 4);
+        pair.Receive(buffer.data(), unit.size() - 4);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(unit.size()));
+}
+
+void BM_RawSendSmallValues(benchmark::State& state)
+{
+    const std::string block(4 * kSmallValuesPerIteration, 'v');
+    RawPair pair(Drain);
+    for (auto _ : state)
+        pair.Send(block.data(), block.size());
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(block.size()));
+}
+
+// --- The channel --------------------------------------------------------------------------
+
+// A channel to the loopback server, in TLS when `tls`; the server runs `serverSide` on the
+// tied connections.
+class ChannelPair {
+public:
+    template <class F>
+    ChannelPair(bool tls, F serverSide)
+        : m_context(MakeServerContext(Setting::Get().Certificate())),
+          m_server([this, tls, serverSide](Session& session) {
+              if (tls && !session.EnterTls(m_context.get()))
+                  return;
+              serverSide(session);
+          })
+    {
+        m_channel = std::make_unique<Communication>("127.0.0.1", m_server.Port(),
+                                                    MyString("%s", Setting::Get().TrustFile().c_str()));
+        if (tls)
+            m_channel->EnterSSL();
+    }
+    ~ChannelPair()
+    {
+        m_channel.reset();
+        m_server.Finish();
+    }
+    Communication& Channel() { return *m_channel; }
+
+private:
+    ServerContext m_context;
+    SyncTestServer m_server;
+    std::unique_ptr<Communication> m_channel;
+};
+
+void BM_ChannelSendLargeTexts(benchmark::State& state)
+{
+    Setting::Get();
+    const MyString text("%s", std::string(kLargeText, 'x').c_str());
+    ChannelPair pair(state.range(0) != 0, [](Session& session) { Drain(session.FromClient()); });
+    for (auto _ : state)
+        pair.Channel() << text;
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * (kLargeText + 5));
+}
+
+void BM_ChannelReceiveLargeTexts(benchmark::State& state)
+{
+    Setting::Get();
+    const std::string unit = TextOnTheWire(kLargeText);
+    ChannelPair pair(state.range(0) != 0, [&](Session& session) { Produce(session.ToClient(), unit); });
+    MyString text;
+    for (auto _ : state) {
+        pair.Channel() >> text;
+        benchmark::DoNotOptimize(text.GetCString());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(unit.size()));
+}
+
+void BM_ChannelSendSmallValues(benchmark::State& state)
+{
+    Setting::Get();
+    ChannelPair pair(state.range(0) != 0, [](Session& session) { Drain(session.FromClient()); });
+    for (auto _ : state)
+        for (int i = 0; i < kSmallValuesPerIteration; ++i)
+            pair.Channel() << static_cast<uint32_t>(i);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 4 * kSmallValuesPerIteration);
+}
+
+void BM_ChannelReceiveSmallValues(benchmark::State& state)
+{
+    Setting::Get();
+    const std::string block(4 * kSmallValuesPerIteration, 'v');
+    ChannelPair pair(state.range(0) != 0, [&](Session& session) { Produce(session.ToClient(), block); });
+    uint32_t value = 0;
+    for (auto _ : state)
+        for (int i = 0; i < kSmallValuesPerIteration; ++i) {
+            pair.Channel() >> value;
+            benchmark::DoNotOptimize(value);
+        }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 4 * kSmallValuesPerIteration);
+}
+
+}  // namespace
+
+BENCHMARK(BM_RawSendLargeTexts)->UseRealTime();
+BENCHMARK(BM_RawReceiveLargeTexts)->UseRealTime();
+BENCHMARK(BM_ChannelSendLargeTexts)->ArgName("tls")->Arg(0)->Arg(1)->UseRealTime();
+BENCHMARK(BM_ChannelReceiveLargeTexts)->ArgName("tls")->Arg(0)->Arg(1)->UseRealTime();
+BENCHMARK(BM_RawSendSmallValues)->UseRealTime();
+BENCHMARK(BM_ChannelSendSmallValues)->ArgName("tls")->Arg(0)->Arg(1)->UseRealTime();
+BENCHMARK(BM_ChannelReceiveSmallValues)->ArgName("tls")->Arg(0)->Arg(1)->UseRealTime();

@@ -1,0 +1,460 @@
+#include "ConfigurableWindow/src/Database/Synchronisation/DbSync.h"
+
+#include <openssl/ssl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Utilities/ConfigurationManager.h"
+#include "tests/ConfigurableWindow/Database/Synchronisation/SyncChannelTestSupport.h"
+#include "tests/ConfigurableWindow/Database/Synchronisation/SyncEngineTestSupport.h"
+#include "tests/ConfigurableWindow/Database/Synchronisation/SyncProtocolScript.h"
+
+using namespace SyncTest;
+
+namespace {
+
+using Fault = SyncScript::Fault;
+
+std::string U32(uint32_t value)
+{
+    std::string bytes(4, '\0');
+    std::memcpy(bytes.data(), &value, 4);
+    return bytes;
+}
+
+std::string I64(int64_t value)
+{
+    std::string bytes(8, '\0');
+    std::memcpy(bytes.data(), &value, 8);
+    return bytes;
+}
+
+std::string Text(const std::string& text)
+{
+    return U32(static_cast<uint32_t>(text.size())) + text + std::string(1, '\0');
+}
+
+std::vector<std::string> Sorted(std::vector<std::string> values)
+{
+    std::sort(values.begin(), values.end());
+    return values;
+}
+
+// "type:table" of each message, with the value or the timestamp where the message has one.
+std::vector<std::string> Describe(const std::vector<ClientMessage>& messages)
+{
+    std::vector<std::string> result;
+    for (const ClientMessage& m : messages) {
+        std::string text = std::to_string(m.type);
+        if (m.table >= 0)
+            text += ":" + std::to_string(m.table);
+        if (m.type == 8)
+            text += ":" + m.value;
+        if (m.type == 11)
+            text += ":" + std::to_string(m.timestamp);
+        result.push_back(text);
+    }
+    return result;
+}
+
+// The stored record's text for an identity and per-table timestamps (the others -1).
+std::string Record(const std::string& application, int64_t backupVersion, int64_t clientUniqueId,
+                   const std::vector<std::pair<int, int64_t>>& timestamps)
+{
+    std::vector<int64_t> all(DbSyncHandler::TABLE_COUNT, -1);
+    for (const auto& [table, timestamp] : timestamps)
+        all[table] = timestamp;
+    std::string text = application + "|" + std::to_string(backupVersion) + "|" + std::to_string(clientUniqueId) + "|";
+    for (size_t i = 0; i < all.size(); ++i)
+        text += (i == 0 ? "" : ",") + std::to_string(all[i]);
+    return text;
+}
+
+// A restore with rows and entries for every table, and a refresh with local and server
+// additions.
+SyncScript FullScript(uint32_t answer)
+{
+    SyncScript script;
+    script.answer = answer;
+    script.tables = {0, 3, 9};
+    script.restoreRows = {{0, {"r0-a", "r0-b"}}, {3, {"r3-a"}}, {9, {}}};
+    script.restoreEntries = {{0, {"e0-a"}}, {9, {"e9-a", "e9-b"}}};
+    script.serverAdditions = {{3, {"s3-a", "s3-b"}}};
+    return script;
+}
+
+// --- A whole run ----------------------------------------------------------------------------
+
+struct FullRunCase {
+    const char* name;
+    bool tls;
+    bool executorFlag;
+};
+
+void PrintTo(const FullRunCase& c, std::ostream* out) { *out << c.name; }
+
+class FullRun : public SyncEngineTest, public ::testing::WithParamInterface<FullRunCase> {};
+
+// A restore followed by a refresh, plain and over TLS: every message in its order, the
+// restored rows and the refreshed ones in the database, the assigned identity and the
+// tables' new timestamps stored, the executors run on the GUI thread with the caller's flag.
+TEST_P(FullRun, RestoreThenRefreshSucceeds)
+{
+    const FullRunCase& c = GetParam();
+    ServerContext context = MakeServerContext(Trusted());
+    SyncScript script = FullScript(1);
+    script.tlsContext = c.tls ? context.get() : nullptr;
+    script.earlyCompleteCheckMilliseconds = 150;
+    Table(9).SetLocalAdditions({"local-9"});
+    SyncObserved observed;
+    SyncTestServer server(MakeSyncScript(script, observed));
+
+    EXPECT_EQ(Run(c.tls ? "syncs" : "sync", server.Port(), false, c.executorFlag),
+              std::vector<int32_t>{DbSync::SYNC_SUCCESS});
+    EXPECT_EQ(server.Finish(), "");
+    EXPECT_TRUE(observed.clientClosed);
+
+    const SyncRequest& request = observed.request;
+    EXPECT_EQ(request.credentialsOverTls, c.tls);
+    EXPECT_EQ(request.userNameAgain, "alice");
+    EXPECT_EQ(request.accessToken, "token-xyz");
+    // Never synchronised: -1 and -1.
+    EXPECT_EQ(request.backupVersion, -1);
+    EXPECT_EQ(request.clientUniqueId, -1);
+
+    EXPECT_EQ(Describe(observed.restoreMessages), (std::vector<std::string>{"0:0", "0:3", "0:9", "6"}));
+    EXPECT_FALSE(observed.completeTooEarly);
+    // The restore reset the timestamps: every refresh request carries -1.
+    EXPECT_EQ(Describe(observed.refreshMessages),
+              (std::vector<std::string>{"11:0:-1", "11:3:-1", "8:9:local-9", "11:9:-1", "12"}));
+
+    EXPECT_EQ(Sorted(StubRows(*database)),
+              Sorted({"0:restore:r0-a", "0:restore:r0-b", "3:restore:r3-a", "0:entry:e0-a", "9:entry:e9-a",
+                      "9:entry:e9-b", "0:answer:answer-0", "3:added:s3-a", "3:added:s3-b",
+                      "9:answer:answer-9"}));
+    EXPECT_EQ(handler->StoredRecord(),
+              Record("7", 7, 4242, {{0, AnswerTimestamp(0)}, {3, AdditionTimestamp(3, 1)}, {9, AnswerTimestamp(9)}}));
+
+    int executed = 0;
+    for (int32_t number : TableNumbers()) {
+        executed += Table(number).observed.executed;
+        EXPECT_EQ(Table(number).observed.offGuiThread, 0);
+        EXPECT_EQ(Table(number).observed.withCallbacks, c.executorFlag ? Table(number).observed.executed.load() : 0);
+    }
+    EXPECT_EQ(executed, 7);
+}
+
+INSTANTIATE_TEST_SUITE_P(Channel, FullRun,
+                         ::testing::Values(FullRunCase{"Plain", false, true}, FullRunCase{"Tls", true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A database synchronised before sends its identity as it is, and each table its stored
+// timestamp; answer 0 is a refresh alone.
+TEST_F(SyncEngineTest, RefreshCarriesTheStoredIdentityAndTimestamps)
+{
+    DbSyncHandler::SyncInfo_t info;
+    info.applicationName = "7";
+    info.backupVersion = 3;
+    info.clientUniqueId = 99;
+    info.lastSyncTimestamps[3] = 1234;
+    handler->LoadSyncInfo(info);
+    SyncObserved observed;
+    SyncTestServer server(MakeSyncScript(FullScript(0), observed));
+
+    EXPECT_EQ(Run("sync", server.Port()), std::vector<int32_t>{DbSync::SYNC_SUCCESS});
+    EXPECT_EQ(server.Finish(), "");
+    EXPECT_EQ(observed.request.backupVersion, 3);
+    EXPECT_EQ(observed.request.clientUniqueId, 99);
+    EXPECT_TRUE(observed.restoreMessages.empty());
+    EXPECT_EQ(Describe(observed.refreshMessages),
+              (std::vector<std::string>{"11:0:-1", "11:3:1234", "11:9:-1", "12"}));
+    EXPECT_EQ(handler->StoredRecord(), Record("7", 3, 99, {{0, AnswerTimestamp(0)}, {3, 1234}, {9, AnswerTimestamp(9)}}));
+}
+
+// The request's first part, byte for byte: kind 1, the identity texts 1, 2, 4, 5 and 6, the
+// backup version, the fixed -1 and 4, the client unique id.
+TEST_F(SyncEngineTest, RequestTravelsInTheProtocolsForm)
+{
+    SyncScript script;
+    script.answer = 2;
+    SyncObserved observed;
+    SyncTestServer server(MakeSyncScript(script, observed));
+
+    EXPECT_EQ(Run("sync", server.Port()), std::vector<int32_t>{DbSync::SYNC_ACCESS_TOKEN_REFUSED});
+    EXPECT_EQ(server.Finish(), "");
+    const std::string expected = U32(1) + Text("7") + Text("alice") + Text("host-1") + Text("fingerprint-1") +
+                                 Text("7") + I64(-1) + I64(-1) + U32(4) + I64(-1);
+    EXPECT_EQ(observed.request.firstPart, expected);
+    EXPECT_EQ(observed.request.userNameAgain, "alice");
+    EXPECT_EQ(observed.request.accessToken, "token-xyz");
+}
+
+// --- Answers --------------------------------------------------------------------------------
+
+struct AnswerCase {
+    uint32_t answer;
+    int32_t status;
+};
+
+void PrintTo(const AnswerCase& c, std::ostream* out) { *out << "answer " << c.answer; }
+
+class Answer : public SyncEngineTest, public ::testing::WithParamInterface<AnswerCase> {};
+
+// Every refusal ends the run with its status, exchanges no data and closes the channel.
+TEST_P(Answer, EndsTheRunWithItsStatus)
+{
+    SyncObserved observed;
+    SyncTestServer server(MakeSyncScript(FullScript(GetParam().answer), observed));
+
+    EXPECT_EQ(Run("sync", server.Port()), std::vector<int32_t>{GetParam().status});
+    EXPECT_EQ(server.Finish(), "");
+    EXPECT_TRUE(observed.clientClosed);
+    EXPECT_TRUE(StubRows(*database).empty());
+    EXPECT_EQ(handler->StoredRecord(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, Answer,
+    ::testing::Values(AnswerCase{2, 2}, AnswerCase{3, 5}, AnswerCase{4, 6}, AnswerCase{5, 8}, AnswerCase{6, 9},
+                      AnswerCase{7, 10}, AnswerCase{8, 4}, AnswerCase{9, 11}, AnswerCase{13, 15},
+                      AnswerCase{17, 19}, AnswerCase{18, 7}, AnswerCase{0xFFFFFFFF, 7}),
+    [](const auto& info) { return "Answer" + std::to_string(info.param.answer); });
+
+// --- Misbehaving servers --------------------------------------------------------------------
+
+struct MisbehaviourCase {
+    const char* name;
+    uint32_t answer;
+    Fault fault;
+    int32_t status;
+    // The read time-out of the run, in milliseconds.
+    const char* readTimeout = "5000";
+};
+
+void PrintTo(const MisbehaviourCase& c, std::ostream* out) { *out << c.name; }
+
+class Misbehaviour : public SyncEngineTest, public ::testing::WithParamInterface<MisbehaviourCase> {};
+
+// Each misbehaviour ends the run with its status, promptly; a failed restore leaves nothing
+// of itself in the database, neither rows nor the identity it assigned.
+TEST_P(Misbehaviour, EndsTheRunWithItsStatus)
+{
+    const MisbehaviourCase& c = GetParam();
+    ConfigurationManager::WriteString("Synchronisation", "ReadTimeout", c.readTimeout);
+    if (c.fault == Fault::kRestoreEntryFails)
+        Table(0).FailNextEntry();
+    SyncScript script = FullScript(c.answer);
+    script.fault = c.fault;
+    SyncObserved observed;
+    SyncTestServer server(MakeSyncScript(script, observed));
+
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Run("sync", server.Port()), std::vector<int32_t>{c.status});
+    EXPECT_LT(ElapsedMilliseconds(start), 8000);
+    EXPECT_EQ(server.Finish(), "");
+    if (c.fault != Fault::kRestoreDrop && c.fault != Fault::kRestoreDropMidTable && c.fault != Fault::kRefreshDrop) {
+        EXPECT_TRUE(observed.clientClosed);
+    }
+    if (c.answer == 1) {
+        EXPECT_EQ(StubRows(*database), std::vector<std::string>{});
+        EXPECT_EQ(handler->StoredRecord(), "");
+        Int64 backupVersion, clientUniqueId;
+        handler->GetSyncIdentity(backupVersion, clientUniqueId);
+        EXPECT_EQ(backupVersion.GetValue(), -1);
+        EXPECT_EQ(clientUniqueId.GetValue(), -1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, Misbehaviour,
+    ::testing::Values(
+        MisbehaviourCase{"SilentBeforeAnswer", 0, Fault::kSilentBeforeAnswer, 3, "300"},
+        MisbehaviourCase{"RestoreDroppedAfterRequests", 1, Fault::kRestoreDrop, 3},
+        MisbehaviourCase{"RestoreDroppedMidTable", 1, Fault::kRestoreDropMidTable, 3},
+        MisbehaviourCase{"RestoreTableFails", 1, Fault::kRestoreTableFails, 7},
+        MisbehaviourCase{"RestoreEndsBeforeTablesAnswered", 1, Fault::kRestoreEndsEarly, 7},
+        MisbehaviourCase{"RefreshEndDuringRestore", 1, Fault::kRestoreSendsRefreshEnd, 7},
+        MisbehaviourCase{"ClientTypeDuringRestore", 1, Fault::kRestoreSendsClientType, 7},
+        MisbehaviourCase{"UnknownTableDuringRestore", 1, Fault::kRestoreUnknownTable, 4},
+        MisbehaviourCase{"RestoreEntryRejected", 1, Fault::kRestoreEntryFails, 4},
+        MisbehaviourCase{"AnswerKindOutsideProtocol", 0, Fault::kRefreshAnswerKind2, 7},
+        MisbehaviourCase{"AdditionFlagOutsideProtocol", 0, Fault::kRefreshAddFlag2, 7},
+        MisbehaviourCase{"UnknownMessageType", 0, Fault::kRefreshUnknownType, 7},
+        MisbehaviourCase{"UnknownTableDuringRefresh", 0, Fault::kRefreshUnknownTable, 4},
+        MisbehaviourCase{"RefreshDropped", 0, Fault::kRefreshDrop, 3},
+        MisbehaviourCase{"SilentDuringRefresh", 0, Fault::kRefreshSilent, 3, "300"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A connection lost in the middle of a phase gives the channel-failure status, whichever
+// thread meets the loss first.
+TEST_F(SyncEngineTest, LostConnectionGivesOneStatusWhateverTheTiming)
+{
+    for (int round = 0; round < 8; ++round) {
+        for (Fault fault : {Fault::kRestoreDrop, Fault::kRestoreDropMidTable, Fault::kRefreshDrop}) {
+            SyncScript script = FullScript(fault == Fault::kRefreshDrop ? 0 : 1);
+            script.fault = fault;
+            SyncObserved observed;
+            SyncTestServer server(MakeSyncScript(script, observed));
+            EXPECT_EQ(Run("sync", server.Port()), std::vector<int32_t>{DbSync::SYNC_CHANNEL_FAILURE})
+                << "round " << round << ", fault " << static_cast<int>(fault);
+            EXPECT_EQ(server.Finish(), "");
+        }
+    }
+    EXPECT_TRUE(StubRows(*database).empty());
+}
+
+// --- TLS and the access token ---------------------------------------------------------------
+
+struct SchemeCase {
+    const char* name;
+    const char* scheme;
+    const char* allowPlainText;
+    // Whether the run reaches the server, and over TLS.
+    bool connects;
+    bool tls;
+};
+
+void PrintTo(const SchemeCase& c, std::ostream* out) { *out << c.name; }
+
+class Scheme : public SyncEngineTest, public ::testing::WithParamInterface<SchemeCase> {};
+
+// Only the exact scheme "syncs" switches to TLS. The access token leaves only over TLS unless
+// the setting allows plain text; otherwise the run ends before anything is sent.
+TEST_P(Scheme, DecidesWhetherTheTokenMayLeave)
+{
+    const SchemeCase& c = GetParam();
+    ConfigurationManager::WriteString("Synchronisation", "AllowPlainTextAccessToken", c.allowPlainText);
+    if (!c.connects) {
+        Listener listener;
+        EXPECT_EQ(Run(c.scheme, listener.Port()), std::vector<int32_t>{DbSync::SYNC_UNEXPECTED_FAILURE});
+        EXPECT_FALSE(listener.HasPendingConnection());
+        return;
+    }
+    ServerContext context = MakeServerContext(Trusted());
+    SyncScript script;
+    script.answer = 2;
+    script.tlsContext = c.tls ? context.get() : nullptr;
+    SyncObserved observed;
+    SyncTestServer server(MakeSyncScript(script, observed));
+    EXPECT_EQ(Run(c.scheme, server.Port()), std::vector<int32_t>{DbSync::SYNC_ACCESS_TOKEN_REFUSED});
+    EXPECT_EQ(server.Finish(), "");
+    EXPECT_EQ(observed.request.credentialsOverTls, c.tls);
+    EXPECT_EQ(observed.request.accessToken, "token-xyz");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Schemes, Scheme,
+    ::testing::Values(SchemeCase{"TlsScheme", "syncs", "0", true, true},
+                      SchemeCase{"PlainSchemeRefused", "sync", "0", false, false},
+                      SchemeCase{"OtherCaseIsNotTls", "SYNCS", "0", false, false},
+                      SchemeCase{"PlainSchemeAllowed", "sync", "1", true, false},
+                      SchemeCase{"OtherCaseAllowedInPlain", "SYNCS", "1", true, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A server whose certificate the trust file does not hold gets neither the user name nor the
+// token: the handshake fails and the run ends.
+TEST_F(SyncEngineTest, UntrustedServerCertificateEndsTheRun)
+{
+    ServerContext context = MakeServerContext(Untrusted());
+    SyncScript script;
+    script.answer = 0;
+    script.tlsContext = context.get();
+    SyncObserved observed;
+    SyncTestServer server(MakeSyncScript(script, observed));
+    EXPECT_EQ(Run("syncs", server.Port()), std::vector<int32_t>{DbSync::SYNC_UNEXPECTED_FAILURE});
+    EXPECT_EQ(server.Finish(), "the TLS handshake failed");
+    EXPECT_EQ(observed.request.accessToken, "");
+}
+
+// --- Runs and the caller --------------------------------------------------------------------
+
+// A second run asked for while one is going is ignored: its callback is never called, the
+// first run's exactly once.
+TEST_F(SyncEngineTest, SecondRunWhileRunningIsIgnored)
+{
+    ConfigurationManager::WriteString("Synchronisation", "ReadTimeout", "400");
+    SyncScript script;
+    script.fault = Fault::kSilentBeforeAnswer;
+    SyncObserved observed;
+    SyncTestServer server(MakeSyncScript(script, observed));
+    StatusRecord first, second;
+    StartRun("sync", server.Port(), first, false, true, false);
+    StartRun("sync", server.Port(), second, false, true, false);
+    ASSERT_TRUE(RunLoopUntil([&] { return !first.statuses.empty(); }));
+    RunLoopUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_EQ(first.statuses, std::vector<int32_t>{DbSync::SYNC_CHANNEL_FAILURE});
+    EXPECT_TRUE(second.statuses.empty());
+    EXPECT_EQ(server.Finish(), "");
+}
+
+// An engine destroyed while its run waits on a silent server ends the run at once; the
+// callback is not called.
+TEST_F(SyncEngineTest, DestroyingTheEngineEndsItsRun)
+{
+    SyncScript script;
+    script.fault = Fault::kSilentBeforeAnswer;
+    SyncObserved observed;
+    SyncTestServer server(MakeSyncScript(script, observed));
+    StatusRecord record;
+    StartRun("sync", server.Port(), record, false, true, false);
+    // Time to reach the wait for the answer.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto start = std::chrono::steady_clock::now();
+    engine.reset();
+    EXPECT_LT(ElapsedMilliseconds(start), 2000);
+    EXPECT_TRUE(record.statuses.empty());
+    EXPECT_EQ(server.Finish(), "");
+    EXPECT_EQ(observed.request.accessToken, "token-xyz");
+    EXPECT_TRUE(observed.clientClosed);
+}
+
+// A waiting caller gets control back once the run has ended and its callback has been told;
+// the queued work ran meanwhile.
+TEST_F(SyncEngineTest, WaitingRunReturnsAfterItsEnd)
+{
+    SyncObserved observed;
+    SyncTestServer server(MakeSyncScript(FullScript(1), observed));
+    EXPECT_EQ(Run("sync", server.Port(), true), std::vector<int32_t>{DbSync::SYNC_SUCCESS});
+    EXPECT_EQ(server.Finish(), "");
+    EXPECT_EQ(Table(9).observed.executed, 3);
+}
+
+struct AutoTransactionCase {
+    const char* name;
+    bool enabled;
+    uint32_t answer;
+    std::vector<std::string> calls;
+};
+
+void PrintTo(const AutoTransactionCase& c, std::ostream* out) { *out << c.name; }
+
+class AutoTransactions : public SyncEngineTest, public ::testing::WithParamInterface<AutoTransactionCase> {};
+
+// Automatic transactions, when asked for, are on for the whole run with the period 10000 and
+// switched off however it ends.
+TEST_P(AutoTransactions, CoverTheRun)
+{
+    const AutoTransactionCase& c = GetParam();
+    SyncObserved observed;
+    SyncTestServer server(MakeSyncScript(FullScript(c.answer), observed));
+    const std::vector<int32_t> statuses = Run("sync", server.Port(), false, true, c.enabled);
+    ASSERT_EQ(statuses.size(), 1u);
+    EXPECT_EQ(server.Finish(), "");
+    EXPECT_EQ(handler->AutoTransactionCalls(), c.calls);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, AutoTransactions,
+    ::testing::Values(AutoTransactionCase{"SuccessfulRun", true, 1, {"+10000", "-"}},
+                      AutoTransactionCase{"RefusedRun", true, 2, {"+10000", "-"}},
+                      AutoTransactionCase{"NotAskedFor", false, 1, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

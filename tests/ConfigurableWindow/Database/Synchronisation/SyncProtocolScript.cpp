@@ -1,0 +1,332 @@
+#include "tests/ConfigurableWindow/Database/Synchronisation/SyncProtocolScript.h"
+
+#include <chrono>
+#include <cstring>
+
+namespace SyncTest {
+
+namespace {
+
+constexpr int kClientCloseWait = 15000;
+
+// Reads a value of `size` bytes from the client and keeps its bytes in `raw`.
+uint64_t ReadRawValue(Session& session, size_t size, std::string& raw)
+{
+    const std::string bytes = session.FromClient().ReadBytes(size);
+    raw += bytes;
+    uint64_t value = 0;
+    for (size_t i = 0; i < size; ++i)
+        value |= static_cast<uint64_t>(static_cast<unsigned char>(bytes[i])) << (8 * i);
+    return value;
+}
+
+std::string ReadRawString(Session& session, std::string& raw)
+{
+    const uint32_t length = static_cast<uint32_t>(ReadRawValue(session, 4, raw));
+    if (length > 1 << 20)
+        throw ServerError("unreasonable text length in the request");
+    const std::string bytes = session.FromClient().ReadBytes(length + 1);
+    raw += bytes;
+    if (bytes.back() != '\0')
+        throw ServerError("text without its zero byte");
+    return bytes.substr(0, length);
+}
+
+// True when the client closed its outgoing connection in time; what it still sent meanwhile
+// (requests of a phase it is giving up) is read and dropped.
+bool WaitForClientToLeave(Session& session)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kClientCloseWait);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return false;
+        const ServerConnection::End end = session.FromClient().WaitForEnd(static_cast<int>(left.count()));
+        if (end != ServerConnection::End::kData)
+            return end == ServerConnection::End::kClosed || end == ServerConnection::End::kCloseNotify;
+    }
+}
+
+void Expect(bool condition, const std::string& what)
+{
+    if (!condition)
+        throw ServerError(what);
+}
+
+// Sends what a misbehaving server sends, then waits for the client to give up.
+void MisbehaveAndWait(Session& session, SyncObserved& observed, const std::string& bytes)
+{
+    session.ToClient().WriteBytes(bytes);
+    observed.clientClosed = WaitForClientToLeave(session);
+}
+
+std::string U32(uint32_t value)
+{
+    std::string bytes(4, '\0');
+    std::memcpy(bytes.data(), &value, 4);
+    return bytes;
+}
+
+using Fault = SyncScript::Fault;
+
+// The restore; false when the script ended in it.
+bool RunRestore(Session& session, const SyncScript& script, SyncObserved& observed)
+{
+    session.WriteI64(script.backupVersion);
+    session.WriteI64(script.clientUniqueId);
+    for (size_t i = 0; i < script.tables.size(); ++i) {
+        ClientMessage request = ReadClientMessage(session);
+        observed.restoreMessages.push_back(request);
+        Expect(request.type == 0, "expected a restore request");
+    }
+    if (script.fault == Fault::kRestoreDrop) {
+        session.Drop();
+        return false;
+    }
+
+    for (size_t i = 0; i < script.tables.size(); ++i) {
+        const int32_t table = script.tables[i];
+        const bool first = i == 0;
+        const bool last = i + 1 == script.tables.size();
+        const auto rows = script.restoreRows.find(table);
+        const std::vector<std::string> noRows;
+        const std::vector<std::string>& values = rows != script.restoreRows.end() ? rows->second : noRows;
+
+        if (first && script.fault == Fault::kRestoreDropMidTable) {
+            session.WriteU32(3);
+            session.WriteI32(table);
+            session.WriteU32(3);
+            session.WriteString("only-one-of-three");
+            session.Drop();
+            return false;
+        }
+        session.WriteU32(3);
+        session.WriteI32(table);
+        session.WriteU32(static_cast<uint32_t>(values.size()));
+        for (const std::string& value : values)
+            session.WriteString(value);
+
+        const auto entries = script.restoreEntries.find(table);
+        if (entries != script.restoreEntries.end()) {
+            for (const std::string& value : entries->second) {
+                session.WriteU32(5);
+                session.WriteI32(table);
+                session.WriteString(value);
+            }
+        }
+
+        if (first && script.fault == Fault::kRestoreEndsEarly) {
+            MisbehaveAndWait(session, observed, U32(7));
+            return false;
+        }
+        if (first && script.fault == Fault::kRestoreUnknownTable) {
+            MisbehaveAndWait(session, observed, U32(4) + U32(99) + U32(0));
+            return false;
+        }
+        if (last && script.fault == Fault::kRestoreTableFails) {
+            MisbehaveAndWait(session, observed, U32(4) + U32(static_cast<uint32_t>(table)) + U32(1));
+            return false;
+        }
+        session.WriteU32(4);
+        session.WriteI32(table);
+        session.WriteU32(0);
+        if (first && script.fault == Fault::kRestoreSendsRefreshEnd) {
+            MisbehaveAndWait(session, observed, U32(18));
+            return false;
+        }
+        if (first && script.fault == Fault::kRestoreSendsClientType) {
+            MisbehaveAndWait(session, observed, U32(6));
+            return false;
+        }
+        if (!last && script.earlyCompleteCheckMilliseconds > 0 &&
+            session.FromClient().WaitForEnd(script.earlyCompleteCheckMilliseconds) !=
+                ServerConnection::End::kTimedOut)
+            observed.completeTooEarly = true;
+    }
+    if (script.fault == Fault::kRestoreEntryFails) {
+        // The client gives up on its own.
+        observed.clientClosed = WaitForClientToLeave(session);
+        return false;
+    }
+    const ClientMessage complete = ReadClientMessage(session);
+    observed.restoreMessages.push_back(complete);
+    Expect(complete.type == 6, "expected the end of the restore requests");
+    session.WriteU32(7);
+    return true;
+}
+
+void RunRefresh(Session& session, const SyncScript& script, SyncObserved& observed)
+{
+    size_t requests = 0;
+    const bool answer = script.fault != Fault::kRefreshSilent;
+    while (requests < script.tables.size()) {
+        ClientMessage message = ReadClientMessage(session);
+        observed.refreshMessages.push_back(message);
+        if (message.type == 8 || message.type == 9 || message.type == 10) {
+            if (answer) {
+                session.WriteU32(13);
+                session.WriteI32(message.table);
+                session.WriteU32(1);
+            }
+            continue;
+        }
+        Expect(message.type == 11, "expected a refresh request");
+        const bool first = requests == 0;
+        ++requests;
+        if (first) {
+            switch (script.fault) {
+            case Fault::kRefreshAnswerKind2:
+                MisbehaveAndWait(session, observed, U32(13) + U32(static_cast<uint32_t>(message.table)) + U32(2));
+                return;
+            case Fault::kRefreshAddFlag2:
+                MisbehaveAndWait(session, observed, U32(14) + U32(static_cast<uint32_t>(message.table)) + U32(2));
+                return;
+            case Fault::kRefreshUnknownType:
+                MisbehaveAndWait(session, observed, U32(99));
+                return;
+            case Fault::kRefreshUnknownTable:
+                MisbehaveAndWait(session, observed, U32(17) + U32(99));
+                return;
+            case Fault::kRefreshDrop:
+                session.Drop();
+                return;
+            default:
+                break;
+            }
+        }
+        if (!answer)
+            continue;
+        const auto additions = script.serverAdditions.find(message.table);
+        if (additions != script.serverAdditions.end()) {
+            for (size_t i = 0; i < additions->second.size(); ++i) {
+                session.WriteU32(14);
+                session.WriteI32(message.table);
+                session.WriteU32(0);
+                session.WriteI64(AdditionTimestamp(message.table, i));
+                session.WriteString(additions->second[i]);
+            }
+        }
+        // Every other table gets its refresh request answered by an entry, the others by 17.
+        size_t position = 0;
+        while (position < script.tables.size() && script.tables[position] != message.table)
+            ++position;
+        if (position % 2 == 0) {
+            session.WriteU32(13);
+            session.WriteI32(message.table);
+            session.WriteU32(0);
+            session.WriteI64(AnswerTimestamp(message.table));
+            session.WriteString("answer-" + std::to_string(message.table));
+        } else {
+            session.WriteU32(17);
+            session.WriteI32(message.table);
+        }
+    }
+    if (!answer) {
+        observed.clientClosed = WaitForClientToLeave(session);
+        return;
+    }
+    const ClientMessage complete = ReadClientMessage(session);
+    observed.refreshMessages.push_back(complete);
+    Expect(complete.type == 12, "expected the end of the refresh requests");
+    session.WriteU32(18);
+    observed.clientClosed = WaitForClientToLeave(session);
+}
+
+void RunWholeScript(Session& session, const SyncScript& script, SyncObserved& observed)
+{
+    observed.request = ReadSyncRequest(session, script.tlsContext);
+    if (script.fault == Fault::kSilentBeforeAnswer) {
+        observed.clientClosed = WaitForClientToLeave(session);
+        return;
+    }
+    session.WriteU32(script.answer);
+    if (script.answer == 1 && !RunRestore(session, script, observed))
+        return;
+    if (script.answer == 0 || script.answer == 1) {
+        RunRefresh(session, script, observed);
+        return;
+    }
+    observed.clientClosed = WaitForClientToLeave(session);
+}
+
+}  // namespace
+
+int64_t AdditionTimestamp(int32_t table, size_t index)
+{
+    return 1000 + 10 * table + static_cast<int64_t>(index);
+}
+
+int64_t AnswerTimestamp(int32_t table)
+{
+    return 5000 + table;
+}
+
+SyncRequest ReadSyncRequest(Session& session, ssl_ctx_st* tlsContext)
+{
+    SyncRequest request;
+    std::string& raw = request.firstPart;
+    Expect(ReadRawValue(session, 4, raw) == 1, "the request kind is not 1");
+    request.applicationId = ReadRawString(session, raw);
+    request.userName = ReadRawString(session, raw);
+    request.computerName = ReadRawString(session, raw);
+    request.fingerprint = ReadRawString(session, raw);
+    request.applicationIdAgain = ReadRawString(session, raw);
+    request.backupVersion = static_cast<int64_t>(ReadRawValue(session, 8, raw));
+    ReadRawValue(session, 8, raw);
+    ReadRawValue(session, 4, raw);
+    request.clientUniqueId = static_cast<int64_t>(ReadRawValue(session, 8, raw));
+    if (tlsContext != nullptr) {
+        Expect(session.EnterTls(tlsContext), "the TLS handshake failed");
+        request.serverName = session.FromClient().ServerName();
+    }
+    request.credentialsOverTls = session.FromClient().IsTls();
+    request.userNameAgain = session.ReadString();
+    request.accessToken = session.ReadString();
+    return request;
+}
+
+ClientMessage ReadClientMessage(Session& session)
+{
+    ClientMessage message;
+    message.type = session.ReadU32();
+    switch (message.type) {
+    case 0:
+        message.table = session.ReadI32();
+        break;
+    case 8:
+    case 9:
+    case 10:
+        message.table = session.ReadI32();
+        message.value = session.ReadString();
+        break;
+    case 11:
+        message.table = session.ReadI32();
+        message.timestamp = session.ReadI64();
+        break;
+    case 6:
+    case 12:
+        break;
+    default:
+        throw ServerError("unknown client message " + std::to_string(message.type));
+    }
+    return message;
+}
+
+SyncTestServer::Script MakeSyncScript(SyncScript script, SyncObserved& observed)
+{
+    return [script, &observed](Session& session) {
+        if (script.fault == Fault::kRestoreEntryFails) {
+            // The client gives up as soon as the GUI thread meets the entry, possibly while the
+            // server is still sending: a failed write then means that it has left.
+            try {
+                RunWholeScript(session, script, observed);
+            } catch (const ServerError&) {
+                observed.clientClosed = WaitForClientToLeave(session);
+            }
+            return;
+        }
+        RunWholeScript(session, script, observed);
+    };
+}
+
+}  // namespace SyncTest
