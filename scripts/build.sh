@@ -4,4 +4,11 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir=$1; shift
 cmake -S "$root" -B "$dir" -G Ninja "$@" >/dev/null
-cmake --build "$dir" --parallel "$(nproc)"
+# A sanitized compile of the larger test sources takes up to about 3 GiB: size the parallelism
+# by the memory free now as well as by the cores, so the build is never killed for memory.
+avail_kib=$(awk '/^MemAvailable:/ {print $2}' /proc/meminfo)
+jobs=$(( avail_kib / (3 * 1024 * 1024) ))
+cores=$(nproc)
+[ "$jobs" -gt "$cores" ] && jobs=$cores
+[ "$jobs" -lt 1 ] && jobs=1
+cmake --build "$dir" --parallel "$jobs"
