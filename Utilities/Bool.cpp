@@ -108,11 +108,7 @@ void Bool::Serialise(Buffer& target) const
 
 void Bool::Deserialise(const Buffer& source)
 {
-    uint32_t version = 0;
-    PopData(sizeof version, &version, source);
-    if (version != VERSION)
-        throw DeserialiseError(MyString("Bool"), MyString("Deserialise"),
-                               MyString("Invalid Bool version"));
+    PopVersion(source, {VERSION}, "Bool", "Invalid Bool version");
     uint8_t byte = 0;
     PopData(sizeof byte, &byte, source);
     m_value = byte != 0;

@@ -71,6 +71,16 @@ void Serialisable::PopData(uint32_t byteCount, void* destination, const Buffer& 
     source.ReadData(byteCount, destination);
 }
 
+uint32_t Serialisable::PopVersion(const Buffer& source, std::initializer_list<uint32_t> accepted,
+                                  const char* className, const char* description)
+{
+    uint32_t version = 0;
+    source.ReadData(sizeof version, &version);
+    if (std::find(accepted.begin(), accepted.end(), version) == accepted.end())
+        throw DeserialiseError(MyString(className), MyString("Deserialise"), MyString(description));
+    return version;
+}
+
 Buffer::Buffer() : Buffer(DEFAULT_CAPACITY, CapacityTag{})
 {
 }

@@ -263,11 +263,7 @@ void NormalDbId::Serialise(Buffer& target) const
 
 void NormalDbId::Deserialise(const Buffer& source)
 {
-    uint32_t version = 0;
-    PopData(sizeof version, &version, source);
-    if (version != NORMAL_VERSION)
-        throw DeserialiseError(MyString("NormalDbId"), MyString("Deserialise"),
-                               MyString("Invalid version"));
+    PopVersion(source, {NORMAL_VERSION}, "NormalDbId", "Invalid version");
     uint8_t hasNormal = 0, hasDbSyncFK = 0;
     int32_t localId = 0, clientEntryId = 0;
     uint32_t userData = 0;
@@ -298,11 +294,7 @@ void DbSyncDbId::Serialise(Buffer& target) const
 
 void DbSyncDbId::Deserialise(const Buffer& source)
 {
-    uint32_t version = 0;
-    PopData(sizeof version, &version, source);
-    if (version != DB_SYNC_VERSION)
-        throw DeserialiseError(MyString("DbSyncDbId"), MyString("Deserialise"),
-                               MyString("Invalid version"));
+    PopVersion(source, {DB_SYNC_VERSION}, "DbSyncDbId", "Invalid version");
     uint8_t hasDbSyncFK = 0;
     int64_t backupVersion = 0, clientUniqueId = 0;
     int32_t clientEntryId = 0;

@@ -75,11 +75,7 @@ void Int32::Serialise(Buffer& target) const
 
 void Int32::Deserialise(const Buffer& source)
 {
-    uint32_t version = 0;
-    PopData(sizeof version, &version, source);
-    if (version != VERSION)
-        throw DeserialiseError(MyString("Int32"), MyString("Deserialise"),
-                               MyString("Invalid Int32 version"));
+    PopVersion(source, {VERSION}, "Int32", "Invalid Int32 version");
     int32_t value = 0;
     PopData(sizeof value, &value, source);
     m_value = value;

@@ -92,11 +92,7 @@ void Int64::Serialise(Buffer& target) const
 
 void Int64::Deserialise(const Buffer& source)
 {
-    uint32_t version = 0;
-    PopData(sizeof version, &version, source);
-    if (version != VERSION)
-        throw DeserialiseError(MyString("Int64"), MyString("Deserialise"),
-                               MyString("Invalid Int64 version"));
+    PopVersion(source, {VERSION}, "Int64", "Invalid Int64 version");
     int64_t value = 0;
     PopData(sizeof value, &value, source);
     m_value = value;

@@ -101,11 +101,7 @@ void MyDate::Serialise(Buffer& target) const
 
 void MyDate::Deserialise(const Buffer& source)
 {
-    uint32_t version = 0;
-    PopData(sizeof version, &version, source);
-    if (version != VERSION)
-        throw DeserialiseError(MyString("MyDate"), MyString("Deserialise"),
-                               MyString("Invalid MyDate version"));
+    PopVersion(source, {VERSION}, "MyDate", "Invalid MyDate version");
     uint8_t day = 0, month = 0;
     uint16_t year = 0;
     PopData(sizeof day, &day, source);

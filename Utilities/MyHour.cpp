@@ -91,11 +91,8 @@ void MyHour::Serialise(Buffer& target) const
 
 void MyHour::Deserialise(const Buffer& source)
 {
-    uint32_t version = 0;
-    PopData(sizeof version, &version, source);
-    if (version != VERSION && version != OLD_VERSION)
-        throw DeserialiseError(MyString("MyHour"), MyString("Deserialise"),
-                               MyString("Invalid MyHour version"));
+    const uint32_t version =
+        PopVersion(source, {VERSION, OLD_VERSION}, "MyHour", "Invalid MyHour version");
     uint8_t fields[5] = {};
     PopData(version == OLD_VERSION ? 5 : 3, fields, source);
     *this = MyHour(fields[0], fields[1], fields[2]);

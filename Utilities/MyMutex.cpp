@@ -36,7 +36,9 @@ MyMutex::MyMutex() : m_stateGuard(1), m_ownership(1), m_nesting(50)
 
 int32_t MyMutex::GetCurrentThread()
 {
-    return static_cast<int32_t>(gettid());
+    // A thread's id never changes: ask the kernel once per thread, not on every lock.
+    thread_local const int32_t self = static_cast<int32_t>(gettid());
+    return self;
 }
 
 bool MyMutex::ThreadsAreEqual(int32_t first, int32_t second)

@@ -639,23 +639,29 @@ MyString& MyString::Replace(const MyString& from, const MyString& to)
     return *this;
 }
 
+namespace {
+
+// Moves the ASCII letters `from`..`from`+25 to the other case starting at `to`; every other
+// byte, the accented letters of the code page included, stays.
+void ChangeAsciiCase(char* bytes, uint32_t length, char from, char to)
+{
+    for (uint32_t i = 0; i < length; ++i) {
+        if (bytes[i] >= from && bytes[i] <= from + 25)
+            bytes[i] = static_cast<char>(bytes[i] - from + to);
+    }
+}
+
+}  // namespace
+
 MyString& MyString::ToLower()
 {
-    char* buffer = m_storage.GetWritableBuffer(m_length);
-    for (uint32_t i = 0; i < m_length; ++i) {
-        if (buffer[i] >= 'A' && buffer[i] <= 'Z')
-            buffer[i] = static_cast<char>(buffer[i] - 'A' + 'a');
-    }
+    ChangeAsciiCase(m_storage.GetWritableBuffer(m_length), m_length, 'A', 'a');
     return *this;
 }
 
 MyString& MyString::ToUpper()
 {
-    char* buffer = m_storage.GetWritableBuffer(m_length);
-    for (uint32_t i = 0; i < m_length; ++i) {
-        if (buffer[i] >= 'a' && buffer[i] <= 'z')
-            buffer[i] = static_cast<char>(buffer[i] - 'a' + 'A');
-    }
+    ChangeAsciiCase(m_storage.GetWritableBuffer(m_length), m_length, 'a', 'A');
     return *this;
 }
 
@@ -852,10 +858,8 @@ void MyString::Serialise(Buffer& target) const
 
 void MyString::Deserialise(const Buffer& source)
 {
-    uint32_t version = 0;
-    source >> version;
-    if (version != SERIALISATION_VERSION && version != LATIN1_SERIALISATION_VERSION)
-        throw DeserialiseError("MyString", "Deserialise", "Invalid MyString version");
+    const uint32_t version = PopVersion(source, {SERIALISATION_VERSION, LATIN1_SERIALISATION_VERSION},
+                                        "MyString", "Invalid MyString version");
     uint32_t count = 0;
     source >> count;
     if (count == 0) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 class Buffer;
 
@@ -23,4 +24,9 @@ protected:
 
     static void PushData(uint32_t byteCount, const void* source, Buffer& target);
     static void PopData(uint32_t byteCount, void* destination, const Buffer& source);
+    // Reads the 4-byte version word at the read position of `source` and gives it back.
+    // Raises `DeserialiseError`(className, "Deserialise", description) when it is none of
+    // `accepted`.
+    static uint32_t PopVersion(const Buffer& source, std::initializer_list<uint32_t> accepted,
+                               const char* className, const char* description);
 };

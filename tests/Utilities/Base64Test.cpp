@@ -7,27 +7,13 @@
 
 #include "Utilities/Buffer.h"
 #include "Utilities/MyString.h"
+#include "ValueTestSupport.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-Buffer BufferOf(const std::string& bytes)
-{
-    Buffer buffer;
-    buffer.PushPod(uint32_t(bytes.size()), bytes.data());
-    return buffer;
-}
-
-std::string ContentOf(const Buffer& buffer)
-{
-    return std::string(buffer.GetDataPtr(), buffer.GetDataPtr() + buffer.GetSize());
-}
-
-std::string Text(const MyString& text)
-{
-    return std::string(text.GetCString(), text.Size());
-}
+using testvalues::BufferOf;
+using testvalues::StringOf;
+using testvalues::Text;
 
 struct EncodeCase {
     std::string bytes;
@@ -40,7 +26,7 @@ TEST_P(Base64Encode, PadsToWholeGroups)
 {
     const EncodeCase& c = GetParam();
     EXPECT_EQ(Text(Base64::Encode(BufferOf(c.bytes))), c.text);
-    EXPECT_EQ(ContentOf(Base64::Decode(MyString("%s", c.text))), c.bytes);
+    EXPECT_EQ(StringOf(Base64::Decode(MyString("%s", c.text))), c.bytes);
 }
 
 // RFC 4648's vectors, and bytes that use the last two alphabet characters.
@@ -65,7 +51,7 @@ class Base64Decode : public ::testing::TestWithParam<DecodeCase> {};
 TEST_P(Base64Decode, KeepsTheWellFormedPrefix)
 {
     const DecodeCase& c = GetParam();
-    EXPECT_EQ(ContentOf(Base64::Decode(MyString("%s", c.text))), c.bytes);
+    EXPECT_EQ(StringOf(Base64::Decode(MyString("%s", c.text))), c.bytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Base64Decode, ::testing::Values(
@@ -101,7 +87,7 @@ TEST(Base64RoundTrip, EveryByteValueAndLength)
         const std::string bytes = all.substr(all.size() - length);
         const MyString text = Base64::Encode(BufferOf(bytes));
         EXPECT_EQ(text.Size(), 4 * ((length + 2) / 3));
-        EXPECT_EQ(ContentOf(Base64::Decode(text)), bytes) << "length " << length;
+        EXPECT_EQ(StringOf(Base64::Decode(text)), bytes) << "length " << length;
     }
 }
 

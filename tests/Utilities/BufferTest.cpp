@@ -7,38 +7,19 @@
 #include <vector>
 
 #include "Utilities/MyString.h"
+#include "ValueTestSupport.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-Buffer BufferOf(const Bytes& bytes)
-{
-    Buffer buffer;
-    buffer.PushPod(uint32_t(bytes.size()), bytes.data());
-    return buffer;
-}
-
-Bytes ContentOf(const Buffer& buffer)
-{
-    return Bytes(buffer.GetDataPtr(), buffer.GetDataPtr() + buffer.GetSize());
-}
-
-std::string Text(const MyString& text)
-{
-    return std::string(text.GetCString(), text.Size());
-}
+using testvalues::BufferOf;
+using testvalues::Bytes;
+using testvalues::ContentOf;
+using testvalues::Text;
 
 void ExpectInvalidRead(const std::function<void()>& read)
 {
-    try {
-        read();
-        ADD_FAILURE() << "no Buffer::InvalidIndex raised";
-    } catch (const Buffer::InvalidIndex& e) {
-        EXPECT_EQ(Text(e.GetClassName()), "Buffer::InvalidIndex");
-        EXPECT_EQ(Text(e.GetFunctionName()), "ReadData");
-        EXPECT_EQ(Text(e.GetDescription()), "invalid read size");
-    }
+    testvalues::ExpectRaises<Buffer::InvalidIndex>(read, "Buffer::InvalidIndex", "ReadData",
+                                                   "invalid read size");
 }
 
 // ---- Construction and growth ----------------------------------------------------------

@@ -9,20 +9,12 @@
 #include "Utilities/MyStringConverter.h"
 #include "Utilities/MyStringUtf8.h"
 #include "Utilities/MyStringUtility.h"
+#include "ValueTestSupport.h"
 
 namespace {
 
-// A MyString holding exactly these bytes.
-MyString Text(const std::string& bytes)
-{
-    MyString text;
-    char* characters = text.Allocate(static_cast<uint32_t>(bytes.size()));
-    bytes.copy(characters, bytes.size());
-    characters[bytes.size()] = '\0';
-    return text;
-}
-
-std::string Bytes(const MyString& text) { return std::string(text.GetCString(), text.Size()); }
+using testvalues::MyStringOf;
+using testvalues::Text;
 
 // ---- Tokenize -------------------------------------------------------------------------
 
@@ -39,10 +31,10 @@ class TokenizeTest : public ::testing::TestWithParam<TokenizeCase> {};
 TEST_P(TokenizeTest, KeepsEmptyPieces)
 {
     const TokenizeCase& c = GetParam();
-    const MyArray<MyString> pieces = MyStringUtility::Tokenize(Text(c.text), c.separator);
+    const MyArray<MyString> pieces = MyStringUtility::Tokenize(MyStringOf(c.text), c.separator);
     std::vector<std::string> got;
     for (uint32_t i = 0; i < pieces.GetSize(); ++i)
-        got.push_back(Bytes(pieces.GetElement(i)));
+        got.push_back(Text(pieces.GetElement(i)));
     EXPECT_EQ(got, c.pieces);
 }
 
@@ -62,12 +54,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, TokenizeTest, ::testing::Values(
 
 TEST(ToCP437, MapsAccentsAndReplacesTheRest)
 {
-    const MyString cafe = Text("caf\xE9");
-    EXPECT_EQ(Bytes(MyStringUtility::ToCP437(cafe)), "caf\x82");
-    EXPECT_EQ(Bytes(cafe), "caf\xE9");
-    EXPECT_EQ(Bytes(MyStringUtility::ToCP437(Text("5 \x80"))), "5 ?");
-    EXPECT_EQ(Bytes(MyStringUtility::ToCP437(Text("\xC7\xC4\xDF\xA0"))), "\x80\x8E\xE1\xFF");
-    EXPECT_EQ(Bytes(MyStringUtility::ToCP437(Text(""))), "");
+    const MyString cafe = MyStringOf("caf\xE9");
+    EXPECT_EQ(Text(MyStringUtility::ToCP437(cafe)), "caf\x82");
+    EXPECT_EQ(Text(cafe), "caf\xE9");
+    EXPECT_EQ(Text(MyStringUtility::ToCP437(MyStringOf("5 \x80"))), "5 ?");
+    EXPECT_EQ(Text(MyStringUtility::ToCP437(MyStringOf("\xC7\xC4\xDF\xA0"))), "\x80\x8E\xE1\xFF");
+    EXPECT_EQ(Text(MyStringUtility::ToCP437(MyStringOf(""))), "");
 }
 
 // Every byte of the 8-bit code page maps as the C library's own IBM437 converter maps its
@@ -91,7 +83,7 @@ TEST(ToCP437, AgreesWithTheSystemConverterOnEveryByte)
         expected += done == static_cast<size_t>(-1) || outPtr - out != 1 ? '?' : out[0];
     }
     iconv_close(converter);
-    const std::string got = Bytes(MyStringUtility::ToCP437(Text(all)));
+    const std::string got = Text(MyStringUtility::ToCP437(MyStringOf(all)));
     ASSERT_EQ(got.size(), expected.size());
     for (size_t i = 0; i < got.size(); ++i)
         EXPECT_EQ(static_cast<unsigned char>(got[i]), static_cast<unsigned char>(expected[i]))
@@ -108,25 +100,25 @@ TEST(MyStringConverter, RecodesIso88591BytesThroughTheTable)
         identity[b] = static_cast<char>(b);
         upper[b] = static_cast<char>(b >= 'a' && b <= 'z' ? b - 'a' + 'A' : b == 0xE9 ? 0xC9 : b);
     }
-    EXPECT_EQ(Bytes(MyStringConverter::Convert(Text("caf\xE9 \xFF"), identity)), "caf\xE9 \xFF");
-    EXPECT_EQ(Bytes(MyStringConverter::Convert(Text("caf\xE9"), upper)), "CAF\xC9");
+    EXPECT_EQ(Text(MyStringConverter::Convert(MyStringOf("caf\xE9 \xFF"), identity)), "caf\xE9 \xFF");
+    EXPECT_EQ(Text(MyStringConverter::Convert(MyStringOf("caf\xE9"), upper)), "CAF\xC9");
     // The euro sign and the curly quotes have no ISO-8859-1 byte: the whole text is refused.
-    EXPECT_EQ(Bytes(MyStringConverter::Convert(Text("10 \x80"), identity)), "");
-    EXPECT_EQ(Bytes(MyStringConverter::Convert(Text("\x93x\x94"), identity)), "");
-    EXPECT_EQ(Bytes(MyStringConverter::Convert(Text(""), identity)), "");
+    EXPECT_EQ(Text(MyStringConverter::Convert(MyStringOf("10 \x80"), identity)), "");
+    EXPECT_EQ(Text(MyStringConverter::Convert(MyStringOf("\x93x\x94"), identity)), "");
+    EXPECT_EQ(Text(MyStringConverter::Convert(MyStringOf(""), identity)), "");
 }
 
 // ---- UTF-8 database forms -------------------------------------------------------------
 
 TEST(MyStringUtf8, WritesUtf8BytesQuotedForTheKind)
 {
-    const MyStringUtf8 e = MyStringUtf8::FromString(Text("\xE9"));
-    EXPECT_EQ(Bytes(e.ToDbString(SQLITE_STATEMENT)), "'\xC3\xA9'");
-    EXPECT_EQ(Bytes(e.ToDbString(UNQUOTED_VALUE)), "\xC3\xA9");
-    const MyStringUtf8 summer = MyStringUtf8::FromString(Text("l'\xE9t\xE9 \x80"));
-    EXPECT_EQ(Bytes(summer.ToDbString(POSTGRESQL_STATEMENT)), "'l''\xC3\xA9t\xC3\xA9 \xE2\x82\xAC'");
-    EXPECT_EQ(Bytes(summer.ToDbSearchString(UNQUOTED_VALUE, false, false)), "%l''\xC3\xA9t\xC3\xA9 \xE2\x82\xAC%");
-    EXPECT_EQ(Bytes(summer.ToDbSearchString(SQLITE_STATEMENT, true, false)), "'l''\xC3\xA9t\xC3\xA9 \xE2\x82\xAC%'");
+    const MyStringUtf8 e = MyStringUtf8::FromString(MyStringOf("\xE9"));
+    EXPECT_EQ(Text(e.ToDbString(SQLITE_STATEMENT)), "'\xC3\xA9'");
+    EXPECT_EQ(Text(e.ToDbString(UNQUOTED_VALUE)), "\xC3\xA9");
+    const MyStringUtf8 summer = MyStringUtf8::FromString(MyStringOf("l'\xE9t\xE9 \x80"));
+    EXPECT_EQ(Text(summer.ToDbString(POSTGRESQL_STATEMENT)), "'l''\xC3\xA9t\xC3\xA9 \xE2\x82\xAC'");
+    EXPECT_EQ(Text(summer.ToDbSearchString(UNQUOTED_VALUE, false, false)), "%l''\xC3\xA9t\xC3\xA9 \xE2\x82\xAC%");
+    EXPECT_EQ(Text(summer.ToDbSearchString(SQLITE_STATEMENT, true, false)), "'l''\xC3\xA9t\xC3\xA9 \xE2\x82\xAC%'");
 }
 
 struct Utf8ReadCase {
@@ -140,10 +132,10 @@ TEST_P(MyStringUtf8ReadTest, ReadsUtf8OrGivesTheEmptyText)
 {
     const Utf8ReadCase& c = GetParam();
     for (DatabaseType_t kind : {SQLITE_STATEMENT, POSTGRESQL_RAW}) {
-        MyStringUtf8 value = MyStringUtf8::FromString(Text("previous"));
-        value.FromDbString(Text(c.dbText), kind);
-        EXPECT_EQ(Bytes(value.ToString()), c.text);
-        EXPECT_EQ(Bytes(MyStringUtf8::GetFromDbString(Text(c.dbText), kind).ToString()), c.text);
+        MyStringUtf8 value = MyStringUtf8::FromString(MyStringOf("previous"));
+        value.FromDbString(MyStringOf(c.dbText), kind);
+        EXPECT_EQ(Text(value.ToString()), c.text);
+        EXPECT_EQ(Text(MyStringUtf8::GetFromDbString(MyStringOf(c.dbText), kind).ToString()), c.text);
     }
 }
 
@@ -159,15 +151,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, MyStringUtf8ReadTest, ::testing::Values(
 
 TEST(MyStringUtf8, CopiesCompareAsTheirTexts)
 {
-    const MyStringUtf8 a = MyStringUtf8::FromString(Text("abc"));
+    const MyStringUtf8 a = MyStringUtf8::FromString(MyStringOf("abc"));
     MyStringUtf8 b = MyStringUtf8::FromWxString(wxString::FromUTF8("ABC"));
     EXPECT_NE(a, b);
     EXPECT_EQ(a.Compare(b, false), MyString::EQUAL);
     EXPECT_EQ(a.Compare(b, true), MyString::GREATER);
     b = a;
     EXPECT_EQ(a, b);
-    EXPECT_EQ(MyStringUtf8::FromString(Text("\xE9")).ToWxString(), wxString::FromUTF8("\xC3\xA9"));
-    EXPECT_EQ(Bytes(MyStringUtf8::FromWxString(wxString::FromUTF8("\xE4\xB8\xAD")).ToString()), "");
+    EXPECT_EQ(MyStringUtf8::FromString(MyStringOf("\xE9")).ToWxString(), wxString::FromUTF8("\xC3\xA9"));
+    EXPECT_EQ(Text(MyStringUtf8::FromWxString(wxString::FromUTF8("\xE4\xB8\xAD")).ToString()), "");
 }
 
 }  // namespace

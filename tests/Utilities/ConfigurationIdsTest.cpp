@@ -9,22 +9,20 @@
 
 #include "Utilities/Buffer.h"
 #include "Utilities/MyHashTable.h"
+#include "ValueTestSupport.h"
 
 using namespace ConfigurableWindow;
 
 namespace {
 
-std::vector<uint8_t> Bytes(const Buffer& buffer)
-{
-    return std::vector<uint8_t>(buffer.GetDataPtr(), buffer.GetDataPtr() + buffer.GetSize());
-}
+using testvalues::ContentOf;
 
 template <class Id>
 std::vector<uint8_t> BinaryForm(const Id& id)
 {
     Buffer buffer;
     id.Serialise(buffer);
-    return Bytes(buffer);
+    return ContentOf(buffer);
 }
 
 // ---- Database texts -------------------------------------------------------------------

@@ -1,10 +1,8 @@
 #include "Utilities/ConfigurationManager.h"
 
-#include <csignal>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -185,15 +183,10 @@ TEST_F(ConfigurationTest, FailedRewriteLeavesTheOldFileWhole)
     conf->WriteStringFromConf("General", "Big", MyString(std::string(200000, 'x').c_str()));
 
     // The disk is "full" once 64 KiB are written: the new file cannot be completed.
-    struct rlimit old;
-    getrlimit(RLIMIT_FSIZE, &old);
-    struct rlimit small = old;
-    small.rlim_cur = 65536;
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    setrlimit(RLIMIT_FSIZE, &small);
-    conf.reset();  // the destructor's rewrite fails and must not raise
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, previousHandler);
+    {
+        const FileSizeLimit fullDisk(65536);
+        conf.reset();  // the destructor's rewrite fails and must not raise
+    }
 
     EXPECT_EQ(ReadWholeFile(Path("config.txt")), before);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(env.Work()), {}), 1);

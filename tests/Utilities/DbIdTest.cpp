@@ -9,45 +9,22 @@
 
 #include "Utilities/Buffer.h"
 #include "Utilities/MyString.h"
+#include "ValueTestSupport.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using testvalues::BufferOf;
+using testvalues::Bytes;
+using testvalues::ContentOf;
+using testvalues::M;
+using testvalues::Text;
 
-Buffer BufferOf(const Bytes& bytes)
-{
-    Buffer buffer;
-    buffer.PushPod(uint32_t(bytes.size()), bytes.data());
-    return buffer;
-}
-
-Bytes ContentOf(const Buffer& buffer)
-{
-    return Bytes(buffer.GetDataPtr(), buffer.GetDataPtr() + buffer.GetSize());
-}
-
-std::string Text(const MyString& text)
-{
-    return std::string(text.GetCString(), text.Size());
-}
-
-MyString M(const std::string& text)
-{
-    return MyString("%s", text.c_str());
-}
-
+// Most calls here raise DbId's own error.
 template <typename E = DbId::InvalidData>
 void ExpectRaises(const std::function<void()>& call, const char* className, const char* operation,
                   const std::string& message)
 {
-    try {
-        call();
-        ADD_FAILURE() << "nothing raised; expected " << operation << ": " << message;
-    } catch (const E& e) {
-        EXPECT_EQ(Text(e.GetClassName()), className);
-        EXPECT_EQ(Text(e.GetFunctionName()), operation);
-        EXPECT_EQ(Text(e.GetDescription()), message);
-    }
+    testvalues::ExpectRaises<E>(call, className, operation, message);
 }
 
 // Every field, read through the raising getters where the part is present.

@@ -1,10 +1,12 @@
 #include "FilesTestSupport.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -97,6 +99,35 @@ unsigned FileMode(const std::string& path)
 MyString Text(const std::string& bytes)
 {
     return MyString("%s", bytes.c_str());
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+struct FileSizeLimit::Saved {
+    struct rlimit limit;
+    void (*handler)(int);
+};
+
+FileSizeLimit::FileSizeLimit(unsigned long bytes) : m_saved(std::make_unique<Saved>())
+{
+    getrlimit(RLIMIT_FSIZE, &m_saved->limit);
+    struct rlimit small = m_saved->limit;
+    small.rlim_cur = bytes;
+    m_saved->handler = std::signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &small);
+}
+
+FileSizeLimit::~FileSizeLimit()
+{
+    setrlimit(RLIMIT_FSIZE, &m_saved->limit);
+    std::signal(SIGXFSZ, m_saved->handler);
 }
 
 extern char** environ;

@@ -46,6 +46,22 @@ bool PathExists(const std::string& path);
 // The permission bits (mode & 07777) of `path`, not following a link.
 unsigned FileMode(const std::string& path);
 MyString Text(const std::string& bytes);
+// The lines of `text`, without their ends.
+std::vector<std::string> Lines(const std::string& text);
+
+// While alive, files of this process cannot grow past `bytes` (a full disk): writes beyond
+// fail with EFBIG instead of raising SIGXFSZ. The old limit and handler come back at the end.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(unsigned long bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    struct Saved;
+    std::unique_ptr<Saved> m_saved;
+};
 
 // Another process of this test program, started with KYL_FILES_TEST_CHILD=`mode` and the
 // current environment; see FilesTestMain.cpp for the modes. Its standard output is kept.

@@ -8,22 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#include "ValueTestSupport.h"
+
 using JSON::Element;
 
 namespace {
 
-MyString Text(const std::string& bytes)
-{
-    MyString text;
-    char* characters = text.Allocate(static_cast<uint32_t>(bytes.size()));
-    bytes.copy(characters, bytes.size());
-    characters[bytes.size()] = '\0';
-    return text;
-}
+using testvalues::MyStringOf;
+using testvalues::Text;
 
-std::string Bytes(const MyString& text) { return std::string(text.GetCString(), text.Size()); }
-
-Element Decode(const std::string& document) { return Element::Decode(Text(document), false); }
+Element Decode(const std::string& document) { return Element::Decode(MyStringOf(document), false); }
 
 // ---- Kinds and accessor errors --------------------------------------------------------
 
@@ -86,7 +80,7 @@ TEST(JSONElementKinds, AccessorsServeOnlyTheirKind)
 
 TEST(JSONElementValues, ConstructorsKeepTheirValues)
 {
-    EXPECT_EQ(Bytes(Element(Text("caf\xE9 50%")).GetString()), "caf\xE9 50%");
+    EXPECT_EQ(Text(Element(MyStringOf("caf\xE9 50%")).GetString()), "caf\xE9 50%");
     EXPECT_TRUE(Element(true).GetBoolean());
     EXPECT_FALSE(Element(false).GetBoolean());
     EXPECT_EQ(Element(int32_t{-2147483647 - 1}).GetInt32(), -2147483647 - 1);
@@ -102,22 +96,22 @@ TEST(JSONElementValues, ConstructorsKeepTheirValues)
     const Element array(items);
     ASSERT_EQ(array.GetArraySize(), 2u);
     EXPECT_EQ(array.GetArrayEntry(0).GetInt32(), 1);
-    EXPECT_EQ(Bytes(array.GetArrayEntry(1).GetString()), "x");
+    EXPECT_EQ(Text(array.GetArrayEntry(1).GetString()), "x");
     EXPECT_EQ(array.GetArrayEntry(2).GetType(), Element::INVALID);
     EXPECT_EQ(array.GetArrayEntry(4294967295u).GetType(), Element::INVALID);
 
     MyDictionary<MyString, Element> members;
-    members.Insert(Text("50%"), Element(int32_t{50}));
-    members.Insert(Text("\xE9t\xE9"), array);
+    members.Insert(MyStringOf("50%"), Element(int32_t{50}));
+    members.Insert(MyStringOf("\xE9t\xE9"), array);
     const Element object(members);
-    EXPECT_TRUE(object.HasObjectEntry(Text("50%")));
+    EXPECT_TRUE(object.HasObjectEntry(MyStringOf("50%")));
     EXPECT_FALSE(object.HasObjectEntry("missing"));
-    EXPECT_EQ(object.GetObjectEntry(Text("\xE9t\xE9")).GetArraySize(), 2u);
+    EXPECT_EQ(object.GetObjectEntry(MyStringOf("\xE9t\xE9")).GetArraySize(), 2u);
     EXPECT_EQ(object.GetObjectEntry("missing").GetType(), Element::INVALID);
     const MyArray<MyString> names = object.GetAllObjectIndices();
     ASSERT_EQ(names.GetSize(), 2u);
-    EXPECT_EQ(Bytes(names.GetElement(0)), "50%");  // returned literally
-    EXPECT_EQ(Bytes(names.GetElement(1)), "\xE9t\xE9");
+    EXPECT_EQ(Text(names.GetElement(0)), "50%");  // returned literally
+    EXPECT_EQ(Text(names.GetElement(1)), "\xE9t\xE9");
 }
 
 struct NumberCase {
@@ -159,7 +153,7 @@ TEST(JSONDecode, ReadsAnObjectAndMissesAbsentMembers)
     ASSERT_EQ(document.GetType(), Element::OBJECT);
     EXPECT_EQ(document.GetObjectEntry("a").GetInt32(), 1);
     EXPECT_EQ(document.GetObjectEntry("b").GetType(), Element::INVALID);
-    EXPECT_EQ(Element(true, Text("{\"a\" : 1}")).GetObjectEntry("a").GetInt32(), 1);
+    EXPECT_EQ(Element(true, MyStringOf("{\"a\" : 1}")).GetObjectEntry("a").GetInt32(), 1);
 }
 
 struct TolerantCase {
@@ -175,7 +169,7 @@ class JSONTolerantDecodeTest : public ::testing::TestWithParam<TolerantCase> {};
 TEST_P(JSONTolerantDecodeTest, ReadsWhatTheReaderCanBuild)
 {
     const TolerantCase& c = GetParam();
-    EXPECT_EQ(Bytes(Decode(c.document).Encode(false)), c.expectedEncoding);
+    EXPECT_EQ(Text(Decode(c.document).Encode(false)), c.expectedEncoding);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, JSONTolerantDecodeTest, ::testing::Values(
@@ -224,7 +218,7 @@ class JSONTextEncodingTest : public ::testing::TestWithParam<EncodingCase> {};
 TEST_P(JSONTextEncodingTest, ReadsUtf8ElseTheEightBitCodePage)
 {
     const EncodingCase& c = GetParam();
-    EXPECT_EQ(Bytes(Element::Decode(Text(c.document), c.noUtf8).GetArrayEntry(0).GetString()), c.value);
+    EXPECT_EQ(Text(Element::Decode(MyStringOf(c.document), c.noUtf8).GetArrayEntry(0).GetString()), c.value);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, JSONTextEncodingTest, ::testing::Values(
@@ -266,15 +260,15 @@ TEST(JSONEncode, WritesTheStyledForm)
     MyArray<Element> items;
     items.AddElement(Element(int32_t{1}));
     items.AddElement(Element(MyString("x")));
-    EXPECT_EQ(Bytes(Element(items).Encode(false)), "[\n   1,\n   \"x\"\n]\n");
+    EXPECT_EQ(Text(Element(items).Encode(false)), "[\n   1,\n   \"x\"\n]\n");
 
     MyDictionary<MyString, Element> inner;
     inner.Insert("c", Element(true));
     MyDictionary<MyString, Element> members;
     members.Insert("b", Element(inner));
     members.Insert("a", Element(items));
-    members.Insert(Text("\xE9"), Element(Text("l'\xE9t\xE9 \x80 \"q\"\n")));
-    EXPECT_EQ(Bytes(Element(members).Encode(false)),
+    members.Insert(MyStringOf("\xE9"), Element(MyStringOf("l'\xE9t\xE9 \x80 \"q\"\n")));
+    EXPECT_EQ(Text(Element(members).Encode(false)),
               "{\n"
               "   \"a\" : [\n"
               "      1,\n"
@@ -285,10 +279,10 @@ TEST(JSONEncode, WritesTheStyledForm)
               "   },\n"
               "   \"\xC3\xA9\" : \"l'\xC3\xA9t\xC3\xA9 \xE2\x82\xAC \\\"q\\\"\\n\"\n"
               "}\n");
-    EXPECT_EQ(Bytes(Element(members).Encode(true)), Bytes(Element(members).Encode(false)));
-    EXPECT_EQ(Bytes(Element().Encode(false)), "null\n");
-    EXPECT_EQ(Bytes(Element(Text("\x01")).Encode(false)), "\"\\u0001\"\n");
-    EXPECT_EQ(Bytes(Element(2.5f).Encode(false)), "2.5\n");
+    EXPECT_EQ(Text(Element(members).Encode(true)), Text(Element(members).Encode(false)));
+    EXPECT_EQ(Text(Element().Encode(false)), "null\n");
+    EXPECT_EQ(Text(Element(MyStringOf("\x01")).Encode(false)), "\"\\u0001\"\n");
+    EXPECT_EQ(Text(Element(2.5f).Encode(false)), "2.5\n");
 }
 
 TEST(JSONEncode, DecodeReadsBackWhatEncodeWrote)
@@ -298,8 +292,8 @@ TEST(JSONEncode, DecodeReadsBackWhatEncodeWrote)
         "\"s\":\"a\\\"b\\\\c\\td\\u00e9\",\"t\":true,\"f\":false,\"z\":null,\"o\":{\"e\":[]}}";
     const Element first = Decode(document);
     const MyString encoded = first.Encode(false);
-    EXPECT_EQ(Bytes(Element::Decode(encoded, false).Encode(false)), Bytes(encoded));
-    EXPECT_EQ(Bytes(first.GetObjectEntry("s").GetString()), "a\"b\\c\td\xE9");
+    EXPECT_EQ(Text(Element::Decode(encoded, false).Encode(false)), Text(encoded));
+    EXPECT_EQ(Text(first.GetObjectEntry("s").GetString()), "a\"b\\c\td\xE9");
     EXPECT_EQ(first.GetObjectEntry("n").GetArrayEntry(4).GetInt64(), INT64_MIN);
 }
 
@@ -310,7 +304,7 @@ TEST(JSONSharing, EntriesOutliveTheirDocument)
         const Element document = Decode("{\"list\":[\"kept\"]}");
         entry = document.GetObjectEntry("list");
     }
-    EXPECT_EQ(Bytes(entry.GetArrayEntry(0).GetString()), "kept");
+    EXPECT_EQ(Text(entry.GetArrayEntry(0).GetString()), "kept");
     const Element copy = entry;
     EXPECT_EQ(copy.GetArraySize(), 1u);
 }

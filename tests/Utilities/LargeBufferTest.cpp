@@ -1,9 +1,7 @@
 #include "Utilities/LargeBuffer.h"
 
-#include <csignal>
 #include <filesystem>
 #include <string>
-#include <sys/resource.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -117,20 +115,15 @@ TEST_F(LargeBufferTest, FullDiskIsReported)
 {
     LargeBuffer buffer;
     const std::string data = Pattern(200000, 3);
-    struct rlimit old;
-    getrlimit(RLIMIT_FSIZE, &old);
-    struct rlimit small = old;
-    small.rlim_cur = 65536;
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    setrlimit(RLIMIT_FSIZE, &small);
     bool raised = false;
-    try {
-        buffer.WriteData(data.size(), data.data());
-    } catch (const MyException& e) {
-        raised = e.GetFunctionName() == "WriteData" && e.GetDescription() == "Unable to write in file";
+    {
+        const FileSizeLimit fullDisk(65536);
+        try {
+            buffer.WriteData(data.size(), data.data());
+        } catch (const MyException& e) {
+            raised = e.GetFunctionName() == "WriteData" && e.GetDescription() == "Unable to write in file";
+        }
     }
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, previousHandler);
     EXPECT_TRUE(raised);
 }
 

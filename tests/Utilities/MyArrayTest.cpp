@@ -9,6 +9,7 @@
 #include "Utilities/Buffer.h"
 #include "Utilities/MyArray.h"
 #include "Utilities/MyString.h"
+#include "ValueTestSupport.h"
 
 namespace {
 
@@ -37,17 +38,8 @@ const T* Storage(const MyArray<T>& a) {
     return &a.GetElement(0);
 }
 
-Buffer BufferOf(const std::vector<uint8_t>& bytes) {
-    Buffer b;
-    if (!bytes.empty()) {
-        b.PushPod(static_cast<uint32_t>(bytes.size()), bytes.data());
-    }
-    return b;
-}
-
-std::vector<uint8_t> BytesOf(const Buffer& b) {
-    return std::vector<uint8_t>(b.GetDataPtr(), b.GetDataPtr() + b.GetSize());
-}
+using testvalues::BufferOf;
+using testvalues::ContentOf;
 
 // ---------------------------------------------------------------------------------------------
 // Copy-on-write
@@ -544,7 +536,7 @@ template <typename T>
 void ExpectForm(const MyArray<T>& array, const std::vector<uint8_t>& bytes) {
     Buffer written;
     array.Serialise(written);
-    EXPECT_EQ(BytesOf(written), bytes);
+    EXPECT_EQ(ContentOf(written), bytes);
 
     Buffer source = BufferOf(bytes);
     MyArray<T> read;
@@ -626,7 +618,7 @@ class MyArrayTruncation : public testing::TestWithParam<TruncationCase> {};
 TEST_P(MyArrayTruncation, EveryPrefixRaisesTheReadError) {
     const TruncationCase& c = GetParam();
     const Buffer full = c.write();
-    const std::vector<uint8_t> bytes = BytesOf(full);
+    const std::vector<uint8_t> bytes = ContentOf(full);
     for (uint32_t length = 0; length < bytes.size(); ++length) {
         const Buffer prefix = BufferOf(std::vector<uint8_t>(bytes.begin(), bytes.begin() + length));
         EXPECT_THROW(c.readInto(prefix), Buffer::InvalidIndex) << "length " << length;

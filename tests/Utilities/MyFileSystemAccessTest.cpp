@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <functional>
 #include <set>
-#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "FilesTestSupport.h"
+#include "ValueTestSupport.h"
 
 namespace {
 
@@ -27,26 +27,8 @@ std::vector<std::string> Sorted(const MyArray<MyString>& names)
     return result;
 }
 
-Buffer Bytes(const std::string& bytes)
-{
-    Buffer buffer(100);
-    buffer.PushPod(static_cast<uint32_t>(bytes.size()), bytes.data());
-    return buffer;
-}
-
-std::string Content(const Buffer& buffer)
-{
-    return std::string(reinterpret_cast<const char*>(buffer.GetDataPtr()), buffer.GetSize());
-}
-
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
+using testvalues::BufferOf;
+using testvalues::StringOf;
 
 class FileSystemTest : public testing::Test {
 protected:
@@ -158,9 +140,9 @@ TEST_F(FileSystemTest, SavedBytesLoadBackUnchanged)
     for (size_t i = 0; i < large.size(); ++i)
         large[i] = static_cast<char>(i * 131 % 251);
     for (const std::string& content : {std::string(), std::string("a\0b\r\n\xff", 6), large}) {
-        MyFileSystemAccess::SaveFile(Bytes(content), "data.bin", work);
+        MyFileSystemAccess::SaveFile(BufferOf(content), "data.bin", work);
         EXPECT_EQ(ReadWholeFile(env.Work() + "/data.bin"), content);
-        EXPECT_EQ(Content(MyFileSystemAccess::LoadFile("data.bin", work)), content);
+        EXPECT_EQ(StringOf(MyFileSystemAccess::LoadFile("data.bin", work)), content);
     }
 }
 
@@ -191,9 +173,9 @@ TEST_F(FileSystemTest, FailuresRaiseWithTheirTexts)
          "Unable to open the file " + missing},
         {"load a folder", [&] { MyFileSystemAccess::LoadFile("dir", work); }, "LoadFile",
          "Unable to open the file " + w + "/dir"},
-        {"save in missing folder", [&] { MyFileSystemAccess::SaveFile(Bytes("x"), "f", Text(w + "/no")); },
+        {"save in missing folder", [&] { MyFileSystemAccess::SaveFile(BufferOf("x"), "f", Text(w + "/no")); },
          "SaveFile", "Unable to create the file " + w + "/no/f"},
-        {"save on a full disk", [&] { MyFileSystemAccess::SaveFile(Bytes("xyz"), "full", "/dev"); },
+        {"save on a full disk", [&] { MyFileSystemAccess::SaveFile(BufferOf("xyz"), "full", "/dev"); },
          "SaveFile", "Unable to write the file (nb_bytes_written : 0, buffer size : 3)"},
         {"delete missing", [&] { MyFileSystemAccess::SuppressFile("missing.txt", work); }, "SuppressFile",
          "Unable to delete file " + missing + " (result : 0)"},
@@ -286,13 +268,13 @@ TEST_F(FileSystemTest, PreHookExceptionPreventsTheOperationPostHookExceptionFoll
     MyFileSystemAccess::RegisterFileCreationPostHook([](void* d, void* u) { Record("post", d, u); }, &post);
 
     pre.raise = true;
-    EXPECT_THROW(MyFileSystemAccess::SaveFile(Bytes("x"), "vetoed.txt", work), MyException);
+    EXPECT_THROW(MyFileSystemAccess::SaveFile(BufferOf("x"), "vetoed.txt", work), MyException);
     EXPECT_FALSE(PathExists(env.Work() + "/vetoed.txt"));
     EXPECT_TRUE(post.events.empty());
 
     pre.raise = false;
     post.raise = true;
-    EXPECT_THROW(MyFileSystemAccess::SaveFile(Bytes("x"), "kept.txt", work), MyException);
+    EXPECT_THROW(MyFileSystemAccess::SaveFile(BufferOf("x"), "kept.txt", work), MyException);
     EXPECT_EQ(ReadWholeFile(env.Work() + "/kept.txt"), "x");
     EXPECT_EQ(post.events, std::vector<std::string>{"post " + env.Work() + "/kept.txt"});
 

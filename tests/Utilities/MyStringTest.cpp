@@ -9,30 +9,14 @@
 #include <gtest/gtest.h>
 
 #include "Utilities/Buffer.h"
+#include "ValueTestSupport.h"
 
 namespace {
 
-// Test names stay ASCII: other bytes are shown as \xNN.
-std::string Printable(std::string_view text)
-{
-    std::string out;
-    for (unsigned char c : text) {
-        if (c >= 0x20 && c < 0x7F) {
-            out += static_cast<char>(c);
-        } else {
-            const char digits[] = "0123456789ABCDEF";
-            out += "\\x";
-            out += digits[c >> 4];
-            out += digits[c & 15];
-        }
-    }
-    return out;
-}
-
-std::string Str(const MyString& s)
-{
-    return std::string(s.GetCString(), s.Size());
-}
+using testvalues::BufferOf;
+using testvalues::ContentOf;
+using testvalues::Printable;
+using testvalues::Text;
 
 MyString Repeat(char c, uint32_t n)
 {
@@ -48,18 +32,6 @@ bool IsInside(const MyString& s, const char* p)
     return p >= begin && p < begin + sizeof s;
 }
 
-std::vector<uint8_t> Bytes(const Buffer& b)
-{
-    return std::vector<uint8_t>(b.GetDataPtr(), b.GetDataPtr() + b.GetSize());
-}
-
-Buffer BufferOf(const std::vector<uint8_t>& bytes)
-{
-    Buffer b;
-    b.PushPod(static_cast<uint32_t>(bytes.size()), bytes.data());
-    return b;
-}
-
 // ---------------------------------------------------------------- storage
 
 TEST(MyStringStorage, HundredCharactersStayInline)
@@ -72,7 +44,7 @@ TEST(MyStringStorage, HundredCharactersStayInline)
     ASSERT_NE(s.GetStorage().GetBlock(), nullptr);
     EXPECT_EQ(s.GetStorage().GetBlock()->capacity, 101u);
     EXPECT_EQ(s.Size(), 101u);
-    EXPECT_EQ(Str(s), std::string(100, 'x') + "y");
+    EXPECT_EQ(Text(s), std::string(100, 'x') + "y");
 
     s << 'z';  // repeated appends double the block
     EXPECT_EQ(s.GetStorage().GetBlock()->capacity, 202u);
@@ -80,7 +52,7 @@ TEST(MyStringStorage, HundredCharactersStayInline)
     s = MyString("abcde");
     EXPECT_EQ(s.GetStorage().GetBlock(), nullptr);
     EXPECT_TRUE(IsInside(s, s.GetCString()));
-    EXPECT_EQ(Str(s), "abcde");
+    EXPECT_EQ(Text(s), "abcde");
 }
 
 TEST(MyStringStorage, FormattedTextGetsBlockOfItsExactLength)
@@ -105,8 +77,8 @@ TEST(MyStringStorage, CopiesShareUntilOneWrites)
     EXPECT_EQ(original.GetStorage().GetBlock()->referenceCounter.GetReferenceCounter(), 3);
 
     changed.Replace("a", "b");
-    EXPECT_EQ(Str(original), std::string(200, 'a'));
-    EXPECT_EQ(Str(changed), std::string(200, 'b'));
+    EXPECT_EQ(Text(original), std::string(200, 'a'));
+    EXPECT_EQ(Text(changed), std::string(200, 'b'));
     EXPECT_NE(changed.GetCString(), original.GetCString());
     EXPECT_EQ(untouched.GetCString(), original.GetCString());
     EXPECT_EQ(original.GetStorage().GetBlock()->referenceCounter.GetReferenceCounter(), 2);
@@ -127,7 +99,7 @@ TEST(MyStringStorage, EveryWriterUnsharesFirst)
     for (Writer write : writers) {
         MyString copy = original;
         write(copy);
-        EXPECT_EQ(Str(original), std::string(150, 'a'));
+        EXPECT_EQ(Text(original), std::string(150, 'a'));
         EXPECT_NE(copy.GetCString(), original.GetCString());
         EXPECT_EQ(original.GetStorage().GetBlock()->referenceCounter.GetReferenceCounter(), 1);
     }
@@ -137,15 +109,15 @@ TEST(MyStringStorage, AppendingItsOwnCharactersSurvivesReallocation)
 {
     MyString s = Repeat('q', 120);  // block of capacity 120: the append must reallocate
     s << s;
-    EXPECT_EQ(Str(s), std::string(240, 'q'));
+    EXPECT_EQ(Text(s), std::string(240, 'q'));
     s << s.GetCString();
-    EXPECT_EQ(Str(s), std::string(480, 'q'));
+    EXPECT_EQ(Text(s), std::string(480, 'q'));
     s.Append("%s|%s", s.GetCString(), s.GetCString() + 470);
-    EXPECT_EQ(Str(s), std::string(960, 'q') + "|" + std::string(10, 'q'));
+    EXPECT_EQ(Text(s), std::string(960, 'q') + "|" + std::string(10, 'q'));
 
     MyString shortText("ab");
     shortText << shortText << shortText;
-    EXPECT_EQ(Str(shortText), "abababab");
+    EXPECT_EQ(Text(shortText), "abababab");
 }
 
 TEST(MyStringStorage, EmptyStringIsEmpty)
@@ -172,12 +144,12 @@ TEST(ReferenceCounter, CountsDownToTheLastReference)
 
 TEST(MyStringFormat, FormatsAndKeepsPercentInArguments)
 {
-    EXPECT_EQ(Str(MyString("%s", "50%")), "50%");
-    EXPECT_EQ(Str(MyString("%d-%s", 3, "x")), "3-x");
+    EXPECT_EQ(Text(MyString("%s", "50%")), "50%");
+    EXPECT_EQ(Text(MyString("%d-%s", 3, "x")), "3-x");
     EXPECT_TRUE(MyString(static_cast<const char*>(nullptr)).IsEmpty());
     MyString s("a");
     s.Append(static_cast<const char*>(nullptr));
-    EXPECT_EQ(Str(s), "a");
+    EXPECT_EQ(Text(s), "a");
 }
 
 TEST(MyStringFormat, FormattingFailuresRaiseAndKeepTheText)
@@ -201,7 +173,7 @@ TEST(MyStringFormat, FormattingFailuresRaiseAndKeepTheText)
         EXPECT_EQ(e.GetFunctionName(), "Append");
         EXPECT_EQ(e.GetDescription(), "Invalid written size");
     }
-    EXPECT_EQ(Str(s), "keep");
+    EXPECT_EQ(Text(s), "keep");
 }
 
 struct NumberAppendCase {
@@ -218,7 +190,7 @@ TEST_P(MyStringAppendNumberTest, AppendsDecimalForm)
 {
     MyString s("v=");
     GetParam().append(s);
-    EXPECT_EQ(Str(s), GetParam().expected);
+    EXPECT_EQ(Text(s), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, MyStringAppendNumberTest, ::testing::Values(
@@ -237,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(Types, MyStringAppendNumberTest, ::testing::Values(
 TEST(MyStringConversion, ToolkitStringsGoThroughWindows1252)
 {
     const MyString s(wxString::FromUTF8("caf\xC3\xA9 \xE2\x82\xAC"));
-    EXPECT_EQ(Str(s), "caf\xE9 \x80");
+    EXPECT_EQ(Text(s), "caf\xE9 \x80");
     EXPECT_EQ(std::string(static_cast<wxString>(s).utf8_str()), "caf\xC3\xA9 \xE2\x82\xAC");
 
     EXPECT_TRUE(MyString(wxString::FromUTF8("\xC4\x80")).IsEmpty());  // no Windows-1252 byte
@@ -245,7 +217,7 @@ TEST(MyStringConversion, ToolkitStringsGoThroughWindows1252)
     wxString withZero("ab");
     withZero += wxUniChar(0);
     withZero += "cd";
-    EXPECT_EQ(Str(MyString(withZero)), "ab");
+    EXPECT_EQ(Text(MyString(withZero)), "ab");
 }
 
 // ---------------------------------------------------------------- comparison
@@ -322,10 +294,10 @@ TEST_P(MyStringSliceTest, CutsAroundTheCharacter)
 {
     const SliceCase& c = GetParam();
     const MyString s("%s", c.text);
-    EXPECT_EQ(Str(s.AfterFirst(c.c)), c.afterFirst);
-    EXPECT_EQ(Str(s.AfterLast(c.c)), c.afterLast);
-    EXPECT_EQ(Str(s.BeforeFirst(c.c)), c.beforeFirst);
-    EXPECT_EQ(Str(s.BeforeLast(c.c)), c.beforeLast);
+    EXPECT_EQ(Text(s.AfterFirst(c.c)), c.afterFirst);
+    EXPECT_EQ(Text(s.AfterLast(c.c)), c.afterLast);
+    EXPECT_EQ(Text(s.BeforeFirst(c.c)), c.beforeFirst);
+    EXPECT_EQ(Text(s.BeforeLast(c.c)), c.beforeLast);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MyStringSliceTest, ::testing::Values(
@@ -347,7 +319,7 @@ class MyStringStripTest : public ::testing::TestWithParam<StripCase> {};
 
 TEST_P(MyStringStripTest, RemovesBothRuns)
 {
-    EXPECT_EQ(Str(MyString("%s", GetParam().text).Strip(GetParam().c)), GetParam().expected);
+    EXPECT_EQ(Text(MyString("%s", GetParam().text).Strip(GetParam().c)), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MyStringStripTest, ::testing::Values(
@@ -410,7 +382,7 @@ TEST_P(MyStringReplaceTest, ReplacesLeftToRight)
 {
     const ReplaceCase& c = GetParam();
     MyString s("%s", c.text.c_str());
-    EXPECT_EQ(Str(s.Replace(MyString("%s", c.from), MyString("%s", c.to))), c.expected);
+    EXPECT_EQ(Text(s.Replace(MyString("%s", c.from), MyString("%s", c.to))), c.expected);
     EXPECT_EQ(s.Size(), c.expected.size());
 }
 
@@ -428,10 +400,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, MyStringReplaceTest, ::testing::Values(
 TEST(MyStringModification, ReplacesCharactersAndCase)
 {
     MyString s("a.b.c\xE9");
-    EXPECT_EQ(Str(s.Replace('.', ',')), "a,b,c\xE9");
-    EXPECT_EQ(Str(s.Replace('\0', 'x')), "a,b,c\xE9");
-    EXPECT_EQ(Str(s.ToUpper()), "A,B,C\xE9");
-    EXPECT_EQ(Str(MyString("\xC9" "Ab").ToLower()), "\xC9" "ab");
+    EXPECT_EQ(Text(s.Replace('.', ',')), "a,b,c\xE9");
+    EXPECT_EQ(Text(s.Replace('\0', 'x')), "a,b,c\xE9");
+    EXPECT_EQ(Text(s.ToUpper()), "A,B,C\xE9");
+    EXPECT_EQ(Text(MyString("\xC9" "Ab").ToLower()), "\xC9" "ab");
 }
 
 // ---------------------------------------------------------------- numbers
@@ -542,18 +514,18 @@ TEST(MyStringRegexp, FindsTheLeftmostMatch)
     const MyString::Regexp digits("[0-9]+");
     const MyString s("tag : 12 and 345");
     EXPECT_TRUE(s.RegexpMatches(digits));
-    EXPECT_EQ(Str(s.GetMatch(digits)), "12");
-    EXPECT_EQ(Str(s.GetMatch(digits, 8)), "345");
-    EXPECT_EQ(Str(s.GetMatch(digits, 100)), "");
-    EXPECT_EQ(Str(s.GetBeforeMatch(digits)), "tag : ");
-    EXPECT_EQ(Str(s.GetAfterMatch(digits)), " and 345");
-    EXPECT_EQ(Str(s.GetAfterMatch(MyString::Regexp("tag : "))), "12 and 345");
+    EXPECT_EQ(Text(s.GetMatch(digits)), "12");
+    EXPECT_EQ(Text(s.GetMatch(digits, 8)), "345");
+    EXPECT_EQ(Text(s.GetMatch(digits, 100)), "");
+    EXPECT_EQ(Text(s.GetBeforeMatch(digits)), "tag : ");
+    EXPECT_EQ(Text(s.GetAfterMatch(digits)), " and 345");
+    EXPECT_EQ(Text(s.GetAfterMatch(MyString::Regexp("tag : "))), "12 and 345");
 
     const MyString::Regexp none("[xyz]");
     EXPECT_FALSE(s.RegexpMatches(none));
-    EXPECT_EQ(Str(s.GetMatch(none)), "");
-    EXPECT_EQ(Str(s.GetBeforeMatch(none)), "");
-    EXPECT_EQ(Str(s.GetAfterMatch(none)), "");
+    EXPECT_EQ(Text(s.GetMatch(none)), "");
+    EXPECT_EQ(Text(s.GetBeforeMatch(none)), "");
+    EXPECT_EQ(Text(s.GetAfterMatch(none)), "");
 }
 
 TEST(MyStringRegexp, ReportsGroupsAndAnchorsAtTheWholeText)
@@ -584,9 +556,9 @@ TEST(MyStringRegexp, CopiesCompileAgainAndBadPatternsMatchNothing)
     assigned = a;
     assigned = assigned;
     a = MyString::Regexp("q");
-    EXPECT_EQ(Str(MyString("abbc").GetMatch(copy)), "bb");
-    EXPECT_EQ(Str(MyString("abbc").GetMatch(assigned)), "bb");
-    EXPECT_EQ(Str(MyString("aqc").GetMatch(a)), "q");
+    EXPECT_EQ(Text(MyString("abbc").GetMatch(copy)), "bb");
+    EXPECT_EQ(Text(MyString("abbc").GetMatch(assigned)), "bb");
+    EXPECT_EQ(Text(MyString("aqc").GetMatch(a)), "q");
 
     const MyString::Regexp broken("(unclosed");
     EXPECT_FALSE(MyString("(unclosed").RegexpMatches(broken));
@@ -596,15 +568,15 @@ TEST(MyStringRegexp, ExtractFirstMatchFillsOnlyOnAMatch)
 {
     MyString before("b0"), match("m0"), after("a0");
     EXPECT_FALSE(MyString("abc").ExtractFirstMatch(MyString::Regexp("x"), before, match, after));
-    EXPECT_EQ(Str(before), "b0");
-    EXPECT_EQ(Str(match), "m0");
-    EXPECT_EQ(Str(after), "a0");
+    EXPECT_EQ(Text(before), "b0");
+    EXPECT_EQ(Text(match), "m0");
+    EXPECT_EQ(Text(after), "a0");
 
     MyString s("key=value");
     EXPECT_TRUE(s.ExtractFirstMatch(MyString::Regexp("="), before, match, s));
-    EXPECT_EQ(Str(before), "key");
-    EXPECT_EQ(Str(match), "=");
-    EXPECT_EQ(Str(s), "value");
+    EXPECT_EQ(Text(before), "key");
+    EXPECT_EQ(Text(match), "=");
+    EXPECT_EQ(Text(s), "value");
 }
 
 // ---------------------------------------------------------------- SQL forms
@@ -612,17 +584,17 @@ TEST(MyStringRegexp, ExtractFirstMatchFillsOnlyOnAMatch)
 TEST(MyStringSql, QuotesExceptTheRawKinds)
 {
     const MyString s("O'Brien");
-    EXPECT_EQ(Str(s.ToDbString(SQLITE_STATEMENT)), "'O''Brien'");
-    EXPECT_EQ(Str(s.ToDbString(POSTGRESQL_STATEMENT)), "'O''Brien'");
-    EXPECT_EQ(Str(s.ToDbString(POSTGRESQL_RAW)), "O'Brien");
-    EXPECT_EQ(Str(s.ToDbString(UNQUOTED_VALUE)), "O'Brien");
-    EXPECT_EQ(Str(MyString("''").ToDbString(SQLITE_STATEMENT)), "''''''");
-    EXPECT_EQ(Str(MyString("%s", "50%").ToDbString(SQLITE_STATEMENT)), "'50%'");
+    EXPECT_EQ(Text(s.ToDbString(SQLITE_STATEMENT)), "'O''Brien'");
+    EXPECT_EQ(Text(s.ToDbString(POSTGRESQL_STATEMENT)), "'O''Brien'");
+    EXPECT_EQ(Text(s.ToDbString(POSTGRESQL_RAW)), "O'Brien");
+    EXPECT_EQ(Text(s.ToDbString(UNQUOTED_VALUE)), "O'Brien");
+    EXPECT_EQ(Text(MyString("''").ToDbString(SQLITE_STATEMENT)), "''''''");
+    EXPECT_EQ(Text(MyString("%s", "50%").ToDbString(SQLITE_STATEMENT)), "'50%'");
 
     MyString back("old");
     back.FromDbString("O'Brien", SQLITE_STATEMENT);
-    EXPECT_EQ(Str(back), "O'Brien");
-    EXPECT_EQ(Str(MyString::GetFromDbString("x'y", POSTGRESQL_RAW)), "x'y");
+    EXPECT_EQ(Text(back), "O'Brien");
+    EXPECT_EQ(Text(MyString::GetFromDbString("x'y", POSTGRESQL_RAW)), "x'y");
 }
 
 struct SearchCase {
@@ -642,7 +614,7 @@ class MyStringSearchStringTest : public ::testing::TestWithParam<SearchCase> {};
 TEST_P(MyStringSearchStringTest, BuildsLikeOperand)
 {
     const SearchCase& c = GetParam();
-    EXPECT_EQ(Str(MyString("%s", "O'B_%").ToDbSearchString(c.type, c.atStart, c.atEnd)), c.expected);
+    EXPECT_EQ(Text(MyString("%s", "O'B_%").ToDbSearchString(c.type, c.atStart, c.atEnd)), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MyStringSearchStringTest, ::testing::Values(
@@ -675,11 +647,11 @@ TEST_P(MyStringSerialiseTest, WritesVersionCountAndUtf8)
     std::memcpy(s.Allocate(static_cast<uint32_t>(c.text.size())), c.text.data(), c.text.size());
     Buffer buffer;
     s.Serialise(buffer);
-    EXPECT_EQ(Bytes(buffer), c.bytes);
+    EXPECT_EQ(ContentOf(buffer), c.bytes);
 
     MyString back("previous");
     back.Deserialise(buffer);
-    EXPECT_EQ(Str(back), c.text.substr(0, c.text.find('\0')));
+    EXPECT_EQ(Text(back), c.text.substr(0, c.text.find('\0')));
     EXPECT_EQ(buffer.GetRemainingReadSize(), 0u);
 }
 
@@ -699,7 +671,7 @@ TEST(MyStringDeserialise, ReadsTheOlderLatin1Form)
     Buffer buffer = BufferOf({0x01, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x63, 0x61, 0x66, 0xE9});
     MyString s;
     s.Deserialise(buffer);
-    EXPECT_EQ(Str(s), "caf\xE9");
+    EXPECT_EQ(Text(s), "caf\xE9");
 }
 
 TEST(MyStringDeserialise, UndecodableTextGivesTheEmptyText)
@@ -730,7 +702,7 @@ TEST(MyStringDeserialise, BadVersionRaises)
         EXPECT_EQ(e.GetFunctionName(), "Deserialise");
         EXPECT_EQ(e.GetDescription(), "Invalid MyString version");
     }
-    EXPECT_EQ(Str(s), "kept");
+    EXPECT_EQ(Text(s), "kept");
 }
 
 TEST(MyStringDeserialise, ShortBufferRaisesTheBufferErrorAndKeepsTheText)
@@ -745,7 +717,7 @@ TEST(MyStringDeserialise, ShortBufferRaisesTheBufferErrorAndKeepsTheText)
         Buffer buffer = BufferOf(form);
         MyString s("kept");
         EXPECT_THROW(s.Deserialise(buffer), Buffer::InvalidIndex);
-        EXPECT_EQ(Str(s), "kept");
+        EXPECT_EQ(Text(s), "kept");
     }
 }
 

@@ -4,23 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include "ValueTestSupport.h"
+
 namespace {
 
 // Parameter names shown by the test runner stay ASCII.
 std::string Printable(const char* text)
 {
-    std::string out = "\"";
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0; ++p) {
-        if (*p >= 0x20 && *p < 0x7F) {
-            out += static_cast<char>(*p);
-        } else {
-            static const char digits[] = "0123456789ABCDEF";
-            out += "\\x";
-            out += digits[*p >> 4];
-            out += digits[*p & 15];
-        }
-    }
-    return out + "\"";
+    return "\"" + testvalues::Printable(text) + "\"";
 }
 
 struct KeysCase {

@@ -7,27 +7,22 @@
 #include "Utilities/Base64.h"
 #include "Utilities/Buffer.h"
 #include "Utilities/MyHashTable.h"
+#include "ValueTestSupport.h"
 
 using namespace ConfigurableWindow;
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using testvalues::BufferOf;
+using testvalues::Bytes;
+using testvalues::ContentOf;
 using StepError = MyArray<RelationPathStep_t>::InvalidParameter;
-
-Buffer ToBuffer(const Bytes& bytes)
-{
-    Buffer buffer;
-    if (!bytes.empty())
-        buffer.PushPod(static_cast<uint32_t>(bytes.size()), bytes.data());
-    return buffer;
-}
 
 Bytes BinaryForm(const RelationPath& path)
 {
     Buffer buffer;
     path.Serialise(buffer);
-    return Bytes(buffer.GetDataPtr(), buffer.GetDataPtr() + buffer.GetSize());
+    return ContentOf(buffer);
 }
 
 RelationPath Path(std::initializer_list<std::pair<int32_t, bool>> steps)
@@ -40,7 +35,7 @@ RelationPath Path(std::initializer_list<std::pair<int32_t, bool>> steps)
 
 RelationPath Read(const Bytes& bytes)
 {
-    const Buffer buffer = ToBuffer(bytes);
+    const Buffer buffer = BufferOf(bytes);
     RelationPath path = Path({{99, true}});
     path.Deserialise(buffer);
     return path;

@@ -15,47 +15,16 @@
 #include "Utilities/MyString.h"
 #include "Utilities/MyTimestamp.h"
 #include "Utilities/Translation.h"
+#include "ValueTestSupport.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-Buffer BufferOf(const Bytes& bytes)
-{
-    Buffer buffer;
-    buffer.PushPod(uint32_t(bytes.size()), bytes.data());
-    return buffer;
-}
-
-Bytes ContentOf(const Buffer& buffer)
-{
-    return Bytes(buffer.GetDataPtr(), buffer.GetDataPtr() + buffer.GetSize());
-}
-
-std::string Text(const MyString& text)
-{
-    return std::string(text.GetCString(), text.Size());
-}
-
-MyString M(const std::string& text)
-{
-    return MyString("%s", text.c_str());
-}
-
-// Runs `parse` and checks that it raises `E` with the class text, operation and message.
-template <typename E>
-void ExpectRaises(const std::function<void()>& parse, const char* className,
-                  const char* operation, const std::string& message)
-{
-    try {
-        parse();
-        ADD_FAILURE() << "nothing raised; expected " << message;
-    } catch (const E& e) {
-        EXPECT_EQ(Text(e.GetClassName()), className);
-        EXPECT_EQ(Text(e.GetFunctionName()), operation);
-        EXPECT_EQ(Text(e.GetDescription()), message);
-    }
-}
+using testvalues::BufferOf;
+using testvalues::Bytes;
+using testvalues::ContentOf;
+using testvalues::M;
+using testvalues::ExpectRaises;
+using testvalues::Text;
 
 const DatabaseType_t ALL_KINDS[] = {SQLITE_STATEMENT, POSTGRESQL_STATEMENT, POSTGRESQL_RAW,
                                     UNQUOTED_VALUE};
