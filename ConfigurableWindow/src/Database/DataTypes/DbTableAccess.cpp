@@ -1,8 +1,76 @@
 #include "ConfigurableWindow/src/Database/DataTypes/DbTableAccess.h"
 
+#include <algorithm>
+#include <exception>
+
 #include "Utilities/LikePattern.h"
+#include "Utilities/MyStaticInitialisator.h"
+
+namespace {
+const uint32_t kTableListId = MyStaticInitialisator::GetUniqueIdentifier();
+}
+
+struct DbTableAccess::TableBase::TableList {
+    std::mutex lock;
+    std::vector<TableBase*> tables;
+};
 
 bool DbTableAccess::MatchesLikePattern(const MyString& text, const MyString& pattern)
 {
     return Utilities::MatchesLikePattern(text.GetCString(), pattern.GetCString());
+}
+
+DbTableAccess::TableBase::TableList& DbTableAccess::TableBase::GetTableList()
+{
+    return MyStaticInitialisator::GetContainer<TableList>(kTableListId, "DbTableAccess::TableList");
+}
+
+DbTableAccess::TableBase::TableBase(SQLiteDataBase& database) : database(&database)
+{
+    TableList& list = GetTableList();
+    std::lock_guard<std::mutex> guard(list.lock);
+    list.tables.push_back(this);
+}
+
+DbTableAccess::TableBase::~TableBase()
+{
+    // The list outlives every Table (see RequireTableList), but it may already be gone when a
+    // registry is torn down in an unusual order; a Table then has nothing to leave.
+    if (!MyStaticInitialisator::IsAvailable()) {
+        return;
+    }
+    try {
+        TableList& list = GetTableList();
+        std::lock_guard<std::mutex> guard(list.lock);
+        list.tables.erase(std::remove(list.tables.begin(), list.tables.end(), this), list.tables.end());
+    } catch (...) {
+        // Nothing can be done about a list that cannot be reached any more.
+    }
+}
+
+void DbTableAccess::ResynchroniseAfterRollback(SQLiteDataBase& database)
+{
+    std::vector<TableBase*> concerned;
+    {
+        TableBase::TableList& list = TableBase::GetTableList();
+        std::lock_guard<std::mutex> guard(list.lock);
+        for (TableBase* table : list.tables) {
+            if (table->database == &database) {
+                concerned.push_back(table);
+            }
+        }
+    }
+    std::exception_ptr first;
+    for (TableBase* table : concerned) {
+        try {
+            table->ReloadCachedRows();
+        } catch (...) {
+            if (!first) {
+                first = std::current_exception();
+            }
+        }
+    }
+    if (first) {
+        std::rethrow_exception(first);
+    }
 }

@@ -1,0 +1,1160 @@
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "ConfigurableWindow/src/Database/DataTypes/DbTableAccess.h"
+#include "ConfigurableWindow/src/Database/SQLiteDataBase.h"
+#include "Utilities/Bool.h"
+#include "Utilities/Buffer.h"
+#include "Utilities/Callback.h"
+#include "Utilities/ConfigurationIds.h"
+#include "Utilities/DbId.h"
+#include "Utilities/Int32.h"
+#include "Utilities/Int64.h"
+#include "Utilities/MyMutex.h"
+#include "Utilities/RelationPath.h"
+
+// The state that every row object of one generated class shares on one database: the rows
+// that row objects are bound to (once per row, however many objects share it), the new rows
+// not inserted yet, the modification flags, the change callbacks and one recursive mutex. It
+// builds the common statements of every class (load one row, insert, update the changed
+// columns, delete) from the Description; the generated <Class>::Table supplies the
+// column-indexed operations and prepares the class's own queries.
+//
+// Row states, by the id a row object handles: new (DbId::NEW_ID, a private row in
+// newEntries), stored (the row's id; the shared row in storedEntries), removed
+// (DbId::INVALID_ID, what is left in deletedEntries).
+//
+// Locking: the operations named "...Locked" and the row-object operations (CreateAccess,
+// DestroyAccess, Set/Get of columns, Save, Remove, ...) take the mutex themselves, so that the
+// generated members are one call each. Every other operation expects the caller to hold the
+// mutex. Change callbacks run with it held, on the calling thread.
+//
+// Invariants: every accessor id in handledEntries is in exactly one of newEntries,
+// deletedEntries or the accessors of the stored entry of its id. A stored entry has at least
+// one accessor, except while a write of its pending changes failed when its last row object
+// left it: it then stays, with its changes, until a flush writes them (or a row object binds
+// to it again).
+template <class Values_t, class CallbackData_t>
+class DbTableAccess::Table : public DbTableAccess::TableBase {
+public:
+    using Description_t = DbTableAccess::Description<CallbackData_t>;
+    using Arg_t = SQLiteDataBase::PreparedStatement::Arg_t;
+    using RowResult = SQLiteDataBase::PreparedStatement::RowResult;
+
+    // A row object's own change callbacks. The handler is made on the first registration and
+    // shared by the copies of the record, so that it keeps its identity while the record
+    // moves between the maps.
+    class InstanceCallbacks_t {
+    public:
+        uint32_t Register(void (*function)(void*, void*), void* userData)
+        {
+            if (!handler) {
+                handler = std::make_shared<CallbackHandler>();
+            }
+            return handler->RegisterCallback(function, userData);
+        }
+        void Unregister(uint32_t number)
+        {
+            // Without a handler nothing was registered; CallbackHandler reports a number that
+            // is not a slot with MyArray's InvalidParameter.
+            if (!handler) {
+                handler = std::make_shared<CallbackHandler>();
+            }
+            handler->UnregisterCallback(number);
+        }
+        const std::shared_ptr<CallbackHandler>& Handler() const { return handler; }
+
+    private:
+        std::shared_ptr<CallbackHandler> handler;
+    };
+
+    struct AccessorInfo_t {
+        uint32_t accessor_id = 0;
+        InstanceCallbacks_t instanceCallbacks;
+        // The values a new row of this row object starts with, and the reference against
+        // which its columns count as modified.
+        Values_t defaults;
+    };
+    struct NewEntryData_t {
+        Values_t values;
+        AccessorInfo_t accessor;
+        // One per column, true = not modified.
+        MyArray<bool> upToDate;
+    };
+    struct StoredEntryData_t {
+        // Current values, pending changes included; shared by every row object on the row.
+        Values_t values;
+        // As last read from or written to the database.
+        Values_t dbValues;
+        // One per column, true = needs no writing.
+        MyArray<bool> upToDate;
+        // The row objects on the row, in the order they bound to it.
+        std::vector<AccessorInfo_t> accessors;
+    };
+    struct DeletedEntryData_t {
+        uint32_t accessor_id = 0;
+        InstanceCallbacks_t instanceCallbacks;
+        Values_t defaults;
+    };
+
+    // Where the value of one bound argument lives while its statement runs.
+    struct ArgumentStorage_t {
+        int32_t int32Value = 0;
+        int64_t int64Value = 0;
+        MyString text;
+    };
+
+    // Stores the three; prepares nothing (the derived constructor prepares its queries).
+    Table(const Description_t& description, SQLiteDataBase& database, const MyString& idColumnName)
+        : TableBase(database), description(&description), idColumnName(idColumnName)
+    {
+        const uint32_t count = description.GetColumnCount();
+        for (uint32_t column = 0; column < count; ++column) {
+            if (description.columns.GetElement(column).name == idColumnName) {
+                idColumnIndex = column;
+            } else {
+                insertColumns.push_back(column);
+            }
+        }
+        storage.resize(count + 1);
+    }
+    // Writes nothing and closes nothing.
+    ~Table() override = default;
+
+    // The column-indexed operations of the generated Table. An index outside the columns
+    // raises InvalidUsage ("GetDbValue", "invalid parameter_id parameter") in the first two.
+    //
+    // The column's SQLite statement literal (ToDbString with SQLITE_STATEMENT).
+    virtual MyString GetDbValue(uint32_t column, const Values_t& values) const = 0;
+    // Sets the column from its text (FromDbString with SQLITE_STATEMENT).
+    virtual void SetDbValue(uint32_t column, const MyString& text, Values_t& values) const = 0;
+    // A DbId that starts as DbId::NEW_ID, read from `text` with FromDbString.
+    virtual DbId GetDbIdFromDbString(const MyString& text) const = 0;
+    // Kind 0, 2, 4 and 3 records for row `id` (a stored row): kind, id and the payload
+    // columns from the row's current values.
+    virtual void GetInsertedCallbackData(const DbId& id, CallbackData_t& record) = 0;
+    virtual void GetBeforeRemovalCallbackData(const DbId& id, CallbackData_t& record) = 0;
+    virtual void GetRemovalAbortedCallbackData(const DbId& id, CallbackData_t& record) = 0;
+    virtual void GetRemovedCallbackData(const DbId& id, CallbackData_t& record) = 0;
+    // Copies the payload columns of `values` into `record`.
+    virtual void CopyPayload(const Values_t& values, CallbackData_t& record) const = 0;
+    // Points `argument` at the column's value as a statement argument of the column's
+    // storage type; `storage` keeps what the value does not hold itself. The stored result is
+    // the one its statement literal gives.
+    virtual void GetDbArgument(uint32_t column, const Values_t& values, const Arg_t& argument,
+                               ArgumentStorage_t& storage) const = 0;
+
+    // ---- Row objects (each takes the mutex) ----
+
+    // Registers a new row object on `id` with the description defaults and a fresh callback
+    // list; returns its accessor id. A stored id is loaded unless cached. A failed
+    // registration registers nothing and uses up no number.
+    uint32_t CreateAccess(const DbId& id)
+    {
+        MyMutexAutoLock lock(mutex, true);
+        AccessorInfo_t info;
+        info.accessor_id = nextAccessorId;
+        info.defaults = DescriptionDefaults();
+        RegisterAccess(id, info);
+        return nextAccessorId++;
+    }
+    // Unregisters the row object. The last row object of a stored row writes its changed
+    // columns; a failure there is logged and the changes stay pending for the next flush.
+    // Raises nothing.
+    void DestroyAccess(uint32_t a) noexcept
+    {
+        try {
+            MyMutexAutoLock lock(mutex, true);
+            UnregisterAccessInternal(a);
+        } catch (const MyException& e) {
+            LogLostWrite(e);
+        } catch (...) {
+            LogLostWrite(MyException("DbTableAccess", "UnregisterAccessInternal", "Unknown error"));
+        }
+    }
+    // Re-points the row object to `id`, keeping its number, callbacks and defaults.
+    void ChangeEntryLocked(uint32_t a, const DbId& id)
+    {
+        MyMutexAutoLock lock(mutex, true);
+        ChangeEntry(a, id);
+    }
+    DbId GetHandledEntryLocked(uint32_t a)
+    {
+        MyMutexAutoLock lock(mutex, true);
+        return GetHandledEntry(a);
+    }
+
+    template <class T>
+    T GetColumn(uint32_t a, T Values_t::*member)
+    {
+        MyMutexAutoLock lock(mutex, true);
+        return GetValues(a).*member;
+    }
+
+    // The setter of every column: nothing when the value is already current; otherwise the
+    // value is stored, the column's flag says whether it equals the reference (the row
+    // object's default on a new row, the database value on a stored one) and, unless
+    // suppressed, a kind 1 record (this column's flag set, payload as before the change)
+    // reaches the class callbacks (stored rows only) and every row object on the row.
+    // `same` decides both comparisons; the value type's == unless the column says otherwise.
+    template <class T, class Same = std::equal_to<T>>
+    void SetColumn(uint32_t a, bool suppressCallbacks, uint32_t column, T Values_t::*member,
+                   bool CallbackData_t::*modifiedFlag, const T& value, Same same = Same())
+    {
+        MyMutexAutoLock lock(mutex, true);
+        Values_t& current = GetValues(a);
+        if (same(current.*member, value)) {
+            return;
+        }
+        const DbId id = GetHandledEntry(a);
+        const bool isNew = id == DbId::NEW_ID;
+        // Both comparisons come before the value is stored: an identity comparison that raises
+        // must not leave a stored value behind a stale flag.
+        const Values_t& reference = isNew ? GetDefaultValues(a) : GetDbValues(a);
+        const bool equalsReference = same(reference.*member, value);
+        CallbackData_t record;
+        if (!suppressCallbacks) {
+            record.Kind = 1;
+            record.Id = id;
+            record.*modifiedFlag = true;
+            CopyPayload(current, record);
+        }
+        current.*member = value;
+        SetIsUpToDate(a, column, equalsReference);
+        if (!suppressCallbacks) {
+            GenerateCallbacks(a, &record, isNew, false);
+        }
+    }
+    template <class T>
+    void SetDefaultColumn(uint32_t a, T Values_t::*member, const T& value)
+    {
+        MyMutexAutoLock lock(mutex, true);
+        GetDefaultValues(a).*member = value;
+    }
+
+    bool IsUpToDateLocked(uint32_t a, uint32_t column)
+    {
+        MyMutexAutoLock lock(mutex, true);
+        return GetIsUpToDate(a, column);
+    }
+    // True when every column is; asks no further after the first false.
+    bool IsUpToDateLocked(uint32_t a)
+    {
+        MyMutexAutoLock lock(mutex, true);
+        const uint32_t count = description->GetColumnCount();
+        for (uint32_t column = 0; column < count; ++column) {
+            if (!GetIsUpToDate(a, column)) {
+                return false;
+            }
+        }
+        return true;
+    }
+    void ResetModificationFlagsLocked(uint32_t a)
+    {
+        MyMutexAutoLock lock(mutex, true);
+        const uint32_t count = description->GetColumnCount();
+        for (uint32_t column = 0; column < count; ++column) {
+            SetIsUpToDate(a, column, true);
+        }
+    }
+
+    // Save: a new row is inserted when `insertNew` (nothing otherwise); a stored row writes
+    // its changed columns; a removed row raises DeletedEntry ("Save", "Entry has been
+    // deleted").
+    void SaveLocked(uint32_t a, bool suppressCallbacks, bool insertNew)
+    {
+        MyMutexAutoLock lock(mutex, true);
+        const DbId id = GetHandledEntry(a);
+        if (id == DbId::NEW_ID) {
+            if (insertNew) {
+                InsertNewAccess(a, suppressCallbacks);
+            }
+        } else if (id == DbId::INVALID_ID) {
+            throw DeletedEntry("Save", "Entry has been deleted");
+        } else {
+            SaveToDb(a);
+        }
+    }
+    void RemoveLocked(uint32_t a, bool suppressCallbacks)
+    {
+        MyMutexAutoLock lock(mutex, true);
+        const DbId id = GetHandledEntry(a);
+        if (id == DbId::NEW_ID) {
+            throw InvalidUsage("Remove", "Trying to remove an entry that has not been inserted in database");
+        }
+        if (id == DbId::INVALID_ID) {
+            throw DeletedEntry("Remove", "Entry has been deleted");
+        }
+        RemoveFromDb(a, suppressCallbacks);
+    }
+
+    uint32_t RegisterAccessorCallbackLocked(uint32_t a, void (*function)(void*, void*), void* userData)
+    {
+        MyMutexAutoLock lock(mutex, true);
+        return RegisterAccessorCallback(a, function, userData);
+    }
+    void UnregisterAccessorCallbackLocked(uint32_t a, uint32_t number)
+    {
+        MyMutexAutoLock lock(mutex, true);
+        UnregisterAccessorCallback(a, number);
+    }
+
+    // ---- Class operations (each takes the mutex) ----
+
+    // The value of one column of any row: the cached current value when a row object holds
+    // the row, else a one-column SELECT. Raises InternalError (`functionName`, "Unable to read
+    // value from database") unless exactly one row comes back whose first cell is the column.
+    template <class T>
+    T ReadColumn(const DbId& id, uint32_t column, T Values_t::*member, const char* functionName)
+    {
+        MyMutexAutoLock lock(mutex, true);
+        typename MyHashTable<DbId, StoredEntryData_t, &DbId::HashNormalId>::Node** position = nullptr;
+        if (storedEntries.Find(id, position)) {
+            return (*position)->value.values.*member;
+        }
+        const auto& columnDescription = description->columns.GetElement(column);
+        MyString statement("SELECT %s", SelectExpression(columnDescription).GetCString());
+        statement.Append(" FROM %s WHERE %s = %s", description->tableName.GetCString(),
+                         idColumnName.GetCString(), id.ToDbSearchString(SQLITE_STATEMENT).GetCString());
+        const MyArray<MyArray<DataBase::result_t>> rows = database->Execute(statement);
+        if (rows.GetSize() != 1 || rows.GetElement(0).GetSize() == 0 ||
+            rows.GetElement(0).GetElement(0).name != columnDescription.name) {
+            throw InternalError(functionName, "Unable to read value from database");
+        }
+        // Read as a load reads the column (SetDbValue), so that both agree on every text.
+        Values_t values;
+        SetDbValue(column, rows.GetElement(0).GetElement(0).value, values);
+        return values.*member;
+    }
+
+    void FlushLocked()
+    {
+        MyMutexAutoLock lock(mutex, true);
+        Flush();
+    }
+    // The transaction of the database, which every table class on it shares.
+    void BeginTransactionLocked()
+    {
+        MyMutexAutoLock lock(mutex, true);
+        BeginTransaction();
+    }
+    void CommitTransactionLocked()
+    {
+        MyMutexAutoLock lock(mutex, true);
+        CommitTransaction();
+    }
+    // Rolls back, then brings the cached rows of every table class on the database back in
+    // step with it (DbTableAccess::ResynchroniseAfterRollback).
+    void RollbackTransactionLocked()
+    {
+        {
+            MyMutexAutoLock lock(mutex, true);
+            RollbackTransaction();
+        }
+        DbTableAccess::ResynchroniseAfterRollback(*database);
+    }
+    bool IsInTransactionLocked()
+    {
+        MyMutexAutoLock lock(mutex, true);
+        return IsInTransaction();
+    }
+    uint32_t RegisterClassCallbackLocked(void (*function)(void*, void*), void* userData)
+    {
+        MyMutexAutoLock lock(mutex, true);
+        return classCallbacks.RegisterCallback(function, userData);
+    }
+    void UnregisterClassCallbackLocked(uint32_t number)
+    {
+        MyMutexAutoLock lock(mutex, true);
+        classCallbacks.UnregisterCallback(number);
+    }
+    // No row object and no cached or pending row.
+    bool ReferencesAreClean()
+    {
+        MyMutexAutoLock lock(mutex, true);
+        return handledEntries.GetSize() == 0 && newEntries.GetSize() == 0 &&
+               deletedEntries.GetSize() == 0 && storedEntries.GetSize() == 0;
+    }
+
+    // The first half of every query: with the mutex held by the caller, take it once more,
+    // write the pending changes of every stored row, release the second hold.
+    void FlushForQuery()
+    {
+        MyMutexAutoLock lock(mutex, true);
+        Flush();
+    }
+
+    // Fill-callback helpers: argument `index` as text pointing into `text`, which must live
+    // until the statement has run, or as a 32-bit integer read from `value`.
+    static void SetTextArgument(const MyArray<Arg_t>& arguments, uint32_t index, const MyString& text)
+    {
+        const Arg_t& argument = arguments.GetElement(index);
+        argument.type = 1;
+        argument.data = text.GetCString();
+        argument.length = text.Size();
+    }
+    static void SetInt32Argument(const MyArray<Arg_t>& arguments, uint32_t index, const uint32_t& value)
+    {
+        const Arg_t& argument = arguments.GetElement(index);
+        argument.type = 2;
+        argument.data = &value;
+        argument.length = sizeof value;
+    }
+
+    // ---- The generic operations (the caller holds the mutex) ----
+
+    void RegisterAccess(const DbId& id, const AccessorInfo_t& info)
+    {
+        const uint32_t a = info.accessor_id;
+        if (id == DbId::NEW_ID) {
+            NewEntryData_t entry{info.defaults, info, AllUpToDate()};
+            newEntries.Insert(a, entry);
+            try {
+                handledEntries.Insert(a, id);
+            } catch (...) {
+                newEntries.Remove(a);
+                throw;
+            }
+            return;
+        }
+        if (id == DbId::INVALID_ID) {
+            throw InvalidUsage("RegisterAccess", "Trying to insert an invalid element");
+        }
+        typename MyHashTable<DbId, StoredEntryData_t, &DbId::HashNormalId>::Node** position = nullptr;
+        if (storedEntries.Find(id, position)) {
+            std::vector<AccessorInfo_t>& accessors = (*position)->value.accessors;
+            accessors.push_back(info);
+            try {
+                handledEntries.Insert(a, id);
+            } catch (...) {
+                accessors.pop_back();
+                throw;
+            }
+            return;
+        }
+        const Values_t values = LoadFromDb(id);
+        StoredEntryData_t entry{values, values, AllUpToDate(), {info}};
+        storedEntries.Insert(id, entry);
+        try {
+            handledEntries.Insert(a, id);
+        } catch (...) {
+            storedEntries.Remove(id);
+            throw;
+        }
+    }
+
+    // Detaches the row object and returns its record. The last row object of a stored row
+    // writes the row's changed columns first; when that write raises, the row stays cached
+    // with its pending changes (for the next flush) and the exception passes on.
+    AccessorInfo_t UnregisterAccessInternal(uint32_t a)
+    {
+        DbId id;
+        AccessorInfo_t info = DetachAccess(a, id);
+        WriteIfOrphan(id);
+        return info;
+    }
+
+    // ChangeEntry of the row object: detaches it (the old row's last row object writes it),
+    // then binds it to `id`. When either step raises, the row object is left removed
+    // (DbId::INVALID_ID) with its number, callbacks and defaults, and the exception passes on.
+    void ChangeEntry(uint32_t a, const DbId& id)
+    {
+        DbId oldId;
+        AccessorInfo_t info = DetachAccess(a, oldId);
+        try {
+            WriteIfOrphan(oldId);
+            RegisterAccess(id, info);
+        } catch (...) {
+            ParkAsRemoved(info);
+            throw;
+        }
+    }
+
+    DbId& GetHandledEntry(uint32_t a) { return handledEntries.Get(a); }
+
+    Values_t& GetValues(uint32_t a)
+    {
+        const DbId& id = GetHandledEntry(a);
+        if (id == DbId::NEW_ID) {
+            return newEntries.Get(a).values;
+        }
+        if (id == DbId::INVALID_ID) {
+            throw DeletedEntry("GetValues", "Entry has been deleted");
+        }
+        return storedEntries.Get(id).values;
+    }
+    Values_t& GetDbValues(uint32_t a)
+    {
+        const DbId& id = GetHandledEntry(a);
+        if (id == DbId::NEW_ID || id == DbId::INVALID_ID) {
+            throw InvalidUsage("GetDbValues", "Trying to get db values of non-stored entry");
+        }
+        return storedEntries.Get(id).dbValues;
+    }
+    Values_t& GetDefaultValues(uint32_t a)
+    {
+        const DbId& id = GetHandledEntry(a);
+        if (id == DbId::NEW_ID) {
+            return newEntries.Get(a).accessor.defaults;
+        }
+        if (id == DbId::INVALID_ID) {
+            return deletedEntries.Get(a).defaults;
+        }
+        AccessorInfo_t* info = FindAccessor(storedEntries.Get(id), a);
+        if (info == nullptr) {
+            throw InternalError("GetDefaultValues", "accessor_id not found in table");
+        }
+        return info->defaults;
+    }
+
+    bool GetIsUpToDate(uint32_t a, uint32_t column)
+    {
+        const DbId& id = GetHandledEntry(a);
+        if (id == DbId::NEW_ID) {
+            return newEntries.Get(a).upToDate.GetElement(column);
+        }
+        return GetIsUpToDate(id, column);
+    }
+    bool GetIsUpToDate(const DbId& id, uint32_t column)
+    {
+        if (id == DbId::NEW_ID) {
+            throw DeletedEntry("GetIsUpToDate", "cannot call function on DbId::NEW_ID");
+        }
+        if (id == DbId::INVALID_ID) {
+            throw DeletedEntry("GetIsUpToDate", "Entry has been deleted");
+        }
+        const StoredEntryData_t& entry = storedEntries.Get(id);
+        return entry.upToDate.GetElement(column);
+    }
+    void SetIsUpToDate(uint32_t a, uint32_t column, bool upToDate)
+    {
+        const DbId& id = GetHandledEntry(a);
+        if (id == DbId::NEW_ID) {
+            newEntries.Get(a).upToDate.GetElement(column) = upToDate;
+        } else if (id == DbId::INVALID_ID) {
+            throw DeletedEntry("SetIsUpToDate", "Entry has been deleted");
+        } else {
+            storedEntries.Get(id).upToDate.GetElement(column) = upToDate;
+        }
+    }
+
+    // Reads row `id` with one SELECT of every column (BLOBs through QUOTE). Raises
+    // InvalidUsage ("LoadFromDb", "Invalid id") unless exactly one row comes back.
+    Values_t LoadFromDb(const DbId& id)
+    {
+        const MyArray<DataBase::result_t> row = LoadRowTexts(id);
+        Values_t values;
+        ApplyRowTexts(row, values, nullptr);
+        return values;
+    }
+
+    // Inserts the new row of row object `a`: one INSERT of every column but the id, whose new
+    // id comes back from the same statement. Unless suppressed, a kind 0 record follows. When
+    // the INSERT raises, the row object stays new with its values.
+    DbId InsertNewAccess(uint32_t a, bool suppressCallbacks)
+    {
+        if (GetHandledEntry(a) != DbId::NEW_ID) {
+            throw InvalidUsage("InsertNewAccess", "Element is not new");
+        }
+        const NewEntryData_t entry = newEntries.Remove(a);
+        DbId newId;
+        try {
+            newId = InsertToDb(entry.values);
+            StoredEntryData_t stored{entry.values, entry.values, AllUpToDate(), {entry.accessor}};
+            storedEntries.Insert(newId, stored);
+        } catch (...) {
+            newEntries.Insert(a, entry);
+            throw;
+        }
+        GetHandledEntry(a) = newId;
+        if (!suppressCallbacks) {
+            CallbackData_t record;
+            GetInsertedCallbackData(newId, record);
+            GenerateCallbacks(a, &record, false, false);
+        }
+        return newId;
+    }
+
+    // "INSERT INTO <table> (<columns>) VALUES (...) RETURNING <id column>": the id is the
+    // one SQLite gave this very row, whatever else writes to the database. Raises
+    // InternalError ("InsertToDb", "Unable to retrieve inserted ID") when no single id comes
+    // back.
+    DbId InsertToDb(const Values_t& values)
+    {
+        if (insertStatementId == NO_STATEMENT) {
+            insertStatementId = database->CreatePreparedStatement(InsertStatementText());
+        }
+        WrittenIds_t ids;
+        ExecuteWrite(insertStatementId, values, insertColumns, nullptr, &ids);
+        if (ids.count != 1) {
+            throw InternalError("InsertToDb", "Unable to retrieve inserted ID");
+        }
+        return GetDbIdFromDbString(ids.first);
+    }
+
+    // Writes the changed columns of a stored row, then takes them as the database values.
+    void SaveToDb(uint32_t a)
+    {
+        const DbId& id = GetHandledEntry(a);
+        if (id == DbId::NEW_ID || id == DbId::INVALID_ID) {
+            throw InvalidUsage("SaveToDb", "entry is not in database");
+        }
+        StoredEntryData_t& entry = storedEntries.Get(id);
+        WriteChangedColumns(id, entry);
+        MarkWritten(entry);
+    }
+
+    // One UPDATE of the columns whose flag is false ("UPDATE <table> SET <c> = ?, ... WHERE
+    // <id column> = ?", each value bound as its literal would store it); no statement when
+    // none is. Touches neither the flags nor the database values.
+    void WriteChangedColumns(const DbId& id, StoredEntryData_t& entry)
+    {
+        std::vector<uint32_t> changed;
+        const uint32_t count = description->GetColumnCount();
+        for (uint32_t column = 0; column < count; ++column) {
+            if (column != idColumnIndex && !entry.upToDate.GetElement(column)) {
+                changed.push_back(column);
+            }
+        }
+        if (changed.empty()) {
+            return;
+        }
+        const int32_t localId = id.GetId();
+        ExecuteWrite(UpdateStatement(changed), entry.values, changed, &localId, nullptr);
+    }
+
+    // Removes the stored row of row object `a`. Unless suppressed, kind 2 goes to the class
+    // callbacks and every row object on the row; a veto sends kind 4 to the same audience and
+    // raises DeletionAborted ("RemoveFromDb", "Deletion was aborted") with nothing changed.
+    // Then the DELETE, every row object on the row becomes removed, and kind 3 reaches the
+    // class callbacks and the removing row object.
+    void RemoveFromDb(uint32_t a, bool suppressCallbacks)
+    {
+        const DbId id = GetHandledEntry(a);
+        if (id.GetId() < 0) {
+            throw InvalidUsage("RemoveFromDb", "Trying to remove an invalid id");
+        }
+        CallbackData_t before;
+        CallbackData_t removed;
+        if (!suppressCallbacks) {
+            GetBeforeRemovalCallbackData(id, before);
+            GetRemovedCallbackData(id, removed);
+            before.AbortRemoval = false;
+            GenerateCallbacks(a, &before, false, false);
+            if (before.AbortRemoval) {
+                CallbackData_t aborted;
+                GetRemovalAbortedCallbackData(id, aborted);
+                GenerateCallbacks(a, &aborted, false, false);
+                throw DeletionAborted("RemoveFromDb", "Deletion was aborted");
+            }
+        }
+        database->Execute(MyString("DELETE FROM %s WHERE %s = %d", description->tableName.GetCString(),
+                                   idColumnName.GetCString(), static_cast<int>(id.GetId())));
+        const StoredEntryData_t entry = storedEntries.Remove(id);
+        for (const AccessorInfo_t& info : entry.accessors) {
+            handledEntries.Get(info.accessor_id) = DbId(DbId::INVALID_ID);
+            deletedEntries.Insert(info.accessor_id, DeletedEntryData_t{info.accessor_id, info.instanceCallbacks, info.defaults});
+        }
+        if (!suppressCallbacks) {
+            GenerateCallbacks(a, &removed, false, false);
+        }
+    }
+
+    // Writes the pending changes of every stored row. A failure leaves the rows not yet
+    // written pending and passes on. Rows that no row object holds any more leave the cache
+    // once written.
+    void Flush()
+    {
+        const MyArray<DbId> ids = storedEntries.GetAllKeys();
+        for (uint32_t i = 0; i < ids.GetSize(); ++i) {
+            const DbId& id = ids.GetElement(i);
+            StoredEntryData_t& entry = storedEntries.Get(id);
+            WriteChangedColumns(id, entry);
+            MarkWritten(entry);
+            if (entry.accessors.empty()) {
+                storedEntries.Remove(id);
+            }
+        }
+    }
+
+    // Sends `record` unless `skipAll`: to the class callbacks unless `skipClassCallbacks`,
+    // then to the row object's own callbacks (new or removed row) or to those of every row
+    // object on the stored row, in the order they bound to it. A row object that a callback
+    // unbinds from the row meanwhile is skipped.
+    void GenerateCallbacks(uint32_t a, void* record, bool skipClassCallbacks, bool skipAll)
+    {
+        if (skipAll) {
+            return;
+        }
+        const DbId id = GetHandledEntry(a);
+        if (!skipClassCallbacks) {
+            classCallbacks.TriggerCallbacks(record, true);
+        }
+        if (id == DbId::NEW_ID) {
+            Trigger(newEntries.Get(a).accessor.instanceCallbacks.Handler(), record);
+            return;
+        }
+        if (id == DbId::INVALID_ID) {
+            Trigger(deletedEntries.Get(a).instanceCallbacks.Handler(), record);
+            return;
+        }
+        std::vector<uint32_t> audience;
+        for (const AccessorInfo_t& info : storedEntries.Get(id).accessors) {
+            audience.push_back(info.accessor_id);
+        }
+        for (uint32_t listener : audience) {
+            typename MyHashTable<DbId, StoredEntryData_t, &DbId::HashNormalId>::Node** position = nullptr;
+            if (!storedEntries.Find(id, position)) {
+                return;
+            }
+            if (const AccessorInfo_t* info = FindAccessor((*position)->value, listener)) {
+                Trigger(info->instanceCallbacks.Handler(), record);
+            }
+        }
+    }
+
+    uint32_t RegisterAccessorCallback(uint32_t a, void (*function)(void*, void*), void* userData)
+    {
+        return AccessorCallbacks(a, "RegisterAccessorCallback").Register(function, userData);
+    }
+    void UnregisterAccessorCallback(uint32_t a, uint32_t number)
+    {
+        AccessorCallbacks(a, "UnregisterAccessorCallback").Unregister(number);
+    }
+
+    void BeginTransaction() { database->BeginTransaction(); }
+    void CommitTransaction() { database->CommitTransaction(); }
+    void RollbackTransaction() { database->RollbackTransaction(); }
+    bool IsInTransaction() { return database->IsInTransaction(); }
+
+    // ---- Fields ----
+
+    const Description_t* description;
+    MyHashTable<uint32_t, DbId, &Int32::Uint32HashFunction> handledEntries;
+    MyHashTable<uint32_t, NewEntryData_t, &Int32::Uint32HashFunction> newEntries;
+    MyHashTable<uint32_t, DeletedEntryData_t, &Int32::Uint32HashFunction> deletedEntries;
+    MyHashTable<DbId, StoredEntryData_t, &DbId::HashNormalId> storedEntries;
+    CallbackHandler classCallbacks;
+    MyMutex mutex;
+    uint32_t nextAccessorId = 0;
+    MyString idColumnName;
+
+protected:
+    // Fills `record` for a row event: kind, id and the payload from the row's current values.
+    void FillRecord(uint32_t kind, const DbId& id, CallbackData_t& record)
+    {
+        record.Kind = kind;
+        record.Id = id;
+        CopyPayload(storedEntries.Get(id).values, record);
+    }
+
+    void ReloadCachedRows() override
+    {
+        MyMutexAutoLock lock(mutex, true);
+        const MyArray<DbId> ids = storedEntries.GetAllKeys();
+        std::exception_ptr first;
+        for (uint32_t i = 0; i < ids.GetSize(); ++i) {
+            const DbId& id = ids.GetElement(i);
+            try {
+                MyArray<DataBase::result_t> row;
+                try {
+                    row = LoadRowTexts(id);
+                } catch (const InvalidUsage&) {
+                    // The row was inserted by the rolled-back transaction.
+                    DropStoredEntry(id);
+                    continue;
+                }
+                StoredEntryData_t& entry = storedEntries.Get(id);
+                Values_t dbValues;
+                ApplyRowTexts(row, dbValues, nullptr);
+                // Columns without a pending change take the database's value again.
+                ApplyRowTexts(row, entry.values, &entry.upToDate);
+                entry.dbValues = dbValues;
+            } catch (...) {
+                if (!first) {
+                    first = std::current_exception();
+                }
+            }
+        }
+        if (first) {
+            std::rethrow_exception(first);
+        }
+    }
+
+private:
+    static constexpr uint32_t NO_STATEMENT = 0xFFFFFFFF;
+    // Prepared UPDATE statements kept per set of changed columns; beyond this many the cache
+    // starts afresh.
+    static constexpr size_t MAXIMUM_UPDATE_STATEMENTS = 64;
+
+    MyArray<bool> AllUpToDate() const
+    {
+        const uint32_t count = description->GetColumnCount();
+        MyArray<bool> flags(count);
+        for (uint32_t column = 0; column < count; ++column) {
+            flags.AddElement(true);
+        }
+        return flags;
+    }
+
+    // The description defaults: a default Values_t with every column set from its default
+    // text. Built once; the texts never change.
+    const Values_t& DescriptionDefaults()
+    {
+        if (!defaultsBuilt) {
+            Values_t defaults;
+            const uint32_t count = description->GetColumnCount();
+            for (uint32_t column = 0; column < count; ++column) {
+                SetDbValue(column, description->columns.GetElement(column).defaultText, defaults);
+            }
+            descriptionDefaults = defaults;
+            defaultsBuilt = true;
+        }
+        return descriptionDefaults;
+    }
+
+    static MyString SelectExpression(const typename Description_t::ColumnDescription_t& column)
+    {
+        if (column.isBlob) {
+            return MyString("QUOTE(%s) AS %s", column.name.GetCString(), column.name.GetCString());
+        }
+        return column.name;
+    }
+
+    MyArray<DataBase::result_t> LoadRowTexts(const DbId& id)
+    {
+        MyString statement("SELECT ");
+        const uint32_t count = description->GetColumnCount();
+        for (uint32_t column = 0; column < count; ++column) {
+            if (column > 0) {
+                statement.Append(", ");
+            }
+            statement.Append(SelectExpression(description->columns.GetElement(column)));
+        }
+        statement.Append(" FROM %s WHERE %s = %d", description->tableName.GetCString(),
+                         idColumnName.GetCString(), static_cast<int>(id.GetId()));
+        const MyArray<MyArray<DataBase::result_t>> rows = database->Execute(statement);
+        if (rows.GetSize() != 1) {
+            throw InvalidUsage("LoadFromDb", "Invalid id");
+        }
+        return rows.GetElement(0);
+    }
+
+    // Sets the columns of `values` from the cells of `row`, found by name; with `onlyUpToDate`
+    // only the columns whose flag is true.
+    void ApplyRowTexts(const MyArray<DataBase::result_t>& row, Values_t& values, const MyArray<bool>* onlyUpToDate) const
+    {
+        for (uint32_t cell = 0; cell < row.GetSize(); ++cell) {
+            const DataBase::result_t& result = row.GetElement(cell);
+            const uint32_t column = description->columnIndexes.Get(result.name);
+            if (onlyUpToDate == nullptr || onlyUpToDate->GetElement(column)) {
+                SetDbValue(column, result.value, values);
+            }
+        }
+    }
+
+    static void MarkWritten(StoredEntryData_t& entry)
+    {
+        entry.dbValues = entry.values;
+        for (uint32_t column = 0; column < entry.upToDate.GetSize(); ++column) {
+            entry.upToDate.GetElement(column) = true;
+        }
+    }
+
+    static AccessorInfo_t* FindAccessor(StoredEntryData_t& entry, uint32_t a)
+    {
+        for (AccessorInfo_t& info : entry.accessors) {
+            if (info.accessor_id == a) {
+                return &info;
+            }
+        }
+        return nullptr;
+    }
+
+    // By value: the handler stays alive while it triggers, whatever its callbacks do.
+    static void Trigger(std::shared_ptr<CallbackHandler> handler, void* record)
+    {
+        if (handler) {
+            handler->TriggerCallbacks(record, true);
+        }
+    }
+
+    InstanceCallbacks_t& AccessorCallbacks(uint32_t a, const char* functionName)
+    {
+        const DbId& id = GetHandledEntry(a);
+        if (id == DbId::NEW_ID) {
+            return newEntries.Get(a).accessor.instanceCallbacks;
+        }
+        if (id == DbId::INVALID_ID) {
+            return deletedEntries.Get(a).instanceCallbacks;
+        }
+        AccessorInfo_t* info = FindAccessor(storedEntries.Get(id), a);
+        if (info == nullptr) {
+            throw InternalError(functionName, "Accessor not found in callback array");
+        }
+        return info->instanceCallbacks;
+    }
+
+    // Takes row object `a` out of the bookkeeping and returns its record; `id` receives the
+    // id it handled. A stored row it was the last one on stays cached without row objects.
+    AccessorInfo_t DetachAccess(uint32_t a, DbId& id)
+    {
+        id = handledEntries.Remove(a);
+        if (id == DbId::NEW_ID) {
+            return newEntries.Remove(a).accessor;
+        }
+        if (id == DbId::INVALID_ID) {
+            const DeletedEntryData_t deleted = deletedEntries.Remove(a);
+            return AccessorInfo_t{deleted.accessor_id, deleted.instanceCallbacks, deleted.defaults};
+        }
+        typename MyHashTable<DbId, StoredEntryData_t, &DbId::HashNormalId>::Node** position = nullptr;
+        if (storedEntries.Find(id, position)) {
+            std::vector<AccessorInfo_t>& accessors = (*position)->value.accessors;
+            for (auto it = accessors.begin(); it != accessors.end(); ++it) {
+                if (it->accessor_id == a) {
+                    AccessorInfo_t info = *it;
+                    accessors.erase(it);
+                    return info;
+                }
+            }
+        }
+        handledEntries.Insert(a, id);
+        throw InternalError("UnregisterAccessInternal", "handled entry not found in table");
+    }
+
+    // Writes and drops the cached row `id` when no row object holds it any more. A failed
+    // write keeps it cached, pending.
+    void WriteIfOrphan(const DbId& id)
+    {
+        if (id == DbId::NEW_ID || id == DbId::INVALID_ID) {
+            return;
+        }
+        typename MyHashTable<DbId, StoredEntryData_t, &DbId::HashNormalId>::Node** position = nullptr;
+        if (!storedEntries.Find(id, position) || !(*position)->value.accessors.empty()) {
+            return;
+        }
+        WriteChangedColumns(id, (*position)->value);
+        storedEntries.Remove(id);
+    }
+
+    void ParkAsRemoved(const AccessorInfo_t& info)
+    {
+        handledEntries.Insert(info.accessor_id, DbId(DbId::INVALID_ID));
+        deletedEntries.Insert(info.accessor_id, DeletedEntryData_t{info.accessor_id, info.instanceCallbacks, info.defaults});
+    }
+
+    // The cached row `id` no longer exists: it leaves the cache and its row objects become
+    // removed; its pending changes have nowhere to go.
+    void DropStoredEntry(const DbId& id)
+    {
+        const StoredEntryData_t entry = storedEntries.Remove(id);
+        for (const AccessorInfo_t& info : entry.accessors) {
+            handledEntries.Get(info.accessor_id) = DbId(DbId::INVALID_ID);
+            deletedEntries.Insert(info.accessor_id, DeletedEntryData_t{info.accessor_id, info.instanceCallbacks, info.defaults});
+        }
+    }
+
+    void LogLostWrite(const MyException& e) noexcept
+    {
+        try {
+            MyException::Log("DbTableAccess", MyException::ERROR,
+                             MyString("A row object of %s could not be released cleanly; the pending "
+                                      "changes of its row wait for the next flush (%s)",
+                                      description->tableName.GetCString(), e.GetDescription().GetCString()));
+        } catch (...) {
+        }
+    }
+
+    MyString InsertStatementText() const
+    {
+        MyString columns("INSERT INTO %s (", description->tableName.GetCString());
+        MyString values(") VALUES (");
+        for (size_t i = 0; i < insertColumns.size(); ++i) {
+            columns.Append(i == 0 ? "%s" : ", %s", description->columns.GetElement(insertColumns[i]).name.GetCString());
+            values.Append(i == 0 ? "?" : ", ?");
+        }
+        columns.Append(values);
+        columns.Append(") RETURNING %s", idColumnName.GetCString());
+        return columns;
+    }
+
+    uint32_t UpdateStatement(const std::vector<uint32_t>& changed)
+    {
+        std::string key;
+        for (uint32_t column : changed) {
+            key.append(reinterpret_cast<const char*>(&column), sizeof column);
+        }
+        const auto found = updateStatementIds.find(key);
+        if (found != updateStatementIds.end()) {
+            return found->second;
+        }
+        if (updateStatementIds.size() >= MAXIMUM_UPDATE_STATEMENTS) {
+            for (const auto& [columns, number] : updateStatementIds) {
+                database->SuppressPreparedStatement(number);
+            }
+            updateStatementIds.clear();
+        }
+        MyString statement("UPDATE %s SET ", description->tableName.GetCString());
+        for (size_t i = 0; i < changed.size(); ++i) {
+            statement.Append(i == 0 ? "%s = ?" : ", %s = ?", description->columns.GetElement(changed[i]).name.GetCString());
+        }
+        statement.Append(" WHERE %s = ?", idColumnName.GetCString());
+        const uint32_t number = database->CreatePreparedStatement(statement);
+        updateStatementIds.emplace(key, number);
+        return number;
+    }
+
+    struct WriteArguments_t {
+        Table* table;
+        const Values_t* values;
+        const std::vector<uint32_t>* columns;
+        // The id of the row an UPDATE selects, bound after the columns; null for an INSERT.
+        const int32_t* localId;
+    };
+    // The ids a statement returns: how many, and the first one's text.
+    struct WrittenIds_t {
+        uint32_t count = 0;
+        MyString first;
+    };
+    struct WriteResults_t {
+        WrittenIds_t* ids;
+    };
+
+    static void FillWrite(const MyArray<Arg_t>& arguments, const WriteArguments_t& data)
+    {
+        const std::vector<uint32_t>& columns = *data.columns;
+        for (size_t i = 0; i < columns.size(); ++i) {
+            data.table->GetDbArgument(columns[i], *data.values, arguments.GetElement(static_cast<uint32_t>(i)),
+                                      data.table->storage[i]);
+        }
+        if (data.localId != nullptr) {
+            const Arg_t& argument = arguments.GetElement(static_cast<uint32_t>(columns.size()));
+            argument.type = 2;
+            argument.data = data.localId;
+            argument.length = sizeof(int32_t);
+        }
+    }
+    static void CollectFirstColumn(const RowResult& row, const WriteResults_t& data)
+    {
+        if (data.ids->count++ == 0) {
+            row.GetTextArg(0, data.ids->first);
+        }
+    }
+
+    void ExecuteWrite(uint32_t statement, const Values_t& values, const std::vector<uint32_t>& columns,
+                      const int32_t* localId, WrittenIds_t* results)
+    {
+        const Callback<MyArray<Arg_t>> fill(&FillWrite, WriteArguments_t{this, &values, &columns, localId});
+        if (results != nullptr) {
+            const Callback<RowResult> collect(&CollectFirstColumn, WriteResults_t{results});
+            database->ExecutePreparedStatement(statement, fill, collect);
+        } else {
+            database->ExecutePreparedStatement(statement, fill, Callback<RowResult>());
+        }
+    }
+
+    uint32_t idColumnIndex = NO_STATEMENT;
+    std::vector<uint32_t> insertColumns;
+    uint32_t insertStatementId = NO_STATEMENT;
+    std::unordered_map<std::string, uint32_t> updateStatementIds;
+    std::vector<ArgumentStorage_t> storage;
+    Values_t descriptionDefaults;
+    bool defaultsBuilt = false;
+};
+
+// Argument forms of the value types, for the generated GetDbArgument. Each stores what the
+// type's SQLite literal stores.
+namespace DbTableAccessArguments {
+
+using Arg_t = SQLiteDataBase::PreparedStatement::Arg_t;
+
+inline void Bind(const Arg_t& argument, const MyString& text)
+{
+    argument.type = 1;
+    argument.data = text.GetCString();
+    argument.length = text.Size();
+}
+template <class Storage>
+void BindValue(const Arg_t& argument, Storage&, const MyString& value)
+{
+    Bind(argument, value);
+}
+template <class Storage>
+void BindValue(const Arg_t& argument, Storage& storage, const Int32& value)
+{
+    storage.int32Value = value.GetValue();
+    argument.type = 2;
+    argument.data = &storage.int32Value;
+    argument.length = sizeof(int32_t);
+}
+template <class Storage>
+void BindValue(const Arg_t& argument, Storage& storage, const Int64& value)
+{
+    storage.int64Value = value.GetValue();
+    argument.type = 3;
+    argument.data = &storage.int64Value;
+    argument.length = sizeof(int64_t);
+}
+// The literal is the quoted digit, which the column's integer affinity stores as a number.
+template <class Storage>
+void BindValue(const Arg_t& argument, Storage&, const Bool& value)
+{
+    static const char one[] = "1";
+    static const char zero[] = "0";
+    argument.type = 1;
+    argument.data = value.GetValue() ? one : zero;
+    argument.length = 1;
+}
+template <class Storage>
+void BindValue(const Arg_t& argument, Storage& storage, const DbId& value)
+{
+    if (!value.HasNormal()) {
+        value.ToDbString(SQLITE_STATEMENT);  // raises the literal's own error
+    }
+    storage.int32Value = value.GetId();
+    argument.type = 2;
+    argument.data = &storage.int32Value;
+    argument.length = sizeof(int32_t);
+}
+template <class Storage>
+void BindValue(const Arg_t& argument, Storage&, const Buffer& value)
+{
+    // A null pointer would bind NULL; an empty buffer is the empty blob X''.
+    static const uint8_t empty = 0;
+    argument.type = 5;
+    argument.data = value.GetSize() == 0 ? &empty : value.GetDataPtr();
+    argument.length = value.GetSize();
+}
+template <class Storage, class Derived, class Number, Number MaxNumber>
+void BindValue(const Arg_t& argument, Storage& storage,
+               const ConfigurableWindow::ConfigurationId<Derived, Number, MaxNumber>& value)
+{
+    storage.int64Value = static_cast<int64_t>(value.Val());
+    argument.type = 3;
+    argument.data = &storage.int64Value;
+    argument.length = sizeof(int64_t);
+}
+template <class Storage>
+void BindValue(const Arg_t& argument, Storage& storage, const ConfigurableWindow::FieldType& value)
+{
+    storage.int64Value = static_cast<int64_t>(value.RawVal());
+    argument.type = 3;
+    argument.data = &storage.int64Value;
+    argument.length = sizeof(int64_t);
+}
+template <class Storage>
+void BindValue(const Arg_t& argument, Storage& storage, const ConfigurableWindow::RelationPath& value)
+{
+    storage.text = value.ToDbString(UNQUOTED_VALUE);
+    Bind(argument, storage.text);
+}
+
+}  // namespace DbTableAccessArguments

@@ -1,0 +1,877 @@
+#!/usr/bin/env python3
+"""Writes the C++ of the generated table classes from their table descriptions.
+
+One description (JSON, ConfigurableWindow/src/Database/Tables/<table>.json) per table holds
+everything a table class has of its own; the shared mechanics are hand-written once in
+ConfigurableWindow/src/Database/DataTypes. See Tables/README.md for the description format.
+
+Usage: generate_tables.py --layer cache --description FILE --output-dir DIR
+       generate_tables.py --layer cache-test --description FILE --output-dir DIR
+       generate_tables.py --class-name FILE      (prints the class name, for the build)
+
+The "cache" layer writes <Class>.h and <Class>.cpp, the local-cache access class.
+The "cache-test" layer writes <Class>Columns.h, the column list of the class as test cases,
+and <Class>PatternTest.cpp, the shared behaviour of the local-cache classes run on this one.
+"""
+
+import argparse
+import json
+import os
+import re
+import sys
+
+ID_COLUMN = "entry_id"
+DEFAULT_DB_PATH = "Tulvo"
+
+# Value types: C++ type, description type code, default text when the description gives none.
+VALUE_TYPES = {
+    "MyString": ("MyString", 0, ""),
+    "DbId": ("DbId", 3, "-1"),
+    "Int32": ("Int32", 4, "0"),
+    "Bool": ("Bool", 5, "0"),
+    "Buffer": ("Buffer", 6, ""),
+    "Int64": ("Int64", 8, ""),
+    "TableId": ("ConfigurableWindow::TableId", 9, "0"),
+    "RelationId": ("ConfigurableWindow::RelationId", 10, "0"),
+    "SubTableId": ("ConfigurableWindow::SubTableId", 11, "0"),
+    "SubTableIndex": ("ConfigurableWindow::SubTableIndex", 12, "0"),
+    "RelationType": ("ConfigurableWindow::RelationType", 13, "0"),
+    "SelectorType": ("ConfigurableWindow::SelectorType", 14, "0"),
+    "WindowId": ("ConfigurableWindow::WindowId", 15, "0"),
+    "SizerType": ("ConfigurableWindow::SizerType", 16, "0"),
+    "SpecialEntryType": ("ConfigurableWindow::SpecialEntryType", 17, "0"),
+    "NormalEntryType": ("ConfigurableWindow::NormalEntryType", 18, "0"),
+    "TableLinkEntryType": ("ConfigurableWindow::TableLinkEntryType", 19, "0"),
+    "FieldType": ("ConfigurableWindow::FieldType", 20, "0"),
+    "RelationPath": ("ConfigurableWindow::RelationPath", 21, ""),
+    "TableValueId": ("ConfigurableWindow::TableValueId", 23, "0"),
+}
+
+# Argument types a query may take besides the value types: the C++ type and how its text is
+# made, or None for a value bound as a 32-bit integer.
+EXTRA_ARGUMENT_TYPES = {"uint32": "uint32_t"}
+
+# The fourteen bookkeeping columns that end every synchronised table.
+SYNC_COLUMNS = [
+    ("DbSyncID", "Int64"),
+    ("DbSyncInsertedBackupVersion", "Int64"),
+    ("DbSyncInsertedClientUniqueId", "Int64"),
+    ("DbSyncInsertedClientEntryId", "DbId"),
+    ("DbSyncDeleted", "Bool"),
+    ("DbSyncRemovedFromServer", "Bool"),
+    ("DbSyncLastModifiedBackupVersion", "Int64"),
+    ("DbSyncLastModifiedTimeStamp", "Int64"),
+    ("DbSyncShallDelete", "Bool"),
+    ("DbSyncLocallyDeleted", "Bool"),
+    ("DbSyncLocallyModified", "Bool"),
+    ("DbSyncFKBackupVersion", "Int64"),
+    ("DbSyncFKClientUniqueId", "Int64"),
+    ("DbSyncFKClientEntryId", "DbId"),
+]
+
+# The result records of the seven synchronisation queries (fields after Id).
+SYNC_RECORDS = [
+    ("ElementsResult_t", ["DbSyncLastModifiedBackupVersion", "DbSyncLastModifiedTimeStamp"]),
+    ("ElementsToAddResult_t", ["DbSyncFKBackupVersion", "DbSyncFKClientUniqueId", "DbSyncFKClientEntryId"]),
+    ("SearchAllResult_t", ["DbSyncID", "DbSyncInsertedBackupVersion", "DbSyncLastModifiedBackupVersion",
+                           "DbSyncLastModifiedTimeStamp", "DbSyncRemovedFromServer"]),
+]
+
+# The seven synchronisation queries, in statement order: name, arguments (parameter name,
+# column compared, value type), condition, result record.
+SYNC_QUERIES = [
+    ("SearchEntriesToAdd", [("dbSyncId", "DbSyncID", "Int64")],
+     "DbSyncID == ?", "ElementsToAddResult_t"),
+    ("SearchEntriesToDelete", [("dbSyncId", "DbSyncID", "Int64"), ("shallDelete", "DbSyncShallDelete", "Bool")],
+     "DbSyncID != ? AND DbSyncShallDelete == ?", "ElementsResult_t"),
+    ("SearchEntriesToUpdate", [("locallyDeleted", "DbSyncLocallyDeleted", "Bool"),
+                               ("locallyModified", "DbSyncLocallyModified", "Bool"),
+                               ("dbSyncId", "DbSyncID", "Int64")],
+     "DbSyncLocallyDeleted == ? AND DbSyncLocallyModified == ? AND DbSyncID != ?", "ElementsResult_t"),
+    ("SearchByRemoteId", [("dbSyncId", "DbSyncID", "Int64"),
+                          ("insertedBackupVersion", "DbSyncInsertedBackupVersion", "Int64")],
+     "DbSyncID == ? AND DbSyncInsertedBackupVersion == ?", "ElementsResult_t"),
+    ("SearchAllEntries", [("dbSyncId", "DbSyncID", "Int64")],
+     "DbSyncID != ?", "SearchAllResult_t"),
+    ("SearchByID", [("id", "entry_id", "DbId")],
+     "entry_id == ?", "ElementsResult_t"),
+    ("SearchByFKId", [("fkBackupVersion", "DbSyncFKBackupVersion", "Int64"),
+                      ("fkClientUniqueId", "DbSyncFKClientUniqueId", "Int64"),
+                      ("fkClientEntryId", "DbSyncFKClientEntryId", "DbId"),
+                      ("locallyDeleted", "DbSyncLocallyDeleted", "Bool")],
+     "DbSyncFKBackupVersion == ? AND DbSyncFKClientUniqueId == ? AND DbSyncFKClientEntryId == ? "
+     "AND DbSyncLocallyDeleted == ?", "ElementsResult_t"),
+]
+
+
+class DescriptionError(Exception):
+    pass
+
+
+def lower_first(name):
+    return name[0].lower() + name[1:]
+
+
+class Column:
+    def __init__(self, index, name, type_name, default, blob):
+        if type_name not in VALUE_TYPES:
+            raise DescriptionError("column %s: unknown type %s" % (name, type_name))
+        self.index = index
+        self.name = name
+        self.type_name = type_name
+        self.cpp, self.code, type_default = VALUE_TYPES[type_name]
+        self.default = type_default if default is None else default
+        self.blob = type_name == "Buffer" if blob is None else blob
+        self.payload = False
+        # "nullReadsAsDefault": a stored SQL NULL (read as "NULL" through QUOTE, else as
+        # "(null)") takes the column's default instead of failing to convert.
+        self.null_as_default = False
+        # "filledByDatabase": the schema computes the column (a trigger); the class reads it
+        # with the row and writes it only in its INSERT, and has no getter, setter, default
+        # setter or modified flag for it, so no UPDATE ever names it.
+        self.accessors = True
+        # "equality": "raw" (FieldType only): the setter compares the stored numbers, so that
+        # a change of the save-history flag alone is a change.
+        self.raw_equality = False
+
+    def null_text(self):
+        return "NULL" if self.blob else "(null)"
+
+    def select(self):
+        return "QUOTE(%s) AS %s" % (self.name, self.name) if self.blob else self.name
+
+
+class Argument:
+    """One "?" of a query: parameter name, C++ type, fill-record field, how it is bound."""
+
+    def __init__(self, parameter, type_name, field, bind):
+        self.parameter = parameter
+        self.type_name = type_name
+        if type_name in VALUE_TYPES:
+            self.cpp = VALUE_TYPES[type_name][0]
+        elif type_name in EXTRA_ARGUMENT_TYPES:
+            self.cpp = EXTRA_ARGUMENT_TYPES[type_name]
+        else:
+            raise DescriptionError("argument %s: unknown type %s" % (parameter, type_name))
+        self.field = field
+        if bind not in ("text", "int32"):
+            raise DescriptionError("argument %s: unknown binding %s" % (parameter, bind))
+        if bind == "int32" and type_name != "uint32":
+            raise DescriptionError("argument %s: only uint32 arguments bind as int32" % parameter)
+        if bind == "text" and type_name == "uint32":
+            raise DescriptionError("argument %s: uint32 arguments bind as int32" % parameter)
+        self.bind = bind
+
+    def text_expression(self):
+        if self.type_name == "MyString":
+            return "%s.ToDbString(UNQUOTED_VALUE)" % self.parameter
+        return "%s.ToDbSearchString(UNQUOTED_VALUE)" % self.parameter
+
+
+class Query:
+    def __init__(self, name, arguments, returns, result, sql):
+        self.name = name
+        self.arguments = arguments
+        self.returns = returns      # Columns after entry_id, in select-list order
+        self.result = result
+        self.sql = sql
+        if sql.count("?") != len(arguments):
+            raise DescriptionError("query %s: %d arguments for %d placeholders"
+                                   % (name, len(arguments), sql.count("?")))
+
+
+class TableDescription:
+    def __init__(self, data, source):
+        self.source = source
+        try:
+            self.table = data["table"]
+        except KeyError:
+            raise DescriptionError("no table name")
+        self.class_name = data.get("class", "Cache%sAccess" % self.table)
+        self.id_getter = data.get("idGetter", "Get%sID" % self.table)
+        self.synchronised = bool(data.get("synchronised", False))
+        self.summary = data.get("summary", "")
+
+        self.columns = [Column(0, ID_COLUMN, "DbId", "-1", False)]
+        for item in data.get("columns", []):
+            self.add_column(item["name"], item["type"], item.get("default"), item.get("blob"))
+            self.columns[-1].null_as_default = bool(item.get("nullReadsAsDefault", False))
+            self.columns[-1].accessors = not item.get("filledByDatabase", False)
+            equality = item.get("equality", "type")
+            if equality not in ("type", "raw") or (equality == "raw" and item["type"] != "FieldType"):
+                raise DescriptionError("column %s: equality %s" % (item["name"], equality))
+            self.columns[-1].raw_equality = equality == "raw"
+        if self.synchronised:
+            for name, type_name in SYNC_COLUMNS:
+                self.add_column(name, type_name, None, None)
+        self.by_name = {c.name: c for c in self.columns}
+
+        payload = list(data.get("payload", []))
+        if self.synchronised and "DbSyncFKClientEntryId" not in payload:
+            payload.append("DbSyncFKClientEntryId")
+        for name in payload:
+            self.column(name, "payload").payload = True
+
+        self.records = {}           # result record name -> list of Columns after Id
+        self.record_order = []
+        self.queries = []
+        if self.synchronised:
+            for record, fields in SYNC_RECORDS:
+                self.add_record(record, [self.column(f, record) for f in fields])
+            for name, arguments, condition, record in SYNC_QUERIES:
+                returns = self.records[record]
+                sql = "SELECT %s FROM %s WHERE %s ORDER BY %s" % (
+                    ", ".join([ID_COLUMN] + [c.select() for c in returns]), self.table, condition, ID_COLUMN)
+                self.queries.append(Query(name, [Argument(p, t, f, "text") for p, f, t in arguments],
+                                          returns, record, sql))
+        for item in data.get("queries", []):
+            self.queries.append(self.own_query(item))
+
+    def add_column(self, name, type_name, default, blob):
+        if any(c.name == name for c in self.columns):
+            raise DescriptionError("column %s given twice" % name)
+        self.columns.append(Column(len(self.columns), name, type_name, default, blob))
+
+    def column(self, name, where):
+        if name not in self.by_name:
+            raise DescriptionError("%s: no column %s" % (where, name))
+        return self.by_name[name]
+
+    def add_record(self, name, fields):
+        if name in self.records:
+            if [c.name for c in self.records[name]] != [c.name for c in fields]:
+                raise DescriptionError("result record %s is given two field lists" % name)
+            return
+        self.records[name] = fields
+        self.record_order.append(name)
+
+    def key_columns(self, key, query):
+        """A key is a column, or the reference stored in its three _BV, _CID and _CEID columns."""
+        if key in self.by_name:
+            return [self.by_name[key]]
+        parts = [key + suffix for suffix in ("_BV", "_CID", "_CEID")]
+        if all(p in self.by_name for p in parts):
+            return [self.by_name[p] for p in parts]
+        raise DescriptionError("query %s: no key column %s" % (query, key))
+
+    def own_query(self, item):
+        name = item["name"]
+        returns = [self.column(c, name) for c in item.get("returns", [])]
+        record = item["result"]
+        self.add_record(record, returns)
+        if "keys" in item or item.get("form") == "standard":
+            # The rule of the synchronised tables' own queries: the locally-deleted flag
+            # first, then one equality per key column; ORDER BY ends with entry_id.
+            if not self.synchronised:
+                raise DescriptionError("query %s: the standard form needs the synchronisation columns" % name)
+            columns = [self.by_name["DbSyncLocallyDeleted"]]
+            for key in item.get("keys", []):
+                columns += self.key_columns(key, name)
+            order = [self.column(c, name).name for c in item.get("orderBy", [])] + [ID_COLUMN]
+            sql = "SELECT %s FROM %s WHERE %s ORDER BY %s" % (
+                ", ".join([ID_COLUMN] + [c.select() for c in returns]), self.table,
+                " AND ".join("%s == ?" % c.name for c in columns), ", ".join(order))
+            if "sql" in item and item["sql"] != sql:
+                raise DescriptionError("query %s: the given text\n  %s\ndiffers from the rule's\n  %s"
+                                       % (name, item["sql"], sql))
+            parameters = ["locallyDeleted"] + [lower_first(c.name) for c in columns[1:]]
+            arguments = [Argument(p, c.type_name, c.name, "text") for p, c in zip(parameters, columns)]
+            return Query(name, arguments, returns, record, sql)
+        if "sql" not in item:
+            raise DescriptionError("query %s: neither keys nor a statement text" % name)
+        arguments = [Argument(a["name"], a["type"], a.get("field", a["name"]), a.get("bind", "text"))
+                     for a in item.get("arguments", [])]
+        return Query(name, arguments, returns, record, item["sql"])
+
+    def setter_columns(self):
+        return [c for c in self.columns[1:] if c.accessors]
+
+
+def cpp_string(text):
+    return '"%s"' % text.replace("\\", "\\\\").replace('"', '\\"')
+
+
+class Writer:
+    def __init__(self):
+        self.lines = []
+
+    def __call__(self, text=""):
+        self.lines.append(text)
+
+    def text(self):
+        return "\n".join(self.lines) + "\n"
+
+
+def header_comment(d):
+    return ["// Generated from %s by generate_tables.py: edit the description, not this file."
+            % d.source]
+
+
+def write_header(d):
+    w = Writer()
+    for line in header_comment(d):
+        w(line)
+    w("#pragma once")
+    w()
+    w("#include <cstdint>")
+    w()
+    w('#include "ConfigurableWindow/src/Database/DataTypes/DbTableAccessTable.h"')
+    w()
+    C = d.class_name
+    if d.summary:
+        for line in wrap_comment(d.summary):
+            w(line)
+        w("//")
+    for line in wrap_comment(
+            "Local-cache access to the table %s: a row object is a handle on one row of the database "
+            "named by its key; the row's values live once in the class's Table of that database. "
+            "Setters change the cached row only; it is written by Save, FlushAll, before every query "
+            "of the class and when its last row object goes away. Every member takes the Table's "
+            "recursive mutex for its run; change callbacks run with it held." % d.table):
+        w(line)
+    w("class %s : public DbTableAccess {" % C)
+    w("public:")
+    w("    using Arg_t = SQLiteDataBase::PreparedStatement::Arg_t;")
+    w("    using RowResult = SQLiteDataBase::PreparedStatement::RowResult;")
+    w()
+    w("    // One member per column, in column order.")
+    w("    struct Values_t {")
+    for c in d.columns:
+        w("        %s %s;" % (c.cpp, c.name))
+    w("    };")
+    w()
+    w("    // The change record handed to class and instance callbacks: AbortRemoval (set by a")
+    w("    // kind 2 callback to refuse the removal), Kind (0 inserted, 1 modified, 2 before removal,")
+    w("    // 3 removed, 4 removal aborted), the row, one modified flag per column")
+    if any(c.payload for c in d.columns):
+        w("    // (kind 1 only) and, after the flag of each payload column, its value.")
+    else:
+        w("    // (kind 1 only).")
+    w("    struct CallbackData_t {")
+    w("        bool AbortRemoval = false;")
+    w("        uint32_t Kind = 0;")
+    w("        DbId Id;")
+    for c in d.setter_columns():
+        w("        bool %sModified = false;" % c.name)
+        if c.payload:
+            w("        %s %s;" % (c.cpp, c.name))
+    w("    };")
+    w()
+    for record in d.record_order:
+        w("    struct %s {" % record)
+        w("        DbId Id;")
+        for c in d.records[record]:
+            w("        %s %s;" % (c.cpp, c.name))
+        w("    };")
+    for q in d.queries:
+        w("    struct %s_FillCallbackData_t {" % q.name)
+        for a in q.arguments:
+            if a.bind == "text":
+                w("        MyString %s;" % a.field)
+            else:
+                w("        uint32_t %s;" % a.field)
+        w("    };")
+        w("    struct %s_ResultCallbackData_t {" % q.name)
+        w("        MyArray<%s>* result;" % q.result)
+        w("    };")
+    w()
+    w("    class Table;")
+    w("    using TablesHashTable_t = MyHashTable<MyString, Table*, &MyString::Hash>;")
+    w()
+    w("    // The key of the local cache database, %s." % cpp_string(DEFAULT_DB_PATH))
+    w("    static const MyString DefaultDbPath;")
+    w()
+    w("    // A row object on row `id` of the database `dbPath`, or on a new row of its own for")
+    w("    // DbId::NEW_ID. Raises InvalidUsage (\"RegisterAccess\", \"Trying to insert an invalid element\")")
+    w("    // for DbId::INVALID_ID and (\"LoadFromDb\", \"Invalid id\") for a row that does not exist.")
+    w("    explicit %s(const DbId& id = DbId(DbId::NEW_ID), const MyString& dbPath = GetDefaultDbPath()," % C)
+    w("                 bool suppressCallbacks = false);")
+    w("    // The last row object of a changed row writes it; a failed write is logged and stays")
+    w("    // pending for the next flush.")
+    w("    ~%s() override;" % C)
+    w("    %s(const %s&) = delete;" % (C, C))
+    w("    %s& operator=(const %s&) = delete;" % (C, C))
+    w()
+    w("    // The row this object addresses: DbId::NEW_ID before its first save, DbId::INVALID_ID")
+    w("    // once removed.")
+    w("    DbId %s() const;" % d.id_getter)
+    w("    // Binds the object to another row (or a new one), keeping its callbacks and defaults.")
+    w("    void ChangeEntry(const DbId& id);")
+    w("    bool IsUpToDate(uint32_t column) const;")
+    w("    bool IsUpToDate() const;")
+    w("    void ResetModificationFlags();")
+    w()
+    w("    // Per column: the current value (unsaved changes included), the value of any row by")
+    w("    // id, the setter and this object's default for new rows.")
+    for c in d.setter_columns():
+        w("    %s Get%s() const;" % (c.cpp, c.name))
+        w("    static %s Get%s(const DbId& id, const MyString& dbPath);" % (c.cpp, c.name))
+        w("    void Set%s(const %s& value);" % (c.name, c.cpp))
+        w("    void SetDefault%s(const %s& value);" % (c.name, c.cpp))
+    w()
+    w("    // Inserts a new row when `insertNew` (a new row stays new otherwise); writes the changed")
+    w("    // columns of a stored row.")
+    w("    void Save(bool insertNew);")
+    w("    // Deletes the row at once unless a callback refuses (DeletionAborted).")
+    w("    void Remove();")
+    w()
+    w("    // The one transaction of the database, shared by every table class on it. A rollback")
+    w("    // also brings every cached row of the database back in step with it.")
+    w("    static void BeginTransaction(const MyString& dbPath);")
+    w("    static void CommitTransaction(const MyString& dbPath);")
+    w("    static void RollbackTransaction(const MyString& dbPath);")
+    w("    static bool IsInTransaction(const MyString& dbPath);")
+    w("    // Writes the changed columns of every cached row.")
+    w("    static void FlushAll(const MyString& dbPath);")
+    w("    // No row object and no cached row on that database.")
+    w("    static bool ReferencesAreClean(const MyString& dbPath);")
+    w()
+    w("    // Queries: each writes the pending changes first, then reads the database only.")
+    for q in d.queries:
+        params = ["const %s& %s" % (a.cpp, a.parameter) for a in q.arguments] + ["const MyString& dbPath"]
+        w("    static MyArray<%s> %s(%s);" % (q.result, q.name, ", ".join(params)))
+    w()
+    w("    static uint32_t RegisterClassCallback(void (*function)(void*, void*), void* userData, const MyString& dbPath);")
+    w("    static void UnregisterClassCallback(uint32_t number, const MyString& dbPath);")
+    w("    uint32_t RegisterInstanceCallback(void (*function)(void*, void*), void* userData);")
+    w("    void UnregisterInstanceCallback(uint32_t number);")
+    w()
+    w("    // The Table of `dbPath`, built on first use (which opens the database).")
+    w("    static Table& GetTable(const MyString& dbPath);")
+    w("    static TablesHashTable_t& GetTablesHashTable();")
+    w("    static const DbTableAccess::Description<CallbackData_t>& GetTableDescription(const MyString& dbPath);")
+    w("    static const MyString& GetDefaultDbPath();")
+    w()
+    w("private:")
+    for q in d.queries:
+        w("    static void %s_FillCallback(const MyArray<Arg_t>& arguments, const %s_FillCallbackData_t& data);"
+          % (q.name, q.name))
+        w("    static void %s_ResultCallback(const RowResult& row, const %s_ResultCallbackData_t& data);"
+          % (q.name, q.name))
+    w()
+    w("    Table* table;")
+    w("    uint32_t accessor_id;")
+    w("};")
+    w()
+    w("class %s::Table : public DbTableAccess::Table<%s::Values_t, %s::CallbackData_t> {" % (C, C, C))
+    w("public:")
+    w("    class Description;")
+    w()
+    w("    // Opens the database of `dbPath` (created from the cache schema when missing) and")
+    w("    // prepares the queries in statement order.")
+    w("    explicit Table(const MyString& dbPath);")
+    w()
+    w("    MyString GetDbValue(uint32_t column, const Values_t& values) const override;")
+    w("    void SetDbValue(uint32_t column, const MyString& text, Values_t& values) const override;")
+    w("    DbId GetDbIdFromDbString(const MyString& text) const override;")
+    w("    void GetInsertedCallbackData(const DbId& id, CallbackData_t& record) override;")
+    w("    void GetBeforeRemovalCallbackData(const DbId& id, CallbackData_t& record) override;")
+    w("    void GetRemovalAbortedCallbackData(const DbId& id, CallbackData_t& record) override;")
+    w("    void GetRemovedCallbackData(const DbId& id, CallbackData_t& record) override;")
+    w("    void CopyPayload(const Values_t& values, CallbackData_t& record) const override;")
+    w("    void GetDbArgument(uint32_t column, const Values_t& values, const Arg_t& argument,")
+    w("                       ArgumentStorage_t& storage) const override;")
+    w()
+    w("    // The prepared statements, in creation order.")
+    for q in d.queries:
+        w("    uint32_t %s_StatementId;" % q.name)
+    w("};")
+    w()
+    w("class %s::Table::Description : public DbTableAccess::Description<%s::CallbackData_t> {" % (C, C))
+    w("public:")
+    w("    Description();")
+    w("};")
+    return w.text()
+
+
+def wrap_comment(text, width=96):
+    words = text.split()
+    lines, line = [], "//"
+    for word in words:
+        if len(line) + 1 + len(word) > width:
+            lines.append(line)
+            line = "//"
+        line += " " + word
+    lines.append(line)
+    return lines
+
+
+def write_source(d):
+    w = Writer()
+    C = d.class_name
+    for line in header_comment(d):
+        w(line)
+    w('#include "ConfigurableWindow/src/Database/Tables/%s.h"' % C)
+    w()
+    w('#include "ConfigurableWindow/src/Database/TulvoGenerationInfo.h"')
+    w('#include "Utilities/MyStaticInitialisator.h"')
+    w()
+    w("namespace {")
+    w("const uint32_t kDescriptionId = MyStaticInitialisator::GetUniqueIdentifier();")
+    w("const uint32_t kTablesId = MyStaticInitialisator::GetUniqueIdentifier();")
+    w("}  // namespace")
+    w()
+    w('const MyString %s::DefaultDbPath("%%s", %s);' % (C, cpp_string(DEFAULT_DB_PATH)))
+    w()
+    w("%s::Table::Description::Description()" % C)
+    w("    : DbTableAccess::Description<CallbackData_t>(%s, {" % cpp_string(d.table))
+    for c in d.columns:
+        w("          {MyString(%s), %d, MyString(%s), %s}," % (
+            cpp_string(c.name), c.code, cpp_string(c.default), "true" if c.blob else "false"))
+    w("      })")
+    w("{")
+    w("}")
+    w()
+    w("%s::Table::Table(const MyString& dbPath)" % C)
+    w("    : DbTableAccess::Table<Values_t, CallbackData_t>(")
+    w("          MyStaticInitialisator::GetContainer<Description>(kDescriptionId, %s)," %
+      cpp_string("Tulvo::%s::Table::Description" % C))
+    w("          SQLiteDataBase::GetInstance(dbPath, TulvoGenerationInfo::GetGenerationinfo(), SQLiteDataBase::AttachingInfo()),")
+    w('          MyString(%s))' % cpp_string(ID_COLUMN))
+    w("{")
+    for q in d.queries:
+        w("    %s_StatementId = database->CreatePreparedStatement(MyString(\"%%s\", %s));" % (q.name, cpp_string(q.sql)))
+    w("}")
+    w()
+    # Column-indexed operations.
+    w("MyString %s::Table::GetDbValue(uint32_t column, const Values_t& values) const" % C)
+    w("{")
+    w("    switch (column) {")
+    for c in d.columns:
+        w("        case %d: return values.%s.ToDbString(SQLITE_STATEMENT);" % (c.index, c.name))
+    w("        default: throw DbTableAccess::InvalidUsage(\"GetDbValue\", \"invalid parameter_id parameter\");")
+    w("    }")
+    w("}")
+    w()
+    w("void %s::Table::SetDbValue(uint32_t column, const MyString& text, Values_t& values) const" % C)
+    w("{")
+    w("    switch (column) {")
+    for c in d.columns:
+        if c.null_as_default:
+            w("        case %d: values.%s.FromDbString(text == %s ? MyString(%s) : text, SQLITE_STATEMENT); return;"
+              % (c.index, c.name, cpp_string(c.null_text()), cpp_string(c.default)))
+            continue
+        w("        case %d: values.%s.FromDbString(text, SQLITE_STATEMENT); return;" % (c.index, c.name))
+    w("        default: throw DbTableAccess::InvalidUsage(\"GetDbValue\", \"invalid parameter_id parameter\");")
+    w("    }")
+    w("}")
+    w()
+    w("DbId %s::Table::GetDbIdFromDbString(const MyString& text) const" % C)
+    w("{")
+    w("    DbId id(DbId::NEW_ID);")
+    w("    id.FromDbString(text, SQLITE_STATEMENT);")
+    w("    return id;")
+    w("}")
+    w()
+    for slot, kind in (("GetInsertedCallbackData", 0), ("GetBeforeRemovalCallbackData", 2),
+                       ("GetRemovalAbortedCallbackData", 4), ("GetRemovedCallbackData", 3)):
+        w("void %s::Table::%s(const DbId& id, CallbackData_t& record)" % (C, slot))
+        w("{")
+        w("    FillRecord(%d, id, record);" % kind)
+        w("}")
+        w()
+    w("void %s::Table::CopyPayload(const Values_t& values, CallbackData_t& record) const" % C)
+    w("{")
+    payload = [c for c in d.columns if c.payload]
+    if not payload:
+        w("    (void)values;")
+        w("    (void)record;")
+    for c in payload:
+        w("    record.%s = values.%s;" % (c.name, c.name))
+    w("}")
+    w()
+    w("void %s::Table::GetDbArgument(uint32_t column, const Values_t& values, const Arg_t& argument," % C)
+    w("                              ArgumentStorage_t& storage) const")
+    w("{")
+    w("    switch (column) {")
+    for c in d.columns:
+        w("        case %d: DbTableAccessArguments::BindValue(argument, storage, values.%s); return;" % (c.index, c.name))
+    w("        default: throw DbTableAccess::InvalidUsage(\"GetDbValue\", \"invalid parameter_id parameter\");")
+    w("    }")
+    w("}")
+    w()
+    # Statics.
+    w("const MyString& %s::GetDefaultDbPath()" % C)
+    w("{")
+    w("    return DefaultDbPath;")
+    w("}")
+    w()
+    w("%s::TablesHashTable_t& %s::GetTablesHashTable()" % (C, C))
+    w("{")
+    w("    // Built in this order, so that each outlives what is built after it.")
+    w("    TableBase::RequireTableList();")
+    w("    MyStaticInitialisator::GetContainer<Table::Description>(kDescriptionId, %s);" %
+      cpp_string("Tulvo::%s::Table::Description" % C))
+    w("    return MyStaticInitialisator::GetContainer<DbTableAccess::TableRegistry<Table>>(kTablesId, %s).tables;" %
+      cpp_string("Tulvo::%s::Table" % C))
+    w("}")
+    w()
+    w("%s::Table& %s::GetTable(const MyString& dbPath)" % (C, C))
+    w("{")
+    w("    GetTablesHashTable();")
+    w("    return MyStaticInitialisator::GetContainer<DbTableAccess::TableRegistry<Table>>(kTablesId, %s).Get(dbPath);" %
+      cpp_string("Tulvo::%s::Table" % C))
+    w("}")
+    w()
+    w("const DbTableAccess::Description<%s::CallbackData_t>& %s::GetTableDescription(const MyString& dbPath)" % (C, C))
+    w("{")
+    w("    return *GetTable(dbPath).description;")
+    w("}")
+    w()
+    # Row object.
+    w("%s::%s(const DbId& id, const MyString& dbPath, bool suppressCallbacks)" % (C, C))
+    w("    : DbTableAccess(suppressCallbacks), table(&GetTable(dbPath)), accessor_id(table->CreateAccess(id))")
+    w("{")
+    w("}")
+    w()
+    w("%s::~%s()" % (C, C))
+    w("{")
+    w("    table->DestroyAccess(accessor_id);")
+    w("}")
+    w()
+    w("DbId %s::%s() const" % (C, d.id_getter))
+    w("{")
+    w("    return table->GetHandledEntryLocked(accessor_id);")
+    w("}")
+    w()
+    w("void %s::ChangeEntry(const DbId& id)" % C)
+    w("{")
+    w("    table->ChangeEntryLocked(accessor_id, id);")
+    w("}")
+    w()
+    w("bool %s::IsUpToDate(uint32_t column) const" % C)
+    w("{")
+    w("    return table->IsUpToDateLocked(accessor_id, column);")
+    w("}")
+    w()
+    w("bool %s::IsUpToDate() const" % C)
+    w("{")
+    w("    return table->IsUpToDateLocked(accessor_id);")
+    w("}")
+    w()
+    w("void %s::ResetModificationFlags()" % C)
+    w("{")
+    w("    table->ResetModificationFlagsLocked(accessor_id);")
+    w("}")
+    w()
+    for c in d.setter_columns():
+        w("%s %s::Get%s() const" % (c.cpp, C, c.name))
+        w("{")
+        w("    return table->GetColumn(accessor_id, &Values_t::%s);" % c.name)
+        w("}")
+        w()
+        w("%s %s::Get%s(const DbId& id, const MyString& dbPath)" % (c.cpp, C, c.name))
+        w("{")
+        w("    return GetTable(dbPath).ReadColumn(id, %d, &Values_t::%s, %s);" % (c.index, c.name, cpp_string("Get" + c.name)))
+        w("}")
+        w()
+        w("void %s::Set%s(const %s& value)" % (C, c.name, c.cpp))
+        w("{")
+        if c.raw_equality:
+            w("    table->SetColumn(accessor_id, suppressCallbacks, %d, &Values_t::%s, &CallbackData_t::%sModified, value,"
+              % (c.index, c.name, c.name))
+            w("                     [](const %s& a, const %s& b) { return a.RawVal() == b.RawVal(); });" % (c.cpp, c.cpp))
+        else:
+            w("    table->SetColumn(accessor_id, suppressCallbacks, %d, &Values_t::%s, &CallbackData_t::%sModified, value);"
+              % (c.index, c.name, c.name))
+        w("}")
+        w()
+        w("void %s::SetDefault%s(const %s& value)" % (C, c.name, c.cpp))
+        w("{")
+        w("    table->SetDefaultColumn(accessor_id, &Values_t::%s, value);" % c.name)
+        w("}")
+        w()
+    w("void %s::Save(bool insertNew)" % C)
+    w("{")
+    w("    table->SaveLocked(accessor_id, suppressCallbacks, insertNew);")
+    w("}")
+    w()
+    w("void %s::Remove()" % C)
+    w("{")
+    w("    table->RemoveLocked(accessor_id, suppressCallbacks);")
+    w("}")
+    w()
+    for op, ret in (("BeginTransaction", "void"), ("CommitTransaction", "void"),
+                    ("RollbackTransaction", "void"), ("IsInTransaction", "bool")):
+        w("%s %s::%s(const MyString& dbPath)" % (ret, C, op))
+        w("{")
+        w("    %sGetTable(dbPath).%sLocked();" % ("return " if ret != "void" else "", op))
+        w("}")
+        w()
+    w("void %s::FlushAll(const MyString& dbPath)" % C)
+    w("{")
+    w("    GetTable(dbPath).FlushLocked();")
+    w("}")
+    w()
+    w("bool %s::ReferencesAreClean(const MyString& dbPath)" % C)
+    w("{")
+    w("    return GetTable(dbPath).ReferencesAreClean();")
+    w("}")
+    w()
+    w("uint32_t %s::RegisterClassCallback(void (*function)(void*, void*), void* userData, const MyString& dbPath)" % C)
+    w("{")
+    w("    return GetTable(dbPath).RegisterClassCallbackLocked(function, userData);")
+    w("}")
+    w()
+    w("void %s::UnregisterClassCallback(uint32_t number, const MyString& dbPath)" % C)
+    w("{")
+    w("    GetTable(dbPath).UnregisterClassCallbackLocked(number);")
+    w("}")
+    w()
+    w("uint32_t %s::RegisterInstanceCallback(void (*function)(void*, void*), void* userData)" % C)
+    w("{")
+    w("    return table->RegisterAccessorCallbackLocked(accessor_id, function, userData);")
+    w("}")
+    w()
+    w("void %s::UnregisterInstanceCallback(uint32_t number)" % C)
+    w("{")
+    w("    table->UnregisterAccessorCallbackLocked(accessor_id, number);")
+    w("}")
+    w()
+    for q in d.queries:
+        write_query(w, d, q)
+    return w.text()
+
+
+def write_query(w, d, q):
+    C = d.class_name
+    params = ["const %s& %s" % (a.cpp, a.parameter) for a in q.arguments] + ["const MyString& dbPath"]
+    w("// %s" % q.sql)
+    w("MyArray<%s::%s> %s::%s(%s)" % (C, q.result, C, q.name, ", ".join(params)))
+    w("{")
+    w("    MyArray<%s> result(50);" % q.result)
+    w("    Table& table = GetTable(dbPath);")
+    w("    MyMutexAutoLock lock(table.mutex, true);")
+    w("    GetTable(dbPath).FlushForQuery();")
+    w("    const Callback<RowResult> resultCallback(&%s_ResultCallback, %s_ResultCallbackData_t{&result});" % (q.name, q.name))
+    if q.arguments:
+        w("    const %s_FillCallbackData_t fillData{" % q.name)
+        for a in q.arguments:
+            w("        %s," % (a.text_expression() if a.bind == "text" else a.parameter))
+        w("    };")
+    else:
+        w("    const %s_FillCallbackData_t fillData{};" % q.name)
+    w("    const Callback<MyArray<Arg_t>> fillCallback(&%s_FillCallback, fillData);" % q.name)
+    w("    table.database->ExecutePreparedStatement(table.%s_StatementId, fillCallback, resultCallback);" % q.name)
+    w("    return result;")
+    w("}")
+    w()
+    w("void %s::%s_FillCallback(const MyArray<Arg_t>& arguments, const %s_FillCallbackData_t& data)" % (C, q.name, q.name))
+    w("{")
+    if not q.arguments:
+        w("    (void)arguments;")
+        w("    (void)data;")
+    for i, a in enumerate(q.arguments):
+        helper = "SetTextArgument" if a.bind == "text" else "SetInt32Argument"
+        w("    Table::%s(arguments, %d, data.%s);" % (helper, i, a.field))
+    w("}")
+    w()
+    w("void %s::%s_ResultCallback(const RowResult& row, const %s_ResultCallbackData_t& data)" % (C, q.name, q.name))
+    w("{")
+    w("    %s& record = data.result->AddElement(%s());" % (q.result, q.result))
+    w("    MyString text;")
+    w("    row.GetTextArg(0, text);")
+    w("    record.Id.FromDbString(text, UNQUOTED_VALUE);")
+    for i, c in enumerate(q.returns, start=1):
+        w("    row.GetTextArg(%d, text);" % i)
+        w("    record.%s.FromDbString(text, UNQUOTED_VALUE);" % c.name)
+    w("}")
+    w()
+
+
+def write_test_columns(d):
+    """The columns of the class as test cases: name, index, type, default text, BLOB flag and
+    the class's named members of the column, so that one test can run over every column."""
+    w = Writer()
+    C = d.class_name
+    for line in header_comment(d):
+        w(line)
+    w("#pragma once")
+    w()
+    w('#include "ConfigurableWindow/src/Database/Tables/%s.h"' % C)
+    w('#include "tests/ConfigurableWindow/Database/GeneratedColumns.h"')
+    w()
+    w("template <>")
+    w("struct GeneratedClass<%s> {" % C)
+    w("    using Class = %s;" % C)
+    w("    static constexpr const char* kClassName = %s;" % cpp_string(C))
+    w("    static constexpr const char* kTableName = %s;" % cpp_string(d.table))
+    w("    static constexpr uint32_t kColumnCount = %d;" % len(d.columns))
+    w("    static constexpr bool kSynchronised = %s;" % ("true" if d.synchronised else "false"))
+    w("    static DbId GetId(const Class& row) { return row.%s(); }" % d.id_getter)
+    w("    static std::vector<ColumnCase<Class>> Columns()")
+    w("    {")
+    w("        return {")
+    for c in d.setter_columns():
+        w("            MakeColumnCase<Class, %s>(%s, %d, %s, %s, %s," % (
+            c.cpp, cpp_string(c.name), c.index, cpp_string(c.type_name), cpp_string(c.default),
+            "true" if c.blob else "false"))
+        w("                [](const Class& row) { return row.Get%s(); }," % c.name)
+        w("                [](const DbId& id, const MyString& key) { return Class::Get%s(id, key); }," % c.name)
+        w("                [](Class& row, const %s& value) { row.Set%s(value); }," % (c.cpp, c.name))
+        w("                [](Class& row, const %s& value) { row.SetDefault%s(value); }," % (c.cpp, c.name))
+        w("                [](const Class::CallbackData_t& record) { return record.%sModified; })," % c.name)
+    w("        };")
+    w("    }")
+    w("};")
+    return w.text()
+
+
+def write_pattern_test(d):
+    """The shared behaviour of the local-cache classes, instantiated for this class alone."""
+    w = Writer()
+    for line in header_comment(d):
+        w(line)
+    w('#include "tests/ConfigurableWindow/Database/%sColumns.h"' % d.class_name)
+    w('#include "tests/ConfigurableWindow/Database/CacheTablePattern.h"')
+    w()
+    w("namespace {")
+    w("INSTANTIATE_TYPED_TEST_SUITE_P(%s, CachePattern, ::testing::Types<%s>);" % (d.class_name, d.class_name))
+    w("}  // namespace")
+    return w.text()
+
+
+def load(path):
+    with open(path, encoding="utf-8") as f:
+        data = json.load(f)
+    source = path.replace(os.sep, "/")
+    marker = "ConfigurableWindow/src/Database/Tables/"
+    if marker in source:
+        source = marker + source.split(marker, 1)[1]
+    return TableDescription(data, source)
+
+
+def write_file(path, text):
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--layer", choices=["cache", "cache-test"])
+    parser.add_argument("--description")
+    parser.add_argument("--output-dir")
+    parser.add_argument("--class-name", metavar="DESCRIPTION")
+    args = parser.parse_args()
+    try:
+        if args.class_name:
+            print(load(args.class_name).class_name, end="")
+            return 0
+        if not (args.layer and args.description and args.output_dir):
+            parser.error("--layer, --description and --output-dir are needed")
+        d = load(args.description)
+        os.makedirs(args.output_dir, exist_ok=True)
+        if args.layer == "cache":
+            write_file(os.path.join(args.output_dir, d.class_name + ".h"), write_header(d))
+            write_file(os.path.join(args.output_dir, d.class_name + ".cpp"), write_source(d))
+        else:
+            write_file(os.path.join(args.output_dir, d.class_name + "Columns.h"), write_test_columns(d))
+            write_file(os.path.join(args.output_dir, d.class_name + "PatternTest.cpp"), write_pattern_test(d))
+    except (DescriptionError, KeyError, ValueError) as e:
+        print("%s: %s" % (args.description or args.class_name, e), file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

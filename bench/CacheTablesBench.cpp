@@ -1,0 +1,309 @@
+// The generated local-cache classes against raw SQLite prepared statements on the same work,
+// on the buffer-field table (21 columns, one BLOB):
+// - Save of 100,000 new rows inside one transaction;
+// - FlushAll of 100,000 cached rows with one changed column each, inside one transaction;
+// - the static getter by id over a warm cache (the row is held by a row object), against a
+//   prepared one-column SELECT.
+// The Save benchmark also reports the memory that the 100,000 cached rows take (resident set
+// growth while their row objects live, divided by the row count).
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include "ConfigurableWindow/src/Database/Tables/CacheConfigurableWindowTableDataBufferAccess.h"
+#include "ConfigurableWindow/src/Database/TulvoGenerationInfo.h"
+#include "Utilities/ConfigurationManager.h"
+#include "Utilities/MyStaticInitialisator.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Access = CacheConfigurableWindowTableDataBufferAccess;
+
+constexpr int kRows = 100000;
+constexpr int kBlobBytes = 64;
+
+// A private data directory and the singleton registry, made once for the whole run.
+class Setting {
+public:
+    static Setting& Get()
+    {
+        static Setting setting;
+        return setting;
+    }
+    const fs::path& DataDir() const { return m_data; }
+    // A database key never used before, so that every run starts from an empty file.
+    MyString NewKey() { return MyString("bench-%d", m_keys++); }
+
+private:
+    Setting()
+    {
+        std::string pattern = (fs::temp_directory_path() / "cache-tables-bench.XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) {
+            std::abort();
+        }
+        m_root = pattern;
+        for (const char* variable : {"KYL_HOME", "TMPDIR", "XDG_RUNTIME_DIR"}) {
+            fs::create_directories(m_root / variable);
+            fs::permissions(m_root / variable, fs::perms::owner_all);
+            setenv(variable, (m_root / variable).c_str(), 1);
+        }
+        m_data = m_root / "data";
+        fs::create_directories(m_data);
+        m_registry = std::make_unique<MyStaticInitialisator>();
+        ConfigurationManager::WriteString("General", "Data_Dir", MyString("%s", m_data.c_str()));
+    }
+    ~Setting()
+    {
+        m_registry.reset();
+        std::error_code ignored;
+        fs::remove_all(m_root, ignored);
+    }
+
+    fs::path m_root;
+    fs::path m_data;
+    int m_keys = 0;
+    std::unique_ptr<MyStaticInitialisator> m_registry;
+};
+
+Buffer Blob(int i)
+{
+    Buffer blob(kBlobBytes);
+    for (int b = 0; b < kBlobBytes; ++b) {
+        const uint8_t byte = static_cast<uint8_t>(i + b);
+        blob.PushPod(1, &byte);
+    }
+    return blob;
+}
+
+void Fill(Access& row, int i, const Buffer& blob)
+{
+    row.SetTableDataID_BV(Int64(2));
+    row.SetTableDataID_CID(Int64(3));
+    row.SetTableDataID_CEID(Int32(i));
+    row.SetTableId(ConfigurableWindow::TableId::From(7));
+    row.SetSubTableId(ConfigurableWindow::SubTableId::From(1));
+    row.SetBufferEntries_0(blob);
+    row.SetDbSyncID(Int64(-1));
+    row.SetDbSyncLocallyModified(Bool(true));
+}
+
+long ResidentBytes()
+{
+    long pages = 0;
+    long resident = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) {
+            resident = 0;
+        }
+        std::fclose(statm);
+    }
+    return resident * sysconf(_SC_PAGESIZE);
+}
+
+// A raw connection to a fresh file with the cache schema.
+sqlite3* RawDatabase()
+{
+    const fs::path file = Setting::Get().DataDir() / (std::string(Setting::Get().NewKey().GetCString()) + "-raw.db3");
+    sqlite3* db = nullptr;
+    if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) {
+        std::abort();
+    }
+    const MyArray<MyString> schema = TulvoGenerationInfo::GetGenerationinfo().GetData();
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    for (uint32_t i = 0; i < schema.GetSize(); ++i) {
+        if (sqlite3_exec(db, schema.GetElement(i).GetCString(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+            std::abort();
+        }
+    }
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    return db;
+}
+
+const char kRawInsert[] =
+    "INSERT INTO ConfigurableWindowTableDataBuffer (TableDataID_BV, TableDataID_CID, TableDataID_CEID, TableId, "
+    "SubTableId, BufferEntries_0, DbSyncID, DbSyncInsertedBackupVersion, DbSyncInsertedClientUniqueId, "
+    "DbSyncInsertedClientEntryId, DbSyncDeleted, DbSyncRemovedFromServer, DbSyncLastModifiedBackupVersion, "
+    "DbSyncLastModifiedTimeStamp, DbSyncShallDelete, DbSyncLocallyDeleted, DbSyncLocallyModified, "
+    "DbSyncFKBackupVersion, DbSyncFKClientUniqueId, DbSyncFKClientEntryId) "
+    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING entry_id";
+
+void RawInsertRows(sqlite3* db, int count)
+{
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(db, kRawInsert, -1, &insert, nullptr);
+    for (int i = 0; i < count; ++i) {
+        const Buffer blob = Blob(i);
+        sqlite3_reset(insert);
+        sqlite3_bind_int64(insert, 1, 2);
+        sqlite3_bind_int64(insert, 2, 3);
+        sqlite3_bind_int(insert, 3, i);
+        sqlite3_bind_int64(insert, 4, 7);
+        sqlite3_bind_int64(insert, 5, 1);
+        sqlite3_bind_blob(insert, 6, blob.GetDataPtr(), static_cast<int>(blob.GetSize()), SQLITE_STATIC);
+        sqlite3_bind_int64(insert, 7, -1);
+        for (int column = 8; column <= 20; ++column) {
+            sqlite3_bind_int64(insert, column, column == 17 ? 1 : (column == 10 || column == 20 ? -1 : 0));
+        }
+        while (sqlite3_step(insert) == SQLITE_ROW) {
+            benchmark::DoNotOptimize(sqlite3_column_int(insert, 0));
+        }
+    }
+    sqlite3_finalize(insert);
+}
+
+void SaveNewRows(benchmark::State& state)
+{
+    long perRow = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const MyString key = Setting::Get().NewKey();
+        Access::GetTable(key);
+        std::vector<std::unique_ptr<Access>> rows;
+        rows.reserve(kRows);
+        const long before = ResidentBytes();
+        state.ResumeTiming();
+
+        Access::BeginTransaction(key);
+        for (int i = 0; i < kRows; ++i) {
+            rows.push_back(std::make_unique<Access>(DbId(DbId::NEW_ID), key, false));
+            Fill(*rows.back(), i, Blob(i));
+            rows.back()->Save(true);
+        }
+        Access::CommitTransaction(key);
+
+        state.PauseTiming();
+        // The first run grows the heap; later ones reuse what it freed.
+        perRow = std::max(perRow, (ResidentBytes() - before) / kRows);
+        rows.clear();
+        state.ResumeTiming();
+    }
+    state.counters["bytes_per_cached_row"] = static_cast<double>(perRow);
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+void RawSaveNewRows(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        sqlite3* db = RawDatabase();
+        state.ResumeTiming();
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        RawInsertRows(db, kRows);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        state.PauseTiming();
+        sqlite3_close(db);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+void FlushAllModifiedRows(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        const MyString key = Setting::Get().NewKey();
+        std::vector<std::unique_ptr<Access>> rows;
+        rows.reserve(kRows);
+        Access::BeginTransaction(key);
+        for (int i = 0; i < kRows; ++i) {
+            rows.push_back(std::make_unique<Access>(DbId(DbId::NEW_ID), key, false));
+            Fill(*rows.back(), i, Blob(i));
+            rows.back()->Save(true);
+        }
+        Access::CommitTransaction(key);
+        for (int i = 0; i < kRows; ++i) {
+            rows[i]->SetTableDataID_CEID(Int32(i + 1));
+        }
+        state.ResumeTiming();
+
+        Access::BeginTransaction(key);
+        Access::FlushAll(key);
+        Access::CommitTransaction(key);
+
+        state.PauseTiming();
+        rows.clear();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+void RawUpdateRows(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        sqlite3* db = RawDatabase();
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        RawInsertRows(db, kRows);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        state.ResumeTiming();
+
+        sqlite3_stmt* update = nullptr;
+        sqlite3_prepare_v2(db, "UPDATE ConfigurableWindowTableDataBuffer SET TableDataID_CEID = ? WHERE entry_id = ?", -1,
+                           &update, nullptr);
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        for (int i = 0; i < kRows; ++i) {
+            sqlite3_reset(update);
+            sqlite3_bind_int(update, 1, i + 1);
+            sqlite3_bind_int(update, 2, i + 1);
+            sqlite3_step(update);
+        }
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_finalize(update);
+
+        state.PauseTiming();
+        sqlite3_close(db);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+void StaticGetterWarmCache(benchmark::State& state)
+{
+    const MyString key = Setting::Get().NewKey();
+    Access row(DbId(DbId::NEW_ID), key, false);
+    Fill(row, 1, Blob(1));
+    row.Save(true);
+    const DbId id = row.GetConfigurableWindowTableDataBufferID();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(Access::GetTableDataID_CEID(id, key));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void RawSelectById(benchmark::State& state)
+{
+    sqlite3* db = RawDatabase();
+    RawInsertRows(db, 1);
+    sqlite3_stmt* select = nullptr;
+    sqlite3_prepare_v2(db, "SELECT TableDataID_CEID FROM ConfigurableWindowTableDataBuffer WHERE entry_id = ?", -1,
+                       &select, nullptr);
+    for (auto _ : state) {
+        sqlite3_reset(select);
+        sqlite3_bind_int(select, 1, 1);
+        if (sqlite3_step(select) == SQLITE_ROW) {
+            benchmark::DoNotOptimize(sqlite3_column_int(select, 0));
+        }
+    }
+    sqlite3_finalize(select);
+    sqlite3_close(db);
+    state.SetItemsProcessed(state.iterations());
+}
+
+}  // namespace
+
+BENCHMARK(SaveNewRows)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(RawSaveNewRows)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(FlushAllModifiedRows)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(RawUpdateRows)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(StaticGetterWarmCache);
+BENCHMARK(RawSelectById);
