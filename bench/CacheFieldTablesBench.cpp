@@ -93,8 +93,19 @@ void Populate(const char* table, const std::string& columns, const std::string& 
                             std::to_string(kRows) + ") INSERT INTO " + table + " (" + columns +
                             ", DbSyncID, DbSyncLocallyDeleted, DbSyncFKBackupVersion, DbSyncFKClientUniqueId, "
                             "DbSyncFKClientEntryId) SELECT " + values + ", -1, 0, 1, 2, i FROM n";
+    // The phonetic keys' triggers fire one another on every write of a row (each AFTER UPDATE
+    // trigger runs on the others' updates), over a thousand key computations per row: they
+    // are set aside while the table is filled, the keys written directly.
+    const MyArray<MyArray<DataBase::result_t>> triggers = database.Execute(
+        MyString("SELECT name, sql FROM sqlite_master WHERE type = 'trigger' AND tbl_name = '%s'", table));
     database.BeginTransaction();
+    for (uint32_t t = 0; t < triggers.GetSize(); ++t) {
+        database.Execute(MyString("DROP TRIGGER %s", triggers.GetElement(t).GetElement(0).value.GetCString()));
+    }
     database.Execute(MyString("%s", sql.c_str()));
+    for (uint32_t t = 0; t < triggers.GetSize(); ++t) {
+        database.Execute(triggers.GetElement(t).GetElement(1).value);
+    }
     database.CommitTransaction();
 }
 
@@ -127,8 +138,9 @@ void BankByRecord(benchmark::State& state, const char* table, const char* column
 void BM_PhoneticTextBankByRecord(benchmark::State& state)
 {
     BankByRecord<CacheConfigurableWindowTableDataPhoneticTextAccess>(
-        state, "ConfigurableWindowTableDataPhoneticText", (std::string(kBankColumns) + ", PhoneticTextEntries_0").c_str(),
-        (std::string(kBankValues) + ", 'Martin' || i").c_str());
+        state, "ConfigurableWindowTableDataPhoneticText",
+        (std::string(kBankColumns) + ", PhoneticTextEntries_0, PhoneticTextEntries_0_phonetics").c_str(),
+        (std::string(kBankValues) + ", 'Martin' || i, DbSyncGetPhonetics('Martin' || i)").c_str());
 }
 void BM_TableLinkBankByRecord(benchmark::State& state)
 {

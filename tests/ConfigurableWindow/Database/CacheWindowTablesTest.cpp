@@ -935,8 +935,8 @@ TEST_F(CacheTableTest, WindowEntriesOfOneWindowWithTheirDisplayData)
 }
 
 // ---------------------------------------------------------------------------------------------
-// A field type's save-history flag is not a change of its own: the setter compares the
-// field-type numbers; a new number is stored with the flag it carries.
+// Switching a field's history on or off is a change of the stored number: it is kept, reported
+// and written, like any other new field type.
 
 template <class Class>
 struct FieldTypeColumn;
@@ -962,7 +962,7 @@ class CacheFieldTypeColumn : public CacheTableTest {};
 using FieldTypeClasses = ::testing::Types<TableTypeText, GUIEntry>;
 TYPED_TEST_SUITE(CacheFieldTypeColumn, FieldTypeClasses);
 
-TYPED_TEST(CacheFieldTypeColumn, SaveHistoryFlagAloneIsNoChange)
+TYPED_TEST(CacheFieldTypeColumn, SaveHistorySwitchIsStored)
 {
     using F = FieldTypeColumn<TypeParam>;
     FieldType flagged = FieldType::From(5);
@@ -977,20 +977,27 @@ TYPED_TEST(CacheFieldTypeColumn, SaveHistoryFlagAloneIsNoChange)
     Recorder<typename TypeParam::CallbackData_t> heard;
     row.RegisterInstanceCallback(&decltype(heard)::Receive, &heard);
 
+    const std::string table = Str(TypeParam::GetTableDescription(this->Key()).tableName);
+    const std::string stored = std::string("SELECT ") + F::kName + " FROM " + table +
+                               " WHERE entry_id = " + std::to_string(id.GetId());
+
     F::Set(row, flagged);
-    EXPECT_TRUE(heard.records.empty());
-    EXPECT_EQ(F::Get(row).RawVal(), 5);
+    ASSERT_EQ(heard.records.size(), 1u);
+    EXPECT_EQ(F::Get(row).RawVal(), 1000000006);
+    EXPECT_FALSE(row.IsUpToDate(F::kColumn));
+    row.Save(true);
+    EXPECT_EQ(this->Value(stored), "1000000006");
+
+    F::Set(row, flagged);
+    EXPECT_EQ(heard.records.size(), 1u) << "the same number is no change";
     EXPECT_TRUE(row.IsUpToDate(F::kColumn));
 
     F::Set(row, other);
-    ASSERT_EQ(heard.records.size(), 1u);
+    ASSERT_EQ(heard.records.size(), 2u);
     EXPECT_EQ(F::Get(row).RawVal(), 1000000007);
     EXPECT_FALSE(row.IsUpToDate(F::kColumn));
     row.Save(true);
-    const std::string table = Str(TypeParam::GetTableDescription(this->Key()).tableName);
-    EXPECT_EQ(this->Value(std::string("SELECT ") + F::kName + " FROM " + table +
-                          " WHERE entry_id = " + std::to_string(id.GetId())),
-              "1000000007");
+    EXPECT_EQ(this->Value(stored), "1000000007");
 }
 
 // ---------------------------------------------------------------------------------------------
