@@ -2,10 +2,8 @@
 // definitions, each on a table of 100,000 rows: rows returned per second (counter "rows").
 // Every look-up returns the ten rows of one key (one row for a record head by id), a
 // different key each time.
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <memory>
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -20,8 +18,7 @@
 #include "ConfigurableWindow/src/Database/Tables/CacheConfigurableWindowTableTypePhoneticTextAccess.h"
 #include "ConfigurableWindow/src/Database/Tables/CacheConfigurableWindowTableTypeTableAccess.h"
 #include "ConfigurableWindow/src/Database/TulvoGenerationInfo.h"
-#include "Utilities/ConfigurationManager.h"
-#include "Utilities/MyStaticInitialisator.h"
+#include "bench/BenchSupport.h"
 
 namespace {
 
@@ -50,31 +47,9 @@ public:
     }
 
 private:
-    Setting()
-    {
-        std::string pattern = (fs::temp_directory_path() / "field-tables-bench.XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            std::abort();
-        }
-        m_root = pattern;
-        for (const char* variable : {"KYL_HOME", "TMPDIR", "XDG_RUNTIME_DIR"}) {
-            fs::create_directories(m_root / variable);
-            fs::permissions(m_root / variable, fs::perms::owner_all);
-            setenv(variable, (m_root / variable).c_str(), 1);
-        }
-        fs::create_directories(m_root / "data");
-        m_registry = std::make_unique<MyStaticInitialisator>();
-        ConfigurationManager::WriteString("General", "Data_Dir", MyString("%s", (m_root / "data").c_str()));
-    }
-    ~Setting()
-    {
-        m_registry.reset();
-        std::error_code ignored;
-        fs::remove_all(m_root, ignored);
-    }
+    Setting() : m_folders("field-tables-bench", true) {}
 
-    fs::path m_root;
-    std::unique_ptr<MyStaticInitialisator> m_registry;
+    BenchFolders m_folders;
 };
 
 // Fills `table` once with kRows rows; `columns` and `values` are the INSERT's lists, the

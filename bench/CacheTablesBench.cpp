@@ -21,8 +21,7 @@
 
 #include "ConfigurableWindow/src/Database/Tables/CacheConfigurableWindowTableDataBufferAccess.h"
 #include "ConfigurableWindow/src/Database/TulvoGenerationInfo.h"
-#include "Utilities/ConfigurationManager.h"
-#include "Utilities/MyStaticInitialisator.h"
+#include "bench/BenchSupport.h"
 
 namespace {
 
@@ -40,39 +39,15 @@ public:
         static Setting setting;
         return setting;
     }
-    const fs::path& DataDir() const { return m_data; }
+    const fs::path& DataDir() const { return m_folders.DataDir(); }
     // A database key never used before, so that every run starts from an empty file.
     MyString NewKey() { return MyString("bench-%d", m_keys++); }
 
 private:
-    Setting()
-    {
-        std::string pattern = (fs::temp_directory_path() / "cache-tables-bench.XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            std::abort();
-        }
-        m_root = pattern;
-        for (const char* variable : {"KYL_HOME", "TMPDIR", "XDG_RUNTIME_DIR"}) {
-            fs::create_directories(m_root / variable);
-            fs::permissions(m_root / variable, fs::perms::owner_all);
-            setenv(variable, (m_root / variable).c_str(), 1);
-        }
-        m_data = m_root / "data";
-        fs::create_directories(m_data);
-        m_registry = std::make_unique<MyStaticInitialisator>();
-        ConfigurationManager::WriteString("General", "Data_Dir", MyString("%s", m_data.c_str()));
-    }
-    ~Setting()
-    {
-        m_registry.reset();
-        std::error_code ignored;
-        fs::remove_all(m_root, ignored);
-    }
+    Setting() : m_folders("cache-tables-bench", true) {}
 
-    fs::path m_root;
-    fs::path m_data;
+    BenchFolders m_folders;
     int m_keys = 0;
-    std::unique_ptr<MyStaticInitialisator> m_registry;
 };
 
 Buffer Blob(int i)

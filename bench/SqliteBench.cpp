@@ -1,9 +1,7 @@
 // The local storage engine against raw SQLite on the same work: 100,000 inserts into a cache
 // table in one transaction through prepared statements, a 10,000-row SELECT through Execute,
 // and phonetic keys of French surnames.
-#include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,9 +10,8 @@
 
 #include "ConfigurableWindow/src/Database/SQLiteDataBase.h"
 #include "ConfigurableWindow/src/Database/TulvoGenerationInfo.h"
-#include "Utilities/ConfigurationManager.h"
-#include "Utilities/MyStaticInitialisator.h"
 #include "Utilities/Phonetic/PhoneticComparison.h"
+#include "bench/BenchSupport.h"
 
 namespace {
 
@@ -35,34 +32,12 @@ public:
         static Setting setting;
         return setting;
     }
-    const fs::path& Root() const { return m_root; }
+    const fs::path& Root() const { return m_folders.Root(); }
 
 private:
-    Setting()
-    {
-        std::string pattern = (fs::temp_directory_path() / "sqlite-bench.XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            std::abort();
-        }
-        m_root = pattern;
-        for (const char* variable : {"KYL_HOME", "TMPDIR", "XDG_RUNTIME_DIR"}) {
-            fs::create_directories(m_root / variable);
-            fs::permissions(m_root / variable, fs::perms::owner_all);
-            setenv(variable, (m_root / variable).c_str(), 1);
-        }
-        fs::create_directories(m_root / "data");
-        m_registry = std::make_unique<MyStaticInitialisator>();
-        ConfigurationManager::WriteString("General", "Data_Dir", MyString("%s", (m_root / "data").c_str()));
-    }
-    ~Setting()
-    {
-        m_registry.reset();
-        std::error_code ignored;
-        fs::remove_all(m_root, ignored);
-    }
+    Setting() : m_folders("sqlite-bench", true) {}
 
-    fs::path m_root;
-    std::unique_ptr<MyStaticInitialisator> m_registry;
+    BenchFolders m_folders;
 };
 
 SQLiteDataBase& Cache()

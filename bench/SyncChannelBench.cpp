@@ -20,7 +20,7 @@
 #include <benchmark/benchmark.h>
 
 #include "ConfigurableWindow/src/Database/Synchronisation/Communication.h"
-#include "Utilities/MyStaticInitialisator.h"
+#include "bench/BenchSupport.h"
 #include "tests/ConfigurableWindow/Database/Synchronisation/SyncTestCertificate.h"
 #include "tests/ConfigurableWindow/Database/Synchronisation/SyncTestServer.h"
 
@@ -45,31 +45,17 @@ public:
     const TestCertificate& Certificate() const { return m_certificate; }
 
 private:
-    Setting() : m_certificate("Sync bench server", {"localhost"}, {"127.0.0.1"})
+    Setting()
+        : m_certificate("Sync bench server", {"localhost"}, {"127.0.0.1"}),
+          m_folders("sync-channel-bench", false),
+          m_trustFile((m_folders.Root() / "trusted.pem").string())
     {
-        std::string pattern = (fs::temp_directory_path() / "sync-channel-bench.XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr)
-            std::abort();
-        m_root = pattern;
-        for (const char* variable : {"KYL_HOME", "TMPDIR", "XDG_RUNTIME_DIR"}) {
-            fs::create_directories(m_root / variable);
-            fs::permissions(m_root / variable, fs::perms::owner_all);
-            setenv(variable, (m_root / variable).c_str(), 1);
-        }
-        m_registry = std::make_unique<MyStaticInitialisator>();
-        m_trustFile = (m_root / "trusted.pem").string();
         WriteTrustFile(m_trustFile, {&m_certificate});
     }
-    ~Setting()
-    {
-        m_registry.reset();
-        std::error_code ignored;
-        fs::remove_all(m_root, ignored);
-    }
 
-    fs::path m_root;
-    std::unique_ptr<MyStaticInitialisator> m_registry;
+    // Declared first: the folders go before the certificate, as they are made after it.
     TestCertificate m_certificate;
+    BenchFolders m_folders;
     std::string m_trustFile;
 };
 

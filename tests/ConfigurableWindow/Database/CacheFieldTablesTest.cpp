@@ -38,94 +38,26 @@ using BufferTypes = CacheConfigurableWindowTableTypeBufferAccess;
 using PhoneticTypes = CacheConfigurableWindowTableTypePhoneticTextAccess;
 using LinkTypes = CacheConfigurableWindowTableTypeTableAccess;
 
-template <class Result>
-std::vector<int32_t> Ids(const MyArray<Result>& results)
-{
-    std::vector<int32_t> ids;
-    for (uint32_t i = 0; i < results.GetSize(); ++i) {
-        ids.push_back(results.GetElement(i).Id.GetId());
-    }
-    return ids;
-}
-
-bool Ran(const std::string& text)
-{
-    for (const std::string& ran : StatementLog::Texts()) {
-        if (ran == text) {
-            return true;
-        }
-    }
-    return false;
-}
-
-std::vector<std::string> Writes()
-{
-    std::vector<std::string> writes;
-    for (const std::string& statement : StatementLog::Statements()) {
-        if (statement.rfind("INSERT", 0) == 0 || statement.rfind("UPDATE", 0) == 0 ||
-            statement.rfind("DELETE", 0) == 0) {
-            writes.push_back(statement);
-        }
-    }
-    return writes;
-}
-
-template <class Record>
-struct Recorder {
-    std::vector<Record> records;
-    static void Receive(void* data, void* user)
-    {
-        static_cast<Recorder*>(user)->records.push_back(*static_cast<Record*>(data));
-    }
-};
-
-std::string Text(const MyString& text) { return std::string(text.GetCString(), text.Size()); }
-
 // ---- Column lists, as the Parts' column tables give them ----
 
-struct ColumnSpec {
-    std::string name;
-    uint32_t code;
-    std::string defaultText;
-};
-
-// The fourteen bookkeeping columns that close every one of these tables.
-std::vector<ColumnSpec> SyncColumns()
-{
-    return {{"DbSyncID", 8, ""},
-            {"DbSyncInsertedBackupVersion", 8, ""},
-            {"DbSyncInsertedClientUniqueId", 8, ""},
-            {"DbSyncInsertedClientEntryId", 3, "-1"},
-            {"DbSyncDeleted", 5, "0"},
-            {"DbSyncRemovedFromServer", 5, "0"},
-            {"DbSyncLastModifiedBackupVersion", 8, ""},
-            {"DbSyncLastModifiedTimeStamp", 8, ""},
-            {"DbSyncShallDelete", 5, "0"},
-            {"DbSyncLocallyDeleted", 5, "0"},
-            {"DbSyncLocallyModified", 5, "0"},
-            {"DbSyncFKBackupVersion", 8, ""},
-            {"DbSyncFKClientUniqueId", 8, ""},
-            {"DbSyncFKClientEntryId", 3, "-1"}};
-}
-
 // entry_id, the owning record's reference triple, TableId, SubTableId.
-std::vector<ColumnSpec> BankHead()
+std::vector<ColumnFact> BankHead()
 {
     return {{"entry_id", 3, "-1"},      {"TableDataID_BV", 8, "1"}, {"TableDataID_CID", 8, "-1"},
             {"TableDataID_CEID", 4, "-1"}, {"TableId", 9, "0"},        {"SubTableId", 11, "0"}};
 }
 
-std::vector<ColumnSpec> Expected(std::vector<ColumnSpec> columns)
+std::vector<ColumnFact> Expected(std::vector<ColumnFact> columns)
 {
-    for (const ColumnSpec& column : SyncColumns()) {
+    for (const ColumnFact& column : SyncColumns()) {
         columns.push_back(column);
     }
     return columns;
 }
 
-std::vector<ColumnSpec> FieldDefinitionColumns(const std::string& prefix, bool withValueLists)
+std::vector<ColumnFact> FieldDefinitionColumns(const std::string& prefix, bool withValueLists)
 {
-    std::vector<ColumnSpec> columns = {{"entry_id", 3, "-1"}, {"TableId", 9, "0"}, {"SubTableId", 11, "0"}};
+    std::vector<ColumnFact> columns = {{"entry_id", 3, "-1"}, {"TableId", 9, "0"}, {"SubTableId", 11, "0"}};
     for (int n = 0; n < 5; ++n) columns.push_back({prefix + "Used_" + std::to_string(n), 5, "0"});
     for (int n = 0; n < 5; ++n) columns.push_back({prefix + "Labels_" + std::to_string(n), 0, ""});
     for (int n = 0; n < 5; ++n) columns.push_back({prefix + "Types_" + std::to_string(n), 20, "0"});
@@ -137,20 +69,20 @@ std::vector<ColumnSpec> FieldDefinitionColumns(const std::string& prefix, bool w
 
 struct DescriptionCase {
     const char* table;
-    std::function<std::vector<ColumnSpec>(const MyString&)> described;
-    std::vector<ColumnSpec> expected;
+    std::function<std::vector<ColumnFact>(const MyString&)> described;
+    std::vector<ColumnFact> expected;
 };
 
 template <class Class>
-std::function<std::vector<ColumnSpec>(const MyString&)> DescribedColumns()
+std::function<std::vector<ColumnFact>(const MyString&)> DescribedColumns()
 {
     return [](const MyString& key) {
-        std::vector<ColumnSpec> columns;
+        std::vector<ColumnFact> columns;
         const auto& description = Class::GetTableDescription(key);
         for (uint32_t i = 0; i < description.GetColumnCount(); ++i) {
             const auto& column = description.columns.GetElement(i);
             EXPECT_FALSE(column.isBlob) << column.name.GetCString();
-            columns.push_back({Text(column.name), column.valueType, Text(column.defaultText)});
+            columns.push_back({Str(column.name), column.valueType, Str(column.defaultText)});
         }
         return columns;
     };
@@ -158,19 +90,19 @@ std::function<std::vector<ColumnSpec>(const MyString&)> DescribedColumns()
 
 std::vector<DescriptionCase> DescriptionCases()
 {
-    std::vector<ColumnSpec> phonetic = BankHead();
+    std::vector<ColumnFact> phonetic = BankHead();
     for (int n = 0; n < 5; ++n) {
         phonetic.push_back({"PhoneticTextEntries_" + std::to_string(n), 0, ""});
         phonetic.push_back({"PhoneticTextEntries_" + std::to_string(n) + "_phonetics", 0, ""});
     }
-    std::vector<ColumnSpec> links = BankHead();
+    std::vector<ColumnFact> links = BankHead();
     for (int n = 0; n < 5; ++n) {
         const std::string field = "TableEntries_" + std::to_string(n);
         links.push_back({field + "_BV", 8, "1"});
         links.push_back({field + "_CID", 8, "-1"});
         links.push_back({field + "_CEID", 4, "-1"});
     }
-    std::vector<ColumnSpec> texts = BankHead();
+    std::vector<ColumnFact> texts = BankHead();
     for (int n = 0; n < 10; ++n) {
         texts.push_back({"TextEntries_" + std::to_string(n), 0, ""});
     }
@@ -206,7 +138,7 @@ TEST_F(FieldTables, ColumnsCodesAndDefaultsAreThoseOfTheColumnTables)
 {
     for (const DescriptionCase& c : DescriptionCases()) {
         SCOPED_TRACE(c.table);
-        const std::vector<ColumnSpec> described = c.described(Key());
+        const std::vector<ColumnFact> described = c.described(Key());
         ASSERT_EQ(described.size(), c.expected.size());
         for (size_t i = 0; i < described.size(); ++i) {
             EXPECT_EQ(described[i].name, c.expected[i].name) << i;
@@ -270,7 +202,7 @@ std::function<std::string(const MyString&)> LiteralOf(uint32_t column, Fill fill
             Class::GetTable(key).SetDbValue(i, Class::GetTableDescription(key).columns.GetElement(i).defaultText, values);
         }
         fill(values);
-        return Text(Class::GetTable(key).GetDbValue(column, values));
+        return Str(Class::GetTable(key).GetDbValue(column, values));
     };
 }
 
@@ -403,7 +335,7 @@ TEST_F(FieldTables, OwnQueriesRunThePartsTexts)
     for (const StatementCase& c : cases) {
         StatementLog::Clear();
         c.run(Key());
-        EXPECT_TRUE(Ran(c.text)) << c.query;
+        EXPECT_TRUE(StatementLog::Ran(c.text)) << c.query;
     }
     // The record heads' two look-ups follow the seven synchronisation statements.
     const Heads::Table& heads = Heads::GetTable(Key());
@@ -571,10 +503,10 @@ TEST_F(FieldTables, PhoneticKeysAreComputedByTheSchemasTriggers)
             " FROM ConfigurableWindowTableDataPhoneticText WHERE entry_id = " +
             std::to_string(row.GetConfigurableWindowTableDataPhoneticTextID().GetId());
         EXPECT_EQ(Value("SELECT PhoneticTextEntries_3_phonetics" + where),
-                  Text(PhoneticComparison::ComputePhonetic(MyString("%s", text.c_str()))));
+                  Str(PhoneticComparison::ComputePhonetic(MyString("%s", text.c_str()))));
         EXPECT_EQ(Value("SELECT PhoneticTextEntries_0_phonetics" + where), " ") << "the key of an empty text";
     }
-    EXPECT_EQ(Text(PhoneticComparison::ComputePhonetic(MyString(""))), " ");
+    EXPECT_EQ(Str(PhoneticComparison::ComputePhonetic(MyString(""))), " ");
 
     // An update names the text only; the trigger brings its key along.
     DbId id;
@@ -589,12 +521,12 @@ TEST_F(FieldTables, PhoneticKeysAreComputedByTheSchemasTriggers)
     row.SetPhoneticTextEntries_0(MyString("Martin"));
     row.SetDbSyncLocallyModified(Bool(true));
     row.Save(true);
-    EXPECT_EQ(Writes(), (std::vector<std::string>{"UPDATE ConfigurableWindowTableDataPhoneticText SET PhoneticTextEntries_0 "
+    EXPECT_EQ(StatementLog::Writes(), (std::vector<std::string>{"UPDATE ConfigurableWindowTableDataPhoneticText SET PhoneticTextEntries_0 "
                                                   "= 'Martin', DbSyncLocallyModified = '1' WHERE entry_id = " +
                                                   std::to_string(id.GetId())}));
     EXPECT_EQ(Value("SELECT PhoneticTextEntries_0_phonetics FROM ConfigurableWindowTableDataPhoneticText WHERE entry_id = " +
                     std::to_string(id.GetId())),
-              Text(PhoneticComparison::ComputePhonetic(MyString("Martin"))));
+              Str(PhoneticComparison::ComputePhonetic(MyString("Martin"))));
 }
 
 // ---- The texts of the Parts' statement examples ----
@@ -615,7 +547,7 @@ TEST_F(FieldTables, TextBankUpdateNamesTheChangedColumnsInColumnOrder)
     row.SetTextEntries_5(MyString("it's"));
     row.SetTextEntries_5(MyString(""));  // back to the stored value
     row.Save(false);
-    EXPECT_EQ(Writes(), (std::vector<std::string>{
+    EXPECT_EQ(StatementLog::Writes(), (std::vector<std::string>{
                             "UPDATE ConfigurableWindowTableDataText SET TextEntries_2 = 'abc', DbSyncLocallyModified = '1' "
                             "WHERE entry_id = 12"}));
 }
@@ -633,7 +565,7 @@ TEST_F(FieldTables, RecordHeadStatementsAreThePartsExamples)
     head.SetDbSyncFKClientUniqueId(Int64(42));
     StatementLog::Clear();
     head.Save(true);
-    const std::vector<std::string> inserts = Writes();
+    const std::vector<std::string> inserts = StatementLog::Writes();
     ASSERT_EQ(inserts.size(), 1u);
     EXPECT_EQ(inserts[0].rfind("INSERT INTO ConfigurableWindowTableData (TableId, DbSyncID, DbSyncInsertedBackupVersion, "
                                "DbSyncInsertedClientUniqueId, DbSyncInsertedClientEntryId, DbSyncDeleted, "
@@ -653,7 +585,7 @@ TEST_F(FieldTables, RecordHeadStatementsAreThePartsExamples)
     head.SetDbSyncLocallyModified(Bool(true));
     head.SetDbSyncLastModifiedTimeStamp(Int64(1000));
     head.Save(true);
-    EXPECT_EQ(Writes(), (std::vector<std::string>{"UPDATE ConfigurableWindowTableData SET DbSyncLastModifiedTimeStamp = "
+    EXPECT_EQ(StatementLog::Writes(), (std::vector<std::string>{"UPDATE ConfigurableWindowTableData SET DbSyncLastModifiedTimeStamp = "
                                                   "1000, DbSyncLocallyModified = '1' WHERE entry_id = 17"}));
 }
 
@@ -700,7 +632,7 @@ TEST_F(RecordHeads, GetAllAndGetByIdFilterOnTheLocallyDeletedFlag)
     StatementLog::Clear();
     ExpectRaises<DbId::InvalidData>([&] { Heads::GetById(Bool(false), DbId(false, 0, 0, 1, 1, 1), Key()); }, "ToDbString",
                                     "Not allowed on non-normal type");
-    EXPECT_EQ(Writes().size(), 1u) << "the pending change was written first";
+    EXPECT_EQ(StatementLog::Writes().size(), 1u) << "the pending change was written first";
     EXPECT_TRUE(pending.IsUpToDate());
 }
 
@@ -911,7 +843,7 @@ TYPED_TEST(FieldDefinitions, SaveHistorySwitchIsStored)
         EXPECT_EQ(records.records.size(), 1u);
         StatementLog::Clear();
         row.Save(true);
-        EXPECT_EQ(Writes(), (std::vector<std::string>{std::string("UPDATE ") + Definitions<TypeParam>::Table() + " SET " +
+        EXPECT_EQ(StatementLog::Writes(), (std::vector<std::string>{std::string("UPDATE ") + Definitions<TypeParam>::Table() + " SET " +
                                                       column.name + " = 1000000006 WHERE entry_id = " +
                                                       std::to_string(id.GetId())}));
         EXPECT_EQ(this->Stored(column, id), "1000000006");

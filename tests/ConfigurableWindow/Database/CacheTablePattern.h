@@ -16,33 +16,6 @@
 
 namespace {
 
-template <class Record>
-struct Recorder {
-    std::vector<Record> records;
-
-    static void Receive(void* data, void* user)
-    {
-        static_cast<Recorder*>(user)->records.push_back(*static_cast<Record*>(data));
-    }
-    std::vector<uint32_t> Kinds() const
-    {
-        std::vector<uint32_t> kinds;
-        for (const Record& record : records) {
-            kinds.push_back(record.Kind);
-        }
-        return kinds;
-    }
-};
-
-template <class Record>
-void VetoRemoval(void* data, void*)
-{
-    Record* record = static_cast<Record*>(data);
-    if (record->Kind == 2) {
-        record->AbortRemoval = true;
-    }
-}
-
 inline std::string Lower(std::string text)
 {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -84,18 +57,6 @@ protected:
     {
         return "UPDATE " + Table() + " SET " + column.name + " = " + column.sample(k) +
                " WHERE entry_id = " + std::to_string(id.GetId());
-    }
-    // Statements that write the table (the prepared ones with their arguments written in).
-    std::vector<std::string> Writes()
-    {
-        std::vector<std::string> writes;
-        for (const std::string& statement : StatementLog::Statements()) {
-            if (statement.rfind("INSERT", 0) == 0 || statement.rfind("UPDATE", 0) == 0 ||
-                statement.rfind("DELETE", 0) == 0) {
-                writes.push_back(statement);
-            }
-        }
-        return writes;
     }
 };
 
@@ -151,15 +112,15 @@ TYPED_TEST_P(CachePattern, EveryColumnIsInsertedAndReadBack)
         StatementLog::Clear();
         row.Save(true);
         id = G::GetId(row);
-        ASSERT_EQ(this->Writes().size(), 1u);
+        ASSERT_EQ(StatementLog::Writes().size(), 1u);
         // From the description: a column the database fills has no members but is inserted.
         std::string names;
         const auto& description = TypeParam::GetTableDescription(this->Key());
         for (uint32_t i = 1; i < description.GetColumnCount(); ++i) {
             names += std::string(names.empty() ? "" : ", ") + description.columns.GetElement(i).name.GetCString();
         }
-        EXPECT_EQ(this->Writes()[0].rfind("INSERT INTO " + this->Table() + " (" + names + ") VALUES (", 0), 0u)
-            << "every column but entry_id, in column order: " << this->Writes()[0];
+        EXPECT_EQ(StatementLog::Writes()[0].rfind("INSERT INTO " + this->Table() + " (" + names + ") VALUES (", 0), 0u)
+            << "every column but entry_id, in column order: " << StatementLog::Writes()[0];
         EXPECT_TRUE(row.IsUpToDate());
         StatementLog::Clear();
         row.Save(true);
@@ -207,7 +168,7 @@ TYPED_TEST_P(CachePattern, ChangingOneColumnWritesThatColumnOnly)
         }
 
         row.Save(true);
-        const std::vector<std::string> writes = this->Writes();
+        const std::vector<std::string> writes = StatementLog::Writes();
         ASSERT_EQ(writes.size(), 1u);
         EXPECT_EQ(Lower(writes[0]), Lower(this->Update(column, 2, id)));
         EXPECT_EQ(this->Cell(column, id), column.sample(2));
@@ -221,7 +182,7 @@ TYPED_TEST_P(CachePattern, ChangingOneColumnWritesThatColumnOnly)
         column.set(row, 2);
         EXPECT_TRUE(row.IsUpToDate(column.index)) << "back to the database value";
         row.Save(true);
-        EXPECT_TRUE(this->Writes().empty());
+        EXPECT_TRUE(StatementLog::Writes().empty());
         TypeParam::UnregisterClassCallback(slot, this->Key());
     }
 }
@@ -275,16 +236,16 @@ TYPED_TEST_P(CachePattern, RowObjectsOnOneRowShareItAndTheLastOneWritesIt)
     EXPECT_EQ(column.staticGet(id, this->Key()), column.sample(1)) << "the static getter sees the cache";
 
     first.reset();
-    EXPECT_TRUE(this->Writes().empty());
+    EXPECT_TRUE(StatementLog::Writes().empty());
     second.reset();
-    const std::vector<std::string> writes = this->Writes();
+    const std::vector<std::string> writes = StatementLog::Writes();
     ASSERT_EQ(writes.size(), 1u);
     EXPECT_EQ(Lower(writes[0]), Lower(this->Update(column, 1, id)));
     EXPECT_TRUE(TypeParam::ReferencesAreClean(this->Key()));
 
     StatementLog::Clear();
     { TypeParam unchanged(id, this->Key(), false); }
-    EXPECT_TRUE(this->Writes().empty());
+    EXPECT_TRUE(StatementLog::Writes().empty());
 }
 
 TYPED_TEST_P(CachePattern, RemoveTurnsEveryRowObjectRemoved)
@@ -338,7 +299,7 @@ TYPED_TEST_P(CachePattern, VetoedRemovalChangesNothing)
     StatementLog::Clear();
     ExpectRaises<DbTableAccess::DeletionAborted>([&] { row.Remove(); }, "RemoveFromDb", "Deletion was aborted");
     EXPECT_EQ(records.Kinds(), (std::vector<uint32_t>{2, 4}));
-    EXPECT_TRUE(this->Writes().empty());
+    EXPECT_TRUE(StatementLog::Writes().empty());
     EXPECT_TRUE(GeneratedClass<TypeParam>::GetId(row) == id);
 
     TypeParam silent(id, this->Key(), true);
@@ -426,7 +387,7 @@ TYPED_TEST_P(CachePattern, FlushAllWritesPendingRowsAndNothingElse)
     column.set(a, 1);
     column.set(b, 2);
     TypeParam::FlushAll(this->Key());
-    EXPECT_EQ(this->Writes().size(), 2u);
+    EXPECT_EQ(StatementLog::Writes().size(), 2u);
     EXPECT_EQ(this->Cell(column, first), column.sample(1));
     EXPECT_EQ(this->Cell(column, second), column.sample(2));
     EXPECT_TRUE(a.IsUpToDate());
@@ -435,7 +396,7 @@ TYPED_TEST_P(CachePattern, FlushAllWritesPendingRowsAndNothingElse)
     column.set(a, 2);
     a.ResetModificationFlags();
     TypeParam::FlushAll(this->Key());
-    EXPECT_TRUE(this->Writes().empty()) << "reset flags take the change out of every write";
+    EXPECT_TRUE(StatementLog::Writes().empty()) << "reset flags take the change out of every write";
     EXPECT_EQ(column.get(a), column.sample(2)) << "while the cache keeps it";
 }
 

@@ -37,16 +37,6 @@ using ConfigurableWindow::TableId;
 using TableType = CacheConfigurableWindowTableTypeAccess;
 using TableDataBuffer = CacheConfigurableWindowTableDataBufferAccess;
 
-template <class Result>
-std::vector<int32_t> Ids(const MyArray<Result>& results)
-{
-    std::vector<int32_t> ids;
-    for (uint32_t i = 0; i < results.GetSize(); ++i) {
-        ids.push_back(results.GetElement(i).Id.GetId());
-    }
-    return ids;
-}
-
 DbId GeneratedIdOf(const TableType& row) { return row.GetConfigurableWindowTableTypeID(); }
 DbId GeneratedIdOf(const TableDataBuffer& row) { return row.GetConfigurableWindowTableDataBufferID(); }
 DbId GeneratedIdOf(const CacheConfigurableWindowTableTypeTextAccess& row) { return row.GetConfigurableWindowTableTypeTextID(); }
@@ -65,16 +55,6 @@ DbId GeneratedIdOf(const CacheConfigurableWindowTableDataAccess& row) { return r
 DbId GeneratedIdOf(const CacheConfigurableWindowTableTypeBufferAccess& row) { return row.GetConfigurableWindowTableTypeBufferID(); }
 DbId GeneratedIdOf(const CacheConfigurableWindowTableTypePhoneticTextAccess& row) { return row.GetConfigurableWindowTableTypePhoneticTextID(); }
 DbId GeneratedIdOf(const CacheConfigurableWindowTableTypeTableAccess& row) { return row.GetConfigurableWindowTableTypeTableID(); }
-
-bool Ran(const std::string& text)
-{
-    for (const std::string& ran : StatementLog::Texts()) {
-        if (ran == text) {
-            return true;
-        }
-    }
-    return false;
-}
 
 // ---- DbVersion ----
 
@@ -102,7 +82,7 @@ TEST_F(VersionTable, GetAllWritesPendingChangesThenOrdersByVersionAndId)
 
     StatementLog::Clear();
     const MyArray<CacheDbVersionAccess::GetAllResult_t> all = CacheDbVersionAccess::GetAll(Key());
-    EXPECT_TRUE(Ran("SELECT entry_id, Version, OS FROM DbVersion  ORDER BY Version, entry_id"));
+    EXPECT_TRUE(StatementLog::Ran("SELECT entry_id, Version, OS FROM DbVersion  ORDER BY Version, entry_id"));
     EXPECT_EQ(Ids(all), (std::vector<int32_t>{a.GetId(), c.GetId(), b.GetId()}));
     EXPECT_EQ(all.GetElement(2).Version.GetValue(), 7);
     EXPECT_STREQ(all.GetElement(2).OS.GetCString(), "changed");
@@ -114,7 +94,7 @@ TEST_F(VersionTable, StaticGetterReadsTheCacheBeforeTheDatabase)
     const DbId id = Insert(3, "stored");
     StatementLog::Clear();
     EXPECT_STREQ(CacheDbVersionAccess::GetOS(id, Key()).GetCString(), "stored");
-    EXPECT_TRUE(Ran("SELECT OS FROM DbVersion WHERE entry_id = " + std::to_string(id.GetId())));
+    EXPECT_TRUE(StatementLog::Ran("SELECT OS FROM DbVersion WHERE entry_id = " + std::to_string(id.GetId())));
 
     CacheDbVersionAccess row(id, Key(), false);
     row.SetOS(MyString("unsaved"));
@@ -155,7 +135,7 @@ TEST_F(SyncInfoTable, SearchLastEntryGivesTheHighestIdsFirst)
     InsertIdentity(5, 4, 9);
     StatementLog::Clear();
     EXPECT_EQ(Ids(CacheTulvoSyncInfo::SearchLastEntry(3, Key())), (std::vector<int32_t>{5, 2, 1}));
-    EXPECT_TRUE(Ran("SELECT entry_id FROM TulvoSyncInfo  ORDER BY entry_id DESC LIMIT ?"));
+    EXPECT_TRUE(StatementLog::Ran("SELECT entry_id FROM TulvoSyncInfo  ORDER BY entry_id DESC LIMIT ?"));
     EXPECT_EQ(Ids(CacheTulvoSyncInfo::SearchLastEntry(2, Key())), (std::vector<int32_t>{5, 2}));
 }
 
@@ -166,7 +146,7 @@ TEST_F(SyncInfoTable, SearchEntryFindsAnIdentitySeenThroughTheCache)
     InsertIdentity(4, 4, 9);
     StatementLog::Clear();
     EXPECT_EQ(Ids(CacheTulvoSyncInfo::SearchEntry(Int64(4), Int64(9), Key())), (std::vector<int32_t>{2, 4}));
-    EXPECT_TRUE(Ran("SELECT entry_id FROM TulvoSyncInfo WHERE BackupVersion == ? AND ClientUniqueId == ? ORDER BY entry_id"));
+    EXPECT_TRUE(StatementLog::Ran("SELECT entry_id FROM TulvoSyncInfo WHERE BackupVersion == ? AND ClientUniqueId == ? ORDER BY entry_id"));
     EXPECT_EQ(CacheTulvoSyncInfo::SearchEntry(Int64(6), Int64(6), Key()).GetSize(), 0u);
 
     CacheTulvoSyncInfo stored(DbId(3), Key(), false);
@@ -225,18 +205,18 @@ TEST_F(TableTypeTable, QueriesRunTheirTextsInTheirOrder)
     StatementLog::Clear();
     EXPECT_EQ(Ids(TableType::GetAll(Bool(false), Key())),
               (std::vector<int32_t>{doctor.GetId(), patient.GetId(), twin.GetId(), groups.GetId(), users.GetId()}));
-    EXPECT_TRUE(Ran("SELECT entry_id, TableId, Name FROM ConfigurableWindowTableType WHERE DbSyncLocallyDeleted == ? "
+    EXPECT_TRUE(StatementLog::Ran("SELECT entry_id, TableId, Name FROM ConfigurableWindowTableType WHERE DbSyncLocallyDeleted == ? "
                     "ORDER BY DisplayOrder, entry_id"));
     EXPECT_EQ(Ids(TableType::GetAll(Bool(true), Key())), (std::vector<int32_t>{deleted.GetId()}));
     EXPECT_EQ(Ids(TableType::GetAllInit(Bool(false), Key())),
               (std::vector<int32_t>{groups.GetId(), users.GetId(), doctor.GetId(), twin.GetId(), patient.GetId()}));
-    EXPECT_TRUE(Ran("SELECT entry_id, TableId, Name FROM ConfigurableWindowTableType WHERE DbSyncLocallyDeleted == ? "
+    EXPECT_TRUE(StatementLog::Ran("SELECT entry_id, TableId, Name FROM ConfigurableWindowTableType WHERE DbSyncLocallyDeleted == ? "
                     "ORDER BY DbSyncFKBackupVersion, DbSyncFKClientUniqueId, DbSyncFKClientEntryId, entry_id"));
 
     const auto byId = TableType::GetByTableId(Bool(false), TableId::From(1), Key());
     EXPECT_EQ(Ids(byId), (std::vector<int32_t>{twin.GetId(), patient.GetId()}));
     EXPECT_STREQ(byId.GetElement(0).Name.GetCString(), "Patient bis");
-    EXPECT_TRUE(Ran("SELECT entry_id, Name FROM ConfigurableWindowTableType WHERE DbSyncLocallyDeleted == ? AND "
+    EXPECT_TRUE(StatementLog::Ran("SELECT entry_id, Name FROM ConfigurableWindowTableType WHERE DbSyncLocallyDeleted == ? AND "
                     "TableId == ? ORDER BY DbSyncFKBackupVersion, DbSyncFKClientUniqueId, DbSyncFKClientEntryId, entry_id"));
     EXPECT_EQ(TableType::GetByTableId(Bool(false), TableId::From(77), Key()).GetSize(), 0u);
 
@@ -383,7 +363,7 @@ TEST_F(TableDataBufferTable, GetByTableDataIDFindsTheRowsOfOneRecordAndSubTable)
     StatementLog::Clear();
     EXPECT_EQ(Ids(TableDataBuffer::GetByTableDataID(Bool(false), Int64(2), Int64(3), Int32(4), SubTableId::From(1), Key())),
               (std::vector<int32_t>{a.GetId(), b.GetId(), moved.GetId()}));
-    EXPECT_TRUE(Ran("SELECT entry_id FROM ConfigurableWindowTableDataBuffer WHERE DbSyncLocallyDeleted == ? AND "
+    EXPECT_TRUE(StatementLog::Ran("SELECT entry_id FROM ConfigurableWindowTableDataBuffer WHERE DbSyncLocallyDeleted == ? AND "
                     "TableDataID_BV == ? AND TableDataID_CID == ? AND TableDataID_CEID == ? AND SubTableId == ? "
                     "ORDER BY entry_id"));
     EXPECT_EQ(TableDataBuffer::GetByTableDataID(Bool(true), Int64(2), Int64(3), Int32(4), SubTableId::From(1), Key())

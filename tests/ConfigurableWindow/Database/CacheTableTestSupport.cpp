@@ -92,6 +92,60 @@ std::vector<std::string> StatementLog::Containing(const std::string& fragment)
     return found;
 }
 
+std::vector<std::string> StatementLog::Writes()
+{
+    std::vector<std::string> writes;
+    for (const std::string& statement : Statements()) {
+        if (statement.rfind("INSERT", 0) == 0 || statement.rfind("UPDATE", 0) == 0 ||
+            statement.rfind("DELETE", 0) == 0) {
+            writes.push_back(statement);
+        }
+    }
+    return writes;
+}
+
+bool StatementLog::Ran(const std::string& text)
+{
+    for (const std::string& ran : Texts()) {
+        if (ran == text) {
+            return true;
+        }
+    }
+    return false;
+}
+
+const std::vector<ColumnFact>& SyncColumns()
+{
+    static const std::vector<ColumnFact> columns = {
+        {"DbSyncID", 8, "", false},
+        {"DbSyncInsertedBackupVersion", 8, "", false},
+        {"DbSyncInsertedClientUniqueId", 8, "", false},
+        {"DbSyncInsertedClientEntryId", 3, "-1", false},
+        {"DbSyncDeleted", 5, "0", false},
+        {"DbSyncRemovedFromServer", 5, "0", false},
+        {"DbSyncLastModifiedBackupVersion", 8, "", false},
+        {"DbSyncLastModifiedTimeStamp", 8, "", false},
+        {"DbSyncShallDelete", 5, "0", false},
+        {"DbSyncLocallyDeleted", 5, "0", false},
+        {"DbSyncLocallyModified", 5, "0", false},
+        {"DbSyncFKBackupVersion", 8, "", false},
+        {"DbSyncFKClientUniqueId", 8, "", false},
+        {"DbSyncFKClientEntryId", 3, "-1", false},
+    };
+    return columns;
+}
+
+std::string Str(const MyString& text) { return std::string(text.GetCString(), text.Size()); }
+
+Buffer Bytes(std::initializer_list<uint8_t> bytes)
+{
+    Buffer buffer;
+    for (uint8_t byte : bytes) {
+        buffer.PushPod(1, &byte);
+    }
+    return buffer;
+}
+
 void CacheTableTest::SetUp()
 {
     SQLiteTest::SetUp();

@@ -32,73 +32,10 @@ using ConfigurableWindow::TableId;
 using ConfigurableWindow::TableValueId;
 using ConfigurableWindow::WindowId;
 
-template <class Record>
-struct Recorder {
-    std::vector<Record> records;
-    static void Receive(void* data, void* user)
-    {
-        static_cast<Recorder*>(user)->records.push_back(*static_cast<Record*>(data));
-    }
-};
-
-template <class Record>
-void VetoRemoval(void* data, void*)
-{
-    Record* record = static_cast<Record*>(data);
-    if (record->Kind == 2) {
-        record->AbortRemoval = true;
-    }
-}
-
-std::string Str(const MyString& text) { return std::string(text.GetCString(), text.Size()); }
-
-template <class Result>
-std::vector<int32_t> Ids(const MyArray<Result>& results)
-{
-    std::vector<int32_t> ids;
-    for (uint32_t i = 0; i < results.GetSize(); ++i) {
-        ids.push_back(results.GetElement(i).Id.GetId());
-    }
-    return ids;
-}
-
-Buffer Bytes(std::initializer_list<uint8_t> bytes)
-{
-    Buffer buffer;
-    for (uint8_t byte : bytes) {
-        buffer.PushPod(1, &byte);
-    }
-    return buffer;
-}
-
 std::string Row(const DbId& id) { return " WHERE entry_id = " + std::to_string(id.GetId()); }
 
 // ---------------------------------------------------------------------------------------------
 // Columns and statements, as the tables' definitions give them.
-
-struct ColumnFact {
-    std::string name;
-    uint32_t code;
-    std::string defaultText;
-    bool blob;
-};
-
-const std::vector<ColumnFact> kSyncColumns = {
-    {"DbSyncID", 8, "", false},
-    {"DbSyncInsertedBackupVersion", 8, "", false},
-    {"DbSyncInsertedClientUniqueId", 8, "", false},
-    {"DbSyncInsertedClientEntryId", 3, "-1", false},
-    {"DbSyncDeleted", 5, "0", false},
-    {"DbSyncRemovedFromServer", 5, "0", false},
-    {"DbSyncLastModifiedBackupVersion", 8, "", false},
-    {"DbSyncLastModifiedTimeStamp", 8, "", false},
-    {"DbSyncShallDelete", 5, "0", false},
-    {"DbSyncLocallyDeleted", 5, "0", false},
-    {"DbSyncLocallyModified", 5, "0", false},
-    {"DbSyncFKBackupVersion", 8, "", false},
-    {"DbSyncFKClientUniqueId", 8, "", false},
-    {"DbSyncFKClientEntryId", 3, "-1", false},
-};
 
 // The seven synchronisation statements, "<T>" standing for the table.
 const std::vector<std::string> kSyncTexts = {
@@ -240,20 +177,11 @@ TYPED_TEST_SUITE(ValueTablesShape, Classes);
 TYPED_TEST(ValueTablesShape, ColumnsAreTheTablesOwn)
 {
     std::vector<ColumnFact> expected = {{"entry_id", 3, "-1", false}};
-    for (const auto& part : {Facts<TypeParam>::Own(), kSyncColumns}) {
+    for (const auto& part : {Facts<TypeParam>::Own(), SyncColumns()}) {
         expected.insert(expected.end(), part.begin(), part.end());
     }
-    const auto& description = TypeParam::GetTableDescription(this->Key());
-    EXPECT_EQ(Str(description.tableName), Facts<TypeParam>::kTable);
-    ASSERT_EQ(description.GetColumnCount(), expected.size());
-    for (uint32_t i = 0; i < expected.size(); ++i) {
-        const auto& column = description.columns.GetElement(i);
-        SCOPED_TRACE(expected[i].name);
-        EXPECT_EQ(Str(column.name), expected[i].name) << "column " << i;
-        EXPECT_EQ(column.valueType, expected[i].code);
-        EXPECT_EQ(Str(column.defaultText), expected[i].defaultText);
-        EXPECT_EQ(column.isBlob, expected[i].blob);
-    }
+    EXPECT_EQ(Str(TypeParam::GetTableDescription(this->Key()).tableName), Facts<TypeParam>::kTable);
+    ExpectColumns<TypeParam>(this->Key(), expected);
 }
 
 // The seven synchronisation statements first, then the own queries, prepared once in that

@@ -45,81 +45,28 @@ using ConfigurableWindow::TableId;
 using ConfigurableWindow::TableLinkEntryType;
 using ConfigurableWindow::WindowId;
 
-template <class Record>
-struct Recorder {
-    std::vector<Record> records;
-    static void Receive(void* data, void* user)
-    {
-        static_cast<Recorder*>(user)->records.push_back(*static_cast<Record*>(data));
-    }
-};
-
-template <class Record>
-void VetoRemoval(void* data, void*)
-{
-    Record* record = static_cast<Record*>(data);
-    if (record->Kind == 2) {
-        record->AbortRemoval = true;
-    }
-}
-
-Buffer Bytes(std::initializer_list<uint8_t> bytes)
-{
-    Buffer buffer;
-    for (uint8_t byte : bytes) {
-        buffer.PushPod(1, &byte);
-    }
-    return buffer;
-}
-
-std::string Str(const MyString& text) { return std::string(text.GetCString(), text.Size()); }
-
 // 64-bit parts above 2^32, so that a 32-bit conversion anywhere on the way shows.
 constexpr int64_t kBig = 5000000000LL;
 
 // ---------------------------------------------------------------------------------------------
 // Columns and statements, written out from the table definitions.
 
-struct OwnColumn {
-    std::string name;
-    uint32_t code;
-    std::string defaultText;
-    bool blob;
-};
-
-std::vector<OwnColumn> Triple(const std::string& reference)
+std::vector<ColumnFact> Triple(const std::string& reference)
 {
     return {{reference + "_BV", 8, "1", false}, {reference + "_CID", 8, "-1", false}, {reference + "_CEID", 4, "-1", false}};
 }
 
-std::vector<OwnColumn> Join(std::initializer_list<std::vector<OwnColumn>> parts)
+std::vector<ColumnFact> Join(std::initializer_list<std::vector<ColumnFact>> parts)
 {
-    std::vector<OwnColumn> all;
+    std::vector<ColumnFact> all;
     for (const auto& part : parts) {
         all.insert(all.end(), part.begin(), part.end());
     }
     return all;
 }
 
-const std::vector<OwnColumn> kSyncColumns = {
-    {"DbSyncID", 8, "", false},
-    {"DbSyncInsertedBackupVersion", 8, "", false},
-    {"DbSyncInsertedClientUniqueId", 8, "", false},
-    {"DbSyncInsertedClientEntryId", 3, "-1", false},
-    {"DbSyncDeleted", 5, "0", false},
-    {"DbSyncRemovedFromServer", 5, "0", false},
-    {"DbSyncLastModifiedBackupVersion", 8, "", false},
-    {"DbSyncLastModifiedTimeStamp", 8, "", false},
-    {"DbSyncShallDelete", 5, "0", false},
-    {"DbSyncLocallyDeleted", 5, "0", false},
-    {"DbSyncLocallyModified", 5, "0", false},
-    {"DbSyncFKBackupVersion", 8, "", false},
-    {"DbSyncFKClientUniqueId", 8, "", false},
-    {"DbSyncFKClientEntryId", 3, "-1", false},
-};
-
-const OwnColumn kDisplayOrder{"DisplayOrder", 4, "0", false};
-const OwnColumn kDisplayData{"DisplayData", 6, "", true};
+const ColumnFact kDisplayOrder{"DisplayOrder", 4, "0", false};
+const ColumnFact kDisplayData{"DisplayData", 6, "", true};
 
 // Per class: its own columns (after entry_id, before the fourteen bookkeeping columns) and its
 // prepared statements in the order the table definition gives them.
@@ -128,9 +75,9 @@ struct Facts;
 
 template <>
 struct Facts<TableTypeText> {
-    static std::vector<OwnColumn> Own()
+    static std::vector<ColumnFact> Own()
     {
-        std::vector<OwnColumn> own = {{"TableId", 9, "0", false}, {"SubTableId", 11, "0", false}};
+        std::vector<ColumnFact> own = {{"TableId", 9, "0", false}, {"SubTableId", 11, "0", false}};
         for (int i = 0; i < 10; ++i) own.push_back({"TextEntriesUsed_" + std::to_string(i), 5, "0", false});
         for (int i = 0; i < 10; ++i) own.push_back({"TextEntriesLabels_" + std::to_string(i), 0, "", false});
         for (int i = 0; i < 10; ++i) own.push_back({"TextEntriesTypes_" + std::to_string(i), 20, "0", false});
@@ -141,7 +88,7 @@ struct Facts<TableTypeText> {
 
 template <>
 struct Facts<WindowType> {
-    static std::vector<OwnColumn> Own()
+    static std::vector<ColumnFact> Own()
     {
         return {{"WindowId", 15, "0", false},     {"Name", 0, "", false},          {"IsForSearch", 5, "0", false},
                 {"MainTableId", 9, "0", false},   {"DisplayOrder", 4, "0", false}, {"SelectorType", 14, "0", false},
@@ -156,13 +103,13 @@ struct Facts<WindowType> {
 
 template <>
 struct Facts<WindowEntry> {
-    static std::vector<OwnColumn> Own() { return {{"WindowId", 15, "0", false}, kDisplayData}; }
+    static std::vector<ColumnFact> Own() { return {{"WindowId", 15, "0", false}, kDisplayData}; }
     static std::vector<uint32_t> Own(const WindowEntry::Table& t) { return {t.GetByWindowId_StatementId}; }
 };
 
 template <>
 struct Facts<GUISizer> {
-    static std::vector<OwnColumn> Own()
+    static std::vector<ColumnFact> Own()
     {
         return Join({Triple("WindowEntryID"), {{"SizerType", 16, "0", false}}, Triple("ParentGUISizerID"),
                      {kDisplayOrder, kDisplayData}});
@@ -172,7 +119,7 @@ struct Facts<GUISizer> {
 
 template <>
 struct Facts<GUISpecialEntry> {
-    static std::vector<OwnColumn> Own()
+    static std::vector<ColumnFact> Own()
     {
         return Join({{{"SpecialEntryType", 17, "0", false}}, Triple("WindowEntryID"), Triple("ParentGUISizerID"),
                      {kDisplayOrder, kDisplayData}});
@@ -182,7 +129,7 @@ struct Facts<GUISpecialEntry> {
 
 template <>
 struct Facts<GUIEntry> {
-    static std::vector<OwnColumn> Own()
+    static std::vector<ColumnFact> Own()
     {
         return Join({Triple("ParentGUISizerID"), Triple("WindowEntryID"),
                      {{"NormalEntryType", 18, "0", false},
@@ -199,7 +146,7 @@ struct Facts<GUIEntry> {
 
 template <>
 struct Facts<TableLinkEntry> {
-    static std::vector<OwnColumn> Own()
+    static std::vector<ColumnFact> Own()
     {
         return Join({{{"TableLinkEntryType", 19, "0", false},
                       {"FieldRelationPath", 21, "", false},
@@ -213,7 +160,7 @@ struct Facts<TableLinkEntry> {
 
 template <>
 struct Facts<RelationData> {
-    static std::vector<OwnColumn> Own()
+    static std::vector<ColumnFact> Own()
     {
         return Join({{{"RelationId", 10, "0", false}}, Triple("Table1"), Triple("Table2")});
     }
@@ -246,20 +193,11 @@ TYPED_TEST_SUITE(CacheOwnColumns, Classes);
 // column index one past the last refused with the flag array's text.
 TYPED_TEST(CacheOwnColumns, ColumnsAndStatementsAreTheTablesOwn)
 {
-    std::vector<OwnColumn> expected = {{"entry_id", 3, "-1", false}};
-    for (const auto& part : {Facts<TypeParam>::Own(), kSyncColumns}) {
+    std::vector<ColumnFact> expected = {{"entry_id", 3, "-1", false}};
+    for (const auto& part : {Facts<TypeParam>::Own(), SyncColumns()}) {
         expected.insert(expected.end(), part.begin(), part.end());
     }
-    const auto& description = TypeParam::GetTableDescription(this->Key());
-    ASSERT_EQ(description.GetColumnCount(), expected.size());
-    for (uint32_t i = 0; i < expected.size(); ++i) {
-        const auto& column = description.columns.GetElement(i);
-        SCOPED_TRACE(expected[i].name);
-        EXPECT_EQ(Str(column.name), expected[i].name) << "column " << i;
-        EXPECT_EQ(column.valueType, expected[i].code);
-        EXPECT_EQ(Str(column.defaultText), expected[i].defaultText);
-        EXPECT_EQ(column.isBlob, expected[i].blob);
-    }
+    ASSERT_NO_FATAL_FAILURE(ExpectColumns<TypeParam>(this->Key(), expected));
 
     const auto& table = TypeParam::GetTable(this->Key());
     std::vector<uint32_t> statements = SyncStatements(table);

@@ -11,42 +11,11 @@
 #include <thread>
 
 #include "Utilities/ConfigurationManager.h"
-#include "Utilities/MyStaticInitialisator.h"
 
 namespace {
 
-// One temporary root per test process: the per-user folders (settings, private temporary
-// folder) point into it, so parallel test processes never meet.
-class EngineEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "sqlite-engine-test.XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root = pattern;
-        for (const char* variable : {"KYL_HOME", "HOME", "TMPDIR", "XDG_RUNTIME_DIR", "XDG_DATA_HOME"}) {
-            const std::filesystem::path folder = root / variable;
-            std::filesystem::create_directories(folder);
-            std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
-            setenv(variable, folder.c_str(), 1);
-        }
-        registry = std::make_unique<MyStaticInitialisator>();
-    }
-    void TearDown() override
-    {
-        registry.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(root, ignored);
-    }
-
-    static inline std::filesystem::path root;
-
-private:
-    std::unique_ptr<MyStaticInitialisator> registry;
-};
-
-[[maybe_unused]] ::testing::Environment* const kEnvironment =
-    ::testing::AddGlobalTestEnvironment(new EngineEnvironment);
+PrivateFoldersEnvironment* const kEnvironment = new PrivateFoldersEnvironment("sqlite-engine-test");
+[[maybe_unused]] ::testing::Environment* const kRegistered = ::testing::AddGlobalTestEnvironment(kEnvironment);
 
 std::atomic<int> testCounter{0};
 
@@ -55,7 +24,7 @@ std::atomic<int> testCounter{0};
 void SQLiteTest::SetUp()
 {
     m_savedDirectory = std::filesystem::current_path();
-    m_dataDir = EngineEnvironment::root / ("data-" + std::to_string(testCounter++));
+    m_dataDir = kEnvironment->Root() / ("data-" + std::to_string(testCounter++));
     std::filesystem::create_directories(m_dataDir);
     ConfigurationManager::WriteString("General", "Data_Dir", MyString("%s", m_dataDir.c_str()));
 }

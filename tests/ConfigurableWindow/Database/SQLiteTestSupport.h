@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "ConfigurableWindow/src/Database/SQLiteDataBase.h"
+#include "tests/ConfigurableWindow/Database/CommonTestSupport.h"
 
 // What every engine test stands on: the singleton registry for the whole program, and per test
 // a fresh data directory (the setting "Data_Dir") in a temporary folder. Opening a database
@@ -58,16 +59,3 @@ private:
 // Byte strings of a file.
 std::string ReadFileBytes(const std::filesystem::path& file);
 void WriteFileBytes(const std::filesystem::path& file, const std::string& bytes);
-
-// Runs `statement` and expects the exception `E` with the given function name and description.
-template <class E, class F>
-void ExpectRaises(F&& statement, const char* functionName, const char* description)
-{
-    try {
-        statement();
-        ADD_FAILURE() << "no exception, expected: " << description;
-    } catch (const E& e) {
-        EXPECT_STREQ(e.GetFunctionName().GetCString(), functionName);
-        EXPECT_STREQ(e.GetDescription().GetCString(), description);
-    }
-}

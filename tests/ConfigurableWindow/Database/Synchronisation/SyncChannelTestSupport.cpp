@@ -1,46 +1,11 @@
 #include "tests/ConfigurableWindow/Database/Synchronisation/SyncChannelTestSupport.h"
 
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
-
-#include "Utilities/MyStaticInitialisator.h"
-
 namespace SyncTest {
 
 namespace {
 
-class ChannelEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "sync-channel-test.XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root = pattern;
-        for (const char* variable : {"KYL_HOME", "HOME", "TMPDIR", "XDG_RUNTIME_DIR", "XDG_DATA_HOME"}) {
-            const std::filesystem::path folder = root / variable;
-            std::filesystem::create_directories(folder);
-            std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
-            setenv(variable, folder.c_str(), 1);
-        }
-        std::filesystem::create_directories(root / "work");
-        registry = std::make_unique<MyStaticInitialisator>();
-    }
-    void TearDown() override
-    {
-        registry.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(root, ignored);
-    }
-
-    static inline std::filesystem::path root;
-
-private:
-    std::unique_ptr<MyStaticInitialisator> registry;
-};
-
-[[maybe_unused]] ::testing::Environment* const kEnvironment =
-    ::testing::AddGlobalTestEnvironment(new ChannelEnvironment);
+PrivateFoldersEnvironment* const kEnvironment = new PrivateFoldersEnvironment("sync-channel-test", {"work"});
+[[maybe_unused]] ::testing::Environment* const kRegistered = ::testing::AddGlobalTestEnvironment(kEnvironment);
 
 }  // namespace
 
@@ -74,7 +39,7 @@ const std::string& TrustFile()
 
 std::string WorkFolder()
 {
-    return (ChannelEnvironment::root / "work").string();
+    return (kEnvironment->Root() / "work").string();
 }
 
 }  // namespace SyncTest

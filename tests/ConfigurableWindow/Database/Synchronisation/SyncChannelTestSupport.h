@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/ConfigurableWindow/Database/CommonTestSupport.h"
 #include "tests/ConfigurableWindow/Database/Synchronisation/SyncTestCertificate.h"
 #include "tests/ConfigurableWindow/Database/Synchronisation/SyncTestServer.h"
 
@@ -29,17 +30,6 @@ inline long long ElapsedMilliseconds(std::chrono::steady_clock::time_point start
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Runs `statement` and expects the exception `E` with the given function name and description.
-template <class E, class F>
-void ExpectRaises(F&& statement, const char* functionName, const char* description)
-{
-    try {
-        statement();
-        ADD_FAILURE() << "no exception, expected: " << description;
-    } catch (const E& e) {
-        EXPECT_STREQ(e.GetFunctionName().GetCString(), functionName);
-        EXPECT_STREQ(e.GetDescription().GetCString(), description);
-    }
-}
+using ::ExpectRaises;
 
 }  // namespace SyncTest

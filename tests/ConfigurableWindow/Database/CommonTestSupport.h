@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Utilities/MyStaticInitialisator.h"
+
+// One private temporary root per test program: the per-user folders (settings, private
+// temporary folder) point into it, so that parallel test programs never meet, and the
+// singleton registry lives from SetUp() to TearDown(). The root goes again at the end.
+class PrivateFoldersEnvironment : public ::testing::Environment {
+public:
+    // The root is "<system temporary folder>/<prefix>.XXXXXX"; `subfolders` are made in it
+    // before the registry.
+    explicit PrivateFoldersEnvironment(std::string prefix, std::vector<std::string> subfolders = {})
+        : m_prefix(std::move(prefix)), m_subfolders(std::move(subfolders))
+    {
+    }
+
+    void SetUp() override
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / (m_prefix + ".XXXXXX")).string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        m_root = pattern;
+        for (const char* variable : {"KYL_HOME", "HOME", "TMPDIR", "XDG_RUNTIME_DIR", "XDG_DATA_HOME"}) {
+            const std::filesystem::path folder = m_root / variable;
+            std::filesystem::create_directories(folder);
+            std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+            setenv(variable, folder.c_str(), 1);
+        }
+        for (const std::string& subfolder : m_subfolders) {
+            std::filesystem::create_directories(m_root / subfolder);
+        }
+        m_registry = std::make_unique<MyStaticInitialisator>();
+    }
+    void TearDown() override
+    {
+        m_registry.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(m_root, ignored);
+    }
+
+    // Empty until SetUp().
+    const std::filesystem::path& Root() const { return m_root; }
+
+private:
+    std::string m_prefix;
+    std::vector<std::string> m_subfolders;
+    std::filesystem::path m_root;
+    std::unique_ptr<MyStaticInitialisator> m_registry;
+};
+
+// Runs `statement` and expects the exception `E` with the given function name and description.
+template <class E, class F>
+void ExpectRaises(F&& statement, const char* functionName, const char* description)
+{
+    try {
+        statement();
+        ADD_FAILURE() << "no exception, expected: " << description;
+    } catch (const E& e) {
+        EXPECT_STREQ(e.GetFunctionName().GetCString(), functionName);
+        EXPECT_STREQ(e.GetDescription().GetCString(), description);
+    }
+}
