@@ -117,6 +117,13 @@ Buffer& Buffer::operator=(const Buffer& other)
 {
     if (this == &other)
         return *this;
+    // A block of the same capacity is reused: the result is the same and nothing can fail.
+    if (m_data != nullptr && m_capacity == other.m_capacity) {
+        CopyBytes(m_data, other.m_data, other.m_size);
+        m_size = other.m_size;
+        m_readPosition = 0;
+        return *this;
+    }
     uint8_t* storage = AllocateStorage(other.m_capacity);
     CopyBytes(storage, other.m_data, other.m_size);
     std::free(m_data);

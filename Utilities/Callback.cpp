@@ -134,6 +134,9 @@ void CallbackHandler::WithdrawMark(bool* mark)
 
 void CallbackHandler::TriggerCallbacks(void* data, bool passThrough)
 {
+    // Nothing was ever registered (or the slots were dropped): nothing to call or to report.
+    if (m_entries.GetSize() == 0)
+        return;
     // Set by the destruction or assignment of this handler while a callback runs.
     bool cancelled = false;
     m_running.AddElement(&cancelled);

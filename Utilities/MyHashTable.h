@@ -103,23 +103,9 @@ public:
     // `InvalidParameter` ("Insert", "Element already exists"): the count is unchanged, but a
     // growth due at this insertion has already happened. Growth past the last prime raises
     // `HashTableFull` ("Insert") with the table unchanged.
-    V& Insert(const K& key, const V& value) {
-        ++m_elementCount;
-        try {
-            if (static_cast<float>(m_elementCount) / static_cast<float>(m_bucketCount) > m_maximumLoadFactor) {
-                Grow();
-            }
-            Node** link = nullptr;
-            if (Find(key, link)) {
-                throw InvalidParameter("Insert", "Element already exists");
-            }
-            *link = new Node{nullptr, key, value};
-            return (*link)->value;
-        } catch (...) {
-            --m_elementCount;
-            throw;
-        }
-    }
+    V& Insert(const K& key, const V& value) { return InsertNode(key, value); }
+    // As above, the value moved into the table; when Insert raises, `value` is as it was.
+    V& Insert(const K& key, V&& value) { return InsertNode(key, std::move(value)); }
 
     // The value stored under `key`; raises `InvalidParameter` ("Get", "Element not found").
     V& Get(const K& key) { return FindNode(key, "Get")->value; }
@@ -179,6 +165,25 @@ public:
     float GetMaximumLoadFactor() const { return m_maximumLoadFactor; }
 
 private:
+    template <typename Value>
+    V& InsertNode(const K& key, Value&& value) {
+        ++m_elementCount;
+        try {
+            if (static_cast<float>(m_elementCount) / static_cast<float>(m_bucketCount) > m_maximumLoadFactor) {
+                Grow();
+            }
+            Node** link = nullptr;
+            if (Find(key, link)) {
+                throw InvalidParameter("Insert", "Element already exists");
+            }
+            *link = new Node{nullptr, key, std::forward<Value>(value)};
+            return (*link)->value;
+        } catch (...) {
+            --m_elementCount;
+            throw;
+        }
+    }
+
     Node* FindNode(const K& key, const char* functionName) const {
         Node** link = nullptr;
         if (!Find(key, link)) {

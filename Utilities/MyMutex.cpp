@@ -4,33 +4,7 @@
 
 #include <unistd.h>
 
-namespace {
-
-// Holds a taken semaphore until the scope ends, whichever way it ends.
-class HeldSemaphore {
-public:
-    explicit HeldSemaphore(MySemaphore& semaphore) : m_semaphore(semaphore)
-    {
-        m_semaphore.Get(0);
-    }
-    ~HeldSemaphore()
-    {
-        try {
-            m_semaphore.Release();
-        } catch (...) {
-            // A semaphore that was taken can always be given back.
-        }
-    }
-    HeldSemaphore(const HeldSemaphore&) = delete;
-    HeldSemaphore& operator=(const HeldSemaphore&) = delete;
-
-private:
-    MySemaphore& m_semaphore;
-};
-
-}  // namespace
-
-MyMutex::MyMutex() : m_stateGuard(1), m_ownership(1), m_nesting(50)
+MyMutex::MyMutex() : m_nesting(50)
 {
 }
 
@@ -49,42 +23,35 @@ bool MyMutex::ThreadsAreEqual(int32_t first, int32_t second)
 void MyMutex::Get(bool allowNesting) const
 {
     const int32_t self = GetCurrentThread();
-    bool refused = false;
     {
-        HeldSemaphore guard(m_stateGuard);
+        std::unique_lock<std::mutex> guard(m_stateGuard);
         if (m_nesting.GetSize() != 0 && ThreadsAreEqual(m_owner, self)) {
-            if (!m_nesting.GetLast()) {
-                refused = true;
-            } else {
+            if (m_nesting.GetLast()) {
                 m_nesting.AddElement(allowNesting);
                 return;
             }
+        } else {
+            // The mutex is free once the stack is empty; the owner field is stale then.
+            m_freed.wait(guard, [this] { return m_nesting.GetSize() == 0; });
+            m_nesting.AddElement(allowNesting);
+            m_owner = self;
+            return;
         }
     }
     // Raised only once the state guard is given back.
-    if (refused)
-        throw RecursiveGet("Get", "MyMutex::Get : a thread that has already the mutex tried to take it again");
-
-    m_ownership.Get(0);
-    try {
-        HeldSemaphore guard(m_stateGuard);
-        m_owner = self;
-        m_nesting.AddElement(allowNesting);
-    } catch (...) {
-        m_ownership.Release();
-        throw;
-    }
+    throw RecursiveGet("Get", "MyMutex::Get : a thread that has already the mutex tried to take it again");
 }
 
 void MyMutex::Release() const
 {
     const int32_t self = GetCurrentThread();
     {
-        HeldSemaphore guard(m_stateGuard);
+        std::lock_guard<std::mutex> guard(m_stateGuard);
         if (m_nesting.GetSize() != 0 && ThreadsAreEqual(m_owner, self)) {
             m_nesting.RemoveLast();
-            if (m_nesting.GetSize() == 0)
-                m_ownership.Release();
+            if (m_nesting.GetSize() == 0) {
+                m_freed.notify_one();
+            }
             return;
         }
     }
@@ -93,7 +60,7 @@ void MyMutex::Release() const
 
 bool MyMutex::IsInRecursion() const
 {
-    HeldSemaphore guard(m_stateGuard);
+    std::lock_guard<std::mutex> guard(m_stateGuard);
     return m_nesting.GetSize() > 1;
 }
 

@@ -1,10 +1,11 @@
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 
 #include "Utilities/MyArray.h"
 #include "Utilities/MyException.h"
-#include "Utilities/MySemaphore.h"
 
 // A mutex that knows its owner thread. Each Get says whether the same thread may take the
 // mutex again while that Get is held; a further Get by the owner is refused (RecursiveGet)
@@ -45,11 +46,11 @@ private:
     static int32_t GetCurrentThread();
     static bool ThreadsAreEqual(int32_t first, int32_t second);
 
-    // Guards the two fields below for the length of each operation.
-    mutable MySemaphore m_stateGuard;
-    // Held (count 0) from the owner's first Get to its last Release; taken outside the state
-    // guard, so a waiting thread never blocks the owner's Release.
-    mutable MySemaphore m_ownership;
+    // Guards the fields below for the length of each operation; a waiting Get gives it up
+    // while it waits, so a waiting thread never blocks the owner's Release.
+    mutable std::mutex m_stateGuard;
+    // Signalled when the owner's last Release frees the mutex.
+    mutable std::condition_variable m_freed;
     // Meaningful only while the stack is not empty.
     mutable int32_t m_owner = 0;
     // One entry per unreleased Get of the owner: the nesting flag it was given.

@@ -27,11 +27,22 @@ MySemaphore::MySemaphore(uint32_t initialCount)
 
 bool MySemaphore::Get(uint32_t timeoutMilliseconds)
 {
+    State* const current = m_state.get();
+    if (current == nullptr)
+        throw MySemaphoreError("Get", "MySemaphore::Get() : The semaphore was not properly initialised");
+    // A unit that is there at once is taken without touching the handle's reference count.
+    try {
+        std::lock_guard<std::mutex> guard(current->mutex);
+        if (current->count > 0) {
+            --current->count;
+            return true;
+        }
+    } catch (const std::system_error&) {
+        throw MySemaphoreError("Get", "MySemaphore::Get() : An error occurred when taking the semaphore ");
+    }
     // A local handle keeps the state alive while this thread waits, even if this object's
     // handle is closed meanwhile.
     const std::shared_ptr<State> state = m_state;
-    if (!state)
-        throw MySemaphoreError("Get", "MySemaphore::Get() : The semaphore was not properly initialised");
     try {
         std::unique_lock<std::mutex> guard(state->mutex);
         const auto hasUnit = [&state] { return state->count > 0; };
@@ -50,8 +61,8 @@ bool MySemaphore::Get(uint32_t timeoutMilliseconds)
 
 bool MySemaphore::TryGet()
 {
-    const std::shared_ptr<State> state = m_state;
-    if (!state)
+    State* const state = m_state.get();
+    if (state == nullptr)
         throw MySemaphoreError("TryGet", "MySemaphore::TryGet() : The semaphore was not properly initialised");
     try {
         std::lock_guard<std::mutex> guard(state->mutex);
@@ -66,20 +77,23 @@ bool MySemaphore::TryGet()
 
 void MySemaphore::Release()
 {
-    const std::shared_ptr<State> state = m_state;
-    if (!state)
+    State* const state = m_state.get();
+    if (state == nullptr)
         throw MySemaphoreError("Release", "MySemaphore::Release() : The semaphore was not properly initialised");
     bool refused = false;
     try {
+        // Signalled before the state guard is given back: once it is, a thread that takes the
+        // unit may close the last handle, and the state must not be touched any more.
         std::lock_guard<std::mutex> guard(state->mutex);
-        if (state->count >= MAXIMUM_COUNT)
+        if (state->count >= MAXIMUM_COUNT) {
             refused = true;
-        else
+        } else {
             ++state->count;
+            state->available.notify_one();
+        }
     } catch (const std::system_error&) {
         refused = true;
     }
     if (refused)
         throw MySemaphoreError("Release", "MySemaphore::Release() : An error occurred when releasing the semaphore ");
-    state->available.notify_one();
 }

@@ -8,6 +8,8 @@
 
 namespace {
 const uint32_t kTableListId = MyStaticInitialisator::GetUniqueIdentifier();
+// Made once: the list is reached on every lookup of a Table.
+const MyString kTableListName("%s", "DbTableAccess::TableList");
 }
 
 struct DbTableAccess::TableBase::TableList {
@@ -22,7 +24,7 @@ bool DbTableAccess::MatchesLikePattern(const MyString& text, const MyString& pat
 
 DbTableAccess::TableBase::TableList& DbTableAccess::TableBase::GetTableList()
 {
-    return MyStaticInitialisator::GetContainer<TableList>(kTableListId, "DbTableAccess::TableList");
+    return MyStaticInitialisator::GetContainer<TableList>(kTableListId, kTableListName);
 }
 
 DbTableAccess::TableBase::TableBase(SQLiteDataBase& database) : database(&database)

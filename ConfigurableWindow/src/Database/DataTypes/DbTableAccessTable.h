@@ -160,10 +160,12 @@ public:
     uint32_t CreateAccess(const DbId& id)
     {
         MyMutexAutoLock lock(mutex, true);
-        AccessorInfo_t info;
-        info.accessor_id = nextAccessorId;
-        info.defaults = DescriptionDefaults();
-        RegisterAccess(id, info);
+        AccessorInfo_t info{nextAccessorId, {}, DescriptionDefaults()};
+        if (id == DbId::NEW_ID) {
+            RegisterNewAccess(id, std::move(info));
+        } else {
+            RegisterAccess(id, info);
+        }
         return nextAccessorId++;
     }
     // Unregisters the row object. The last row object of a stored row writes its changed
@@ -210,16 +212,33 @@ public:
                    bool CallbackData_t::*modifiedFlag, const T& value, Same same = Same())
     {
         MyMutexAutoLock lock(mutex, true);
-        Values_t& current = GetValues(a);
+        // The row's entry is looked up once: nothing below changes the maps before the
+        // callbacks run.
+        const DbId id = GetHandledEntry(a);
+        const bool isNew = id == DbId::NEW_ID;
+        Values_t* values;
+        const Values_t* reference;
+        MyArray<bool>* flags;
+        if (isNew) {
+            NewEntryData_t& entry = newEntries.Get(a);
+            values = &entry.values;
+            reference = &entry.accessor.defaults;
+            flags = &entry.upToDate;
+        } else if (id == DbId::INVALID_ID) {
+            throw DeletedEntry("GetValues", "Entry has been deleted");
+        } else {
+            StoredEntryData_t& entry = storedEntries.Get(id);
+            values = &entry.values;
+            reference = &entry.dbValues;
+            flags = &entry.upToDate;
+        }
+        Values_t& current = *values;
         if (same(current.*member, value)) {
             return;
         }
-        const DbId id = GetHandledEntry(a);
-        const bool isNew = id == DbId::NEW_ID;
         // Both comparisons come before the value is stored: an identity comparison that raises
         // must not leave a stored value behind a stale flag.
-        const Values_t& reference = isNew ? GetDefaultValues(a) : GetDbValues(a);
-        const bool equalsReference = same(reference.*member, value);
+        const bool equalsReference = same(reference->*member, value);
         CallbackData_t record;
         if (!suppressCallbacks) {
             record.Kind = 1;
@@ -228,7 +247,7 @@ public:
             CopyPayload(current, record);
         }
         current.*member = value;
-        SetIsUpToDate(a, column, equalsReference);
+        flags->GetElement(column) = equalsReference;
         if (!suppressCallbacks) {
             GenerateCallbacks(a, &record, isNew, false);
         }
@@ -415,14 +434,7 @@ public:
     {
         const uint32_t a = info.accessor_id;
         if (id == DbId::NEW_ID) {
-            NewEntryData_t entry{info.defaults, info, AllUpToDate()};
-            newEntries.Insert(a, entry);
-            try {
-                handledEntries.Insert(a, id);
-            } catch (...) {
-                newEntries.Remove(a);
-                throw;
-            }
+            RegisterNewAccess(id, AccessorInfo_t(info));
             return;
         }
         if (id == DbId::INVALID_ID) {
@@ -440,9 +452,10 @@ public:
             }
             return;
         }
-        const Values_t values = LoadFromDb(id);
-        StoredEntryData_t entry{values, values, AllUpToDate(), {info}};
-        storedEntries.Insert(id, entry);
+        Values_t values = LoadFromDb(id);
+        StoredEntryData_t entry{values, std::move(values), AllUpToDate(), {}};
+        entry.accessors.push_back(info);
+        storedEntries.Insert(id, std::move(entry));
         try {
             handledEntries.Insert(a, id);
         } catch (...) {
@@ -564,16 +577,28 @@ public:
         if (GetHandledEntry(a) != DbId::NEW_ID) {
             throw InvalidUsage("InsertNewAccess", "Element is not new");
         }
-        const NewEntryData_t entry = newEntries.Remove(a);
-        DbId newId;
-        try {
-            newId = InsertToDb(entry.values);
-            StoredEntryData_t stored{entry.values, entry.values, AllUpToDate(), {entry.accessor}};
-            storedEntries.Insert(newId, stored);
-        } catch (...) {
-            newEntries.Insert(a, entry);
-            throw;
+        // The new entry stays in place until the row is cached, so that a failure anywhere
+        // leaves the row object new with its values.
+        NewEntryData_t& entry = newEntries.Get(a);
+        const DbId newId = InsertToDb(entry.values);
+        {
+            // The values and the record move into the cached row; when it cannot be filed
+            // (Insert leaves what it was given as it was) they move back.
+            StoredEntryData_t stored{entry.values, std::move(entry.values), AllUpToDate(), {}};
+            try {
+                stored.accessors.push_back(std::move(entry.accessor));
+                try {
+                    storedEntries.Insert(newId, std::move(stored));
+                } catch (...) {
+                    entry.accessor = std::move(stored.accessors.back());
+                    throw;
+                }
+            } catch (...) {
+                entry.values = std::move(stored.dbValues);
+                throw;
+            }
         }
+        newEntries.Remove(a);
         GetHandledEntry(a) = newId;
         if (!suppressCallbacks) {
             CallbackData_t record;
@@ -617,10 +642,13 @@ public:
     // none is. Touches neither the flags nor the database values.
     void WriteChangedColumns(const DbId& id, StoredEntryData_t& entry)
     {
-        std::vector<uint32_t> changed;
+        // Writes do not nest (nothing they call reaches a Table), so one list serves them all.
+        std::vector<uint32_t>& changed = changedColumns;
+        changed.clear();
+        const MyArray<bool>& upToDate = entry.upToDate;
         const uint32_t count = description->GetColumnCount();
         for (uint32_t column = 0; column < count; ++column) {
-            if (column != idColumnIndex && !entry.upToDate.GetElement(column)) {
+            if (column != idColumnIndex && !upToDate.GetElement(column)) {
                 changed.push_back(column);
             }
         }
@@ -706,8 +734,13 @@ public:
             Trigger(deletedEntries.Get(a).instanceCallbacks.Handler(), record);
             return;
         }
+        const std::vector<AccessorInfo_t>& accessors = storedEntries.Get(id).accessors;
+        if (accessors.size() == 1) {
+            Trigger(accessors.front().instanceCallbacks.Handler(), record);
+            return;
+        }
         std::vector<uint32_t> audience;
-        for (const AccessorInfo_t& info : storedEntries.Get(id).accessors) {
+        for (const AccessorInfo_t& info : accessors) {
             audience.push_back(info.accessor_id);
         }
         for (uint32_t listener : audience) {
@@ -791,6 +824,20 @@ protected:
 
 private:
     static constexpr uint32_t NO_STATEMENT = 0xFFFFFFFF;
+
+    // RegisterAccess of a new row object (`id` is DbId::NEW_ID); `info` moves into its entry.
+    void RegisterNewAccess(const DbId& id, AccessorInfo_t&& info)
+    {
+        const uint32_t a = info.accessor_id;
+        NewEntryData_t entry{info.defaults, std::move(info), AllUpToDate()};
+        newEntries.Insert(a, std::move(entry));
+        try {
+            handledEntries.Insert(a, id);
+        } catch (...) {
+            newEntries.Remove(a);
+            throw;
+        }
+    }
     // Prepared UPDATE statements kept per set of changed columns; beyond this many the cache
     // starts afresh.
     static constexpr size_t MAXIMUM_UPDATE_STATEMENTS = 64;
@@ -988,6 +1035,23 @@ private:
 
     uint32_t UpdateStatement(const std::vector<uint32_t>& changed)
     {
+        // Rows written one after another mostly change the same columns.
+        if (lastUpdateStatementId != NO_STATEMENT && changed == lastUpdateColumns) {
+            return lastUpdateStatementId;
+        }
+        const uint32_t number = FindOrCreateUpdateStatement(changed);
+        lastUpdateStatementId = NO_STATEMENT;
+        try {
+            lastUpdateColumns = changed;
+            lastUpdateStatementId = number;
+        } catch (...) {
+            // Only the shortcut is lost.
+        }
+        return number;
+    }
+
+    uint32_t FindOrCreateUpdateStatement(const std::vector<uint32_t>& changed)
+    {
         std::string key;
         for (uint32_t column : changed) {
             key.append(reinterpret_cast<const char*>(&column), sizeof column);
@@ -997,6 +1061,7 @@ private:
             return found->second;
         }
         if (updateStatementIds.size() >= MAXIMUM_UPDATE_STATEMENTS) {
+            lastUpdateStatementId = NO_STATEMENT;
             for (const auto& [columns, number] : updateStatementIds) {
                 database->SuppressPreparedStatement(number);
             }
@@ -1049,15 +1114,26 @@ private:
         }
     }
 
+    static void FillCurrentWrite(const MyArray<Arg_t>& arguments, Table*& table)
+    {
+        FillWrite(arguments, table->currentWrite);
+    }
+    static void CollectCurrentWrite(const RowResult& row, Table*& table)
+    {
+        CollectFirstColumn(row, table->currentResults);
+    }
+
+    // The callbacks are made once per Table and read the write in progress from
+    // currentWrite/currentResults, which hold it until the statement has run.
     void ExecuteWrite(uint32_t statement, const Values_t& values, const std::vector<uint32_t>& columns,
                       const int32_t* localId, WrittenIds_t* results)
     {
-        const Callback<MyArray<Arg_t>> fill(&FillWrite, WriteArguments_t{this, &values, &columns, localId});
+        currentWrite = WriteArguments_t{this, &values, &columns, localId};
         if (results != nullptr) {
-            const Callback<RowResult> collect(&CollectFirstColumn, WriteResults_t{results});
-            database->ExecutePreparedStatement(statement, fill, collect);
+            currentResults = WriteResults_t{results};
+            database->ExecutePreparedStatement(statement, fillCurrentWrite, collectCurrentWrite);
         } else {
-            database->ExecutePreparedStatement(statement, fill, Callback<RowResult>());
+            database->ExecutePreparedStatement(statement, fillCurrentWrite, noResults);
         }
     }
 
@@ -1065,7 +1141,16 @@ private:
     std::vector<uint32_t> insertColumns;
     uint32_t insertStatementId = NO_STATEMENT;
     std::unordered_map<std::string, uint32_t> updateStatementIds;
+    // The statement UpdateStatement gave last and its columns; NO_STATEMENT when none is known.
+    std::vector<uint32_t> lastUpdateColumns;
+    uint32_t lastUpdateStatementId = NO_STATEMENT;
     std::vector<ArgumentStorage_t> storage;
+    std::vector<uint32_t> changedColumns;
+    WriteArguments_t currentWrite{};
+    WriteResults_t currentResults{};
+    const Callback<MyArray<Arg_t>> fillCurrentWrite{&FillCurrentWrite, this};
+    const Callback<RowResult> collectCurrentWrite{&CollectCurrentWrite, this};
+    const Callback<RowResult> noResults;
     Values_t descriptionDefaults;
     bool defaultsBuilt = false;
 };
