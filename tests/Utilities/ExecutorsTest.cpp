@@ -15,6 +15,7 @@
 #include <wx/timer.h>
 
 #include "Utilities/MyStaticInitialisator.h"
+#include "tests/Utilities/EventLoopTestSupport.h"
 
 namespace {
 
@@ -22,21 +23,9 @@ using namespace std::chrono_literals;
 
 // Runs an event loop of the application's kind on this (the GUI) thread until `done` holds
 // or `limit` passes; true when `done` held.
-template <class Predicate>
-bool RunLoopUntil(Predicate done, std::chrono::milliseconds limit = 5000ms)
+bool RunLoopUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 5000ms)
 {
-    std::unique_ptr<wxEventLoopBase> loop(wxAppConsole::GetTraitsIfExists()->CreateEventLoop());
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    wxEvtHandler handler;
-    wxTimer timer(&handler);
-    handler.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-        if (done() || std::chrono::steady_clock::now() > deadline)
-            loop->ScheduleExit();
-    });
-    timer.Start(5);
-    loop->Run();
-    timer.Stop();
-    return done();
+    return testsupport::RunEventLoopUntil(done, limit);
 }
 
 struct Record {

@@ -9,6 +9,7 @@
 
 #include "Utilities/ConfigurationManager.h"
 #include "Utilities/MyFileSystemAccess.h"
+#include "tests/Utilities/EventLoopTestSupport.h"
 #include "tests/ConfigurableWindow/Database/Synchronisation/SyncChannelTestSupport.h"
 
 namespace SyncTest {
@@ -26,18 +27,7 @@ void Note(const DbSync::SyncStatus_t& status, StatusRecord*& record)
 
 bool RunLoopUntil(const std::function<bool()>& done, std::chrono::milliseconds limit)
 {
-    std::unique_ptr<wxEventLoopBase> loop(wxAppConsole::GetTraitsIfExists()->CreateEventLoop());
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    wxEvtHandler handler;
-    wxTimer timer(&handler);
-    handler.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-        if (done() || std::chrono::steady_clock::now() > deadline)
-            loop->ScheduleExit();
-    });
-    timer.Start(5);
-    loop->Run();
-    timer.Stop();
-    return done();
+    return testsupport::RunEventLoopUntil(done, limit);
 }
 
 Callback<DbSync::SyncStatus_t> StatusRecord::MakeCallback()
