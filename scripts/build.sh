@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Configures and builds one build tree. Usage: build.sh DIR [cmake options...]
+# KYL_BUILD_JOBS, when set, fixes the number of parallel compile jobs.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir=$1; shift
@@ -11,4 +12,5 @@ jobs=$(( avail_kib / (3 * 1024 * 1024) ))
 cores=$(nproc)
 [ "$jobs" -gt "$cores" ] && jobs=$cores
 [ "$jobs" -lt 1 ] && jobs=1
+jobs=${KYL_BUILD_JOBS:-$jobs}
 cmake --build "$dir" --parallel "$jobs"
