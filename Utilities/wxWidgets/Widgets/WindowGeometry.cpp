@@ -1,0 +1,63 @@
+#include "Utilities/wxWidgets/Widgets/WindowGeometry.h"
+
+#include "Utilities/ConfigurationManager.h"
+
+namespace WindowGeometry {
+
+bool Restore(wxTopLevelWindow& window, const MyString& section)
+{
+    bool applied = false;
+    try {
+        bool allKeys = true;
+        for (const char* key : {"XSize", "YSize", "XPos", "YPos"}) {
+            if (!ConfigurationManager::KeyExists(section, key)) {
+                allKeys = false;
+                break;
+            }
+        }
+        if (allKeys) {
+            // 64-bit sums: a stored value near the 32-bit bounds must not wrap into acceptance.
+            const int64_t w = ConfigurationManager::ReadLong(section, "XSize");
+            const int64_t h = ConfigurationManager::ReadLong(section, "YSize");
+            const int64_t x = ConfigurationManager::ReadLong(section, "XPos");
+            const int64_t y = ConfigurationManager::ReadLong(section, "YPos");
+            if (w > 0 && h > 0 && x + w > 0 && y + h > 0) {
+                window.SetSize(static_cast<int>(x), static_cast<int>(y), static_cast<int>(w),
+                               static_cast<int>(h), wxSIZE_AUTO);
+                applied = true;
+            }
+        }
+        if (ConfigurationManager::KeyExists(section, "IsFullScreen")) {
+            window.Maximize(ConfigurationManager::ReadLong(section, "IsFullScreen") != 0);
+            applied = true;
+        }
+    } catch (const ConfigurationManager::NoConfigurationFile&) {
+    }
+    return applied;
+}
+
+void Save(const wxTopLevelWindow& window, const MyString& section)
+{
+    const bool maximised = window.IsMaximized();
+    const wxSize size = window.GetSize();
+    const wxPoint position = window.GetPosition();
+    ConfigurationManager::WriteLong(section, "IsFullScreen", maximised ? 1 : 0);
+    if (maximised)
+        return;
+    ConfigurationManager::WriteLong(section, "XSize", size.x);
+    ConfigurationManager::WriteLong(section, "YSize", size.y);
+    ConfigurationManager::WriteLong(section, "XPos", position.x);
+    ConfigurationManager::WriteLong(section, "YPos", position.y);
+}
+
+void FitUnlessRestored(wxTopLevelWindow& window, bool restored, long width, long height)
+{
+    if (restored)
+        return;
+    if (width > 0 && height > 0)
+        window.SetSize(-1, -1, static_cast<int>(width), static_cast<int>(height), wxSIZE_AUTO);
+    else
+        window.Fit();
+}
+
+}  // namespace WindowGeometry

@@ -1,0 +1,78 @@
+// The entry of every GUI test program. Each test case runs in a toolkit application on the
+// test command's X server; the main loop never runs: tests run their own loops through
+// guitest::WaitUntil.
+#include <cstdio>
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/filesys.h>
+#include <wx/fs_mem.h>
+#include <wx/image.h>
+#include <wx/log.h>
+
+#include "tests/Utilities/wxWidgets/GuiTestSupport.h"
+
+namespace guitest {
+void AppendLogged(const wxString& text);
+}
+
+namespace {
+
+// Writes every log line to the standard error of the test (and keeps it for LoggedText);
+// never shows anything, whatever the level.
+class TestOutputLog : public wxLog {
+protected:
+    void DoLogTextAtLevel(wxLogLevel level, const wxString& text) override
+    {
+        guitest::AppendLogged(text);
+        std::fprintf(stderr, "[toolkit log %lu] %s\n", static_cast<unsigned long>(level),
+                     static_cast<const char*>(text.utf8_str()));
+    }
+};
+
+// A failed toolkit assertion is a failure of the test that reached it (never a dialog).
+void FailTestOnAssert(const wxString& file, int line, const wxString& function,
+                      const wxString& condition, const wxString& message)
+{
+    ADD_FAILURE_AT(static_cast<const char*>(file.utf8_str()), line)
+        << "toolkit assertion \"" << condition.utf8_str() << "\" failed in "
+        << function.utf8_str() << ": " << message.utf8_str();
+}
+
+class GuiTestApp : public wxApp {
+public:
+    // The command line belongs to GoogleTest; the toolkit's own parsing is skipped.
+    bool OnInit() override
+    {
+        wxInitAllImageHandlers();
+        wxFileSystem::AddHandler(new wxMemoryFSHandler);
+        delete wxLog::SetActiveTarget(new TestOutputLog);
+        wxLog::SetLogLevel(wxLOG_Max);
+        wxSetAssertHandler(&FailTestOnAssert);
+        return true;
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    // Listing the cases (the build does it to register them) needs no display.
+    if (GTEST_FLAG_GET(list_tests))
+        return RUN_ALL_TESTS();
+    wxApp::SetInstance(new GuiTestApp);
+    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
+        std::fprintf(stderr, "The toolkit cannot start: is DISPLAY set (run under xvfb-run)?\n");
+        return 1;
+    }
+    const int result = RUN_ALL_TESTS();
+    // Windows a test left behind go with the application.
+    for (wxWindow* window : wxTopLevelWindows)
+        window->Destroy();
+    guitest::ProcessPendingEvents();
+    wxTheApp->OnExit();
+    wxEntryCleanup();
+    return result;
+}

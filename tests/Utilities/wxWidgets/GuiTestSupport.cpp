@@ -1,0 +1,64 @@
+#include "tests/Utilities/wxWidgets/GuiTestSupport.h"
+
+#include <cstdlib>
+
+#include <wx/app.h>
+#include <wx/evtloop.h>
+
+#include "tests/Utilities/EventLoopTestSupport.h"
+
+namespace guitest {
+
+namespace {
+std::string& Logged()
+{
+    static std::string text;
+    return text;
+}
+}  // namespace
+
+void AppendLogged(const wxString& text)
+{
+    Logged() += text.utf8_string();
+    Logged() += '\n';
+}
+
+const std::string& LoggedText()
+{
+    return Logged();
+}
+
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit)
+{
+    if (done())
+        return true;
+    return testsupport::RunEventLoopUntil(done, limit);
+}
+
+void ProcessPendingEvents()
+{
+    wxGUIEventLoop loop;
+    wxEventLoopActivator active(&loop);
+    // A bounded number of rounds: handlers may post events again.
+    for (int round = 0; round < 100 && (loop.Pending() || wxTheApp->HasPendingEvents()); ++round) {
+        while (loop.Pending())
+            loop.Dispatch();
+        wxTheApp->ProcessPendingEvents();
+    }
+    wxTheApp->ProcessIdle();
+}
+
+bool ShowAndWait(wxTopLevelWindow& window)
+{
+    const wxSize size = window.GetSize();
+    window.Show();
+    return WaitUntil([&] { return window.IsShownOnScreen() && window.GetSize() == size; });
+}
+
+std::string OutputFolder()
+{
+    const char* folder = std::getenv("KYL_TEST_OUTPUT_DIR");
+    return folder != nullptr && folder[0] != '\0' ? folder : ".";
+}
+
+}  // namespace guitest

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include <wx/toplevel.h>
+
+// What every GUI test program shares; the program's entry is GuiTestMain.cpp: a toolkit
+// application with the image handlers and the memory file system, an assertion handler that
+// fails the running test, and a log target that writes to the test output (neither ever opens
+// a dialog).
+namespace guitest {
+
+// Runs the toolkit's event loop until `done` holds or `limit` passes, checking every few
+// milliseconds; true when `done` held. GTK applies sizes, positions and focus late: wait for
+// the state a test reads instead of sleeping.
+bool WaitUntil(const std::function<bool()>& done,
+               std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
+
+// Dispatches the events pending now, and deletes the windows whose deletion is pending.
+void ProcessPendingEvents();
+
+// Shows `window` and waits until it is on screen with its size applied.
+bool ShowAndWait(wxTopLevelWindow& window);
+
+// The folder for the test's own output (screenshots): KYL_TEST_OUTPUT_DIR when set, else the
+// current directory.
+std::string OutputFolder();
+
+// The lines written through the toolkit's log since the program started, one string each.
+const std::string& LoggedText();
+
+}  // namespace guitest
