@@ -1,5 +1,6 @@
 // The PostgreSQL engine beside the client library used directly, on the same statements:
-// 10,000 single-row INSERTs in one transaction, and a SELECT of 10,000 rows.
+// 10,000 single-row INSERTs in one transaction, and a SELECT of 10,000 rows through Execute
+// and through the row callback.
 //
 // Needs the test cluster: KYL_TEST_PG_HOST, _PORT, _USER and _PASSWORD (scripts/pg-test-cluster.sh).
 // Each run works in a database of its own, dropped at the end.
@@ -162,6 +163,27 @@ void BM_EngineSelect10k(benchmark::State& state)
     }
 }
 
+// The callback's caller reads every cell, as the direct reader below does.
+int CountRowBytes(void* total, int columnCount, const MyString* values, const MyString*)
+{
+    for (int c = 0; c < columnCount; ++c)
+        *static_cast<size_t*>(total) += values[c].Size();
+    return 0;
+}
+
+void BM_EngineSelectCb10k(benchmark::State& state)
+{
+    Fixture* f = Shared(state);
+    if (f == nullptr)
+        return;
+    f->Fill();
+    for (auto _ : state) {
+        size_t bytes = 0;
+        f->engine->ExecuteCb(kSelect, &CountRowBytes, &bytes);
+        benchmark::DoNotOptimize(bytes);
+    }
+}
+
 // The direct reader reads every cell, as a caller of the client library would.
 void BM_LibpqSelect10k(benchmark::State& state)
 {
@@ -187,4 +209,5 @@ void BM_LibpqSelect10k(benchmark::State& state)
 BENCHMARK(BM_EngineInsert10k)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LibpqInsert10k)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_EngineSelect10k)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EngineSelectCb10k)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LibpqSelect10k)->Unit(benchmark::kMillisecond)->UseRealTime();

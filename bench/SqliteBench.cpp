@@ -1,6 +1,7 @@
 // The local storage engine against raw SQLite on the same work: 100,000 inserts into a cache
-// table in one transaction through prepared statements, a 10,000-row SELECT through Execute,
-// and phonetic keys of French surnames.
+// table in one transaction through prepared statements, a 10,000-row SELECT through Execute
+// beside a raw sqlite3_exec callback reading every cell, and phonetic keys of French surnames.
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -140,22 +141,69 @@ void BM_InsertThroughRawSqlite(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kInsertRows);
 }
 
-void BM_ExecuteSelect(benchmark::State& state)
+const char kSelect[] = "SELECT entry_id, TableId, SubTableIndex, Name, Value, DisplayOrder "
+                       "FROM ConfigurableWindowTableContent ORDER BY entry_id";
+
+// The cache with kSelectRows rows in the table kSelect reads.
+SQLiteDataBase& FilledCache()
 {
     SQLiteDataBase& db = Cache();
     db.Execute("DELETE FROM ConfigurableWindowTableContent");
     db.Execute(MyString("%s", "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000) "
                               "INSERT INTO ConfigurableWindowTableContent (TableId, SubTableId, SubTableIndex, Name, "
                               "Value, DisplayOrder) SELECT 3, 0, i, 'Nom ' || i, printf('Valeur %05d', i), i FROM n"));
+    return db;
+}
+
+void BM_ExecuteSelect(benchmark::State& state)
+{
+    SQLiteDataBase& db = FilledCache();
     for (auto _ : state) {
-        const auto rows = db.Execute("SELECT entry_id, TableId, SubTableIndex, Name, Value, DisplayOrder "
-                                     "FROM ConfigurableWindowTableContent ORDER BY entry_id");
+        const auto rows = db.Execute(kSelect);
         if (rows.GetSize() != kSelectRows) {
             state.SkipWithError("wrong row count");
             break;
         }
         benchmark::DoNotOptimize(rows);
     }
+    state.SetItemsProcessed(state.iterations() * kSelectRows);
+}
+
+struct RawRows {
+    size_t rows = 0;
+    size_t bytes = 0;
+};
+
+int CountRawRow(void* data, int columnCount, char** values, char**)
+{
+    auto& raw = *static_cast<RawRows*>(data);
+    ++raw.rows;
+    for (int c = 0; c < columnCount; ++c)
+        raw.bytes += values[c] != nullptr ? std::strlen(values[c]) : 0;
+    return 0;
+}
+
+// The same SELECT through sqlite3_exec on a connection of its own to the same file.
+void BM_RawSqliteExecSelect(benchmark::State& state)
+{
+    FilledCache();
+    const fs::path file = Setting::Get().Root() / "data" / "Tulvo.db3";
+    sqlite3* connection = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &connection, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        state.SkipWithError("cannot open the cache");
+        sqlite3_close(connection);
+        return;
+    }
+    for (auto _ : state) {
+        RawRows raw;
+        sqlite3_exec(connection, kSelect, &CountRawRow, &raw, nullptr);
+        if (raw.rows != kSelectRows) {
+            state.SkipWithError("wrong row count");
+            break;
+        }
+        benchmark::DoNotOptimize(raw.bytes);
+    }
+    sqlite3_close(connection);
     state.SetItemsProcessed(state.iterations() * kSelectRows);
 }
 
@@ -188,6 +236,7 @@ void BM_ComputePhonetic(benchmark::State& state)
 BENCHMARK(BM_InsertThroughEngine)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_InsertThroughRawSqlite)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ExecuteSelect)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawSqliteExecSelect)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ComputePhonetic);
 
 }  // namespace

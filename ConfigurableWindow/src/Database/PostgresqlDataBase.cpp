@@ -278,7 +278,7 @@ void PostgresqlDataBase::Confirm(const MyString& statement)
         factory.confirmationEnabled.store(false);
 }
 
-MyArray<MyArray<DataBase::result_t>> PostgresqlDataBase::Execute(const MyString& statement)
+void PostgresqlDataBase::ExecuteCb(const MyString& statement, RowFunction_t row, void* userData)
 {
     // The library reads the statement as a C string: a zero byte would cut it short and run
     // something other than what was written.
@@ -288,40 +288,69 @@ MyArray<MyArray<DataBase::result_t>> PostgresqlDataBase::Execute(const MyString&
     Confirm(statement);
 
     const std::string text = ToServerText(statement);
-    SemaphoreHold hold(m_semaphore);
-    const Result result(Pq::PQexec(m_connection, text.c_str()));
+    Result result;
+    {
+        // The result is complete and independent of the connection once PQexec returns.
+        SemaphoreHold hold(m_semaphore);
+        result.reset(Pq::PQexec(m_connection, text.c_str()));
+    }
     if (!result)
         throw DataBase::InvalidOperation(
             kExecute, MyString("Operation %s, SQL returned NULL", statement.GetCString()));
 
-    MyArray<MyArray<result_t>> rows;
     switch (Pq::PQresultStatus(result.get())) {
-    case PGRES_TUPLES_OK: {
-        const int columns = Pq::PQnfields(result.get());
-        MyArray<MyString> names;
-        for (int column = 0; column < columns; ++column)
-            FromServerText(Pq::PQfname(result.get(), column), names.AddElement(MyString()));
-        const int count = Pq::PQntuples(result.get());
-        for (int row = 0; row < count; ++row) {
-            MyArray<result_t> cells;
-            for (int column = 0; column < columns; ++column) {
-                // Built in place: a cell is two texts of over a hundred bytes each.
-                result_t* cell = cells.AddElementNoConstruct();
-                std::construct_at(cell, names.GetElement(column), MyString());
-                FromServerText(Pq::PQgetvalue(result.get(), row, column), cell->value);
-            }
-            rows.AddElement(cells);
-        }
+    case PGRES_TUPLES_OK:
         break;
-    }
     case PGRES_EMPTY_QUERY:
     case PGRES_COMMAND_OK:
-        break;
+        return;
     default:
         throw DataBase::InvalidOperation(
             kExecute, MyString("Operation %s, Server returned %s", statement.GetCString(),
                                Pq::PQresultErrorMessage(result.get())));
     }
+
+    const int columns = Pq::PQnfields(result.get());
+    const int count = Pq::PQntuples(result.get());
+    if (count == 0)
+        return;
+    // Names first, then the values, reused from row to row.
+    std::unique_ptr<MyString[]> cells(new MyString[2 * static_cast<size_t>(columns)]);
+    MyString* const names = cells.get();
+    MyString* const values = cells.get() + columns;
+    for (int column = 0; column < columns; ++column)
+        FromServerText(Pq::PQfname(result.get(), column), names[column]);
+    for (int r = 0; r < count; ++r) {
+        for (int column = 0; column < columns; ++column) {
+            // A text once longer than the inline room keeps a heap block, which a copy made
+            // by the callback shares and the next write would copy: start such a cell afresh.
+            if (values[column].Size() > MyString::Storage::INLINE_CAPACITY)
+                values[column] = MyString();
+            FromServerText(Pq::PQgetvalue(result.get(), r, column), values[column]);
+        }
+        if (row(userData, columns, values, names) != 0)
+            return;
+    }
+}
+
+namespace {
+
+int CollectRow(void* data, int columnCount, const MyString* values, const MyString* names)
+{
+    auto& rows = *static_cast<MyArray<MyArray<DataBase::result_t>>*>(data);
+    MyArray<DataBase::result_t> cells(static_cast<uint32_t>(columnCount));
+    for (int column = 0; column < columnCount; ++column)
+        std::construct_at(cells.AddElementNoConstruct(), names[column], values[column]);
+    rows.AddElement(cells);
+    return 0;
+}
+
+}  // namespace
+
+MyArray<MyArray<DataBase::result_t>> PostgresqlDataBase::Execute(const MyString& statement)
+{
+    MyArray<MyArray<result_t>> rows;
+    ExecuteCb(statement, &CollectRow, &rows);
     return rows;
 }
 

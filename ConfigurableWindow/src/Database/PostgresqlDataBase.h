@@ -30,8 +30,8 @@ struct pg_conn;
 // singleton registry is torn down (in the application, the end of the process).
 //
 // Locking: each instance serialises its statements with a semaphore of count 1, held from
-// sending a statement until its rows are read. The confirmation is asked before it is taken,
-// on the calling thread.
+// sending a statement until the library holds its whole result. The confirmation is asked
+// before it is taken, on the calling thread.
 class PostgresqlDataBase : public DataBase {
 public:
     // The connection settings of one registered name. Each getter receives the name under
@@ -90,6 +90,22 @@ public:
     // ("Operation %s, Server returned %s") and for a statement holding a zero byte. A broken
     // connection is not re-established: every later statement raises.
     MyArray<MyArray<result_t>> Execute(const MyString& statement) override;
+
+    // Receives one row of ExecuteCb. `values` and `names` hold `columnCount` cells each, in
+    // the result's column order, already in the program's Windows-1252 form (converted as
+    // Execute converts them; SQL NULL is the empty text). The cells belong to the engine and
+    // are valid only during the call: copy what must outlive it. Returns 0 to go on; any
+    // other value stops the delivery.
+    using RowFunction_t = int (*)(void* userData, int columnCount, const MyString* values,
+                                  const MyString* names);
+    // Runs one statement exactly as Execute does (zero-byte refusal, confirmation, error
+    // texts) and hands its rows to `row`, one call per row in the result's order, instead of
+    // collecting them; a statement without rows makes no call. `row` runs on the calling
+    // thread after the statement has completed, with no lock of this engine held, so it may
+    // run statements of its own on this instance. A non-zero return from `row` ends the
+    // delivery and ExecuteCb returns normally; an exception from `row` ends it and passes to
+    // the caller unchanged. Execute is built on this.
+    void ExecuteCb(const MyString& statement, RowFunction_t row, void* userData);
     // Closes the connection.
     ~PostgresqlDataBase() override;
     // Run "BEGIN TRANSACTION", "COMMIT TRANSACTION" and "ROLLBACK TRANSACTION" through Execute,

@@ -7,8 +7,10 @@
 
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <future>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -238,6 +240,92 @@ TEST_F(PostgresqlDataBaseTest, TextIsConvertedBetweenWindows1252AndUtf8)
               (std::vector<Cells>{{{"body", "x??\xE9?y"}}}));
 }
 
+// --- rows handed to a callback -----------------------------------------------------------
+
+// Collects the rows ExecuteCb hands over; stops after `stopAfter` rows when it is set, and can
+// run a statement of its own on the engine from inside the callback.
+struct RowCollector {
+    std::vector<Cells> rows;
+    size_t stopAfter = 0;
+    std::function<void()> duringRow;
+
+    static int Row(void* self, int columnCount, const MyString* values, const MyString* names)
+    {
+        auto& collector = *static_cast<RowCollector*>(self);
+        Cells cells;
+        for (int c = 0; c < columnCount; ++c)
+            cells.emplace_back(Text(names[c]), Text(values[c]));
+        collector.rows.push_back(cells);
+        if (collector.duringRow)
+            collector.duringRow();
+        return collector.stopAfter != 0 && collector.rows.size() >= collector.stopAfter;
+    }
+};
+
+std::vector<Cells> ThroughCallback(PostgresqlDataBase& db, const MyString& statement)
+{
+    RowCollector collector;
+    db.ExecuteCb(statement, &RowCollector::Row, &collector);
+    return collector.rows;
+}
+
+TEST_F(PostgresqlDataBaseTest, ExecuteCbHandsTheRowsExecuteReturns)
+{
+    CreatePatients();
+    Admin().Run("CREATE TABLE notes (id integer, body text)");
+    // A long text between short ones: the cells handed over are reused from row to row.
+    Admin().Run("INSERT INTO notes VALUES (1, 'court'), (2, repeat('long ', 60)), (3, 'x'), "
+                "(4, NULL), (5, 'caf\xC3\xA9 \xE2\x82\xAC \xE4\xB8\xAD')");
+    const char* const statements[] = {
+        "SELECT id, name FROM patients ORDER BY id",
+        "SELECT 7 AS a, NULL AS b, '' AS c, 1 AS a",
+        "SELECT body, id AS \"n\xE9\" FROM notes ORDER BY id",
+        "SELECT id FROM patients WHERE id > 5",
+        "UPDATE patients SET name = 'Carl' WHERE id = 2",
+        "",
+    };
+    for (const char* statement : statements) {
+        SCOPED_TRACE(statement);
+        EXPECT_EQ(ThroughCallback(Db(), Bytes(statement)), ToCells(Db().Execute(Bytes(statement))));
+    }
+    EXPECT_EQ(ThroughCallback(Db(), "SELECT body FROM notes WHERE id >= 4 ORDER BY id"),
+              (std::vector<Cells>{{{"body", ""}}, {{"body", "caf\xE9 \x80 ?"}}}));
+}
+
+TEST_F(PostgresqlDataBaseTest, ExecuteCbStopsOnRequestPassesExceptionsOnAndHoldsNoLockDuringRows)
+{
+    CreatePatients();
+    Admin().Run("INSERT INTO patients VALUES (3, 'Carl')");
+    const char* const select = "SELECT id FROM patients ORDER BY id";
+
+    RowCollector stopping;
+    stopping.stopAfter = 2;
+    Db().ExecuteCb(select, &RowCollector::Row, &stopping);
+    EXPECT_EQ(stopping.rows, (std::vector<Cells>{{{"id", "1"}}, {{"id", "2"}}}));
+
+    // A statement of the callback's own on the same instance runs (a held lock would hang).
+    RowCollector nesting;
+    std::vector<Cells> inner;
+    nesting.duringRow = [&] {
+        const std::vector<Cells> count = ToCells(Db().Execute("SELECT count(*) AS n FROM patients"));
+        inner.insert(inner.end(), count.begin(), count.end());
+    };
+    EXPECT_TRUE(FinishesWithin(20s, [&] { Db().ExecuteCb(select, &RowCollector::Row, &nesting); }));
+    EXPECT_EQ(nesting.rows.size(), 3u);
+    EXPECT_EQ(inner, (std::vector<Cells>(3, Cells{{"n", "3"}})));
+
+    RowCollector raising;
+    raising.duringRow = [&] { throw std::runtime_error("row refused"); };
+    try {
+        Db().ExecuteCb(select, &RowCollector::Row, &raising);
+        ADD_FAILURE() << "no exception";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "row refused");
+    }
+    EXPECT_EQ(raising.rows.size(), 1u);
+    EXPECT_TRUE(FinishesWithin(20s, [&] { EXPECT_EQ(ThroughCallback(Db(), select).size(), 3u); }));
+}
+
 // --- errors -------------------------------------------------------------------------------
 
 struct ErrorCase {
@@ -260,20 +348,27 @@ TEST_F(PostgresqlDataBaseTest, FailingStatementRaisesInvalidOperationAndLeavesTh
         {std::string("SELECT 1\0; DROP TABLE patients", sizeof("SELECT 1\0; DROP TABLE patients") - 1),
          "Operation SELECT 1, Statement holds a zero byte"},
     };
+    const std::function<void(const MyString&)> paths[] = {
+        [&](const MyString& statement) { Db().Execute(statement); },
+        [&](const MyString& statement) { ThroughCallback(Db(), statement); },
+    };
     for (const ErrorCase& c : cases) {
         SCOPED_TRACE(c.statement);
-        try {
-            Db().Execute(Bytes(c.statement));
-            ADD_FAILURE() << "no exception";
-        } catch (const DataBase::InvalidOperation& e) {
-            EXPECT_STREQ(e.GetClassName().GetCString(), "DataBase");
-            EXPECT_STREQ(e.GetFunctionName().GetCString(), "PostgresqlDataBase::Execute");
-            EXPECT_EQ(Text(e.GetDescription()).substr(0, c.descriptionStart.size()), c.descriptionStart);
+        for (size_t path = 0; path < std::size(paths); ++path) {
+            SCOPED_TRACE(path == 0 ? "Execute" : "ExecuteCb");
+            try {
+                paths[path](Bytes(c.statement));
+                ADD_FAILURE() << "no exception";
+            } catch (const DataBase::InvalidOperation& e) {
+                EXPECT_STREQ(e.GetClassName().GetCString(), "DataBase");
+                EXPECT_STREQ(e.GetFunctionName().GetCString(), "PostgresqlDataBase::Execute");
+                EXPECT_EQ(Text(e.GetDescription()).substr(0, c.descriptionStart.size()), c.descriptionStart);
+            }
+            EXPECT_TRUE(FinishesWithin(10s, [&] {
+                EXPECT_EQ(ToCells(Db().Execute("SELECT count(*) AS n FROM patients")),
+                          (std::vector<Cells>{{{"n", "2"}}}));
+            }));
         }
-        EXPECT_TRUE(FinishesWithin(10s, [&] {
-            EXPECT_EQ(ToCells(Db().Execute("SELECT count(*) AS n FROM patients")),
-                      (std::vector<Cells>{{{"n", "2"}}}));
-        }));
     }
 }
 
@@ -476,6 +571,10 @@ TEST_F(PostgresqlConfirmationTest, OnlyStatementsWithoutAnExemptPrefixAsk)
         Statement("set role postgres", false),
         Statement("SET ROLE postgres", true),
         Statement("UPDATE patients SET name = 'Eve' WHERE id = 1", true),
+        {"UPDATE patients SET name = 'Fay' WHERE id = 2",
+         [](PostgresqlDataBase& db) { ThroughCallback(db, "UPDATE patients SET name = 'Fay' WHERE id = 2"); },
+         true},
+        {"SELECT 2", [](PostgresqlDataBase& db) { ThroughCallback(db, "SELECT 2"); }, false},
         {"BEGIN TRANSACTION", [](PostgresqlDataBase& db) { db.BeginTransaction(); }, false},
         {"COMMIT TRANSACTION", [](PostgresqlDataBase& db) { db.CommitTransaction(); }, false},
         {"ROLLBACK TRANSACTION", [](PostgresqlDataBase& db) { db.RollbackTransaction(); }, true},
@@ -491,6 +590,7 @@ TEST_F(PostgresqlConfirmationTest, OnlyStatementsWithoutAnExemptPrefixAsk)
         EXPECT_TRUE(PostgresqlDataBase::IsConfirmationEnabled());
     }
     EXPECT_EQ(Admin().Value("SELECT name FROM patients WHERE id = 1"), "Eve");
+    EXPECT_EQ(Admin().Value("SELECT name FROM patients WHERE id = 2"), "Fay");
 }
 
 struct AnswerCase {
