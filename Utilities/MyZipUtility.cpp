@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
 #include <random>
 #include <string>
@@ -198,7 +199,8 @@ struct MyZipUtility::Output {
     }
 };
 
-MyZipUtility::MyZipUtility(const MyFileSystemAccess::FileName_t& archive, Mode_t mode) : m_archive(archive), m_mode(mode) {
+MyZipUtility::MyZipUtility(const MyFileSystemAccess::FileName_t& archive, Mode_t mode)
+    : m_archive(archive), m_mode(mode), m_uncaughtAtConstruction(std::uncaught_exceptions()) {
     if (mode == ReadMode) {
         if (!MyFileSystemAccess::FileExists(archive))
             throw InvalidMode("Constructor", MyString("Mode id ReadMode and file %s does not exist", FullName(archive).GetCString()));
@@ -234,6 +236,11 @@ MyZipUtility::MyZipUtility(const MyFileSystemAccess::FileName_t& archive, Mode_t
 MyZipUtility::~MyZipUtility() {
     if (!m_output)
         return;
+    // Destroying the output removes the unfinished file; the earlier archive stays.
+    if (std::uncaught_exceptions() > m_uncaughtAtConstruction) {
+        m_output.reset();
+        return;
+    }
     try {
         Close();
     } catch (...) {
@@ -264,9 +271,11 @@ bool MyZipUtility::AddToZip(const MyString& name, const MyFileSystemAccess::File
         m_output->failed = true;
         return false;
     }
+    // LastWrite keeps the count of the last Write, whichever entry it was for: an empty
+    // entry writes nothing and has nothing to compare.
     if (content.GetSize() != 0)
         zip.Write(content.GetDataPtr(), content.GetSize());
-    if (!zip.IsOk() || zip.LastWrite() != content.GetSize() || !zip.CloseEntry()) {
+    if (!zip.IsOk() || (content.GetSize() != 0 && zip.LastWrite() != content.GetSize()) || !zip.CloseEntry()) {
         m_output->failed = true;
         return false;
     }

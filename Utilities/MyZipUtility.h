@@ -8,8 +8,8 @@
 
 // Zip archives (deflate, through the toolkit's zip streams), opened on one archive in one
 // mode. In write mode files are added one by one into a new file beside the archive, which
-// replaces the archive only when it is complete (Close, or the destructor); until then an
-// earlier archive of that name is untouched. In read mode single entries are extracted.
+// replaces the archive only when it is complete (Close, or the destructor of an object
+// left normally); until then an earlier archive of that name is untouched. In read mode single entries are extracted.
 // Entry names are stored as UTF-8 with the format's UTF-8 flag; names without the flag are
 // read as UTF-8 when they are well-formed and as code page 437 otherwise.
 //
@@ -39,6 +39,8 @@ public:
     MyZipUtility(const MyFileSystemAccess::FileName_t& archive, Mode_t mode);
     // In write mode, completes the archive as Close does; a failure then leaves the earlier
     // archive in place and is recorded in the exception log only. Call Close to learn of it.
+    // Reached while an exception raised after the construction unwinds, it drops the
+    // unfinished archive instead: the caller was interrupted, so entries may be missing.
     ~MyZipUtility();
     MyZipUtility(const MyZipUtility&) = delete;
     MyZipUtility& operator=(const MyZipUtility&) = delete;
@@ -78,4 +80,5 @@ private:
     MyFileSystemAccess::FileName_t m_archive;
     Mode_t m_mode;
     std::unique_ptr<Output> m_output;  // write mode until closed
+    int m_uncaughtAtConstruction;      // std::uncaught_exceptions() then
 };

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <stdexcept>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <vector>
@@ -165,6 +166,39 @@ TEST_F(MyZipUtilityTest, WrittenArchiveTestsCleanAndReadsBack) {
     EXPECT_EQ(ReadBytes(Path("two.again")), binary);
 }
 
+TEST_F(MyZipUtilityTest, EmptyEntriesInAnyOrderTestCleanAndReadBack) {
+    std::string large;
+    for (int i = 0; i < 70000; ++i)
+        large += static_cast<char>(i * 131 % 251);
+    const std::vector<std::vector<std::string>> cases = {
+        {""},
+        {"", ""},
+        {"after text", ""},
+        {"", "after empty"},
+        {large, "", "x", "", ""},
+    };
+    for (size_t c = 0; c < cases.size(); ++c) {
+        const std::string archive = "archive" + std::to_string(c) + ".zip";
+        {
+            MyZipUtility zip(File(archive), MyZipUtility::WriteMode);
+            for (size_t i = 0; i < cases[c].size(); ++i) {
+                const std::string name = "in" + std::to_string(i);
+                WriteBytes(Path(name), cases[c][i]);
+                EXPECT_TRUE(zip.AddToZip(name.c_str(), File(name))) << "case " << c << " entry " << i;
+            }
+            EXPECT_NO_THROW(zip.Close()) << "case " << c;
+        }
+        std::string output;
+        EXPECT_EQ(RunTool("unzip -t " + Quoted(Path(archive)), &output), 0) << "case " << c << "\n" << output;
+        MyZipUtility reader(File(archive), MyZipUtility::ReadMode);
+        for (size_t i = 0; i < cases[c].size(); ++i) {
+            const std::string name = "in" + std::to_string(i);
+            reader.ExtractFromZip(name.c_str(), File("out"));
+            EXPECT_EQ(ReadBytes(Path("out")), cases[c][i]) << "case " << c << " entry " << i;
+        }
+    }
+}
+
 TEST_F(MyZipUtilityTest, EntryNamesAreCleanedAndStoredAsFlaggedUtf8) {
     WriteBytes(Path("f"), "x");
     const struct {
@@ -214,6 +248,46 @@ TEST_F(MyZipUtilityTest, EarlierArchiveStaysUntilTheNewOneIsComplete) {
     ASSERT_EQ(::stat(Path("archive.zip").c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0640u);
     EXPECT_EQ(Tree(m_folder.Path()), (std::vector<std::string>{"archive.zip", "new.txt"}));
+}
+
+TEST_F(MyZipUtilityTest, ScopeLeftByAnExceptionKeepsTheEarlierArchive) {
+    WriteBytes(Path("one.txt"), "one");
+    WriteBytes(Path("two.txt"), "two");
+    {
+        MyZipUtility zip(File("archive.zip"), MyZipUtility::WriteMode);
+        ASSERT_TRUE(zip.AddToZip("one.txt", File("one.txt")));
+    }
+    const std::string earlier = ReadBytes(Path("archive.zip"));
+
+    try {
+        MyZipUtility zip(File("archive.zip"), MyZipUtility::WriteMode);
+        ASSERT_TRUE(zip.AddToZip("two.txt", File("two.txt")));
+        const auto readNextFile = [] { throw std::runtime_error("a file of the backup could not be read"); };
+        readNextFile();
+        zip.AddToZip("one.txt", File("one.txt"));
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(ReadBytes(Path("archive.zip")), earlier);
+    EXPECT_EQ(Tree(m_folder.Path()), (std::vector<std::string>{"archive.zip", "one.txt", "two.txt"}));
+
+    // An archive written from a destructor that runs during unwinding was not interrupted
+    // itself: leaving its scope normally commits it.
+    struct WritesOnDestruction {
+        MyFileSystemAccess::FileName_t archive, file;
+        ~WritesOnDestruction() {
+            MyZipUtility zip(archive, MyZipUtility::WriteMode);
+            zip.AddToZip("two.txt", file);
+        }
+    };
+    try {
+        WritesOnDestruction writer{File("archive.zip"), File("two.txt")};
+        throw std::runtime_error("unwinding");
+    } catch (const std::runtime_error&) {
+    }
+    MyZipUtility reader(File("archive.zip"), MyZipUtility::ReadMode);
+    reader.ExtractFromZip("two.txt", File("two.out"));
+    EXPECT_EQ(ReadBytes(Path("two.out")), "two");
+    EXPECT_THROW(reader.ExtractFromZip("one.txt", File("one.out")), MyZipUtility::InternalError);
 }
 
 TEST_F(MyZipUtilityTest, ExtractFromZipTakesTheFirstExactMatchOrRaises) {
