@@ -1,9 +1,14 @@
 #include "Utilities/Xml/MyTiXmlAccess.h"
 
+#include <cstring>
 #include <string>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "SystemTestSupport.h"
 
 namespace {
 
@@ -30,8 +35,7 @@ class MyTiXmlAccessTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_document.Parse(DOCUMENT);
-        ASSERT_FALSE(m_document.Error()) << m_document.ErrorDesc();
+        ASSERT_TRUE(MyTiXmlAccess::Parse(m_document, DOCUMENT, std::strlen(DOCUMENT))) << m_document.ErrorDesc();
         m_top = m_document.RootElement();
         m_root = m_top->FirstChildElement("root");
     }
@@ -147,13 +151,84 @@ TEST(MyTiXmlAccessLongLists, WalkSiblingsWithoutDeepeningTheStack)
         text += i % 2 ? "<item k='v'/>" : "<item k='w'/>";
     text += "</list>";
     TiXmlDocument document;
-    document.Parse(text.c_str());
-    ASSERT_FALSE(document.Error());
+    ASSERT_TRUE(MyTiXmlAccess::Parse(document, text.data(), text.size()));
     const TiXmlElement* first = document.RootElement()->FirstChildElement();
     EXPECT_EQ(MyTiXmlAccess::GetAllMathingNodes(first, "item", "k", "v", true).GetSize(),
               static_cast<uint32_t>(COUNT / 2));
     EXPECT_EQ(MyTiXmlAccess::GetAllMathingNodes(document.RootElement(), "item", "k", "w", false).GetSize(),
               static_cast<uint32_t>(COUNT / 2));
+}
+
+// Bytes placed so that the page after their last one cannot be read: reading past their end
+// faults at once, whether or not the reading code is instrumented.
+class BytesBeforeAGuardPage {
+public:
+    explicit BytesBeforeAGuardPage(const std::string& bytes) : m_size(bytes.size())
+    {
+        m_page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+        void* map = mmap(nullptr, 2 * m_page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (map == MAP_FAILED || bytes.size() > m_page || mprotect(static_cast<char*>(map) + m_page, m_page, PROT_NONE) != 0)
+            throw std::runtime_error("no guard page");
+        m_map = static_cast<char*>(map);
+        std::memcpy(Data(), bytes.data(), bytes.size());
+    }
+    ~BytesBeforeAGuardPage() { munmap(m_map, 2 * m_page); }
+    BytesBeforeAGuardPage(const BytesBeforeAGuardPage&) = delete;
+    BytesBeforeAGuardPage& operator=(const BytesBeforeAGuardPage&) = delete;
+
+    const char* Data() const { return m_map + m_page - m_size; }
+    char* Data() { return m_map + m_page - m_size; }
+
+private:
+    size_t m_size;
+    size_t m_page = 0;
+    char* m_map = nullptr;
+};
+
+TEST(MyTiXmlAccessInput, TextEndingOnAUtf8LeadByteIsNotReadPastItsEnd)
+{
+    const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+    // Where the text can end: in element text, an attribute value, a name, a comment, after
+    // the root; on the lead byte of a four-, three- and two-byte sequence.
+    const char* const tails[] = {"<a>\xF0", "<a>x\xE2", "<a>\xC3", "<a b='\xF0", "<a \xF0",
+                                 "<\xF0", "<!--\xF0", "<a/>\xF0", "\xF0"};
+    for (const char* tail : tails) {
+        for (const TiXmlEncoding encoding : {TIXML_DEFAULT_ENCODING, TIXML_ENCODING_UTF8}) {
+            // With and without a terminating zero of its own.
+            for (const bool terminated : {false, true}) {
+                const std::string text = declaration + tail + (terminated ? std::string(1, '\0') : "");
+                const BytesBeforeAGuardPage bytes(text);
+                TiXmlDocument document;
+                const bool parsed = MyTiXmlAccess::Parse(document, bytes.Data(), text.size(), encoding);
+                // Only "<a/>" is a whole document; what follows it is trailing bytes.
+                if (std::strncmp(tail, "<a/>", 4) == 0) {
+                    EXPECT_TRUE(parsed) << document.ErrorDesc();
+                    ASSERT_NE(document.RootElement(), nullptr);
+                    EXPECT_STREQ(document.RootElement()->Value(), "a");
+                }
+            }
+        }
+    }
+}
+
+TEST(MyTiXmlAccessInput, LoadFileReadsTheFileWithLineEndsMadeLineFeeds)
+{
+    const testsupport::TemporaryFolder folder;
+    {
+        const std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<a k='x\r\ny\rz'>text</a>\r\n\xF0";
+        std::FILE* file = std::fopen((folder / "doc.xml").c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fwrite(text.data(), 1, text.size(), file);
+        std::fclose(file);
+    }
+    TiXmlDocument document;
+    ASSERT_TRUE(MyTiXmlAccess::LoadFile(document, (folder / "doc.xml").c_str())) << document.ErrorDesc();
+    EXPECT_EQ(std::string(document.Value()), folder / "doc.xml");
+    EXPECT_STREQ(document.RootElement()->Attribute("k"), "x\ny\nz");
+    EXPECT_STREQ(document.RootElement()->GetText(), "text");
+
+    EXPECT_FALSE(MyTiXmlAccess::LoadFile(document, (folder / "missing.xml").c_str()));
+    EXPECT_EQ(document.RootElement(), nullptr);
 }
 
 }  // namespace
