@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <string_view>
@@ -22,9 +23,62 @@ namespace {
 // Lines are read as through a buffer of this size, at most one byte less at a time.
 constexpr size_t LINE_BUFFER_SIZE = 10485760;
 
+// The longest line end a written line may get: a changed key line keeps its own.
+constexpr size_t LONGEST_LINE_END = 2;
+
 bool HasLineEnd(const MyString& text)
 {
     return text.Contains('\n') || text.Contains('\r');
+}
+
+// Whether a line of `length` bytes before its line end is read back in one piece.
+bool FitsOneRead(size_t length)
+{
+    return length + LONGEST_LINE_END <= LINE_BUFFER_SIZE - 1;
+}
+
+enum class ReadResult { Read, Missing, NotRegular, Failed };
+
+// The whole content of the regular file at `path`. Never blocks on a FIFO or a device: the
+// file's kind is checked before it is opened, and again on the opened descriptor. `error`
+// is the system's error number for Failed.
+ReadResult ReadRegularFile(const std::string& path, std::string& content, int& error)
+{
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0) {
+        error = errno;
+        return error == ENOENT ? ReadResult::Missing : ReadResult::Failed;
+    }
+    if (!S_ISREG(info.st_mode))
+        return ReadResult::NotRegular;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        error = errno;
+        return error == ENOENT ? ReadResult::Missing : ReadResult::Failed;
+    }
+    ReadResult result = ReadResult::Read;
+    if (fstat(fd, &info) != 0) {
+        error = errno;
+        result = ReadResult::Failed;
+    } else if (!S_ISREG(info.st_mode)) {
+        result = ReadResult::NotRegular;
+    } else {
+        char chunk[65536];
+        for (;;) {
+            const ssize_t got = read(fd, chunk, sizeof chunk);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0) {
+                error = errno;
+                result = ReadResult::Failed;
+            }
+            if (got <= 0)
+                break;
+            content.append(chunk, static_cast<size_t>(got));
+        }
+    }
+    close(fd);
+    return result;
 }
 
 // Writes `content` to a new file beside `path`, syncs it and renames it over `path`. The
@@ -106,21 +160,16 @@ ConfigurationManager& ConfigurationManager::GetDefaultFactory()
 
 void ConfigurationManager::Clear()
 {
-    values = decltype(values)();
+    lines.clear();
     keyLines = decltype(keyLines)();
-    sectionKeys = decltype(sectionKeys)();
-    sections = MyArray<MyString>();
-    lastSection = MyString();
-    lastKey = MyString();
-    trailingLines = MyArray<MyString>();
     loaded = false;
+    modified = false;
     fileName = MyString();
 }
 
 void ConfigurationManager::Open(const MyString& name, bool isPath)
 {
-    if (loaded)
-        RewriteOrLog();
+    RewriteOrLog();
     Clear();
     MyString path = name;
     if (!isPath) {
@@ -139,132 +188,115 @@ void ConfigurationManager::Open(const MyString& name, bool isPath)
 
 void ConfigurationManager::Load(const MyString& path)
 {
-    loaded = true;
     fileName = path;
-    FILE* file = std::fopen(Platform::ToSystemPath(path).c_str(), "re");
-    if (file == nullptr)
-        return;
     std::string content;
-    char chunk[65536];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-        content.append(chunk, got);
-    std::fclose(file);
+    int error = 0;
+    switch (ReadRegularFile(Platform::ToSystemPath(path), content, error)) {
+    case ReadResult::Read:
+        break;
+    case ReadResult::Missing:
+        loaded = true;
+        return;
+    case ReadResult::NotRegular:
+        throw InternalError("Load", MyString("The configuration file %s is not a regular file",
+                                             path.GetCString()));
+    case ReadResult::Failed:
+        throw InternalError("Load", MyString("Unable to read the configuration file %s (%s)",
+                                             path.GetCString(), std::strerror(error)));
+    }
 
     MyString section;
-    MyArray<MyString> pending;
     size_t start = 0;
     while (start < content.size()) {
         size_t end = content.find('\n', start);
         end = end == std::string::npos ? content.size() : end + 1;
         if (end - start > LINE_BUFFER_SIZE - 1)
             end = start + LINE_BUFFER_SIZE - 1;
-        std::string_view raw(content.data() + start, end - start);
+        const std::string_view raw(content.data() + start, end - start);
         start = end;
 
-        // A line is read as a C string: it ends at a zero byte. A line starting with one is
-        // dropped; one cut further on keeps its line end, so the next line stays a line.
+        // A line is read as a C string: it ends at a zero byte. A line cut so keeps its line
+        // end, so the next line stays a line. What is read is a prefix of the raw bytes, up
+        // to that line end.
         const size_t zero = raw.find('\0');
         std::string bytes(raw.substr(0, zero));
         if (zero != std::string_view::npos && !bytes.empty() && raw.back() == '\n')
             bytes.push_back('\n');
-        const MyString line("%s", bytes.c_str());
 
-        if (bytes.empty() || bytes[0] == '#') {
-            pending.AddElement(line);
-            continue;
-        }
-        if (bytes[0] == '[') {
-            pending.AddElement(line);
+        auto line = std::make_unique<Line>();
+        line->text = raw;
+        if (!bytes.empty() && bytes[0] == '[') {
             const size_t close = bytes.find(']');
             if (close != std::string::npos)
                 section = MyString("%s", bytes.substr(1, close - 1).c_str());
-            continue;
+        } else if (!bytes.empty() && bytes[0] != '#' && !section.IsEmpty()) {
+            const size_t equal = bytes.find('=', 1);
+            const MyString key = equal == std::string::npos
+                                     ? MyString()
+                                     : MyString("%s", bytes.substr(0, equal).c_str());
+            // A hand-edited file may repeat a key: the first one is the key, the repeat a
+            // plain line.
+            if (equal != std::string::npos && FindKey(section, key) == nullptr) {
+                const size_t valueEnd = bytes.find_first_of("\r\n", equal + 1);
+                const size_t valueLength =
+                    (valueEnd == std::string::npos ? bytes.size() : valueEnd) - equal - 1;
+                line->isKey = true;
+                line->key = key;
+                line->value = MyString("%s", bytes.substr(equal + 1, valueLength).c_str());
+                line->end = raw.substr(equal + 1 + valueLength);
+                line->text.clear();
+                if (!keyLines.Exists(section))
+                    keyLines.Insert(section, KeyLines_t());
+                keyLines.Get(section).Insert(key, line.get());
+            }
         }
-        const size_t equal = bytes.find('=', 1);
-        if (section.IsEmpty() || equal == std::string::npos) {
-            pending.AddElement(line);
-            continue;
-        }
-        const size_t valueEnd = bytes.find_first_of("\r\n", equal + 1);
-        const MyString key("%s", bytes.substr(0, equal).c_str());
-        const MyString value(
-            "%s", bytes.substr(equal + 1, valueEnd == std::string::npos ? std::string::npos
-                                                                         : valueEnd - equal - 1)
-                      .c_str());
-        if (values.Exists(section) && values.Get(section).Exists(key)) {
-            // A hand-edited file may repeat a key. The first one is the key; the repeat is
-            // kept as a plain line, so the rewrite gives the file back as it was.
-            pending.AddElement(line);
-            continue;
-        }
-        StoreKeyLine(section, key, value, pending);
+        line->section = section;
+        lines.push_back(std::move(line));
     }
-    trailingLines = pending;
+    loaded = true;
 }
 
-void ConfigurationManager::StoreKeyLine(const MyString& section, const MyString& key,
-                                        const MyString& value, MyArray<MyString>& pendingLines)
+ConfigurationManager::Line* ConfigurationManager::FindKey(const MyString& section, const MyString& key) const
 {
-    if (!values.Exists(section)) {
-        values.Insert(section, KeyValues_t());
-        sections.AddElement(section);
-        sectionKeys.Insert(section, MyArray<MyString>());
-    }
-    sectionKeys.Get(section).AddElement(key);
-    if (!keyLines.Exists(section))
-        keyLines.Insert(section, KeyLines_t());
-    keyLines.Get(section).Insert(key, pendingLines);
-    pendingLines = MyArray<MyString>();
-    values.Get(section).Insert(key, value);
-    lastSection = section;
-    lastKey = key;
+    if (!keyLines.Exists(section) || !keyLines.Get(section).Exists(key))
+        return nullptr;
+    return keyLines.Get(section).Get(key);
 }
 
 // --- writing the file ---------------------------------------------------------------------
 
-bool ConfigurationManager::Rewrite() const
+bool ConfigurationManager::Rewrite()
 {
-    if (!loaded)
+    if (!modified)
         return true;
+    if (!loaded)
+        return false;
     std::string content;
-    // Stored lines keep their line ends; only the file's last line may lack one, and when
-    // something now follows it, it gets one so that the next line stays a line.
-    auto put = [&content](const char* text) {
-        if (text[0] != '\0' && !content.empty() && content.back() != '\n')
+    bool previousAsRead = true;
+    for (const std::unique_ptr<Line>& line : lines) {
+        // Only the file's last line, or a piece of a line too long to be read at once, lacks
+        // a line end. A changed or new line next to it starts a line of its own; two pieces
+        // as read stay one line.
+        const bool asRead = line->asRead;
+        if (!content.empty() && content.back() != '\n' && !(previousAsRead && asRead))
             content.push_back('\n');
-        content += text;
-    };
-    auto putLines = [&put](const MyArray<MyString>& lines) {
-        for (uint32_t i = 0; i < lines.GetSize(); ++i)
-            put(lines.GetElement(i).GetCString());
-    };
-
-    bool trailingWritten = false;
-    for (uint32_t s = 0; s < sections.GetSize(); ++s) {
-        const MyString& section = sections.GetElement(s);
-        const MyArray<MyString>& keys = sectionKeys.Get(section);
-        const KeyValues_t& sectionValues = values.Get(section);
-        for (uint32_t k = 0; k < keys.GetSize(); ++k) {
-            const MyString& key = keys.GetElement(k);
-            if (keyLines.Exists(section) && keyLines.Get(section).Exists(key))
-                putLines(keyLines.Get(section).Get(key));
-            put(key.GetCString());
+        if (line->isKey) {
+            content += line->key.GetCString();
             content += '=';
-            content += sectionValues.Get(key).GetCString();
-            content += '\n';
-            if (!trailingWritten && section == lastSection && key == lastKey) {
-                putLines(trailingLines);
-                trailingWritten = true;
-            }
+            content += line->value.GetCString();
+            content += line->end;
+        } else {
+            content += line->text;
         }
+        previousAsRead = asRead;
     }
-    if (!trailingWritten)
-        putLines(trailingLines);
-    return ReplaceFile(Platform::ToSystemPath(fileName), content);
+    if (!ReplaceFile(Platform::ToSystemPath(fileName), content))
+        return false;
+    modified = false;
+    return true;
 }
 
-void ConfigurationManager::RewriteOrLog() const
+void ConfigurationManager::RewriteOrLog()
 {
     if (!Rewrite()) {
         // Constructing the exception writes it to the exception log.
@@ -278,16 +310,17 @@ void ConfigurationManager::RewriteOrLog() const
 bool ConfigurationManager::KeyExists(const MyString& section, const MyString& key,
                                      ConfigurationManager& conf)
 {
-    return conf.values.Exists(section) && conf.values.Get(section).Exists(key);
+    return conf.FindKey(section, key) != nullptr;
 }
 
 MyString ConfigurationManager::ReadString(const MyString& section, const MyString& key,
                                           ConfigurationManager& conf)
 {
-    if (!KeyExists(section, key, conf))
+    const Line* line = conf.FindKey(section, key);
+    if (line == nullptr)
         throw KeyNotFoundError("ReadString", MyString("key not found (%s:%s)", section.GetCString(),
                                                       key.GetCString()));
-    return conf.values.Get(section).Get(key);
+    return line->value;
 }
 
 int32_t ConfigurationManager::ReadLong(const MyString& section, const MyString& key,
@@ -327,29 +360,54 @@ void ConfigurationManager::WriteString(const MyString& section, const MyString& 
                                        section.GetCString(), key.GetCString()),
                               3);
 
-    if (conf.values.Exists(section)) {
-        KeyValues_t& sectionValues = conf.values.Get(section);
-        if (sectionValues.Exists(key)) {
-            sectionValues.Get(key) = value;
+    // A line longer than one read would be read back as several lines, the rest of the value
+    // as a line of its own, a key perhaps.
+    if (!FitsOneRead(1 + section.Size() + 1))
+        throw InvalidArgument("WriteString",
+                              "ConfigurationManager::WriteString : invalid section name (too long)", 1);
+    if (!FitsOneRead(key.Size() + 1 + value.Size()))
+        throw InvalidArgument("WriteString",
+                              MyString("ConfigurationManager::WriteString : invalid value for %s:%s "
+                                       "(too long)",
+                                       section.GetCString(), key.GetCString()),
+                              3);
+
+    if (Line* line = conf.FindKey(section, key)) {
+        if (line->value == value)
             return;
-        }
-        sectionValues.Insert(key, value);
-        conf.sectionKeys.Get(section).AddElement(key);
+        line->value = value;
+        line->asRead = false;
+        conf.modified = true;
         return;
     }
-    KeyValues_t sectionValues;
-    sectionValues.Insert(key, value);
-    MyArray<MyString> keys;
-    keys.AddElement(key);
-    MyArray<MyString> header;
-    header.AddElement(MyString("\n[%s]\n", section.GetCString()));
-    KeyLines_t lines;
-    lines.Insert(key, header);
-
-    conf.values.Insert(section, sectionValues);
-    conf.sectionKeys.Insert(section, keys);
-    conf.keyLines.Insert(section, lines);
-    conf.sections.AddElement(section);
+    // After the last line of the section (the block of its last lines when it occurs more
+    // than once); a section the file lacks is added at its end.
+    auto place = conf.lines.end();
+    bool found = false;
+    for (auto at = conf.lines.rbegin(); at != conf.lines.rend() && !found; ++at) {
+        found = (*at)->section == section;
+        place = at.base();
+    }
+    if (!found) {
+        auto header = std::make_unique<Line>();
+        header->section = section;
+        header->asRead = false;
+        header->text = MyString("\n[%s]\n", section.GetCString()).GetCString();
+        conf.lines.push_back(std::move(header));
+        place = conf.lines.end();
+    }
+    auto line = std::make_unique<Line>();
+    line->section = section;
+    line->isKey = true;
+    line->asRead = false;
+    line->key = key;
+    line->value = value;
+    line->end = "\n";
+    if (!conf.keyLines.Exists(section))
+        conf.keyLines.Insert(section, KeyLines_t());
+    conf.keyLines.Get(section).Insert(key, line.get());
+    conf.lines.insert(place, std::move(line));
+    conf.modified = true;
 }
 
 void ConfigurationManager::WriteLong(const MyString& section, const MyString& key, int32_t value,
@@ -388,7 +446,7 @@ void ConfigurationManager::WriteLong(const MyString& section, const MyString& ke
 
 void ConfigurationManager::Flush()
 {
-    const ConfigurationManager& conf = GetDefaultFactory();
+    ConfigurationManager& conf = GetDefaultFactory();
     if (!conf.Rewrite())
         throw InternalError("Flush", MyString("Unable to write the configuration file %s",
                                               conf.fileName.GetCString()));

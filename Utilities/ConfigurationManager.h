@@ -1,24 +1,29 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "Utilities/Buffer.h"
-#include "Utilities/MyArray.h"
 #include "Utilities/MyException.h"
 #include "Utilities/MyHashTable.h"
 #include "Utilities/MyString.h"
 
 // A settings file: "[section]" headers and key=value lines (the key is everything before
 // the first '=' from the second character on, the value everything after it up to the line
-// end; nothing is trimmed). Every other line (comments, blank lines, headers, stray text)
-// is kept and written back in its place. Keys and section names are compared byte for byte.
+// end; nothing is trimmed). Every other line (comments, blank lines, headers, stray text,
+// a repeated key) is kept. Keys and section names are compared byte for byte.
 //
 // The file is read once, when it is opened into an object; changes stay in memory until the
-// whole file is rewritten: by Flush, when another file is opened into the object, and when
-// the object is destroyed. A rewrite goes to a new file beside the old one, is synced, then
-// renamed over it, so a crash or a full disk leaves the old file whole. A new file gets mode
-// 0600 (it may hold credentials), an existing one keeps its mode; a symbolic link is
-// followed and kept.
+// file is rewritten: by Flush, when another file is opened into the object, and when the
+// object is destroyed. Nothing is rewritten unless a write changed something. A rewrite
+// gives back every line that was not changed byte for byte and in its place; a changed key
+// line keeps its line end; a new key goes after the last line of its section (a new section
+// at the end of the file). It goes to a new file beside the old one, is synced, then renamed
+// over it, so a crash or a full disk leaves the old file whole. A new file gets mode 0600
+// (it may hold credentials), an existing one keeps its mode; a symbolic link is followed and
+// kept.
 //
 // The default configuration (a ConfigurationManager::Factory in the registry) serves the
 // static operations. It starts on the global file "$KYL_HOME/.Tulvo" and is switched to an
@@ -28,8 +33,8 @@
 // (the GUI thread, in practice).
 class ConfigurationManager {
 public:
-    // Class "ConfigurationManager" for all. "KYL_HOME" not set, or a file that cannot be
-    // rewritten (Flush).
+    // Class "ConfigurationManager" for all. "KYL_HOME" not set, a file that cannot be read
+    // (function "Load"), or one that cannot be rewritten (Flush).
     class InternalError : public MyException {
     public:
         InternalError(const MyString& functionName, const MyString& description)
@@ -65,19 +70,25 @@ public:
     // file when built. Registry name "ConfigurationManager::Factory".
     class Factory;
 
-    // Opens `name` (a full path when `isPath`, else "$KYL_HOME/." name). A missing file gives
-    // an empty configuration, created at the first rewrite. Raises InternalError
-    // ("Factory::Factory()", "ConfigurationManager::Factory::Factory() : unable to get HOME
-    // environment") when a name must be placed and KYL_HOME is not set.
+    // Opens `name` (a full path when `isPath`, else "$KYL_HOME/." name). Only a file that does
+    // not exist gives an empty configuration, created at the first rewrite. Raises
+    // InternalError ("Factory::Factory()", "ConfigurationManager::Factory::Factory() : unable
+    // to get HOME environment") when a name must be placed and KYL_HOME is not set, and
+    // InternalError ("Load", "Unable to read the configuration file %s (%s)" with the
+    // system's reason, or "The configuration file %s is not a regular file") for a file that
+    // exists but cannot be read whole, or a folder, FIFO or device in its place; such a file
+    // is never rewritten.
     ConfigurationManager(const MyString& name, bool isPath);
-    // Rewrites the file; a failure is written to the exception log, never raised.
+    // Rewrites the file when something changed; a failure is written to the exception log,
+    // never raised.
     virtual ~ConfigurationManager();
     ConfigurationManager(const ConfigurationManager&) = delete;
     ConfigurationManager& operator=(const ConfigurationManager&) = delete;
 
     // --- The default configuration --------------------------------------------------------
 
-    // Never raises for a missing key.
+    // Never raises for a missing key. These operations build the default configuration at
+    // their first use and raise the constructor's InternalError when its file cannot be read.
     static bool KeyExists(const MyString& section, const MyString& key);
     // Raises KeyNotFoundError ("ReadString", "key not found (%s:%s)").
     static MyString ReadString(const MyString& section, const MyString& key);
@@ -87,12 +98,14 @@ public:
     // In memory only. Raises InvalidArgument ("WriteString", ...) for a section name that is
     // empty or holds ']', a line feed or a carriage return; for a key that is empty, starts
     // with '[' or '#', or holds '=' after its first character, a line feed or a carriage
-    // return; for a value holding a line feed or a carriage return. Nothing changes then.
+    // return; for a value holding a line feed or a carriage return; for a key line or a new
+    // section's header that would not be read back in one piece (the file is read at most
+    // 10485759 bytes at a time; two are counted for the line end). Nothing changes then.
     static void WriteString(const MyString& section, const MyString& key, const MyString& value);
     static void WriteLong(const MyString& section, const MyString& key, int32_t value);
-    // Rewrites the default configuration's file. Raises InternalError ("Flush",
-    // "Unable to write the configuration file %s") when it cannot be written; the file is
-    // then as it was and the changes stay in memory.
+    // Rewrites the default configuration's file when something changed. Raises InternalError
+    // ("Flush", "Unable to write the configuration file %s") when it cannot be written, or
+    // was not read; the file is then as it was and the changes stay in memory.
     static void Flush();
     // Rewrites the current default file (a failure is logged), opens `name` as the
     // constructor does, then reopens the exception log from the new configuration.
@@ -114,8 +127,19 @@ protected:
     ConfigurationManager();
 
 private:
-    using KeyValues_t = MyHashTable<MyString, MyString, &MyString::Hash>;
-    using KeyLines_t = MyHashTable<MyString, MyArray<MyString>, &MyString::Hash>;
+    // One line of the file, in file order, or a line added since.
+    struct Line {
+        MyString section;  // the section in force after this line
+        bool isKey = false;
+        // Exactly as in the file: the bytes can be written back as they are. Lines next to
+        // each other that both are as read are written without anything between them.
+        bool asRead = true;
+        std::string text;  // not a key line: its bytes, line end included
+        MyString key;      // a key line: key '=' value, then end
+        MyString value;
+        std::string end;   // what followed the value: its line end, empty on a last line
+    };
+    using KeyLines_t = MyHashTable<MyString, Line*, &MyString::Hash>;
 
     static ConfigurationManager& GetDefaultFactory();
 
@@ -129,25 +153,23 @@ private:
     static void WriteLong(const MyString& section, const MyString& key, int32_t value,
                           ConfigurationManager& conf);
 
-    // Rewrites (when loaded), empties, then loads the file named by (name, isPath).
+    // Rewrites (when changed), empties, then loads the file named by (name, isPath).
     void Open(const MyString& name, bool isPath);
+    // Leaves the object not loaded when it raises.
     void Load(const MyString& path);
     void Clear();
-    // Writes the whole file when loaded; false when it could not be written.
-    bool Rewrite() const;
+    // Writes the whole file when something changed; false when it could not be written or
+    // was never read.
+    bool Rewrite();
     // Rewrite for paths that must not raise: a failure becomes a line in the exception log.
-    void RewriteOrLog() const;
-    void StoreKeyLine(const MyString& section, const MyString& key, const MyString& value,
-                      MyArray<MyString>& pendingLines);
+    void RewriteOrLog();
+    // The line of a key, or null.
+    Line* FindKey(const MyString& section, const MyString& key) const;
 
-    MyHashTable<MyString, KeyValues_t, &MyString::Hash> values;
-    MyHashTable<MyString, KeyLines_t, &MyString::Hash> keyLines;
-    MyHashTable<MyString, MyArray<MyString>, &MyString::Hash> sectionKeys;
-    MyArray<MyString> sections;
-    MyString lastSection;
-    MyString lastKey;
-    MyArray<MyString> trailingLines;
+    std::vector<std::unique_ptr<Line>> lines;
+    MyHashTable<MyString, KeyLines_t, &MyString::Hash> keyLines;  // section -> key -> line
     bool loaded = false;
+    bool modified = false;
     MyString fileName;
 };
 

@@ -1,10 +1,20 @@
 #include "Utilities/ConfigurationManager.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
+#include <functional>
+#include <grp.h>
 #include <memory>
+#include <optional>
+#include <pwd.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <tuple>
 #include <unistd.h>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -34,10 +44,8 @@ protected:
     ScratchEnvironment env;
 };
 
-// A file with every kind of line the format keeps: comments, blank lines, stray text, a
-// key=value before any header, Windows line ends, a header with trailing text, a header
-// without ']', lines after the last key and a last line without a line end.
-const std::string EVERY_KIND_OF_LINE =
+// Lines of every kind the format reads.
+const std::string KINDS_OF_LINE =
     "# global settings\n"
     "orphan=before any header\n"
     "\n"
@@ -56,17 +64,222 @@ const std::string EVERY_KIND_OF_LINE =
     "# the end\n"
     "no line end";
 
-TEST_F(ConfigurationTest, UnchangedFileIsWrittenBackByteForByte)
+// What a file becomes through one object: opened, changed (or not), destroyed.
+struct FileCase {
+    const char* name;
+    enum Kind { Regular, Mode000, OtherUsersFile, Fifo, Folder } kind;
+    std::string content;                                  // Regular, Mode000, OtherUsersFile
+    std::function<void(ConfigurationManager&)> change;    // empty: nothing is written
+    enum Outcome { Opens = 10, RefusedAtOpen, WriteRefused } outcome;
+    std::optional<std::string> after;                     // the bytes then; none: as before
+    // Read back by a new object afterwards: section, key, value (null: no such key).
+    std::vector<std::tuple<const char*, const char*, std::optional<std::string>>> readBack;
+};
+
+constexpr int CHILD_BLOCKED = -1;
+constexpr int CHILD_SETUP_FAILED = 30;
+constexpr int CHILD_OTHER_FAILURE = 31;
+
+// The outcome of `c` on `path` in this process, as an exit status.
+int Attempt(const FileCase& c, const std::string& path)
 {
-    // Only key lines are written anew, with this platform's line end.
-    std::string expected = EVERY_KIND_OF_LINE;
-    expected.replace(expected.find("Server=host\r\n"), 13, "Server=host\n");
-    EXPECT_EQ(Rewritten(EVERY_KIND_OF_LINE, [](ConfigurationManager&) {}), expected);
+    try {
+        ConfigurationManager conf(Text(path), true);
+        if (c.change) {
+            try {
+                c.change(conf);
+            } catch (const ConfigurationManager::InvalidArgument& e) {
+                return e.GetInvalidParameterIndex() == 3 ? FileCase::WriteRefused : CHILD_OTHER_FAILURE;
+            }
+        }
+        return FileCase::Opens;
+    } catch (const ConfigurationManager::InternalError& e) {
+        const bool namesTheFile = std::string(e.GetDescription().GetCString()).find(path) != std::string::npos;
+        return namesTheFile && e.GetFunctionName() == "Load" ? FileCase::RefusedAtOpen : CHILD_OTHER_FAILURE;
+    } catch (...) {
+        return CHILD_OTHER_FAILURE;
+    }
+}
+
+// Runs Attempt in a child process, as the user `uid` unless it is negative; a child that
+// does not end within a few seconds (an open blocked for ever) counts as CHILD_BLOCKED. A
+// child that is to be another user first checks that the file really is unreadable to it.
+int AttemptInChild(const FileCase& c, const std::string& path, int uid)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        alarm(10);
+        if (uid >= 0) {
+            if (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(uid)) != 0 ||
+                setuid(static_cast<uid_t>(uid)) != 0)
+                _exit(CHILD_SETUP_FAILED);
+        }
+        if (uid >= 0 || c.kind == FileCase::Mode000) {
+            const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+            if (fd >= 0 || errno != EACCES)
+                _exit(CHILD_SETUP_FAILED);
+        }
+        _exit(Attempt(c, path));
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child)
+        return CHILD_SETUP_FAILED;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : CHILD_BLOCKED;
+}
+
+uid_t OtherUser()
+{
+    const passwd* nobody = getpwnam("nobody");
+    return nobody != nullptr ? nobody->pw_uid : 65534;
+}
+
+// Every kind of line the format keeps: comments, blank lines, stray text, a key=value before
+// any header, Windows line ends on key lines, a header with trailing text, a header without
+// ']', a repeated section and key, a zero byte, lines after the last key, a last line
+// without a line end.
+const std::string EVERY_KIND_OF_LINE =
+    "# global settings\n"
+    "orphan=before any header\n"
+    "\n"
+    "[General]\n"
+    "Data_Dir=/srv/data\n"
+    "URL=a=b\n"
+    "just some text\n"
+    "name = x\n"
+    "[Sync] trailing words\r\n"
+    "# windows comment\r\n"
+    "Server=host\r\n"
+    "[broken header\n"
+    "Port=8443\n"
+    "=not a key\n"
+    "[General]\n"
+    "Late=1\n"
+    "URL=repeated\n"
+    "zero=a" + std::string(1, '\0') +
+    "b\n"
+    "\n"
+    "# the end\n"
+    "no line end";
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to)
+{
+    return text.replace(text.find(from), from.size(), to);
+}
+
+TEST(ConfigurationFiles, WhatAnObjectDoesToItsFile)
+{
+    ScratchEnvironment env;
+    const std::string tooLong = std::string(10485754, 'x') + "Data_Dir=/elsewhere";
+    const std::string longest(10485759 - 2 - std::string("Key=").size(), 'y');
+    const auto writeKey = [](const char* section, const char* key, const std::string& value) {
+        return [=](ConfigurationManager& conf) { conf.WriteStringFromConf(section, key, MyString("%s", value.c_str())); };
+    };
+    const std::string general = "[General]\nData_Dir=/srv/data\n";
+
+    const FileCase cases[] = {
+        {"another user's 0600 file in a shared folder", FileCase::OtherUsersFile, general,
+         writeKey("S", "K", "V"), FileCase::RefusedAtOpen, std::nullopt, {}},
+        {"mode 000", FileCase::Mode000, general, writeKey("S", "K", "V"), FileCase::RefusedAtOpen,
+         std::nullopt, {}},
+        {"FIFO", FileCase::Fifo, "", writeKey("S", "K", "V"), FileCase::RefusedAtOpen, std::nullopt, {}},
+        {"folder", FileCase::Folder, "", writeKey("S", "K", "V"), FileCase::RefusedAtOpen, std::nullopt, {}},
+        {"open and close without a write", FileCase::Regular, EVERY_KIND_OF_LINE, {}, FileCase::Opens,
+         std::nullopt, {{"General", "URL", "a=b"}, {"General", "Late", "1"}, {"General", "zero", "a"}}},
+        {"writing the value a key has", FileCase::Regular, EVERY_KIND_OF_LINE, writeKey("Sync", "Port", "8443"),
+         FileCase::Opens, std::nullopt, {}},
+        {"a write changes its own line only", FileCase::Regular, EVERY_KIND_OF_LINE,
+         [](ConfigurationManager& conf) {
+             conf.WriteStringFromConf("Sync", "Server", "other");
+             conf.WriteStringFromConf("General", "New", "n");
+         },
+         FileCase::Opens,
+         Replaced(EVERY_KIND_OF_LINE, "Server=host\r\n", "Server=other\r\n") + "\nNew=n\n",
+         {{"Sync", "Server", "other"}, {"General", "New", "n"}}},
+        {"new key before a section without keys", FileCase::Regular, "[General]\nKey=value\n[Empty]\n",
+         writeKey("General", "New", "x"), FileCase::Opens, "[General]\nKey=value\nNew=x\n[Empty]\n",
+         {{"General", "New", "x"}, {"Empty", "New", std::nullopt}}},
+        {"comment-only last section", FileCase::Regular, "[General]\nKey=value\n[Empty]\n# nothing yet\n",
+         [](ConfigurationManager& conf) {
+             conf.WriteStringFromConf("General", "New", "x");
+             conf.WriteStringFromConf("Empty", "First", "1");
+         },
+         FileCase::Opens, "[General]\nKey=value\nNew=x\n[Empty]\n# nothing yet\nFirst=1\n",
+         {{"General", "New", "x"}, {"Empty", "New", std::nullopt}, {"Empty", "First", "1"}}},
+        {"10 MiB value carrying a key", FileCase::Regular, general, writeKey("General", "Key", tooLong),
+         FileCase::WriteRefused, std::nullopt, {{"General", "Data_Dir", "/srv/data"}, {"General", "Key", std::nullopt}}},
+        {"longest value read back whole", FileCase::Regular, general, writeKey("General", "Key", longest),
+         FileCase::Opens, general + "Key=" + longest + "\n", {{"General", "Key", longest}}},
+    };
+
+    for (const FileCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string folder = "/tmp/config-case.XXXXXX";
+        ASSERT_NE(mkdtemp(folder.data()), nullptr);
+        // A shared folder that anybody may write into.
+        ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
+        const std::string path = folder + "/config.txt";
+        int uid = -1;
+        bool skipped = false;
+        switch (c.kind) {
+        case FileCase::Regular:
+            WriteWholeFile(path, c.content);
+            break;
+        case FileCase::Mode000:
+            WriteWholeFile(path, c.content);
+            // The superuser reads any file: the file is then another user's, opened as that user.
+            if (geteuid() == 0) {
+                uid = static_cast<int>(OtherUser());
+                ASSERT_EQ(chown(path.c_str(), OtherUser(), OtherUser()), 0);
+            }
+            ASSERT_EQ(chmod(path.c_str(), 0), 0);
+            break;
+        case FileCase::OtherUsersFile:
+            WriteWholeFile(path, c.content);
+            ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+            skipped = geteuid() != 0;  // only the superuser can act as another user
+            uid = static_cast<int>(OtherUser());
+            break;
+        case FileCase::Fifo:
+            ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+            break;
+        case FileCase::Folder:
+            ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
+            break;
+        }
+        if (skipped) {
+            std::printf("[ SKIPPED  ] %s: needs the superuser\n", c.name);
+        } else {
+            EXPECT_EQ(AttemptInChild(c, path, uid), c.outcome);
+
+            struct stat info;
+            ASSERT_EQ(lstat(path.c_str(), &info), 0);
+            if (c.kind == FileCase::Fifo) {
+                EXPECT_TRUE(S_ISFIFO(info.st_mode));
+            } else if (c.kind == FileCase::Folder) {
+                EXPECT_TRUE(S_ISDIR(info.st_mode));
+            } else {
+                chmod(path.c_str(), 0600);
+                EXPECT_EQ(ReadWholeFile(path), c.after.value_or(c.content));
+            }
+            if (!c.readBack.empty()) {
+                ConfigurationManager conf(Text(path), true);
+                for (const auto& [section, key, value] : c.readBack) {
+                    EXPECT_EQ(conf.KeyExistsFromConf(section, key), value.has_value()) << section << ":" << key;
+                    if (value.has_value() && conf.KeyExistsFromConf(section, key)) {
+                        EXPECT_TRUE(conf.ReadStringFromConf(section, key).GetCString() == *value)
+                            << section << ":" << key;
+                    }
+                }
+            }
+        }
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
 }
 
 TEST_F(ConfigurationTest, KeysAndValuesAreSplitAtTheFirstEqualsSignWithNothingTrimmed)
 {
-    WriteWholeFile(Path("config.txt"), EVERY_KIND_OF_LINE + "\n[Odd]\n==v\n=a=b\nk=\n");
+    WriteWholeFile(Path("config.txt"), KINDS_OF_LINE + "\n[Odd]\n==v\n=a=b\nk=\n");
     ConfigurationManager conf(Text(Path("config.txt")), true);
     struct Case {
         const char* section;
@@ -134,7 +347,7 @@ TEST_F(ConfigurationTest, KeyAddedAfterALastLineWithoutLineEndStartsALineOfItsOw
               "[A]\nk=v\n# last\nn=1\n");
 }
 
-TEST_F(ConfigurationTest, RepeatedSectionJoinsTheFirstAndRepeatedKeyKeepsTheFirstValue)
+TEST_F(ConfigurationTest, RepeatedSectionStaysInPlaceAndRepeatedKeyKeepsTheFirstValue)
 {
     const std::string before = "[A]\na=1\n[B]\nb=2\n[A]\nc=3\na=second\n";
     WriteWholeFile(Path("config.txt"), before);
@@ -142,10 +355,11 @@ TEST_F(ConfigurationTest, RepeatedSectionJoinsTheFirstAndRepeatedKeyKeepsTheFirs
         ConfigurationManager conf(Text(Path("config.txt")), true);
         EXPECT_STREQ(conf.ReadStringFromConf("A", "a").GetCString(), "1");
         EXPECT_STREQ(conf.ReadStringFromConf("A", "c").GetCString(), "3");
+        conf.WriteStringFromConf("A", "a", "one");
+        conf.WriteStringFromConf("A", "d", "4");
     }
-    // The second [A] block moves behind the first one's keys; the repeated key stays in it as
-    // text.
-    EXPECT_EQ(ReadWholeFile(Path("config.txt")), "[A]\na=1\n[A]\nc=3\na=second\n[B]\nb=2\n");
+    // The repeated key stays as text; a new key goes after the section's last block.
+    EXPECT_EQ(ReadWholeFile(Path("config.txt")), "[A]\na=one\n[B]\nb=2\n[A]\nc=3\na=second\nd=4\n");
 }
 
 TEST_F(ConfigurationTest, MissingFileStartsEmptyAndIsCreatedPrivate)
