@@ -1,0 +1,6 @@
+// The gSOAP runtime (libgsoapssl++) refers to a global namespace table, which a program
+// with several namespaced bindings does not generate. This empty one is what a context sees
+// before its service's table is installed (KylSoap::GetNamespaceTable).
+#include <stdsoap2.h>
+
+SOAP_NMAC struct Namespace namespaces[] = {{nullptr, nullptr, nullptr, nullptr}};
