@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <regex>
+#include <sstream>
 
 using KylSoap::Service_t;
 using SoapTest::Context;
@@ -459,6 +461,128 @@ TEST_F(SoapWritingTest, EveryOperationSendsItsRequestAsTheTablesSay)
     // One connection per call, each closed.
     EXPECT_TRUE(server.WaitForClosedConnections(operations.size(), WAIT));
     EXPECT_EQ(operations.size(), server.AcceptedConnections());
+}
+
+// Writes `object` alone, as the writers do inside a request (literal, tree mode).
+template <class T>
+std::string WriteAlone(Context& context, const T& object, const char* tag)
+{
+    std::ostringstream out;
+    context.soap->os = &out;
+    soap_begin(context.soap);
+    context.soap->encodingStyle = nullptr;
+    object.soap_serialize(context.soap);
+    EXPECT_EQ(SOAP_OK, soap_begin_send(context.soap));
+    EXPECT_EQ(SOAP_OK, object.soap_out(context.soap, tag, -1, ""));
+    EXPECT_EQ(SOAP_OK, soap_end_send(context.soap));
+    context.soap->os = nullptr;
+    // Without an envelope the runtime declares the namespaces on the element itself.
+    return std::regex_replace(out.str(), std::regex("<\\?xml[^>]*>\n| xmlns:[A-Za-z0-9-]+=\"[^\"]*\""), "");
+}
+
+// 2.8 writes a line feed as it is (2.7 wrote "&#xA;"); both read back as the same text.
+TEST_F(SoapWritingTest, TextIsEscapedAndLatin1BytesGoOutAsUtf8)
+{
+    Context context(Service_t::Client);
+    kylclient::ns3__ClientLoginInfo login;
+    login.client_id = 0;
+    kylclient::ns3__publishWarningRequest request;
+    request.client_login = &login;
+    request.subject = "a&b<c>d\re\nf\t\"g'";
+    request.content = "\xE9t\xE9";
+    kylclient::_ns1__publishWarningResponse response;
+    const std::string endpoint = server.Url("/soap/client/index.php");
+    ASSERT_EQ(SOAP_OK, kylclient::soap_call___ns1__publishWarning(context.soap, endpoint.c_str(), nullptr, &request, &response));
+    ASSERT_TRUE(server.WaitForRequests(1, WAIT));
+    EXPECT_EQ(Envelope(Service_t::Client,
+                       "<ns3:publishWarning><ns3:client_login><ns3:client_id>0</ns3:client_id></ns3:client_login>"
+                       "<ns3:subject>a&amp;b&lt;c&gt;d&#xD;e\nf\t\"g'</ns3:subject>"
+                       "<ns3:content>\xC3\xA9t\xC3\xA9</ns3:content></ns3:publishWarning>"),
+              server.Requests()[0].body);
+}
+
+TEST_F(SoapWritingTest, NullRequestSendsAnEmptyBodyAndNullResponseOnlySends)
+{
+    server.ScriptReply(200, SoapTest::ClientResponse("<ns1:addMailResponse><status>0</status></ns1:addMailResponse>"));
+    server.ScriptSilence();
+    const std::string endpoint = server.Url("/soap/client/index.php");
+    {
+        Context context(Service_t::Client);
+        kylclient::_ns1__addMailResponse response;
+        EXPECT_EQ(SOAP_OK, kylclient::soap_call___ns1__addMail(context.soap, endpoint.c_str(), nullptr, nullptr, &response));
+    }
+    {
+        // Without a response object nothing is read: the silent server does not hold the call.
+        Login_t login;
+        kylclient::ns3__suppressMailRequest request;
+        request.client_login = &login.info;
+        Context context(Service_t::Client);
+        EXPECT_EQ(SOAP_OK, kylclient::soap_call___ns1__suppressMail(context.soap, endpoint.c_str(), nullptr, &request, nullptr));
+        EXPECT_EQ(SOAP_INVALID_SOCKET, context.soap->socket);
+    }
+    ASSERT_TRUE(server.WaitForRequests(2, WAIT));
+    EXPECT_EQ(Envelope(Service_t::Client, ""), server.Requests()[0].body);
+    EXPECT_EQ(Envelope(Service_t::Client, "<ns3:suppressMail>" + CLIENT_LOGIN + "<ns3:internal_id>0</ns3:internal_id></ns3:suppressMail>"),
+              server.Requests()[1].body);
+}
+
+TEST_F(SoapWritingTest, DefaultEndpointAndActionComeFromTheSettings)
+{
+    KylSoap::Settings_t settings = SoapTest::TestSettings();
+    settings.clientHost = server.Url("/soap/client/index.php");
+    KylSoap::UseSettings(settings);
+    Context context(Service_t::Client);
+    Login_t login;
+    kylclient::_ns1__resetGuiResponse response;
+    EXPECT_EQ(SOAP_OK, kylclient::soap_call___ns1__resetGui(context.soap, nullptr, nullptr, &login.info, &response));
+    ASSERT_TRUE(server.WaitForRequests(1, WAIT));
+    EXPECT_EQ("\"" + settings.clientHost + "/resetGui\"", server.Requests()[0].soapAction);
+}
+
+TEST_F(SoapWritingTest, WritersOfSharedNullAndDerivedMembers)
+{
+    Context context(Service_t::Client);
+    // A derived object behind a pointer declared to its base names its type.
+    kylclient::ns3__ComputerVersion version;
+    version.client_id = 1;
+    version.computer_git = "";
+    kylclient::ns3__GetComputerTokenFromPassword request;
+    request.client_login = &version;
+    EXPECT_EQ("<ns3:GetComputerTokenFromPassword><ns3:client_login xsi:type=\"ns3:ComputerVersion\">"
+              "<ns3:client_id>1</ns3:client_id><ns3:computer_sw_ver>0</ns3:computer_sw_ver>"
+              "<ns3:computer_sw_sub>0</ns3:computer_sw_sub><ns3:computer_git></ns3:computer_git>"
+              "</ns3:client_login></ns3:GetComputerTokenFromPassword>",
+              WriteAlone(context, request, "ns3:GetComputerTokenFromPassword"));
+
+    // One mail reached twice is written twice in full, without id or href; a null entry of a
+    // pointer vector writes nothing.
+    kylclient::ns3__MailInfo mail;
+    mail.subject = "s";
+    kylclient::ns3__InternalMailInfo first, second;
+    first.info = &mail;
+    first.internal_id = 1;
+    second.info = &mail;
+    second.internal_id = -12;
+    kylclient::_ns3__listMailsResponse list;
+    list.mails = {&first, nullptr, &second};
+    const std::string mailXml = "<ns3:info><ns3:type></ns3:type><ns3:destination_reference></ns3:destination_reference>"
+                                "<ns3:from></ns3:from><ns3:to></ns3:to><ns3:reply_to></ns3:reply_to>"
+                                "<ns3:subject>s</ns3:subject><ns3:message></ns3:message>"
+                                "<ns3:send_date></ns3:send_date></ns3:info>";
+    EXPECT_EQ("<ns3:listMailsResponse><ns3:status>0</ns3:status><ns3:mails>" + mailXml +
+                  "<ns3:internal_id>1</ns3:internal_id></ns3:mails><ns3:mails>" + mailXml +
+                  "<ns3:internal_id>-12</ns3:internal_id></ns3:mails></ns3:listMailsResponse>",
+              WriteAlone(context, list, "ns3:listMailsResponse"));
+
+    // Members without children are empty elements; optional members left null write nothing.
+    EXPECT_EQ("<ns1:ResetGuiParam></ns1:ResetGuiParam>",
+              WriteAlone(context, kylclient::ns1__ResetGuiParam(), "ns1:ResetGuiParam"));
+    kylclient::_ns1__setComputerVersionResponse answer;
+    bool yes = true;
+    answer.auto_send_debug = &yes;
+    EXPECT_EQ("<ns1:setComputerVersionResponse><status>0</status><auto_send_debug>true</auto_send_debug>"
+              "</ns1:setComputerVersionResponse>",
+              WriteAlone(context, answer, "ns1:setComputerVersionResponse"));
 }
 
 }  // namespace
