@@ -1,0 +1,20 @@
+#pragma once
+
+#include <wx/datectrl.h>
+
+#include "Utilities/Bool.h"
+#include "Utilities/MyDate.h"
+
+// A date picker that can be left without a date (when built with `allowEmpty`). Window name
+// "datectrl". GUI thread only.
+class DateCtrl : public wxDatePickerCtrl {
+public:
+    DateCtrl(wxWindow* parent, wxWindowID id, bool allowEmpty, bool dropDown);
+
+    // MyDate::INVALID_DATE when the control holds no date.
+    MyDate Get() const;
+    Bool GetValidity() const;
+    // With `valid` false the control is emptied and `date` ignored. A date the conversion
+    // refuses raises DateUtility::InvalidData and leaves the control as it was.
+    void Set(const MyDate& date, const Bool& valid);
+};

@@ -1,0 +1,253 @@
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <wx/frame.h>
+
+#include "Utilities/DateUtility.h"
+#include "Utilities/wxWidgets/Widgets/CheckBox.h"
+#include "Utilities/wxWidgets/Widgets/DateCtrl.h"
+#include "Utilities/wxWidgets/Widgets/HourCtrl.h"
+#include "Utilities/wxWidgets/Widgets/TextCtrl.h"
+#include "tests/Utilities/wxWidgets/GuiTestSupport.h"
+
+namespace {
+
+// Keys go through the control's own event handler as the toolkit delivers them: the key press,
+// then, when no handler consumed it, the character. A character that no handler consumed is
+// what the native field would insert: the harness does that (replacing the selection), which
+// also sends the text-changed event. True when the key reached the native field.
+bool Press(wxTextCtrl& control, int key)
+{
+    for (wxEventType type : {wxEVT_KEY_DOWN, wxEVT_CHAR}) {
+        wxKeyEvent event(type);
+        event.m_keyCode = key;
+        event.m_uniChar = key < WXK_START ? key : 0;
+        event.SetEventObject(&control);
+        if (control.GetEventHandler()->ProcessEvent(event)) {
+            guitest::ProcessPendingEvents();
+            return false;
+        }
+    }
+    if (key >= 32 && key < WXK_START)
+        control.WriteText(wxString(wxUniChar(key)));
+    guitest::ProcessPendingEvents();
+    return true;
+}
+
+void Type(wxTextCtrl& control, const std::string& keys)
+{
+    for (char key : keys)
+        Press(control, static_cast<unsigned char>(key));
+}
+
+class InputControlsTest : public testing::Test {
+protected:
+    void SetUp() override { frame = new wxFrame(nullptr, wxID_ANY, "controls"); }
+    void TearDown() override { frame->Destroy(); guitest::ProcessPendingEvents(); }
+
+    wxFrame* frame = nullptr;
+};
+
+TEST_F(InputControlsTest, NumberFieldFiltersKeySequences)
+{
+    struct Case {
+        const char* name;
+        std::string before;  // text, caret at its end unless `caret` says
+        long caret;
+        std::string keys;
+        std::string shown;
+        unsigned long digits = 0;
+        unsigned long decimals = 3;
+    } const cases[] = {
+        {"point types the separator", "", -1, "12.5", "12,5"},
+        {"one separator at most", "", -1, "1,2,3.4", "1,234"},
+        {"letters and minus are dropped", "", -1, "-a1b2 e", "12"},
+        {"decimals limited", "1,25", -1, "7", "1,257"},
+        {"decimals full", "1,257", -1, "8", "1,257"},
+        {"two decimals full", "1,25", -1, "9", "1,25", 0, 2},
+        {"integer part free before separator", "1,25", 0, "9", "91,25", 0, 2},
+        {"integer digits full before separator", "123,4", 1, "5", "123,4", 3},
+        {"integer digits below the limit", "12,4", 0, "5", "512,4", 3},
+        {"no separator, digits not limited", "12345", -1, "67", "1234567", 3},
+        {"no decimals: separators do nothing", "", -1, "1.2,3", "123", 0, 0},
+        {"ctrl+v refused", "1", -1, "\x16", "1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextCtrl control(frame, wxID_ANY, true);
+        control.SetNbDigits(c.digits);
+        control.SetNbDecimals(c.decimals);
+        control.ChangeValue(c.before);
+        control.SetInsertionPoint(c.caret < 0 ? control.GetLastPosition() : c.caret);
+        Type(control, c.keys);
+        EXPECT_EQ(control.GetValue().utf8_string(), c.shown);
+    }
+}
+
+TEST_F(InputControlsTest, NumberFieldShowsItsSeparatorAndExchangesCommas)
+{
+    TextCtrl control(frame, wxID_ANY, true);
+    control.SetSeparator('.');
+    MyArray<char> accepted;
+    accepted.AddElement(',');
+    control.SetAcceptedSeparators(accepted);
+    Type(control, "3,14");
+    EXPECT_EQ(control.GetValue(), "3.14");
+    EXPECT_STREQ(control.Get().GetCString(), "3,14");
+    control.Set("2,5");
+    EXPECT_EQ(control.GetValue(), "2.5");
+
+    // Control keys and the arrows pass to the field.
+    EXPECT_TRUE(Press(control, WXK_BACK));
+    EXPECT_TRUE(Press(control, WXK_LEFT));
+}
+
+TEST_F(InputControlsTest, PlainTextFieldAcceptsEveryKeyAndKeepsCommas)
+{
+    TextCtrl control(frame, wxID_ANY, false, TextCtrl::NORMAL_STYLE);
+    Type(control, "a-1,2.");
+    EXPECT_EQ(control.GetValue(), "a-1,2.");
+    EXPECT_TRUE(Press(control, 22));
+    control.Set("x,y");
+    EXPECT_STREQ(control.Get().GetCString(), "x,y");
+    EXPECT_EQ(TextCtrl::MULTILINE_STYLE, wxTE_MULTILINE | wxTE_PROCESS_ENTER);
+}
+
+TEST_F(InputControlsTest, HourFieldReadsAndWritesItsText)
+{
+    HourCtrl control(frame, wxID_ANY);
+    EXPECT_THROW(control.Get(), HourCtrl::InternalError);
+    control.Set(MyHour(9, 5));
+    EXPECT_EQ(control.GetValue(), "09-05");
+    control.ChangeValue("7:30");
+    EXPECT_EQ(control.Get(), MyHour(7, 30, 0));
+    control.ChangeValue("12");
+    try {
+        control.Get();
+        FAIL();
+    } catch (const HourCtrl::InternalError& e) {
+        EXPECT_STREQ(e.GetDescription().GetCString(),
+                     "HourCtrl::Get : Cannot convert control data to hour : 12");
+        EXPECT_STREQ(e.GetFunctionName().GetCString(), "Get");
+    }
+    EXPECT_EQ(control.GetValue(), "12");
+}
+
+TEST_F(InputControlsTest, HourFieldEditsInPlace)
+{
+    struct Case {
+        const char* name;
+        const char* before;
+        long position;  // the selected character
+        std::string keys;
+        const char* shown;
+        long selected;  // start of the one-character selection afterwards
+        long selectedEnd = -1;  // its end, when not selected + 1
+    } const cases[] = {
+        {"2 over a units digit above 3", "09-05", 0, "2", "20-05", 1},
+        {"2 over a units digit up to 3", "13-05", 0, "2", "23-05", 1},
+        {"3 at the hour tens dropped", "09-05", 0, "3", "09-05", 0},
+        {"hour units above 3 after 2 dropped", "20-05", 1, "4", "20-05", 1},
+        {"hour units jump over the separator", "10-05", 1, "7", "17-05", 3},
+        {"6 at the minute tens dropped", "09-05", 3, "6", "09-05", 3},
+        {"minute tens then units", "09-05", 3, "42", "09-42", 4},
+        {"last digit stays selected", "09-05", 4, "7", "09-07", 4},
+        {"whole time typed", "00-00", 0, "1230", "12-30", 4},
+        {"non-digits dropped", "09-05", 0, "-a \b", "09-05", 0},
+        // The caret goes to 3 with nothing selected; the full field takes no further digit.
+        {"on the separator the caret goes to 3", "09-05", 2, "5", "09-05", 3, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HourCtrl control(frame, wxID_ANY);
+        control.ChangeValue(c.before);
+        control.SetSelection(c.position, c.position + 1);
+        Type(control, c.keys);
+        EXPECT_EQ(control.GetValue(), c.shown);
+        long from = 0, to = 0;
+        control.GetSelection(&from, &to);
+        EXPECT_EQ(from, c.selected);
+        EXPECT_EQ(to, c.selectedEnd < 0 ? c.selected + 1 : c.selectedEnd);
+    }
+}
+
+TEST_F(InputControlsTest, HourFieldArrowsMoveOneDigitAndSkipTheSeparator)
+{
+    struct Case {
+        long from;
+        int key;
+        long to;
+    } const cases[] = {
+        {1, WXK_RIGHT, 3}, {1, WXK_UP, 3},  {3, WXK_LEFT, 1}, {3, WXK_DOWN, 1},
+        {0, WXK_LEFT, 0},  {4, WXK_RIGHT, 4}, {0, WXK_RIGHT, 1}, {4, WXK_LEFT, 3},
+    };
+    HourCtrl control(frame, wxID_ANY);
+    control.Set(MyHour(9, 5));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from << " key " << c.key);
+        control.SetSelection(c.from, c.from + 1);
+        EXPECT_FALSE(Press(control, c.key));
+        long from = 0, to = 0;
+        control.GetSelection(&from, &to);
+        EXPECT_EQ(from, c.to);
+        EXPECT_EQ(to, c.to + 1);
+        EXPECT_EQ(control.GetValue(), "09-05");
+    }
+}
+
+TEST_F(InputControlsTest, HourFieldSelectsAfterAClickEnds)
+{
+    HourCtrl control(frame, wxID_ANY);
+    control.Set(MyHour(9, 5));
+    for (const auto& [caret, selected] : {std::pair<long, long>{2, 3}, {5, 4}, {0, 0}}) {
+        control.SetInsertionPoint(caret);
+        wxMouseEvent up(wxEVT_LEFT_UP);
+        up.SetEventObject(&control);
+        control.GetEventHandler()->ProcessEvent(up);
+        guitest::ProcessPendingEvents();
+        long from = 0, to = 0;
+        control.GetSelection(&from, &to);
+        EXPECT_EQ(from, selected) << caret;
+        EXPECT_EQ(to, selected + 1) << caret;
+    }
+}
+
+TEST_F(InputControlsTest, FreshHourFieldTakesOnlyTheHourDigits)
+{
+    HourCtrl control(frame, wxID_ANY);
+    Type(control, "1-234");
+    EXPECT_EQ(control.GetValue(), "12");
+}
+
+TEST_F(InputControlsTest, DatePickerCanBeLeftEmpty)
+{
+    DateCtrl control(frame, wxID_ANY, true, false);
+    EXPECT_EQ(control.GetName(), "datectrl");
+    EXPECT_TRUE(control.HasFlag(wxDP_ALLOWNONE));
+    EXPECT_TRUE(control.HasFlag(wxDP_SHOWCENTURY));
+    EXPECT_EQ(control.Get(), MyDate::INVALID_DATE);
+    EXPECT_FALSE(control.GetValidity().GetValue());
+
+    control.Set(MyDate(29, 2, 2024), true);
+    EXPECT_EQ(control.Get(), MyDate(29, 2, 2024));
+    EXPECT_TRUE(control.GetValidity().GetValue());
+    control.Set(MyDate(1, 3, 2024), false);
+    EXPECT_EQ(control.Get(), MyDate::INVALID_DATE);
+
+    control.Set(MyDate(1, 3, 2024), true);
+    EXPECT_THROW(control.Set(MyDate(31, 2, 2024), true), DateUtility::InvalidData);
+    EXPECT_EQ(control.Get(), MyDate(1, 3, 2024));
+}
+
+TEST_F(InputControlsTest, CheckBoxReadsAndWritesABool)
+{
+    CheckBox box(frame, wxID_ANY);
+    EXPECT_FALSE(box.Get().GetValue());
+    box.Set(true);
+    EXPECT_TRUE(box.Get().GetValue());
+    box.Set(false);
+    EXPECT_FALSE(box.IsChecked());
+}
+
+}  // namespace
