@@ -62,6 +62,8 @@ int main(int argc, char** argv)
     // Listing the cases (the build does it to register them) needs no display.
     if (GTEST_FLAG_GET(list_tests))
         return RUN_ALL_TESTS();
+    // No accessibility bus on the test display.
+    setenv("NO_AT_BRIDGE", "1", 0);
     wxApp::SetInstance(new GuiTestApp);
     if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
         std::fprintf(stderr, "The toolkit cannot start: is DISPLAY set (run under xvfb-run)?\n");
