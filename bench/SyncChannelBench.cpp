@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -137,10 +138,34 @@ public:
         }
     }
 
+    // Buffered reading, as a plain reader of small values would do it: one recv() fills the
+    // buffer with what has arrived, values are copied out of it.
+    void ReceiveBuffered(void* bytes, size_t size)
+    {
+        char* p = static_cast<char*>(bytes);
+        while (size > 0) {
+            if (m_begin == m_end) {
+                const ssize_t got = ::recv(m_fd, m_buffer, sizeof m_buffer, 0);
+                if (got <= 0)
+                    std::abort();
+                m_begin = 0;
+                m_end = static_cast<size_t>(got);
+            }
+            const size_t take = std::min(size, m_end - m_begin);
+            std::memcpy(p, m_buffer + m_begin, take);
+            m_begin += take;
+            p += take;
+            size -= take;
+        }
+    }
+
 private:
     Listener m_listener;
     std::thread m_thread;
     int m_fd = -1;
+    char m_buffer[65536];
+    size_t m_begin = 0;
+    size_t m_end = 0;
 };
 
 void BM_RawSendLargeTexts(benchmark::State& state)
@@ -171,6 +196,19 @@ void BM_RawSendSmallValues(benchmark::State& state)
     for (auto _ : state)
         pair.Send(block.data(), block.size());
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(block.size()));
+}
+
+void BM_RawReceiveSmallValues(benchmark::State& state)
+{
+    const std::string block(4 * kSmallValuesPerIteration, 'v');
+    RawPair pair([&](ServerConnection& connection) { Produce(connection, block); });
+    uint32_t value = 0;
+    for (auto _ : state)
+        for (int i = 0; i < kSmallValuesPerIteration; ++i) {
+            pair.ReceiveBuffered(&value, sizeof value);
+            benchmark::DoNotOptimize(value);
+        }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 4 * kSmallValuesPerIteration);
 }
 
 // --- The channel --------------------------------------------------------------------------
@@ -261,4 +299,5 @@ BENCHMARK(BM_ChannelSendLargeTexts)->ArgName("tls")->Arg(0)->Arg(1)->UseRealTime
 BENCHMARK(BM_ChannelReceiveLargeTexts)->ArgName("tls")->Arg(0)->Arg(1)->UseRealTime();
 BENCHMARK(BM_RawSendSmallValues)->UseRealTime();
 BENCHMARK(BM_ChannelSendSmallValues)->ArgName("tls")->Arg(0)->Arg(1)->UseRealTime();
+BENCHMARK(BM_RawReceiveSmallValues)->UseRealTime();
 BENCHMARK(BM_ChannelReceiveSmallValues)->ArgName("tls")->Arg(0)->Arg(1)->UseRealTime();

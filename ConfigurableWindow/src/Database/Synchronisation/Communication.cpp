@@ -218,25 +218,28 @@ void Communication::CheckPeerLength(uint32_t length) const
 
 // --- Transfers ------------------------------------------------------------------------------
 
-void Communication::Read(uint32_t size, void* destination)
+void Communication::ReadPasses(uint32_t size, void* destination)
 {
     char* bytes = static_cast<char*>(destination);
     uint32_t received = 0;
     while (received < size) {
         const uint32_t pass = size - received < PASS_SIZE ? size - received : PASS_SIZE;
         m_incoming.Read(bytes + received, pass);
-        const uint32_t count = m_incoming.LastCount();
+        const uint32_t count = m_incoming.LastReadCount();
+        const wxSSLSocketClient::Error_t error = m_incoming.LastReadError();
         if (count > 0) {
             received += count;
             if (m_readFailureCount > 0)
                 --m_readFailureCount;
-            continue;
         }
-        // Nothing moved. A closed or silent peer will not recover: fail now. Anything else
-        // may be passing, up to the tolerance.
-        const wxSSLSocketClient::Error_t error = m_incoming.LastError();
+        // The connection has already waited the time-out since the last byte moved, however
+        // many came before: another pass would wait it once more.
         if (error == wxSSLSocketClient::SOCKET_TIMEDOUT)
             throw CommunicationError("Read", "Read timed out");
+        if (count > 0)
+            continue;
+        // Nothing moved. A closed peer will not recover: fail now. Anything else may be
+        // passing, up to the tolerance.
         if (error == wxSSLSocketClient::SOCKET_LOST || error == wxSSLSocketClient::SOCKET_INVSOCK ||
             ++m_readFailureCount > MAXIMUM_FAILED_PASSES)
             throw CommunicationError("Read", "Invalid data read");
@@ -293,6 +296,13 @@ void Communication::WriteDirect(uint32_t size, const void* source)
 void Communication::WriteInternal(uint32_t size, const void* source)
 {
     WriteInternal(size, source, m_outgoing);
+    if (m_duplicateSend.load(std::memory_order_relaxed))
+        WriteInternal(size, source, m_incoming);
+}
+
+void Communication::DuplicateSend(bool duplicate)
+{
+    m_duplicateSend.store(duplicate, std::memory_order_relaxed);
 }
 
 void Communication::WriteInternal(uint32_t size, const void* source, wxSSLSocketClient& connection)
@@ -302,16 +312,18 @@ void Communication::WriteInternal(uint32_t size, const void* source, wxSSLSocket
     while (sent < size) {
         const uint32_t pass = size - sent < PASS_SIZE ? size - sent : PASS_SIZE;
         connection.Write(bytes + sent, pass);
-        const uint32_t count = connection.LastCount();
+        const uint32_t count = connection.LastWriteCount();
+        const wxSSLSocketClient::Error_t error = connection.LastWriteError();
         if (count > 0) {
             sent += count;
             if (m_writeFailureCount > 0)
                 --m_writeFailureCount;
-            continue;
         }
-        const wxSSLSocketClient::Error_t error = connection.LastError();
+        // As for reading: the time-out has passed since the last byte moved.
         if (error == wxSSLSocketClient::SOCKET_TIMEDOUT)
             throw CommunicationError("Write", "Write timed out");
+        if (count > 0)
+            continue;
         if (error == wxSSLSocketClient::SOCKET_LOST || error == wxSSLSocketClient::SOCKET_INVSOCK ||
             ++m_writeFailureCount > MAXIMUM_FAILED_PASSES)
             throw CommunicationError("Write", "Invalid data written");
@@ -398,7 +410,7 @@ void Communication::SendFromSecondThread()
                 m_dataSignal.wait(lock);
             }
         }
-        WriteInternal(static_cast<uint32_t>(count), block.get(), m_outgoing);
+        WriteInternal(static_cast<uint32_t>(count), block.get());
     }
 }
 

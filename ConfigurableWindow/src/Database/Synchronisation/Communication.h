@@ -103,7 +103,16 @@ public:
     // ("Read", "Invalid data read") when the connection is closed, or fails more than 10 passes
     // not balanced by good ones; ("Read", "Read timed out") when the peer stays silent for the
     // read time-out.
-    void Read(uint32_t size, void* destination);
+    void Read(uint32_t size, void* destination)
+    {
+        // Bytes the connection already holds: the usual case for small values, one good pass.
+        if (m_incoming.ReadReceived(destination, size)) {
+            if (m_readFailureCount > 0)
+                --m_readFailureCount;
+            return;
+        }
+        ReadPasses(size, destination);
+    }
     // Writes `size` bytes according to the mode. In the direct mode raises CommunicationError
     // ("Write", "Invalid data written") or ("Write", "Write timed out") as Read does; in the
     // spooling modes LargeBuffer's exception when the spool takes no more.
@@ -140,6 +149,12 @@ public:
     // included; CommunicationError ("EnterSSL", "Could not negociate ssl") instead when the
     // connection was lost or the server stayed silent for the read time-out meanwhile.
     void EnterSSL();
+    // From now on every byte that goes out on the outgoing connection also goes out, after it,
+    // on the incoming one; false turns that off again. Off at construction. Applies to the
+    // bytes sent after the call, spooled bytes included when they are sent. Any thread; the
+    // incoming connection may be read meanwhile.
+    void DuplicateSend(bool duplicate);
+
     // Closes the outgoing, then the incoming connection (ending TLS first when it is on).
     // Pending and later transfers fail; a sender waiting for data wakes.
     void Close();
@@ -153,8 +168,10 @@ private:
 
     // Appends one or two byte runs as one unit (a text's length and bytes stay together).
     void WriteUnit(uint32_t firstSize, const void* first, uint32_t secondSize, const void* second);
+    void ReadPasses(uint32_t size, void* destination);
     // To the outgoing connection, on the calling thread, once a draining sender is done.
     void WriteDirect(uint32_t size, const void* source);
+    // To the outgoing connection, and to the incoming one as well while DuplicateSend is on.
     void WriteInternal(uint32_t size, const void* source);
     void WriteInternal(uint32_t size, const void* source, wxSSLSocketClient& connection);
     // Reads the challenge's unsigned values from the outgoing connection.
@@ -166,6 +183,7 @@ private:
     LargeBuffer m_spool;
     Settings_t m_settings;
     std::atomic<Mode_t> m_mode{MODE_DIRECT};
+    std::atomic<bool> m_duplicateSend{false};
     uint32_t m_readFailureCount = 0;
     uint32_t m_writeFailureCount = 0;
 

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <string>
 
@@ -69,6 +70,8 @@ public:
 private:
     static wxSSLSocketClient* Socket(BIO* bio) { return static_cast<wxSSLSocketClient*>(BIO_get_data(bio)); }
 
+    // During a transfer, a socket that takes nothing now makes OpenSSL retry later; the
+    // transfer waits outside the TLS layer. A partial send is reported as such.
     static int Write(BIO* bio, const char* data, int size)
     {
         BIO_clear_retry_flags(bio);
@@ -76,22 +79,42 @@ private:
         if (socket == nullptr || size < 0)
             return -1;
         Error_t error = SOCKET_NOERROR;
-        const uint32_t sent = socket->SendAll(data, static_cast<uint32_t>(size), error);
-        socket->m_socketError.store(error, std::memory_order_relaxed);
-        return error == SOCKET_NOERROR ? static_cast<int>(sent) : -1;
+        const uint32_t sent = socket->SendAll(data, static_cast<uint32_t>(size), error, socket->m_bioWaits);
+        socket->m_bioError = error;
+        if (sent > 0)
+            socket->m_bioMoved = true;
+        if (sent == static_cast<uint32_t>(size) || (sent > 0 && error == SOCKET_NOERROR))
+            return static_cast<int>(sent);
+        if (error == SOCKET_NOERROR) {
+            socket->m_bioBlockedOn = POLLOUT;
+            BIO_set_retry_write(bio);
+        }
+        return -1;
     }
 
-    // One receive: OpenSSL asks for what it can use and takes what has arrived.
+    // One receive: OpenSSL asks for what it can use and takes what has arrived, bytes that a
+    // plain read took ahead first.
     static int Read(BIO* bio, char* data, int size)
     {
         BIO_clear_retry_flags(bio);
         wxSSLSocketClient* socket = Socket(bio);
         if (socket == nullptr || size <= 0)
             return -1;
+        uint32_t received = socket->TakeReceived(data, static_cast<uint32_t>(size));
         Error_t error = SOCKET_NOERROR;
-        const uint32_t received = socket->ReceiveSome(data, static_cast<uint32_t>(size), error);
-        socket->m_socketError.store(error, std::memory_order_relaxed);
-        return received > 0 ? static_cast<int>(received) : -1;
+        if (received == 0)
+            received = socket->m_bioWaits ? socket->ReceiveSome(data, static_cast<uint32_t>(size), error)
+                                          : socket->ReceiveNow(data, static_cast<uint32_t>(size), error);
+        socket->m_bioError = error;
+        if (received > 0) {
+            socket->m_bioMoved = true;
+            return static_cast<int>(received);
+        }
+        if (error == SOCKET_NOERROR) {
+            socket->m_bioBlockedOn = POLLIN;
+            BIO_set_retry_read(bio);
+        }
+        return -1;
     }
 
     // Never used by the TLS code. An exception must not cross the C library, so these report
@@ -175,7 +198,7 @@ bool wxSSLSocketClient::Connect(const MyString& host, uint32_t port)
         int result = ::connect(fd, address->ai_addr, address->ai_addrlen);
         if (result != 0 && errno == EINPROGRESS) {
             m_fd.store(fd);
-            error = WaitFor(POLLOUT);
+            error = WaitFor(POLLOUT, Deadline());
             m_fd.store(-1);
             int socketError = 0;
             socklen_t length = sizeof socketError;
@@ -201,16 +224,20 @@ bool wxSSLSocketClient::Connect(const MyString& host, uint32_t port)
     return true;
 }
 
-wxSSLSocketClient::Error_t wxSSLSocketClient::WaitFor(short events) const
+wxSSLSocketClient::Clock::time_point wxSSLSocketClient::Deadline() const
 {
-    using Clock = std::chrono::steady_clock;
-    const bool unlimited = m_timeoutMilliseconds == 0;
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(m_timeoutMilliseconds);
+    if (m_timeoutMilliseconds == 0)
+        return Clock::time_point::max();
+    return Clock::now() + std::chrono::milliseconds(m_timeoutMilliseconds);
+}
+
+wxSSLSocketClient::Error_t wxSSLSocketClient::WaitFor(short events, Clock::time_point deadline) const
+{
     for (;;) {
         if (m_closed.load())
             return SOCKET_LOST;
         int waitMilliseconds = -1;
-        if (!unlimited) {
+        if (deadline != Clock::time_point::max()) {
             const auto left =
                 std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
             if (left <= 0)
@@ -221,16 +248,15 @@ wxSSLSocketClient::Error_t wxSSLSocketClient::WaitFor(short events) const
         const int ready = ::poll(&entry, 1, waitMilliseconds);
         if (ready > 0)
             return SOCKET_NOERROR;  // the transfer itself tells an error or a hang-up
-        if (ready == 0)
-            return SOCKET_TIMEDOUT;
-        if (errno != EINTR)
+        if (ready < 0 && errno != EINTR)
             return ErrorOfErrno(errno);
+        // A time-out of poll goes round once more: the deadline decides, to the millisecond.
     }
 }
 
-uint32_t wxSSLSocketClient::ReceiveSome(void* destination, uint32_t size, Error_t& error)
+uint32_t wxSSLSocketClient::ReceiveNow(void* destination, uint32_t size, Error_t& error)
 {
-    const int fd = m_fd.load();
+    const int fd = m_fd.load(std::memory_order_relaxed);
     if (fd < 0) {
         error = SOCKET_INVSOCK;
         return 0;
@@ -252,17 +278,25 @@ uint32_t wxSSLSocketClient::ReceiveSome(void* destination, uint32_t size, Error_
         }
         if (errno == EINTR)
             continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK) {
-            error = ErrorOfErrno(errno);
-            return 0;
-        }
-        error = WaitFor(POLLIN);
+        error = errno == EAGAIN || errno == EWOULDBLOCK ? SOCKET_NOERROR : ErrorOfErrno(errno);
+        return 0;
+    }
+}
+
+uint32_t wxSSLSocketClient::ReceiveSome(void* destination, uint32_t size, Error_t& error)
+{
+    const Clock::time_point deadline = Deadline();
+    for (;;) {
+        const uint32_t received = ReceiveNow(destination, size, error);
+        if (received > 0 || error != SOCKET_NOERROR)
+            return received;
+        error = WaitFor(POLLIN, deadline);
         if (error != SOCKET_NOERROR)
             return 0;
     }
 }
 
-uint32_t wxSSLSocketClient::SendAll(const void* source, uint32_t size, Error_t& error)
+uint32_t wxSSLSocketClient::SendAll(const void* source, uint32_t size, Error_t& error, bool wait)
 {
     const int fd = m_fd.load();
     if (fd < 0) {
@@ -272,6 +306,7 @@ uint32_t wxSSLSocketClient::SendAll(const void* source, uint32_t size, Error_t& 
     const char* bytes = static_cast<const char*>(source);
     uint32_t sent = 0;
     error = SOCKET_NOERROR;
+    Clock::time_point deadline = Deadline();
     while (sent < size) {
         if (m_closed.load()) {
             error = SOCKET_LOST;
@@ -280,6 +315,8 @@ uint32_t wxSSLSocketClient::SendAll(const void* source, uint32_t size, Error_t& 
         const ssize_t result = ::send(fd, bytes + sent, size - sent, MSG_NOSIGNAL);
         if (result > 0) {
             sent += static_cast<uint32_t>(result);
+            if (sent < size)
+                deadline = Deadline();  // the wait is measured from the last byte that moved
             continue;
         }
         if (result < 0 && errno == EINTR)
@@ -289,7 +326,9 @@ uint32_t wxSSLSocketClient::SendAll(const void* source, uint32_t size, Error_t& 
                 error = SOCKET_TIMEDOUT;
                 break;
             }
-            error = WaitFor(POLLOUT);
+            if (!wait)
+                break;
+            error = WaitFor(POLLOUT, deadline);
             if (error != SOCKET_NOERROR)
                 break;
             continue;
@@ -298,6 +337,18 @@ uint32_t wxSSLSocketClient::SendAll(const void* source, uint32_t size, Error_t& 
         break;
     }
     return sent;
+}
+
+uint32_t wxSSLSocketClient::TakeReceived(void* destination, uint32_t size)
+{
+    uint32_t count = m_receivedEnd - m_receivedBegin;
+    if (count == 0)
+        return 0;
+    if (count > size)
+        count = size;
+    std::memcpy(destination, m_received.get() + m_receivedBegin, count);
+    m_receivedBegin += count;
+    return count;
 }
 
 int32_t wxSSLSocketClient::ConnectSSL()
@@ -347,8 +398,10 @@ int32_t wxSSLSocketClient::ConnectSSL()
         SSL_set_read_ahead(m_connection, 1);
         SSL_set_connect_state(m_connection);
     }
-    m_socketError.store(SOCKET_NOERROR);
+    m_bioWaits = true;
+    m_bioError = SOCKET_NOERROR;
     const int result = SSL_connect(m_connection);
+    m_socketError.store(m_bioError);
     if (result > 0) {
         m_sslState.store(1);
         return SSL_COMPLETED;
@@ -369,6 +422,7 @@ bool wxSSLSocketClient::ShutdownSSL()
         return false;
     std::lock_guard<std::mutex> guard(m_transferLock);
     if (m_sslState.load() == 1 && !m_closed.load()) {
+        m_bioWaits = true;
         ERR_clear_error();
         SSL_shutdown(m_connection);
     }
@@ -400,78 +454,147 @@ void wxSSLSocketClient::SendCloseNotify()
     m_noWait = false;
 }
 
-wxSSLSocketClient& wxSSLSocketClient::Read(void* destination, uint32_t size)
+void wxSSLSocketClient::SetWriteResult(uint32_t count, Error_t error)
 {
-    if (m_sslState.load() == 0) {
-        uint32_t received = 0;
-        Error_t error = SOCKET_NOERROR;
-        while (received < size) {
-            const uint32_t got = ReceiveSome(static_cast<char*>(destination) + received, size - received, error);
-            if (got == 0)
-                break;
-            received += got;
+    m_lastCount.store(count, std::memory_order_relaxed);
+    m_lastWriteCount.store(count, std::memory_order_relaxed);
+    m_writeError.store(error, std::memory_order_relaxed);
+    m_socketError.store(error, std::memory_order_relaxed);
+}
+
+void wxSSLSocketClient::ReadFromSocket(void* destination, uint32_t size)
+{
+    if (m_sslState.load(std::memory_order_relaxed) == 0)
+        ReadPlain(destination, size);
+    else
+        ReadTls(destination, size);
+}
+
+void wxSSLSocketClient::ReadPlain(void* destination, uint32_t size)
+{
+    if (m_closed.load(std::memory_order_relaxed)) {
+        SetReadResult(0, SOCKET_LOST);
+        return;
+    }
+    char* bytes = static_cast<char*>(destination);
+    uint32_t received = TakeReceived(bytes, size);
+    Error_t error = SOCKET_NOERROR;
+    Clock::time_point deadline{};
+    bool waited = false;
+    while (received < size) {
+        // A request at least the buffer's size goes straight to the destination; a smaller one
+        // receives into the buffer (empty here) whatever has arrived.
+        const uint32_t left = size - received;
+        const bool direct = left >= RECEIVE_BUFFER_SIZE;
+        if (!direct && !m_received)
+            m_received.reset(new char[RECEIVE_BUFFER_SIZE]);
+        const uint32_t got = direct ? ReceiveNow(bytes + received, left, error)
+                                    : ReceiveNow(m_received.get(), RECEIVE_BUFFER_SIZE, error);
+        if (got > 0) {
+            if (direct)
+                received += got;
+            else {
+                m_receivedBegin = 0;
+                m_receivedEnd = got;
+                received += TakeReceived(bytes + received, left);
+            }
+            waited = false;
+            continue;
         }
-        m_lastCount = m_lastReadCount = received;
-        m_socketError.store(received == size ? SOCKET_NOERROR : error);
-        return *this;
+        if (error != SOCKET_NOERROR)
+            break;
+        // Nothing yet: wait at most the time-out since the last byte moved (or the start).
+        if (!waited) {
+            deadline = Deadline();
+            waited = true;
+        }
+        error = WaitFor(POLLIN, deadline);
+        if (error != SOCKET_NOERROR)
+            break;
     }
-    std::lock_guard<std::mutex> guard(m_transferLock);
-    if (m_sslState.load() != 1 || m_closed.load()) {
-        m_lastCount = m_lastReadCount = 0;
-        m_sslError = true;
-        if (m_closed.load())
-            m_socketError.store(SOCKET_LOST);
-        return *this;
+    SetReadResult(received, received == size ? SOCKET_NOERROR : error);
+}
+
+void wxSSLSocketClient::ReadTls(void* destination, uint32_t size)
+{
+    Error_t error = SOCKET_NOERROR;
+    const uint32_t count = RunTls(error, [&] {
+        return SSL_read(m_connection, destination, size > INT_MAX ? INT_MAX : static_cast<int>(size));
+    });
+    SetReadResult(count, error);
+}
+
+template <class Step>
+uint32_t wxSSLSocketClient::RunTls(Error_t& error, Step step)
+{
+    // Set when the TLS layer first waits for the socket, and again whenever a byte has moved.
+    Clock::time_point deadline{};
+    bool waiting = false;
+    for (;;) {
+        short events = 0;
+        {
+            std::lock_guard<std::mutex> guard(m_transferLock);
+            if (m_sslState.load() != 1 || m_closed.load()) {
+                m_sslError = true;
+                error = m_closed.load() ? SOCKET_LOST : SOCKET_IOERR;
+                return 0;
+            }
+            m_bioWaits = false;
+            m_bioBlockedOn = 0;
+            m_bioMoved = false;
+            m_bioError = SOCKET_NOERROR;
+            ERR_clear_error();
+            const int result = step();
+            if (result > 0) {
+                m_sslError = false;
+                error = SOCKET_NOERROR;
+                return static_cast<uint32_t>(result);
+            }
+            const int sslError = SSL_get_error(m_connection, result);
+            ERR_clear_error();
+            if ((sslError != SSL_ERROR_WANT_READ && sslError != SSL_ERROR_WANT_WRITE) || m_bioBlockedOn == 0) {
+                m_sslError = true;
+                // The peer ended TLS: nothing more will come.
+                error = sslError == SSL_ERROR_ZERO_RETURN ? SOCKET_LOST : m_bioError;
+                return 0;
+            }
+            events = m_bioBlockedOn;
+            if (!waiting || m_bioMoved)
+                deadline = Deadline();
+            waiting = true;
+        }
+        error = WaitFor(events, deadline);
+        if (error != SOCKET_NOERROR) {
+            m_sslError = true;
+            return 0;
+        }
     }
-    m_socketError.store(SOCKET_NOERROR);
-    ERR_clear_error();
-    const int result = SSL_read(m_connection, destination, size > INT_MAX ? INT_MAX : static_cast<int>(size));
-    if (result > 0) {
-        m_lastCount = m_lastReadCount = static_cast<uint32_t>(result);
-        m_sslError = false;
-    } else {
-        m_lastCount = m_lastReadCount = 0;
-        m_sslError = true;
-        if (SSL_get_error(m_connection, result) == SSL_ERROR_ZERO_RETURN)
-            m_socketError.store(SOCKET_LOST);  // the peer ended TLS: nothing more will come
-        ERR_clear_error();
-    }
-    return *this;
 }
 
 wxSSLSocketClient& wxSSLSocketClient::Write(const void* source, uint32_t size)
 {
-    if (m_sslState.load() == 0) {
+    if (m_sslState.load(std::memory_order_relaxed) == 0) {
         Error_t error = SOCKET_NOERROR;
-        m_lastCount = m_lastWriteCount = SendAll(source, size, error);
-        m_socketError.store(error);
-        return *this;
-    }
-    std::lock_guard<std::mutex> guard(m_transferLock);
-    if (m_sslState.load() != 1 || m_closed.load()) {
-        m_lastCount = m_lastWriteCount = 0;
-        m_sslError = true;
-        if (m_closed.load())
-            m_socketError.store(SOCKET_LOST);
-        return *this;
-    }
-    if (size == 0) {
-        m_lastCount = m_lastWriteCount = 0;
-        m_sslError = false;
-        return *this;
-    }
-    m_socketError.store(SOCKET_NOERROR);
-    ERR_clear_error();
-    const int result = SSL_write(m_connection, source, size > INT_MAX ? INT_MAX : static_cast<int>(size));
-    if (result > 0) {
-        m_lastCount = m_lastWriteCount = static_cast<uint32_t>(result);
-        m_sslError = false;
-    } else {
-        m_lastCount = m_lastWriteCount = 0;
-        m_sslError = true;
-        ERR_clear_error();
-    }
+        const uint32_t sent = SendAll(source, size, error, true);
+        SetWriteResult(sent, error);
+    } else
+        WriteTls(source, size);
     return *this;
+}
+
+void wxSSLSocketClient::WriteTls(const void* source, uint32_t size)
+{
+    if (size == 0 && m_sslState.load() == 1 && !m_closed.load()) {
+        m_sslError = false;
+        SetWriteResult(0, SOCKET_NOERROR);
+        return;
+    }
+    Error_t error = SOCKET_NOERROR;
+    // A retry after "would block" repeats the same request, as OpenSSL requires.
+    const uint32_t count = RunTls(error, [&] {
+        return SSL_write(m_connection, source, size > INT_MAX ? INT_MAX : static_cast<int>(size));
+    });
+    SetWriteResult(count, error);
 }
 
 void wxSSLSocketClient::Close()

@@ -182,9 +182,18 @@ struct ReadCase {
     std::function<void(Communication&)> readAndCheck;
 };
 
-// Each operator>> takes exactly its wire form from the incoming connection.
+struct Delivery {
+    const char* name;
+    bool tls;
+    bool byteByByte;  // else each value's bytes in one send
+};
+
+// Each operator>> takes exactly its wire form from the incoming connection, however the bytes
+// arrive: each value in one piece, or a byte at a time, plain and in TLS (a record per byte).
+// A text larger than the connection's receive buffer sits between small values.
 TEST(ChannelValues, ReadForms)
 {
+    const std::string large(70000, 'L');
     const std::vector<ReadCase> cases = {
         {"char", Bytes({0x41}), [](Communication& c) { char v; c >> v; EXPECT_EQ(v, 'A'); }},
         {"unsigned char", Bytes({0xFE}), [](Communication& c) { unsigned char v; c >> v; EXPECT_EQ(v, 0xFE); }},
@@ -213,20 +222,41 @@ TEST(ChannelValues, ReadForms)
              EXPECT_EQ(v.Size(), 3u);
              EXPECT_STREQ(v.GetCString(), "abc");
          }},
+        {"large text", Bytes({0x70, 0x11, 0x01, 0}) + large + Bytes({0}), [&](Communication& c) {
+             MyString v;
+             c >> v;
+             EXPECT_EQ(std::string(v.GetCString(), v.Size()), large);
+         }},
+        {"value after the large text", Bytes({9, 0, 0, 0}),
+         [](Communication& c) { uint32_t v; c >> v; EXPECT_EQ(v, 9u); }},
     };
-    SyncTestServer server([&](Session& session) {
-        for (const ReadCase& c : cases)
-            session.ToClient().WriteBytes(c.bytes);
-        UntilClientLeaves(session);
-    });
-    {
-        std::unique_ptr<Communication> channel = Open(server);
-        for (const ReadCase& c : cases) {
-            SCOPED_TRACE(c.name);
-            c.readAndCheck(*channel);
+    ServerContext context = MakeServerContext(Trusted());
+    for (const Delivery& delivery : {Delivery{"whole", false, false}, Delivery{"byte by byte", false, true},
+                                     Delivery{"TLS byte by byte", true, true}}) {
+        SCOPED_TRACE(delivery.name);
+        SyncTestServer server([&](Session& session) {
+            if (delivery.tls && !session.EnterTls(context.get()))
+                throw ServerError("handshake");
+            for (const ReadCase& c : cases) {
+                // The large text goes whole: a TLS record per byte would only make it slow.
+                if (delivery.byteByByte && c.bytes.size() < 1000)
+                    session.ToClient().WriteByteByByte(c.bytes);
+                else
+                    session.ToClient().WriteBytes(c.bytes);
+            }
+            UntilClientLeaves(session);
+        });
+        {
+            std::unique_ptr<Communication> channel = Open(server);
+            if (delivery.tls)
+                channel->EnterSSL();
+            for (const ReadCase& c : cases) {
+                SCOPED_TRACE(c.name);
+                c.readAndCheck(*channel);
+            }
         }
+        EXPECT_EQ(server.Finish(), "");
     }
-    EXPECT_EQ(server.Finish(), "");
 }
 
 struct LengthCase {
@@ -352,27 +382,123 @@ TEST(ChannelLostConnectionWrite, WriteFailsWithCommunicationError)
         "Write", "Invalid data written");
 }
 
-// A server that stops talking ends the read after the read time-out, plain or in TLS.
-TEST(ChannelSilentPeer, ReadTimesOut)
+// --- Time-outs ---------------------------------------------------------------------------
+
+constexpr uint32_t kTimeout = 300;
+
+struct SilenceCase {
+    const char* name;
+    bool tls;
+    int bytesSent;   // of the 4-byte value, one at a time
+    int gap;         // milliseconds before each of them
+};
+
+// A read waits at most the read time-out since the last byte moved: a peer that goes silent,
+// at once or part-way through a value, is dropped that long after its last byte, and one that
+// sends slowly but never stays silent that long is read to the end. Plain and in TLS.
+TEST(ChannelTimeout, ReadEndsAfterTheTimeoutSinceTheLastByte)
+{
+    const int g = static_cast<int>(kTimeout) * 6 / 10;
+    const std::vector<SilenceCase> cases = {
+        {"PlainSilent", false, 0, 0},          {"TlsSilent", true, 0, 0},
+        {"PlainPartOfAValue", false, 2, 0},    {"TlsPartOfAValue", true, 2, 0},
+        {"PlainSlowBytes", false, 4, g},       {"TlsSlowBytes", true, 4, g},
+        {"PlainSlowBytesThenSilent", false, 2, g}, {"TlsSlowBytesThenSilent", true, 2, g},
+    };
+    struct Outcome {
+        std::string error;  // "" when the value arrived
+        uint32_t value = 0;
+        long long elapsed = 0;
+        std::string server;
+    };
+    // The cases wait in parallel, each on its own server.
+    std::vector<std::future<Outcome>> running;
+    for (const SilenceCase& c : cases)
+        running.push_back(std::async(std::launch::async, [c] {
+            ServerContext context = MakeServerContext(Trusted());
+            SyncTestServer server([&](Session& session) {
+                if (c.tls && !session.EnterTls(context.get()))
+                    throw ServerError("handshake");
+                const std::string value = Bytes({1, 2, 3, 4});
+                for (int i = 0; i < c.bytesSent; ++i) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(c.gap));
+                    session.ToClient().WriteByteByByte(value.substr(static_cast<size_t>(i), 1));
+                }
+                UntilClientLeaves(session);
+            });
+            Outcome outcome;
+            {
+                std::unique_ptr<Communication> channel = Open(server, WithTimeout(kTimeout));
+                if (c.tls)
+                    channel->EnterSSL();
+                const auto start = std::chrono::steady_clock::now();
+                try {
+                    *channel >> outcome.value;
+                } catch (const CommunicationError& error) {
+                    outcome.error = std::string(error.GetFunctionName().GetCString()) + ": " +
+                                    error.GetDescription().GetCString();
+                }
+                outcome.elapsed = ElapsedMilliseconds(start);
+            }
+            outcome.server = server.Finish();
+            return outcome;
+        }));
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const SilenceCase& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const Outcome outcome = running[i].get();
+        EXPECT_EQ(outcome.server, "");
+        const long long lastByte = static_cast<long long>(c.bytesSent) * c.gap;
+        const long long expected = c.bytesSent == 4 ? lastByte : lastByte + kTimeout;
+        if (c.bytesSent == 4) {
+            EXPECT_EQ(outcome.error, "");
+            EXPECT_EQ(outcome.value, 0x04030201u);
+        } else {
+            EXPECT_EQ(outcome.error, "Read: Read timed out");
+        }
+        EXPECT_GE(outcome.elapsed, expected - 30);
+        EXPECT_LT(outcome.elapsed, expected + static_cast<long long>(kTimeout) / 2);
+    }
+}
+
+// A peer that stops reading makes a write fail the read time-out after the last byte it
+// took, plain and in TLS.
+TEST(ChannelTimeout, WriteEndsAfterTheTimeoutSinceTheLastByte)
 {
     for (bool tls : {false, true}) {
         SCOPED_TRACE(tls ? "TLS" : "plain");
         ServerContext context = MakeServerContext(Trusted());
-        SyncTestServer server([&](Session& session) {
+        std::promise<void> clientDone;
+        SyncTestServer server([&, done = clientDone.get_future().share()](Session& session) {
             if (tls && !session.EnterTls(context.get()))
                 throw ServerError("handshake");
-            UntilClientLeaves(session);
+            done.wait();  // reads nothing until the client has given up
         });
         {
-            std::unique_ptr<Communication> channel = Open(server, WithTimeout(300));
+            std::unique_ptr<Communication> channel = Open(server, WithTimeout(kTimeout));
             if (tls)
                 channel->EnterSSL();
-            const auto start = std::chrono::steady_clock::now();
-            uint32_t kind;
-            ExpectRaises<CommunicationError>([&] { *channel >> kind; }, "Read", "Read timed out");
-            EXPECT_GE(ElapsedMilliseconds(start), 290);
-            EXPECT_LT(ElapsedMilliseconds(start), 3000);
+            const std::string block(1024 * 1024, 'w');
+            long long failedCall = -1;
+            try {
+                for (int calls = 0; calls < 512; ++calls) {
+                    const auto start = std::chrono::steady_clock::now();
+                    try {
+                        channel->Write(static_cast<uint32_t>(block.size()), block.data());
+                    } catch (const CommunicationError&) {
+                        failedCall = ElapsedMilliseconds(start);
+                        throw;
+                    }
+                }
+                ADD_FAILURE() << "no exception";
+            } catch (const CommunicationError& error) {
+                EXPECT_STREQ(error.GetFunctionName().GetCString(), "Write");
+                EXPECT_STREQ(error.GetDescription().GetCString(), "Write timed out");
+            }
+            EXPECT_GE(failedCall, static_cast<long long>(kTimeout) - 10);
+            EXPECT_LT(failedCall, static_cast<long long>(kTimeout) * 3 / 2);
         }
+        clientDone.set_value();
         EXPECT_EQ(server.Finish(), "");
     }
 }
@@ -400,6 +526,113 @@ TEST(ChannelClose, EndsABlockedReadFromAnotherThread)
         ExpectRaises<CommunicationError>([&] { *channel >> kind; }, "Read", "Invalid data read");
         EXPECT_LT(ElapsedMilliseconds(start), 5000);
         closer.join();
+        EXPECT_EQ(server.Finish(), "");
+    }
+}
+
+// Close ends the channel even when bytes have already been received ahead of the reader.
+TEST(ChannelClose, LaterReadsFailWithBytesReceivedAhead)
+{
+    SyncTestServer server([](Session& session) {
+        session.ToClient().WriteBytes(Bytes({1, 0, 0, 0, 2, 0, 0, 0}));
+        UntilClientLeaves(session);
+    });
+    std::unique_ptr<Communication> channel = Open(server);
+    uint32_t value = 0;
+    *channel >> value;
+    EXPECT_EQ(value, 1u);
+    channel->Close();
+    ExpectRaises<CommunicationError>([&] { *channel >> value; }, "Read", "Invalid data read");
+    channel.reset();
+    EXPECT_EQ(server.Finish(), "");
+}
+
+// --- Duplicated sending -----------------------------------------------------------------------
+
+// Off at construction. While on, every byte written goes out on the incoming connection too,
+// after the outgoing one, whatever the writing mode; off again, only on the outgoing one.
+TEST(ChannelDuplicateSend, WritesGoOutOnBothConnectionsWhileOn)
+{
+    const std::string outgoing = Bytes({1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 'd', 'u', 'p', 0, 4, 0, 0, 0, 5, 0, 0, 0,
+                                        6, 0, 0, 0});
+    const std::string duplicated = outgoing.substr(4, 20);
+    ServerContext context = MakeServerContext(Trusted());
+    for (bool tls : {false, true}) {
+        SCOPED_TRACE(tls ? "TLS" : "plain");
+        std::string fromClient;
+        std::string onIncoming;
+        ServerConnection::End incomingEnd = ServerConnection::End::kData;
+        SyncTestServer server([&](Session& session) {
+            if (tls && !session.EnterTls(context.get()))
+                throw ServerError("handshake");
+            fromClient = session.FromClient().ReadBytes(outgoing.size());
+            onIncoming = session.ToClient().ReadBytes(duplicated.size());
+            incomingEnd = session.ToClient().WaitForEnd(ServerConnection::DEFAULT_TIMEOUT_MILLISECONDS);
+        });
+        {
+            std::unique_ptr<Communication> channel = Open(server);
+            if (tls)
+                channel->EnterSSL();
+            *channel << static_cast<uint32_t>(1);
+            channel->DuplicateSend(true);
+            *channel << static_cast<uint32_t>(2) << MyString("dup");
+            channel->StartBuffering();
+            *channel << static_cast<uint32_t>(4);
+            channel->FlushBuffer();
+            channel->StartSecondThreadSending();
+            std::future<void> sender = std::async(std::launch::async, [&] { channel->SendFromSecondThread(); });
+            *channel << static_cast<uint32_t>(5);
+            channel->EndSecondThreadSending();
+            ASSERT_EQ(sender.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+            sender.get();
+            channel->DuplicateSend(false);
+            *channel << static_cast<uint32_t>(6);
+        }
+        ASSERT_EQ(server.Finish(), "");
+        EXPECT_EQ(fromClient, outgoing);
+        EXPECT_EQ(onIncoming, duplicated);
+        EXPECT_EQ(incomingEnd, tls ? ServerConnection::End::kCloseNotify : ServerConnection::End::kClosed);
+    }
+}
+
+// A read waiting on the incoming connection does not hold up the copies written there: the
+// server answers only once it has the copy.
+TEST(ChannelDuplicateSend, CopiesGoOutWhileAReadWaits)
+{
+    ServerContext context = MakeServerContext(Trusted());
+    for (bool tls : {false, true}) {
+        SCOPED_TRACE(tls ? "TLS" : "plain");
+        SyncTestServer server([&](Session& session) {
+            if (tls && !session.EnterTls(context.get()))
+                throw ServerError("handshake");
+            session.WriteU32(7);
+            const uint32_t question = session.ReadU32();
+            if (session.ToClient().ReadBytes(4) != Bytes({static_cast<int>(question), 0, 0, 0}))
+                throw ServerError("no copy");
+            session.WriteU32(question + 1);
+            UntilClientLeaves(session);
+        });
+        {
+            std::unique_ptr<Communication> channel = Open(server, WithTimeout(3000));
+            if (tls)
+                channel->EnterSSL();
+            channel->DuplicateSend(true);
+            std::promise<void> reading;
+            std::future<uint32_t> answer = std::async(std::launch::async, [&] {
+                uint32_t first = 0;
+                uint32_t second = 0;
+                *channel >> first;
+                reading.set_value();
+                *channel >> second;  // waits for the answer
+                return first * 100 + second;
+            });
+            reading.get_future().wait();
+            *channel << static_cast<uint32_t>(41);
+            ASSERT_EQ(answer.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+            uint32_t values = 0;
+            EXPECT_NO_THROW(values = answer.get());
+            EXPECT_EQ(values, 742u);
+        }
         EXPECT_EQ(server.Finish(), "");
     }
 }

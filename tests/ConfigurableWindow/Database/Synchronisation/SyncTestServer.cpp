@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -223,6 +224,14 @@ void ServerConnection::WriteAll(const void* source, size_t size)
 void ServerConnection::WriteBytes(const std::string& bytes)
 {
     WriteAll(bytes.data(), bytes.size());
+}
+
+void ServerConnection::WriteByteByByte(const std::string& bytes)
+{
+    const int on = 1;
+    ::setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    for (char byte : bytes)
+        WriteAll(&byte, 1);
 }
 
 void ServerConnection::WriteRaw(const std::string& bytes)

@@ -65,6 +65,8 @@ public:
     size_t ReadSome(void* destination, size_t size);
     void WriteAll(const void* source, size_t size);
     void WriteBytes(const std::string& bytes);
+    // Each byte on its own: one send (in TLS one record) per byte, without coalescing.
+    void WriteByteByByte(const std::string& bytes);
     // Straight onto the socket, around TLS (to corrupt a TLS stream).
     void WriteRaw(const std::string& bytes);
 
