@@ -1,7 +1,8 @@
 // The synchronisation channel's throughput over loopback, plain and TLS, beside a raw socket
 // moving the same bytes in the same program: a stream of 1 MiB texts and a stream of small
 // typed values (4-byte integers), both towards the server (operator<<) and from it
-// (operator>>). The server end is the channel tests' loopback server; it drains or produces
+// (operator>>); small values received are compared with a raw reader that buffers what one
+// recv() brings. The server end is the channel tests' loopback server; it drains or produces
 // as fast as it can, the same way for the raw and the channel runs.
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -92,8 +92,8 @@ public:
     // Read would and returns true. Otherwise does nothing and returns false.
     bool ReadReceived(void* destination, uint32_t size)
     {
-        if (size == 0 || size > m_receivedEnd - m_receivedBegin || m_sslState.load(std::memory_order_relaxed) != 0 ||
-            m_closed.load(std::memory_order_relaxed))
+        if (size == 0 || size > m_receivedEnd - m_receivedBegin ||
+            m_sslState.load(std::memory_order_relaxed) != 0 || m_closed.load(std::memory_order_relaxed))
             return false;
         std::memcpy(destination, m_received.get() + m_receivedBegin, size);
         m_receivedBegin += size;
