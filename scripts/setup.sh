@@ -15,6 +15,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   postgresql xvfb xauth
   libmcrypt-dev zip unzip openssl
+  # the bridges' tools and their tests (HTML to PDF, DICOM, scanning), libxlsxwriter for a benchmark
+  wkhtmltopdf dcmtk libdcmtk-dev libsane-dev poppler-utils libxlsxwriter-dev
 )
 
 missing=()
