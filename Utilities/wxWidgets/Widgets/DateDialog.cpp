@@ -1,0 +1,51 @@
+#include "Utilities/wxWidgets/Widgets/DateDialog.h"
+
+#include <wx/button.h>
+#include <wx/calctrl.h>
+#include <wx/gbsizer.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+#include "Utilities/DateUtility.h"
+#include "Utilities/Translation.h"
+#include "Utilities/wxWidgets/Widgets/RegisteringDialog.h"
+
+wxBEGIN_EVENT_TABLE(MyCalendarCtrl, wxDatePickerCtrl)
+    EVT_CALENDAR_SEL_CHANGED(wxID_ANY, MyCalendarCtrl::OnSelectionChanged)
+wxEND_EVENT_TABLE()
+
+MyCalendarCtrl::MyCalendarCtrl(wxWindow* parent, wxWindowID id, const wxDateTime& date, long style)
+    : wxDatePickerCtrl(parent, id, date, wxDefaultPosition, wxDefaultSize, style,
+                       wxDefaultValidator, "datectrl")
+{
+}
+
+void MyCalendarCtrl::OnSelectionChanged(wxCalendarEvent&)
+{
+    Refresh(true);
+}
+
+MyDate DateDialog::SelectDate(wxWindow* parent, const MyString& label, const MyDate& initial)
+{
+    MyDate result = initial;
+    const wxDateTime initialDate = DateUtility::FromMyDateToWxDate(initial);
+    RegisteringDialog dialog(parent, MyString("%s", KYL_GET_TRANSLATION("Selection de la date")),
+                             "DateSelectionDlg",
+                             wxCAPTION | wxRESIZE_BORDER | wxFULL_REPAINT_ON_RESIZE);
+    auto* text = new wxStaticText(&dialog, wxID_ANY, wxString(label));
+    auto* picker = new MyCalendarCtrl(&dialog, wxID_ANY, initialDate,
+                                      wxBORDER_SIMPLE | wxFULL_REPAINT_ON_RESIZE | wxDP_DROPDOWN);
+    auto* buttonSizer = new wxBoxSizer(wxHORIZONTAL);
+    buttonSizer->Add(new wxButton(&dialog, wxID_OK, wxString(MyString("%s", KYL_GET_TRANSLATION("OK")))),
+                     1, wxALL, 0);
+    auto* grid = new wxGridBagSizer(0, 0);
+    grid->Add(text, wxGBPosition(0, 0), wxGBSpan(1, 1), wxALL, 5);
+    grid->Add(picker, wxGBPosition(1, 0), wxGBSpan(1, 1), wxALL, 5);
+    grid->Add(buttonSizer, wxGBPosition(2, 0), wxGBSpan(1, 1), wxEXPAND, 5);
+    grid->AddGrowableRow(0);
+    grid->AddGrowableCol(0);
+    dialog.SetSizer(grid);
+    if (dialog.ShowModal() == wxID_OK)
+        result = DateUtility::FromWxDateToMyDate(picker->GetValue());
+    return result;
+}

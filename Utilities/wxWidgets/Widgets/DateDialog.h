@@ -1,0 +1,28 @@
+#pragma once
+
+#include <wx/calctrl.h>
+#include <wx/datectrl.h>
+
+#include "Utilities/MyDate.h"
+#include "Utilities/MyString.h"
+
+// The date picker of the date dialog: repaints itself whenever its calendar's selection
+// changes.
+class MyCalendarCtrl : public wxDatePickerCtrl {
+public:
+    MyCalendarCtrl(wxWindow* parent, wxWindowID id, const wxDateTime& date, long style);
+
+private:
+    void OnSelectionChanged(wxCalendarEvent& event);
+
+    wxDECLARE_EVENT_TABLE();
+};
+
+// A modal "pick a date" dialog: a label, a drop-down date picker and OK. Its geometry is kept
+// under "DateSelectionDlg". GUI thread.
+class DateDialog {
+public:
+    // The picked date when the user pressed OK, else `initial`. A date the conversion refuses
+    // raises DateUtility::InvalidData before anything is shown.
+    static MyDate SelectDate(wxWindow* parent, const MyString& label, const MyDate& initial);
+};
