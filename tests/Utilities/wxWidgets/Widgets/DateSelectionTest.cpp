@@ -327,3 +327,35 @@ TEST_F(DateSelectionTest, HitTestAndPaintingAgreeOnEveryDay)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DateSelectionMainWindowTest, FollowsTheMainWindowsSizeNotificationsWhileItLives)
+{
+    CallbackHandler sizeChanges;
+    AgendaMainWindow mainWindow;
+    mainWindow.callbackHandlers.AddElement(nullptr);
+    mainWindow.callbackHandlers.AddElement(&sizeChanges);
+    RecordingAccess access;
+    wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "agenda");
+    auto* panel = new DateSelection(frame, &mainWindow, 1, &access);
+    const wxSize cell = panel->GetChildren()[0]->GetBestSize() + wxSize(5, 5);
+    access.Take();
+
+    AgendaMainWindow::SizeChange_t change{static_cast<uint32_t>(2 * cell.x),
+                                          static_cast<uint32_t>(cell.y)};
+    sizeChanges.TriggerCallbacks(&change, true);
+    EXPECT_EQ(access.Take(), (std::vector<std::string>{Month("load", 1)}));
+    EXPECT_TRUE(panel->GetChildren()[1]->IsShown());
+
+    // Gone, the panel is no longer called.
+    panel->Destroy();
+    guitest::ProcessPendingEvents();
+    change.width = static_cast<uint32_t>(3 * cell.x);
+    sizeChanges.TriggerCallbacks(&change, true);
+    EXPECT_TRUE(access.Take().empty());
+    frame->Destroy();
+    guitest::ProcessPendingEvents();
+}
+
+}  // namespace
