@@ -1,6 +1,7 @@
 // Real typing through the X server's test extension: these cases need the keyboard focus and
 // run one at a time.
 #include <gtest/gtest.h>
+#include <wx/clipbrd.h>
 #include <wx/frame.h>
 #include <wx/sizer.h>
 #include <wx/uiaction.h>
@@ -52,6 +53,28 @@ TEST_F(TypingTest, NumberFieldTypesTheSeparatorForAPointAndDropsLetters)
     wxUIActionSimulator().Text("3.1x4.5");
     EXPECT_TRUE(guitest::WaitUntil([&] { return number->GetValue() == "3,145"; }))
         << number->GetValue();
+}
+
+TEST_F(TypingTest, NumberFieldRefusesCtrlV)
+{
+    if (wxTheClipboard->Open()) {
+        wxTheClipboard->SetData(new wxTextDataObject("abc"));
+        wxTheClipboard->Close();
+    }
+    // A plain field pastes, so the clipboard holds the text.
+    auto* plain = new TextCtrl(frame, wxID_ANY, false);
+    frame->GetSizer()->Add(plain, 0, wxEXPAND | wxALL, 5);
+    frame->Layout();
+    ASSERT_TRUE(Focus(*plain));
+    wxUIActionSimulator sim;
+    sim.Char('v', wxMOD_CONTROL);
+    ASSERT_TRUE(guitest::WaitUntil([&] { return plain->GetValue() == "abc"; })) << plain->GetValue();
+
+    ASSERT_TRUE(Focus(*number));
+    sim.Text("12");
+    sim.Char('v', wxMOD_CONTROL);
+    sim.Text("3");
+    EXPECT_TRUE(guitest::WaitUntil([&] { return number->GetValue() == "123"; })) << number->GetValue();
 }
 
 TEST_F(TypingTest, HourFieldIsOverwrittenDigitByDigit)
