@@ -1,6 +1,8 @@
 // The bridges beside the raw tool or library doing the same work, in the same run.
 //   SaveToFile of 1,000 rows of 100 text cells beside libxlsxwriter writing the same strings
-//   (another package form: shared strings and styles, so only the cost is compared).
+//   (another package form: shared strings and styles, so only the cost is compared);
+//   one Http::Post round trip on loopback, result delivered by the event loop, beside a raw
+//   libcurl post of the same form on the calling thread, to the same server.
 
 #include <benchmark/benchmark.h>
 
@@ -10,10 +12,17 @@
 #include <string>
 #include <vector>
 
+#include <curl/curl.h>
+#include <memory>
+#include <wx/app.h>
+#include <wx/apptrait.h>
+#include <wx/evtloop.h>
 #include <wx/init.h>
 #include <xlsxwriter.h>
 
+#include "ConfigurableWindow/src/Bridges/Http.h"
 #include "ConfigurableWindow/src/Bridges/OpenXMLCalc.h"
+#include "tests/ConfigurableWindow/Bridges/LoopbackHttpServer.h"
 #include "Utilities/MyStaticInitialisator.h"
 
 namespace {
@@ -68,14 +77,95 @@ void XlsxRawLibxlsxwriter(benchmark::State& state) {
 }
 BENCHMARK(XlsxRawLibxlsxwriter)->Unit(benchmark::kMillisecond);
 
+const std::vector<std::pair<std::string, std::string>> kForm = {
+    {"patient", "Dupont"}, {"document", std::string(2000, 'x')}, {"kind", "lettre"}};
+
+bridgestest::LoopbackHttpServer& Server() {
+    static bridgestest::LoopbackHttpServer server;
+    return server;
+}
+
+class LoopExitingHandler : public Http::Handler {
+public:
+    void OnHttpSucceed(const Buffer& response) override {
+        ok = response.GetSize() == 2;
+        loop->ScheduleExit();
+    }
+    void OnHttpFailed() override {
+        ok = false;
+        loop->ScheduleExit();
+    }
+    wxEventLoopBase* loop = nullptr;
+    bool ok = false;
+};
+
+void HttpPost(benchmark::State& state) {
+    MyArray<Http::PostVariable_t> variables;
+    for (const auto& [name, value] : kForm)
+        variables.AddElement(Http::PostVariable_t{MyString("%s", name.c_str()), MyString("%s", value.c_str())});
+    const MyString url("%s", Server().Url().c_str());
+    std::unique_ptr<wxEventLoopBase> loop(wxAppConsole::GetTraitsIfExists()->CreateEventLoop());
+    LoopExitingHandler handler;
+    handler.loop = loop.get();
+    Http http(handler);
+    for (auto _ : state) {
+        http.Post(url, "", "", variables, false, "");
+        loop->Run();
+        if (!handler.ok)
+            state.SkipWithError("post failed");
+    }
+}
+BENCHMARK(HttpPost)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+size_t Collect(char* data, size_t size, size_t count, void* into) {
+    static_cast<std::string*>(into)->append(data, size * count);
+    return size * count;
+}
+
+void HttpRawLibcurl(benchmark::State& state) {
+    const std::string url = Server().Url();
+    CURL* curl = curl_easy_init();
+    for (auto _ : state) {
+        std::string body;
+        curl_easy_reset(curl);
+        curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(curl, CURLOPT_USERAGENT, "libcurl-agent/1.0");
+        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 5L);
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Collect);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+        curl_mime* form = curl_mime_init(curl);
+        for (const auto& [name, value] : kForm) {
+            curl_mimepart* part = curl_mime_addpart(form);
+            curl_mime_name(part, name.c_str());
+            curl_mime_data(part, value.c_str(), CURL_ZERO_TERMINATED);
+        }
+        curl_slist* headers = curl_slist_append(nullptr, "Expect:");
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+        curl_easy_setopt(curl, CURLOPT_MIMEPOST, form);
+        if (curl_easy_perform(curl) != CURLE_OK || body.size() != 2)
+            state.SkipWithError("post failed");
+        curl_mime_free(form);
+        curl_slist_free_all(headers);
+    }
+    curl_easy_cleanup(curl);
+}
+BENCHMARK(HttpRawLibcurl)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    wxInitializer toolkit;
-    MyStaticInitialisator registry;
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    wxAppConsole::SetInstance(new wxAppConsole());
+    if (!wxEntryStart(argc, argv) || !wxAppConsole::GetInstance()->CallOnInit())
+        return 1;
+    {
+        MyStaticInitialisator registry;
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+    }
+    wxAppConsole::GetInstance()->OnExit();
+    wxEntryCleanup();
     std::error_code ignored;
     std::filesystem::remove_all(Folder(), ignored);
     return 0;

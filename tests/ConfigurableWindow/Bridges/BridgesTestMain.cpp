@@ -1,15 +1,12 @@
-// The bridges' test program. Its main thread is the toolkit's main thread (wxBase), with the
-// registry and a private temporary folder of its own for the whole run.
-#include <gtest/gtest.h>
-#include <wx/init.h>
-
+// The bridges' test program: a console application of the toolkit, whose event loops deliver
+// what worker threads post, with the registry and a private temporary folder of its own for
+// the whole run.
+#include "tests/Utilities/ConsoleTestApplication.h"
 #include "tests/Utilities/SystemTestSupport.h"
 
 KYL_TEST_REGISTRY_ENVIRONMENT();
 
 int main(int argc, char** argv)
 {
-    wxInitializer toolkit;
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return testsupport::RunTestsInConsoleApplication(argc, argv);
 }
