@@ -2,7 +2,8 @@
 //   SaveToFile of 1,000 rows of 100 text cells beside libxlsxwriter writing the same strings
 //   (another package form: shared strings and styles, so only the cost is compared);
 //   one Http::Post round trip on loopback, result delivered by the event loop, beside a raw
-//   libcurl post of the same form on the calling thread, to the same server.
+//   libcurl post of the same form on the calling thread, to the same server;
+//   HtmlToPdfConverter::Convert of one page beside running "wkhtmltopdf" on it directly.
 
 #include <benchmark/benchmark.h>
 
@@ -21,7 +22,10 @@
 #include <xlsxwriter.h>
 
 #include "ConfigurableWindow/src/Bridges/Http.h"
+#include "ConfigurableWindow/src/Application/HelperModes.h"
 #include "ConfigurableWindow/src/Bridges/OpenXMLCalc.h"
+#include "Utilities/HtmlToPdfConverter.h"
+#include "Utilities/Platform/ProcessLauncher.h"
 #include "tests/ConfigurableWindow/Bridges/LoopbackHttpServer.h"
 #include "Utilities/MyStaticInitialisator.h"
 
@@ -152,9 +156,38 @@ void HttpRawLibcurl(benchmark::State& state) {
 }
 BENCHMARK(HttpRawLibcurl)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
+const char kPage[] = "<html><body><h1>Compte rendu</h1><p>Une page de texte ordinaire.</p></body></html>";
+
+void PdfConvert(benchmark::State& state) {
+    const MyString html("%s", kPage);
+    for (auto _ : state) {
+        Buffer pdf;
+        if (HtmlToPdfConverter::Convert(html, pdf, HtmlToPdfConverter::PAPER_A4, HtmlToPdfConverter::ORIENTATION_PORTRAIT,
+                                        HtmlToPdfConverter::QUALITY_NORMAL, true, 0, 0, 10, 10, 10, 10) != 0)
+            state.SkipWithError("conversion failed");
+    }
+}
+BENCHMARK(PdfConvert)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void PdfRawTool(benchmark::State& state) {
+    const std::string page = Folder() + "/page.html";
+    const std::string document = Folder() + "/page.pdf";
+    FILE* file = std::fopen(page.c_str(), "w");
+    std::fputs(kPage, file);
+    std::fclose(file);
+    std::vector<std::string> argv = {Platform::FindInPath("wkhtmltopdf"), "--quiet", "--page-size", "A4"};
+    argv.insert(argv.end(), {"--margin-left", "10mm", "--margin-right", "10mm", "--margin-top", "10mm",
+                             "--margin-bottom", "10mm", page, document});
+    for (auto _ : state)
+        if (Platform::RunProcess(argv, nullptr) != 0)
+            state.SkipWithError("wkhtmltopdf failed");
+}
+BENCHMARK(PdfRawTool)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    Application::RunHelperModes(argc, argv);
     benchmark::Initialize(&argc, argv);
     wxAppConsole::SetInstance(new wxAppConsole());
     if (!wxEntryStart(argc, argv) || !wxAppConsole::GetInstance()->CallOnInit())

@@ -1,6 +1,8 @@
 #include "Utilities/Platform/ProcessLauncher.h"
 
 #include <cerrno>
+#include <cstdlib>
+#include <sys/stat.h>
 #include <chrono>
 #include <fcntl.h>
 #include <poll.h>
@@ -249,6 +251,35 @@ bool StartProcess(const std::vector<std::string>& argv) {
         return false;
     std::thread([pid] { WaitBlocking(pid); }).detach();
     return true;
+}
+
+std::string RunningExecutable() {
+    std::string path(4096, '\0');
+    const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
+    if (length <= 0 || static_cast<size_t>(length) >= path.size())
+        return "";
+    path.resize(static_cast<size_t>(length));
+    return path;
+}
+
+std::string FindInPath(const std::string& name) {
+    const char* variable = std::getenv("PATH");
+    const std::string folders = variable != nullptr ? variable : "";
+    size_t start = 0;
+    while (start <= folders.size()) {
+        size_t end = folders.find(':', start);
+        if (end == std::string::npos)
+            end = folders.size();
+        // An empty entry is the working folder, which is never searched here.
+        if (end > start) {
+            const std::string candidate = folders.substr(start, end - start) + "/" + name;
+            struct stat status;
+            if (::stat(candidate.c_str(), &status) == 0 && S_ISREG(status.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
+                return candidate;
+        }
+        start = end + 1;
+    }
+    return "";
 }
 
 }  // namespace Platform

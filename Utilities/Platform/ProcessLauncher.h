@@ -29,4 +29,12 @@ int RunProcess(const std::vector<std::string>& argv, std::string* output,
 // waiting; the ended process is reaped in the background. False when it could not be started.
 bool StartProcess(const std::vector<std::string>& argv);
 
+// The full path of the running program's file (from /proc/self/exe); empty when it cannot
+// be read.
+std::string RunningExecutable();
+
+// The full path of the executable file `name` in the folders of PATH, first found; empty
+// when there is none.
+std::string FindInPath(const std::string& name);
+
 }  // namespace Platform
