@@ -3,10 +3,8 @@
 #include <cstdlib>
 #include <cwchar>
 
-#include <wx/app.h>
 #include <wx/init.h>
 #include <wx/log.h>
-#include <wx/thread.h>
 
 #include "Utilities/MyFileSystemAccess.h"
 #include "Utilities/MySystem.h"
@@ -97,16 +95,10 @@ HtmlToPdfConverter::Status_t HtmlToPdfConverter::Convert(const MyString& html, B
         Decimal(static_cast<int32_t>(width)), Decimal(static_cast<int32_t>(height)),
         Decimal(static_cast<int32_t>(leftMargin)), Decimal(static_cast<int32_t>(rightMargin)),
         Decimal(static_cast<int32_t>(topMargin)), Decimal(static_cast<int32_t>(bottomMargin))};
-    std::function<void()> pump;
-    if (wxAppConsole::GetInstance() != nullptr && wxThread::IsMain())
-        pump = [] {
-            if (wxAppConsole* application = wxAppConsole::GetInstance())
-                application->Yield(true);
-        };
     int status;
     {
         InputBlock block;
-        status = argv[0].empty() ? -1 : Platform::RunProcess(argv, nullptr, pump);
+        status = argv[0].empty() ? -1 : Platform::RunProcess(argv, nullptr, Platform::EventPumpOfThisThread());
     }
     if (status == STATUS_OK)
         pdf = MyFileSystemAccess::LoadFile(exchange);

@@ -7,8 +7,6 @@
 #include <unistd.h>
 #include <vector>
 
-#include <wx/app.h>
-#include <wx/thread.h>
 
 #include "Utilities/CodePage.h"
 #include "Utilities/Platform/ProcessLauncher.h"
@@ -43,17 +41,6 @@ std::vector<std::string> CommandLine(const MyString& command, const MyString& ar
     return Platform::SplitCommandLine(line);
 }
 
-// Keeps the GUI responsive while a program runs, when called on its thread.
-// (The console application object: this layer must not depend on the GUI one.)
-std::function<void()> EventPump() {
-    if (wxAppConsole::GetInstance() == nullptr || !wxThread::IsMain())
-        return {};
-    return [] {
-        if (wxAppConsole* application = wxAppConsole::GetInstance())
-            application->Yield(true);
-    };
-}
-
 class InterfaceBlock {
 public:
     explicit InterfaceBlock(bool active) : m_blocker(active ? installedBlocker.load() : nullptr) {
@@ -82,14 +69,14 @@ int32_t MySystem::ExecuteCommand(const MyString& command, const MyString& argume
                                  bool disableInterface) {
     const std::vector<std::string> argv = CommandLine(command, arguments, false);
     InterfaceBlock block(disableInterface);
-    return Platform::RunProcess(argv, nullptr, EventPump());
+    return Platform::RunProcess(argv, nullptr, Platform::EventPumpOfThisThread());
 }
 
 int32_t MySystem::ExecuteCommandAndGetOutput(MyString& output, const MyString& command, const MyString& arguments,
                                              bool /*hideConsole*/) {
     output = MyString();
     std::string printed;
-    const int32_t result = Platform::RunProcess(CommandLine(command, arguments, true), &printed, EventPump());
+    const int32_t result = Platform::RunProcess(CommandLine(command, arguments, true), &printed, Platform::EventPumpOfThisThread());
     std::vector<std::string> lines;
     size_t start = 0;
     while (start < printed.size()) {
@@ -146,7 +133,7 @@ bool MySystem::OpenFile(const MyFileSystemAccess::FileName_t& file) {
     const MyString extension = file.name.AfterLast('.');
     if (extension == "zip")
         return Platform::StartProcess(argv);
-    return Platform::RunProcess(argv, nullptr, EventPump()) >= 0;
+    return Platform::RunProcess(argv, nullptr, Platform::EventPumpOfThisThread()) >= 0;
 }
 
 void MySystem::BlockMouseAndKeyboard(bool block) {

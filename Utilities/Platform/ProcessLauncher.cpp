@@ -12,6 +12,9 @@
 #include <thread>
 #include <unistd.h>
 
+#include <wx/app.h>
+#include <wx/thread.h>
+
 extern char** environ;
 
 namespace Platform {
@@ -251,6 +254,16 @@ bool StartProcess(const std::vector<std::string>& argv) {
         return false;
     std::thread([pid] { WaitBlocking(pid); }).detach();
     return true;
+}
+
+std::function<void()> EventPumpOfThisThread() {
+    // The console application object: this layer must not depend on the GUI one.
+    if (wxAppConsole::GetInstance() == nullptr || !wxThread::IsMain())
+        return {};
+    return [] {
+        if (wxAppConsole* application = wxAppConsole::GetInstance())
+            application->Yield(true);
+    };
 }
 
 std::string RunningExecutable() {

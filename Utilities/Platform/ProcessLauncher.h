@@ -29,6 +29,11 @@ int RunProcess(const std::vector<std::string>& argv, std::string* output,
 // waiting; the ended process is reaped in the background. False when it could not be started.
 bool StartProcess(const std::vector<std::string>& argv);
 
+// For RunProcess's `whileWaiting`: on the toolkit's main thread, with an application, a call
+// that processes its pending events, so the user interface stays alive during the wait;
+// elsewhere nothing.
+std::function<void()> EventPumpOfThisThread();
+
 // The full path of the running program's file (from /proc/self/exe); empty when it cannot
 // be read.
 std::string RunningExecutable();

@@ -1,10 +1,7 @@
 // The bridges' test program: a console application of the toolkit, whose event loops deliver
-// what worker threads post, with the registry and a private temporary folder of its own for
-// the whole run.
+// what worker threads post. Tests that need the registry, settings or the private temporary
+// folder make a scratch environment of their own.
 #include "tests/Utilities/ConsoleTestApplication.h"
-#include "tests/Utilities/SystemTestSupport.h"
-
-KYL_TEST_REGISTRY_ENVIRONMENT();
 
 int main(int argc, char** argv)
 {
