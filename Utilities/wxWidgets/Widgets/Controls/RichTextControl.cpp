@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include <wx/log.h>
 #include <wx/mstream.h>
 #include <wx/richtext/richtextstyles.h>
 #include <wx/richtext/richtextxml.h>
@@ -149,6 +150,8 @@ void RichTextControl::LoadFromBuffer(const Buffer& data)
     }
     Initialise();
     wxMemoryInputStream stream(data.GetDataPtr(), data.GetSize());
+    // The exception is the report: the toolkit's own message would open a dialog.
+    wxLogNull quiet;
     if (!GetBuffer().LoadFile(stream, wxRICHTEXT_TYPE_XML))
         throw InvalidFormat("LoadFromBuffer", "RichTextControl::LoadFromBuffer : Unable to load provided buffer");
     DiscardEdits();

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <memory>
 
+#include <wx/log.h>
 #include <wx/mstream.h>
 #include <wx/richtext/richtextstyles.h>
 
@@ -179,6 +180,7 @@ Buffer RichTextControl::generate_rtf(const Buffer& storedForm)
         scratch.Get().Clear();
     } else {
         wxMemoryInputStream stream(storedForm.GetDataPtr(), storedForm.GetSize());
+        wxLogNull quiet;  // the exception is the report
         // Converting whatever a refused form left behind would pass for success.
         if (!scratch.Get().LoadFile(stream, wxRICHTEXT_TYPE_XML))
             throw InvalidFormat("generate_rtf", "RichTextControl::generate_rtf : Unable to load provided buffer");
