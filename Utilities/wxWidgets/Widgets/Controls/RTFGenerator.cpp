@@ -57,7 +57,7 @@ RTFGenerator::RTFGenerator()
     m_colorByValue.emplace(0u, 0u);
 }
 
-void RTFGenerator::RegisterStyle(wxString name, style_t style)
+void RTFGenerator::RegisterStyle(const wxString& name, const style_t& style)
 {
     if (m_styleByName.contains(name))
         return;
@@ -74,11 +74,11 @@ void RTFGenerator::RegisterStyle(wxString name, style_t style)
     row.left_indent = style.left_indent;
     row.list_type = style.list_type;
     m_styleTable.AddElement(row);
-    m_styleByName.emplace(std::move(name), row.number);
+    m_styleByName.emplace(name, row.number);
 }
 
-void RTFGenerator::AddContent(wxString styleName, style_t style, wxString text,
-                              unsigned long list_level)
+void RTFGenerator::AddContent(const wxString& styleName, const style_t& style,
+                              const wxString& text, unsigned long list_level)
 {
     content_data_t* row = new (m_contentTable.AddElementNoConstruct()) content_data_t();
     row->new_paragraph = m_newParagraph;
@@ -86,8 +86,16 @@ void RTFGenerator::AddContent(wxString styleName, style_t style, wxString text,
     m_newParagraph = 0;
     m_newLine = 0;
     row->style = FindStyle(styleName);
-    row->font = RegisterFont(style.font_name, style.font_family);
-    row->color = RegisterColor(style.color);
+    // Most runs use their style's font and colour: those need no table search.
+    const style_data_t* reference = row->style ? &m_styleTable.GetElement(row->style - 1) : nullptr;
+    if (reference && m_fontTable.GetElement(reference->font).name == style.font_name)
+        row->font = reference->font;
+    else
+        row->font = RegisterFont(style.font_name, style.font_family);
+    if (reference && ColorKey(m_colorTable.GetElement(reference->color).color) == ColorKey(style.color))
+        row->color = reference->color;
+    else
+        row->color = RegisterColor(style.color);
     row->bold = style.bold;
     row->italic = style.italic;
     row->underline = style.underline;
@@ -95,7 +103,9 @@ void RTFGenerator::AddContent(wxString styleName, style_t style, wxString text,
     row->font_size = style.font_size;
     row->left_indent = style.left_indent;
     row->list_type = style.list_type;
-    row->text = std::move(text);
+    row->text_offset = static_cast<uint32_t>(m_texts.size());
+    EncodeString(text, m_texts);
+    row->text_length = static_cast<uint32_t>(m_texts.size() - row->text_offset);
     row->list_level = static_cast<uint32_t>(list_level);
 }
 
@@ -135,15 +145,27 @@ void RTFGenerator::EncodeString(const wxString& text, std::string& out)
 {
     const wchar_t* characters = text.wx_str();
     const size_t length = text.length();
-    size_t plainStart = 0;
-    for (size_t i = 0; i < length; ++i) {
-        const auto c = static_cast<char32_t>(characters[i]);
-        if (c < 0x80 && c != U'\\' && c != U'{' && c != U'}')
-            continue;
-        // Runs of plain ASCII are copied in one go.
-        for (size_t j = plainStart; j < i; ++j)
-            out += static_cast<char>(characters[j]);
-        plainStart = i + 1;
+    size_t i = 0;
+    while (i < length) {
+        // A run of plain ASCII is copied in one go.
+        size_t plainEnd = i;
+        while (plainEnd < length) {
+            const wchar_t c = characters[plainEnd];
+            if (c >= 0x80 || c == L'\\' || c == L'{' || c == L'}')
+                break;
+            ++plainEnd;
+        }
+        if (plainEnd > i) {
+            const size_t at = out.size();
+            out.resize(at + (plainEnd - i));
+            char* target = out.data() + at;
+            for (size_t j = i; j < plainEnd; ++j)
+                *target++ = static_cast<char>(characters[j]);
+            i = plainEnd;
+            if (i == length)
+                break;
+        }
+        const auto c = static_cast<char32_t>(characters[i++]);
         if (c < 0x80) {
             out += '\\';
             out += static_cast<char>(c);
@@ -164,8 +186,6 @@ void RTFGenerator::EncodeString(const wxString& text, std::string& out)
             out += '?';
         }
     }
-    for (size_t j = plainStart; j < length; ++j)
-        out += static_cast<char>(characters[j]);
 }
 
 std::string RTFGenerator::EncodeString(const wxString& text)
@@ -178,7 +198,7 @@ std::string RTFGenerator::EncodeString(const wxString& text)
 void RTFGenerator::SaveDocument(Buffer& target)
 {
     std::string document;
-    document.reserve(256 + static_cast<size_t>(m_contentTable.GetSize()) * 64);
+    document.reserve(1024 + m_texts.size() + static_cast<size_t>(m_contentTable.GetSize()) * 48);
     SaveHeader(document);
     SaveFontTable(document);
     SaveColorTable(document);
@@ -349,7 +369,7 @@ void RTFGenerator::SaveDocumentContent(std::string& out) const
             AppendNumber(out, static_cast<int32_t>(int64_t{run.left_indent} * 735));
             out += ' ';
         }
-        EncodeString(run.text, out);
+        out.append(m_texts, run.text_offset, run.text_length);
         out += "}\n";
     }
 }

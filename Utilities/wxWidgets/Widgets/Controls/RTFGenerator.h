@@ -84,7 +84,9 @@ public:
         uint32_t font_size = 0;
         int32_t left_indent = 0;
         uint32_t list_type = 0;
-        wxString text;
+        // The run's text, already in its RTF form, in the generator's text store.
+        uint32_t text_offset = 0;
+        uint32_t text_length = 0;
         uint32_t list_level = 0;
     };
 
@@ -92,9 +94,10 @@ public:
     RTFGenerator();
 
     // The first registration of a name wins; later ones change nothing.
-    void RegisterStyle(wxString name, style_t style);
+    void RegisterStyle(const wxString& name, const style_t& style);
     // Appends one run, which takes the pending paragraph and line marks.
-    void AddContent(wxString styleName, style_t style, wxString text, unsigned long list_level);
+    void AddContent(const wxString& styleName, const style_t& style, const wxString& text,
+                    unsigned long list_level);
     void StartNewLine() { m_newLine = 1; }
     void StartNewParagraph() { m_newParagraph = 1; }
     // Appends the document's Windows-1252 bytes and one NUL byte to `target`.
@@ -132,4 +135,6 @@ private:
     std::unordered_map<wxString, uint32_t> m_fontByName;
     std::unordered_map<uint32_t, uint32_t> m_colorByValue;
     std::unordered_map<wxString, uint32_t> m_styleByName;
+    // The encoded texts of all runs, one after the other: no allocation per run.
+    std::string m_texts;
 };

@@ -1,0 +1,294 @@
+// The rich-text conversions beside their raw counterparts in the same run. The toolkit needs a
+// display: run under xvfb-run.
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+#include <wx/app.h>
+#include <wx/frame.h>
+#include <wx/mstream.h>
+#include <wx/richtext/richtexthtml.h>
+
+#include "Utilities/MyStaticInitialisator.h"
+#include "Utilities/wxWidgets/Widgets/Controls/RTFGenerator.h"
+#include "Utilities/wxWidgets/Widgets/Controls/RichTextControl.h"
+#include "Utilities/wxWidgets/Widgets/Controls/RichTextToHtml.h"
+
+namespace {
+
+// --- RTFGenerator against a single-pass writer -----------------------------------------------
+
+constexpr int kStyles = 20;
+constexpr int kRuns = 100000;
+
+struct Run {
+    int style;  // index into the styles
+    RTFGenerator::style_t format;
+    wxString text;
+    bool newParagraph;
+    bool newLine;
+};
+
+struct Input {
+    std::vector<wxString> names;
+    std::vector<RTFGenerator::style_t> styles;
+    std::vector<Run> runs;
+};
+
+const Input& MakeInput()
+{
+    static const Input input = [] {
+        Input in;
+        for (int i = 0; i < kStyles; ++i) {
+            RTFGenerator::style_t style;
+            style.font_name = wxString::Format("Font %d", i);
+            style.font_family = i % 2 ? "swiss" : "roman";
+            style.color = {static_cast<uint8_t>(i * 10), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i)};
+            style.bold = i % 3 == 0;
+            style.alignment = static_cast<uint32_t>(i % 3);
+            style.font_size = static_cast<uint32_t>(10 + i);
+            style.left_indent = i % 4;
+            in.names.push_back(wxString::Format("Style %d", i));
+            in.styles.push_back(style);
+        }
+        for (int i = 0; i < kRuns; ++i) {
+            Run run;
+            run.style = i % kStyles;
+            run.format = in.styles[run.style];
+            if (i % 3 == 1) {  // a run that differs from its style in font, colour and weight
+                run.format = in.styles[(i * 7) % kStyles];
+                run.format.bold = !run.format.bold;
+            }
+            run.text = wxString::Format("Texte du compte rendu numero %d, suite", i);
+            run.newParagraph = i % 5 == 0;
+            run.newLine = i % 5 == 3;
+            in.runs.push_back(run);
+        }
+        return in;
+    }();
+    return input;
+}
+
+void BM_RTFGenerator_SaveDocument(benchmark::State& state)
+{
+    const Input& in = MakeInput();
+    size_t bytes = 0;
+    for (auto _ : state) {
+        RTFGenerator generator;
+        for (int i = 0; i < kStyles; ++i)
+            generator.RegisterStyle(in.names[i], in.styles[i]);
+        for (const Run& run : in.runs) {
+            if (run.newParagraph)
+                generator.StartNewParagraph();
+            if (run.newLine)
+                generator.StartNewLine();
+            generator.AddContent(in.names[run.style], run.format, run.text, 0);
+        }
+        Buffer document;
+        generator.SaveDocument(document);
+        bytes = document.GetSize();
+        benchmark::DoNotOptimize(document.GetDataPtr());
+    }
+    state.SetItemsProcessed(state.iterations() * kRuns);
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+
+// The same bytes written in one pass, knowing the tables in advance (fonts, colours and styles
+// are one per style here, with black first).
+std::string SinglePassWriter(const Input& in)
+{
+    std::string out;
+    out.reserve(8 << 20);
+    auto number = [&out](long long v) { out += std::to_string(v); };
+    const char letters[] = {'l', 'r', 'c'};
+    out += "{\\rtf1\\adeflang1025\\ansi\\ansicpg1252\\uc1\\adeff0\\deff0\\stshfdbch0\\stshfloch0"
+           "\\stshfhich0\\stshfbi0\\deflang1036\\deflangfe1036\n\n{\\fonttbl\n";
+    for (int i = 0; i < kStyles; ++i) {
+        out += "{\\f"; number(i); out += "\\f"; out += in.styles[i].font_family.utf8_string();
+        out += "\\fcharset0\\fprq2 "; out += in.styles[i].font_name.utf8_string(); out += ";}\n";
+    }
+    out += "}\n\n{\\colortbl\n\\red0\\green0\\blue0;\n";
+    for (int i = 0; i < kStyles; ++i) {
+        out += "\\red"; number(in.styles[i].color.red); out += "\\green"; number(in.styles[i].color.green);
+        out += "\\blue"; number(in.styles[i].color.blue); out += ";\n";
+    }
+    out += "}\n\n{\\stylesheet\n";
+    for (int i = 0; i < kStyles; ++i) {
+        const RTFGenerator::style_t& s = in.styles[i];
+        out += "{\\s"; number(i + 1); out += " \\f"; number(i); out += " \\fs"; number(s.font_size * 2);
+        out += " \\cf"; number(i + 1); out += " \\q"; out += letters[s.alignment]; out += " \\li";
+        number(s.left_indent * 735); out += ' ';
+        if (s.bold) out += "\\b ";
+        out += in.names[i].utf8_string(); out += ";}\n";
+    }
+    out += "}\n\n{\\listtable\n}\n\n{\\listoverridetable\n}\n\n";
+    bool first = true;
+    for (const Run& run : in.runs) {
+        const RTFGenerator::style_t& s = in.styles[run.style];
+        const RTFGenerator::style_t& f = run.format;
+        const int font = static_cast<int>(f.font_size) - 10;  // each style has its own font
+        if (run.newParagraph) {
+            if (!first) out += "\\par\\pard\n";
+            first = false;
+            out += "\\s"; number(run.style + 1); out += '\n';
+        } else if (run.newLine) {
+            out += "\\line\n";
+        }
+        out += '{';
+        if (font != run.style) { out += "\\f"; number(font); out += ' '; }
+        if (font != run.style) { out += "\\cf"; number(font + 1); out += ' '; }
+        if (f.bold != s.bold) out += f.bold ? "\\b " : "\\b0 ";
+        if (f.font_size != s.font_size) { out += "\\fs"; number(f.font_size * 2); out += ' '; }
+        if (f.alignment != s.alignment) { out += "\\q"; out += letters[f.alignment]; out += ' '; }
+        if (f.left_indent != s.left_indent) { out += "\\li"; number(f.left_indent * 735); out += ' '; }
+        out += run.text.utf8_string();
+        out += "}\n";
+    }
+    out += '}';
+    out += '\0';
+    return out;
+}
+
+void BM_RTFGenerator_SinglePassWriter(benchmark::State& state)
+{
+    const Input& in = MakeInput();
+    {
+        RTFGenerator generator;
+        for (int i = 0; i < kStyles; ++i)
+            generator.RegisterStyle(in.names[i], in.styles[i]);
+        for (const Run& run : in.runs) {
+            if (run.newParagraph) generator.StartNewParagraph();
+            if (run.newLine) generator.StartNewLine();
+            generator.AddContent(in.names[run.style], run.format, run.text, 0);
+        }
+        Buffer document;
+        generator.SaveDocument(document);
+        const std::string expected(reinterpret_cast<const char*>(document.GetDataPtr()), document.GetSize());
+        if (SinglePassWriter(in) != expected) {
+            state.SkipWithError("the single-pass writer does not write the generator's bytes");
+            return;
+        }
+    }
+    for (auto _ : state) {
+        std::string document = SinglePassWriter(in);
+        benchmark::DoNotOptimize(document.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kRuns);
+}
+
+BENCHMARK(BM_RTFGenerator_SaveDocument)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RTFGenerator_SinglePassWriter)->Unit(benchmark::kMillisecond);
+
+// --- HTML and RTF of a 10,000-paragraph buffer -----------------------------------------------
+
+constexpr int kParagraphs = 10000;
+
+// Plain paragraphs with bold text and links, and nested numbered and bulleted lists.
+wxRichTextBuffer& BenchBuffer()
+{
+    static wxRichTextBuffer* buffer = [] {
+        auto* b = new wxRichTextBuffer;
+        b->Clear();
+        wxRichTextAttr bold;
+        bold.SetFontWeight(wxFONTWEIGHT_BOLD);
+        wxRichTextAttr link;
+        link.SetURL("https://example.org/dossier?id=42&vue=1");
+        link.SetFontUnderlined(true);
+        for (int i = 0; i < kParagraphs; ++i) {
+            wxRichTextAttr paragraphStyle;
+            const int kind = i % 10;
+            if (kind >= 4 && kind <= 6) {
+                paragraphStyle.SetLeftIndent(60);
+                paragraphStyle.SetBulletStyle(wxTEXT_ATTR_BULLET_STYLE_ARABIC | wxTEXT_ATTR_BULLET_STYLE_PERIOD);
+            } else if (kind >= 7 && kind <= 8) {
+                paragraphStyle.SetLeftIndent(120);
+                paragraphStyle.SetBulletStyle(wxTEXT_ATTR_BULLET_STYLE_STANDARD);
+            }
+            auto* paragraph = new wxRichTextParagraph(b, &paragraphStyle);
+            b->AppendChild(paragraph);
+            wxRichTextAttr plain;
+            paragraph->AppendChild(new wxRichTextPlainText(
+                wxString::Format("Paragraphe %d du compte rendu, avec <texte> & suite ", i), paragraph, &plain));
+            paragraph->AppendChild(new wxRichTextPlainText("en gras", paragraph, &bold));
+            if (i % 3 == 0)
+                paragraph->AppendChild(new wxRichTextPlainText(" et un lien", paragraph, &link));
+        }
+        b->UpdateRanges();
+        return b;
+    }();
+    return *buffer;
+}
+
+template <class Handler>
+void SaveHtml(benchmark::State& state)
+{
+    wxRichTextBuffer& buffer = BenchBuffer();
+    Handler handler;
+    handler.SetFlags(128);
+    size_t bytes = 0;
+    for (auto _ : state) {
+        wxMemoryOutputStream stream;
+        handler.SaveFile(&buffer, stream);
+        bytes = stream.GetLength();
+    }
+    state.SetItemsProcessed(state.iterations() * kParagraphs);
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+
+void BM_Html_RichTextToHtml(benchmark::State& state) { SaveHtml<RichTextToHtml>(state); }
+void BM_Html_wxRichTextHTMLHandler(benchmark::State& state) { SaveHtml<wxRichTextHTMLHandler>(state); }
+BENCHMARK(BM_Html_RichTextToHtml)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Html_wxRichTextHTMLHandler)->Unit(benchmark::kMillisecond);
+
+// generate_rtf of a control holding the buffer, and of its stored form (with the XML reading).
+void BM_GenerateRtf_Control(benchmark::State& state)
+{
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "bench");
+    auto* control = new RichTextControl(frame);
+    control->GetBuffer().Copy(BenchBuffer());
+    for (auto _ : state) {
+        Buffer document;
+        control->generate_rtf(document);
+        benchmark::DoNotOptimize(document.GetDataPtr());
+    }
+    state.SetItemsProcessed(state.iterations() * kParagraphs);
+    delete frame;
+}
+
+void BM_GenerateRtf_StoredForm(benchmark::State& state)
+{
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "bench");
+    auto* control = new RichTextControl(frame);
+    control->GetBuffer().Copy(BenchBuffer());
+    const Buffer stored = control->Get();
+    delete frame;
+    for (auto _ : state) {
+        Buffer document = RichTextControl::generate_rtf(stored);
+        benchmark::DoNotOptimize(document.GetDataPtr());
+    }
+    state.SetItemsProcessed(state.iterations() * kParagraphs);
+}
+BENCHMARK(BM_GenerateRtf_Control)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GenerateRtf_StoredForm)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    wxApp::SetInstance(new wxApp);
+    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit())
+        return 1;
+    int result = 0;
+    {
+        MyStaticInitialisator registry;
+        RichTextControl::Initialise();
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+    }
+    wxTheApp->OnExit();
+    wxEntryCleanup();
+    return result;
+}
