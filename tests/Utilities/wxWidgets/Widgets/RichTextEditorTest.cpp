@@ -2,6 +2,7 @@
 #include <wx/fontdlg.h>
 #include <wx/testing.h>
 
+#include "Utilities/ConfigurationManager.h"
 #include "Utilities/wxWidgets/Widgets/RegisteringDialog.h"
 #include "tests/Utilities/wxWidgets/GuiTestSupport.h"
 #include "tests/Utilities/wxWidgets/Widgets/RichTextTestSupport.h"
@@ -37,13 +38,15 @@ protected:
 // The editing dialog as the user leaves it: appends to the editor's text, then closes it.
 class EditorExpectation : public wxExpectModalBase<RegisteringDialog> {
 public:
-    EditorExpectation(int closedWith, wxString* title, bool* hadToolbar)
-        : m_closedWith(closedWith), m_title(title), m_hadToolbar(hadToolbar) {}
+    EditorExpectation(int closedWith, wxString* title, bool* hadToolbar, wxRect* geometry = nullptr)
+        : m_closedWith(closedWith), m_title(title), m_hadToolbar(hadToolbar), m_geometry(geometry) {}
 
 protected:
     int OnInvoked(RegisteringDialog* dialog) const override
     {
         *m_title = dialog->GetTitle();
+        if (m_geometry)
+            *m_geometry = dialog->GetRect();
         for (wxWindow* child : dialog->GetChildren()) {
             if (auto* editor = dynamic_cast<RichTextControl*>(child)) {
                 *m_hadToolbar = RichTextControlTestAccess::OwnToolbar(*editor) &&
@@ -62,6 +65,7 @@ private:
     int m_closedWith;
     wxString* m_title;
     bool* m_hadToolbar;
+    wxRect* m_geometry;
 };
 
 TEST_F(RichTextEditorTest, EditCopiesTheTextBackHoweverClosed)
@@ -80,6 +84,19 @@ TEST_F(RichTextEditorTest, EditCopiesTheTextBackHoweverClosed)
     EXPECT_EQ(m_control->GetValue(), "draft edited edited");
     EXPECT_EQ(StyleAt(8).GetFontWeight(), wxFONTWEIGHT_BOLD);
     EXPECT_NE(StyleAt(2).GetFontWeight(), wxFONTWEIGHT_BOLD);
+}
+
+TEST_F(RichTextEditorTest, EditorDialogKeepsItsGeometry)
+{
+    WriteWholeFile(m_scratch->KylHome() + "/.Tulvo",
+                   "[RichTextControlEditor]\nXSize=420\nYSize=310\nXPos=30\nYPos=40\n");
+    wxString title;
+    bool hadToolbar = false;
+    wxRect geometry;
+    wxTEST_DIALOG(m_control->Edit("Titre"), EditorExpectation(wxID_CANCEL, &title, &hadToolbar, &geometry));
+    EXPECT_EQ(geometry, wxRect(30, 40, 420, 310));
+    EXPECT_EQ(ConfigurationManager::ReadLong("RichTextControlEditor", "XSize"), 420);
+    EXPECT_EQ(ConfigurationManager::ReadLong("RichTextControlEditor", "IsFullScreen"), 0);
 }
 
 TEST_F(RichTextEditorTest, CharacterToolsMakeTheSelectionUniform)
