@@ -1,6 +1,6 @@
 #include "ConfigurableWindow/src/OnlineServices/SoapSettings.h"
 
-#include "ConfigurableWindow/src/OnlineServices/SoapDefaults.h"
+#include "ConfigurableWindow/src/OnlineServices/SoapGeneratedSupport.h"
 #include "Utilities/ConfigurationManager.h"
 
 #include <stdsoap2.h>

@@ -32,7 +32,8 @@ struct Settings_t {
 };
 
 // The settings in force. Until UseSettings is called they are read once from the
-// configuration. Thread-safe.
+// configuration, which needs the program's registry to be set up (as every configuration
+// read does). Thread-safe.
 Settings_t CurrentSettings();
 
 // Puts `settings` in force for every call made afterwards (calls already running keep the

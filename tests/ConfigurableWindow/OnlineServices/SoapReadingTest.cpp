@@ -265,9 +265,9 @@ TEST_F(SoapReadingTest, IndependentElementsAfterTheResponse)
          "<ns1:getNextPatchResponse><status>0</status></ns1:getNextPatchResponse>"
          "<ns1:GetComputerToken><ClientLogin>c</ClientLogin></ns1:GetComputerToken>",
          SOAP_OK, nullptr},
-        // 2.8 skips an element after the response that no type knows.
         {"unknown element after the response",
-         "<ns1:getNextPatchResponse><status>0</status></ns1:getNextPatchResponse><unknown><x/></unknown>", SOAP_OK, nullptr},
+         "<ns1:getNextPatchResponse><status>0</status></ns1:getNextPatchResponse><unknown><x/></unknown>",
+         SOAP_TAG_MISMATCH, nullptr},
         {"another element before the response",
          "<ns1:addMailResponse><status>0</status></ns1:addMailResponse>"
          "<ns1:getNextPatchResponse><status>0</status></ns1:getNextPatchResponse>",
@@ -344,6 +344,42 @@ TEST_F(SoapReadingTest, DefaultResetsAReadResponseAndTheContextOwnsWhatReadingCr
     kylclient::_ns1__getNextPatchResponse fresh;
     EXPECT_EQ(nullptr, fresh.soap);
     EXPECT_EQ(nullptr, fresh.patch);
+}
+
+// The program never uses strict mode; these cases only show that the schema's occurrences
+// are declared.
+TEST_F(SoapReadingTest, OccurrencesAreCheckedInStrictModeOnly)
+{
+    std::string ten, eleven;
+    for (int number = 0; number < 11; ++number)
+        (number < 10 ? ten : eleven) += "<ns3:id>i</ns3:id>";
+    eleven = ten + eleven;
+    struct Case_t {
+        const char* name;
+        std::string login;  // children of "ns3:client_login"
+        int strictCode;
+    };
+    const Case_t cases[] = {
+        {"ten identifiers", "<ns3:client_id>1</ns3:client_id><ns3:computer_identifiers>" + ten + "</ns3:computer_identifiers>",
+         SOAP_OK},
+        {"eleven identifiers", "<ns3:client_id>1</ns3:client_id><ns3:computer_identifiers>" + eleven + "</ns3:computer_identifiers>",
+         SOAP_OCCURS},
+        {"no identifier", "<ns3:client_id>1</ns3:client_id><ns3:computer_identifiers></ns3:computer_identifiers>", SOAP_OCCURS},
+        {"required member missing", "<ns3:computer_hash>h</ns3:computer_hash>", SOAP_OCCURS},
+    };
+    for (const Case_t& test : cases) {
+        SCOPED_TRACE(test.name);
+        const std::string xml = ClientResponse("<ns3:GetComputerTokenFromPassword><ns3:client_login>" + test.login +
+                                               "</ns3:client_login></ns3:GetComputerTokenFromPassword>");
+        for (bool strict : {false, true}) {
+            Context context(Service_t::Client);
+            if (strict)
+                soap_set_imode(context.soap, SOAP_XML_STRICT);
+            kylclient::ns3__GetComputerTokenFromPassword request;
+            EXPECT_EQ(strict ? test.strictCode : SOAP_OK,
+                      ReadElement(context, request, "ns3:GetComputerTokenFromPassword", xml));
+        }
+    }
 }
 
 }  // namespace

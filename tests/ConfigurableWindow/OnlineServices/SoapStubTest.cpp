@@ -102,6 +102,24 @@ TEST_F(SoapStubTest, BrokenAnswersGiveAnErrorCode)
     }
 }
 
+TEST_F(SoapStubTest, ScriptedAnswerIsReadThroughTheStub)
+{
+    // Reordered, doubled, unknown and nil children, and a multi-reference element after the
+    // response, as a server may send them.
+    server.ScriptReply(200, ClientResponse("<ns1:getNextPatchResponse><x><y/></x><patch href=\"#p\"/>"
+                                           "<version xsi:nil=\"true\"/><status>2</status><status>9</status>"
+                                           "</ns1:getNextPatchResponse><s id=\"p\" xsi:type=\"xsd:string\">data</s>"));
+    Context context(Service_t::Client);
+    kylclient::ns3__ClientLoginInfo login;
+    kylclient::_ns1__getNextPatchResponse response;
+    EXPECT_EQ(SOAP_OK, kylclient::soap_call___ns1__getNextPatch(context.soap, server.Url("/soap/client/index.php").c_str(),
+                                                                 nullptr, &login, &response));
+    EXPECT_EQ(2, response.status);
+    EXPECT_EQ(nullptr, response.version);
+    ASSERT_NE(nullptr, response.patch);
+    EXPECT_EQ("data", *response.patch);
+}
+
 TEST_F(SoapStubTest, SilentServerEndsWithTheReceiveTimeout)
 {
     server.ScriptSilence();

@@ -231,8 +231,8 @@ SoapTestServer::~SoapTestServer()
 {
     m_stopping = true;
     m_acceptor.join();
-    for (std::thread& connection : m_connections)
-        connection.join();
+    for (Worker_t& connection : m_connections)
+        connection.thread.join();
     ::close(m_listener);
     SSL_CTX_free(m_tls);
 }
@@ -281,9 +281,15 @@ bool SoapTestServer::WaitForClosedConnections(size_t count, std::chrono::millise
 
 void SoapTestServer::AcceptLoop()
 {
-    // Bounded: a test never opens more connections than this.
-    constexpr size_t MAX_CONNECTIONS = 4096;
+    // Bounded: no test or benchmark opens more connections than this.
+    constexpr size_t MAX_CONNECTIONS = 10'000'000;
     while (!m_stopping.load() && m_accepted.load() < MAX_CONNECTIONS) {
+        std::erase_if(m_connections, [](Worker_t& connection) {
+            if (!connection.done->load())
+                return false;
+            connection.thread.join();
+            return true;
+        });
         pollfd wait{m_listener, POLLIN, 0};
         if (::poll(&wait, 1, 50) <= 0)
             continue;
@@ -291,7 +297,12 @@ void SoapTestServer::AcceptLoop()
         if (socket < 0)
             continue;
         ++m_accepted;
-        m_connections.emplace_back([this, socket] { Serve(socket); });
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        m_connections.push_back({std::thread([this, socket, done] {
+                                     Serve(socket);
+                                     done->store(true);
+                                 }),
+                                 done});
     }
 }
 

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -74,7 +75,11 @@ private:
     std::deque<Script_t> m_scripts;
     std::vector<Request_t> m_requests;
     size_t m_closed = 0;
-    std::vector<std::thread> m_connections;
+    struct Worker_t {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::vector<Worker_t> m_connections;  // the acceptor's own; finished ones are joined as it goes
     std::thread m_acceptor;
 };
 

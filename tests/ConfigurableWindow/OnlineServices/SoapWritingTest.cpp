@@ -480,7 +480,6 @@ std::string WriteAlone(Context& context, const T& object, const char* tag)
     return std::regex_replace(out.str(), std::regex("<\\?xml[^>]*>\n| xmlns:[A-Za-z0-9-]+=\"[^\"]*\""), "");
 }
 
-// 2.8 writes a line feed as it is (2.7 wrote "&#xA;"); both read back as the same text.
 TEST_F(SoapWritingTest, TextIsEscapedAndLatin1BytesGoOutAsUtf8)
 {
     Context context(Service_t::Client);
@@ -496,7 +495,7 @@ TEST_F(SoapWritingTest, TextIsEscapedAndLatin1BytesGoOutAsUtf8)
     ASSERT_TRUE(server.WaitForRequests(1, WAIT));
     EXPECT_EQ(Envelope(Service_t::Client,
                        "<ns3:publishWarning><ns3:client_login><ns3:client_id>0</ns3:client_id></ns3:client_login>"
-                       "<ns3:subject>a&amp;b&lt;c&gt;d&#xD;e\nf\t\"g'</ns3:subject>"
+                       "<ns3:subject>a&amp;b&lt;c&gt;d&#xD;e&#xA;f\t\"g'</ns3:subject>"
                        "<ns3:content>\xC3\xA9t\xC3\xA9</ns3:content></ns3:publishWarning>"),
               server.Requests()[0].body);
 }
