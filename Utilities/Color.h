@@ -28,6 +28,10 @@ public:
     // A form of another version, or one that ends early, makes the colour black and raises
     // nothing; exceptions of other kinds pass on.
     void Deserialise(const Buffer& source) override;
+    // The same reading, raising instead: DeserialiseError ("Color", "Deserialise", "Invalid
+    // version") for another version, Buffer::InvalidIndex for a form that ends early; the
+    // colour is then unchanged. Arrays of colours read through this.
+    void DeserialiseOrRaise(const Buffer& source);
 
 private:
     uint8_t m_red;

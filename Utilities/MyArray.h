@@ -22,6 +22,13 @@ namespace MyArrayDetail {
 template <typename T>
 concept SerialisableElement = std::derived_from<T, Serialisable>;
 
+// Serialisable types whose Deserialise stands in a default value for a malformed form rather
+// than raising (Color, RelationPath) offer DeserialiseOrRaise, which raises as the other types
+// do; arrays read their elements through it.
+template <typename T>
+concept ForgivingElement =
+    SerialisableElement<T> && requires(T& target, const Buffer& in) { target.DeserialiseOrRaise(in); };
+
 // Values with a binary form of their own that are not Serialisable (nested arrays).
 template <typename T>
 concept SelfSerialisingElement =
@@ -336,7 +343,11 @@ public:
     // Reads the form above at the read position of `source`. A version other than 1 raises
     // `DeserialiseError` ("MyArray", "Deserialise", "Invalid version") with the array unchanged.
     // Otherwise the array is cleared first; a buffer that ends early raises
-    // `Buffer::InvalidIndex`, and the array keeps the elements read until then.
+    // `Buffer::InvalidIndex`, and a damaged element raises its type's error (elements whose own
+    // Deserialise never raises are read through their DeserialiseOrRaise); the array keeps the
+    // elements read until then. Every element form takes at least one byte, so no element is
+    // built once the buffer has none left: a damaged count never builds more elements than
+    // the bytes can hold.
     void Deserialise(const Buffer& source) {
         uint32_t version = 0;
         source.PopPod(sizeof version, &version);
@@ -349,6 +360,9 @@ public:
         // No room is reserved from `count`: a corrupt count must not size an allocation; the
         // buffer running out ends the loop.
         for (uint32_t i = 0; i < count; ++i) {
+            if (source.GetRemainingReadSize() == 0) {
+                throw Buffer::InvalidIndex("ReadData", "invalid read size");
+            }
             T element{};
             DeserialiseElement(element, source);
             AddElement(element);
@@ -510,7 +524,9 @@ private:
 
     static void DeserialiseElement(T& element, const Buffer& source) {
         using namespace MyArrayDetail;
-        if constexpr (SerialisableElement<T>) {
+        if constexpr (ForgivingElement<T>) {
+            element.DeserialiseOrRaise(source);
+        } else if constexpr (SerialisableElement<T>) {
             static_cast<Serialisable&>(element).Deserialise(source);
         } else if constexpr (SelfSerialisingElement<T>) {
             element.Deserialise(source);

@@ -66,23 +66,28 @@ void RelationPath::Serialise(Buffer& target) const
 void RelationPath::Deserialise(const Buffer& source)
 {
     try {
-        const uint32_t start = source.GetSeekPosition();
-        uint32_t magic = 0;
-        PopData(sizeof magic, &magic, source);
-        if (magic == MAGIC) {
-            RelationPath path;
-            path.MyArray::Deserialise(source);
-            *this = path;
-        } else {
-            source.SetSeekPosition(start);
-            MyArray<RelationId> relations;
-            relations.Deserialise(source);
-            *this = FromArray(relations, false);
-        }
+        DeserialiseOrRaise(source);
     } catch (const Buffer::InvalidIndex&) {
         *this = INVALID_RELATION_PATH;
     } catch (const DeserialiseError&) {
         *this = INVALID_RELATION_PATH;
+    }
+}
+
+void RelationPath::DeserialiseOrRaise(const Buffer& source)
+{
+    const uint32_t start = source.GetSeekPosition();
+    uint32_t magic = 0;
+    PopData(sizeof magic, &magic, source);
+    if (magic == MAGIC) {
+        RelationPath path;
+        path.MyArray::Deserialise(source);
+        *this = path;
+    } else {
+        source.SetSeekPosition(start);
+        MyArray<RelationId> relations;
+        relations.Deserialise(source);
+        *this = FromArray(relations, false);
     }
 }
 

@@ -81,6 +81,10 @@ public:
     // Never raises for a malformed form (a short buffer, a wrong version word): the path
     // becomes INVALID_RELATION_PATH. Other exceptions pass through.
     void Deserialise(const Buffer& source) override;
+    // The same reading, raising instead: Buffer::InvalidIndex for a form that ends early,
+    // DeserialiseError for a wrong version word; the path is then unchanged. Arrays of paths
+    // read through this.
+    void DeserialiseOrRaise(const Buffer& source);
 
     // The Base64 text of the binary form, quoted as MyString::ToDbString quotes for `type`.
     MyString ToDbString(DatabaseType_t type) const;

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "Utilities/Buffer.h"
+#include "Utilities/Color.h"
 #include "Utilities/MyArray.h"
 #include "Utilities/MyString.h"
+#include "Utilities/RelationPath.h"
 #include "ValueTestSupport.h"
 
 namespace {
@@ -392,6 +394,42 @@ struct Fragile {
     bool operator!=(const Fragile& other) const { return v != other.v; }
 };
 
+// Counts the live objects of its type.
+struct Counted {
+    static inline int live = 0;
+    int32_t v = 0;
+    Counted() { ++live; }
+    explicit Counted(int32_t value) : v(value) { ++live; }
+    Counted(const Counted& other) : v(other.v) { ++live; }
+    Counted& operator=(const Counted&) = default;
+    ~Counted() { --live; }
+    bool operator==(const Counted& other) const { return v == other.v; }
+    bool operator!=(const Counted& other) const { return v != other.v; }
+};
+
+// The storage has room for 50 or more elements, but only those held are ever built.
+TEST(MyArrayGrowth, OnlyTheHeldElementsAreBuilt) {
+    Counted::live = 0;
+    {
+        MyArray<Counted> a;
+        for (int32_t i = 0; i < 3; ++i) {
+            a.AddElement(Counted(i));
+        }
+        EXPECT_EQ(Counted::live, 3);
+        MyArray<Counted> copy(a);
+        EXPECT_EQ(Counted::live, 3);
+        copy.GetElement(0).v = 9;  // un-shares: three more
+        EXPECT_EQ(Counted::live, 6);
+        copy.RemoveLast();
+        EXPECT_EQ(Counted::live, 5);
+        copy.Clear();
+        EXPECT_EQ(Counted::live, 3);
+        MyArray<Counted> big(200);
+        EXPECT_EQ(Counted::live, 3);
+    }
+    EXPECT_EQ(Counted::live, 0);
+}
+
 TEST(MyArrayFailure, ARaisingElementCopyLeavesTheArrayAsItWas) {
     const std::vector<std::pair<const char*, std::function<void(MyArray<Fragile>&)>>> operations = {
         {"AddElement into a full block", [](MyArray<Fragile>& a) { a.AddElement(Fragile(99)); }},
@@ -685,6 +723,30 @@ INSTANTIATE_TEST_SUITE_P(
                        [](const Buffer& s) {
                            MyArray<Buffer> a;
                            return ReadIntoPrefilled(s, a);
+                       }},
+        // Element types whose own reading never raises.
+        TruncationCase{"Colors",
+                       [] {
+                           Buffer b;
+                           MyArray<Color>::Get(Color(1, 2, 3), Color(4, 5, 6)).Serialise(b);
+                           return b;
+                       },
+                       [](const Buffer& s) {
+                           MyArray<Color> a;
+                           return ReadIntoPrefilled(s, a);
+                       }},
+        TruncationCase{"RelationPaths",
+                       [] {
+                           using namespace ConfigurableWindow;
+                           RelationPath path;
+                           path.AddElement(RelationPathStep_t(RelationId::From(7), true));
+                           Buffer b;
+                           MyArray<RelationPath>::Get(path, RelationPath()).Serialise(b);
+                           return b;
+                       },
+                       [](const Buffer& s) {
+                           MyArray<ConfigurableWindow::RelationPath> a;
+                           return ReadIntoPrefilled(s, a);
                        }}),
     [](const testing::TestParamInfo<TruncationCase>& info) { return std::string(info.param.name); });
 
@@ -715,6 +777,71 @@ TEST(MyArraySerialisation, AHugeCountIsNotTrusted) {
     MyArray<MyString> texts;
     EXPECT_THROW(texts.Deserialise(text), Buffer::InvalidIndex);
     EXPECT_EQ(texts.GetSize(), 0u);
+}
+
+// A damaged count or element of an element type whose own reading stands in a default value
+// raises, as for the other types, and builds no more elements than the bytes hold.
+TEST(MyArraySerialisation, ForgivingElementsStillMakeADamagedFormRaise) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool truncated;  // Buffer::InvalidIndex, else DeserialiseError
+        uint32_t kept;
+    };
+    const std::vector<uint8_t> red = {0xD0, 0x42, 0x03, 0x00, 0xFF, 0x00, 0x00};  // version 213712
+    auto form = [](std::vector<uint8_t> head, const std::vector<std::vector<uint8_t>>& parts) {
+        for (const auto& part : parts) {
+            head.insert(head.end(), part.begin(), part.end());
+        }
+        return head;
+    };
+    const std::vector<uint8_t> million = {1, 0, 0, 0, 0x40, 0x42, 0x0F, 0x00};
+    const Case colorCases[] = {
+        {"count of a million, no element", million, true, 0},
+        {"count of a million, one element", form(million, {red}), true, 1},
+        {"element of another version", form({1, 0, 0, 0, 2, 0, 0, 0}, {red, {0xD1, 0x42, 0x03, 0x00, 1, 2, 3}}),
+         false, 1},
+        {"element cut short", form({1, 0, 0, 0, 2, 0, 0, 0}, {red, {0xD0, 0x42, 0x03, 0x00, 1}}), true, 1},
+    };
+    for (const Case& c : colorCases) {
+        SCOPED_TRACE(c.name);
+        MyArray<Color> colors;
+        if (c.truncated) {
+            EXPECT_THROW(colors.Deserialise(BufferOf(c.bytes)), Buffer::InvalidIndex);
+        } else {
+            EXPECT_THROW(colors.Deserialise(BufferOf(c.bytes)), DeserialiseError);
+        }
+        EXPECT_EQ(colors.GetSize(), c.kept);
+    }
+
+    using ConfigurableWindow::RelationPath;
+    Buffer damagedPath;
+    const uint32_t header[] = {1, 1, RelationPath::MAGIC, 2};  // the steps' array of version 2
+    damagedPath.PushPod(sizeof header, header);
+    const Case pathCases[] = {
+        {"count of a million, no element", million, true, 0},
+        {"steps of another version", ContentOf(damagedPath), false, 0},
+    };
+    for (const Case& c : pathCases) {
+        SCOPED_TRACE(c.name);
+        MyArray<RelationPath> paths;
+        if (c.truncated) {
+            EXPECT_THROW(paths.Deserialise(BufferOf(c.bytes)), Buffer::InvalidIndex);
+        } else {
+            EXPECT_THROW(paths.Deserialise(BufferOf(c.bytes)), DeserialiseError);
+        }
+        EXPECT_EQ(paths.GetSize(), c.kept);
+    }
+
+    // Sound forms still read, and the element types alone still forgive.
+    Buffer sound;
+    MyArray<Color>::Get(Color(1, 2, 3), Color()).Serialise(sound);
+    MyArray<Color> colors;
+    colors.Deserialise(sound);
+    EXPECT_EQ(Contents(colors), (std::vector<Color>{Color(1, 2, 3), Color()}));
+    Color alone(9, 9, 9);
+    alone.Deserialise(BufferOf(million));
+    EXPECT_EQ(alone, Color());
 }
 
 TEST(MyArraySerialisation, ReadsFromTheReadPosition) {
