@@ -370,6 +370,16 @@ public:
     }
 
 private:
+    // The engines build result rows whose cell count is known in advance; at 50 slots of two
+    // texts each, the minimum capacity dominated the cost of a large result. The exact block is
+    // invisible to callers: the array behaves as any other, and its first growth gives it the
+    // minimum capacity.
+    friend class DataBase;
+    struct ExactCapacity {};
+    MyArray(ExactCapacity, uint32_t capacity) : m_data(NewBlock(capacity)) {
+        m_data->referenceCounter.IncrementReferenceCounter();
+    }
+
     struct SharedData {
         ReferenceCounter referenceCounter;
         uint32_t count = 0;
@@ -405,6 +415,9 @@ private:
     }
 
     static uint32_t GrownCapacity(uint32_t capacity) {
+        if (capacity < MINIMUM_CAPACITY / 2) {
+            return MINIMUM_CAPACITY;  // only an exact block is this small
+        }
         if (capacity == UINT32_MAX) {
             throw std::bad_alloc();
         }

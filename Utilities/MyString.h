@@ -55,7 +55,7 @@ public:
     public:
         static constexpr uint32_t INLINE_CAPACITY = 100;
 
-        constexpr Storage() = default;
+        constexpr Storage() : m_inline{} {}
         Storage(const Storage& other);
         Storage& operator=(const Storage& other);
         ~Storage();
@@ -77,7 +77,8 @@ public:
         void Release();
 
         uint32_t m_size = INLINE_CAPACITY;
-        char m_inline[INLINE_CAPACITY + 1] = {};
+        // Zeroed by the default constructor only: a copy overwrites it whole.
+        char m_inline[INLINE_CAPACITY + 1];
         Block* m_block = nullptr;
     };
 

@@ -71,6 +71,13 @@ protected:
     class DataBaseFactory;
     static DataBaseFactory& GetDefaultFactory();
 
+    // An empty row with room for exactly `columnCount` cells, for the engines' results. It
+    // behaves as any other array; only its first block is smaller than the minimum capacity.
+    static MyArray<result_t> NewRow(uint32_t columnCount)
+    {
+        return MyArray<result_t>(MyArray<result_t>::ExactCapacity{}, columnCount);
+    }
+
     // No state: construction and copies copy nothing.
     DataBase() = default;
     DataBase(const DataBase&) = default;

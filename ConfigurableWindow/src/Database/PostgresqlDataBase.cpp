@@ -333,24 +333,19 @@ void PostgresqlDataBase::ExecuteCb(const MyString& statement, RowFunction_t row,
     }
 }
 
-namespace {
-
-int CollectRow(void* data, int columnCount, const MyString* values, const MyString* names)
-{
-    auto& rows = *static_cast<MyArray<MyArray<DataBase::result_t>>*>(data);
-    MyArray<DataBase::result_t> cells(static_cast<uint32_t>(columnCount));
-    for (int column = 0; column < columnCount; ++column)
-        std::construct_at(cells.AddElementNoConstruct(), names[column], values[column]);
-    rows.AddElement(cells);
-    return 0;
-}
-
-}  // namespace
-
 MyArray<MyArray<DataBase::result_t>> PostgresqlDataBase::Execute(const MyString& statement)
 {
     MyArray<MyArray<result_t>> rows;
-    ExecuteCb(statement, &CollectRow, &rows);
+    ExecuteCb(
+        statement,
+        [](void* data, int columnCount, const MyString* values, const MyString* names) {
+            MyArray<result_t> cells = NewRow(static_cast<uint32_t>(columnCount));
+            for (int column = 0; column < columnCount; ++column)
+                std::construct_at(cells.AddElementNoConstruct(), names[column], values[column]);
+            static_cast<MyArray<MyArray<result_t>>*>(data)->AddElement(cells);
+            return 0;
+        },
+        &rows);
     return rows;
 }
 

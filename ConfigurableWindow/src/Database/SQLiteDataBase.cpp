@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -70,14 +71,11 @@ private:
     MySemaphore& m_semaphore;
 };
 
-// "%s" of a C string, without going through printf.
-MyString TextOf(const char* text)
+// `text` = "%s" of a C string, without going through printf.
+void AssignText(const char* text, MyString& target)
 {
-    MyString result;
     const auto length = static_cast<uint32_t>(std::strlen(text));
-    char* bytes = result.Allocate(length);
-    std::memcpy(bytes, text, length + 1);
-    return result;
+    std::memcpy(target.Allocate(length), text, length + 1);
 }
 
 std::string SystemPath(const MyString& path)
@@ -414,12 +412,23 @@ int SQLiteDataBase::callback(void* database, int columnCount, char** values, cha
     // run, which then reports an SQLite error.
     try {
         auto* self = static_cast<SQLiteDataBase*>(database);
-        MyArray<result_t> row(static_cast<uint32_t>(columnCount));
-        for (int i = 0; i < columnCount; ++i) {
-            result_t& cell = *new (row.AddElementNoConstruct()) result_t;
-            cell.name = TextOf(names[i]);
+        const auto count = static_cast<uint32_t>(columnCount);
+        // The rows of one statement repeat its column names: copy them from the row before.
+        const MyArray<MyArray<result_t>>& rows = self->lastResult;
+        const MyArray<result_t>* previous =
+            rows.GetSize() > 0 && rows.GetLast().GetSize() == count ? &rows.GetLast() : nullptr;
+        MyArray<result_t> row = NewRow(count);
+        for (uint32_t i = 0; i < count; ++i) {
+            // Cells start as copies, which cost less than building texts afresh.
+            const MyString* name = previous != nullptr ? &previous->GetElement(i).name : nullptr;
+            const bool sameName = name != nullptr && std::strcmp(name->GetCString(), names[i]) == 0;
+            result_t* cell = std::construct_at(row.AddElementNoConstruct(),
+                                               sameName ? *name : MyString::EmptyString, MyString::EmptyString);
+            if (!sameName) {
+                AssignText(names[i], cell->name);
+            }
             // The program reads a NULL as this text (DbId and Int32 recognise it).
-            cell.value = TextOf(values[i] != nullptr ? values[i] : "(null)");
+            AssignText(values[i] != nullptr ? values[i] : "(null)", cell->value);
         }
         self->lastResult.AddElement(row);
     } catch (...) {

@@ -167,6 +167,45 @@ TEST_F(EngineExecute, RowsComeBackAsText)
     EXPECT_EQ(both, expected);
 }
 
+// Each row carries its own statement's column names, long ones included.
+TEST_F(EngineExecute, NamesFollowEachStatement)
+{
+    SQLiteDataBase& db = SQLiteDataBase::GetInstance("cache", kSmallSchema, SQLiteDataBase::AttachingInfo());
+    const std::string longName(150, 'n');
+    const auto rows = db.Execute(MyString(
+        "SELECT 1 AS a, 'x' AS b UNION ALL SELECT 2, 'y'; SELECT 3 AS c, 'z' AS b; SELECT 4 AS %s, 5 AS b",
+        longName.c_str()));
+    std::vector<std::vector<std::string>> names;
+    for (uint32_t r = 0; r < rows.GetSize(); ++r) {
+        names.emplace_back();
+        for (uint32_t c = 0; c < rows.GetElement(r).GetSize(); ++c) {
+            names.back().push_back(rows.GetElement(r).GetElement(c).name.GetCString());
+        }
+    }
+    EXPECT_EQ(names, (std::vector<std::vector<std::string>>{{"a", "b"}, {"a", "b"}, {"c", "b"}, {longName, "b"}}));
+}
+
+// A row sized to its cells still grows, shares and un-shares as any array.
+TEST_F(EngineExecute, ResultRowsBehaveAsAnyArray)
+{
+    SQLiteDataBase& db = SQLiteDataBase::GetInstance("cache", kSmallSchema, SQLiteDataBase::AttachingInfo());
+    const auto rows = db.Execute("SELECT 1 AS a, 2 AS b");
+    MyArray<DataBase::result_t> row = rows.GetElement(0);
+    for (int i = 0; i < 120; ++i) {
+        row.AddElement(DataBase::result_t{MyString("c%d", i), MyString("%d", i)});
+    }
+    row.InsertElement(DataBase::result_t{MyString("first"), MyString("0")}, 0);
+    ASSERT_EQ(row.GetSize(), 123u);
+    EXPECT_STREQ(row.GetElement(0).name.GetCString(), "first");
+    EXPECT_STREQ(row.GetElement(2).value.GetCString(), "2");
+    EXPECT_STREQ(row.GetElement(122).name.GetCString(), "c119");
+    ASSERT_EQ(rows.GetElement(0).GetSize(), 2u);
+    EXPECT_STREQ(rows.GetElement(0).GetElement(1).value.GetCString(), "2");
+    row.Clear();
+    row.AddElement(DataBase::result_t{MyString("z"), MyString("9")});
+    EXPECT_EQ(row.GetSize(), 1u);
+}
+
 TEST_F(EngineExecute, ResultHandedOutStaysUnchanged)
 {
     SQLiteDataBase& db = SQLiteDataBase::GetInstance("cache", kSmallSchema, SQLiteDataBase::AttachingInfo());
