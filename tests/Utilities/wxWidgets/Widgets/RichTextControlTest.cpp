@@ -267,6 +267,19 @@ TEST_F(RichTextControlTest, RtfStylesFromTheSharedSheet)
     EXPECT_NE(rtf.find("{\\listname Liste;} \\listid2}"), std::string::npos) << rtf;
     // A run equal to its style keeps the style's indent: nothing of its own is written.
     EXPECT_NE(rtf.find("\\s1\n{Heading}\n}"), std::string::npos) << rtf;
+
+    // A paragraph without a style goes under "Normal": number 0 until the sheet holds one.
+    RichTextControl& plain = MakeControl();
+    plain.WriteText("body");
+    Buffer unstyled;
+    plain.generate_rtf(unstyled);
+    EXPECT_NE(Rtf(unstyled).find("\\s0\n{\\f"), std::string::npos) << Rtf(unstyled);
+    auto* normal = new wxRichTextParagraphStyleDefinition("Normal");
+    normal->SetStyle(titreStyle);
+    sheet->AddParagraphStyle(normal);
+    Buffer styled;
+    plain.generate_rtf(styled);
+    EXPECT_NE(Rtf(styled).find("\\s2\n{\\f"), std::string::npos) << Rtf(styled);  // paragraph styles first
 }
 
 TEST_F(RichTextControlTest, ImagesAreNotConverted)
@@ -520,6 +533,8 @@ TEST_F(RichTextControlTest, SharedStateRegistersTheFileHandlers)
     RichTextControl::Initialise();
     EXPECT_NE(dynamic_cast<wxRichTextXMLHandler*>(wxRichTextBuffer::FindHandler(wxRICHTEXT_TYPE_XML)), nullptr);
     EXPECT_NE(dynamic_cast<RichTextToHtml*>(wxRichTextBuffer::FindHandler("HTML")), nullptr);
+    // The configuration model's text conversion asks for it by this name.
+    EXPECT_NE(dynamic_cast<RichTextToHtml*>(wxRichTextBuffer::FindHandler("html")), nullptr);
     EXPECT_EQ(m_control->GetBuffer().GetStyleSheet(), RichTextControl::GetSharedStyleSheet());
 }
 
