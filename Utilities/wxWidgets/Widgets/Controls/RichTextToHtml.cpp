@@ -86,10 +86,11 @@ int Effects(const wxRichTextAttr& style)
 
 }  // namespace
 
-// Text gathered for the text stream; flushed before anything goes to the raw stream.
+// Text gathered and converted in large pieces; flushed before anything else goes to the stream.
+// Line ends are LF, the native ones here, so the text needs no end-of-line translation.
 class RichTextToHtml::Output {
 public:
-    Output(wxOutputStream& raw, const wxMBConv& conv) : m_raw(raw), m_text(raw, wxEOL_NATIVE, conv) {}
+    Output(wxOutputStream& raw, const wxMBConv& conv) : m_raw(raw), m_conv(conv) {}
     ~Output() { Flush(); }
 
     wxString& Text() { return m_pending; }
@@ -97,19 +98,32 @@ public:
     Output& operator<<(const wxString& text) { m_pending.append(text); return *this; }
     void Flush()
     {
-        if (!m_pending.empty()) {
-            m_text.WriteString(m_pending);
-            m_pending.clear();
+        if (m_pending.empty())
+            return;
+        const wxScopedCharBuffer bytes = m_pending.mb_str(m_conv);
+        if (bytes.length() > 0) {
+            m_raw.Write(bytes.data(), bytes.length());
+        } else {
+            // The conversion failed on a character the encoding cannot hold: '?' for it, the
+            // rest as it is.
+            for (const wxUniChar c : m_pending) {
+                const wxString single(c);
+                const wxScopedCharBuffer one = single.mb_str(m_conv);
+                if (one.length() > 0)
+                    m_raw.Write(one.data(), one.length());
+                else
+                    m_raw.PutC('?');
+            }
         }
+        m_pending.clear();
     }
-    // Flushes, then gives the raw stream.
+    // Flushes, then gives the stream.
     wxOutputStream& Raw() { Flush(); return m_raw; }
-    // Large pieces, not one conversion per tag.
-    void MaybeFlush() { if (m_pending.length() > 16384) Flush(); }
+    void MaybeFlush() { if (m_pending.length() > 65536) Flush(); }
 
 private:
     wxOutputStream& m_raw;
-    wxTextOutputStream m_text;
+    const wxMBConv& m_conv;
     wxString m_pending;
 };
 

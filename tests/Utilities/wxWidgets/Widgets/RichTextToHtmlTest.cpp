@@ -210,6 +210,9 @@ TEST(RichTextToHtmlTest, EncodingOfTheFragment)
     RichTextToHtml latin1;
     latin1.SetEncoding("iso-8859-1");
     EXPECT_EQ(Document().Paragraph().Run(text).Save(latin1), "\xe9t\xe9\n\n\n");
+    // A character the encoding lacks becomes '?'; nothing else of the fragment is lost.
+    EXPECT_EQ(Document().Paragraph().Run(wxString::FromUTF8("\xce\xa9 \xc3\xa9")).Save(latin1),
+              "? \xe9\n\n\n");
     RichTextToHtml unknown;
     unknown.SetEncoding("no-such-charset");
     EXPECT_EQ(Document().Paragraph().Run(text).Save(unknown), "\xc3\xa9t\xc3\xa9\n\n\n");
