@@ -38,8 +38,8 @@ protected:
 // The editing dialog as the user leaves it: appends to the editor's text, then closes it.
 class EditorExpectation : public wxExpectModalBase<RegisteringDialog> {
 public:
-    EditorExpectation(int closedWith, wxString* title, bool* hadToolbar, wxRect* geometry = nullptr)
-        : m_closedWith(closedWith), m_title(title), m_hadToolbar(hadToolbar), m_geometry(geometry) {}
+    EditorExpectation(int closedWith, wxString* title, bool* toolbarWorked, wxRect* geometry = nullptr)
+        : m_closedWith(closedWith), m_title(title), m_toolbarWorked(toolbarWorked), m_geometry(geometry) {}
 
 protected:
     int OnInvoked(RegisteringDialog* dialog) const override
@@ -49,13 +49,23 @@ protected:
             *m_geometry = dialog->GetRect();
         for (wxWindow* child : dialog->GetChildren()) {
             if (auto* editor = dynamic_cast<RichTextControl*>(child)) {
-                *m_hadToolbar = RichTextControlTestAccess::OwnToolbar(*editor) &&
+                *m_toolbarWorked = RichTextControlTestAccess::OwnToolbar(*editor) &&
                                 RichTextControlTestAccess::Toolbar(*editor) != nullptr &&
                                 RichTextControlTestAccess::Toolbar(*editor)->GetToolsCount() == 14;
                 editor->MoveEnd();
                 editor->BeginBold();
                 editor->WriteText(" edited");
                 editor->EndBold();
+                // The toolbar follows the caret: inside the bold run after a key goes up.
+                Toolbar* toolbar = RichTextControlTestAccess::Toolbar(*editor);
+                editor->SetInsertionPoint(editor->GetLastPosition() - 2);
+                wxKeyEvent keyUp(wxEVT_KEY_UP);
+                keyUp.SetEventObject(editor);
+                editor->GetEventHandler()->ProcessEvent(keyUp);
+                *m_toolbarWorked = *m_toolbarWorked && toolbar->GetToolState(Toolbar::BoldId());
+                editor->SetInsertionPoint(1);
+                editor->GetEventHandler()->ProcessEvent(keyUp);
+                *m_toolbarWorked = *m_toolbarWorked && !toolbar->GetToolState(Toolbar::BoldId());
             }
         }
         return m_closedWith;
@@ -64,7 +74,7 @@ protected:
 private:
     int m_closedWith;
     wxString* m_title;
-    bool* m_hadToolbar;
+    bool* m_toolbarWorked;
     wxRect* m_geometry;
 };
 
@@ -74,11 +84,11 @@ TEST_F(RichTextEditorTest, EditCopiesTheTextBackHoweverClosed)
     for (const int closedWith : {wxID_CANCEL, wxID_OK}) {
         SCOPED_TRACE(closedWith);
         wxString title;
-        bool hadToolbar = false;
+        bool toolbarWorked = false;
         const int before = m_modified.count;
-        wxTEST_DIALOG(m_control->Edit("Compte rendu"), EditorExpectation(closedWith, &title, &hadToolbar));
+        wxTEST_DIALOG(m_control->Edit("Compte rendu"), EditorExpectation(closedWith, &title, &toolbarWorked));
         EXPECT_EQ(title, "Compte rendu");
-        EXPECT_TRUE(hadToolbar);
+        EXPECT_TRUE(toolbarWorked);
         EXPECT_EQ(m_modified.count, before + 1);
     }
     EXPECT_EQ(m_control->GetValue(), "draft edited edited");
@@ -91,9 +101,9 @@ TEST_F(RichTextEditorTest, EditorDialogKeepsItsGeometry)
     WriteWholeFile(m_scratch->KylHome() + "/.Tulvo",
                    "[RichTextControlEditor]\nXSize=420\nYSize=310\nXPos=30\nYPos=40\n");
     wxString title;
-    bool hadToolbar = false;
+    bool toolbarWorked = false;
     wxRect geometry;
-    wxTEST_DIALOG(m_control->Edit("Titre"), EditorExpectation(wxID_CANCEL, &title, &hadToolbar, &geometry));
+    wxTEST_DIALOG(m_control->Edit("Titre"), EditorExpectation(wxID_CANCEL, &title, &toolbarWorked, &geometry));
     EXPECT_EQ(geometry, wxRect(30, 40, 420, 310));
     EXPECT_EQ(ConfigurationManager::ReadLong("RichTextControlEditor", "XSize"), 420);
     EXPECT_EQ(ConfigurationManager::ReadLong("RichTextControlEditor", "IsFullScreen"), 0);
