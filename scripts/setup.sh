@@ -17,6 +17,8 @@ PACKAGES=(
   libmcrypt-dev zip unzip openssl
   # the bridges' tools and their tests (HTML to PDF, DICOM, scanning), libxlsxwriter for a benchmark
   wkhtmltopdf dcmtk libdcmtk-dev libsane-dev poppler-utils libxlsxwriter-dev
+  # the Java bridge: JNI headers, javac and the runtime its helper loads
+  default-jdk-headless
 )
 
 missing=()

@@ -52,15 +52,16 @@ public:
     }
     bool Dup(int from, int to) { return ::posix_spawn_file_actions_adddup2(&m_actions, from, to) == 0; }
 
-    // The child's id, or -1.
-    pid_t Spawn(const std::vector<std::string>& argv) {
+    // The child's id, or -1. `environment` null: this process's own.
+    pid_t Spawn(const std::vector<std::string>& argv, char* const* environment = nullptr) {
         std::vector<char*> arguments;
         arguments.reserve(argv.size() + 1);
         for (const std::string& argument : argv)
             arguments.push_back(const_cast<char*>(argument.c_str()));
         arguments.push_back(nullptr);
         pid_t pid = -1;
-        if (::posix_spawnp(&pid, arguments[0], &m_actions, &m_attributes, arguments.data(), environ) != 0)
+        if (::posix_spawnp(&pid, arguments[0], &m_actions, &m_attributes, arguments.data(),
+                          environment != nullptr ? environment : environ) != 0)
             return -1;
         return pid;
     }
@@ -241,14 +242,34 @@ int RunProcess(const std::vector<std::string>& argv, std::string* output,
 }
 
 bool StartProcess(const std::vector<std::string>& argv) {
+    return StartProcess(argv, {});
+}
+
+bool StartProcess(const std::vector<std::string>& argv, const std::vector<std::string>& environment) {
     if (argv.empty() || argv[0].empty())
         return false;
+    // This process's variables that `environment` does not replace, then `environment`.
+    std::vector<char*> variables;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string_view current(*entry);
+        const std::string_view name = current.substr(0, current.find('='));
+        bool replaced = false;
+        for (const std::string& added : environment)
+            replaced = replaced || (added.size() > name.size() && added.compare(0, name.size(), name) == 0 &&
+                                    added[name.size()] == '=');
+        if (!replaced)
+            variables.push_back(*entry);
+    }
+    for (const std::string& added : environment)
+        variables.push_back(const_cast<char*>(added.c_str()));
+    variables.push_back(nullptr);
+
     pid_t pid = -1;
     {
         SpawnSetup setup;
         if (setup.Ok() && setup.NullStream(STDIN_FILENO, O_RDONLY) && setup.NullStream(STDOUT_FILENO, O_WRONLY) &&
             setup.NullStream(STDERR_FILENO, O_WRONLY))
-            pid = setup.Spawn(argv);
+            pid = setup.Spawn(argv, variables.data());
     }
     if (pid < 0)
         return false;

@@ -28,6 +28,10 @@ int RunProcess(const std::vector<std::string>& argv, std::string* output,
 // Starts `argv` as RunProcess does, all three streams on /dev/null, and returns without
 // waiting; the ended process is reaped in the background. False when it could not be started.
 bool StartProcess(const std::vector<std::string>& argv);
+// The same, with `environment` ("NAME=value" entries) added to this process's environment for
+// the child only; an entry replaces the variable of the same name. Secrets handed to a child
+// go this way, never through its arguments, which every user can read.
+bool StartProcess(const std::vector<std::string>& argv, const std::vector<std::string>& environment);
 
 // For RunProcess's `whileWaiting`: on the toolkit's main thread, with an application, a call
 // that processes its pending events, so the user interface stays alive during the wait;

@@ -58,6 +58,8 @@ public:
 
 int main(int argc, char** argv)
 {
+    if (guitest::StartupHook_t hook = guitest::GetStartupHook())
+        hook(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     // Listing the cases (the build does it to register them) needs no display.
     if (GTEST_FLAG_GET(list_tests))

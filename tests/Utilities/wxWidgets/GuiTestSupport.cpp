@@ -23,6 +23,21 @@ void AppendLogged(const wxString& text)
     Logged() += '\n';
 }
 
+namespace {
+StartupHook_t startupHook = nullptr;
+}  // namespace
+
+bool SetStartupHook(StartupHook_t hook)
+{
+    startupHook = hook;
+    return true;
+}
+
+StartupHook_t GetStartupHook()
+{
+    return startupHook;
+}
+
 const std::string& LoggedText()
 {
     return Logged();

@@ -28,6 +28,13 @@ bool ShowAndWait(wxTopLevelWindow& window);
 // current directory.
 std::string OutputFolder();
 
+// A function the GUI test main calls first of all with main()'s arguments, before GoogleTest
+// and the toolkit start: a program whose tests start helper copies of itself serves their
+// modes there. Set from a static initialiser; returns true.
+using StartupHook_t = void (*)(int argc, char** argv);
+bool SetStartupHook(StartupHook_t hook);
+StartupHook_t GetStartupHook();
+
 // The lines written through the toolkit's log since the program started, one string each.
 const std::string& LoggedText();
 

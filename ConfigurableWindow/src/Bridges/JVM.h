@@ -1,0 +1,110 @@
+#pragma once
+
+#include <atomic>
+
+#include <wx/event.h>
+#include <wx/msgqueue.h>
+#include <wx/thread.h>
+#include <wx/timer.h>
+
+#include "ConfigurableWindow/src/Bridges/JVMServer.h"
+#include "Utilities/Callback.h"
+#include "Utilities/MyArray.h"
+#include "Utilities/MyString.h"
+
+class WaitDialog;
+class wxGUIEventLoop;
+class wxWindow;
+
+// What a caller (a plug-in) holds to use the Java bridge: runs static Java methods in the
+// helper process and lets Java code call program methods registered by name. A task thread
+// does every exchange with the helper; the GUI thread keeps handling events under a wait
+// dialog or a private event loop meanwhile. Every 60 s (JVMServer::TimeLimits_t) a keep-alive
+// task keeps the helper from timing out, and starts one when none runs.
+//
+// GUI thread only: construction, destruction, Invoke and the registrations. The destructor
+// first runs the tasks already queued, then ends the task thread and the helper.
+class JVM : public wxThread, public wxEvtHandler, public JVMErrors {
+public:
+    // One task of the task thread: 1 invoke, 2 idle, 3 end; others are dropped. Copies own
+    // their texts (see JVMServer::Task_t).
+    struct Task_t {
+        int type = 0;
+        MyString classPath;
+        MyString methodName;
+        MyString argument;
+
+        Task_t() = default;
+        Task_t(int type, const MyString& classPath, const MyString& methodName, const MyString& argument);
+        Task_t(const Task_t& other);
+        Task_t& operator=(const Task_t& other);
+    };
+
+    // Posted by the task thread when a task has finished; `taskType` 0 when the queue failed.
+    class EndTaskEvent : public wxCommandEvent {
+    public:
+        EndTaskEvent(wxEventType type, int id);
+        // Copies the fields, the text as a deep copy.
+        EndTaskEvent(const EndTaskEvent& other);
+        wxEvent* Clone() const override { return new EndTaskEvent(*this); }
+
+        int taskType = 0;
+        bool isError = false;
+        MyString text;
+    };
+
+    // Posts an idle task at each period while it points to its JVM.
+    class IdleTimer : public wxTimer {
+    public:
+        explicit IdleTimer(JVM* jvm);
+        ~IdleTimer() override;
+        void Notify() override;
+
+    private:
+        JVM* jvm;
+    };
+
+    // The five settings go to the bridge's JVMServer; the log callback receives, on the GUI
+    // thread, every line that Java code writes with "Log"; the log file and level are the
+    // helper's. Starts the task thread and the keep-alive timer.
+    JVM(const MyArray<MyString>& classPath, unsigned long port, const Callback<MyString>& logCallback,
+        const MyString& logFile, int logLevel);
+    ~JVM() override;
+
+    // Runs the static method `methodName` (String -> String) of `classPath` with `argument`
+    // and returns its result. Waits under a WaitDialog (parent, title, message, dialog name)
+    // with `useWaitDialog`, else in a private event loop; the GUI thread handles events
+    // meanwhile, program methods called from Java included. Raises MethodInvocationError with
+    // the failure's text; also at once when an invocation of this bridge is already running
+    // (a program method may not invoke its own bridge) or when the task thread has ended.
+    MyString Invoke(const MyString& classPath, const MyString& methodName, const MyString& argument,
+                    wxWindow* parent, const MyString& title, const MyString& message, const MyString& dialogName,
+                    bool useWaitDialog);
+
+    void RegisterCppMethod(const MyString& name, const Callback<JVMServer::CppMethodTriggerData_t>& method);
+    // Each replaces the callback held so far (an empty one clears it). The pre-invocation
+    // callback runs before every invocation, the post-invocation one after every successful one.
+    void RegisterPreInvocationCallback(const Callback<bool>& callback);
+    void RegisterPostInvocationCallback(const Callback<bool>& callback);
+
+private:
+    ExitCode Entry() override;
+    void OnEndTaskEvent(EndTaskEvent& event);
+    void PostEnd(int taskType, bool isError, const MyString& text);
+
+    Callback<bool> preInvocationCallback;
+    Callback<bool> postInvocationCallback;
+    JVMServer server;
+    EndTaskEvent* outcome;
+    WaitDialog* waitDialog = nullptr;
+    wxGUIEventLoop* eventLoop = nullptr;
+    wxMessageQueue<Task_t> taskQueue;
+    IdleTimer* idleTimer = nullptr;
+    unsigned long port;
+    // Set by the task thread as it ends: no task is served any more.
+    std::atomic<bool> taskThreadEnded{false};
+    bool threadStarted = false;
+    bool invoking = false;
+};
+
+wxDECLARE_EVENT(KYL_EVT_JVM_END_TASK, JVM::EndTaskEvent);

@@ -1,0 +1,132 @@
+// The helper process on its own: this program started in its helper mode on the system's
+// Java 17 runtime, driven message by message as the main process would.
+#include <gtest/gtest.h>
+
+#include <wx/string.h>
+
+#include "ConfigurableWindow/src/Bridges/JVMSubProcess.h"
+#include "Utilities/ConfigurationManager.h"
+#include "Utilities/MyDictionary.h"
+#include "tests/ConfigurableWindow/Bridges/JavaBridgeTestSupport.h"
+#include "tests/Utilities/FilesTestSupport.h"
+
+using namespace bridgetest;
+
+namespace {
+
+class JavaHelperTest : public testing::Test {
+protected:
+    MyString Init(const MyArray<MyString>& classPath)
+    {
+        MyArray<JSON::Element> entries;
+        for (uint32_t i = 0; i < classPath.GetSize(); ++i)
+            entries.AddElement(JSON::Element(classPath.GetElement(i)));
+        MyDictionary<MyString, JSON::Element> init;
+        init.Insert("command", JSON::Element(MyString("init")));
+        init.Insert("classpath", JSON::Element(entries));
+        return JSON::Element(init).Encode(false);
+    }
+    static MyString Invoke(const char* classPath, const char* method, const char* argument)
+    {
+        return JVMWire::Encode({{"command", MyString("invoke")},
+                                {"class_path", MyString("%s", classPath)},
+                                {"method_name", MyString("%s", method)},
+                                {"argument", MyString("%s", argument)}});
+    }
+    static std::string Result(const JSON::Element& answer)
+    {
+        return std::string(JVMWire::Text(answer, "result").GetCString()) + ":" +
+               JVMWire::Text(answer, "response").GetCString() + JVMWire::Text(answer, "reason").GetCString();
+    }
+
+    ScratchEnvironment env;
+    const unsigned long port = FreePortPair();
+};
+
+// The helper's answers to each command, and whether it is still there afterwards.
+TEST_F(JavaHelperTest, EachCommandGetsItsAnswerAndFailuresEndTheHelper)
+{
+    struct Step {
+        MyString message;
+        const char* answer;  // nullptr: no answer, the helper ends
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"invoke before init", {{Invoke("bridgetest.Samples", "echo", "x"), "error:received command whilst not initialised"}}},
+        {"unknown command before init", {{JVMWire::Encode({{"command", MyString("dance")}}), "error:received command whilst not initialised"}}},
+        {"idle before init", {{Invoke("", "Idle", ""), "error:received command whilst not initialised"}}},
+        {"shutdown", {{JVMWire::Encode({{"command", MyString("shutdown")}}), nullptr}}},
+        {"second init",
+         {{Init(ClassPath()), "OK:"}, {Init(ClassPath()), "error:init whilst already initialised"}}},
+        {"unknown command",
+         {{Init(ClassPath()), "OK:"}, {JVMWire::Encode({{"command", MyString("dance")}}), "error:unknown command"}}},
+        {"idle with no such class, dotted and slashed paths",
+         {{Init(ClassPath()), "OK:"},
+          {Invoke("no.such.Class", "Idle", "ignored"), "OK:"},
+          {Invoke("bridgetest.Samples", "count", ""), "OK:1"},
+          {Invoke("bridgetest/Samples", "count", ""), "OK:2"},
+          {JVMWire::Encode({{"command", MyString("shutdown")}}), nullptr}}},
+        {"null result", {{Init(ClassPath()), "OK:"}, {Invoke("bridgetest.Samples", "returnsNull", ""), "error:unknown invocation fail"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto main = StartRealHelper(port);
+        ASSERT_NE(main, nullptr);
+        for (const Step& step : c.steps) {
+            main->Send(step.message);
+            if (step.answer != nullptr) {
+                EXPECT_EQ(Result(main->Read()), step.answer);
+            }
+        }
+        // Every case ends the helper: its end of the connection closes.
+        EXPECT_TRUE(main->ReadFails());
+    }
+}
+
+TEST_F(JavaHelperTest, JavaGetsNotFoundWhenTheAnswerIsNoAnswer)
+{
+    auto main = StartRealHelper(port);
+    ASSERT_NE(main, nullptr);
+    main->Send(Init(ClassPath()));
+    EXPECT_EQ(Result(main->Read()), "OK:");
+    main->Send(Invoke("bridgetest.Samples", "callsUnknown", "abc"));
+    const JSON::Element call = main->Read();
+    EXPECT_STREQ(JVMWire::Text(call, "result").GetCString(), "C++ Call");
+    EXPECT_STREQ(JVMWire::Text(call, "method_name").GetCString(), "NoSuchMethod");
+    EXPECT_STREQ(JVMWire::Text(call, "argument").GetCString(), "abc");
+    main->Send(JVMWire::Encode({{"result", MyString("error")}, {"reason", MyString("unknown method NoSuchMethod")}}));
+    EXPECT_EQ(Result(main->Read()), "OK:caught NoSuchMethod");
+    main->Send(JVMWire::Encode({{"command", MyString("shutdown")}}));
+    EXPECT_TRUE(main->ReadFails());
+}
+
+TEST_F(JavaHelperTest, OnlyTheMarkerWithExactlyFiveArgumentsIsTheHelperMode)
+{
+    struct Case {
+        std::vector<const wchar_t*> arguments;
+        bool helper;
+    };
+    const Case cases[] = {
+        {{L"prog", L"JVM_LPEYTRGBSMXU", L"1", L"log", L"0", L"extra"}, false},
+        {{L"prog", L"JVM_LPEYTRGBSMXU", L"1", L"log"}, false},
+        {{L"prog", L"JVM_LPEYTRGBSMXV", L"1", L"log", L"0"}, false},
+        {{L"prog"}, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::wstring> texts(c.arguments.begin(), c.arguments.end());
+        std::vector<wchar_t*> argv;
+        for (std::wstring& text : texts)
+            argv.push_back(text.data());
+        bool ok = true;
+        EXPECT_EQ(IsJVMSubProcess(static_cast<int>(argv.size()), argv.data(), ok), c.helper);
+        EXPECT_FALSE(ok);
+    }
+    // Every start writes the runtime settings' defaults once.
+    EXPECT_EQ(ConfigurationManager::ReadLong("JVM", "ForceStatic"), 0);
+    EXPECT_TRUE(ConfigurationManager::ReadString("JVM", "ForceStaticPath").IsEmpty());
+}
+
+}  // namespace
