@@ -123,8 +123,18 @@ std::string ToUtf8(std::string_view bytes)
 {
     std::string utf8;
     utf8.reserve(bytes.size());
-    for (char c : bytes)
-        AppendUtf8(ToUnicode(static_cast<unsigned char>(c)), utf8);
+    for (size_t i = 0; i < bytes.size();) {
+        // ASCII is the same in both: taken in runs.
+        size_t end = i;
+        while (end < bytes.size() && static_cast<unsigned char>(bytes[end]) < 0x80)
+            ++end;
+        if (end > i) {
+            utf8.append(bytes.data() + i, end - i);
+            i = end;
+            continue;
+        }
+        AppendUtf8(ToUnicode(static_cast<unsigned char>(bytes[i++])), utf8);
+    }
     return utf8;
 }
 
@@ -134,6 +144,14 @@ bool FromUtf8(std::string_view utf8, std::string& bytes)
     bytes.reserve(utf8.size());
     size_t pos = 0;
     while (pos < utf8.size()) {
+        size_t end = pos;
+        while (end < utf8.size() && static_cast<unsigned char>(utf8[end]) < 0x80)
+            ++end;
+        if (end > pos) {
+            bytes.append(utf8.data() + pos, end - pos);
+            pos = end;
+            continue;
+        }
         char32_t cp;
         if (!DecodeUtf8(utf8, pos, cp) || !AppendByte(cp, bytes)) {
             bytes.clear();

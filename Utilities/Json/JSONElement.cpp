@@ -1,5 +1,6 @@
 #include "Utilities/Json/JSONElement.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cfloat>
 #include <cmath>
@@ -50,6 +51,8 @@ MyString FromUtf8(const std::string& utf8)
 
 bool IsWellFormedUtf8(std::string_view bytes)
 {
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return true;
     return wxConvUTF8.ToWChar(nullptr, 0, bytes.data(), bytes.size()) != wxCONV_FAILED;
 }
 
@@ -244,6 +247,14 @@ private:
         std::string out;
         ++m_pos;
         while (!AtEnd()) {
+            // The characters up to the next quote or escape, in one piece.
+            size_t end = m_pos;
+            while (end < m_text.size() && m_text[end] != '"' && m_text[end] != '\\')
+                ++end;
+            out.append(m_text, m_pos, end - m_pos);
+            m_pos = end;
+            if (AtEnd())
+                break;
             const char c = m_text[m_pos++];
             if (c == '"')
                 return out;
@@ -364,10 +375,25 @@ private:
     size_t m_pos = 0;
 };
 
+// Characters written as they are, in runs (the escapes below are rare).
+bool Plain(char c)
+{
+    return c != '"' && c != '\\' && static_cast<unsigned char>(c) >= 0x20;
+}
+
 void WriteString(const std::string& text, std::string& out)
 {
     out += '"';
-    for (const char c : text) {
+    for (size_t i = 0; i < text.size();) {
+        size_t end = i;
+        while (end < text.size() && Plain(text[end]))
+            ++end;
+        if (end > i) {
+            out.append(text, i, end - i);
+            i = end;
+            continue;
+        }
+        const char c = text[i++];
         switch (c) {
         case '"': out += "\\\""; break;
         case '\\': out += "\\\\"; break;

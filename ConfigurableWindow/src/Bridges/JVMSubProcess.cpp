@@ -47,11 +47,11 @@ void Error(const char* text)
 // basic plane, and zero bytes survive, which modified UTF-8 would not guarantee).
 jstring ToJavaString(JNIEnv* environment, const MyString& text)
 {
-    std::vector<jchar> characters(text.Size());
-    const char* bytes = text.GetCString();
+    std::unique_ptr<jchar[]> characters(new jchar[text.Size() + 1]);
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.GetCString());
     for (uint32_t i = 0; i < text.Size(); ++i)
-        characters[i] = static_cast<jchar>(CodePage::ToUnicode(static_cast<unsigned char>(bytes[i])));
-    return environment->NewString(characters.data(), static_cast<jsize>(characters.size()));
+        characters[i] = bytes[i] < 0x80 ? bytes[i] : static_cast<jchar>(CodePage::ToUnicode(bytes[i]));
+    return environment->NewString(characters.get(), static_cast<jsize>(text.Size()));
 }
 
 bool FileExists(const MyString& path)
@@ -74,6 +74,10 @@ MyString JStringToMyString(JNIEnv* environment, jstring text)
     uint32_t count = 0;
     for (jsize i = 0; i < length; ++i) {
         char32_t codePoint = characters[i];
+        if (codePoint < 0x80) {
+            bytes[count++] = static_cast<char>(codePoint);
+            continue;
+        }
         if (codePoint >= 0xD800 && codePoint < 0xDC00 && i + 1 < length && characters[i + 1] >= 0xDC00 &&
             characters[i + 1] < 0xE000) {
             codePoint = 0x10000 + ((codePoint - 0xD800) << 10) + (characters[i + 1] - 0xDC00);
@@ -95,8 +99,10 @@ bool IsJVMSubProcess(int argc, wchar_t** argv, bool& ok)
     std::unique_ptr<MyStaticInitialisator> registry;
     if (!MyStaticInitialisator::IsAvailable())
         registry = std::make_unique<MyStaticInitialisator>();
+    // Without KYL_HOME (the start-up sets it later) there is no global configuration yet, and
+    // opening it would raise inside the configuration's first construction.
     try {
-        if (!ConfigurationManager::KeyExists("JVM", "ForceStatic")) {
+        if (std::getenv("KYL_HOME") != nullptr && !ConfigurationManager::KeyExists("JVM", "ForceStatic")) {
             ConfigurationManager::WriteLong("JVM", "ForceStatic", 0);
             ConfigurationManager::WriteString("JVM", "ForceStaticPath", "");
         }
