@@ -15,7 +15,7 @@
 #include <wx/app.h>
 #include <wx/init.h>
 
-#include "ConfigurableWindow/src/Bridges/HelperProcesses.h"
+#include "ConfigurableWindow/src/Application/HelperModes.h"
 #include "ConfigurableWindow/src/Bridges/JVM.h"
 #include "ConfigurableWindow/src/Bridges/JVMWire.h"
 #include "bench/BenchSupport.h"
@@ -116,7 +116,7 @@ BENCHMARK(BM_RawFramedExchange)->Args({1024, 0})->Args({1048576, 2})->Unit(bench
 
 int main(int argc, char** argv)
 {
-    DispatchHelperProcesses(argc, argv);
+    Application::RunHelperModes(argc, argv);
     ::setenv("JAVA_HOME", "/usr/lib/jvm/default-java", 1);
     benchmark::Initialize(&argc, argv);
     wxApp::SetInstance(new wxApp);

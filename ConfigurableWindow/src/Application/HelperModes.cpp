@@ -1,10 +1,12 @@
 #include "ConfigurableWindow/src/Application/HelperModes.h"
 
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include <wx/string.h>
 
+#include "ConfigurableWindow/src/Bridges/JVMSubProcess.h"
 #include "Utilities/HtmlToPdfConverter.h"
 
 namespace Application {
@@ -20,6 +22,14 @@ void RunHelperModes(int argc, char** argv) {
         wide.push_back(text.data());
     wide.push_back(nullptr);
 
+    // The Java helper's main thread only runs an event loop; its connection thread ends the
+    // process.
+    bool ok = false;
+    if (IsJVMSubProcess(argc, wide.data(), ok)) {
+        if (!ok)
+            ::_exit(1);
+        RunJVMSubProcessLoop();
+    }
     // Each check returns only when the command line is not its helper's.
     HtmlToPdfConverter::IsSubProcess(argc, wide.data());
 }

@@ -2,7 +2,7 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
-#include <climits>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -21,14 +21,6 @@ constexpr size_t DATAGRAM_BUFFER_SIZE = 65536;
 std::mutex settingsLock;
 JVMServer::TimeLimits_t timeLimits;
 JVMServer::HelperLauncher_t helperLauncher;
-
-// The running program, which the helper is a copy of.
-std::string ExecutablePath()
-{
-    char path[PATH_MAX];
-    const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    return length > 0 ? std::string(path, static_cast<size_t>(length)) : std::string();
-}
 
 bool StartWithDefaultLauncher(const std::vector<std::string>& arguments, const std::vector<std::string>& environment)
 {
@@ -149,7 +141,7 @@ void JVMServer::StartHelper()
     bool started = false;
     if (listener.descriptor >= 0) {
         helperToken = JVMWire::NewToken();
-        const std::vector<std::string> arguments = {ExecutablePath(), JVMWire::HELPER_MARKER, std::to_string(port),
+        const std::vector<std::string> arguments = {Platform::RunningExecutable(), JVMWire::HELPER_MARKER, std::to_string(port),
                                                     logFile.GetCString(), std::to_string(logLevel)};
         const std::vector<std::string> environment = {std::string(JVMWire::TOKEN_VARIABLE) + "=" + helperToken};
         HelperLauncher_t launcher;

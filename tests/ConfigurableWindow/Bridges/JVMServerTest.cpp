@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "ConfigurableWindow/src/Bridges/JVMServer.h"
+#include "Utilities/Platform/ProcessLauncher.h"
 #include "tests/ConfigurableWindow/Bridges/JavaBridgeTestSupport.h"
 #include "tests/Utilities/FilesTestSupport.h"
 #include "tests/Utilities/wxWidgets/GuiTestSupport.h"
@@ -176,9 +177,7 @@ TEST_F(JVMServerTest, TheHelperGetsItsArgumentsAndTheClassPathAndIsShutDown)
         EXPECT_STREQ(Invoke(server, "echo", "y").result.GetCString(), "done");
     }
     ASSERT_EQ(helper.arguments.size(), 5u);
-    char executable[4096];
-    const ssize_t length = ::readlink("/proc/self/exe", executable, sizeof executable);
-    EXPECT_EQ(helper.arguments[0], std::string(executable, static_cast<size_t>(length)));
+    EXPECT_EQ(helper.arguments[0], Platform::RunningExecutable());
     EXPECT_EQ(helper.arguments[1], "JVM_LPEYTRGBSMXU");
     EXPECT_EQ(helper.arguments[2], std::to_string(port));
     EXPECT_EQ(helper.arguments[3], "/var/log/helper log.txt");  // one argument, blanks and all

@@ -10,7 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "ConfigurableWindow/src/Bridges/HelperProcesses.h"
+#include "ConfigurableWindow/src/Application/HelperModes.h"
 #include "Utilities/Platform/ProcessLauncher.h"
 #include "tests/Utilities/wxWidgets/GuiTestSupport.h"
 
@@ -59,7 +59,7 @@ void PrepareProgram(int argc, char** argv)
         std::string options = sanitizer != nullptr ? sanitizer : "";
         ::setenv("ASAN_OPTIONS", (options + (options.empty() ? "" : ":") + "handle_segv=0").c_str(), 1);
     }
-    DispatchHelperProcesses(argc, argv);
+    Application::RunHelperModes(argc, argv);
 }
 
 const bool hookSet = guitest::SetStartupHook(&PrepareProgram);
@@ -199,9 +199,7 @@ std::unique_ptr<Peer> StartRealHelper(unsigned long port)
     if (listener < 0)
         return nullptr;
     const std::string token = JVMWire::NewToken();
-    char executable[4096];
-    const ssize_t length = ::readlink("/proc/self/exe", executable, sizeof executable - 1);
-    executable[length > 0 ? length : 0] = '\0';
+    const std::string executable = Platform::RunningExecutable();
     const std::string logFile = std::string(std::getenv("XDG_RUNTIME_DIR")) + "/helper.log";
     if (!Platform::StartProcess({executable, JVMWire::HELPER_MARKER, std::to_string(port), logFile, "0"},
                                 {std::string(JVMWire::TOKEN_VARIABLE) + "=" + token})) {
