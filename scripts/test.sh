@@ -13,6 +13,11 @@ export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 # GTK and fontconfig keep allocations for the life of the process (system libraries only).
 export LSAN_OPTIONS="suppressions=$root/tests/lsan-suppressions.txt:print_suppressions=0"
 
+# WebKit's sandbox cannot start as root (bubblewrap); the program itself never switches it off.
+if [ "$(id -u)" -eq 0 ]; then
+  export WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=1 WEBKIT_DISABLE_COMPOSITING_MODE=1
+fi
+
 work=$(mktemp -d /tmp/tulvo-test.XXXXXX)
 chmod 755 "$work"
 cleanup() {

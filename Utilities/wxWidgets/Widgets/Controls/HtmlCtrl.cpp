@@ -1,0 +1,264 @@
+#include "Utilities/wxWidgets/Widgets/Controls/HtmlCtrl.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <string>
+
+#include <wx/app.h>
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/filesys.h>
+#include <wx/log.h>
+#include <wx/msgdlg.h>
+#include <wx/sizer.h>
+#include <wx/utils.h>
+#include <wx/webview.h>
+
+#include "Utilities/Buffer.h"
+#include "Utilities/CodePage.h"
+#include "Utilities/ConfigurationManager.h"
+#include "Utilities/Translation.h"
+
+namespace {
+
+const char* g_backend = wxWebViewBackendWebKit;
+bool g_missingEngineShown = false;
+
+int32_t BusyWaitMilliseconds()
+{
+    try {
+        if (ConfigurationManager::KeyExists("HtmlCtrl", "BusyWaitMilliseconds"))
+            return ConfigurationManager::ReadLong("HtmlCtrl", "BusyWaitMilliseconds");
+    } catch (const MyException&) {
+        // No readable configuration: the default holds.
+    }
+    return 5000;
+}
+
+// The program's text for a page's text: characters Windows-1252 lacks become numeric
+// character references, so they survive the way back into the page.
+MyString FromPageText(const wxString& text)
+{
+    std::string bytes;
+    for (wxUniChar c : text) {
+        unsigned char byte = 0;
+        const char32_t code = c.GetValue();
+        if (CodePage::FromUnicode(code, byte))
+            bytes.push_back(static_cast<char>(byte));
+        else
+            bytes += "&#" + std::to_string(static_cast<uint32_t>(code)) + ";";
+    }
+    MyString result;
+    char* target = result.Allocate(static_cast<uint32_t>(bytes.size()));
+    std::memcpy(target, bytes.data(), bytes.size());
+    target[bytes.size()] = '\0';
+    return result;
+}
+
+}  // namespace
+
+void HtmlCtrl::UseBackend(const char* backend)
+{
+    g_backend = backend;
+}
+
+HtmlCtrl::HtmlCtrl(wxWindow* parent, long id)
+    : wxWindow(parent, static_cast<wxWindowID>(id), wxDefaultPosition, wxDefaultSize, 0)
+{
+    if (!wxWebView::IsBackendAvailable(g_backend)) {
+        if (!g_missingEngineShown) {
+            g_missingEngineShown = true;
+            wxMessageBox(wxString(MyString("%s", KYL_GET_TRANSLATION(
+                             "Le moteur web n'est pas correctement installe sur votre ordinateur !"))),
+                         wxMessageBoxCaptionStr, wxOK | wxCENTRE);
+        }
+        return;
+    }
+    m_pageFile = MyFileSystemAccess::GetTemporaryFileName("html");
+    m_hasPageFile = true;
+    m_webView = wxWebView::New(this, wxID_ANY, wxWebViewDefaultURLStr, wxDefaultPosition,
+                               wxDefaultSize, g_backend, 0);
+    if (m_webView == nullptr)
+        return;
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(m_webView, 1, wxEXPAND);
+    SetSizer(sizer);
+    // The web view's first, blank page is the control's own load too.
+    m_ownNavigations.push_back(wxWebViewDefaultURLStr);
+    m_webView->Bind(wxEVT_WEBVIEW_NAVIGATING, &HtmlCtrl::OnOpenURI, this);
+    m_webView->Bind(wxEVT_WEBVIEW_LOADED, &HtmlCtrl::OnDOMLoaded, this);
+    m_webView->Bind(wxEVT_WEBVIEW_NEWWINDOW, &HtmlCtrl::OnCreateBrowser, this);
+    m_webView->Bind(wxEVT_WEBVIEW_TITLE_CHANGED, &HtmlCtrl::OnTitleChanged, this);
+    WaitWhileBusy();
+    LoadPage("<p></p>");
+}
+
+HtmlCtrl::~HtmlCtrl()
+{
+    if (m_webView != nullptr) {
+        m_webView->Unbind(wxEVT_WEBVIEW_NAVIGATING, &HtmlCtrl::OnOpenURI, this);
+        m_webView->Unbind(wxEVT_WEBVIEW_LOADED, &HtmlCtrl::OnDOMLoaded, this);
+        m_webView->Unbind(wxEVT_WEBVIEW_NEWWINDOW, &HtmlCtrl::OnCreateBrowser, this);
+        m_webView->Unbind(wxEVT_WEBVIEW_TITLE_CHANGED, &HtmlCtrl::OnTitleChanged, this);
+    }
+    if (m_hasPageFile) {
+        try {
+            MyFileSystemAccess::SuppressFile(m_pageFile);
+        } catch (const MyException&) {
+            // Already gone, or the folder went first: the process's cleanup takes the rest.
+        }
+    }
+}
+
+void HtmlCtrl::LoadPage(const MyString& html)
+{
+    if (m_webView == nullptr)
+        return;
+    MyFileSystemAccess::SaveFile(Buffer(html), m_pageFile);
+    const wxString path(MyFileSystemAccess::GetFullName(m_pageFile));
+    const wxString url = wxFileSystem::FileNameToURL(wxFileName(path));
+    m_ownNavigations.push_back(url);
+    m_webView->LoadURL(url);
+}
+
+void HtmlCtrl::LoadUrl(const MyString& url)
+{
+    if (m_webView == nullptr)
+        return;
+    m_ownNavigations.push_back(wxString(url));
+    m_webView->LoadURL(wxString(url));
+}
+
+void HtmlCtrl::WaitWhileBusy()
+{
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(BusyWaitMilliseconds());
+    while (m_webView->IsBusy() && std::chrono::steady_clock::now() < deadline) {
+        wxTheApp->Yield(true);
+        wxMilliSleep(1);
+    }
+}
+
+void HtmlCtrl::ExecuteJavaScript(const MyString& script, bool wait)
+{
+    if (m_webView == nullptr)
+        return;
+    if (wait)
+        WaitWhileBusy();
+    // The toolkit logs a failed script as a warning, which the GUI log would show.
+    wxLogNull quiet;
+    m_webView->RunScript(wxString(script));
+}
+
+bool HtmlCtrl::TryExecuteJavaScriptWithResult(const MyString& expression, bool wait,
+                                              const MyString& statements, MyString& result)
+{
+    if (m_webView == nullptr)
+        return false;
+    if (wait)
+        WaitWhileBusy();
+    const MyString script(
+        "var web_view_javascript_returned_element = "
+        "document.getElementById('webViewJSReturnEltId');if "
+        "(!web_view_javascript_returned_element){web_view_javascript_returned_element = "
+        "document.createElement(\"input\");web_view_javascript_returned_element.setAttribute(\"id\", "
+        "\"webViewJSReturnEltId\");web_view_javascript_returned_element.setAttribute(\"type\", "
+        "\"hidden\");document.body.appendChild(web_view_javascript_returned_element);}%sweb_view_"
+        "javascript_returned_element.value = %s;",
+        statements.GetCString(), expression.GetCString());
+    wxString output;
+    bool ok = false;
+    {
+        wxLogNull quiet;
+        ok = m_webView->RunScript(wxString(script), &output);
+    }
+    if (!ok)
+        return false;
+    result = FromPageText(output);
+    return true;
+}
+
+MyString HtmlCtrl::ExecuteJavaScriptWithResult(const MyString& expression, bool wait,
+                                               MyString statements)
+{
+    MyString result;
+    TryExecuteJavaScriptWithResult(expression, wait, statements, result);
+    return result;
+}
+
+void HtmlCtrl::SaveToFile()
+{
+    if (m_webView == nullptr)
+        return;
+    wxFileDialog dialog(this, "Veuillez choisir le fichier :", wxEmptyString, wxEmptyString,
+                        "*.html", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    const wxString source = m_webView->GetPageSource();
+    MyFileSystemAccess::SaveFile(Buffer(MyString(source)),
+                                 MyFileSystemAccess::GetFileName(MyString(dialog.GetPath())));
+}
+
+void HtmlCtrl::Print()
+{
+    if (m_webView != nullptr)
+        m_webView->Print();
+}
+
+void HtmlCtrl::NotifyDomLoaded(const Callback<bool>& callback)
+{
+    m_loadedCallback = callback;
+}
+
+void HtmlCtrl::NotifyTitleChange(const Callback<MyString>& callback)
+{
+    m_titleCallback = callback;
+}
+
+wxString HtmlCtrl::RedirectImage(const wxString& url)
+{
+    return url;
+}
+
+bool HtmlCtrl::BlockNavigation(const wxString&)
+{
+    return false;
+}
+
+bool HtmlCtrl::BlockCreateBrowser(const wxString&)
+{
+    return false;
+}
+
+void HtmlCtrl::OnOpenURI(wxWebViewEvent& event)
+{
+    const auto own = std::find(m_ownNavigations.begin(), m_ownNavigations.end(), event.GetURL());
+    if (own != m_ownNavigations.end()) {
+        m_ownNavigations.erase(m_ownNavigations.begin(), own + 1);
+        return;
+    }
+    if (BlockNavigation(event.GetURL()))
+        event.Veto();
+}
+
+void HtmlCtrl::OnDOMLoaded(wxWebViewEvent&)
+{
+    m_loadedCallback(true);
+}
+
+void HtmlCtrl::OnCreateBrowser(wxWebViewEvent& event)
+{
+    if (BlockCreateBrowser(event.GetURL()))
+        event.Veto();
+}
+
+void HtmlCtrl::OnTitleChanged(wxWebViewEvent& event)
+{
+    CallAfter(&HtmlCtrl::OnTitleChangedInternal, FromPageText(event.GetString()));
+}
+
+void HtmlCtrl::OnTitleChangedInternal(const MyString& title)
+{
+    m_titleCallback(title);
+}
