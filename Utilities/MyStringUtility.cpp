@@ -84,3 +84,12 @@ MyArray<MyString> MyStringUtility::Tokenize(const MyString& text, char separator
         restLength -= pieceLength + 1;
     }
 }
+
+MyString MyStringUtility::FromBytes(std::string_view bytes)
+{
+    MyString text;
+    char* characters = text.Allocate(static_cast<uint32_t>(bytes.size()));
+    std::memcpy(characters, bytes.data(), bytes.size());
+    characters[bytes.size()] = '\0';
+    return text;
+}

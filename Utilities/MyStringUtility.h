@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 #include "Utilities/MyArray.h"
 #include "Utilities/MyString.h"
 
@@ -17,6 +19,9 @@ public:
     // Empty pieces are kept: "a,,b" gives three pieces, the empty text one empty piece, a text
     // without the separator itself. A zero separator never occurs (the text ends before it).
     static MyArray<MyString> Tokenize(const MyString& text, char separator);
+
+    // A text holding exactly `bytes`, which must hold no zero byte.
+    static MyString FromBytes(std::string_view bytes);
 
 private:
     // 65,536 bytes, one per code point of the Basic Multilingual Plane: the code-page-437 byte

@@ -18,6 +18,7 @@
 #include "Utilities/Buffer.h"
 #include "Utilities/CodePage.h"
 #include "Utilities/ConfigurationManager.h"
+#include "Utilities/MyStringUtility.h"
 #include "Utilities/Translation.h"
 
 namespace {
@@ -49,11 +50,7 @@ MyString FromPageText(const wxString& text)
         else
             bytes += "&#" + std::to_string(static_cast<uint32_t>(code)) + ";";
     }
-    MyString result;
-    char* target = result.Allocate(static_cast<uint32_t>(bytes.size()));
-    std::memcpy(target, bytes.data(), bytes.size());
-    target[bytes.size()] = '\0';
-    return result;
+    return MyStringUtility::FromBytes(bytes);
 }
 
 }  // namespace
@@ -88,6 +85,8 @@ HtmlCtrl::HtmlCtrl(wxWindow* parent, long id)
     m_ownNavigations.push_back(wxWebViewDefaultURLStr);
     m_webView->Bind(wxEVT_WEBVIEW_NAVIGATING, &HtmlCtrl::OnOpenURI, this);
     m_webView->Bind(wxEVT_WEBVIEW_LOADED, &HtmlCtrl::OnDOMLoaded, this);
+    m_webView->Bind(wxEVT_WEBVIEW_NAVIGATED, &HtmlCtrl::OnNavigated, this);
+    m_webView->Bind(wxEVT_WEBVIEW_ERROR, &HtmlCtrl::OnLoadError, this);
     m_webView->Bind(wxEVT_WEBVIEW_NEWWINDOW, &HtmlCtrl::OnCreateBrowser, this);
     m_webView->Bind(wxEVT_WEBVIEW_TITLE_CHANGED, &HtmlCtrl::OnTitleChanged, this);
     WaitWhileBusy();
@@ -99,6 +98,8 @@ HtmlCtrl::~HtmlCtrl()
     if (m_webView != nullptr) {
         m_webView->Unbind(wxEVT_WEBVIEW_NAVIGATING, &HtmlCtrl::OnOpenURI, this);
         m_webView->Unbind(wxEVT_WEBVIEW_LOADED, &HtmlCtrl::OnDOMLoaded, this);
+        m_webView->Unbind(wxEVT_WEBVIEW_NAVIGATED, &HtmlCtrl::OnNavigated, this);
+        m_webView->Unbind(wxEVT_WEBVIEW_ERROR, &HtmlCtrl::OnLoadError, this);
         m_webView->Unbind(wxEVT_WEBVIEW_NEWWINDOW, &HtmlCtrl::OnCreateBrowser, this);
         m_webView->Unbind(wxEVT_WEBVIEW_TITLE_CHANGED, &HtmlCtrl::OnTitleChanged, this);
     }
@@ -119,6 +120,8 @@ void HtmlCtrl::LoadPage(const MyString& html)
     const wxString path(MyFileSystemAccess::GetFullName(m_pageFile));
     const wxString url = wxFileSystem::FileNameToURL(wxFileName(path));
     m_ownNavigations.push_back(url);
+    m_loading = true;
+    m_awaitedUrl = url;
     m_webView->LoadURL(url);
 }
 
@@ -127,6 +130,8 @@ void HtmlCtrl::LoadUrl(const MyString& url)
     if (m_webView == nullptr)
         return;
     m_ownNavigations.push_back(wxString(url));
+    m_loading = true;
+    m_awaitedUrl = wxString(url);
     m_webView->LoadURL(wxString(url));
 }
 
@@ -134,7 +139,7 @@ void HtmlCtrl::WaitWhileBusy()
 {
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(BusyWaitMilliseconds());
-    while (m_webView->IsBusy() && std::chrono::steady_clock::now() < deadline) {
+    while (m_loading && std::chrono::steady_clock::now() < deadline) {
         wxTheApp->Yield(true);
         wxMilliSleep(1);
     }
@@ -242,8 +247,28 @@ void HtmlCtrl::OnOpenURI(wxWebViewEvent& event)
         event.Veto();
 }
 
-void HtmlCtrl::OnDOMLoaded(wxWebViewEvent&)
+void HtmlCtrl::OnNavigated(wxWebViewEvent&)
 {
+    m_loading = true;
+}
+
+void HtmlCtrl::EndLoad(const wxString& url)
+{
+    // The end of a load that a later own load replaced is not the end of the awaited one.
+    if (!m_awaitedUrl.empty() && url != m_awaitedUrl)
+        return;
+    m_awaitedUrl.clear();
+    m_loading = false;
+}
+
+void HtmlCtrl::OnLoadError(wxWebViewEvent& event)
+{
+    EndLoad(event.GetURL());
+}
+
+void HtmlCtrl::OnDOMLoaded(wxWebViewEvent& event)
+{
+    EndLoad(event.GetURL());
     m_loadedCallback(true);
 }
 

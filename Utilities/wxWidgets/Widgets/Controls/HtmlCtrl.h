@@ -90,6 +90,9 @@ protected:
 private:
     void OnOpenURI(wxWebViewEvent& event);
     void OnDOMLoaded(wxWebViewEvent& event);
+    void OnNavigated(wxWebViewEvent& event);
+    void OnLoadError(wxWebViewEvent& event);
+    void EndLoad(const wxString& url);
     void OnCreateBrowser(wxWebViewEvent& event);
     void OnTitleChanged(wxWebViewEvent& event);
     void OnTitleChangedInternal(const MyString& title);
@@ -103,4 +106,8 @@ private:
     // The URLs of the loads this control started whose navigation has not been seen yet:
     // loads asked in a row are each passed without the hook (WebKit reports them later).
     std::deque<wxString> m_ownNavigations;
+    // A main-frame load runs (from its start or commit to its end). The toolkit's IsBusy stays
+    // set after the navigations of inner frames, which WebKit never reports as finished.
+    bool m_loading = false;
+    wxString m_awaitedUrl;  // the URL of the last own load until it ends
 };

@@ -34,13 +34,17 @@ public:
     std::vector<std::string> order;  // "event:" and "callback:" lines of the titles
     std::string blockPrefix = "about:";
 
-    // Loads `html` and waits for its load report.
+    // Loads `html` and waits until it is the page (every page has the same file).
     bool Show(const MyString& html)
     {
         const int before = loads;
-        LoadPage(html);
-        return guitest::WaitUntil([&] { return loads > before; });
+        const std::string marker = "shown-" + std::to_string(++shown);
+        LoadPage(MyString("%s<span id='%s'></span>", html.GetCString(), marker.c_str()));
+        return guitest::WaitUntil([&] {
+            return loads > before && Eval(("!!document.getElementById('" + marker + "')").c_str()) == "true";
+        });
     }
+    int shown = 0;
     std::string Eval(const char* expression)
     {
         return ExecuteJavaScriptWithResult(expression, true).GetCString();
