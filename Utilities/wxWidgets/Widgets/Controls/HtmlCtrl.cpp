@@ -42,6 +42,8 @@ int32_t BusyWaitMilliseconds()
 MyString FromPageText(const wxString& text)
 {
     std::string bytes;
+    if (CodePage::FromWxString(text, bytes))
+        return MyStringUtility::FromBytes(bytes);
     for (wxUniChar c : text) {
         unsigned char byte = 0;
         const char32_t code = c.GetValue();
@@ -201,7 +203,7 @@ void HtmlCtrl::SaveToFile()
     if (dialog.ShowModal() != wxID_OK)
         return;
     const wxString source = m_webView->GetPageSource();
-    MyFileSystemAccess::SaveFile(Buffer(MyString(source)),
+    MyFileSystemAccess::SaveFile(Buffer(FromPageText(source)),
                                  MyFileSystemAccess::GetFileName(MyString(dialog.GetPath())));
 }
 

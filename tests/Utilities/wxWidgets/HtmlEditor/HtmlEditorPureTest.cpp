@@ -2,9 +2,14 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <wx/frame.h>
+#include <wx/msgdlg.h>
+#include <wx/testing.h>
+#include <wx/webview.h>
 
 #include "Utilities/wxWidgets/HtmlEditor/HtmlEditor.h"
 #include "Utilities/wxWidgets/HtmlEditor/HtmlEditorStyles.h"
+#include "tests/Utilities/FilesTestSupport.h"
 
 namespace {
 
@@ -111,6 +116,21 @@ TEST(HtmlEditorConvert, StandAloneDocuments)
     EXPECT_EQ(escaped.find("</STYLE>"), std::string::npos);
     EXPECT_NE(escaped.find("<\\/STYLE><script>"), std::string::npos);
     EXPECT_NE(escaped.find("width: 210mm;"), std::string::npos);
+}
+
+TEST(HtmlEditorWithoutEngine, GivesBackTheGivenContent)
+{
+    ScratchEnvironment env;
+    HtmlCtrl::UseBackend("no-such-engine");
+    wxFrame frame(nullptr, wxID_ANY, "none");
+    HtmlEditor* editor = nullptr;
+    wxTEST_DIALOG(editor = HtmlEditor::GetFullFieldEditor(&frame, 0, "<p>as given</p>", true,
+                                                          HtmlEditorStyles::DefaultStyle),
+                  wxExpectModal<wxMessageDialog>(wxID_OK));
+    HtmlCtrl::UseBackend(wxWebViewBackendWebKit);
+    EXPECT_FALSE(editor->IsEngineAvailable());
+    EXPECT_EQ(S(editor->GetHtmlContent()), "<p>as given</p>");
+    EXPECT_EQ(S(editor->GetRawContent()), "");
 }
 
 }  // namespace

@@ -1,3 +1,6 @@
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -236,6 +239,36 @@ TEST_F(HtmlViewTest, WithoutBackButtonTheHistoryIsKeptButUnreachable)
     for (const char* page : {"1", "2", "3"})
         dialog.SetPage(page);
     EXPECT_EQ(dialog.GetHistory().GetSize(), 3u);
+}
+
+class CancelFileDialog : public wxExpectModalBase<wxFileDialog> {
+protected:
+    int OnInvoked(wxFileDialog*) const override { return wxID_CANCEL; }
+};
+
+TEST_F(HtmlViewTest, SaveToFileWritesThePageSource)
+{
+    // A UTF-8 page: what Windows-1252 lacks is written as a reference, not dropped.
+    ASSERT_TRUE(s_view->Show("<meta charset='utf-8'><p id='saved'>saved \xC3\xA9 \xE2\x98\x90</p>"));
+    const std::string path = s_env->Work() + "/page.html";
+    wxTEST_DIALOG(s_view->SaveToFile(), wxExpectModal<wxFileDialog>(wxString(path)));
+    std::ifstream file(path);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("<p id='saved'>saved \xE9 &#9744;</p>"), std::string::npos) << text;
+    // Cancelled: nothing written.
+    std::filesystem::remove(path);
+    wxTEST_DIALOG(s_view->SaveToFile(), CancelFileDialog());
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST_F(HtmlViewTest, TheDestructorSurvivesAPageFileAlreadyGone)
+{
+    auto* view = new RecordingView(s_frame);
+    ASSERT_TRUE(guitest::WaitUntil([view] { return view->loads > 0; }));
+    const wxString url = view->Eval("window.location.href");
+    ASSERT_TRUE(url.StartsWith("file://"));
+    std::filesystem::remove(std::string(url.Mid(7).utf8_str()));
+    EXPECT_NO_THROW(delete view);
 }
 
 class MissingEngineTest : public testing::Test {
