@@ -1,0 +1,145 @@
+#include "Utilities/Platform/Scanner.h"
+
+#include <sane/sane.h>
+
+namespace Platform {
+
+namespace {
+
+// Closes the device and ends a scan in progress when the scope ends.
+class OpenDevice {
+public:
+    explicit OpenDevice(const std::string& name) {
+        if (sane_open(name.c_str(), &m_handle) != SANE_STATUS_GOOD)
+            m_handle = nullptr;
+    }
+    ~OpenDevice() {
+        if (m_handle != nullptr) {
+            sane_cancel(m_handle);
+            sane_close(m_handle);
+        }
+    }
+    OpenDevice(const OpenDevice&) = delete;
+    OpenDevice& operator=(const OpenDevice&) = delete;
+    SANE_Handle Get() const { return m_handle; }
+
+private:
+    SANE_Handle m_handle = nullptr;
+};
+
+// One frame's bytes, read to its end.
+bool ReadFrame(SANE_Handle handle, std::vector<uint8_t>& bytes) {
+    SANE_Byte chunk[65536];
+    for (;;) {
+        SANE_Int length = 0;
+        const SANE_Status status = sane_read(handle, chunk, sizeof chunk, &length);
+        if (status == SANE_STATUS_EOF)
+            return true;
+        if (status != SANE_STATUS_GOOD)
+            return false;
+        bytes.insert(bytes.end(), chunk, chunk + length);
+    }
+}
+
+// The 8-bit sample at `index` of a line of `depth`-bit samples (1-bit lineart: 1 is black).
+uint8_t Sample(const uint8_t* line, int index, int depth) {
+    switch (depth) {
+    case 1:
+        return (line[index / 8] >> (7 - index % 8)) & 1 ? 0 : 255;
+    case 16: {
+        // Host byte order; the high byte is kept.
+        const uint16_t value = reinterpret_cast<const uint16_t*>(line)[index];
+        return static_cast<uint8_t>(value >> 8);
+    }
+    default:
+        return line[index];
+    }
+}
+
+}  // namespace
+
+ScannerSession::ScannerSession() {
+    SANE_Int version = 0;
+    m_ok = sane_init(&version, nullptr) == SANE_STATUS_GOOD;
+}
+
+ScannerSession::~ScannerSession() {
+    if (m_ok)
+        sane_exit();
+}
+
+std::vector<ScannerSession::Device_t> ScannerSession::Devices() {
+    std::vector<Device_t> devices;
+    const SANE_Device** list = nullptr;
+    if (!m_ok || sane_get_devices(&list, SANE_FALSE) != SANE_STATUS_GOOD || list == nullptr)
+        return devices;
+    for (; *list != nullptr; ++list) {
+        const SANE_Device& device = **list;
+        devices.push_back({device.name, std::string(device.vendor) + " " + device.model + " (" + device.name + ")"});
+    }
+    return devices;
+}
+
+bool ScannerSession::Scan(const std::string& name, Image_t& image) {
+    if (!m_ok)
+        return false;
+    OpenDevice device(name);
+    if (device.Get() == nullptr || sane_start(device.Get()) != SANE_STATUS_GOOD)
+        return false;
+    // One frame for grey or RGB scanners, three (one per colour) for three-pass ones.
+    std::vector<uint8_t> planes[3];
+    SANE_Parameters parameters{};
+    bool colour = false;
+    for (int frame = 0; frame < 3; ++frame) {
+        if (frame > 0 && sane_start(device.Get()) != SANE_STATUS_GOOD)
+            return false;
+        if (sane_get_parameters(device.Get(), &parameters) != SANE_STATUS_GOOD || parameters.bytes_per_line <= 0 ||
+            parameters.pixels_per_line <= 0)
+            return false;
+        int plane = 0;
+        switch (parameters.format) {
+        case SANE_FRAME_GRAY: plane = 0; break;
+        case SANE_FRAME_RGB: plane = 0; colour = true; break;
+        case SANE_FRAME_RED: plane = 0; colour = true; break;
+        case SANE_FRAME_GREEN: plane = 1; colour = true; break;
+        case SANE_FRAME_BLUE: plane = 2; colour = true; break;
+        default: return false;
+        }
+        if (!ReadFrame(device.Get(), planes[plane]))
+            return false;
+        if (parameters.last_frame)
+            break;
+    }
+    const int bytesPerLine = parameters.bytes_per_line;
+    const int width = parameters.pixels_per_line;
+    const int height = static_cast<int>(planes[0].size() / static_cast<size_t>(bytesPerLine));
+    if (height <= 0)
+        return false;
+    const bool interleaved = parameters.format == SANE_FRAME_RGB;
+    if (colour && !interleaved)
+        for (const std::vector<uint8_t>& plane : planes)
+            if (plane.size() < static_cast<size_t>(bytesPerLine) * height)
+                return false;
+    image.width = width;
+    image.height = height;
+    image.colour = colour;
+    image.samples.assign(static_cast<size_t>(width) * height * (colour ? 3 : 1), 0);
+    uint8_t* out = image.samples.data();
+    for (int y = 0; y < height; ++y) {
+        const size_t offset = static_cast<size_t>(y) * bytesPerLine;
+        for (int x = 0; x < width; ++x) {
+            if (!colour) {
+                *out++ = Sample(planes[0].data() + offset, x, parameters.depth);
+            } else if (interleaved) {
+                for (int c = 0; c < 3; ++c)
+                    *out++ = Sample(planes[0].data() + offset, x * 3 + c, parameters.depth);
+            } else {
+                for (int c = 0; c < 3; ++c)
+                    *out++ = Sample(planes[c].data() + offset, x, parameters.depth);
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace Platform
