@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <dlfcn.h>
 #include <filesystem>
 #include <functional>
 #include <regex>
@@ -107,6 +108,10 @@ protected:
         static testsupport::TemporaryFolder folder;
         saneFolder = folder.Path();
         ::setenv("SANE_CONFIG_DIR", saneFolder.c_str(), 1);
+        // SANE unloads its backend at every exit, which leaves what the backend keeps without
+        // a library name on the leak report; held loaded, the suppression of the backend's
+        // own allocations applies.
+        ::dlopen("/usr/lib/x86_64-linux-gnu/sane/libsane-test.so.1", RTLD_NOW | RTLD_NODELETE);
     }
 
     DocumentScannerTest() {
