@@ -57,7 +57,8 @@ struct tm LocalNow()
     return local;
 }
 
-// Opens `path` for appending; the file is private to the user whatever mode it had.
+// Opens `path` for appending; a regular file is private to the user whatever mode it had (a
+// device such as /dev/null keeps its mode: it is not ours to restrict).
 FILE* OpenForAppending(const MyString& path)
 {
     const int fd = open(Platform::ToSystemPath(path).c_str(),
@@ -65,7 +66,7 @@ FILE* OpenForAppending(const MyString& path)
     if (fd < 0)
         return nullptr;
     struct stat info;
-    if (fstat(fd, &info) == 0 && (info.st_mode & 077) != 0)
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 077) != 0)
         fchmod(fd, info.st_mode & 0700);
     FILE* stream = fdopen(fd, "a");
     if (stream == nullptr)

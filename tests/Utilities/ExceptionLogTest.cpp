@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "FilesTestSupport.h"
 #include "Utilities/ConfigurationManager.h"
 
@@ -185,6 +187,23 @@ TEST_F(ExceptionLogTest, LogFileIsPrivate)
     chmod((data + "/exceptions.log").c_str(), 0644);
     MyException::Initialise();
     EXPECT_EQ(FileMode(data + "/exceptions.log"), 0600u);
+}
+
+TEST_F(ExceptionLogTest, ADeviceAsLogKeepsItsMode)
+{
+    // A helper may be told to log to /dev/null; restricting it would deny it to every other
+    // user of the machine.
+    struct stat before;
+    ASSERT_EQ(stat("/dev/null", &before), 0);
+    Configure("LogLevel=DEFAULT:ERROR\n");
+    MyException::Initialise();
+    MyException::ReconfigureLogFile("/dev/null", 10);
+    MyException::Log("Sync", 10, "gone");
+    struct stat after;
+    ASSERT_EQ(stat("/dev/null", &after), 0);
+    if ((after.st_mode & 07777) != (before.st_mode & 07777))
+        chmod("/dev/null", before.st_mode & 07777);
+    EXPECT_EQ(after.st_mode & 07777, before.st_mode & 07777);
 }
 
 TEST_F(ExceptionLogTest, WorkerThreadsWriteOnlyOnceTheGuiThreadBuiltTheLog)
