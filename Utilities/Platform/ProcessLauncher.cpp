@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -205,11 +206,20 @@ int RunProcess(const std::vector<std::string>& argv, std::string* output,
     if (output == nullptr) {
         if (!whileWaiting)
             return WaitBlocking(pid);
+        // The child's end wakes the wait at once when the kernel gives a descriptor for it.
+        const int ended = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
         int result = -1;
         while (!TryWait(pid, result)) {
             whileWaiting();
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (ended >= 0) {
+                struct pollfd watch = {ended, POLLIN, 0};
+                ::poll(&watch, 1, 20);
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
         }
+        if (ended >= 0)
+            ::close(ended);
         return result;
     }
 
