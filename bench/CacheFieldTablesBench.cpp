@@ -68,9 +68,8 @@ void Populate(const char* table, const std::string& columns, const std::string& 
                             std::to_string(kRows) + ") INSERT INTO " + table + " (" + columns +
                             ", DbSyncID, DbSyncLocallyDeleted, DbSyncFKBackupVersion, DbSyncFKClientUniqueId, "
                             "DbSyncFKClientEntryId) SELECT " + values + ", -1, 0, 1, 2, i FROM n";
-    // The phonetic keys' triggers fire one another on every write of a row (each AFTER UPDATE
-    // trigger runs on the others' updates), over a thousand key computations per row: they
-    // are set aside while the table is filled, the keys written directly.
+    // The phonetic keys' triggers are set aside while the table is filled and the keys written
+    // directly, so that filling does not depend on the form of the triggers a cache has.
     const MyArray<MyArray<DataBase::result_t>> triggers = database.Execute(
         MyString("SELECT name, sql FROM sqlite_master WHERE type = 'trigger' AND tbl_name = '%s'", table));
     database.BeginTransaction();

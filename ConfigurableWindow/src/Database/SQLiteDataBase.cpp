@@ -192,8 +192,20 @@ SQLiteDataBase::SQLiteDataBase(const MyString& name, const GenerationInfo& gener
     const MyFileSystemAccess::FileName_t file = MyFileSystemAccess::GetFileName(path);
     if (!MyFileSystemAccess::FileExists(file)) {
         CreateDatabaseFile(generationInfo);
+        OpenDatabase(file, attachingInfo);
+        return;
     }
     OpenDatabase(file, attachingInfo);
+    if (attached) {
+        return;
+    }
+    try {
+        CheckAndCompleteSchema(generationInfo);
+    } catch (...) {
+        // No destructor runs for a constructor that throws.
+        CloseConnection();
+        throw;
+    }
 }
 
 SQLiteDataBase::SQLiteDataBase(MyFileSystemAccess::FileName_t file)
@@ -228,6 +240,9 @@ void SQLiteDataBase::CreateDatabaseFile(const GenerationInfo& generationInfo)
         const MyArray<MyString> script = generationInfo.GetData();
         for (uint32_t i = 0; i < script.GetSize(); ++i) {
             InternalExecute(script.GetElement(i));
+        }
+        for (const MyString& addition : ReadSchemaState(generationInfo, script).pendingAdditions) {
+            InternalExecute(addition);
         }
         CommitTransaction();
     } catch (...) {

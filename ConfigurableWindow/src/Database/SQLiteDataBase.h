@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include <wx/datetime.h>
 
@@ -41,10 +42,27 @@ struct sqlite3_value;
 // conversion functions change an encoding.
 class SQLiteDataBase : public DataBase {
 public:
-    // The schema of a database: the statements that create it, in order.
+    // The schema of a database: the statements that create it, in order, and what is added to
+    // them for speed.
     class GenerationInfo {
     public:
+        // A trigger or an index that makes the schema faster and changes no stored value.
+        struct Addition_t {
+            // "trigger" or "index", as sqlite_master names the kind.
+            MyString type;
+            MyString name;
+            // The table it belongs to; while a database lacks that table, it is left out.
+            MyString table;
+            // Its CREATE statement.
+            MyString statement;
+        };
+
         virtual MyArray<MyString> GetData() const = 0;
+        // Applied after GetData's statements to a new database, and to an existing one each
+        // time it is opened (nothing runs when it already has them): a trigger takes the place
+        // of the trigger of the same name while that one is missing or still has the text
+        // GetData gives it; an index is created when missing. None by default.
+        virtual std::vector<Addition_t> GetAdditions() const { return {}; }
         virtual ~GenerationInfo() = default;
     };
 
@@ -156,11 +174,14 @@ public:
 
     // The registered database of `name` (file "<name>.db3" in the folder of the setting
     // "Data_Dir", section "General"), opened and registered on the first call. A missing file
-    // is created from `generationInfo`: all its statements run in one transaction, and only a
-    // complete database ever appears under the file's name. Later calls return the same
-    // object whatever they pass. Names are compared exactly (case counts). Raises
-    // DataBase::InternalError when the file cannot be opened or a creation statement fails;
-    // nothing is registered then.
+    // is created from `generationInfo`: all its statements and then its additions run in one
+    // transaction, and only a complete database ever appears under the file's name. An
+    // existing file gets the additions it lacks, in one transaction; when that fails it is
+    // rolled back, the failure is logged, the database is opened as it was and the next
+    // opening tries again. Later calls return the same object whatever they pass. Names are
+    // compared exactly (case counts). Raises DataBase::InternalError when the file cannot be
+    // opened, when an existing file holds none of the schema's tables (an empty or foreign
+    // file, left as it is) or when a creation statement fails; nothing is registered then.
     static SQLiteDataBase& GetInstance(const MyString& name, const GenerationInfo& generationInfo,
                                        const AttachingInfo& attachingInfo);
     // The same for a database that must exist: a missing file raises DataBase::DoesNotExist
@@ -262,6 +283,19 @@ private:
 
     // Builds the file at `path` from the schema; on failure leaves no file there.
     void CreateDatabaseFile(const GenerationInfo& generationInfo);
+    // What one read of sqlite_master says about the open database and `generationInfo`, whose
+    // GetData gave `statements`: whether it holds one of the schema's tables at least (always
+    // true for a schema without tables), and the statements that bring the additions it lacks
+    // onto it.
+    struct SchemaState {
+        bool holdsSchema = true;
+        std::vector<MyString> pendingAdditions;
+    };
+    SchemaState ReadSchemaState(const GenerationInfo& generationInfo, const MyArray<MyString>& statements);
+    // For an existing file opened with a schema: refuses a file holding none of its tables
+    // (DataBase::InternalError naming the file), then brings the additions on in one
+    // transaction, rolled back on failure, which is logged and otherwise ignored.
+    void CheckAndCompleteSchema(const GenerationInfo& generationInfo);
     void OpenDatabase(MyFileSystemAccess::FileName_t file, const AttachingInfo& attachingInfo);
     // Opens `fileName` (program text) into `connection` with the busy timeout and the SQL
     // functions every connection carries.

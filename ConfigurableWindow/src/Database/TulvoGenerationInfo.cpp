@@ -18,6 +18,16 @@ MyArray<MyString> TulvoGenerationInfo::GetData() const
     return statements;
 }
 
+std::vector<SQLiteDataBase::GenerationInfo::Addition_t> TulvoGenerationInfo::GetAdditions() const
+{
+    std::vector<Addition_t> additions;
+    for (const TulvoSchemaAddition* addition = TulvoSchemaAdditions; addition->type != nullptr; ++addition) {
+        additions.push_back(Addition_t{MyString("%s", addition->type), MyString("%s", addition->name),
+                                       MyString("%s", addition->table), MyString("%s", addition->statement)});
+    }
+    return additions;
+}
+
 TulvoGenerationInfo& TulvoGenerationInfo::GetGenerationinfo()
 {
     return MyStaticInitialisator::GetContainer<TulvoGenerationInfo>(

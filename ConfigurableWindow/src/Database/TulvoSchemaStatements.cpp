@@ -487,3 +487,141 @@ const char* const TulvoSchemaStatements[] = {
         " PhoneticTextEntries_4_phonetics)",
     "",
 };
+
+// Texts of the schema's form: the update triggers keep the body and spacing of the ones they
+// replace and differ only in "AFTER UPDATE OF <their text column>".
+const TulvoSchemaAddition TulvoSchemaAdditions[] = {
+    {"index", "TulvoSyncInfo_SearchEntry_index", "TulvoSyncInfo",
+        "CREATE INDEX IF NOT EXISTS TulvoSyncInfo_SearchEntry_index ON TulvoSyncInfo"
+        " (BackupVersion, ClientUniqueId)"},
+    {"index", "ConfigurableWindowTableType_GetByTableId_index", "ConfigurableWindowTableType",
+        "CREATE INDEX IF NOT EXISTS ConfigurableWindowTableType_GetByTableId_index ON"
+        " ConfigurableWindowTableType (TableId, DbSyncLocallyDeleted, DbSyncFKBackupVersion,"
+        " DbSyncFKClientUniqueId, DbSyncFKClientEntryId)"},
+    {"index", "ConfigurableWindowTableTypeText_GetByTableId_index", "ConfigurableWindowTableTypeText",
+        "CREATE INDEX IF NOT EXISTS ConfigurableWindowTableTypeText_GetByTableId_index ON"
+        " ConfigurableWindowTableTypeText (TableId, SubTableId, DbSyncLocallyDeleted,"
+        " DbSyncFKBackupVersion, DbSyncFKClientUniqueId, DbSyncFKClientEntryId)"},
+    {"index", "ConfigurableWindowTableTypePhoneticText_GetByTableId_index", "ConfigurableWindowTableTypePhoneticText",
+        "CREATE INDEX IF NOT EXISTS ConfigurableWindowTableTypePhoneticText_GetByTableId_index"
+        " ON ConfigurableWindowTableTypePhoneticText (TableId, SubTableId,"
+        " DbSyncLocallyDeleted, DbSyncFKBackupVersion, DbSyncFKClientUniqueId,"
+        " DbSyncFKClientEntryId)"},
+    {"index", "ConfigurableWindowTableTypeTable_GetByTableId_index", "ConfigurableWindowTableTypeTable",
+        "CREATE INDEX IF NOT EXISTS ConfigurableWindowTableTypeTable_GetByTableId_index ON"
+        " ConfigurableWindowTableTypeTable (TableId, SubTableId, DbSyncLocallyDeleted,"
+        " DbSyncFKBackupVersion, DbSyncFKClientUniqueId, DbSyncFKClientEntryId)"},
+    {"index", "ConfigurableWindowTableTypeTableValue_GetByTableEntry_index", "ConfigurableWindowTableTypeTableValue",
+        "CREATE INDEX IF NOT EXISTS ConfigurableWindowTableTypeTableValue_GetByTableEntry_index"
+        " ON ConfigurableWindowTableTypeTableValue (TableId, SubTableId, SubTableIndex,"
+        " ValueId, DbSyncLocallyDeleted)"},
+    {"index", "ConfigurableWindowTableTypeTableValue_GetByName_index", "ConfigurableWindowTableTypeTableValue",
+        "CREATE INDEX IF NOT EXISTS ConfigurableWindowTableTypeTableValue_GetByName_index ON"
+        " ConfigurableWindowTableTypeTableValue (Name, DbSyncLocallyDeleted)"},
+    {"index", "ConfigurableWindowTableDataTableValue_GetByTableEntry_index", "ConfigurableWindowTableDataTableValue",
+        "CREATE INDEX IF NOT EXISTS ConfigurableWindowTableDataTableValue_GetByTableEntry_index"
+        " ON ConfigurableWindowTableDataTableValue (TableEntry_CEID, TableEntry_CID,"
+        " TableEntry_BV, ValueId, DbSyncLocallyDeleted)"},
+    {"index", "ConfigurableWindowTableTypeBuffer_GetByTableId_index", "ConfigurableWindowTableTypeBuffer",
+        "CREATE INDEX IF NOT EXISTS ConfigurableWindowTableTypeBuffer_GetByTableId_index ON"
+        " ConfigurableWindowTableTypeBuffer (TableId, SubTableId, DbSyncLocallyDeleted,"
+        " DbSyncFKBackupVersion, DbSyncFKClientUniqueId, DbSyncFKClientEntryId)"},
+    {"index", "ConfigurableWindowRelationType_GetByRelationId_index", "ConfigurableWindowRelationType",
+        "CREATE INDEX IF NOT EXISTS ConfigurableWindowRelationType_GetByRelationId_index ON"
+        " ConfigurableWindowRelationType (RelationId, DbSyncLocallyDeleted,"
+        " DbSyncFKBackupVersion, DbSyncFKClientUniqueId, DbSyncFKClientEntryId)"},
+    {"index", "ConfigurableWindowRelationType_GetByFromTable_index", "ConfigurableWindowRelationType",
+        "CREATE INDEX IF NOT EXISTS ConfigurableWindowRelationType_GetByFromTable_index ON"
+        " ConfigurableWindowRelationType (Table1Id, DbSyncLocallyDeleted)"},
+    {"index", "ConfigurableWindowRelationType_GetByToTable_index", "ConfigurableWindowRelationType",
+        "CREATE INDEX IF NOT EXISTS ConfigurableWindowRelationType_GetByToTable_index ON"
+        " ConfigurableWindowRelationType (Table2Id, DbSyncLocallyDeleted)"},
+    {"index", "ConfigurableWindowRelationType_GetByFromAndToTable_index", "ConfigurableWindowRelationType",
+        "CREATE INDEX IF NOT EXISTS ConfigurableWindowRelationType_GetByFromAndToTable_index ON"
+        " ConfigurableWindowRelationType (Table1Id, Table2Id, DbSyncLocallyDeleted)"},
+    {"index", "ConfigurableWindowTableContent_GetAll_index", "ConfigurableWindowTableContent",
+        "CREATE INDEX IF NOT EXISTS ConfigurableWindowTableContent_GetAll_index ON"
+        " ConfigurableWindowTableContent (TableId, SubTableId, SubTableIndex,"
+        " DbSyncLocallyDeleted, DisplayOrder)"},
+    {"trigger", "ConfigurableWindowTableDataPhoneticText_PhoneticTextEntries_0_phonetics_update_trigger", "ConfigurableWindowTableDataPhoneticText",
+        "CREATE TRIGGER"
+        " ConfigurableWindowTableDataPhoneticText_PhoneticTextEntries_0_phonetics_update_trigger"
+        " AFTER UPDATE OF PhoneticTextEntries_0 ON ConfigurableWindowTableDataPhoneticText FOR"
+        " EACH ROW BEGIN UPDATE ConfigurableWindowTableDataPhoneticText SET"
+        " PhoneticTextEntries_0_phonetics = DbSyncGetPhonetics(new.PhoneticTextEntries_0) "
+        " WHERE entry_id = new.entry_id ; END"},
+    {"trigger", "ConfigurableWindowTableDataPhoneticText_PhoneticTextEntries_1_phonetics_update_trigger", "ConfigurableWindowTableDataPhoneticText",
+        "CREATE TRIGGER"
+        " ConfigurableWindowTableDataPhoneticText_PhoneticTextEntries_1_phonetics_update_trigger"
+        " AFTER UPDATE OF PhoneticTextEntries_1 ON ConfigurableWindowTableDataPhoneticText FOR"
+        " EACH ROW BEGIN UPDATE ConfigurableWindowTableDataPhoneticText SET"
+        " PhoneticTextEntries_1_phonetics = DbSyncGetPhonetics(new.PhoneticTextEntries_1) "
+        " WHERE entry_id = new.entry_id ; END"},
+    {"trigger", "ConfigurableWindowTableDataPhoneticText_PhoneticTextEntries_2_phonetics_update_trigger", "ConfigurableWindowTableDataPhoneticText",
+        "CREATE TRIGGER"
+        " ConfigurableWindowTableDataPhoneticText_PhoneticTextEntries_2_phonetics_update_trigger"
+        " AFTER UPDATE OF PhoneticTextEntries_2 ON ConfigurableWindowTableDataPhoneticText FOR"
+        " EACH ROW BEGIN UPDATE ConfigurableWindowTableDataPhoneticText SET"
+        " PhoneticTextEntries_2_phonetics = DbSyncGetPhonetics(new.PhoneticTextEntries_2) "
+        " WHERE entry_id = new.entry_id ; END"},
+    {"trigger", "ConfigurableWindowTableDataPhoneticText_PhoneticTextEntries_3_phonetics_update_trigger", "ConfigurableWindowTableDataPhoneticText",
+        "CREATE TRIGGER"
+        " ConfigurableWindowTableDataPhoneticText_PhoneticTextEntries_3_phonetics_update_trigger"
+        " AFTER UPDATE OF PhoneticTextEntries_3 ON ConfigurableWindowTableDataPhoneticText FOR"
+        " EACH ROW BEGIN UPDATE ConfigurableWindowTableDataPhoneticText SET"
+        " PhoneticTextEntries_3_phonetics = DbSyncGetPhonetics(new.PhoneticTextEntries_3) "
+        " WHERE entry_id = new.entry_id ; END"},
+    {"trigger", "ConfigurableWindowTableDataPhoneticText_PhoneticTextEntries_4_phonetics_update_trigger", "ConfigurableWindowTableDataPhoneticText",
+        "CREATE TRIGGER"
+        " ConfigurableWindowTableDataPhoneticText_PhoneticTextEntries_4_phonetics_update_trigger"
+        " AFTER UPDATE OF PhoneticTextEntries_4 ON ConfigurableWindowTableDataPhoneticText FOR"
+        " EACH ROW BEGIN UPDATE ConfigurableWindowTableDataPhoneticText SET"
+        " PhoneticTextEntries_4_phonetics = DbSyncGetPhonetics(new.PhoneticTextEntries_4) "
+        " WHERE entry_id = new.entry_id ; END"},
+    {"index", "ConfigurableWindowRelationData_GetAllByTable1_index", "ConfigurableWindowRelationData",
+        "CREATE INDEX IF NOT EXISTS ConfigurableWindowRelationData_GetAllByTable1_index ON"
+        " ConfigurableWindowRelationData (Table1_CEID, Table1_CID, Table1_BV,"
+        " DbSyncLocallyDeleted, DbSyncFKBackupVersion, DbSyncFKClientUniqueId,"
+        " DbSyncFKClientEntryId)"},
+    {"index", "ConfigurableWindowRelationData_GetAllByTable2_index", "ConfigurableWindowRelationData",
+        "CREATE INDEX IF NOT EXISTS ConfigurableWindowRelationData_GetAllByTable2_index ON"
+        " ConfigurableWindowRelationData (Table2_CEID, Table2_CID, Table2_BV,"
+        " DbSyncLocallyDeleted, DbSyncFKBackupVersion, DbSyncFKClientUniqueId,"
+        " DbSyncFKClientEntryId)"},
+    {"index", "ConfigurableWindowWindowType_GetByWindowId_index", "ConfigurableWindowWindowType",
+        "CREATE INDEX IF NOT EXISTS ConfigurableWindowWindowType_GetByWindowId_index ON"
+        " ConfigurableWindowWindowType (WindowId, DbSyncLocallyDeleted, DisplayOrder,"
+        " DbSyncFKBackupVersion, DbSyncFKClientUniqueId, DbSyncFKClientEntryId)"},
+    {"index", "ConfigurableWindowWindowType_GetBySearchAndMainTableId_index", "ConfigurableWindowWindowType",
+        "CREATE INDEX IF NOT EXISTS"
+        " ConfigurableWindowWindowType_GetBySearchAndMainTableId_index ON"
+        " ConfigurableWindowWindowType (IsForSearch, MainTableId, DbSyncLocallyDeleted,"
+        " DisplayOrder)"},
+    {"index", "ConfigurableWindowWindowType_GetBySearch_index", "ConfigurableWindowWindowType",
+        "CREATE INDEX IF NOT EXISTS ConfigurableWindowWindowType_GetBySearch_index ON"
+        " ConfigurableWindowWindowType (IsForSearch, DbSyncLocallyDeleted, DisplayOrder)"},
+    {"index", "ConfigurableWindowWindowEntry_GetByWindowId_index", "ConfigurableWindowWindowEntry",
+        "CREATE INDEX IF NOT EXISTS ConfigurableWindowWindowEntry_GetByWindowId_index ON"
+        " ConfigurableWindowWindowEntry (WindowId, DbSyncLocallyDeleted)"},
+    {"index", "ConfigurableWindowGUISizer_GetByWindowAndParent_index", "ConfigurableWindowGUISizer",
+        "CREATE INDEX IF NOT EXISTS ConfigurableWindowGUISizer_GetByWindowAndParent_index ON"
+        " ConfigurableWindowGUISizer (WindowEntryID_CEID, WindowEntryID_CID, WindowEntryID_BV,"
+        " ParentGUISizerID_CEID, ParentGUISizerID_CID, ParentGUISizerID_BV,"
+        " DbSyncLocallyDeleted, DisplayOrder)"},
+    {"index", "ConfigurableWindowGUISpecialEntry_GetBySizer_index", "ConfigurableWindowGUISpecialEntry",
+        "CREATE INDEX IF NOT EXISTS ConfigurableWindowGUISpecialEntry_GetBySizer_index ON"
+        " ConfigurableWindowGUISpecialEntry (WindowEntryID_CEID, WindowEntryID_CID,"
+        " WindowEntryID_BV, ParentGUISizerID_CEID, ParentGUISizerID_CID, ParentGUISizerID_BV,"
+        " DbSyncLocallyDeleted, DisplayOrder)"},
+    {"index", "ConfigurableWindowGUIEntry_GetBySizer_index", "ConfigurableWindowGUIEntry",
+        "CREATE INDEX IF NOT EXISTS ConfigurableWindowGUIEntry_GetBySizer_index ON"
+        " ConfigurableWindowGUIEntry (WindowEntryID_CEID, WindowEntryID_CID, WindowEntryID_BV,"
+        " ParentGUISizerID_CEID, ParentGUISizerID_CID, ParentGUISizerID_BV,"
+        " DbSyncLocallyDeleted, DisplayOrder)"},
+    {"index", "ConfigurableWindowTableLinkEntry_GetBySizer_index", "ConfigurableWindowTableLinkEntry",
+        "CREATE INDEX IF NOT EXISTS ConfigurableWindowTableLinkEntry_GetBySizer_index ON"
+        " ConfigurableWindowTableLinkEntry (WindowEntryID_CEID, WindowEntryID_CID,"
+        " WindowEntryID_BV, ParentGUISizerID_CEID, ParentGUISizerID_CID, ParentGUISizerID_BV,"
+        " DbSyncLocallyDeleted, DisplayOrder)"},
+    {nullptr, nullptr, nullptr, nullptr},
+};

@@ -9,3 +9,25 @@
 // Plain C data, so that the build can write the packaged creation script from it without
 // the rest of the program.
 extern const char* const TulvoSchemaStatements[];
+
+// One object added to the schema above for speed. It changes no stored value and no column,
+// so it is not a new database version: a new cache gets it right after the statements above,
+// an existing one when it is opened.
+struct TulvoSchemaAddition {
+    // "trigger" or "index", as sqlite_master names the kind.
+    const char* type;
+    const char* name;
+    // The table it belongs to.
+    const char* table;
+    // Its CREATE statement, without a trailing semicolon. A trigger takes the place of the
+    // trigger of the same name in the statements above ("DROP TRIGGER" first); an index is
+    // created "IF NOT EXISTS".
+    const char* statement;
+};
+
+// The additions, in the order they are applied: the five phonetic update triggers written to
+// fire on their own text column only (the schema's fire on any update, so they set one another
+// off, hundreds of key computations per write), and one index per own query of a table class
+// that looks rows up by key and has none, its key columns first and then its ORDER BY columns,
+// so that the query neither scans the table nor sorts its rows. Ends with a null type.
+extern const TulvoSchemaAddition TulvoSchemaAdditions[];

@@ -6,11 +6,13 @@
 #include <algorithm>
 #include <cctype>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "ConfigurableWindow/src/Database/TulvoGenerationInfo.h"
 #include "tests/ConfigurableWindow/Database/CacheTableTestSupport.h"
 #include "tests/ConfigurableWindow/Database/GeneratedColumns.h"
 
@@ -491,6 +493,30 @@ TYPED_TEST_P(CachePattern, RollbackBringsTheCacheBackInStep)
     EXPECT_EQ(this->Cell(written, stored), written.sample(1));
 }
 
+// Every own query that looks rows up by key finds them through an index, and where the index is
+// one the cache adds for it, its order too (no sort of the rows).
+TYPED_TEST_P(CachePattern, KeyedOwnQueriesUseAnIndex)
+{
+    using G = GeneratedClass<TypeParam>;
+    TypeParam::GetTableDescription(this->Key());  // opens the database
+    std::set<std::string> added;
+    for (const auto& addition : TulvoGenerationInfo::GetGenerationinfo().GetAdditions()) {
+        added.insert(addition.name.GetCString());
+    }
+    for (const auto& [name, sql] : G::KeyedQueries()) {
+        std::string plan;
+        for (const auto& step : SQLiteTest::Rows(this->Db(), ("EXPLAIN QUERY PLAN " + sql).c_str())) {
+            plan += step.back() + "\n";
+        }
+        EXPECT_EQ(plan.rfind("SEARCH ", 0), 0u) << name << "\n" << plan;
+        EXPECT_EQ(plan.find("SCAN "), std::string::npos) << name << "\n" << plan;
+        const size_t index = plan.find(" INDEX ");
+        const std::string used = index == std::string::npos ? "" : plan.substr(index + 7, plan.find(' ', index + 7) - index - 7);
+        if (added.count(used) > 0) {
+            EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << name << "\n" << plan;
+        }
+    }
+}
 
 REGISTER_TYPED_TEST_SUITE_P(CachePattern,
     DescriptionFollowsTheCacheSchema,
@@ -507,6 +533,7 @@ REGISTER_TYPED_TEST_SUITE_P(CachePattern,
     NewIdIsTheInsertedRowsOwn,
     FailedInsertKeepsTheNewRow,
     FailedWriteAtReleaseStaysPending,
-    RollbackBringsTheCacheBackInStep);
+    RollbackBringsTheCacheBackInStep,
+    KeyedOwnQueriesUseAnIndex);
 
 }  // namespace

@@ -52,14 +52,12 @@ TEST_F(EngineRegistry, MissingFileWithoutSchemaRaisesAndRegistersNothing)
 
 TEST_F(EngineRegistry, ExistingFileRunsNoSchemaStatement)
 {
-    const ScriptInfo counted({"CREATE TABLE t (v)"});
-    SQLiteDataBase::GetInstance("cache", counted, SQLiteDataBase::AttachingInfo()).Execute("INSERT INTO t VALUES (1)");
-    EXPECT_EQ(counted.Calls(), 1);
+    const ScriptInfo script({"CREATE TABLE t (v)", "INSERT INTO t VALUES (1)"});
+    SQLiteDataBase::GetInstance("cache", script, SQLiteDataBase::AttachingInfo()).Execute("INSERT INTO t VALUES (2)");
     // As in a later process: the registry is empty, the file is there.
     SQLiteDataBase::ReleaseAllInstances();
-    SQLiteDataBase& reopened = SQLiteDataBase::GetInstance("cache", counted, SQLiteDataBase::AttachingInfo());
-    EXPECT_EQ(counted.Calls(), 1);
-    EXPECT_EQ(Value(reopened, "SELECT count(*) FROM t"), "1");
+    SQLiteDataBase& reopened = SQLiteDataBase::GetInstance("cache", script, SQLiteDataBase::AttachingInfo());
+    EXPECT_EQ(Rows(reopened, "SELECT v FROM t ORDER BY rowid"), (std::vector<std::vector<std::string>>{{"1"}, {"2"}}));
 }
 
 // A failed creation must leave nothing that a later open would take for a complete database.

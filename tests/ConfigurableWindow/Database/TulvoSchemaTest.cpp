@@ -1,5 +1,6 @@
 #include "ConfigurableWindow/src/Database/TulvoGenerationInfo.h"
 
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -200,6 +201,42 @@ TEST(TulvoSchemaStatements, AreTheSchemaInCreationOrder)
               "DbSyncGetPhonetics(new.PhoneticTextEntries_0)  WHERE entry_id = new.entry_id ; END");
 }
 
+// The additions' triggers are the schema's five update triggers, each firing on its own text
+// column only; every index has a name of its own and belongs to the table it names.
+TEST(TulvoSchemaStatements, AdditionsReplaceTheUpdateTriggersAndAddIndexes)
+{
+    const std::vector<std::string> statements = ExpectedStatements();
+    std::set<std::string> names;
+    for (const std::string& statement : statements) {
+        names.insert(statement.substr(0, statement.find(" (")));
+    }
+    int triggers = 0;
+    int indexes = 0;
+    for (const auto& addition : TulvoGenerationInfo::GetGenerationinfo().GetAdditions()) {
+        const std::string type(addition.type.GetCString());
+        const std::string name(addition.name.GetCString());
+        const std::string table(addition.table.GetCString());
+        const std::string statement(addition.statement.GetCString());
+        if (type == "trigger") {
+            const std::string n = std::to_string(triggers++);
+            ASSERT_EQ(name, "ConfigurableWindowTableDataPhoneticText_PhoneticTextEntries_" + n + "_phonetics_update_trigger");
+            std::string replaced = statements[36 + 2 * (triggers - 1)];
+            ASSERT_EQ(replaced.rfind("CREATE TRIGGER " + name + " AFTER UPDATE ON ", 0), 0u) << replaced;
+            replaced.insert(std::string("CREATE TRIGGER " + name + " AFTER UPDATE").size(),
+                            " OF PhoneticTextEntries_" + n);
+            EXPECT_EQ(statement, replaced);
+            EXPECT_EQ(table, "ConfigurableWindowTableDataPhoneticText");
+        } else {
+            ++indexes;
+            EXPECT_EQ(type, "index");
+            EXPECT_EQ(statement.rfind("CREATE INDEX IF NOT EXISTS " + name + " ON " + table + " (", 0), 0u) << statement;
+            EXPECT_TRUE(names.insert("CREATE INDEX " + name + " ON " + table).second) << name;
+        }
+    }
+    EXPECT_EQ(triggers, 5);
+    EXPECT_EQ(indexes, 24);
+}
+
 TEST(TulvoSchemaStatements, EachCallGivesItsOwnArray)
 {
     const TulvoGenerationInfo& info = TulvoGenerationInfo::GetGenerationinfo();
@@ -232,8 +269,31 @@ void ExpectTheWholeSchema(SQLiteDataBase& db)
         tables.insert(table.name);
     }
     EXPECT_EQ(Names(db, "table"), tables);
+
+    // The schema's triggers and indexes, the additions in place of the triggers they replace.
+    std::map<std::string, std::string> expected;
+    for (const std::string& statement : ExpectedStatements()) {
+        for (const std::string kind : {"CREATE TRIGGER ", "CREATE INDEX "}) {
+            if (statement.rfind(kind, 0) == 0) {
+                expected[statement.substr(kind.size(), statement.find(' ', kind.size()) - kind.size())] = statement;
+            }
+        }
+    }
+    for (const auto& addition : TulvoGenerationInfo::GetGenerationinfo().GetAdditions()) {
+        std::string statement(addition.statement.GetCString());
+        const std::string ifNotExists = "IF NOT EXISTS ";
+        if (const size_t at = statement.find(ifNotExists); at != std::string::npos) {
+            statement.erase(at, ifNotExists.size());  // SQLite keeps the text without it
+        }
+        expected[addition.name.GetCString()] = statement;
+    }
+    std::map<std::string, std::string> stored;
+    for (const auto& row : SQLiteTest::Rows(db, "SELECT name, sql FROM sqlite_master WHERE type IN ('trigger', 'index')")) {
+        stored[row[0]] = row[1];
+    }
+    EXPECT_EQ(stored, expected);
     EXPECT_EQ(Names(db, "trigger").size(), 10u);
-    EXPECT_EQ(Names(db, "index").size(), 72u);
+    EXPECT_EQ(Names(db, "index").size(), 72u + 24u);
 }
 
 using TulvoDatabase = SQLiteTest;
@@ -261,14 +321,14 @@ TEST_F(TulvoDatabase, PhoneticColumnsFollowTheirTexts)
     EXPECT_EQ(Rows(db, phonetics),
               (std::vector<std::vector<std::string>>{{"SM0 XMT", "XMT SMT", "SF SFR", " ", "(null)"}}));
 
-    // Any update of the row recomputes all five, a phonetic column written directly included.
-    db.Execute("UPDATE ConfigurableWindowTableDataPhoneticText SET PhoneticTextEntries_3_phonetics = 'junk', "
-               "PhoneticTextEntries_4 = 'MICHAEL'");
+    // An update recomputes the key of each text it writes.
+    db.Execute("UPDATE ConfigurableWindowTableDataPhoneticText SET PhoneticTextEntries_4 = 'MICHAEL'");
     EXPECT_EQ(Rows(db, phonetics),
               (std::vector<std::vector<std::string>>{{"SM0 XMT", "XMT SMT", "SF SFR", " ", "MKL MXL"}}));
-    db.Execute("UPDATE ConfigurableWindowTableDataPhoneticText SET PhoneticTextEntries_0 = 'PAIN BLANC'");
-    EXPECT_EQ(Value(db, "SELECT PhoneticTextEntries_0_phonetics FROM ConfigurableWindowTableDataPhoneticText"),
-              "PNPL PNPL");
+    db.Execute("UPDATE ConfigurableWindowTableDataPhoneticText SET PhoneticTextEntries_0 = 'PAIN BLANC', "
+               "PhoneticTextEntries_2 = NULL");
+    EXPECT_EQ(Rows(db, phonetics),
+              (std::vector<std::vector<std::string>>{{"PNPL PNPL", "XMT SMT", "(null)", " ", "MKL MXL"}}));
 }
 
 TEST_F(TulvoDatabase, PackagedScriptCreatesTheSameSchemaWithItsRows)

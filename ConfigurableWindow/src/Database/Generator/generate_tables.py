@@ -169,8 +169,10 @@ class Argument:
 
 
 class Query:
-    def __init__(self, name, arguments, returns, result, sql):
+    def __init__(self, name, arguments, returns, result, sql, keyed=None):
         self.name = name
+        # Looks rows up by key: a standard query with keys, or a given text with a condition.
+        self.keyed = (" WHERE " in sql) if keyed is None else keyed
         self.arguments = arguments
         self.returns = returns      # Columns after entry_id, in select-list order
         self.result = result
@@ -276,7 +278,7 @@ class TableDescription:
                                        % (name, item["sql"], sql))
             parameters = ["locallyDeleted"] + [lower_first(c.name) for c in columns[1:]]
             arguments = [Argument(p, c.type_name, c.name, "text") for p, c in zip(parameters, columns)]
-            return Query(name, arguments, returns, record, sql)
+            return Query(name, arguments, returns, record, sql, keyed=bool(item.get("keys")))
         if "sql" not in item:
             raise DescriptionError("query %s: neither keys nor a statement text" % name)
         arguments = [Argument(a["name"], a["type"], a.get("field", a["name"]), a.get("bind", "text"))
@@ -810,6 +812,15 @@ def write_test_columns(d):
         w("                [](Class& row, const %s& value) { row.Set%s(value); }," % (c.cpp, c.name))
         w("                [](Class& row, const %s& value) { row.SetDefault%s(value); }," % (c.cpp, c.name))
         w("                [](const Class::CallbackData_t& record) { return record.%sModified; })," % c.name)
+    w("        };")
+    w("    }")
+    w("    // The own queries that look rows up by key: name and statement text.")
+    w("    static std::vector<std::pair<std::string, std::string>> KeyedQueries()")
+    w("    {")
+    w("        return {")
+    for q in d.queries[len(SYNC_QUERIES) if d.synchronised else 0:]:
+        if q.keyed:
+            w("            {%s, %s}," % (cpp_string(q.name), cpp_string(q.sql)))
     w("        };")
     w("    }")
     w("};")
