@@ -255,12 +255,18 @@ public:
     // "Element not found").
     void SuppressPreparedStatement(uint32_t number);
 
-    // Flushes the registered flush callbacks, then copies the file of the registered database
-    // `name` to `destination` (overwritten) when "PRAGMA integrity_check" answers exactly
-    // "ok"; otherwise raises DataBase::InternalError ("BackupInstance", "BackupInstance() :
-    // Database is corrupted !! (<name>)") and writes nothing. The connection's lock is held
-    // from the check to the end of the copy; work of a transaction still open on it is not in
-    // the copy.
+    // Flushes the registered flush callbacks, then copies the registered database `name` to
+    // `destination` when "PRAGMA integrity_check" answers exactly "ok"; otherwise raises
+    // DataBase::InternalError ("BackupInstance", "BackupInstance() : Database is corrupted !!
+    // (<name>)") and writes nothing. A database without any table is refused likewise
+    // ("BackupInstance() : Database holds no table !! (<name>)"); one that another connection
+    // keeps locked past the busy timeout raises the check's own "database is locked" error.
+    // The copy is SQLite's online backup, so it holds one committed state even while other
+    // connections write; work of a transaction still open on this connection is not in it. It
+    // is written beside `destination` and renamed onto it once complete and synced: a failed
+    // copy (MyFileSystemAccess::InternalError, "CopyFile", "Unable to copy the file %s to %s")
+    // leaves an earlier file of that name as it was. The connection's lock is held from the
+    // check to the end of the copy.
     static void BackupInstance(const MyString& name, const MyString& destination);
     // Re-encode in place every column declared exactly "TEXT" of every table but SQLite's own,
     // in one transaction that is rolled back when a statement fails. NULL values stay NULL.

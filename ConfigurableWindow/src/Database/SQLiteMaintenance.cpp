@@ -1,8 +1,17 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <string>
+#include <string_view>
 
 #include <sqlite3.h>
 
 #include "ConfigurableWindow/src/Database/SQLiteDataBase.h"
+#include "Utilities/CodePage.h"
 #include "Utilities/Phonetic/PhoneticComparison.h"
 
 namespace {
@@ -165,11 +174,98 @@ void SQLiteDataBase::sqlite_db_from_iso_8859_1_to_utf_8(sqlite3_context* context
 
 // --- Backup ---------------------------------------------------------------------------
 
+namespace {
+
+// As long as the engine's own connections wait for another connection's lock.
+constexpr int kReaderBusyTimeoutMilliseconds = 30000;
+
+std::string SystemPath(const MyString& path)
+{
+    return CodePage::ToUtf8(std::string_view(path.GetCString(), path.Size()));
+}
+
+// Syncs a file or folder to disk.
+bool SyncPath(const std::string& path, int flags)
+{
+    const int descriptor = open(path.c_str(), flags | O_CLOEXEC);
+    if (descriptor < 0) {
+        return false;
+    }
+    const bool synced = fsync(descriptor) == 0;
+    return close(descriptor) == 0 && synced;
+}
+
+// Copies schema `schema` of `source` (a consistent state: SQLite's read lock is held for the
+// whole copy, and a writer's uncommitted pages are never read) into a new file beside
+// `destination`, syncs it and renames it onto `destination` only when everything succeeded,
+// so an earlier file of that name is replaced whole or not at all. The new file gets the mode
+// of `modeOf`. Returns an empty text, or what failed.
+std::string CopyDatabase(sqlite3* source, const char* schema, const std::string& destination,
+                         const std::string& modeOf)
+{
+    struct stat sourceInfo;
+    struct stat destinationInfo;
+    const bool sourceKnown = stat(modeOf.c_str(), &sourceInfo) == 0;
+    // Renamed over, the database's own file would leave the open connections writing to a
+    // file that no longer has a name.
+    if (sourceKnown && stat(destination.c_str(), &destinationInfo) == 0 &&
+        destinationInfo.st_dev == sourceInfo.st_dev && destinationInfo.st_ino == sourceInfo.st_ino) {
+        return "the destination is the database's own file";
+    }
+    std::string temporary = destination + ".XXXXXX";
+    const int descriptor = mkstemp(temporary.data());
+    if (descriptor < 0) {
+        return std::string("cannot create a file beside the destination: ") + std::strerror(errno);
+    }
+    if (sourceKnown) {
+        fchmod(descriptor, sourceInfo.st_mode & 07777);
+    }
+    close(descriptor);
+
+    std::string failure;
+    sqlite3* copy = nullptr;
+    if (sqlite3_open_v2(temporary.c_str(), &copy, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        failure = copy != nullptr ? sqlite3_errmsg(copy) : "out of memory";
+    } else if (sqlite3_backup* backup = sqlite3_backup_init(copy, "main", source, schema); backup == nullptr) {
+        failure = sqlite3_errmsg(copy);
+    } else {
+        // In one step: the source stays read-locked from the first page to the last.
+        const int status = sqlite3_backup_step(backup, -1);
+        sqlite3_backup_finish(backup);
+        if (status != SQLITE_DONE) {
+            failure = status == SQLITE_BUSY || status == SQLITE_LOCKED ? sqlite3_errstr(status) : sqlite3_errmsg(copy);
+        }
+    }
+    if (copy != nullptr && sqlite3_close(copy) != SQLITE_OK && failure.empty()) {
+        failure = "cannot close the copy";
+    }
+    if (failure.empty() && !SyncPath(temporary, O_RDONLY)) {
+        failure = std::string("cannot sync the copy: ") + std::strerror(errno);
+    }
+    if (failure.empty() && std::rename(temporary.c_str(), destination.c_str()) != 0) {
+        failure = std::string("cannot rename the copy: ") + std::strerror(errno);
+    }
+    if (!failure.empty()) {
+        std::remove(temporary.c_str());
+        std::remove((temporary + "-journal").c_str());
+        return failure;
+    }
+    // The rename itself is durable once the folder is.
+    const size_t slash = destination.find_last_of('/');
+    SyncPath(slash == std::string::npos ? "." : (slash == 0 ? "/" : destination.substr(0, slash)), O_RDONLY | O_DIRECTORY);
+    return {};
+}
+
+}  // namespace
+
 void SQLiteDataBase::BackupInstance(const MyString& name, const MyString& destination)
 {
     DataBase::Flush();
     SQLiteDataBase& database = GetInstance(name, AttachingInfo());
     const MyString corrupted("BackupInstance() : Database is corrupted !! (%s)", name.GetCString());
+    // An attached database is a schema of its main database's connection.
+    const MyString schema = database.attached ? MyFileSystemAccess::GetFileName(database.path).name.BeforeLast('.')
+                                              : MyString("main");
     database.lock.Get(0);
     try {
         bool sound = false;
@@ -179,13 +275,52 @@ void SQLiteDataBase::BackupInstance(const MyString& name, const MyString& destin
             sound = rows.GetSize() == 1 && rows.GetElement(0).GetSize() > 0 &&
                     rows.GetElement(0).GetElement(0).value == "ok";
         } catch (const DataBase::InternalError&) {
+            // A database that another connection keeps locked is not damaged: that failure
+            // stands as it is.
+            const int status = sqlite3_errcode(database.connection);
+            if (status == SQLITE_BUSY || status == SQLITE_LOCKED) {
+                throw;
+            }
             // A file damaged enough makes the check itself fail ("database disk image is
             // malformed", "file is not a database"): the same verdict.
         }
         if (!sound) {
             throw DataBase::InternalError("BackupInstance", corrupted);
         }
-        MyFileSystemAccess::CopyFileW(database.path, destination);
+        // An empty file passes the check: a copy of it would pass for a backup of the data.
+        database.InternalExecute(MyString("SELECT count(*) FROM %s.sqlite_master WHERE type = 'table'",
+                                          QuotedIdentifier(schema).GetCString()));
+        if (database.lastResult.GetSize() != 1 || database.lastResult.GetElement(0).GetElement(0).value == "0") {
+            throw DataBase::InternalError(
+                "BackupInstance", MyString("BackupInstance() : Database holds no table !! (%s)", name.GetCString()));
+        }
+        const MyString from = database.path;
+        const MyString to = MyFileSystemAccess::GetFullName(MyFileSystemAccess::GetFileName(destination));
+        // Work of a transaction still open on the connection is not in the copy: the connection
+        // itself would read it, so the committed state is read through a connection of its own.
+        sqlite3* reader = nullptr;
+        std::string failure;
+        sqlite3* source = database.connection;
+        MyString sourceSchema = schema;
+        if (sqlite3_get_autocommit(database.connection) == 0) {
+            if (sqlite3_open_v2(SystemPath(from).c_str(), &reader, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+                failure = reader != nullptr ? sqlite3_errmsg(reader) : "out of memory";
+            } else {
+                sqlite3_busy_timeout(reader, kReaderBusyTimeoutMilliseconds);
+            }
+            source = reader;
+            sourceSchema = MyString("main");
+        }
+        if (failure.empty()) {
+            failure = CopyDatabase(source, sourceSchema.GetCString(), SystemPath(to), SystemPath(from));
+        }
+        sqlite3_close(reader);
+        if (!failure.empty()) {
+            const MyFileSystemAccess::InternalError error(
+                "CopyFile", MyString("Unable to copy the file %s to %s", from.GetCString(), to.GetCString()));
+            error.AddDebugInformation(MyString("BackupInstance : %s", failure.c_str()));
+            throw error;
+        }
     } catch (...) {
         database.lock.Release();
         throw;

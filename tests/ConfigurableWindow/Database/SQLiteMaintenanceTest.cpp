@@ -1,3 +1,6 @@
+#include <sys/resource.h>
+
+#include <csignal>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -25,20 +28,139 @@ protected:
                                   "INSERT INTO t (v) SELECT printf('value %08d', i) FROM n"));
         return db;
     }
+
+    static void Copy(const fs::path& destination)
+    {
+        SQLiteDataBase::BackupInstance("cache", MyString("%s", destination.c_str()));
+    }
+
+    // The rows of `file`, opened on its own, after its integrity check.
+    std::vector<std::vector<std::string>> CopiedRows(const fs::path& file)
+    {
+        std::unique_ptr<SQLiteDataBase> copy(OpenFile(file));
+        EXPECT_EQ(Value(*copy, "PRAGMA integrity_check"), "ok");
+        return Rows(*copy, "SELECT id, v FROM t ORDER BY id");
+    }
+
+    // No temporary copy is left beside the destination or the database.
+    void ExpectNoTemporaryFile()
+    {
+        for (const auto& entry : fs::directory_iterator(DataDir())) {
+            const std::string name = entry.path().filename().string();
+            if ((name.rfind("backup.db3", 0) == 0 && name != "backup.db3") ||
+                (name.rfind("cache.db3.", 0) == 0)) {
+                ADD_FAILURE() << "left in the data directory: " << name;
+            }
+        }
+    }
 };
 
 TEST_F(Backup, SoundDatabaseIsCopiedAndACopyIsReplaced)
 {
     SQLiteDataBase& db = Filled();
     const fs::path destination = DataDir() / "backup.db3";
-    SQLiteDataBase::BackupInstance("cache", MyString("%s", destination.c_str()));
-    EXPECT_EQ(ReadFileBytes(destination), ReadFileBytes(DbFile("cache")));
+    Copy(destination);
+    EXPECT_EQ(CopiedRows(destination), Rows(db, "SELECT id, v FROM t ORDER BY id"));
+    EXPECT_EQ(fs::status(destination).permissions(), fs::status(DbFile("cache")).permissions());
     EXPECT_FALSE(db.IsInTransaction());
 
     db.Execute("DELETE FROM t WHERE id > 10");
-    SQLiteDataBase::BackupInstance("cache", MyString("%s", destination.c_str()));
-    std::unique_ptr<SQLiteDataBase> copy(OpenFile(destination));
-    EXPECT_EQ(Value(*copy, "SELECT count(*) FROM t"), "10");
+    Copy(destination);
+    EXPECT_EQ(CopiedRows(destination).size(), 10u);
+    ExpectNoTemporaryFile();
+}
+
+// Another connection inside a write transaction whose changed pages are already in the file
+// (its cache overflowed), the originals in its journal: the copy never takes that state. While
+// the writer holds its lock past the busy timeout the backup fails as locked and the earlier
+// copy stays; once it committed, the copy holds the committed rows.
+TEST_F(Backup, AnotherConnectionsUnfinishedWriteIsNeverCopied)
+{
+    SQLiteDataBase& db = Filled();
+    const fs::path destination = DataDir() / "backup.db3";
+    Copy(destination);
+    const std::string earlier = ReadFileBytes(destination);
+    const std::string committed = ReadFileBytes(DbFile("cache"));
+
+    std::unique_ptr<SQLiteDataBase> writer(OpenFile(DbFile("cache")));
+    writer->Execute("PRAGMA cache_size = 10");
+    writer->BeginTransaction();
+    writer->Execute("UPDATE t SET v = 'updated ' || id || ' ' || hex(zeroblob(100))");
+    ASSERT_TRUE(ReadFileBytes(DbFile("cache")) != committed) << "the write did not reach the file";
+
+    db.Execute("PRAGMA busy_timeout = 100");
+    try {
+        Copy(destination);
+        ADD_FAILURE() << "copied while another connection held the database";
+    } catch (const DataBase::InternalError& e) {
+        EXPECT_NE(std::string(e.GetDescription().GetCString()).find("database is locked"), std::string::npos)
+            << e.GetDescription().GetCString();
+    }
+    EXPECT_TRUE(ReadFileBytes(destination) == earlier) << "the earlier copy changed";
+    ExpectNoTemporaryFile();
+
+    writer->CommitTransaction();
+    Copy(destination);
+    const auto rows = CopiedRows(destination);
+    ASSERT_EQ(rows.size(), 2000u);
+    EXPECT_EQ(rows[1999][1], "updated 2000 " + std::string(200, '0'));
+}
+
+TEST_F(Backup, WorkOfTheConnectionsOpenTransactionIsNotInTheCopy)
+{
+    SQLiteDataBase& db = Filled();
+    db.BeginTransaction();
+    db.Execute("DELETE FROM t WHERE id > 10");
+    const fs::path destination = DataDir() / "backup.db3";
+    Copy(destination);
+    EXPECT_TRUE(db.IsInTransaction());
+    db.RollbackTransaction();
+    EXPECT_EQ(CopiedRows(destination).size(), 2000u);
+}
+
+// A write that fails part-way (the file size limit, as on a full disk) leaves the earlier copy
+// as it was, and nothing beside it.
+TEST_F(Backup, FailedCopyLeavesTheEarlierCopy)
+{
+    Filled();
+    const fs::path destination = DataDir() / "backup.db3";
+    WriteFileBytes(destination, "previous backup");
+    ASSERT_GT(fs::file_size(DbFile("cache")), 32768u);
+
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit small{16384, saved.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool raised = false;
+    try {
+        Copy(destination);
+    } catch (const MyFileSystemAccess::InternalError& e) {
+        raised = true;
+        EXPECT_STREQ(e.GetFunctionName().GetCString(), "CopyFile");
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_TRUE(raised);
+    EXPECT_EQ(ReadFileBytes(destination), "previous backup");
+    ExpectNoTemporaryFile();
+}
+
+TEST_F(Backup, DatabaseWithoutTablesIsRefused)
+{
+    WriteFileBytes(DbFile("cache"), "");
+    const fs::path destination = DataDir() / "backup.db3";
+    ExpectRaises<DataBase::InternalError>([&] { Copy(destination); }, "BackupInstance",
+                                          "BackupInstance() : Database holds no table !! (cache)");
+    EXPECT_FALSE(fs::exists(destination));
+}
+
+TEST_F(Backup, DatabaseItselfIsNeverTheDestination)
+{
+    SQLiteDataBase& db = Filled();
+    EXPECT_THROW(Copy(DbFile("cache")), MyFileSystemAccess::InternalError);
+    EXPECT_EQ(Value(db, "SELECT count(*) FROM t"), "2000");
+    ExpectNoTemporaryFile();
 }
 
 TEST_F(Backup, RegisteredFlushCallbacksRunFirst)
