@@ -6,6 +6,7 @@
 #include <stdsoap2.h>
 
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <list>
 #include <mutex>
@@ -30,6 +31,16 @@ void ReadSetting(const char* key, std::string& value)
     } catch (const MyException&) {
         // No configuration yet: the default stays.
     }
+}
+
+void ReadSetting(const char* key, int& value)
+{
+    std::string text;
+    ReadSetting(key, text);
+    char* end = nullptr;
+    const long number = std::strtol(text.c_str(), &end, 10);
+    if (!text.empty() && *end == '\0' && number > 0 && number <= 3600)
+        value = static_cast<int>(number);
 }
 
 // One namespace table with the storage of its texts. Tables are never freed, so a context
@@ -100,6 +111,10 @@ Settings_t Settings_t::FromConfiguration()
     ReadSetting("SoapPublicHost", settings.publicHost);
     ReadSetting("SoapAdminHost", settings.adminHost);
     ReadSetting("SoapLocalActionBase", settings.localActionBase);
+    ReadSetting("SoapConnectTimeout", settings.connectTimeout);
+    ReadSetting("SoapSendTimeout", settings.sendTimeout);
+    ReadSetting("SoapReceiveTimeout", settings.receiveTimeout);
+    ReadSetting("SoapLongTimeout", settings.longTimeout);
     return settings;
 }
 

@@ -23,11 +23,19 @@ struct Settings_t {
     std::string adminHost = "https://admin.online-services.invalid";
     // The local-host base of the admin actions and of getServerCertificate.
     std::string localActionBase = "http://localhost";
+    // Time-outs of every call, in seconds: to connect, to send and to receive; the long one
+    // replaces the send and receive time-outs of getLastProgram.
+    int connectTimeout = 5;
+    int sendTimeout = 5;
+    int receiveTimeout = 5;
+    int longTimeout = 60;
 
     // Section "OnlineService" of the current configuration: "SoapCommonNamespace",
     // "SoapClientNamespace", "SoapPublicNamespace", "SoapAdminNamespace", "SoapClientHost",
-    // "SoapPublicHost", "SoapAdminHost", "SoapLocalActionBase". A missing key, an empty value
-    // or no configuration at all keeps the default above.
+    // "SoapPublicHost", "SoapAdminHost", "SoapLocalActionBase", and the time-outs
+    // "SoapConnectTimeout", "SoapSendTimeout", "SoapReceiveTimeout", "SoapLongTimeout". A
+    // missing key, an empty value, a time-out that is not a positive number or no
+    // configuration at all keeps the default above.
     static Settings_t FromConfiguration();
 };
 

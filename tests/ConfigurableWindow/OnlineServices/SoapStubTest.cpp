@@ -1,6 +1,7 @@
 // The call stubs against the loopback server: SOAP faults, HTTP errors, broken answers,
 // silence, one connection per call, parallel calls, and TLS with certificates made by the
 // openssl command line.
+#include "tests/ConfigurableWindow/OnlineServices/SoapTestCertificates.h"
 #include "tests/ConfigurableWindow/OnlineServices/SoapTestServer.h"
 #include "tests/ConfigurableWindow/OnlineServices/SoapTestSupport.h"
 
@@ -152,34 +153,7 @@ TEST_F(SoapStubTest, ParallelCallsEachOnTheirOwnContext)
     EXPECT_EQ(static_cast<size_t>(THREADS * CALLS), server.AcceptedConnections());
 }
 
-// A CA, a server certificate for "localhost" that it signs, and an unrelated CA, made with the
-// openssl command line in a private temporary folder.
-class TestCertificates {
-public:
-    TestCertificates()
-    {
-        char pattern[] = "/tmp/soap-certificates-XXXXXX";
-        if (mkdtemp(pattern) == nullptr)
-            throw std::runtime_error("mkdtemp");
-        m_folder = pattern;
-        const std::string key = "-newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes";
-        Run("openssl req -x509 " + key + " -keyout ca.key -out ca.pem -days 2 -subj /CN=SoapTestCA");
-        Run("openssl req -x509 " + key + " -keyout other.key -out other.pem -days 2 -subj /CN=OtherCA");
-        Run("openssl req " + key + " -keyout server.key -out server.csr -subj /CN=localhost");
-        Run("printf 'subjectAltName=DNS:localhost,IP:127.0.0.1\\n' > server.ext");
-        Run("openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2 -extfile server.ext -out server.pem");
-    }
-    ~TestCertificates() { std::filesystem::remove_all(m_folder); }
-    std::string File(const char* name) const { return m_folder + "/" + name; }
-
-private:
-    void Run(const std::string& command) const
-    {
-        if (std::system(("cd '" + m_folder + "' && " + command + " > /dev/null 2>&1").c_str()) != 0)
-            throw std::runtime_error("failed: " + command);
-    }
-    std::string m_folder;
-};
+using SoapTest::TestCertificates;
 
 TEST(SoapTlsTest, TlsListenerServesAClientThatTrustsItsCa)
 {

@@ -14,6 +14,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <optional>
 #include <strings.h>
@@ -202,6 +203,8 @@ std::string AnswerRequest(const std::string& path, const std::string& body, int&
 
 SoapTestServer::SoapTestServer(const std::string& certificateFile, const std::string& keyFile)
 {
+    // A TLS write to a peer that refused the handshake must not end the test program.
+    ::signal(SIGPIPE, SIG_IGN);
     if (!certificateFile.empty() && !keyFile.empty()) {
         m_tls = SSL_CTX_new(TLS_server_method());
         if (m_tls == nullptr || SSL_CTX_use_certificate_chain_file(m_tls, certificateFile.c_str()) != 1 ||
@@ -224,6 +227,19 @@ SoapTestServer::SoapTestServer(const std::string& certificateFile, const std::st
         throw std::runtime_error("test server: cannot listen");
     }
     m_port = ntohs(address.sin_port);
+    // "localhost" may resolve to ::1 first: the same port there too, when the system has IPv6.
+    m_listener6 = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in6 address6{};
+    address6.sin6_family = AF_INET6;
+    address6.sin6_addr = in6addr_loopback;
+    address6.sin6_port = htons(m_port);
+    const int only6 = 1;
+    if (m_listener6 >= 0 && (::setsockopt(m_listener6, IPPROTO_IPV6, IPV6_V6ONLY, &only6, sizeof(only6)) != 0 ||
+                             ::bind(m_listener6, reinterpret_cast<sockaddr*>(&address6), sizeof(address6)) != 0 ||
+                             ::listen(m_listener6, 64) != 0)) {
+        ::close(m_listener6);
+        m_listener6 = -1;
+    }
     m_acceptor = std::thread([this] { AcceptLoop(); });
 }
 
@@ -234,6 +250,8 @@ SoapTestServer::~SoapTestServer()
     for (Worker_t& connection : m_connections)
         connection.thread.join();
     ::close(m_listener);
+    if (m_listener6 >= 0)
+        ::close(m_listener6);
     SSL_CTX_free(m_tls);
 }
 
@@ -290,10 +308,11 @@ void SoapTestServer::AcceptLoop()
             connection.thread.join();
             return true;
         });
-        pollfd wait{m_listener, POLLIN, 0};
-        if (::poll(&wait, 1, 50) <= 0)
+        pollfd wait[2] = {{m_listener, POLLIN, 0}, {m_listener6, POLLIN, 0}};
+        if (::poll(wait, m_listener6 >= 0 ? 2 : 1, 50) <= 0)
             continue;
-        const int socket = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+        const int listener = (wait[0].revents & POLLIN) != 0 ? m_listener : m_listener6;
+        const int socket = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
         if (socket < 0)
             continue;
         ++m_accepted;

@@ -24,7 +24,7 @@ struct Request_t {
     std::string body;           // the bytes after the header, as many as Content-Length says
 };
 
-// A loopback SOAP server for the tests: 127.0.0.1, an ephemeral port, plain or TLS. Each
+// A loopback SOAP server for the tests: 127.0.0.1 and ::1, an ephemeral port, plain or TLS. Each
 // connection carries one request and is closed after the answer. By default the answer is
 // the normal one, written by the receiving side of the binding that the path names
 // ("/soap/client/index.php", "/soap/public/index.php", "/soap/admin/index.php"; any other
@@ -66,6 +66,7 @@ private:
     void Serve(int socket);
 
     int m_listener = -1;
+    int m_listener6 = -1;  // ::1, same port; -1 without IPv6
     uint16_t m_port = 0;
     ssl_ctx_st* m_tls = nullptr;
     std::atomic<bool> m_stopping{false};
