@@ -1,0 +1,132 @@
+// The call layer beside the bare stub, in the same run, against the loopback test server:
+// - addMail through its call body (proxy, set-up, request built from the Info record, result
+//   mapped), beside the stub called on a fresh context with the same request built by hand;
+// - the time from a trigger of the addMail invocator to its success callback on the GUI
+//   thread (needs a display: xvfb-run).
+#include "ConfigurableWindow/src/Application/SoapInvocators.h"
+#include "tests/ConfigurableWindow/OnlineServices/SoapTestServer.h"
+#include "tests/ConfigurableWindow/OnlineServices/SoapTestSupport.h"
+
+#include "kylclientH.h"
+
+#include <benchmark/benchmark.h>
+
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/init.h>
+
+namespace {
+
+KylClient::AddMailInfo_t MailInfo()
+{
+    KylClient::AddMailInfo_t info;
+    info.clientId = 7;
+    info.computerToken = "0123456789abcdef";
+    info.computerId = 3;
+    info.computerHash = "hash";
+    info.type = "rappel";
+    info.destinationReference = "patient-42";
+    info.from = "cabinet@example.org";
+    info.to = "patient@example.org";
+    info.replyTo = "cabinet@example.org";
+    info.subject = "Rendez-vous";
+    info.message = MyString(std::string(400, 'm').c_str());
+    info.sendDate = MyDate(27, 12, 2026);
+    return info;
+}
+
+void UseServer(const SoapTest::SoapTestServer& server)
+{
+    KylSoap::Settings_t settings = SoapTest::TestSettings();
+    settings.clientHost = "http://127.0.0.1:" + std::to_string(server.Port());
+    KylSoap::UseSettings(settings);
+}
+
+void BM_AddMailThroughCallBody(benchmark::State& state)
+{
+    SoapTest::SoapTestServer server;
+    UseServer(server);
+    const KylClient::AddMailInfo_t info = MailInfo();
+    KylClient::AddMailResult_t result;
+    for (auto _ : state)
+        if (!KylSoap::Calls::AddMail::Perform(info, MyString(), &result) || result.internalId != 42)
+            state.SkipWithError("call failed");
+}
+BENCHMARK(BM_AddMailThroughCallBody)->UseRealTime();
+
+void BM_AddMailBareStub(benchmark::State& state)
+{
+    SoapTest::SoapTestServer server;
+    UseServer(server);
+    const std::string endpoint = server.Url("/soap/client/index.php");
+    std::string token = "0123456789abcdef", hash = "hash";
+    int computerId = 3;
+    kylclient::ns3__ClientLoginInfo login;
+    login.client_id = 7;
+    login.computer_token = &token;
+    login.computer_id = &computerId;
+    login.computer_hash = &hash;
+    kylclient::ns3__MailInfo mail;
+    mail.type = "rappel";
+    mail.destination_reference = "patient-42";
+    mail.from = "cabinet@example.org";
+    mail.to = "patient@example.org";
+    mail.reply_to = "cabinet@example.org";
+    mail.subject = "Rendez-vous";
+    mail.message = std::string(400, 'm');
+    mail.send_date = "2026-12-27";
+    kylclient::ns3__addMailRequest request;
+    request.client_login = &login;
+    request.info = &mail;
+    for (auto _ : state) {
+        SoapTest::Context context(KylSoap::Service_t::Client);
+        kylclient::_ns1__addMailResponse response;
+        if (kylclient::soap_call___ns1__addMail(context.soap, endpoint.c_str(), nullptr, &request, &response) != SOAP_OK)
+            state.SkipWithError("call failed");
+    }
+}
+BENCHMARK(BM_AddMailBareStub)->UseRealTime();
+
+bool StartToolkit()
+{
+    static const bool started = [] {
+        static char name[] = "SoapCallsBench";
+        static char* argv[] = {name, nullptr};
+        int argc = 1;
+        wxApp::SetInstance(new wxApp);
+        return wxEntryStart(argc, argv) && wxTheApp->CallOnInit();
+    }();
+    return started;
+}
+
+wxGUIEventLoop* runningLoop = nullptr;
+void EndLoop(const KylClient::AddMailResult_t&)
+{
+    runningLoop->Exit();
+}
+void EndLoopOnFailure(const bool&)
+{
+    runningLoop->Exit(1);
+}
+
+void BM_AddMailTriggerToSuccessCallback(benchmark::State& state)
+{
+    if (!StartToolkit()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    SoapTest::SoapTestServer server;
+    UseServer(server);
+    KylClient::AddMail invocator{Callback<KylClient::AddMailResult_t>(&EndLoop), Callback<bool>(&EndLoopOnFailure)};
+    invocator.info = MailInfo();
+    for (auto _ : state) {
+        wxGUIEventLoop loop;
+        runningLoop = &loop;
+        invocator.TriggerSoapCall();
+        if (loop.Run() != 0)
+            state.SkipWithError("call failed");
+    }
+}
+BENCHMARK(BM_AddMailTriggerToSuccessCallback)->UseRealTime();
+
+}  // namespace
