@@ -95,7 +95,7 @@ TEST_F(SoapInvocatorTest, BusyWindowOpensFromTheTimer)
 {
     server.ScriptSilence();
     KylSoap::Settings_t settings = KylSoap::CurrentSettings();
-    settings.receiveTimeout = 2;
+    settings.receiveTimeout = 1;
     KylSoap::UseSettings(settings);
     KylClient::AddMail mail{Callback<KylClient::AddMailResult_t>(&OnMail), Callback<bool>(&RecordFailure)};
     mail.busyMessage = "Envoi en cours";
@@ -104,6 +104,39 @@ TEST_F(SoapInvocatorTest, BusyWindowOpensFromTheTimer)
     EXPECT_TRUE(guitest::WaitUntil([&] { return mail.busyWindow != nullptr; }));
     ASSERT_TRUE(guitest::WaitUntil([] { return journal.events.size() == 1; }));
     EXPECT_EQ(nullptr, mail.busyWindow);
+}
+
+void RecordVersion(const KylClient::SetComputerVersionResult_t& result)
+{
+    journal.Add(result.hasDebugLevel ? "debug " + std::string(result.debugLevel.GetCString()) : "no debug");
+}
+
+TEST_F(SoapInvocatorTest, SetComputerVersionLogsItsTwoLinesAndNoSecret)
+{
+    ScratchEnvironment scratch;
+    const std::string logFile = scratch.Work() + "/exceptions.log";
+    MyException::ReconfigureLogFile(logFile.c_str(), MyException::DEBUG);
+    KylClient::SetComputerVersion version{Callback<KylClient::SetComputerVersionResult_t>(&RecordVersion),
+                                          Callback<bool>(&RecordFailure)};
+    version.info.computerToken = "secret-token";
+    version.info.password = "secret-password";
+    server.ScriptReply(200, SoapTest::ClientResponse("<ns1:setComputerVersionResponse><status>0</status>"
+                                                     "<debug_level>7</debug_level></ns1:setComputerVersionResponse>"));
+    ASSERT_EQ(wxTHREAD_NO_ERROR, version.TriggerSoapCall());
+    ASSERT_TRUE(guitest::WaitUntil([] { return journal.events.size() == 1; }));
+    server.ScriptReply(200, SoapTest::ClientResponse("<ns1:setComputerVersionResponse><status>0</status>"
+                                                     "</ns1:setComputerVersionResponse>"));
+    ASSERT_EQ(wxTHREAD_NO_ERROR, version.TriggerSoapCall());
+    ASSERT_TRUE(guitest::WaitUntil([] { return journal.events.size() == 2; }));
+    EXPECT_EQ((std::vector<std::string>{"debug 7", "no debug"}), journal.events);
+
+    std::ifstream in(logFile);
+    std::stringstream content;
+    content << in.rdbuf();
+    const std::string log = content.str();
+    EXPECT_NE(std::string::npos, log.find(" : ERROR : DEFAULT : do patch debug\n")) << log;
+    EXPECT_NE(std::string::npos, log.find(" : ERROR : DEFAULT : dont patch debug\n")) << log;
+    EXPECT_EQ(std::string::npos, log.find("secret")) << log;
 }
 
 std::string RootAnswer(const std::string& certificate)
