@@ -41,13 +41,18 @@ int32_t BusyWaitMilliseconds()
 // character references, so they survive the way back into the page.
 MyString FromPageText(const wxString& text)
 {
+    // Results can be large (a whole document): one pass over the wide characters, ASCII
+    // copied as it is.
+    const wchar_t* wide = text.wc_str();
+    const size_t length = text.length();
     std::string bytes;
-    if (CodePage::FromWxString(text, bytes))
-        return MyStringUtility::FromBytes(bytes);
-    for (wxUniChar c : text) {
+    bytes.reserve(length);
+    for (size_t i = 0; i < length; ++i) {
+        const char32_t code = static_cast<char32_t>(wide[i]);
         unsigned char byte = 0;
-        const char32_t code = c.GetValue();
-        if (CodePage::FromUnicode(code, byte))
+        if (code < 0x80)
+            bytes.push_back(static_cast<char>(code));
+        else if (CodePage::FromUnicode(code, byte))
             bytes.push_back(static_cast<char>(byte));
         else
             bytes += "&#" + std::to_string(static_cast<uint32_t>(code)) + ";";
