@@ -320,6 +320,7 @@ HtmlEditor::HtmlEditor(wxWindow* parent, Mode_t mode, uint32_t width, const MySt
     : HtmlCtrl(parent, -1), m_pageWidth(width), m_editorStyle(style), m_mode(mode),
       m_givenContent(content)
 {
+    m_queueTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { RunQueued(); });
     NotifyTitleChange(Callback<MyString>(this, &HtmlEditor::OnTitleChange));
     NotifyDomLoaded(Callback<bool>(this, &HtmlEditor::OnDomLoaded));
     Init(content, isHtml, true);
@@ -359,7 +360,31 @@ void HtmlEditor::OnDomLoaded(const bool&)
     if (!m_pageLoadPending)
         return;
     m_pageLoadPending = false;
-    CallAfter(&HtmlEditor::OnLoadPageContent);
+    Queue([this] { OnLoadPageContent(); });
+}
+
+void HtmlEditor::Queue(Action_t action)
+{
+    m_queued.push_back(action);
+    CallAfter(&HtmlEditor::RunQueued);
+}
+
+void HtmlEditor::RunQueued()
+{
+    // Inside a script call's wait, the work (which runs scripts or loads the page) would take
+    // that call's result: it waits for a timer instead, which lets the call finish.
+    if (IsRunningScript()) {
+        if (!m_queueTimer.IsRunning())
+            m_queueTimer.StartOnce(10);
+        return;
+    }
+    while (!m_queued.empty() && !IsRunningScript()) {
+        const Action_t action = std::move(m_queued.front());
+        m_queued.pop_front();
+        action();
+    }
+    if (!m_queued.empty() && !m_queueTimer.IsRunning())
+        m_queueTimer.StartOnce(10);
 }
 
 void HtmlEditor::OnLoadPageContent()
@@ -377,14 +402,17 @@ void HtmlEditor::OnTitleChange(const MyString& title)
     const TitleProtocol::Result_t result = m_protocol.OnTitle(title);
     switch (result.action) {
     case TitleProtocol::Action_t::RetrieveOriginalContent:
-        CallAfter(&HtmlEditor::OnRetrieveOriginalContent);
+        Queue([this] { OnRetrieveOriginalContent(); });
         break;
     case TitleProtocol::Action_t::AddTag:
-        m_pendingInsertKind = result.insertKind;
-        CallAfter(&HtmlEditor::OnAddTag);
+        // Each request keeps its own kind until it runs.
+        Queue([this, kind = result.insertKind] {
+            m_pendingInsertKind = kind;
+            OnAddTag();
+        });
         break;
     case TitleProtocol::Action_t::EditStyle:
-        CallAfter(&HtmlEditor::OnEditStyle);
+        Queue([this] { OnEditStyle(); });
         break;
     case TitleProtocol::Action_t::None:
         break;

@@ -1,6 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <functional>
+
+#include <wx/timer.h>
 
 #include "Utilities/Buffer.h"
 #include "Utilities/Callback.h"
@@ -97,6 +101,10 @@ private:
     class Builder;
     static Builder& GetBuilder();
 
+    using Action_t = std::function<void()>;
+    // Runs `action` later on the GUI thread, in order, never inside a script call's wait.
+    void Queue(Action_t action);
+    void RunQueued();
     void Init(const MyString& content, bool isHtml, bool deferred);
     void OnTitleChange(const MyString& title);
     void OnDomLoaded(const bool& loaded);
@@ -117,6 +125,8 @@ private:
     bool m_pageLoadPending = false;
     bool m_ready = false;
     MyString m_page;
+    std::deque<Action_t> m_queued;
+    wxTimer m_queueTimer;
 };
 
 // A modal dialog editing one piece of HTML in a full-field editor.

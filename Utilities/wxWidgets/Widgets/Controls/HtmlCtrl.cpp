@@ -60,6 +60,18 @@ MyString FromPageText(const wxString& text)
     return MyStringUtility::FromBytes(bytes);
 }
 
+// Counts the script calls of a control in progress (they run the event loop).
+class ScriptScope {
+public:
+    explicit ScriptScope(int& count) : m_count(count) { ++m_count; }
+    ~ScriptScope() { --m_count; }
+    ScriptScope(const ScriptScope&) = delete;
+    ScriptScope& operator=(const ScriptScope&) = delete;
+
+private:
+    int& m_count;
+};
+
 }  // namespace
 
 void HtmlCtrl::UseBackend(const char* backend)
@@ -156,6 +168,7 @@ void HtmlCtrl::ExecuteJavaScript(const MyString& script, bool wait)
 {
     if (m_webView == nullptr)
         return;
+    const ScriptScope scope(m_runningScripts);
     if (wait)
         WaitWhileBusy();
     // The toolkit logs a failed script as a warning, which the GUI log would show.
@@ -168,6 +181,7 @@ bool HtmlCtrl::TryExecuteJavaScriptWithResult(const MyString& expression, bool w
 {
     if (m_webView == nullptr)
         return false;
+    const ScriptScope scope(m_runningScripts);
     if (wait)
         WaitWhileBusy();
     const MyString script(
@@ -259,13 +273,14 @@ void HtmlCtrl::OnNavigated(wxWebViewEvent&)
     m_loading = true;
 }
 
-void HtmlCtrl::EndLoad(const wxString& url)
+bool HtmlCtrl::EndLoad(const wxString& url)
 {
     // The end of a load that a later own load replaced is not the end of the awaited one.
     if (!m_awaitedUrl.empty() && url != m_awaitedUrl)
-        return;
+        return false;
     m_awaitedUrl.clear();
     m_loading = false;
+    return true;
 }
 
 void HtmlCtrl::OnLoadError(wxWebViewEvent& event)
@@ -275,8 +290,9 @@ void HtmlCtrl::OnLoadError(wxWebViewEvent& event)
 
 void HtmlCtrl::OnDOMLoaded(wxWebViewEvent& event)
 {
-    EndLoad(event.GetURL());
-    m_loadedCallback(true);
+    // The blank first page, or a page that a later own load replaced, is not reported.
+    if (EndLoad(event.GetURL()))
+        m_loadedCallback(true);
 }
 
 void HtmlCtrl::OnCreateBrowser(wxWebViewEvent& event)

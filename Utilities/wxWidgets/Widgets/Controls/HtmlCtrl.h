@@ -66,12 +66,20 @@ public:
     bool TryExecuteJavaScriptWithResult(const MyString& expression, bool wait,
                                         const MyString& statements, MyString& result);
 
+    // True while a script call of this control waits for its result. The toolkit's script
+    // call runs the event loop and keeps one result per view: a script started from an
+    // event handled inside that loop would take the waiting call's result, so queued work
+    // that runs scripts waits until this is false.
+    bool IsRunningScript() const { return m_runningScripts > 0; }
+
     // Asks for a file and writes the page source to it.
     void SaveToFile();
     // The web view's own printing.
     virtual void Print();
 
-    // Replace the loaded or the title callback by a copy of `callback`. The title callback
+    // Replace the loaded or the title callback by a copy of `callback`. The loaded callback
+    // runs when the load the control last started (or a navigation of the page) has ended,
+    // not for loads that a later one replaced. The title callback
     // runs after the title event, from the event queue, once per title in the page's order.
     void NotifyDomLoaded(const Callback<bool>& callback);
     void NotifyTitleChange(const Callback<MyString>& callback);
@@ -92,7 +100,7 @@ private:
     void OnDOMLoaded(wxWebViewEvent& event);
     void OnNavigated(wxWebViewEvent& event);
     void OnLoadError(wxWebViewEvent& event);
-    void EndLoad(const wxString& url);
+    bool EndLoad(const wxString& url);
     void OnCreateBrowser(wxWebViewEvent& event);
     void OnTitleChanged(wxWebViewEvent& event);
     void OnTitleChangedInternal(const MyString& title);
@@ -109,5 +117,6 @@ private:
     // A main-frame load runs (from its start or commit to its end). The toolkit's IsBusy stays
     // set after the navigations of inner frames, which WebKit never reports as finished.
     bool m_loading = false;
+    int m_runningScripts = 0;
     wxString m_awaitedUrl;  // the URL of the last own load until it ends
 };

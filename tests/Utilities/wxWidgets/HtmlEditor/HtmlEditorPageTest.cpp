@@ -215,7 +215,9 @@ TEST_F(HtmlEditorOwnPageTest, AConfirmedStyleEditReloadsWithTheNewCss)
         {
             editor.editor->ExecuteJavaScript("CKEDITOR.instances.editor1.execCommand('kyleditstyles');", true);
             reloaded = guitest::WaitUntil([&] {
-                return editor.Eval("typeof window.beforeReload + ':' + (window.CKEDITOR && CKEDITOR.instances.editor1 ? CKEDITOR.instances.editor1.status : '')") == "undefined:ready";
+                return editor.Eval("typeof window.beforeReload") == "undefined" &&
+                       editor.Eval("getComputedStyle(CKEDITOR.instances.editor1.document.$.querySelector('p.mark')).color") ==
+                           "rgb(18, 52, 86)";
             }, std::chrono::seconds(30));
         },
         ChooseCss(true), WriteCss(), ChooseCss(false));
