@@ -39,3 +39,9 @@ uint32_t DataBase::RegisterFlushCallback(void (*function)(void* data, void* user
     std::lock_guard<std::recursive_mutex> guard(FlushListLock());
     return GetDefaultFactory().RegisterCallback(function, userData);
 }
+
+void DataBase::UnregisterFlushCallback(uint32_t number)
+{
+    std::lock_guard<std::recursive_mutex> guard(FlushListLock());
+    GetDefaultFactory().UnregisterCallback(number);
+}

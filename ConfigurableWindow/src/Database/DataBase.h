@@ -64,6 +64,10 @@ public:
     // of the process.
     static uint32_t RegisterFlushCallback(void (*function)(void* data, void* userData),
                                           void* userData);
+    // Frees the slot of a registration, so that nothing calls a holder that is gone.
+    static void UnregisterFlushCallback(uint32_t number);
+    // Builds the flush list now, so that it outlives singletons built after it by a caller.
+    static void RequireFlushList() { GetDefaultFactory(); }
 
 protected:
     // The flush list, a CallbackHandler built on first use and kept in the singleton

@@ -1,6 +1,7 @@
 #include "ConfigurableWindow/src/Database/PostgresqlDataBase.h"
 
 #include <atomic>
+#include <mutex>
 #include <cinttypes>
 #include <cstring>
 #include <memory>
@@ -54,6 +55,26 @@ namespace {
 const uint32_t kFactoryId = MyStaticInitialisator::GetUniqueIdentifier();
 
 std::atomic<PostgresqlDataBase::ConfirmationHook_t> confirmationHook{nullptr};
+
+struct StatementObserver {
+    std::mutex lock;
+    PostgresqlDataBase::StatementObserver_t function = nullptr;
+    void* userData = nullptr;
+};
+
+StatementObserver& GetStatementObserver()
+{
+    static StatementObserver observer;
+    return observer;
+}
+
+void Observe(const MyString& statement)
+{
+    StatementObserver& observer = GetStatementObserver();
+    std::lock_guard<std::mutex> guard(observer.lock);
+    if (observer.function != nullptr)
+        observer.function(observer.userData, statement);
+}
 
 // The statements that never ask for confirmation, compared byte for byte at the start.
 const char* const kExemptPrefixes[] = {"SELECT", "set role", "SET search_path TO",
@@ -178,6 +199,14 @@ PostgresqlDataBase::ConfirmationHook_t PostgresqlDataBase::SetConfirmationHook(
     return confirmationHook.exchange(hook);
 }
 
+void PostgresqlDataBase::SetStatementObserver(StatementObserver_t observer, void* userData)
+{
+    StatementObserver& current = GetStatementObserver();
+    std::lock_guard<std::mutex> guard(current.lock);
+    current.function = observer;
+    current.userData = userData;
+}
+
 void PostgresqlDataBase::DisableConfirmation()
 {
     GetFactory().confirmationEnabled.store(false);
@@ -286,6 +315,7 @@ void PostgresqlDataBase::ExecuteCb(const MyString& statement, RowFunction_t row,
         throw DataBase::InvalidOperation(
             kExecute, MyString("Operation %s, Statement holds a zero byte", statement.GetCString()));
     Confirm(statement);
+    Observe(statement);
 
     const std::string text = ToServerText(statement);
     Result result;

@@ -63,6 +63,13 @@ public:
 
     // Installs the hook for every instance and returns the previous one (null at the start).
     static ConfirmationHook_t SetConfirmationHook(ConfirmationHook_t hook);
+
+    // Told of every statement an instance is about to send (after its confirmation, before
+    // the server sees it), with the text as the caller wrote it, on the calling thread. For
+    // tools and tests that watch what is sent; it must not raise or run statements.
+    using StatementObserver_t = void (*)(void* userData, const MyString& statement);
+    // Installs the observer (null: none) for every instance.
+    static void SetStatementObserver(StatementObserver_t observer, void* userData);
     // Switches the confirmation off, as the user's Yes to "Disable further warnings ?" does.
     static void DisableConfirmation();
     static bool IsConfirmationEnabled();

@@ -7,11 +7,17 @@ ConfigurableWindow/src/Database/DataTypes. See Tables/README.md for the descript
 
 Usage: generate_tables.py --layer cache --description FILE --output-dir DIR
        generate_tables.py --layer cache-test --description FILE --output-dir DIR
+       generate_tables.py --layer remote --description FILE --output-dir DIR
+       generate_tables.py --layer remote-test --description FILE --output-dir DIR
+       generate_tables.py --remote-schema OUTPUT DESCRIPTION...
        generate_tables.py --class-name FILE      (prints the class name, for the build)
 
 The "cache" layer writes <Class>.h and <Class>.cpp, the local-cache access class.
 The "cache-test" layer writes <Class>Columns.h, the column list of the class as test cases,
 and <Class>PatternTest.cpp, the shared behaviour of the local-cache classes run on this one.
+The "remote" layer writes Pg<Table>Access.h and .cpp, the PostgreSQL access class of a
+synchronised table (generate_remote.py); "remote-test" its column cases and pattern suite;
+--remote-schema the creation script of the remote tables.
 """
 
 import argparse
@@ -19,6 +25,9 @@ import json
 import os
 import re
 import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import generate_remote  # noqa: E402
 
 ID_COLUMN = "entry_id"
 DEFAULT_DB_PATH = "Tulvo"
@@ -123,6 +132,7 @@ class Column:
         self.default = type_default if default is None else default
         self.blob = type_name == "Buffer" if blob is None else blob
         self.payload = False
+        self.cache_only = False
         # "nullReadsAsDefault": a stored SQL NULL (read as "NULL" through QUOTE, else as
         # "(null)") takes the column's default instead of failing to convert.
         self.null_as_default = False
@@ -203,6 +213,9 @@ class TableDescription:
             if equality not in ("type", "raw") or (equality == "raw" and item["type"] != "FieldType"):
                 raise DescriptionError("column %s: equality %s" % (item["name"], equality))
             self.columns[-1].raw_equality = equality == "raw"
+            # "cacheOnly": the remote table lacks the column (the remote and facade layers
+            # leave it out).
+            self.columns[-1].cache_only = bool(item.get("cacheOnly", False))
         if self.synchronised:
             for name, type_name in SYNC_COLUMNS:
                 self.add_column(name, type_name, None, None)
@@ -217,6 +230,7 @@ class TableDescription:
         self.records = {}           # result record name -> list of Columns after Id
         self.record_order = []
         self.queries = []
+        self.query_items = list(data.get("queries", []))
         if self.synchronised:
             for record, fields in SYNC_RECORDS:
                 self.add_record(record, [self.column(f, record) for f in fields])
@@ -858,7 +872,9 @@ def write_file(path, text):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--layer", choices=["cache", "cache-test"])
+    parser.add_argument("--layer", choices=["cache", "cache-test", "remote", "remote-test"])
+    parser.add_argument("--remote-schema", nargs="+", metavar=("OUTPUT", "DESCRIPTION"))
+    parser.add_argument("--remote-class-name", metavar="DESCRIPTION")
     parser.add_argument("--description")
     parser.add_argument("--output-dir")
     parser.add_argument("--class-name", metavar="DESCRIPTION")
@@ -867,18 +883,34 @@ def main():
         if args.class_name:
             print(load(args.class_name).class_name, end="")
             return 0
+        if args.remote_class_name:
+            print(generate_remote.RemoteTable(load(args.remote_class_name)).class_name, end="")
+            return 0
+        if args.remote_schema:
+            tables = [generate_remote.RemoteTable(load(path)) for path in args.remote_schema[1:]]
+            write_file(args.remote_schema[0], generate_remote.write_schema(tables))
+            return 0
         if not (args.layer and args.description and args.output_dir):
             parser.error("--layer, --description and --output-dir are needed")
         d = load(args.description)
         os.makedirs(args.output_dir, exist_ok=True)
-        if args.layer == "cache":
+        if args.layer == "remote":
+            r = generate_remote.RemoteTable(d)
+            write_file(os.path.join(args.output_dir, r.class_name + ".h"), generate_remote.write_header(r))
+            write_file(os.path.join(args.output_dir, r.class_name + ".cpp"), generate_remote.write_source(r))
+        elif args.layer == "remote-test":
+            r = generate_remote.RemoteTable(d)
+            write_file(os.path.join(args.output_dir, r.class_name + "Columns.h"), generate_remote.write_test_columns(r))
+            write_file(os.path.join(args.output_dir, r.class_name + "PatternTest.cpp"), generate_remote.write_pattern_test(r))
+        elif args.layer == "cache":
             write_file(os.path.join(args.output_dir, d.class_name + ".h"), write_header(d))
             write_file(os.path.join(args.output_dir, d.class_name + ".cpp"), write_source(d))
         else:
             write_file(os.path.join(args.output_dir, d.class_name + "Columns.h"), write_test_columns(d))
             write_file(os.path.join(args.output_dir, d.class_name + "PatternTest.cpp"), write_pattern_test(d))
-    except (DescriptionError, KeyError, ValueError) as e:
-        print("%s: %s" % (args.description or args.class_name, e), file=sys.stderr)
+    except (DescriptionError, generate_remote.DescriptionError, KeyError, ValueError) as e:
+        print("%s: %s" % (args.description or args.class_name or args.remote_class_name or args.remote_schema, e),
+              file=sys.stderr)
         return 1
     return 0
 

@@ -1,0 +1,416 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <mutex>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "ConfigurableWindow/src/Database/DataTypes/DbTableAccess.h"
+#include "ConfigurableWindow/src/Database/PostgresqlDataBase.h"
+#include "Utilities/Callback.h"
+#include "Utilities/DbId.h"
+#include "Utilities/Int32.h"
+#include "Utilities/Int64.h"
+#include "Utilities/MyArray.h"
+#include "Utilities/MyException.h"
+#include "Utilities/MyMutex.h"
+#include "Utilities/MySemaphore.h"
+#include "Utilities/MyString.h"
+
+// The shared mechanics of the remote (PostgreSQL) table classes, the counterpart of
+// DbTableAccess::Table for remote mode. A generated class `Pg<Table>Access` derives from
+// PgTableAccess::Row<itself, Values_t, CallbackData_t> and supplies, as static members, what
+// belongs to its table: the statement texts (Statements()), the column names, and the
+// column-indexed text forms (AppendColumnText, ParseColumn, FillRecordValues).
+//
+// Unlike the local cache, every row object holds its own copy of the row's values; the row
+// objects of one row in one database ("live objects") are kept identical through the
+// registry of their Builder. Statements are plain texts sent through PostgresqlDataBase;
+// names are never schema-qualified (the session's search_path decides).
+class PgTableAccess {
+public:
+    // The state of a row object, read from its id. The local part decides when the id has one,
+    // so that a stored row whose synchronised identity still holds the -1 defaults is stored.
+    enum class State { New, Stored, Deleted };
+    // Raises DbId::InvalidData ("operator==", "Not allowed on invalid type") for an id with
+    // neither part.
+    static State StateOf(const DbId& id);
+    // The registry key of a stored row's id: local id and user data. Needs the local part.
+    static uint64_t KeyOf(const DbId& id) { return (uint64_t(id.GetUserData()) << 32) | uint32_t(id.GetId()); }
+
+    // The fixed texts of one class. Each statement is given exactly as sent; the row's id or
+    // the values follow the prefixes.
+    struct Statements_t {
+        const char* className;
+        const char* tableName;
+        // Full-row read up to its placeholder: ... WHERE "entry_id" = 
+        const char* load;
+        // The insert up to "VALUES (": the values follow, joined by ", ", then ")".
+        const char* insert;
+        // Update: head, then items ""<Column>" = <value>" joined by ", ", then the tail and the id.
+        const char* updateHead;
+        const char* updateTail;
+        // Delete up to its placeholder.
+        const char* deleteHead;
+        // The two lookups, as printf formats of their placeholders (%s).
+        const char* searchByFKId;
+        const char* searchByID;
+        // The static getters: "SELECT \"" column "\" FROM \"<table>\" WHERE \"entry_id\" = " id.
+        const char* staticGetterTail;
+        // Operation names that depend on the table.
+        const char* changeName;
+        const char* idTranslationName;
+        const char* fkTranslationName;
+        // The remote columns, in column order.
+        const char* const* columnNames;
+        uint32_t columnCount;
+    };
+
+    // Writes `prefix` + operation + `ending` as a trace line of `e`.
+    static void Trace(const MyException& e, const char* className, const char* operation, const char* ending);
+
+    // What every builder has whatever its class: the database it works on, through which a
+    // rollback reaches every remote class of that database.
+    class BuilderBase {
+    public:
+        BuilderBase(const BuilderBase&) = delete;
+        BuilderBase& operator=(const BuilderBase&) = delete;
+        virtual ~BuilderBase();
+
+        // Held by every operation that touches the registry, the database or more than one
+        // object; always taken before any object's semaphore.
+        MyMutex mutex;
+        const MyString databaseName;
+
+        // The database of this name, fetched on the first statement and kept.
+        PostgresqlDataBase& GetDatabase();
+
+    protected:
+        explicit BuilderBase(const MyString& databaseName);
+        // Reads every live row again after a rollback. Called with no lock held.
+        virtual void ReloadAfterRollback() = 0;
+
+    private:
+        friend class PgTableAccess;
+        PostgresqlDataBase* database = nullptr;
+        struct BuilderList;
+        static BuilderList& GetBuilderList();
+
+    public:
+        // Makes sure the list of builders and the flush list exist before the caller's own
+        // singletons, so that they outlive them.
+        static void RequireLists();
+    };
+
+    // Reads every live row of every remote class on `databaseName` again (see Row's
+    // RollbackTransaction). The first failure is raised after every builder was visited.
+    static void ResynchroniseAfterRollback(const MyString& databaseName);
+
+    template <class Derived, class Values_t, class CallbackData_t>
+    class Row;
+};
+
+// A semaphore taken for a scope.
+class PgSemaphoreHold {
+public:
+    explicit PgSemaphoreHold(MySemaphore& semaphore) : m_semaphore(semaphore) { m_semaphore.Get(0); }
+    ~PgSemaphoreHold() { m_semaphore.Release(); }
+    PgSemaphoreHold(const PgSemaphoreHold&) = delete;
+    PgSemaphoreHold& operator=(const PgSemaphoreHold&) = delete;
+
+private:
+    MySemaphore& m_semaphore;
+};
+
+template <class Derived, class Values_t, class CallbackData_t>
+class PgTableAccess::Row {
+public:
+    static constexpr uint32_t kColumns = Values_t::kColumnCount;
+    using Flags_t = std::array<uint8_t, kColumns>;
+
+    class Builder;
+
+    // Exceptions, built with the class name of the generated class.
+    class DeletedEntry : public MyException {
+    public:
+        DeletedEntry(const MyString& functionName, const MyString& description)
+            : MyException(Derived::Statements().className, functionName, description) {}
+    };
+    class DeletionAborted : public MyException {
+    public:
+        DeletionAborted(const MyString& functionName, const MyString& description)
+            : MyException(Derived::Statements().className, functionName, description) {}
+    };
+    class InternalError : public MyException {
+    public:
+        InternalError(const MyString& functionName, const MyString& description)
+            : MyException(Derived::Statements().className, functionName, description) {}
+    };
+    class InvalidParameter : public InvalidParameterError {
+    public:
+        InvalidParameter(const MyString& functionName, const MyString& description, uint32_t index)
+            : InvalidParameterError(Derived::Statements().className, functionName, description, index) {}
+    };
+
+    struct SearchByFKIdResult_t {
+        DbId Id;
+    };
+    struct SearchByIDResult_t {
+        DbId Id;
+        Int64 DbSyncFKBackupVersion;
+        Int64 DbSyncFKClientUniqueId;
+        Int32 DbSyncFKClientEntryId;
+    };
+
+    Row(const Row&) = delete;
+    Row& operator=(const Row&) = delete;
+
+    // The row's id: DbId::NEW_ID before the first insert, DbId::INVALID_ID once removed.
+    DbId GetId() const
+    {
+        PgSemaphoreHold hold(semaphore);
+        return id;
+    }
+    // True when no column differs from what was loaded or saved (a new row: its defaults).
+    bool IsUpToDate() const
+    {
+        PgSemaphoreHold hold(semaphore);
+        for (uint8_t flag : unchanged)
+            if (flag == 0)
+                return false;
+        return true;
+    }
+    // On a new row object, makes the current values count as the defaults (a save without
+    // force then inserts nothing); does nothing on any other object.
+    void ResetModificationFlags()
+    {
+        PgSemaphoreHold hold(semaphore);
+        if (StateOf(id) == State::New)
+            unchanged.fill(1);
+    }
+    uint32_t RegisterInstanceCallback(void (*function)(void*, void*), void* userData)
+    {
+        MyMutexAutoLock lock(builder->mutex, true);
+        return instanceCallbacks.RegisterCallback(function, userData);
+    }
+    void UnregisterInstanceCallback(uint32_t number)
+    {
+        MyMutexAutoLock lock(builder->mutex, true);
+        instanceCallbacks.UnregisterCallback(number);
+    }
+
+    // Writes the changed columns of a stored row, or inserts a new one when `force` or when
+    // one of its columns differs from its default. Raises DeletedEntry on a removed object.
+    void Save(bool force)
+    {
+        try {
+            MyMutexAutoLock lock(builder->mutex, true);
+            InternalSave(force);
+        } catch (const MyException& e) {
+            Trace(e, Derived::Statements().className, "Save", " : Unknown error");
+            throw;
+        }
+    }
+
+    // Deletes the row after asking the change callbacks (kind 2); any of them raising vetoes
+    // (DeletionAborted, after kind 4). The row's objects become removed only once the DELETE
+    // has succeeded. Raises InvalidParameter on a new or removed object.
+    void Remove();
+
+    // --- class-wide operations, the database name last -----------------------------------
+
+    static void BeginTransaction(const MyString& db) { Transaction(db, "BeginTransaction", &PostgresqlDataBase::BeginTransaction); }
+    static void CommitTransaction(const MyString& db) { Transaction(db, "CommitTransaction", &PostgresqlDataBase::CommitTransaction); }
+    // After the rollback every live row of every remote class on the database is read again:
+    // a row gone makes its objects removed; columns without a pending change take the stored
+    // values.
+    static void RollbackTransaction(const MyString& db)
+    {
+        Transaction(db, "RollbackTransaction", &PostgresqlDataBase::RollbackTransaction);
+        ResynchroniseAfterRollback(db);
+    }
+    static bool IsInTransaction(const MyString& db)
+    {
+        Builder& b = GetBuilder(db);
+        try {
+            MyMutexAutoLock lock(b.mutex, true);
+            return b.GetDatabase().IsInTransaction();
+        } catch (const MyException& e) {
+            Trace(e, Derived::Statements().className, "IsInTransaction", " : Unknown error");
+            throw;
+        }
+    }
+    // Writes the pending changes of every live row of the database, and the writes that the
+    // destruction of a row's last object could not make.
+    static void FlushAll(const MyString& db) { FlushCallback(nullptr, const_cast<MyString*>(&db)); }
+    // The flush each builder registers with DataBase::Flush; `userData` points to the name.
+    static void FlushCallback(void* data, void* userData);
+    static PostgresqlDataBase& GetDatabase(const MyString& db)
+    {
+        Builder& b = GetBuilder(db);
+        MyMutexAutoLock lock(b.mutex, true);
+        return b.GetDatabase();
+    }
+    static uint32_t RegisterClassCallback(void (*function)(void*, void*), void* userData, const MyString& db)
+    {
+        Builder& b = GetBuilder(db);
+        MyMutexAutoLock lock(b.mutex, true);
+        return b.classCallbacks.RegisterCallback(function, userData);
+    }
+    static void UnregisterClassCallback(uint32_t number, const MyString& db)
+    {
+        Builder& b = GetBuilder(db);
+        MyMutexAutoLock lock(b.mutex, true);
+        b.classCallbacks.UnregisterCallback(number);
+    }
+
+    // The rows with that synchronised identity.
+    static MyArray<SearchByFKIdResult_t> SearchByFKId(const Int64& backupVersion, const Int64& clientUniqueId,
+                                                      const Int32& clientEntryId, const MyString& db)
+    {
+        return RunQuery<SearchByFKIdResult_t>("SearchByFKId", db, [&] {
+            return MyString(Derived::Statements().searchByFKId,
+                            backupVersion.ToDbSearchString(POSTGRESQL_STATEMENT).GetCString(),
+                            clientUniqueId.ToDbSearchString(POSTGRESQL_STATEMENT).GetCString(),
+                            clientEntryId.ToDbSearchString(POSTGRESQL_STATEMENT).GetCString());
+        }, &ParseNothing<SearchByFKIdResult_t>, nullptr);
+    }
+    // The row of that local id with its synchronised identity (a live object's values win).
+    static MyArray<SearchByIDResult_t> SearchByID(const DbId& rowId, const MyString& db)
+    {
+        return RunQuery<SearchByIDResult_t>("SearchByID", db, [&] {
+            return MyString(Derived::Statements().searchByID, rowId.ToDbSearchString(POSTGRESQL_STATEMENT).GetCString());
+        }, &ParseSearchByID, &OverrideSearchByID);
+    }
+    // Gives an id that has only a synchronised identity its local id ("invalid DB ID" unless
+    // exactly one row has it); other ids pass unchanged.
+    static void TranslateToLocal(DbId& target, const MyString& db);
+    // Gives an id that has only a local id its synchronised identity.
+    static void TranslateToDbSync(DbId& target, const MyString& db);
+
+    static Builder& GetBuilder(const MyString& db);
+
+protected:
+    // A row object for `rowId` in the database `db`, or a new row object for DbId::NEW_ID.
+    Row(const DbId& rowId, const MyString& db);
+    // Writes the row's pending changes when this is its last live object; a failed write is
+    // logged and kept by the builder for the next flush. Never raises.
+    ~Row();
+
+    // Re-points the object to another row (or a new one); a failure leaves it removed.
+    void ChangeRow(const DbId& rowId);
+
+    // Column access for the generated members.
+    template <class T>
+    T GetColumn(T Values_t::*member, const char* operation) const
+    {
+        T result{};
+        PgSemaphoreHold hold(semaphore);
+        if (StateOf(id) == State::Deleted)
+            throw DeletedEntry(operation, MyString("%s::%s : Entry has been deleted", Derived::Statements().className, operation));
+        result = values.*member;
+        return result;
+    }
+    template <class T, class Equal>
+    void SetColumn(uint32_t column, T Values_t::*member, bool CallbackData_t::*recordFlag,
+                   T CallbackData_t::*recordValue, const T& value, const char* operation, Equal equal);
+    template <class T>
+    void SetDefaultColumn(uint32_t column, T Values_t::*member, const T& value, const char* operation)
+    {
+        try {
+            PgSemaphoreHold hold(semaphore);
+            defaults.*member = value;
+            if (StateOf(id) == State::New && unchanged[column] == 1)
+                values.*member = value;
+        } catch (const MyException& e) {
+            Trace(e, Derived::Statements().className, operation, " : Unknown error");
+            throw;
+        }
+    }
+    template <class T>
+    static T ReadColumn(const DbId& rowId, const MyString& db, uint32_t column, T Values_t::*member,
+                        const char* operation);
+
+    // The query routine: under the builder's mutex, flush, run the statement that
+    // `makeStatement` builds, one record per row (its Id from "entry_id", the other cells by
+    // `parse`), a live object of the row supplying what `override` copies.
+    template <class Record, class MakeStatement>
+    static MyArray<Record> RunQuery(const char* operation, const MyString& db, MakeStatement makeStatement,
+                                    void (*parse)(const MyString& name, const MyString& text, Record& record),
+                                    void (*override)(const Values_t& live, Record& record));
+
+    template <class Record>
+    static void ParseNothing(const MyString&, const MyString&, Record&) {}
+
+private:
+    friend class Builder;
+
+    void InternalLoadFromDatabase(Values_t& target, Flags_t& flags);
+    void InternalSave(bool force);
+    void InternalUpdate();
+    void Insert();
+    // The texts of a full-row read and of the changed columns' update.
+    static MyString LoadStatement(const DbId& rowId);
+    static bool UpdateStatement(const DbId& rowId, const Values_t& current, const Flags_t& flags, MyString& text);
+    static void ParseRow(const MyArray<DataBase::result_t>& cells, Values_t& target, Flags_t* flags);
+    static MyString Text(const char* format, const char* className, const char* operation)
+    {
+        return MyString(format, className, operation);
+    }
+    static void ParseSearchByID(const MyString& name, const MyString& text, SearchByIDResult_t& record);
+    static void OverrideSearchByID(const Values_t& live, SearchByIDResult_t& record);
+    static void Transaction(const MyString& db, const char* operation, void (PostgresqlDataBase::*call)());
+    // Registers this object under its id, then takes the values of another live object of
+    // the row or, when it is the first, a kept failed write or the database's row. Left
+    // unregistered when it raises; the trace texts name the two failures.
+    void Attach(const char* copyTrace, const char* loadTrace);
+    // Copies the defaults into the values of a new row object.
+    void StartAsNew();
+    void ParseDefaults();
+    // The other live objects of this object's row, most recently registered first.
+    std::vector<Derived*> OtherLiveObjects() const;
+
+    uint32_t number = 0;
+    mutable MySemaphore semaphore{1};
+    Values_t values{};
+    Values_t defaults{};
+    Flags_t unchanged{};
+    DbId id;
+    CallbackHandler instanceCallbacks;
+    MyString databaseName;
+    Builder* builder;
+};
+
+template <class Derived, class Values_t, class CallbackData_t>
+class PgTableAccess::Row<Derived, Values_t, CallbackData_t>::Builder : public PgTableAccess::BuilderBase {
+public:
+    explicit Builder(const MyString& name);
+    ~Builder() override;
+
+    uint32_t instanceCounter = 0;
+    uint32_t flushCallbackId = 0;
+    // The live objects of each stored row, in registration order (the last is the most
+    // recent), by KeyOf of the row's id.
+    std::unordered_map<uint64_t, std::vector<Derived*>> liveObjects;
+    // The writes that the destruction of a row's last object could not make: the row's id,
+    // values and flags, written by the next flush or taken over by the row's next object.
+    struct Kept_t {
+        DbId id;
+        Values_t values;
+        Flags_t unchanged;
+    };
+    std::unordered_map<uint64_t, Kept_t> kept;
+    CallbackHandler classCallbacks;
+
+    void Register(Derived* object);
+    void Unregister(const Derived* object);
+    // The live objects of a stored row (none: empty), most recent last.
+    const std::vector<Derived*>* Find(const DbId& rowId) const;
+
+protected:
+    void ReloadAfterRollback() override;
+};
+
+#include "ConfigurableWindow/src/Database/DataTypes/PgTableAccessRow.h"

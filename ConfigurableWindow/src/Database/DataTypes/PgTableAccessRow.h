@@ -1,0 +1,776 @@
+#pragma once
+
+// The member templates of PgTableAccess::Row; included by PgTableAccess.h only.
+
+#include <algorithm>
+#include <exception>
+
+#include "ConfigurableWindow/src/Database/DataTypes/DbTableAccess.h"
+#include "Utilities/MyStaticInitialisator.h"
+
+#define KYL_PG_ROW template <class Derived, class Values_t, class CallbackData_t>
+#define KYL_PG_ROW_T PgTableAccess::Row<Derived, Values_t, CallbackData_t>
+
+// --- builder -------------------------------------------------------------------------------
+
+KYL_PG_ROW
+KYL_PG_ROW_T::Builder::Builder(const MyString& name) : BuilderBase(name)
+{
+    // The builder lives in a registry whose teardown destroys it before the flush list (see
+    // RequireLists), so the registration never outlives it.
+    flushCallbackId = DataBase::RegisterFlushCallback(&Row::FlushCallback, const_cast<MyString*>(&databaseName));
+}
+
+KYL_PG_ROW
+KYL_PG_ROW_T::Builder::~Builder()
+{
+    try {
+        DataBase::UnregisterFlushCallback(flushCallbackId);
+    } catch (...) {
+        // Nothing may leave a destructor; the flush list is being torn down too.
+    }
+}
+
+KYL_PG_ROW
+void KYL_PG_ROW_T::Builder::Register(Derived* object)
+{
+    liveObjects[KeyOf(object->id)].push_back(object);
+}
+
+KYL_PG_ROW
+void KYL_PG_ROW_T::Builder::Unregister(const Derived* object)
+{
+    auto it = liveObjects.find(KeyOf(object->id));
+    if (it == liveObjects.end())
+        return;
+    std::vector<Derived*>& list = it->second;
+    list.erase(std::remove(list.begin(), list.end(), object), list.end());
+    if (list.empty())
+        liveObjects.erase(it);
+}
+
+KYL_PG_ROW
+const std::vector<Derived*>* KYL_PG_ROW_T::Builder::Find(const DbId& rowId) const
+{
+    if (StateOf(rowId) != State::Stored || liveObjects.empty())
+        return nullptr;
+    if (rowId.HasNormal()) {
+        auto it = liveObjects.find(KeyOf(rowId));
+        return it == liveObjects.end() ? nullptr : &it->second;
+    }
+    // An id with only its synchronised identity: rare, compared as DbId compares.
+    for (const auto& entry : liveObjects)
+        if (entry.second.back()->id == rowId)
+            return &entry.second;
+    return nullptr;
+}
+
+KYL_PG_ROW
+void KYL_PG_ROW_T::Builder::ReloadAfterRollback()
+{
+    MyMutexAutoLock lock(mutex, true);
+    std::exception_ptr first;
+    for (auto it = liveObjects.begin(); it != liveObjects.end();) {
+        try {
+            std::vector<Derived*>& objects = it->second;
+            const MyArray<MyArray<DataBase::result_t>> rows = GetDatabase().Execute(LoadStatement(objects.back()->id));
+            if (rows.GetSize() == 0) {
+                for (Derived* object : objects) {
+                    PgSemaphoreHold hold(object->semaphore);
+                    object->id = DbId(DbId::INVALID_ID);
+                }
+                it = liveObjects.erase(it);
+                continue;
+            }
+            Values_t stored{};
+            ParseRow(rows.GetElement(0), stored, nullptr);
+            for (Derived* object : objects) {
+                PgSemaphoreHold hold(object->semaphore);
+                for (uint32_t column = 0; column < kColumns; ++column)
+                    if (object->unchanged[column] == 1)
+                        Derived::CopyColumn(column, stored, object->values);
+            }
+        } catch (...) {
+            if (!first)
+                first = std::current_exception();
+        }
+        ++it;
+    }
+    if (first)
+        std::rethrow_exception(first);
+}
+
+KYL_PG_ROW
+typename KYL_PG_ROW_T::Builder& KYL_PG_ROW_T::GetBuilder(const MyString& db)
+{
+    return Derived::GetBuilders().Get(db);
+}
+
+// --- construction, destruction, change of row ----------------------------------------------
+
+KYL_PG_ROW
+KYL_PG_ROW_T::Row(const DbId& rowId, const MyString& db) : id(rowId), databaseName(db), builder(&GetBuilder(db))
+{
+    const char* const className = Derived::Statements().className;
+    if (StateOf(rowId) == State::Deleted)
+        throw InvalidParameter(className, MyString("%s::%s : invalid ID", className, className), 1);
+    ParseDefaults();
+    TranslateToLocal(id, databaseName);
+    TranslateToDbSync(id, databaseName);
+    try {
+        MyMutexAutoLock lock(builder->mutex, true);
+        number = ++builder->instanceCounter;
+        if (StateOf(id) == State::New)
+            StartAsNew();
+        else
+            Attach("problem when copying data from existing element", nullptr);
+    } catch (const MyException& e) {
+        Trace(e, className, className, " : Unknown error...");
+        throw;
+    }
+}
+
+KYL_PG_ROW
+KYL_PG_ROW_T::~Row()
+{
+    const char* const className = Derived::Statements().className;
+    try {
+        if (StateOf(id) != State::Stored)
+            return;
+        MyMutexAutoLock lock(builder->mutex, true);
+        if (OtherLiveObjects().empty()) {
+            try {
+                InternalUpdate();
+            } catch (const MyException& e) {
+                Trace(e, className, (MyString("~%s", className)).GetCString(), " : Unknown error...");
+                builder->kept[KeyOf(id)] = typename Builder::Kept_t{id, values, unchanged};
+            } catch (...) {
+                builder->kept[KeyOf(id)] = typename Builder::Kept_t{id, values, unchanged};
+            }
+        }
+        builder->Unregister(static_cast<Derived*>(this));
+    } catch (const MyException& e) {
+        Trace(e, className, (MyString("~%s", className)).GetCString(), " : Unknown error...");
+    } catch (...) {
+        // A destructor lets nothing out.
+    }
+}
+
+KYL_PG_ROW
+void KYL_PG_ROW_T::ParseDefaults()
+{
+    for (uint32_t column = 0; column < kColumns; ++column)
+        Derived::ParseColumn(column, MyString("%s", Derived::kDefaultTexts[column]), defaults);
+}
+
+KYL_PG_ROW
+void KYL_PG_ROW_T::StartAsNew()
+{
+    PgSemaphoreHold hold(semaphore);
+    values = defaults;
+    unchanged.fill(1);
+}
+
+KYL_PG_ROW
+void KYL_PG_ROW_T::Attach(const char* copyTrace, const char* loadTrace)
+{
+    const char* const className = Derived::Statements().className;
+    Derived* self = static_cast<Derived*>(this);
+    builder->Register(self);
+    try {
+        const std::vector<Derived*> others = OtherLiveObjects();
+        if (!others.empty()) {
+            Derived* other = others.front();
+            try {
+                Values_t copied;
+                Flags_t flags;
+                {
+                    PgSemaphoreHold hold(other->semaphore);
+                    copied = other->values;
+                    flags = other->unchanged;
+                }
+                PgSemaphoreHold hold(semaphore);
+                values = std::move(copied);
+                unchanged = flags;
+            } catch (const MyException& e) {
+                Trace(e, className, className, (MyString(" : %s", copyTrace)).GetCString());
+                throw;
+            }
+            return;
+        }
+        auto keptRow = builder->kept.find(KeyOf(id));
+        if (keptRow != builder->kept.end()) {
+            PgSemaphoreHold hold(semaphore);
+            values = keptRow->second.values;
+            unchanged = keptRow->second.unchanged;
+            builder->kept.erase(keptRow);
+            return;
+        }
+        try {
+            PgSemaphoreHold hold(semaphore);
+            InternalLoadFromDatabase(values, unchanged);
+        } catch (const MyException& e) {
+            if (loadTrace != nullptr)
+                Trace(e, className, Derived::Statements().changeName, (MyString(" : %s", loadTrace)).GetCString());
+            throw;
+        }
+    } catch (...) {
+        builder->Unregister(self);
+        throw;
+    }
+}
+
+KYL_PG_ROW
+void KYL_PG_ROW_T::ChangeRow(const DbId& rowId)
+{
+    const Statements_t& st = Derived::Statements();
+    if (rowId == id)
+        return;
+    Derived* self = static_cast<Derived*>(this);
+    try {
+        MyMutexAutoLock lock(builder->mutex, true);
+        if (StateOf(id) == State::Stored) {
+            if (OtherLiveObjects().empty()) {
+                try {
+                    InternalUpdate();
+                } catch (...) {
+                    // The old row's changes are not lost: the next flush writes them.
+                    builder->kept[KeyOf(id)] = typename Builder::Kept_t{id, values, unchanged};
+                    builder->Unregister(self);
+                    PgSemaphoreHold hold(semaphore);
+                    id = DbId(DbId::INVALID_ID);
+                    throw;
+                }
+            }
+            builder->Unregister(self);
+        }
+        DbId target = rowId;
+        {
+            PgSemaphoreHold hold(semaphore);
+            id = DbId(DbId::INVALID_ID);
+        }
+        TranslateToLocal(target, databaseName);
+        TranslateToDbSync(target, databaseName);
+        const State state = StateOf(target);
+        {
+            PgSemaphoreHold hold(semaphore);
+            id = target;
+        }
+        if (state == State::New) {
+            try {
+                StartAsNew();
+            } catch (const MyException& e) {
+                Trace(e, st.className, st.changeName, " : Problem when setting default values to new element");
+                throw;
+            }
+        } else if (state == State::Stored) {
+            Attach("problem when copying data from existing element", "Problem when loading from database");
+        }
+    } catch (const MyException& e) {
+        // Left removed: it stands for no row rather than for the wrong one.
+        {
+            PgSemaphoreHold hold(semaphore);
+            id = DbId(DbId::INVALID_ID);
+        }
+        Trace(e, st.className, st.changeName, " : Unknown error");
+        throw;
+    }
+}
+
+KYL_PG_ROW
+std::vector<Derived*> KYL_PG_ROW_T::OtherLiveObjects() const
+{
+    std::vector<Derived*> others;
+    const std::vector<Derived*>* live = builder->Find(id);
+    if (live == nullptr)
+        return others;
+    others.reserve(live->size());
+    for (auto it = live->rbegin(); it != live->rend(); ++it)
+        if (*it != static_cast<const Derived*>(this))
+            others.push_back(*it);
+    return others;
+}
+
+// --- statements ----------------------------------------------------------------------------
+
+KYL_PG_ROW
+MyString KYL_PG_ROW_T::LoadStatement(const DbId& rowId)
+{
+    MyString text("%s", Derived::Statements().load);
+    text << rowId.ToDbString(POSTGRESQL_STATEMENT);
+    return text;
+}
+
+KYL_PG_ROW
+bool KYL_PG_ROW_T::UpdateStatement(const DbId& rowId, const Values_t& current, const Flags_t& flags, MyString& text)
+{
+    const Statements_t& st = Derived::Statements();
+    bool any = false;
+    for (uint32_t column = 0; column < kColumns; ++column) {
+        if (flags[column] != 0)
+            continue;
+        if (!any)
+            text = MyString("%s", st.updateHead);
+        else
+            text << ", ";
+        text << '"' << st.columnNames[column] << "\" = ";
+        Derived::AppendColumnText(column, current, text);
+        any = true;
+    }
+    if (any)
+        text << st.updateTail << rowId.ToDbString(POSTGRESQL_STATEMENT);
+    return any;
+}
+
+KYL_PG_ROW
+void KYL_PG_ROW_T::ParseRow(const MyArray<DataBase::result_t>& cells, Values_t& target, Flags_t* flags)
+{
+    const MyString* names = Derived::ColumnNames();
+    for (uint32_t cell = 0; cell < cells.GetSize(); ++cell) {
+        const DataBase::result_t& item = cells.GetElement(cell);
+        // Cells come in column order after entry_id; anything else is searched for.
+        uint32_t column = cell - 1;
+        if (cell == 0 || column >= kColumns || item.name.Compare(names[column], false) != 0) {
+            column = kColumns;
+            for (uint32_t c = 0; c < kColumns; ++c)
+                if (item.name.Compare(names[c], false) == 0) {
+                    column = c;
+                    break;
+                }
+            if (column == kColumns)
+                continue;
+        }
+        Derived::ParseColumn(column, item.value, target);
+        if (flags != nullptr)
+            (*flags)[column] = 1;
+    }
+}
+
+KYL_PG_ROW
+void KYL_PG_ROW_T::InternalLoadFromDatabase(Values_t& target, Flags_t& flags)
+{
+    const Statements_t& st = Derived::Statements();
+    const MyArray<MyArray<DataBase::result_t>> rows = builder->GetDatabase().Execute(LoadStatement(id));
+    if (rows.GetSize() != 1)
+        throw InternalError("InternalLoadFromDatabase",
+                            MyString("%s::InternalLoadFromDatabase : Unable to read %s data from database",
+                                     st.className, st.tableName));
+    ParseRow(rows.GetElement(0), target, &flags);
+}
+
+KYL_PG_ROW
+void KYL_PG_ROW_T::InternalUpdate()
+{
+    MyString text;
+    bool any;
+    {
+        PgSemaphoreHold hold(semaphore);
+        any = UpdateStatement(id, values, unchanged, text);
+    }
+    if (any)
+        builder->GetDatabase().Execute(text);
+}
+
+KYL_PG_ROW
+void KYL_PG_ROW_T::InternalSave(bool force)
+{
+    const Statements_t& st = Derived::Statements();
+    const State state = StateOf(id);
+    if (state == State::Deleted)
+        throw DeletedEntry("Save", MyString("%s::Save : Entry has been deleted", st.className));
+    if (state == State::New) {
+        bool allUnchanged;
+        {
+            PgSemaphoreHold hold(semaphore);
+            allUnchanged = std::all_of(unchanged.begin(), unchanged.end(), [](uint8_t f) { return f == 1; });
+        }
+        if (!force && allUnchanged)
+            return;
+        Insert();
+        return;
+    }
+    MyString text;
+    bool any;
+    {
+        PgSemaphoreHold hold(semaphore);
+        any = UpdateStatement(id, values, unchanged, text);
+    }
+    if (!any)
+        return;  // every live object of the row is already unchanged
+    builder->GetDatabase().Execute(text);
+    if (const std::vector<Derived*>* live = builder->Find(id)) {
+        for (Derived* object : *live) {
+            PgSemaphoreHold hold(object->semaphore);
+            object->unchanged.fill(1);
+        }
+    }
+}
+
+KYL_PG_ROW
+void KYL_PG_ROW_T::Insert()
+{
+    const Statements_t& st = Derived::Statements();
+    MyString text("%s", st.insert);
+    {
+        PgSemaphoreHold hold(semaphore);
+        for (uint32_t column = 0; column < kColumns; ++column) {
+            if (column != 0)
+                text << ", ";
+            Derived::AppendColumnText(column, values, text);
+        }
+    }
+    // The new id comes from the insert itself: another connection's insert, or a trigger's,
+    // cannot be taken for it.
+    text << ") RETURNING \"entry_id\"";
+    const MyArray<MyArray<DataBase::result_t>> rows = builder->GetDatabase().Execute(text);
+    if (rows.GetSize() != 1 || rows.GetElement(0).GetSize() != 1 ||
+        rows.GetElement(0).GetElement(0).name.Compare(MyString("entry_id"), false) != 0 ||
+        !rows.GetElement(0).GetElement(0).value.IsLong())
+        throw InternalError("Save", MyString("%s::Save : problem when creating a new %s : unable to retrieve inserted %s ID",
+                                             st.className, st.tableName, st.tableName));
+    DbId newId;
+    newId.FromDbString(rows.GetElement(0).GetElement(0).value, POSTGRESQL_STATEMENT);
+
+    // From here on the row exists: the object is stored whatever fails next, so that no later
+    // save inserts it a second time.
+    std::exception_ptr failure;
+    DbId completed = newId;
+    try {
+        TranslateToDbSync(completed, databaseName);
+    } catch (...) {
+        failure = std::current_exception();
+        completed = newId;
+    }
+    {
+        PgSemaphoreHold hold(semaphore);
+        id = completed;
+        if (completed.HasDbSyncFK()) {
+            values.DbSyncFKBackupVersion = Int64(completed.GetBackupVersion());
+            values.DbSyncFKClientUniqueId = Int64(completed.GetClientID());
+            values.DbSyncFKClientEntryId = Int32(completed.GetLocalId());
+        }
+        unchanged.fill(1);
+    }
+    builder->Register(static_cast<Derived*>(this));
+    if (failure)
+        std::rethrow_exception(failure);
+
+    CallbackData_t record{};
+    record.Kind = 0;
+    record.Id = id;
+    instanceCallbacks.TriggerCallbacks(&record, true);
+    builder->classCallbacks.TriggerCallbacks(&record, true);
+}
+
+KYL_PG_ROW
+void KYL_PG_ROW_T::Remove()
+{
+    const Statements_t& st = Derived::Statements();
+    try {
+        MyMutexAutoLock lock(builder->mutex, true);
+        const State state = StateOf(id);
+        if (state != State::Stored)
+            throw InvalidParameter("Remove", MyString("%s::Remove : Cannot remove a non-existing entry", st.className), 0);
+        CallbackData_t record{};
+        record.Kind = 2;
+        record.Id = id;
+        {
+            PgSemaphoreHold hold(semaphore);
+            Derived::FillRecordValues(values, record);
+        }
+        const std::vector<Derived*> others = OtherLiveObjects();
+        // Copies: a callback may end an object, or register on it, while the others run.
+        std::vector<CallbackHandler> handlers;
+        handlers.reserve(others.size());
+        for (Derived* other : others)
+            handlers.push_back(other->instanceCallbacks);
+        CallbackHandler classHandlers = builder->classCallbacks;
+
+        // Kind 2 runs with the mutex taken once more without nesting: a callback that would
+        // re-enter the class on this database raises, and so vetoes.
+        bool vetoed = false;
+        {
+            builder->mutex.Get(false);
+            struct Release {
+                const MyMutex& mutex;
+                ~Release() { mutex.Release(); }
+            } release{builder->mutex};
+            try {
+                classHandlers.TriggerCallbacks(&record, false);
+            } catch (const CallbackHandler::ExceptionGenerated&) {
+                vetoed = true;
+            }
+            for (CallbackHandler& handler : handlers) {
+                try {
+                    handler.TriggerCallbacks(&record, false);
+                } catch (const CallbackHandler::ExceptionGenerated&) {
+                    vetoed = true;
+                }
+            }
+        }
+        auto notify = [&](uint32_t kind) {
+            record.Kind = kind;
+            try {
+                classHandlers.TriggerCallbacks(&record, true);
+            } catch (const CallbackHandler::ExceptionGenerated&) {
+            }
+            for (CallbackHandler& handler : handlers) {
+                try {
+                    handler.TriggerCallbacks(&record, true);
+                } catch (const CallbackHandler::ExceptionGenerated&) {
+                }
+            }
+        };
+        if (vetoed) {
+            notify(4);
+            throw DeletionAborted("Remove", MyString("%s::Remove : Deletion was aborted", st.className));
+        }
+        // The delete first: a refused or failed DELETE leaves the row and its objects as they were.
+        MyString text("%s", st.deleteHead);
+        text << id.GetId();
+        builder->GetDatabase().Execute(text);
+        const uint64_t key = KeyOf(id);
+        if (const std::vector<Derived*>* live = builder->Find(id)) {
+            for (Derived* object : *live) {
+                PgSemaphoreHold hold(object->semaphore);
+                object->id = DbId(DbId::INVALID_ID);
+            }
+        }
+        builder->liveObjects.erase(key);
+        {
+            PgSemaphoreHold hold(semaphore);
+            id = DbId(DbId::INVALID_ID);
+        }
+        notify(3);
+    } catch (const MyException& e) {
+        Trace(e, st.className, "Remove", " : Unknown error");
+        throw;
+    }
+}
+
+// --- columns -------------------------------------------------------------------------------
+
+KYL_PG_ROW
+template <class T, class Equal>
+void KYL_PG_ROW_T::SetColumn(uint32_t column, T Values_t::*member, bool CallbackData_t::*recordFlag,
+                             T CallbackData_t::*recordValue, const T& value, const char* operation, Equal equal)
+{
+    const char* const className = Derived::Statements().className;
+    try {
+        MyMutexAutoLock lock(builder->mutex, true);
+        CallbackData_t record{};
+        {
+            PgSemaphoreHold hold(semaphore);
+            const State state = StateOf(id);
+            if (state == State::Deleted)
+                throw DeletedEntry(operation, MyString("%s::%s : Entry has been deleted", className, operation));
+            if (state == State::New) {
+                values.*member = value;
+                unchanged[column] = equal(value, defaults.*member) ? 1 : 0;
+                return;
+            }
+            if (equal(values.*member, value))
+                return;
+            record.*recordValue = std::move(values.*member);
+            values.*member = value;
+            unchanged[column] = 0;
+            record.Id = id;
+        }
+        record.Kind = 1;
+        record.*recordFlag = true;
+        const std::vector<Derived*> others = OtherLiveObjects();
+        for (Derived* other : others) {
+            PgSemaphoreHold hold(other->semaphore);
+            other->values.*member = value;
+            other->unchanged[column] = 0;
+        }
+        // A callback may end or re-point an object: each is asked only while still live here.
+        for (Derived* other : others) {
+            const std::vector<Derived*>* live = builder->Find(record.Id);
+            if (live != nullptr && std::find(live->begin(), live->end(), other) != live->end())
+                other->instanceCallbacks.TriggerCallbacks(&record, true);
+        }
+        builder->classCallbacks.TriggerCallbacks(&record, true);
+    } catch (const MyException& e) {
+        Trace(e, className, operation, " : Unknown error");
+        throw;
+    }
+}
+
+KYL_PG_ROW
+template <class T>
+T KYL_PG_ROW_T::ReadColumn(const DbId& rowId, const MyString& db, uint32_t column, T Values_t::*member,
+                           const char* operation)
+{
+    const Statements_t& st = Derived::Statements();
+    try {
+        Builder& b = GetBuilder(db);
+        MyMutexAutoLock lock(b.mutex, true);
+        if (const std::vector<Derived*>* live = b.Find(rowId)) {
+            Derived* latest = live->back();
+            PgSemaphoreHold hold(latest->semaphore);
+            return latest->values.*member;
+        }
+        MyString text("SELECT \"");
+        text << st.columnNames[column] << st.staticGetterTail << rowId.ToDbString(POSTGRESQL_STATEMENT);
+        const MyArray<MyArray<DataBase::result_t>> rows = b.GetDatabase().Execute(text);
+        if (rows.GetSize() != 1)
+            throw InternalError(operation, MyString("%s::%s : Unable to read %s data from database", st.className,
+                                                    operation, st.tableName));
+        T result{};
+        const MyArray<DataBase::result_t>& cells = rows.GetElement(0);
+        for (uint32_t cell = 0; cell < cells.GetSize(); ++cell)
+            if (cells.GetElement(cell).name.Compare(Derived::ColumnNames()[column], false) == 0)
+                result.FromDbString(cells.GetElement(cell).value, POSTGRESQL_STATEMENT);
+        return result;
+    } catch (const MyException& e) {
+        Trace(e, st.className, operation, " : Unknown error");
+        throw;
+    }
+}
+
+// --- queries, lookups, translations --------------------------------------------------------
+
+KYL_PG_ROW
+template <class Record, class MakeStatement>
+MyArray<Record> KYL_PG_ROW_T::RunQuery(const char* operation, const MyString& db, MakeStatement makeStatement,
+                                       void (*parse)(const MyString& name, const MyString& text, Record& record),
+                                       void (*override)(const Values_t& live, Record& record))
+{
+    const Statements_t& st = Derived::Statements();
+    MyArray<Record> result(50);
+    try {
+        Builder& b = GetBuilder(db);
+        MyMutexAutoLock lock(b.mutex, true);
+        FlushCallback(nullptr, const_cast<MyString*>(&b.databaseName));
+        const MyString text = makeStatement();
+        const MyArray<MyArray<DataBase::result_t>> rows = b.GetDatabase().Execute(text);
+        for (uint32_t r = 0; r < rows.GetSize(); ++r) {
+            const MyArray<DataBase::result_t>& cells = rows.GetElement(r);
+            Record& record = result.AddElement(Record());
+            for (uint32_t c = 0; c < cells.GetSize(); ++c) {
+                const DataBase::result_t& cell = cells.GetElement(c);
+                if (c == 0 && cell.name.Compare(MyString("entry_id"), false) == 0) {
+                    if (!cell.value.IsLong())
+                        throw InternalError(operation, MyString("%s::%s : Invalid ID retrieved from database",
+                                                                st.className, operation));
+                    record.Id.FromDbString(cell.value, POSTGRESQL_STATEMENT);
+                } else {
+                    parse(cell.name, cell.value, record);
+                }
+            }
+            if (override != nullptr) {
+                if (const std::vector<Derived*>* live = b.Find(record.Id)) {
+                    Derived* latest = live->back();
+                    PgSemaphoreHold hold(latest->semaphore);
+                    override(latest->values, record);
+                }
+            }
+        }
+    } catch (const MyException& e) {
+        Trace(e, st.className, operation, " : unknown error");
+        throw;
+    }
+    return result;
+}
+
+KYL_PG_ROW
+void KYL_PG_ROW_T::ParseSearchByID(const MyString& name, const MyString& text, SearchByIDResult_t& record)
+{
+    if (name.Compare(MyString("DbSyncFKBackupVersion"), false) == 0)
+        record.DbSyncFKBackupVersion.FromDbString(text, POSTGRESQL_STATEMENT);
+    else if (name.Compare(MyString("DbSyncFKClientUniqueId"), false) == 0)
+        record.DbSyncFKClientUniqueId.FromDbString(text, POSTGRESQL_STATEMENT);
+    else if (name.Compare(MyString("DbSyncFKClientEntryId"), false) == 0)
+        record.DbSyncFKClientEntryId.FromDbString(text, POSTGRESQL_STATEMENT);
+}
+
+KYL_PG_ROW
+void KYL_PG_ROW_T::OverrideSearchByID(const Values_t& live, SearchByIDResult_t& record)
+{
+    record.DbSyncFKBackupVersion = live.DbSyncFKBackupVersion;
+    record.DbSyncFKClientUniqueId = live.DbSyncFKClientUniqueId;
+    record.DbSyncFKClientEntryId = live.DbSyncFKClientEntryId;
+}
+
+KYL_PG_ROW
+void KYL_PG_ROW_T::TranslateToLocal(DbId& target, const MyString& db)
+{
+    if (target.HasNormal())
+        return;
+    if (!target.HasDbSyncFK())
+        throw DbId::InvalidData("operator==", "Not allowed on invalid type");
+    const int32_t clientEntryId = target.GetLocalId();
+    if (clientEntryId == DbId::NEW_ID || clientEntryId == DbId::INVALID_ID)
+        return;
+    const MyArray<SearchByFKIdResult_t> found =
+        SearchByFKId(Int64(target.GetBackupVersion()), Int64(target.GetClientID()), Int32(clientEntryId), db);
+    if (found.GetSize() != 1)
+        throw MyException(Derived::Statements().className, Derived::Statements().idTranslationName, "invalid DB ID");
+    target.SetNormalId(found.GetElement(0).Id.GetId(), 0);
+}
+
+KYL_PG_ROW
+void KYL_PG_ROW_T::TranslateToDbSync(DbId& target, const MyString& db)
+{
+    if (target.HasDbSyncFK())
+        return;
+    if (!target.HasNormal())
+        throw DbId::InvalidData("operator==", "Not allowed on invalid type");
+    const int32_t localId = target.GetId();
+    if (localId == DbId::NEW_ID || localId == DbId::INVALID_ID)
+        return;
+    const MyArray<SearchByIDResult_t> found = SearchByID(target, db);
+    if (found.GetSize() != 1)
+        throw MyException(Derived::Statements().className, Derived::Statements().fkTranslationName, "invalid DB ID");
+    const SearchByIDResult_t& row = found.GetElement(0);
+    target.SetDbSyncFK(row.DbSyncFKBackupVersion.GetValue(), row.DbSyncFKClientUniqueId.GetValue(),
+                       row.DbSyncFKClientEntryId.GetValue());
+}
+
+// --- flush and transactions ----------------------------------------------------------------
+
+KYL_PG_ROW
+void KYL_PG_ROW_T::FlushCallback(void*, void* userData)
+{
+    const MyString& name = *static_cast<const MyString*>(userData);
+    Builder& b = GetBuilder(name);
+    try {
+        MyMutexAutoLock lock(b.mutex, true);
+        while (!b.kept.empty()) {
+            auto keptRow = b.kept.begin();
+            MyString text;
+            if (UpdateStatement(keptRow->second.id, keptRow->second.values, keptRow->second.unchanged, text))
+                b.GetDatabase().Execute(text);
+            b.kept.erase(keptRow);
+        }
+        std::vector<uint64_t> keys;
+        keys.reserve(b.liveObjects.size());
+        for (const auto& entry : b.liveObjects)
+            keys.push_back(entry.first);
+        for (uint64_t key : keys) {
+            auto it = b.liveObjects.find(key);
+            if (it != b.liveObjects.end())
+                it->second.back()->InternalSave(false);
+        }
+    } catch (const MyException& e) {
+        Trace(e, Derived::Statements().className, "FlushCallback", " : unknown error");
+        throw;
+    }
+}
+
+KYL_PG_ROW
+void KYL_PG_ROW_T::Transaction(const MyString& db, const char* operation, void (PostgresqlDataBase::*call)())
+{
+    Builder& b = GetBuilder(db);
+    try {
+        MyMutexAutoLock lock(b.mutex, true);
+        (b.GetDatabase().*call)();
+    } catch (const MyException& e) {
+        Trace(e, Derived::Statements().className, operation, " : Unknown error");
+        throw;
+    }
+}
+
+#undef KYL_PG_ROW
+#undef KYL_PG_ROW_T

@@ -1,0 +1,536 @@
+"""The remote (PostgreSQL) layer of the table generator: one Pg<Table>Access class per
+synchronised table, its test cases, and the creation script of the remote tables.
+
+Everything is derived by rule from the table's description (see Tables/README.md): the
+remote columns are the own columns less the cache-only and database-filled ones, then the
+three DbSyncFK columns; the statements follow the remote classes' spacing; the own queries
+come from "keys", "returns" and "orderBy". A query may carry "remoteSql", the exact text
+expected from the rule; the build fails when they differ.
+"""
+
+ID_COLUMN = "entry_id"
+
+
+class DescriptionError(Exception):
+    pass
+
+
+# The identity columns every remote table ends with: name, value type.
+DBSYNC_COLUMNS = [
+    ("DbSyncFKBackupVersion", "Int64"),
+    ("DbSyncFKClientUniqueId", "Int64"),
+    ("DbSyncFKClientEntryId", "Int32"),
+]
+
+# PostgreSQL column types by value type; unsigned 32-bit identifiers need bigint.
+SQL_TYPES = {
+    "MyString": "text",
+    "RelationPath": "text",
+    "Buffer": "bytea",
+    "Bool": "boolean",
+    "Int64": "bigint",
+    "SubTableIndex": "bigint",
+    "TableValueId": "bigint",
+}
+
+
+def cpp_string(text):
+    return '"%s"' % text.replace("\\", "\\\\").replace('"', '\\"')
+
+
+def q(name):
+    return '"%s"' % name
+
+
+class RemoteColumn:
+    def __init__(self, index, name, type_name, cpp, default, raw_equality):
+        self.index = index
+        self.name = name
+        self.type_name = type_name
+        self.cpp = cpp
+        self.default = default
+        self.raw_equality = raw_equality
+
+    def sql_type(self):
+        return SQL_TYPES.get(self.type_name, "integer")
+
+    def sql_default(self):
+        """The column's default as an SQL literal, for rows put in by other means than the class."""
+        kind = self.sql_type()
+        if kind in ("text", "bytea"):
+            return "''"
+        if kind == "boolean":
+            return "true" if self.default in ("1", "'1'") else "false"
+        return self.default if self.default else "0"
+
+
+class RemoteQuery:
+    def __init__(self, name, arguments, returns, statement):
+        self.name = name
+        self.arguments = arguments      # RemoteColumns compared, in placeholder order
+        self.returns = returns          # RemoteColumns after entry_id
+        self.statement = statement      # with one %s per argument
+        self.result = name + "Result_t"
+
+
+class RemoteTable:
+    def __init__(self, d):
+        if not d.synchronised:
+            raise DescriptionError("%s: only synchronised tables have a remote class" % d.table)
+        self.d = d
+        self.table = d.table
+        self.class_name = "Pg%sAccess" % d.table
+        self.source = d.source
+        self.summary = d.summary
+        # The local bookkeeping columns all start with DbSync; the remote table keeps only the
+        # synchronised identity of them, appended below.
+        own = [c for c in d.columns[1:] if not c.name.startswith("DbSync") and c.accessors and not c.cache_only]
+        self.columns = []
+        for c in own:
+            self.columns.append(RemoteColumn(len(self.columns), c.name, c.type_name, c.cpp, c.default, c.raw_equality))
+        for name, type_name in DBSYNC_COLUMNS:
+            cpp = "Int64" if type_name == "Int64" else "Int32"
+            self.columns.append(RemoteColumn(len(self.columns), name, type_name, cpp, "-1", False))
+        self.by_name = {c.name: c for c in self.columns}
+        self.queries = [self.own_query(item) for item in d.query_items]
+
+    def column(self, name, where):
+        if name not in self.by_name:
+            raise DescriptionError("%s: the remote table has no column %s" % (where, name))
+        return self.by_name[name]
+
+    def key_columns(self, key, where):
+        if key == ID_COLUMN:
+            return [RemoteColumn(-1, ID_COLUMN, "DbId", "DbId", "-1", False)]
+        if key in self.by_name:
+            return [self.by_name[key]]
+        parts = [key + suffix for suffix in ("_BV", "_CID", "_CEID")]
+        if all(p in self.by_name for p in parts):
+            return [self.by_name[p] for p in parts]
+        raise DescriptionError("%s: the remote table has no key column %s" % (where, key))
+
+    def own_query(self, item):
+        name = item["name"]
+        if "keys" not in item:
+            raise DescriptionError("query %s: a remote query needs its keys" % name)
+        returns = [self.column(c, name) for c in item.get("returns", [])]
+        arguments = []
+        for key in item["keys"]:
+            arguments += self.key_columns(key, name)
+        order = [self.column(c, name) for c in item.get("orderBy", [])]
+        statement = self.select(returns, arguments, order)
+        if "remoteSql" in item and item["remoteSql"] != statement:
+            raise DescriptionError("query %s: the given remote text\n  %s\ndiffers from the rule's\n  %s"
+                                   % (name, item["remoteSql"], statement))
+        return RemoteQuery(name, arguments, returns, statement)
+
+    def select(self, returns, keys, order):
+        """The rule of the remote queries: each condition "<key> = %s " joined by " AND ",
+        ORDER BY items joined by " , ", nothing after the last of them."""
+        text = "SELECT %s FROM %s" % (", ".join([q(ID_COLUMN)] + [q(c.name) for c in returns]), q(self.table))
+        if keys:
+            text += " WHERE " + " AND ".join("%s = %%s " % q(c.name) for c in keys)
+        if order:
+            text += " ORDER BY " + " , ".join(q(c.name) for c in order)
+        return text
+
+    # The fixed statements of the pattern.
+    def load(self):
+        return "SELECT %s , %s FROM %s WHERE %s = " % (
+            q(ID_COLUMN), ", ".join(q(c.name) for c in self.columns), q(self.table), q(ID_COLUMN))
+
+    def insert(self):
+        return "INSERT INTO %s (%s) VALUES (" % (q(self.table), ", ".join(q(c.name) for c in self.columns))
+
+    def search_by_fk_id(self):
+        return self.select([], [self.by_name[n] for n, _ in DBSYNC_COLUMNS], [])
+
+    def search_by_id(self):
+        return "SELECT %s, %s FROM %s WHERE %s = %%s " % (
+            q(ID_COLUMN), ", ".join(q(n) for n, _ in DBSYNC_COLUMNS), q(self.table), q(ID_COLUMN))
+
+
+class Writer:
+    def __init__(self):
+        self.lines = []
+
+    def __call__(self, text=""):
+        self.lines.append(text)
+
+    def text(self):
+        return "\n".join(self.lines) + "\n"
+
+
+def wrap_comment(text, width=96, indent=""):
+    words = text.split()
+    lines, line = [], indent + "//"
+    for word in words:
+        if len(line) + 1 + len(word) > width:
+            lines.append(line)
+            line = indent + "//"
+        line += " " + word
+    lines.append(line)
+    return lines
+
+
+def header_comment(r):
+    return "// Generated from %s by generate_tables.py: edit the description, not this file." % r.source
+
+
+def query_params(query):
+    params = []
+    for c in query.arguments:
+        params.append("const %s& %s" % (c.cpp, c.name[0].lower() + c.name[1:]))
+    return params + ["const MyString& db"]
+
+
+def write_header(r):
+    w = Writer()
+    C = r.class_name
+    T = r.table
+    w(header_comment(r))
+    w("#pragma once")
+    w()
+    w("#include <cstdint>")
+    w()
+    w('#include "ConfigurableWindow/src/Database/DataTypes/PgTableAccess.h"')
+    w('#include "Utilities/Bool.h"')
+    w('#include "Utilities/Buffer.h"')
+    w('#include "Utilities/ConfigurationIds.h"')
+    w('#include "Utilities/RelationPath.h"')
+    w()
+    w("// The values of one row of %s, in column order." % T)
+    w("struct %sValues_t {" % C)
+    w("    static constexpr uint32_t kColumnCount = %d;" % len(r.columns))
+    for c in r.columns:
+        w("    %s %s;" % (c.cpp, c.name))
+    w("};")
+    w()
+    w("// The change record: Kind (0 inserted, 1 changed by a setter, 2 about to be removed, 3")
+    w("// removed, 4 removal vetoed), the row, then per column a modified flag and a value (kind 1:")
+    w("// the changed column's previous value; kinds 2 to 4: every value at the removal).")
+    w("struct %sCallbackData_t {" % C)
+    w("    uint32_t Kind = 0;")
+    w("    DbId Id;")
+    for c in r.columns:
+        w("    bool %sModified = false;" % c.name)
+        w("    %s %s;" % (c.cpp, c.name))
+    w("};")
+    w()
+    if r.summary:
+        for line in wrap_comment(r.summary):
+            w(line)
+        w("//")
+    for line in wrap_comment(
+            "Remote-mode access to the table %s on the PostgreSQL database of a name (the empty "
+            "name: the default database). A row object holds its own copy of the row; the live "
+            "objects of one row are kept identical, and a setter changes memory only: the row is "
+            "written by Save, the flush (FlushAll, and before every query), a change of row or the "
+            "destruction of the row's last object. See PgTableAccess for the locks and callbacks." % T):
+        w(line)
+    w("class %s : public PgTableAccess::Row<%s, %sValues_t, %sCallbackData_t> {" % (C, C, C, C))
+    w("    using Base = PgTableAccess::Row<%s, %sValues_t, %sCallbackData_t>;" % (C, C, C))
+    w("    friend Base;")
+    w()
+    w("public:")
+    w("    using Values_t = %sValues_t;" % C)
+    w("    using CallbackData_t = %sCallbackData_t;" % C)
+    w()
+    for query in r.queries:
+        w("    struct %s {" % query.result)
+        w("        DbId Id;")
+        for c in query.returns:
+            w("        %s %s;" % (c.cpp, c.name))
+        w("    };")
+    w()
+    w("    // A row object on row `id` (completed to both identities) of the database `db`, or a new")
+    w("    // row object for DbId::NEW_ID. Raises InvalidParameter for DbId::INVALID_ID, InternalError")
+    w("    // for a row that does not exist, \"invalid DB ID\" for an identity no row has.")
+    w("    explicit %s(const DbId& id = DbId(DbId::NEW_ID), const MyString& db = MyString());" % C)
+    w("    ~%s() = default;" % C)
+    w()
+    w("    // Re-points the object to another row (its pending changes written first); on failure it")
+    w("    // is left removed.")
+    w("    void Change%s(const DbId& id) { ChangeRow(id); }" % T)
+    w("    // The row's id, DbId::INVALID_ID once removed.")
+    w("    DbId Get%sID() const { return GetId(); }" % T)
+    w("    // The identity translations: a synchronised identity's local id, a local id's")
+    w("    // synchronised identity (\"invalid DB ID\" unless exactly one row matches).")
+    w("    static void Get%sID(DbId& id, const MyString& db) { TranslateToLocal(id, db); }" % T)
+    w("    static void Get%sFK(DbId& id, const MyString& db) { TranslateToDbSync(id, db); }" % T)
+    w()
+    w("    // Per column: this object's value, a row's value by id (a live object's, else one")
+    w("    // single-column statement), the setter, and the default of a new row object.")
+    for c in r.columns:
+        w("    %s Get%s() const;" % (c.cpp, c.name))
+        w("    static %s Get%s(const DbId& id, const MyString& db);" % (c.cpp, c.name))
+        w("    void Set%s(const %s& value);" % (c.name, c.cpp))
+        w("    void SetDefault%s(const %s& value);" % (c.name, c.cpp))
+    w()
+    if r.queries:
+        w("    // Queries: each flushes the database's pending rows first; a live object of a returned")
+        w("    // row supplies the returned columns.")
+    for query in r.queries:
+        w("    // %s" % query.statement)
+        w("    static MyArray<%s> %s(%s);" % (query.result, query.name, ", ".join(query_params(query))))
+    w()
+    w("    // What the shared mechanics need of the table.")
+    w("    static const PgTableAccess::Statements_t& Statements();")
+    w("    static const MyString* ColumnNames();")
+    w("    static constexpr const char* kDefaultTexts[%d] = {%s};" % (
+        len(r.columns), ", ".join(cpp_string(c.default) for c in r.columns)))
+    w("    static void AppendColumnText(uint32_t column, const Values_t& values, MyString& text);")
+    w("    static void ParseColumn(uint32_t column, const MyString& text, Values_t& values);")
+    w("    static void CopyColumn(uint32_t column, const Values_t& from, Values_t& to);")
+    w("    static void FillRecordValues(const Values_t& values, CallbackData_t& record);")
+    w("    static DbTableAccess::TableRegistry<Builder>& GetBuilders();")
+    w()
+    w("private:")
+    for query in r.queries:
+        w("    static void %s_Parse(const MyString& name, const MyString& text, %s& record);" % (query.name, query.result))
+        w("    static void %s_Override(const Values_t& live, %s& record);" % (query.name, query.result))
+    w("};")
+    return w.text()
+
+
+def write_source(r):
+    w = Writer()
+    C = r.class_name
+    T = r.table
+    w(header_comment(r))
+    w('#include "ConfigurableWindow/src/Database/Tables/%s.h"' % C)
+    w()
+    w('#include "Utilities/MyStaticInitialisator.h"')
+    w()
+    w("namespace {")
+    w("const uint32_t kBuildersId = MyStaticInitialisator::GetUniqueIdentifier();")
+    w('const MyString kBuildersName("%%s", %s);' % cpp_string("Tulvo::%s::Builder" % C))
+    w("const char* const kColumnNames[] = {%s};" % ", ".join(cpp_string(c.name) for c in r.columns))
+    w("}  // namespace")
+    w()
+    w("const PgTableAccess::Statements_t& %s::Statements()" % C)
+    w("{")
+    w("    static const PgTableAccess::Statements_t statements{")
+    for label, value in (
+            ("className", C), ("tableName", T), ("load", r.load()), ("insert", r.insert()),
+            ("updateHead", 'UPDATE %s SET ' % q(T)), ("updateTail", " WHERE entry_id = "),
+            ("deleteHead", 'DELETE FROM %s WHERE %s = ' % (q(T), q(ID_COLUMN))),
+            ("searchByFKId", r.search_by_fk_id()), ("searchByID", r.search_by_id()),
+            ("staticGetterTail", '" FROM %s WHERE %s = ' % (q(T), q(ID_COLUMN))),
+            ("changeName", "Change" + T), ("idTranslationName", "Get%sID" % T),
+            ("fkTranslationName", "Get%sFK" % T)):
+        w("        /* %s */ %s," % (label, cpp_string(value)))
+    w("        kColumnNames, %d};" % len(r.columns))
+    w("    return statements;")
+    w("}")
+    w()
+    w("const MyString* %s::ColumnNames()" % C)
+    w("{")
+    w("    static const MyString names[] = {%s};" % ", ".join("MyString(%s)" % cpp_string(c.name) for c in r.columns))
+    w("    return names;")
+    w("}")
+    w()
+    w("DbTableAccess::TableRegistry<%s::Builder>& %s::GetBuilders()" % (C, C))
+    w("{")
+    w("    // Built after the lists it registers with, so that they outlive it.")
+    w("    PgTableAccess::BuilderBase::RequireLists();")
+    w("    return MyStaticInitialisator::GetContainer<DbTableAccess::TableRegistry<Builder>>(kBuildersId, kBuildersName);")
+    w("}")
+    w()
+    w("void %s::AppendColumnText(uint32_t column, const Values_t& values, MyString& text)" % C)
+    w("{")
+    w("    switch (column) {")
+    for c in r.columns:
+        w("        case %d: text << values.%s.ToDbString(POSTGRESQL_STATEMENT); return;" % (c.index, c.name))
+    w("    }")
+    w("}")
+    w()
+    w("void %s::ParseColumn(uint32_t column, const MyString& text, Values_t& values)" % C)
+    w("{")
+    w("    switch (column) {")
+    for c in r.columns:
+        w("        case %d: values.%s.FromDbString(text, POSTGRESQL_STATEMENT); return;" % (c.index, c.name))
+    w("    }")
+    w("}")
+    w()
+    w("void %s::CopyColumn(uint32_t column, const Values_t& from, Values_t& to)" % C)
+    w("{")
+    w("    switch (column) {")
+    for c in r.columns:
+        w("        case %d: to.%s = from.%s; return;" % (c.index, c.name, c.name))
+    w("    }")
+    w("}")
+    w()
+    w("void %s::FillRecordValues(const Values_t& values, CallbackData_t& record)" % C)
+    w("{")
+    for c in r.columns:
+        w("    record.%s = values.%s;" % (c.name, c.name))
+    w("}")
+    w()
+    w("%s::%s(const DbId& id, const MyString& db) : Base(id, db)" % (C, C))
+    w("{")
+    w("}")
+    w()
+    for c in r.columns:
+        op = "Get" + c.name
+        w("%s %s::%s() const" % (c.cpp, C, op))
+        w("{")
+        w("    return GetColumn(&Values_t::%s, %s);" % (c.name, cpp_string(op)))
+        w("}")
+        w()
+        w("%s %s::%s(const DbId& id, const MyString& db)" % (c.cpp, C, op))
+        w("{")
+        w("    return ReadColumn(id, db, %d, &Values_t::%s, %s);" % (c.index, c.name, cpp_string(op)))
+        w("}")
+        w()
+        w("void %s::Set%s(const %s& value)" % (C, c.name, c.cpp))
+        w("{")
+        if c.raw_equality:
+            equal = "[](const %s& a, const %s& b) { return a.RawVal() == b.RawVal(); }" % (c.cpp, c.cpp)
+        else:
+            equal = "[](const %s& a, const %s& b) { return a == b; }" % (c.cpp, c.cpp)
+        w("    SetColumn(%d, &Values_t::%s, &CallbackData_t::%sModified, &CallbackData_t::%s, value, %s," % (
+            c.index, c.name, c.name, c.name, cpp_string("Set" + c.name)))
+        w("              %s);" % equal)
+        w("}")
+        w()
+        w("void %s::SetDefault%s(const %s& value)" % (C, c.name, c.cpp))
+        w("{")
+        w("    SetDefaultColumn(%d, &Values_t::%s, value, %s);" % (c.index, c.name, cpp_string("SetDefault" + c.name)))
+        w("}")
+        w()
+    for query in r.queries:
+        write_query(w, r, query)
+    return w.text()
+
+
+def write_query(w, r, query):
+    C = r.class_name
+    pieces = query.statement.split("%s")
+    w("MyArray<%s::%s> %s::%s(%s)" % (C, query.result, C, query.name, ", ".join(query_params(query))))
+    w("{")
+    w("    return RunQuery<%s>(%s, db, [&] {" % (query.result, cpp_string(query.name)))
+    w("        MyString text(\"%%s\", %s);" % cpp_string(pieces[0]))
+    for c, piece in zip(query.arguments, pieces[1:]):
+        arg = c.name[0].lower() + c.name[1:]
+        w("        text << %s.ToDbString(POSTGRESQL_STATEMENT);" % arg)
+        if piece:
+            w("        text << %s;" % cpp_string(piece))
+    w("        return text;")
+    if query.returns:
+        w("    }, &%s_Parse, &%s_Override);" % (query.name, query.name))
+    else:
+        w("    }, &%s_Parse, nullptr);" % query.name)
+    w("}")
+    w()
+    w("void %s::%s_Parse(const MyString& name, const MyString& text, %s& record)" % (C, query.name, query.result))
+    w("{")
+    if not query.returns:
+        w("    (void)name;")
+        w("    (void)text;")
+        w("    (void)record;")
+    for i, c in enumerate(query.returns):
+        w("    static const MyString name%d(%s);" % (i, cpp_string(c.name)))
+    for i, c in enumerate(query.returns):
+        w("    %sif (name.Compare(name%d, false) == 0)" % ("" if i == 0 else "else ", i))
+        w("        record.%s.FromDbString(text, POSTGRESQL_STATEMENT);" % c.name)
+    w("}")
+    w()
+    w("void %s::%s_Override(const Values_t& live, %s& record)" % (C, query.name, query.result))
+    w("{")
+    if not query.returns:
+        w("    (void)live;")
+        w("    (void)record;")
+    for c in query.returns:
+        w("    record.%s = live.%s;" % (c.name, c.name))
+    w("}")
+    w()
+
+
+def write_schema(tables):
+    """The creation script of the remote tables: what an administrator runs with psql -f on a
+    new database (the tables go to the first schema of the session's search_path)."""
+    lines = [
+        "-- Generated by generate_tables.py from the table descriptions: the remote tables of remote mode.",
+        "-- Run once on a new database: psql -v ON_ERROR_STOP=1 -f TulvoRemote.sql <database>",
+        "",
+        "-- A row inserted with the client entry id -1 (a row this client made) takes its own entry_id,",
+        "-- as the local cache's first save gives it.",
+        'CREATE FUNCTION "TulvoSetClientEntryId"() RETURNS trigger LANGUAGE plpgsql AS $$',
+        "BEGIN",
+        '    IF NEW."DbSyncFKClientEntryId" = -1 THEN',
+        '        NEW."DbSyncFKClientEntryId" := NEW.entry_id;',
+        "    END IF;",
+        "    RETURN NEW;",
+        "END",
+        "$$;",
+        "",
+    ]
+    for r in tables:
+        lines.append("CREATE TABLE %s (" % q(r.table))
+        items = ['    %s integer GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY' % q(ID_COLUMN)]
+        items += ["    %s %s NOT NULL DEFAULT %s" % (q(c.name), c.sql_type(), c.sql_default()) for c in r.columns]
+        lines.append(",\n".join(items))
+        lines.append(");")
+        lines.append('CREATE TRIGGER %s BEFORE INSERT ON %s FOR EACH ROW EXECUTE FUNCTION "TulvoSetClientEntryId"();'
+                     % (q(r.table + "ClientEntryId"), q(r.table)))
+        # One index per keyed lookup: the synchronised identity and each own query's keys.
+        lookups = [[n for n, _ in DBSYNC_COLUMNS]] + [[c.name for c in query.arguments] for query in r.queries]
+        seen = []
+        for keys in lookups:
+            if not keys or keys in seen:
+                continue
+            seen.append(keys)
+            lines.append("CREATE INDEX %s ON %s (%s);" % (
+                q("%s_%d" % (r.table, len(seen))), q(r.table), ", ".join(q(k) for k in keys)))
+        lines.append("")
+    return "\n".join(lines)
+
+
+def write_test_columns(r):
+    """The remote columns of the class as test cases, for the pattern suite."""
+    w = Writer()
+    C = r.class_name
+    w(header_comment(r))
+    w("#pragma once")
+    w()
+    w('#include "ConfigurableWindow/src/Database/Tables/%s.h"' % C)
+    w('#include "tests/ConfigurableWindow/Database/RemoteColumns.h"')
+    w()
+    w("template <>")
+    w("struct RemoteClass<%s> {" % C)
+    w("    using Class = %s;" % C)
+    w("    static constexpr const char* kClassName = %s;" % cpp_string(C))
+    w("    static constexpr const char* kTableName = %s;" % cpp_string(r.table))
+    w("    static constexpr uint32_t kColumnCount = %d;" % len(r.columns))
+    w("    static DbId GetId(const Class& row) { return row.Get%sID(); }" % r.table)
+    w("    static void Change(Class& row, const DbId& id) { row.Change%s(id); }" % r.table)
+    w("    static std::vector<RemoteColumnCase<Class>> Columns()")
+    w("    {")
+    w("        return {")
+    for c in r.columns:
+        w("            MakeRemoteColumnCase<Class, %s>(%s, %d, %s, %s, %s," % (
+            c.cpp, cpp_string(c.name), c.index, cpp_string(c.type_name), cpp_string(c.default),
+            cpp_string(c.sql_type())))
+        w("                [](const Class& row) { return row.Get%s(); }," % c.name)
+        w("                [](const DbId& id, const MyString& db) { return Class::Get%s(id, db); }," % c.name)
+        w("                [](Class& row, const %s& value) { row.Set%s(value); }," % (c.cpp, c.name))
+        w("                [](Class& row, const %s& value) { row.SetDefault%s(value); }," % (c.cpp, c.name))
+        w("                [](const Class::CallbackData_t& record) { return record.%sModified; }," % c.name)
+        w("                [](const Class::CallbackData_t& record) { return record.%s; })," % c.name)
+    w("        };")
+    w("    }")
+    w("};")
+    return w.text()
+
+
+def write_pattern_test(r):
+    w = Writer()
+    w(header_comment(r))
+    w('#include "tests/ConfigurableWindow/Database/%sColumns.h"' % r.class_name)
+    w('#include "tests/ConfigurableWindow/Database/RemoteTablePattern.h"')
+    w()
+    w("namespace {")
+    w("INSTANTIATE_TYPED_TEST_SUITE_P(%s, RemotePattern, ::testing::Types<%s>);" % (r.class_name, r.class_name))
+    w("}  // namespace")
+    return w.text()
