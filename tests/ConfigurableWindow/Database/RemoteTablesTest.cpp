@@ -1,6 +1,9 @@
 // What the table-type, buffer-field and phonetic-text-field remote classes have of their own:
 // their exact statements, their queries, and values that must travel unchanged.
 
+#include <algorithm>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -293,6 +296,93 @@ TEST_F(RemoteTablesTest, NothingConnectsBeforeAStatement)
     row.SetName(MyString("%s", "x"));
     EXPECT_TRUE(Statements().empty());
     EXPECT_THROW(row.Save(false), MyException);
+}
+
+// The new id is the insert's own: a trigger that adds a second row does not mislead it.
+TEST_F(RemoteTablesTest, InsertTakesItsOwnIdDespiteATriggerRow)
+{
+    Admin().Run("CREATE FUNCTION kyl_twin() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                "IF NEW.\"Name\" = 'twin' THEN INSERT INTO \"ConfigurableWindowTableType\" (\"Name\") VALUES ('copy'); END IF; "
+                "RETURN NEW; END $$");
+    Admin().Run("CREATE TRIGGER kyl_twin AFTER INSERT ON \"ConfigurableWindowTableType\" FOR EACH ROW EXECUTE FUNCTION kyl_twin()");
+    DbId id;
+    {
+        TableType row;
+        row.SetName(MyString("%s", "twin"));
+        row.Save(false);
+        id = row.GetConfigurableWindowTableTypeID();
+        EXPECT_STREQ(row.GetName().GetCString(), "twin");
+    }
+    EXPECT_EQ(Admin().Value("SELECT \"Name\" FROM \"ConfigurableWindowTableType\" WHERE entry_id = " + std::to_string(id.GetId())),
+              "twin");
+    EXPECT_EQ(Admin().Value("SELECT max(entry_id) FROM \"ConfigurableWindowTableType\""), std::to_string(id.GetId() + 1));
+    Admin().Run("DROP TRIGGER kyl_twin ON \"ConfigurableWindowTableType\"");
+    Admin().Run("DROP FUNCTION kyl_twin()");
+}
+
+// The pattern's exceptions and the trace lines the operations leave on the way out.
+TEST_F(RemoteTablesTest, ExceptionTextsAndTraceLines)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> run;
+        const char* function;
+        const char* description;
+        const char* trace;  // null: none expected
+    };
+    InsertRow12("ConfigurableWindowTableType");
+    auto removed = std::make_shared<TableType>(DbId(12), kDefault);
+    removed->Remove();
+    const Case cases[] = {
+        {"save of a removed row", [&] { removed->Save(false); }, "Save",
+         "PgConfigurableWindowTableTypeAccess::Save : Entry has been deleted", "PgConfigurableWindowTableTypeAccess::Save : Unknown error"},
+        {"removal of a new row", [] { TableType row; row.Remove(); }, "Remove",
+         "PgConfigurableWindowTableTypeAccess::Remove : Cannot remove a non-existing entry",
+         "PgConfigurableWindowTableTypeAccess::Remove : Unknown error"},
+        {"row that does not exist", [] { TableType row(DbId(77), kDefault); }, "GetConfigurableWindowTableTypeFK",
+         "invalid DB ID", nullptr},
+        {"synchronised identity no row has", [] {
+             DbId id(false, 0, 0, 1, 2, 3);
+             TableType::GetConfigurableWindowTableTypeID(id, kDefault);
+         }, "GetConfigurableWindowTableTypeID",
+         "invalid DB ID", nullptr},
+        {"static getter of a missing row", [] { TableType::GetName(DbId(77), kDefault); }, "GetName",
+         "PgConfigurableWindowTableTypeAccess::GetName : Unable to read ConfigurableWindowTableType data from database",
+         "PgConfigurableWindowTableTypeAccess::GetName : Unknown error"},
+        {"getter of a removed row", [&] { removed->GetName(); }, "GetName",
+         "PgConfigurableWindowTableTypeAccess::GetName : Entry has been deleted", nullptr},
+    };
+    for (const Case& c : cases) {
+        try {
+            c.run();
+            ADD_FAILURE() << c.what << ": no exception";
+        } catch (const MyException& e) {
+            EXPECT_STREQ(e.GetFunctionName().GetCString(), c.function) << c.what;
+            EXPECT_STREQ(e.GetDescription().GetCString(), c.description) << c.what;
+        }
+        const auto lines = TraceLines();
+        if (c.trace != nullptr) {
+            EXPECT_NE(std::find(lines.begin(), lines.end(), c.trace), lines.end()) << c.what;
+        }
+    }
+}
+
+// A failed flush leaves its trace, and the rows after the failing one stay pending.
+TEST_F(RemoteTablesTest, FailedFlushIsTraced)
+{
+    RefuseStatementsStartingWith("UPDATE");
+    InsertRow12("ConfigurableWindowTableType");
+    TableType row(DbId(12), kDefault);
+    row.SetName(MyString("%s", "x"));
+    EXPECT_THROW(TableType::FlushAll(kDefault), DataBase::InvalidOperation);
+    const auto lines = TraceLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "PgConfigurableWindowTableTypeAccess::FlushCallback : unknown error"),
+              lines.end());
+    EXPECT_FALSE(row.IsUpToDate());
+    AcceptEveryStatement();
+    TableType::FlushAll(kDefault);
+    EXPECT_TRUE(row.IsUpToDate());
+    EXPECT_EQ(Admin().Value("SELECT \"Name\" FROM \"ConfigurableWindowTableType\" WHERE entry_id = 12"), "x");
 }
 
 }  // namespace

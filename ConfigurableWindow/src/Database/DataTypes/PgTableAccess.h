@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -345,6 +346,23 @@ protected:
     static void ParseNothing(const MyString&, const MyString&, Record&) {}
 
 private:
+    // What RunQuery's row callback needs.
+    template <class Record>
+    struct QueryRun_t {
+        MyArray<Record>* result;
+        void (*parse)(const MyString& name, const MyString& text, Record& record);
+        void (*override)(const Values_t& live, Record& record);
+        Builder* builder;
+        const char* operation;
+        // Per cell: whether it is entry_id, learnt from the first row's names.
+        std::vector<uint8_t> isId;
+    };
+    template <class Record>
+    static int DeliverRow(void* userData, int columnCount, const MyString* values, const MyString* names);
+
+protected:
+
+private:
     friend class Builder;
 
     void InternalLoadFromDatabase(Values_t& target, Flags_t& flags);
@@ -402,6 +420,9 @@ public:
         Flags_t unchanged;
     };
     std::unordered_map<uint64_t, Kept_t> kept;
+    // The live rows with a column changed since their last load or save (KeyOf their id): the
+    // flush visits these only, so that its cost follows the changes, not the live rows.
+    std::unordered_set<uint64_t> changed;
     CallbackHandler classCallbacks;
 
     void Register(Derived* object);

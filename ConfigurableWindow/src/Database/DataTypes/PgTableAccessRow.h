@@ -45,8 +45,10 @@ void KYL_PG_ROW_T::Builder::Unregister(const Derived* object)
         return;
     std::vector<Derived*>& list = it->second;
     list.erase(std::remove(list.begin(), list.end(), object), list.end());
-    if (list.empty())
+    if (list.empty()) {
+        changed.erase(it->first);
         liveObjects.erase(it);
+    }
 }
 
 KYL_PG_ROW
@@ -79,6 +81,7 @@ void KYL_PG_ROW_T::Builder::ReloadAfterRollback()
                     PgSemaphoreHold hold(object->semaphore);
                     object->id = DbId(DbId::INVALID_ID);
                 }
+                changed.erase(it->first);
                 it = liveObjects.erase(it);
                 continue;
             }
@@ -204,6 +207,8 @@ void KYL_PG_ROW_T::Attach(const char* copyTrace, const char* loadTrace)
             values = keptRow->second.values;
             unchanged = keptRow->second.unchanged;
             builder->kept.erase(keptRow);
+            if (std::find(unchanged.begin(), unchanged.end(), 0) != unchanged.end())
+                builder->changed.insert(KeyOf(id));
             return;
         }
         try {
@@ -395,9 +400,12 @@ void KYL_PG_ROW_T::InternalSave(bool force)
         PgSemaphoreHold hold(semaphore);
         any = UpdateStatement(id, values, unchanged, text);
     }
-    if (!any)
+    if (!any) {
+        builder->changed.erase(KeyOf(id));
         return;  // every live object of the row is already unchanged
+    }
     builder->GetDatabase().Execute(text);
+    builder->changed.erase(KeyOf(id));
     if (const std::vector<Derived*>* live = builder->Find(id)) {
         for (Derived* object : *live) {
             PgSemaphoreHold hold(object->semaphore);
@@ -537,6 +545,7 @@ void KYL_PG_ROW_T::Remove()
             }
         }
         builder->liveObjects.erase(key);
+        builder->changed.erase(key);
         {
             PgSemaphoreHold hold(semaphore);
             id = DbId(DbId::INVALID_ID);
@@ -578,6 +587,7 @@ void KYL_PG_ROW_T::SetColumn(uint32_t column, T Values_t::*member, bool Callback
         }
         record.Kind = 1;
         record.*recordFlag = true;
+        builder->changed.insert(KeyOf(record.Id));
         const std::vector<Derived*> others = OtherLiveObjects();
         for (Derived* other : others) {
             PgSemaphoreHold hold(other->semaphore);
@@ -637,41 +647,52 @@ MyArray<Record> KYL_PG_ROW_T::RunQuery(const char* operation, const MyString& db
                                        void (*parse)(const MyString& name, const MyString& text, Record& record),
                                        void (*override)(const Values_t& live, Record& record))
 {
-    const Statements_t& st = Derived::Statements();
     MyArray<Record> result(50);
     try {
         Builder& b = GetBuilder(db);
         MyMutexAutoLock lock(b.mutex, true);
         FlushCallback(nullptr, const_cast<MyString*>(&b.databaseName));
         const MyString text = makeStatement();
-        const MyArray<MyArray<DataBase::result_t>> rows = b.GetDatabase().Execute(text);
-        for (uint32_t r = 0; r < rows.GetSize(); ++r) {
-            const MyArray<DataBase::result_t>& cells = rows.GetElement(r);
-            Record& record = result.AddElement(Record());
-            for (uint32_t c = 0; c < cells.GetSize(); ++c) {
-                const DataBase::result_t& cell = cells.GetElement(c);
-                if (c == 0 && cell.name.Compare(MyString("entry_id"), false) == 0) {
-                    if (!cell.value.IsLong())
-                        throw InternalError(operation, MyString("%s::%s : Invalid ID retrieved from database",
-                                                                st.className, operation));
-                    record.Id.FromDbString(cell.value, POSTGRESQL_STATEMENT);
-                } else {
-                    parse(cell.name, cell.value, record);
-                }
-            }
-            if (override != nullptr) {
-                if (const std::vector<Derived*>* live = b.Find(record.Id)) {
-                    Derived* latest = live->back();
-                    PgSemaphoreHold hold(latest->semaphore);
-                    override(latest->values, record);
-                }
-            }
-        }
+        QueryRun_t<Record> run{&result, parse, override, &b, operation, {}};
+        // Cells are parsed straight into the records, one row at a time.
+        b.GetDatabase().ExecuteCb(text, &DeliverRow<Record>, &run);
     } catch (const MyException& e) {
-        Trace(e, st.className, operation, " : unknown error");
+        Trace(e, Derived::Statements().className, operation, " : unknown error");
         throw;
     }
     return result;
+}
+
+KYL_PG_ROW
+template <class Record>
+int KYL_PG_ROW_T::DeliverRow(void* userData, int columnCount, const MyString* values, const MyString* names)
+{
+    QueryRun_t<Record>& run = *static_cast<QueryRun_t<Record>*>(userData);
+    if (run.isId.empty()) {
+        static const MyString idName("%s", "entry_id");
+        run.isId.resize(static_cast<size_t>(columnCount));
+        for (int c = 0; c < columnCount; ++c)
+            run.isId[c] = names[c].Compare(idName, false) == 0 ? 1 : 0;
+    }
+    Record& record = run.result->AddElement(Record());
+    for (int c = 0; c < columnCount; ++c) {
+        if (run.isId[c] != 0) {
+            if (!values[c].IsLong())
+                throw InternalError(run.operation, MyString("%s::%s : Invalid ID retrieved from database",
+                                                            Derived::Statements().className, run.operation));
+            record.Id.FromDbString(values[c], POSTGRESQL_STATEMENT);
+        } else {
+            run.parse(names[c], values[c], record);
+        }
+    }
+    if (run.override != nullptr) {
+        if (const std::vector<Derived*>* live = run.builder->Find(record.Id)) {
+            Derived* latest = live->back();
+            PgSemaphoreHold hold(latest->semaphore);
+            run.override(latest->values, record);
+        }
+    }
+    return 0;
 }
 
 KYL_PG_ROW
@@ -744,14 +765,13 @@ void KYL_PG_ROW_T::FlushCallback(void*, void* userData)
                 b.GetDatabase().Execute(text);
             b.kept.erase(keptRow);
         }
-        std::vector<uint64_t> keys;
-        keys.reserve(b.liveObjects.size());
-        for (const auto& entry : b.liveObjects)
-            keys.push_back(entry.first);
+        const std::vector<uint64_t> keys(b.changed.begin(), b.changed.end());
         for (uint64_t key : keys) {
             auto it = b.liveObjects.find(key);
             if (it != b.liveObjects.end())
                 it->second.back()->InternalSave(false);
+            else
+                b.changed.erase(key);
         }
     } catch (const MyException& e) {
         Trace(e, Derived::Statements().className, "FlushCallback", " : unknown error");
