@@ -385,4 +385,53 @@ TEST_F(RemoteTablesTest, FailedFlushIsTraced)
     EXPECT_EQ(Admin().Value("SELECT \"Name\" FROM \"ConfigurableWindowTableType\" WHERE entry_id = 12"), "x");
 }
 
+// Kind 0 reaches the inserting object's own callbacks, then the class's; kind 1 never reaches
+// the setter's own object.
+TEST_F(RemoteTablesTest, InsertNotifiesOwnCallbacksThenTheClass)
+{
+    static std::vector<std::string> heard;
+    heard.clear();
+    struct Listener {
+        static void Own(void* data, void*) { heard.push_back("own " + std::to_string(static_cast<TableType::CallbackData_t*>(data)->Kind)); }
+        static void Class(void* data, void*) { heard.push_back("class " + std::to_string(static_cast<TableType::CallbackData_t*>(data)->Kind)); }
+    };
+    const uint32_t number = TableType::RegisterClassCallback(&Listener::Class, nullptr, kDefault);
+    TableType row;
+    row.RegisterInstanceCallback(&Listener::Own, nullptr);
+    row.SetName(MyString("%s", "Patients"));
+    row.Save(false);
+    row.SetName(MyString("%s", "Actes"));
+    EXPECT_EQ(heard, (std::vector<std::string>{"own 0", "class 0", "class 1"}));
+    TableType::UnregisterClassCallback(number, kDefault);
+}
+
+// A change of row that fails leaves the object removed and out of the registry; the pending
+// changes of the row it left are written first.
+TEST_F(RemoteTablesTest, FailedChangeOfRowLeavesTheObjectRemoved)
+{
+    InsertRow12("ConfigurableWindowTableType");
+    TableType row(DbId(12), kDefault);
+    row.SetName(MyString("%s", "before"));
+    try {
+        row.ChangeConfigurableWindowTableType(DbId(99));
+        ADD_FAILURE() << "no exception";
+    } catch (const MyException& e) {
+        EXPECT_STREQ(e.GetDescription().GetCString(), "invalid DB ID");
+    }
+    EXPECT_EQ(Admin().Value("SELECT \"Name\" FROM \"ConfigurableWindowTableType\" WHERE entry_id = 12"), "before");
+    EXPECT_EQ(PgTableAccess::StateOf(row.GetConfigurableWindowTableTypeID()), PgTableAccess::State::Deleted);
+    EXPECT_THROW(row.GetName(), TableType::DeletedEntry);
+    const auto lines = TraceLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "PgConfigurableWindowTableTypeAccess::ChangeConfigurableWindowTableType : Unknown error"),
+              lines.end());
+    // Nothing stands for row 12 any more: the static getter reads the database.
+    ClearStatements();
+    EXPECT_STREQ(TableType::GetName(DbId(12), kDefault).GetCString(), "before");
+    EXPECT_EQ(Statements().size(), 1u);
+    // And the object can be pointed at a row again.
+    row.ChangeConfigurableWindowTableType(DbId(12));
+    EXPECT_STREQ(row.GetName().GetCString(), "before");
+}
+
 }  // namespace
