@@ -67,9 +67,7 @@ uint32_t CheckedLength(size_t length)
 
 MyString FromBytes(const char* bytes, size_t count)
 {
-    MyString text;
-    std::memcpy(text.Allocate(CheckedLength(count)), bytes, count);
-    return text;
+    return MyString::OfBytes(bytes, CheckedLength(count));
 }
 
 // The text with every quote doubled, read as a C string.
@@ -150,9 +148,12 @@ MyString::Storage& MyString::Storage::operator=(const Storage& other)
     return *this;
 }
 
-MyString::Storage::~Storage()
+char* MyString::Storage::NewBlockFor(uint32_t n)
 {
-    Release();
+    m_block = NewBlock(n);
+    m_block->used = n;
+    m_size = n;
+    return m_block->characters;
 }
 
 void MyString::Storage::Release()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include <wx/string.h>
@@ -58,7 +59,11 @@ public:
         constexpr Storage() : m_inline{} {}
         Storage(const Storage& other);
         Storage& operator=(const Storage& other);
-        ~Storage();
+        ~Storage()
+        {
+            if (m_block != nullptr)
+                Release();
+        }
 
         // Read access; never unshares.
         const char* GetBuffer() const;
@@ -74,7 +79,13 @@ public:
 
     private:
         friend class MyString;
+        // Inline, size 100, its characters unset: the owner writes them at once.
+        struct Unset {};
+        explicit Storage(Unset) {}
         void Release();
+        // A private block of exactly `n` characters (n above 100) for storage built Unset;
+        // returns its characters.
+        char* NewBlockFor(uint32_t n);
 
         uint32_t m_size = INLINE_CAPACITY;
         // Zeroed by the default constructor only: a copy overwrites it whole.
@@ -136,6 +147,9 @@ public:
     MyString(const char* format, ...) __attribute__((format(printf, 2, 3)));
     // Empty, with room for `capacity` characters: above 100 a heap block of that capacity.
     explicit MyString(uint32_t capacity);
+    // The `count` bytes at `bytes` (`count` below 4294967295), then the zero, built in place:
+    // the cheapest way to make a text of known length.
+    static MyString OfBytes(const char* bytes, uint32_t count) { return MyString(BytesTag{}, bytes, count); }
     // Converts through the fixed Windows-1252 converter; the text ends at the first U+0000.
     // A string with a character Windows-1252 cannot hold gives the empty text.
     MyString(const wxString& text);
@@ -269,6 +283,14 @@ public:
     static constexpr uint32_t LATIN1_SERIALISATION_VERSION = 1;
 
 private:
+    struct BytesTag {};
+    MyString(BytesTag, const char* bytes, uint32_t count) : m_storage(Storage::Unset{}), m_length(count)
+    {
+        char* buffer = count <= Storage::INLINE_CAPACITY ? m_storage.m_inline : m_storage.NewBlockFor(count);
+        std::memcpy(buffer, bytes, count);
+        buffer[count] = '\0';
+    }
+
     // Appends `count` bytes of `text`.
     void AppendBytes(const char* text, uint32_t count);
     void AssignBytes(const char* text, uint32_t count);

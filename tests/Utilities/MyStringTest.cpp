@@ -68,6 +68,26 @@ TEST(MyStringStorage, FormattedTextGetsBlockOfItsExactLength)
     EXPECT_EQ(MyString(100u).GetStorage().GetBlock(), nullptr);
 }
 
+// Texts built in place from bytes behave as texts built by writing: inline up to 100, an
+// exact block above, and writable, appendable and shareable afterwards.
+TEST(MyStringStorage, TextsOfBytesAreBuiltLikeWrittenOnes)
+{
+    const std::string bytes = std::string(150, 'b') + "\xE9";
+    for (const uint32_t count : {0u, 5u, 100u, 101u, 151u}) {
+        SCOPED_TRACE(count);
+        MyString s = MyString::OfBytes(bytes.data(), count);
+        EXPECT_EQ(Text(s), bytes.substr(0, count));
+        EXPECT_EQ(s.GetCString()[count], '\0');
+        EXPECT_EQ(s.GetStorage().GetBlock() == nullptr, count <= 100);
+        if (count > 100)
+            EXPECT_EQ(s.GetStorage().GetBlock()->capacity, count);
+        MyString copy = s;
+        s << 'z';
+        EXPECT_EQ(Text(s), bytes.substr(0, count) + "z");
+        EXPECT_EQ(Text(copy), bytes.substr(0, count));
+    }
+}
+
 TEST(MyStringStorage, CopiesShareUntilOneWrites)
 {
     const MyString original = Repeat('a', 200);

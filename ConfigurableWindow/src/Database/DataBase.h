@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 
 #include "Utilities/MyArray.h"
 #include "Utilities/MyException.h"
@@ -80,6 +81,19 @@ protected:
     static MyArray<result_t> NewRow(uint32_t columnCount)
     {
         return MyArray<result_t>(MyArray<result_t>::ExactCapacity{}, columnCount);
+    }
+    // Appends to `row` the cell `build()` returns, built in its slot (no copy). Should `build`
+    // raise, the slot holds an empty cell and the exception passes on.
+    template <typename Build>
+    static void AddCell(MyArray<result_t>& row, Build build)
+    {
+        result_t* slot = row.AddElementNoConstruct();
+        try {
+            ::new (slot) result_t(build());
+        } catch (...) {
+            ::new (slot) result_t();
+            throw;
+        }
     }
 
     // No state: construction and copies copy nothing.

@@ -158,6 +158,33 @@ void FromServerText(const char* utf8, MyString& text)
     AssignBytes(bytes.data(), bytes.size(), text);
 }
 
+bool IsAscii(const char* bytes, size_t count)
+{
+    // Eight bytes at a time: no byte of an ASCII run has its top bit set.
+    uint64_t seen = 0;
+    size_t i = 0;
+    for (; i + sizeof seen <= count; i += sizeof seen) {
+        uint64_t word;
+        std::memcpy(&word, bytes + i, sizeof word);
+        seen |= word;
+    }
+    for (; i < count; ++i)
+        seen |= static_cast<unsigned char>(bytes[i]);
+    return (seen & 0x8080808080808080ULL) == 0;
+}
+
+// A result value in the program's form, as FromServerText makes it; pure ASCII is taken as
+// it stands.
+MyString ServerValue(const char* utf8)
+{
+    const size_t length = std::strlen(utf8);
+    if (IsAscii(utf8, length))
+        return MyString::OfBytes(utf8, static_cast<uint32_t>(length));
+    MyString text;
+    FromServerText(utf8, text);
+    return text;
+}
+
 std::string ToServerText(const MyString& text)
 {
     return CodePage::ToUtf8(std::string_view(text.GetCString(), text.Size()));
@@ -307,7 +334,7 @@ void PostgresqlDataBase::Confirm(const MyString& statement)
         factory.confirmationEnabled.store(false);
 }
 
-void PostgresqlDataBase::ExecuteCb(const MyString& statement, RowFunction_t row, void* userData)
+pg_result* PostgresqlDataBase::Query(const MyString& statement)
 {
     // The library reads the statement as a C string: a zero byte would cut it short and run
     // something other than what was written.
@@ -330,16 +357,22 @@ void PostgresqlDataBase::ExecuteCb(const MyString& statement, RowFunction_t row,
 
     switch (Pq::PQresultStatus(result.get())) {
     case PGRES_TUPLES_OK:
-        break;
+        return result.release();
     case PGRES_EMPTY_QUERY:
     case PGRES_COMMAND_OK:
-        return;
+        return nullptr;
     default:
         throw DataBase::InvalidOperation(
             kExecute, MyString("Operation %s, Server returned %s", statement.GetCString(),
                                Pq::PQresultErrorMessage(result.get())));
     }
+}
 
+void PostgresqlDataBase::ExecuteCb(const MyString& statement, RowFunction_t row, void* userData)
+{
+    const Result result(Query(statement));
+    if (!result)
+        return;
     const int columns = Pq::PQnfields(result.get());
     const int count = Pq::PQntuples(result.get());
     if (count == 0)
@@ -365,17 +398,25 @@ void PostgresqlDataBase::ExecuteCb(const MyString& statement, RowFunction_t row,
 
 MyArray<MyArray<DataBase::result_t>> PostgresqlDataBase::Execute(const MyString& statement)
 {
-    MyArray<MyArray<result_t>> rows;
-    ExecuteCb(
-        statement,
-        [](void* data, int columnCount, const MyString* values, const MyString* names) {
-            MyArray<result_t> cells = NewRow(static_cast<uint32_t>(columnCount));
-            for (int column = 0; column < columnCount; ++column)
-                std::construct_at(cells.AddElementNoConstruct(), names[column], values[column]);
-            static_cast<MyArray<MyArray<result_t>>*>(data)->AddElement(cells);
-            return 0;
-        },
-        &rows);
+    const Result result(Query(statement));
+    if (!result)
+        return MyArray<MyArray<result_t>>();
+    PGresult* const data = result.get();
+    const int columns = Pq::PQnfields(data);
+    const int count = Pq::PQntuples(data);
+    // Sized once from the row count; every row exactly from the column count. The names are
+    // converted once and copied into each row.
+    MyArray<MyArray<result_t>> rows(static_cast<uint32_t>(count));
+    std::unique_ptr<MyString[]> names(new MyString[static_cast<size_t>(columns)]);
+    for (int column = 0; column < columns; ++column)
+        FromServerText(Pq::PQfname(data, column), names[column]);
+    for (int r = 0; r < count; ++r) {
+        MyArray<result_t> cells = NewRow(static_cast<uint32_t>(columns));
+        for (int column = 0; column < columns; ++column) {
+            AddCell(cells, [&] { return result_t{names[column], ServerValue(Pq::PQgetvalue(data, r, column))}; });
+        }
+        rows.AddElement(cells);
+    }
     return rows;
 }
 

@@ -8,6 +8,7 @@
 #include "Utilities/MyString.h"
 
 struct pg_conn;
+struct pg_result;
 
 // One connection to the remote PostgreSQL database of remote mode, reached through the
 // client library binding (PostgresqlEngineBuilder).
@@ -136,6 +137,9 @@ private:
 
     // Shows the statement through the hook while the switch is on; raises on refusal.
     static void Confirm(const MyString& statement);
+    // Runs `statement` with the checks and errors of Execute; the result of a statement with
+    // rows (the caller frees it), null for one without.
+    pg_result* Query(const MyString& statement);
 
     pg_conn* m_connection = nullptr;
     MySemaphore m_semaphore;

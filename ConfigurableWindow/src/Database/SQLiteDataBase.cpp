@@ -72,10 +72,9 @@ private:
 };
 
 // `text` = "%s" of a C string, without going through printf.
-void AssignText(const char* text, MyString& target)
+MyString TextOf(const char* text)
 {
-    const auto length = static_cast<uint32_t>(std::strlen(text));
-    std::memcpy(target.Allocate(length), text, length + 1);
+    return MyString::OfBytes(text, static_cast<uint32_t>(std::strlen(text)));
 }
 
 std::string SystemPath(const MyString& path)
@@ -386,6 +385,7 @@ void SQLiteDataBase::ExecuteCb(const MyString& statement,
             sqlite3_free(message);
             std::rethrow_exception(trampoline.failure);
         }
+        const std::unique_ptr<char, void (*)(void*)> owned(message, &sqlite3_free);
         if (status != SQLITE_OK) {
             RaiseExecuteError(message, statement);
         }
@@ -404,50 +404,73 @@ void SQLiteDataBase::InternalExecute(const MyString& statement)
 {
     // Results handed out earlier share the old block and keep it.
     lastResult.Clear();
-    char* message = nullptr;
-    if (sqlite3_exec(connection, statement.GetCString(), &SQLiteDataBase::callback, this, &message) !=
-        SQLITE_OK) {
-        RaiseExecuteError(message, statement);
+    // sqlite3_exec's own loop, statement after statement, kept here so that each statement's
+    // column names are made once and copied into its rows.
+    const char* rest = statement.GetCString();
+    while (*rest != '\0') {
+        sqlite3_stmt* prepared = nullptr;
+        if (sqlite3_prepare_v2(connection, rest, -1, &prepared, &rest) != SQLITE_OK) {
+            RaiseExecuteError(sqlite3_errmsg(connection), statement);
+        }
+        if (prepared == nullptr) {
+            continue;  // only spaces or a comment
+        }
+        const bool stored = StoreRows(prepared);
+        if (sqlite3_finalize(prepared) != SQLITE_OK) {
+            RaiseExecuteError(sqlite3_errmsg(connection), statement);
+        }
+        if (!stored) {
+            // Out of memory while building a row.
+            RaiseExecuteError(nullptr, statement);
+        }
+        while (*rest == ' ' || (*rest >= '\t' && *rest <= '\r')) {
+            ++rest;
+        }
     }
 }
 
-void SQLiteDataBase::RaiseExecuteError(char* sqliteMessage, const MyString& statement)
+bool SQLiteDataBase::StoreRows(sqlite3_stmt* prepared)
+{
+    try {
+        const auto count = static_cast<uint32_t>(sqlite3_column_count(prepared));
+        std::unique_ptr<MyString[]> names;
+        while (sqlite3_step(prepared) == SQLITE_ROW) {
+            if (names == nullptr) {
+                names.reset(new MyString[count]);
+                for (uint32_t i = 0; i < count; ++i) {
+                    const char* name = sqlite3_column_name(prepared, static_cast<int>(i));
+                    if (name == nullptr) {
+                        return false;
+                    }
+                    names[i] = TextOf(name);
+                }
+            }
+            MyArray<result_t> row = NewRow(count);
+            for (uint32_t i = 0; i < count; ++i) {
+                const auto* value = reinterpret_cast<const char*>(sqlite3_column_text(prepared, static_cast<int>(i)));
+                if (value == nullptr) {
+                    if (sqlite3_column_type(prepared, static_cast<int>(i)) != SQLITE_NULL) {
+                        return false;
+                    }
+                    // The program reads a NULL as this text (DbId and Int32 recognise it).
+                    value = "(null)";
+                }
+                AddCell(row, [&] { return result_t{names[i], TextOf(value)}; });
+            }
+            lastResult.AddElement(row);
+        }
+    } catch (...) {
+        return false;
+    }
+    // A failed step shows in sqlite3_finalize's status.
+    return true;
+}
+
+void SQLiteDataBase::RaiseExecuteError(const char* sqliteMessage, const MyString& statement)
 {
     // sqlite3_exec gives no message for a row callback's abort; fall back to the generic text.
     const MyString text("DataBase::Execute : SQLite Error.\nSQLite message %s\nExecuted query : %s\n",
                         sqliteMessage != nullptr ? sqliteMessage : "query aborted",
                         statement.GetCString());
-    sqlite3_free(sqliteMessage);
     throw DataBase::InternalError("Execute", text);
-}
-
-int SQLiteDataBase::callback(void* database, int columnCount, char** values, char** names)
-{
-    // Nothing may unwind through SQLite's frames: a failure here (out of memory) aborts the
-    // run, which then reports an SQLite error.
-    try {
-        auto* self = static_cast<SQLiteDataBase*>(database);
-        const auto count = static_cast<uint32_t>(columnCount);
-        // The rows of one statement repeat its column names: copy them from the row before.
-        const MyArray<MyArray<result_t>>& rows = self->lastResult;
-        const MyArray<result_t>* previous =
-            rows.GetSize() > 0 && rows.GetLast().GetSize() == count ? &rows.GetLast() : nullptr;
-        MyArray<result_t> row = NewRow(count);
-        for (uint32_t i = 0; i < count; ++i) {
-            // Cells start as copies, which cost less than building texts afresh.
-            const MyString* name = previous != nullptr ? &previous->GetElement(i).name : nullptr;
-            const bool sameName = name != nullptr && std::strcmp(name->GetCString(), names[i]) == 0;
-            result_t* cell = std::construct_at(row.AddElementNoConstruct(),
-                                               sameName ? *name : MyString::EmptyString, MyString::EmptyString);
-            if (!sameName) {
-                AssignText(names[i], cell->name);
-            }
-            // The program reads a NULL as this text (DbId and Int32 recognise it).
-            AssignText(values[i] != nullptr ? values[i] : "(null)", cell->value);
-        }
-        self->lastResult.AddElement(row);
-    } catch (...) {
-        return 1;
-    }
-    return 0;
 }

@@ -310,8 +310,11 @@ private:
     // Runs `statement` without the lock and without the automatic-transaction test; the rows
     // land in lastResult.
     void InternalExecute(const MyString& statement);
-    static int callback(void* database, int columnCount, char** values, char** names);
-    [[noreturn]] static void RaiseExecuteError(char* sqliteMessage, const MyString& statement);
+    // Appends the rows of `prepared`, stepped to its end or to a failing step, to lastResult;
+    // false when a row could not be built (out of memory).
+    bool StoreRows(sqlite3_stmt* prepared);
+    // `sqliteMessage` null stands for an aborted run.
+    [[noreturn]] static void RaiseExecuteError(const char* sqliteMessage, const MyString& statement);
     void TestAutoTransaction();
     void EndTransaction(const char* statement, const char* functionName);
     void Convert(const MyString& functionName);

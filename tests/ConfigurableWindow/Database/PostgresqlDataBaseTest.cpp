@@ -275,7 +275,8 @@ TEST_F(PostgresqlDataBaseTest, ExecuteCbHandsTheRowsExecuteReturns)
     Admin().Run("CREATE TABLE notes (id integer, body text)");
     // A long text between short ones: the cells handed over are reused from row to row.
     Admin().Run("INSERT INTO notes VALUES (1, 'court'), (2, repeat('long ', 60)), (3, 'x'), "
-                "(4, NULL), (5, 'caf\xC3\xA9 \xE2\x82\xAC \xE4\xB8\xAD')");
+                "(4, NULL), (5, 'caf\xC3\xA9 \xE2\x82\xAC \xE4\xB8\xAD'), (6, 'ascii to eight, then \xC3\xA9'), "
+                "(7, repeat('long ', 60) || '\xC3\xA9')");
     const char* const statements[] = {
         "SELECT id, name FROM patients ORDER BY id",
         "SELECT 7 AS a, NULL AS b, '' AS c, 1 AS a",
@@ -288,8 +289,17 @@ TEST_F(PostgresqlDataBaseTest, ExecuteCbHandsTheRowsExecuteReturns)
         SCOPED_TRACE(statement);
         EXPECT_EQ(ThroughCallback(Db(), Bytes(statement)), ToCells(Db().Execute(Bytes(statement))));
     }
-    EXPECT_EQ(ThroughCallback(Db(), "SELECT body FROM notes WHERE id >= 4 ORDER BY id"),
-              (std::vector<Cells>{{{"body", ""}}, {{"body", "caf\xE9 \x80 ?"}}}));
+    std::string longText;
+    for (int i = 0; i < 60; ++i)
+        longText += "long ";
+    // Cells past an ASCII run, short and long, are converted on both paths.
+    const std::vector<Cells> expected{{{"body", ""}},
+                                      {{"body", "caf\xE9 \x80 ?"}},
+                                      {{"body", "ascii to eight, then \xE9"}},
+                                      {{"body", longText + "\xE9"}}};
+    const char* const lastRows = "SELECT body FROM notes WHERE id >= 4 ORDER BY id";
+    EXPECT_EQ(ThroughCallback(Db(), lastRows), expected);
+    EXPECT_EQ(ToCells(Db().Execute(lastRows)), expected);
 }
 
 TEST_F(PostgresqlDataBaseTest, ExecuteCbStopsOnRequestPassesExceptionsOnAndHoldsNoLockDuringRows)

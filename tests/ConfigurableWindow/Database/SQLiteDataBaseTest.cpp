@@ -165,6 +165,36 @@ TEST_F(EngineExecute, RowsComeBackAsText)
     EXPECT_EQ(both, expected);
 }
 
+// Statement texts run as sqlite3_exec runs them; each value is the cell's text up to its
+// first zero byte.
+TEST_F(EngineExecute, TextsRunStatementByStatement)
+{
+    SQLiteDataBase& db = SQLiteDataBase::GetInstance("cache", kSmallSchema, SQLiteDataBase::AttachingInfo());
+    using Rows_t = std::vector<std::vector<std::string>>;
+    const struct {
+        const char* sql;
+        Rows_t rows;
+    } cases[] = {
+        {"", {}},
+        {"  -- only a comment\n  ", {}},
+        {"SELECT 1; -- trailing comment\n  ", {{"1"}}},
+        {"SELECT 1 WHERE 0; SELECT 2, NULL", {{"2", "(null)"}}},
+        {"SELECT 'caf\xE9 \x80', ''", {{"caf\xE9 \x80", ""}}},
+        {"SELECT replace(hex(zeroblob(75)), '0', 'x') || '\xE9'", {{std::string(150, 'x') + "\xE9"}}},
+        {"SELECT 'a' || char(0) || 'b'", {{"a"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        EXPECT_EQ(Rows(db, c.sql), c.rows);
+    }
+    // A failing step of a later statement raises with SQLite's message.
+    ExpectRaises<DataBase::InternalError>(
+        [&] { db.Execute("SELECT 1; SELECT abs(-9223372036854775808)"); }, "Execute",
+        "DataBase::Execute : SQLite Error.\nSQLite message integer overflow\nExecuted query : SELECT 1; "
+        "SELECT abs(-9223372036854775808)\n");
+    EXPECT_EQ(Rows(db, "SELECT 3"), (Rows_t{{"3"}}));
+}
+
 // Each row carries its own statement's column names, long ones included.
 TEST_F(EngineExecute, NamesFollowEachStatement)
 {
