@@ -3,15 +3,9 @@
 // rows in one transaction, the static getter without a live object, SearchByFKId, and
 // GetByTableDataID answering 10,000 rows (also with a live object on each row).
 //
-// Needs the test cluster: KYL_TEST_PG_HOST, _PORT, _USER and _PASSWORD (scripts/pg-test-cluster.sh).
-// Each run works in a database of its own, made by the packaged creation script, dropped at
-// the end.
-#include <unistd.h>
-
+// Needs the test cluster (see RemoteBenchSupport.h).
 #include <cstdlib>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,75 +13,19 @@
 #include <libpq-fe.h>
 
 #include "ConfigurableWindow/src/Database/Tables/PgConfigurableWindowTableDataBufferAccess.h"
-#include "Utilities/MyStaticInitialisator.h"
+#include "bench/RemoteBenchSupport.h"
 
 namespace {
 
+using remote_bench::Run;
+using remote_bench::Text;
 using Access = PgConfigurableWindowTableDataBufferAccess;
 constexpr int kRows = 10000;
 const MyString kDefault;
 
-const char* Variable(const char* name, const char* fallback)
-{
-    const char* value = std::getenv(name);
-    return value != nullptr && *value != '\0' ? value : fallback;
-}
-
-class BenchSettings : public PostgresqlDataBase::RegistrationInfo {
+// The bench database and the buffer rows of the runs.
+class Fixture : public remote_bench::Database {
 public:
-    explicit BenchSettings(std::string database) : m_database(std::move(database)) {}
-    MyString GetServerAddress(const MyString&) override { return MyString("%s", Variable("KYL_TEST_PG_HOST", "127.0.0.1")); }
-    uint32_t GetServerPort(const MyString&) override { return std::strtoul(Variable("KYL_TEST_PG_PORT", "0"), nullptr, 10); }
-    MyString GetUserName(const MyString&) override { return MyString("%s", Variable("KYL_TEST_PG_USER", "postgres")); }
-    MyString GetPassword(const MyString&) override { return MyString("%s", Variable("KYL_TEST_PG_PASSWORD", "")); }
-    MyString GetDatabaseName(const MyString&) override { return MyString("%s", m_database.c_str()); }
-    RegistrationInfo* Clone() const override { return new BenchSettings(m_database); }
-
-private:
-    std::string m_database;
-};
-
-PGconn* Connect(const std::string& database)
-{
-    PGconn* connection = PQsetdbLogin(Variable("KYL_TEST_PG_HOST", "127.0.0.1"), Variable("KYL_TEST_PG_PORT", "0"),
-                                      nullptr, nullptr, database.c_str(), Variable("KYL_TEST_PG_USER", "postgres"),
-                                      Variable("KYL_TEST_PG_PASSWORD", ""));
-    PQclear(PQexec(connection, "SET client_encoding TO 'UTF8'; SET bytea_output=escape;"));
-    return connection;
-}
-
-void Run(PGconn* connection, const std::string& sql)
-{
-    PQclear(PQexec(connection, sql.c_str()));
-}
-
-std::string Script()
-{
-    std::ifstream in(KYL_TULVO_REMOTE_SCHEMA_SCRIPT, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// The bench database with the remote tables, the classes' engine on it and a direct connection.
-class Fixture {
-public:
-    Fixture() : m_registry(std::make_unique<MyStaticInitialisator>()), m_database("kyl_remote_bench_" + std::to_string(getpid()))
-    {
-        m_cluster = Connect("postgres");
-        Run(m_cluster, "CREATE DATABASE " + m_database + " ENCODING 'UTF8' TEMPLATE template0");
-        direct = Connect(m_database);
-        Run(direct, Script());
-        PostgresqlDataBase::RegisterDatabaseRegistrationInfo("Tulvo", BenchSettings(m_database));
-        PostgresqlDataBase::DisableConfirmation();
-    }
-    ~Fixture()
-    {
-        PQfinish(direct);
-        m_registry.reset();
-        Run(m_cluster, "DROP DATABASE IF EXISTS " + m_database + " WITH (FORCE)");
-        PQfinish(m_cluster);
-    }
     void Empty() { Run(direct, "TRUNCATE \"ConfigurableWindowTableDataBuffer\" RESTART IDENTITY"); }
     // kRows rows of one record and sub-table, put in directly.
     void Fill()
@@ -97,13 +35,6 @@ public:
                     "\"TableDataID_CEID\", \"SubTableId\", \"BufferEntries_0\") SELECT 1, -1, 4, 2, '\\x0102'::bytea "
                     "FROM generate_series(1, " + std::to_string(kRows) + ")");
     }
-
-    PGconn* direct = nullptr;
-
-private:
-    std::unique_ptr<MyStaticInitialisator> m_registry;
-    std::string m_database;
-    PGconn* m_cluster = nullptr;
 };
 
 Fixture& Bench()
@@ -118,11 +49,6 @@ Buffer Bytes(int i)
     const uint8_t bytes[] = {uint8_t(i), uint8_t(i >> 8), 0x5C, 0x27, 0x00, 0xFF, 0x10, 0x20};
     buffer.PushPod(sizeof bytes, bytes);
     return buffer;
-}
-
-std::string Text(const MyString& text)
-{
-    return std::string(text.GetCString(), text.Size());
 }
 
 // The raw counterpart of an insert: the same INSERT ... RETURNING and identity read.
