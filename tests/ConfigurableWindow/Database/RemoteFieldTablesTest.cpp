@@ -208,6 +208,37 @@ TEST_F(RemoteFieldTablesTest, RecordHeadLookups)
     EXPECT_TRUE(Statements().empty());
 }
 
+// The statements of the buffer-field definitions, as the table of statements gives them.
+TEST_F(RemoteFieldTablesTest, BufferFieldStatements)
+{
+    const std::string table = "\"ConfigurableWindowTableTypeBuffer\"";
+    ClearStatements();
+    DbId id;
+    {
+        BufferFields row;
+        row.Save(true);
+        id = row.GetConfigurableWindowTableTypeBufferID();
+    }
+    ASSERT_FALSE(Statements().empty());
+    EXPECT_EQ(Statements()[0], "INSERT INTO " + table + " (\"TableId\", \"SubTableId\", \"BufferEntriesUsed_0\", "
+                               "\"BufferEntriesLabels_0\", \"BufferEntriesTypes_0\", \"DbSyncFKBackupVersion\", "
+                               "\"DbSyncFKClientUniqueId\", \"DbSyncFKClientEntryId\") VALUES (0, 0, '0', '', 0, -1, -1, -1) "
+                               "RETURNING \"entry_id\"");
+    const std::string n = std::to_string(id.GetId());
+    ClearStatements();
+    BufferFields::GetTableId(DbId(id.GetId()), kDefault);
+    BufferFields row(DbId(id.GetId()), kDefault);
+    row.Remove();
+    EXPECT_EQ(Statements(), (std::vector<std::string>{
+                                "SELECT \"TableId\" FROM " + table + " WHERE \"entry_id\" = " + n,
+                                "SELECT \"entry_id\", \"DbSyncFKBackupVersion\", \"DbSyncFKClientUniqueId\", "
+                                "\"DbSyncFKClientEntryId\" FROM " + table + " WHERE \"entry_id\" = " + n + " ",
+                                "SELECT \"entry_id\" , \"TableId\", \"SubTableId\", \"BufferEntriesUsed_0\", "
+                                "\"BufferEntriesLabels_0\", \"BufferEntriesTypes_0\", \"DbSyncFKBackupVersion\", "
+                                "\"DbSyncFKClientUniqueId\", \"DbSyncFKClientEntryId\" FROM " + table + " WHERE \"entry_id\" = " + n,
+                                "DELETE FROM " + table + " WHERE \"entry_id\" = " + n}));
+}
+
 // Field definitions of one sub-table, in the order of their synchronised identity; a live
 // object's table and sub-table fill its record.
 template <class Fields>
