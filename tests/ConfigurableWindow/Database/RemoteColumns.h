@@ -41,6 +41,13 @@ struct RemoteColumnCase {
     std::function<std::string()> defaultValue;
 };
 
+// One own query of a remote class, run on a stored row: the empty text when it returns the
+// row as stored.
+struct RemoteQueryCase {
+    std::string name;
+    std::function<std::string()> check;
+};
+
 template <class Class, class T, class Get, class StaticGet, class Set, class SetDefault, class Modified, class Value>
 RemoteColumnCase<Class> MakeRemoteColumnCase(const char* name, uint32_t index, const char* type, const char* defaultText,
                                              const char* sqlType, Get get, StaticGet staticGet, Set set,

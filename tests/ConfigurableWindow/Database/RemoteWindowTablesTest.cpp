@@ -404,8 +404,9 @@ TEST_F(RemoteWindowTablesTest, ValueListLookups)
     for (const Case& c : cases) {
         const auto found = TypeValue::GetByName(Text(c.name), kDefault);
         ASSERT_EQ(found.GetSize(), c.found) << c.name;
-        if (c.found == 1)
+        if (c.found == 1) {
             EXPECT_STREQ(found.GetElement(0).Name.GetCString(), c.name);
+        }
     }
     const auto entry = TypeValue::GetByTableEntry(TableId::From(1), SubTableId::From(0), SubTableIndex::From(4294967295u),
                                                   TableValueId::From(2147483648u), kDefault);
