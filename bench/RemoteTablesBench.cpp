@@ -1,7 +1,10 @@
 // The generated remote classes beside the client library used directly, sending the same
 // statement texts on its own connection: saves of 10,000 new and of 10,000 changed buffer
 // rows in one transaction, the static getter without a live object, SearchByFKId, and
-// GetByTableDataID answering 10,000 rows (also with a live object on each row).
+// GetByTableDataID answering 10,000 rows (also with a live object on each row); the load of a
+// window definition (the sizers of a parent, then the three entry tables' GetBySizer, 1,000
+// entries in all), GetByTable1 answering 10,000 relation links, and the Save of a changed GUI
+// entry whose DisplayData is 64 KiB.
 //
 // Needs the test cluster (see RemoteBenchSupport.h).
 #include <cstdlib>
@@ -12,7 +15,12 @@
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
 
+#include "ConfigurableWindow/src/Database/Tables/PgConfigurableWindowGUIEntryAccess.h"
+#include "ConfigurableWindow/src/Database/Tables/PgConfigurableWindowGUISizerAccess.h"
+#include "ConfigurableWindow/src/Database/Tables/PgConfigurableWindowGUISpecialEntryAccess.h"
+#include "ConfigurableWindow/src/Database/Tables/PgConfigurableWindowRelationDataAccess.h"
 #include "ConfigurableWindow/src/Database/Tables/PgConfigurableWindowTableDataBufferAccess.h"
+#include "ConfigurableWindow/src/Database/Tables/PgConfigurableWindowTableLinkEntryAccess.h"
 #include "bench/RemoteBenchSupport.h"
 
 namespace {
@@ -215,6 +223,205 @@ void BM_GetByTableDataID_Raw(benchmark::State& state)
     }
 }
 
+// --- window definitions and relations ----------------------------------------------------------
+
+constexpr int kEntriesPerTable = 250;  // sizers and the three entry tables: 1,000 in all
+constexpr int kLinks = 10000;
+
+// One window definition: every sizer and entry under window entry (1, -1, 4) and parent
+// sizer (1, -1, 5), each with 64 bytes of display data.
+void FillWindow(PGconn* direct)
+{
+    const std::string tables[] = {"ConfigurableWindowGUISizer", "ConfigurableWindowGUISpecialEntry",
+                                  "ConfigurableWindowGUIEntry", "ConfigurableWindowTableLinkEntry"};
+    for (const std::string& table : tables) {
+        Run(direct, "TRUNCATE \"" + table + "\" RESTART IDENTITY");
+        Run(direct, "INSERT INTO \"" + table + "\" (\"WindowEntryID_CEID\", \"ParentGUISizerID_CEID\", \"DisplayOrder\", "
+                    "\"DisplayData\") SELECT 4, 5, i % 17, decode(repeat('5c27', 32), 'hex') FROM generate_series(1, " +
+                    std::to_string(kEntriesPerTable) + ") AS i");
+    }
+    Run(direct, "UPDATE \"ConfigurableWindowGUIEntry\" SET \"FieldRelationPath\" = '25Qz5gEAAAABAAAA////fwA='");
+    Run(direct, "UPDATE \"ConfigurableWindowTableLinkEntry\" SET \"FieldRelationPath\" = '25Qz5gEAAAABAAAA////fwA='");
+}
+
+const std::string kSizerKeys =
+    " WHERE \"WindowEntryID_BV\" = 1  AND \"WindowEntryID_CID\" = -1  AND \"WindowEntryID_CEID\" = 4  AND "
+    "\"ParentGUISizerID_BV\" = 1  AND \"ParentGUISizerID_CID\" = -1  AND \"ParentGUISizerID_CEID\" = 5  ORDER BY \"DisplayOrder\"";
+
+void BM_LoadWindow_Class(benchmark::State& state)
+{
+    FillWindow(Bench().direct);
+    const Int64 one(1), none(-1);
+    for (auto _ : state) {
+        size_t n = PgConfigurableWindowGUISizerAccess::GetByWindowAndParent(one, none, Int32(4), one, none, Int32(5), kDefault).GetSize();
+        n += PgConfigurableWindowGUISpecialEntryAccess::GetBySizer(one, none, Int32(4), one, none, Int32(5), kDefault).GetSize();
+        n += PgConfigurableWindowGUIEntryAccess::GetBySizer(one, none, Int32(4), one, none, Int32(5), kDefault).GetSize();
+        n += PgConfigurableWindowTableLinkEntryAccess::GetBySizer(one, none, Int32(4), one, none, Int32(5), kDefault).GetSize();
+        if (n != 4 * kEntriesPerTable)
+            state.SkipWithError("wrong row count");
+    }
+}
+
+// The raw counterpart reads each cell into the same value types as the records hold.
+template <class Record, class Parse>
+size_t RawQuery(PGconn* direct, const std::string& sql, Parse parse)
+{
+    PGresult* result = PQexec(direct, sql.c_str());
+    std::vector<Record> records;
+    records.reserve(PQntuples(result));
+    for (int r = 0; r < PQntuples(result); ++r) {
+        records.emplace_back();
+        records.back().Id = DbId(std::atoi(PQgetvalue(result, r, 0)));
+        parse(result, r, records.back());
+    }
+    PQclear(result);
+    return records.size();
+}
+
+MyString Cell(PGresult* result, int row, int column)
+{
+    return MyString("%s", PQgetvalue(result, row, column));
+}
+
+void BM_LoadWindow_Raw(benchmark::State& state)
+{
+    Fixture& f = Bench();
+    FillWindow(f.direct);
+    for (auto _ : state) {
+        size_t n = RawQuery<PgConfigurableWindowGUISizerAccess::GetByWindowAndParentResult_t>(
+            f.direct,
+            "SELECT \"entry_id\", \"WindowEntryID_BV\", \"WindowEntryID_CID\", \"WindowEntryID_CEID\", \"SizerType\", "
+            "\"DisplayOrder\", \"DisplayData\" FROM \"ConfigurableWindowGUISizer\"" + kSizerKeys,
+            [](PGresult* res, int r, auto& record) {
+                record.WindowEntryID_BV.FromDbString(Cell(res, r, 1), POSTGRESQL_STATEMENT);
+                record.WindowEntryID_CID.FromDbString(Cell(res, r, 2), POSTGRESQL_STATEMENT);
+                record.WindowEntryID_CEID.FromDbString(Cell(res, r, 3), POSTGRESQL_STATEMENT);
+                record.SizerType.FromDbString(Cell(res, r, 4), POSTGRESQL_STATEMENT);
+                record.DisplayOrder.FromDbString(Cell(res, r, 5), POSTGRESQL_STATEMENT);
+                record.DisplayData.FromDbString(Cell(res, r, 6), POSTGRESQL_STATEMENT);
+            });
+        n += RawQuery<PgConfigurableWindowGUISpecialEntryAccess::GetBySizerResult_t>(
+            f.direct,
+            "SELECT \"entry_id\", \"SpecialEntryType\", \"DisplayOrder\", \"DisplayData\" FROM "
+            "\"ConfigurableWindowGUISpecialEntry\"" + kSizerKeys,
+            [](PGresult* res, int r, auto& record) {
+                record.SpecialEntryType.FromDbString(Cell(res, r, 1), POSTGRESQL_STATEMENT);
+                record.DisplayOrder.FromDbString(Cell(res, r, 2), POSTGRESQL_STATEMENT);
+                record.DisplayData.FromDbString(Cell(res, r, 3), POSTGRESQL_STATEMENT);
+            });
+        n += RawQuery<PgConfigurableWindowGUIEntryAccess::GetBySizerResult_t>(
+            f.direct,
+            "SELECT \"entry_id\", \"FieldRelationPath\", \"FieldTableId\", \"FieldSubTableId\", \"FieldSubTableIndex\", "
+            "\"FieldType\", \"NormalEntryType\", \"DisplayOrder\", \"DisplayData\" FROM \"ConfigurableWindowGUIEntry\"" + kSizerKeys,
+            [](PGresult* res, int r, auto& record) {
+                record.FieldRelationPath.FromDbString(Cell(res, r, 1), POSTGRESQL_STATEMENT);
+                record.FieldTableId.FromDbString(Cell(res, r, 2), POSTGRESQL_STATEMENT);
+                record.FieldSubTableId.FromDbString(Cell(res, r, 3), POSTGRESQL_STATEMENT);
+                record.FieldSubTableIndex.FromDbString(Cell(res, r, 4), POSTGRESQL_STATEMENT);
+                record.FieldType.FromDbString(Cell(res, r, 5), POSTGRESQL_STATEMENT);
+                record.NormalEntryType.FromDbString(Cell(res, r, 6), POSTGRESQL_STATEMENT);
+                record.DisplayOrder.FromDbString(Cell(res, r, 7), POSTGRESQL_STATEMENT);
+                record.DisplayData.FromDbString(Cell(res, r, 8), POSTGRESQL_STATEMENT);
+            });
+        n += RawQuery<PgConfigurableWindowTableLinkEntryAccess::GetBySizerResult_t>(
+            f.direct,
+            "SELECT \"entry_id\", \"TableLinkEntryType\", \"FieldRelationPath\", \"FieldRelationId\", \"DisplayOrder\", "
+            "\"DisplayData\" FROM \"ConfigurableWindowTableLinkEntry\"" + kSizerKeys,
+            [](PGresult* res, int r, auto& record) {
+                record.TableLinkEntryType.FromDbString(Cell(res, r, 1), POSTGRESQL_STATEMENT);
+                record.FieldRelationPath.FromDbString(Cell(res, r, 2), POSTGRESQL_STATEMENT);
+                record.FieldRelationId.FromDbString(Cell(res, r, 3), POSTGRESQL_STATEMENT);
+                record.DisplayOrder.FromDbString(Cell(res, r, 4), POSTGRESQL_STATEMENT);
+                record.DisplayData.FromDbString(Cell(res, r, 5), POSTGRESQL_STATEMENT);
+            });
+        if (n != 4 * kEntriesPerTable)
+            state.SkipWithError("wrong row count");
+    }
+}
+
+void FillLinks(PGconn* direct)
+{
+    Run(direct, "TRUNCATE \"ConfigurableWindowRelationData\" RESTART IDENTITY");
+    Run(direct, "INSERT INTO \"ConfigurableWindowRelationData\" (\"RelationId\", \"Table1_CEID\", \"Table2_CEID\", "
+                "\"DbSyncFKBackupVersion\", \"DbSyncFKClientUniqueId\") SELECT 7, 4, i, 1, 1 FROM generate_series(1, " +
+                std::to_string(kLinks) + ") AS i");
+}
+
+void BM_GetByTable1_Class(benchmark::State& state)
+{
+    FillLinks(Bench().direct);
+    for (auto _ : state) {
+        const auto found = PgConfigurableWindowRelationDataAccess::GetByTable1(ConfigurableWindow::RelationId::From(7), Int64(1),
+                                                                               Int64(-1), Int32(4), kDefault);
+        if (found.GetSize() != kLinks)
+            state.SkipWithError("wrong row count");
+    }
+}
+
+void BM_GetByTable1_Raw(benchmark::State& state)
+{
+    Fixture& f = Bench();
+    FillLinks(f.direct);
+    for (auto _ : state) {
+        const size_t n = RawQuery<PgConfigurableWindowRelationDataAccess::GetByTable1Result_t>(
+            f.direct,
+            "SELECT \"entry_id\", \"RelationId\", \"Table1_BV\", \"Table1_CID\", \"Table1_CEID\", \"Table2_BV\", \"Table2_CID\", "
+            "\"Table2_CEID\" FROM \"ConfigurableWindowRelationData\" WHERE \"RelationId\" = 7  AND \"Table1_BV\" = 1  AND "
+            "\"Table1_CID\" = -1  AND \"Table1_CEID\" = 4  ORDER BY \"DbSyncFKBackupVersion\" , \"DbSyncFKClientUniqueId\" , "
+            "\"DbSyncFKClientEntryId\"",
+            [](PGresult* res, int r, auto& record) {
+                record.RelationId.FromDbString(Cell(res, r, 1), POSTGRESQL_STATEMENT);
+                record.Table1_BV.FromDbString(Cell(res, r, 2), POSTGRESQL_STATEMENT);
+                record.Table1_CID.FromDbString(Cell(res, r, 3), POSTGRESQL_STATEMENT);
+                record.Table1_CEID.FromDbString(Cell(res, r, 4), POSTGRESQL_STATEMENT);
+                record.Table2_BV.FromDbString(Cell(res, r, 5), POSTGRESQL_STATEMENT);
+                record.Table2_CID.FromDbString(Cell(res, r, 6), POSTGRESQL_STATEMENT);
+                record.Table2_CEID.FromDbString(Cell(res, r, 7), POSTGRESQL_STATEMENT);
+            });
+        if (n != kLinks)
+            state.SkipWithError("wrong row count");
+    }
+}
+
+// 64 KiB of display data, different in every round.
+Buffer DisplayData(int round)
+{
+    std::vector<uint8_t> bytes(64 * 1024);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = uint8_t(i * 7 + round);
+    Buffer buffer;
+    buffer.PushPod(static_cast<uint32_t>(bytes.size()), bytes.data());
+    return buffer;
+}
+
+void BM_SaveDisplayData_Class(benchmark::State& state)
+{
+    FillWindow(Bench().direct);
+    PgConfigurableWindowGUIEntryAccess entry(DbId(1), kDefault);
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const Buffer data = DisplayData(++round);
+        state.ResumeTiming();
+        entry.SetDisplayData(data);
+        entry.Save(false);
+    }
+}
+
+void BM_SaveDisplayData_Raw(benchmark::State& state)
+{
+    Fixture& f = Bench();
+    FillWindow(f.direct);
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const Buffer data = DisplayData(++round);
+        state.ResumeTiming();
+        Run(f.direct, "UPDATE \"ConfigurableWindowGUIEntry\" SET \"DisplayData\" = " +
+                          Text(data.ToDbString(POSTGRESQL_STATEMENT)) + " WHERE entry_id = 1");
+    }
+}
+
 }  // namespace
 
 BENCHMARK(BM_SaveNew_Class)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -227,4 +434,10 @@ BENCHMARK(BM_SearchByFKId_Class)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SearchByFKId_Raw)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GetByTableDataID_Class)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GetByTableDataID_Raw)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadWindow_Class)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadWindow_Raw)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GetByTable1_Class)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GetByTable1_Raw)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveDisplayData_Class)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SaveDisplayData_Raw)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();
