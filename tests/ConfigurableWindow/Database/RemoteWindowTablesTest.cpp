@@ -2,6 +2,7 @@
 // own: the exact texts of their queries as sent, the values that must travel unchanged, and
 // the lookups' matching rules.
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -425,6 +426,46 @@ TEST_F(RemoteWindowTablesTest, ValueListLookups)
     ASSERT_EQ(values.GetSize(), 1u);
     EXPECT_STREQ(values.GetElement(0).Value.GetCString(), "Rouge");
     EXPECT_EQ(DataValue::GetByTableEntry(TableValueId::From(0), Int64(1), Int64(-1), Int32(8), kDefault).GetSize(), 0u);
+}
+
+// Cells that do not read as their column's type raise the type's exception out of the query,
+// which leaves its trace line; an empty text in a number column reads as 0.
+TEST_F(RemoteWindowTablesTest, UnparsableCellsRaise)
+{
+    struct Case {
+        const char* what;
+        const char* windowId;
+        const char* isForSearch;
+        const char* description;  // null: no exception, the record reads
+    };
+    const Case cases[] = {
+        {"empty window id", "''", "'1'", "cannot convert to int32 value"},
+        {"window id with letters", "'12a'", "'1'", "cannot convert to int32 value"},
+        {"flag of two letters", "'3'", "'tt'", "Bool::operator=(MyString) cannot convert to bool value (tt) (size 2)"},
+        {"readable row", "'3'", "'t'", nullptr},
+    };
+    Admin().Run("ALTER TABLE \"ConfigurableWindowWindowType\" RENAME TO \"WindowTypeSaved\"");
+    for (const Case& c : cases) {
+        Admin().Run(std::string("CREATE VIEW \"ConfigurableWindowWindowType\" AS SELECT 5 AS entry_id, ") + c.windowId +
+                    "::text AS \"WindowId\", 'x'::text AS \"Name\", " + c.isForSearch +
+                    "::text AS \"IsForSearch\", 0 AS \"MainTableId\", 0 AS \"DisplayOrder\", 0 AS \"SelectorType\", "
+                    "''::text AS \"SelectorId_BV\", -1 AS \"SelectorId_CID\", -1 AS \"SelectorId_CEID\"");
+        try {
+            const auto all = WindowType::GetAll(kDefault);
+            EXPECT_EQ(c.description, nullptr) << c.what << ": no exception";
+            ASSERT_EQ(all.GetSize(), 1u);
+            EXPECT_EQ(all.GetElement(0).WindowId.Val(), 3);
+            EXPECT_EQ(all.GetElement(0).SelectorId_BV.GetValue(), 0);
+        } catch (const MyException& e) {
+            ASSERT_NE(c.description, nullptr) << c.what << ": " << e.GetDescription().GetCString();
+            EXPECT_STREQ(e.GetDescription().GetCString(), c.description) << c.what;
+            const auto lines = TraceLines();
+            EXPECT_NE(std::find(lines.begin(), lines.end(), "PgConfigurableWindowWindowTypeAccess::GetAll : unknown error"),
+                      lines.end()) << c.what;
+        }
+        Admin().Run("DROP VIEW \"ConfigurableWindowWindowType\"");
+    }
+    Admin().Run("ALTER TABLE \"WindowTypeSaved\" RENAME TO \"ConfigurableWindowWindowType\"");
 }
 
 }  // namespace
