@@ -11,6 +11,7 @@
 #include <wx/sizer.h>
 #include <wx/webview.h>
 
+#include "ConfigurableWindow/src/Application/ProcessHeap.h"
 #include "Utilities/wxWidgets/HtmlEditor/HtmlEditor.h"
 #include "Utilities/wxWidgets/HtmlEditor/HtmlEditorStyles.h"
 #include "Utilities/wxWidgets/Widgets/Controls/HtmlCtrl.h"
@@ -78,6 +79,7 @@ void EditorRoundTrip(benchmark::State& state)
 
 int main(int argc, char** argv)
 {
+    Application::TuneProcessHeap();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

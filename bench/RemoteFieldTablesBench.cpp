@@ -207,4 +207,3 @@ BENCHMARK(BM_SaveTextRow_Class)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SaveTextRow_Raw)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ContentList_Class)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ContentList_Raw)->Unit(benchmark::kMicrosecond);
-BENCHMARK_MAIN();

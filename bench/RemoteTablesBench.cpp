@@ -440,4 +440,3 @@ BENCHMARK(BM_GetByTable1_Class)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GetByTable1_Raw)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveDisplayData_Class)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SaveDisplayData_Raw)->Unit(benchmark::kMicrosecond);
-BENCHMARK_MAIN();

@@ -9,6 +9,7 @@
 #include <wx/mstream.h>
 #include <wx/richtext/richtexthtml.h>
 
+#include "ConfigurableWindow/src/Application/ProcessHeap.h"
 #include "Utilities/MyStaticInitialisator.h"
 #include "Utilities/wxWidgets/Widgets/Controls/RTFGenerator.h"
 #include "Utilities/wxWidgets/Widgets/Controls/RichTextControl.h"
@@ -275,6 +276,7 @@ BENCHMARK(BM_GenerateRtf_StoredForm)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+    Application::TuneProcessHeap();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -6,12 +6,15 @@
 
 #include <wx/string.h>
 
+#include "ConfigurableWindow/src/Application/ProcessHeap.h"
 #include "ConfigurableWindow/src/Bridges/JVMSubProcess.h"
 #include "Utilities/HtmlToPdfConverter.h"
 
 namespace Application {
 
 void RunHelperModes(int argc, char** argv) {
+    TuneProcessHeap();
+
     // The helpers' checks take the toolkit's wide form of the arguments.
     std::vector<std::wstring> texts;
     std::vector<wchar_t*> wide;
