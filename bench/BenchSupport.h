@@ -54,3 +54,11 @@ private:
     std::filesystem::path m_data;
     std::unique_ptr<MyStaticInitialisator> m_registry;
 };
+
+// The folders of the whole run, with a data directory: made under `prefix` at the first call,
+// the same ones at every later call, gone at the end of the run.
+inline BenchFolders& RunFolders(const std::string& prefix)
+{
+    static BenchFolders folders(prefix, true);
+    return folders;
+}

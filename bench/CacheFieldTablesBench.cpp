@@ -2,7 +2,6 @@
 // definitions, each on a table of 100,000 rows: rows returned per second (counter "rows").
 // Every look-up returns the ten rows of one key (one row for a record head by id), a
 // different key each time.
-#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -19,10 +18,10 @@
 #include "ConfigurableWindow/src/Database/Tables/CacheConfigurableWindowTableTypeTableAccess.h"
 #include "ConfigurableWindow/src/Database/TulvoGenerationInfo.h"
 #include "bench/BenchSupport.h"
+#include "bench/CacheBenchSupport.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using ConfigurableWindow::SubTableId;
 using ConfigurableWindow::SubTableIndex;
 using ConfigurableWindow::TableId;
@@ -37,26 +36,11 @@ const MyString& Key()
     return key;
 }
 
-// A private data directory and the singleton registry, made once for the whole run.
-class Setting {
-public:
-    static Setting& Get()
-    {
-        static Setting setting;
-        return setting;
-    }
-
-private:
-    Setting() : m_folders("field-tables-bench", true) {}
-
-    BenchFolders m_folders;
-};
-
 // Fills `table` once with kRows rows; `columns` and `values` are the INSERT's lists, the
 // values written over the row number i (1 to kRows).
 void Populate(const char* table, const std::string& columns, const std::string& values)
 {
-    Setting::Get();
+    RunFolders("field-tables-bench");
     SQLiteDataBase& database =
         SQLiteDataBase::GetInstance(Key(), TulvoGenerationInfo::GetGenerationinfo(), SQLiteDataBase::AttachingInfo());
     const std::string count =
@@ -64,23 +48,7 @@ void Populate(const char* table, const std::string& columns, const std::string& 
     if (count != "0") {
         return;
     }
-    const std::string sql = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
-                            std::to_string(kRows) + ") INSERT INTO " + table + " (" + columns +
-                            ", DbSyncID, DbSyncLocallyDeleted, DbSyncFKBackupVersion, DbSyncFKClientUniqueId, "
-                            "DbSyncFKClientEntryId) SELECT " + values + ", -1, 0, 1, 2, i FROM n";
-    // The phonetic keys' triggers are set aside while the table is filled and the keys written
-    // directly, so that filling does not depend on the form of the triggers a cache has.
-    const MyArray<MyArray<DataBase::result_t>> triggers = database.Execute(
-        MyString("SELECT name, sql FROM sqlite_master WHERE type = 'trigger' AND tbl_name = '%s'", table));
-    database.BeginTransaction();
-    for (uint32_t t = 0; t < triggers.GetSize(); ++t) {
-        database.Execute(MyString("DROP TRIGGER %s", triggers.GetElement(t).GetElement(0).value.GetCString()));
-    }
-    database.Execute(MyString("%s", sql.c_str()));
-    for (uint32_t t = 0; t < triggers.GetSize(); ++t) {
-        database.Execute(triggers.GetElement(t).GetElement(1).value);
-    }
-    database.CommitTransaction();
+    FillWithTriggersAside(database, table, FillStatement(table, 1, kRows, columns, values));
 }
 
 // Runs `lookup` for key k (0 to kKeys - 1, in a scattered order) and counts the rows.

@@ -26,8 +26,12 @@
 #include "ConfigurableWindow/src/Database/Tables/CacheConfigurableWindowTableTypeTextAccess.h"
 #include "ConfigurableWindow/src/Database/TulvoGenerationInfo.h"
 #include "bench/BenchSupport.h"
+#include "bench/CacheBenchSupport.h"
 
 namespace {
+
+// The run folders' prefix.
+constexpr char kRunName[] = "cache-schema-bench";
 
 namespace fs = std::filesystem;
 using ConfigurableWindow::RelationId;
@@ -49,25 +53,15 @@ const MyString& Key()
     return key;
 }
 
-// A private data directory and the singleton registry, made once for the whole run.
-class Setting {
-public:
-    static Setting& Get()
-    {
-        static Setting setting;
-        return setting;
-    }
-    fs::path File(const std::string& name) const { return m_folders.DataDir() / (name + ".db3"); }
-
-private:
-    Setting() : m_folders("cache-schema-bench", true) {}
-
-    BenchFolders m_folders;
-};
+// A database file of the run's data directory.
+fs::path File(const std::string& name)
+{
+    return RunFolders(kRunName).DataDir() / (name + ".db3");
+}
 
 SQLiteDataBase& Cache()
 {
-    Setting::Get();
+    RunFolders(kRunName);
     return SQLiteDataBase::GetInstance(Key(), TulvoGenerationInfo::GetGenerationinfo(), SQLiteDataBase::AttachingInfo());
 }
 
@@ -76,14 +70,10 @@ void Run(SQLiteDataBase& database, const std::string& sql)
     database.Execute(MyString("%s", sql.c_str()));
 }
 
-// "WITH RECURSIVE n(i) ... INSERT INTO table (columns, synchronisation columns) SELECT values ...":
-// `rows` rows, the values written over the row number i (0 to rows - 1).
+// `rows` rows of `table`, the values written over the row number i (0 to rows - 1).
 std::string Fill(const char* table, int rows, const std::string& columns, const std::string& values)
 {
-    return "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(rows - 1) +
-           ") INSERT INTO " + table + " (" + columns +
-           ", DbSyncID, DbSyncLocallyDeleted, DbSyncFKBackupVersion, DbSyncFKClientUniqueId, DbSyncFKClientEntryId) "
-           "SELECT " + values + ", -1, 0, 1, 2, i FROM n";
+    return FillStatement(table, 0, rows - 1, columns, values);
 }
 
 // --- Phonetic writes ---------------------------------------------------------------------
@@ -108,10 +98,6 @@ PhoneticFiles& Phonetic()
 {
     static PhoneticFiles files = [] {
         SQLiteDataBase& cache = Cache();
-        // Filled with the cache's own triggers set aside and the keys written directly, which
-        // gives the same rows and does not depend on the triggers' cost.
-        const MyArray<MyArray<DataBase::result_t>> triggers = cache.Execute(
-            MyString("SELECT name, sql FROM sqlite_master WHERE type = 'trigger' AND tbl_name = '%s'", kPhoneticTable));
         std::string columns = "TableDataID_BV, TableDataID_CID, TableDataID_CEID, TableId, SubTableId";
         std::string values = "1, 5, i, 3, 0";
         for (int n = 0; n < 5; ++n) {
@@ -120,18 +106,11 @@ PhoneticFiles& Phonetic()
                        "_phonetics";
             values += ", " + text + ", DbSyncGetPhonetics(" + text + ")";
         }
-        cache.BeginTransaction();
-        for (uint32_t t = 0; t < triggers.GetSize(); ++t) {
-            cache.Execute(MyString("DROP TRIGGER %s", triggers.GetElement(t).GetElement(0).value.GetCString()));
-        }
-        Run(cache, Fill(kPhoneticTable, kPhoneticRows, columns, values));
-        for (uint32_t t = 0; t < triggers.GetSize(); ++t) {
-            cache.Execute(triggers.GetElement(t).GetElement(1).value);
-        }
-        cache.CommitTransaction();
+        const MyArray<MyArray<DataBase::result_t>> triggers =
+            FillWithTriggersAside(cache, kPhoneticTable, Fill(kPhoneticTable, kPhoneticRows, columns, values));
 
-        const fs::path copy = Setting::Get().File("HandWritten");
-        fs::copy_file(Setting::Get().File(Key().GetCString()), copy, fs::copy_options::overwrite_existing);
+        const fs::path copy = File("HandWritten");
+        fs::copy_file(File(Key().GetCString()), copy, fs::copy_options::overwrite_existing);
         auto handWritten =
             std::make_unique<SQLiteDataBase>(MyFileSystemAccess::GetFileName(MyString("%s", copy.c_str())));
         handWritten->BeginTransaction();
@@ -252,8 +231,8 @@ sqlite3* RawCopy(const std::vector<Lookup>& lookups)
                         "(i / 10) % 10, 1, 5, i / 100, 'value ' || i"));
         cache.CommitTransaction();
 
-        const fs::path copy = Setting::Get().File("Raw");
-        fs::copy_file(Setting::Get().File(Key().GetCString()), copy, fs::copy_options::overwrite_existing);
+        const fs::path copy = File("Raw");
+        fs::copy_file(File(Key().GetCString()), copy, fs::copy_options::overwrite_existing);
         sqlite3* raw = nullptr;
         sqlite3_open(copy.c_str(), &raw);
         for (const Lookup& lookup : lookups) {

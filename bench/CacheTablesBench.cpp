@@ -25,30 +25,28 @@
 
 namespace {
 
+// The run folders' prefix.
+constexpr char kRunName[] = "cache-tables-bench";
+
 namespace fs = std::filesystem;
 using Access = CacheConfigurableWindowTableDataBufferAccess;
 
 constexpr int kRows = 100000;
 constexpr int kBlobBytes = 64;
 
-// A private data directory and the singleton registry, made once for the whole run.
-class Setting {
-public:
-    static Setting& Get()
-    {
-        static Setting setting;
-        return setting;
-    }
-    const fs::path& DataDir() const { return m_folders.DataDir(); }
-    // A database key never used before, so that every run starts from an empty file.
-    MyString NewKey() { return MyString("bench-%d", m_keys++); }
+// The run's data directory.
+const fs::path& DataDir()
+{
+    return RunFolders(kRunName).DataDir();
+}
 
-private:
-    Setting() : m_folders("cache-tables-bench", true) {}
-
-    BenchFolders m_folders;
-    int m_keys = 0;
-};
+// A database key never used before, so that every run starts from an empty file.
+MyString NewKey()
+{
+    RunFolders(kRunName);
+    static int keys = 0;
+    return MyString("bench-%d", keys++);
+}
 
 Buffer Blob(int i)
 {
@@ -88,7 +86,7 @@ long ResidentBytes()
 // A raw connection to a fresh file with the cache schema.
 sqlite3* RawDatabase()
 {
-    const fs::path file = Setting::Get().DataDir() / (std::string(Setting::Get().NewKey().GetCString()) + "-raw.db3");
+    const fs::path file = DataDir() / (std::string(NewKey().GetCString()) + "-raw.db3");
     sqlite3* db = nullptr;
     if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) {
         std::abort();
@@ -141,7 +139,7 @@ void SaveNewRows(benchmark::State& state)
     long perRow = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const MyString key = Setting::Get().NewKey();
+        const MyString key = NewKey();
         Access::GetTable(key);
         std::vector<std::unique_ptr<Access>> rows;
         rows.reserve(kRows);
@@ -186,7 +184,7 @@ void FlushAllModifiedRows(benchmark::State& state)
 {
     for (auto _ : state) {
         state.PauseTiming();
-        const MyString key = Setting::Get().NewKey();
+        const MyString key = NewKey();
         std::vector<std::unique_ptr<Access>> rows;
         rows.reserve(kRows);
         Access::BeginTransaction(key);
@@ -244,7 +242,7 @@ void RawUpdateRows(benchmark::State& state)
 
 void StaticGetterWarmCache(benchmark::State& state)
 {
-    const MyString key = Setting::Get().NewKey();
+    const MyString key = NewKey();
     Access row(DbId(DbId::NEW_ID), key, false);
     Fill(row, 1, Blob(1));
     row.Save(true);

@@ -4,82 +4,27 @@
 //
 // Needs the test cluster: KYL_TEST_PG_HOST, _PORT, _USER and _PASSWORD (scripts/pg-test-cluster.sh).
 // Each run works in a database of its own, dropped at the end.
-#include <unistd.h>
-
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
 
 #include <benchmark/benchmark.h>
-#include <libpq-fe.h>
 
-#include "ConfigurableWindow/src/Database/PostgresqlDataBase.h"
-#include "Utilities/MyStaticInitialisator.h"
+#include "bench/PgBenchSupport.h"
 
 namespace {
 
+using pg_bench::Run;
 constexpr int kRows = 10000;
 
-const char* Variable(const char* name, const char* fallback)
-{
-    const char* value = std::getenv(name);
-    return value != nullptr && *value != '\0' ? value : fallback;
-}
-
-class BenchSettings : public PostgresqlDataBase::RegistrationInfo {
-public:
-    explicit BenchSettings(std::string database) : m_database(std::move(database)) {}
-    MyString GetServerAddress(const MyString&) override { return MyString("%s", Variable("KYL_TEST_PG_HOST", "127.0.0.1")); }
-    uint32_t GetServerPort(const MyString&) override { return std::strtoul(Variable("KYL_TEST_PG_PORT", "0"), nullptr, 10); }
-    MyString GetUserName(const MyString&) override { return MyString("%s", Variable("KYL_TEST_PG_USER", "postgres")); }
-    MyString GetPassword(const MyString&) override { return MyString("%s", Variable("KYL_TEST_PG_PASSWORD", "")); }
-    MyString GetDatabaseName(const MyString&) override { return MyString("%s", m_database.c_str()); }
-    RegistrationInfo* Clone() const override { return new BenchSettings(m_database); }
-
-private:
-    std::string m_database;
-};
-
-PGconn* Connect(const std::string& database)
-{
-    PGconn* connection = PQsetdbLogin(Variable("KYL_TEST_PG_HOST", "127.0.0.1"),
-                                      Variable("KYL_TEST_PG_PORT", "0"), nullptr, nullptr,
-                                      database.c_str(), Variable("KYL_TEST_PG_USER", "postgres"),
-                                      Variable("KYL_TEST_PG_PASSWORD", ""));
-    PQclear(PQexec(connection, "SET client_encoding TO 'UTF8'; SET bytea_output=escape;"));
-    return connection;
-}
-
-void Run(PGconn* connection, const std::string& sql)
-{
-    PQclear(PQexec(connection, sql.c_str()));
-}
-
-// The bench database, the engine's instance on it and a direct connection to it.
-class Fixture {
+// The bench database with one table of plain rows, and the engine's instance on it.
+class Fixture : public pg_bench::Database {
 public:
     Fixture()
-        : m_registry(std::make_unique<MyStaticInitialisator>()),
-          m_database("kyl_bench_" + std::to_string(getpid()))
+        : pg_bench::Database("kyl_bench_", "CREATE TABLE bench_rows (id integer, name text, amount integer)"),
+          engine(&PostgresqlDataBase::GetInstance("Tulvo", ""))
     {
-        m_cluster = Connect("postgres");
-        Run(m_cluster, "CREATE DATABASE " + m_database + " ENCODING 'UTF8' TEMPLATE template0");
-        direct = Connect(m_database);
-        Run(direct, "CREATE TABLE bench_rows (id integer, name text, amount integer)");
-        PostgresqlDataBase::RegisterDatabaseRegistrationInfo("Tulvo", BenchSettings(m_database));
-        PostgresqlDataBase::DisableConfirmation();
-        engine = &PostgresqlDataBase::GetInstance("Tulvo", "");
     }
-    ~Fixture()
-    {
-        PQfinish(direct);
-        m_registry.reset();
-        Run(m_cluster, "DROP DATABASE IF EXISTS " + m_database + " WITH (FORCE)");
-        PQfinish(m_cluster);
-    }
-
-    bool Ready() const { return PQstatus(direct) == CONNECTION_OK; }
 
     void Fill()
     {
@@ -88,13 +33,7 @@ public:
                     "FROM generate_series(1, " + std::to_string(kRows) + ") AS i");
     }
 
-    PGconn* direct = nullptr;
     PostgresqlDataBase* engine = nullptr;
-
-private:
-    std::unique_ptr<MyStaticInitialisator> m_registry;
-    std::string m_database;
-    PGconn* m_cluster = nullptr;
 };
 
 Fixture* Shared(benchmark::State& state)

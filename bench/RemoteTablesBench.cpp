@@ -283,6 +283,14 @@ MyString Cell(PGresult* result, int row, int column)
     return MyString("%s", PQgetvalue(result, row, column));
 }
 
+// Reads the cells after the id (columns 1, 2, ...) of `row` into `values`, in order.
+template <class... Values>
+void ReadCells(PGresult* result, int row, Values&... values)
+{
+    int column = 1;
+    (values.FromDbString(Cell(result, row, column++), POSTGRESQL_STATEMENT), ...);
+}
+
 void BM_LoadWindow_Raw(benchmark::State& state)
 {
     Fixture& f = Bench();
@@ -293,46 +301,32 @@ void BM_LoadWindow_Raw(benchmark::State& state)
             "SELECT \"entry_id\", \"WindowEntryID_BV\", \"WindowEntryID_CID\", \"WindowEntryID_CEID\", \"SizerType\", "
             "\"DisplayOrder\", \"DisplayData\" FROM \"ConfigurableWindowGUISizer\"" + kSizerKeys,
             [](PGresult* res, int r, auto& record) {
-                record.WindowEntryID_BV.FromDbString(Cell(res, r, 1), POSTGRESQL_STATEMENT);
-                record.WindowEntryID_CID.FromDbString(Cell(res, r, 2), POSTGRESQL_STATEMENT);
-                record.WindowEntryID_CEID.FromDbString(Cell(res, r, 3), POSTGRESQL_STATEMENT);
-                record.SizerType.FromDbString(Cell(res, r, 4), POSTGRESQL_STATEMENT);
-                record.DisplayOrder.FromDbString(Cell(res, r, 5), POSTGRESQL_STATEMENT);
-                record.DisplayData.FromDbString(Cell(res, r, 6), POSTGRESQL_STATEMENT);
+                ReadCells(res, r, record.WindowEntryID_BV, record.WindowEntryID_CID, record.WindowEntryID_CEID,
+                                  record.SizerType, record.DisplayOrder, record.DisplayData);
             });
         n += RawQuery<PgConfigurableWindowGUISpecialEntryAccess::GetBySizerResult_t>(
             f.direct,
             "SELECT \"entry_id\", \"SpecialEntryType\", \"DisplayOrder\", \"DisplayData\" FROM "
             "\"ConfigurableWindowGUISpecialEntry\"" + kSizerKeys,
             [](PGresult* res, int r, auto& record) {
-                record.SpecialEntryType.FromDbString(Cell(res, r, 1), POSTGRESQL_STATEMENT);
-                record.DisplayOrder.FromDbString(Cell(res, r, 2), POSTGRESQL_STATEMENT);
-                record.DisplayData.FromDbString(Cell(res, r, 3), POSTGRESQL_STATEMENT);
+                ReadCells(res, r, record.SpecialEntryType, record.DisplayOrder, record.DisplayData);
             });
         n += RawQuery<PgConfigurableWindowGUIEntryAccess::GetBySizerResult_t>(
             f.direct,
             "SELECT \"entry_id\", \"FieldRelationPath\", \"FieldTableId\", \"FieldSubTableId\", \"FieldSubTableIndex\", "
             "\"FieldType\", \"NormalEntryType\", \"DisplayOrder\", \"DisplayData\" FROM \"ConfigurableWindowGUIEntry\"" + kSizerKeys,
             [](PGresult* res, int r, auto& record) {
-                record.FieldRelationPath.FromDbString(Cell(res, r, 1), POSTGRESQL_STATEMENT);
-                record.FieldTableId.FromDbString(Cell(res, r, 2), POSTGRESQL_STATEMENT);
-                record.FieldSubTableId.FromDbString(Cell(res, r, 3), POSTGRESQL_STATEMENT);
-                record.FieldSubTableIndex.FromDbString(Cell(res, r, 4), POSTGRESQL_STATEMENT);
-                record.FieldType.FromDbString(Cell(res, r, 5), POSTGRESQL_STATEMENT);
-                record.NormalEntryType.FromDbString(Cell(res, r, 6), POSTGRESQL_STATEMENT);
-                record.DisplayOrder.FromDbString(Cell(res, r, 7), POSTGRESQL_STATEMENT);
-                record.DisplayData.FromDbString(Cell(res, r, 8), POSTGRESQL_STATEMENT);
+                ReadCells(res, r, record.FieldRelationPath, record.FieldTableId, record.FieldSubTableId,
+                                  record.FieldSubTableIndex, record.FieldType, record.NormalEntryType,
+                                  record.DisplayOrder, record.DisplayData);
             });
         n += RawQuery<PgConfigurableWindowTableLinkEntryAccess::GetBySizerResult_t>(
             f.direct,
             "SELECT \"entry_id\", \"TableLinkEntryType\", \"FieldRelationPath\", \"FieldRelationId\", \"DisplayOrder\", "
             "\"DisplayData\" FROM \"ConfigurableWindowTableLinkEntry\"" + kSizerKeys,
             [](PGresult* res, int r, auto& record) {
-                record.TableLinkEntryType.FromDbString(Cell(res, r, 1), POSTGRESQL_STATEMENT);
-                record.FieldRelationPath.FromDbString(Cell(res, r, 2), POSTGRESQL_STATEMENT);
-                record.FieldRelationId.FromDbString(Cell(res, r, 3), POSTGRESQL_STATEMENT);
-                record.DisplayOrder.FromDbString(Cell(res, r, 4), POSTGRESQL_STATEMENT);
-                record.DisplayData.FromDbString(Cell(res, r, 5), POSTGRESQL_STATEMENT);
+                ReadCells(res, r, record.TableLinkEntryType, record.FieldRelationPath, record.FieldRelationId,
+                                  record.DisplayOrder, record.DisplayData);
             });
         if (n != 4 * kEntriesPerTable)
             state.SkipWithError("wrong row count");
@@ -370,13 +364,8 @@ void BM_GetByTable1_Raw(benchmark::State& state)
             "\"Table1_CID\" = -1  AND \"Table1_CEID\" = 4  ORDER BY \"DbSyncFKBackupVersion\" , \"DbSyncFKClientUniqueId\" , "
             "\"DbSyncFKClientEntryId\"",
             [](PGresult* res, int r, auto& record) {
-                record.RelationId.FromDbString(Cell(res, r, 1), POSTGRESQL_STATEMENT);
-                record.Table1_BV.FromDbString(Cell(res, r, 2), POSTGRESQL_STATEMENT);
-                record.Table1_CID.FromDbString(Cell(res, r, 3), POSTGRESQL_STATEMENT);
-                record.Table1_CEID.FromDbString(Cell(res, r, 4), POSTGRESQL_STATEMENT);
-                record.Table2_BV.FromDbString(Cell(res, r, 5), POSTGRESQL_STATEMENT);
-                record.Table2_CID.FromDbString(Cell(res, r, 6), POSTGRESQL_STATEMENT);
-                record.Table2_CEID.FromDbString(Cell(res, r, 7), POSTGRESQL_STATEMENT);
+                ReadCells(res, r, record.RelationId, record.Table1_BV, record.Table1_CID, record.Table1_CEID,
+                                  record.Table2_BV, record.Table2_CID, record.Table2_CEID);
             });
         if (n != kLinks)
             state.SkipWithError("wrong row count");

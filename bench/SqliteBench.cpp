@@ -16,6 +16,9 @@
 
 namespace {
 
+// The run folders' prefix.
+constexpr char kRunName[] = "sqlite-bench";
+
 namespace fs = std::filesystem;
 
 constexpr int kInsertRows = 100000;
@@ -25,25 +28,9 @@ const char kInsert[] =
     "INSERT INTO ConfigurableWindowTableDataText (TableDataID_BV, TableDataID_CID, TableDataID_CEID, TableId, "
     "SubTableId, TextEntries_0) VALUES (?, ?, ?, ?, ?, ?)";
 
-// A private data directory and the singleton registry, made once for the whole run.
-class Setting {
-public:
-    static Setting& Get()
-    {
-        static Setting setting;
-        return setting;
-    }
-    const fs::path& Root() const { return m_folders.Root(); }
-
-private:
-    Setting() : m_folders("sqlite-bench", true) {}
-
-    BenchFolders m_folders;
-};
-
 SQLiteDataBase& Cache()
 {
-    Setting::Get();
+    RunFolders(kRunName);
     return SQLiteDataBase::GetInstance("Tulvo", TulvoGenerationInfo::GetGenerationinfo(), SQLiteDataBase::AttachingInfo());
 }
 
@@ -100,7 +87,7 @@ void BM_InsertThroughRawSqlite(benchmark::State& state)
 {
     // Its own file with the same schema, reached without the engine.
     Cache();
-    const fs::path file = Setting::Get().Root() / "data" / "Raw.db3";
+    const fs::path file = RunFolders(kRunName).DataDir() / "Raw.db3";
     fs::remove(file);
     {
         SQLiteDataBase schema(MyFileSystemAccess::GetFileName(MyString("%s", file.c_str())));
@@ -187,7 +174,7 @@ int CountRawRow(void* data, int columnCount, char** values, char**)
 void BM_RawSqliteExecSelect(benchmark::State& state)
 {
     FilledCache();
-    const fs::path file = Setting::Get().Root() / "data" / "Tulvo.db3";
+    const fs::path file = RunFolders(kRunName).DataDir() / "Tulvo.db3";
     sqlite3* connection = nullptr;
     if (sqlite3_open_v2(file.c_str(), &connection, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
         state.SkipWithError("cannot open the cache");

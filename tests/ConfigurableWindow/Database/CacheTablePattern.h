@@ -53,7 +53,7 @@ protected:
         const std::string select = column.blob ? "QUOTE(" + column.name + ")" : column.name;
         const std::string text =
             Value("SELECT " + select + " FROM " + Table() + " WHERE entry_id = " + std::to_string(id.GetId()));
-        return column.fromCell(MyString("%s", text.c_str()));
+        return column.fromText(MyString("%s", text.c_str()));
     }
     std::string Update(const ColumnCase<Class>& column, int k, const DbId& id)
     {

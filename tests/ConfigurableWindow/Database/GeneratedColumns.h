@@ -8,6 +8,7 @@
 #include "Utilities/Bool.h"
 #include "Utilities/Buffer.h"
 #include "Utilities/ConfigurationIds.h"
+#include "Utilities/DatabaseType.h"
 #include "Utilities/DbId.h"
 #include "Utilities/Int32.h"
 #include "Utilities/Int64.h"
@@ -48,49 +49,53 @@ inline void MakeSample(int k, ConfigurableWindow::RelationPath& value)
     value.AddElement(ConfigurableWindow::RelationPathStep_t(ConfigurableWindow::RelationId::From(-k), false));
 }
 
+// The statement literal of a value in one database's dialect.
+template <class T>
+std::string Literal(const T& value, DatabaseType_t dialect = SQLITE_STATEMENT)
+{
+    const MyString text = value.ToDbString(dialect);
+    return std::string(text.GetCString(), text.Size());
+}
+
 // One column of a generated class, with its named members reduced to one shape: values go
-// in as sample numbers and come out as SQLite statement literals.
+// in as sample numbers and come out as statement literals of the layer's dialect. Each
+// layer's case adds its own facts.
 template <class Class>
-struct ColumnCase {
+struct TypedColumnCase {
     std::string name;
     uint32_t index;
     std::string type;
     std::string defaultText;
-    bool blob;
     std::function<std::string(const Class&)> get;
+    // Called with the id and the layer's second argument (the cache's key, the remote database name).
     std::function<std::string(const DbId&, const MyString&)> staticGet;
     std::function<void(Class&, int)> set;
     std::function<void(Class&, int)> setDefault;
     std::function<bool(const typename Class::CallbackData_t&)> modified;
     // The literal of sample k.
     std::function<std::string(int)> sample;
-    // The literal of the value a database cell text reads as (FromDbString of the column type).
-    std::function<std::string(const MyString&)> fromCell;
+    // The literal of the value a database text reads as (FromDbString of the column type).
+    std::function<std::string(const MyString&)> fromText;
     // The literal of the value the column's default text reads as.
     std::function<std::string()> defaultValue;
 };
 
-template <class T>
-std::string Literal(const T& value)
-{
-    const MyString text = value.ToDbString(SQLITE_STATEMENT);
-    return std::string(text.GetCString(), text.Size());
-}
-
 template <class Class, class T, class Get, class StaticGet, class Set, class SetDefault, class Modified>
-ColumnCase<Class> MakeColumnCase(const char* name, uint32_t index, const char* type, const char* defaultText,
-                                 bool blob, Get get, StaticGet staticGet, Set set, SetDefault setDefault,
-                                 Modified modified)
+TypedColumnCase<Class> MakeTypedColumnCase(DatabaseType_t dialect, const char* name, uint32_t index,
+                                           const char* type, const char* defaultText, Get get,
+                                           StaticGet staticGet, Set set, SetDefault setDefault,
+                                           Modified modified)
 {
     const std::string defaults(defaultText);
-    return ColumnCase<Class>{
+    return TypedColumnCase<Class>{
         name,
         index,
         type,
         defaultText,
-        blob,
-        [get](const Class& row) { return Literal<T>(get(row)); },
-        [staticGet](const DbId& id, const MyString& key) { return Literal<T>(staticGet(id, key)); },
+        [get, dialect](const Class& row) { return Literal<T>(get(row), dialect); },
+        [staticGet, dialect](const DbId& id, const MyString& second) {
+            return Literal<T>(staticGet(id, second), dialect);
+        },
         [set](Class& row, int k) {
             T value;
             MakeSample(k, value);
@@ -102,21 +107,39 @@ ColumnCase<Class> MakeColumnCase(const char* name, uint32_t index, const char* t
             setDefault(row, value);
         },
         modified,
-        [](int k) {
+        [dialect](int k) {
             T value;
             MakeSample(k, value);
-            return Literal<T>(value);
+            return Literal<T>(value, dialect);
         },
-        [](const MyString& cell) {
+        [dialect](const MyString& text) {
             T value;
-            value.FromDbString(cell, SQLITE_STATEMENT);
-            return Literal<T>(value);
+            value.FromDbString(text, dialect);
+            return Literal<T>(value, dialect);
         },
-        [defaults]() {
+        [defaults, dialect]() {
             T value;
-            value.FromDbString(MyString("%s", defaults.c_str()), SQLITE_STATEMENT);
-            return Literal<T>(value);
+            value.FromDbString(MyString("%s", defaults.c_str()), dialect);
+            return Literal<T>(value, dialect);
         },
+    };
+}
+
+// A column of a local cache class: literals are SQLite's.
+template <class Class>
+struct ColumnCase : TypedColumnCase<Class> {
+    bool blob;
+};
+
+template <class Class, class T, class Get, class StaticGet, class Set, class SetDefault, class Modified>
+ColumnCase<Class> MakeColumnCase(const char* name, uint32_t index, const char* type, const char* defaultText,
+                                 bool blob, Get get, StaticGet staticGet, Set set, SetDefault setDefault,
+                                 Modified modified)
+{
+    return ColumnCase<Class>{
+        MakeTypedColumnCase<Class, T>(SQLITE_STATEMENT, name, index, type, defaultText, get, staticGet, set,
+                                      setDefault, modified),
+        blob,
     };
 }
 

@@ -28,23 +28,50 @@ protected:
     SoapTest::SoapTestServer server;
 };
 
-// The login that most client requests carry, and its children as the tables order them.
-struct Login_t {
+// The login that most client requests carry, and its children as the tables order them;
+// `Info` is the login record or a request deriving from it.
+template <class Info>
+struct LoginOf {
     std::string token = "tok";
     int computerId = 3;
     std::string hash = "hash";
-    kylclient::ns3__ClientLoginInfo info;
-    Login_t()
+    Info info;
+    LoginOf()
     {
         info.client_id = 7;
         info.computer_token = &token;
         info.computer_id = &computerId;
         info.computer_hash = &hash;
     }
+    LoginOf(const LoginOf&) = delete;
+    LoginOf& operator=(const LoginOf&) = delete;
 };
+using Login_t = LoginOf<kylclient::ns3__ClientLoginInfo>;
 const std::string LOGIN = "<ns3:client_id>7</ns3:client_id><ns3:computer_token>tok</ns3:computer_token>"
                           "<ns3:computer_id>3</ns3:computer_id><ns3:computer_hash>hash</ns3:computer_hash>";
 const std::string CLIENT_LOGIN = "<ns3:client_login>" + LOGIN + "</ns3:client_login>";
+
+// The administrator's identification of the admin requests.
+kyladmin::ns3__AdminInfo Admin()
+{
+    kyladmin::ns3__AdminInfo admin;
+    admin.username = "u";
+    admin.password = "p";
+    return admin;
+}
+
+// Calls a public operation of the plain identification (os 1) through `stub`, hands the
+// answer to `check` and returns the stub's code.
+template <class Response, class Stub, class Check>
+int CallIdentified(struct soap* soap, const char* endpoint, Stub stub, Check check)
+{
+    kylpublic::ns3__OptionalClientInfo request;
+    request.os = 1;
+    Response response;
+    const int code = stub(soap, endpoint, nullptr, &request, &response);
+    check(response);
+    return code;
+}
 
 struct Operation_t {
     const char* name;
@@ -156,13 +183,8 @@ std::vector<Operation_t> Operations()
                "<ns3:computer_git>abc</ns3:computer_git><ns3:application_id>9</ns3:application_id>"
                "</ns3:GetLastApplicationVersionRequest>",
            [](struct soap* soap, const char* endpoint) {
-               std::string token = "tok", hash = "hash";
-               int computer = 3;
-               ns3__LastApplicationVersionRequestType request;
-               request.client_id = 7;
-               request.computer_token = &token;
-               request.computer_id = &computer;
-               request.computer_hash = &hash;
+               LoginOf<ns3__LastApplicationVersionRequestType> login;
+               ns3__LastApplicationVersionRequestType& request = login.info;
                request.computer_sw_ver = 5;
                request.computer_sw_sub = -12;
                request.computer_git = "abc";
@@ -257,13 +279,8 @@ std::vector<Operation_t> Operations()
                "<ns3:computer_sw_ver>5</ns3:computer_sw_ver><ns3:computer_sw_sub>0</ns3:computer_sw_sub>"
                "<ns3:computer_git>abc</ns3:computer_git></ns3:ComputerVersionRequest>",
            [](struct soap* soap, const char* endpoint) {
-               std::string token = "tok", hash = "hash";
-               int computer = 3;
-               ns3__ComputerVersion request;
-               request.client_id = 7;
-               request.computer_token = &token;
-               request.computer_id = &computer;
-               request.computer_hash = &hash;
+               LoginOf<ns3__ComputerVersion> login;
+               ns3__ComputerVersion& request = login.info;
                request.computer_sw_ver = 5;
                request.computer_git = "abc";
                _ns1__setComputerVersionResponse response;
@@ -343,13 +360,11 @@ std::vector<Operation_t> Operations()
     rows.push_back({"getLastProgram", Service_t::Public, "urn:test:common/getLastProgram",
                     "<ns3:LastProgramClientInfo>" + os + "</ns3:LastProgramClientInfo>",
                     [](struct soap* soap, const char* endpoint) {
-                        kylpublic::ns3__OptionalClientInfo request;
-                        request.os = 1;
-                        kylpublic::ns3__ProgramInfo response;
-                        const int code = kylpublic::soap_call___ns1__getLastProgram(soap, endpoint, nullptr, &request, &response);
-                        EXPECT_TRUE(response.has_new);
-                        EXPECT_TRUE(response.url != nullptr && *response.url == "https://download.example/setup.exe");
-                        return code;
+                        return CallIdentified<kylpublic::ns3__ProgramInfo>(
+                            soap, endpoint, kylpublic::soap_call___ns1__getLastProgram, [](const auto& response) {
+                                EXPECT_TRUE(response.has_new);
+                                EXPECT_TRUE(response.url != nullptr && *response.url == "https://download.example/setup.exe");
+                            });
                     }});
     rows.push_back({"getLastResource", Service_t::Public, "urn:test:common/getLastResource",
                     "<ns3:ResourceRequest xsi:type=\"ns3:ResourceRequest\"><ns3:client_id>-1</ns3:client_id>"
@@ -375,23 +390,17 @@ std::vector<Operation_t> Operations()
     rows.push_back({"getRootCertificate", Service_t::Public, "urn:test:common/getRootCertificate",
                     "<ns3:RootCertificateClientInfo>" + os + "</ns3:RootCertificateClientInfo>",
                     [](struct soap* soap, const char* endpoint) {
-                        kylpublic::ns3__OptionalClientInfo request;
-                        request.os = 1;
-                        kylpublic::ns3__RootCertificateInfo response;
-                        const int code = kylpublic::soap_call___ns1__getRootCertificate(soap, endpoint, nullptr, &request, &response);
-                        EXPECT_EQ("root-certificate", response.certificate);
-                        return code;
+                        return CallIdentified<kylpublic::ns3__RootCertificateInfo>(
+                            soap, endpoint, kylpublic::soap_call___ns1__getRootCertificate,
+                            [](const auto& response) { EXPECT_EQ("root-certificate", response.certificate); });
                     }});
     // The one public action on the local-host base.
     rows.push_back({"getServerCertificate", Service_t::Public, "http://localhost.test/getServerCertificate",
                     "<ns3:ServerCertificateClientInfo>" + os + "</ns3:ServerCertificateClientInfo>",
                     [](struct soap* soap, const char* endpoint) {
-                        kylpublic::ns3__OptionalClientInfo request;
-                        request.os = 1;
-                        kylpublic::ns3__ServerCertificateInfo response;
-                        const int code = kylpublic::soap_call___ns1__getServerCertificate(soap, endpoint, nullptr, &request, &response);
-                        EXPECT_EQ("server-certificate", response.certificate);
-                        return code;
+                        return CallIdentified<kylpublic::ns3__ServerCertificateInfo>(
+                            soap, endpoint, kylpublic::soap_call___ns1__getServerCertificate,
+                            [](const auto& response) { EXPECT_EQ("server-certificate", response.certificate); });
                     }});
 
     // Admin service: local-host actions; the inherited pair of getClients goes out empty.
@@ -399,9 +408,7 @@ std::vector<Operation_t> Operations()
     rows.push_back({"GetInvalidZAzavavboxMessages", Service_t::Admin, "http://localhost.test/GetInvalidZAzavavboxMessages",
                     "<ns3:GetInvalidZAzavavboxMessages>" + adminInfo + "</ns3:GetInvalidZAzavavboxMessages>",
                     [](struct soap* soap, const char* endpoint) {
-                        kyladmin::ns3__AdminInfo admin;
-                        admin.username = "u";
-                        admin.password = "p";
+                        kyladmin::ns3__AdminInfo admin = Admin();
                         kyladmin::_ns3__GetInvalidZAzavavboxMessages request;
                         request.admin_info = &admin;
                         kyladmin::_ns3__GetInvalidZAzavavboxMessagesResponse response;
@@ -417,16 +424,15 @@ std::vector<Operation_t> Operations()
                     "<ns3:password></ns3:password>" +
                         adminInfo + "</ns3:GetClientRequest>",
                     [](struct soap* soap, const char* endpoint) {
-                        kyladmin::ns3__AdminInfo admin;
-                        admin.username = "u";
-                        admin.password = "p";
+                        kyladmin::ns3__AdminInfo admin = Admin();
                         kyladmin::ns3__GetClientsRequest request;
                         request.admin_info = &admin;
                         kyladmin::ns3__Clients response;
                         const int code = kyladmin::soap_call___ns1__getClients(soap, endpoint, nullptr, &request, &response);
                         EXPECT_EQ(2u, response.client.size());
-                        if (response.client.size() == 2)
+                        if (response.client.size() == 2) {
                             EXPECT_EQ("c2@example.org", response.client[1]->EMail);
+                        }
                         return code;
                     }});
     return rows;
