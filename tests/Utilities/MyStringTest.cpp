@@ -79,8 +79,9 @@ TEST(MyStringStorage, TextsOfBytesAreBuiltLikeWrittenOnes)
         EXPECT_EQ(Text(s), bytes.substr(0, count));
         EXPECT_EQ(s.GetCString()[count], '\0');
         EXPECT_EQ(s.GetStorage().GetBlock() == nullptr, count <= 100);
-        if (count > 100)
+        if (count > 100) {
             EXPECT_EQ(s.GetStorage().GetBlock()->capacity, count);
+        }
         MyString copy = s;
         s << 'z';
         EXPECT_EQ(Text(s), bytes.substr(0, count) + "z");

@@ -310,7 +310,7 @@ TEST_F(SoapCallsTest, EveryClientRowBuildsItsRequestAndMapsItsAnswer)
          {"<ns3:config>cut</ns3:config>"},
          [] {
              KylClient::UploadConfigInfo_t info = WithLogin(KylClient::UploadConfigInfo_t());
-             info.config = MyString("cut\0rest", 8);
+             info.config = MyString::OfBytes("cut\0rest", 8);
              KylClient::UploadConfigResult_t result;
              ASSERT_TRUE(Perform<Calls::UploadConfig>(info, result));
          }},
@@ -551,12 +551,14 @@ TEST(SoapCallsTlsTest, ServerMustAuthenticateAgainstTheCaFile)
 
         KylClient::AddMailResult_t mail;
         EXPECT_EQ(test.succeeds, Perform<Calls::AddMail>(WithLogin(KylClient::AddMailInfo_t()), mail, MyString(test.caFile.c_str())));
-        if (test.succeeds)
+        if (test.succeeds) {
             EXPECT_EQ(42, mail.internalId);
+        }
         KylAdmin::GetClientsResult clients;
         EXPECT_EQ(test.succeeds, Perform<Calls::GetClients>(KylAdmin::AdminInfo_t{"a", "p"}, clients, MyString(test.caFile.c_str())));
-        if (std::string(test.name) == "missing CA file")
+        if (std::string(test.name) == "missing CA file") {
             EXPECT_EQ(0u, server.Requests().size() + server.AcceptedConnections());  // nothing sent
+        }
     }
 }
 

@@ -84,11 +84,13 @@ TEST_F(SoapReadingTest, ClassReaderTakesChildrenInAnyOrderOnceEachAndSkipsTheUnk
             continue;
         EXPECT_EQ(test.status, response.status);
         ASSERT_EQ(test.version != nullptr, response.version != nullptr);
-        if (test.version != nullptr)
+        if (test.version != nullptr) {
             EXPECT_EQ(*test.version, *response.version);
+        }
         ASSERT_EQ(test.patch != nullptr, response.patch != nullptr);
-        if (test.patch != nullptr)
+        if (test.patch != nullptr) {
             EXPECT_EQ(test.patch, *response.patch);
+        }
     }
 }
 
@@ -280,8 +282,9 @@ TEST_F(SoapReadingTest, IndependentElementsAfterTheResponse)
         EXPECT_EQ(test.code, ReadElement(context, response, "ns1:getNextPatchResponse", ClientResponse(test.body)));
         if (test.code == SOAP_OK) {
             ASSERT_EQ(test.patch != nullptr, response.patch != nullptr);
-            if (test.patch != nullptr)
+            if (test.patch != nullptr) {
                 EXPECT_EQ(test.patch, *response.patch);
+            }
         }
     }
 }

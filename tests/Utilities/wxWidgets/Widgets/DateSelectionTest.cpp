@@ -322,8 +322,9 @@ TEST_F(DateSelectionTest, HitTestAndPaintingAgreeOnEveryDay)
     EXPECT_EQ(weekday, wxDateTime::Sun);
     EXPECT_EQ(calendar.HitTest(wxPoint(g.x0 + 1, g.rowOffset / 2)), wxCAL_HITTEST_NOWHERE);
     EXPECT_EQ(calendar.HitTest(wxPoint(g.x0 + 1, g.rowOffset + 8 * g.rowHeight)), wxCAL_HITTEST_NOWHERE);
-    if (g.x0 > 0)
+    if (g.x0 > 0) {
         EXPECT_EQ(calendar.HitTest(wxPoint(g.x0 - 1, g.rowOffset + 2 * g.rowHeight)), wxCAL_HITTEST_NOWHERE);
+    }
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 namespace {
 
 constexpr long CALENDAR_STYLE =
-    wxBORDER_SIMPLE | wxCAL_SEQUENTIAL_MONTH_SELECTION | wxCAL_SHOW_HOLIDAYS | wxCAL_MONDAY_FIRST;
+    static_cast<long>(wxBORDER_SIMPLE) | wxCAL_SEQUENTIAL_MONTH_SELECTION | wxCAL_SHOW_HOLIDAYS | wxCAL_MONDAY_FIRST;
 constexpr int GAP = 5;
 
 // One window id for every calendar of every panel, reserved once.
