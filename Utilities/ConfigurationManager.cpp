@@ -7,14 +7,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "Utilities/ExceptionLog.h"
 #include "Utilities/MyFileSystemAccess.h"
 #include "Utilities/MyStaticInitialisator.h"
 #include "Utilities/Platform/SystemPath.h"
+#include "Utilities/Platform/UserDataFolder.h"
 
 const uint32_t ConfigurationManager::Factory::id = MyStaticInitialisator::GetUniqueIdentifier();
 
@@ -150,6 +153,8 @@ ConfigurationManager::~ConfigurationManager()
 
 ConfigurationManager::Factory::Factory()
 {
+    // An exception raised here must not open the log: the log reads this configuration.
+    MyException::Builder::OpeningScope opening;
     Open("Tulvo", false);
 }
 
@@ -173,9 +178,9 @@ void ConfigurationManager::Open(const MyString& name, bool isPath)
     Clear();
     MyString path = name;
     if (!isPath) {
-        const char* home = std::getenv("KYL_HOME");
+        const std::optional<std::string> home = Platform::UserDataFolder();
         MyString folder;
-        if (home == nullptr || !Platform::FromSystemPath(home, folder))
+        if (!home.has_value() || !Platform::FromSystemPath(*home, folder))
             throw InternalError("Factory::Factory()",
                                 "ConfigurationManager::Factory::Factory() : unable to get HOME environment");
         path = MyString("%s%s.%s", folder.GetCString(),

@@ -26,14 +26,16 @@
 // kept.
 //
 // The default configuration (a ConfigurationManager::Factory in the registry) serves the
-// static operations. It starts on the global file "$KYL_HOME/.Tulvo" and is switched to an
-// application's "config.txt" by ChangeDefaultConfiguration.
+// static operations. It starts on the global file ".Tulvo" of the per-user data folder
+// ($KYL_HOME, by default "$XDG_DATA_HOME/Zorvane" or "~/.local/share/Zorvane", see
+// Platform::UserDataFolder) and is switched to an application's "config.txt" by
+// ChangeDefaultConfiguration.
 //
 // No lock: an object, the default configuration included, is used by one thread at a time
 // (the GUI thread, in practice).
 class ConfigurationManager {
 public:
-    // Class "ConfigurationManager" for all. "KYL_HOME" not set, a file that cannot be read
+    // Class "ConfigurationManager" for all. No per-user data folder, a file that cannot be read
     // (function "Load"), or one that cannot be rewritten (Flush).
     class InternalError : public MyException {
     public:
@@ -70,10 +72,12 @@ public:
     // file when built. Registry name "ConfigurationManager::Factory".
     class Factory;
 
-    // Opens `name` (a full path when `isPath`, else "$KYL_HOME/." name). Only a file that does
-    // not exist gives an empty configuration, created at the first rewrite. Raises
-    // InternalError ("Factory::Factory()", "ConfigurationManager::Factory::Factory() : unable
-    // to get HOME environment") when a name must be placed and KYL_HOME is not set, and
+    // Opens `name` (a full path when `isPath`, else "." name in the per-user data folder, which
+    // is created when it is the default one). Only a file that does not exist gives an empty
+    // configuration, created at the first rewrite. Raises InternalError ("Factory::Factory()",
+    // "ConfigurationManager::Factory::Factory() : unable to get HOME environment") when a name
+    // must be placed and there is no per-user data folder (KYL_HOME, XDG_DATA_HOME and HOME
+    // all unset) or its path is not a text the program can hold, and
     // InternalError ("Load", "Unable to read the configuration file %s (%s)" with the
     // system's reason, or "The configuration file %s is not a regular file") for a file that
     // exists but cannot be read whole, or a folder, FIFO or device in its place; such a file
@@ -175,7 +179,8 @@ private:
 
 class ConfigurationManager::Factory : public ConfigurationManager {
 public:
-    // Opens the global file "$KYL_HOME/.Tulvo"; raises InternalError when KYL_HOME is not set.
+    // Opens the global file ".Tulvo" of the per-user data folder; raises the constructor's
+    // InternalError.
     Factory();
     ~Factory() override = default;
 

@@ -29,16 +29,7 @@ constexpr const char* DEFAULT_LOG_LEVELS = "DEFAULT:ERROR,TOTO:INFO,TUTU:DEBUG";
 // file layers) must not start another opening, nor wait for the log's lock.
 thread_local bool t_opening = false;
 
-class OpeningScope {
-public:
-    OpeningScope() : m_previous(t_opening) { t_opening = true; }
-    ~OpeningScope() { t_opening = m_previous; }
-    OpeningScope(const OpeningScope&) = delete;
-    OpeningScope& operator=(const OpeningScope&) = delete;
-
-private:
-    bool m_previous;
-};
+using OpeningScope = MyException::Builder::OpeningScope;
 
 const char* LevelName(MyException::LogLevel_t level)
 {
@@ -105,6 +96,16 @@ void Trim(const MyString& path)
 }  // namespace
 
 // --- the builder --------------------------------------------------------------------------
+
+MyException::Builder::OpeningScope::OpeningScope() : m_previous(t_opening)
+{
+    t_opening = true;
+}
+
+MyException::Builder::OpeningScope::~OpeningScope()
+{
+    t_opening = m_previous;
+}
 
 MyException::Builder::Builder()
 {

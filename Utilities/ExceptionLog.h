@@ -44,6 +44,22 @@ public:
 
     static const uint32_t id;
 
+    // While one lives on a thread, that thread counts as opening the log: exceptions raised
+    // there write their lines to the standard error stream only, Log writes nothing, and
+    // nothing opens the log. The log's opening holds one, and so does the construction of the
+    // default configuration, which an opening reads: opening the log from there would come
+    // back to the registry's entry under construction, a misuse that ends the process.
+    class OpeningScope {
+    public:
+        OpeningScope();
+        ~OpeningScope();
+        OpeningScope(const OpeningScope&) = delete;
+        OpeningScope& operator=(const OpeningScope&) = delete;
+
+    private:
+        bool m_previous;
+    };
+
 private:
     // Set while static variables are initialised: the exception-line writer is installed
     // then, so that the first exception on the GUI thread builds the log.

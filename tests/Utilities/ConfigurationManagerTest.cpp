@@ -503,9 +503,10 @@ TEST_F(ConfigurationTest, DefaultConfigurationIsTheGlobalFileUntilSwitched)
     EXPECT_EQ(ReadWholeFile(Path("config.txt")), "[General]\nWhere=application\nCount=3\n");
 }
 
-TEST_F(ConfigurationTest, NameWithoutPathNeedsKylHome)
+TEST_F(ConfigurationTest, NameWithoutPathNeedsAPerUserDataFolder)
 {
-    unsetenv("KYL_HOME");
+    for (const char* variable : {"KYL_HOME", "XDG_DATA_HOME", "HOME"})
+        unsetenv(variable);
     try {
         ConfigurationManager conf("other", false);
         ADD_FAILURE();
@@ -520,6 +521,124 @@ TEST_F(ConfigurationTest, NameWithoutPathNeedsKylHome)
         conf.WriteStringFromConf("S", "K", "V");
     }
     EXPECT_EQ(ReadWholeFile(env.KylHome() + "/.other"), "\n[S]\nK=V\n");
+}
+
+// Runs `body` in a child process and returns its exit status (-1 when it did not exit
+// normally), so that the registry's misuse exit shows as a status instead of ending the tests.
+int StatusInChild(const std::function<int()>& body)
+{
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        alarm(10);
+        int status = 99;
+        try {
+            status = body();
+        } catch (...) {
+        }
+        std::fflush(nullptr);
+        _exit(status);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Without KYL_HOME the global file lies in the default per-user data folder, made private
+// when missing; the first use of the static operations then opens it like any other.
+TEST_F(ConfigurationTest, GlobalFileWithoutKylHomeIsInTheDefaultDataFolder)
+{
+    struct Case {
+        const char* name;
+        const char* kylHome;  // null: unset
+        std::string xdgDataHome;  // empty: unset
+        std::string folder;   // where the file is expected
+    };
+    const Case cases[] = {
+        {"KYL_HOME unset", nullptr, "", env.Home() + "/.local/share/Zorvane"},
+        {"KYL_HOME empty", "", "", env.Home() + "/.local/share/Zorvane"},
+        {"XDG_DATA_HOME set", nullptr, env.Work() + "/data", env.Work() + "/data/Zorvane"},
+        {"XDG_DATA_HOME relative", nullptr, "relative/data", env.Home() + "/.local/share/Zorvane"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(env.Home() + "/.local");
+        std::filesystem::remove_all(env.Work() + "/data");
+        const int status = StatusInChild([&c] {
+            if (c.kylHome == nullptr)
+                unsetenv("KYL_HOME");
+            else
+                setenv("KYL_HOME", c.kylHome, 1);
+            if (c.xdgDataHome.empty())
+                unsetenv("XDG_DATA_HOME");
+            else
+                setenv("XDG_DATA_HOME", c.xdgDataHome.c_str(), 1);
+            MyStaticInitialisator::Reset();
+            if (ConfigurationManager::KeyExists("General", "Where"))
+                return 2;
+            ConfigurationManager::WriteString("General", "Where", "default");
+            ConfigurationManager::Flush();
+            MyStaticInitialisator::Reset();
+            return ConfigurationManager::ReadString("General", "Where") == "default" ? 0 : 3;
+        });
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(ReadWholeFile(c.folder + "/.Tulvo"), "\n[General]\nWhere=default\n");
+        EXPECT_EQ(FileMode(c.folder), 0700u);
+        EXPECT_EQ(FileMode(c.folder + "/.Tulvo"), 0600u);
+    }
+}
+
+// A first opening of the global file that raises passes the exception to the caller: its
+// line goes to the standard error stream, since the log reads the configuration being built
+// (before, the log re-entered it and the registry ended the process). The next use opens it.
+TEST_F(ConfigurationTest, FirstOpeningThatRaisesNeitherEndsTheProcessNorOpensTheLog)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        const char* function;
+    };
+    const Case cases[] = {
+        {"no per-user data folder", [] {
+             for (const char* variable : {"KYL_HOME", "XDG_DATA_HOME", "HOME"})
+                 unsetenv(variable);
+         }, "Factory::Factory()"},
+        {"global file is a folder", [this] { std::filesystem::create_directory(env.KylHome() + "/.Tulvo"); }, "Load"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string kylHome = env.KylHome();
+        const std::string errors = Path("stderr.txt");
+        const int status = StatusInChild([&c, kylHome, errors] {
+            if (std::freopen(errors.c_str(), "w", stderr) == nullptr)
+                return 6;
+            c.prepare();
+            MyStaticInitialisator::Reset();
+            try {
+                ConfigurationManager::KeyExists("General", "Data_Dir");
+                return 2;
+            } catch (const ConfigurationManager::InternalError& e) {
+                if (e.GetFunctionName() != c.function)
+                    return 3;
+            }
+            if (MyStaticInitialisator::IsBuilt(MyException::Builder::id))
+                return 4;
+            // Once the global file can be read, the next use opens it, and the log from it.
+            setenv("KYL_HOME", kylHome.c_str(), 1);
+            std::filesystem::remove(kylHome + "/.Tulvo");
+            WriteWholeFile(kylHome + "/.Tulvo", "[General]\nData_Dir=" + kylHome + "\n");
+            MyException("After", "Fix", "written");
+            return MyStaticInitialisator::IsBuilt(MyException::Builder::id) ? 0 : 5;
+        });
+        EXPECT_EQ(status, 0);
+        EXPECT_NE(ReadWholeFile(errors).find(std::string(" : EXCEPTION : ConfigurationManager : ") + c.function + " -> "),
+                  std::string::npos);
+        EXPECT_NE(ReadWholeFile(env.KylHome() + "/exceptions.log").find(" : EXCEPTION : After : Fix -> written\n"),
+                  std::string::npos);
+        std::filesystem::remove(env.KylHome() + "/.Tulvo");
+        std::filesystem::remove(env.KylHome() + "/exceptions.log");
+    }
 }
 
 TEST_F(ConfigurationTest, SwitchingReopensTheExceptionLogInTheNewDataFolder)

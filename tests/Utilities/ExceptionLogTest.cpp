@@ -277,7 +277,9 @@ TEST_F(ExceptionLogTest, ReconfiguredLogWritesToItsOwnFileWithOneThreshold)
 
 TEST_F(ExceptionLogTest, FailureWhileOpeningPassesOutWithoutASecondOpening)
 {
-    unsetenv("KYL_HOME");
+    // No per-user data folder: the global file cannot be placed.
+    for (const char* variable : {"KYL_HOME", "XDG_DATA_HOME", "HOME"})
+        unsetenv(variable);
     testing::internal::CaptureStderr();
     EXPECT_THROW(MyException::Initialise(), ConfigurationManager::InternalError);
     const std::string err = testing::internal::GetCapturedStderr();

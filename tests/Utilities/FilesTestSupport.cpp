@@ -33,6 +33,9 @@ ScratchEnvironment::ScratchEnvironment()
         m_saved.emplace_back(VARIABLES[i], old != nullptr ? std::make_unique<std::string>(old) : nullptr);
         setenv(VARIABLES[i], values[i].c_str(), 1);
     }
+    // Kept as it is (the GUI tests' main points it at a folder of its own), but restored.
+    const char* data = std::getenv("XDG_DATA_HOME");
+    m_saved.emplace_back("XDG_DATA_HOME", data != nullptr ? std::make_unique<std::string>(data) : nullptr);
     m_registry = std::make_unique<MyStaticInitialisator>();
 }
 

@@ -10,7 +10,7 @@
 // A scratch tree for one test and the environment pointing into it: XDG_RUNTIME_DIR, TMPDIR,
 // HOME and KYL_HOME each name their own empty folder, and a fresh registry is made, so every
 // test starts without a temporary folder, a configuration or a log of an earlier one.
-// Restores the environment and removes the tree (without following links) at the end.
+// Restores the environment (XDG_DATA_HOME too, which tests may change) and removes the tree (without following links) at the end.
 class ScratchEnvironment {
 public:
     ScratchEnvironment();

@@ -99,10 +99,8 @@ bool IsJVMSubProcess(int argc, wchar_t** argv, bool& ok)
     std::unique_ptr<MyStaticInitialisator> registry;
     if (!MyStaticInitialisator::IsAvailable())
         registry = std::make_unique<MyStaticInitialisator>();
-    // Without KYL_HOME (the start-up sets it later) there is no global configuration yet, and
-    // opening it would raise inside the configuration's first construction.
     try {
-        if (std::getenv("KYL_HOME") != nullptr && !ConfigurationManager::KeyExists("JVM", "ForceStatic")) {
+        if (!ConfigurationManager::KeyExists("JVM", "ForceStatic")) {
             ConfigurationManager::WriteLong("JVM", "ForceStatic", 0);
             ConfigurationManager::WriteString("JVM", "ForceStaticPath", "");
         }

@@ -18,9 +18,9 @@
 
 // Called first of all at every start, before any toolkit initialisation, with main()'s
 // arguments in the toolkit's wide form. Writes the "JVM" section's defaults ("ForceStatic" 0,
-// "ForceStaticPath" empty) when "ForceStatic" is missing and KYL_HOME names the folder of the
-// global configuration (through a registry of its own
-// when none exists yet, dropped again unless the process is a helper). False when the
+// "ForceStaticPath" empty) into the global configuration when "ForceStatic" is missing
+// (through a registry of its own when none exists yet, dropped again unless the process is a
+// helper); a configuration that cannot be read or written is passed over. False when the
 // arguments are not the helper's (exactly five, argv[1] the marker). Otherwise the process is
 // a helper: the toolkit's base library is initialised, and `ok` tells whether the connection
 // thread runs (the caller then only runs an event loop until that thread ends the process)

@@ -2,6 +2,11 @@
 // Java 17 runtime, driven message by message as the main process would.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <wx/string.h>
 
 #include "ConfigurableWindow/src/Bridges/JVMSubProcess.h"
@@ -127,6 +132,31 @@ TEST_F(JavaHelperTest, OnlyTheMarkerWithExactlyFiveArgumentsIsTheHelperMode)
     // Every start writes the runtime settings' defaults once.
     EXPECT_EQ(ConfigurationManager::ReadLong("JVM", "ForceStatic"), 0);
     EXPECT_TRUE(ConfigurationManager::ReadString("JVM", "ForceStaticPath").IsEmpty());
+}
+
+// At a start without KYL_HOME (the start-up sets it later) the defaults go into the global
+// file of the default per-user data folder. Run in a child: a start that ended the process
+// would end this program too.
+TEST_F(JavaHelperTest, AStartWithoutKylHomeWritesTheDefaultsIntoTheDefaultDataFolder)
+{
+    const std::string data = env.Work() + "/data";
+    setenv("XDG_DATA_HOME", data.c_str(), 1);
+    unsetenv("KYL_HOME");
+    env.DropRegistry();  // as at a start: the helper check makes a registry of its own
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        alarm(10);
+        std::wstring program = L"prog";
+        wchar_t* argv[] = {program.data(), nullptr};
+        bool ok = true;
+        _exit(!IsJVMSubProcess(1, argv, ok) && !ok ? 0 : 2);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(ReadWholeFile(data + "/Zorvane/.Tulvo"), "\n[JVM]\nForceStatic=0\nForceStaticPath=\n");
+    env.ResetRegistry();
 }
 
 }  // namespace
