@@ -1,8 +1,15 @@
 // The entry of every GUI test program. Each test case runs in a toolkit application on the
 // test command's X server; the main loop never runs: tests run their own loops through
 // guitest::WaitUntil.
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
@@ -54,6 +61,46 @@ public:
     }
 };
 
+// WebKit's helper processes (web, network) write the views' storage and caches into the user
+// data and cache folders, and go on doing so after the last view is gone, until they end
+// after the test process. So the tests run in a child process whose XDG_DATA_HOME and
+// XDG_CACHE_HOME are a private folder of this one; this process adopts every process the
+// child leaves running (it is their subreaper), waits until the last one has ended, removes
+// the folder and exits with the child's status. Returns in the child, or here when the set-up
+// failed (the tests then run in this process, as before).
+void RunInChildWithPrivateDataFolders()
+{
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base != nullptr && base[0] == '/' ? base : "/tmp") + "/gui-test-data.XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr)
+        return;
+    const std::string root = pattern;
+    std::fflush(nullptr);
+    pid_t child = -1;
+    if (prctl(PR_SET_CHILD_SUBREAPER, 1) == 0)
+        child = fork();
+    if (child < 0) {
+        rmdir(root.c_str());
+        return;
+    }
+    if (child == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
+        setenv("XDG_CACHE_HOME", (root + "/cache").c_str(), 1);
+        return;
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    // The child's orphans are ours now: ECHILD once the last one has ended.
+    int ignored;
+    while (waitpid(-1, &ignored, 0) > 0 || errno == EINTR) {
+    }
+    std::error_code error;
+    std::filesystem::remove_all(root, error);
+    std::exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0));
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -64,6 +111,7 @@ int main(int argc, char** argv)
     // Listing the cases (the build does it to register them) needs no display.
     if (GTEST_FLAG_GET(list_tests))
         return RUN_ALL_TESTS();
+    RunInChildWithPrivateDataFolders();
     // No accessibility bus on the test display.
     setenv("NO_AT_BRIDGE", "1", 0);
     wxApp::SetInstance(new GuiTestApp);
