@@ -2,8 +2,10 @@
 
 #include <cstdlib>
 
+#include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/evtloop.h>
+#include <wx/filename.h>
 
 #include "tests/Utilities/EventLoopTestSupport.h"
 
@@ -68,6 +70,20 @@ bool ShowAndWait(wxTopLevelWindow& window)
     const wxSize size = window.GetSize();
     window.Show();
     return WaitUntil([&] { return window.IsShownOnScreen() && window.GetSize() == size; });
+}
+
+int ChooseFile::OnInvoked(wxFileDialog* dialog) const
+{
+    wxFileName chosen(wxString::FromUTF8(m_path));
+    chosen.MakeAbsolute();
+    const wxString expected = chosen.GetFullPath();
+    dialog->SetPath(expected);
+    if (!WaitUntil([&] { return dialog->GetPath() == expected; })) {
+        ADD_FAILURE() << "the file dialog never held " << m_path << " (it holds \""
+                      << dialog->GetPath().utf8_string() << "\")";
+        return wxID_CANCEL;
+    }
+    return m_answer;
 }
 
 std::string OutputFolder()

@@ -4,6 +4,8 @@
 #include <functional>
 #include <string>
 
+#include <wx/filedlg.h>
+#include <wx/testing.h>
 #include <wx/toplevel.h>
 
 // What every GUI test program shares; the program's entry is GuiTestMain.cpp: a toolkit
@@ -23,6 +25,26 @@ void ProcessPendingEvents();
 
 // Shows `window` and waits until it is on screen with its size applied.
 bool ShowAndWait(wxTopLevelWindow& window);
+
+// The answer to a file dialog shown through wxTEST_DIALOG: chooses `path`, then answers
+// `answer` once the dialog gives `path` back. GTK's chooser takes a new folder asynchronously
+// and reads empty until the event loop has run, so wxExpectModal<wxFileDialog> answers before
+// the choice is there; this one waits, and fails the test (answering cancel) if the dialog
+// never holds `path`. Its folder must exist.
+class ChooseFile : public wxExpectModalBase<wxFileDialog, ChooseFile> {
+public:
+    explicit ChooseFile(const std::string& path, int answer = wxID_OK)
+        : m_path(path), m_answer(answer)
+    {
+    }
+
+protected:
+    int OnInvoked(wxFileDialog* dialog) const override;
+
+private:
+    std::string m_path;
+    int m_answer;
+};
 
 // The folder for the test's own output (screenshots): KYL_TEST_OUTPUT_DIR when set, else the
 // current directory.

@@ -221,9 +221,10 @@ void HtmlCtrl::SaveToFile()
                         "*.html", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dialog.ShowModal() != wxID_OK)
         return;
+    // The choice as the dialog closed: fetching the source runs the event loop.
+    const MyString path(dialog.GetPath());
     const wxString source = m_webView->GetPageSource();
-    MyFileSystemAccess::SaveFile(Buffer(FromPageText(source)),
-                                 MyFileSystemAccess::GetFileName(MyString(dialog.GetPath())));
+    MyFileSystemAccess::SaveFile(Buffer(FromPageText(source)), MyFileSystemAccess::GetFileName(path));
 }
 
 void HtmlCtrl::Print()

@@ -251,7 +251,7 @@ TEST_F(HtmlViewTest, SaveToFileWritesThePageSource)
     // A UTF-8 page: what Windows-1252 lacks is written as a reference, not dropped.
     ASSERT_TRUE(s_view->Show("<meta charset='utf-8'><p id='saved'>saved \xC3\xA9 \xE2\x98\x90</p>"));
     const std::string path = s_env->Work() + "/page.html";
-    wxTEST_DIALOG(s_view->SaveToFile(), wxExpectModal<wxFileDialog>(wxString(path)));
+    wxTEST_DIALOG(s_view->SaveToFile(), guitest::ChooseFile(path));
     std::ifstream file(path);
     const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("<p id='saved'>saved \xE9 &#9744;</p>"), std::string::npos) << text;
