@@ -221,6 +221,9 @@ public:
     }
     ~Callback() { delete m_callable; }
 
+    // True for a callback that holds no function.
+    bool IsEmpty() const { return m_callable == nullptr; }
+
     void operator()(const T& argument) const
     {
         if (m_callable != nullptr)

@@ -74,6 +74,55 @@ DbSync::AutomaticTransactionHelper::~AutomaticTransactionHelper()
     }
 }
 
+// --- Test switches -------------------------------------------------------------------------
+
+std::atomic<bool> DbSync::simulate_sync_failed{false};
+std::atomic<bool> DbSync::skip_auto_refresh{false};
+std::atomic<uint64_t> DbSync::lastPhaseSerial{0};
+Callback<Communication>* DbSync::start_listening_refresh_callback = nullptr;
+std::mutex DbSync::start_listening_refresh_lock;
+
+void DbSync::SimulateSyncFailed()
+{
+    simulate_sync_failed = true;
+}
+
+void DbSync::SkipAutoRefresh()
+{
+    skip_auto_refresh = true;
+}
+
+void DbSync::UtRegisterStartRefreshListeningCallback(const Callback<Communication>& callback)
+{
+    Callback<Communication>* dropped;
+    {
+        std::lock_guard guard(start_listening_refresh_lock);
+        if (&callback == start_listening_refresh_callback)
+            return;
+        dropped = start_listening_refresh_callback;
+        start_listening_refresh_callback = callback.IsEmpty() ? nullptr : new Callback<Communication>(callback);
+    }
+    delete dropped;
+}
+
+void DbSync::CallStartRefreshListening(Communication& channel)
+{
+    // A copy, so that the callback runs without the lock and may register another.
+    Callback<Communication> callback;
+    {
+        std::lock_guard guard(start_listening_refresh_lock);
+        if (start_listening_refresh_callback == nullptr)
+            return;
+        callback = *start_listening_refresh_callback;
+    }
+    callback(channel);
+}
+
+void DbSync::NextPhase()
+{
+    phaseSerial = ++lastPhaseSerial;
+}
+
 // --- Thread --------------------------------------------------------------------------------
 
 DbSync::Thread::Thread(DbSync& engine, Function function, Communication* channel, bool flag)

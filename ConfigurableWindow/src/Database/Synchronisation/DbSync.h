@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -47,10 +48,12 @@ class wxWindow;
 // scheme ends with SYNC_UNEXPECTED_FAILURE before anything is sent.
 class DbSync : public wxEvtHandler {
 public:
-    // The outcome of a run; the numbers are what callers test. The engine never produces 1 or
-    // a value above 19; callers may use values above 19 for outcomes of their own.
+    // The outcome of a run; the numbers are what callers test. The engine produces 1 only
+    // under the test switch SkipAutoRefresh, and never a value above 19; callers may use
+    // values above 19 for outcomes of their own.
     enum SyncStatus_t : int32_t {
         SYNC_SUCCESS = 0,
+        SYNC_REFRESH_SKIPPED = 1,            // SkipAutoRefresh: the run ended before its refresh
         SYNC_ACCESS_TOKEN_REFUSED = 2,       // answer 2
         SYNC_CHANNEL_FAILURE = 3,            // a Communication::CommunicationError ended the run
         SYNC_UNEXPECTED_FAILURE = 4,         // any other exception, or answer 8
@@ -117,9 +120,10 @@ public:
         // Run's thread, second-thread sending: the restore request (unsigned long 0, the
         // table number as a long).
         virtual void WriteRequestHeader(DbSync& engine, Communication& channel) = 0;
-        // Restore receiving thread: messages 3 (restore data), 4 (end of the table's restore:
-        // an unsigned long, 0 or a failure that must end the restore with status 7) and 5 (one
-        // full entry, to be stored on the GUI thread).
+        // Restore receiving thread: messages 3 (the table's restore list, which starts the
+        // table's restore; the table answers it with its own messages), 4 (a status: 0 answers
+        // one of the table's messages, any other value must end the restore with status 7) and
+        // 5 (one full entry, to be stored on the GUI thread).
         virtual void Restore(DbSync& engine, Communication& channel) = 0;
         virtual void EndRestore(DbSync& engine, Communication& channel) = 0;
         virtual void RestoreEntry(DbSync& engine, Communication& channel) = 0;
@@ -127,7 +131,9 @@ public:
         // modifications (10), spooled between StartBuffering and FlushBuffer, then the refresh
         // request (11, the table number, the last-synchronised timestamp as an __int64).
         virtual void StartSync(DbSync& engine, Communication& channel) = 0;
-        // Refresh receiving thread: messages 13 to 17.
+        // Refresh receiving thread: messages 13 to 17, served by message number (13, 14 and
+        // 15 answer the table's 8, 9 and 10; 16 is a change made on the server; 17 answers
+        // 11). SyncTableBuilder tells how they are counted.
         virtual void HandleSyncAnswer(DbSync& engine, Communication& channel) = 0;
         virtual void HandleRefreshAdd(DbSync& engine, Communication& channel) = 0;
         virtual void HandleRefreshModify(DbSync& engine, Communication& channel) = 0;
@@ -185,6 +191,24 @@ public:
         bool flag;
     };
 
+    // Test switches, process-wide; nothing clears the two flags. From SimulateSyncFailed on,
+    // every run fails with MyException ("DbSync", "PerformSync", "Simulate Sync Failed"), and
+    // so with SYNC_UNEXPECTED_FAILURE, where its refresh would start: after a committed
+    // restore, or at once after answer 0. From SkipAutoRefresh on (unless the first switch is
+    // also set), a run ends with SYNC_REFRESH_SKIPPED where its refresh would start: a
+    // successful restore is committed first, and StartSync is never called.
+    static void SimulateSyncFailed();
+    static void SkipAutoRefresh();
+    // Keeps a copy of `callback` (dropping the copy held before); an empty callback clears
+    // it, and the stored copy itself changes nothing. The refresh receiving thread calls it
+    // with its channel before it reads the first answer.
+    static void UtRegisterStartRefreshListeningCallback(const Callback<Communication>& callback);
+
+    // The number of the phase under way (or last): unique in the process, new at the start of
+    // every restore and every refresh, so that a table can tell its own records of this phase
+    // from older ones. Any thread.
+    uint64_t GetPhaseSerial() const { return phaseSerial.load(); }
+
     // Period of the automatic transactions of a run that asks for them.
     static constexpr uint32_t AUTO_TRANSACTION_PERIOD = 10000;
     // Capacity of the queue of work for the GUI thread.
@@ -233,6 +257,18 @@ public:
     void EndSync(Communication& channel, SyncStatus_t status);
 
 private:
+    static std::atomic<bool> simulate_sync_failed;
+    static std::atomic<bool> skip_auto_refresh;
+    // The last phase number given to any engine.
+    static std::atomic<uint64_t> lastPhaseSerial;
+    // Owned; null when none. Guarded by its own lock.
+    static Callback<Communication>* start_listening_refresh_callback;
+    static std::mutex start_listening_refresh_lock;
+    // Calls the stored callback, when any, with `channel`.
+    static void CallStartRefreshListening(Communication& channel);
+    // Starts a new phase number.
+    void NextPhase();
+
     enum Phase_t : int32_t { PHASE_NONE = 0, PHASE_RESTORE = 1, PHASE_REFRESH = 2 };
 
     // The run's thread.
@@ -242,6 +278,8 @@ private:
     // The restore (answer 1), followed by the refresh when it succeeds.
     SyncStatus_t PerformSync(Communication& channel);
     SyncStatus_t PerformRefresh(Communication& channel);
+    // Where a run's refresh starts: the test switches, else PerformRefresh.
+    SyncStatus_t RefreshUnlessSwitchedOff(Communication& channel);
     // Receiving threads.
     void OnSyncMessageReception(Communication* channel, bool unused);
     void OnRefreshMessageReception(Communication* channel, bool unused);
@@ -320,4 +358,6 @@ private:
     bool discardExecutors = false;
     Communication* activeChannel = nullptr;
     Phase_t activePhase = PHASE_NONE;
+
+    std::atomic<uint64_t> phaseSerial{0};
 };

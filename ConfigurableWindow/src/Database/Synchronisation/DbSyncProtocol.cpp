@@ -109,7 +109,7 @@ DbSync::SyncStatus_t DbSync::RunProtocol()
     uint32_t answer = 0;
     channel >> answer;
     if (answer == 0)
-        return PerformRefresh(channel);
+        return RefreshUnlessSwitchedOff(channel);
     if (answer == 1)
         return PerformSync(channel);
     return StatusOfRefusal(answer);
@@ -126,6 +126,7 @@ DbSync::SyncStatus_t DbSync::PerformSync(Communication& channel)
     }
     handler.BeginTransaction();
 
+    NextPhase();
     SetActivePhase(&channel, PHASE_RESTORE);
     Thread* receiver = nullptr;
     try {
@@ -172,6 +173,15 @@ DbSync::SyncStatus_t DbSync::PerformSync(Communication& channel)
         handler.RollbackTransaction();
         throw;
     }
+    return RefreshUnlessSwitchedOff(channel);
+}
+
+DbSync::SyncStatus_t DbSync::RefreshUnlessSwitchedOff(Communication& channel)
+{
+    if (simulate_sync_failed)
+        throw MyException("DbSync", "PerformSync", "Simulate Sync Failed");
+    if (skip_auto_refresh)
+        return SYNC_REFRESH_SKIPPED;
     return PerformRefresh(channel);
 }
 
@@ -188,6 +198,7 @@ DbSync::SyncStatus_t DbSync::PerformRefresh(Communication& channel)
         }
     }
 
+    NextPhase();
     SetActivePhase(&channel, PHASE_REFRESH);
     Thread* receiver = nullptr;
     try {
@@ -257,6 +268,7 @@ void DbSync::OnRefreshMessageReception(Communication* channelPointer, bool)
 {
     Communication& channel = *channelPointer;
     try {
+        CallStartRefreshListening(channel);
         for (;;) {
             uint32_t type = 0;
             channel >> type;

@@ -1,189 +1,318 @@
 #include "ConfigurableWindow/src/Database/Synchronisation/SyncTableBuilder.h"
 
 #include "ConfigurableWindow/src/Database/Synchronisation/Communication.h"
+#include "ConfigurableWindow/src/Database/Synchronisation/DbSyncError.h"
 
-void SyncTableBuilder::EntryExecutor::Execute(bool withCallbacks)
-{
-    builder.CountAnswer(Apply(withCallbacks));
-}
+namespace {
 
-void SyncTableBuilder::BeginPhase(Mode_t newMode, DbSync& newEngine, Communication& newChannel,
-                                  uint32_t requests, bool allSent)
+constexpr uint32_t MESSAGE_RESTORE_REQUEST = 0;
+constexpr uint32_t MESSAGE_ROW_REQUEST = 1;
+constexpr uint32_t MESSAGE_ROW_PUSH = 2;
+constexpr uint32_t MESSAGE_CHANGES_END = 11;
+
+// The status words of messages 13 to 15.
+constexpr uint32_t STATUS_ENTRY = 0;
+constexpr uint32_t STATUS_ACKNOWLEDGED = 1;
+
+}  // namespace
+
+// --- Progress_t ----------------------------------------------------------------------------
+
+void SyncTableBuilder::Progress_t::Start(bool newRestoring, DbSync& newEngine,
+                                         Communication& newChannel)
 {
-    MyMutexAutoLock guard(lock, true);
-    mode = newMode;
+    MyMutexAutoLock guard(mutex, false);
+    restoring = newRestoring;
     engine = &newEngine;
     channel = &newChannel;
-    requestsSent = requests;
-    requestsAnswered = 0;
-    allRequestsSent = allSent;
+    phase = newEngine.GetPhaseSerial();
+    pending = 0;
+    done = 0;
+    allSent = false;
     finished = false;
-    greatestTimestamp = -1;
+    maxTimestamp = -1;
 }
 
-void SyncTableBuilder::WriteRequestHeader(DbSync& engine, Communication& channel)
+void SyncTableBuilder::Progress_t::AddPending()
 {
-    // The restore request is the table's only request of its own; received entries add to
-    // the count as they arrive.
-    BeginPhase(MODE_RESTORE, engine, channel, 1, true);
-    channel << static_cast<uint32_t>(0) << tableNumber;
+    MyMutexAutoLock guard(mutex, false);
+    ++pending;
+}
+
+void SyncTableBuilder::Progress_t::Complete(int64_t timestamp)
+{
+    bool report;
+    {
+        MyMutexAutoLock guard(mutex, false);
+        ++done;
+        if (timestamp > maxTimestamp)
+            maxTimestamp = timestamp;
+        report = FinishIfComplete();
+    }
+    if (report)
+        Report();
+}
+
+void SyncTableBuilder::Progress_t::MarkAllSent()
+{
+    bool report;
+    {
+        MyMutexAutoLock guard(mutex, false);
+        allSent = true;
+        report = FinishIfComplete();
+    }
+    if (report)
+        Report();
+}
+
+bool SyncTableBuilder::Progress_t::FinishIfComplete()
+{
+    if (finished || !allSent || done < pending || engine == nullptr)
+        return false;
+    finished = true;
+    return true;
+}
+
+void SyncTableBuilder::Progress_t::Report()
+{
+    // The fields read here change only with the next Start, which comes after the engine has
+    // heard this phase's report.
+    DbSync* reportEngine;
+    Communication* reportChannel;
+    bool reportRestoring;
+    int64_t timestamp;
+    {
+        MyMutexAutoLock guard(mutex, false);
+        reportEngine = engine;
+        reportChannel = channel;
+        reportRestoring = restoring;
+        timestamp = maxTimestamp;
+    }
+    if (reportRestoring)
+        reportEngine->MarkTableAsFinishedRestore(*reportChannel, tableNumber);
+    else
+        reportEngine->MarkTableAsFinishedSync(*reportChannel, tableNumber, timestamp);
+}
+
+bool SyncTableBuilder::Progress_t::IsCurrent(const DbSync& currentEngine, bool ofRestore) const
+{
+    MyMutexAutoLock guard(mutex, false);
+    return engine == &currentEngine && phase == currentEngine.GetPhaseSerial() &&
+           restoring == ofRestore;
+}
+
+bool SyncTableBuilder::Progress_t::IsRestoring() const
+{
+    MyMutexAutoLock guard(mutex, false);
+    return restoring;
+}
+
+bool SyncTableBuilder::Progress_t::IsAllSent() const
+{
+    MyMutexAutoLock guard(mutex, false);
+    return allSent;
+}
+
+bool SyncTableBuilder::Progress_t::IsFinished() const
+{
+    MyMutexAutoLock guard(mutex, false);
+    return finished;
+}
+
+uint32_t SyncTableBuilder::Progress_t::GetPending() const
+{
+    MyMutexAutoLock guard(mutex, false);
+    return pending;
+}
+
+uint32_t SyncTableBuilder::Progress_t::GetDone() const
+{
+    MyMutexAutoLock guard(mutex, false);
+    return done;
+}
+
+int64_t SyncTableBuilder::Progress_t::GetMaxTimestamp() const
+{
+    MyMutexAutoLock guard(mutex, false);
+    return maxTimestamp;
+}
+
+// --- EntryExecutor -------------------------------------------------------------------------
+
+void SyncTableBuilder::EntryExecutor::Execute(bool notify)
+{
+    int64_t timestamp;
+    try {
+        timestamp = Apply(notify);
+    } catch (const MyException& error) {
+        DbSyncError::LogSyncError(MyString("%s (%d) : <ul><li>%s::%s : %s</li></ul>",
+                                           builder.GetSyncClassName(), builder.tableNumber,
+                                           error.GetClassName().GetCString(),
+                                           error.GetFunctionName().GetCString(),
+                                           error.GetDescription().GetCString()));
+        throw;
+    } catch (...) {
+        DbSyncError::LogSyncError(MyString("%s (%d) : <ul><li>Unknown failure</li></ul>",
+                                           builder.GetSyncClassName(), builder.tableNumber));
+        throw;
+    }
+    builder.progress.Complete(timestamp);
+}
+
+// --- SyncTableBuilder ----------------------------------------------------------------------
+
+SyncTableBuilder::SyncTableBuilder(int32_t tableNumber, const char* className)
+    : tableNumber(tableNumber), className(className), progress(tableNumber)
+{
+}
+
+void SyncTableBuilder::WriteRequestHeader(DbSync&, Communication& channel)
+{
+    channel << MESSAGE_RESTORE_REQUEST << tableNumber;
 }
 
 void SyncTableBuilder::Restore(DbSync& engine, Communication& channel)
 {
-    ReadRestoreData(engine, channel);
+    if (progress.IsCurrent(engine, true)) {
+        // A second list for the table in one restore.
+        engine.EndRestore(channel, DbSync::SYNC_PROTOCOL_VIOLATION);
+        return;
+    }
+    progress.Start(true, engine, channel);
+    if (ReadRestoreList(engine, channel))
+        progress.MarkAllSent();
 }
 
 void SyncTableBuilder::EndRestore(DbSync& engine, Communication& channel)
 {
-    uint32_t result = 0;
-    channel >> result;
-    if (result != 0) {
+    uint32_t status = 0;
+    channel >> status;
+    if (!CheckRestoreStarted(engine, channel))
+        return;
+    if (status != 0) {
         engine.EndRestore(channel, DbSync::SYNC_PROTOCOL_VIOLATION);
         return;
     }
-    CountAnswer(-1);
+    progress.Complete(-1);
 }
 
 void SyncTableBuilder::RestoreEntry(DbSync& engine, Communication& channel)
 {
-    CountRequest();
+    if (!CheckRestoreStarted(engine, channel))
+        return;
     Queue(engine, ReadRestoreEntry(engine, channel));
 }
 
 void SyncTableBuilder::StartSync(DbSync& engine, Communication& channel)
 {
-    BeginPhase(MODE_REFRESH, engine, channel, 0, false);
+    progress.Start(false, engine, channel);
     channel.StartBuffering();
-    const uint32_t changes = WriteLocalChanges(engine, channel);
-    // Counted before they leave: an answer may come back before this thread goes on.
-    {
-        MyMutexAutoLock guard(lock, true);
-        requestsSent += changes + 1;
-    }
+    WriteLocalChanges(engine, channel);
     channel.FlushBuffer();
-    channel << static_cast<uint32_t>(11) << tableNumber << GetLastSyncTimestamp();
-    MarkAllRequestsSent();
+    // Counted before it leaves: its answer may come back before this thread goes on.
+    progress.AddPending();
+    channel << MESSAGE_CHANGES_END << tableNumber << GetLastSyncTimestamp();
+    progress.MarkAllSent();
 }
 
 void SyncTableBuilder::HandleSyncAnswer(DbSync& engine, Communication& channel)
 {
-    uint32_t kind = 0;
-    channel >> kind;
-    if (kind == 0)
-        Queue(engine, ReadSyncAnswerEntry(engine, channel));
-    else if (kind == 1)
-        CountAnswer(-1);
+    uint32_t status = 0;
+    channel >> status;
+    if (!CheckRefreshStarted(engine, channel))
+        return;
+    if (status == STATUS_ACKNOWLEDGED)
+        progress.Complete(-1);
+    else if (status == STATUS_ENTRY)
+        Queue(engine, ReadAddedRowAnswer(engine, channel));
     else
         engine.EndSync(channel, DbSync::SYNC_PROTOCOL_VIOLATION);
 }
 
 void SyncTableBuilder::HandleRefreshAdd(DbSync& engine, Communication& channel)
 {
-    uint32_t kind = 0;
-    channel >> kind;
-    if (kind > 1) {
+    uint32_t status = 0;
+    channel >> status;
+    if (!CheckRefreshStarted(engine, channel))
+        return;
+    if (status != STATUS_ENTRY && status != STATUS_ACKNOWLEDGED) {
         engine.EndSync(channel, DbSync::SYNC_PROTOCOL_VIOLATION);
         return;
     }
-    CountRequest();
-    Queue(engine, ReadRefreshAdd(engine, channel, kind));
+    Queue(engine, ReadDeletedRowAnswer(engine, channel, status));
 }
 
 void SyncTableBuilder::HandleRefreshModify(DbSync& engine, Communication& channel)
 {
-    uint32_t kind = 0;
-    channel >> kind;
-    if (kind > 1) {
+    uint32_t status = 0;
+    channel >> status;
+    if (!CheckRefreshStarted(engine, channel))
+        return;
+    if (status != STATUS_ENTRY && status != STATUS_ACKNOWLEDGED) {
         engine.EndSync(channel, DbSync::SYNC_PROTOCOL_VIOLATION);
         return;
     }
-    CountRequest();
-    Queue(engine, ReadRefreshModify(engine, channel, kind));
+    Queue(engine, ReadModifiedRowAnswer(engine, channel, status == STATUS_ACKNOWLEDGED));
 }
 
 void SyncTableBuilder::HandleRefreshSuppress(DbSync& engine, Communication& channel)
 {
-    CountRequest();
-    Queue(engine, ReadRefreshSuppress(engine, channel));
+    if (!CheckRefreshStarted(engine, channel))
+        return;
+    // Not an answer to anything the table sent: it counts itself.
+    progress.AddPending();
+    Queue(engine, ReadServerChange(engine, channel));
 }
 
 void SyncTableBuilder::Reset(DbSync& engine, Communication& channel)
 {
-    CountAnswer(-1);
+    if (!CheckRefreshStarted(engine, channel))
+        return;
+    progress.Complete(-1);
 }
 
-SyncTableBuilder::Mode_t SyncTableBuilder::GetMode() const
+void SyncTableBuilder::WriteRowRequest(Communication& channel, int32_t localId,
+                                       int64_t insertedBackupVersion, int64_t dbSyncId)
 {
-    MyMutexAutoLock guard(lock, true);
-    return mode;
+    progress.AddPending();
+    channel << MESSAGE_ROW_REQUEST << static_cast<uint32_t>(tableNumber) << localId
+            << insertedBackupVersion << dbSyncId;
 }
 
-bool SyncTableBuilder::IsFinished() const
+void SyncTableBuilder::BeginRowPush(Communication& channel)
 {
-    MyMutexAutoLock guard(lock, true);
-    return finished;
+    progress.AddPending();
+    channel << MESSAGE_ROW_PUSH << static_cast<uint32_t>(tableNumber);
 }
 
-int64_t SyncTableBuilder::GetGreatestTimestamp() const
+void SyncTableBuilder::BeginLocalChange(Communication& channel, uint32_t code)
 {
-    MyMutexAutoLock guard(lock, true);
-    return greatestTimestamp;
+    progress.AddPending();
+    channel << code << tableNumber;
 }
 
-void SyncTableBuilder::CountRequest()
+void SyncTableBuilder::Queue(DbSync& engine, Executor_t executor)
 {
-    MyMutexAutoLock guard(lock, true);
-    ++requestsSent;
-}
-
-void SyncTableBuilder::CountAnswer(int64_t timestamp)
-{
-    {
-        MyMutexAutoLock guard(lock, true);
-        ++requestsAnswered;
-        if (timestamp > greatestTimestamp)
-            greatestTimestamp = timestamp;
+    if (executor == nullptr) {
+        progress.Complete(-1);
+        return;
     }
-    ReportIfComplete();
+    // The engine owns it from here, also when queueing fails.
+    engine.ExecuteInMainThread(executor.release());
 }
 
-void SyncTableBuilder::MarkAllRequestsSent()
+bool SyncTableBuilder::CheckRestoreStarted(DbSync& engine, Communication& channel)
 {
-    {
-        MyMutexAutoLock guard(lock, true);
-        allRequestsSent = true;
-    }
-    ReportIfComplete();
+    if (progress.IsCurrent(engine, true))
+        return true;
+    engine.EndRestore(channel, DbSync::SYNC_PROTOCOL_VIOLATION);
+    return false;
 }
 
-void SyncTableBuilder::Queue(DbSync& engine, EntryExecutor* executor)
+bool SyncTableBuilder::CheckRefreshStarted(DbSync& engine, Communication& channel)
 {
-    if (executor != nullptr)
-        engine.ExecuteInMainThread(executor);
-    else
-        CountAnswer(-1);
-}
-
-void SyncTableBuilder::ReportIfComplete()
-{
-    Mode_t reportMode;
-    DbSync* reportEngine;
-    Communication* reportChannel;
-    int64_t timestamp;
-    {
-        MyMutexAutoLock guard(lock, true);
-        if (finished || !allRequestsSent || requestsAnswered < requestsSent || engine == nullptr)
-            return;
-        finished = true;
-        reportMode = mode;
-        reportEngine = engine;
-        reportChannel = channel;
-        timestamp = greatestTimestamp;
-    }
-    // Outside the builder's lock: the engine takes its own phase lock and writes to the channel.
-    if (reportMode == MODE_RESTORE)
-        reportEngine->MarkTableAsFinishedRestore(*reportChannel, tableNumber);
-    else if (reportMode == MODE_REFRESH)
-        reportEngine->MarkTableAsFinishedSync(*reportChannel, tableNumber, timestamp);
+    if (progress.IsCurrent(engine, false))
+        return true;
+    engine.EndSync(channel, DbSync::SYNC_PROTOCOL_VIOLATION);
+    return false;
 }

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ConfigurableWindow/src/Database/Synchronisation/DbSyncError.h"
 #include "Utilities/ConfigurationManager.h"
 #include "tests/ConfigurableWindow/Database/Synchronisation/SyncChannelTestSupport.h"
 #include "tests/ConfigurableWindow/Database/Synchronisation/SyncEngineTestSupport.h"
@@ -55,7 +56,9 @@ std::vector<std::string> Describe(const std::vector<ClientMessage>& messages)
         std::string text = std::to_string(m.type);
         if (m.table >= 0)
             text += ":" + std::to_string(m.table);
-        if (m.type == 8)
+        if (m.type == 1)
+            text += ":" + std::to_string(m.id);
+        if (m.type == 2 || m.type == 8 || m.type == 9 || m.type == 10)
             text += ":" + m.value;
         if (m.type == 11)
             text += ":" + std::to_string(m.timestamp);
@@ -77,8 +80,8 @@ std::string Record(const std::string& application, int64_t backupVersion, int64_
     return text;
 }
 
-// A restore with rows and entries for every table, and a refresh with local and server
-// additions.
+// A restore with rows, requested entries and pushes, and a refresh with changes made on the
+// server.
 SyncScript FullScript(uint32_t answer)
 {
     SyncScript script;
@@ -86,7 +89,8 @@ SyncScript FullScript(uint32_t answer)
     script.tables = {0, 3, 9};
     script.restoreRows = {{0, {"r0-a", "r0-b"}}, {3, {"r3-a"}}, {9, {}}};
     script.restoreEntries = {{0, {"e0-a"}}, {9, {"e9-a", "e9-b"}}};
-    script.serverAdditions = {{3, {"s3-a", "s3-b"}}};
+    script.restorePushes = {{3, {"p3-a"}}, {9, {"p9-a"}}};
+    script.serverChanges = {{0, {"s0-a"}}, {3, {"s3-a", "s3-b"}}};
     return script;
 }
 
@@ -112,7 +116,8 @@ TEST_P(FullRun, RestoreThenRefreshSucceeds)
     SyncScript script = FullScript(1);
     script.tlsContext = c.tls ? context.get() : nullptr;
     script.earlyCompleteCheckMilliseconds = 150;
-    Table(9).SetLocalAdditions({"local-9"});
+    Table(0).SetLocalChanges({{10, "m0"}, {9, "r0-b"}});
+    Table(9).SetLocalChanges({{8, "local-9"}});
     SyncObserved observed;
     SyncTestServer server(MakeSyncScript(script, observed));
 
@@ -129,18 +134,20 @@ TEST_P(FullRun, RestoreThenRefreshSucceeds)
     EXPECT_EQ(request.backupVersion, -1);
     EXPECT_EQ(request.clientUniqueId, -1);
 
-    EXPECT_EQ(Describe(observed.restoreMessages), (std::vector<std::string>{"0:0", "0:3", "0:9", "6"}));
+    // Each table's requests and pushes follow its list; message 6 only once every one of
+    // them is answered.
+    EXPECT_EQ(Describe(observed.restoreMessages),
+              (std::vector<std::string>{"0:0", "0:3", "0:9", "1:0:1", "2:3:p3-a", "1:9:1", "1:9:2", "2:9:p9-a", "6"}));
     EXPECT_FALSE(observed.completeTooEarly);
     // The restore reset the timestamps: every refresh request carries -1.
     EXPECT_EQ(Describe(observed.refreshMessages),
-              (std::vector<std::string>{"11:0:-1", "11:3:-1", "8:9:local-9", "11:9:-1", "12"}));
+              (std::vector<std::string>{"10:0:m0", "9:0:r0-b", "11:0:-1", "11:3:-1", "8:9:local-9", "11:9:-1", "12"}));
 
     EXPECT_EQ(Sorted(StubRows(*database)),
-              Sorted({"0:restore:r0-a", "0:restore:r0-b", "3:restore:r3-a", "0:entry:e0-a", "9:entry:e9-a",
-                      "9:entry:e9-b", "0:answer:answer-0", "3:added:s3-a", "3:added:s3-b",
-                      "9:answer:answer-9"}));
-    EXPECT_EQ(handler->StoredRecord(),
-              Record("7", 7, 4242, {{0, AnswerTimestamp(0)}, {3, AdditionTimestamp(3, 1)}, {9, AnswerTimestamp(9)}}));
+              Sorted({"0:restore:r0-a", "3:restore:r3-a", "0:entry:e0-a", "9:entry:e9-a", "9:entry:e9-b",
+                      "0:overridden:m0", "0:server:s0-a", "3:server:s3-a", "3:server:s3-b", "9:answer:local-9"}));
+    // Only the server's own changes carry a timestamp; a table without any keeps -1.
+    EXPECT_EQ(handler->StoredRecord(), Record("7", 7, 4242, {{0, ChangeTimestamp(0, 0)}, {3, ChangeTimestamp(3, 1)}}));
 
     int executed = 0;
     for (int32_t number : TableNumbers()) {
@@ -148,7 +155,7 @@ TEST_P(FullRun, RestoreThenRefreshSucceeds)
         EXPECT_EQ(Table(number).observed.offGuiThread, 0);
         EXPECT_EQ(Table(number).observed.withCallbacks, c.executorFlag ? Table(number).observed.executed.load() : 0);
     }
-    EXPECT_EQ(executed, 7);
+    EXPECT_EQ(executed, 9);
 }
 
 INSTANTIATE_TEST_SUITE_P(Channel, FullRun,
@@ -165,6 +172,7 @@ TEST_F(SyncEngineTest, RefreshCarriesTheStoredIdentityAndTimestamps)
     info.clientUniqueId = 99;
     info.lastSyncTimestamps[3] = 1234;
     handler->LoadSyncInfo(info);
+    Table(3).SetLocalChanges({{8, "ack-3"}});
     SyncObserved observed;
     SyncTestServer server(MakeSyncScript(FullScript(0), observed));
 
@@ -174,8 +182,9 @@ TEST_F(SyncEngineTest, RefreshCarriesTheStoredIdentityAndTimestamps)
     EXPECT_EQ(observed.request.clientUniqueId, 99);
     EXPECT_TRUE(observed.restoreMessages.empty());
     EXPECT_EQ(Describe(observed.refreshMessages),
-              (std::vector<std::string>{"11:0:-1", "11:3:1234", "11:9:-1", "12"}));
-    EXPECT_EQ(handler->StoredRecord(), Record("7", 3, 99, {{0, AnswerTimestamp(0)}, {3, 1234}, {9, AnswerTimestamp(9)}}));
+              (std::vector<std::string>{"11:0:-1", "8:3:ack-3", "11:3:1234", "11:9:-1", "12"}));
+    // Table 3's server changes are older than its stored timestamp, which stays.
+    EXPECT_EQ(handler->StoredRecord(), Record("7", 3, 99, {{0, ChangeTimestamp(0, 0)}, {3, 1234}}));
 }
 
 // The request's first part, byte for byte: kind 1, the identity texts 1, 2, 4, 5 and 6, the
@@ -248,7 +257,7 @@ TEST_P(Misbehaviour, EndsTheRunWithItsStatus)
 {
     const MisbehaviourCase& c = GetParam();
     ConfigurationManager::WriteString("Synchronisation", "ReadTimeout", c.readTimeout);
-    if (c.fault == Fault::kRestoreEntryFails)
+    if (c.fault == Fault::kRestoreEntryFails || c.fault == Fault::kRefreshEntryFails)
         Table(0).FailNextEntry();
     SyncScript script = FullScript(c.answer);
     script.fault = c.fault;
@@ -279,18 +288,68 @@ INSTANTIATE_TEST_SUITE_P(
         MisbehaviourCase{"RestoreDroppedAfterRequests", 1, Fault::kRestoreDrop, 3},
         MisbehaviourCase{"RestoreDroppedMidTable", 1, Fault::kRestoreDropMidTable, 3},
         MisbehaviourCase{"RestoreTableFails", 1, Fault::kRestoreTableFails, 7},
+        MisbehaviourCase{"RestoreListWithoutMarker", 1, Fault::kRestoreBadMarker, 7},
+        MisbehaviourCase{"RestoreAnswerBeforeList", 1, Fault::kRestoreAnswerBeforeList, 7},
+        MisbehaviourCase{"RestoreListTwice", 1, Fault::kRestoreListTwice, 7},
         MisbehaviourCase{"RestoreEndsBeforeTablesAnswered", 1, Fault::kRestoreEndsEarly, 7},
         MisbehaviourCase{"RefreshEndDuringRestore", 1, Fault::kRestoreSendsRefreshEnd, 7},
         MisbehaviourCase{"ClientTypeDuringRestore", 1, Fault::kRestoreSendsClientType, 7},
         MisbehaviourCase{"UnknownTableDuringRestore", 1, Fault::kRestoreUnknownTable, 4},
         MisbehaviourCase{"RestoreEntryRejected", 1, Fault::kRestoreEntryFails, 4},
         MisbehaviourCase{"AnswerKindOutsideProtocol", 0, Fault::kRefreshAnswerKind2, 7},
-        MisbehaviourCase{"AdditionFlagOutsideProtocol", 0, Fault::kRefreshAddFlag2, 7},
+        MisbehaviourCase{"DeletionStatusOutsideProtocol", 0, Fault::kRefreshAddFlag2, 7},
+        MisbehaviourCase{"ModificationStatusOutsideProtocol", 0, Fault::kRefreshModifyFlag2, 7},
+        MisbehaviourCase{"RefreshEntryRejected", 0, Fault::kRefreshEntryFails, 4},
         MisbehaviourCase{"UnknownMessageType", 0, Fault::kRefreshUnknownType, 7},
         MisbehaviourCase{"UnknownTableDuringRefresh", 0, Fault::kRefreshUnknownTable, 4},
         MisbehaviourCase{"RefreshDropped", 0, Fault::kRefreshDrop, 3},
         MisbehaviourCase{"SilentDuringRefresh", 0, Fault::kRefreshSilent, 3, "300"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A work item that cannot be applied ends the phase with 4 and is reported with the table's
+// class name; its table never finishes, so its timestamp stays where it was.
+TEST_F(SyncEngineTest, FailedWorkItemIsReportedAndKeepsItsTablesTimestamp)
+{
+    DbSyncHandler::SyncInfo_t info;
+    info.applicationName = "7";
+    info.backupVersion = 3;
+    info.clientUniqueId = 99;
+    info.lastSyncTimestamps[0] = 10;
+    handler->LoadSyncInfo(info);
+    DbSyncError::GetAllErrors();
+    Table(0).FailNextEntry();
+    SyncScript script = FullScript(0);
+    script.fault = Fault::kRefreshEntryFails;
+    SyncObserved observed;
+    SyncTestServer server(MakeSyncScript(script, observed));
+
+    EXPECT_EQ(Run("sync", server.Port()), std::vector<int32_t>{DbSync::SYNC_UNEXPECTED_FAILURE});
+    EXPECT_EQ(server.Finish(), "");
+    EXPECT_EQ(handler->GetLastSyncTimestamp(0), 10);
+    EXPECT_FALSE(Table(0).GetProgress().IsFinished());
+    const MyArray<MyString> reports = DbSyncError::GetAllErrors();
+    ASSERT_EQ(reports.GetSize(), 1u);
+    EXPECT_STREQ(reports.GetElement(0).GetCString(),
+                 "StubTable (0) : <ul><li>StubTable::Apply : The row could not be applied</li></ul>");
+}
+
+// Tables whose lists ask for nothing finish inside their message 3: the client sends 6 at
+// once and the restore commits.
+TEST_F(SyncEngineTest, RestoreOfEmptyListsFinishesEveryTableAtOnce)
+{
+    SyncScript script;
+    script.answer = 1;
+    script.tables = {0, 3, 9};
+    SyncObserved observed;
+    SyncTestServer server(MakeSyncScript(script, observed));
+
+    EXPECT_EQ(Run("sync", server.Port()), std::vector<int32_t>{DbSync::SYNC_SUCCESS});
+    EXPECT_EQ(server.Finish(), "");
+    EXPECT_EQ(Describe(observed.restoreMessages), (std::vector<std::string>{"0:0", "0:3", "0:9", "6"}));
+    EXPECT_EQ(handler->StoredRecord(), Record("7", 7, 4242, {}));
+    for (int32_t number : TableNumbers())
+        EXPECT_TRUE(Table(number).GetProgress().IsFinished());
+}
 
 // A connection lost in the middle of a phase gives the channel-failure status, whichever
 // thread meets the loss first.
@@ -419,6 +478,7 @@ TEST_F(SyncEngineTest, DestroyingTheEngineEndsItsRun)
 // the queued work ran meanwhile.
 TEST_F(SyncEngineTest, WaitingRunReturnsAfterItsEnd)
 {
+    Table(9).SetLocalChanges({{8, "local-9"}});
     SyncObserved observed;
     SyncTestServer server(MakeSyncScript(FullScript(1), observed));
     EXPECT_EQ(Run("sync", server.Port(), true), std::vector<int32_t>{DbSync::SYNC_SUCCESS});

@@ -85,10 +85,10 @@ public:
     }
 
 protected:
-    int64_t Apply(bool withCallbacks) override
+    int64_t Apply(bool notify) override
     {
         table.observed.executed++;
-        if (withCallbacks)
+        if (notify)
             table.observed.withCallbacks++;
         if (std::this_thread::get_id() != table.guiThread)
             table.observed.offGuiThread++;
@@ -117,8 +117,14 @@ void StubTable::Insert(const MyString& value, const char* origin)
                               value.ToDbString(SQLITE_STATEMENT).GetCString(), origin));
 }
 
-void StubTable::ReadRestoreData(DbSync&, Communication& channel)
+bool StubTable::ReadRestoreList(DbSync& engine, Communication& channel)
 {
+    uint32_t marker = 0;
+    channel >> marker;
+    if (marker != 0xFFFFFFFF) {
+        engine.EndRestore(channel, DbSync::SYNC_PROTOCOL_VIOLATION);
+        return false;
+    }
     uint32_t count = 0;
     channel >> count;
     for (uint32_t i = 0; i < count; ++i) {
@@ -126,20 +132,43 @@ void StubTable::ReadRestoreData(DbSync&, Communication& channel)
         channel >> value;
         Insert(value, "restore");
     }
+    std::vector<int64_t> requests;
+    channel >> count;
+    for (uint32_t i = 0; i < count; ++i) {
+        int64_t id = 0;
+        channel >> id;
+        requests.push_back(id);
+    }
+    std::vector<MyString> pushes;
+    channel >> count;
+    for (uint32_t i = 0; i < count; ++i) {
+        MyString value;
+        channel >> value;
+        pushes.push_back(value);
+    }
+    for (int64_t id : requests)
+        WriteRowRequest(channel, -1, 0, id);
+    for (const MyString& value : pushes) {
+        BeginRowPush(channel);
+        channel << value;
+    }
+    return true;
 }
 
-SyncTableBuilder::EntryExecutor* StubTable::ReadRestoreEntry(DbSync&, Communication& channel)
+SyncTableBuilder::Executor_t StubTable::ReadRestoreEntry(DbSync&, Communication& channel)
 {
+    int32_t localId = 0;
     MyString value;
-    channel >> value;
-    return new RowExecutor(*this, RowExecutor::Operation::kInsert, value, "entry", -1);
+    channel >> localId >> value;
+    return std::make_unique<RowExecutor>(*this, RowExecutor::Operation::kInsert, value, "entry", -1);
 }
 
-uint32_t StubTable::WriteLocalChanges(DbSync&, Communication& channel)
+void StubTable::WriteLocalChanges(DbSync&, Communication& channel)
 {
-    for (const std::string& value : localAdditions)
-        channel << static_cast<uint32_t>(8) << GetSyncTableNumber() << MyString("%s", value.c_str());
-    return static_cast<uint32_t>(localAdditions.size());
+    for (const auto& [code, value] : localChanges) {
+        BeginLocalChange(channel, code);
+        channel << MyString("%s", value.c_str());
+    }
 }
 
 int64_t StubTable::GetLastSyncTimestamp()
@@ -147,35 +176,34 @@ int64_t StubTable::GetLastSyncTimestamp()
     return handler.GetLastSyncTimestamp(GetSyncTableNumber());
 }
 
-SyncTableBuilder::EntryExecutor* StubTable::ReadSyncAnswerEntry(DbSync&, Communication& channel)
-{
-    int64_t timestamp = 0;
-    MyString value;
-    channel >> timestamp >> value;
-    return new RowExecutor(*this, RowExecutor::Operation::kInsert, value, "answer", timestamp);
-}
-
-SyncTableBuilder::EntryExecutor* StubTable::ReadRefreshAdd(DbSync&, Communication& channel, uint32_t)
-{
-    int64_t timestamp = 0;
-    MyString value;
-    channel >> timestamp >> value;
-    return new RowExecutor(*this, RowExecutor::Operation::kInsert, value, "added", timestamp);
-}
-
-SyncTableBuilder::EntryExecutor* StubTable::ReadRefreshModify(DbSync&, Communication& channel, uint32_t)
-{
-    int64_t timestamp = 0;
-    MyString value;
-    channel >> timestamp >> value;
-    return new RowExecutor(*this, RowExecutor::Operation::kInsert, value, "modified", timestamp);
-}
-
-SyncTableBuilder::EntryExecutor* StubTable::ReadRefreshSuppress(DbSync&, Communication& channel)
+SyncTableBuilder::Executor_t StubTable::ReadAddedRowAnswer(DbSync&, Communication& channel)
 {
     MyString value;
     channel >> value;
-    return new RowExecutor(*this, RowExecutor::Operation::kDelete, value, "", -1);
+    return std::make_unique<RowExecutor>(*this, RowExecutor::Operation::kInsert, value, "answer", -1);
+}
+
+SyncTableBuilder::Executor_t StubTable::ReadDeletedRowAnswer(DbSync&, Communication& channel, uint32_t)
+{
+    MyString value;
+    channel >> value;
+    return std::make_unique<RowExecutor>(*this, RowExecutor::Operation::kDelete, value, "", -1);
+}
+
+SyncTableBuilder::Executor_t StubTable::ReadModifiedRowAnswer(DbSync&, Communication& channel, bool overridden)
+{
+    MyString value;
+    channel >> value;
+    return std::make_unique<RowExecutor>(*this, RowExecutor::Operation::kInsert, value,
+                                         overridden ? "overridden" : "taken", -1);
+}
+
+SyncTableBuilder::Executor_t StubTable::ReadServerChange(DbSync&, Communication& channel)
+{
+    int64_t timestamp = 0;
+    MyString value;
+    channel >> timestamp >> value;
+    return std::make_unique<RowExecutor>(*this, RowExecutor::Operation::kInsert, value, "server", timestamp);
 }
 
 }  // namespace SyncTest

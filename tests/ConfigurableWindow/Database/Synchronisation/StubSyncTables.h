@@ -19,12 +19,17 @@
 // covers them.
 //
 // The stub tables' message bodies (the per-table part that real builders define):
-//   3  restore data:        uint32 n, then n texts (rows stored on the receiving thread)
-//   5  restore entry:       a text (stored on the GUI thread)
-//   8  local addition:      a text (one per pending local row)
-//   13 kind 0 entry:        int64 modification timestamp, a text
-//   14, 15 server changes:  int64 modification timestamp, a text
-//   16 server removal:      a text
+//   3  restore list:   uint32 marker 0xFFFFFFFF (any other value ends the restore with 7);
+//                      uint32 n, n texts (rows stored on the receiving thread); uint32 m, m
+//                      int64 ids (each requested with a message 1: local id -1, inserted
+//                      backup version 0, the id); uint32 p, p texts (each pushed back with a
+//                      message 2 carrying the text)
+//   5  restore entry:  int32 local id, a text (stored on the GUI thread)
+//   8, 9, 10 local changes: a text each, as SetLocalChanges says
+//   13 status 0:       a text (stored as "answer")
+//   14:                a text (the row of that value removed)
+//   15:                a text (stored as "overridden" for status 1, "taken" for 0)
+//   16:                int64 modification timestamp, a text (stored as "server")
 namespace SyncTest {
 
 // Creates the stub schema on `database`.
@@ -66,24 +71,27 @@ public:
 
     StubTable(int32_t number, SQLiteDataBase& database, StubHandler& handler,
               std::thread::id guiThread)
-        : SyncTableBuilder(number), database(database), handler(handler), guiThread(guiThread) {}
+        : SyncTableBuilder(number, "StubTable"), database(database), handler(handler), guiThread(guiThread) {}
 
-    // The rows the table sends as local additions in the next refreshes.
-    void SetLocalAdditions(std::vector<std::string> values) { localAdditions = std::move(values); }
+    // The messages (8, 9 or 10, with their text) the table sends in the next refreshes.
+    void SetLocalChanges(std::vector<std::pair<uint32_t, std::string>> changes)
+    {
+        localChanges = std::move(changes);
+    }
     // The next entry applied on the GUI thread raises.
     void FailNextEntry() { failNextEntry = true; }
 
     Observed observed;
 
 protected:
-    void ReadRestoreData(DbSync& engine, Communication& channel) override;
-    EntryExecutor* ReadRestoreEntry(DbSync& engine, Communication& channel) override;
-    uint32_t WriteLocalChanges(DbSync& engine, Communication& channel) override;
+    bool ReadRestoreList(DbSync& engine, Communication& channel) override;
+    Executor_t ReadRestoreEntry(DbSync& engine, Communication& channel) override;
+    void WriteLocalChanges(DbSync& engine, Communication& channel) override;
     int64_t GetLastSyncTimestamp() override;
-    EntryExecutor* ReadSyncAnswerEntry(DbSync& engine, Communication& channel) override;
-    EntryExecutor* ReadRefreshAdd(DbSync& engine, Communication& channel, uint32_t kind) override;
-    EntryExecutor* ReadRefreshModify(DbSync& engine, Communication& channel, uint32_t kind) override;
-    EntryExecutor* ReadRefreshSuppress(DbSync& engine, Communication& channel) override;
+    Executor_t ReadAddedRowAnswer(DbSync& engine, Communication& channel) override;
+    Executor_t ReadDeletedRowAnswer(DbSync& engine, Communication& channel, uint32_t status) override;
+    Executor_t ReadModifiedRowAnswer(DbSync& engine, Communication& channel, bool overridden) override;
+    Executor_t ReadServerChange(DbSync& engine, Communication& channel) override;
 
 private:
     class RowExecutor;
@@ -94,7 +102,7 @@ private:
     SQLiteDataBase& database;
     StubHandler& handler;
     std::thread::id guiThread;
-    std::vector<std::string> localAdditions;
+    std::vector<std::pair<uint32_t, std::string>> localChanges;
     std::atomic<bool> failNextEntry{false};
 };
 

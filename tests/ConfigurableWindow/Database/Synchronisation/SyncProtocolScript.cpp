@@ -69,6 +69,13 @@ std::string U32(uint32_t value)
 
 using Fault = SyncScript::Fault;
 
+const std::vector<std::string>& Of(const std::map<int32_t, std::vector<std::string>>& map, int32_t table)
+{
+    static const std::vector<std::string> none;
+    const auto found = map.find(table);
+    return found != map.end() ? found->second : none;
+}
+
 // The restore; false when the script ended in it.
 bool RunRestore(Session& session, const SyncScript& script, SyncObserved& observed)
 {
@@ -88,33 +95,54 @@ bool RunRestore(Session& session, const SyncScript& script, SyncObserved& observ
         const int32_t table = script.tables[i];
         const bool first = i == 0;
         const bool last = i + 1 == script.tables.size();
-        const auto rows = script.restoreRows.find(table);
-        const std::vector<std::string> noRows;
-        const std::vector<std::string>& values = rows != script.restoreRows.end() ? rows->second : noRows;
+        const std::vector<std::string>& rows = Of(script.restoreRows, table);
+        const std::vector<std::string>& entries = Of(script.restoreEntries, table);
+        const std::vector<std::string>& pushes = Of(script.restorePushes, table);
 
+        if (first && script.fault == Fault::kRestoreAnswerBeforeList) {
+            MisbehaveAndWait(session, observed, U32(4) + U32(static_cast<uint32_t>(table)) + U32(0));
+            return false;
+        }
+        std::string list = U32(3) + U32(static_cast<uint32_t>(table));
+        if (first && script.fault == Fault::kRestoreBadMarker) {
+            MisbehaveAndWait(session, observed, list + U32(0) + U32(0) + U32(0) + U32(0));
+            return false;
+        }
+        session.WriteU32(3);
+        session.WriteI32(table);
+        session.WriteU32(0xFFFFFFFF);
         if (first && script.fault == Fault::kRestoreDropMidTable) {
-            session.WriteU32(3);
-            session.WriteI32(table);
             session.WriteU32(3);
             session.WriteString("only-one-of-three");
             session.Drop();
             return false;
         }
-        session.WriteU32(3);
-        session.WriteI32(table);
-        session.WriteU32(static_cast<uint32_t>(values.size()));
-        for (const std::string& value : values)
+        session.WriteU32(static_cast<uint32_t>(rows.size()));
+        for (const std::string& value : rows)
             session.WriteString(value);
-
-        const auto entries = script.restoreEntries.find(table);
-        if (entries != script.restoreEntries.end()) {
-            for (const std::string& value : entries->second) {
-                session.WriteU32(5);
-                session.WriteI32(table);
-                session.WriteString(value);
-            }
+        session.WriteU32(static_cast<uint32_t>(entries.size()));
+        for (size_t e = 0; e < entries.size(); ++e)
+            session.WriteI64(static_cast<int64_t>(e + 1));
+        session.WriteU32(static_cast<uint32_t>(pushes.size()));
+        for (const std::string& value : pushes)
+            session.WriteString(value);
+        if (first && script.fault == Fault::kRestoreListTwice) {
+            MisbehaveAndWait(session, observed, list + U32(0xFFFFFFFF) + U32(0) + U32(0) + U32(0));
+            return false;
         }
 
+        // The client's requests and pushes, then one answer to each.
+        for (size_t e = 0; e < entries.size(); ++e) {
+            ClientMessage request = ReadClientMessage(session);
+            observed.restoreMessages.push_back(request);
+            Expect(request.type == 1 && request.table == table && request.id == static_cast<int64_t>(e + 1),
+                   "expected the request of entry " + std::to_string(e + 1));
+        }
+        for (const std::string& value : pushes) {
+            ClientMessage push = ReadClientMessage(session);
+            observed.restoreMessages.push_back(push);
+            Expect(push.type == 2 && push.table == table && push.value == value, "expected the push of " + value);
+        }
         if (first && script.fault == Fault::kRestoreEndsEarly) {
             MisbehaveAndWait(session, observed, U32(7));
             return false;
@@ -123,13 +151,21 @@ bool RunRestore(Session& session, const SyncScript& script, SyncObserved& observ
             MisbehaveAndWait(session, observed, U32(4) + U32(99) + U32(0));
             return false;
         }
-        if (last && script.fault == Fault::kRestoreTableFails) {
-            MisbehaveAndWait(session, observed, U32(4) + U32(static_cast<uint32_t>(table)) + U32(1));
-            return false;
+        for (const std::string& value : entries) {
+            session.WriteU32(5);
+            session.WriteI32(table);
+            session.WriteI32(-1);
+            session.WriteString(value);
         }
-        session.WriteU32(4);
-        session.WriteI32(table);
-        session.WriteU32(0);
+        for (size_t p = 0; p < pushes.size(); ++p) {
+            if (last && p + 1 == pushes.size() && script.fault == Fault::kRestoreTableFails) {
+                MisbehaveAndWait(session, observed, U32(4) + U32(static_cast<uint32_t>(table)) + U32(1));
+                return false;
+            }
+            session.WriteU32(4);
+            session.WriteI32(table);
+            session.WriteU32(0);
+        }
         if (first && script.fault == Fault::kRestoreSendsRefreshEnd) {
             MisbehaveAndWait(session, observed, U32(18));
             return false;
@@ -155,6 +191,25 @@ bool RunRestore(Session& session, const SyncScript& script, SyncObserved& observ
     return true;
 }
 
+// Answers one of the client's messages 8, 9 and 10.
+void AnswerLocalChange(Session& session, const ClientMessage& message)
+{
+    if (message.type == 8) {
+        session.WriteU32(13);
+        session.WriteI32(message.table);
+        if (message.value.rfind("ack", 0) == 0) {
+            session.WriteU32(1);
+            return;
+        }
+        session.WriteU32(0);
+    } else {
+        session.WriteU32(message.type == 9 ? 14 : 15);
+        session.WriteI32(message.table);
+        session.WriteU32(message.type == 9 ? 0 : 1);
+    }
+    session.WriteString(message.value);
+}
+
 void RunRefresh(Session& session, const SyncScript& script, SyncObserved& observed)
 {
     size_t requests = 0;
@@ -163,23 +218,24 @@ void RunRefresh(Session& session, const SyncScript& script, SyncObserved& observ
         ClientMessage message = ReadClientMessage(session);
         observed.refreshMessages.push_back(message);
         if (message.type == 8 || message.type == 9 || message.type == 10) {
-            if (answer) {
-                session.WriteU32(13);
-                session.WriteI32(message.table);
-                session.WriteU32(1);
-            }
+            if (answer)
+                AnswerLocalChange(session, message);
             continue;
         }
         Expect(message.type == 11, "expected a refresh request");
         const bool first = requests == 0;
         ++requests;
         if (first) {
+            const std::string table = U32(static_cast<uint32_t>(message.table));
             switch (script.fault) {
             case Fault::kRefreshAnswerKind2:
-                MisbehaveAndWait(session, observed, U32(13) + U32(static_cast<uint32_t>(message.table)) + U32(2));
+                MisbehaveAndWait(session, observed, U32(13) + table + U32(2));
                 return;
             case Fault::kRefreshAddFlag2:
-                MisbehaveAndWait(session, observed, U32(14) + U32(static_cast<uint32_t>(message.table)) + U32(2));
+                MisbehaveAndWait(session, observed, U32(14) + table + U32(2));
+                return;
+            case Fault::kRefreshModifyFlag2:
+                MisbehaveAndWait(session, observed, U32(15) + table + U32(2));
                 return;
             case Fault::kRefreshUnknownType:
                 MisbehaveAndWait(session, observed, U32(99));
@@ -196,30 +252,15 @@ void RunRefresh(Session& session, const SyncScript& script, SyncObserved& observ
         }
         if (!answer)
             continue;
-        const auto additions = script.serverAdditions.find(message.table);
-        if (additions != script.serverAdditions.end()) {
-            for (size_t i = 0; i < additions->second.size(); ++i) {
-                session.WriteU32(14);
-                session.WriteI32(message.table);
-                session.WriteU32(0);
-                session.WriteI64(AdditionTimestamp(message.table, i));
-                session.WriteString(additions->second[i]);
-            }
-        }
-        // Every other table gets its refresh request answered by an entry, the others by 17.
-        size_t position = 0;
-        while (position < script.tables.size() && script.tables[position] != message.table)
-            ++position;
-        if (position % 2 == 0) {
-            session.WriteU32(13);
+        const std::vector<std::string>& changes = Of(script.serverChanges, message.table);
+        for (size_t i = 0; i < changes.size(); ++i) {
+            session.WriteU32(16);
             session.WriteI32(message.table);
-            session.WriteU32(0);
-            session.WriteI64(AnswerTimestamp(message.table));
-            session.WriteString("answer-" + std::to_string(message.table));
-        } else {
-            session.WriteU32(17);
-            session.WriteI32(message.table);
+            session.WriteI64(ChangeTimestamp(message.table, i));
+            session.WriteString(changes[i]);
         }
+        session.WriteU32(17);
+        session.WriteI32(message.table);
     }
     if (!answer) {
         observed.clientClosed = WaitForClientToLeave(session);
@@ -242,6 +283,10 @@ void RunWholeScript(Session& session, const SyncScript& script, SyncObserved& ob
     session.WriteU32(script.answer);
     if (script.answer == 1 && !RunRestore(session, script, observed))
         return;
+    if (script.fault == Fault::kLeaveAfterRestore) {
+        observed.clientClosed = WaitForClientToLeave(session);
+        return;
+    }
     if (script.answer == 0 || script.answer == 1) {
         RunRefresh(session, script, observed);
         return;
@@ -251,14 +296,9 @@ void RunWholeScript(Session& session, const SyncScript& script, SyncObserved& ob
 
 }  // namespace
 
-int64_t AdditionTimestamp(int32_t table, size_t index)
+int64_t ChangeTimestamp(int32_t table, size_t index)
 {
     return 1000 + 10 * table + static_cast<int64_t>(index);
-}
-
-int64_t AnswerTimestamp(int32_t table)
-{
-    return 5000 + table;
 }
 
 SyncRequest ReadSyncRequest(Session& session, ssl_ctx_st* tlsContext)
@@ -293,6 +333,13 @@ ClientMessage ReadClientMessage(Session& session)
     case 0:
         message.table = session.ReadI32();
         break;
+    case 1:
+        message.table = session.ReadI32();
+        message.localId = session.ReadI32();
+        Expect(session.ReadI64() == 0, "a request with an inserted backup version other than 0");
+        message.id = session.ReadI64();
+        break;
+    case 2:
     case 8:
     case 9:
     case 10:
@@ -315,7 +362,7 @@ ClientMessage ReadClientMessage(Session& session)
 SyncTestServer::Script MakeSyncScript(SyncScript script, SyncObserved& observed)
 {
     return [script, &observed](Session& session) {
-        if (script.fault == Fault::kRestoreEntryFails) {
+        if (script.fault == Fault::kRestoreEntryFails || script.fault == Fault::kRefreshEntryFails) {
             // The client gives up as soon as the GUI thread meets the entry, possibly while the
             // server is still sending: a failed write then means that it has left.
             try {

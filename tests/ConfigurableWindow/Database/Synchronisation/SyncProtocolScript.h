@@ -31,7 +31,9 @@ struct ClientMessage {
     uint32_t type = 0;
     int32_t table = -1;
     int64_t timestamp = 0;  // message 11
-    std::string value;      // messages 8, 9, 10
+    std::string value;      // messages 2, 8, 9, 10
+    int32_t localId = 0;    // message 1
+    int64_t id = 0;         // message 1 (the DbSyncID)
 };
 
 struct SyncScript {
@@ -41,18 +43,25 @@ struct SyncScript {
         kSilentBeforeAnswer,      // reads the request, then says nothing
         kRestoreDrop,             // drops both connections once the restore requests are read
         kRestoreDropMidTable,     // drops them in the middle of the first table's data
-        kRestoreTableFails,       // message 4 with result 1 for the last table
+        kRestoreTableFails,       // message 4 with result 1 for the last table's push
+        kRestoreBadMarker,        // the first table's list starts with 0, not 0xFFFFFFFF
+        kRestoreAnswerBeforeList, // message 4 for the first table before its list
+        kRestoreListTwice,        // the first table's list sent twice
         kRestoreEndsEarly,        // message 7 before any table has answered
         kRestoreSendsRefreshEnd,  // message 18 during the restore
         kRestoreSendsClientType,  // message 6 (a client's type) during the restore
         kRestoreUnknownTable,     // message 4 for a table number the client does not have
         kRestoreEntryFails,       // the first table's entry cannot be applied (stub side)
+        kRefreshEntryFails,       // the first table's server change cannot be applied (stub side)
         kRefreshAnswerKind2,      // message 13 with kind 2
         kRefreshAddFlag2,         // message 14 with leading value 2
+        kRefreshModifyFlag2,      // message 15 with leading value 2
         kRefreshUnknownType,      // message type 99
         kRefreshUnknownTable,     // message 17 for a table number the client does not have
         kRefreshDrop,             // drops both connections after the first refresh request
         kRefreshSilent,           // reads every request, then says nothing
+        kLeaveAfterRestore,       // no refresh: after the restore (or answer 0) waits for the
+                                  // client to leave
     };
 
     uint32_t answer = 0;
@@ -63,12 +72,17 @@ struct SyncScript {
     // The identity the restore assigns.
     int64_t backupVersion = 7;
     int64_t clientUniqueId = 4242;
-    // Restore content per table: the rows of message 3 and the entries of messages 5.
+    // Restore content per table: the rows of message 3; the entries the list makes the client
+    // request (message 1, answered by message 5 with the entry); the texts it makes the
+    // client push (message 2, answered by message 4).
     std::map<int32_t, std::vector<std::string>> restoreRows;
     std::map<int32_t, std::vector<std::string>> restoreEntries;
-    // Refresh: per table, the server's additions (message 14) sent after its refresh request,
-    // with the timestamps 1000 + 10 x table + index.
-    std::map<int32_t, std::vector<std::string>> serverAdditions;
+    std::map<int32_t, std::vector<std::string>> restorePushes;
+    // Refresh: per table, the server's changes (message 16) sent after its refresh request,
+    // with the timestamps 1000 + 10 x table + index, then message 17. The client's 8 is
+    // answered by 13 (status 1 for a text starting "ack", else 0 with the text), 9 by 14 and
+    // 10 by 15 with status 1, both with the text.
+    std::map<int32_t, std::vector<std::string>> serverChanges;
     // After each table's restore answer but the last, check that the client's message 6 has
     // not left yet (waits this long each time; 0 skips the check).
     int earlyCompleteCheckMilliseconds = 0;
@@ -86,13 +100,12 @@ struct SyncObserved {
     bool clientClosed = false;
 };
 
-// The timestamp of the server's `index`th addition to `table`, and of its answer entry.
-int64_t AdditionTimestamp(int32_t table, size_t index);
-int64_t AnswerTimestamp(int32_t table);
+// The timestamp of the server's `index`th change to `table`.
+int64_t ChangeTimestamp(int32_t table, size_t index);
 
 // Reads the request; with `tlsContext` switches both connections to TLS in between.
 SyncRequest ReadSyncRequest(Session& session, ssl_ctx_st* tlsContext);
-// Reads one client message (types 0, 6, 8, 9, 10, 11, 12).
+// Reads one client message (types 0, 1, 2, 6, 8, 9, 10, 11, 12).
 ClientMessage ReadClientMessage(Session& session);
 
 // The whole server side of one run as `script` says; `observed` must outlive the server.
