@@ -351,6 +351,36 @@ TEST_F(SyncEngineTest, RestoreOfEmptyListsFinishesEveryTableAtOnce)
         EXPECT_TRUE(Table(number).GetProgress().IsFinished());
 }
 
+// More server changes than the GUI thread's queue holds, with answers to the table's own
+// messages among them: the receiving thread waits for room, every change is applied, and the
+// table finishes once, with the newest change's timestamp.
+TEST_F(SyncEngineTest, RefreshLongerThanTheWorkQueueFinishesOnce)
+{
+    DbSyncHandler::SyncInfo_t info;
+    info.applicationName = "7";
+    info.backupVersion = 3;
+    info.clientUniqueId = 99;
+    handler->LoadSyncInfo(info);
+    SyncScript script = FullScript(0);
+    std::vector<std::string> changes;
+    for (int i = 0; i < 520; ++i)
+        changes.push_back("c" + std::to_string(i));
+    script.serverChanges = {{3, changes}};
+    Table(3).SetLocalChanges({{8, "ack-a"}, {8, "added"}, {10, "mod"}});
+    SyncObserved observed;
+    SyncTestServer server(MakeSyncScript(script, observed));
+
+    EXPECT_EQ(Run("sync", server.Port()), std::vector<int32_t>{DbSync::SYNC_SUCCESS});
+    EXPECT_EQ(server.Finish(), "");
+    EXPECT_EQ(StubRows(*database).size(), 522u);
+    EXPECT_EQ(handler->GetLastSyncTimestamp(3), ChangeTimestamp(3, 519));
+    const SyncTableBuilder::Progress_t& progress = Table(3).GetProgress();
+    EXPECT_TRUE(progress.IsFinished());
+    // Three changes and the end message, and the server's own 520.
+    EXPECT_EQ(progress.GetPending(), 524u);
+    EXPECT_EQ(progress.GetDone(), 524u);
+}
+
 // A connection lost in the middle of a phase gives the channel-failure status, whichever
 // thread meets the loss first.
 TEST_F(SyncEngineTest, LostConnectionGivesOneStatusWhateverTheTiming)
