@@ -10,6 +10,8 @@ Usage: generate_tables.py --layer cache --description FILE --output-dir DIR
        generate_tables.py --layer remote --description FILE --output-dir DIR
        generate_tables.py --layer remote-test --description FILE --output-dir DIR
        generate_tables.py --remote-schema OUTPUT DESCRIPTION...
+       generate_tables.py --layer facade --description FILE --output-dir DIR
+       generate_tables.py --layer facade-test --description FILE --output-dir DIR
        generate_tables.py --class-name FILE      (prints the class name, for the build)
 
 The "cache" layer writes <Class>.h and <Class>.cpp, the local-cache access class.
@@ -17,7 +19,8 @@ The "cache-test" layer writes <Class>Columns.h, the column list of the class as 
 and <Class>PatternTest.cpp, the shared behaviour of the local-cache classes run on this one.
 The "remote" layer writes Pg<Table>Access.h and .cpp, the PostgreSQL access class of a
 synchronised table (generate_remote.py); "remote-test" its column cases and pattern suite;
---remote-schema the creation script of the remote tables.
+--remote-schema the creation script of the remote tables. The "facade" layer writes the
+data-access facade of a table whose description has a "facade" block (generate_facade.py).
 """
 
 import argparse
@@ -28,6 +31,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import generate_remote  # noqa: E402
+import generate_facade  # noqa: E402
 
 ID_COLUMN = "entry_id"
 DEFAULT_DB_PATH = "Tulvo"
@@ -203,6 +207,8 @@ class TableDescription:
         self.id_getter = data.get("idGetter", "Get%sID" % self.table)
         self.synchronised = bool(data.get("synchronised", False))
         self.summary = data.get("summary", "")
+        # The facade layer's facts of the table (generate_facade.py); None: no facade.
+        self.facade = data.get("facade")
 
         self.columns = [Column(0, ID_COLUMN, "DbId", "-1", False)]
         for item in data.get("columns", []):
@@ -872,7 +878,7 @@ def write_file(path, text):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--layer", choices=["cache", "cache-test", "remote", "remote-test"])
+    parser.add_argument("--layer", choices=["cache", "cache-test", "remote", "remote-test", "facade", "facade-test"])
     parser.add_argument("--remote-schema", nargs="+", metavar=("OUTPUT", "DESCRIPTION"))
     parser.add_argument("--remote-class-name", metavar="DESCRIPTION")
     parser.add_argument("--description")
@@ -894,7 +900,14 @@ def main():
             parser.error("--layer, --description and --output-dir are needed")
         d = load(args.description)
         os.makedirs(args.output_dir, exist_ok=True)
-        if args.layer == "remote":
+        if args.layer == "facade":
+            f = generate_facade.FacadeTable(d)
+            write_file(os.path.join(args.output_dir, f.class_name + ".h"), generate_facade.write_header(f))
+            write_file(os.path.join(args.output_dir, f.class_name + ".cpp"), generate_facade.write_source(f))
+        elif args.layer == "facade-test":
+            f = generate_facade.FacadeTable(d)
+            write_file(os.path.join(args.output_dir, f.class_name + "Cases.h"), generate_facade.write_test_cases(f))
+        elif args.layer == "remote":
             r = generate_remote.RemoteTable(d)
             write_file(os.path.join(args.output_dir, r.class_name + ".h"), generate_remote.write_header(r))
             write_file(os.path.join(args.output_dir, r.class_name + ".cpp"), generate_remote.write_source(r))
@@ -908,7 +921,8 @@ def main():
         else:
             write_file(os.path.join(args.output_dir, d.class_name + "Columns.h"), write_test_columns(d))
             write_file(os.path.join(args.output_dir, d.class_name + "PatternTest.cpp"), write_pattern_test(d))
-    except (DescriptionError, generate_remote.DescriptionError, KeyError, ValueError) as e:
+    except (DescriptionError, generate_remote.DescriptionError, generate_facade.DescriptionError, KeyError,
+            ValueError) as e:
         print("%s: %s" % (args.description or args.class_name or args.remote_class_name or args.remote_schema, e),
               file=sys.stderr)
         return 1

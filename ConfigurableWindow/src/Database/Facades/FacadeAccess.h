@@ -1,0 +1,535 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "ConfigurableWindow/src/Database/DataBase.h"
+#include "ConfigurableWindow/src/Database/DataTypes/DbTableAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/FacadeBuilderBase.h"
+#include "ConfigurableWindow/src/Database/Facades/TulvoSynchronize.h"
+#include "ConfigurableWindow/src/Database/Facades/UseRemoteDatabase.h"
+#include "Utilities/Bool.h"
+#include "Utilities/ConfigurationIds.h"
+#include "Utilities/DbId.h"
+#include "Utilities/Int64.h"
+#include "Utilities/MyArray.h"
+#include "Utilities/MyException.h"
+#include "Utilities/MyMutex.h"
+#include "Utilities/MyString.h"
+
+// The members of one column as the two row classes have them: the facade reaches a column
+// (or one entry of a bank) through these.
+template <class Cache, class Pg, class T>
+struct FacadeColumn {
+    T (Cache::*get)() const;
+    T (*getStatic)(const DbId& id, const MyString& dbPath);
+    void (Cache::*set)(const T& value);
+    void (Cache::*setDefault)(const T& value);
+    T (Pg::*pgGet)() const;
+    T (*pgGetStatic)(const DbId& id, const MyString& db);
+    void (Pg::*pgSet)(const T& value);
+    void (Pg::*pgSetDefault)(const T& value);
+};
+
+// The shared mechanics of the data-access facades. A facade object stands for one row of its
+// table and owns exactly one row object: a local-cache `Cache` object (local mode) or a
+// PostgreSQL `Pg` object (remote mode), chosen by UseRemoteDatabase when it is constructed.
+// Its static members read the flag at each call. A generated facade `Derived` derives from
+// FacadeAccess<Derived, Cache, Pg> and supplies, as private statics reached through
+// friendship, what belongs to its table:
+//   kClassName, kIdFunction, kFkFunction  the texts of its exceptions;
+//   kDataColumns                          the number of data columns after entry_id;
+//   TableId, temporarily_deactivate_callback, GetBuilder()
+//   CallbackData_t                        its notification record (Kind, Id, flags, values);
+//   RowIdOf(const Cache&), ChangeRowOf(Pg&, const DbId&)
+//   CopyChangeFlags(record, out)          the data-column flags, true when one is set;
+//   CopyRecordValues(record, out)         the record's column values (if any);
+//   ReadRecordValues(out)                 the same, read by out.Id (for added rows).
+//
+// Local mode keeps the synchronisation columns: a new row object gets this client's
+// defaults, a setter marks the row locally modified, the first save stamps the row's
+// synchronised identity with its own id, Remove only marks the row. Remote mode forwards and
+// touches no synchronisation column. Every failure is an exception: the facade catches none.
+//
+// A facade is used by one thread at a time; it takes no lock of its own except its table's
+// mutex around the registration of its instance listener.
+template <class Derived, class CacheClass, class PgClass>
+class FacadeAccess {
+public:
+    using Cache = CacheClass;
+    using Pg = PgClass;
+    using CacheRecord = typename Cache::CallbackData_t;
+    using PgRecord = typename Pg::CallbackData_t;
+    template <class T>
+    using Column = FacadeColumn<Cache, Pg, T>;
+
+    FacadeAccess(const FacadeAccess&) = delete;
+    FacadeAccess& operator=(const FacadeAccess&) = delete;
+
+    // Moves the facade to row `id`, translated in place first (an id with only its
+    // synchronised part gains its local id, or the translation raises). Local mode: raises
+    // DbTableAccess::InvalidUsage ("ChangeEntry", "Trying to access an invalid element") when
+    // the row is locally deleted; the row object has moved by then, so the facade stands on
+    // the deleted row.
+    void ChangeEntry(const DbId& id)
+    {
+        ChangeEntryNoCheck(id);
+        if (cache && id.GetId() >= 0 && cache->GetDbSyncLocallyDeleted().GetValue())
+            throw DbTableAccess::InvalidUsage("ChangeEntry", "Trying to access an invalid element");
+    }
+
+    // Local mode: saves the row object, then the first save of a row made on this client
+    // completes its synchronised identity with its own id and saves again (which announces
+    // the row as added). Remote mode: the remote row object's Save.
+    void Save(bool insertNew)
+    {
+        if (pg) {
+            pg->Save(insertNew);
+            return;
+        }
+        cache->Save(insertNew);
+        const DbId clientEntryId = cache->GetDbSyncFKClientEntryId();
+        const DbId own = Derived::RowIdOf(*cache);
+        if (clientEntryId.GetId() == DbId::NEW_ID && own.GetId() != DbId::NEW_ID) {
+            cache->SetDbSyncFKClientEntryId(own);
+            cache->Save(true);
+        }
+    }
+
+    // Local mode: marks the row to be deleted on the server and locally deleted, then stands
+    // on a new row; nothing is saved here (the marks are written when the row's last row
+    // object leaves it, at the latest by the next FlushAll). Remote mode: deletes the row.
+    void Remove()
+    {
+        if (pg) {
+            pg->Remove();
+            return;
+        }
+        cache->SetDbSyncShallDelete(Bool(true));
+        cache->SetDbSyncLocallyDeleted(Bool(true));
+        cache->ChangeEntry(DbId(DbId::NEW_ID));
+    }
+
+    // Local mode: entry_id and the data columns only (never the synchronisation columns).
+    bool IsUpToDate() const
+    {
+        if (pg)
+            return pg->IsUpToDate();
+        for (uint32_t column = 0; column <= Derived::kDataColumns; ++column)
+            if (!cache->IsUpToDate(column))
+                return false;
+        return true;
+    }
+    void ResetModificationFlags()
+    {
+        if (pg)
+            pg->ResetModificationFlags();
+        else
+            cache->ResetModificationFlags();
+    }
+
+    // The facade's own listeners: they hear about the row the facade stands on (Derived's
+    // CallbackData_t), and follow it when the facade changes row.
+    uint32_t RegisterInstanceCallback(void (*function)(void* data, void* userData), void* userData)
+    {
+        return instanceCallbacks.RegisterCallback(function, userData);
+    }
+    void UnregisterInstanceCallback(uint32_t number) { instanceCallbacks.UnregisterCallback(number); }
+
+    // The class listeners, kept by the builder: they hear about every row of the table.
+    static uint32_t RegisterClassCallback(void (*function)(void* data, void* userData), void* userData)
+    {
+        return Derived::GetBuilder().RegisterClassCallback(function, userData);
+    }
+    static void UnregisterClassCallback(uint32_t number) { Derived::GetBuilder().UnregisterClassCallback(number); }
+
+    // The database of the mode: the local cache's one transaction, or the PostgreSQL
+    // connection's.
+    static void BeginTransaction()
+    {
+        if (IsRemoteDatabase())
+            Pg::BeginTransaction(MyString());
+        else
+            Cache::BeginTransaction(Cache::DefaultDbPath);
+    }
+    static void CommitTransaction()
+    {
+        if (IsRemoteDatabase())
+            Pg::CommitTransaction(MyString());
+        else
+            Cache::CommitTransaction(Cache::DefaultDbPath);
+    }
+    static void RollbackTransaction()
+    {
+        if (IsRemoteDatabase())
+            Pg::RollbackTransaction(MyString());
+        else
+            Cache::RollbackTransaction(Cache::DefaultDbPath);
+    }
+    static bool IsInTransaction()
+    {
+        return IsRemoteDatabase() ? Pg::IsInTransaction(MyString()) : Cache::IsInTransaction(Cache::DefaultDbPath);
+    }
+    // Writes the pending changes of every row the mode's class holds in memory.
+    static void FlushAll()
+    {
+        if (IsRemoteDatabase())
+            Pg::FlushAll(MyString());
+        else
+            Cache::FlushAll(Cache::DefaultDbPath);
+    }
+    static DataBase& GetDatabase()
+    {
+        if (IsRemoteDatabase())
+            return Pg::GetDatabase(MyString());
+        return *Cache::GetTable(Cache::DefaultDbPath).database;
+    }
+
+protected:
+    // Local mode: raises MyException (kClassName, "ctor", "Cannot use database until first
+    // synchronisation") while this client has no backup version; a failed construction
+    // leaves nothing. Both modes pass on the row classes' exceptions.
+    FacadeAccess(const DbId& id, bool quiet) : quiet(quiet)
+    {
+        if (IsRemoteDatabase()) {
+            pg = std::make_unique<Pg>(id, MyString());
+            if (!quiet)
+                pgCallbackNumber = pg->RegisterInstanceCallback(&PgInstanceTrampoline, this);
+            return;
+        }
+        cache = std::make_unique<Cache>(DbId(DbId::NEW_ID), MyString("%s", "Tulvo"), quiet);
+        if (TulvoSynchronize::GetBackupVersion().GetValue() == -1)
+            throw MyException(Derived::kClassName, "ctor", "Cannot use database until first synchronisation");
+        cache->SetDefaultDbSyncID(Int64(-1));
+        cache->SetDefaultDbSyncInsertedBackupVersion(Int64(-1));
+        cache->SetDefaultDbSyncInsertedClientUniqueId(Int64(-1));
+        cache->SetDefaultDbSyncInsertedClientEntryId(DbId(DbId::NEW_ID));
+        cache->SetDefaultDbSyncDeleted(Bool(false));
+        cache->SetDefaultDbSyncRemovedFromServer(Bool(false));
+        cache->SetDefaultDbSyncLastModifiedBackupVersion(Int64(-1));
+        cache->SetDefaultDbSyncLastModifiedTimeStamp(Int64(-1));
+        cache->SetDefaultDbSyncShallDelete(Bool(false));
+        cache->SetDefaultDbSyncLocallyDeleted(Bool(false));
+        cache->SetDefaultDbSyncLocallyModified(Bool(false));
+        cache->SetDefaultDbSyncFKBackupVersion(TulvoSynchronize::GetBackupVersion());
+        cache->SetDefaultDbSyncFKClientUniqueId(TulvoSynchronize::GetClientUniqueId());
+        cache->SetDefaultDbSyncFKClientEntryId(DbId(DbId::NEW_ID));
+        ChangeEntry(id);
+        if (!quiet) {
+            auto& table = Cache::GetTable(Cache::DefaultDbPath);
+            MyMutexAutoLock lock(table.mutex, true);
+            localCallbackNumber = cache->RegisterInstanceCallback(&InstanceTrampoline, this);
+        }
+    }
+
+    // The row object writes its row's pending changes if it is the row's last one.
+    ~FacadeAccess()
+    {
+        if (quiet)
+            return;
+        try {
+            if (cache) {
+                auto& table = Cache::GetTable(Cache::DefaultDbPath);
+                MyMutexAutoLock lock(table.mutex, true);
+                cache->UnregisterInstanceCallback(localCallbackNumber);
+            } else if (pg) {
+                pg->UnregisterInstanceCallback(pgCallbackNumber);
+            }
+        } catch (...) {
+            // Nothing leaves a destructor.
+        }
+    }
+
+    // As ChangeEntry, without the locally-deleted check (for the synchronisation's work
+    // items, which handle deleted rows themselves).
+    void ChangeEntryNoCheck(const DbId& id)
+    {
+        Derived::TranslateToLocal(id);
+        if (pg)
+            Derived::ChangeRowOf(*pg, id);
+        else
+            cache->ChangeEntry(id);
+    }
+
+    // The row's id; a stored row's with its synchronised part from the row's own columns.
+    DbId InstanceId() const
+    {
+        if (pg) {
+            DbId id = pg->GetId();
+            if (id.GetId() >= 0)
+                id.SetDbSyncFK(pg->GetDbSyncFKBackupVersion().GetValue(), pg->GetDbSyncFKClientUniqueId().GetValue(),
+                               pg->GetDbSyncFKClientEntryId().GetValue());
+            return id;
+        }
+        DbId id = Derived::RowIdOf(*cache);
+        if (id.GetId() >= 0)
+            id.SetDbSyncFK(cache->GetDbSyncFKBackupVersion().GetValue(), cache->GetDbSyncFKClientUniqueId().GetValue(),
+                           cache->GetDbSyncFKClientEntryId().GetId());
+        return id;
+    }
+
+    // Completes the local part of `id` in place from its synchronised part and returns it:
+    // unchanged when it has one; client entry ids -1 and -2 without a lookup; otherwise the
+    // one row with that identity (locally, a live row first, then a locally deleted one).
+    // Raises DbTableAccess::InvalidUsage (kIdFunction, "Cannot get normal ID of a
+    // non-existing element") for an id with neither part, or no or several matching rows.
+    static const DbId& TranslateToLocal(const DbId& id)
+    {
+        if (id.HasNormal())
+            return id;
+        if (!id.HasDbSyncFK())
+            throw DbTableAccess::InvalidUsage(Derived::kIdFunction, "Cannot get normal ID of a non-existing element");
+        const int32_t clientEntryId = id.GetLocalId();
+        if (clientEntryId == DbId::NEW_ID || clientEntryId == DbId::INVALID_ID) {
+            id.SetNormalId(clientEntryId, 0);
+            return id;
+        }
+        const Int64 backupVersion(id.GetBackupVersion());
+        const Int64 clientUniqueId(id.GetClientID());
+        int32_t found;
+        if (IsRemoteDatabase()) {
+            const auto rows = Pg::SearchByFKId(backupVersion, clientUniqueId, Int32(clientEntryId), MyString());
+            if (rows.GetSize() != 1)
+                throw DbTableAccess::InvalidUsage(Derived::kIdFunction, "Cannot get normal ID of a non-existing element");
+            found = rows.GetElement(0).Id.GetId();
+        } else {
+            const DbId entry(clientEntryId, 0);
+            auto rows = Cache::SearchByFKId(backupVersion, clientUniqueId, entry, Bool(false), Cache::DefaultDbPath);
+            if (rows.GetSize() == 0) {
+                rows = Cache::SearchByFKId(backupVersion, clientUniqueId, entry, Bool(true), Cache::DefaultDbPath);
+                if (rows.GetSize() != 1)
+                    throw DbTableAccess::InvalidUsage(Derived::kIdFunction, "Cannot get normal ID of a non-existing element");
+            } else if (rows.GetSize() > 1) {
+                throw DbTableAccess::InvalidUsage(Derived::kIdFunction, "Cannot get normal ID of a non-existing element");
+            }
+            found = rows.GetElement(0).Id.GetId();
+        }
+        id.SetNormalId(found, 0);
+        return id;
+    }
+
+    // Completes the synchronised part of `id` in place from its local part and returns it:
+    // unchanged when it has one; local id -1 gives (-1, -1, -1); otherwise read from the row
+    // (a row object opened for it). Raises DbTableAccess::InvalidUsage (kFkFunction, "Cannot
+    // get FK ID of a non-existing element") for an id with neither part, and the row classes'
+    // exceptions for a row that does not exist.
+    static const DbId& TranslateToDbSync(const DbId& id)
+    {
+        if (id.HasDbSyncFK())
+            return id;
+        if (!id.HasNormal())
+            throw DbTableAccess::InvalidUsage(Derived::kFkFunction, "Cannot get FK ID of a non-existing element");
+        if (id.GetId() == DbId::NEW_ID) {
+            id.SetDbSyncFK(-1, -1, -1);
+            return id;
+        }
+        if (IsRemoteDatabase()) {
+            const Pg row(id, MyString());
+            id.SetDbSyncFK(row.GetDbSyncFKBackupVersion().GetValue(), row.GetDbSyncFKClientUniqueId().GetValue(),
+                           row.GetDbSyncFKClientEntryId().GetValue());
+        } else {
+            const Cache row(id, Cache::DefaultDbPath, false);
+            id.SetDbSyncFK(row.GetDbSyncFKBackupVersion().GetValue(), row.GetDbSyncFKClientUniqueId().GetValue(),
+                           row.GetDbSyncFKClientEntryId().GetId());
+        }
+        return id;
+    }
+
+    // Column access for the generated members.
+    template <class T>
+    T Get(const Column<T>& column) const
+    {
+        return pg ? (pg.get()->*column.pgGet)() : (cache.get()->*column.get)();
+    }
+    template <class T>
+    static T GetStatic(const Column<T>& column, const DbId& id)
+    {
+        Derived::TranslateToLocal(id);
+        return StaticRead(column, id);
+    }
+    // The static read of a translated id.
+    template <class T>
+    static T StaticRead(const Column<T>& column, const DbId& id)
+    {
+        return IsRemoteDatabase() ? column.pgGetStatic(id, MyString()) : column.getStatic(id, Cache::DefaultDbPath);
+    }
+    // A setter: marks the local row locally modified (even for an unchanged value), then sets.
+    template <class T>
+    void Set(const Column<T>& column, const T& value)
+    {
+        MarkLocallyModified();
+        SetUnmarked(column, value);
+    }
+    template <class T>
+    void SetUnmarked(const Column<T>& column, const T& value)
+    {
+        if (pg)
+            (pg.get()->*column.pgSet)(value);
+        else
+            (cache.get()->*column.set)(value);
+    }
+    template <class T>
+    void SetDefault(const Column<T>& column, const T& value)
+    {
+        if (pg)
+            (pg.get()->*column.pgSetDefault)(value);
+        else
+            (cache.get()->*column.setDefault)(value);
+    }
+    void MarkLocallyModified()
+    {
+        if (cache)
+            cache->SetDbSyncLocallyModified(Bool(true));
+    }
+    // Entry `index` of a bank of `size` columns; raises MyException (kClassName + "::",
+    // `function`, "Invalid index") for any other index.
+    template <class T, uint32_t size>
+    static const Column<T>& BankEntry(const Column<T> (&bank)[size], const ConfigurableWindow::SubTableIndex& index,
+                                      const char* function)
+    {
+        if (index.Val() >= size)
+            throw MyException(MyString("%s::", Derived::kClassName), function, "Invalid index");
+        return bank[index.Val()];
+    }
+
+    // A table-wide query in remote mode: the remote records as local-class records, in the
+    // remote order, `copy` taking the columns after Id.
+    template <class Local, class Remote, class Copy>
+    static MyArray<Local> ConvertRows(const MyArray<Remote>& rows, Copy copy)
+    {
+        MyArray<Local> result(50);
+        for (uint32_t i = 0; i < rows.GetSize(); ++i) {
+            const Remote& row = rows.GetElement(i);
+            Local& record = result.AddElement(Local());
+            record.Id = row.Id;
+            copy(row, record);
+        }
+        return result;
+    }
+
+    // --- notifications -------------------------------------------------------------------
+
+    // The relays. Each drops everything while temporarily_deactivate_callback is set (the
+    // instance relays also for a quiet facade), filters and reshapes the row class's record
+    // and hands the result to the facade's instance listeners or to the class listeners.
+    void InstanceCallback(void* data, void*)
+    {
+        if (Derived::temporarily_deactivate_callback || quiet)
+            return;
+        typename Derived::CallbackData_t out{};
+        out.Id = DbId(DbId::NEW_ID);
+        const bool rowExists = Derived::RowIdOf(*cache).GetId() >= 0;
+        if (PrepareCallback(rowExists, *static_cast<const CacheRecord*>(data), out))
+            instanceCallbacks.TriggerCallbacks(&out, true);
+    }
+    void PgInstanceCallback(void* data, void*)
+    {
+        if (Derived::temporarily_deactivate_callback || quiet)
+            return;
+        typename Derived::CallbackData_t out{};
+        out.Id = DbId(DbId::NEW_ID);
+        const bool rowExists = pg->GetId().GetId() >= 0;
+        if (PreparePgCallback(rowExists, *static_cast<const PgRecord*>(data), out))
+            instanceCallbacks.TriggerCallbacks(&out, true);
+    }
+    static void StaticCallback(void* data, void*)
+    {
+        if (Derived::temporarily_deactivate_callback)
+            return;
+        typename Derived::CallbackData_t out{};
+        out.Id = DbId(DbId::NEW_ID);
+        if (PrepareCallback(true, *static_cast<const CacheRecord*>(data), out))
+            Derived::GetBuilder().TriggerClassCallbacks(&out);
+    }
+    static void PgStaticCallback(void* data, void*)
+    {
+        if (Derived::temporarily_deactivate_callback)
+            return;
+        typename Derived::CallbackData_t out{};
+        out.Id = DbId(DbId::NEW_ID);
+        if (PreparePgCallback(true, *static_cast<const PgRecord*>(data), out))
+            Derived::GetBuilder().TriggerClassCallbacks(&out);
+    }
+
+    // A local record: an insert of a row made on this client is announced later, by its
+    // first-save step; the locally-deleted mark is the deletion; a change of
+    // synchronisation columns alone is never passed on. True when `out` is to be relayed.
+    // (`Out` is Derived::CallbackData_t, a template argument since Derived is incomplete here.)
+    template <class Out>
+    static bool PrepareCallback(bool rowExists, const CacheRecord& in, Out& out)
+    {
+        switch (in.Kind) {
+            case 0:
+                if (in.DbSyncFKClientEntryId.GetId() == DbId::NEW_ID)
+                    return false;
+                Added(in.Id, out);
+                return true;
+            case 1:
+                if (in.DbSyncLocallyDeletedModified) {
+                    out.Kind = 3;
+                    out.Id = in.Id;
+                    Derived::CopyRecordValues(in, out);
+                    return true;
+                }
+                if (in.DbSyncFKClientEntryIdModified && in.DbSyncFKClientEntryId.GetId() == DbId::NEW_ID && rowExists) {
+                    Added(in.Id, out);
+                    return true;
+                }
+                if (!Derived::CopyChangeFlags(in, out))
+                    return false;
+                out.Kind = 1;
+                out.Id = in.Id;
+                Derived::CopyRecordValues(in, out);
+                return true;
+            default:
+                return false;
+        }
+    }
+    // A remote record: inserts, changes of data columns and deletions pass; a vetoed
+    // deletion produces nothing.
+    template <class Out>
+    static bool PreparePgCallback(bool, const PgRecord& in, Out& out)
+    {
+        switch (in.Kind) {
+            case 0:
+                Added(in.Id, out);
+                return true;
+            case 1:
+                if (!Derived::CopyChangeFlags(in, out))
+                    return false;
+                out.Kind = 1;
+                out.Id = in.Id;
+                Derived::CopyRecordValues(in, out);
+                return true;
+            case 3:
+                out.Kind = 3;
+                out.Id = in.Id;
+                Derived::CopyRecordValues(in, out);
+                return true;
+            default:
+                return false;
+        }
+    }
+    template <class Out>
+    static void Added(const DbId& id, Out& out)
+    {
+        out.Kind = 0;
+        out.Id = id;
+        Derived::ReadRecordValues(out);
+    }
+
+    std::unique_ptr<Cache> cache;
+    std::unique_ptr<Pg> pg;
+
+private:
+    template <class>
+    friend class FacadeBuilder;
+
+    static void InstanceTrampoline(void* data, void* self) { static_cast<FacadeAccess*>(self)->InstanceCallback(data, nullptr); }
+    static void PgInstanceTrampoline(void* data, void* self) { static_cast<FacadeAccess*>(self)->PgInstanceCallback(data, nullptr); }
+
+    uint32_t localCallbackNumber = CallbackHandler::INVALID_CALLBACK_ID;
+    uint32_t pgCallbackNumber = CallbackHandler::INVALID_CALLBACK_ID;
+    CallbackHandler instanceCallbacks;
+    const bool quiet;
+};

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "ConfigurableWindow/src/Database/Synchronisation/DbSyncHandler.h"
+#include "Utilities/Int64.h"
+
+class CacheTulvoSyncInfo;
+
+// The application's synchronisation handler: the engine's view of the local cache "Tulvo",
+// and this client's synchronisation identity for the facades. It is a singleton in the
+// MyStaticInitialisator registry ("Tulvo::TulvoSynchronize::Instance"), built on first use.
+//
+// In local mode it owns one row object of the synchronisation record table (TulvoSyncInfo) on
+// the default key: at construction it stands on the row with the highest entry_id, and the
+// record counts as loaded only when there is one. A change of identity (CheckSyncInfo) adds a
+// row; the timestamps are written into the current one. In remote mode it loads nothing and
+// its statics answer without building it.
+class TulvoSynchronize : public DbSyncHandler {
+public:
+    // Opens the local cache database (the engine's transactions run on it).
+    TulvoSynchronize();
+    ~TulvoSynchronize() override;
+
+    static TulvoSynchronize& Instance();
+
+    // This client's identity from the loaded record; -1 in remote mode and while no record is
+    // loaded (before the first synchronisation). The facades refuse to work locally while
+    // the backup version is -1.
+    static Int64 GetBackupVersion();
+    static Int64 GetClientUniqueId();
+    // The table's last synchronised timestamp; -1 in remote mode, while no record is loaded,
+    // and for a number outside 0 to 21.
+    static Int64 GetLastSyncModifiedTimestamp(int32_t tableNumber);
+    // Whether this database has synchronised under that identity (a TulvoSyncInfo row holds
+    // it); false in remote mode.
+    static bool IsLocalClient(const Int64& backupVersion, const Int64& clientUniqueId);
+
+    // Keeps the greater timestamp, in local mode only.
+    void UpdateLastSyncTimestamp(int32_t tableNumber, int64_t timestamp) override;
+
+protected:
+    // Writes the handler's current record: into a new row when its identity is not the
+    // current row's, else into the current row. Serialised by its own lock.
+    void SaveSyncInfo(const SyncInfo_t& info) override;
+
+private:
+    std::mutex saveLock;
+    std::unique_ptr<CacheTulvoSyncInfo> record;
+};

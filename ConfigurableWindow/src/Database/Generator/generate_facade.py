@@ -1,0 +1,458 @@
+"""The facade layer of the table generator: one ConfigurableWindow<Table>Access class per
+synchronised table whose description has a "facade" block.
+
+A facade stands for one row and owns a local-cache row object or a remote row object (by
+the remote-mode flag); the mechanics are hand-written once (Facades/FacadeAccess.h, the
+builder's class-callback half in Facades/FacadeBuilderBase.h). This module writes only what
+belongs to the table: its column and bank accessors, its notification record and the
+functions that fill it, its exposed queries with the remote-to-local record conversion, its
+statics and its nested Builder. See Tables/README.md for the "facade" block.
+"""
+
+import re
+
+import generate_remote
+
+ID_COLUMN = "entry_id"
+
+# The merge rules a column may name; "server" (the server's value wins) is the default.
+MERGE_RULES = ("server", "longerLabel")
+
+
+class DescriptionError(Exception):
+    pass
+
+
+def cpp_string(text):
+    return '"%s"' % text.replace("\\", "\\\\").replace('"', '\\"')
+
+
+def lower_first(name):
+    return name[0].lower() + name[1:]
+
+
+class Bank:
+    def __init__(self, name, columns):
+        self.name = name
+        self.columns = columns      # Columns of the description, entry 0 first
+        self.cpp = columns[0].cpp
+
+    @property
+    def size(self):
+        return len(self.columns)
+
+
+class FacadeQuery:
+    def __init__(self, local, remote):
+        self.name = local.name
+        self.local = local
+        self.remote = remote
+        # The facade's arguments: the local query's after the locally-deleted flag.
+        self.arguments = local.arguments[1:]
+        self.result = local.result
+        self.returns = local.returns
+
+
+class FacadeTable:
+    def __init__(self, d):
+        if not d.synchronised:
+            raise DescriptionError("%s: only synchronised tables have a facade" % d.table)
+        block = d.facade
+        if block is None:
+            raise DescriptionError("%s: no facade block" % d.table)
+        self.d = d
+        self.remote = generate_remote.RemoteTable(d)
+        self.table = d.table
+        self.source = d.source
+        self.summary = d.summary
+        self.class_name = block.get("class", "%sAccess" % d.table)
+        if not re.match(r"^[A-Za-z_][A-Za-z0-9_]*$", self.class_name):
+            raise DescriptionError("facade class %r" % self.class_name)
+        if "tableNumber" not in block or not isinstance(block["tableNumber"], int) or not 0 <= block["tableNumber"] < 22:
+            raise DescriptionError("facade: tableNumber must be a number from 0 to 21")
+        self.table_number = block["tableNumber"]
+        self.cache_class = d.class_name
+        self.pg_class = self.remote.class_name
+        # The data columns, in table order: the own columns the facade reaches (those with
+        # accessors that the remote table has too).
+        self.columns = [c for c in d.columns[1:] if not c.name.startswith("DbSync") and c.accessors and not c.cache_only]
+        by_name = {c.name: c for c in self.columns}
+        self.banks = []
+        in_bank = set()
+        for item in block.get("banks", []):
+            name, size = item["name"], item["size"]
+            members = []
+            for k in range(size):
+                column = by_name.get("%s_%d" % (name, k))
+                if column is None:
+                    raise DescriptionError("bank %s: no column %s_%d" % (name, name, k))
+                members.append(column)
+            if "%s_%d" % (name, size) in by_name:
+                raise DescriptionError("bank %s: a column %s_%d lies past its size" % (name, name, size))
+            if len({c.type_name for c in members}) != 1:
+                raise DescriptionError("bank %s: its columns differ in type" % name)
+            self.banks.append(Bank(name, members))
+            in_bank.update(c.name for c in members)
+        self.plain_columns = [c for c in self.columns if c.name not in in_bank]
+        # The references to rows of other tables, by their three-column triple, and the
+        # facade that translates them (used by the facades that take row references).
+        self.references = []
+        for item in block.get("references", []):
+            parts = ["%s%s" % (item["name"], s) for s in ("_BV", "_CID", "_CEID")]
+            if not all(p in by_name for p in parts):
+                raise DescriptionError("reference %s: no columns %s" % (item["name"], ", ".join(parts)))
+            if not item.get("target"):
+                raise DescriptionError("reference %s: no target facade" % item["name"])
+            self.references.append((item["name"], item["target"]))
+        # The column values the notification record carries after their change flags; they
+        # come from the local record's payload.
+        self.notification_values = []
+        for name in block.get("notificationValues", []):
+            column = by_name.get(name)
+            if column is None or not column.payload:
+                raise DescriptionError("notification value %s: not a payload column of the table" % name)
+            self.notification_values.append(column)
+        # The merge rule of each data column (a column or a bank name); "server" unless given.
+        self.merge = {}
+        names = set(by_name) | {b.name for b in self.banks}
+        for name, rule in block.get("merge", {}).items():
+            if name not in names:
+                raise DescriptionError("merge: no column or bank %s" % name)
+            if rule not in MERGE_RULES:
+                raise DescriptionError("merge %s: unknown rule %s" % (name, rule))
+            self.merge[name] = rule
+        # The exposed queries: own queries of the description, run locally without the
+        # locally deleted rows, remotely by the remote class's query of the same name.
+        local_queries = {q.name: q for q in d.queries}
+        remote_queries = {q.name: q for q in self.remote.queries}
+        self.queries = []
+        for name in block.get("queries", []):
+            if name not in local_queries or name not in remote_queries:
+                raise DescriptionError("facade query %s: not an own query of the table" % name)
+            local = local_queries[name]
+            if not local.arguments or local.arguments[0].field != "DbSyncLocallyDeleted":
+                raise DescriptionError("facade query %s: not a query of the standard form" % name)
+            query = FacadeQuery(local, remote_queries[name])
+            remote_types = [c.cpp for c in query.remote.arguments]
+            if remote_types != [a.cpp for a in query.arguments]:
+                raise DescriptionError("facade query %s: the remote arguments differ in type" % name)
+            self.queries.append(query)
+
+    def merge_rule(self, column):
+        """The merge rule of a data column (by its own name or its bank's)."""
+        for bank in self.banks:
+            if column in bank.columns:
+                return self.merge.get(column.name, self.merge.get(bank.name, "server"))
+        return self.merge.get(column.name, "server")
+
+
+class Writer:
+    def __init__(self):
+        self.lines = []
+
+    def __call__(self, text=""):
+        self.lines.append(text)
+
+    def text(self):
+        return "\n".join(self.lines) + "\n"
+
+
+def header_comment(f):
+    return "// Generated from %s by generate_tables.py: edit the description, not this file." % f.source
+
+
+def column_constant(c):
+    return "k" + c.name
+
+
+def write_header(f):
+    w = Writer()
+    C = f.class_name
+    w(header_comment(f))
+    w("#pragma once")
+    w()
+    w("#include <cstdint>")
+    w()
+    w('#include "ConfigurableWindow/src/Database/Facades/FacadeAccess.h"')
+    w('#include "ConfigurableWindow/src/Database/Tables/%s.h"' % f.cache_class)
+    w('#include "ConfigurableWindow/src/Database/Tables/%s.h"' % f.pg_class)
+    w()
+    if f.summary:
+        for line in generate_remote.wrap_comment(f.summary):
+            w(line)
+        w("//")
+    for line in generate_remote.wrap_comment(
+            "The data-access facade of the table %s (synchronisation table number %d): one object "
+            "stands for one row, on the local cache (%s) or, in remote mode, on the PostgreSQL "
+            "database (%s). See FacadeAccess for the pattern." % (f.table, f.table_number, f.cache_class, f.pg_class)):
+        w(line)
+    w("class %s : public FacadeAccess<%s, %s, %s> {" % (C, C, f.cache_class, f.pg_class))
+    w("public:")
+    w("    using Base = FacadeAccess<%s, %s, %s>;" % (C, f.cache_class, f.pg_class))
+    w("    class Builder;")
+    w()
+    w("    // What the listeners receive: Kind (0 added, 1 modified, 3 deleted), the row's id, one")
+    w("    // change flag per data column (kind 1 only)%s." %
+      (" and, after its flag, the value of each of %s" % ", ".join(c.name for c in f.notification_values)
+       if f.notification_values else ""))
+    w("    struct CallbackData_t {")
+    w("        uint32_t Kind = 0;")
+    w("        DbId Id;")
+    for c in f.columns:
+        w("        bool %sModified = false;" % c.name)
+        if c in f.notification_values:
+            w("        %s %s;" % (c.cpp, c.name))
+    w("    };")
+    w()
+    w("    // A facade on row `id` (translated in place), or on a new row for DbId::NEW_ID. A quiet")
+    w("    // facade neither relays nor makes notifications of its own changes (local mode).")
+    w("    explicit %s(const DbId& id = DbId(DbId::NEW_ID), bool quiet = false);" % C)
+    w("    ~%s();" % C)
+    w()
+    w("    void Change%s(const DbId& id) { ChangeEntry(id); }" % f.table)
+    w("    // The row's id, with its synchronised part once stored.")
+    w("    DbId Get%sID() const { return InstanceId(); }" % f.table)
+    w("    // The identity translations, completing `id` in place (see FacadeAccess).")
+    w("    static const DbId& Get%sID(const DbId& id) { return TranslateToLocal(id); }" % f.table)
+    w("    static const DbId& Get%sFK(const DbId& id) { return TranslateToDbSync(id); }" % f.table)
+    w()
+    if f.plain_columns:
+        w("    // Per column: the value, a row's value by id (translated in place), the setter (which")
+        w("    // marks the local row locally modified first) and the default of new rows.")
+    for c in f.plain_columns:
+        w("    %s Get%s() const;" % (c.cpp, c.name))
+        w("    static %s Get%s(const DbId& id);" % (c.cpp, c.name))
+        w("    void Set%s(const %s& value);" % (c.name, c.cpp))
+        w("    void SetDefault%s(const %s& value);" % (c.name, c.cpp))
+    if f.banks:
+        w()
+        w("    // Per bank, by entry: an index at or past the bank's size raises MyException")
+        w("    // (\"%s::\", the member's name, \"Invalid index\"); the setter marks the local row" % C)
+        w("    // locally modified before it looks at the index.")
+    for b in f.banks:
+        w("    %s Get%s(const ConfigurableWindow::SubTableIndex& index) const;" % (b.cpp, b.name))
+        w("    static %s Get%s(const DbId& id, const ConfigurableWindow::SubTableIndex& index);" % (b.cpp, b.name))
+        w("    void Set%s(const %s& value, const ConfigurableWindow::SubTableIndex& index);" % (b.name, b.cpp))
+        w("    void SetDefault%s(const %s& value, const ConfigurableWindow::SubTableIndex& index);" % (b.name, b.cpp))
+        w("    static ConfigurableWindow::SubTableIndex Get%sNbEntries() { return ConfigurableWindow::SubTableIndex::From(%d); }"
+          % (b.name, b.size))
+    if f.queries:
+        w()
+        w("    // Queries: local mode leaves the locally deleted rows out; remote mode gives the same")
+        w("    // records, converted from the remote class's.")
+    for q in f.queries:
+        params = ", ".join("const %s& %s" % (a.cpp, a.parameter) for a in q.arguments)
+        w("    static MyArray<%s::%s> %s(%s);" % (f.cache_class, q.result, q.name, params))
+    w()
+    w("protected:")
+    w("    friend Base;")
+    w("    friend class FacadeBuilder<%s>;" % C)
+    w()
+    w("    static constexpr const char* kClassName = %s;" % cpp_string(C))
+    w("    static constexpr const char* kIdFunction = %s;" % cpp_string("Get%sID" % f.table))
+    w("    static constexpr const char* kFkFunction = %s;" % cpp_string("Get%sFK" % f.table))
+    w("    static constexpr uint32_t kDataColumns = %d;" % len(f.columns))
+    w("    // The synchronisation table number.")
+    w("    static const int32_t TableId;")
+    w("    // The builder's slot in the singleton registry.")
+    w("    static const uint32_t initialisation_id;")
+    w("    // While set, the relays pass nothing on.")
+    w("    static bool temporarily_deactivate_callback;")
+    w()
+    w("    static Builder& GetBuilder();")
+    w("    static DbId RowIdOf(const Cache& row) { return row.Get%sID(); }" % f.table)
+    w("    static void ChangeRowOf(Pg& row, const DbId& id) { row.Change%s(id); }" % f.table)
+    w("    static bool CopyChangeFlags(const CacheRecord& in, CallbackData_t& out);")
+    w("    static bool CopyChangeFlags(const PgRecord& in, CallbackData_t& out);")
+    w("    static void CopyRecordValues(const CacheRecord& in, CallbackData_t& out);")
+    w("    static void CopyRecordValues(const PgRecord& in, CallbackData_t& out);")
+    w("    static void ReadRecordValues(CallbackData_t& out);")
+    w("};")
+    w()
+    w("// The facade's builder: the class listeners and the table's registrations (FacadeBuilder).")
+    w("class %s::Builder : public FacadeBuilder<%s> {" % (C, C))
+    w("public:")
+    w("    Builder() : FacadeBuilder<%s>(%s::TableId) {}" % (C, C))
+    w("};")
+    return w.text()
+
+
+def write_source(f):
+    w = Writer()
+    C = f.class_name
+    w(header_comment(f))
+    w('#include "ConfigurableWindow/src/Database/Facades/%s.h"' % C)
+    w()
+    w('#include "Utilities/MyStaticInitialisator.h"')
+    w()
+    w("namespace {")
+    w("using Cache = %s;" % f.cache_class)
+    w("using Pg = %s;" % f.pg_class)
+    w('const MyString kBuilderName("%%s", %s);' % cpp_string("Tulvo::%s::Builder" % C))
+    w()
+
+    def members(c):
+        return "&Cache::Get%s, &Cache::Get%s, &Cache::Set%s, &Cache::SetDefault%s, &Pg::Get%s, &Pg::Get%s, &Pg::Set%s, &Pg::SetDefault%s" % (
+            (c.name,) * 8)
+
+    for c in f.plain_columns:
+        w("const FacadeColumn<Cache, Pg, %s> %s{%s};" % (c.cpp, column_constant(c), members(c)))
+    for b in f.banks:
+        w("const FacadeColumn<Cache, Pg, %s> k%s[%d] = {" % (b.cpp, b.name, b.size))
+        for c in b.columns:
+            w("    {%s}," % members(c))
+        w("};")
+    w("}  // namespace")
+    w()
+    w("const int32_t %s::TableId = %d;" % (C, f.table_number))
+    w("const uint32_t %s::initialisation_id = MyStaticInitialisator::GetUniqueIdentifier();" % C)
+    w("bool %s::temporarily_deactivate_callback = false;" % C)
+    w()
+    w("%s::%s(const DbId& id, bool quiet) : Base(id, quiet)" % (C, C))
+    w("{")
+    w("}")
+    w()
+    w("%s::~%s() = default;" % (C, C))
+    w()
+    w("%s::Builder& %s::GetBuilder()" % (C, C))
+    w("{")
+    w("    return MyStaticInitialisator::GetContainer<Builder>(initialisation_id, kBuilderName);")
+    w("}")
+    w()
+    for c in f.plain_columns:
+        k = column_constant(c)
+        w("%s %s::Get%s() const" % (c.cpp, C, c.name))
+        w("{")
+        w("    return Get(%s);" % k)
+        w("}")
+        w()
+        w("%s %s::Get%s(const DbId& id)" % (c.cpp, C, c.name))
+        w("{")
+        w("    return GetStatic(%s, id);" % k)
+        w("}")
+        w()
+        w("void %s::Set%s(const %s& value)" % (C, c.name, c.cpp))
+        w("{")
+        w("    Set(%s, value);" % k)
+        w("}")
+        w()
+        w("void %s::SetDefault%s(const %s& value)" % (C, c.name, c.cpp))
+        w("{")
+        w("    SetDefault(%s, value);" % k)
+        w("}")
+        w()
+    for b in f.banks:
+        k = "k" + b.name
+        w("%s %s::Get%s(const ConfigurableWindow::SubTableIndex& index) const" % (b.cpp, C, b.name))
+        w("{")
+        w("    return Get(BankEntry(%s, index, %s));" % (k, cpp_string("Get" + b.name)))
+        w("}")
+        w()
+        w("%s %s::Get%s(const DbId& id, const ConfigurableWindow::SubTableIndex& index)" % (b.cpp, C, b.name))
+        w("{")
+        w("    TranslateToLocal(id);")
+        w("    return StaticRead(BankEntry(%s, index, %s), id);" % (k, cpp_string("Get" + b.name)))
+        w("}")
+        w()
+        w("void %s::Set%s(const %s& value, const ConfigurableWindow::SubTableIndex& index)" % (C, b.name, b.cpp))
+        w("{")
+        w("    MarkLocallyModified();")
+        w("    SetUnmarked(BankEntry(%s, index, %s), value);" % (k, cpp_string("Set" + b.name)))
+        w("}")
+        w()
+        w("void %s::SetDefault%s(const %s& value, const ConfigurableWindow::SubTableIndex& index)" % (C, b.name, b.cpp))
+        w("{")
+        w("    SetDefault(BankEntry(%s, index, %s), value);" % (k, cpp_string("SetDefault" + b.name)))
+        w("}")
+        w()
+    for q in f.queries:
+        params = ", ".join("const %s& %s" % (a.cpp, a.parameter) for a in q.arguments)
+        names = [a.parameter for a in q.arguments]
+        w("MyArray<Cache::%s> %s::%s(%s)" % (q.result, C, q.name, params))
+        w("{")
+        w("    if (!IsRemoteDatabase())")
+        w("        return Cache::%s(%s);" % (q.name, ", ".join(["Bool(false)"] + names + ["Cache::DefaultDbPath"])))
+        w("    return ConvertRows<Cache::%s>(Pg::%s(%s)," % (q.result, q.name, ", ".join(names + ["MyString()"])))
+        w("                                  [](const Pg::%s& row, Cache::%s& record) {" % (q.remote.result, q.result))
+        if not q.returns:
+            w("                                      (void)row;")
+            w("                                      (void)record;")
+        for c in q.returns:
+            w("                                      record.%s = row.%s;" % (c.name, c.name))
+        w("                                  });")
+        w("}")
+        w()
+    for record in ("CacheRecord", "PgRecord"):
+        w("bool %s::CopyChangeFlags(const %s& in, CallbackData_t& out)" % (C, record))
+        w("{")
+        for c in f.columns:
+            w("    out.%sModified = in.%sModified;" % (c.name, c.name))
+        w("    return %s;" % " || ".join("out.%sModified" % c.name for c in f.columns))
+        w("}")
+        w()
+    w("void %s::CopyRecordValues(const CacheRecord& in, CallbackData_t& out)" % C)
+    w("{")
+    if not f.notification_values:
+        w("    (void)in;")
+        w("    (void)out;")
+    for c in f.notification_values:
+        w("    out.%s = in.%s;" % (c.name, c.name))
+    w("}")
+    w()
+    w("void %s::CopyRecordValues(const PgRecord& in, CallbackData_t& out)" % C)
+    w("{")
+    if not f.notification_values:
+        w("    (void)in;")
+        w("    (void)out;")
+    else:
+        w("    // A remote change record carries only the changed column's (previous) value: the")
+        w("    // others are the row's current ones.")
+    for c in f.notification_values:
+        w("    out.%s = in.Kind == 1 && !in.%sModified ? StaticRead(%s, in.Id) : in.%s;"
+          % (c.name, c.name, column_constant(c), c.name))
+    w("}")
+    w()
+    w("void %s::ReadRecordValues(CallbackData_t& out)" % C)
+    w("{")
+    if not f.notification_values:
+        w("    (void)out;")
+    for c in f.notification_values:
+        w("    out.%s = Get%s(out.Id);" % (c.name, c.name))
+    w("}")
+    return w.text()
+
+
+def write_test_cases(f):
+    """The facade's facts as test cases, for the shared facade suite."""
+    w = Writer()
+    C = f.class_name
+    w(header_comment(f))
+    w("#pragma once")
+    w()
+    w("#include <vector>")
+    w()
+    w('#include "ConfigurableWindow/src/Database/Facades/%s.h"' % C)
+    w('#include "tests/ConfigurableWindow/Database/FacadeCases.h"')
+    w()
+    w("template <>")
+    w("struct FacadeClass<%s> {" % C)
+    w("    using Class = %s;" % C)
+    w("    using Cache = Class::Cache;")
+    w("    using Pg = Class::Pg;")
+    w("    static constexpr const char* kClassName = %s;" % cpp_string(C))
+    w("    static constexpr const char* kTableName = %s;" % cpp_string(f.table))
+    w("    static constexpr int32_t kTableNumber = %d;" % f.table_number)
+    w("    static constexpr uint32_t kDataColumns = %d;" % len(f.columns))
+    w("    static constexpr bool kRecordCarriesTableId = %s;"
+      % ("true" if any(c.name == "TableId" for c in f.notification_values) else "false"))
+    w("    static DbId GetId(const Class& row) { return row.Get%sID(); }" % f.table)
+    w("    static const DbId& ToLocal(const DbId& id) { return Class::Get%sID(id); }" % f.table)
+    w("    static const DbId& ToDbSync(const DbId& id) { return Class::Get%sFK(id); }" % f.table)
+    w("    static DbId CacheId(const Cache& row) { return row.Get%sID(); }" % f.table)
+    w("    // The change flags of a record, in column order.")
+    w("    static std::vector<bool> Flags(const Class::CallbackData_t& record)")
+    w("    {")
+    w("        return {%s};" % ", ".join("record.%sModified" % c.name for c in f.columns))
+    w("    }")
+    w("};")
+    return w.text()

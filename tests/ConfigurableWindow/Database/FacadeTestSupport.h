@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "ConfigurableWindow/src/Database/SQLiteDataBase.h"
+#include "tests/ConfigurableWindow/Database/SQLiteTestSupport.h"
+
+// Local mode on the database a user's first start gets: "Tulvo.db3" made by the packaged
+// creation script in a fresh data directory, with this client's identity (backup version 7,
+// client unique id 42) written into its synchronisation record. Every test starts with a
+// fresh singleton registry, so the handler loads the record on first use.
+class FacadeTest : public SQLiteTest {
+public:
+    static constexpr int64_t kBackupVersion = 7;
+    static constexpr int64_t kClientUniqueId = 42;
+
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The registered "Tulvo" database (the one the classes use).
+    SQLiteDataBase& Db();
+    void Run(const std::string& sql);
+    std::vector<std::vector<std::string>> Query(const std::string& sql);
+    // The one value of `sql`.
+    std::string One(const std::string& sql);
+};
