@@ -1,0 +1,256 @@
+// The facades in remote mode, on the PostgreSQL test cluster: the mode flag is process-wide and
+// set before any facade exists, so this program sets it in its own main. Rows are forwarded to
+// the remote classes, no synchronisation column is touched, and listeners hear the remote
+// classes' changes in the facades' form.
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeAccessCases.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeTableValueAccessCases.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeTextAccessCases.h"
+#include "ConfigurableWindow/src/Database/Facades/TulvoSynchronize.h"
+#include "ConfigurableWindow/src/Database/Facades/UseRemoteDatabase.h"
+#include "ConfigurableWindow/src/Database/SQLiteDataBase.h"
+#include "Utilities/ConfigurationManager.h"
+#include "tests/ConfigurableWindow/Database/CommonTestSupport.h"
+#include "tests/ConfigurableWindow/Database/RemoteTableTestSupport.h"
+
+namespace {
+
+std::filesystem::path root;
+int dataCounter = 0;
+
+using TableType = ConfigurableWindowTableTypeAccess;
+using Record = TableType::CallbackData_t;
+
+ConfigurableWindow::TableId Table(int32_t n)
+{
+    return ConfigurableWindow::TableId::From(n);
+}
+
+// Remote mode; the builders also register with the local classes, which open a local cache in
+// a data directory of the test's own.
+class RemoteFacade : public RemoteTableTest {
+protected:
+    void SetUp() override
+    {
+        RemoteTableTest::SetUp();
+        if (IsSkipped() || HasFailure())
+            return;
+        savedDirectory = std::filesystem::current_path();
+        const std::filesystem::path data = root / ("data-" + std::to_string(dataCounter++));
+        std::filesystem::create_directories(data);
+        ConfigurationManager::WriteString("General", "Data_Dir", MyString("%s", data.c_str()));
+    }
+    void TearDown() override
+    {
+        RemoteTableTest::TearDown();
+        SQLiteDataBase::ReleaseAllInstances();
+        if (!savedDirectory.empty())
+            std::filesystem::current_path(savedDirectory);
+    }
+    std::string One(const std::string& sql)
+    {
+        const auto rows = Admin().Rows(sql);
+        return rows.size() == 1 && rows[0].size() == 1 ? rows[0][0] : std::string("<no single value>");
+    }
+    int Sent(const std::string& fragment)
+    {
+        const auto all = Statements();
+        return static_cast<int>(std::count_if(all.begin(), all.end(), [&](const std::string& s) {
+            return s.find(fragment) != std::string::npos;
+        }));
+    }
+
+    std::filesystem::path savedDirectory;
+};
+
+TEST_F(RemoteFacade, WorksWithoutSynchronisationAndTouchesNoSynchronisationColumn)
+{
+    EXPECT_EQ(TulvoSynchronize::GetBackupVersion().GetValue(), -1);
+    EXPECT_EQ(TulvoSynchronize::GetClientUniqueId().GetValue(), -1);
+    EXPECT_EQ(TulvoSynchronize::GetLastSyncModifiedTimestamp(0).GetValue(), -1);
+    EXPECT_FALSE(TulvoSynchronize::IsLocalClient(Int64(0), Int64(0)));
+
+    TableType row;
+    row.SetTableId(Table(4));
+    row.SetName(MyString("Patients"));
+    row.SetName(MyString("Patients"));
+    row.Save(true);
+    const DbId id = row.GetConfigurableWindowTableTypeID();
+    ASSERT_GT(id.GetId(), 0);
+    EXPECT_EQ(Sent("DbSyncLocally"), 0);
+    EXPECT_EQ(One("SELECT \"Name\" || '/' || \"DbSyncFKClientEntryId\" FROM \"ConfigurableWindowTableType\""),
+              "Patients/" + std::to_string(id.GetId()));
+    EXPECT_TRUE(id.HasDbSyncFK());
+    EXPECT_EQ(id.GetBackupVersion(), -1);
+    EXPECT_EQ(id.GetLocalId(), id.GetId());
+    EXPECT_EQ(&TableType::GetDatabase(), static_cast<DataBase*>(&PgConfigurableWindowTableTypeAccess::GetDatabase(MyString())));
+
+    row.Remove();
+    EXPECT_EQ(One("SELECT COUNT(*) FROM \"ConfigurableWindowTableType\""), "0") << "remote rows are deleted for good";
+}
+
+TEST_F(RemoteFacade, QueriesGiveLocalRecordsInTheRemoteOrderAndIdentitiesAreReadFromTheRows)
+{
+    Admin().Run("INSERT INTO \"ConfigurableWindowTableType\" (\"TableId\", \"Name\", \"DisplayOrder\", "
+                "\"DbSyncFKBackupVersion\", \"DbSyncFKClientUniqueId\", \"DbSyncFKClientEntryId\") VALUES "
+                "(1, 'B', 2, 5, 6, 30), (2, 'A', 1, 5, 6, 20), (1, 'C', 3, 5, 6, 10)");
+    const auto all = TableType::GetAll();
+    ASSERT_EQ(all.GetSize(), 3u);
+    std::vector<std::string> names;
+    for (uint32_t i = 0; i < all.GetSize(); ++i)
+        names.push_back(Text(all.GetElement(i).Name));
+    EXPECT_EQ(names, (std::vector<std::string>{"A", "B", "C"}));
+    EXPECT_EQ(Sent("ORDER BY \"DisplayOrder\""), 1);
+    const DbId& first = all.GetElement(0).Id;
+    EXPECT_FALSE(first.HasDbSyncFK()) << "a remote record's id is a normal id only";
+    EXPECT_EQ(all.GetElement(0).TableId, Table(2));
+    TableType::GetConfigurableWindowTableTypeFK(first);
+    EXPECT_EQ(first.GetBackupVersion(), 5);
+    EXPECT_EQ(first.GetClientID(), 6);
+    EXPECT_EQ(first.GetLocalId(), 20);
+
+    const auto byTable = TableType::GetByTableId(Table(1));
+    ASSERT_EQ(byTable.GetSize(), 2u);
+    EXPECT_EQ(Text(byTable.GetElement(0).Name), "C") << "ordered by the synchronised identity";
+    EXPECT_EQ(TableType::GetAllInit().GetSize(), 3u);
+
+    const DbId identity(false, 0, 0, 5, 6, 30);
+    EXPECT_EQ(Text(TableType::GetName(identity)), "B");
+    EXPECT_TRUE(identity.HasNormal());
+    ExpectRaises<DbTableAccess::InvalidUsage>(
+        [] { TableType::GetConfigurableWindowTableTypeID(DbId(false, 0, 0, 5, 6, 99)); },
+        "GetConfigurableWindowTableTypeID", "Cannot get normal ID of a non-existing element");
+    const DbId newRow(false, 0, 0, 5, 6, DbId::NEW_ID);
+    TableType::GetConfigurableWindowTableTypeID(newRow);
+    EXPECT_EQ(newRow.GetId(), DbId::NEW_ID);
+}
+
+void VetoRemovals(void* data, void*)
+{
+    if (static_cast<PgConfigurableWindowTableTypeAccess::CallbackData_t*>(data)->Kind == 2)
+        throw MyException("test", "veto", "no");
+}
+
+TEST_F(RemoteFacade, ListenersHearTheRemoteChangesAndNothingOfAVetoedRemoval)
+{
+    FacadeRecorder<Record> classListener;
+    const uint32_t number = TableType::RegisterClassCallback(&FacadeRecorder<Record>::Receive, &classListener);
+    EXPECT_EQ(FacadePeer<TableType>::BuilderTableNumber(), 0);
+    FacadeRecorder<Record> instanceListener;
+    DbId id;
+    {
+        TableType row;
+        row.RegisterInstanceCallback(&FacadeRecorder<Record>::Receive, &instanceListener);
+        row.SetTableId(Table(12));
+        row.Save(true);
+        id = row.GetConfigurableWindowTableTypeID();
+        for (auto* listener : {&classListener, &instanceListener}) {
+            ASSERT_EQ(listener->Kinds(), (std::vector<uint32_t>{0}));
+            EXPECT_EQ(listener->records[0].TableId, Table(12));
+            listener->Clear();
+        }
+    }
+    {
+        // A quiet facade's changes still reach the class listeners and the other facades on
+        // the row: the remote classes have no quiet mode.
+        TableType other(id);
+        other.RegisterInstanceCallback(&FacadeRecorder<Record>::Receive, &instanceListener);
+        TableType quiet(id, true);
+        quiet.SetName(MyString("Actes"));
+        for (auto* listener : {&classListener, &instanceListener}) {
+            ASSERT_EQ(listener->Kinds(), (std::vector<uint32_t>{1}));
+            EXPECT_TRUE(listener->records[0].NameModified);
+            EXPECT_FALSE(listener->records[0].TableIdModified);
+            EXPECT_EQ(listener->records[0].TableId, Table(12)) << "the row's TableId, not the record's empty value";
+            listener->Clear();
+        }
+        quiet.SetName(MyString("Actes"));
+        EXPECT_TRUE(classListener.records.empty());
+        quiet.Save(false);
+    }
+    {
+        const uint32_t veto =
+            PgConfigurableWindowTableTypeAccess::RegisterClassCallback(&VetoRemovals, nullptr, MyString());
+        TableType row(id);
+        EXPECT_THROW(row.Remove(), MyException);
+        EXPECT_TRUE(classListener.records.empty());
+        PgConfigurableWindowTableTypeAccess::UnregisterClassCallback(veto, MyString());
+    }
+    FacadePeer<TableType>::Deactivated() = true;
+    {
+        TableType row(id);
+        row.SetName(MyString("Silence"));
+        row.Save(false);
+    }
+    FacadePeer<TableType>::Deactivated() = false;
+    EXPECT_TRUE(classListener.records.empty());
+    {
+        TableType row(id);
+        row.Remove();
+    }
+    ASSERT_EQ(classListener.Kinds(), (std::vector<uint32_t>{3}));
+    EXPECT_EQ(classListener.records[0].Id.GetId(), id.GetId());
+    EXPECT_EQ(classListener.records[0].TableId, Table(12));
+    TableType::UnregisterClassCallback(number);
+}
+
+TEST_F(RemoteFacade, OtherFacadesForwardTheirBanksAndQueries)
+{
+    using Text_ = ConfigurableWindowTableTypeTextAccess;
+    using Value = ConfigurableWindowTableTypeTableValueAccess;
+    {
+        Text_ row;
+        row.SetTableId(Table(3));
+        row.SetTextEntriesLabels(MyString("Nom"), ConfigurableWindow::SubTableIndex::From(9));
+        ExpectRaises<MyException>([&] { row.SetTextEntriesLabels(MyString("x"), ConfigurableWindow::SubTableIndex::From(10)); },
+                                  "SetTextEntriesLabels", "Invalid index");
+        row.Save(true);
+    }
+    EXPECT_EQ(One("SELECT \"TextEntriesLabels_9\" FROM \"ConfigurableWindowTableTypeText\""), "Nom");
+    EXPECT_EQ(Text_::GetByTableId(Table(3), ConfigurableWindow::SubTableId::From(0)).GetSize(), 1u);
+
+    Admin().Run("INSERT INTO \"ConfigurableWindowTableTypeTableValue\" (\"TableId\", \"SubTableId\", \"SubTableIndex\", "
+                "\"ValueId\", \"Name\") VALUES (4, 0, 0, 4294967295, 'Cardiologie'), (4, 0, 0, 4294967295, 'Doublon')");
+    ClearStatements();
+    const auto values = Value::GetByTableEntry(Table(4), ConfigurableWindow::SubTableId::From(0),
+                                               ConfigurableWindow::SubTableIndex::From(0),
+                                               ConfigurableWindow::TableValueId::From(4294967295u));
+    ASSERT_EQ(values.GetSize(), 2u);
+    EXPECT_EQ(values.GetElement(0).ValueId, ConfigurableWindow::TableValueId::From(4294967295u));
+    EXPECT_EQ(Value::GetByName(MyString("Cardiologie")).GetSize(), 1u);
+    EXPECT_EQ(Value::GetByName(MyString("cardiologie")).GetSize(), 0u);
+    EXPECT_EQ(Sent("ORDER BY"), 0) << "the value list's remote queries have no order";
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // Private folders for the settings and the local cache the builders open.
+    std::string pattern = (std::filesystem::temp_directory_path() / "facade-remote-test.XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr)
+        return 1;
+    root = pattern;
+    for (const char* variable : {"KYL_HOME", "HOME", "TMPDIR", "XDG_RUNTIME_DIR", "XDG_DATA_HOME"}) {
+        const std::filesystem::path folder = root / variable;
+        std::filesystem::create_directories(folder);
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+        setenv(variable, folder.c_str(), 1);
+    }
+    UseRemoteDatabase = 1;
+    ::testing::InitGoogleTest(&argc, argv);
+    const int status = RUN_ALL_TESTS();
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+    return status;
+}
