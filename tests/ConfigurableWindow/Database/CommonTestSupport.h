@@ -11,6 +11,23 @@
 
 #include "Utilities/MyStaticInitialisator.h"
 
+// Makes "<system temporary folder>/<prefix>.XXXXXX" and points the per-user folders of the
+// process (settings, private temporary folder, data home) into it; empty on failure.
+inline std::filesystem::path MakePrivateFolders(const std::string& prefix)
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / (prefix + ".XXXXXX")).string();
+    if (mkdtemp(pattern.data()) == nullptr)
+        return {};
+    const std::filesystem::path root = pattern;
+    for (const char* variable : {"KYL_HOME", "HOME", "TMPDIR", "XDG_RUNTIME_DIR", "XDG_DATA_HOME"}) {
+        const std::filesystem::path folder = root / variable;
+        std::filesystem::create_directories(folder);
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+        setenv(variable, folder.c_str(), 1);
+    }
+    return root;
+}
+
 // One private temporary root per test program: the per-user folders (settings, private
 // temporary folder) point into it, so that parallel test programs never meet, and the
 // singleton registry lives from SetUp() to TearDown(). The root goes again at the end.
@@ -25,15 +42,8 @@ public:
 
     void SetUp() override
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / (m_prefix + ".XXXXXX")).string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_root = pattern;
-        for (const char* variable : {"KYL_HOME", "HOME", "TMPDIR", "XDG_RUNTIME_DIR", "XDG_DATA_HOME"}) {
-            const std::filesystem::path folder = m_root / variable;
-            std::filesystem::create_directories(folder);
-            std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
-            setenv(variable, folder.c_str(), 1);
-        }
+        m_root = MakePrivateFolders(m_prefix);
+        ASSERT_FALSE(m_root.empty());
         for (const std::string& subfolder : m_subfolders) {
             std::filesystem::create_directories(m_root / subfolder);
         }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Utilities/ConfigurationIds.h"
 #include "Utilities/DbId.h"
 #include "Utilities/MyString.h"
 
@@ -41,4 +42,9 @@ struct FacadeRecorder {
 inline std::string Text(const MyString& text)
 {
     return std::string(text.GetCString(), text.Size());
+}
+
+inline ConfigurableWindow::TableId Table(int32_t n)
+{
+    return ConfigurableWindow::TableId::From(n);
 }

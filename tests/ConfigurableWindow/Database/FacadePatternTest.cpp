@@ -18,11 +18,6 @@
 
 namespace {
 
-ConfigurableWindow::TableId Table(int32_t n)
-{
-    return ConfigurableWindow::TableId::From(n);
-}
-
 // An id with its synchronised part only.
 DbId SyncOnly(int64_t backupVersion, int64_t clientUniqueId, int32_t clientEntryId)
 {

@@ -31,11 +31,6 @@ int dataCounter = 0;
 using TableType = ConfigurableWindowTableTypeAccess;
 using Record = TableType::CallbackData_t;
 
-ConfigurableWindow::TableId Table(int32_t n)
-{
-    return ConfigurableWindow::TableId::From(n);
-}
-
 // Remote mode; the builders also register with the local classes, which open a local cache in
 // a data directory of the test's own.
 class RemoteFacade : public RemoteTableTest {
@@ -237,16 +232,9 @@ TEST_F(RemoteFacade, OtherFacadesForwardTheirBanksAndQueries)
 int main(int argc, char** argv)
 {
     // Private folders for the settings and the local cache the builders open.
-    std::string pattern = (std::filesystem::temp_directory_path() / "facade-remote-test.XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
+    root = MakePrivateFolders("facade-remote-test");
+    if (root.empty())
         return 1;
-    root = pattern;
-    for (const char* variable : {"KYL_HOME", "HOME", "TMPDIR", "XDG_RUNTIME_DIR", "XDG_DATA_HOME"}) {
-        const std::filesystem::path folder = root / variable;
-        std::filesystem::create_directories(folder);
-        std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
-        setenv(variable, folder.c_str(), 1);
-    }
     UseRemoteDatabase = 1;
     ::testing::InitGoogleTest(&argc, argv);
     const int status = RUN_ALL_TESTS();

@@ -17,11 +17,6 @@ namespace {
 using TableType = ConfigurableWindowTableTypeAccess;
 using Record = TableType::CallbackData_t;
 
-ConfigurableWindow::TableId Table(int32_t n)
-{
-    return ConfigurableWindow::TableId::From(n);
-}
-
 class TableTypeFacade : public FacadeTest {
 protected:
     DbId NewTableType(int32_t table, const char* name, int32_t displayOrder)

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 
 #include "ConfigurableWindow/src/Database/DataBase.h"
 #include "ConfigurableWindow/src/Database/DataTypes/DbTableAccess.h"
@@ -254,18 +255,25 @@ protected:
     // The row's id; a stored row's with its synchronised part from the row's own columns.
     DbId InstanceId() const
     {
-        if (pg) {
-            DbId id = pg->GetId();
-            if (id.GetId() >= 0)
-                id.SetDbSyncFK(pg->GetDbSyncFKBackupVersion().GetValue(), pg->GetDbSyncFKClientUniqueId().GetValue(),
-                               pg->GetDbSyncFKClientEntryId().GetValue());
-            return id;
+        DbId id = pg ? pg->GetId() : Derived::RowIdOf(*cache);
+        if (id.GetId() >= 0) {
+            if (pg)
+                IdentityFromRow(id, *pg);
+            else
+                IdentityFromRow(id, *cache);
         }
-        DbId id = Derived::RowIdOf(*cache);
-        if (id.GetId() >= 0)
-            id.SetDbSyncFK(cache->GetDbSyncFKBackupVersion().GetValue(), cache->GetDbSyncFKClientUniqueId().GetValue(),
-                           cache->GetDbSyncFKClientEntryId().GetId());
         return id;
+    }
+    // Sets the synchronised part of `id` from the three DbSyncFK columns of `row`.
+    static void IdentityFromRow(const DbId& id, const Pg& row)
+    {
+        id.SetDbSyncFK(row.GetDbSyncFKBackupVersion().GetValue(), row.GetDbSyncFKClientUniqueId().GetValue(),
+                       row.GetDbSyncFKClientEntryId().GetValue());
+    }
+    static void IdentityFromRow(const DbId& id, const Cache& row)
+    {
+        id.SetDbSyncFK(row.GetDbSyncFKBackupVersion().GetValue(), row.GetDbSyncFKClientUniqueId().GetValue(),
+                       row.GetDbSyncFKClientEntryId().GetId());
     }
 
     // Completes the local part of `id` in place from its synchronised part and returns it:
@@ -273,12 +281,16 @@ protected:
     // one row with that identity (locally, a live row first, then a locally deleted one).
     // Raises DbTableAccess::InvalidUsage (kIdFunction, "Cannot get normal ID of a
     // non-existing element") for an id with neither part, or no or several matching rows.
+    [[noreturn]] static void NoSuchElement()
+    {
+        throw DbTableAccess::InvalidUsage(Derived::kIdFunction, "Cannot get normal ID of a non-existing element");
+    }
     static const DbId& TranslateToLocal(const DbId& id)
     {
         if (id.HasNormal())
             return id;
         if (!id.HasDbSyncFK())
-            throw DbTableAccess::InvalidUsage(Derived::kIdFunction, "Cannot get normal ID of a non-existing element");
+            NoSuchElement();
         const int32_t clientEntryId = id.GetLocalId();
         if (clientEntryId == DbId::NEW_ID || clientEntryId == DbId::INVALID_ID) {
             id.SetNormalId(clientEntryId, 0);
@@ -290,7 +302,7 @@ protected:
         if (IsRemoteDatabase()) {
             const auto rows = Pg::SearchByFKId(backupVersion, clientUniqueId, Int32(clientEntryId), MyString());
             if (rows.GetSize() != 1)
-                throw DbTableAccess::InvalidUsage(Derived::kIdFunction, "Cannot get normal ID of a non-existing element");
+                NoSuchElement();
             found = rows.GetElement(0).Id.GetId();
         } else {
             const DbId entry(clientEntryId, 0);
@@ -298,9 +310,9 @@ protected:
             if (rows.GetSize() == 0) {
                 rows = Cache::SearchByFKId(backupVersion, clientUniqueId, entry, Bool(true), Cache::DefaultDbPath);
                 if (rows.GetSize() != 1)
-                    throw DbTableAccess::InvalidUsage(Derived::kIdFunction, "Cannot get normal ID of a non-existing element");
+                    NoSuchElement();
             } else if (rows.GetSize() > 1) {
-                throw DbTableAccess::InvalidUsage(Derived::kIdFunction, "Cannot get normal ID of a non-existing element");
+                NoSuchElement();
             }
             found = rows.GetElement(0).Id.GetId();
         }
@@ -323,15 +335,10 @@ protected:
             id.SetDbSyncFK(-1, -1, -1);
             return id;
         }
-        if (IsRemoteDatabase()) {
-            const Pg row(id, MyString());
-            id.SetDbSyncFK(row.GetDbSyncFKBackupVersion().GetValue(), row.GetDbSyncFKClientUniqueId().GetValue(),
-                           row.GetDbSyncFKClientEntryId().GetValue());
-        } else {
-            const Cache row(id, Cache::DefaultDbPath, false);
-            id.SetDbSyncFK(row.GetDbSyncFKBackupVersion().GetValue(), row.GetDbSyncFKClientUniqueId().GetValue(),
-                           row.GetDbSyncFKClientEntryId().GetId());
-        }
+        if (IsRemoteDatabase())
+            IdentityFromRow(id, Pg(id, MyString()));
+        else
+            IdentityFromRow(id, Cache(id, Cache::DefaultDbPath, false));
         return id;
     }
 
@@ -416,39 +423,45 @@ protected:
     {
         if (Derived::temporarily_deactivate_callback || quiet)
             return;
-        typename Derived::CallbackData_t out{};
-        out.Id = DbId(DbId::NEW_ID);
-        const bool rowExists = Derived::RowIdOf(*cache).GetId() >= 0;
-        if (PrepareCallback(rowExists, *static_cast<const CacheRecord*>(data), out))
-            instanceCallbacks.TriggerCallbacks(&out, true);
+        Relay(Derived::RowIdOf(*cache).GetId() >= 0, *static_cast<const CacheRecord*>(data),
+              [this](auto& out) { instanceCallbacks.TriggerCallbacks(&out, true); });
     }
     void PgInstanceCallback(void* data, void*)
     {
         if (Derived::temporarily_deactivate_callback || quiet)
             return;
-        typename Derived::CallbackData_t out{};
-        out.Id = DbId(DbId::NEW_ID);
-        const bool rowExists = pg->GetId().GetId() >= 0;
-        if (PreparePgCallback(rowExists, *static_cast<const PgRecord*>(data), out))
-            instanceCallbacks.TriggerCallbacks(&out, true);
+        Relay(pg->GetId().GetId() >= 0, *static_cast<const PgRecord*>(data),
+              [this](auto& out) { instanceCallbacks.TriggerCallbacks(&out, true); });
     }
     static void StaticCallback(void* data, void*)
     {
-        if (Derived::temporarily_deactivate_callback)
-            return;
-        typename Derived::CallbackData_t out{};
-        out.Id = DbId(DbId::NEW_ID);
-        if (PrepareCallback(true, *static_cast<const CacheRecord*>(data), out))
-            Derived::GetBuilder().TriggerClassCallbacks(&out);
+        if (!Derived::temporarily_deactivate_callback)
+            Relay(true, *static_cast<const CacheRecord*>(data), &ToClassListeners<typename Derived::CallbackData_t>);
     }
     static void PgStaticCallback(void* data, void*)
     {
-        if (Derived::temporarily_deactivate_callback)
-            return;
+        if (!Derived::temporarily_deactivate_callback)
+            Relay(true, *static_cast<const PgRecord*>(data), &ToClassListeners<typename Derived::CallbackData_t>);
+    }
+    // The shape of the four relays: a fresh output record, prepared from the row class's
+    // record and, when it is to be passed on, delivered.
+    template <class Record, class Deliver>
+    static void Relay(bool rowExists, const Record& in, Deliver deliver)
+    {
         typename Derived::CallbackData_t out{};
         out.Id = DbId(DbId::NEW_ID);
-        if (PreparePgCallback(true, *static_cast<const PgRecord*>(data), out))
-            Derived::GetBuilder().TriggerClassCallbacks(&out);
+        bool pass;
+        if constexpr (std::is_same_v<Record, CacheRecord>)
+            pass = PrepareCallback(rowExists, in, out);
+        else
+            pass = PreparePgCallback(rowExists, in, out);
+        if (pass)
+            deliver(out);
+    }
+    template <class Out>
+    static void ToClassListeners(Out& out)
+    {
+        Derived::GetBuilder().TriggerClassCallbacks(&out);
     }
 
     // A local record: an insert of a row made on this client is announced later, by its
@@ -462,25 +475,13 @@ protected:
             case 0:
                 if (in.DbSyncFKClientEntryId.GetId() == DbId::NEW_ID)
                     return false;
-                Added(in.Id, out);
-                return true;
+                return Added(in.Id, out);
             case 1:
-                if (in.DbSyncLocallyDeletedModified) {
-                    out.Kind = 3;
-                    out.Id = in.Id;
-                    Derived::CopyRecordValues(in, out);
-                    return true;
-                }
-                if (in.DbSyncFKClientEntryIdModified && in.DbSyncFKClientEntryId.GetId() == DbId::NEW_ID && rowExists) {
-                    Added(in.Id, out);
-                    return true;
-                }
-                if (!Derived::CopyChangeFlags(in, out))
-                    return false;
-                out.Kind = 1;
-                out.Id = in.Id;
-                Derived::CopyRecordValues(in, out);
-                return true;
+                if (in.DbSyncLocallyDeletedModified)
+                    return Shaped(3, in, out);
+                if (in.DbSyncFKClientEntryIdModified && in.DbSyncFKClientEntryId.GetId() == DbId::NEW_ID && rowExists)
+                    return Added(in.Id, out);
+                return Derived::CopyChangeFlags(in, out) && Shaped(1, in, out);
             default:
                 return false;
         }
@@ -492,30 +493,32 @@ protected:
     {
         switch (in.Kind) {
             case 0:
-                Added(in.Id, out);
-                return true;
+                return Added(in.Id, out);
             case 1:
-                if (!Derived::CopyChangeFlags(in, out))
-                    return false;
-                out.Kind = 1;
-                out.Id = in.Id;
-                Derived::CopyRecordValues(in, out);
-                return true;
+                return Derived::CopyChangeFlags(in, out) && Shaped(1, in, out);
             case 3:
-                out.Kind = 3;
-                out.Id = in.Id;
-                Derived::CopyRecordValues(in, out);
-                return true;
+                return Shaped(3, in, out);
             default:
                 return false;
         }
     }
+    // The outputs: an added row's values are read from the row; a modified or deleted row's
+    // come from the record. Each returns true (to be relayed).
     template <class Out>
-    static void Added(const DbId& id, Out& out)
+    static bool Added(const DbId& id, Out& out)
     {
         out.Kind = 0;
         out.Id = id;
         Derived::ReadRecordValues(out);
+        return true;
+    }
+    template <class Record, class Out>
+    static bool Shaped(uint32_t kind, const Record& in, Out& out)
+    {
+        out.Kind = kind;
+        out.Id = in.Id;
+        Derived::CopyRecordValues(in, out);
+        return true;
     }
 
     std::unique_ptr<Cache> cache;

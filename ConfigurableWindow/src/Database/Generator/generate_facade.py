@@ -12,6 +12,7 @@ statics and its nested Builder. See Tables/README.md for the "facade" block.
 import re
 
 import generate_remote
+from generate_remote import Writer, cpp_string, header_comment, wrap_comment
 
 ID_COLUMN = "entry_id"
 
@@ -21,14 +22,6 @@ MERGE_RULES = ("server", "longerLabel")
 
 class DescriptionError(Exception):
     pass
-
-
-def cpp_string(text):
-    return '"%s"' % text.replace("\\", "\\\\").replace('"', '\\"')
-
-
-def lower_first(name):
-    return name[0].lower() + name[1:]
 
 
 class Bank:
@@ -146,21 +139,6 @@ class FacadeTable:
         return self.merge.get(column.name, "server")
 
 
-class Writer:
-    def __init__(self):
-        self.lines = []
-
-    def __call__(self, text=""):
-        self.lines.append(text)
-
-    def text(self):
-        return "\n".join(self.lines) + "\n"
-
-
-def header_comment(f):
-    return "// Generated from %s by generate_tables.py: edit the description, not this file." % f.source
-
-
 def column_constant(c):
     return "k" + c.name
 
@@ -178,10 +156,10 @@ def write_header(f):
     w('#include "ConfigurableWindow/src/Database/Tables/%s.h"' % f.pg_class)
     w()
     if f.summary:
-        for line in generate_remote.wrap_comment(f.summary):
+        for line in wrap_comment(f.summary):
             w(line)
         w("//")
-    for line in generate_remote.wrap_comment(
+    for line in wrap_comment(
             "The data-access facade of the table %s (synchronisation table number %d): one object "
             "stands for one row, on the local cache (%s) or, in remote mode, on the PostgreSQL "
             "database (%s). See FacadeAccess for the pattern." % (f.table, f.table_number, f.cache_class, f.pg_class)):
