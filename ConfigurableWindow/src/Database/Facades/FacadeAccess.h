@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <type_traits>
+#include <unordered_set>
 
 #include "ConfigurableWindow/src/Database/DataBase.h"
 #include "ConfigurableWindow/src/Database/DataTypes/DbTableAccess.h"
@@ -133,9 +134,15 @@ public:
     // CallbackData_t), and follow it when the facade changes row.
     uint32_t RegisterInstanceCallback(void (*function)(void* data, void* userData), void* userData)
     {
-        return instanceCallbacks.RegisterCallback(function, userData);
+        const uint32_t number = instanceCallbacks.RegisterCallback(function, userData);
+        instanceNumbers.insert(number);
+        return number;
     }
-    void UnregisterInstanceCallback(uint32_t number) { instanceCallbacks.UnregisterCallback(number); }
+    void UnregisterInstanceCallback(uint32_t number)
+    {
+        instanceCallbacks.UnregisterCallback(number);
+        instanceNumbers.erase(number);
+    }
 
     // The class listeners, kept by the builder: they hear about every row of the table.
     static uint32_t RegisterClassCallback(void (*function)(void* data, void* userData), void* userData)
@@ -421,14 +428,18 @@ protected:
     // and hands the result to the facade's instance listeners or to the class listeners.
     void InstanceCallback(void* data, void*)
     {
-        if (Derived::temporarily_deactivate_callback || quiet)
+        // Without instance listeners there is nothing to prepare (a setter's cost).
+        if (Derived::temporarily_deactivate_callback || quiet || instanceNumbers.empty())
             return;
-        Relay(Derived::RowIdOf(*cache).GetId() >= 0, *static_cast<const CacheRecord*>(data),
-              [this](auto& out) { instanceCallbacks.TriggerCallbacks(&out, true); });
+        const CacheRecord& record = *static_cast<const CacheRecord*>(data);
+        // The row-exists flag decides only a first-save step's record.
+        const bool rowExists = record.Kind == 1 && record.DbSyncFKClientEntryIdModified &&
+                               Derived::RowIdOf(*cache).GetId() >= 0;
+        Relay(rowExists, record, [this](auto& out) { instanceCallbacks.TriggerCallbacks(&out, true); });
     }
     void PgInstanceCallback(void* data, void*)
     {
-        if (Derived::temporarily_deactivate_callback || quiet)
+        if (Derived::temporarily_deactivate_callback || quiet || instanceNumbers.empty())
             return;
         Relay(pg->GetId().GetId() >= 0, *static_cast<const PgRecord*>(data),
               [this](auto& out) { instanceCallbacks.TriggerCallbacks(&out, true); });
@@ -534,5 +545,7 @@ private:
     uint32_t localCallbackNumber = CallbackHandler::INVALID_CALLBACK_ID;
     uint32_t pgCallbackNumber = CallbackHandler::INVALID_CALLBACK_ID;
     CallbackHandler instanceCallbacks;
+    // The numbers registered in instanceCallbacks.
+    std::unordered_set<uint32_t> instanceNumbers;
     const bool quiet;
 };
