@@ -131,10 +131,21 @@ public:
     }
 
     // The facade's own listeners: they hear about the row the facade stands on (Derived's
-    // CallbackData_t), and follow it when the facade changes row.
+    // CallbackData_t), and follow it when the facade changes row; a quiet facade's never hear
+    // anything. The facade's relay joins its row object's listeners with the first of them, so
+    // that the row class notifies nobody for a facade that nobody listens to. Local mode:
+    // raises DbTableAccess::InternalError ("RegisterAccessorCallback", "Accessor not found in
+    // callback array") when the table has no slot for the row object.
     uint32_t RegisterInstanceCallback(void (*function)(void* data, void* userData), void* userData)
     {
         const uint32_t number = instanceCallbacks.RegisterCallback(function, userData);
+        try {
+            if (!quiet && !relayRegistered)
+                RegisterRelay();
+        } catch (...) {
+            instanceCallbacks.UnregisterCallback(number);
+            throw;
+        }
         instanceNumbers.insert(number);
         return number;
     }
@@ -201,8 +212,6 @@ protected:
     {
         if (IsRemoteDatabase()) {
             pg = std::make_unique<Pg>(id, MyString());
-            if (!quiet)
-                pgCallbackNumber = pg->RegisterInstanceCallback(&PgInstanceTrampoline, this);
             return;
         }
         cache = std::make_unique<Cache>(DbId(DbId::NEW_ID), MyString("%s", "Tulvo"), quiet);
@@ -223,17 +232,12 @@ protected:
         cache->SetDefaultDbSyncFKClientUniqueId(TulvoSynchronize::GetClientUniqueId());
         cache->SetDefaultDbSyncFKClientEntryId(DbId(DbId::NEW_ID));
         ChangeEntry(id);
-        if (!quiet) {
-            auto& table = Cache::GetTable(Cache::DefaultDbPath);
-            MyMutexAutoLock lock(table.mutex, true);
-            localCallbackNumber = cache->RegisterInstanceCallback(&InstanceTrampoline, this);
-        }
     }
 
     // The row object writes its row's pending changes if it is the row's last one.
     ~FacadeAccess()
     {
-        if (quiet)
+        if (!relayRegistered)
             return;
         try {
             if (cache) {
@@ -539,11 +543,25 @@ private:
     template <class>
     friend class FacadeBuilder;
 
+    // Registers the relay with the row object (under the local table's mutex).
+    void RegisterRelay()
+    {
+        if (pg) {
+            pgCallbackNumber = pg->RegisterInstanceCallback(&PgInstanceTrampoline, this);
+        } else {
+            auto& table = Cache::GetTable(Cache::DefaultDbPath);
+            MyMutexAutoLock lock(table.mutex, true);
+            localCallbackNumber = cache->RegisterInstanceCallback(&InstanceTrampoline, this);
+        }
+        relayRegistered = true;
+    }
+
     static void InstanceTrampoline(void* data, void* self) { static_cast<FacadeAccess*>(self)->InstanceCallback(data, nullptr); }
     static void PgInstanceTrampoline(void* data, void* self) { static_cast<FacadeAccess*>(self)->PgInstanceCallback(data, nullptr); }
 
     uint32_t localCallbackNumber = CallbackHandler::INVALID_CALLBACK_ID;
     uint32_t pgCallbackNumber = CallbackHandler::INVALID_CALLBACK_ID;
+    bool relayRegistered = false;
     CallbackHandler instanceCallbacks;
     // The numbers registered in instanceCallbacks.
     std::unordered_set<uint32_t> instanceNumbers;
