@@ -2,6 +2,7 @@
 
 #include "ConfigurableWindow/src/Database/Facades/UseRemoteDatabase.h"
 #include "ConfigurableWindow/src/Database/SQLiteDataBase.h"
+#include "ConfigurableWindow/src/Database/Synchronisation/SyncRestore.h"
 #include "ConfigurableWindow/src/Database/Tables/CacheTulvoSyncInfo.h"
 #include "ConfigurableWindow/src/Database/TulvoGenerationInfo.h"
 #include "Utilities/MyStaticInitialisator.h"
@@ -44,6 +45,7 @@ SQLiteDataBase& LocalDatabase()
 
 TulvoSynchronize::TulvoSynchronize() : DbSyncHandler(LocalDatabase())
 {
+    RegisterBuilders();
     if (IsRemoteDatabase())
         return;
     record = std::make_unique<CacheTulvoSyncInfo>(DbId(DbId::NEW_ID), CacheTulvoSyncInfo::DefaultDbPath, false);
@@ -61,6 +63,20 @@ TulvoSynchronize::TulvoSynchronize() : DbSyncHandler(LocalDatabase())
 }
 
 TulvoSynchronize::~TulvoSynchronize() = default;
+
+void TulvoSynchronize::PerformSync(DbSync& engine, const Callback<DbSync::SyncStatus_t>& callback,
+                                   const MyString& serverAddress, const MyString& certificateFile,
+                                   const MyString& applicationId, const MyString& userName, const MyString& accessToken,
+                                   const MyString& computerName, const MyString& computerFingerprint,
+                                   const MyString& applicationIdAgain, bool wait, wxWindow* parent, bool executorFlag,
+                                   bool automaticTransactions)
+{
+    if (IsRemoteDatabase())
+        return;
+    SyncRestore::Trace::Configure();
+    engine.PerformSync(callback, serverAddress, certificateFile, applicationId, userName, accessToken, computerName,
+                       computerFingerprint, applicationIdAgain, wait, parent, executorFlag, automaticTransactions);
+}
 
 TulvoSynchronize& TulvoSynchronize::Instance()
 {

@@ -26,6 +26,15 @@ public:
 
     static TulvoSynchronize& Instance();
 
+    // Starts a run of `engine` (DbSync::PerformSync, same arguments) in local mode; in remote
+    // mode nothing runs, no restore included, and `callback` is never told. Reads the
+    // restore's trace setting first (GUI thread).
+    void PerformSync(DbSync& engine, const Callback<DbSync::SyncStatus_t>& callback, const MyString& serverAddress,
+                     const MyString& certificateFile, const MyString& applicationId, const MyString& userName,
+                     const MyString& accessToken, const MyString& computerName, const MyString& computerFingerprint,
+                     const MyString& applicationIdAgain, bool wait, wxWindow* parent, bool executorFlag,
+                     bool automaticTransactions);
+
     // This client's identity from the loaded record; -1 in remote mode and while no record is
     // loaded (before the first synchronisation). The facades refuse to work locally while
     // the backup version is -1.
@@ -47,6 +56,9 @@ protected:
     void SaveSyncInfo(const SyncInfo_t& info) override;
 
 private:
+    // Hands every facade's builder to the engine, keyed by its table number (generated).
+    void RegisterBuilders();
+
     std::mutex saveLock;
     std::unique_ptr<CacheTulvoSyncInfo> record;
 };

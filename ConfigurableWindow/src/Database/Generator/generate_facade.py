@@ -11,6 +11,7 @@ statics and its nested Builder. See Tables/README.md for the "facade" block.
 
 import re
 
+import generate_facade_sync
 import generate_remote
 from generate_remote import Writer, cpp_string, header_comment, wrap_comment
 
@@ -152,6 +153,8 @@ def write_header(f):
     w("#include <cstdint>")
     w()
     w('#include "ConfigurableWindow/src/Database/Facades/FacadeAccess.h"')
+    for line in generate_facade_sync.header_includes():
+        w(line)
     w('#include "ConfigurableWindow/src/Database/Tables/%s.h"' % f.cache_class)
     w('#include "ConfigurableWindow/src/Database/Tables/%s.h"' % f.pg_class)
     w()
@@ -168,6 +171,7 @@ def write_header(f):
     w("public:")
     w("    using Base = FacadeAccess<%s, %s, %s>;" % (C, f.cache_class, f.pg_class))
     w("    class Builder;")
+    generate_facade_sync.write_traits_declaration(w, f)
     w()
     w("    // What the listeners receive: Kind (0 added, 1 modified, 3 deleted), the row's id, one")
     w("    // change flag per data column (kind 1 only)%s." %
@@ -225,6 +229,7 @@ def write_header(f):
     w("protected:")
     w("    friend Base;")
     w("    friend class FacadeBuilder<%s>;" % C)
+    w("    friend class TulvoSynchronize;")
     w()
     w("    static constexpr const char* kClassName = %s;" % cpp_string(C))
     w("    static constexpr const char* kIdFunction = %s;" % cpp_string("Get%sID" % f.table))
@@ -247,8 +252,10 @@ def write_header(f):
     w("    static void ReadRecordValues(CallbackData_t& out);")
     w("};")
     w()
-    w("// The facade's builder: the class listeners and the table's registrations (FacadeBuilder).")
-    w("class %s::Builder : public FacadeBuilder<%s> {" % (C, C))
+    generate_facade_sync.write_traits_definition(w, f)
+    w("// The facade's builder: the class listeners and the table's registrations (FacadeBuilder),")
+    w("// and the table's synchronisation (FacadeSyncBuilder).")
+    w("class %s::Builder : public FacadeBuilder<%s>, %s {" % (C, C, generate_facade_sync.builder_bases(f)))
     w("public:")
     w("    Builder() : FacadeBuilder<%s>(%s::TableId) {}" % (C, C))
     w("};")
@@ -297,6 +304,7 @@ def write_source(f):
     w("    return MyStaticInitialisator::GetContainer<Builder>(initialisation_id, kBuilderName);")
     w("}")
     w()
+    generate_facade_sync.write_traits_source(w, f)
     for c in f.plain_columns:
         k = column_constant(c)
         w("%s %s::Get%s() const" % (c.cpp, C, c.name))

@@ -12,6 +12,7 @@ Usage: generate_tables.py --layer cache --description FILE --output-dir DIR
        generate_tables.py --remote-schema OUTPUT DESCRIPTION...
        generate_tables.py --layer facade --description FILE --output-dir DIR
        generate_tables.py --layer facade-test --description FILE --output-dir DIR
+       generate_tables.py --facade-registry OUTPUT DESCRIPTION...
        generate_tables.py --class-name FILE      (prints the class name, for the build)
 
 The "cache" layer writes <Class>.h and <Class>.cpp, the local-cache access class.
@@ -32,6 +33,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import generate_remote  # noqa: E402
 import generate_facade  # noqa: E402
+import generate_facade_sync  # noqa: E402
 
 ID_COLUMN = "entry_id"
 DEFAULT_DB_PATH = "Tulvo"
@@ -880,6 +882,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--layer", choices=["cache", "cache-test", "remote", "remote-test", "facade", "facade-test"])
     parser.add_argument("--remote-schema", nargs="+", metavar=("OUTPUT", "DESCRIPTION"))
+    parser.add_argument("--facade-registry", nargs="+", metavar=("OUTPUT", "DESCRIPTION"))
     parser.add_argument("--remote-class-name", metavar="DESCRIPTION")
     parser.add_argument("--description")
     parser.add_argument("--output-dir")
@@ -895,6 +898,10 @@ def main():
         if args.remote_schema:
             tables = [generate_remote.RemoteTable(load(path)) for path in args.remote_schema[1:]]
             write_file(args.remote_schema[0], generate_remote.write_schema(tables))
+            return 0
+        if args.facade_registry:
+            facades = [generate_facade.FacadeTable(load(path)) for path in args.facade_registry[1:]]
+            write_file(args.facade_registry[0], generate_facade_sync.write_builder_registry(facades))
             return 0
         if not (args.layer and args.description and args.output_dir):
             parser.error("--layer, --description and --output-dir are needed")

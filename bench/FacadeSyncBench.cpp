@@ -1,0 +1,289 @@
+// The facades' synchronisation beside the raw work it stands for, in one program:
+//   - the upload of 100,000 modified table-type rows (StartSync: the query, message 10 per row,
+//     the end message) over loopback, beside the same SELECT through sqlite3 writing the same
+//     bytes to a raw socket;
+//   - 100,000 rows changed on the server (message 16) read from the channel and applied by the
+//     builder's work items, beside the local-cache class saving the same rows.
+// The server end is the channel tests' loopback server; it drains or produces as fast as it
+// can. Both sides of the second pair run in one transaction of the local cache.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sqlite3.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/TulvoSynchronize.h"
+#include "ConfigurableWindow/src/Database/SQLiteDataBase.h"
+#include "ConfigurableWindow/src/Database/Synchronisation/Communication.h"
+#include "ConfigurableWindow/src/Database/TulvoGenerationInfo.h"
+#include "Utilities/MyFileSystemAccess.h"
+#include "bench/BenchSupport.h"
+#include "bench/SyncBenchSupport.h"
+#include "tests/ConfigurableWindow/Database/Synchronisation/SyncTestCertificate.h"
+#include "tests/ConfigurableWindow/Database/Synchronisation/SyncTestServer.h"
+
+namespace {
+
+using namespace SyncTest;
+using Cache = CacheConfigurableWindowTableTypeAccess;
+using Facade = ConfigurableWindowTableTypeAccess;
+using ConfigurableWindow::SubTableId;
+using ConfigurableWindow::TableId;
+
+constexpr int kRows = 100000;
+
+// The builder's hooks for the second pair: a builder of its own, reading message 16 bodies.
+class BenchBuilder : public Facade::Builder {
+public:
+    Executor_t ReadChange(DbSync& engine, Communication& channel) { return ReadServerChange(engine, channel); }
+};
+
+std::string LE(uint64_t value, size_t size)
+{
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    return bytes;
+}
+void AppendText(std::string& out, const char* text)
+{
+    const size_t length = std::strlen(text);
+    out += LE(length, 4);
+    out.append(text, length + 1);
+}
+
+// A local cache made from the packaged script, with kRows modified synchronised rows, the
+// trust file and the synchronisation handler.
+class Setting {
+public:
+    static Setting& Get()
+    {
+        static Setting setting;
+        return setting;
+    }
+    const std::string& TrustFile() const { return m_trustFile; }
+    const std::string& CacheFile() const { return m_cacheFile; }
+    const TestCertificate& Certificate() const { return m_certificate; }
+
+private:
+    Setting()
+        : m_certificate("Facade sync bench server", {"localhost"}, {"127.0.0.1"}),
+          m_folders("facade-sync-bench", true),
+          m_trustFile((m_folders.Root() / "trusted.pem").string()),
+          m_cacheFile((m_folders.DataDir() / "Tulvo.db3").string())
+    {
+        WriteTrustFile(m_trustFile, {&m_certificate});
+        std::ifstream in(KYL_TULVO_SCHEMA_SCRIPT, std::ios::binary);
+        std::stringstream script;
+        script << in.rdbuf();
+        {
+            SQLiteDataBase creator(MyFileSystemAccess::GetFileName(MyString("%s", m_cacheFile.c_str())));
+            creator.BeginTransaction();
+            creator.Execute(MyString("%s", script.str().c_str()));
+            creator.Execute(MyString(
+                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %d) "
+                "INSERT INTO ConfigurableWindowTableType (TableId, Name, DisplayOrder, XmlDisplayData, "
+                "NbWritableTextTables, NbWritablePhoneticTextTables, NbWritableTableTables, NbWritableBufferTables, "
+                "NbReadOnlyTextTables, NbWReadOnlyPhoneticTextTables, NbReadOnlyTableTables, NbReadOnlyBufferTables, "
+                "DbSyncID, DbSyncInsertedBackupVersion, DbSyncInsertedClientUniqueId, DbSyncInsertedClientEntryId, "
+                "DbSyncDeleted, DbSyncRemovedFromServer, DbSyncLastModifiedBackupVersion, DbSyncLastModifiedTimeStamp, "
+                "DbSyncShallDelete, DbSyncLocallyDeleted, DbSyncLocallyModified, DbSyncFKBackupVersion, "
+                "DbSyncFKClientUniqueId, DbSyncFKClientEntryId) SELECT i, 'Table type ' || i, i, '<box x=\"' || i || "
+                "'\"/>', 1, 0, 2, 0, 0, 0, 1, 0, 4294967296 + i, 7, 100, i, 0, 0, 7, 1000 + i, 0, 0, 1, 7, 100, i "
+                "FROM n",
+                kRows));
+            creator.CommitTransaction();
+        }
+        SQLiteDataBase::GetInstance("Tulvo", TulvoGenerationInfo::GetGenerationinfo(), SQLiteDataBase::AttachingInfo());
+        TulvoSynchronize::Instance();
+    }
+
+    TestCertificate m_certificate;
+    BenchFolders m_folders;
+    std::string m_trustFile;
+    std::string m_cacheFile;
+};
+
+void Drain(ServerConnection& connection)
+{
+    connection.SetTimeout(120000);
+    std::vector<char> sink(1024 * 1024);
+    while (connection.ReadSome(sink.data(), sink.size()) > 0) {
+    }
+}
+
+std::unique_ptr<Communication> Open(const SyncTestServer& server)
+{
+    Communication::Settings_t settings;
+    settings.readTimeoutMilliseconds = 60000;
+    return std::make_unique<Communication>("127.0.0.1", server.Port(), MyString("%s", Setting::Get().TrustFile().c_str()),
+                                           settings);
+}
+
+// --- The upload of modified rows ------------------------------------------------------------
+
+void BM_StartSyncModifiedRows(benchmark::State& state)
+{
+    Setting::Get();
+    DbSync engine(TulvoSynchronize::Instance());
+    auto* builder = dynamic_cast<SyncTableBuilder*>(TulvoSynchronize::Instance().GetSynchronisedTable(0));
+    SyncTestServer server([](Session& session) { Drain(session.FromClient()); });
+    {
+        std::unique_ptr<Communication> channel = Open(server);
+        for (auto _ : state)
+            builder->StartSync(engine, *channel);
+    }
+    server.Finish();
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_StartSyncModifiedRows)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+int RawModifiedRow(void* data, int, char** values, char**)
+{
+    std::string& out = *static_cast<std::string*>(data);
+    out += LE(10, 4);
+    out += LE(0, 4);
+    out += LE(static_cast<uint32_t>(std::atoi(values[0])), 4);
+    for (int i = 1; i <= 4; ++i)
+        out += LE(static_cast<uint64_t>(std::strtoll(values[i], nullptr, 10)), 8);
+    for (int i = 5; i < 17; ++i)
+        AppendText(out, values[i] != nullptr ? values[i] : "");
+    return 0;
+}
+
+void BM_RawSelectToSocket(benchmark::State& state)
+{
+    Setting::Get();
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(Setting::Get().CacheFile().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        std::abort();
+    const char* query =
+        "SELECT entry_id,DbSyncID,DbSyncInsertedBackupVersion,DbSyncLastModifiedBackupVersion,"
+        "DbSyncLastModifiedTimeStamp,TableId,Name,DisplayOrder,XmlDisplayData,NbWritableTextTables,"
+        "NbWritablePhoneticTextTables,NbWritableTableTables,NbWritableBufferTables,NbReadOnlyTextTables,"
+        "NbWReadOnlyPhoneticTextTables,NbReadOnlyTableTables,NbReadOnlyBufferTables FROM ConfigurableWindowTableType "
+        "WHERE DbSyncLocallyDeleted = 0 AND DbSyncLocallyModified = 1 AND DbSyncID != -1 ORDER BY entry_id";
+    {
+        RawPair pair(Drain);
+        std::string out;
+        for (auto _ : state) {
+            out.clear();
+            sqlite3_exec(db, query, &RawModifiedRow, &out, nullptr);
+            out += LE(11, 4) + LE(0, 4) + LE(static_cast<uint64_t>(-1), 8);
+            pair.Send(out.data(), out.size());
+        }
+    }
+    sqlite3_close(db);
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_RawSelectToSocket)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// --- Rows changed on the server -------------------------------------------------------------
+
+int64_t nextServerId = 10000000;
+
+// kRows messages 16 (type and table number included) for rows new to this client.
+std::string ServerChanges(int64_t firstId)
+{
+    std::string bytes;
+    for (int i = 0; i < kRows; ++i) {
+        bytes += LE(16, 4) + LE(0, 4) + LE(firstId + i, 8) + LE(7, 8) + LE(555, 8) + LE(static_cast<uint32_t>(i + 1), 4);
+        bytes += LE(0, 1) + LE(0, 1) + LE(7, 8) + LE(5000 + i, 8) + LE(7, 8) + LE(555, 8) + LE(static_cast<uint32_t>(i + 1), 4);
+        const std::string id = std::to_string(i);
+        for (const std::string& text : {id, "Server type " + id, id, std::string("<box/>"), std::string("1"),
+                                        std::string("0"), std::string("2"), std::string("0"), std::string("0"),
+                                        std::string("0"), std::string("1"), std::string("0")})
+            AppendText(bytes, text.c_str());
+    }
+    return bytes;
+}
+
+void BM_ServerChangesApplied(benchmark::State& state)
+{
+    Setting::Get();
+    DbSync engine(TulvoSynchronize::Instance());
+    BenchBuilder builder;
+    std::vector<std::string> batches;
+    for (int i = 0; i < 3; ++i) {
+        batches.push_back(ServerChanges(nextServerId));
+        nextServerId += kRows;
+    }
+    SyncTestServer server([&](Session& session) {
+        for (const std::string& batch : batches)
+            session.ToClient().WriteBytes(batch);
+        Drain(session.FromClient());
+    });
+    {
+        std::unique_ptr<Communication> channel = Open(server);
+        for (auto _ : state) {
+            Cache::BeginTransaction(Cache::DefaultDbPath);
+            for (int i = 0; i < kRows; ++i) {
+                uint32_t type = 0;
+                int32_t table = 0;
+                *channel >> type >> table;
+                auto executor = builder.ReadChange(engine, *channel);
+                executor->Execute(false);
+            }
+            Cache::CommitTransaction(Cache::DefaultDbPath);
+        }
+    }
+    server.Finish();
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_ServerChangesApplied)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_CacheClassSavesRows(benchmark::State& state)
+{
+    Setting::Get();
+    for (auto _ : state) {
+        Cache::BeginTransaction(Cache::DefaultDbPath);
+        for (int i = 0; i < kRows; ++i) {
+            const int64_t id = nextServerId++;
+            Cache row(DbId(DbId::NEW_ID), Cache::DefaultDbPath, true);
+            row.SetTableId(TableId::From(i));
+            row.SetName(MyString("Server type %d", i));
+            row.SetDisplayOrder(Int32(i));
+            row.SetXmlDisplayData(MyString("%s", "<box/>"));
+            row.SetNbWritableTextTables(SubTableId::From(1));
+            row.SetNbWritablePhoneticTextTables(SubTableId::From(0));
+            row.SetNbWritableTableTables(SubTableId::From(2));
+            row.SetNbWritableBufferTables(SubTableId::From(0));
+            row.SetNbReadOnlyTextTables(SubTableId::From(0));
+            row.SetNbWReadOnlyPhoneticTextTables(SubTableId::From(0));
+            row.SetNbReadOnlyTableTables(SubTableId::From(1));
+            row.SetNbReadOnlyBufferTables(SubTableId::From(0));
+            row.SetDbSyncID(Int64(id));
+            row.SetDbSyncInsertedBackupVersion(Int64(7));
+            row.SetDbSyncInsertedClientUniqueId(Int64(555));
+            row.SetDbSyncInsertedClientEntryId(DbId(i + 1, 0));
+            row.SetDbSyncDeleted(Bool(false));
+            row.SetDbSyncRemovedFromServer(Bool(false));
+            row.SetDbSyncLastModifiedBackupVersion(Int64(7));
+            row.SetDbSyncLastModifiedTimeStamp(Int64(5000 + i));
+            row.SetDbSyncShallDelete(Bool(false));
+            row.SetDbSyncLocallyDeleted(Bool(false));
+            row.SetDbSyncLocallyModified(Bool(false));
+            row.SetDbSyncFKBackupVersion(Int64(7));
+            row.SetDbSyncFKClientUniqueId(Int64(555));
+            row.SetDbSyncFKClientEntryId(DbId(i + 1, 0));
+            row.Save(true);
+        }
+        Cache::CommitTransaction(Cache::DefaultDbPath);
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_CacheClassSavesRows)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+}  // namespace
