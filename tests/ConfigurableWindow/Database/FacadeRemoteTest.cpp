@@ -3,7 +3,10 @@
 // the remote classes, no synchronisation column is touched, and listeners hear the remote
 // classes' changes in the facades' form.
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -225,6 +228,35 @@ TEST_F(RemoteFacade, OtherFacadesForwardTheirBanksAndQueries)
     EXPECT_EQ(Value::GetByName(MyString("Cardiologie")).GetSize(), 1u);
     EXPECT_EQ(Value::GetByName(MyString("cardiologie")).GetSize(), 0u);
     EXPECT_EQ(Sent("ORDER BY"), 0) << "the value list's remote queries have no order";
+}
+
+void NoteStatus(const DbSync::SyncStatus_t&, int*& told) { ++*told; }
+
+// No synchronisation runs in remote mode, so no restore either: even a waiting run returns at
+// once, having opened no connection and told no status; the builders are registered all the same.
+TEST_F(RemoteFacade, NoSynchronisationRunsInRemoteMode)
+{
+    const int listening = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listening, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listening, 4), 0);
+    ASSERT_EQ(::getsockname(listening, reinterpret_cast<sockaddr*>(&address), &length), 0);
+
+    TulvoSynchronize& handler = TulvoSynchronize::Instance();
+    EXPECT_EQ(handler.GetSynchronisedTables().GetSize(), 6u);
+    DbSync engine(handler);
+    int told = 0;
+    int* record = &told;
+    handler.PerformSync(engine, Callback<DbSync::SyncStatus_t>(&NoteStatus, record),
+                        MyString("sync:127.0.0.1:%u", static_cast<unsigned>(ntohs(address.sin_port))), MyString(),
+                        "7", "alice", "token", "host", "fingerprint", "7", true, nullptr, true, false);
+    EXPECT_EQ(told, 0);
+    EXPECT_LT(::accept(listening, nullptr, nullptr), 0) << "no connection was opened";
+    ::close(listening);
 }
 
 }  // namespace
