@@ -7,6 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableContentAccessCases.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataAccessCases.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataBufferAccessImplCases.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataPhoneticTextAccessImplCases.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataTableAccessImplCases.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataTextAccessImplCases.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeAccessCases.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeBufferAccessCases.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypePhoneticTextAccessCases.h"
@@ -42,18 +48,22 @@ protected:
     {
         return One("SELECT " + column + " FROM " + F::kTableName + " WHERE entry_id = " + std::to_string(id.GetId()));
     }
+    // The record's flags when only TableId changed.
     static std::vector<bool> OnlyFirstFlag()
     {
-        std::vector<bool> flags(F::kDataColumns, false);
-        flags[0] = true;
+        std::vector<bool> flags(F::kRecordFlags, false);
+        flags[F::kTableIdFlag] = true;
         return flags;
     }
-    static std::vector<bool> NoFlag() { return std::vector<bool>(F::kDataColumns, false); }
+    static std::vector<bool> NoFlag() { return std::vector<bool>(F::kRecordFlags, false); }
 };
 
 using Facades = ::testing::Types<ConfigurableWindowTableTypeAccess, ConfigurableWindowTableTypeTextAccess,
                                  ConfigurableWindowTableTypePhoneticTextAccess, ConfigurableWindowTableTypeTableAccess,
-                                 ConfigurableWindowTableTypeTableValueAccess, ConfigurableWindowTableTypeBufferAccess>;
+                                 ConfigurableWindowTableTypeTableValueAccess, ConfigurableWindowTableTypeBufferAccess,
+                                 ConfigurableWindowTableDataAccess, ConfigurableWindowTableDataTextAccessImpl,
+                                 ConfigurableWindowTableDataPhoneticTextAccessImpl, ConfigurableWindowTableDataTableAccessImpl,
+                                 ConfigurableWindowTableDataBufferAccessImpl, ConfigurableWindowTableContentAccess>;
 TYPED_TEST_SUITE(FacadePattern, Facades);
 
 TYPED_TEST(FacadePattern, RefusesTheLocalCacheBeforeTheFirstSynchronisation)

@@ -16,6 +16,11 @@
 
 #include <gtest/gtest.h>
 
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableContentAccessCases.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataAccessCases.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataTableAccessImplCases.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataTableValueAccessCases.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataTextAccessImplCases.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeAccessCases.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeTableValueAccessCases.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeTextAccessCases.h"
@@ -247,7 +252,7 @@ TEST_F(RemoteFacade, NoSynchronisationRunsInRemoteMode)
     ASSERT_EQ(::getsockname(listening, reinterpret_cast<sockaddr*>(&address), &length), 0);
 
     TulvoSynchronize& handler = TulvoSynchronize::Instance();
-    EXPECT_EQ(handler.GetSynchronisedTables().GetSize(), 6u);
+    EXPECT_EQ(handler.GetSynchronisedTables().GetSize(), 15u);
     DbSync engine(handler);
     int told = 0;
     int* record = &told;
@@ -257,6 +262,94 @@ TEST_F(RemoteFacade, NoSynchronisationRunsInRemoteMode)
     EXPECT_EQ(told, 0);
     EXPECT_LT(::accept(listening, nullptr, nullptr), 0) << "no connection was opened";
     ::close(listening);
+}
+
+// References on the server: the targets carry their synchronised identity; the facades store
+// it, translate it through the target's remote rows and find rows by it.
+TEST_F(RemoteFacade, RecordsNameTheirTargetsByTheirSynchronisedIdentity)
+{
+    using ConfigurableWindow::SubTableId;
+    using ConfigurableWindow::SubTableIndex;
+    using Head = ConfigurableWindowTableDataAccess;
+    using Content = ConfigurableWindowTableContentAccess;
+    using Link = ConfigurableWindowTableDataTableAccessImpl;
+    Admin().Run("INSERT INTO \"ConfigurableWindowTableData\" (\"TableId\", \"DbSyncFKBackupVersion\", "
+                "\"DbSyncFKClientUniqueId\", \"DbSyncFKClientEntryId\") VALUES (2, 5, 6, 30), (2, 5, 6, 31), (3, 5, 6, 32)");
+    Admin().Run("INSERT INTO \"ConfigurableWindowTableContent\" (\"TableId\", \"SubTableId\", \"SubTableIndex\", \"Name\", "
+                "\"DisplayOrder\", \"DbSyncFKBackupVersion\", \"DbSyncFKClientUniqueId\", \"DbSyncFKClientEntryId\") VALUES "
+                "(2, 1, 0, 'Non', 2, 5, 6, 40), (2, 1, 0, 'Oui', 1, 5, 6, 41)");
+    const DbId record(false, 0, 0, 5, 6, 30);
+    Head::GetConfigurableWindowTableDataID(record);
+    ASSERT_TRUE(record.HasNormal());
+    EXPECT_EQ(Head::GetAll(Table(2)).GetSize(), 2u);
+    EXPECT_EQ(Head::GetById(DbId(record.GetId(), 0)).GetSize(), 1u);
+
+    ClearStatements();
+    const auto choices = Content::GetAll(Table(2), SubTableId::From(1), SubTableIndex::From(0));
+    ASSERT_EQ(choices.GetSize(), 2u);
+    EXPECT_EQ(Text(choices.GetElement(0).Name), "Oui");
+    EXPECT_EQ(Sent("ORDER BY \"DisplayOrder\""), 1);
+    const DbId yes = choices.GetElement(0).Id;
+
+    using Record = Link::CallbackData_t;
+    FacadeRecorder<Record> listener;
+    const uint32_t number = Link::RegisterClassCallback(&FacadeRecorder<Record>::Receive, &listener);
+    DbId id;
+    {
+        Link row;
+        row.SetTableDataID(DbId(record.GetId(), 0));
+        row.SetSubTableId(SubTableId::From(1));
+        row.SetTableEntries(yes, SubTableIndex::From(3));
+        row.Save(true);
+        id = row.GetConfigurableWindowTableDataTableID();
+        EXPECT_EQ(row.GetTableEntries(SubTableIndex::From(3)).GetId(), yes.GetId());
+        EXPECT_EQ(row.GetTableDataID().GetId(), record.GetId());
+    }
+    EXPECT_EQ(One("SELECT \"TableDataID_BV\" || ',' || \"TableDataID_CID\" || ',' || \"TableDataID_CEID\" || ';' || "
+                  "\"TableEntries_3_BV\" || ',' || \"TableEntries_3_CID\" || ',' || \"TableEntries_3_CEID\" "
+                  "FROM \"ConfigurableWindowTableDataTable\""),
+              "5,6,30;5,6,41");
+    ASSERT_EQ(listener.Kinds(), (std::vector<uint32_t>{0}));
+    EXPECT_EQ(listener.records[0].TableDataID.GetId(), record.GetId());
+    listener.Clear();
+    {
+        Link row(id);
+        row.SetTableDataID(DbId(false, 0, 0, 5, 6, 31));
+        row.Save(false);
+    }
+    ASSERT_EQ(listener.Kinds(), (std::vector<uint32_t>{1}));
+    EXPECT_TRUE(listener.records[0].TableDataIDModified);
+    Link::UnregisterClassCallback(number);
+
+    const DbId other(false, 0, 0, 5, 6, 31);
+    const auto links = Link::GetByTableDataID(other, SubTableId::From(1));
+    ASSERT_EQ(links.GetSize(), 1u);
+    EXPECT_EQ(links.GetElement(0).Id.GetId(), id.GetId());
+    EXPECT_EQ(Link::GetByTableDataID(record, SubTableId::From(1)).GetSize(), 0u);
+    ExpectRaises<DbTableAccess::InvalidUsage>([] { Link::GetTableDataID(DbId(false, 0, 0, 5, 6, 99)); },
+                                              "GetConfigurableWindowTableDataTableID",
+                                              "Cannot get normal ID of a non-existing element");
+
+    // A text bank row and a value of a choice, found by their reference.
+    {
+        ConfigurableWindowTableDataTextAccessImpl text;
+        text.SetTableDataID(record);
+        text.SetTextEntries(MyString("Dupont"), SubTableIndex::From(0));
+        text.Save(true);
+        ConfigurableWindowTableDataTableValueAccess value;
+        value.SetValueId(ConfigurableWindow::TableValueId::From(4294967295u));
+        value.SetTableEntry(yes);
+        value.SetValue(MyString("12"));
+        value.Save(true);
+    }
+    const auto texts = ConfigurableWindowTableDataTextAccessImpl::GetByTableDataID(record, SubTableId::From(0));
+    ASSERT_EQ(texts.GetSize(), 1u);
+    EXPECT_EQ(Text(ConfigurableWindowTableDataTextAccessImpl::GetTextEntries(texts.GetElement(0).Id, SubTableIndex::From(0))),
+              "Dupont");
+    const auto values = ConfigurableWindowTableDataTableValueAccess::GetByTableEntry(
+        ConfigurableWindow::TableValueId::From(4294967295u), DbId(yes.GetId(), 0));
+    ASSERT_EQ(values.GetSize(), 1u);
+    EXPECT_EQ(Text(values.GetElement(0).Value), "12");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@ statics and its nested Builder. See Tables/README.md for the "facade" block.
 
 import re
 
+import generate_facade_references as references
 import generate_facade_sync
 import generate_remote
 from generate_remote import Writer, cpp_string, header_comment, wrap_comment
@@ -62,6 +63,8 @@ class FacadeTable:
         self.class_name = block.get("class", "%sAccess" % d.table)
         if not re.match(r"^[A-Za-z_][A-Za-z0-9_]*$", self.class_name):
             raise DescriptionError("facade class %r" % self.class_name)
+        # The class text of the facade's own exceptions, when it is not the class name.
+        self.exception_class = block.get("exceptionClass", self.class_name)
         if "tableNumber" not in block or not isinstance(block["tableNumber"], int) or not 0 <= block["tableNumber"] < 22:
             raise DescriptionError("facade: tableNumber must be a number from 0 to 21")
         self.table_number = block["tableNumber"]
@@ -87,25 +90,19 @@ class FacadeTable:
                 raise DescriptionError("bank %s: its columns differ in type" % name)
             self.banks.append(Bank(name, members))
             in_bank.update(c.name for c in members)
-        self.plain_columns = [c for c in self.columns if c.name not in in_bank]
         # The references to rows of other tables, by their three-column triple, and the
-        # facade that translates them (used by the facades that take row references).
-        self.references = []
-        for item in block.get("references", []):
-            parts = ["%s%s" % (item["name"], s) for s in ("_BV", "_CID", "_CEID")]
-            if not all(p in by_name for p in parts):
-                raise DescriptionError("reference %s: no columns %s" % (item["name"], ", ".join(parts)))
-            if not item.get("target"):
-                raise DescriptionError("reference %s: no target facade" % item["name"])
-            self.references.append((item["name"], item["target"]))
-        # The column values the notification record carries after their change flags; they
-        # come from the local record's payload.
+        # facade that translates them (generate_facade_references.py).
+        references.parse(self, block, by_name)
+        self.plain_columns = [c for c in self.columns if c.name not in in_bank and c.name not in self.reference_columns]
+        # The column (or reference) values the notification record carries after their
+        # change flags; they come from the local record's payload.
         self.notification_values = []
         for name in block.get("notificationValues", []):
-            column = by_name.get(name)
-            if column is None or not column.payload:
-                raise DescriptionError("notification value %s: not a payload column of the table" % name)
-            self.notification_values.append(column)
+            value = references.notification_value(self, name, by_name)
+            if value is None:
+                raise DescriptionError("notification value %s: not a payload column or reference of the table" % name)
+            self.notification_values.append(value)
+        self.record_fields = references.record_fields(self)
         # The merge rule of each data column (a column or a bank name); "server" unless given.
         self.merge = {}
         names = set(by_name) | {b.name for b in self.banks}
@@ -131,6 +128,7 @@ class FacadeTable:
             if remote_types != [a.cpp for a in query.arguments]:
                 raise DescriptionError("facade query %s: the remote arguments differ in type" % name)
             self.queries.append(query)
+        references.parse_own_results(self, block)
 
     def merge_rule(self, column):
         """The merge rule of a data column (by its own name or its bank's)."""
@@ -180,10 +178,10 @@ def write_header(f):
     w("    struct CallbackData_t {")
     w("        uint32_t Kind = 0;")
     w("        DbId Id;")
-    for c in f.columns:
-        w("        bool %sModified = false;" % c.name)
-        if c in f.notification_values:
-            w("        %s %s;" % (c.cpp, c.name))
+    for field in f.record_fields:
+        w("        bool %s = false;" % field.flag)
+        if field.value is not None:
+            w("        %s %s;" % (field.value.cpp, field.value.name))
     w("    };")
     w()
     w("    // A facade on row `id` (translated in place), or on a new row for DbId::NEW_ID. A quiet")
@@ -222,19 +220,26 @@ def write_header(f):
         w()
         w("    // Queries: local mode leaves the locally deleted rows out; remote mode gives the same")
         w("    // records, converted from the remote class's.")
+    references.write_own_records(w, f)
     for q in f.queries:
-        params = ", ".join("const %s& %s" % (a.cpp, a.parameter) for a in q.arguments)
+        if references.is_own(f, q):
+            references.write_own_query_declaration(w, f, q)
+            continue
+        params = ", ".join(references.query_arguments(f, q.arguments)[0])
         w("    static MyArray<%s::%s> %s(%s);" % (f.cache_class, q.result, q.name, params))
+    references.write_declarations(w, f)
     w()
     w("protected:")
     w("    friend Base;")
     w("    friend class FacadeBuilder<%s>;" % C)
     w("    friend class TulvoSynchronize;")
     w()
-    w("    static constexpr const char* kClassName = %s;" % cpp_string(C))
+    w("    static constexpr const char* kClassName = %s;" % cpp_string(f.exception_class))
     w("    static constexpr const char* kIdFunction = %s;" % cpp_string("Get%sID" % f.table))
     w("    static constexpr const char* kFkFunction = %s;" % cpp_string("Get%sFK" % f.table))
-    w("    static constexpr uint32_t kDataColumns = %d;" % len(f.columns))
+    # IsUpToDate asks every column position up to the last data column's, those the database
+    # fills (phonetic keys between the entries) included.
+    w("    static constexpr uint32_t kDataColumns = %d;" % max([0] + [c.index for c in f.columns]))
     w("    // The synchronisation table number.")
     w("    static const int32_t TableId;")
     w("    // The builder's slot in the singleton registry.")
@@ -250,6 +255,7 @@ def write_header(f):
     w("    static void CopyRecordValues(const CacheRecord& in, CallbackData_t& out);")
     w("    static void CopyRecordValues(const PgRecord& in, CallbackData_t& out);")
     w("    static void ReadRecordValues(CallbackData_t& out);")
+    references.write_members(w, f)
     w("};")
     w()
     generate_facade_sync.write_traits_definition(w, f)
@@ -269,6 +275,7 @@ def write_source(f):
     w('#include "ConfigurableWindow/src/Database/Facades/%s.h"' % C)
     w()
     w('#include "Utilities/MyStaticInitialisator.h"')
+    references.write_source_includes(w, f)
     w()
     w("namespace {")
     w("using Cache = %s;" % f.cache_class)
@@ -287,6 +294,7 @@ def write_source(f):
         for c in b.columns:
             w("    {%s}," % members(c))
         w("};")
+    references.write_constants(w, f, lambda c: members(c))
     w("}  // namespace")
     w()
     w("const int32_t %s::TableId = %d;" % (C, f.table_number))
@@ -351,11 +359,17 @@ def write_source(f):
         w("    SetDefault(BankEntry(%s, index, %s), value);" % (k, cpp_string("SetDefault" + b.name)))
         w("}")
         w()
+    references.write_definitions(w, f)
     for q in f.queries:
-        params = ", ".join("const %s& %s" % (a.cpp, a.parameter) for a in q.arguments)
-        names = [a.parameter for a in q.arguments]
+        if references.is_own(f, q):
+            references.write_own_query_definition(w, f, q)
+            continue
+        params, names, translations = references.query_arguments(f, q.arguments)
+        params = ", ".join(params)
         w("MyArray<Cache::%s> %s::%s(%s)" % (q.result, C, q.name, params))
         w("{")
+        for t in translations:
+            w("    %s" % t)
         w("    if (!IsRemoteDatabase())")
         w("        return Cache::%s(%s);" % (q.name, ", ".join(["Bool(false)"] + names + ["Cache::DefaultDbPath"])))
         w("    return ConvertRows<Cache::%s>(Pg::%s(%s)," % (q.result, q.name, ", ".join(names + ["MyString()"])))
@@ -371,9 +385,9 @@ def write_source(f):
     for record in ("CacheRecord", "PgRecord"):
         w("bool %s::CopyChangeFlags(const %s& in, CallbackData_t& out)" % (C, record))
         w("{")
-        for c in f.columns:
-            w("    out.%sModified = in.%sModified;" % (c.name, c.name))
-        w("    return %s;" % " || ".join("out.%sModified" % c.name for c in f.columns))
+        for field in f.record_fields:
+            w("    out.%s = %s;" % (field.flag, " || ".join("in.%sModified" % c.name for c in field.parts)))
+        w("    return %s;" % " || ".join("out.%s" % field.flag for field in f.record_fields))
         w("}")
         w()
     w("void %s::CopyRecordValues(const CacheRecord& in, CallbackData_t& out)" % C)
@@ -382,7 +396,7 @@ def write_source(f):
         w("    (void)in;")
         w("    (void)out;")
     for c in f.notification_values:
-        w("    out.%s = in.%s;" % (c.name, c.name))
+        w("    out.%s = %s;" % (c.name, references.value_from_cache_record(c)))
     w("}")
     w()
     w("void %s::CopyRecordValues(const PgRecord& in, CallbackData_t& out)" % C)
@@ -394,8 +408,7 @@ def write_source(f):
         w("    // A remote change record carries only the changed column's (previous) value: the")
         w("    // others are the row's current ones.")
     for c in f.notification_values:
-        w("    out.%s = in.Kind == 1 && !in.%sModified ? StaticRead(%s, in.Id) : in.%s;"
-          % (c.name, c.name, column_constant(c), c.name))
+        w("    out.%s = %s;" % (c.name, references.value_from_pg_record(c, column_constant)))
     w("}")
     w()
     w("void %s::ReadRecordValues(CallbackData_t& out)" % C)
@@ -403,7 +416,7 @@ def write_source(f):
     if not f.notification_values:
         w("    (void)out;")
     for c in f.notification_values:
-        w("    out.%s = Get%s(out.Id);" % (c.name, c.name))
+        w("    out.%s = %s;" % (c.name, references.value_read_again(c)))
     w("}")
     return w.text()
 
@@ -427,10 +440,14 @@ def write_test_cases(f):
     w("    using Class = %s;" % C)
     w("    using Cache = Class::Cache;")
     w("    using Pg = Class::Pg;")
-    w("    static constexpr const char* kClassName = %s;" % cpp_string(C))
+    w("    static constexpr const char* kClassName = %s;" % cpp_string(f.exception_class))
     w("    static constexpr const char* kTableName = %s;" % cpp_string(f.table))
     w("    static constexpr int32_t kTableNumber = %d;" % f.table_number)
     w("    static constexpr uint32_t kDataColumns = %d;" % len(f.columns))
+    w("    // The notification record's change flags, and the position of TableId's among them.")
+    w("    static constexpr uint32_t kRecordFlags = %d;" % len(f.record_fields))
+    flags = [field.flag for field in f.record_fields]
+    w("    static constexpr uint32_t kTableIdFlag = %d;" % (flags.index("TableIdModified") if "TableIdModified" in flags else 0))
     w("    static constexpr bool kRecordCarriesTableId = %s;"
       % ("true" if any(c.name == "TableId" for c in f.notification_values) else "false"))
     w("    static DbId GetId(const Class& row) { return row.Get%sID(); }" % f.table)
@@ -454,7 +471,7 @@ def write_test_cases(f):
     w("    // The change flags of a record, in column order.")
     w("    static std::vector<bool> Flags(const Class::CallbackData_t& record)")
     w("    {")
-    w("        return {%s};" % ", ".join("record.%sModified" % c.name for c in f.columns))
+    w("        return {%s};" % ", ".join("record.%s" % field.flag for field in f.record_fields))
     w("    }")
     w("};")
     return w.text()

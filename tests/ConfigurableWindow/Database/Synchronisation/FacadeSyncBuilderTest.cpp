@@ -19,6 +19,15 @@
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeTableAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeTableValueAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeTextAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowRelationDataAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowRelationTypeAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableContentAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataBufferAccessImpl.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataPhoneticTextAccessImpl.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataTableAccessImpl.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataTableValueAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataTextAccessImpl.h"
 #include "ConfigurableWindow/src/Database/Facades/TulvoSynchronize.h"
 #include "ConfigurableWindow/src/Database/TulvoGenerationInfo.h"
 #include "Utilities/ConfigurationManager.h"
@@ -38,7 +47,8 @@ using Facade = ConfigurableWindowTableTypeAccess;
 using Builder = FacadeSyncBuilder<Facade::SyncTraits>;
 
 // The wire columns of every registered facade, by table number.
-const std::vector<std::pair<int32_t, uint32_t>> kTables = {{0, 12}, {1, 32}, {2, 17}, {3, 22}, {4, 5}, {6, 5}};
+const std::vector<std::pair<int32_t, uint32_t>> kTables = {{0, 12}, {1, 32}, {2, 17}, {3, 22}, {4, 5},  {5, 5},  {6, 5}, {7, 7},
+                                                            {8, 6},  {9, 1},  {10, 15}, {11, 10}, {12, 20}, {13, 6}, {14, 7}};
 
 class FacadeSyncBuilderTest : public ::testing::Test {
 protected:
@@ -204,10 +214,46 @@ const UploadTexts kUploadTexts[] = {
      "SELECT entry_id,DbSyncFKBackupVersion,DbSyncFKClientUniqueId,DbSyncFKClientEntryId,DbSyncShallDelete,TableId,SubTableId,SubTableIndex,ValueId,Name FROM ConfigurableWindowTableTypeTableValue WHERE DbSyncID=-1",
      "SELECT entry_id, DbSyncID, DbSyncInsertedBackupVersion FROM ConfigurableWindowTableTypeTableValue WHERE DbSyncID != -1 AND DbSyncShallDelete = 1 ORDER BY entry_id",
      "SELECT entry_id,DbSyncID,DbSyncInsertedBackupVersion,DbSyncLastModifiedBackupVersion,DbSyncLastModifiedTimeStamp,TableId,SubTableId,SubTableIndex,ValueId,Name FROM ConfigurableWindowTableTypeTableValue WHERE DbSyncLocallyDeleted = 0 AND DbSyncLocallyModified = 1 AND DbSyncID != -1 ORDER BY entry_id"},
+    {5,
+     "SELECT entry_id,DbSyncFKBackupVersion,DbSyncFKClientUniqueId,DbSyncFKClientEntryId,DbSyncShallDelete,ValueId,TableEntry_BV,TableEntry_CID,TableEntry_CEID,Value FROM ConfigurableWindowTableDataTableValue WHERE DbSyncID=-1",
+     "SELECT entry_id, DbSyncID, DbSyncInsertedBackupVersion FROM ConfigurableWindowTableDataTableValue WHERE DbSyncID != -1 AND DbSyncShallDelete = 1 ORDER BY entry_id",
+     "SELECT entry_id,DbSyncID,DbSyncInsertedBackupVersion,DbSyncLastModifiedBackupVersion,DbSyncLastModifiedTimeStamp,ValueId,TableEntry_BV,TableEntry_CID,TableEntry_CEID,Value FROM ConfigurableWindowTableDataTableValue WHERE DbSyncLocallyDeleted = 0 AND DbSyncLocallyModified = 1 AND DbSyncID != -1 ORDER BY entry_id"},
     {6,
      "SELECT entry_id,DbSyncFKBackupVersion,DbSyncFKClientUniqueId,DbSyncFKClientEntryId,DbSyncShallDelete,TableId,SubTableId,BufferEntriesUsed_0,BufferEntriesLabels_0,BufferEntriesTypes_0 FROM ConfigurableWindowTableTypeBuffer WHERE DbSyncID=-1",
      "SELECT entry_id, DbSyncID, DbSyncInsertedBackupVersion FROM ConfigurableWindowTableTypeBuffer WHERE DbSyncID != -1 AND DbSyncShallDelete = 1 ORDER BY entry_id",
      "SELECT entry_id,DbSyncID,DbSyncInsertedBackupVersion,DbSyncLastModifiedBackupVersion,DbSyncLastModifiedTimeStamp,TableId,SubTableId,BufferEntriesUsed_0,BufferEntriesLabels_0,BufferEntriesTypes_0 FROM ConfigurableWindowTableTypeBuffer WHERE DbSyncLocallyDeleted = 0 AND DbSyncLocallyModified = 1 AND DbSyncID != -1 ORDER BY entry_id"},
+    {7,
+     "SELECT entry_id,DbSyncFKBackupVersion,DbSyncFKClientUniqueId,DbSyncFKClientEntryId,DbSyncShallDelete,RelationId,Table1Id,Table2Id,RelationType,XmlDisplayData,RelationFromName,RelationToName FROM ConfigurableWindowRelationType WHERE DbSyncID=-1",
+     "SELECT entry_id, DbSyncID, DbSyncInsertedBackupVersion FROM ConfigurableWindowRelationType WHERE DbSyncID != -1 AND DbSyncShallDelete = 1 ORDER BY entry_id",
+     "SELECT entry_id,DbSyncID,DbSyncInsertedBackupVersion,DbSyncLastModifiedBackupVersion,DbSyncLastModifiedTimeStamp,RelationId,Table1Id,Table2Id,RelationType,XmlDisplayData,RelationFromName,RelationToName FROM ConfigurableWindowRelationType WHERE DbSyncLocallyDeleted = 0 AND DbSyncLocallyModified = 1 AND DbSyncID != -1 ORDER BY entry_id"},
+    {8,
+     "SELECT entry_id,DbSyncFKBackupVersion,DbSyncFKClientUniqueId,DbSyncFKClientEntryId,DbSyncShallDelete,TableId,SubTableId,SubTableIndex,Name,Value,DisplayOrder FROM ConfigurableWindowTableContent WHERE DbSyncID=-1",
+     "SELECT entry_id, DbSyncID, DbSyncInsertedBackupVersion FROM ConfigurableWindowTableContent WHERE DbSyncID != -1 AND DbSyncShallDelete = 1 ORDER BY entry_id",
+     "SELECT entry_id,DbSyncID,DbSyncInsertedBackupVersion,DbSyncLastModifiedBackupVersion,DbSyncLastModifiedTimeStamp,TableId,SubTableId,SubTableIndex,Name,Value,DisplayOrder FROM ConfigurableWindowTableContent WHERE DbSyncLocallyDeleted = 0 AND DbSyncLocallyModified = 1 AND DbSyncID != -1 ORDER BY entry_id"},
+    {9,
+     "SELECT entry_id,DbSyncFKBackupVersion,DbSyncFKClientUniqueId,DbSyncFKClientEntryId,DbSyncShallDelete,TableId FROM ConfigurableWindowTableData WHERE DbSyncID=-1",
+     "SELECT entry_id, DbSyncID, DbSyncInsertedBackupVersion FROM ConfigurableWindowTableData WHERE DbSyncID != -1 AND DbSyncShallDelete = 1 ORDER BY entry_id",
+     "SELECT entry_id,DbSyncID,DbSyncInsertedBackupVersion,DbSyncLastModifiedBackupVersion,DbSyncLastModifiedTimeStamp,TableId FROM ConfigurableWindowTableData WHERE DbSyncLocallyDeleted = 0 AND DbSyncLocallyModified = 1 AND DbSyncID != -1 ORDER BY entry_id"},
+    {10,
+     "SELECT entry_id,DbSyncFKBackupVersion,DbSyncFKClientUniqueId,DbSyncFKClientEntryId,DbSyncShallDelete,TableDataID_BV,TableDataID_CID,TableDataID_CEID,TableId,SubTableId,TextEntries_0,TextEntries_1,TextEntries_2,TextEntries_3,TextEntries_4,TextEntries_5,TextEntries_6,TextEntries_7,TextEntries_8,TextEntries_9 FROM ConfigurableWindowTableDataText WHERE DbSyncID=-1",
+     "SELECT entry_id, DbSyncID, DbSyncInsertedBackupVersion FROM ConfigurableWindowTableDataText WHERE DbSyncID != -1 AND DbSyncShallDelete = 1 ORDER BY entry_id",
+     "SELECT entry_id,DbSyncID,DbSyncInsertedBackupVersion,DbSyncLastModifiedBackupVersion,DbSyncLastModifiedTimeStamp,TableDataID_BV,TableDataID_CID,TableDataID_CEID,TableId,SubTableId,TextEntries_0,TextEntries_1,TextEntries_2,TextEntries_3,TextEntries_4,TextEntries_5,TextEntries_6,TextEntries_7,TextEntries_8,TextEntries_9 FROM ConfigurableWindowTableDataText WHERE DbSyncLocallyDeleted = 0 AND DbSyncLocallyModified = 1 AND DbSyncID != -1 ORDER BY entry_id"},
+    {11,
+     "SELECT entry_id,DbSyncFKBackupVersion,DbSyncFKClientUniqueId,DbSyncFKClientEntryId,DbSyncShallDelete,TableDataID_BV,TableDataID_CID,TableDataID_CEID,TableId,SubTableId,PhoneticTextEntries_0,PhoneticTextEntries_1,PhoneticTextEntries_2,PhoneticTextEntries_3,PhoneticTextEntries_4 FROM ConfigurableWindowTableDataPhoneticText WHERE DbSyncID=-1",
+     "SELECT entry_id, DbSyncID, DbSyncInsertedBackupVersion FROM ConfigurableWindowTableDataPhoneticText WHERE DbSyncID != -1 AND DbSyncShallDelete = 1 ORDER BY entry_id",
+     "SELECT entry_id,DbSyncID,DbSyncInsertedBackupVersion,DbSyncLastModifiedBackupVersion,DbSyncLastModifiedTimeStamp,TableDataID_BV,TableDataID_CID,TableDataID_CEID,TableId,SubTableId,PhoneticTextEntries_0,PhoneticTextEntries_1,PhoneticTextEntries_2,PhoneticTextEntries_3,PhoneticTextEntries_4 FROM ConfigurableWindowTableDataPhoneticText WHERE DbSyncLocallyDeleted = 0 AND DbSyncLocallyModified = 1 AND DbSyncID != -1 ORDER BY entry_id"},
+    {12,
+     "SELECT entry_id,DbSyncFKBackupVersion,DbSyncFKClientUniqueId,DbSyncFKClientEntryId,DbSyncShallDelete,TableDataID_BV,TableDataID_CID,TableDataID_CEID,TableId,SubTableId,TableEntries_0_BV,TableEntries_0_CID,TableEntries_0_CEID,TableEntries_1_BV,TableEntries_1_CID,TableEntries_1_CEID,TableEntries_2_BV,TableEntries_2_CID,TableEntries_2_CEID,TableEntries_3_BV,TableEntries_3_CID,TableEntries_3_CEID,TableEntries_4_BV,TableEntries_4_CID,TableEntries_4_CEID FROM ConfigurableWindowTableDataTable WHERE DbSyncID=-1",
+     "SELECT entry_id, DbSyncID, DbSyncInsertedBackupVersion FROM ConfigurableWindowTableDataTable WHERE DbSyncID != -1 AND DbSyncShallDelete = 1 ORDER BY entry_id",
+     "SELECT entry_id,DbSyncID,DbSyncInsertedBackupVersion,DbSyncLastModifiedBackupVersion,DbSyncLastModifiedTimeStamp,TableDataID_BV,TableDataID_CID,TableDataID_CEID,TableId,SubTableId,TableEntries_0_BV,TableEntries_0_CID,TableEntries_0_CEID,TableEntries_1_BV,TableEntries_1_CID,TableEntries_1_CEID,TableEntries_2_BV,TableEntries_2_CID,TableEntries_2_CEID,TableEntries_3_BV,TableEntries_3_CID,TableEntries_3_CEID,TableEntries_4_BV,TableEntries_4_CID,TableEntries_4_CEID FROM ConfigurableWindowTableDataTable WHERE DbSyncLocallyDeleted = 0 AND DbSyncLocallyModified = 1 AND DbSyncID != -1 ORDER BY entry_id"},
+    {13,
+     "SELECT entry_id,DbSyncFKBackupVersion,DbSyncFKClientUniqueId,DbSyncFKClientEntryId,DbSyncShallDelete,TableDataID_BV,TableDataID_CID,TableDataID_CEID,TableId,SubTableId,QUOTE(BufferEntries_0) FROM ConfigurableWindowTableDataBuffer WHERE DbSyncID=-1",
+     "SELECT entry_id, DbSyncID, DbSyncInsertedBackupVersion FROM ConfigurableWindowTableDataBuffer WHERE DbSyncID != -1 AND DbSyncShallDelete = 1 ORDER BY entry_id",
+     "SELECT entry_id,DbSyncID,DbSyncInsertedBackupVersion,DbSyncLastModifiedBackupVersion,DbSyncLastModifiedTimeStamp,TableDataID_BV,TableDataID_CID,TableDataID_CEID,TableId,SubTableId,QUOTE(BufferEntries_0) FROM ConfigurableWindowTableDataBuffer WHERE DbSyncLocallyDeleted = 0 AND DbSyncLocallyModified = 1 AND DbSyncID != -1 ORDER BY entry_id"},
+    {14,
+     "SELECT entry_id,DbSyncFKBackupVersion,DbSyncFKClientUniqueId,DbSyncFKClientEntryId,DbSyncShallDelete,RelationId,Table1_BV,Table1_CID,Table1_CEID,Table2_BV,Table2_CID,Table2_CEID FROM ConfigurableWindowRelationData WHERE DbSyncID=-1",
+     "SELECT entry_id, DbSyncID, DbSyncInsertedBackupVersion FROM ConfigurableWindowRelationData WHERE DbSyncID != -1 AND DbSyncShallDelete = 1 ORDER BY entry_id",
+     "SELECT entry_id,DbSyncID,DbSyncInsertedBackupVersion,DbSyncLastModifiedBackupVersion,DbSyncLastModifiedTimeStamp,RelationId,Table1_BV,Table1_CID,Table1_CEID,Table2_BV,Table2_CID,Table2_CEID FROM ConfigurableWindowRelationData WHERE DbSyncLocallyDeleted = 0 AND DbSyncLocallyModified = 1 AND DbSyncID != -1 ORDER BY entry_id"},
 };
 
 template <class... Facades>
@@ -227,8 +273,12 @@ void UploadQueriesOf(SyncTableBuilder& table, MyString& added, MyString& deleted
 {
     ASSERT_TRUE((UploadQueriesOfAny<ConfigurableWindowTableTypeAccess, ConfigurableWindowTableTypeTextAccess,
                                     ConfigurableWindowTableTypePhoneticTextAccess, ConfigurableWindowTableTypeTableAccess,
-                                    ConfigurableWindowTableTypeTableValueAccess, ConfigurableWindowTableTypeBufferAccess>(
-        table, added, deleted, modified)));
+                                    ConfigurableWindowTableTypeTableValueAccess, ConfigurableWindowTableTypeBufferAccess,
+                                    ConfigurableWindowTableDataTableValueAccess, ConfigurableWindowRelationTypeAccess,
+                                    ConfigurableWindowTableContentAccess, ConfigurableWindowTableDataAccess,
+                                    ConfigurableWindowTableDataTextAccessImpl, ConfigurableWindowTableDataPhoneticTextAccessImpl,
+                                    ConfigurableWindowTableDataTableAccessImpl, ConfigurableWindowTableDataBufferAccessImpl,
+                                    ConfigurableWindowRelationDataAccess>(table, added, deleted, modified)));
 }
 
 // Every registered facade's upload runs the three texts its table's definition gives, built
@@ -438,9 +488,15 @@ std::string NotPatched(const char* facade) { return std::string(facade) + " : ha
 std::string NotPatchedOthers()
 {
     std::string lines;
-    for (const char* facade : {"ConfigurableWindowTableTypeTextAccess", "ConfigurableWindowTableTypePhoneticTextAccess",
-                               "ConfigurableWindowTableTypeTableAccess", "ConfigurableWindowTableTypeTableValueAccess",
-                               "ConfigurableWindowTableTypeBufferAccess"})
+    // The other registered facades, by table number.
+    for (const char* facade :
+         {"ConfigurableWindowTableTypeTextAccess", "ConfigurableWindowTableTypePhoneticTextAccess",
+          "ConfigurableWindowTableTypeTableAccess", "ConfigurableWindowTableTypeTableValueAccess",
+          "ConfigurableWindowTableDataTableValueAccess", "ConfigurableWindowTableTypeBufferAccess",
+          "ConfigurableWindowRelationTypeAccess", "ConfigurableWindowTableContentAccess", "ConfigurableWindowTableDataAccess",
+          "ConfigurableWindowTableDataTextAccessImpl", "ConfigurableWindowTableDataPhoneticTextAccessImpl",
+          "ConfigurableWindowTableDataTableAccessImpl", "ConfigurableWindowTableDataBufferAccessImpl",
+          "ConfigurableWindowRelationDataAccess"})
         lines += NotPatched(facade);
     return lines;
 }

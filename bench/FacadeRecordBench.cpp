@@ -1,0 +1,202 @@
+// The record facades in local mode against their local-cache classes doing the same work, on the
+// local cache "Tulvo" with this client's identity in its synchronisation record:
+// - saving a record with its four banks (a head, one row per bank with its reference);
+// - a warm reference read (the stored reference unchanged since the last read) against the
+//   cache class's getters of its three columns;
+// - the rows of a record and sub-table (GetByTableDataID) among 1,000 records.
+#include <benchmark/benchmark.h>
+
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataBufferAccessImpl.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataPhoneticTextAccessImpl.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataTableAccessImpl.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataTextAccessImpl.h"
+#include "ConfigurableWindow/src/Database/Facades/TulvoSynchronize.h"
+#include "bench/BenchSupport.h"
+
+namespace {
+
+using ConfigurableWindow::SubTableId;
+using ConfigurableWindow::SubTableIndex;
+using ConfigurableWindow::TableId;
+using Head = ConfigurableWindowTableDataAccess;
+using Text = ConfigurableWindowTableDataTextAccessImpl;
+using Phonetic = ConfigurableWindowTableDataPhoneticTextAccessImpl;
+using Link = ConfigurableWindowTableDataTableAccessImpl;
+using Buffers = ConfigurableWindowTableDataBufferAccessImpl;
+
+constexpr int kRecords = 1000;
+constexpr int kSavedRecords = 1000;
+
+// A private data directory, the registry and the local cache with an identity and kRecords
+// records with a text row each, made once.
+class Setting {
+public:
+    static Setting& Get()
+    {
+        static Setting setting;
+        return setting;
+    }
+    const DbId& Record() const { return m_record; }
+    const DbId& TextRow() const { return m_text; }
+
+private:
+    Setting() : m_folders("facade-record-bench", true)
+    {
+        TulvoSynchronize::Instance().CheckSyncInfo(MyString("Bench"), Int64(7), Int64(42));
+        Head::BeginTransaction();
+        for (int i = 0; i < kRecords; ++i) {
+            Head head;
+            head.SetTableId(TableId::From(1));
+            head.Save(true);
+            Text text;
+            text.SetTableDataID(head.GetConfigurableWindowTableDataID());
+            text.SetSubTableId(SubTableId::From(1));
+            text.SetTextEntries(MyString("Dupont"), SubTableIndex::From(0));
+            text.Save(true);
+            if (i == kRecords / 2) {
+                m_record = head.GetConfigurableWindowTableDataID();
+                m_text = text.GetConfigurableWindowTableDataTextID();
+            }
+        }
+        Head::CommitTransaction();
+    }
+
+    BenchFolders m_folders;
+    DbId m_record;
+    DbId m_text;
+};
+
+// One record with its four banks, by the facades or by the cache classes (which write the
+// reference's three columns and the record's identity themselves).
+void SaveRecordFacades(benchmark::State& state)
+{
+    Setting::Get();
+    const MyString name("Martin");
+    Buffer bytes(100);
+    bytes << int32_t(4711);
+    for (auto _ : state) {
+        Head::BeginTransaction();
+        for (int i = 0; i < kSavedRecords; ++i) {
+            Head head;
+            head.SetTableId(TableId::From(2));
+            head.Save(true);
+            const DbId record = head.GetConfigurableWindowTableDataID();
+            Text text;
+            text.SetTableDataID(record);
+            text.SetTextEntries(name, SubTableIndex::From(0));
+            text.Save(true);
+            Phonetic phonetic;
+            phonetic.SetTableDataID(record);
+            phonetic.SetPhoneticTextEntries(name, SubTableIndex::From(0));
+            phonetic.Save(true);
+            Link link;
+            link.SetTableDataID(record);
+            link.SetTableId(TableId::From(2));
+            link.Save(true);
+            Buffers buffer;
+            buffer.SetTableDataID(record);
+            buffer.SetBufferEntries(bytes, SubTableIndex::From(0));
+            buffer.Save(true);
+        }
+        state.PauseTiming();
+        Head::RollbackTransaction();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kSavedRecords);
+}
+BENCHMARK(SaveRecordFacades)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+template <class Row>
+void SetReference(Row& row, const DbId& record)
+{
+    row.SetTableDataID_BV(Int64(record.GetBackupVersion()));
+    row.SetTableDataID_CID(Int64(record.GetClientID()));
+    row.SetTableDataID_CEID(Int32(record.GetLocalId()));
+}
+
+void SaveRecordCache(benchmark::State& state)
+{
+    Setting::Get();
+    const MyString name("Martin");
+    Buffer bytes(100);
+    bytes << int32_t(4711);
+    const MyString key = Head::Cache::DefaultDbPath;
+    for (auto _ : state) {
+        Head::BeginTransaction();
+        for (int i = 0; i < kSavedRecords; ++i) {
+            Head::Cache head(DbId(DbId::NEW_ID), key, false);
+            head.SetDbSyncFKBackupVersion(Int64(7));
+            head.SetDbSyncFKClientUniqueId(Int64(42));
+            head.SetTableId(TableId::From(2));
+            head.Save(true);
+            const DbId record = head.GetConfigurableWindowTableDataID();
+            head.SetDbSyncFKClientEntryId(record);
+            head.Save(true);
+            record.SetDbSyncFK(7, 42, record.GetId());
+            Text::Cache text(DbId(DbId::NEW_ID), key, false);
+            SetReference(text, record);
+            text.SetTextEntries_0(name);
+            text.Save(true);
+            Phonetic::Cache phonetic(DbId(DbId::NEW_ID), key, false);
+            SetReference(phonetic, record);
+            phonetic.SetPhoneticTextEntries_0(name);
+            phonetic.Save(true);
+            Link::Cache link(DbId(DbId::NEW_ID), key, false);
+            SetReference(link, record);
+            link.SetTableId(TableId::From(2));
+            link.Save(true);
+            Buffers::Cache buffer(DbId(DbId::NEW_ID), key, false);
+            SetReference(buffer, record);
+            buffer.SetBufferEntries_0(bytes);
+            buffer.Save(true);
+        }
+        state.PauseTiming();
+        Head::RollbackTransaction();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kSavedRecords);
+}
+BENCHMARK(SaveRecordCache)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void WarmReferenceFacade(benchmark::State& state)
+{
+    Text row(Setting::Get().TextRow());
+    benchmark::DoNotOptimize(row.GetTableDataID());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(row.GetTableDataID());
+}
+BENCHMARK(WarmReferenceFacade);
+
+// The reference's three columns through the cache class's getters.
+void ReferenceGettersCache(benchmark::State& state)
+{
+    Text::Cache row(Setting::Get().TextRow(), Text::Cache::DefaultDbPath, false);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(row.GetTableDataID_BV());
+        benchmark::DoNotOptimize(row.GetTableDataID_CID());
+        benchmark::DoNotOptimize(row.GetTableDataID_CEID());
+    }
+}
+BENCHMARK(ReferenceGettersCache);
+
+void ByRecordFacade(benchmark::State& state)
+{
+    const DbId record = Setting::Get().Record();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Text::GetByTableDataID(record, SubTableId::From(1)).GetSize());
+}
+BENCHMARK(ByRecordFacade);
+
+void ByRecordCache(benchmark::State& state)
+{
+    const DbId record = Setting::Get().Record();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Text::Cache::GetByTableDataID(Bool(false), Int64(record.GetBackupVersion()),
+                                                               Int64(record.GetClientID()), Int32(record.GetLocalId()),
+                                                               SubTableId::From(1), Text::Cache::DefaultDbPath)
+                                     .GetSize());
+}
+BENCHMARK(ByRecordCache);
+
+}  // namespace
