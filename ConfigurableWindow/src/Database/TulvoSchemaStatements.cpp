@@ -623,5 +623,35 @@ const TulvoSchemaAddition TulvoSchemaAdditions[] = {
         " ConfigurableWindowTableLinkEntry (WindowEntryID_CEID, WindowEntryID_CID,"
         " WindowEntryID_BV, ParentGUISizerID_CEID, ParentGUISizerID_CID, ParentGUISizerID_BV,"
         " DbSyncLocallyDeleted, DisplayOrder)"},
+    // The synchronised identity that the facades translate every reference through
+    // (SearchByFKId), on every synchronised table but ConfigurableWindowTableData, whose
+    // TableDataFKIndex above serves it. The remote identity (SearchByRemoteId) is served by each
+    // table's DbSyncID index, its rows in entry_id order.
+#define KYL_IDENTITY_INDEX(TABLE)                                                                   \
+    {"index", TABLE "_SearchByFKId_index", TABLE,                                                   \
+        "CREATE INDEX IF NOT EXISTS " TABLE "_SearchByFKId_index ON " TABLE " (DbSyncFKBackupVersion," \
+        " DbSyncFKClientUniqueId, DbSyncFKClientEntryId, DbSyncLocallyDeleted)"},
+    KYL_IDENTITY_INDEX("ConfigurableWindowTableType")
+    KYL_IDENTITY_INDEX("ConfigurableWindowTableDataBuffer")
+    KYL_IDENTITY_INDEX("ConfigurableWindowTableTypeText")
+    KYL_IDENTITY_INDEX("ConfigurableWindowWindowType")
+    KYL_IDENTITY_INDEX("ConfigurableWindowWindowEntry")
+    KYL_IDENTITY_INDEX("ConfigurableWindowGUISizer")
+    KYL_IDENTITY_INDEX("ConfigurableWindowGUISpecialEntry")
+    KYL_IDENTITY_INDEX("ConfigurableWindowTableLinkEntry")
+    KYL_IDENTITY_INDEX("ConfigurableWindowGUIEntry")
+    KYL_IDENTITY_INDEX("ConfigurableWindowRelationData")
+    KYL_IDENTITY_INDEX("ConfigurableWindowRelationType")
+    KYL_IDENTITY_INDEX("ConfigurableWindowSelector")
+    KYL_IDENTITY_INDEX("ConfigurableWindowTableTypeTableValue")
+    KYL_IDENTITY_INDEX("ConfigurableWindowTableDataTableValue")
+    KYL_IDENTITY_INDEX("ConfigurableWindowTableDataPhoneticText")
+    KYL_IDENTITY_INDEX("ConfigurableWindowTableDataTable")
+    KYL_IDENTITY_INDEX("ConfigurableWindowTableDataText")
+    KYL_IDENTITY_INDEX("ConfigurableWindowTableContent")
+    KYL_IDENTITY_INDEX("ConfigurableWindowTableTypeBuffer")
+    KYL_IDENTITY_INDEX("ConfigurableWindowTableTypePhoneticText")
+    KYL_IDENTITY_INDEX("ConfigurableWindowTableTypeTable")
+#undef KYL_IDENTITY_INDEX
     {nullptr, nullptr, nullptr, nullptr},
 };

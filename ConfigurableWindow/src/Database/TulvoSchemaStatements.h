@@ -29,5 +29,6 @@ struct TulvoSchemaAddition {
 // fire on their own text column only (the schema's fire on any update, so they set one another
 // off, hundreds of key computations per write), and one index per own query of a table class
 // that looks rows up by key and has none, its key columns first and then its ORDER BY columns,
-// so that the query neither scans the table nor sorts its rows. Ends with a null type.
+// so that the query neither scans the table nor sorts its rows; the synchronisation queries'
+// identity lookups included. Ends with a null type.
 extern const TulvoSchemaAddition TulvoSchemaAdditions[];

@@ -493,8 +493,9 @@ TYPED_TEST_P(CachePattern, RollbackBringsTheCacheBackInStep)
     EXPECT_EQ(this->Cell(written, stored), written.sample(1));
 }
 
-// Every own query that looks rows up by key finds them through an index, and where the index is
-// one the cache adds for it, its order too (no sort of the rows).
+// Every query that looks rows up by key (the synchronised and remote identity lookups included)
+// finds them through an index, and where the index is one the cache adds for it, its order too
+// (no sort of the rows).
 TYPED_TEST_P(CachePattern, KeyedOwnQueriesUseAnIndex)
 {
     using G = GeneratedClass<TypeParam>;

@@ -234,7 +234,7 @@ TEST(TulvoSchemaStatements, AdditionsReplaceTheUpdateTriggersAndAddIndexes)
         }
     }
     EXPECT_EQ(triggers, 5);
-    EXPECT_EQ(indexes, 24);
+    EXPECT_EQ(indexes, 45);
 }
 
 TEST(TulvoSchemaStatements, EachCallGivesItsOwnArray)
@@ -293,7 +293,7 @@ void ExpectTheWholeSchema(SQLiteDataBase& db)
     }
     EXPECT_EQ(stored, expected);
     EXPECT_EQ(Names(db, "trigger").size(), 10u);
-    EXPECT_EQ(Names(db, "index").size(), 72u + 24u);
+    EXPECT_EQ(Names(db, "index").size(), 72u + 45u);
 }
 
 using TulvoDatabase = SQLiteTest;

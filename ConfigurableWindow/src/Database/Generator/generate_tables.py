@@ -836,12 +836,14 @@ def write_test_columns(d):
         w("                [](const Class::CallbackData_t& record) { return record.%sModified; })," % c.name)
     w("        };")
     w("    }")
-    w("    // The own queries that look rows up by key: name and statement text.")
+    w("    // The queries that look rows up by key: name and statement text. Of the synchronisation")
+    w("    // queries, those whose every condition is an equality (an identity lookup).")
     w("    static std::vector<std::pair<std::string, std::string>> KeyedQueries()")
     w("    {")
     w("        return {")
-    for q in d.queries[len(SYNC_QUERIES) if d.synchronised else 0:]:
-        if q.keyed:
+    for position, q in enumerate(d.queries):
+        sync = d.synchronised and position < len(SYNC_QUERIES)
+        if q.keyed and not (sync and "!=" in q.sql):
             w("            {%s, %s}," % (cpp_string(q.name), cpp_string(q.sql)))
     w("        };")
     w("    }")
