@@ -1,27 +1,57 @@
-// The table-type facade in local mode against its local-cache class doing the same work, on the
-// local cache "Tulvo" with this client's identity in its synchronisation record:
-// - the instance getter of a stored row;
-// - the setter of a stored row (alternating two values);
+// The facades in local mode against their local-cache classes doing the same work, in one run,
+// on the local cache "Tulvo.db3" made by the packaged creation script with this client's
+// identity (backup version 7, client unique id 42) in its synchronisation record:
+// - the instance getter and setter of a stored row (the setter alternating two values), on the
+//   table types and on one entry of a field-definition bank;
 // - Save of 100,000 new rows inside one transaction (the facade's first save writes twice);
-// - the translation of a synchronised identity into a row id among 10,000 rows, against the
-//   local class's identity search.
+// - the identity translations among 10,000 rows: a synchronised identity to the row id
+//   (GetConfigurableWindowTableTypeID) against the local class's identity search, and a row id
+//   to its synchronised identity (GetConfigurableWindowTableTypeFK) against reading the three
+//   columns through a local row object.
+#include <memory>
 #include <string>
 
 #include <benchmark/benchmark.h>
 
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeAccess.h"
-#include "ConfigurableWindow/src/Database/Facades/TulvoSynchronize.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeTextAccess.h"
+#include "ConfigurableWindow/src/Database/SQLiteDataBase.h"
+#include "Utilities/MyFileSystemAccess.h"
 #include "bench/BenchSupport.h"
+
+#ifndef KYL_TULVO_SCHEMA_SCRIPT
+#error "KYL_TULVO_SCHEMA_SCRIPT must name the packaged creation script"
+#endif
 
 namespace {
 
 using Facade = ConfigurableWindowTableTypeAccess;
 using Cache = CacheConfigurableWindowTableTypeAccess;
+using BankFacade = ConfigurableWindowTableTypeTextAccess;
+using BankCache = CacheConfigurableWindowTableTypeTextAccess;
 
 constexpr int kRows = 100000;
 constexpr int kLookupRows = 10000;
+constexpr int64_t kBackupVersion = 7;
+constexpr int64_t kClientUniqueId = 42;
 
-// A private data directory, the registry and the local cache with an identity, made once.
+std::string ReadScript()
+{
+    std::FILE* file = std::fopen(KYL_TULVO_SCHEMA_SCRIPT, "rb");
+    if (file == nullptr)
+        std::abort();
+    std::string bytes;
+    char buffer[65536];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+        bytes.append(buffer, n);
+    std::fclose(file);
+    return bytes;
+}
+
+// A private data directory holding "Tulvo.db3" from the packaged script with the identity
+// written into its record, before anything opens it; then kLookupRows table types saved
+// through the facade (client entry ids 1 to kLookupRows) and one field-definition row. Made
+// once, at the first benchmark's start.
 class Setting {
 public:
     static Setting& Get()
@@ -29,12 +59,23 @@ public:
         static Setting setting;
         return setting;
     }
-    // A stored row of the table.
     const DbId& Row() const { return m_row; }
-    // The client entry ids of the rows the translation looks up are 1 to kLookupRows.
+    const DbId& BankRow() const { return m_bankRow; }
+
+private:
     Setting() : m_folders("facade-bench", true)
     {
-        TulvoSynchronize::Instance().CheckSyncInfo(MyString("Bench"), Int64(7), Int64(42));
+        const std::string file = (m_folders.DataDir() / "Tulvo.db3").string();
+        {
+            std::unique_ptr<SQLiteDataBase> creator(
+                new SQLiteDataBase(MyFileSystemAccess::GetFileName(MyString("%s", file.c_str()))));
+            creator->BeginTransaction();
+            creator->Execute(MyString("%s", ReadScript().c_str()));
+            creator->Execute(MyString("UPDATE TulvoSyncInfo SET ApplicationName = 'Cabinet', BackupVersion = %d, "
+                                      "ClientUniqueId = %d",
+                                      static_cast<int>(kBackupVersion), static_cast<int>(kClientUniqueId)));
+            creator->CommitTransaction();
+        }
         Facade::BeginTransaction();
         for (int i = 0; i < kLookupRows; ++i) {
             Facade row;
@@ -44,12 +85,17 @@ public:
             if (i == 0)
                 m_row = row.GetConfigurableWindowTableTypeID();
         }
+        BankFacade bank;
+        bank.SetTableId(ConfigurableWindow::TableId::From(1));
+        bank.SetTextEntriesLabels(MyString("Nom"), ConfigurableWindow::SubTableIndex::From(3));
+        bank.Save(true);
+        m_bankRow = bank.GetConfigurableWindowTableTypeTextID();
         Facade::CommitTransaction();
     }
 
-private:
     BenchFolders m_folders;
     DbId m_row;
+    DbId m_bankRow;
 };
 
 template <class Row>
@@ -74,6 +120,47 @@ void Setter(benchmark::State& state)
 }
 BENCHMARK_TEMPLATE(Setter, Cache);
 BENCHMARK_TEMPLATE(Setter, Facade);
+
+// Entry 3 of the label bank: the local class's own column, the facade's by index.
+const ConfigurableWindow::SubTableIndex kEntry = ConfigurableWindow::SubTableIndex::From(3);
+
+void BankGetterCache(benchmark::State& state)
+{
+    BankCache row(Setting::Get().BankRow(), BankCache::DefaultDbPath, false);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(row.GetTextEntriesLabels_3());
+}
+BENCHMARK(BankGetterCache);
+
+void BankGetterFacade(benchmark::State& state)
+{
+    BankFacade row(Setting::Get().BankRow());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(row.GetTextEntriesLabels(kEntry));
+}
+BENCHMARK(BankGetterFacade);
+
+void BankSetterCache(benchmark::State& state)
+{
+    BankCache row(Setting::Get().BankRow(), BankCache::DefaultDbPath, false);
+    const MyString labels[2] = {MyString("Nom"), MyString("Prénom")};
+    int i = 0;
+    for (auto _ : state)
+        row.SetTextEntriesLabels_3(labels[++i & 1]);
+    row.ResetModificationFlags();
+}
+BENCHMARK(BankSetterCache);
+
+void BankSetterFacade(benchmark::State& state)
+{
+    BankFacade row(Setting::Get().BankRow());
+    const MyString labels[2] = {MyString("Nom"), MyString("Prénom")};
+    int i = 0;
+    for (auto _ : state)
+        row.SetTextEntriesLabels(labels[++i & 1], kEntry);
+    row.ResetModificationFlags();
+}
+BENCHMARK(BankSetterFacade);
 
 template <class Row>
 void SaveNewRows(benchmark::State& state)
@@ -102,28 +189,62 @@ struct FacadeRow : Facade {
 BENCHMARK_TEMPLATE(SaveNewRows, Cache)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_TEMPLATE(SaveNewRows, FacadeRow)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void TranslateCache(benchmark::State& state)
+// The row ids of the lookup rows are 1 to kLookupRows, as are their client entry ids.
+int32_t NextEntry(int32_t entry)
+{
+    return entry % kLookupRows + 1;
+}
+
+void ToLocalCache(benchmark::State& state)
 {
     Setting::Get();
     int32_t entry = 0;
     for (auto _ : state) {
-        entry = entry % kLookupRows + 1;
-        benchmark::DoNotOptimize(
-            Cache::SearchByFKId(Int64(7), Int64(42), DbId(entry, 0), Bool(false), Cache::DefaultDbPath).GetElement(0).Id.GetId());
+        entry = NextEntry(entry);
+        benchmark::DoNotOptimize(Cache::SearchByFKId(Int64(kBackupVersion), Int64(kClientUniqueId), DbId(entry, 0),
+                                                     Bool(false), Cache::DefaultDbPath)
+                                     .GetElement(0)
+                                     .Id.GetId());
     }
 }
-BENCHMARK(TranslateCache);
+BENCHMARK(ToLocalCache);
 
-void TranslateFacade(benchmark::State& state)
+void ToLocalFacade(benchmark::State& state)
 {
     Setting::Get();
     int32_t entry = 0;
     for (auto _ : state) {
-        entry = entry % kLookupRows + 1;
-        const DbId id(false, 0, 0, 7, 42, entry);
+        entry = NextEntry(entry);
+        const DbId id(false, 0, 0, kBackupVersion, kClientUniqueId, entry);
         benchmark::DoNotOptimize(Facade::GetConfigurableWindowTableTypeID(id).GetId());
     }
 }
-BENCHMARK(TranslateFacade);
+BENCHMARK(ToLocalFacade);
+
+void ToDbSyncCache(benchmark::State& state)
+{
+    Setting::Get();
+    int32_t entry = 0;
+    for (auto _ : state) {
+        entry = NextEntry(entry);
+        const Cache row(DbId(entry, 0), Cache::DefaultDbPath, false);
+        benchmark::DoNotOptimize(row.GetDbSyncFKBackupVersion().GetValue());
+        benchmark::DoNotOptimize(row.GetDbSyncFKClientUniqueId().GetValue());
+        benchmark::DoNotOptimize(row.GetDbSyncFKClientEntryId().GetId());
+    }
+}
+BENCHMARK(ToDbSyncCache);
+
+void ToDbSyncFacade(benchmark::State& state)
+{
+    Setting::Get();
+    int32_t entry = 0;
+    for (auto _ : state) {
+        entry = NextEntry(entry);
+        const DbId id(entry, 0);
+        benchmark::DoNotOptimize(Facade::GetConfigurableWindowTableTypeFK(id).GetLocalId());
+    }
+}
+BENCHMARK(ToDbSyncFacade);
 
 }  // namespace
