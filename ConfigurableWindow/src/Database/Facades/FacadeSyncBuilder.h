@@ -306,7 +306,7 @@ private:
                     keptLocal = true;
                 continue;
             }
-            if (column.Differs(row, values))
+            if (column.rule != SyncMergeRule_t::SILENT && column.Differs(row, values))
                 log.Append("<li>%s : %s ==> %s</li>", column.name, column.LocalLogText(row).GetCString(),
                            column.ReceivedLogText(values).GetCString());
             column.Apply(row, values);

@@ -19,7 +19,7 @@ from generate_remote import Writer, cpp_string, header_comment, wrap_comment
 ID_COLUMN = "entry_id"
 
 # The merge rules a column may name; "server" (the server's value wins) is the default.
-MERGE_RULES = ("server", "longerLabel")
+MERGE_RULES = ("server", "longerLabel", "silent")
 
 
 class DescriptionError(Exception):
@@ -103,9 +103,10 @@ class FacadeTable:
                 raise DescriptionError("notification value %s: not a payload column or reference of the table" % name)
             self.notification_values.append(value)
         self.record_fields = references.record_fields(self)
-        # The merge rule of each data column (a column or a bank name); "server" unless given.
+        # The merge rule of each data column (a column, bank or reference name); "server" unless
+        # given.
         self.merge = {}
-        names = set(by_name) | {b.name for b in self.banks}
+        names = set(by_name) | {b.name for b in self.banks} | {r.name for r in self.references}
         for name, rule in block.get("merge", {}).items():
             if name not in names:
                 raise DescriptionError("merge: no column or bank %s" % name)
@@ -135,6 +136,9 @@ class FacadeTable:
         for bank in self.banks:
             if column in bank.columns:
                 return self.merge.get(column.name, self.merge.get(bank.name, "server"))
+        for reference in self.references:
+            if column in reference.columns:
+                return self.merge.get(column.name, self.merge.get(reference.name, "server"))
         return self.merge.get(column.name, "server")
 
 

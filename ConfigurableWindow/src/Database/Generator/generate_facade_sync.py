@@ -22,7 +22,8 @@ def null_text(column):
 
 def merge_rule(facade, column):
     rule = facade.merge_rule(column)
-    return {"server": "SyncMergeRule_t::SERVER", "longerLabel": "SyncMergeRule_t::LONGER_LABEL"}[rule]
+    return {"server": "SyncMergeRule_t::SERVER", "longerLabel": "SyncMergeRule_t::LONGER_LABEL",
+            "silent": "SyncMergeRule_t::SILENT"}[rule]
 
 
 def header_includes():

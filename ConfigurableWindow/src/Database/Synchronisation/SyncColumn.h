@@ -83,7 +83,9 @@ enum class SyncMergeRule_t {
     // The server's value is taken; a log line when it differs.
     SERVER,
     // The label rule: the longer text in bytes wins, a tie the server's; a line saying which.
-    LONGER_LABEL
+    LONGER_LABEL,
+    // The server's value is taken without a log line (the parts of a reference to another row).
+    SILENT
 };
 
 template <class Cache>

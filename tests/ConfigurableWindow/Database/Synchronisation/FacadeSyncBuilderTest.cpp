@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ConfigurableWindow/src/Database/Tables/CacheConfigurableWindowTableDataTableAccess.h"
 #include "ConfigurableWindow/src/Database/Tables/CacheConfigurableWindowTableTypeAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeBufferAccess.h"
@@ -715,6 +716,56 @@ TEST_F(FacadeSyncBuilderTest, OverriddenUpdateTakesTheServerValuesAndLogsThem)
     const MyArray<MyString> again = DbSyncError::GetAllErrors();
     ASSERT_EQ(again.GetSize(), 1u);
     EXPECT_STREQ(again.GetElement(0).GetCString(), "ConfigurableWindowTableTypeAccess (95) : <ul></ul>");
+}
+
+// The table-link bank takes the server's references silently: its change log names only the
+// keys that differ.
+TEST_F(FacadeSyncBuilderTest, OverriddenLinksTakeTheServerReferencesAndLogOnlyTheKeys)
+{
+    using LinkCache = CacheConfigurableWindowTableDataTableAccess;
+    FirstSync();
+    DbSyncError::GetAllErrors();
+    store.Put(12, [] {
+        ModelRow row;
+        row.dbSyncId = 96;
+        row.insertedBackupVersion = 5;
+        row.texts = {"5", "100", "31", "2", "4", "5", "100", "41", "1", "-1", "-1", "1", "-1", "-1", "1", "-1", "-1",
+                     "1",  "-1",  "-1"};
+        return row;
+    }());
+    int32_t id;
+    {
+        LinkCache row(DbId(DbId::NEW_ID), LinkCache::DefaultDbPath, true);
+        row.SetTableDataID_BV(Int64(5));
+        row.SetTableDataID_CID(Int64(100));
+        row.SetTableDataID_CEID(Int32(30));
+        row.SetTableId(TableId::From(2));
+        row.SetSubTableId(SubTableId::From(3));
+        row.SetTableEntries_0_CEID(Int32(40));
+        row.SetDbSyncID(Int64(96));
+        row.SetDbSyncInsertedBackupVersion(Int64(5));
+        row.SetDbSyncInsertedClientUniqueId(Int64(100));
+        row.SetDbSyncLastModifiedBackupVersion(Int64(5));
+        row.SetDbSyncLastModifiedTimeStamp(Int64(10));
+        row.SetDbSyncLocallyModified(Bool(true));
+        row.SetDbSyncFKBackupVersion(Int64(5));
+        row.SetDbSyncFKClientUniqueId(Int64(100));
+        row.SetDbSyncFKClientEntryId(DbId(77, 0));
+        row.Save(true);
+        id = row.GetConfigurableWindowTableDataTableID().GetId();
+    }
+    script.answer = 0;
+    script.modifyStatus = 1;
+    ASSERT_EQ(Run(), 0);
+    LinkCache row(DbId(id, 0), LinkCache::DefaultDbPath, true);
+    EXPECT_EQ(row.GetTableDataID_CEID().GetValue(), 31);
+    EXPECT_EQ(row.GetTableEntries_0_CEID().GetValue(), 41);
+    EXPECT_EQ(row.GetSubTableId(), SubTableId::From(4));
+    const MyArray<MyString> logs = DbSyncError::GetAllErrors();
+    ASSERT_EQ(logs.GetSize(), 1u);
+    const MyString expected("ConfigurableWindowTableDataTableAccessImpl (96) : <ul><li>SubTableId : %s ==> %s</li></ul>",
+                            Base64::EncodeStr("3").GetCString(), Base64::EncodeStr("4").GetCString());
+    EXPECT_STREQ(logs.GetElement(0).GetCString(), expected.GetCString());
 }
 
 // --- Misbehaviour --------------------------------------------------------------------------
