@@ -104,6 +104,15 @@ void CallbackHandler::UnregisterCallback(uint32_t number)
     m_entries.GetElement(number).free = true;
 }
 
+bool CallbackHandler::HasCallbacks() const
+{
+    const MyArray<Entry_t>& current = m_entries;
+    for (uint32_t i = 0; i < current.GetSize(); ++i)
+        if (!current.GetElement(i).free)
+            return true;
+    return false;
+}
+
 bool CallbackHandler::IsStillRegistered(const Entry_t& entry, uint32_t index) const
 {
     const MyArray<Entry_t>& current = m_entries;

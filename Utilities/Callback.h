@@ -97,6 +97,8 @@ public:
     // Frees the slot; freeing a free slot again is harmless. A number that is not a slot
     // raises MyArray's InvalidParameter ("GetElement").
     void UnregisterCallback(uint32_t number);
+    // True when at least one callback is registered.
+    bool HasCallbacks() const;
 
     // Calls every registered callback with `data`. With `passThrough` an exception from a
     // callback leaves at once and the remaining callbacks are not called; without it every

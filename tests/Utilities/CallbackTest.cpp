@@ -72,10 +72,16 @@ TEST_F(CallbackHandlerTest, FreedNumbersAreReusedInOrder)
 TEST_F(CallbackHandlerTest, TriggerWithoutRegistrationsCallsNothing)
 {
     CallbackHandler handler;
+    EXPECT_FALSE(handler.HasCallbacks());
     handler.TriggerCallbacks(nullptr, false);
     handler.TriggerCallbacks(nullptr, true);
     Register(handler, "A");
+    Register(handler, "B");
+    EXPECT_TRUE(handler.HasCallbacks());
     handler.UnregisterCallback(0);
+    EXPECT_TRUE(handler.HasCallbacks());
+    handler.UnregisterCallback(1);
+    EXPECT_FALSE(handler.HasCallbacks());
     handler.TriggerCallbacks(nullptr, false);
     EXPECT_TRUE(log.empty());
 }

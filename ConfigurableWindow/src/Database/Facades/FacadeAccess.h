@@ -448,15 +448,19 @@ protected:
         Relay(pg->GetId().GetId() >= 0, *static_cast<const PgRecord*>(data),
               [this](auto& out) { instanceCallbacks.TriggerCallbacks(&out, true); });
     }
-    static void StaticCallback(void* data, void*)
+    // `userData` is the facade's builder (see FacadeBuilder). Every change of a stored row
+    // passes here: without class listeners there is nothing to prepare.
+    static void StaticCallback(void* data, void* userData)
     {
-        if (!Derived::temporarily_deactivate_callback)
-            Relay(true, *static_cast<const CacheRecord*>(data), &ToClassListeners<typename Derived::CallbackData_t>);
+        auto* builder = static_cast<FacadeBuilderBase*>(userData);
+        if (!Derived::temporarily_deactivate_callback && builder->HasClassCallbacks())
+            Relay(true, *static_cast<const CacheRecord*>(data), ToClassListeners{builder});
     }
-    static void PgStaticCallback(void* data, void*)
+    static void PgStaticCallback(void* data, void* userData)
     {
-        if (!Derived::temporarily_deactivate_callback)
-            Relay(true, *static_cast<const PgRecord*>(data), &ToClassListeners<typename Derived::CallbackData_t>);
+        auto* builder = static_cast<FacadeBuilderBase*>(userData);
+        if (!Derived::temporarily_deactivate_callback && builder->HasClassCallbacks())
+            Relay(true, *static_cast<const PgRecord*>(data), ToClassListeners{builder});
     }
     // The shape of the four relays: a fresh output record, prepared from the row class's
     // record and, when it is to be passed on, delivered.
@@ -473,11 +477,11 @@ protected:
         if (pass)
             deliver(out);
     }
-    template <class Out>
-    static void ToClassListeners(Out& out)
-    {
-        Derived::GetBuilder().TriggerClassCallbacks(&out);
-    }
+    struct ToClassListeners {
+        FacadeBuilderBase* builder;
+        template <class Out>
+        void operator()(Out& out) const { builder->TriggerClassCallbacks(&out); }
+    };
 
     // A local record: an insert of a row made on this client is announced later, by its
     // first-save step; the locally-deleted mark is the deletion; a change of

@@ -29,6 +29,7 @@ public:
     void UnregisterClassCallback(uint32_t number);
     // Hands `record` (the facade's CallbackData_t) to every class listener.
     void TriggerClassCallbacks(void* record);
+    bool HasClassCallbacks() const { return classCallbacks.HasCallbacks(); }
 
 protected:
     // The numbers of the two relays registered with the row classes' class-wide registries;
@@ -58,10 +59,10 @@ public:
         {
             auto& table = Cache::GetTable(Cache::DefaultDbPath);
             MyMutexAutoLock lock(table.mutex, true);
-            staticCallbackNumber = Cache::RegisterClassCallback(&Facade::StaticCallback, nullptr, Cache::DefaultDbPath);
+            staticCallbackNumber = Cache::RegisterClassCallback(&Facade::StaticCallback, Self(), Cache::DefaultDbPath);
         }
         try {
-            pgStaticCallbackNumber = Pg::RegisterClassCallback(&Facade::PgStaticCallback, nullptr, MyString());
+            pgStaticCallbackNumber = Pg::RegisterClassCallback(&Facade::PgStaticCallback, Self(), MyString());
         } catch (...) {
             Unregister();
             throw;
@@ -70,6 +71,9 @@ public:
     ~FacadeBuilder() override { Unregister(); }
 
 private:
+    // The relays' user data: the builder whose class listeners they serve, so a relay needs no
+    // registry lookup and skips its work while the class has no listener.
+    FacadeBuilderBase* Self() { return this; }
     void Unregister()
     {
         // The row classes' registries are built before this builder, so they still exist.

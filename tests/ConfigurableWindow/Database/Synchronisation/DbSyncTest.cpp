@@ -367,6 +367,10 @@ TEST_F(SyncEngineTest, RefreshLongerThanTheWorkQueueFinishesOnce)
         changes.push_back("c" + std::to_string(i));
     script.serverChanges = {{3, changes}};
     Table(3).SetLocalChanges({{8, "ack-a"}, {8, "added"}, {10, "mod"}});
+    // The server stays silent while the GUI thread applies the queued changes, one per idle
+    // event; on a loaded machine under the sanitizers that can take longer than the fixture's
+    // short read time-out, which is not what this test is about.
+    ConfigurationManager::WriteString("Synchronisation", "ReadTimeout", "60000");
     SyncObserved observed;
     SyncTestServer server(MakeSyncScript(script, observed));
 
