@@ -30,6 +30,13 @@ protected:
     using G = GeneratedClass<Class>;
     using Record = typename Class::CallbackData_t;
 
+    // The class opens this test's database itself, so that it is made from the class's schema.
+    void SetUp() override
+    {
+        CacheTableTest::SetUp();
+        Class::GetTable(Key());
+    }
+
     std::string Table() const { return G::kTableName; }
 
     // A new row with every column at its description default, saved.
@@ -166,7 +173,7 @@ TYPED_TEST_P(CachePattern, ChangingOneColumnWritesThatColumnOnly)
         EXPECT_EQ(record.Kind, 1u);
         EXPECT_TRUE(record.Id == id);
         for (const auto& other : columns) {
-            EXPECT_EQ(other.modified(record), other.index == column.index) << other.name;
+            EXPECT_EQ(other.modified(record), G::kChangeFlags && other.index == column.index) << other.name;
         }
 
         row.Save(true);

@@ -13,6 +13,7 @@
 #include "Utilities/Int32.h"
 #include "Utilities/Int64.h"
 #include "Utilities/MyString.h"
+#include "Utilities/MyTimestamp.h"
 #include "Utilities/RelationPath.h"
 
 // Distinct values of each column type, for tests that run over every column of every
@@ -24,6 +25,10 @@ inline void MakeSample(int k, Int32& value) { value = Int32(-100 - k); }
 inline void MakeSample(int k, Int64& value) { value = Int64(5000000000LL + k); }
 inline void MakeSample(int k, Bool& value) { value = Bool(k % 2 == 1); }
 inline void MakeSample(int k, DbId& value) { value = DbId(40 + k); }
+inline void MakeSample(int k, MyTimestamp& value)
+{
+    value = MyTimestamp(MyDate(static_cast<uint8_t>(10 + k), 3, 2024), MyHour(12, static_cast<uint8_t>(k), 30));
+}
 inline void MakeSample(int k, Buffer& value)
 {
     value.ClearContent();

@@ -19,6 +19,7 @@
 #include "Utilities/Int32.h"
 #include "Utilities/Int64.h"
 #include "Utilities/MyMutex.h"
+#include "Utilities/MyTimestamp.h"
 #include "Utilities/RelationPath.h"
 
 // The state that every row object of one generated class shares on one database: the rows
@@ -207,6 +208,7 @@ public:
     // suppressed, a kind 1 record (this column's flag set, payload as before the change)
     // reaches the class callbacks (stored rows only) and every row object on the row.
     // `same` decides both comparisons; the value type's == unless the column says otherwise.
+    // `modifiedFlag` is null for a class whose records name no column.
     template <class T, class Same = std::equal_to<T>>
     void SetColumn(uint32_t a, bool suppressCallbacks, uint32_t column, T Values_t::*member,
                    bool CallbackData_t::*modifiedFlag, const T& value, Same same = Same())
@@ -243,7 +245,9 @@ public:
         if (!suppressCallbacks) {
             record.Kind = 1;
             record.Id = id;
-            record.*modifiedFlag = true;
+            if (modifiedFlag != nullptr) {
+                record.*modifiedFlag = true;
+            }
             CopyPayload(current, record);
         }
         current.*member = value;
@@ -1217,6 +1221,13 @@ void BindValue(const Arg_t& argument, Storage&, const Buffer& value)
     argument.type = 5;
     argument.data = value.GetSize() == 0 ? &empty : value.GetDataPtr();
     argument.length = value.GetSize();
+}
+// The literal is the quoted "YYYY-MM-DD HH:MM:SS" text.
+template <class Storage>
+void BindValue(const Arg_t& argument, Storage& storage, const MyTimestamp& value)
+{
+    storage.text = value.ToDbString(UNQUOTED_VALUE);
+    Bind(argument, storage.text);
 }
 template <class Storage, class Derived, class Number, Number MaxNumber>
 void BindValue(const Arg_t& argument, Storage& storage,

@@ -38,6 +38,14 @@ import generate_facade_sync  # noqa: E402
 ID_COLUMN = "entry_id"
 DEFAULT_DB_PATH = "Tulvo"
 
+# The databases a description may name ("database"): its key is the classes' default database
+# path and the first part of their registry names; the schema holder creates a missing file.
+DATABASES = {
+    "Tulvo": ("TulvoGenerationInfo", "ConfigurableWindow/src/Database/TulvoGenerationInfo.h", "Local-cache"),
+    "HistoryManager": ("HistoryManagerGenerationInfo",
+                       "ConfigurableWindow/src/Database/HistoryManagerGenerationInfo.h", "History"),
+}
+
 # Value types: C++ type, description type code, default text when the description gives none.
 VALUE_TYPES = {
     "MyString": ("MyString", 0, ""),
@@ -45,6 +53,7 @@ VALUE_TYPES = {
     "Int32": ("Int32", 4, "0"),
     "Bool": ("Bool", 5, "0"),
     "Buffer": ("Buffer", 6, ""),
+    "MyTimestamp": ("MyTimestamp", 7, "2000-01-01 00:00:00:000"),
     "Int64": ("Int64", 8, ""),
     "TableId": ("ConfigurableWindow::TableId", 9, "0"),
     "RelationId": ("ConfigurableWindow::RelationId", 10, "0"),
@@ -211,6 +220,14 @@ class TableDescription:
         self.summary = data.get("summary", "")
         # The facade layer's facts of the table (generate_facade.py); None: no facade.
         self.facade = data.get("facade")
+        self.database = data.get("database", DEFAULT_DB_PATH)
+        if self.database not in DATABASES:
+            raise DescriptionError("unknown database %s" % self.database)
+        if self.synchronised and self.database != DEFAULT_DB_PATH:
+            raise DescriptionError("a synchronised table lives in the local cache")
+        self.schema_class, self.schema_header, self.layer_word = DATABASES[self.database]
+        # "changeFlags": false: the change record carries the kind and the row only.
+        self.change_flags = bool(data.get("changeFlags", True))
 
         self.columns = [Column(0, ID_COLUMN, "DbId", "-1", False)]
         for item in data.get("columns", []):
@@ -347,11 +364,11 @@ def write_header(d):
             w(line)
         w("//")
     for line in wrap_comment(
-            "Local-cache access to the table %s: a row object is a handle on one row of the database "
+            "%s access to the table %s: a row object is a handle on one row of the database "
             "named by its key; the row's values live once in the class's Table of that database. "
             "Setters change the cached row only; it is written by Save, FlushAll, before every query "
             "of the class and when its last row object goes away. Every member takes the Table's "
-            "recursive mutex for its run; change callbacks run with it held." % d.table):
+            "recursive mutex for its run; change callbacks run with it held." % (d.layer_word, d.table)):
         w(line)
     w("class %s : public DbTableAccess {" % C)
     w("public:")
@@ -366,17 +383,21 @@ def write_header(d):
     w()
     w("    // The change record handed to class and instance callbacks: AbortRemoval (set by a")
     w("    // kind 2 callback to refuse the removal), Kind (0 inserted, 1 modified, 2 before removal,")
-    w("    // 3 removed, 4 removal aborted), the row, one modified flag per column")
-    if any(c.payload for c in d.columns):
-        w("    // (kind 1 only) and, after the flag of each payload column, its value.")
+    if not d.change_flags:
+        w("    // 3 removed, 4 removal aborted) and the row.")
     else:
-        w("    // (kind 1 only).")
+        w("    // 3 removed, 4 removal aborted), the row, one modified flag per column")
+        if any(c.payload for c in d.columns):
+            w("    // (kind 1 only) and, after the flag of each payload column, its value.")
+        else:
+            w("    // (kind 1 only).")
     w("    struct CallbackData_t {")
     w("        bool AbortRemoval = false;")
     w("        uint32_t Kind = 0;")
     w("        DbId Id;")
     for c in d.setter_columns():
-        w("        bool %sModified = false;" % c.name)
+        if d.change_flags:
+            w("        bool %sModified = false;" % c.name)
         if c.payload:
             w("        %s %s;" % (c.cpp, c.name))
     w("    };")
@@ -402,7 +423,7 @@ def write_header(d):
     w("    class Table;")
     w("    using TablesHashTable_t = MyHashTable<MyString, Table*, &MyString::Hash>;")
     w()
-    w("    // The key of the local cache database, %s." % cpp_string(DEFAULT_DB_PATH))
+    w("    // The key of the class's default database, %s." % cpp_string(d.database))
     w("    static const MyString DefaultDbPath;")
     w()
     w("    // A row object on row `id` of the database `dbPath`, or on a new row of its own for")
@@ -481,7 +502,7 @@ def write_header(d):
     w("public:")
     w("    class Description;")
     w()
-    w("    // Opens the database of `dbPath` (created from the cache schema when missing) and")
+    w("    // Opens the database of `dbPath` (created from %s when missing) and" % d.schema_class)
     w("    // prepares the queries in statement order.")
     w("    explicit Table(const MyString& dbPath);")
     w()
@@ -527,18 +548,18 @@ def write_source(d):
         w(line)
     w('#include "ConfigurableWindow/src/Database/Tables/%s.h"' % C)
     w()
-    w('#include "ConfigurableWindow/src/Database/TulvoGenerationInfo.h"')
+    w('#include "%s"' % d.schema_header)
     w('#include "Utilities/MyStaticInitialisator.h"')
     w()
     w("namespace {")
     w("const uint32_t kDescriptionId = MyStaticInitialisator::GetUniqueIdentifier();")
     w("const uint32_t kTablesId = MyStaticInitialisator::GetUniqueIdentifier();")
     w("// The registry names, made once rather than on every lookup of a Table.")
-    w('const MyString kDescriptionName("%%s", %s);' % cpp_string("Tulvo::%s::Table::Description" % C))
-    w('const MyString kTablesName("%%s", %s);' % cpp_string("Tulvo::%s::Table" % C))
+    w('const MyString kDescriptionName("%%s", %s);' % cpp_string("%s::%s::Table::Description" % (d.database, C)))
+    w('const MyString kTablesName("%%s", %s);' % cpp_string("%s::%s::Table" % (d.database, C)))
     w("}  // namespace")
     w()
-    w('const MyString %s::DefaultDbPath("%%s", %s);' % (C, cpp_string(DEFAULT_DB_PATH)))
+    w('const MyString %s::DefaultDbPath("%%s", %s);' % (C, cpp_string(d.database)))
     w()
     w("%s::Table::Description::Description()" % C)
     w("    : DbTableAccess::Description<CallbackData_t>(%s, {" % cpp_string(d.table))
@@ -552,7 +573,7 @@ def write_source(d):
     w("%s::Table::Table(const MyString& dbPath)" % C)
     w("    : DbTableAccess::Table<Values_t, CallbackData_t>(")
     w("          MyStaticInitialisator::GetContainer<Description>(kDescriptionId, kDescriptionName),")
-    w("          SQLiteDataBase::GetInstance(dbPath, TulvoGenerationInfo::GetGenerationinfo(), SQLiteDataBase::AttachingInfo()),")
+    w("          SQLiteDataBase::GetInstance(dbPath, %s::GetGenerationinfo(), SQLiteDataBase::AttachingInfo())," % d.schema_class)
     w('          MyString(%s))' % cpp_string(ID_COLUMN))
     w("{")
     for q in d.queries:
@@ -690,13 +711,14 @@ def write_source(d):
         w()
         w("void %s::Set%s(const %s& value)" % (C, c.name, c.cpp))
         w("{")
+        flag = "&CallbackData_t::%sModified" % c.name if d.change_flags else "nullptr"
         if c.raw_equality:
-            w("    table->SetColumn(accessor_id, suppressCallbacks, %d, &Values_t::%s, &CallbackData_t::%sModified, value,"
-              % (c.index, c.name, c.name))
+            w("    table->SetColumn(accessor_id, suppressCallbacks, %d, &Values_t::%s, %s, value,"
+              % (c.index, c.name, flag))
             w("                     [](const %s& a, const %s& b) { return a.RawVal() == b.RawVal(); });" % (c.cpp, c.cpp))
         else:
-            w("    table->SetColumn(accessor_id, suppressCallbacks, %d, &Values_t::%s, &CallbackData_t::%sModified, value);"
-              % (c.index, c.name, c.name))
+            w("    table->SetColumn(accessor_id, suppressCallbacks, %d, &Values_t::%s, %s, value);"
+              % (c.index, c.name, flag))
         w("}")
         w()
         w("void %s::SetDefault%s(const %s& value)" % (C, c.name, c.cpp))
@@ -821,6 +843,8 @@ def write_test_columns(d):
     w("    static constexpr const char* kTableName = %s;" % cpp_string(d.table))
     w("    static constexpr uint32_t kColumnCount = %d;" % len(d.columns))
     w("    static constexpr bool kSynchronised = %s;" % ("true" if d.synchronised else "false"))
+    w("    // Whether kind 1 records name the changed column.")
+    w("    static constexpr bool kChangeFlags = %s;" % ("true" if d.change_flags else "false"))
     w("    static DbId GetId(const Class& row) { return row.%s(); }" % d.id_getter)
     w("    static std::vector<ColumnCase<Class>> Columns()")
     w("    {")
@@ -833,7 +857,10 @@ def write_test_columns(d):
         w("                [](const DbId& id, const MyString& key) { return Class::Get%s(id, key); }," % c.name)
         w("                [](Class& row, const %s& value) { row.Set%s(value); }," % (c.cpp, c.name))
         w("                [](Class& row, const %s& value) { row.SetDefault%s(value); }," % (c.cpp, c.name))
-        w("                [](const Class::CallbackData_t& record) { return record.%sModified; })," % c.name)
+        if d.change_flags:
+            w("                [](const Class::CallbackData_t& record) { return record.%sModified; })," % c.name)
+        else:
+            w("                [](const Class::CallbackData_t&) { return false; }),")
     w("        };")
     w("    }")
     w("    // The queries that look rows up by key: name and statement text. Of the synchronisation")
