@@ -1,0 +1,95 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <utility>
+
+#include <wx/timer.h>
+
+#include "ConfigurableWindow/src/Database/Tables/HistoryDbVersionAccess.h"
+#include "Utilities/ConfigurationIds.h"
+#include "Utilities/DbId.h"
+#include "Utilities/MyArray.h"
+#include "Utilities/MyString.h"
+#include "Utilities/MyTimestamp.h"
+
+// What the history-keeping record fields ask whenever they record a change: which fields of a
+// table and sub-table keep history, who makes the change and which time stamp it carries.
+//
+// One Builder per process, made on first use (GetBuilder). Making it opens the history
+// database (creating it when missing) and checks its version row: written with the OS code
+// "1" and, in local mode, for the local database's online account; an older file is raised
+// to version 2. A Builder whose construction raised is not kept: the next use tries again.
+//
+// GUI thread only: the time stamp moves on a 60 s timer of the event loop, and nothing here
+// takes a lock.
+class HistoryManagerCache {
+public:
+    class Builder;
+
+    // The Builder, made on the first call (under the singleton registry's lock). Raises
+    // MyException ("HistoryManagerCache", "Builder", ...) with "Invalid History DB version",
+    // "Invalid History client id" or "Invalid History OS", and the history database's errors.
+    static Builder& GetBuilder();
+
+    // The save-history flags of the fields of a bank in a table's sub-table, one per field
+    // index (10 text, 5 phonetic-text, 5 table-link, 1 buffer fields), read once from the
+    // table type's field definitions and kept for the process; the empty array while the
+    // table type has no definition row for the sub-table (asked again next time). The
+    // definitions' errors pass through.
+    static const MyArray<bool>& GetTextHistoryFlags(const ConfigurableWindow::TableId& tableId,
+                                                    const ConfigurableWindow::SubTableId& subTableId);
+    static const MyArray<bool>& GetPhoneticTextHistoryFlags(const ConfigurableWindow::TableId& tableId,
+                                                            const ConfigurableWindow::SubTableId& subTableId);
+    static const MyArray<bool>& GetTableHistoryFlags(const ConfigurableWindow::TableId& tableId,
+                                                     const ConfigurableWindow::SubTableId& subTableId);
+    static const MyArray<bool>& GetBufferHistoryFlags(const ConfigurableWindow::TableId& tableId,
+                                                      const ConfigurableWindow::SubTableId& subTableId);
+
+    // The user recorded as making every change: what the user plug-in (PluginId -1, symbol 1)
+    // gave when the Builder was made, else the new-row identity.
+    static const DbId& GetChangeUser();
+    // Today's date and the hour and minute of the last tick (seconds 0).
+    static const MyTimestamp& GetChangeTimestamp();
+};
+
+class HistoryManagerCache::Builder : public wxTimer {
+public:
+    // Checks the history database against the local database (their default keys), reads the
+    // change user, sets the time stamp and starts the minute timer. Raises as GetBuilder says.
+    Builder();
+    ~Builder() override = default;
+    Builder(const Builder&) = delete;
+    Builder& operator=(const Builder&) = delete;
+
+    // The timer's tick: the time stamp takes the current date, hour and minute.
+    void Notify() override;
+
+    const MyArray<bool>& TextFlags(const ConfigurableWindow::TableId& tableId, const ConfigurableWindow::SubTableId& subTableId);
+    const MyArray<bool>& PhoneticTextFlags(const ConfigurableWindow::TableId& tableId,
+                                           const ConfigurableWindow::SubTableId& subTableId);
+    const MyArray<bool>& TableFlags(const ConfigurableWindow::TableId& tableId, const ConfigurableWindow::SubTableId& subTableId);
+    const MyArray<bool>& BufferFlags(const ConfigurableWindow::TableId& tableId, const ConfigurableWindow::SubTableId& subTableId);
+
+    MyTimestamp changeTimestamp;
+    DbId changeUser;
+
+    // The period of the time stamp's timer.
+    static constexpr int kTickMilliseconds = 60000;
+
+private:
+    using Flags_t = std::map<std::pair<int32_t, int32_t>, MyArray<bool>>;
+
+    // The version row's checks and upgrade.
+    void CheckHistoryDatabase();
+    void CheckVersionRow(HistoryDbVersionAccess& version);
+    template <class Facade, class EntryType>
+    const MyArray<bool>& Flags(Flags_t& flags, const ConfigurableWindow::TableId& tableId,
+                               const ConfigurableWindow::SubTableId& subTableId, uint32_t count, EntryType entryType);
+
+    MyArray<bool> emptyFlags;
+    Flags_t textFlags;
+    Flags_t phoneticTextFlags;
+    Flags_t tableFlags;
+    Flags_t bufferFlags;
+};
