@@ -120,7 +120,7 @@ protected:
     }
 
     // A row as a synchronisation left it: its identity, stamp and flags set, not modified.
-    struct LocalRowSpec {
+    struct LocalRowShape {
         int64_t dbSyncId = -1;
         int64_t insertedBackupVersion = 5;
         int64_t stampVersion = 5;
@@ -131,26 +131,26 @@ protected:
         bool shallDelete = false;
         const char* name = "local";
     };
-    int32_t MakeLocalRow(const LocalRowSpec& spec)
+    int32_t MakeLocalRow(const LocalRowShape& wanted)
     {
         int32_t id;
         {
             Facade made(DbId(DbId::NEW_ID), true);
             made.SetTableId(TableId::From(21));
-            made.SetName(MyString("%s", spec.name));
+            made.SetName(MyString("%s", wanted.name));
             made.Save(true);
             id = made.GetConfigurableWindowTableTypeID().GetId();
         }
         Cache row(DbId(id, 0), Cache::DefaultDbPath, true);
-        row.SetDbSyncID(Int64(spec.dbSyncId));
-        row.SetDbSyncInsertedBackupVersion(Int64(spec.insertedBackupVersion));
+        row.SetDbSyncID(Int64(wanted.dbSyncId));
+        row.SetDbSyncInsertedBackupVersion(Int64(wanted.insertedBackupVersion));
         row.SetDbSyncInsertedClientUniqueId(Int64(100));
-        row.SetDbSyncLastModifiedBackupVersion(Int64(spec.stampVersion));
-        row.SetDbSyncLastModifiedTimeStamp(Int64(spec.stampTime));
-        row.SetDbSyncRemovedFromServer(Bool(spec.removedFromServer));
-        row.SetDbSyncLocallyDeleted(Bool(spec.locallyDeleted));
-        row.SetDbSyncLocallyModified(Bool(spec.locallyModified));
-        row.SetDbSyncShallDelete(Bool(spec.shallDelete));
+        row.SetDbSyncLastModifiedBackupVersion(Int64(wanted.stampVersion));
+        row.SetDbSyncLastModifiedTimeStamp(Int64(wanted.stampTime));
+        row.SetDbSyncRemovedFromServer(Bool(wanted.removedFromServer));
+        row.SetDbSyncLocallyDeleted(Bool(wanted.locallyDeleted));
+        row.SetDbSyncLocallyModified(Bool(wanted.locallyModified));
+        row.SetDbSyncShallDelete(Bool(wanted.shallDelete));
         row.Save(true);
         return id;
     }
@@ -352,18 +352,18 @@ TEST_F(FacadeSyncBuilderTest, UploadMessagesByteForByte)
         addedThenDeleted = row->GetConfigurableWindowTableTypeID().GetId();
         row->Remove();
     }
-    LocalRowSpec toDelete;
+    LocalRowShape toDelete;
     toDelete.dbSyncId = 4294967296;
     toDelete.insertedBackupVersion = 4294967297;
     toDelete.shallDelete = true;
     toDelete.locallyDeleted = true;
     const int32_t deleted = MakeLocalRow(toDelete);
-    LocalRowSpec modified;
+    LocalRowShape modified;
     modified.dbSyncId = 1234;
     modified.locallyModified = true;
     modified.name = "changed";
     const int32_t changed = MakeLocalRow(modified);
-    LocalRowSpec modifiedDeleted = modified;
+    LocalRowShape modifiedDeleted = modified;
     modifiedDeleted.dbSyncId = 1235;
     modifiedDeleted.locallyDeleted = true;
     MakeLocalRow(modifiedDeleted);
@@ -444,11 +444,11 @@ TEST_P(RestoreStamps, DecideThePushTheRequestOrNothing)
 {
     const StampCase& c = GetParam();
     FirstSync();
-    LocalRowSpec spec;
-    spec.dbSyncId = 50;
-    spec.stampVersion = c.l[0];
-    spec.stampTime = c.l[1];
-    const int32_t id = MakeLocalRow(spec);
+    LocalRowShape wanted;
+    wanted.dbSyncId = 50;
+    wanted.stampVersion = c.l[0];
+    wanted.stampTime = c.l[1];
+    const int32_t id = MakeLocalRow(wanted);
     ModelScript::ListEntry entry{ServerRow("server", 21), c.p[0], c.p[1], c.q[0], c.q[1]};
     entry.row.dbSyncId = 50;
     entry.row.insertedBackupVersion = 5;
@@ -563,7 +563,7 @@ TEST_F(FacadeSyncBuilderTest, RestoreListsOnlyOneSideAndTheShortcut)
     // server is left alone, and the shortcut stays off.
     observed = ModelObserved();
     script.extraListEntries.clear();
-    LocalRowSpec removed;
+    LocalRowShape removed;
     removed.dbSyncId = 70;
     removed.removedFromServer = true;
     MakeLocalRow(removed);
@@ -593,12 +593,12 @@ TEST_F(FacadeSyncBuilderTest, RestoreTraceNeverFollowsALink)
 TEST_F(FacadeSyncBuilderTest, RestoreEntriesOverwriteAndCarryDeletions)
 {
     FirstSync();
-    LocalRowSpec edited;
+    LocalRowShape edited;
     edited.dbSyncId = 80;
     edited.stampTime = 5;
     edited.locallyModified = true;
     const int32_t editedId = MakeLocalRow(edited);
-    LocalRowSpec deletedHere;
+    LocalRowShape deletedHere;
     deletedHere.dbSyncId = 81;
     deletedHere.stampTime = 5;
     deletedHere.locallyDeleted = true;
@@ -640,7 +640,7 @@ TEST_F(FacadeSyncBuilderTest, RestoreEntriesOverwriteAndCarryDeletions)
 TEST_F(FacadeSyncBuilderTest, ServerChangesInsertUpdateOrLeaveRows)
 {
     FirstSync();
-    LocalRowSpec newer;
+    LocalRowShape newer;
     newer.dbSyncId = 90;
     newer.stampVersion = 6;
     newer.stampTime = 1;
@@ -693,11 +693,11 @@ TEST_F(FacadeSyncBuilderTest, OverriddenUpdateTakesTheServerValuesAndLogsThem)
         row.texts = {"21", "it's the server", "0", "", "0", "0", "0", "0", "0", "0", "0", "0"};
         return row;
     }());
-    LocalRowSpec spec;
-    spec.dbSyncId = 95;
-    spec.locallyModified = true;
-    spec.name = "mine";
-    const int32_t id = MakeLocalRow(spec);
+    LocalRowShape wanted;
+    wanted.dbSyncId = 95;
+    wanted.locallyModified = true;
+    wanted.name = "mine";
+    const int32_t id = MakeLocalRow(wanted);
     script.answer = 0;
     script.modifyStatus = 1;
     ASSERT_EQ(Run(), 0);
