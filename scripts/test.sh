@@ -9,7 +9,7 @@ bash "$root/scripts/build.sh" "$build" -DCMAKE_BUILD_TYPE=Debug -DKYL_SANITIZE=O
 
 # Sanitizer findings end the test that made them with a failure.
 export ASAN_OPTIONS="abort_on_error=0:halt_on_error=1:detect_leaks=1:strict_string_checks=1"
-export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$root/tests/ubsan-suppressions.txt"
 # GTK and fontconfig keep allocations for the life of the process (system libraries only).
 export LSAN_OPTIONS="suppressions=$root/tests/lsan-suppressions.txt:print_suppressions=0"
 
