@@ -351,6 +351,7 @@ void HtmlEditor::Init(const MyString& content, bool isHtml, bool deferred)
         m_pageLoadPending = true;
         m_protocol.SetLoading();
     } else {
+        m_protocol.ForgetCounters();
         LoadPage(m_page);
     }
 }

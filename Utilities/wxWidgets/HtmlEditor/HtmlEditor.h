@@ -1,8 +1,10 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <iterator>
 
 #include <wx/timer.h>
 
@@ -39,6 +41,9 @@ public:
         Result_t OnTitle(const MyString& title);
         bool IsLoading() const { return m_loading; }
         void SetLoading() { m_loading = true; }
+        // A new page's commands count from 0 again: without this, the first click of a kind
+        // after a reload would repeat the last counter taken and be dropped.
+        void ForgetCounters() { std::fill(std::begin(m_lastCounters), std::end(m_lastCounters), -1); }
 
     private:
         bool m_loading = false;

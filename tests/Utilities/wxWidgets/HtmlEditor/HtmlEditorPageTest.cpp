@@ -2,6 +2,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -120,13 +121,19 @@ TEST_F(HtmlEditorPageTest, EveryToolbarItemExistsAndTheCommandsCannotBeUndone)
 
 TEST_F(HtmlEditorPageTest, EachCommandCallsTheInsertionCallbackOncePerClick)
 {
-    for (const char* command : {"kyladdfield", "kyladdfield", "kyladdformula", "kyladdifelse", "kyladditerate"})
+    // One click at a time, each awaited: a loaded machine may take seconds to pass a title on.
+    const std::vector<std::pair<const char*, int>> clicks = {
+        {"kyladdfield", 0}, {"kyladdfield", 0}, {"kyladdformula", 1}, {"kyladdifelse", 2},
+        {"kyladditerate", 3}, {"kyladdformula", 1}};
+    std::vector<int> wanted;
+    for (const auto& [command, kind] : clicks) {
         s_editor.editor->ExecuteJavaScript(MyString("CKEDITOR.instances.editor1.execCommand('%s');", command), true);
-    ASSERT_TRUE(guitest::WaitUntil([] { return s_editor.kinds.size() >= 5; }));
-    // A title the page sets later proves no further call is on its way.
-    s_editor.editor->ExecuteJavaScript("CKEDITOR.instances.editor1.execCommand('kyladdformula');", true);
-    ASSERT_TRUE(guitest::WaitUntil([] { return s_editor.kinds.size() >= 6; }));
-    EXPECT_EQ(s_editor.kinds, (std::vector<int>{0, 0, 1, 2, 3, 1}));
+        wanted.push_back(kind);
+        ASSERT_TRUE(guitest::WaitUntil([&] { return s_editor.kinds.size() >= wanted.size(); }, std::chrono::seconds(30)))
+            << command << " after " << s_editor.kinds.size() << " calls; title " << s_editor.Eval("document.title");
+    }
+    // Each click but the last was followed by a later title: no repeated call is on its way.
+    EXPECT_EQ(s_editor.kinds, wanted);
 }
 
 TEST_F(HtmlEditorPageTest, InsertedMarkupComesBackWithQuotesBackslashesAndLineFeeds)
@@ -210,6 +217,11 @@ TEST_F(HtmlEditorOwnPageTest, AConfirmedStyleEditReloadsWithTheNewCss)
     });
     ASSERT_TRUE(editor.editor->IsReady());
     editor.Eval("window.beforeReload = 1");
+    const auto addField = [this] {
+        editor.editor->ExecuteJavaScript("CKEDITOR.instances.editor1.execCommand('kyladdfield');", true);
+    };
+    addField();
+    ASSERT_TRUE(guitest::WaitUntil([&] { return editor.kinds.size() == 1; }, std::chrono::seconds(30)));
     bool reloaded = false;
     wxTEST_DIALOG(
         {
@@ -227,6 +239,10 @@ TEST_F(HtmlEditorOwnPageTest, AConfirmedStyleEditReloadsWithTheNewCss)
     EXPECT_EQ(HtmlEditorStyles::ReadStyleSet(editor.editor->GetEditorStyle()).additional_css,
               "p.mark {color: #123456;} /* it's </script> */");
     EXPECT_NE(S(editor.editor->GetHtmlContent()).find("m</p>"), std::string::npos);
+    // The reloaded page counts its clicks from 0 again, and its first click still counts.
+    addField();
+    EXPECT_TRUE(guitest::WaitUntil([&] { return editor.kinds.size() == 2; }, std::chrono::seconds(30)));
+    EXPECT_EQ(editor.kinds, (std::vector<int>{0, 0}));
 }
 
 TEST_F(HtmlEditorOwnPageTest, PlainTextArrivesAsTextWithLineBreaks)
