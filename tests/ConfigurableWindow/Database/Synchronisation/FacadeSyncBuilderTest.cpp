@@ -1,8 +1,5 @@
 #include "ConfigurableWindow/src/Database/Facades/FacadeSyncBuilder.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -34,6 +31,7 @@
 #include "Utilities/ConfigurationManager.h"
 #include "Utilities/MyFileSystemAccess.h"
 #include "tests/ConfigurableWindow/Database/Synchronisation/FacadeSyncServer.h"
+#include "tests/ConfigurableWindow/Database/Synchronisation/FacadeSyncTestFixture.h"
 #include "tests/ConfigurableWindow/Database/Synchronisation/SyncChannelTestSupport.h"
 #include "tests/ConfigurableWindow/Database/Synchronisation/SyncEngineTestSupport.h"
 
@@ -45,147 +43,6 @@ namespace {
 
 using Cache = CacheConfigurableWindowTableTypeAccess;
 using Facade = ConfigurableWindowTableTypeAccess;
-using Builder = FacadeSyncBuilder<Facade::SyncTraits>;
-
-// The wire columns of every registered facade, by table number.
-const std::vector<std::pair<int32_t, uint32_t>> kTables = {{0, 12}, {1, 32}, {2, 17}, {3, 22}, {4, 5},  {5, 5},  {6, 5}, {7, 7},
-                                                            {8, 6},  {9, 1},  {10, 15}, {11, 10}, {12, 20}, {13, 6}, {14, 7}};
-
-class FacadeSyncBuilderTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        // A real "Tulvo.db3" from the packaged creation script.
-        const std::filesystem::path dataDir = std::filesystem::path(WorkFolder()) / "data";
-        std::filesystem::create_directories(dataDir);
-        ConfigurationManager::WriteString("General", "Data_Dir", MyString("%s", dataDir.c_str()));
-        {
-            std::ifstream in(KYL_TULVO_SCHEMA_SCRIPT, std::ios::binary);
-            std::stringstream text;
-            text << in.rdbuf();
-            ASSERT_FALSE(text.str().empty());
-            SQLiteDataBase creator(MyFileSystemAccess::GetFileName(MyString("%s", (dataDir / "Tulvo.db3").c_str())));
-            creator.BeginTransaction();
-            creator.Execute(MyString("%s", text.str().c_str()));
-            PrepareCache(creator);
-            creator.CommitTransaction();
-        }
-        handler = &TulvoSynchronize::Instance();
-        builder = dynamic_cast<Builder*>(handler->GetSynchronisedTable(0));
-        ASSERT_NE(builder, nullptr);
-        engine = std::make_unique<DbSync>(*handler);
-        ConfigurationManager::WriteString("Synchronisation", "ReadTimeout", "5000");
-        ConfigurationManager::WriteString("Synchronisation", "AllowPlainTextAccessToken", "1");
-        script.tables = kTables;
-    }
-    // Runs on the new cache file before anything opens it.
-    virtual void PrepareCache(SQLiteDataBase& creator) {}
-    void TearDown() override
-    {
-        engine.reset();
-    }
-
-    int32_t Run(bool tls = false)
-    {
-        ServerContext context = MakeServerContext(Trusted());
-        if (tls)
-            script.tlsContext = context.get();
-        SyncTestServer server(MakeModelScript(script, store, observed));
-        const int32_t status = RunAgainst(server.Port(), tls, TrustFile());
-        EXPECT_EQ(server.Finish(), "");
-        script.tlsContext = nullptr;
-        return status;
-    }
-    // One run against a server on `port` of 127.0.0.1; the status it ended with.
-    int32_t RunAgainst(uint16_t port, bool tls, const std::string& trustFile)
-    {
-        StatusRecord record;
-        const MyString address("%s:127.0.0.1:%u", tls ? "syncs" : "sync", static_cast<unsigned>(port));
-        handler->PerformSync(*engine, record.MakeCallback(), address, MyString("%s", trustFile.c_str()), "7", "alice",
-                             "token-xyz", "host-1", "fingerprint-1", "7", false, nullptr, true, false);
-        RunLoopUntil([&] { return !record.statuses.empty(); });
-        return record.statuses.empty() ? -1 : record.statuses[0];
-    }
-
-    ModelRow ServerRow(const char* name, int32_t tableId)
-    {
-        ModelRow row;
-        row.insertedClientUniqueId = 77;
-        row.insertedClientEntryId = 3;
-        row.fkBackupVersion = 2;
-        row.fkClientUniqueId = 77;
-        row.fkClientEntryId = 3;
-        row.texts = {std::to_string(tableId), name, "4", "<x/>", "1", "0", "2", "0", "0", "0", "0", "1"};
-        return row;
-    }
-
-    // A row as a synchronisation left it: its identity, stamp and flags set, not modified.
-    struct LocalRowShape {
-        int64_t dbSyncId = -1;
-        int64_t insertedBackupVersion = 5;
-        int64_t stampVersion = 5;
-        int64_t stampTime = 10;
-        bool removedFromServer = false;
-        bool locallyDeleted = false;
-        bool locallyModified = false;
-        bool shallDelete = false;
-        const char* name = "local";
-    };
-    int32_t MakeLocalRow(const LocalRowShape& wanted)
-    {
-        int32_t id;
-        {
-            Facade made(DbId(DbId::NEW_ID), true);
-            made.SetTableId(TableId::From(21));
-            made.SetName(MyString("%s", wanted.name));
-            made.Save(true);
-            id = made.GetConfigurableWindowTableTypeID().GetId();
-        }
-        Cache row(DbId(id, 0), Cache::DefaultDbPath, true);
-        row.SetDbSyncID(Int64(wanted.dbSyncId));
-        row.SetDbSyncInsertedBackupVersion(Int64(wanted.insertedBackupVersion));
-        row.SetDbSyncInsertedClientUniqueId(Int64(100));
-        row.SetDbSyncLastModifiedBackupVersion(Int64(wanted.stampVersion));
-        row.SetDbSyncLastModifiedTimeStamp(Int64(wanted.stampTime));
-        row.SetDbSyncRemovedFromServer(Bool(wanted.removedFromServer));
-        row.SetDbSyncLocallyDeleted(Bool(wanted.locallyDeleted));
-        row.SetDbSyncLocallyModified(Bool(wanted.locallyModified));
-        row.SetDbSyncShallDelete(Bool(wanted.shallDelete));
-        row.Save(true);
-        return id;
-    }
-    // The client gets its identity (5, 100) from an empty restore.
-    void FirstSync()
-    {
-        script.answer = 1;
-        ASSERT_EQ(Run(), 0);
-        observed = ModelObserved();
-    }
-    // The types of the messages of table 0 (and the table-less 6 and 12).
-    static std::vector<uint32_t> Types(const std::vector<ModelMessage>& messages)
-    {
-        std::vector<uint32_t> types;
-        for (const ModelMessage& m : messages)
-            if (m.table == 0 || m.table == -1)
-                types.push_back(m.type);
-        return types;
-    }
-    static std::vector<ModelMessage> OfTable0(const std::vector<ModelMessage>& messages)
-    {
-        std::vector<ModelMessage> mine;
-        for (const ModelMessage& m : messages)
-            if (m.table == 0)
-                mine.push_back(m);
-        return mine;
-    }
-
-    TulvoSynchronize* handler = nullptr;
-    Builder* builder = nullptr;
-    std::unique_ptr<DbSync> engine;
-    ModelStore store;
-    ModelScript script;
-    ModelObserved observed;
-};
 
 // The three texts of each schema table's upload, as the table's definition gives them.
 struct UploadTexts {
@@ -961,20 +818,16 @@ std::string DumpTableTypes()
     return text;
 }
 
-constexpr const char* kSecondClientPort = "KYL_SECOND_CLIENT_PORT";
-constexpr const char* kSecondClientTrust = "KYL_SECOND_CLIENT_TRUST";
-constexpr const char* kSecondClientOutput = "KYL_SECOND_CLIENT_OUTPUT";
-
 // The second client of the round trip, started by it in a process of its own (the cache key
 // is process-wide): restores its empty cache over TLS and writes what it holds.
 TEST_F(FacadeSyncBuilderTest, DISABLED_SecondClientOfTheRoundTrip)
 {
-    const char* port = std::getenv(kSecondClientPort);
-    if (port == nullptr)
+    SecondClient_t where;
+    if (!SecondClient(where))
         GTEST_SKIP() << "run by RoundTripIntoASecondCacheInAnotherProcess";
     ASSERT_TRUE(DumpTableTypes().empty());
-    ASSERT_EQ(RunAgainst(static_cast<uint16_t>(std::atoi(port)), true, std::getenv(kSecondClientTrust)), 0);
-    std::ofstream(std::getenv(kSecondClientOutput)) << DumpTableTypes();
+    ASSERT_EQ(RunAgainst(where.port, true, where.trustFile), 0);
+    std::ofstream(where.output) << DumpTableTypes();
 }
 
 // Rows made in this cache travel up and come back into an empty cache in another process
@@ -998,32 +851,7 @@ TEST_F(FacadeSyncBuilderTest, RoundTripIntoASecondCacheInAnotherProcess)
     ASSERT_EQ(std::count(here.begin(), here.end(), '\n'), 3);
     EXPECT_EQ(here.find(" id -1"), std::string::npos) << here;
 
-    ServerContext context = MakeServerContext(Trusted());
-    ModelScript second = script;
-    second.answer = 1;
-    second.tlsContext = context.get();
-    ModelObserved secondObserved;
-    SyncTestServer server(MakeModelScript(second, store, secondObserved));
-    const std::string output = WorkFolder() + "/second-client.txt";
-    const std::string portText = std::to_string(server.Port());
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        setenv(kSecondClientPort, portText.c_str(), 1);
-        setenv(kSecondClientTrust, TrustFile().c_str(), 1);
-        setenv(kSecondClientOutput, output.c_str(), 1);
-        const std::string filter = "--gtest_filter=FacadeSyncBuilderTest.DISABLED_SecondClientOfTheRoundTrip";
-        execl("/proc/self/exe", "FacadeSyncTests", filter.c_str(), "--gtest_also_run_disabled_tests", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    EXPECT_EQ(server.Finish(), "");
-    std::ifstream in(output);
-    std::stringstream there;
-    there << in.rdbuf();
-    EXPECT_EQ(there.str(), here);
+    EXPECT_EQ(RestoreInSecondClient("FacadeSyncBuilderTest.DISABLED_SecondClientOfTheRoundTrip"), here);
 }
 
 }  // namespace

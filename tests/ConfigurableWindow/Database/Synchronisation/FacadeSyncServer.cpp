@@ -244,15 +244,16 @@ struct Run {
         // Every list first (small test data: the client's requests wait in the socket).
         bool firstTable = true;
         for (const auto& [table, count] : script.tables) {
+            const bool faultTable = script.faultTable == -1 ? firstTable : table == script.faultTable;
             std::string list = LE(3, 4) + LE(static_cast<uint32_t>(table), 4);
-            list += LE(firstTable && script.fault == Fault::kBadMarker ? 7 : 0xFFFFFFFFu, 4);
+            list += LE(faultTable && script.fault == Fault::kBadMarker ? 7 : 0xFFFFFFFFu, 4);
             const std::vector<ModelRow> rows = store.Rows(table);
             for (size_t r = 0; r < rows.size(); ++r) {
                 const ModelRow& row = rows[r];
                 const std::string entry = ListEntry(row, row.lastModifiedBackupVersion, row.lastModifiedTimeStamp,
                                                     row.lastModifiedBackupVersion, row.lastModifiedTimeStamp);
                 list += entry;
-                if (r == 0 && firstTable && script.fault == Fault::kDuplicateIdentity)
+                if (r == 0 && faultTable && script.fault == Fault::kDuplicateIdentity)
                     list += entry;
             }
             const auto extra = script.extraListEntries.find(table);
@@ -262,7 +263,7 @@ struct Run {
                                       e.thirdTimeStamp);
             list += LE(0, 4);
             session.ToClient().WriteBytes(list);
-            if (firstTable && (script.fault == Fault::kBadMarker || script.fault == Fault::kDuplicateIdentity)) {
+            if (faultTable && (script.fault == Fault::kBadMarker || script.fault == Fault::kDuplicateIdentity)) {
                 observed.clientClosed = WaitForClientToLeave(session);
                 return false;
             }

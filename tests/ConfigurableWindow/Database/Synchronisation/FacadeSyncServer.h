@@ -64,8 +64,8 @@ private:
 struct ModelScript {
     enum class Fault {
         kNone,
-        kBadMarker,          // the first table's list starts with 7
-        kDuplicateIdentity,  // the first table's list names its first row twice
+        kBadMarker,          // the fault table's list starts with 7
+        kDuplicateIdentity,  // the fault table's list names its first row twice
         kAddStatus2,         // message 13 with status 2
         kOversizedText,      // the first text of the first message 5 announces 4 GiB
         kInvalidUtf8,        // the first text of the first message 16 is not UTF-8
@@ -94,6 +94,8 @@ struct ModelScript {
     // changed the row while it travelled).
     bool answerOtherSecondText = false;
     Fault fault = Fault::kNone;
+    // The table whose restore list carries kBadMarker or kDuplicateIdentity; -1: the first.
+    int32_t faultTable = -1;
 };
 
 // What the server saw.
