@@ -529,6 +529,9 @@ std::string DumpRecords()
             out << "  phonetic texts of " << headOf(bank.GetTableDataID()) << ":";
             for (uint32_t e = 0; e < 5; ++e)
                 out << " [" << bank.GetPhoneticTextEntries(Index(e)).GetCString() << "]";
+            // The key the cache computes itself (never sent).
+            out << " key " << CacheValue("SELECT PhoneticTextEntries_2_phonetics FROM ConfigurableWindowTableDataPhoneticText "
+                                         "WHERE entry_id = " + std::to_string(phonetics.GetElement(i).Id.GetId()));
             out << "\n";
         }
         const auto links = LinkBank::GetByTableDataID(head, SubTableId::From(0));
@@ -702,7 +705,7 @@ TEST_F(FacadeSyncBuilderTest, ARecordItsChoicesAndARelationInASecondCache)
     const std::string here = DumpRecords();
     EXPECT_EQ(here, "record 21\n"
                     "  texts of 21: [Dupont] [] [] [] [] [] [] [] [] [Caf\xE9 'q']\n"
-                    "  phonetic texts of 21: [] [] [Martin] [] []\n"
+                    "  phonetic texts of 21: [] [] [Martin] [] [] key MRTN MRTN\n"
                     "  choices of 21: [Rouge] [] [] [] [Vert]\n"
                     "  buffer of 21: X'005CFF27'\n"
                     "record 22\n"

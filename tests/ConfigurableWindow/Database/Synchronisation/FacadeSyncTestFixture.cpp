@@ -131,7 +131,7 @@ std::vector<ModelMessage> FacadeSyncBuilderTest::OfTable(const std::vector<Model
     return mine;
 }
 
-std::string FacadeSyncBuilderTest::CacheValue(const std::string& sql)
+std::string CacheValue(const std::string& sql)
 {
     using Cache = CacheConfigurableWindowTableTypeAccess;
     const auto rows = Cache::GetTable(Cache::DefaultDbPath).database->Execute(MyString("%s", sql.c_str()));
@@ -143,7 +143,7 @@ std::string FacadeSyncBuilderTest::CacheValue(const std::string& sql)
     return std::string(value.GetCString(), value.Size());
 }
 
-void FacadeSyncBuilderTest::CacheExecute(const std::string& sql)
+void CacheExecute(const std::string& sql)
 {
     using Cache = CacheConfigurableWindowTableTypeAccess;
     Cache::GetTable(Cache::DefaultDbPath).database->Execute(MyString("%s", sql.c_str()));

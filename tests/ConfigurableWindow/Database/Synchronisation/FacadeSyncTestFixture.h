@@ -21,6 +21,10 @@ namespace SyncTest {
 // The wire columns of every registered facade, by table number.
 extern const std::vector<std::pair<int32_t, uint32_t>> kFacadeTables;
 
+// The one cell of `sql` on the cache, as text ("(null)" for NULL).
+std::string CacheValue(const std::string& sql);
+void CacheExecute(const std::string& sql);
+
 class FacadeSyncBuilderTest : public ::testing::Test {
 protected:
     using Builder = FacadeSyncBuilder<ConfigurableWindowTableTypeAccess::SyncTraits>;
@@ -62,10 +66,6 @@ protected:
     static std::vector<uint32_t> Types(const std::vector<ModelMessage>& messages);
     static std::vector<ModelMessage> OfTable0(const std::vector<ModelMessage>& messages) { return OfTable(messages, 0); }
     static std::vector<ModelMessage> OfTable(const std::vector<ModelMessage>& messages, int32_t table);
-
-    // The one cell of `sql` on the cache, as text ("(null)" for NULL).
-    static std::string CacheValue(const std::string& sql);
-    static void CacheExecute(const std::string& sql);
 
     // A second client in a process of its own (the cache key is process-wide): runs the
     // disabled test `test` ("Suite.DISABLED_Name") of this program, which finds the server's
