@@ -3,9 +3,11 @@
 //     the end message) over loopback, beside the same SELECT through sqlite3 writing the same
 //     bytes to a raw socket;
 //   - 100,000 rows changed on the server (message 16) read from the channel and applied by the
-//     builder's work items, beside the local-cache class saving the same rows.
+//     builder's work items, beside the local-cache class saving the same rows;
+//   - 100,000 text-bank rows of a restore (message 5) read from the channel and applied by the
+//     text bank's builder, beside the local-cache class saving the same rows.
 // The server end is the channel tests' loopback server; it drains or produces as fast as it
-// can. Both sides of the second pair run in one transaction of the local cache.
+// can. Both sides of the second and third pairs run in one transaction of the local cache.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sqlite3.h>
@@ -23,6 +25,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataTextAccessImpl.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/TulvoSynchronize.h"
 #include "ConfigurableWindow/src/Database/SQLiteDataBase.h"
@@ -41,6 +44,8 @@ using Cache = CacheConfigurableWindowTableTypeAccess;
 using Facade = ConfigurableWindowTableTypeAccess;
 using ConfigurableWindow::SubTableId;
 using ConfigurableWindow::TableId;
+using TextCache = CacheConfigurableWindowTableDataTextAccess;
+using TextFacade = ConfigurableWindowTableDataTextAccessImpl;
 
 constexpr int kRows = 100000;
 
@@ -48,6 +53,11 @@ constexpr int kRows = 100000;
 class BenchBuilder : public Facade::Builder {
 public:
     Executor_t ReadChange(DbSync& engine, Communication& channel) { return ReadServerChange(engine, channel); }
+};
+// The same for the text bank's restore, reading message 5 bodies.
+class BenchTextBuilder : public TextFacade::Builder {
+public:
+    Executor_t ReadRestored(DbSync& engine, Communication& channel) { return ReadRestoreEntry(engine, channel); }
 };
 
 std::string LE(uint64_t value, size_t size)
@@ -285,5 +295,119 @@ void BM_CacheClassSavesRows(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 BENCHMARK(BM_CacheClassSavesRows)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// --- Text-bank rows of a restore ----------------------------------------------------------
+
+// The texts of restored row `i`: three of its ten entries filled, as a record's name fields.
+struct RestoredTexts {
+    explicit RestoredTexts(int i)
+        : name("Dupont " + std::to_string(i)), street(std::to_string(i % 200) + " rue des Lilas")
+    {
+    }
+    std::string name;
+    std::string first = "Jean";
+    std::string street;
+};
+
+// kRows messages 5 (type and table number included) for rows new to this client (local id
+// -1), each naming record i + 1 of another client.
+std::string RestoredTextRows(int64_t firstId)
+{
+    std::string bytes;
+    for (int i = 0; i < kRows; ++i) {
+        bytes += LE(5, 4) + LE(10, 4) + LE(0xFFFFFFFFu, 4);
+        bytes += LE(firstId + i, 8) + LE(7, 8) + LE(555, 8) + LE(static_cast<uint32_t>(i + 1), 4);
+        bytes += LE(0, 1) + LE(0, 1) + LE(7, 8) + LE(5000 + i, 8);
+        bytes += LE(7, 8) + LE(555, 8) + LE(static_cast<uint32_t>(i + 1), 4);
+        const RestoredTexts texts(i);
+        for (const std::string& text : {std::string("7"), std::string("555"), std::to_string(i + 1),
+                                        std::string("2"), std::string("1"), texts.name, texts.first, texts.street})
+            AppendText(bytes, text.c_str());
+        for (int entry = 3; entry < 10; ++entry)
+            AppendText(bytes, "");
+    }
+    return bytes;
+}
+
+void BM_RestoredTextRowsApplied(benchmark::State& state)
+{
+    Setting::Get();
+    DbSync engine(TulvoSynchronize::Instance());
+    BenchTextBuilder builder;
+    std::vector<std::string> batches;
+    for (int i = 0; i < 3; ++i) {
+        batches.push_back(RestoredTextRows(nextServerId));
+        nextServerId += kRows;
+    }
+    SyncTestServer server([&](Session& session) {
+        for (const std::string& batch : batches)
+            session.ToClient().WriteBytes(batch);
+        Drain(session.FromClient());
+    });
+    {
+        std::unique_ptr<Communication> channel = Open(server);
+        for (auto _ : state) {
+            TextCache::BeginTransaction(TextCache::DefaultDbPath);
+            for (int i = 0; i < kRows; ++i) {
+                uint32_t type = 0;
+                int32_t table = 0;
+                *channel >> type >> table;
+                auto executor = builder.ReadRestored(engine, *channel);
+                executor->Execute(false);
+            }
+            TextCache::CommitTransaction(TextCache::DefaultDbPath);
+        }
+    }
+    server.Finish();
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_RestoredTextRowsApplied)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_CacheClassSavesTextRows(benchmark::State& state)
+{
+    Setting::Get();
+    const MyString empty;
+    for (auto _ : state) {
+        TextCache::BeginTransaction(TextCache::DefaultDbPath);
+        for (int i = 0; i < kRows; ++i) {
+            const int64_t id = nextServerId++;
+            const RestoredTexts texts(i);
+            TextCache row(DbId(DbId::NEW_ID), TextCache::DefaultDbPath, true);
+            row.SetDbSyncID(Int64(id));
+            row.SetDbSyncInsertedBackupVersion(Int64(7));
+            row.SetDbSyncInsertedClientUniqueId(Int64(555));
+            row.SetDbSyncInsertedClientEntryId(DbId(i + 1, 0));
+            row.SetDbSyncDeleted(Bool(false));
+            row.SetDbSyncRemovedFromServer(Bool(false));
+            row.SetDbSyncLastModifiedBackupVersion(Int64(7));
+            row.SetDbSyncLastModifiedTimeStamp(Int64(5000 + i));
+            row.SetDbSyncShallDelete(Bool(false));
+            row.SetDbSyncLocallyDeleted(Bool(false));
+            row.SetDbSyncLocallyModified(Bool(false));
+            row.SetDbSyncFKBackupVersion(Int64(7));
+            row.SetDbSyncFKClientUniqueId(Int64(555));
+            row.SetDbSyncFKClientEntryId(DbId(i + 1, 0));
+            row.SetTableDataID_BV(Int64(7));
+            row.SetTableDataID_CID(Int64(555));
+            row.SetTableDataID_CEID(Int32(i + 1));
+            row.SetTableId(TableId::From(2));
+            row.SetSubTableId(SubTableId::From(1));
+            row.SetTextEntries_0(MyString("%s", texts.name.c_str()));
+            row.SetTextEntries_1(MyString("%s", texts.first.c_str()));
+            row.SetTextEntries_2(MyString("%s", texts.street.c_str()));
+            row.SetTextEntries_3(empty);
+            row.SetTextEntries_4(empty);
+            row.SetTextEntries_5(empty);
+            row.SetTextEntries_6(empty);
+            row.SetTextEntries_7(empty);
+            row.SetTextEntries_8(empty);
+            row.SetTextEntries_9(empty);
+            row.Save(true);
+        }
+        TextCache::CommitTransaction(TextCache::DefaultDbPath);
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_CacheClassSavesTextRows)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace

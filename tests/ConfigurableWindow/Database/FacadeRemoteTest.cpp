@@ -16,8 +16,12 @@
 
 #include <gtest/gtest.h>
 
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowRelationDataAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowRelationTypeAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableContentAccessCases.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataAccessCases.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataBufferAccessImpl.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataPhoneticTextAccessImpl.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataTableAccessImplCases.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataTableValueAccessCases.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataTextAccessImplCases.h"
@@ -38,6 +42,14 @@ int dataCounter = 0;
 
 using TableType = ConfigurableWindowTableTypeAccess;
 using Record = TableType::CallbackData_t;
+using ConfigurableWindow::RelationId;
+using ConfigurableWindow::SubTableId;
+using ConfigurableWindow::SubTableIndex;
+
+DbId SyncOnly(int64_t backupVersion, int64_t clientUniqueId, int32_t clientEntryId)
+{
+    return DbId(false, DbId::NEW_ID, 0, backupVersion, clientUniqueId, clientEntryId);
+}
 
 // Remote mode; the builders also register with the local classes, which open a local cache in
 // a data directory of the test's own.
@@ -350,6 +362,299 @@ TEST_F(RemoteFacade, RecordsNameTheirTargetsByTheirSynchronisedIdentity)
         ConfigurableWindow::TableValueId::From(4294967295u), DbId(yes.GetId(), 0));
     ASSERT_EQ(values.GetSize(), 1u);
     EXPECT_EQ(Text(values.GetElement(0).Value), "12");
+}
+
+// Three records on the server, with their synchronised identities (5, 6, 30) to (5, 6, 32).
+void InsertRecords(AdminConnection& admin)
+{
+    admin.Run("INSERT INTO \"ConfigurableWindowTableData\" (\"TableId\", \"DbSyncFKBackupVersion\", "
+              "\"DbSyncFKClientUniqueId\", \"DbSyncFKClientEntryId\") VALUES (2, 5, 6, 30), (2, 5, 6, 31), (2, 5, 6, 32)");
+}
+
+// What a listener of the links reads of the row it is told about, at the moment it is told.
+struct LinkReader {
+    using Link = ConfigurableWindowRelationDataAccess;
+    std::vector<Link::CallbackData_t> records;
+    std::vector<DbId> table1;
+
+    static void Receive(void* data, void* user)
+    {
+        auto* self = static_cast<LinkReader*>(user);
+        const auto& record = *static_cast<const Link::CallbackData_t*>(data);
+        self->records.push_back(record);
+        if (record.Kind != 3)
+            self->table1.push_back(Link::GetTable1(DbId(record.Id.GetId(), 0)));
+    }
+    void Clear()
+    {
+        records.clear();
+        table1.clear();
+    }
+};
+
+TEST_F(RemoteFacade, RelationLinksNameTheirRecordsByIdentityAndAreHeardOncePerChangedRecord)
+{
+    using Link = ConfigurableWindowRelationDataAccess;
+    InsertRecords(Admin());
+    const DbId a = SyncOnly(5, 6, 30);
+    const DbId c = SyncOnly(5, 6, 32);
+    ConfigurableWindowTableDataAccess::GetConfigurableWindowTableDataID(a);
+    ConfigurableWindowTableDataAccess::GetConfigurableWindowTableDataID(c);
+    LinkReader reader;
+    const uint32_t number = Link::RegisterClassCallback(&LinkReader::Receive, &reader);
+    DbId id;
+    {
+        Link link;
+        link.SetRelationId(RelationId::From(3));
+        link.SetTable1(DbId(a.GetId(), 0));
+        link.SetTable2(SyncOnly(5, 6, 31));
+        EXPECT_TRUE(reader.records.empty()) << "a row not stored yet is announced to nobody";
+        link.Save(true);
+        id = link.GetConfigurableWindowRelationDataID();
+        ASSERT_EQ(reader.records.size(), 1u);
+        EXPECT_EQ(reader.records[0].Kind, 0u);
+        EXPECT_EQ(reader.records[0].RelationId, RelationId::From(3));
+        EXPECT_EQ(reader.records[0].Table1.GetId(), a.GetId()) << "an added row's records are read again, translated";
+        EXPECT_TRUE(reader.records[0].Table2.HasNormal());
+        reader.Clear();
+
+        link.SetTable1(DbId(a.GetId(), 0));
+        EXPECT_TRUE(reader.records.empty()) << "the same record: no notification";
+        link.SetTable1(DbId(c.GetId(), 0));
+        ASSERT_EQ(reader.records.size(), 1u);
+        EXPECT_EQ(reader.records[0].Kind, 1u);
+        EXPECT_TRUE(reader.records[0].Table1Modified);
+        EXPECT_FALSE(reader.records[0].Table2Modified);
+        EXPECT_FALSE(reader.records[0].Table1.HasNormal()) << "a change's records as stored";
+        ASSERT_EQ(reader.table1.size(), 1u);
+        EXPECT_EQ(reader.table1[0].GetId(), c.GetId()) << "the listener reads the link's new record";
+        EXPECT_EQ(link.GetTable1().GetId(), c.GetId());
+        link.Save(false);
+    }
+    EXPECT_EQ(One("SELECT \"RelationId\" || ';' || \"Table1_BV\" || ',' || \"Table1_CID\" || ',' || \"Table1_CEID\" || ';' || "
+                  "\"Table2_BV\" || ',' || \"Table2_CID\" || ',' || \"Table2_CEID\" || ';' || "
+                  "(\"DbSyncFKClientEntryId\" = \"entry_id\") FROM \"ConfigurableWindowRelationData\""),
+              "3;5,6,32;5,6,31;true");
+    EXPECT_EQ(Sent("DbSyncLocally"), 0);
+    EXPECT_EQ(Link::GetTable2(DbId(id.GetId(), 0)).GetLocalId(), 31);
+
+    reader.Clear();
+    Admin().Run("UPDATE \"ConfigurableWindowRelationData\" SET \"Table2_CEID\" = 99");
+    {
+        Link link(DbId(id.GetId(), 0));
+        ExpectRaises<DbTableAccess::InvalidUsage>([&] { link.GetTable2(); }, "GetConfigurableWindowTableDataID",
+                                                  "Cannot get normal ID of a non-existing element");
+        link.Remove();
+    }
+    EXPECT_EQ(One("SELECT COUNT(*) FROM \"ConfigurableWindowRelationData\""), "0") << "remote rows are deleted for good";
+    ASSERT_EQ(reader.records.size(), 1u);
+    EXPECT_EQ(reader.records[0].Kind, 3u);
+    EXPECT_EQ(reader.records[0].Table2, SyncOnly(5, 6, 99));
+    Link::UnregisterClassCallback(number);
+}
+
+TEST_F(RemoteFacade, RelationLinkQueriesGiveTheRecordsInSynchronisedFormInTheRemoteOrder)
+{
+    using Link = ConfigurableWindowRelationDataAccess;
+    InsertRecords(Admin());
+    // Links whose own identities order them against their entry order.
+    Admin().Run("INSERT INTO \"ConfigurableWindowRelationData\" (\"RelationId\", \"Table1_BV\", \"Table1_CID\", "
+                "\"Table1_CEID\", \"Table2_BV\", \"Table2_CID\", \"Table2_CEID\", \"DbSyncFKBackupVersion\", "
+                "\"DbSyncFKClientUniqueId\", \"DbSyncFKClientEntryId\") VALUES "
+                "(3, 5, 6, 30, 5, 6, 31, 5, 6, 12), (3, 5, 6, 30, 5, 6, 31, 5, 6, 11), "
+                "(3, 5, 6, 30, 5, 6, 32, 5, 6, 10), (4, 5, 6, 30, 5, 6, 31, 5, 6, 13)");
+    std::vector<int32_t> link(14);
+    for (int ceid = 10; ceid <= 13; ++ceid)
+        link[ceid] = std::stoi(
+            One("SELECT \"entry_id\" FROM \"ConfigurableWindowRelationData\" WHERE \"DbSyncFKClientEntryId\" = " +
+                std::to_string(ceid)));
+    auto ids = [](const MyArray<Link::SearchResult_t>& rows) {
+        std::vector<int32_t> out;
+        for (uint32_t i = 0; i < rows.GetSize(); ++i)
+            out.push_back(rows.GetElement(i).Id.GetId());
+        return out;
+    };
+    const DbId a = SyncOnly(5, 6, 30);
+    const DbId b = SyncOnly(5, 6, 31);
+    const DbId c = SyncOnly(5, 6, 32);
+    ClearStatements();
+    EXPECT_EQ(ids(Link::GetByAll(RelationId::From(3), a, b)), (std::vector<int32_t>{link[11], link[12]}));
+    EXPECT_EQ(ids(Link::GetByTable1Table2(RelationId::From(3), a, b)), (std::vector<int32_t>{link[11], link[12]}));
+    EXPECT_EQ(ids(Link::GetByTable1(RelationId::From(3), a)), (std::vector<int32_t>{link[10], link[11], link[12]}));
+    EXPECT_EQ(ids(Link::GetAllByTable1(a)), (std::vector<int32_t>{link[10], link[11], link[12], link[13]}));
+    EXPECT_EQ(ids(Link::GetByTable2(RelationId::From(3), c)), (std::vector<int32_t>{link[10]}));
+    EXPECT_EQ(ids(Link::GetAllByTable2(b)), (std::vector<int32_t>{link[11], link[12], link[13]}));
+    EXPECT_EQ(Sent("ORDER BY \"DbSyncFKBackupVersion\""), 6);
+    EXPECT_EQ(Sent("DbSyncLocally"), 0) << "no deletion filter";
+
+    // A record given by its local id is completed in place, then sent as its identity.
+    const DbId local(std::stoi(One("SELECT \"entry_id\" FROM \"ConfigurableWindowTableData\" WHERE "
+                                   "\"DbSyncFKClientEntryId\" = 32")),
+                     0);
+    EXPECT_EQ(ids(Link::GetAllByTable2(local)), (std::vector<int32_t>{link[10]}));
+    EXPECT_EQ(local.GetLocalId(), 32);
+
+    ClearStatements();
+    auto all = ids(Link::GetAll(RelationId::From(3)));
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(all, (std::vector<int32_t>{link[12], link[11], link[10]}));
+    EXPECT_EQ(Sent("ORDER BY"), 0) << "GetAll comes in the server's order";
+    const auto rows = Link::GetByTable2(RelationId::From(3), c);
+    ASSERT_EQ(rows.GetSize(), 1u);
+    const Link::SearchResult_t& row = rows.GetElement(0);
+    EXPECT_EQ(row.RelationId, RelationId::From(3));
+    EXPECT_FALSE(row.Table1.HasNormal());
+    EXPECT_EQ(row.Table1, a);
+    EXPECT_EQ(row.Table2, c);
+    EXPECT_EQ(Link::GetByTable1(RelationId::From(9), a).GetSize(), 0u);
+}
+
+TEST_F(RemoteFacade, RelationTypesForwardTheirColumnsAndOnlyTheSearchByRelationIsOrdered)
+{
+    using Relation = ConfigurableWindowRelationTypeAccess;
+    using RelationRecord = Relation::CallbackData_t;
+    FacadeRecorder<RelationRecord> listener;
+    const uint32_t number = Relation::RegisterClassCallback(&FacadeRecorder<RelationRecord>::Receive, &listener);
+    DbId id;
+    {
+        Relation row;
+        row.SetRelationId(RelationId::From(5));
+        row.SetTable1Id(Table(1));
+        row.SetTable2Id(Table(2));
+        row.SetRelationType(ConfigurableWindow::RelationType::From(1));
+        row.SetXmlDisplayData(MyString("<a b='c'/>"));
+        row.SetRelationFromName(MyString("Medecin l'aine \\ traitant"));
+        row.SetRelationToName(MyString("Patient"));
+        row.Save(true);
+        id = row.GetConfigurableWindowRelationTypeID();
+        ASSERT_EQ(listener.Kinds(), (std::vector<uint32_t>{0}));
+        EXPECT_EQ(listener.records[0].RelationId, RelationId::From(5));
+        listener.Clear();
+        row.SetRelationToName(MyString("Patiente"));
+        ASSERT_EQ(listener.Kinds(), (std::vector<uint32_t>{1}));
+        EXPECT_TRUE(listener.records[0].RelationToNameModified);
+        EXPECT_FALSE(listener.records[0].RelationIdModified);
+        EXPECT_EQ(listener.records[0].RelationId, RelationId::From(5)) << "the row's RelationId, not the record's empty value";
+        listener.Clear();
+        row.SetRelationId(RelationId::From(6));
+        ASSERT_EQ(listener.Kinds(), (std::vector<uint32_t>{1}));
+        EXPECT_TRUE(listener.records[0].RelationIdModified);
+        EXPECT_EQ(listener.records[0].RelationId, RelationId::From(5)) << "the previous value";
+        row.Save(false);
+    }
+    EXPECT_EQ(One("SELECT \"RelationId\" || '/' || \"Table1Id\" || '/' || \"Table2Id\" || '/' || \"RelationType\" || '/' || "
+                  "\"XmlDisplayData\" || '/' || \"RelationFromName\" || '/' || \"RelationToName\" || '/' || "
+                  "(\"DbSyncFKClientEntryId\" = \"entry_id\") FROM \"ConfigurableWindowRelationType\""),
+              "6/1/2/1/<a b='c'/>/Medecin l'aine \\ traitant/Patiente/true");
+    EXPECT_EQ(Sent("DbSyncLocally"), 0);
+
+    Admin().Run("INSERT INTO \"ConfigurableWindowRelationType\" (\"RelationId\", \"Table1Id\", \"Table2Id\", "
+                "\"RelationFromName\", \"DbSyncFKBackupVersion\", \"DbSyncFKClientUniqueId\", \"DbSyncFKClientEntryId\") "
+                "VALUES (6, 1, 3, 'Second', 5, 6, 21), (6, 2, 3, 'Premier', 5, 6, 20)");
+    auto names = [](const MyArray<Relation::Cache::GetAllResult_t>& rows) {
+        std::vector<std::string> out;
+        for (uint32_t i = 0; i < rows.GetSize(); ++i)
+            out.push_back(Text(rows.GetElement(i).RelationFromName));
+        return out;
+    };
+    ClearStatements();
+    const auto byRelation = Relation::GetByRelationId(RelationId::From(6));
+    EXPECT_EQ(names(byRelation), (std::vector<std::string>{"Medecin l'aine \\ traitant", "Premier", "Second"}))
+        << "the row made here has no backup version (-1): first";
+    EXPECT_EQ(Sent("ORDER BY"), 1);
+    ASSERT_EQ(byRelation.GetSize(), 3u);
+    const auto& copied = byRelation.GetElement(0);
+    EXPECT_EQ(copied.Id.GetId(), id.GetId());
+    EXPECT_EQ(copied.RelationId, RelationId::From(6));
+    EXPECT_EQ(copied.Table1Id, Table(1));
+    EXPECT_EQ(copied.Table2Id, Table(2));
+    EXPECT_EQ(copied.RelationType, ConfigurableWindow::RelationType::From(1));
+    EXPECT_EQ(Text(copied.RelationToName), "Patiente");
+
+    ClearStatements();
+    auto sorted = [&](const MyArray<Relation::Cache::GetAllResult_t>& rows) {
+        std::vector<std::string> out = names(rows);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    EXPECT_EQ(sorted(Relation::GetAll()), (std::vector<std::string>{"Medecin l'aine \\ traitant", "Premier", "Second"}));
+    EXPECT_EQ(sorted(Relation::GetByFromTable(Table(1))), (std::vector<std::string>{"Medecin l'aine \\ traitant", "Second"}));
+    EXPECT_EQ(sorted(Relation::GetByToTable(Table(3))), (std::vector<std::string>{"Premier", "Second"}));
+    EXPECT_EQ(names(Relation::GetByFromAndToTable(Table(2), Table(3))), (std::vector<std::string>{"Premier"}));
+    EXPECT_EQ(Sent("ORDER BY"), 0);
+    EXPECT_EQ(Sent("DbSyncLocally"), 0) << "no deletion filter";
+
+    listener.Clear();
+    {
+        Relation row(id);
+        row.Remove();
+    }
+    ASSERT_EQ(listener.Kinds(), (std::vector<uint32_t>{3}));
+    EXPECT_EQ(listener.records[0].RelationId, RelationId::From(6));
+    EXPECT_EQ(names(Relation::GetByRelationId(RelationId::From(6))), (std::vector<std::string>{"Premier", "Second"}));
+    Relation::UnregisterClassCallback(number);
+}
+
+TEST_F(RemoteFacade, PhoneticAndBufferBanksForwardTheirEntriesAndRefuseBadIndexesWithTheClassText)
+{
+    using Phonetic = ConfigurableWindowTableDataPhoneticTextAccessImpl;
+    using Buffers = ConfigurableWindowTableDataBufferAccessImpl;
+    InsertRecords(Admin());
+    const DbId record = SyncOnly(5, 6, 30);
+    auto expectInvalidIndex = [](auto statement, const char* classText, const char* function) {
+        try {
+            statement();
+            ADD_FAILURE() << function;
+        } catch (const MyException& e) {
+            EXPECT_EQ(Text(e.GetClassName()), classText);
+            EXPECT_EQ(Text(e.GetFunctionName()), function);
+            EXPECT_EQ(Text(e.GetDescription()), "Invalid index");
+        }
+    };
+    Buffer bytes(100);
+    const unsigned char raw[] = {0, 'X', '\'', 0xFF, '\\'};
+    bytes.PushPod(sizeof raw, raw);
+    {
+        Phonetic phonetic;
+        phonetic.SetTableDataID(record);
+        phonetic.SetSubTableId(SubTableId::From(1));
+        phonetic.SetPhoneticTextEntries(MyString("Martin"), SubTableIndex::From(4));
+        expectInvalidIndex([&] { phonetic.SetPhoneticTextEntries(MyString("x"), SubTableIndex::From(5)); },
+                           "ConfigurableWindowTableDataPhoneticTextAccess::", "SetPhoneticTextEntries");
+        phonetic.Save(true);
+        Buffers buffer;
+        buffer.SetTableDataID(record);
+        buffer.SetSubTableId(SubTableId::From(1));
+        buffer.SetBufferEntries(bytes, SubTableIndex::From(0));
+        expectInvalidIndex([&] { buffer.GetBufferEntries(SubTableIndex::From(1)); },
+                           "ConfigurableWindowTableDataBufferAccess::", "GetBufferEntries");
+        buffer.Save(true);
+    }
+    EXPECT_EQ(One("SELECT \"TableDataID_BV\" || ',' || \"TableDataID_CID\" || ',' || \"TableDataID_CEID\" || '/' || "
+                  "\"PhoneticTextEntries_4\" FROM \"ConfigurableWindowTableDataPhoneticText\""),
+              "5,6,30/Martin");
+    EXPECT_EQ(One("SELECT encode(\"BufferEntries_0\", 'hex') FROM \"ConfigurableWindowTableDataBuffer\""), "005827ff5c");
+    EXPECT_EQ(Sent("_phonetics"), 0) << "the remote table has no phonetic keys";
+
+    ConfigurableWindowTableDataAccess::GetConfigurableWindowTableDataID(record);
+    const auto phonetics = Phonetic::GetByTableDataID(DbId(record.GetId(), 0), SubTableId::From(1));
+    ASSERT_EQ(phonetics.GetSize(), 1u);
+    EXPECT_EQ(Text(Phonetic::GetPhoneticTextEntries(phonetics.GetElement(0).Id, SubTableIndex::From(4))), "Martin");
+    EXPECT_EQ(Phonetic::GetByTableDataID(record, SubTableId::From(2)).GetSize(), 0u);
+    const auto buffers = Buffers::GetByTableDataID(record, SubTableId::From(1));
+    ASSERT_EQ(buffers.GetSize(), 1u);
+    EXPECT_EQ(Text(Buffers::GetBufferEntries(buffers.GetElement(0).Id, SubTableIndex::From(0)).ToDbString(SQLITE_STATEMENT)),
+              "X'005827FF5C'");
+    {
+        Buffers buffer(buffers.GetElement(0).Id);
+        EXPECT_EQ(buffer.GetTableDataID().GetId(), record.GetId());
+    }
+    // The static getter translates the row before it looks at the index.
+    ExpectRaises<DbTableAccess::InvalidUsage>(
+        [] { Buffers::GetBufferEntries(SyncOnly(5, 6, 99), SubTableIndex::From(1)); },
+        "GetConfigurableWindowTableDataBufferID", "Cannot get normal ID of a non-existing element");
+    expectInvalidIndex([&] { Buffers::GetBufferEntries(buffers.GetElement(0).Id, SubTableIndex::From(1)); },
+                       "ConfigurableWindowTableDataBufferAccess::", "GetBufferEntries");
 }
 
 }  // namespace
