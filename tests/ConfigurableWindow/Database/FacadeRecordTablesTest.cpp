@@ -4,6 +4,7 @@
 // values, the queries by record, field and entry, and a whole record (head,
 // four banks, choice entries and their values) through the facades.
 
+#include <functional>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -353,12 +354,42 @@ TEST_F(RecordFacades, BanksRefuseIndexesPastTheirEndWithTheClassTextAfterMarking
                                               "GetConfigurableWindowTableDataTableID",
                                               "Cannot get normal ID of a non-existing element");
 
+    // The other banks: the class text without "Impl", the member's name.
     TextBank text;
-    try {
-        text.SetTextEntries(MyString("x"), Index(10));
-        ADD_FAILURE();
-    } catch (const MyException& e) {
-        EXPECT_EQ(Text(e.GetClassName()), "ConfigurableWindowTableDataTextAccess::");
+    text.Save(true);
+    PhoneticBank phonetic;
+    phonetic.Save(true);
+    BufferBank buffer;
+    buffer.Save(true);
+    struct Case {
+        const char* classText;
+        const char* function;
+        std::function<void()> statement;
+    };
+    const std::vector<Case> cases = {
+        {"ConfigurableWindowTableDataTextAccess::", "SetTextEntries",
+         [&] { text.SetTextEntries(MyString("x"), Index(10)); }},
+        {"ConfigurableWindowTableDataTextAccess::", "GetTextEntries",
+         [&] { TextBank::GetTextEntries(text.GetConfigurableWindowTableDataTextID(), Index(10)); }},
+        {"ConfigurableWindowTableDataPhoneticTextAccess::", "GetPhoneticTextEntries",
+         [&] { phonetic.GetPhoneticTextEntries(Index(5)); }},
+        {"ConfigurableWindowTableDataPhoneticTextAccess::", "SetDefaultPhoneticTextEntries",
+         [&] { phonetic.SetDefaultPhoneticTextEntries(MyString("x"), Index(5)); }},
+        {"ConfigurableWindowTableDataBufferAccess::", "SetBufferEntries",
+         [&] { buffer.SetBufferEntries(Buffer(), Index(1)); }},
+        {"ConfigurableWindowTableDataBufferAccess::", "GetBufferEntries",
+         [&] { BufferBank::GetBufferEntries(buffer.GetConfigurableWindowTableDataBufferID(), Index(1)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.function);
+        try {
+            c.statement();
+            ADD_FAILURE();
+        } catch (const MyException& e) {
+            EXPECT_EQ(Text(e.GetClassName()), c.classText);
+            EXPECT_EQ(Text(e.GetFunctionName()), c.function);
+            EXPECT_EQ(Text(e.GetDescription()), "Invalid index");
+        }
     }
     EXPECT_EQ(TextBank::GetTextEntriesNbEntries().Val(), 10u);
     EXPECT_EQ(PhoneticBank::GetPhoneticTextEntriesNbEntries().Val(), 5u);
@@ -630,6 +661,64 @@ TEST_F(RecordFacades, RecordLookupsUseTheIdentityIndexes)
         for (const auto& row : Query(std::string("EXPLAIN QUERY PLAN ") + c.sql))
             plan += row.back() + "\n";
         EXPECT_NE(plan.find(std::string("INDEX ") + c.index), std::string::npos) << plan;
+    }
+}
+
+// The statements behind the reads, as the facades run them: an unchanged reference is read
+// again without any, and the translation of a record's identity and each bank's search by
+// record use the schema's indexes of the synchronised identities.
+TEST_F(RecordFacades, AnUnchangedReferenceRunsNoStatementAndTheRecordLookupsAreIndexed)
+{
+    StatementLog::Start(); // before the cache's connection opens
+    const DbId head = NewHead(1);
+    const SubTableId sub = SubTableId::From(1);
+    DbId text;
+    {
+        TextBank row;
+        row.SetTableDataID(head);
+        row.SetSubTableId(sub);
+        row.Save(true);
+        text = row.GetConfigurableWindowTableDataTextID();
+    }
+    TextBank row(text);
+    StatementLog::Clear();
+    EXPECT_EQ(row.GetTableDataID().GetId(), head.GetId());
+    const std::vector<std::string> translation = StatementLog::Texts();
+    ASSERT_EQ(translation.size(), 1u) << "the first read translates the record's identity";
+    StatementLog::Clear();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(row.GetTableDataID().GetId(), head.GetId());
+    EXPECT_TRUE(StatementLog::Statements().empty());
+
+    struct Case {
+        std::string ran;
+        const char* index;
+    };
+    std::vector<Case> cases = {{translation[0], "TableDataFKIndex"}};
+    auto searched = [&](auto search, const char* table, const char* index) {
+        StatementLog::Clear();
+        search();
+        for (const std::string& statement : StatementLog::Texts())
+            if (statement.find(std::string("FROM ") + table + " ") != std::string::npos)
+                cases.push_back({statement, index});
+    };
+    const DbId record(head.GetId(), 0);
+    searched([&] { TextBank::GetByTableDataID(record, sub); }, "ConfigurableWindowTableDataText",
+             "TableDataTableTextDataFKIndex");
+    searched([&] { PhoneticBank::GetByTableDataID(record, sub); }, "ConfigurableWindowTableDataPhoneticText",
+             "TableDataPhoneticTextTableDataFKIndex");
+    searched([&] { LinkBank::GetByTableDataID(record, sub); }, "ConfigurableWindowTableDataTable",
+             "TableDataTableTableDataFKIndex");
+    searched([&] { BufferBank::GetByTableDataID(record, sub); }, "ConfigurableWindowTableDataBuffer",
+             "TableDataBufferTableDataFKIndex");
+    ASSERT_EQ(cases.size(), 5u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ran);
+        std::string plan;
+        for (const auto& step : Query("EXPLAIN QUERY PLAN " + c.ran))
+            plan += step.back() + "\n";
+        EXPECT_NE(plan.find(std::string("USING INDEX ") + c.index), std::string::npos) << plan;
+        EXPECT_EQ(plan.find("SCAN"), std::string::npos) << plan;
     }
 }
 

@@ -1,5 +1,6 @@
 #include "tests/ConfigurableWindow/Database/SQLiteTestSupport.h"
 
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -7,6 +8,7 @@
 #include <fstream>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -18,6 +20,39 @@ PrivateFoldersEnvironment* const kEnvironment = new PrivateFoldersEnvironment("s
 [[maybe_unused]] ::testing::Environment* const kRegistered = ::testing::AddGlobalTestEnvironment(kEnvironment);
 
 std::atomic<int> testCounter{0};
+
+std::mutex logLock;
+struct Entry {
+    std::string expanded;
+    std::string text;
+};
+std::vector<Entry>& Log()
+{
+    static std::vector<Entry> statements;
+    return statements;
+}
+
+int Trace(unsigned int type, void*, void* statement, void* text)
+{
+    if (type != SQLITE_TRACE_STMT) {
+        return 0;
+    }
+    const char* unexpanded = static_cast<const char*>(text);
+    if (unexpanded != nullptr && unexpanded[0] == '-' && unexpanded[1] == '-') {
+        return 0;  // a trigger program
+    }
+    char* expanded = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(statement));
+    std::lock_guard<std::mutex> guard(logLock);
+    Log().push_back(Entry{expanded != nullptr ? expanded : unexpanded, unexpanded != nullptr ? unexpanded : ""});
+    sqlite3_free(expanded);
+    return 0;
+}
+
+int HookConnection(sqlite3* connection, const char**, const struct sqlite3_api_routines*)
+{
+    sqlite3_trace_v2(connection, SQLITE_TRACE_STMT, &Trace, nullptr);
+    return SQLITE_OK;
+}
 
 }  // namespace
 
@@ -110,4 +145,72 @@ void WriteFileBytes(const std::filesystem::path& file, const std::string& bytes)
 {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out << bytes;
+}
+
+void StatementLog::Start()
+{
+    static const bool started = [] {
+        sqlite3_auto_extension(reinterpret_cast<void (*)()>(&HookConnection));
+        return true;
+    }();
+    (void)started;
+}
+
+void StatementLog::Clear()
+{
+    std::lock_guard<std::mutex> guard(logLock);
+    Log().clear();
+}
+
+std::vector<std::string> StatementLog::Statements()
+{
+    std::lock_guard<std::mutex> guard(logLock);
+    std::vector<std::string> statements;
+    for (const Entry& entry : Log()) {
+        statements.push_back(entry.expanded);
+    }
+    return statements;
+}
+
+std::vector<std::string> StatementLog::Texts()
+{
+    std::lock_guard<std::mutex> guard(logLock);
+    std::vector<std::string> texts;
+    for (const Entry& entry : Log()) {
+        texts.push_back(entry.text);
+    }
+    return texts;
+}
+
+std::vector<std::string> StatementLog::Containing(const std::string& fragment)
+{
+    std::vector<std::string> found;
+    for (const std::string& statement : Statements()) {
+        if (statement.find(fragment) != std::string::npos) {
+            found.push_back(statement);
+        }
+    }
+    return found;
+}
+
+std::vector<std::string> StatementLog::Writes()
+{
+    std::vector<std::string> writes;
+    for (const std::string& statement : Statements()) {
+        if (statement.rfind("INSERT", 0) == 0 || statement.rfind("UPDATE", 0) == 0 ||
+            statement.rfind("DELETE", 0) == 0) {
+            writes.push_back(statement);
+        }
+    }
+    return writes;
+}
+
+bool StatementLog::Ran(const std::string& text)
+{
+    for (const std::string& ran : Texts()) {
+        if (ran == text) {
+            return true;
+        }
+    }
+    return false;
 }

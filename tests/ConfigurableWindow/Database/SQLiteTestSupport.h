@@ -59,3 +59,23 @@ private:
 // Byte strings of a file.
 std::string ReadFileBytes(const std::filesystem::path& file);
 void WriteFileBytes(const std::filesystem::path& file, const std::string& bytes);
+
+// The statements SQLite runs, as the connections of this process see them: every connection
+// opened after the first Start() reports each statement it begins (prepared ones with their
+// arguments written in), trigger programs excepted. Safe to read from the test thread while
+// others run statements.
+class StatementLog {
+public:
+    // Hooks every connection opened from now on; later calls do nothing.
+    static void Start();
+    static void Clear();
+    static std::vector<std::string> Statements();
+    // The same statements as compiled, without their arguments.
+    static std::vector<std::string> Texts();
+    // The statements that contain `fragment`.
+    static std::vector<std::string> Containing(const std::string& fragment);
+    // The statements that write a table (INSERT, UPDATE, DELETE), as Statements() gives them.
+    static std::vector<std::string> Writes();
+    // Whether a statement of exactly the text `text` (as compiled) ran.
+    static bool Ran(const std::string& text);
+};

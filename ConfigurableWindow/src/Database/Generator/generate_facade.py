@@ -211,7 +211,7 @@ def write_header(f):
     if f.banks:
         w()
         w("    // Per bank, by entry: an index at or past the bank's size raises MyException")
-        w("    // (\"%s::\", the member's name, \"Invalid index\"); the setter marks the local row" % C)
+        w("    // (\"%s::\", the member's name, \"Invalid index\"); the setter marks the local row" % f.exception_class)
         w("    // locally modified before it looks at the index.")
     for b in f.banks:
         w("    %s Get%s(const ConfigurableWindow::SubTableIndex& index) const;" % (b.cpp, b.name))
