@@ -1,5 +1,10 @@
 #include "Utilities/Platform/Scanner.h"
 
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
 #include <sane/sane.h>
 
 namespace Platform {
@@ -27,10 +32,35 @@ private:
     SANE_Handle m_handle = nullptr;
 };
 
-// One frame's bytes, read to its end.
-bool ReadFrame(SANE_Handle handle, std::vector<uint8_t>& bytes) {
-    SANE_Byte chunk[65536];
-    for (;;) {
+constexpr size_t kChunk = 65536;
+
+// The threads of this process now.
+size_t ThreadCount() {
+    size_t count = 0;
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry("/proc/self/task", error), end; !error && entry != end;
+         entry.increment(error))
+        ++count;
+    return count;
+}
+
+// One frame's bytes, read to its end. Backends built on SANE's thread helper stop their reader
+// thread with an asynchronous cancel inside the read that takes the frame's last bytes; a reader
+// cancelled while it still frees its buffer leaves the heap's lock taken, and the program hangs.
+// So once the rest of a frame of known size fits in the pipe the reader has written it all: the
+// last read waits (briefly, bounded) for the reader, started after `threadsBefore`, to end itself.
+bool ReadFrame(SANE_Handle handle, const SANE_Parameters& parameters, size_t threadsBefore,
+               std::vector<uint8_t>& bytes) {
+    const size_t expected =
+        parameters.lines > 0 ? static_cast<size_t>(parameters.lines) * static_cast<size_t>(parameters.bytes_per_line) : 0;
+    SANE_Byte chunk[kChunk];
+    for (bool waited = false;;) {
+        if (!waited && expected > 0 && expected - std::min(expected, bytes.size()) <= kChunk) {
+            waited = true;
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
+            while (ThreadCount() > threadsBefore && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         SANE_Int length = 0;
         const SANE_Status status = sane_read(handle, chunk, sizeof chunk, &length);
         if (status == SANE_STATUS_EOF)
@@ -84,6 +114,7 @@ bool ScannerSession::Scan(const std::string& name, Image_t& image) {
     if (!m_ok)
         return false;
     OpenDevice device(name);
+    size_t threadsBefore = ThreadCount();
     if (device.Get() == nullptr || sane_start(device.Get()) != SANE_STATUS_GOOD)
         return false;
     // One frame for grey or RGB scanners, three (one per colour) for three-pass ones.
@@ -91,8 +122,11 @@ bool ScannerSession::Scan(const std::string& name, Image_t& image) {
     SANE_Parameters parameters{};
     bool colour = false;
     for (int frame = 0; frame < 3; ++frame) {
-        if (frame > 0 && sane_start(device.Get()) != SANE_STATUS_GOOD)
-            return false;
+        if (frame > 0) {
+            threadsBefore = ThreadCount();
+            if (sane_start(device.Get()) != SANE_STATUS_GOOD)
+                return false;
+        }
         if (sane_get_parameters(device.Get(), &parameters) != SANE_STATUS_GOOD || parameters.bytes_per_line <= 0 ||
             parameters.pixels_per_line <= 0)
             return false;
@@ -105,7 +139,7 @@ bool ScannerSession::Scan(const std::string& name, Image_t& image) {
         case SANE_FRAME_BLUE: plane = 2; colour = true; break;
         default: return false;
         }
-        if (!ReadFrame(device.Get(), planes[plane]))
+        if (!ReadFrame(device.Get(), parameters, threadsBefore, planes[plane]))
             return false;
         if (parameters.last_frame)
             break;
