@@ -1,5 +1,6 @@
 #include "ConfigurableWindow/src/Configuration/TableRelation.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "ConfigurableWindow/src/Configuration/TableRelationBuilder.h"
@@ -120,13 +121,14 @@ bool TableRelation::Builder::RegisterStoredTable(const TableId& id, const MyStri
                          MyString("Table %d : a second row for this id is ignored", static_cast<int>(id.Val())));
         return false;
     }
-    tables.Insert(id, Table{false, id, rowId, name, MyArray<Relation*>(), MyArray<Relation*>(), 0});
+    tables.Insert(id, Table{false, id, rowId, name, MyArray<Relation*>(), MyArray<Relation*>(), 0, nextOrder++});
     return true;
 }
 
 void TableRelation::Builder::RegisterVirtualTable(const TableId& id, const MyString& name)
 {
-    tables.Insert(id, Table{true, id, DbId(DbId::INVALID_ID), name, MyArray<Relation*>(), MyArray<Relation*>(), 0});
+    tables.Insert(id, Table{true, id, DbId(DbId::INVALID_ID), name, MyArray<Relation*>(), MyArray<Relation*>(), 0, nextOrder});
+    ++nextOrder;
 }
 
 void TableRelation::Builder::LeaveOut(const RelationId& relation, const char* why)
@@ -154,7 +156,7 @@ bool TableRelation::Builder::RegisterStoredRelation(const Dependency_t& dependen
     }
     Table& from = (*fromNode)->value;
     Table& to = (*toNode)->value;
-    if (IsOneToManyFamily(dependency.type) && ClosesCycle(from, to)) {
+    if (IsOneToManyFamily(dependency.type) && !FitsOrder(from, to)) {
         LeaveOut(dependency.relationId, "it would close a cycle of one-to-many relations");
         return false;
     }
@@ -166,32 +168,79 @@ bool TableRelation::Builder::RegisterStoredRelation(const Dependency_t& dependen
     return true;
 }
 
-bool TableRelation::Builder::ClosesCycle(Table& from, Table& to)
+uint32_t TableRelation::Builder::NextStamp()
 {
-    // One stamp per search: the marks of earlier searches need no clearing, so a search
-    // costs what it visits.
     if (++visitStamp == 0) {
         const auto all = tables.GetAllKeys();
         for (uint32_t i = 0; i < all.GetSize(); ++i)
             tables.Get(all.GetElement(i)).visited = 0;
         visitStamp = 1;
     }
+    return visitStamp;
+}
+
+bool TableRelation::Builder::FitsOrder(Table& from, Table& to)
+{
+    if (&from == &to)
+        return false;
+    if (from.order < to.order)
+        return true;
+    // Any path from `to` back to `from` runs through tables placed between the two.
+    const uint32_t stamp = NextStamp();
+    std::vector<Table*> forward;
     std::vector<Table*> pending{&to};
-    to.visited = visitStamp;
+    to.visited = stamp;
     while (!pending.empty()) {
         Table* table = pending.back();
         pending.pop_back();
-        if (table == &from)
-            return true;
+        forward.push_back(table);
         for (uint32_t i = 0; i < table->fromRelations.GetSize(); ++i) {
             const Relation* relation = table->fromRelations.GetElement(i);
-            if (IsOneToManyFamily(relation->type) && relation->toTable->visited != visitStamp) {
-                relation->toTable->visited = visitStamp;
-                pending.push_back(relation->toTable);
+            if (!IsOneToManyFamily(relation->type))
+                continue;
+            Table* next = relation->toTable;
+            if (next == &from)
+                return false;
+            if (next->visited != stamp && next->order < from.order) {
+                next->visited = stamp;
+                pending.push_back(next);
             }
         }
     }
-    return false;
+    std::vector<Table*> backward;
+    pending.assign(1, &from);
+    from.visited = stamp;
+    while (!pending.empty()) {
+        Table* table = pending.back();
+        pending.pop_back();
+        backward.push_back(table);
+        for (uint32_t i = 0; i < table->toRelations.GetSize(); ++i) {
+            const Relation* relation = table->toRelations.GetElement(i);
+            Table* previous = relation->fromTable;
+            if (IsOneToManyFamily(relation->type) && previous->visited != stamp && previous->order > to.order) {
+                previous->visited = stamp;
+                pending.push_back(previous);
+            }
+        }
+    }
+    // The tables that lead to `from` take the first places of the affected ones, those
+    // reached from `to` the last, each group keeping its own order.
+    const auto byOrder = [](const Table* a, const Table* b) { return a->order < b->order; };
+    std::sort(backward.begin(), backward.end(), byOrder);
+    std::sort(forward.begin(), forward.end(), byOrder);
+    std::vector<uint32_t> places;
+    places.reserve(backward.size() + forward.size());
+    for (const Table* table : backward)
+        places.push_back(table->order);
+    for (const Table* table : forward)
+        places.push_back(table->order);
+    std::sort(places.begin(), places.end());
+    size_t next = 0;
+    for (Table* table : backward)
+        table->order = places[next++];
+    for (Table* table : forward)
+        table->order = places[next++];
+    return true;
 }
 
 void TableRelation::Builder::CheckNewDependency(const Dependency_t& dependency)
@@ -206,14 +255,8 @@ void TableRelation::Builder::CheckNewDependency(const Dependency_t& dependency)
     if (IsOneToManyFamily(dependency.type)) {
         // The designer's walk: marks are never cleared during it, so a table reached by two
         // paths below the new relation's to table is refused as well.
-        ++visitStamp;
-        if (visitStamp == 0) {
-            const auto all = tables.GetAllKeys();
-            for (uint32_t i = 0; i < all.GetSize(); ++i)
-                tables.Get(all.GetElement(i)).visited = 0;
-            visitStamp = 1;
-        }
-        from.visited = visitStamp;
+        const uint32_t stamp = NextStamp();
+        from.visited = stamp;
         struct Step {
             Table* table;
             MyString path;
@@ -223,13 +266,13 @@ void TableRelation::Builder::CheckNewDependency(const Dependency_t& dependency)
             Step step = pending.back();
             pending.pop_back();
             const MyString path("%s -> %s", step.path.GetCString(), step.table->name.GetCString());
-            if (step.table->visited == visitStamp)
+            if (step.table->visited == stamp)
                 throw InvalidDependancy(
                     "AddDependency",
                     KYL_GET_TRANSLATION("La relation que vous ajoutez cree un cycle dans les relations existantes"),
                     MyString(KYL_GET_TRANSLATION("En ajoutant la relation demandee, un cycle dans les relations est cree (%s)"),
                              path.GetCString()));
-            step.table->visited = visitStamp;
+            step.table->visited = stamp;
             // Pushed in reverse so that the relations are visited in list order.
             const auto& next = step.table->fromRelations;
             for (uint32_t i = next.GetSize(); i-- > 0;) {

@@ -21,8 +21,11 @@ public:
         // In registration order; a relation from a table to itself is in both lists.
         MyArray<RelationInfo_t*> fromRelations;
         MyArray<RelationInfo_t*> toRelations;
-        // The cycle searches' visit stamp (see ClosesCycle).
+        // The searches' visit stamp (see NextStamp).
         uint32_t visited = 0;
+        // The table's place in an order of the tables in which every registered one-to-many
+        // relation goes from an earlier table to a later one (see FitsOrder).
+        uint32_t order = 0;
     };
     struct RelationInfo_t {
         MyString fromName;
@@ -99,9 +102,14 @@ private:
     void RelationTypeChanged(uint32_t kind, const DbId& rowId, const RelationId& relation);
     void Unregister() noexcept;
 
-    // Whether a one-to-many relation from `from` to `to` would close a cycle: `from` is
-    // reachable from `to` (itself included) through one-to-many relations.
-    bool ClosesCycle(TableInfo_t& from, TableInfo_t& to);
+    // Whether a one-to-many relation from `from` to `to` can be registered without closing a
+    // cycle (`from` reachable from `to`, itself included, through one-to-many relations);
+    // when it can, the order of the tables is mended so that `from` comes before `to`. The
+    // search is confined to the tables placed between the two, so a relation that already
+    // agrees with the order costs nothing (an incremental topological order).
+    bool FitsOrder(TableInfo_t& from, TableInfo_t& to);
+    // A fresh visit stamp (the marks of earlier searches need no clearing).
+    uint32_t NextStamp();
     // Forgets a registered relation (its two list entries and its record).
     void Forget(RelationInfo_t& relation);
     void LeaveOut(const RelationId& relation, const char* why);
@@ -111,6 +119,7 @@ private:
     uint32_t relationTypeCallback;
     uint32_t relationDataCallback;
     uint32_t visitStamp = 0;
+    uint32_t nextOrder = 0;
     // Relations whose rows exist but that the registry left out; their removal is no error.
     std::unordered_set<int32_t> leftOut;
 };

@@ -368,6 +368,30 @@ TEST_F(Registry, StoredCyclesAndOrphansAreLeftOutTheDiamondKept)
     EXPECT_TRUE(TableRelation::CheckDependencyExists(R(10)));
 }
 
+TEST_F(Registry, ACycleThroughRelationsStoredAgainstTheTablesOrderIsFound)
+{
+    TableRow(1, "A");
+    TableRow(2, "B");
+    TableRow(3, "C");
+    RelationRow(1, TableRelation::OneToMany, 3, 1);       // C -> A
+    RelationRow(2, TableRelation::OneToZeroOrOne, 1, 2);  // A -> B
+    RelationRow(3, TableRelation::OneToMany, 2, 3);       // B -> C closes C -> A -> B -> C
+    RelationRow(4, TableRelation::OneToMany, 3, 2);       // C -> B
+    RelationRow(5, TableRelation::ManyToMany, 2, 3);      // not followed
+    for (int32_t kept : {1, 2, 4, 5})
+        EXPECT_TRUE(TableRelation::CheckDependencyExists(R(kept))) << kept;
+    EXPECT_FALSE(TableRelation::CheckDependencyExists(R(3)));
+    // Announced later, against the order again: B's parents are A and C.
+    TableRow(4, "D");
+    RelationRow(6, TableRelation::OneToMany, 2, 4);  // B -> D
+    RelationRow(7, TableRelation::OneToMany, 4, 3);  // D -> C closes D -> C -> B -> D
+    RelationRow(8, TableRelation::OneToMany, 4, 1);  // D -> A closes D -> A -> B -> D
+    EXPECT_TRUE(TableRelation::CheckDependencyExists(R(6)));
+    EXPECT_FALSE(TableRelation::CheckDependencyExists(R(7)));
+    EXPECT_FALSE(TableRelation::CheckDependencyExists(R(8)));
+    EXPECT_EQ(TableRelation::GetLinkedTables(T(4)).GetSize(), 5u) << "D, B, A, C, C";
+}
+
 TEST_F(Registry, AnAnnouncedRelationClosingACycleIsLeftOutAndATableRemovedFirstTakesItsRelations)
 {
     TableRow(1, "A");
