@@ -1,9 +1,11 @@
 #include "ConfigurableWindow/src/Database/ViewGenerator.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdlib>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "ConfigurableWindow/src/Configuration/TableRelation.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowRelationTypeAccess.h"
@@ -253,50 +255,49 @@ MyString ViewGenerator::MakeIdentifier(const MyString& text, NameSet_t& names)
 
 MyString ViewGenerator::WarningsQuery(const RelationRows_t& relations)
 {
-    MyString query;
+    std::vector<MyString> branches;
     const char* banks[4][2] = {{"ConfigurableWindowTableDataText", "TableDataText"},
                                {"ConfigurableWindowTableDataPhoneticText", "TableDataPhoneticText"},
                                {"ConfigurableWindowTableDataTable", "TableDataTable"},
                                {"ConfigurableWindowTableDataBuffer", "TableDataBuffer"}};
-    for (const auto& bank : banks) {
-        if (!query.IsEmpty())
-            query << " UNION ";
-        query.Append("SELECT entry_id, '%s' AS Source, 'Not linked to existing TableData entry' AS Reason FROM %s WHERE "
-                     "DbSyncLocallyDeleted=0 AND NOT EXISTS (SELECT entry_id FROM ConfigurableWindowTableData WHERE "
-                     "DbSyncLocallyDeleted=0 AND DbSyncFKBackupVersion=TableDataID_BV AND DbSyncFKClientUniqueId=TableDataID_CID "
-                     "AND DbSyncFKClientEntryId = TableDataID_CEID)",
-                     bank[1], bank[0]);
-    }
     for (const auto& bank : banks)
-        query.Append(" UNION SELECT entry_id, '%s' AS Source, 'Not unique' AS Reason FROM %s AS Main WHERE DbSyncLocallyDeleted=0 "
-                     "AND EXISTS (SELECT entry_id FROM %s AS tmp WHERE DbSyncLocallyDeleted=0 AND "
-                     "Main.TableDataID_BV=Tmp.TableDataID_BV AND Main.TableDataID_CID=Tmp.TableDataID_CID AND "
-                     "Main.TableDataID_CEID=Tmp.TableDataID_CEID AND Main.SubTableId=Tmp.SubTableId AND Main.entry_id!=Tmp.entry_id)",
-                     bank[1], bank[0], bank[0]);
-    query << " UNION SELECT entry_id, 'RelationData' AS Source, 'Duplicate Relation' AS Reason FROM ConfigurableWindowRelationData "
-             "WHERE DbSyncLocallyDeleted=0 GROUP BY RelationID, Table1_BV, Table1_CID, Table1_CEID, Table2_BV, Table2_CID, "
-             "Table2_CEID HAVING COUNT(*) > 1";
+        branches.push_back(MyString("SELECT entry_id, '%s' AS Source, 'Not linked to existing TableData entry' AS Reason FROM %s "
+                                    "WHERE DbSyncLocallyDeleted=0 AND NOT EXISTS (SELECT entry_id FROM ConfigurableWindowTableData "
+                                    "WHERE DbSyncLocallyDeleted=0 AND DbSyncFKBackupVersion=TableDataID_BV AND "
+                                    "DbSyncFKClientUniqueId=TableDataID_CID AND DbSyncFKClientEntryId = TableDataID_CEID)",
+                                    bank[1], bank[0]));
+    for (const auto& bank : banks)
+        branches.push_back(MyString("SELECT entry_id, '%s' AS Source, 'Not unique' AS Reason FROM %s AS Main WHERE "
+                                    "DbSyncLocallyDeleted=0 AND EXISTS (SELECT entry_id FROM %s AS tmp WHERE DbSyncLocallyDeleted=0 "
+                                    "AND Main.TableDataID_BV=Tmp.TableDataID_BV AND Main.TableDataID_CID=Tmp.TableDataID_CID AND "
+                                    "Main.TableDataID_CEID=Tmp.TableDataID_CEID AND Main.SubTableId=Tmp.SubTableId AND "
+                                    "Main.entry_id!=Tmp.entry_id)",
+                                    bank[1], bank[0], bank[0]));
+    branches.push_back(MyString("SELECT entry_id, 'RelationData' AS Source, 'Duplicate Relation' AS Reason FROM "
+                                "ConfigurableWindowRelationData WHERE DbSyncLocallyDeleted=0 GROUP BY RelationID, Table1_BV, "
+                                "Table1_CID, Table1_CEID, Table2_BV, Table2_CID, Table2_CEID HAVING COUNT(*) > 1"));
     for (uint32_t r = 0; r < relations.GetSize(); ++r) {
         const auto& row = relations.GetElement(r);
         const int32_t k = row.RelationId.Val();
         const int32_t t1 = row.Table1Id.Val();
         const int32_t t2 = row.Table2Id.Val();
         for (const auto& [end, reason, table] : {std::tuple{1, "Origin does not exists", t1}, std::tuple{2, "Destination does not exists", t2}})
-            query.Append(" UNION SELECT entry_id, 'TableDataAssociation' AS Source, '%s' AS Reason FROM ConfigurableWindowRelationData "
-                         "WHERE DbSyncLocallyDeleted=0 AND RelationId=%" PRId32 " AND NOT EXISTS (SELECT entry_id FROM "
-                         "ConfigurableWindowTableData WHERE DbSyncLocallyDeleted=0 AND "
-                         "ConfigurableWindowTableData.DbSyncFKBackupVersion=Table%d_BV AND "
-                         "ConfigurableWindowTableData.DbSyncFKClientUniqueId=Table%d_CID AND "
-                         "ConfigurableWindowTableData.DbSyncFKClientEntryId=Table%d_CEID AND TableId=%" PRId32 ")",
-                         reason, k, end, end, end, table);
+            branches.push_back(MyString("SELECT entry_id, 'TableDataAssociation' AS Source, '%s' AS Reason FROM "
+                                        "ConfigurableWindowRelationData WHERE DbSyncLocallyDeleted=0 AND RelationId=%" PRId32
+                                        " AND NOT EXISTS (SELECT entry_id FROM ConfigurableWindowTableData WHERE "
+                                        "DbSyncLocallyDeleted=0 AND ConfigurableWindowTableData.DbSyncFKBackupVersion=Table%d_BV AND "
+                                        "ConfigurableWindowTableData.DbSyncFKClientUniqueId=Table%d_CID AND "
+                                        "ConfigurableWindowTableData.DbSyncFKClientEntryId=Table%d_CEID AND TableId=%" PRId32 ")",
+                                        reason, k, end, end, end, table));
         // Cardinality of the records of one end: how many rows of the relation name them.
-        const auto count = [&query, k](const char* reason, int32_t table, int end, const char* test) {
-            query.Append(" UNION SELECT entry_id, 'TableData' AS Source, '%s' AS Reason FROM ConfigurableWindowTableData WHERE "
-                         "DbSyncLocallyDeleted=0 AND TableId=%" PRId32 " AND (SELECT COUNT(entry_id) FROM ConfigurableWindowRelationData "
-                         "WHERE DbSyncLocallyDeleted=0 AND RelationId=%" PRId32 " AND Table%d_BV=ConfigurableWindowTableData.DbSyncFKBackupVersion "
-                         "AND Table%d_CID=ConfigurableWindowTableData.DbSyncFKClientUniqueId AND "
-                         "Table%d_CEID=ConfigurableWindowTableData.DbSyncFKClientEntryId) %s",
-                         MyString(reason, k).GetCString(), table, k, end, end, end, test);
+        const auto count = [&branches, k](const char* reason, int32_t table, int end, const char* test) {
+            branches.push_back(MyString("SELECT entry_id, 'TableData' AS Source, '%s' AS Reason FROM ConfigurableWindowTableData "
+                                        "WHERE DbSyncLocallyDeleted=0 AND TableId=%" PRId32 " AND (SELECT COUNT(entry_id) FROM "
+                                        "ConfigurableWindowRelationData WHERE DbSyncLocallyDeleted=0 AND RelationId=%" PRId32
+                                        " AND Table%d_BV=ConfigurableWindowTableData.DbSyncFKBackupVersion AND "
+                                        "Table%d_CID=ConfigurableWindowTableData.DbSyncFKClientUniqueId AND "
+                                        "Table%d_CEID=ConfigurableWindowTableData.DbSyncFKClientEntryId) %s",
+                                        MyString(reason, k).GetCString(), table, k, end, end, end, test));
         };
         if (row.RelationType == TableRelation::OneToMany || row.RelationType == TableRelation::OneToZeroOrOne)
             count("1->* constraint %" PRId32 " is violated", t2, 2, "!= 1");
@@ -304,6 +305,28 @@ MyString ViewGenerator::WarningsQuery(const RelationRows_t& relations)
             count("0..1->* constraint %" PRId32 " is violated", t2, 2, "> 1");
         if (row.RelationType == TableRelation::OneToZeroOrOne)
             count("->0..1* constraint %" PRId32 " is violated", t1, 1, "> 1");
+    }
+
+    // SQLite refuses a compound SELECT of more terms than this: a larger configuration's
+    // branches are put in groups, each a compound of its own, united again (the same rows).
+    const size_t kMaxTerms = 500;
+    const auto unite = [](auto first, auto last) {
+        MyString query;
+        for (auto branch = first; branch != last; ++branch) {
+            if (branch != first)
+                query << " UNION ";
+            query << *branch;
+        }
+        return query;
+    };
+    if (branches.size() <= kMaxTerms)
+        return unite(branches.begin(), branches.end());
+    MyString query;
+    for (size_t group = 0; group < branches.size(); group += kMaxTerms) {
+        if (group != 0)
+            query << " UNION ";
+        query << "SELECT entry_id, Source, Reason FROM ("
+              << unite(branches.begin() + group, branches.begin() + std::min(branches.size(), group + kMaxTerms)) << ")";
     }
     return query;
 }

@@ -357,6 +357,21 @@ TEST_F(Views, WarningsViewWithoutRelationsHoldsTheNineFixedBranches)
     EXPECT_EQ(Sql("CW_Warnings"), "CREATE VIEW \"CW_Warnings\" AS " + query);
 }
 
+TEST_F(Views, WarningsViewOfALargeConfiguration)
+{
+    // 250 relations give 509 branches, more than one compound SELECT may hold.
+    Run("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 250) INSERT INTO ConfigurableWindowRelationType "
+        "(RelationId, Table1Id, Table2Id, RelationType, DbSyncLocallyDeleted, DbSyncFKBackupVersion, DbSyncFKClientUniqueId, "
+        "DbSyncFKClientEntryId) SELECT i, 98, 99, 2, 0, 7, 42, i FROM n");
+    TableType(1, "Patients", 1);
+    const DbId record = Record(1);
+    const DbId link = Link(250, record, record);
+    ViewGenerator::GenerateViews();
+    EXPECT_EQ(Query("SELECT entry_id, Source, Reason FROM CW_Warnings ORDER BY Reason"),
+              (std::vector<std::vector<std::string>>{{std::to_string(link.GetId()), "TableDataAssociation", "Destination does not exists"},
+                                                     {std::to_string(link.GetId()), "TableDataAssociation", "Origin does not exists"}}));
+}
+
 TEST_F(Views, WarningsViewFindsEachFault)
 {
     TableType(1, "Parents", 1);
