@@ -171,6 +171,17 @@ void RegistryConstruction(benchmark::State& state)
 }
 BENCHMARK(RegistryConstruction)->Unit(benchmark::kMillisecond);
 
+// What the construction reads, alone: the two queries through the facades.
+void FacadeReadsOfTheSameRows(benchmark::State& state)
+{
+    Setting::Get();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ConfigurableWindowTableTypeAccess::GetAll().GetSize());
+        benchmark::DoNotOptimize(ConfigurableWindowRelationTypeAccess::GetAll().GetSize());
+    }
+}
+BENCHMARK(FacadeReadsOfTheSameRows)->Unit(benchmark::kMillisecond);
+
 struct RawTable {
     int64_t id;
     int32_t table;
