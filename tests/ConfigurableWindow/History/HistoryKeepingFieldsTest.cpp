@@ -1,0 +1,521 @@
+// The history-keeping record fields on a real local cache ("Tulvo.db3" from the packaged
+// script) and the real history file they make in the test's data directory. Field types are
+// flagged in the table type's field definitions; every statement SQLite runs is traced.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <wx/init.h>
+
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableContentAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeBufferAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypePhoneticTextAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeTableAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeTextAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/UseRemoteDatabase.h"
+#include "ConfigurableWindow/src/Database/HistoryManagerGenerationInfo.h"
+#include "ConfigurableWindow/src/History/ConfigurableWindowTableDataBufferAccess.h"
+#include "ConfigurableWindow/src/History/ConfigurableWindowTableDataPhoneticTextAccess.h"
+#include "ConfigurableWindow/src/History/ConfigurableWindowTableDataTableAccess.h"
+#include "ConfigurableWindow/src/History/ConfigurableWindowTableDataTextAccess.h"
+#include "ConfigurableWindow/src/History/HistoryRecordingScope.h"
+#include "ConfigurableWindow/src/Plugins/PluginManager.h"
+#include "tests/ConfigurableWindow/Database/FacadeTestSupport.h"
+
+namespace {
+
+using ConfigurableWindow::FieldType;
+using ConfigurableWindow::PluginId;
+using ConfigurableWindow::PluginManager;
+using ConfigurableWindow::SubTableId;
+using ConfigurableWindow::SubTableIndex;
+using ConfigurableWindow::TableId;
+using Cells = std::vector<std::vector<std::string>>;
+using Text = ConfigurableWindowTableDataTextAccess;
+
+class ToolkitEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { toolkit = std::make_unique<wxInitializer>(); }
+    void TearDown() override { toolkit.reset(); }
+
+private:
+    std::unique_ptr<wxInitializer> toolkit;
+};
+[[maybe_unused]] ::testing::Environment* const kToolkit = ::testing::AddGlobalTestEnvironment(new ToolkitEnvironment);
+
+DbId PluginUser()
+{
+    return DbId(true, 77, 0, 3, 5, 9);
+}
+void* UserSymbols(uint32_t number)
+{
+    return number == 1 ? reinterpret_cast<void*>(&PluginUser) : nullptr;
+}
+
+// The statements every SQLite connection opened after Start() begins, arguments written in.
+class StatementLog {
+public:
+    static void Start()
+    {
+        static const bool started = [] {
+            sqlite3_auto_extension(reinterpret_cast<void (*)()>(&Hook));
+            return true;
+        }();
+        (void)started;
+    }
+    static void Clear() { Log().clear(); }
+    static std::vector<std::string> Containing(const std::string& fragment)
+    {
+        std::vector<std::string> found;
+        for (const std::string& statement : Log())
+            if (statement.find(fragment) != std::string::npos)
+                found.push_back(statement);
+        return found;
+    }
+
+private:
+    static std::vector<std::string>& Log()
+    {
+        static std::vector<std::string> statements;
+        return statements;
+    }
+    static int Trace(unsigned int type, void*, void* statement, void* text)
+    {
+        const char* unexpanded = static_cast<const char*>(text);
+        if (type != SQLITE_TRACE_STMT || (unexpanded != nullptr && unexpanded[0] == '-' && unexpanded[1] == '-'))
+            return 0;  // trigger programs
+        char* expanded = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(statement));
+        Log().push_back(expanded != nullptr ? expanded : unexpanded);
+        sqlite3_free(expanded);
+        return 0;
+    }
+    static int Hook(sqlite3* connection, const char**, const struct sqlite3_api_routines*)
+    {
+        sqlite3_trace_v2(connection, SQLITE_TRACE_STMT, &Trace, nullptr);
+        return SQLITE_OK;
+    }
+};
+
+SubTableIndex Index(uint32_t i)
+{
+    return SubTableIndex::From(i);
+}
+MyString Str(const char* text)
+{
+    return MyString("%s", text);
+}
+
+const TableId kTable = TableId::From(-1025);
+// Sub-table 2 has flagged fields (text 1 and 3, phonetic text 0, link 2, buffer 0); sub-table
+// 3 has definitions without a flag; sub-table 4 has none.
+const SubTableId kFlagged = SubTableId::From(2);
+const SubTableId kPlain = SubTableId::From(3);
+const SubTableId kUndefined = SubTableId::From(4);
+
+class HistoryKeepingFieldsTest : public FacadeTest {
+protected:
+    void SetUp() override
+    {
+        StatementLog::Start();
+        FacadeTest::SetUp();
+        UseRemoteDatabase = 0;
+        PluginManager::RegisterRunningPlugin(PluginId::From(-1), &UserSymbols);
+        Define(kFlagged, true);
+        Define(kPlain, false);
+        ConfigurableWindowTableDataAccess head;
+        head.SetTableId(kTable);
+        head.Save(true);
+        record = head.GetConfigurableWindowTableDataID();
+    }
+    void TearDown() override
+    {
+        PluginManager::UnregisterRunningPlugin(PluginId::From(-1));
+        FacadeTest::TearDown();
+    }
+
+    static void Define(const SubTableId& sub, bool flags)
+    {
+        const FieldType flagged = FieldType::FromRaw(flags ? 1000000001 + 6 : 6);
+        const FieldType plain = FieldType::FromRaw(6);
+        ConfigurableWindowTableTypeTextAccess text;
+        text.SetTableId(kTable);
+        text.SetSubTableId(sub);
+        for (uint32_t i = 0; i < 10; ++i)
+            text.SetTextEntriesTypes(i == 1 || i == 3 ? flagged : plain, Index(i));
+        text.Save(true);
+        ConfigurableWindowTableTypePhoneticTextAccess phonetic;
+        phonetic.SetTableId(kTable);
+        phonetic.SetSubTableId(sub);
+        phonetic.SetPhoneticTextEntriesTypes(flagged, Index(0));
+        phonetic.Save(true);
+        ConfigurableWindowTableTypeTableAccess links;
+        links.SetTableId(kTable);
+        links.SetSubTableId(sub);
+        links.SetTableEntriesTypes(flagged, Index(2));
+        links.Save(true);
+        ConfigurableWindowTableTypeBufferAccess buffers;
+        buffers.SetTableId(kTable);
+        buffers.SetSubTableId(sub);
+        buffers.SetBufferEntriesTypes(flagged, Index(0));
+        buffers.Save(true);
+    }
+
+    // A stored text row on the test's record in sub-table `sub`.
+    DbId NewRow(const SubTableId& sub)
+    {
+        Text row;
+        row.SetTableDataID(record);
+        row.SetTableId(kTable);
+        row.SetSubTableId(sub);
+        row.Save(true);
+        return row.GetConfigurableWindowTableDataTextID();
+    }
+
+    SQLiteDataBase& History()
+    {
+        return SQLiteDataBase::GetInstance("HistoryManager", HistoryManagerGenerationInfo::GetGenerationinfo(),
+                                           SQLiteDataBase::AttachingInfo());
+    }
+    Cells TextHistory()
+    {
+        return Rows(History(), "SELECT SubTableIndex, NewValue FROM HistoryConfigurableWindowTableDataText ORDER BY entry_id");
+    }
+    std::string Count(const char* table)
+    {
+        return Value(History(), (std::string("SELECT COUNT(*) FROM ") + table).c_str());
+    }
+    // The history statements traced since the last Clear.
+    static std::vector<std::string> HistoryStatements() { return StatementLog::Containing("HistoryConfigurableWindowTableData"); }
+
+    DbId record;
+};
+
+TEST_F(HistoryKeepingFieldsTest, EntriesPerBank)
+{
+    EXPECT_EQ(ConfigurableWindowTableDataTextAccess::GetTextEntriesNbEntries().Val(), 10u);
+    EXPECT_EQ(ConfigurableWindowTableDataPhoneticTextAccess::GetPhoneticTextEntriesNbEntries().Val(), 5u);
+    EXPECT_EQ(ConfigurableWindowTableDataTableAccess::GetTableEntriesNbEntries().Val(), 5u);
+    EXPECT_EQ(ConfigurableWindowTableDataBufferAccess::GetBufferEntriesNbEntries().Val(), 1u);
+}
+
+// Each save records the flagged entries whose value differs from the newest one recorded; the
+// first recording always writes, an empty value included.
+TEST_F(HistoryKeepingFieldsTest, TextEntriesRecordEachNewValue)
+{
+    Text row;
+    row.SetTableDataID(record);
+    row.SetTableId(kTable);
+    row.SetSubTableId(kFlagged);
+    struct Step {
+        const char* entry1;
+        const char* entry3;
+        const char* entry0;  // never flagged
+        Cells added;
+    };
+    const std::vector<Step> steps = {
+        {"", "", "x", {{"1", ""}, {"3", ""}}},
+        {"", "", "y", {}},
+        {"A", "", "y", {{"1", "A"}}},
+        {"B", "", "z", {{"1", "B"}}},
+        {"A", "C", "z", {{"1", "A"}, {"3", "C"}}},
+        {"A", "C", "z", {}},
+    };
+    Cells expected;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::string(step.entry1) + "/" + step.entry3);
+        row.SetTextEntries(Str(step.entry1), Index(1));
+        row.SetTextEntries(Str(step.entry3), Index(3));
+        row.SetTextEntries(Str(step.entry0), Index(0));
+        row.Save(true);
+        expected.insert(expected.end(), step.added.begin(), step.added.end());
+        EXPECT_EQ(TextHistory(), expected);
+    }
+
+    const std::string columns = "TableDataID_BV || '/' || TableDataID_CID || '/' || TableDataID_CEID || '/' || TableId || '/' || "
+                                "SubTableId || '/' || ChangeUser_BV || '/' || ChangeUser_CID || '/' || ChangeUser_CEID";
+    const Cells stamps = Rows(History(), ("SELECT DISTINCT " + columns + ", ChangeTimestamp FROM HistoryConfigurableWindowTableDataText").c_str());
+    ASSERT_EQ(stamps.size(), 1u) << "every row of one minute by one user on one record";
+    EXPECT_EQ(stamps[0][0], "7/42/" + std::to_string(record.GetLocalId()) + "/-1025/2/3/5/9");
+    EXPECT_EQ(stamps[0][1], HistoryManagerCache::GetChangeTimestamp().ToDbString(UNQUOTED_VALUE).GetCString());
+}
+
+// The other three banks, each with its own value type: A, A, B, A gives three rows.
+TEST_F(HistoryKeepingFieldsTest, EveryBankRecordsChangesOfItsFlaggedEntry)
+{
+    auto content = [] {
+        ConfigurableWindowTableContentAccess row;
+        row.SetTableId(kTable);
+        row.Save(true);
+        return row.GetConfigurableWindowTableContentID();
+    };
+    const DbId linkA = content();
+    const DbId linkB = content();  // differs from linkA by its client entry id only
+
+    auto sequence = [](auto& row, auto set, auto a, auto b) {
+        for (const auto* value : {&a, &a, &b, &a}) {
+            set(row, *value);
+            row.Save(true);
+        }
+    };
+    {
+        ConfigurableWindowTableDataPhoneticTextAccess row;
+        row.SetTableDataID(record);
+        row.SetTableId(kTable);
+        row.SetSubTableId(kFlagged);
+        sequence(row, [](auto& r, const MyString& v) { r.SetPhoneticTextEntries(v, Index(0)); }, Str("Dupont"), Str("Dupond"));
+        EXPECT_EQ(Rows(History(), "SELECT SubTableIndex, NewValue, NewValue_phonetics <> '' FROM "
+                                  "HistoryConfigurableWindowTableDataPhoneticText ORDER BY entry_id"),
+                  (Cells{{"0", "Dupont", "1"}, {"0", "Dupond", "1"}, {"0", "Dupont", "1"}}));
+    }
+    {
+        ConfigurableWindowTableDataTableAccess row;
+        row.SetTableDataID(record);
+        row.SetTableId(kTable);
+        row.SetSubTableId(kFlagged);
+        sequence(row, [](auto& r, const DbId& v) { r.SetTableEntries(v, Index(2)); }, linkA, linkB);
+        const std::string a = "7/42/" + std::to_string(linkA.GetLocalId());
+        const std::string b = "7/42/" + std::to_string(linkB.GetLocalId());
+        EXPECT_EQ(Rows(History(), "SELECT SubTableIndex, NewValue_BV || '/' || NewValue_CID || '/' || NewValue_CEID FROM "
+                                  "HistoryConfigurableWindowTableDataTable ORDER BY entry_id"),
+                  (Cells{{"2", a}, {"2", b}, {"2", a}}));
+    }
+    {
+        ConfigurableWindowTableDataBufferAccess row;
+        row.SetTableDataID(record);
+        row.SetTableId(kTable);
+        row.SetSubTableId(kFlagged);
+        Buffer a(MyString::OfBytes("\x00\x01\xff", 3));
+        Buffer b(MyString::OfBytes("\x00\x01\xfe", 3));  // same size, one byte differs
+        sequence(row, [](auto& r, const Buffer& v) { r.SetBufferEntries(v, Index(0)); }, a, b);
+        EXPECT_EQ(Rows(History(), "SELECT SubTableIndex, hex(NewValue) FROM HistoryConfigurableWindowTableDataBuffer ORDER BY entry_id"),
+                  (Cells{{"0", "0001FF"}, {"0", "0001FE"}, {"0", "0001FF"}}));
+    }
+}
+
+// A row with no flagged entry, or whose table type defines no fields for its sub-table (the
+// cache's empty flags), never touches the history tables, whatever happens to it.
+TEST_F(HistoryKeepingFieldsTest, RowsWithoutFlaggedEntriesCostNoHistoryStatement)
+{
+    for (const SubTableId& sub : {kPlain, kUndefined}) {
+        SCOPED_TRACE(sub.Val());
+        const DbId other = NewRow(sub);
+        StatementLog::Clear();
+        {
+            Text row;
+            row.SetTableDataID(record);
+            row.SetTableId(kTable);
+            row.SetSubTableId(sub);
+            for (uint32_t i = 0; i < 10; ++i)
+                row.SetTextEntries(Str("v"), Index(i));
+            row.Save(true);
+            row.SetTextEntries(Str("w"), Index(1));
+            Text::FlushAll();
+            row.SetTextEntries(Str("u"), Index(1));
+            row.ChangeEntry(other);
+            row.SetTextEntries(Str("t"), Index(1));
+        }
+        EXPECT_EQ(HistoryStatements(), std::vector<std::string>{});
+        EXPECT_EQ(One("SELECT TextEntries_1 FROM ConfigurableWindowTableDataText WHERE entry_id = " + std::to_string(other.GetId())),
+                  "t") << "written as the object went";
+    }
+    EXPECT_EQ(Count("HistoryConfigurableWindowTableDataText"), "0");
+}
+
+// A flagged entry costs one indexed query per recording and one insert per change.
+TEST_F(HistoryKeepingFieldsTest, FlaggedEntriesCostOneQueryAndAnInsertPerChange)
+{
+    Text row(NewRow(kFlagged));
+    StatementLog::Clear();
+    row.SetTextEntries(Str("A"), Index(1));
+    row.Save(true);
+    int selects = 0;
+    int inserts = 0;
+    for (const std::string& statement : HistoryStatements()) {
+        selects += statement.rfind("SELECT", 0) == 0;
+        inserts += statement.rfind("INSERT", 0) == 0;
+    }
+    EXPECT_EQ(selects, 2) << "entries 1 and 3";
+    EXPECT_EQ(inserts, 1) << "entry 1 only: entry 3 kept its value since the first save";
+}
+
+// FlushAll records each stored row once, by the object registered first; new and removed rows
+// record nothing.
+TEST_F(HistoryKeepingFieldsTest, FlushAllRecordsEachStoredRowOnce)
+{
+    const DbId stored = NewRow(kFlagged);
+    Text first(stored);
+    Text second(stored);
+    Text fresh;
+    fresh.SetTableDataID(record);
+    fresh.SetTableId(kTable);
+    fresh.SetSubTableId(kFlagged);
+    fresh.SetTextEntries(Str("new"), Index(1));
+    second.SetTextEntries(Str("B"), Index(1));
+    StatementLog::Clear();
+    Text::FlushAll();
+    EXPECT_EQ(StatementLog::Containing("SELECT entry_id, ChangeTimestamp").size(), 2u) << "two flagged entries of one row";
+    EXPECT_EQ(TextHistory(), (Cells{{"1", ""}, {"3", ""}, {"1", "B"}}));
+    EXPECT_EQ(One("SELECT TextEntries_1 FROM ConfigurableWindowTableDataText WHERE entry_id = " + std::to_string(stored.GetId())),
+              "B") << "flushed";
+    EXPECT_EQ(One("SELECT COUNT(*) FROM ConfigurableWindowTableDataText WHERE TextEntries_1 = 'new'"), "0");
+}
+
+// New rows record only when written; a removed row (left on a new row) records nothing, not
+// even at its destruction; ChangeEntry records the row left and binds to the new row's
+// sub-table.
+TEST_F(HistoryKeepingFieldsTest, NewRemovedAndLeftRows)
+{
+    {
+        Text row;
+        row.SetTableDataID(record);
+        row.SetTableId(kTable);
+        row.SetSubTableId(kFlagged);
+        row.SetTextEntries(Str("N"), Index(1));
+        row.Save(false);
+        EXPECT_EQ(Count("HistoryConfigurableWindowTableDataText"), "0");
+        row.Save(true);
+        EXPECT_EQ(TextHistory(), (Cells{{"1", "N"}, {"3", ""}}));
+        row.SetTextEntries(Str("R"), Index(1));
+        row.Remove();
+        row.SetTextEntries(Str("S"), Index(1));
+    }
+    EXPECT_EQ(Count("HistoryConfigurableWindowTableDataText"), "2");
+
+    const DbId plain = NewRow(kPlain);
+    const DbId flagged = NewRow(kFlagged);  // records "" for entries 1 and 3
+    {
+        Text row(flagged);
+        row.SetTextEntries(Str("left"), Index(1));
+        row.ChangeEntry(plain);
+        row.SetTextEntries(Str("plain"), Index(1));
+        row.ChangeConfigurableWindowTableDataText(flagged);
+    }
+    // History belongs to the record's field, whichever row object holds it: the new row's
+    // first save records entry 1 again (its newest value was "N"), entry 3 not.
+    EXPECT_EQ(TextHistory(), (Cells{{"1", "N"}, {"3", ""}, {"1", ""}, {"1", "left"}}));
+
+    // A failed move leaves the object on no row (DbId::INVALID_ID): it never records again.
+    {
+        Text lost(flagged);
+        EXPECT_THROW(lost.ChangeEntry(DbId(999999, 0)), MyException);
+        ASSERT_TRUE(lost.GetConfigurableWindowTableDataTextID() == DbId::INVALID_ID);
+        StatementLog::Clear();
+        try {
+            lost.Save(true);
+        } catch (const MyException&) {
+            // The facade's own answer for a removed row object; history has none to give.
+        }
+        Text::FlushAll();
+    }
+    EXPECT_EQ(HistoryStatements(), std::vector<std::string>{});
+}
+
+// A recording that fails raises before the write: the row is neither saved, nor moved, nor
+// flushed, the registry's semaphore is free, and no history transaction stays open.
+TEST_F(HistoryKeepingFieldsTest, FailedRecordingLeavesBeforeTheWrite)
+{
+    const DbId stored = NewRow(kFlagged);
+    const DbId other = NewRow(kPlain);
+    History().Execute(Str("CREATE TRIGGER refuse BEFORE INSERT ON HistoryConfigurableWindowTableDataText "
+                          "BEGIN SELECT RAISE(ABORT, 'history refused'); END"));
+    auto entry1 = [&] {
+        return One("SELECT TextEntries_1 FROM ConfigurableWindowTableDataText WHERE entry_id = " + std::to_string(stored.GetId()));
+    };
+    Text row(stored);
+    row.SetTextEntries(Str("X"), Index(1));
+    EXPECT_THROW(row.Save(true), MyException);
+    EXPECT_EQ(entry1(), "");
+    EXPECT_THROW(row.ChangeEntry(other), MyException);
+    EXPECT_EQ(row.GetConfigurableWindowTableDataTextID().GetId(), stored.GetId()) << "not moved";
+    EXPECT_EQ(entry1(), "");
+    EXPECT_THROW(Text::FlushAll(), MyException);
+    EXPECT_EQ(entry1(), "") << "not flushed";
+    EXPECT_FALSE(History().IsInTransaction());
+
+    History().Execute(Str("DROP TRIGGER refuse"));
+    EXPECT_TRUE(FinishesWithin(std::chrono::seconds(10), [] { Text::FlushAll(); })) << "the semaphore was left taken";
+    EXPECT_EQ(entry1(), "X");
+    EXPECT_EQ(TextHistory(), (Cells{{"1", ""}, {"3", ""}, {"1", "X"}}));
+}
+
+// Mended: history tells only what was stored. A refused bank write keeps none of its history
+// rows; the next successful save of the same value records it then.
+TEST_F(HistoryKeepingFieldsTest, HistoryIsKeptOnlyOnceTheRowIsWritten)
+{
+    const DbId stored = NewRow(kFlagged);
+    Run("CREATE TRIGGER refuse BEFORE UPDATE ON ConfigurableWindowTableDataText BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    Text row(stored);
+    row.SetTextEntries(Str("X"), Index(1));
+    EXPECT_THROW(row.Save(true), MyException);
+    EXPECT_THROW(Text::FlushAll(), MyException);
+    EXPECT_EQ(TextHistory(), (Cells{{"1", ""}, {"3", ""}}));
+    EXPECT_FALSE(History().IsInTransaction());
+
+    Run("DROP TRIGGER refuse");
+    row.Save(true);
+    EXPECT_EQ(TextHistory(), (Cells{{"1", ""}, {"3", ""}, {"1", "X"}}));
+
+    // A caller's own transaction around several saves: the history follows its outcome.
+    row.SetTextEntries(Str("Y"), Index(1));
+    {
+        HistoryRecordingScope outer;
+        row.Save(true);
+    }
+    row.SetTextEntries(Str("Z"), Index(1));
+    {
+        HistoryRecordingScope outer;
+        row.Save(true);
+        outer.Commit();
+    }
+    EXPECT_EQ(TextHistory(), (Cells{{"1", ""}, {"3", ""}, {"1", "X"}, {"1", "Z"}}));
+}
+
+// The destructor cannot report: a failed history write is logged, and the object leaves the
+// registry all the same (a later FlushAll would meet it otherwise).
+TEST_F(HistoryKeepingFieldsTest, DestructorLogsAFailedRecording)
+{
+    const DbId stored = NewRow(kFlagged);
+    History().Execute(Str("CREATE TRIGGER refuse BEFORE INSERT ON HistoryConfigurableWindowTableDataText "
+                          "BEGIN SELECT RAISE(ABORT, 'history refused'); END"));
+    auto row = std::make_unique<Text>(stored);
+    row->SetTextEntries(Str("gone"), Index(1));
+    EXPECT_NO_THROW(row.reset());
+    const std::string log = ReadFileBytes(DataDir() / "exceptions.log");
+    EXPECT_NE(log.find("ConfigurableWindowTableDataTextAccess : The history of a row could not be recorded at its destruction"),
+              std::string::npos)
+        << log;
+    History().Execute(Str("DROP TRIGGER refuse"));
+    Text::FlushAll();
+}
+
+// A construction that fails (here the history manager cache refusing the history file)
+// leaves no registry entry behind; the next construction retries the cache.
+TEST_F(HistoryKeepingFieldsTest, FailedConstructionLeavesNoRegistryEntry)
+{
+    std::unique_ptr<SQLiteDataBase> file(OpenFile(DbFile("HistoryManager")));
+    const MyArray<MyString> schema = HistoryManagerGenerationInfo::GetGenerationinfo().GetData();
+    for (uint32_t i = 0; i < schema.GetSize(); ++i)
+        file->Execute(schema.GetElement(i));
+    file->Execute(Str("UPDATE HistoryDbVersion SET OS = '2'"));
+    file.reset();
+    ConfigurableWindowTableDataTextAccessImpl facade;  // the row, without history
+    facade.SetTableDataID(record);
+    facade.SetTableId(kTable);
+    facade.SetSubTableId(kFlagged);
+    facade.Save(true);
+    const DbId stored = facade.GetConfigurableWindowTableDataTextID();
+
+    ExpectRaises<MyException>([&] { Text row(stored); }, "Builder", "Invalid History OS");
+    History().Execute(Str("UPDATE HistoryDbVersion SET OS = '1'"));
+    Text row(stored);
+    row.SetTextEntries(Str("after"), Index(1));
+    Text::FlushAll();  // would visit the failed object's entry
+    EXPECT_EQ(TextHistory(), (Cells{{"1", "after"}, {"3", ""}}));
+}
+
+}  // namespace
