@@ -128,14 +128,9 @@ public:
     // history rows are kept once it is left. A failed move raises the facade's error.
     void ChangeEntry(const DbId& id)
     {
-        const DbId row = Bank::RowId(*this);
-        if (!IsStoredRow(row)) {
-            Facade::ChangeEntry(id);
-            BindHistoryManagers();
-            return;
-        }
         HistoryRecordingScope scope;
-        RecordingPass(GetHistoryManagers());
+        if (IsStoredRow(Bank::RowId(*this)))
+            RecordingPass(GetHistoryManagers());
         try {
             Facade::ChangeEntry(id);
         } catch (...) {

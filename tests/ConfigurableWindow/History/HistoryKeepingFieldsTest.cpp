@@ -399,6 +399,22 @@ TEST_F(HistoryKeepingFieldsTest, NewRemovedAndLeftRows)
     // first save records entry 1 again (its newest value was "N"), entry 3 not.
     EXPECT_EQ(TextHistory(), (Cells{{"1", "N"}, {"3", ""}, {"1", ""}, {"1", "left"}}));
 
+    // The facade refuses a move onto a locally deleted row once it has moved: the row left
+    // was left, so its history stays.
+    const DbId deleted = NewRow(kPlain);
+    {
+        ConfigurableWindowTableDataTextAccessImpl facade(deleted);
+        facade.Remove();
+    }
+    {
+        Text row(flagged);
+        row.SetTextEntries(Str("before deleted"), Index(1));
+        EXPECT_THROW(row.ChangeEntry(deleted), DbTableAccess::InvalidUsage);
+        EXPECT_EQ(TextHistory().back(), (std::vector<std::string>{"1", "before deleted"}));
+        StatementLog::Clear();
+    }
+    EXPECT_EQ(HistoryStatements(), std::vector<std::string>{}) << "bound to the deleted row's plain sub-table";
+
     // A failed move leaves the object on no row (DbId::INVALID_ID): it never records again.
     {
         Text lost(flagged);

@@ -1,0 +1,122 @@
+// The history-keeping record fields in remote mode: the rows live on the PostgreSQL test
+// cluster, their history in the local history file of the data directory, as in local mode.
+// The mode flag is process-wide and set before any facade exists, so this program sets it in
+// its own main.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <wx/init.h>
+
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeTextAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/UseRemoteDatabase.h"
+#include "ConfigurableWindow/src/Database/HistoryManagerGenerationInfo.h"
+#include "ConfigurableWindow/src/Database/SQLiteDataBase.h"
+#include "ConfigurableWindow/src/History/ConfigurableWindowTableDataTextAccess.h"
+#include "Utilities/ConfigurationManager.h"
+#include "tests/ConfigurableWindow/Database/CommonTestSupport.h"
+#include "tests/ConfigurableWindow/Database/RemoteTableTestSupport.h"
+
+namespace {
+
+using ConfigurableWindow::FieldType;
+using ConfigurableWindow::SubTableId;
+using ConfigurableWindow::SubTableIndex;
+using ConfigurableWindow::TableId;
+using Cells = std::vector<std::vector<std::string>>;
+
+std::filesystem::path root;
+
+Cells Rows(SQLiteDataBase& database, const char* sql)
+{
+    const auto rows = database.Execute(MyString("%s", sql));
+    Cells cells;
+    for (uint32_t i = 0; i < rows.GetSize(); ++i) {
+        cells.emplace_back();
+        for (uint32_t j = 0; j < rows.GetElement(i).GetSize(); ++j)
+            cells.back().push_back(rows.GetElement(i).GetElement(j).value.GetCString());
+    }
+    return cells;
+}
+int dataCounter = 0;
+
+class RemoteHistoryFields : public RemoteTableTest {
+protected:
+    void SetUp() override
+    {
+        RemoteTableTest::SetUp();
+        if (IsSkipped() || HasFailure())
+            return;
+        toolkit = std::make_unique<wxInitializer>();
+        savedDirectory = std::filesystem::current_path();
+        data = root / ("data-" + std::to_string(dataCounter++));
+        std::filesystem::create_directories(data);
+        ConfigurationManager::WriteString("General", "Data_Dir", MyString("%s", data.c_str()));
+    }
+    void TearDown() override
+    {
+        RemoteTableTest::TearDown();
+        SQLiteDataBase::ReleaseAllInstances();
+        if (!savedDirectory.empty())
+            std::filesystem::current_path(savedDirectory);
+        toolkit.reset();
+    }
+
+    std::unique_ptr<wxInitializer> toolkit;
+    std::filesystem::path savedDirectory;
+    std::filesystem::path data;
+};
+
+TEST_F(RemoteHistoryFields, HistoryIsRecordedInTheLocalHistoryFile)
+{
+    const TableId table = TableId::From(-1025);
+    const SubTableId sub = SubTableId::From(2);
+    {
+        ConfigurableWindowTableTypeTextAccess definitions;
+        definitions.SetTableId(table);
+        definitions.SetSubTableId(sub);
+        definitions.SetTextEntriesTypes(FieldType::FromRaw(1000000001 + 6), SubTableIndex::From(1));
+        definitions.Save(true);
+    }
+    ConfigurableWindowTableDataAccess head;
+    head.SetTableId(table);
+    head.Save(true);
+    const DbId record = head.GetConfigurableWindowTableDataID();
+
+    ConfigurableWindowTableDataTextAccess row;
+    row.SetTableDataID(record);
+    row.SetTableId(table);
+    row.SetSubTableId(sub);
+    for (const char* value : {"A", "A", "B"}) {
+        row.SetTextEntries(MyString("%s", value), SubTableIndex::From(1));
+        row.Save(true);
+    }
+    EXPECT_EQ(Admin().Rows("SELECT \"TextEntries_1\" FROM \"ConfigurableWindowTableDataText\""), (Cells{{"B"}}));
+
+    EXPECT_TRUE(std::filesystem::is_regular_file(data / "HistoryManager.db3"));
+    SQLiteDataBase& history = SQLiteDataBase::GetInstance("HistoryManager", HistoryManagerGenerationInfo::GetGenerationinfo(),
+                                                          SQLiteDataBase::AttachingInfo());
+    EXPECT_EQ(Rows(history, "SELECT TableDataID_BV || '/' || TableDataID_CID || '/' || TableDataID_CEID, "
+                                        "SubTableIndex, NewValue FROM HistoryConfigurableWindowTableDataText ORDER BY entry_id"),
+              (Cells{{"-1/-1/" + std::to_string(record.GetLocalId()), "1", "A"},
+                     {"-1/-1/" + std::to_string(record.GetLocalId()), "1", "B"}}));
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // Private folders for the settings, the local cache the builders open and the history file.
+    root = MakePrivateFolders("history-remote-test");
+    if (root.empty())
+        return 1;
+    UseRemoteDatabase = 1;
+    ::testing::InitGoogleTest(&argc, argv);
+    const int status = RUN_ALL_TESTS();
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+    return status;
+}
