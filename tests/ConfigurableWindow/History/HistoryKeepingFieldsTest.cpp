@@ -244,6 +244,26 @@ TEST_F(HistoryKeepingFieldsTest, TextEntriesRecordEachNewValue)
     EXPECT_EQ(stamps[0][1], HistoryManagerCache::GetChangeTimestamp().ToDbString(UNQUOTED_VALUE).GetCString());
 }
 
+// The record id is read at each recording: a row moved to another record (SetTableDataID,
+// which binds nothing anew) records under that record from its next save.
+TEST_F(HistoryKeepingFieldsTest, RecordIdIsReadAtEachRecording)
+{
+    ConfigurableWindowTableDataAccess head;
+    head.SetTableId(kTable);
+    head.Save(true);
+    const DbId other = head.GetConfigurableWindowTableDataID();
+    Text row(NewRow(kFlagged));
+    row.SetTextEntries(Str("A"), Index(1));
+    row.SetTableDataID(other);
+    row.Save(true);
+    EXPECT_EQ(Rows(History(), "SELECT TableDataID_CEID, SubTableIndex, NewValue FROM HistoryConfigurableWindowTableDataText "
+                              "ORDER BY entry_id"),
+              (Cells{{std::to_string(record.GetLocalId()), "1", ""},
+                     {std::to_string(record.GetLocalId()), "3", ""},
+                     {std::to_string(other.GetLocalId()), "1", "A"},
+                     {std::to_string(other.GetLocalId()), "3", ""}}));
+}
+
 // The other three banks, each with its own value type: A, A, B, A gives three rows.
 TEST_F(HistoryKeepingFieldsTest, EveryBankRecordsChangesOfItsFlaggedEntry)
 {
