@@ -1,6 +1,7 @@
 // The history-keeping record fields on a real local cache ("Tulvo.db3" from the packaged
 // script) and the real history file they make in the test's data directory. Field types are
-// flagged in the table type's field definitions; every statement SQLite runs is traced.
+// flagged in the table type's field definitions; every statement SQLite runs is traced
+// (StatementLog).
 
 #include <filesystem>
 #include <memory>
@@ -8,7 +9,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <wx/init.h>
 
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableContentAccess.h"
@@ -56,50 +56,6 @@ void* UserSymbols(uint32_t number)
 {
     return number == 1 ? reinterpret_cast<void*>(&PluginUser) : nullptr;
 }
-
-// The statements every SQLite connection opened after Start() begins, arguments written in.
-class StatementLog {
-public:
-    static void Start()
-    {
-        static const bool started = [] {
-            sqlite3_auto_extension(reinterpret_cast<void (*)()>(&Hook));
-            return true;
-        }();
-        (void)started;
-    }
-    static void Clear() { Log().clear(); }
-    static std::vector<std::string> Containing(const std::string& fragment)
-    {
-        std::vector<std::string> found;
-        for (const std::string& statement : Log())
-            if (statement.find(fragment) != std::string::npos)
-                found.push_back(statement);
-        return found;
-    }
-
-private:
-    static std::vector<std::string>& Log()
-    {
-        static std::vector<std::string> statements;
-        return statements;
-    }
-    static int Trace(unsigned int type, void*, void* statement, void* text)
-    {
-        const char* unexpanded = static_cast<const char*>(text);
-        if (type != SQLITE_TRACE_STMT || (unexpanded != nullptr && unexpanded[0] == '-' && unexpanded[1] == '-'))
-            return 0;  // trigger programs
-        char* expanded = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(statement));
-        Log().push_back(expanded != nullptr ? expanded : unexpanded);
-        sqlite3_free(expanded);
-        return 0;
-    }
-    static int Hook(sqlite3* connection, const char**, const struct sqlite3_api_routines*)
-    {
-        sqlite3_trace_v2(connection, SQLITE_TRACE_STMT, &Trace, nullptr);
-        return SQLITE_OK;
-    }
-};
 
 SubTableIndex Index(uint32_t i)
 {
