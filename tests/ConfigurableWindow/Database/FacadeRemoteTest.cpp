@@ -264,7 +264,7 @@ TEST_F(RemoteFacade, NoSynchronisationRunsInRemoteMode)
     ASSERT_EQ(::getsockname(listening, reinterpret_cast<sockaddr*>(&address), &length), 0);
 
     TulvoSynchronize& handler = TulvoSynchronize::Instance();
-    EXPECT_EQ(handler.GetSynchronisedTables().GetSize(), 15u);
+    EXPECT_EQ(handler.GetSynchronisedTables().GetSize(), 22u);
     DbSync engine(handler);
     int told = 0;
     int* record = &told;

@@ -394,6 +394,15 @@ protected:
         else
             (cache.get()->*column.setDefault)(value);
     }
+    // The local row object, for the members of local-only columns; raises
+    // DbTableAccess::InvalidUsage (`function`, "Local-only column, no local row in remote
+    // mode") in remote mode.
+    Cache& LocalRow(const char* function) const
+    {
+        if (!cache)
+            throw DbTableAccess::InvalidUsage(function, "Local-only column, no local row in remote mode");
+        return *cache;
+    }
     void MarkLocallyModified()
     {
         if (cache)

@@ -47,6 +47,11 @@ public:
     // it); false in remote mode.
     static bool IsLocalClient(const Int64& backupVersion, const Int64& clientUniqueId);
 
+    // Every facade's FlushAll, in table-number order (generated): the pending changes of the
+    // rows held in memory are written, on the database of the mode. Passes on the first
+    // failure; the tables after it are not flushed then.
+    static void FlushAll();
+
     // Keeps the greater timestamp, in local mode only.
     void UpdateLastSyncTimestamp(int32_t tableNumber, int64_t timestamp) override;
 

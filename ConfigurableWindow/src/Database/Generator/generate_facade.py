@@ -73,6 +73,9 @@ class FacadeTable:
         # The data columns, in table order: the own columns the facade reaches (those with
         # accessors that the remote table has too).
         self.columns = [c for c in d.columns[1:] if not c.name.startswith("DbSync") and c.accessors and not c.cache_only]
+        # The local-only columns (the remote table lacks them): accessors on the local row only,
+        # never marking it, never announced, never synchronised, yet asked by IsUpToDate.
+        self.local_only = [c for c in d.columns[1:] if c.accessors and c.cache_only]
         by_name = {c.name: c for c in self.columns}
         self.banks = []
         in_bank = set()
@@ -208,6 +211,17 @@ def write_header(f):
         w("    static %s Get%s(const DbId& id);" % (c.cpp, c.name))
         w("    void Set%s(const %s& value);" % (c.name, c.cpp))
         w("    void SetDefault%s(const %s& value);" % (c.name, c.cpp))
+    if f.local_only:
+        w()
+        w("    // Local-only columns: the local row's own accessors, in every mode for the static")
+        w("    // getter (the local table of the default database, after the id's translation). The")
+        w("    // setter marks nothing, and a change of these columns alone is never announced. In")
+        w("    // remote mode the members raise DbTableAccess::InvalidUsage (there is no local row).")
+    for c in f.local_only:
+        w("    %s Get%s() const;" % (c.cpp, c.name))
+        w("    static %s Get%s(const DbId& id);" % (c.cpp, c.name))
+        w("    void Set%s(const %s& value);" % (c.name, c.cpp))
+        w("    void SetDefault%s(const %s& value);" % (c.name, c.cpp))
     if f.banks:
         w()
         w("    // Per bank, by entry: an index at or past the bank's size raises MyException")
@@ -243,7 +257,7 @@ def write_header(f):
     w("    static constexpr const char* kFkFunction = %s;" % cpp_string("Get%sFK" % f.table))
     # IsUpToDate asks every column position up to the last data column's, those the database
     # fills (phonetic keys between the entries) included.
-    w("    static constexpr uint32_t kDataColumns = %d;" % max([0] + [c.index for c in f.columns]))
+    w("    static constexpr uint32_t kDataColumns = %d;" % max([0] + [c.index for c in f.columns + f.local_only]))
     w("    // The synchronisation table number.")
     w("    static const int32_t TableId;")
     w("    // The builder's slot in the singleton registry.")
@@ -337,6 +351,28 @@ def write_source(f):
         w("void %s::SetDefault%s(const %s& value)" % (C, c.name, c.cpp))
         w("{")
         w("    SetDefault(%s, value);" % k)
+        w("}")
+        w()
+    for c in f.local_only:
+        w("%s %s::Get%s() const" % (c.cpp, C, c.name))
+        w("{")
+        w("    return LocalRow(%s).Get%s();" % (cpp_string("Get" + c.name), c.name))
+        w("}")
+        w()
+        w("%s %s::Get%s(const DbId& id)" % (c.cpp, C, c.name))
+        w("{")
+        w("    TranslateToLocal(id);")
+        w("    return Cache::Get%s(id, Cache::DefaultDbPath);" % c.name)
+        w("}")
+        w()
+        w("void %s::Set%s(const %s& value)" % (C, c.name, c.cpp))
+        w("{")
+        w("    LocalRow(%s).Set%s(value);" % (cpp_string("Set" + c.name), c.name))
+        w("}")
+        w()
+        w("void %s::SetDefault%s(const %s& value)" % (C, c.name, c.cpp))
+        w("{")
+        w("    LocalRow(%s).SetDefault%s(value);" % (cpp_string("SetDefault" + c.name), c.name))
         w("}")
         w()
     for b in f.banks:

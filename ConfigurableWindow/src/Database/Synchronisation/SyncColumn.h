@@ -54,6 +54,10 @@ struct EncoderOf<Buffer> {
     using type = BufferEncoder;
 };
 template <>
+struct EncoderOf<ConfigurableWindow::RelationPath> {
+    using type = RelationPathEncoder;
+};
+template <>
 struct EncoderOf<Bool> {
     using type = BoolEncoder;
 };

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "Utilities/Base64.h"
 #include "Utilities/CodePage.h"
 
 namespace {
@@ -237,4 +238,67 @@ void BufferEncoder::Extract(Communication& channel, Buffer& target)
     }
     target.ClearContent();
     target.PushPod(written, text);
+}
+
+// --- Relation paths -------------------------------------------------------------------------
+
+namespace {
+
+// The standard alphabet with "=" padding, in whole groups of four.
+bool IsBase64(const char* text, size_t length)
+{
+    if (length % 4 != 0)
+        return false;
+    for (size_t i = 0; i < length; ++i) {
+        const char c = text[i];
+        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
+                            c == '/';
+        if (letter)
+            continue;
+        // Padding: one or two "=" closing the last group.
+        if (c != '=' || i + 2 < length || (i + 1 < length && text[i + 1] != '='))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+const char* RelationPathEncoder::Encode(const ConfigurableWindow::RelationPath& value)
+{
+    Buffer bytes(100);
+    value.Serialise(bytes);
+    const MyString text = Base64::Encode(bytes);
+    m_encoded.assign(text.GetCString(), text.Size());
+    return m_encoded.c_str();
+}
+
+void RelationPathEncoder::Extract(Communication& channel, ConfigurableWindow::RelationPath& target)
+{
+    const uint32_t length = ReceiveLength(channel);
+    if (m_received.size() < static_cast<size_t>(length) + 1)
+        m_received.resize(static_cast<size_t>(length) + 1);
+    char* text = m_received.data();
+    channel.Read(length + 1, text);
+    text[length] = '\0';
+    const size_t end = std::strlen(text);
+    if (end == 0) {
+        target = ConfigurableWindow::RelationPath();
+        return;
+    }
+    if (!IsBase64(text, end))
+        throw MyException("RelationPathEncoder", "Extract", INVALID_DATA);
+    const Buffer bytes = Base64::Decode(MyString::OfBytes(text, static_cast<uint32_t>(end)));
+    ConfigurableWindow::RelationPath path;
+    try {
+        path.DeserialiseOrRaise(bytes);
+    } catch (const Buffer::InvalidIndex&) {
+        throw MyException("RelationPathEncoder", "Extract", INVALID_DATA);
+    } catch (const DeserialiseError&) {
+        throw MyException("RelationPathEncoder", "Extract", INVALID_DATA);
+    }
+    // Bytes after the path: not a path's form either.
+    if (bytes.GetRemainingReadSize() != 0)
+        throw MyException("RelationPathEncoder", "Extract", INVALID_DATA);
+    target = path;
 }

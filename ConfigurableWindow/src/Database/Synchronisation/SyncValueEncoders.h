@@ -13,6 +13,7 @@
 #include "Utilities/Int32.h"
 #include "Utilities/Int64.h"
 #include "Utilities/MyString.h"
+#include "Utilities/RelationPath.h"
 
 // The wire form of a column value on the synchronisation channel (an "encoded value"): a
 // uint32_t byte count n, n bytes of text and a zero byte, written with the channel's text
@@ -36,7 +37,8 @@
 //     channel's MaxValueLength, before allocating anything for it;
 //   - MyException ("MyStringEncoder" / "BufferEncoder", "Extract", "Invalid data received")
 //     for a text that is not UTF-8 the program's code page can hold, and for a bad or cut
-//     escape in a buffer;
+//     escape in a buffer; ("RelationPathEncoder", "Extract", "Invalid data received") for a
+//     text that is not the Base64 form of one whole relation path;
 //   - the channel's own errors.
 
 namespace SyncValueEncoding {
@@ -201,4 +203,25 @@ private:
     const char* m_nullText;
     std::string m_encoded;
     std::vector<uint8_t> m_received;
+};
+
+// Relation paths: the Base64 text of the path's binary form (the text the cache stores, so a
+// row's own text travels as it is). The empty text is the empty path, both ways.
+class RelationPathEncoder {
+public:
+    explicit RelationPathEncoder(const char* nullText = "") : m_nullText(nullText) {}
+    RelationPathEncoder(const RelationPathEncoder&) = delete;
+    RelationPathEncoder& operator=(const RelationPathEncoder&) = delete;
+
+    const char* Encode(const ConfigurableWindow::RelationPath& value);
+    const char* Encode(const char* rowText) { return rowText != nullptr ? rowText : m_nullText; }
+
+    // A corrupt path is refused rather than stored as the invalid path, so that a damaged
+    // message ends the phase instead of overwriting the row's path.
+    void Extract(Communication& channel, ConfigurableWindow::RelationPath& target);
+
+private:
+    const char* m_nullText;
+    std::string m_encoded;
+    std::vector<char> m_received;
 };

@@ -26,6 +26,13 @@
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataTableAccessImpl.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataTableValueAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataTextAccessImpl.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowSelectorAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowTypeAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowEntryAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowGUISizerAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowGUISpecialEntryAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowGUIEntryAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableLinkEntryAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/TulvoSynchronize.h"
 #include "ConfigurableWindow/src/Database/TulvoGenerationInfo.h"
 #include "Utilities/ConfigurationManager.h"
@@ -112,6 +119,34 @@ const UploadTexts kUploadTexts[] = {
      "SELECT entry_id,DbSyncFKBackupVersion,DbSyncFKClientUniqueId,DbSyncFKClientEntryId,DbSyncShallDelete,RelationId,Table1_BV,Table1_CID,Table1_CEID,Table2_BV,Table2_CID,Table2_CEID FROM ConfigurableWindowRelationData WHERE DbSyncID=-1",
      "SELECT entry_id, DbSyncID, DbSyncInsertedBackupVersion FROM ConfigurableWindowRelationData WHERE DbSyncID != -1 AND DbSyncShallDelete = 1 ORDER BY entry_id",
      "SELECT entry_id,DbSyncID,DbSyncInsertedBackupVersion,DbSyncLastModifiedBackupVersion,DbSyncLastModifiedTimeStamp,RelationId,Table1_BV,Table1_CID,Table1_CEID,Table2_BV,Table2_CID,Table2_CEID FROM ConfigurableWindowRelationData WHERE DbSyncLocallyDeleted = 0 AND DbSyncLocallyModified = 1 AND DbSyncID != -1 ORDER BY entry_id"},
+    {15,
+     "SELECT entry_id,DbSyncFKBackupVersion,DbSyncFKClientUniqueId,DbSyncFKClientEntryId,DbSyncShallDelete,SelectorType,WindowId,QUOTE(OnlineData) FROM ConfigurableWindowSelector WHERE DbSyncID=-1",
+     "SELECT entry_id, DbSyncID, DbSyncInsertedBackupVersion FROM ConfigurableWindowSelector WHERE DbSyncID != -1 AND DbSyncShallDelete = 1 ORDER BY entry_id",
+     "SELECT entry_id,DbSyncID,DbSyncInsertedBackupVersion,DbSyncLastModifiedBackupVersion,DbSyncLastModifiedTimeStamp,SelectorType,WindowId,QUOTE(OnlineData) FROM ConfigurableWindowSelector WHERE DbSyncLocallyDeleted = 0 AND DbSyncLocallyModified = 1 AND DbSyncID != -1 ORDER BY entry_id"},
+    {16,
+     "SELECT entry_id,DbSyncFKBackupVersion,DbSyncFKClientUniqueId,DbSyncFKClientEntryId,DbSyncShallDelete,WindowId,Name,IsForSearch,MainTableId,DisplayOrder,SelectorType,SelectorId_BV,SelectorId_CID,SelectorId_CEID FROM ConfigurableWindowWindowType WHERE DbSyncID=-1",
+     "SELECT entry_id, DbSyncID, DbSyncInsertedBackupVersion FROM ConfigurableWindowWindowType WHERE DbSyncID != -1 AND DbSyncShallDelete = 1 ORDER BY entry_id",
+     "SELECT entry_id,DbSyncID,DbSyncInsertedBackupVersion,DbSyncLastModifiedBackupVersion,DbSyncLastModifiedTimeStamp,WindowId,Name,IsForSearch,MainTableId,DisplayOrder,SelectorType,SelectorId_BV,SelectorId_CID,SelectorId_CEID FROM ConfigurableWindowWindowType WHERE DbSyncLocallyDeleted = 0 AND DbSyncLocallyModified = 1 AND DbSyncID != -1 ORDER BY entry_id"},
+    {17,
+     "SELECT entry_id,DbSyncFKBackupVersion,DbSyncFKClientUniqueId,DbSyncFKClientEntryId,DbSyncShallDelete,WindowId,QUOTE(DisplayData) FROM ConfigurableWindowWindowEntry WHERE DbSyncID=-1",
+     "SELECT entry_id, DbSyncID, DbSyncInsertedBackupVersion FROM ConfigurableWindowWindowEntry WHERE DbSyncID != -1 AND DbSyncShallDelete = 1 ORDER BY entry_id",
+     "SELECT entry_id,DbSyncID,DbSyncInsertedBackupVersion,DbSyncLastModifiedBackupVersion,DbSyncLastModifiedTimeStamp,WindowId,QUOTE(DisplayData) FROM ConfigurableWindowWindowEntry WHERE DbSyncLocallyDeleted = 0 AND DbSyncLocallyModified = 1 AND DbSyncID != -1 ORDER BY entry_id"},
+    {18,
+     "SELECT entry_id,DbSyncFKBackupVersion,DbSyncFKClientUniqueId,DbSyncFKClientEntryId,DbSyncShallDelete,WindowEntryID_BV,WindowEntryID_CID,WindowEntryID_CEID,SizerType,ParentGUISizerID_BV,ParentGUISizerID_CID,ParentGUISizerID_CEID,DisplayOrder,QUOTE(DisplayData) FROM ConfigurableWindowGUISizer WHERE DbSyncID=-1",
+     "SELECT entry_id, DbSyncID, DbSyncInsertedBackupVersion FROM ConfigurableWindowGUISizer WHERE DbSyncID != -1 AND DbSyncShallDelete = 1 ORDER BY entry_id",
+     "SELECT entry_id,DbSyncID,DbSyncInsertedBackupVersion,DbSyncLastModifiedBackupVersion,DbSyncLastModifiedTimeStamp,WindowEntryID_BV,WindowEntryID_CID,WindowEntryID_CEID,SizerType,ParentGUISizerID_BV,ParentGUISizerID_CID,ParentGUISizerID_CEID,DisplayOrder,QUOTE(DisplayData) FROM ConfigurableWindowGUISizer WHERE DbSyncLocallyDeleted = 0 AND DbSyncLocallyModified = 1 AND DbSyncID != -1 ORDER BY entry_id"},
+    {19,
+     "SELECT entry_id,DbSyncFKBackupVersion,DbSyncFKClientUniqueId,DbSyncFKClientEntryId,DbSyncShallDelete,SpecialEntryType,WindowEntryID_BV,WindowEntryID_CID,WindowEntryID_CEID,ParentGUISizerID_BV,ParentGUISizerID_CID,ParentGUISizerID_CEID,DisplayOrder,QUOTE(DisplayData) FROM ConfigurableWindowGUISpecialEntry WHERE DbSyncID=-1",
+     "SELECT entry_id, DbSyncID, DbSyncInsertedBackupVersion FROM ConfigurableWindowGUISpecialEntry WHERE DbSyncID != -1 AND DbSyncShallDelete = 1 ORDER BY entry_id",
+     "SELECT entry_id,DbSyncID,DbSyncInsertedBackupVersion,DbSyncLastModifiedBackupVersion,DbSyncLastModifiedTimeStamp,SpecialEntryType,WindowEntryID_BV,WindowEntryID_CID,WindowEntryID_CEID,ParentGUISizerID_BV,ParentGUISizerID_CID,ParentGUISizerID_CEID,DisplayOrder,QUOTE(DisplayData) FROM ConfigurableWindowGUISpecialEntry WHERE DbSyncLocallyDeleted = 0 AND DbSyncLocallyModified = 1 AND DbSyncID != -1 ORDER BY entry_id"},
+    {20,
+     "SELECT entry_id,DbSyncFKBackupVersion,DbSyncFKClientUniqueId,DbSyncFKClientEntryId,DbSyncShallDelete,ParentGUISizerID_BV,ParentGUISizerID_CID,ParentGUISizerID_CEID,WindowEntryID_BV,WindowEntryID_CID,WindowEntryID_CEID,NormalEntryType,FieldRelationPath,FieldTableId,FieldSubTableId,FieldSubTableIndex,FieldType,DisplayOrder,QUOTE(DisplayData) FROM ConfigurableWindowGUIEntry WHERE DbSyncID=-1",
+     "SELECT entry_id, DbSyncID, DbSyncInsertedBackupVersion FROM ConfigurableWindowGUIEntry WHERE DbSyncID != -1 AND DbSyncShallDelete = 1 ORDER BY entry_id",
+     "SELECT entry_id,DbSyncID,DbSyncInsertedBackupVersion,DbSyncLastModifiedBackupVersion,DbSyncLastModifiedTimeStamp,ParentGUISizerID_BV,ParentGUISizerID_CID,ParentGUISizerID_CEID,WindowEntryID_BV,WindowEntryID_CID,WindowEntryID_CEID,NormalEntryType,FieldRelationPath,FieldTableId,FieldSubTableId,FieldSubTableIndex,FieldType,DisplayOrder,QUOTE(DisplayData) FROM ConfigurableWindowGUIEntry WHERE DbSyncLocallyDeleted = 0 AND DbSyncLocallyModified = 1 AND DbSyncID != -1 ORDER BY entry_id"},
+    {21,
+     "SELECT entry_id,DbSyncFKBackupVersion,DbSyncFKClientUniqueId,DbSyncFKClientEntryId,DbSyncShallDelete,TableLinkEntryType,FieldRelationPath,FieldRelationId,WindowEntryID_BV,WindowEntryID_CID,WindowEntryID_CEID,ParentGUISizerID_BV,ParentGUISizerID_CID,ParentGUISizerID_CEID,DisplayOrder,QUOTE(DisplayData) FROM ConfigurableWindowTableLinkEntry WHERE DbSyncID=-1",
+     "SELECT entry_id, DbSyncID, DbSyncInsertedBackupVersion FROM ConfigurableWindowTableLinkEntry WHERE DbSyncID != -1 AND DbSyncShallDelete = 1 ORDER BY entry_id",
+     "SELECT entry_id,DbSyncID,DbSyncInsertedBackupVersion,DbSyncLastModifiedBackupVersion,DbSyncLastModifiedTimeStamp,TableLinkEntryType,FieldRelationPath,FieldRelationId,WindowEntryID_BV,WindowEntryID_CID,WindowEntryID_CEID,ParentGUISizerID_BV,ParentGUISizerID_CID,ParentGUISizerID_CEID,DisplayOrder,QUOTE(DisplayData) FROM ConfigurableWindowTableLinkEntry WHERE DbSyncLocallyDeleted = 0 AND DbSyncLocallyModified = 1 AND DbSyncID != -1 ORDER BY entry_id"},
 };
 
 template <class... Facades>
@@ -136,7 +171,10 @@ void UploadQueriesOf(SyncTableBuilder& table, MyString& added, MyString& deleted
                                     ConfigurableWindowTableContentAccess, ConfigurableWindowTableDataAccess,
                                     ConfigurableWindowTableDataTextAccessImpl, ConfigurableWindowTableDataPhoneticTextAccessImpl,
                                     ConfigurableWindowTableDataTableAccessImpl, ConfigurableWindowTableDataBufferAccessImpl,
-                                    ConfigurableWindowRelationDataAccess>(table, added, deleted, modified)));
+                                    ConfigurableWindowRelationDataAccess, ConfigurableWindowSelectorAccess,
+                                    ConfigurableWindowWindowTypeAccess, ConfigurableWindowWindowEntryAccess,
+                                    ConfigurableWindowGUISizerAccess, ConfigurableWindowGUISpecialEntryAccess,
+                                    ConfigurableWindowGUIEntryAccess, ConfigurableWindowTableLinkEntryAccess>(table, added, deleted, modified)));
 }
 
 // Every registered facade's upload runs the three texts its table's definition gives, built
@@ -354,7 +392,10 @@ std::string NotPatchedOthers()
           "ConfigurableWindowRelationTypeAccess", "ConfigurableWindowTableContentAccess", "ConfigurableWindowTableDataAccess",
           "ConfigurableWindowTableDataTextAccessImpl", "ConfigurableWindowTableDataPhoneticTextAccessImpl",
           "ConfigurableWindowTableDataTableAccessImpl", "ConfigurableWindowTableDataBufferAccessImpl",
-          "ConfigurableWindowRelationDataAccess"})
+          "ConfigurableWindowRelationDataAccess", "ConfigurableWindowSelectorAccess", "ConfigurableWindowWindowTypeAccess",
+          "ConfigurableWindowWindowEntryAccess", "ConfigurableWindowGUISizerAccess",
+          "ConfigurableWindowGUISpecialEntryAccess", "ConfigurableWindowGUIEntryAccess",
+          "ConfigurableWindowTableLinkEntryAccess"})
         lines += NotPatched(facade);
     return lines;
 }
