@@ -92,6 +92,30 @@ const Extraction TEXT = Into<MyString, MyStringEncoder>(MyString("untouched"), [
 });
 const Extraction BYTES = Into<Buffer, BufferEncoder>(BufferOf("untouched"), [](const Buffer& v) { return Hex(v); });
 
+// A path as its steps, "relation:direction" each; "empty" for no step.
+std::string Steps(const ConfigurableWindow::RelationPath& path)
+{
+    if (path.GetNbElements() == 0)
+        return "empty";
+    std::string text;
+    for (uint32_t i = 0; i < path.GetNbElements(); ++i) {
+        const ConfigurableWindow::RelationPathStep_t step = path.GetElement(i);
+        text += (i > 0 ? " " : "") + std::to_string(step.relationId.Val()) + ":" + (step.direction ? "1" : "0");
+    }
+    return text;
+}
+ConfigurableWindow::RelationPath PathOf(std::initializer_list<std::pair<int32_t, bool>> steps)
+{
+    ConfigurableWindow::RelationPath path;
+    for (const auto& [relation, forward] : steps)
+        path.AddElement(ConfigurableWindow::RelationPathStep_t(ConfigurableWindow::RelationId::From(relation), forward));
+    return path;
+}
+const Extraction PATH =
+    Into<ConfigurableWindow::RelationPath, RelationPathEncoder>(PathOf({{77, true}}), &Steps);
+const std::string UNTOUCHED_PATH = "77:1";
+const std::string BAD_PATH = "RelationPathEncoder/Extract/Invalid data received; " + UNTOUCHED_PATH;
+
 const std::string UNTOUCHED_TEXT = Hex(reinterpret_cast<const uint8_t*>("untouched"), 9);
 const std::string COMMUNICATION_CLASS = "\"Communication\"/Read/";
 
@@ -195,7 +219,23 @@ INSTANTIATE_TEST_SUITE_P(
         ExtractCase{"BufferLoneBackslash", Wire("\\"), BYTES,
                     "BufferEncoder/Extract/Invalid data received; " + Hex(BufferOf("untouched"))},
         ExtractCase{"BufferAboveTheLimit", LengthWord(LIMIT + 1), BYTES,
-                    COMMUNICATION_CLASS + "Announced length 65 above the limit 64; " + Hex(BufferOf("untouched"))}),
+                    COMMUNICATION_CLASS + "Announced length 65 above the limit 64; " + Hex(BufferOf("untouched"))},
+        // Relation paths: the Base64 text of the binary form; the empty text is the empty path;
+        // a text that is not one whole path is refused, the target left as it was.
+        ExtractCase{"PathOneStep", Wire("25Qz5gEAAAABAAAA////fwA="), PATH, "2147483647:0"},
+        ExtractCase{"PathTwoSteps", Wire("25Qz5gEAAAACAAAABQAAAAEGAAAAAA=="), PATH, "5:1 6:0"},
+        ExtractCase{"PathEmptyForm", Wire("25Qz5gEAAAAAAAAA"), PATH, "empty"},
+        ExtractCase{"PathEmptyText", Wire(""), PATH, "empty"},
+        ExtractCase{"PathCutStep", Wire("25Qz5gEAAAABAAAA"), PATH, BAD_PATH},
+        ExtractCase{"PathWrongVersion", Wire("25Qz5gIAAAAAAAAA"), PATH, BAD_PATH},
+        ExtractCase{"PathBytesAfterThePath", Wire("25Qz5gEAAAAAAAAAAA=="), PATH, BAD_PATH},
+        ExtractCase{"PathNotBase64", Wire("25Qz5gEA!AAAAAAA"), PATH, BAD_PATH},
+        ExtractCase{"PathCutBase64", Wire("25Qz5gEAAAAAAAA"), PATH, BAD_PATH},
+        ExtractCase{"PathPaddingInside", Wire("25Qz=gEAAAAAAAAA"), PATH, BAD_PATH},
+        ExtractCase{"PathAboveTheLimit", LengthWord(LIMIT + 1), PATH,
+                    COMMUNICATION_CLASS + "Announced length 65 above the limit 64; " + UNTOUCHED_PATH},
+        ExtractCase{"PathOfFourGiB", LengthWord(0xFFFFFFFFu), PATH,
+                    COMMUNICATION_CLASS + "Announced length 4294967295 above the limit 64; " + UNTOUCHED_PATH}),
     [](const ::testing::TestParamInfo<ExtractCase>& info) { return std::string(info.param.name); });
 
 // --- Encode ---------------------------------------------------------------------------------
@@ -268,7 +308,14 @@ INSTANTIATE_TEST_SUITE_P(
         EncodeCase{"BufferRowLiteral", EncodingRow<BufferEncoder>("X'415C00ff'", ""), "A\\\\\\000\\377"},
         EncodeCase{"BufferRowEmptyLiteral", EncodingRow<BufferEncoder>("X''", ""), ""},
         EncodeCase{"BufferQuotedNullIsTheDefault", EncodingRow<BufferEncoder>("NULL", ""), ""},
-        EncodeCase{"BufferNullCellIsTheDefault", EncodingRow<BufferEncoder>(nullptr, "X'41'"), "A"}),
+        EncodeCase{"BufferNullCellIsTheDefault", EncodingRow<BufferEncoder>(nullptr, "X'41'"), "A"},
+        EncodeCase{"PathEmpty", Encoding<RelationPathEncoder>(ConfigurableWindow::RelationPath()), "25Qz5gEAAAAAAAAA"},
+        EncodeCase{"PathOneStep", Encoding<RelationPathEncoder>(PathOf({{2147483647, false}})),
+                   "25Qz5gEAAAABAAAA////fwA="},
+        EncodeCase{"PathTwoSteps", Encoding<RelationPathEncoder>(PathOf({{5, true}, {6, false}})),
+                   "25Qz5gEAAAACAAAABQAAAAEGAAAAAA=="},
+        EncodeCase{"PathRowTextUnchanged", EncodingRow<RelationPathEncoder>("25Qz5gEAAAAAAAAA", ""), "25Qz5gEAAAAAAAAA"},
+        EncodeCase{"PathNullCellIsTheDefault", EncodingRow<RelationPathEncoder>(nullptr, ""), ""}),
     [](const ::testing::TestParamInfo<EncodeCase>& info) { return std::string(info.param.name); });
 
 // A row text that is no blob literal is refused by the buffer's own reading.
