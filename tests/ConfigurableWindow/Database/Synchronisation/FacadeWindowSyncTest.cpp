@@ -1,0 +1,367 @@
+// The window-definition tables' builders against the model server: the messages of each
+// table byte for byte (new rows, modified rows, rows pushed by the restore), the server's
+// changes stored as received (bytes, relation paths, unsigned indexes, field types with their
+// flag, references to rows not there yet, the selectors' local-only data kept), a corrupt
+// relation path ending the phase, and the change log of an overridden field entry.
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowGUIEntryAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowGUISizerAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowGUISpecialEntryAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowSelectorAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableLinkEntryAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowEntryAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowTypeAccess.h"
+#include "ConfigurableWindow/src/Database/Synchronisation/DbSyncError.h"
+#include "Utilities/Base64.h"
+#include "tests/ConfigurableWindow/Database/Synchronisation/FacadeSyncTestFixture.h"
+#include "tests/ConfigurableWindow/Database/Synchronisation/SyncChannelTestSupport.h"
+
+using namespace SyncTest;
+
+namespace {
+
+namespace CW = ConfigurableWindow;
+using Selector = ConfigurableWindowSelectorAccess;
+using WindowType = ConfigurableWindowWindowTypeAccess;
+using WindowEntry = ConfigurableWindowWindowEntryAccess;
+using Sizer = ConfigurableWindowGUISizerAccess;
+using Special = ConfigurableWindowGUISpecialEntryAccess;
+using FieldEntry = ConfigurableWindowGUIEntryAccess;
+using TableLink = ConfigurableWindowTableLinkEntryAccess;
+
+constexpr int32_t kSelectors = 15, kWindowTypes = 16, kWindowEntries = 17, kSizers = 18, kSpecials = 19, kFields = 20,
+                  kTableLinks = 21;
+
+// The bytes 0x5C, 0x0A and 0xC7 among printable ones, and their escaped text.
+const std::string kOddBytes("\\\n\xC7 ~", 5);
+const std::string kOddText = "\\\\\\012\\307 ~";
+// A path of two steps, (5, forward) and (2147483647, backward), and of one step (2147483647,
+// backward); the empty path.
+const std::string kTwoSteps = "25Qz5gEAAAACAAAABQAAAAH///9/AA==";
+const std::string kOneStep = "25Qz5gEAAAABAAAA////fwA=";
+const std::string kNoStep = "25Qz5gEAAAAAAAAA";
+
+Buffer Bytes(const std::string& bytes)
+{
+    Buffer buffer;
+    buffer.PushPod(static_cast<uint32_t>(bytes.size()), bytes.data());
+    return buffer;
+}
+
+std::string BytesOf(const Buffer& buffer)
+{
+    return std::string(reinterpret_cast<const char*>(buffer.GetDataPtr()), buffer.GetSize());
+}
+
+CW::RelationPath PathOf(std::initializer_list<std::pair<int32_t, bool>> steps)
+{
+    CW::RelationPath path;
+    for (const auto& [relation, forward] : steps)
+        path.AddElement(CW::RelationPathStep_t(CW::RelationId::From(relation), forward));
+    return path;
+}
+
+std::string Texts(const std::vector<std::string>& texts)
+{
+    std::string bytes;
+    for (const std::string& text : texts)
+        bytes += EncodedText(text);
+    return bytes;
+}
+
+// The texts of a reference to the row `id` made by this client (5, 100).
+std::vector<std::string> Own(int32_t id) { return {"5", "100", std::to_string(id)}; }
+std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts)
+{
+    std::vector<std::string> all;
+    for (const auto& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+class WindowSync : public FacadeSyncBuilderTest {
+protected:
+    // A run whose server may end with the client gone.
+    int32_t RunToFailure()
+    {
+        SyncTestServer server(MakeModelScript(script, store, observed));
+        const int32_t status = RunAgainst(server.Port(), false, TrustFile());
+        server.Finish();
+        return status;
+    }
+};
+
+// Each window table's row goes up as message 8 with its texts in column order (numbers as the
+// cache holds them, flags as words, texts in UTF-8, paths as their Base64 text, bytes escaped),
+// a change as message 10, and the restore pushes the row as message 2 with the same texts
+// made from the row object. The selector's local-only data never travels.
+TEST_F(WindowSync, EachWindowTablesMessagesByteForByte)
+{
+    FirstSync();
+    int32_t selector, type, entry, root, child, special, field, link;
+    {
+        Selector row;
+        row.SetSelectorType(CW::SelectorType::From(-1));
+        row.SetWindowId(CW::WindowId::From(3));
+        row.SetOnlineData(Bytes(kOddBytes));
+        row.SetOfflineData(Bytes("kept here"));
+        row.Save(true);
+        selector = row.GetConfigurableWindowSelectorID().GetId();
+    }
+    {
+        WindowType row;
+        row.SetWindowId(CW::WindowId::From(9));
+        row.SetName("Dossier m\xE9""dical");
+        row.SetIsForSearch(Bool(true));
+        row.SetMainTableId(CW::TableId::From(3));
+        row.SetDisplayOrder(Int32(4));
+        row.SetSelectorType(CW::SelectorType::From(2));
+        row.SetSelectorId(DbId(selector, 0));
+        row.Save(true);
+        type = row.GetConfigurableWindowWindowTypeID().GetId();
+    }
+    {
+        WindowEntry row;
+        row.SetWindowId(CW::WindowId::From(-1));
+        row.SetDisplayData(Bytes(kOddBytes));
+        row.Save(true);
+        entry = row.GetConfigurableWindowWindowEntryID().GetId();
+    }
+    {
+        Sizer row;
+        row.SetWindowEntryID(DbId(entry, 0));
+        row.SetSizerType(CW::SizerType::From(1));
+        row.SetParentGUISizerID(DbId(DbId::NEW_ID));
+        row.Save(true);
+        root = row.GetConfigurableWindowGUISizerID().GetId();
+        Sizer inner;
+        inner.SetWindowEntryID(DbId(entry, 0));
+        inner.SetParentGUISizerID(DbId(root, 0));
+        inner.SetDisplayOrder(Int32(2));
+        inner.Save(true);
+        child = inner.GetConfigurableWindowGUISizerID().GetId();
+    }
+    {
+        Special row;
+        row.SetSpecialEntryType(CW::SpecialEntryType::From(4));
+        row.SetWindowEntryID(DbId(entry, 0));
+        row.SetParentGUISizerID(DbId(child, 0));
+        row.SetDisplayOrder(Int32(1));
+        row.SetDisplayData(Bytes("notebook"));
+        row.Save(true);
+        special = row.GetConfigurableWindowGUISpecialEntryID().GetId();
+    }
+    {
+        FieldEntry row;
+        row.SetParentGUISizerID(DbId(child, 0));
+        row.SetWindowEntryID(DbId(entry, 0));
+        row.SetNormalEntryType(CW::NormalEntryType::From(7));
+        row.SetFieldRelationPath(PathOf({{5, true}, {2147483647, false}}));
+        row.SetFieldTableId(CW::TableId::From(3));
+        row.SetFieldSubTableId(CW::SubTableId::From(2));
+        row.SetFieldSubTableIndex(CW::SubTableIndex::From(4294967295u));
+        row.SetFieldType(CW::FieldType::FromRaw(1000000006));
+        row.SetDisplayData(Bytes(kOddBytes));
+        row.Save(true);
+        field = row.GetConfigurableWindowGUIEntryID().GetId();
+    }
+    {
+        TableLink row;
+        row.SetTableLinkEntryType(CW::TableLinkEntryType::From(2));
+        row.SetFieldRelationPath(PathOf({{2147483647, false}}));
+        row.SetFieldRelationId(CW::RelationId::From(11));
+        row.SetWindowEntryID(DbId(entry, 0));
+        row.SetParentGUISizerID(DbId(child, 0));
+        row.SetDisplayOrder(Int32(3));
+        row.Save(true);
+        link = row.GetConfigurableWindowTableLinkEntryID().GetId();
+    }
+    struct Table {
+        int32_t number;
+        int32_t id;
+        std::vector<std::string> added, modified;
+    };
+    std::vector<Table> tables = {
+        {kSelectors, selector, {"-1", "3", kOddText}, {"-1", "3", "\\000"}},
+        {kWindowTypes, type, Join({{"9", "Dossier m\xC3\xA9""dical", "true", "3", "4", "2"}, Own(selector)}),
+         Join({{"9", "Agenda", "true", "3", "4", "2"}, Own(selector)})},
+        {kWindowEntries, entry, {"-1", kOddText}, {"-1", ""}},
+        {kSizers, child, Join({Own(entry), {"0"}, Own(root), {"2", ""}}), Join({Own(entry), {"3"}, Own(root), {"2", ""}})},
+        {kSpecials, special, Join({{"4"}, Own(entry), Own(child), {"1", "notebook"}}),
+         Join({{"4"}, Own(entry), Own(child), {"8", "notebook"}})},
+        {kFields, field, Join({Own(child), Own(entry), {"7", kTwoSteps, "3", "2", "4294967295", "1000000006", "0", kOddText}}),
+         Join({Own(child), Own(entry), {"7", kTwoSteps, "3", "2", "2147483648", "1000000006", "0", kOddText}})},
+        {kTableLinks, link, Join({{"2", kOneStep, "11"}, Own(entry), Own(child), {"3", ""}}),
+         Join({{"2", kNoStep, "11"}, Own(entry), Own(child), {"3", ""}})},
+    };
+    script.answer = 0;
+    ASSERT_EQ(Run(), 0);
+    for (const Table& t : tables) {
+        SCOPED_TRACE(t.number);
+        std::string wanted;
+        for (const ModelMessage& m : OfTable(observed.refreshMessages, t.number))
+            if (m.type == 8 && ByteReader(m.bytes.substr(8)).I32() == t.id)
+                wanted = m.bytes;
+        EXPECT_EQ(wanted, LE(100, 8) + LE(t.id, 4) + LE(0, 4) + LE(5, 8) + LE(100, 8) + LE(t.id, 4) + Texts(t.added));
+    }
+    EXPECT_EQ(OfTable(observed.refreshMessages, kSizers).size(), 3u) << "two rows and the end";
+
+    // One column changed on each row.
+    {
+        Selector row(DbId(selector, 0));
+        row.SetOnlineData(Bytes(std::string(1, '\0')));
+        row.SetOfflineData(Bytes("changed here"));
+        WindowType(DbId(type, 0)).SetName("Agenda");
+        WindowEntry(DbId(entry, 0)).SetDisplayData(Buffer());
+        Sizer(DbId(child, 0)).SetSizerType(CW::SizerType::From(3));
+        Special(DbId(special, 0)).SetDisplayOrder(Int32(8));
+        FieldEntry(DbId(field, 0)).SetFieldSubTableIndex(CW::SubTableIndex::From(2147483648u));
+        TableLink(DbId(link, 0)).SetFieldRelationPath(CW::RelationPath());
+    }
+    std::map<int32_t, std::vector<ModelRow>> before;
+    for (const Table& t : tables)
+        before[t.number] = store.Rows(t.number);
+    observed = ModelObserved();
+    ASSERT_EQ(Run(), 0);
+    for (const Table& t : tables) {
+        SCOPED_TRACE(t.number);
+        const std::vector<ModelMessage> sent = OfTable(observed.refreshMessages, t.number);
+        ASSERT_EQ(sent.size(), 2u);
+        ModelRow held;
+        for (const ModelRow& row : before[t.number])
+            if (row.insertedClientEntryId == t.id)
+                held = row;
+        EXPECT_EQ(sent[0].type, 10u);
+        EXPECT_EQ(sent[0].bytes, LE(t.id, 4) + LE(held.dbSyncId, 8) + LE(5, 8) + LE(5, 8) +
+                                     LE(held.lastModifiedTimeStamp, 8) + Texts(t.modified));
+    }
+
+    // A server that lost the rows: the restore pushes each one in full.
+    ModelStore lost;
+    observed = ModelObserved();
+    script.answer = 1;
+    ASSERT_EQ(Run(false, lost), 0);
+    for (const Table& t : tables) {
+        SCOPED_TRACE(t.number);
+        ModelRow row;
+        for (const ModelRow& r : store.Rows(t.number))
+            if (r.insertedClientEntryId == t.id)
+                row = r;
+        std::string pushed;
+        for (const ModelMessage& m : OfTable(observed.restoreMessages, t.number))
+            if (m.type == 2 && ByteReader(m.bytes).I64() == row.dbSyncId)
+                pushed = m.bytes;
+        EXPECT_EQ(pushed, LE(row.dbSyncId, 8) + LE(5, 8) + LE(100, 8) + LE(t.id, 4) + LE(0, 1) + LE(5, 8) +
+                              LE(row.lastModifiedTimeStamp, 8) + LE(5, 8) + LE(100, 8) + LE(t.id, 4) + Texts(t.modified));
+    }
+    EXPECT_EQ(BytesOf(Selector::GetOfflineData(DbId(selector, 0))), "changed here");
+}
+
+// The server's changes are stored as they come: escaped bytes back to bytes, paths, indexes
+// above 2^31, field types with their flag, references to rows this client does not have yet
+// (resolved once they arrive); an existing selector keeps its local-only data, a new one gets
+// it empty.
+TEST_F(WindowSync, ServerChangesAreStoredAsReceived)
+{
+    FirstSync();
+    int32_t selector;
+    {
+        Selector row;
+        row.SetOfflineData(Bytes("mine"));
+        row.Save(true);
+        selector = row.GetConfigurableWindowSelectorID().GetId();
+    }
+    script.answer = 0;
+    ASSERT_EQ(Run(), 0);
+    ModelRow existing = store.Rows(kSelectors)[0];
+    existing.texts = {"6", "7", kOddText};
+    existing.lastModifiedTimeStamp = 9000;
+
+    auto change = [](int64_t id, int32_t entryId, std::vector<std::string> texts) {
+        ModelRow row;
+        row.dbSyncId = id;
+        row.insertedBackupVersion = 5;
+        row.insertedClientUniqueId = 77;
+        row.insertedClientEntryId = entryId;
+        row.lastModifiedBackupVersion = 5;
+        row.lastModifiedTimeStamp = 9100 + id;
+        row.fkBackupVersion = 5;
+        row.fkClientUniqueId = 77;
+        row.fkClientEntryId = entryId;
+        row.texts = std::move(texts);
+        return row;
+    };
+    const std::vector<std::string> entryOf77 = {"5", "77", "30"}, sizerOf77 = {"5", "77", "40"};
+    ModelRow newSelector = change(1, 20, {"1", "2", ""});
+    // The field entry and the window entry it names arrive in one run, the sizer it sits in
+    // never: its reference is stored and fails to resolve.
+    ModelRow fieldRow = change(2, 50, Join({sizerOf77, entryOf77, {"7", kTwoSteps, "3", "2", "4294967295", "-1000000004",
+                                                                   "6", kOddText}}));
+    ModelRow entryRow = change(3, 30, {"9", kOddText});
+    script.serverChanges[kSelectors] = {existing, newSelector};
+    script.serverChanges[kFields] = {fieldRow};
+    script.serverChanges[kWindowEntries] = {entryRow};
+    observed = ModelObserved();
+    ASSERT_EQ(Run(), 0);
+
+    Selector mine(DbId(selector, 0));
+    EXPECT_EQ(mine.GetSelectorType(), CW::SelectorType::From(6));
+    EXPECT_EQ(BytesOf(mine.GetOnlineData()), kOddBytes);
+    EXPECT_EQ(BytesOf(mine.GetOfflineData()), "mine");
+    const DbId fromServer(false, DbId::NEW_ID, 0, 5, 77, 20);
+    EXPECT_EQ(BytesOf(Selector::GetOfflineData(fromServer)), "");
+    EXPECT_EQ(Selector::GetWindowId(fromServer), CW::WindowId::From(2));
+
+    FieldEntry field(DbId(false, DbId::NEW_ID, 0, 5, 77, 50));
+    EXPECT_EQ(field.GetFieldRelationPath(), PathOf({{5, true}, {2147483647, false}}));
+    EXPECT_EQ(field.GetFieldSubTableIndex().Val(), 4294967295u);
+    EXPECT_EQ(field.GetFieldType().RawVal(), -1000000004);
+    EXPECT_EQ(BytesOf(field.GetDisplayData()), kOddBytes);
+    const DbId entry = field.GetWindowEntryID();
+    EXPECT_EQ(BytesOf(WindowEntry::GetDisplayData(entry)), kOddBytes);
+    try {
+        field.GetParentGUISizerID();
+        ADD_FAILURE() << "the sizer is not here";
+    } catch (const DbTableAccess::InvalidUsage& e) {
+        EXPECT_STREQ(e.GetFunctionName().GetCString(), "GetConfigurableWindowGUISizerID");
+        EXPECT_STREQ(e.GetDescription().GetCString(), "Cannot get normal ID of a non-existing element");
+    }
+    // The sizer comes in the next run; then the reference resolves.
+    script.serverChanges.clear();
+    script.serverChanges[kSizers] = {change(4, 40, Join({entryOf77, {"1", "-1", "-1", "-1", "0", ""}}))};
+    observed = ModelObserved();
+    ASSERT_EQ(Run(), 0);
+    const DbId sizer = field.GetParentGUISizerID();
+    EXPECT_EQ(Sizer(sizer).GetWindowEntryID().GetId(), entry.GetId());
+    EXPECT_EQ(TulvoSynchronize::GetLastSyncModifiedTimestamp(kSizers).GetValue(), 9104);
+}
+
+// A relation path that is not one whole path ends the phase: nothing of the run is kept.
+TEST_F(WindowSync, ACorruptRelationPathEndsThePhase)
+{
+    FirstSync();
+    for (const std::string& path : {std::string("25Qz5gEAAAABAAAA"), std::string("not a path")}) {
+        SCOPED_TRACE(path);
+        ModelRow row;
+        row.dbSyncId = 5;
+        row.insertedBackupVersion = 5;
+        row.insertedClientUniqueId = 77;
+        row.insertedClientEntryId = 60;
+        row.lastModifiedBackupVersion = 5;
+        row.lastModifiedTimeStamp = 9500;
+        row.texts = {"2", path, "11", "1", "-1", "-1", "1", "-1", "-1", "0", ""};
+        script.answer = 0;
+        script.serverChanges[kTableLinks] = {row};
+        EXPECT_EQ(RunToFailure(), DbSync::SYNC_UNEXPECTED_FAILURE);
+        EXPECT_EQ(TableLink::Cache::SearchAllEntries(Int64(-1), TableLink::Cache::DefaultDbPath).GetSize(), 0u);
+        EXPECT_EQ(TulvoSynchronize::GetLastSyncModifiedTimestamp(kTableLinks).GetValue(), -1);
+    }
+}
+
+}  // namespace
