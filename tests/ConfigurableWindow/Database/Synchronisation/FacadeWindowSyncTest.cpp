@@ -2,11 +2,19 @@
 // table byte for byte (new rows, modified rows, rows pushed by the restore), the server's
 // changes stored as received (bytes, relation paths, unsigned indexes, field types with their
 // flag, references to rows not there yet, the selectors' local-only data kept), a corrupt
-// relation path ending the phase, and the change log of an overridden field entry.
+// relation path ending the phase, and the whole meta-model restored into a second cache.
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 
@@ -14,10 +22,28 @@
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowGUISizerAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowGUISpecialEntryAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowSelectorAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowRelationDataAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowRelationTypeAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableContentAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataBufferAccessImpl.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataPhoneticTextAccessImpl.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataTableAccessImpl.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataTableValueAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataTextAccessImpl.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeBufferAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypePhoneticTextAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeTableAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeTableValueAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeTextAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableLinkEntryAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowEntryAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowTypeAccess.h"
 #include "ConfigurableWindow/src/Database/Synchronisation/DbSyncError.h"
+#include "ConfigurableWindow/src/Database/Tables/CacheConfigurableWindowGUISizerAccess.h"
+#include "ConfigurableWindow/src/Database/Tables/CacheConfigurableWindowSelectorAccess.h"
+#include "ConfigurableWindow/src/Database/Tables/CacheConfigurableWindowWindowEntryAccess.h"
 #include "Utilities/Base64.h"
 #include "tests/ConfigurableWindow/Database/Synchronisation/FacadeSyncTestFixture.h"
 #include "tests/ConfigurableWindow/Database/Synchronisation/SyncChannelTestSupport.h"
@@ -87,6 +113,96 @@ std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> pa
 
 class WindowSync : public FacadeSyncBuilderTest {
 protected:
+    // The local ids of a window definition made through the facades.
+    struct Definition {
+        int32_t selector, type, entry, root, child, special, field, link;
+    };
+    // A selector (with local-only data), a window type naming it, a window entry, a root sizer
+    // and a sizer in it, and in that sizer a special, a field and a table-link entry, with the
+    // bytes 0x5C, 0x0A, 0xC7, an accent, paths, an index above 2^31 and a flagged field type.
+    static Definition MakeWindowDefinition()
+    {
+        Definition d;
+        {
+            Selector row;
+            row.SetSelectorType(CW::SelectorType::From(-1));
+            row.SetWindowId(CW::WindowId::From(3));
+            row.SetOnlineData(Bytes(kOddBytes));
+            row.SetOfflineData(Bytes("kept here"));
+            row.Save(true);
+            d.selector = row.GetConfigurableWindowSelectorID().GetId();
+        }
+        {
+            WindowType row;
+            row.SetWindowId(CW::WindowId::From(9));
+            row.SetName("Dossier m\xE9""dical");
+            row.SetIsForSearch(Bool(true));
+            row.SetMainTableId(CW::TableId::From(3));
+            row.SetDisplayOrder(Int32(4));
+            row.SetSelectorType(CW::SelectorType::From(2));
+            row.SetSelectorId(DbId(d.selector, 0));
+            row.Save(true);
+            d.type = row.GetConfigurableWindowWindowTypeID().GetId();
+        }
+        {
+            WindowEntry row;
+            row.SetWindowId(CW::WindowId::From(-1));
+            row.SetDisplayData(Bytes(kOddBytes));
+            row.Save(true);
+            d.entry = row.GetConfigurableWindowWindowEntryID().GetId();
+        }
+        {
+            Sizer row;
+            row.SetWindowEntryID(DbId(d.entry, 0));
+            row.SetSizerType(CW::SizerType::From(1));
+            row.SetParentGUISizerID(DbId(DbId::NEW_ID));
+            row.Save(true);
+            d.root = row.GetConfigurableWindowGUISizerID().GetId();
+            Sizer inner;
+            inner.SetWindowEntryID(DbId(d.entry, 0));
+            inner.SetParentGUISizerID(DbId(d.root, 0));
+            inner.SetDisplayOrder(Int32(2));
+            inner.Save(true);
+            d.child = inner.GetConfigurableWindowGUISizerID().GetId();
+        }
+        {
+            Special row;
+            row.SetSpecialEntryType(CW::SpecialEntryType::From(4));
+            row.SetWindowEntryID(DbId(d.entry, 0));
+            row.SetParentGUISizerID(DbId(d.child, 0));
+            row.SetDisplayOrder(Int32(1));
+            row.SetDisplayData(Bytes("notebook"));
+            row.Save(true);
+            d.special = row.GetConfigurableWindowGUISpecialEntryID().GetId();
+        }
+        {
+            FieldEntry row;
+            row.SetParentGUISizerID(DbId(d.child, 0));
+            row.SetWindowEntryID(DbId(d.entry, 0));
+            row.SetNormalEntryType(CW::NormalEntryType::From(7));
+            row.SetFieldRelationPath(PathOf({{5, true}, {2147483647, false}}));
+            row.SetFieldTableId(CW::TableId::From(3));
+            row.SetFieldSubTableId(CW::SubTableId::From(2));
+            row.SetFieldSubTableIndex(CW::SubTableIndex::From(4294967295u));
+            row.SetFieldType(CW::FieldType::FromRaw(1000000006));
+            row.SetDisplayData(Bytes(kOddBytes));
+            row.Save(true);
+            d.field = row.GetConfigurableWindowGUIEntryID().GetId();
+        }
+        {
+            TableLink row;
+            row.SetTableLinkEntryType(CW::TableLinkEntryType::From(2));
+            row.SetFieldRelationPath(PathOf({{2147483647, false}}));
+            row.SetFieldRelationId(CW::RelationId::From(11));
+            row.SetWindowEntryID(DbId(d.entry, 0));
+            row.SetParentGUISizerID(DbId(d.child, 0));
+            row.SetDisplayOrder(Int32(3));
+            row.Save(true);
+            d.link = row.GetConfigurableWindowTableLinkEntryID().GetId();
+        }
+        return d;
+    }
+
     // A run whose server may end with the client gone.
     int32_t RunToFailure()
     {
@@ -104,84 +220,9 @@ protected:
 TEST_F(WindowSync, EachWindowTablesMessagesByteForByte)
 {
     FirstSync();
-    int32_t selector, type, entry, root, child, special, field, link;
-    {
-        Selector row;
-        row.SetSelectorType(CW::SelectorType::From(-1));
-        row.SetWindowId(CW::WindowId::From(3));
-        row.SetOnlineData(Bytes(kOddBytes));
-        row.SetOfflineData(Bytes("kept here"));
-        row.Save(true);
-        selector = row.GetConfigurableWindowSelectorID().GetId();
-    }
-    {
-        WindowType row;
-        row.SetWindowId(CW::WindowId::From(9));
-        row.SetName("Dossier m\xE9""dical");
-        row.SetIsForSearch(Bool(true));
-        row.SetMainTableId(CW::TableId::From(3));
-        row.SetDisplayOrder(Int32(4));
-        row.SetSelectorType(CW::SelectorType::From(2));
-        row.SetSelectorId(DbId(selector, 0));
-        row.Save(true);
-        type = row.GetConfigurableWindowWindowTypeID().GetId();
-    }
-    {
-        WindowEntry row;
-        row.SetWindowId(CW::WindowId::From(-1));
-        row.SetDisplayData(Bytes(kOddBytes));
-        row.Save(true);
-        entry = row.GetConfigurableWindowWindowEntryID().GetId();
-    }
-    {
-        Sizer row;
-        row.SetWindowEntryID(DbId(entry, 0));
-        row.SetSizerType(CW::SizerType::From(1));
-        row.SetParentGUISizerID(DbId(DbId::NEW_ID));
-        row.Save(true);
-        root = row.GetConfigurableWindowGUISizerID().GetId();
-        Sizer inner;
-        inner.SetWindowEntryID(DbId(entry, 0));
-        inner.SetParentGUISizerID(DbId(root, 0));
-        inner.SetDisplayOrder(Int32(2));
-        inner.Save(true);
-        child = inner.GetConfigurableWindowGUISizerID().GetId();
-    }
-    {
-        Special row;
-        row.SetSpecialEntryType(CW::SpecialEntryType::From(4));
-        row.SetWindowEntryID(DbId(entry, 0));
-        row.SetParentGUISizerID(DbId(child, 0));
-        row.SetDisplayOrder(Int32(1));
-        row.SetDisplayData(Bytes("notebook"));
-        row.Save(true);
-        special = row.GetConfigurableWindowGUISpecialEntryID().GetId();
-    }
-    {
-        FieldEntry row;
-        row.SetParentGUISizerID(DbId(child, 0));
-        row.SetWindowEntryID(DbId(entry, 0));
-        row.SetNormalEntryType(CW::NormalEntryType::From(7));
-        row.SetFieldRelationPath(PathOf({{5, true}, {2147483647, false}}));
-        row.SetFieldTableId(CW::TableId::From(3));
-        row.SetFieldSubTableId(CW::SubTableId::From(2));
-        row.SetFieldSubTableIndex(CW::SubTableIndex::From(4294967295u));
-        row.SetFieldType(CW::FieldType::FromRaw(1000000006));
-        row.SetDisplayData(Bytes(kOddBytes));
-        row.Save(true);
-        field = row.GetConfigurableWindowGUIEntryID().GetId();
-    }
-    {
-        TableLink row;
-        row.SetTableLinkEntryType(CW::TableLinkEntryType::From(2));
-        row.SetFieldRelationPath(PathOf({{2147483647, false}}));
-        row.SetFieldRelationId(CW::RelationId::From(11));
-        row.SetWindowEntryID(DbId(entry, 0));
-        row.SetParentGUISizerID(DbId(child, 0));
-        row.SetDisplayOrder(Int32(3));
-        row.Save(true);
-        link = row.GetConfigurableWindowTableLinkEntryID().GetId();
-    }
+    const Definition d = MakeWindowDefinition();
+    const int32_t selector = d.selector, type = d.type, entry = d.entry, root = d.root, child = d.child,
+                  special = d.special, field = d.field, link = d.link;
     struct Table {
         int32_t number;
         int32_t id;
@@ -362,6 +403,216 @@ TEST_F(WindowSync, ACorruptRelationPathEndsThePhase)
         EXPECT_EQ(TableLink::Cache::SearchAllEntries(Int64(-1), TableLink::Cache::DefaultDbPath).GetSize(), 0u);
         EXPECT_EQ(TulvoSynchronize::GetLastSyncModifiedTimestamp(kTableLinks).GetValue(), -1);
     }
+}
+
+// --- The whole meta-model through one run --------------------------------------------------
+
+// A synchronised table as its description gives it: its number, name and the columns that
+// travel (neither local-only nor filled by the schema), with their value types.
+struct ModelTable {
+    int32_t number = -1;
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> columns;
+};
+
+std::vector<ModelTable> ModelTables()
+{
+    std::vector<ModelTable> tables;
+    for (const auto& file : std::filesystem::directory_iterator(KYL_TABLE_DESCRIPTIONS_DIR)) {
+        if (file.path().extension() != ".json")
+            continue;
+        std::ifstream in(file.path());
+        const nlohmann::json d = nlohmann::json::parse(in);
+        if (!d.value("synchronised", false))
+            continue;
+        ModelTable table;
+        table.number = d.at("facade").at("tableNumber").get<int32_t>();
+        table.name = d.at("table").get<std::string>();
+        for (const auto& c : d.at("columns"))
+            if (!c.value("cacheOnly", false) && !c.value("filledByDatabase", false))
+                table.columns.emplace_back(c.at("name").get<std::string>(), c.at("type").get<std::string>());
+        tables.push_back(table);
+    }
+    std::sort(tables.begin(), tables.end(), [](const ModelTable& a, const ModelTable& b) { return a.number < b.number; });
+    return tables;
+}
+
+std::string Hex(const std::string& bytes)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string hex;
+    for (unsigned char c : bytes) {
+        hex += digits[c >> 4];
+        hex += digits[c & 15];
+    }
+    return hex;
+}
+
+// A value of `type` as an SQL literal of the cache, different per row and column where the
+// type allows: texts with an accent (Windows-1252 bytes), the bytes 0x5C, 0x0A, 0xC7 and 0x00,
+// field types with their flag, unsigned values above 2^31, 64-bit values above 2^32.
+std::string Literal(const std::string& type, int row, int column)
+{
+    if (type == "Bool")
+        return "1";
+    if (type == "Buffer")
+        return "X'5C0AC700FF" + Hex(std::to_string(row)) + "'";
+    if (type == "MyString")
+        return "CAST(X'" + Hex("Texte \xE9 " + std::to_string(row) + "." + std::to_string(column)) + "' AS TEXT)";
+    if (type == "RelationPath")
+        return "'" + kTwoSteps + "'";
+    if (type == "FieldType")
+        return "1000000006";
+    if (type == "SubTableIndex" || type == "TableValueId")
+        return std::to_string(4294967295u - static_cast<uint32_t>(row));
+    if (type == "Int64")
+        return std::to_string(4294967296LL * (row + 1) + column);
+    return std::to_string(-(100 * row + column));
+}
+
+SQLiteDataBase& CacheDatabase()
+{
+    return *CacheConfigurableWindowSelectorAccess::GetTable(CacheConfigurableWindowSelectorAccess::DefaultDbPath).database;
+}
+
+// The server id of the row `local` of `Cache`, "none" for no row.
+template <class Cache>
+std::string ServerIdOf(const DbId& local)
+{
+    if (local.GetId() == DbId::NEW_ID)
+        return "none";
+    return std::to_string(Cache::GetDbSyncID(DbId(local.GetId(), 0), Cache::DefaultDbPath).GetValue());
+}
+
+// The server ids of the rows the window rows' references resolve to, through the facades.
+std::string ResolvedReferences(int32_t table, int32_t id)
+{
+    using SelectorRow = CacheConfigurableWindowSelectorAccess;
+    using EntryRow = CacheConfigurableWindowWindowEntryAccess;
+    using SizerRow = CacheConfigurableWindowGUISizerAccess;
+    const DbId row(id, 0);
+    auto both = [](const auto& facade) {
+        return " -> " + ServerIdOf<EntryRow>(facade.GetWindowEntryID()) + " " +
+               ServerIdOf<SizerRow>(facade.GetParentGUISizerID());
+    };
+    switch (table) {
+    case kWindowTypes:
+        return " -> " + ServerIdOf<SelectorRow>(WindowType(row).GetSelectorId());
+    case kSizers:
+        return both(Sizer(row));
+    case kSpecials:
+        return both(Special(row));
+    case kFields:
+        return both(FieldEntry(row));
+    case kTableLinks:
+        return both(TableLink(row));
+    default:
+        return "";
+    }
+}
+
+// Every row this client (unique id 100) made, table by table by server id: every column that
+// travels, its identities and bookkeeping, and for the window rows the rows their references
+// resolve to.
+std::string DumpModel()
+{
+    SQLiteDataBase& database = CacheDatabase();
+    std::string text;
+    for (const ModelTable& table : ModelTables()) {
+        std::string select = "SELECT entry_id";
+        for (const auto& column : table.columns)
+            select += ", quote(" + column.first + ")";
+        select += ", DbSyncID, DbSyncInsertedBackupVersion, DbSyncInsertedClientUniqueId, DbSyncInsertedClientEntryId, "
+                  "DbSyncDeleted, DbSyncRemovedFromServer, DbSyncLastModifiedBackupVersion, DbSyncLastModifiedTimeStamp, "
+                  "DbSyncShallDelete, DbSyncLocallyDeleted, DbSyncLocallyModified, DbSyncFKBackupVersion, "
+                  "DbSyncFKClientUniqueId, DbSyncFKClientEntryId FROM " +
+                  table.name + " WHERE DbSyncInsertedClientUniqueId = 100 ORDER BY DbSyncID";
+        const auto rows = database.Execute(MyString("%s", select.c_str()));
+        for (uint32_t r = 0; r < rows.GetSize(); ++r) {
+            const auto& row = rows.GetElement(r);
+            text += std::to_string(table.number);
+            for (uint32_t c = 1; c < row.GetSize(); ++c)
+                text += " " + std::string(row.GetElement(c).value.GetCString(), row.GetElement(c).value.Size());
+            text += ResolvedReferences(table.number, std::atoi(row.GetElement(0).value.GetCString())) + "\n";
+        }
+    }
+    return text;
+}
+
+// The numbers of the tables that have a row in a dump.
+std::set<int32_t> TablesIn(const std::string& dump)
+{
+    std::set<int32_t> tables;
+    std::istringstream lines(dump);
+    for (std::string line; std::getline(lines, line);)
+        tables.insert(std::atoi(line.c_str()));
+    return tables;
+}
+
+// Two rows of `Facade` through the facade, then every column that travels set behind it (the
+// facade's setters are tested elsewhere; here each value type's extremes are the point).
+template <class Facade>
+void MakeModelRows(const ModelTable& table)
+{
+    for (int row = 0; row < 2; ++row) {
+        {
+            Facade made;
+            made.Save(true);
+        }
+        const auto last = CacheDatabase().Execute(MyString("SELECT MAX(entry_id) FROM %s", table.name.c_str()));
+        const std::string id = last.GetElement(0).GetElement(0).value.GetCString();
+        std::string update;
+        for (size_t c = 0; c < table.columns.size(); ++c)
+            update += std::string(update.empty() ? "" : ", ") + table.columns[c].first + " = " +
+                      Literal(table.columns[c].second, row, static_cast<int>(c));
+        CacheDatabase().Execute(MyString("%s", ("UPDATE " + table.name + " SET " + update + " WHERE entry_id = " + id).c_str()));
+    }
+}
+
+// The second client of the whole-model run: restores its empty cache over TLS and writes what
+// it holds; the selectors' local-only data is empty there.
+TEST_F(WindowSync, DISABLED_SecondClientRestoresTheWholeModel)
+{
+    SecondClient_t where;
+    if (!SecondClient(where))
+        GTEST_SKIP() << "run by WindowSync.TheWholeModelReachesAnEmptyCacheInAnotherProcess";
+    ASSERT_EQ(DumpModel(), "");
+    ASSERT_EQ(RunAgainst(where.port, true, where.trustFile), 0);
+    EXPECT_EQ(CacheValue("SELECT COUNT(*) FROM ConfigurableWindowSelector WHERE length(OfflineData) > 0"), "0");
+    std::ofstream(where.output) << DumpModel();
+}
+
+// Rows of all 22 tables made in this cache go up in one run and come back into an empty
+// cache in another process with every column, their identities and references that resolve
+// to the same rows; field and table-link entries with paths of several steps among them.
+TEST_F(WindowSync, TheWholeModelReachesAnEmptyCacheInAnotherProcess)
+{
+    FirstSync();
+    const std::vector<ModelTable> tables = ModelTables();
+    ASSERT_EQ(tables.size(), 22u);
+    const auto of = [&](int32_t number) -> const ModelTable& { return tables[static_cast<size_t>(number)]; };
+    MakeModelRows<ConfigurableWindowTableTypeAccess>(of(0));
+    MakeModelRows<ConfigurableWindowTableTypeTextAccess>(of(1));
+    MakeModelRows<ConfigurableWindowTableTypePhoneticTextAccess>(of(2));
+    MakeModelRows<ConfigurableWindowTableTypeTableAccess>(of(3));
+    MakeModelRows<ConfigurableWindowTableTypeTableValueAccess>(of(4));
+    MakeModelRows<ConfigurableWindowTableDataTableValueAccess>(of(5));
+    MakeModelRows<ConfigurableWindowTableTypeBufferAccess>(of(6));
+    MakeModelRows<ConfigurableWindowRelationTypeAccess>(of(7));
+    MakeModelRows<ConfigurableWindowTableContentAccess>(of(8));
+    MakeModelRows<ConfigurableWindowTableDataAccess>(of(9));
+    MakeModelRows<ConfigurableWindowTableDataTextAccessImpl>(of(10));
+    MakeModelRows<ConfigurableWindowTableDataPhoneticTextAccessImpl>(of(11));
+    MakeModelRows<ConfigurableWindowTableDataTableAccessImpl>(of(12));
+    MakeModelRows<ConfigurableWindowTableDataBufferAccessImpl>(of(13));
+    MakeModelRows<ConfigurableWindowRelationDataAccess>(of(14));
+    MakeWindowDefinition();
+    script.answer = 0;
+    ASSERT_EQ(Run(), 0);
+    const std::string here = DumpModel();
+    EXPECT_EQ(TablesIn(here).size(), 22u) << here;
+    EXPECT_NE(here.find("'" + kTwoSteps + "'"), std::string::npos);
+    EXPECT_EQ(RestoreInSecondClient("WindowSync.DISABLED_SecondClientRestoresTheWholeModel"), here);
 }
 
 }  // namespace
