@@ -41,9 +41,11 @@
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowEntryAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowTypeAccess.h"
 #include "ConfigurableWindow/src/Database/Synchronisation/DbSyncError.h"
+#include "ConfigurableWindow/src/Database/Tables/CacheConfigurableWindowGUIEntryAccess.h"
 #include "ConfigurableWindow/src/Database/Tables/CacheConfigurableWindowGUISizerAccess.h"
 #include "ConfigurableWindow/src/Database/Tables/CacheConfigurableWindowSelectorAccess.h"
 #include "ConfigurableWindow/src/Database/Tables/CacheConfigurableWindowWindowEntryAccess.h"
+#include "ConfigurableWindow/src/Database/Tables/CacheConfigurableWindowWindowTypeAccess.h"
 #include "Utilities/Base64.h"
 #include "tests/ConfigurableWindow/Database/Synchronisation/FacadeSyncTestFixture.h"
 #include "tests/ConfigurableWindow/Database/Synchronisation/SyncChannelTestSupport.h"
@@ -403,6 +405,64 @@ TEST_F(WindowSync, ACorruptRelationPathEndsThePhase)
         EXPECT_EQ(TableLink::Cache::SearchAllEntries(Int64(-1), TableLink::Cache::DefaultDbPath).GetSize(), 0u);
         EXPECT_EQ(TulvoSynchronize::GetLastSyncModifiedTimestamp(kTableLinks).GetValue(), -1);
     }
+}
+
+// An update the server overrides takes the server's values: its log names the columns that
+// differ, each value as the Base64 form of its text (paths and labels quoted, flags as
+// statement texts, identifiers in decimal), never a reference, and never a field type that
+// differs only in its save-history flag, which still takes the server's number.
+TEST_F(WindowSync, OverriddenWindowRowsLogWhatDiffersButNeverTheirReferences)
+{
+    FirstSync();
+    const Definition d = MakeWindowDefinition();
+    int32_t otherSizer, otherSelector;
+    {
+        Sizer sizer;
+        sizer.SetWindowEntryID(DbId(d.entry, 0));
+        sizer.Save(true);
+        otherSizer = sizer.GetConfigurableWindowGUISizerID().GetId();
+        Selector selector;
+        selector.Save(true);
+        otherSelector = selector.GetConfigurableWindowSelectorID().GetId();
+    }
+    script.answer = 0;
+    ASSERT_EQ(Run(), 0);
+    {
+        FieldEntry field(DbId(d.field, 0));
+        field.SetParentGUISizerID(DbId(otherSizer, 0));
+        field.SetFieldType(CW::FieldType::FromRaw(5));  // 1000000006 without its flag
+        field.SetFieldRelationPath(PathOf({{2147483647, false}}));
+        field.SetFieldSubTableIndex(CW::SubTableIndex::From(3));
+        WindowType type(DbId(d.type, 0));
+        type.SetName("Agenda");
+        type.SetIsForSearch(Bool(false));
+        type.SetSelectorId(DbId(otherSelector, 0));
+    }
+    DbSyncError::GetAllErrors();
+    script.modifyStatus = 1;
+    observed = ModelObserved();
+    ASSERT_EQ(Run(), 0);
+    const int64_t fieldId = CacheConfigurableWindowGUIEntryAccess::GetDbSyncID(DbId(d.field, 0), CacheConfigurableWindowGUIEntryAccess::DefaultDbPath).GetValue();
+    const int64_t typeId = CacheConfigurableWindowWindowTypeAccess::GetDbSyncID(DbId(d.type, 0), CacheConfigurableWindowWindowTypeAccess::DefaultDbPath).GetValue();
+    auto line = [](const char* column, const std::string& local, const std::string& server) {
+        return std::string("<li>") + column + " : " + Base64::EncodeStr(MyString("%s", local.c_str())).GetCString() +
+               " ==> " + Base64::EncodeStr(MyString("%s", server.c_str())).GetCString() + "</li>";
+    };
+    std::vector<std::string> logs;
+    const MyArray<MyString> errors = DbSyncError::GetAllErrors();
+    for (uint32_t i = 0; i < errors.GetSize(); ++i)
+        logs.emplace_back(errors.GetElement(i).GetCString());
+    std::sort(logs.begin(), logs.end());
+    EXPECT_EQ(logs, (std::vector<std::string>{
+                        "ConfigurableWindowGUIEntryAccess (" + std::to_string(fieldId) + ") : <ul>" +
+                            line("FieldRelationPath", "'" + kOneStep + "'", "'" + kTwoSteps + "'") +
+                            line("FieldSubTableIndex", "3", "4294967295") + "</ul>",
+                        "ConfigurableWindowWindowTypeAccess (" + std::to_string(typeId) + ") : <ul>" +
+                            line("Name", "'Agenda'", "'Dossier m\xE9""dical'") + line("IsForSearch", "'0'", "'1'") + "</ul>"}));
+    FieldEntry field(DbId(d.field, 0));
+    EXPECT_EQ(field.GetFieldType().RawVal(), 1000000006) << "the server's number, flag included";
+    EXPECT_EQ(field.GetParentGUISizerID().GetId(), d.child) << "the server's reference";
+    EXPECT_EQ(WindowType(DbId(d.type, 0)).GetSelectorId().GetId(), d.selector);
 }
 
 // --- The whole meta-model through one run --------------------------------------------------
