@@ -8,12 +8,9 @@ come from "keys", "returns" and "orderBy". A query may carry "remoteSql", the ex
 expected from the rule; the build fails when they differ.
 """
 
-ID_COLUMN = "entry_id"
-
-
-class DescriptionError(Exception):
-    pass
-
+from generate_common import (ID_COLUMN, DescriptionError, Writer, cpp_string, header_line, lower_first,
+                             reference_columns, wrap_comment, write_case_accessors, write_column_declarations,
+                             write_record)
 
 # The identity columns every remote table ends with: name, value type.
 DBSYNC_COLUMNS = [
@@ -32,10 +29,6 @@ SQL_TYPES = {
     "SubTableIndex": "bigint",
     "TableValueId": "bigint",
 }
-
-
-def cpp_string(text):
-    return '"%s"' % text.replace("\\", "\\\\").replace('"', '\\"')
 
 
 def q(name):
@@ -102,12 +95,10 @@ class RemoteTable:
     def key_columns(self, key, where):
         if key == ID_COLUMN:
             return [RemoteColumn(-1, ID_COLUMN, "DbId", "DbId", "-1", False)]
-        if key in self.by_name:
-            return [self.by_name[key]]
-        parts = [key + suffix for suffix in ("_BV", "_CID", "_CEID")]
-        if all(p in self.by_name for p in parts):
-            return [self.by_name[p] for p in parts]
-        raise DescriptionError("%s: the remote table has no key column %s" % (where, key))
+        columns = reference_columns(key, self.by_name)
+        if columns is None:
+            raise DescriptionError("%s: the remote table has no key column %s" % (where, key))
+        return columns
 
     def own_query(self, item):
         name = item["name"]
@@ -150,38 +141,12 @@ class RemoteTable:
             q(ID_COLUMN), ", ".join(q(n) for n, _ in DBSYNC_COLUMNS), q(self.table), q(ID_COLUMN))
 
 
-class Writer:
-    def __init__(self):
-        self.lines = []
-
-    def __call__(self, text=""):
-        self.lines.append(text)
-
-    def text(self):
-        return "\n".join(self.lines) + "\n"
-
-
-def wrap_comment(text, width=96, indent=""):
-    words = text.split()
-    lines, line = [], indent + "//"
-    for word in words:
-        if len(line) + 1 + len(word) > width:
-            lines.append(line)
-            line = indent + "//"
-        line += " " + word
-    lines.append(line)
-    return lines
-
-
 def header_comment(r):
-    return "// Generated from %s by generate_tables.py: edit the description, not this file." % r.source
+    return header_line(r.source)
 
 
 def query_params(query):
-    params = []
-    for c in query.arguments:
-        params.append("const %s& %s" % (c.cpp, c.name[0].lower() + c.name[1:]))
-    return params + ["const MyString& db"]
+    return ["const %s& %s" % (c.cpp, lower_first(c.name)) for c in query.arguments] + ["const MyString& db"]
 
 
 def write_header(r):
@@ -237,11 +202,7 @@ def write_header(r):
     w("    using CallbackData_t = %sCallbackData_t;" % C)
     w()
     for query in r.queries:
-        w("    struct %s {" % query.result)
-        w("        DbId Id;")
-        for c in query.returns:
-            w("        %s %s;" % (c.cpp, c.name))
-        w("    };")
+        write_record(w, query.result, query.returns)
     w()
     w("    // A row object on row `id` (completed to both identities) of the database `db`, or a new")
     w("    // row object for DbId::NEW_ID. Raises InvalidParameter for DbId::INVALID_ID, InternalError")
@@ -261,11 +222,7 @@ def write_header(r):
     w()
     w("    // Per column: this object's value, a row's value by id (a live object's, else one")
     w("    // single-column statement), the setter, and the default of a new row object.")
-    for c in r.columns:
-        w("    %s Get%s() const;" % (c.cpp, c.name))
-        w("    static %s Get%s(const DbId& id, const MyString& db);" % (c.cpp, c.name))
-        w("    void Set%s(const %s& value);" % (c.name, c.cpp))
-        w("    void SetDefault%s(const %s& value);" % (c.name, c.cpp))
+    write_column_declarations(w, r.columns, "db")
     w()
     if r.queries:
         w("    // Queries: each flushes the database's pending rows first; a live object of a returned")
@@ -324,81 +281,40 @@ def write_source(r):
     w("    return statements;")
     w("}")
     w()
-    w("const MyString* %s::ColumnNames()" % C)
-    w("{")
-    w("    static const MyString names[] = {%s};" % ", ".join("MyString(%s)" % cpp_string(c.name) for c in r.columns))
-    w("    return names;")
-    w("}")
-    w()
-    w("DbTableAccess::TableRegistry<%s::Builder>& %s::GetBuilders()" % (C, C))
-    w("{")
-    w("    // Built after the lists it registers with, so that they outlive it.")
-    w("    PgTableAccess::BuilderBase::RequireLists();")
-    w("    return MyStaticInitialisator::GetContainer<DbTableAccess::TableRegistry<Builder>>(kBuildersId, kBuildersName);")
-    w("}")
-    w()
-    w("void %s::AppendColumnText(uint32_t column, const Values_t& values, MyString& text)" % C)
-    w("{")
-    w("    switch (column) {")
-    for c in r.columns:
-        w("        case %d: text << values.%s.ToDbString(POSTGRESQL_STATEMENT); return;" % (c.index, c.name))
-    w("    }")
-    w("}")
-    w()
-    w("void %s::ParseColumn(uint32_t column, const MyString& text, Values_t& values)" % C)
-    w("{")
-    w("    switch (column) {")
-    for c in r.columns:
-        w("        case %d: values.%s.FromDbString(text, POSTGRESQL_STATEMENT); return;" % (c.index, c.name))
-    w("    }")
-    w("}")
-    w()
-    w("void %s::CopyColumn(uint32_t column, const Values_t& from, Values_t& to)" % C)
-    w("{")
-    w("    switch (column) {")
-    for c in r.columns:
-        w("        case %d: to.%s = from.%s; return;" % (c.index, c.name, c.name))
-    w("    }")
-    w("}")
-    w()
-    w("void %s::FillRecordValues(const Values_t& values, CallbackData_t& record)" % C)
-    w("{")
-    for c in r.columns:
-        w("    record.%s = values.%s;" % (c.name, c.name))
-    w("}")
-    w()
-    w("%s::%s(const DbId& id, const MyString& db) : Base(id, db)" % (C, C))
-    w("{")
-    w("}")
-    w()
+    w.function("const MyString* %s::ColumnNames()" % C,
+               "static const MyString names[] = {%s};" % ", ".join("MyString(%s)" % cpp_string(c.name) for c in r.columns),
+               "return names;")
+    w.function("DbTableAccess::TableRegistry<%s::Builder>& %s::GetBuilders()" % (C, C),
+               "// Built after the lists it registers with, so that they outlive it.",
+               "PgTableAccess::BuilderBase::RequireLists();",
+               "return MyStaticInitialisator::GetContainer<DbTableAccess::TableRegistry<Builder>>(kBuildersId, kBuildersName);")
+    w.column_switch("void %s::AppendColumnText(uint32_t column, const Values_t& values, MyString& text)" % C,
+                    ["case %d: text << values.%s.ToDbString(POSTGRESQL_STATEMENT); return;" % (c.index, c.name)
+                     for c in r.columns])
+    w.column_switch("void %s::ParseColumn(uint32_t column, const MyString& text, Values_t& values)" % C,
+                    ["case %d: values.%s.FromDbString(text, POSTGRESQL_STATEMENT); return;" % (c.index, c.name)
+                     for c in r.columns])
+    w.column_switch("void %s::CopyColumn(uint32_t column, const Values_t& from, Values_t& to)" % C,
+                    ["case %d: to.%s = from.%s; return;" % (c.index, c.name, c.name) for c in r.columns])
+    w.function("void %s::FillRecordValues(const Values_t& values, CallbackData_t& record)" % C,
+               *["record.%s = values.%s;" % (c.name, c.name) for c in r.columns])
+    w.function("%s::%s(const DbId& id, const MyString& db) : Base(id, db)" % (C, C))
     for c in r.columns:
         op = "Get" + c.name
-        w("%s %s::%s() const" % (c.cpp, C, op))
-        w("{")
-        w("    return GetColumn(&Values_t::%s, %s);" % (c.name, cpp_string(op)))
-        w("}")
-        w()
-        w("%s %s::%s(const DbId& id, const MyString& db)" % (c.cpp, C, op))
-        w("{")
-        w("    return ReadColumn(id, db, %d, &Values_t::%s, %s);" % (c.index, c.name, cpp_string(op)))
-        w("}")
-        w()
-        w("void %s::Set%s(const %s& value)" % (C, c.name, c.cpp))
-        w("{")
+        w.function("%s %s::%s() const" % (c.cpp, C, op),
+                   "return GetColumn(&Values_t::%s, %s);" % (c.name, cpp_string(op)))
+        w.function("%s %s::%s(const DbId& id, const MyString& db)" % (c.cpp, C, op),
+                   "return ReadColumn(id, db, %d, &Values_t::%s, %s);" % (c.index, c.name, cpp_string(op)))
         if c.raw_equality:
             equal = "[](const %s& a, const %s& b) { return a.RawVal() == b.RawVal(); }" % (c.cpp, c.cpp)
         else:
             equal = "[](const %s& a, const %s& b) { return a == b; }" % (c.cpp, c.cpp)
-        w("    SetColumn(%d, &Values_t::%s, &CallbackData_t::%sModified, &CallbackData_t::%s, value, %s," % (
-            c.index, c.name, c.name, c.name, cpp_string("Set" + c.name)))
-        w("              %s);" % equal)
-        w("}")
-        w()
-        w("void %s::SetDefault%s(const %s& value)" % (C, c.name, c.cpp))
-        w("{")
-        w("    SetDefaultColumn(%d, &Values_t::%s, value, %s);" % (c.index, c.name, cpp_string("SetDefault" + c.name)))
-        w("}")
-        w()
+        w.function("void %s::Set%s(const %s& value)" % (C, c.name, c.cpp),
+                   "SetColumn(%d, &Values_t::%s, &CallbackData_t::%sModified, &CallbackData_t::%s, value, %s," % (
+                       c.index, c.name, c.name, c.name, cpp_string("Set" + c.name)),
+                   "          %s);" % equal)
+        w.function("void %s::SetDefault%s(const %s& value)" % (C, c.name, c.cpp),
+                   "SetDefaultColumn(%d, &Values_t::%s, value, %s);" % (c.index, c.name, cpp_string("SetDefault" + c.name)))
     for query in r.queries:
         write_query(w, r, query)
     return w.text()
@@ -412,8 +328,7 @@ def write_query(w, r, query):
     w("    return RunQuery<%s>(%s, db, [&] {" % (query.result, cpp_string(query.name)))
     w("        MyString text(\"%%s\", %s);" % cpp_string(pieces[0]))
     for c, piece in zip(query.arguments, pieces[1:]):
-        arg = c.name[0].lower() + c.name[1:]
-        w("        text << %s.ToDbString(POSTGRESQL_STATEMENT);" % arg)
+        w("        text << %s.ToDbString(POSTGRESQL_STATEMENT);" % lower_first(c.name))
         if piece:
             w("        text << %s;" % cpp_string(piece))
     w("        return text;")
@@ -426,9 +341,7 @@ def write_query(w, r, query):
     w("void %s::%s_Parse(const MyString& name, const MyString& text, %s& record)" % (C, query.name, query.result))
     w("{")
     if not query.returns:
-        w("    (void)name;")
-        w("    (void)text;")
-        w("    (void)record;")
+        w.unused("name", "text", "record")
     for i, c in enumerate(query.returns):
         w("    static const MyString name%d(%s);" % (i, cpp_string(c.name)))
     for i, c in enumerate(query.returns):
@@ -439,8 +352,7 @@ def write_query(w, r, query):
     w("void %s::%s_Override(const Values_t& live, %s& record)" % (C, query.name, query.result))
     w("{")
     if not query.returns:
-        w("    (void)live;")
-        w("    (void)record;")
+        w.unused("live", "record")
     for c in query.returns:
         w("    record.%s = live.%s;" % (c.name, c.name))
     w("}")
@@ -512,10 +424,7 @@ def write_test_columns(r):
         w("            MakeRemoteColumnCase<Class, %s>(%s, %d, %s, %s, %s," % (
             c.cpp, cpp_string(c.name), c.index, cpp_string(c.type_name), cpp_string(c.default),
             cpp_string(c.sql_type())))
-        w("                [](const Class& row) { return row.Get%s(); }," % c.name)
-        w("                [](const DbId& id, const MyString& db) { return Class::Get%s(id, db); }," % c.name)
-        w("                [](Class& row, const %s& value) { row.Set%s(value); }," % (c.cpp, c.name))
-        w("                [](Class& row, const %s& value) { row.SetDefault%s(value); }," % (c.cpp, c.name))
+        write_case_accessors(w, c, "db")
         w("                [](const Class::CallbackData_t& record) { return record.%sModified; }," % c.name)
         w("                [](const Class::CallbackData_t& record) { return record.%s; })," % c.name)
     w("        };")

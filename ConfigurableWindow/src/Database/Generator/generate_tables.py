@@ -22,20 +22,22 @@ The "remote" layer writes Pg<Table>Access.h and .cpp, the PostgreSQL access clas
 synchronised table (generate_remote.py); "remote-test" its column cases and pattern suite;
 --remote-schema the creation script of the remote tables. The "facade" layer writes the
 data-access facade of a table whose description has a "facade" block (generate_facade.py).
+What the layers write alike (literals, comments, function shapes) is in generate_common.py.
 """
 
 import argparse
 import json
 import os
-import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import generate_remote  # noqa: E402
 import generate_facade  # noqa: E402
 import generate_facade_sync  # noqa: E402
+from generate_common import (ID_COLUMN, DescriptionError, Writer, cpp_string, header_line,  # noqa: E402
+                             lower_first, reference_columns, wrap_comment, write_case_accessors,
+                             write_column_declarations, write_record)
 
-ID_COLUMN = "entry_id"
 DEFAULT_DB_PATH = "Tulvo"
 
 # The databases a description may name ("database"): its key is the classes' default database
@@ -126,14 +128,6 @@ SYNC_QUERIES = [
      "DbSyncFKBackupVersion == ? AND DbSyncFKClientUniqueId == ? AND DbSyncFKClientEntryId == ? "
      "AND DbSyncLocallyDeleted == ?", "ElementsResult_t"),
 ]
-
-
-class DescriptionError(Exception):
-    pass
-
-
-def lower_first(name):
-    return name[0].lower() + name[1:]
 
 
 class Column:
@@ -287,13 +281,10 @@ class TableDescription:
         self.record_order.append(name)
 
     def key_columns(self, key, query):
-        """A key is a column, or the reference stored in its three _BV, _CID and _CEID columns."""
-        if key in self.by_name:
-            return [self.by_name[key]]
-        parts = [key + suffix for suffix in ("_BV", "_CID", "_CEID")]
-        if all(p in self.by_name for p in parts):
-            return [self.by_name[p] for p in parts]
-        raise DescriptionError("query %s: no key column %s" % (query, key))
+        columns = reference_columns(key, self.by_name)
+        if columns is None:
+            raise DescriptionError("query %s: no key column %s" % (query, key))
+        return columns
 
     def own_query(self, item):
         name = item["name"]
@@ -328,30 +319,9 @@ class TableDescription:
         return [c for c in self.columns[1:] if c.accessors]
 
 
-def cpp_string(text):
-    return '"%s"' % text.replace("\\", "\\\\").replace('"', '\\"')
-
-
-class Writer:
-    def __init__(self):
-        self.lines = []
-
-    def __call__(self, text=""):
-        self.lines.append(text)
-
-    def text(self):
-        return "\n".join(self.lines) + "\n"
-
-
-def header_comment(d):
-    return ["// Generated from %s by generate_tables.py: edit the description, not this file."
-            % d.source]
-
-
 def write_header(d):
     w = Writer()
-    for line in header_comment(d):
-        w(line)
+    w(header_line(d.source))
     w("#pragma once")
     w()
     w("#include <cstdint>")
@@ -403,11 +373,7 @@ def write_header(d):
     w("    };")
     w()
     for record in d.record_order:
-        w("    struct %s {" % record)
-        w("        DbId Id;")
-        for c in d.records[record]:
-            w("        %s %s;" % (c.cpp, c.name))
-        w("    };")
+        write_record(w, record, d.records[record])
     for q in d.queries:
         w("    struct %s_FillCallbackData_t {" % q.name)
         for a in q.arguments:
@@ -448,11 +414,7 @@ def write_header(d):
     w()
     w("    // Per column: the current value (unsaved changes included), the value of any row by")
     w("    // id, the setter and this object's default for new rows.")
-    for c in d.setter_columns():
-        w("    %s Get%s() const;" % (c.cpp, c.name))
-        w("    static %s Get%s(const DbId& id, const MyString& dbPath);" % (c.cpp, c.name))
-        w("    void Set%s(const %s& value);" % (c.name, c.cpp))
-        w("    void SetDefault%s(const %s& value);" % (c.name, c.cpp))
+    write_column_declarations(w, d.setter_columns(), "dbPath")
     w()
     w("    // Inserts a new row when `insertNew` (a new row stays new otherwise); writes the changed")
     w("    // columns of a stored row.")
@@ -529,23 +491,10 @@ def write_header(d):
     return w.text()
 
 
-def wrap_comment(text, width=96):
-    words = text.split()
-    lines, line = [], "//"
-    for word in words:
-        if len(line) + 1 + len(word) > width:
-            lines.append(line)
-            line = "//"
-        line += " " + word
-    lines.append(line)
-    return lines
-
-
 def write_source(d):
     w = Writer()
     C = d.class_name
-    for line in header_comment(d):
-        w(line)
+    w(header_line(d.source))
     w('#include "ConfigurableWindow/src/Database/Tables/%s.h"' % C)
     w()
     w('#include "%s"' % d.schema_header)
@@ -581,198 +530,95 @@ def write_source(d):
     w("}")
     w()
     # Column-indexed operations.
-    w("MyString %s::Table::GetDbValue(uint32_t column, const Values_t& values) const" % C)
-    w("{")
-    w("    switch (column) {")
+    invalid = "throw DbTableAccess::InvalidUsage(\"GetDbValue\", \"invalid parameter_id parameter\");"
+    w.column_switch("MyString %s::Table::GetDbValue(uint32_t column, const Values_t& values) const" % C,
+                    ["case %d: return values.%s.ToDbString(SQLITE_STATEMENT);" % (c.index, c.name) for c in d.columns],
+                    invalid)
+    read = []
     for c in d.columns:
-        w("        case %d: return values.%s.ToDbString(SQLITE_STATEMENT);" % (c.index, c.name))
-    w("        default: throw DbTableAccess::InvalidUsage(\"GetDbValue\", \"invalid parameter_id parameter\");")
-    w("    }")
-    w("}")
-    w()
-    w("void %s::Table::SetDbValue(uint32_t column, const MyString& text, Values_t& values) const" % C)
-    w("{")
-    w("    switch (column) {")
-    for c in d.columns:
-        if c.null_as_default:
-            w("        case %d: values.%s.FromDbString(text == %s ? MyString(%s) : text, SQLITE_STATEMENT); return;"
-              % (c.index, c.name, cpp_string(c.null_text()), cpp_string(c.default)))
-            continue
-        w("        case %d: values.%s.FromDbString(text, SQLITE_STATEMENT); return;" % (c.index, c.name))
-    w("        default: throw DbTableAccess::InvalidUsage(\"GetDbValue\", \"invalid parameter_id parameter\");")
-    w("    }")
-    w("}")
-    w()
-    w("DbId %s::Table::GetDbIdFromDbString(const MyString& text) const" % C)
-    w("{")
-    w("    DbId id(DbId::NEW_ID);")
-    w("    id.FromDbString(text, SQLITE_STATEMENT);")
-    w("    return id;")
-    w("}")
-    w()
+        text = "text == %s ? MyString(%s) : text" % (cpp_string(c.null_text()), cpp_string(c.default)) \
+            if c.null_as_default else "text"
+        read.append("case %d: values.%s.FromDbString(%s, SQLITE_STATEMENT); return;" % (c.index, c.name, text))
+    w.column_switch("void %s::Table::SetDbValue(uint32_t column, const MyString& text, Values_t& values) const" % C,
+                    read, invalid)
+    w.function("DbId %s::Table::GetDbIdFromDbString(const MyString& text) const" % C,
+               "DbId id(DbId::NEW_ID);",
+               "id.FromDbString(text, SQLITE_STATEMENT);",
+               "return id;")
     for slot, kind in (("GetInsertedCallbackData", 0), ("GetBeforeRemovalCallbackData", 2),
                        ("GetRemovalAbortedCallbackData", 4), ("GetRemovedCallbackData", 3)):
-        w("void %s::Table::%s(const DbId& id, CallbackData_t& record)" % (C, slot))
-        w("{")
-        w("    FillRecord(%d, id, record);" % kind)
-        w("}")
-        w()
-    w("void %s::Table::CopyPayload(const Values_t& values, CallbackData_t& record) const" % C)
-    w("{")
+        w.function("void %s::Table::%s(const DbId& id, CallbackData_t& record)" % (C, slot),
+                   "FillRecord(%d, id, record);" % kind)
     payload = [c for c in d.columns if c.payload]
-    if not payload:
-        w("    (void)values;")
-        w("    (void)record;")
-    for c in payload:
-        w("    record.%s = values.%s;" % (c.name, c.name))
-    w("}")
-    w()
-    w("void %s::Table::GetDbArgument(uint32_t column, const Values_t& values, const Arg_t& argument," % C)
-    w("                              ArgumentStorage_t& storage) const")
-    w("{")
-    w("    switch (column) {")
-    for c in d.columns:
-        w("        case %d: DbTableAccessArguments::BindValue(argument, storage, values.%s); return;" % (c.index, c.name))
-    w("        default: throw DbTableAccess::InvalidUsage(\"GetDbValue\", \"invalid parameter_id parameter\");")
-    w("    }")
-    w("}")
-    w()
+    w.function("void %s::Table::CopyPayload(const Values_t& values, CallbackData_t& record) const" % C,
+               *(["record.%s = values.%s;" % (c.name, c.name) for c in payload] or ["(void)values;", "(void)record;"]))
+    w.column_switch("void %s::Table::GetDbArgument(uint32_t column, const Values_t& values, const Arg_t& argument,\n"
+                    "                              ArgumentStorage_t& storage) const" % C,
+                    ["case %d: DbTableAccessArguments::BindValue(argument, storage, values.%s); return;" % (c.index, c.name)
+                     for c in d.columns], invalid)
     # Statics.
-    w("const MyString& %s::GetDefaultDbPath()" % C)
-    w("{")
-    w("    return DefaultDbPath;")
-    w("}")
-    w()
-    w("%s::TablesHashTable_t& %s::GetTablesHashTable()" % (C, C))
-    w("{")
-    w("    // Built in this order, so that each outlives what is built after it.")
-    w("    TableBase::RequireTableList();")
-    w("    MyStaticInitialisator::GetContainer<Table::Description>(kDescriptionId, kDescriptionName);")
-    w("    return MyStaticInitialisator::GetContainer<DbTableAccess::TableRegistry<Table>>(kTablesId, kTablesName).tables;")
-    w("}")
-    w()
-    w("%s::Table& %s::GetTable(const MyString& dbPath)" % (C, C))
-    w("{")
-    w("    GetTablesHashTable();")
-    w("    return MyStaticInitialisator::GetContainer<DbTableAccess::TableRegistry<Table>>(kTablesId, kTablesName).Get(dbPath);")
-    w("}")
-    w()
-    w("const DbTableAccess::Description<%s::CallbackData_t>& %s::GetTableDescription(const MyString& dbPath)" % (C, C))
-    w("{")
-    w("    return *GetTable(dbPath).description;")
-    w("}")
-    w()
+    w.function("const MyString& %s::GetDefaultDbPath()" % C,
+               "return DefaultDbPath;")
+    w.function("%s::TablesHashTable_t& %s::GetTablesHashTable()" % (C, C),
+               "// Built in this order, so that each outlives what is built after it.",
+               "TableBase::RequireTableList();",
+               "MyStaticInitialisator::GetContainer<Table::Description>(kDescriptionId, kDescriptionName);",
+               "return MyStaticInitialisator::GetContainer<DbTableAccess::TableRegistry<Table>>(kTablesId, kTablesName).tables;")
+    w.function("%s::Table& %s::GetTable(const MyString& dbPath)" % (C, C),
+               "GetTablesHashTable();",
+               "return MyStaticInitialisator::GetContainer<DbTableAccess::TableRegistry<Table>>(kTablesId, kTablesName).Get(dbPath);")
+    w.function("const DbTableAccess::Description<%s::CallbackData_t>& %s::GetTableDescription(const MyString& dbPath)" % (C, C),
+               "return *GetTable(dbPath).description;")
     # Row object.
-    w("%s::%s(const DbId& id, const MyString& dbPath, bool suppressCallbacks)" % (C, C))
-    w("    : DbTableAccess(suppressCallbacks), table(&GetTable(dbPath)), accessor_id(table->CreateAccess(id))")
-    w("{")
-    w("}")
-    w()
-    w("%s::~%s()" % (C, C))
-    w("{")
-    w("    table->DestroyAccess(accessor_id);")
-    w("}")
-    w()
-    w("DbId %s::%s() const" % (C, d.id_getter))
-    w("{")
-    w("    return table->GetHandledEntryLocked(accessor_id);")
-    w("}")
-    w()
-    w("void %s::ChangeEntry(const DbId& id)" % C)
-    w("{")
-    w("    table->ChangeEntryLocked(accessor_id, id);")
-    w("}")
-    w()
-    w("bool %s::IsUpToDate(uint32_t column) const" % C)
-    w("{")
-    w("    return table->IsUpToDateLocked(accessor_id, column);")
-    w("}")
-    w()
-    w("bool %s::IsUpToDate() const" % C)
-    w("{")
-    w("    return table->IsUpToDateLocked(accessor_id);")
-    w("}")
-    w()
-    w("void %s::ResetModificationFlags()" % C)
-    w("{")
-    w("    table->ResetModificationFlagsLocked(accessor_id);")
-    w("}")
-    w()
+    w.function("%s::%s(const DbId& id, const MyString& dbPath, bool suppressCallbacks)\n"
+               "    : DbTableAccess(suppressCallbacks), table(&GetTable(dbPath)), accessor_id(table->CreateAccess(id))" % (C, C))
+    w.function("%s::~%s()" % (C, C),
+               "table->DestroyAccess(accessor_id);")
+    w.function("DbId %s::%s() const" % (C, d.id_getter),
+               "return table->GetHandledEntryLocked(accessor_id);")
+    w.function("void %s::ChangeEntry(const DbId& id)" % C,
+               "table->ChangeEntryLocked(accessor_id, id);")
+    w.function("bool %s::IsUpToDate(uint32_t column) const" % C,
+               "return table->IsUpToDateLocked(accessor_id, column);")
+    w.function("bool %s::IsUpToDate() const" % C,
+               "return table->IsUpToDateLocked(accessor_id);")
+    w.function("void %s::ResetModificationFlags()" % C,
+               "table->ResetModificationFlagsLocked(accessor_id);")
     for c in d.setter_columns():
-        w("%s %s::Get%s() const" % (c.cpp, C, c.name))
-        w("{")
-        w("    return table->GetColumn(accessor_id, &Values_t::%s);" % c.name)
-        w("}")
-        w()
-        w("%s %s::Get%s(const DbId& id, const MyString& dbPath)" % (c.cpp, C, c.name))
-        w("{")
-        w("    return GetTable(dbPath).ReadColumn(id, %d, &Values_t::%s, %s);" % (c.index, c.name, cpp_string("Get" + c.name)))
-        w("}")
-        w()
-        w("void %s::Set%s(const %s& value)" % (C, c.name, c.cpp))
-        w("{")
+        w.function("%s %s::Get%s() const" % (c.cpp, C, c.name),
+                   "return table->GetColumn(accessor_id, &Values_t::%s);" % c.name)
+        w.function("%s %s::Get%s(const DbId& id, const MyString& dbPath)" % (c.cpp, C, c.name),
+                   "return GetTable(dbPath).ReadColumn(id, %d, &Values_t::%s, %s);"
+                   % (c.index, c.name, cpp_string("Get" + c.name)))
         flag = "&CallbackData_t::%sModified" % c.name if d.change_flags else "nullptr"
         if c.raw_equality:
-            w("    table->SetColumn(accessor_id, suppressCallbacks, %d, &Values_t::%s, %s, value,"
-              % (c.index, c.name, flag))
-            w("                     [](const %s& a, const %s& b) { return a.RawVal() == b.RawVal(); });" % (c.cpp, c.cpp))
+            body = ["table->SetColumn(accessor_id, suppressCallbacks, %d, &Values_t::%s, %s, value," % (c.index, c.name, flag),
+                    "                 [](const %s& a, const %s& b) { return a.RawVal() == b.RawVal(); });" % (c.cpp, c.cpp)]
         else:
-            w("    table->SetColumn(accessor_id, suppressCallbacks, %d, &Values_t::%s, %s, value);"
-              % (c.index, c.name, flag))
-        w("}")
-        w()
-        w("void %s::SetDefault%s(const %s& value)" % (C, c.name, c.cpp))
-        w("{")
-        w("    table->SetDefaultColumn(accessor_id, &Values_t::%s, value);" % c.name)
-        w("}")
-        w()
-    w("void %s::Save(bool insertNew)" % C)
-    w("{")
-    w("    table->SaveLocked(accessor_id, suppressCallbacks, insertNew);")
-    w("}")
-    w()
-    w("void %s::Remove()" % C)
-    w("{")
-    w("    table->RemoveLocked(accessor_id, suppressCallbacks);")
-    w("}")
-    w()
+            body = ["table->SetColumn(accessor_id, suppressCallbacks, %d, &Values_t::%s, %s, value);" % (c.index, c.name, flag)]
+        w.function("void %s::Set%s(const %s& value)" % (C, c.name, c.cpp), *body)
+        w.function("void %s::SetDefault%s(const %s& value)" % (C, c.name, c.cpp),
+                   "table->SetDefaultColumn(accessor_id, &Values_t::%s, value);" % c.name)
+    w.function("void %s::Save(bool insertNew)" % C,
+               "table->SaveLocked(accessor_id, suppressCallbacks, insertNew);")
+    w.function("void %s::Remove()" % C,
+               "table->RemoveLocked(accessor_id, suppressCallbacks);")
     for op, ret in (("BeginTransaction", "void"), ("CommitTransaction", "void"),
                     ("RollbackTransaction", "void"), ("IsInTransaction", "bool")):
-        w("%s %s::%s(const MyString& dbPath)" % (ret, C, op))
-        w("{")
-        w("    %sGetTable(dbPath).%sLocked();" % ("return " if ret != "void" else "", op))
-        w("}")
-        w()
-    w("void %s::FlushAll(const MyString& dbPath)" % C)
-    w("{")
-    w("    GetTable(dbPath).FlushLocked();")
-    w("}")
-    w()
-    w("bool %s::ReferencesAreClean(const MyString& dbPath)" % C)
-    w("{")
-    w("    return GetTable(dbPath).ReferencesAreClean();")
-    w("}")
-    w()
-    w("uint32_t %s::RegisterClassCallback(void (*function)(void*, void*), void* userData, const MyString& dbPath)" % C)
-    w("{")
-    w("    return GetTable(dbPath).RegisterClassCallbackLocked(function, userData);")
-    w("}")
-    w()
-    w("void %s::UnregisterClassCallback(uint32_t number, const MyString& dbPath)" % C)
-    w("{")
-    w("    GetTable(dbPath).UnregisterClassCallbackLocked(number);")
-    w("}")
-    w()
-    w("uint32_t %s::RegisterInstanceCallback(void (*function)(void*, void*), void* userData)" % C)
-    w("{")
-    w("    return table->RegisterAccessorCallbackLocked(accessor_id, function, userData);")
-    w("}")
-    w()
-    w("void %s::UnregisterInstanceCallback(uint32_t number)" % C)
-    w("{")
-    w("    table->UnregisterAccessorCallbackLocked(accessor_id, number);")
-    w("}")
-    w()
+        w.function("%s %s::%s(const MyString& dbPath)" % (ret, C, op),
+                   "%sGetTable(dbPath).%sLocked();" % ("return " if ret != "void" else "", op))
+    w.function("void %s::FlushAll(const MyString& dbPath)" % C,
+               "GetTable(dbPath).FlushLocked();")
+    w.function("bool %s::ReferencesAreClean(const MyString& dbPath)" % C,
+               "return GetTable(dbPath).ReferencesAreClean();")
+    w.function("uint32_t %s::RegisterClassCallback(void (*function)(void*, void*), void* userData, const MyString& dbPath)" % C,
+               "return GetTable(dbPath).RegisterClassCallbackLocked(function, userData);")
+    w.function("void %s::UnregisterClassCallback(uint32_t number, const MyString& dbPath)" % C,
+               "GetTable(dbPath).UnregisterClassCallbackLocked(number);")
+    w.function("uint32_t %s::RegisterInstanceCallback(void (*function)(void*, void*), void* userData)" % C,
+               "return table->RegisterAccessorCallbackLocked(accessor_id, function, userData);")
+    w.function("void %s::UnregisterInstanceCallback(uint32_t number)" % C,
+               "table->UnregisterAccessorCallbackLocked(accessor_id, number);")
     for q in d.queries:
         write_query(w, d, q)
     return w.text()
@@ -804,8 +650,7 @@ def write_query(w, d, q):
     w("void %s::%s_FillCallback(const MyArray<Arg_t>& arguments, const %s_FillCallbackData_t& data)" % (C, q.name, q.name))
     w("{")
     if not q.arguments:
-        w("    (void)arguments;")
-        w("    (void)data;")
+        w.unused("arguments", "data")
     for i, a in enumerate(q.arguments):
         helper = "SetTextArgument" if a.bind == "text" else "SetInt32Argument"
         w("    Table::%s(arguments, %d, data.%s);" % (helper, i, a.field))
@@ -829,8 +674,7 @@ def write_test_columns(d):
     the class's named members of the column, so that one test can run over every column."""
     w = Writer()
     C = d.class_name
-    for line in header_comment(d):
-        w(line)
+    w(header_line(d.source))
     w("#pragma once")
     w()
     w('#include "ConfigurableWindow/src/Database/Tables/%s.h"' % C)
@@ -853,10 +697,7 @@ def write_test_columns(d):
         w("            MakeColumnCase<Class, %s>(%s, %d, %s, %s, %s," % (
             c.cpp, cpp_string(c.name), c.index, cpp_string(c.type_name), cpp_string(c.default),
             "true" if c.blob else "false"))
-        w("                [](const Class& row) { return row.Get%s(); }," % c.name)
-        w("                [](const DbId& id, const MyString& key) { return Class::Get%s(id, key); }," % c.name)
-        w("                [](Class& row, const %s& value) { row.Set%s(value); }," % (c.cpp, c.name))
-        w("                [](Class& row, const %s& value) { row.SetDefault%s(value); }," % (c.cpp, c.name))
+        write_case_accessors(w, c, "key")
         if d.change_flags:
             w("                [](const Class::CallbackData_t& record) { return record.%sModified; })," % c.name)
         else:
@@ -881,8 +722,7 @@ def write_test_columns(d):
 def write_pattern_test(d):
     """The shared behaviour of the local-cache classes, instantiated for this class alone."""
     w = Writer()
-    for line in header_comment(d):
-        w(line)
+    w(header_line(d.source))
     w('#include "tests/ConfigurableWindow/Database/%sColumns.h"' % d.class_name)
     w('#include "tests/ConfigurableWindow/Database/CacheTablePattern.h"')
     w()
@@ -936,27 +776,24 @@ def main():
             parser.error("--layer, --description and --output-dir are needed")
         d = load(args.description)
         os.makedirs(args.output_dir, exist_ok=True)
-        if args.layer == "facade":
-            f = generate_facade.FacadeTable(d)
-            write_file(os.path.join(args.output_dir, f.class_name + ".h"), generate_facade.write_header(f))
-            write_file(os.path.join(args.output_dir, f.class_name + ".cpp"), generate_facade.write_source(f))
-        elif args.layer == "facade-test":
-            f = generate_facade.FacadeTable(d)
-            write_file(os.path.join(args.output_dir, f.class_name + "Cases.h"), generate_facade.write_test_cases(f))
-        elif args.layer == "remote":
-            r = generate_remote.RemoteTable(d)
-            write_file(os.path.join(args.output_dir, r.class_name + ".h"), generate_remote.write_header(r))
-            write_file(os.path.join(args.output_dir, r.class_name + ".cpp"), generate_remote.write_source(r))
-        elif args.layer == "remote-test":
-            r = generate_remote.RemoteTable(d)
-            write_file(os.path.join(args.output_dir, r.class_name + "Columns.h"), generate_remote.write_test_columns(r))
-            write_file(os.path.join(args.output_dir, r.class_name + "PatternTest.cpp"), generate_remote.write_pattern_test(r))
-        elif args.layer == "cache":
-            write_file(os.path.join(args.output_dir, d.class_name + ".h"), write_header(d))
-            write_file(os.path.join(args.output_dir, d.class_name + ".cpp"), write_source(d))
+        # Per layer: the class of that layer, then each file's name ending and writer.
+        if args.layer in ("facade", "facade-test"):
+            table = generate_facade.FacadeTable(d)
+        elif args.layer in ("remote", "remote-test"):
+            table = generate_remote.RemoteTable(d)
         else:
-            write_file(os.path.join(args.output_dir, d.class_name + "Columns.h"), write_test_columns(d))
-            write_file(os.path.join(args.output_dir, d.class_name + "PatternTest.cpp"), write_pattern_test(d))
+            table = d
+        files = {
+            "facade": [(".h", generate_facade.write_header), (".cpp", generate_facade.write_source)],
+            "facade-test": [("Cases.h", generate_facade.write_test_cases)],
+            "remote": [(".h", generate_remote.write_header), (".cpp", generate_remote.write_source)],
+            "remote-test": [("Columns.h", generate_remote.write_test_columns),
+                            ("PatternTest.cpp", generate_remote.write_pattern_test)],
+            "cache": [(".h", write_header), (".cpp", write_source)],
+            "cache-test": [("Columns.h", write_test_columns), ("PatternTest.cpp", write_pattern_test)],
+        }[args.layer]
+        for ending, writer in files:
+            write_file(os.path.join(args.output_dir, table.class_name + ending), writer(table))
     except (DescriptionError, generate_remote.DescriptionError, generate_facade.DescriptionError, KeyError,
             ValueError) as e:
         print("%s: %s" % (args.description or args.class_name or args.remote_class_name or args.remote_schema, e),

@@ -1,0 +1,102 @@
+"""What every layer of the table generator writes alike: C++ string literals, comments, the
+line writer and its function shapes, and the parts of a class that the layers share
+(result records, the per-column member declarations and column cases)."""
+
+ID_COLUMN = "entry_id"
+
+
+class DescriptionError(Exception):
+    pass
+
+
+def lower_first(name):
+    return name[0].lower() + name[1:]
+
+
+def cpp_string(text):
+    return '"%s"' % text.replace("\\", "\\\\").replace('"', '\\"')
+
+
+def header_line(source):
+    return "// Generated from %s by generate_tables.py: edit the description, not this file." % source
+
+
+def wrap_comment(text, width=96, indent=""):
+    words = text.split()
+    lines, line = [], indent + "//"
+    for word in words:
+        if len(line) + 1 + len(word) > width:
+            lines.append(line)
+            line = indent + "//"
+        line += " " + word
+    lines.append(line)
+    return lines
+
+
+def reference_columns(key, by_name):
+    """A key is a column, or the reference stored in its three _BV, _CID and _CEID columns: the
+    columns it stands for, or None."""
+    if key in by_name:
+        return [by_name[key]]
+    parts = [key + suffix for suffix in ("_BV", "_CID", "_CEID")]
+    if all(p in by_name for p in parts):
+        return [by_name[p] for p in parts]
+    return None
+
+
+class Writer:
+    def __init__(self):
+        self.lines = []
+
+    def __call__(self, text=""):
+        self.lines.append(text)
+
+    def text(self):
+        return "\n".join(self.lines) + "\n"
+
+    def function(self, signature, *body):
+        """A function definition, its body indented one level, then an empty line."""
+        self(signature)
+        self("{")
+        for line in body:
+            self("    " + line if line else "")
+        self("}")
+        self()
+
+    def column_switch(self, signature, cases, default=None):
+        """A function that is one switch over `column`: a case line per column, then `default`."""
+        body = ["switch (column) {"] + ["    " + case for case in cases]
+        if default:
+            body.append("    default: " + default)
+        self.function(signature, *(body + ["}"]))
+
+    def unused(self, *names):
+        for name in names:
+            self("    (void)%s;" % name)
+
+
+def write_record(w, name, fields):
+    """A query's result record: Id, then one member per returned column."""
+    w("    struct %s {" % name)
+    w("        DbId Id;")
+    for c in fields:
+        w("        %s %s;" % (c.cpp, c.name))
+    w("    };")
+
+
+def write_column_declarations(w, columns, db):
+    """Per column: the getter, the static getter by id on database `db`, the setter and the
+    default setter."""
+    for c in columns:
+        w("    %s Get%s() const;" % (c.cpp, c.name))
+        w("    static %s Get%s(const DbId& id, const MyString& %s);" % (c.cpp, c.name, db))
+        w("    void Set%s(const %s& value);" % (c.name, c.cpp))
+        w("    void SetDefault%s(const %s& value);" % (c.name, c.cpp))
+
+
+def write_case_accessors(w, c, db):
+    """The lambdas of a column case that reach the column's four members."""
+    w("                [](const Class& row) { return row.Get%s(); }," % c.name)
+    w("                [](const DbId& id, const MyString& %s) { return Class::Get%s(id, %s); }," % (db, c.name, db))
+    w("                [](Class& row, const %s& value) { row.Set%s(value); }," % (c.cpp, c.name))
+    w("                [](Class& row, const %s& value) { row.SetDefault%s(value); }," % (c.cpp, c.name))
