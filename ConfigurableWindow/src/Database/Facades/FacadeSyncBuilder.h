@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cinttypes>
 #include <cstring>
@@ -82,6 +83,7 @@ protected:
         Cache::FlushAll(Cache::DefaultDbPath);
         SQLiteDataBase& database = *Cache::GetTable(Cache::DefaultDbPath).database;
         uploadBytes.clear();
+        uploadPending = 0;
         database.ExecuteCb(newRowsQuery, &FacadeSyncBuilder::WriteNewRow, this, true);
         database.ExecuteCb(deletedRowsQuery, &FacadeSyncBuilder::WriteDeletedRow, this, true);
         database.ExecuteCb(modifiedRowsQuery, &FacadeSyncBuilder::WriteModifiedRow, this, true);
@@ -333,9 +335,12 @@ private:
     }
 
     // The number texts of the upload's rows; a NULL cell reads as `nullValue`.
+    // (MyString::GetLong's reading: decimal, saturated at the 32-bit bounds.)
     static int32_t Int32Cell(const char* text, int32_t nullValue)
     {
-        return text == nullptr ? nullValue : MyString::OfBytes(text, static_cast<uint32_t>(std::strlen(text))).GetLong();
+        if (text == nullptr)
+            return nullValue;
+        return static_cast<int32_t>(std::clamp<long>(std::strtol(text, nullptr, 10), INT32_MIN, INT32_MAX));
     }
     static int64_t Int64Cell(const char* text, int64_t nullValue)
     {
@@ -359,10 +364,11 @@ private:
         Put(static_cast<uint32_t>(length));
         uploadBytes.append(text, length + 1);
     }
-    // A message that expects an answer: counted before it can leave.
+    // A message that expects an answer: counted before it can leave (with the other messages
+    // of its piece, just before the piece is handed to the channel).
     void BeginMessage(uint32_t code)
     {
-        GetProgress().AddPending();
+        ++uploadPending;
         Put(code);
         Put(static_cast<int32_t>(Traits::TableNumber));
     }
@@ -373,6 +379,9 @@ private:
     }
     void SendUploadBytes()
     {
+        if (uploadPending > 0)
+            GetProgress().AddPending(uploadPending);
+        uploadPending = 0;
         if (!uploadBytes.empty())
             upload->Write(static_cast<uint32_t>(uploadBytes.size()), uploadBytes.data());
         uploadBytes.clear();
@@ -598,5 +607,7 @@ private:
     // under way (engine's thread).
     Communication* upload = nullptr;
     std::string uploadBytes;
+    // The messages in uploadBytes, not yet counted as pending.
+    uint32_t uploadPending = 0;
     int64_t clientUniqueId = -1;
 };

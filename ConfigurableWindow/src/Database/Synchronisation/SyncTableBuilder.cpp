@@ -33,10 +33,10 @@ void SyncTableBuilder::Progress_t::Start(bool newRestoring, DbSync& newEngine,
     maxTimestamp = -1;
 }
 
-void SyncTableBuilder::Progress_t::AddPending()
+void SyncTableBuilder::Progress_t::AddPending(uint32_t count)
 {
     MyMutexAutoLock guard(mutex, false);
-    ++pending;
+    pending += count;
 }
 
 void SyncTableBuilder::Progress_t::Complete(int64_t timestamp)

@@ -55,8 +55,8 @@ public:
         // A new phase of `engine` on `channel`: nothing pending, nothing done, not all sent,
         // not finished, no timestamp (-1). Both must outlive the phase.
         void Start(bool restoring, DbSync& engine, Communication& channel);
-        // One more answer expected; called before the message that expects it is written.
-        void AddPending();
+        // `count` more answers expected; called before the messages that expect them are written.
+        void AddPending(uint32_t count = 1);
         // One answer complete; `timestamp` (-1 for none) may raise the greatest timestamp.
         // May finish the table.
         void Complete(int64_t timestamp);

@@ -140,6 +140,12 @@ const char* MyStringEncoder::Encode(const MyString& value)
 const char* MyStringEncoder::Encode(const char* rowText)
 {
     const char* text = rowText != nullptr ? rowText : m_nullText;
+    // ASCII is its own UTF-8 form: most texts of a table travel without a copy.
+    const char* end = text;
+    while (static_cast<unsigned char>(*end) - 1u < 0x7Fu)
+        ++end;
+    if (*end == '\0')
+        return text;
     m_encoded = CodePage::ToUtf8(std::string_view(text, std::strlen(text)));
     return m_encoded.c_str();
 }

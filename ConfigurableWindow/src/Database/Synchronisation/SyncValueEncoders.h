@@ -28,7 +28,8 @@
 //
 // The row-text forms take the text SQLite gives for the column (a null pointer for a NULL
 // cell); a NULL cell, or the "NULL" that QUOTE() gives for one, travels as the column's
-// default, given at construction as its row text.
+// default, given at construction as its row text. A row-text form may return the row text
+// itself (numbers, ASCII texts, paths), valid then as long as that text.
 //
 // Extract raises, leaving the target unchanged:
 //   - MyException (<encoder class>, "Extract", "Unexpected size") for a numeric or flag text
