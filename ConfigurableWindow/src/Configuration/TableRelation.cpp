@@ -70,8 +70,8 @@ TableRelation::Builder::Builder()
         const auto relationRows = ConfigurableWindowRelationTypeAccess::GetAll();
         for (uint32_t i = 0; i < relationRows.GetSize(); ++i) {
             const auto& row = relationRows.GetElement(i);
-            RegisterStoredRelation(Dependency_t{row.RelationFromName, row.RelationToName, row.RelationId, row.Id,
-                                                row.RelationType, row.Table1Id, row.Table2Id});
+            RegisterStoredRelation(row.RelationFromName, row.RelationToName, row.RelationId, row.Id, row.RelationType,
+                                   row.Table1Id, row.Table2Id);
         }
     } catch (...) {
         Unregister();
@@ -138,31 +138,30 @@ void TableRelation::Builder::LeaveOut(const RelationId& relation, const char* wh
                      MyString("Relation %d is left out of the registry : %s", static_cast<int>(relation.Val()), why));
 }
 
-bool TableRelation::Builder::RegisterStoredRelation(const Dependency_t& dependency)
+bool TableRelation::Builder::RegisterStoredRelation(const MyString& fromName, const MyString& toName, const RelationId& id,
+                                                    const DbId& rowId, const RelationType& type, const TableId& fromTable,
+                                                    const TableId& toTable)
 {
-    if (nextRelationId <= dependency.relationId)
-        nextRelationId = dependency.relationId + RelationId::One();
-    if (relations.Exists(dependency.relationId) || leftOut.count(dependency.relationId.Val()) != 0) {
+    if (nextRelationId <= id)
+        nextRelationId = id + RelationId::One();
+    if (relations.Exists(id) || (!leftOut.empty() && leftOut.count(id.Val()) != 0)) {
         MyException::Log("TableRelation", MyException::ERROR,
-                         MyString("Relation %d : a second row for this id is ignored",
-                                  static_cast<int>(dependency.relationId.Val())));
+                         MyString("Relation %d : a second row for this id is ignored", static_cast<int>(id.Val())));
         return false;
     }
     typename decltype(tables)::Node** fromNode = nullptr;
     typename decltype(tables)::Node** toNode = nullptr;
-    if (!tables.Find(dependency.fromTable, fromNode) || !tables.Find(dependency.toTable, toNode)) {
-        LeaveOut(dependency.relationId, "source or destination table does not exist");
+    if (!tables.Find(fromTable, fromNode) || !tables.Find(toTable, toNode)) {
+        LeaveOut(id, "source or destination table does not exist");
         return false;
     }
     Table& from = (*fromNode)->value;
     Table& to = (*toNode)->value;
-    if (IsOneToManyFamily(dependency.type) && !FitsOrder(from, to)) {
-        LeaveOut(dependency.relationId, "it would close a cycle of one-to-many relations");
+    if (IsOneToManyFamily(type) && !FitsOrder(from, to)) {
+        LeaveOut(id, "it would close a cycle of one-to-many relations");
         return false;
     }
-    Relation& relation = relations.Insert(
-        dependency.relationId,
-        Relation{dependency.fromName, dependency.toName, dependency.relationId, dependency.rowId, dependency.type, &from, &to});
+    Relation& relation = relations.Insert(id, Relation{fromName, toName, id, rowId, type, &from, &to});
     from.fromRelations.AddElement(&relation);
     to.toRelations.AddElement(&relation);
     return true;
@@ -187,8 +186,15 @@ bool TableRelation::Builder::FitsOrder(Table& from, Table& to)
         return true;
     // Any path from `to` back to `from` runs through tables placed between the two.
     const uint32_t stamp = NextStamp();
-    std::vector<Table*> forward;
-    std::vector<Table*> pending{&to};
+    // Work lists kept between calls: a registry reads thousands of relations at once.
+    std::vector<Table*>& forward = search.forward;
+    std::vector<Table*>& backward = search.backward;
+    std::vector<Table*>& pending = search.pending;
+    std::vector<uint32_t>& places = search.places;
+    forward.clear();
+    backward.clear();
+    places.clear();
+    pending.assign(1, &to);
     to.visited = stamp;
     while (!pending.empty()) {
         Table* table = pending.back();
@@ -207,7 +213,6 @@ bool TableRelation::Builder::FitsOrder(Table& from, Table& to)
             }
         }
     }
-    std::vector<Table*> backward;
     pending.assign(1, &from);
     from.visited = stamp;
     while (!pending.empty()) {
@@ -228,8 +233,6 @@ bool TableRelation::Builder::FitsOrder(Table& from, Table& to)
     const auto byOrder = [](const Table* a, const Table* b) { return a->order < b->order; };
     std::sort(backward.begin(), backward.end(), byOrder);
     std::sort(forward.begin(), forward.end(), byOrder);
-    std::vector<uint32_t> places;
-    places.reserve(backward.size() + forward.size());
     for (const Table* table : backward)
         places.push_back(table->order);
     for (const Table* table : forward)
@@ -357,12 +360,12 @@ void TableRelation::Builder::RelationTypeChanged(uint32_t kind, const DbId& rowI
 {
     if (kind == 0) {
         const DbId id = rowId;
-        RegisterStoredRelation(Dependency_t{ConfigurableWindowRelationTypeAccess::GetRelationFromName(id),
-                                            ConfigurableWindowRelationTypeAccess::GetRelationToName(id),
-                                            ConfigurableWindowRelationTypeAccess::GetRelationId(id), DbId(rowId),
-                                            ConfigurableWindowRelationTypeAccess::GetRelationType(id),
-                                            ConfigurableWindowRelationTypeAccess::GetTable1Id(id),
-                                            ConfigurableWindowRelationTypeAccess::GetTable2Id(id)});
+        RegisterStoredRelation(ConfigurableWindowRelationTypeAccess::GetRelationFromName(id),
+                               ConfigurableWindowRelationTypeAccess::GetRelationToName(id),
+                               ConfigurableWindowRelationTypeAccess::GetRelationId(id), DbId(rowId),
+                               ConfigurableWindowRelationTypeAccess::GetRelationType(id),
+                               ConfigurableWindowRelationTypeAccess::GetTable1Id(id),
+                               ConfigurableWindowRelationTypeAccess::GetTable2Id(id));
         return;
     }
     if (kind != 3)

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <unordered_set>
+#include <vector>
 
 #include "ConfigurableWindow/src/Configuration/TableRelation.h"
 #include "Utilities/MyHashTable.h"
@@ -68,7 +69,8 @@ public:
     // id, or a relation row, is ignored as TableRelation's comment says. True when the row was
     // registered.
     bool RegisterStoredTable(const TableId& id, const MyString& name, const DbId& rowId);
-    bool RegisterStoredRelation(const Dependency_t& dependency);
+    bool RegisterStoredRelation(const MyString& fromName, const MyString& toName, const RelationId& id, const DbId& rowId,
+                                const RelationType& type, const TableId& fromTable, const TableId& toTable);
     // Registers a virtual table; an id already registered raises InvalidParameter ("Insert",
     // "Element already exists").
     void RegisterVirtualTable(const TableId& id, const MyString& name);
@@ -120,6 +122,10 @@ private:
     uint32_t relationDataCallback;
     uint32_t visitStamp = 0;
     uint32_t nextOrder = 0;
+    struct OrderSearch {
+        std::vector<TableInfo_t*> forward, backward, pending;
+        std::vector<uint32_t> places;
+    } search;
     // Relations whose rows exist but that the registry left out; their removal is no error.
     std::unordered_set<int32_t> leftOut;
 };

@@ -107,6 +107,9 @@ public:
         public:
             void GetIntArg(uint32_t column, int32_t& out) const;
             void GetInt64Arg(uint32_t column, int64_t& out) const;
+            // True with the value when the column holds an integer (whose text form is then
+            // the decimal of `out`); false, `out` untouched, for any other cell.
+            bool GetIntegerArg(uint32_t column, int64_t& out) const;
             void GetDoubleArg(uint32_t column, double& out) const;
             // All the bytes SQLite holds for the column; a number reads as its text form.
             void GetTextArg(uint32_t column, MyString& out) const;

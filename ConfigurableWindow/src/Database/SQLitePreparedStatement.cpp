@@ -156,6 +156,14 @@ void SQLiteDataBase::PreparedStatement::RowResult::GetInt64Arg(uint32_t column, 
     out = sqlite3_column_int64(m_statement, static_cast<int>(column));
 }
 
+bool SQLiteDataBase::PreparedStatement::RowResult::GetIntegerArg(uint32_t column, int64_t& out) const
+{
+    if (sqlite3_column_type(m_statement, static_cast<int>(column)) != SQLITE_INTEGER)
+        return false;
+    out = sqlite3_column_int64(m_statement, static_cast<int>(column));
+    return true;
+}
+
 void SQLiteDataBase::PreparedStatement::RowResult::GetDoubleArg(uint32_t column, double& out) const
 {
     out = sqlite3_column_double(m_statement, static_cast<int>(column));

@@ -497,6 +497,7 @@ def write_source(d):
     w(header_line(d.source))
     w('#include "ConfigurableWindow/src/Database/Tables/%s.h"' % C)
     w()
+    w('#include "ConfigurableWindow/src/Database/DataTypes/IntegerCells.h"')
     w('#include "%s"' % d.schema_header)
     w('#include "Utilities/MyStaticInitialisator.h"')
     w()
@@ -660,11 +661,12 @@ def write_query(w, d, q):
     w("{")
     w("    %s& record = data.result->AddElement(%s());" % (q.result, q.result))
     w("    MyString text;")
-    w("    row.GetTextArg(0, text);")
-    w("    record.Id.FromDbString(text, UNQUOTED_VALUE);")
-    for i, c in enumerate(q.returns, start=1):
-        w("    row.GetTextArg(%d, text);" % i)
-        w("    record.%s.FromDbString(text, UNQUOTED_VALUE);" % c.name)
+    # An integer cell of a type with a direct form skips its text form (IntegerCells.h).
+    for i, field in enumerate(["Id"] + [c.name for c in q.returns]):
+        w("    if (!IntegerCells::Read(row, %d, record.%s)) {" % (i, field))
+        w("        row.GetTextArg(%d, text);" % i)
+        w("        record.%s.FromDbString(text, UNQUOTED_VALUE);" % field)
+        w("    }")
     w("}")
     w()
 
