@@ -7,6 +7,7 @@
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowRelationTypeAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowTypeAccess.h"
 #include "Utilities/Translation.h"
 
 namespace ConfigurableWindow {
@@ -15,11 +16,14 @@ namespace {
 
 TableRelation::ParentChooser_t parentChooser = nullptr;
 
-// The search windows whose main table is `table`. The window tables' facade joins this build
-// later; until then there is no window to offer.
-MyArray<TableRelation::SearchWindow_t> SearchWindowsOf(const TableId&)
+// The search windows whose main table is `table`, in their display order.
+MyArray<TableRelation::SearchWindow_t> SearchWindowsOf(const TableId& table)
 {
-    return MyArray<TableRelation::SearchWindow_t>();
+    const auto rows = ConfigurableWindowWindowTypeAccess::GetBySearchAndMainTableId(Bool(true), table);
+    MyArray<TableRelation::SearchWindow_t> windows(rows.GetSize());
+    for (uint32_t i = 0; i < rows.GetSize(); ++i)
+        windows.AddElement(TableRelation::SearchWindow_t{rows.GetElement(i).Name, rows.GetElement(i).WindowId});
+    return windows;
 }
 
 [[noreturn]] void RefuseAssignment(const MyString& fromName, const MyString& toName)

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowTypeAccess.h"
 #include "Utilities/Translation.h"
 #include "tests/ConfigurableWindow/Database/CommonTestSupport.h"
 #include "tests/ConfigurableWindow/Database/FacadeTestSupport.h"
@@ -422,13 +425,17 @@ struct Chooser {
     static inline int calls = 0;
     static inline DbId answer;
     static inline std::string caption, message, title;
-    static bool Choose(const MyString& c, const MyString& m, const MyArray<TableRelation::SearchWindow_t>&, const MyString& t,
-                       DbId& parent)
+    static inline std::vector<std::string> windows;
+    static bool Choose(const MyString& c, const MyString& m, const MyArray<TableRelation::SearchWindow_t>& offered,
+                       const MyString& t, DbId& parent)
     {
         ++calls;
         caption = S(c);
         message = S(m);
         title = S(t);
+        windows.clear();
+        for (uint32_t i = 0; i < offered.GetSize(); ++i)
+            windows.push_back(S(offered.GetElement(i).name) + "/" + std::to_string(offered.GetElement(i).window.Val()));
         if (answer == DbId(DbId::INVALID_ID))
             return false;
         parent = answer;
@@ -448,6 +455,19 @@ TEST_F(Registry, AddDependencyLinksExistingRecordsToTheChosenParentInOneTransact
     TableRow(3, "Vide");
     const DbId parent = Record(1);
     std::vector<DbId> visits{Record(2), Record(2), Record(2)};
+    // The search windows of the from table are offered, in display order; no other window.
+    for (auto [window, name, search, table, order] : {std::tuple{5, "Recherche patients", true, 1, 2},
+                                                      std::tuple{6, "Fiche patient", false, 1, 0},
+                                                      std::tuple{7, "Recherche visites", true, 2, 0},
+                                                      std::tuple{8, "Patients par nom", true, 1, 1}}) {
+        ConfigurableWindowWindowTypeAccess row;
+        row.SetWindowId(ConfigurableWindow::WindowId::From(window));
+        row.SetName(MyString("%s", name));
+        row.SetIsForSearch(Bool(search));
+        row.SetMainTableId(T(table));
+        row.SetDisplayOrder(Int32(order));
+        row.Save(true);
+    }
 
     // An empty to table: no question, only the relation row.
     Chooser::Reset(parent);
@@ -465,6 +485,7 @@ TEST_F(Registry, AddDependencyLinksExistingRecordsToTheChosenParentInOneTransact
                                              "de recherche qui vous permettra d'effectuer ce choix :"),
                          "Visites", "Patients")));
     EXPECT_EQ(Chooser::title, S(MyString("%s", KYL_GET_TRANSLATION("Selection du parent des entrees existantes"))));
+    EXPECT_EQ(Chooser::windows, (std::vector<std::string>{"Patients par nom/8", "Recherche patients/5"}));
     const auto links = ConfigurableWindowRelationDataAccess::GetAll(relation);
     ASSERT_EQ(links.GetSize(), 3u);
     for (uint32_t i = 0; i < links.GetSize(); ++i) {
