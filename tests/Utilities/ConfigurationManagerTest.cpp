@@ -44,8 +44,10 @@ protected:
     ScratchEnvironment env;
 };
 
-// Lines of every kind the format reads.
-const std::string KINDS_OF_LINE =
+// Lines of every kind the format reads, up to the last key: comments, blank lines, stray
+// text, a key=value before any header, Windows line ends on key lines, a header with trailing
+// text, a header without ']'.
+const std::string KINDS_OF_LINE_BODY =
     "# global settings\n"
     "orphan=before any header\n"
     "\n"
@@ -59,10 +61,11 @@ const std::string KINDS_OF_LINE =
     "Server=host\r\n"
     "[broken header\n"
     "Port=8443\n"
-    "=not a key\n"
-    "\n"
-    "# the end\n"
-    "no line end";
+    "=not a key\n";
+// The end of a file: lines after the last key, a last line without a line end.
+const std::string FILE_END = "\n# the end\nno line end";
+// Lines of every kind the format reads.
+const std::string KINDS_OF_LINE = KINDS_OF_LINE_BODY + FILE_END;
 
 // What a file becomes through one object: opened, changed (or not), destroyed.
 struct FileCase {
@@ -133,33 +136,13 @@ uid_t OtherUser()
     return nobody != nullptr ? nobody->pw_uid : 65534;
 }
 
-// Every kind of line the format keeps: comments, blank lines, stray text, a key=value before
-// any header, Windows line ends on key lines, a header with trailing text, a header without
-// ']', a repeated section and key, a zero byte, lines after the last key, a last line
-// without a line end.
-const std::string EVERY_KIND_OF_LINE =
-    "# global settings\n"
-    "orphan=before any header\n"
-    "\n"
-    "[General]\n"
-    "Data_Dir=/srv/data\n"
-    "URL=a=b\n"
-    "just some text\n"
-    "name = x\n"
-    "[Sync] trailing words\r\n"
-    "# windows comment\r\n"
-    "Server=host\r\n"
-    "[broken header\n"
-    "Port=8443\n"
-    "=not a key\n"
-    "[General]\n"
-    "Late=1\n"
-    "URL=repeated\n"
-    "zero=a" + std::string(1, '\0') +
-    "b\n"
-    "\n"
-    "# the end\n"
-    "no line end";
+// Every kind of line the format keeps: those of KINDS_OF_LINE, and a repeated section and key
+// and a zero byte before the end.
+const std::string EVERY_KIND_OF_LINE = KINDS_OF_LINE_BODY +
+                                       "[General]\n"
+                                       "Late=1\n"
+                                       "URL=repeated\n"
+                                       "zero=a" + std::string(1, '\0') + "b\n" + FILE_END;
 
 std::string Replaced(std::string text, const std::string& from, const std::string& to)
 {

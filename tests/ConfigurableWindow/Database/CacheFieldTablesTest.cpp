@@ -392,12 +392,7 @@ protected:
     DbId Insert(int64_t bv, int64_t cid, int32_t ceid, int32_t subTable, bool locallyDeleted = false)
     {
         Bank row(DbId(DbId::NEW_ID), Key(), false);
-        row.SetTableDataID_BV(Int64(bv));
-        row.SetTableDataID_CID(Int64(cid));
-        row.SetTableDataID_CEID(Int32(ceid));
-        row.SetSubTableId(SubTableId::From(subTable));
-        row.SetDbSyncLocallyDeleted(Bool(locallyDeleted));
-        row.Save(true);
+        SaveBankRow(row, bv, cid, ceid, subTable, locallyDeleted);
         return BankTraits<Bank>::Id(row);
     }
     MyArray<typename Bank::GetByTableDataIDResult_t> Find(bool locallyDeleted, int64_t bv, int64_t cid, int32_t ceid,

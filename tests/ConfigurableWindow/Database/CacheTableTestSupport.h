@@ -8,7 +8,11 @@
 #include <gtest/gtest.h>
 
 #include "ConfigurableWindow/src/Database/SQLiteDataBase.h"
+#include "Utilities/Bool.h"
 #include "Utilities/Buffer.h"
+#include "Utilities/ConfigurationIds.h"
+#include "Utilities/Int32.h"
+#include "Utilities/Int64.h"
 #include "Utilities/MyArray.h"
 #include "tests/ConfigurableWindow/Database/SQLiteTestSupport.h"
 
@@ -29,6 +33,19 @@ protected:
 private:
     MyString m_key;
 };
+
+// Saves `row`, a new row of a record-field bank, as a row of record (bv, cid, ceid) and
+// sub-table `subTable`, locally deleted or not.
+template <class Bank>
+void SaveBankRow(Bank& row, int64_t bv, int64_t cid, int32_t ceid, int32_t subTable, bool locallyDeleted)
+{
+    row.SetTableDataID_BV(Int64(bv));
+    row.SetTableDataID_CID(Int64(cid));
+    row.SetTableDataID_CEID(Int32(ceid));
+    row.SetSubTableId(ConfigurableWindow::SubTableId::From(subTable));
+    row.SetDbSyncLocallyDeleted(Bool(locallyDeleted));
+    row.Save(true);
+}
 
 // A column as the table definitions give it: name, value-type code, default text, BLOB flag.
 struct ColumnFact {

@@ -1,9 +1,14 @@
 #pragma once
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -77,4 +82,26 @@ void ExpectRaises(F&& statement, const char* functionName, const char* descripti
         EXPECT_STREQ(e.GetFunctionName().GetCString(), functionName);
         EXPECT_STREQ(e.GetDescription().GetCString(), description);
     }
+}
+
+// Runs `work` on another thread (its exceptions are swallowed) and says whether it ended within
+// `limit`. A thread that does not end means a hang, an engine waiting for ever or a lock left
+// taken: the test fails and the process is ended, since nothing can clean up after it.
+inline bool FinishesWithin(std::chrono::milliseconds limit, const std::function<void()>& work)
+{
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> finished = done->get_future();
+    std::thread([work, done] {
+        try {
+            work();
+        } catch (...) {
+        }
+        done->set_value();
+    }).detach();
+    if (finished.wait_for(limit) == std::future_status::ready) {
+        return true;
+    }
+    ADD_FAILURE() << "the operation did not end within " << limit.count() << " ms";
+    std::fflush(nullptr);
+    std::_Exit(EXIT_FAILURE);
 }

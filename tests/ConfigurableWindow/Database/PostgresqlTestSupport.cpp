@@ -5,8 +5,6 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <future>
-#include <thread>
 
 #include "ConfigurableWindow/src/Database/PostgresqlEngineBuilder.h"
 #include "Utilities/MyStaticInitialisator.h"
@@ -192,20 +190,3 @@ std::vector<Cells> ToCells(const MyArray<MyArray<DataBase::result_t>>& rows)
     return cells;
 }
 
-bool FinishesWithin(std::chrono::milliseconds limit, const std::function<void()>& work)
-{
-    auto done = std::make_shared<std::promise<void>>();
-    std::future<void> finished = done->get_future();
-    std::thread([work, done] {
-        try {
-            work();
-        } catch (...) {
-        }
-        done->set_value();
-    }).detach();
-    if (finished.wait_for(limit) == std::future_status::ready)
-        return true;
-    ADD_FAILURE() << "the operation did not end within " << limit.count() << " ms";
-    std::fflush(nullptr);
-    std::_Exit(EXIT_FAILURE);
-}

@@ -10,6 +10,7 @@
 #include <libpq-fe.h>
 
 #include "ConfigurableWindow/src/Database/PostgresqlDataBase.h"
+#include "tests/ConfigurableWindow/Database/CommonTestSupport.h"
 
 // The test cluster's address, from KYL_TEST_PG_HOST, _PORT, _USER and _PASSWORD.
 struct ServerAddress {
@@ -102,10 +103,6 @@ private:
 // The cells of an engine result as (name, value) strings.
 using Cells = std::vector<std::pair<std::string, std::string>>;
 std::vector<Cells> ToCells(const MyArray<MyArray<DataBase::result_t>>& rows);
-
-// Runs `work` on another thread and says whether it ended within `limit`. A thread that does
-// not end means the engine hangs: the process is ended, as nothing can clean up after it.
-bool FinishesWithin(std::chrono::milliseconds limit, const std::function<void()>& work);
 
 // Runs `statement` and expects the exception `E` with the given class, function and
 // description.

@@ -6,11 +6,9 @@
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
-#include <future>
 #include <memory>
 #include <mutex>
 #include <sstream>
-#include <thread>
 
 #include "Utilities/ConfigurationManager.h"
 
@@ -103,24 +101,6 @@ std::string SQLiteTest::Value(SQLiteDataBase& database, const char* sql)
         return {};
     }
     return rows[0][0];
-}
-
-bool SQLiteTest::FinishesWithin(std::chrono::milliseconds limit, const std::function<void()>& work)
-{
-    auto done = std::make_shared<std::promise<void>>();
-    std::future<void> finished = done->get_future();
-    std::thread([work, done] {
-        try {
-            work();
-        } catch (...) {
-        }
-        done->set_value();
-    }).detach();
-    if (finished.wait_for(limit) == std::future_status::ready) {
-        return true;
-    }
-    ADD_FAILURE() << "the operation did not end: a lock was left taken";
-    std::_Exit(EXIT_FAILURE);
 }
 
 MyArray<MyString> ScriptInfo::GetData() const

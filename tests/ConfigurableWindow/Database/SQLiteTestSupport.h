@@ -34,11 +34,6 @@ protected:
     // An unregistered connection to a file of the data directory (created empty when missing).
     static SQLiteDataBase* OpenFile(const std::filesystem::path& file);
 
-    // Runs `work` on another thread and says whether it ended within `limit`. A thread that
-    // does not end means a lock was left taken: the process is ended, since nothing can
-    // clean up after it.
-    static bool FinishesWithin(std::chrono::milliseconds limit, const std::function<void()>& work);
-
 private:
     std::filesystem::path m_dataDir;
     std::filesystem::path m_savedDirectory;
