@@ -1,0 +1,148 @@
+#include "ConfigurableWindow/src/Configuration/Configuration.h"
+
+#include "ConfigurableWindow/src/Configuration/BuiltInFieldTypes.h"
+#include "ConfigurableWindow/src/Database/ConfigurableWindowTypeAccess.h"
+#include "Utilities/MyStaticInitialisator.h"
+#include "Utilities/Translation.h"
+
+namespace ConfigurableWindow {
+
+namespace {
+
+const uint32_t kConfigurationId = MyStaticInitialisator::GetUniqueIdentifier();
+
+RelationPath InvalidConfigurationPath()
+{
+    MyArray<RelationId> relations;
+    relations.AddElement(RelationId::From(2147483647));
+    return RelationPath::FromArray(relations, false);
+}
+
+}  // namespace
+
+const RelationPath Configuration::INVALID_CONFIGURATION_PATH = InvalidConfigurationPath();
+
+// ---- FieldEntry_t -------------------------------------------------------------------------
+
+Configuration::FieldEntry_t::FieldEntry_t()
+    : valid(false), path(RelationPath::INVALID_RELATION_PATH), type(FieldType::Max()), tableId(TableId::Max()),
+      subTableId(SubTableId::Max()), subTableIndex(SubTableIndex::Max())
+{
+}
+
+Configuration::FieldEntry_t::FieldEntry_t(const RelationPath& path, const FieldType& type, const TableId& tableId,
+                                          const SubTableId& subTableId, const SubTableIndex& subTableIndex)
+    : valid(true), path(path), type(type), tableId(tableId), subTableId(subTableId), subTableIndex(subTableIndex)
+{
+}
+
+void Configuration::FieldEntry_t::Serialise(Buffer& target) const
+{
+    const uint8_t flag = valid ? 1 : 0;
+    PushData(sizeof flag, &flag, target);
+    path.Serialise(target);
+    type.Serialise(target);
+    tableId.Serialise(target);
+    subTableId.Serialise(target);
+    subTableIndex.Serialise(target);
+}
+
+void Configuration::FieldEntry_t::Deserialise(const Buffer& source)
+{
+    FieldEntry_t read;
+    uint8_t flag = 0;
+    PopData(sizeof flag, &flag, source);
+    read.valid = flag != 0;
+    read.path.DeserialiseOrRaise(source);
+    read.type.Deserialise(source);
+    read.tableId.Deserialise(source);
+    read.subTableId.Deserialise(source);
+    read.subTableIndex.Deserialise(source);
+    *this = std::move(read);
+}
+
+// ---- the registry -------------------------------------------------------------------------
+
+Configuration::Configuration() : fieldTypes(50)
+{
+    AppendBuiltInFieldTypes(fieldTypes);
+    for (uint32_t i = 0; i < fieldTypes.GetSize(); ++i)
+        fieldTypesById.Insert(fieldTypes.GetElement(i).id, i);
+}
+
+Configuration::~Configuration() = default;
+
+Configuration& Configuration::GetInstance()
+{
+    return MyStaticInitialisator::GetContainer<Configuration>(kConfigurationId, "Configuration");
+}
+
+void Configuration::RegisterFieldType(const FieldTypeInfo& info, const Callback<GetStringValueCallback_t>& toString,
+                                      const Callback<GetStringValueFromDbValueCallback_t>& fromDbValue)
+{
+    Configuration& registry = GetInstance();
+    const uint32_t position = registry.fieldTypes.GetSize();
+    // Raises "Element already exists" for a registered id, before anything changed.
+    registry.fieldTypesById.Insert(info.id, position);
+    try {
+        registry.stringValueCallbacks.Insert(info.id, toString);
+        registry.dbValueCallbacks.Insert(info.id, fromDbValue);
+        registry.fieldTypes.AddElement(info);
+    } catch (...) {
+        // A full index: the type is registered nowhere.
+        registry.fieldTypesById.Remove(info.id);
+        if (registry.stringValueCallbacks.Exists(info.id))
+            registry.stringValueCallbacks.Remove(info.id);
+        if (registry.dbValueCallbacks.Exists(info.id))
+            registry.dbValueCallbacks.Remove(info.id);
+        throw;
+    }
+}
+
+const MyArray<Configuration::FieldTypeInfo>& Configuration::GetAllFieldTypes()
+{
+    return GetInstance().fieldTypes;
+}
+
+const Configuration::FieldTypeInfo& Configuration::GetFielTypeInfoById(const FieldType& type)
+{
+    Configuration& registry = GetInstance();
+    return registry.fieldTypes.GetElement(registry.fieldTypesById.Get(type));
+}
+
+MyArray<Configuration::TypeInfo_t> Configuration::GetAllFieldsOfTAble(const TableId& tableId)
+{
+    const MyArray<FieldTypeInfo>& types = GetInstance().fieldTypes;
+    const ConfigurableWindowTypeAccess access(ConfigurableWindowTypeAccess::GetById(tableId).GetElement(0).Id);
+    MyArray<TypeInfo_t> fields(50);
+    for (uint32_t t = 0; t < types.GetSize(); ++t) {
+        const FieldTypeInfo& info = types.GetElement(t);
+        const int32_t last = (access.*info.getMaxSimplifiedIndex)().Val();
+        for (int32_t s = (access.*info.getMinSimplifiedIndex)().Val(); s <= last; ++s) {
+            const SimplifiedIndex index = SimplifiedIndex::From(s);
+            if (!(access.*info.getUsed)(index).GetValue())
+                continue;
+            const FieldType stored = (access.*info.getType)(index);
+            if (stored != info.id)
+                continue;
+            const FullIndex_t full = info.getFullIndex(index);
+            fields.AddElement(TypeInfo_t((access.*info.getLabel)(index), stored, full.subTableId, full.subTableIndex));
+        }
+    }
+    return fields;
+}
+
+Configuration::TypeInfo_t Configuration::GetFieldInfo(const TableId& tableId, const FieldType& type,
+                                                      const SubTableId& subTableId, const SubTableIndex& subTableIndex)
+{
+    const MyArray<TypeInfo_t> fields = GetAllFieldsOfTAble(tableId);
+    for (uint32_t i = 0; i < fields.GetSize(); ++i) {
+        const TypeInfo_t& field = fields.GetElement(i);
+        if (field.type == type && field.subTableId == subTableId && field.subTableIndex == subTableIndex)
+            return field;
+    }
+    return TypeInfo_t(MyString(KYL_GET_TRANSLATION("N/A")), FieldType::From(0), SubTableId::From(0),
+                      SubTableIndex::From(0));
+}
+
+}  // namespace ConfigurableWindow
