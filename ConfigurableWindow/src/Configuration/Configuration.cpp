@@ -5,6 +5,9 @@
 #include "Utilities/MyStaticInitialisator.h"
 #include "Utilities/Translation.h"
 
+#include <utility>
+#include <vector>
+
 namespace ConfigurableWindow {
 
 namespace {
@@ -110,21 +113,54 @@ const Configuration::FieldTypeInfo& Configuration::GetFielTypeInfoById(const Fie
     return registry.fieldTypes.GetElement(registry.fieldTypesById.Get(type));
 }
 
+namespace {
+
+// The used flag and stored type of every slot of one bank, read once for all the descriptors
+// that share the bank's operations (the fourteen text types share one bank).
+struct BankSlots {
+    const Configuration::FieldTypeInfo* bank;
+    int32_t first;
+    std::vector<std::pair<bool, FieldType>> slots;  // by simplified index from `first`
+};
+
+bool SameBank(const Configuration::FieldTypeInfo& a, const Configuration::FieldTypeInfo& b)
+{
+    return a.getMinSimplifiedIndex == b.getMinSimplifiedIndex && a.getMaxSimplifiedIndex == b.getMaxSimplifiedIndex &&
+           a.getUsed == b.getUsed && a.getType == b.getType;
+}
+
+const BankSlots& SlotsOf(const ConfigurableWindowTypeAccess& access, const Configuration::FieldTypeInfo& info,
+                         std::vector<BankSlots>& read)
+{
+    for (const BankSlots& bank : read)
+        if (SameBank(*bank.bank, info))
+            return bank;
+    BankSlots& bank = read.emplace_back(BankSlots{&info, (access.*info.getMinSimplifiedIndex)().Val(), {}});
+    const int32_t last = (access.*info.getMaxSimplifiedIndex)().Val();
+    for (int32_t s = bank.first; s <= last; ++s) {
+        const SimplifiedIndex index = SimplifiedIndex::From(s);
+        const bool used = (access.*info.getUsed)(index).GetValue();
+        bank.slots.emplace_back(used, used ? (access.*info.getType)(index) : FieldType());
+    }
+    return bank;
+}
+
+}  // namespace
+
 MyArray<Configuration::TypeInfo_t> Configuration::GetAllFieldsOfTAble(const TableId& tableId)
 {
     const MyArray<FieldTypeInfo>& types = GetInstance().fieldTypes;
     const ConfigurableWindowTypeAccess access(ConfigurableWindowTypeAccess::GetById(tableId).GetElement(0).Id);
     MyArray<TypeInfo_t> fields(50);
+    std::vector<BankSlots> read;
     for (uint32_t t = 0; t < types.GetSize(); ++t) {
         const FieldTypeInfo& info = types.GetElement(t);
-        const int32_t last = (access.*info.getMaxSimplifiedIndex)().Val();
-        for (int32_t s = (access.*info.getMinSimplifiedIndex)().Val(); s <= last; ++s) {
-            const SimplifiedIndex index = SimplifiedIndex::From(s);
-            if (!(access.*info.getUsed)(index).GetValue())
+        const BankSlots& bank = SlotsOf(access, info, read);
+        for (size_t k = 0; k < bank.slots.size(); ++k) {
+            const auto& [used, stored] = bank.slots[k];
+            if (!used || stored != info.id)
                 continue;
-            const FieldType stored = (access.*info.getType)(index);
-            if (stored != info.id)
-                continue;
+            const SimplifiedIndex index = SimplifiedIndex::From(bank.first + static_cast<int32_t>(k));
             const FullIndex_t full = info.getFullIndex(index);
             fields.AddElement(TypeInfo_t((access.*info.getLabel)(index), stored, full.subTableId, full.subTableIndex));
         }

@@ -113,6 +113,9 @@ public:
             void GetDoubleArg(uint32_t column, double& out) const;
             // All the bytes SQLite holds for the column; a number reads as its text form.
             void GetTextArg(uint32_t column, MyString& out) const;
+            // The column as DataBase::Execute gives a cell: the text up to its first zero
+            // byte, and "(null)" for an SQL NULL.
+            void GetCellText(uint32_t column, MyString& out) const;
             void GeBinaryArg(uint32_t column, Buffer& out) const;
 
         private:

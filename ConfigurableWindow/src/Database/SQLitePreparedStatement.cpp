@@ -182,6 +182,14 @@ void SQLiteDataBase::PreparedStatement::RowResult::GetTextArg(uint32_t column, M
     std::memcpy(bytes, text, static_cast<size_t>(length) + 1);
 }
 
+void SQLiteDataBase::PreparedStatement::RowResult::GetCellText(uint32_t column, MyString& out) const
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, static_cast<int>(column)));
+    if (text == nullptr)
+        text = "(null)";
+    out = MyString::OfBytes(text, static_cast<uint32_t>(std::strlen(text)));
+}
+
 void SQLiteDataBase::PreparedStatement::RowResult::GeBinaryArg(uint32_t column, Buffer& out) const
 {
     out.ClearContent();

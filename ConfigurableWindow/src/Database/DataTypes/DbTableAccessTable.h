@@ -882,21 +882,56 @@ private:
 
     MyArray<DataBase::result_t> LoadRowTexts(const DbId& id)
     {
-        MyString statement("SELECT ");
-        const uint32_t count = description->GetColumnCount();
-        for (uint32_t column = 0; column < count; ++column) {
-            if (column > 0) {
-                statement.Append(", ");
+        // One prepared statement per table: parsing the statement again for every row object
+        // cost more than reading the row.
+        if (loadStatementId == NO_STATEMENT) {
+            MyString statement("SELECT ");
+            const uint32_t count = description->GetColumnCount();
+            for (uint32_t column = 0; column < count; ++column) {
+                if (column > 0) {
+                    statement.Append(", ");
+                }
+                statement.Append(SelectExpression(description->columns.GetElement(column)));
             }
-            statement.Append(SelectExpression(description->columns.GetElement(column)));
+            statement.Append(" FROM %s WHERE %s = ?", description->tableName.GetCString(), idColumnName.GetCString());
+            loadStatementId = database->CreatePreparedStatement(statement);
         }
-        statement.Append(" FROM %s WHERE %s = %d", description->tableName.GetCString(),
-                         idColumnName.GetCString(), static_cast<int>(id.GetId()));
-        const MyArray<MyArray<DataBase::result_t>> rows = database->Execute(statement);
-        if (rows.GetSize() != 1) {
+        LoadArguments_t load{this, static_cast<int32_t>(id.GetId()), {}, 0};
+        database->ExecutePreparedStatement(loadStatementId, Callback<MyArray<Arg_t>>(&FillLoad, &load),
+                                           Callback<RowResult>(&CollectLoad, &load));
+        if (load.rows != 1) {
             throw InvalidUsage("LoadFromDb", "Invalid id");
         }
-        return rows.GetElement(0);
+        return load.row;
+    }
+
+    struct LoadArguments_t {
+        Table* table;
+        int32_t localId;
+        MyArray<DataBase::result_t> row;
+        uint32_t rows;
+    };
+    static void FillLoad(const MyArray<Arg_t>& arguments, LoadArguments_t*& load)
+    {
+        const Arg_t& argument = arguments.GetElement(0);
+        argument.type = 2;
+        argument.data = &load->localId;
+        argument.length = sizeof(int32_t);
+    }
+    // The cells by column name, as DataBase::Execute gives them.
+    static void CollectLoad(const RowResult& result, LoadArguments_t*& load)
+    {
+        if (load->rows++ > 0) {
+            return;
+        }
+        const Description_t* description = load->table->description;
+        const uint32_t count = description->GetColumnCount();
+        MyArray<DataBase::result_t> row(count);
+        for (uint32_t column = 0; column < count; ++column) {
+            DataBase::result_t& cell = row.AddElement(DataBase::result_t{description->columns.GetElement(column).name, MyString()});
+            result.GetCellText(column, cell.value);
+        }
+        load->row = row;
     }
 
     // Sets the columns of `values` from the cells of `row`, found by name; with `onlyUpToDate`
@@ -1144,6 +1179,7 @@ private:
     uint32_t idColumnIndex = NO_STATEMENT;
     std::vector<uint32_t> insertColumns;
     uint32_t insertStatementId = NO_STATEMENT;
+    uint32_t loadStatementId = NO_STATEMENT;
     std::unordered_map<std::string, uint32_t> updateStatementIds;
     // The statement UpdateStatement gave last and its columns; NO_STATEMENT when none is known.
     std::vector<uint32_t> lastUpdateColumns;
