@@ -567,7 +567,7 @@ public:
     // InvalidUsage ("LoadFromDb", "Invalid id") unless exactly one row comes back.
     Values_t LoadFromDb(const DbId& id)
     {
-        const MyArray<DataBase::result_t> row = LoadRowTexts(id);
+        const MyArray<MyString> row = LoadRowTexts(id);
         Values_t values;
         ApplyRowTexts(row, values, nullptr);
         return values;
@@ -801,7 +801,7 @@ protected:
         for (uint32_t i = 0; i < ids.GetSize(); ++i) {
             const DbId& id = ids.GetElement(i);
             try {
-                MyArray<DataBase::result_t> row;
+                MyArray<MyString> row;
                 try {
                     row = LoadRowTexts(id);
                 } catch (const InvalidUsage&) {
@@ -880,7 +880,8 @@ private:
         return column.name;
     }
 
-    MyArray<DataBase::result_t> LoadRowTexts(const DbId& id)
+    // The cells of row `id` in the description's column order, as DataBase::Execute gives them.
+    MyArray<MyString> LoadRowTexts(const DbId& id)
     {
         // One prepared statement per table: parsing the statement again for every row object
         // cost more than reading the row.
@@ -908,7 +909,7 @@ private:
     struct LoadArguments_t {
         Table* table;
         int32_t localId;
-        MyArray<DataBase::result_t> row;
+        MyArray<MyString> row;
         uint32_t rows;
     };
     static void FillLoad(const MyArray<Arg_t>& arguments, LoadArguments_t*& load)
@@ -918,31 +919,26 @@ private:
         argument.data = &load->localId;
         argument.length = sizeof(int32_t);
     }
-    // The cells by column name, as DataBase::Execute gives them.
     static void CollectLoad(const RowResult& result, LoadArguments_t*& load)
     {
         if (load->rows++ > 0) {
             return;
         }
-        const Description_t* description = load->table->description;
-        const uint32_t count = description->GetColumnCount();
-        MyArray<DataBase::result_t> row(count);
+        const uint32_t count = load->table->description->GetColumnCount();
+        MyArray<MyString> row(count);
         for (uint32_t column = 0; column < count; ++column) {
-            DataBase::result_t& cell = row.AddElement(DataBase::result_t{description->columns.GetElement(column).name, MyString()});
-            result.GetCellText(column, cell.value);
+            result.GetCellText(column, row.AddElement(MyString()));
         }
         load->row = row;
     }
 
-    // Sets the columns of `values` from the cells of `row`, found by name; with `onlyUpToDate`
+    // Sets the columns of `values` from the cells of `row` (LoadRowTexts); with `onlyUpToDate`
     // only the columns whose flag is true.
-    void ApplyRowTexts(const MyArray<DataBase::result_t>& row, Values_t& values, const MyArray<bool>* onlyUpToDate) const
+    void ApplyRowTexts(const MyArray<MyString>& row, Values_t& values, const MyArray<bool>* onlyUpToDate) const
     {
-        for (uint32_t cell = 0; cell < row.GetSize(); ++cell) {
-            const DataBase::result_t& result = row.GetElement(cell);
-            const uint32_t column = description->columnIndexes.Get(result.name);
+        for (uint32_t column = 0; column < row.GetSize(); ++column) {
             if (onlyUpToDate == nullptr || onlyUpToDate->GetElement(column)) {
-                SetDbValue(column, result.value, values);
+                SetDbValue(column, row.GetElement(column), values);
             }
         }
     }
