@@ -1,0 +1,309 @@
+#include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccessBanks.h"
+#include "Utilities/MyException.h"
+
+namespace {
+
+using ConfigurableWindow::SubTableId;
+using ConfigurableWindow::SubTableIndex;
+using ConfigurableWindow::TableId;
+
+const char kClassName[] = "ConfigurableWindowDataAccess";
+const char kLoad[] = "InternalChangeConfigurableWindowData";
+
+bool IsNew(const DbId& id)
+{
+    return id == DbId(DbId::NEW_ID);
+}
+
+// The sub-tables of a bank in the order they were added (read-only ones first, as the table
+// type lists them); the dictionary itself walks newest first.
+template <class Row>
+std::vector<std::pair<SubTableId, Row*>> InOrder(const MyDictionary<SubTableId, Row*>& rows)
+{
+    const MyArray<SubTableId> keys = rows.GetAllKeys();
+    std::vector<std::pair<SubTableId, Row*>> ordered;
+    ordered.reserve(keys.GetSize());
+    for (uint32_t i = keys.GetSize(); i > 0; --i)
+        ordered.emplace_back(keys.GetElement(i - 1), rows.Get(keys.GetElement(i - 1)));
+    return ordered;
+}
+
+// A fresh row of the bank for `table` and `subTable`, put into `rows`.
+template <class Bank>
+void AddFreshRow(MyDictionary<SubTableId, typename Bank::Row*>& rows, const TableId& table, const SubTableId& subTable)
+{
+    auto row = std::make_unique<typename Bank::Row>(DbId(DbId::NEW_ID), false);
+    row->SetDefaultTableId(table);
+    row->SetDefaultSubTableId(subTable);
+    rows.Insert(subTable, row.get());
+    row.release();
+}
+
+// One bank row's entries, kept while a new record's first save runs.
+template <class Bank>
+using KeptBank = std::vector<std::pair<SubTableId, std::vector<typename Bank::Value>>>;
+
+template <class Bank>
+KeptBank<Bank> KeepEntries(const MyDictionary<SubTableId, typename Bank::Row*>& rows)
+{
+    KeptBank<Bank> kept;
+    for (const auto& [subTable, row] : InOrder(rows)) {
+        std::vector<typename Bank::Value> values;
+        for (uint32_t i = 0; i < Bank::kEntries; ++i)
+            values.push_back(Bank::Get(*row, SubTableIndex::From(i)));
+        kept.emplace_back(subTable, std::move(values));
+    }
+    return kept;
+}
+
+// Back on a fresh row with the kept entries set (so that the next save writes them).
+template <class Bank>
+void RestoreEntries(MyDictionary<SubTableId, typename Bank::Row*>& rows, const KeptBank<Bank>& kept,
+                    const TableId& table)
+{
+    for (const auto& [subTable, values] : kept) {
+        typename Bank::Row& row = *rows.Get(subTable);
+        row.ChangeEntry(DbId(DbId::NEW_ID));
+        row.SetDefaultTableId(table);
+        row.SetDefaultSubTableId(subTable);
+        for (uint32_t i = 0; i < Bank::kEntries; ++i)
+            if (!(Bank::Get(row, SubTableIndex::From(i)) == values[i]))
+                Bank::Set(row, values[i], SubTableIndex::From(i));
+    }
+}
+
+}  // namespace
+
+ConfigurableWindowDataAccess::ConfigurableWindowDataAccess(const TableId& table, const DbId& record, bool silent)
+    : mainTableId(table), tableDataAccess(DbId(DbId::NEW_ID), false), silent(silent)
+{
+    Builder& builder = Builder::GetInstance();
+    Builder::Lock hold(builder.lock);
+    try {
+        {
+            const auto types = ConfigurableWindowTableTypeAccess::GetByTableId(table);
+            const ConfigurableWindowTableTypeAccess type(types.GetElement(0).Id, false);
+            Banks::ForEach([&](auto bank) {
+                using Bank = decltype(bank);
+                auto& rows = Bank::Rows(*this);
+                const int32_t readOnly = Bank::ReadOnly(type).Val();
+                const int32_t writable = Bank::Writable(type).Val();
+                for (int32_t i = 0; i < readOnly; ++i)
+                    AddFreshRow<Bank>(rows, table, SubTableId::From(-i - 1));
+                for (int32_t i = 0; i < writable; ++i)
+                    AddFreshRow<Bank>(rows, table, SubTableId::From(i));
+            });
+        }
+        tableDataAccess.SetDefaultTableId(table);
+        ApplyTypedDefaults();
+        InternalChangeConfigurableWindowData(record);
+        builder.Register(this);
+    } catch (...) {
+        DeleteRows();
+        throw;
+    }
+}
+
+ConfigurableWindowDataAccess::~ConfigurableWindowDataAccess()
+{
+    try {
+        Builder& builder = Builder::GetInstance();
+        Builder::Lock hold(builder.lock);
+        if (!builder.Unregister(this))
+            MyException::Log(kClassName, MyException::ERROR, MyString("%s", "A record access left a registry it was not in"));
+    } catch (...) {
+        // Nothing leaves a destructor.
+    }
+    DeleteRows();
+}
+
+void ConfigurableWindowDataAccess::DeleteRows() noexcept
+{
+    Banks::ForEach([&](auto bank) {
+        using Bank = decltype(bank);
+        auto& rows = Bank::Rows(*this);
+        const MyArray<SubTableId> keys = rows.GetAllKeys();
+        for (uint32_t i = 0; i < keys.GetSize(); ++i)
+            delete rows.Get(keys.GetElement(i));
+        rows = MyDictionary<SubTableId, typename Bank::Row*>();
+    });
+}
+
+void ConfigurableWindowDataAccess::InternalChangeConfigurableWindowData(const DbId& record)
+{
+    tableDataAccess.ChangeEntry(record);
+    if (!(tableDataAccess.GetTableId() == mainTableId))
+        throw MyException(kClassName, kLoad, "Invalid handled id");
+    const bool isNew = IsNew(record);
+    Banks::ForEach([&](auto bank) {
+        using Bank = decltype(bank);
+        for (const auto& [subTable, row] : InOrder(Bank::Rows(*this))) {
+            if (isNew) {
+                row->ChangeEntry(DbId(DbId::NEW_ID));
+                continue;
+            }
+            const auto found = Bank::Row::GetByTableDataID(record, subTable);
+            if (found.GetSize() == 0) {
+                // A stored record gets the rows it lacks at once, saved or not.
+                row->ChangeEntry(DbId(DbId::NEW_ID));
+                row->SetTableDataID(record);
+                row->Save(true);
+            } else if (found.GetSize() == 1) {
+                row->ChangeEntry(found.GetElement(0).Id);
+                if (!(row->GetTableId() == mainTableId))
+                    throw MyException(kClassName, kLoad, "Invalid handled id");
+            } else {
+                throw MyException(kClassName, kLoad,
+                                  MyString(Bank::kDuplicates, static_cast<long>(record.GetId()),
+                                           static_cast<unsigned long>(static_cast<uint32_t>(subTable.Val()))));
+            }
+        }
+    });
+}
+
+void ConfigurableWindowDataAccess::Save(bool create, bool noTransaction)
+{
+    Builder& builder = Builder::GetInstance();
+    DbId added(DbId::NEW_ID);
+    {
+        Builder::Lock hold(builder.lock);
+        const bool wasNew = IsNew(GetConfigurableWindowData());
+        const bool own = !noTransaction && !ConfigurableWindowTableDataAccess::IsInTransaction();
+        // A new record's entries, to be put back when its first save is rolled back.
+        KeptBank<TextBank> keptText;
+        KeptBank<PhoneticTextBank> keptPhoneticText;
+        KeptBank<BufferBank> keptBuffer;
+        KeptBank<TableBank> keptTable;
+        if (own && wasNew) {
+            keptText = KeepEntries<TextBank>(textTables);
+            keptPhoneticText = KeepEntries<PhoneticTextBank>(phoneticTextTables);
+            keptBuffer = KeepEntries<BufferBank>(bufferTables);
+            keptTable = KeepEntries<TableBank>(tableTables);
+        }
+        if (own)
+            ConfigurableWindowTableDataAccess::BeginTransaction();
+        try {
+            tableDataAccess.Save(create);
+            const DbId id = GetConfigurableWindowData();
+            if (!IsNew(id)) {
+                Banks::ForEach([&](auto bank) {
+                    using Bank = decltype(bank);
+                    for (const auto& [subTable, row] : InOrder(Bank::Rows(*this))) {
+                        if (wasNew)
+                            row->SetTableDataID(id);
+                        row->Save(true);
+                    }
+                });
+            }
+            if (own)
+                ConfigurableWindowTableDataAccess::CommitTransaction();
+            if (wasNew)
+                added = id;
+        } catch (...) {
+            if (own) {
+                try {
+                    ConfigurableWindowTableDataAccess::RollbackTransaction();
+                    if (wasNew) {
+                        tableDataAccess.ChangeEntry(DbId(DbId::NEW_ID));
+                        tableDataAccess.SetDefaultTableId(mainTableId);
+                        RestoreEntries<TextBank>(textTables, keptText, mainTableId);
+                        RestoreEntries<PhoneticTextBank>(phoneticTextTables, keptPhoneticText, mainTableId);
+                        RestoreEntries<BufferBank>(bufferTables, keptBuffer, mainTableId);
+                        RestoreEntries<TableBank>(tableTables, keptTable, mainTableId);
+                    }
+                } catch (const MyException& error) {
+                    MyException::Log(kClassName, MyException::ERROR,
+                                     MyString("The failed save could not be undone: %s", error.GetDescription().GetCString()));
+                } catch (...) {
+                    MyException::Log(kClassName, MyException::ERROR, MyString("%s", "The failed save could not be undone"));
+                }
+            }
+            throw;
+        }
+    }
+    // Only a record that became stored is announced, once the lock is free.
+    if (!IsNew(added))
+        SendOwn(0, added);
+}
+
+void ConfigurableWindowDataAccess::Remove(bool noTransaction)
+{
+    if (!noTransaction)
+        ConfigurableWindowTableDataAccess::BeginTransaction();
+    const DbId id = GetConfigurableWindowData();
+    const bool stored = !IsNew(id);
+    bool announced = false;
+    try {
+        if (stored && !silent && Builder::GetInstance().HasClassCallbacks(mainTableId)) {
+            announced = true;
+            SendOwn(2, id);
+        }
+        Banks::ForEach([&](auto bank) {
+            using Bank = decltype(bank);
+            for (const auto& [subTable, row] : InOrder(Bank::Rows(*this)))
+                row->Remove();
+        });
+        tableDataAccess.Remove();
+        if (stored)
+            SendOwn(3, id);
+        if (!noTransaction)
+            ConfigurableWindowTableDataAccess::CommitTransaction();
+    } catch (...) {
+        if (!noTransaction) {
+            try {
+                ConfigurableWindowTableDataAccess::RollbackTransaction();
+            } catch (...) {
+                MyException::Log(kClassName, MyException::ERROR, MyString("%s", "A failed removal could not be rolled back"));
+            }
+        }
+        if (announced) {
+            try {
+                SendOwn(4, id);
+            } catch (...) {
+                // The removal's own error is the one raised.
+            }
+        }
+        throw;
+    }
+}
+
+bool ConfigurableWindowDataAccess::IsModified() const
+{
+    bool modified = false;
+    Banks::ForEach([&](auto bank) {
+        using Bank = decltype(bank);
+        if (modified)
+            return;
+        for (const auto& [subTable, row] : InOrder(Bank::Rows(*this)))
+            if (!row->IsUpToDate()) {
+                modified = true;
+                return;
+            }
+    });
+    return modified;
+}
+
+void ConfigurableWindowDataAccess::ResetModificationFlags()
+{
+    Banks::ForEach([&](auto bank) {
+        using Bank = decltype(bank);
+        for (const auto& [subTable, row] : InOrder(Bank::Rows(*this)))
+            row->ResetModificationFlags();
+    });
+}
+
+void ConfigurableWindowDataAccess::SendOwn(uint32_t kind, const DbId& id) const
+{
+    if (silent)
+        return;
+    CallbackData_t record;
+    record.kind = kind;
+    record.id = id;
+    Builder::GetInstance().Send(mainTableId, record);
+}

@@ -1,0 +1,218 @@
+#pragma once
+
+#include <cstdint>
+
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataAccess.h"
+#include "ConfigurableWindow/src/History/ConfigurableWindowTableDataBufferAccess.h"
+#include "ConfigurableWindow/src/History/ConfigurableWindowTableDataPhoneticTextAccess.h"
+#include "ConfigurableWindow/src/History/ConfigurableWindowTableDataTableAccess.h"
+#include "ConfigurableWindow/src/History/ConfigurableWindowTableDataTextAccess.h"
+#include "Utilities/Bool.h"
+#include "Utilities/Buffer.h"
+#include "Utilities/ConfigurationIds.h"
+#include "Utilities/DbId.h"
+#include "Utilities/MyArray.h"
+#include "Utilities/MyDate.h"
+#include "Utilities/MyDictionary.h"
+#include "Utilities/MyHour.h"
+#include "Utilities/MyString.h"
+
+class ConfigurableWindowTableTypeAccess;
+
+// One record of one configured table: its head (a TableData row, whose id is the record id)
+// and, per sub-table of the table type, one row of each of the four field banks (text 10,
+// phonetic text 5, table link 5, buffer 1 entries), writable sub-tables 0 .. n-1 and read-only
+// ones -1 .. -m alike. The bank rows keep the history of their flagged fields. Operations that
+// walk the banks go text, phonetic text, buffer, table, after the head where it is involved.
+//
+// Every live object is known to the process-wide registry (Builder), whose lock serialises
+// construction, Save, destruction, the static value readers and the Add...Table operations.
+// The lock may be taken again by the thread that holds it, so a callback run under it may
+// open a record access or read a value. GUI thread only.
+//
+// Change notifications go to the class callbacks of the record's table: kind 0 added (after
+// Save of a new record), 1 changed (an entry of a stored row set, named by field type,
+// sub-table and index), 2 about to be removed, 3 removed, 4 removal aborted. `silent` stops
+// the kinds 0, 2, 3 and 4 this object sends itself; changes of its rows are still reported.
+class ConfigurableWindowDataAccess {
+public:
+    using TableId = ConfigurableWindow::TableId;
+    using SubTableId = ConfigurableWindow::SubTableId;
+    using SubTableIndex = ConfigurableWindow::SubTableIndex;
+    using FieldType = ConfigurableWindow::FieldType;
+    using TextRow = ConfigurableWindowTableDataTextAccess;
+    using PhoneticTextRow = ConfigurableWindowTableDataPhoneticTextAccess;
+    using TableRow = ConfigurableWindowTableDataTableAccess;
+    using BufferRow = ConfigurableWindowTableDataBufferAccess;
+
+    class Builder;
+
+    // One changed field: its type as the table type stores it (save-history flag included).
+    struct ModifiedField_t {
+        FieldType type = FieldType::FromRaw(0);
+        SubTableId subTableId = SubTableId::From(0);
+        SubTableIndex subTableIndex = SubTableIndex::From(0);
+    };
+    // What a class callback receives (as `const CallbackData_t*`): kind 0-4, the record id and,
+    // for kind 1, the changed fields.
+    struct CallbackData_t {
+        uint32_t kind = 0;
+        DbId id = DbId(DbId::NEW_ID);
+        MyArray<ModifiedField_t> modifiedFields = MyArray<ModifiedField_t>(50);
+    };
+    // An instance callback registered on one bank row: its sub-table and number.
+    struct Callback_ID_t {
+        SubTableId subTableId = SubTableId::From(0);
+        uint32_t number = 0;
+    };
+
+    // The record `record` of `table`, or a new one for DbId::NEW_ID (fresh rows with the
+    // typed defaults of the table's fields). A stored record's missing bank rows are created
+    // and saved at once. Raises MyArray's InvalidParameter ("Invalid id : 0 (nb_elements :
+    // 0)") for a table without a table type; MyException ("ConfigurableWindowDataAccess",
+    // "InternalChangeConfigurableWindowData") "Invalid handled id" for a record of another
+    // table and "Two or more entries for text id %ld, table id %lu" (or the phonetic text,
+    // buffer, table form) for duplicate bank rows; the facades' errors pass through. A failed
+    // construction leaves nothing registered and the lock free.
+    ConfigurableWindowDataAccess(const TableId& table, const DbId& record, bool silent);
+    // Leaves the registry, then deletes the bank rows (which record their history) and the
+    // head. Saves nothing.
+    ~ConfigurableWindowDataAccess();
+    ConfigurableWindowDataAccess(const ConfigurableWindowDataAccess&) = delete;
+    ConfigurableWindowDataAccess& operator=(const ConfigurableWindowDataAccess&) = delete;
+
+    TableId GetMainTableId() const { return mainTableId; }
+    // The record id; DbId::NEW_ID until the first save.
+    DbId GetConfigurableWindowData() const { return tableDataAccess.GetConfigurableWindowTableDataID(); }
+    ConfigurableWindowTableDataAccess& GetAccessor() { return tableDataAccess; }
+    // Binds this object to another record of the same table (as the constructor loads it,
+    // without the registry's lock); raises as the constructor. The rows already switched stay
+    // switched when it raises.
+    void ChangeConfigurableWindowData(const DbId& record) { InternalChangeConfigurableWindowData(record); }
+
+    // The row of one sub-table, still owned by this object; MyDictionary's NotFound for a
+    // sub-table the record does not have.
+    TextRow* GetTextAccess(const SubTableId& subTable) const { return textTables.Get(subTable); }
+    PhoneticTextRow* GetPhoneticTextAccess(const SubTableId& subTable) const { return phoneticTextTables.Get(subTable); }
+    TableRow* GetTableAccess(const SubTableId& subTable) const { return tableTables.Get(subTable); }
+    BufferRow* GetBufferAccess(const SubTableId& subTable) const { return bufferTables.Get(subTable); }
+
+    // Entries, by sub-table then index (after the value for setters); none touches the
+    // database or the lock. A missing sub-table raises MyDictionary's NotFound, an index past
+    // the row's width the row's "Invalid index". Setters mark the entry modified (a stored
+    // row's change is reported at once, kind 1); default setters change what a new row takes.
+    MyString GetTextEntries(const SubTableId& subTable, const SubTableIndex& index) const;
+    void SetTextEntries(const MyString& value, const SubTableId& subTable, const SubTableIndex& index);
+    void SetDefaultTextEntries(const MyString& value, const SubTableId& subTable, const SubTableIndex& index);
+    MyString GetPhoneticTextEntries(const SubTableId& subTable, const SubTableIndex& index) const;
+    void SetPhoneticTextEntries(const MyString& value, const SubTableId& subTable, const SubTableIndex& index);
+    void SetDefaultPhoneticTextEntries(const MyString& value, const SubTableId& subTable, const SubTableIndex& index);
+    DbId GetTableEntries(const SubTableId& subTable, const SubTableIndex& index) const;
+    void SetTableEntries(const DbId& value, const SubTableId& subTable, const SubTableIndex& index);
+    void SetDefaultTableEntries(const DbId& value, const SubTableId& subTable, const SubTableIndex& index);
+    Buffer GetBufferEntries(const SubTableId& subTable, const SubTableIndex& index) const;
+    void SetBufferEntries(const Buffer& value, const SubTableId& subTable, const SubTableIndex& index);
+    void SetDefaultBufferEntries(const Buffer& value, const SubTableId& subTable, const SubTableIndex& index);
+
+    // Typed entries of the text bank, stored as the SQLite literal of the value without its
+    // single quotes: "0"/"1", "2021-03-05" (the unset optional date "0000-00-00"), "09:05:07".
+    // The getters raise the value type's InvalidFormat for a text it refuses (a boolean only
+    // reads 0 or 1, so an empty text raises).
+    Bool GetBooleanEntries(const SubTableId& subTable, const SubTableIndex& index) const;
+    void SetBooleanEntries(const Bool& value, const SubTableId& subTable, const SubTableIndex& index);
+    MyDate GetDateEntries(const SubTableId& subTable, const SubTableIndex& index) const;
+    void SetDateEntries(const MyDate& value, const SubTableId& subTable, const SubTableIndex& index);
+    void SetDefaultDateEntries(const MyDate& value, const SubTableId& subTable, const SubTableIndex& index);
+    MyDate GetOptionalDateEntries(const SubTableId& subTable, const SubTableIndex& index) const;
+    void SetOptionalDateEntries(const MyDate& value, const SubTableId& subTable, const SubTableIndex& index);
+    MyHour GetTimeEntries(const SubTableId& subTable, const SubTableIndex& index) const;
+    void SetTimeEntries(const MyHour& value, const SubTableId& subTable, const SubTableIndex& index);
+
+    // True when this object holds a row of that bank for the sub-table (index and stored form
+    // are not looked at).
+    bool TextEntriesIsValid(const SubTableId& subTable) const { return textTables.Exists(subTable); }
+    bool BooleanEntriesIsValid(const SubTableId& subTable) const { return TextEntriesIsValid(subTable); }
+    bool DateEntriesIsValid(const SubTableId& subTable) const { return TextEntriesIsValid(subTable); }
+    bool OptionalDateEntriesIsValid(const SubTableId& subTable) const { return TextEntriesIsValid(subTable); }
+    bool TimeEntriesIsValid(const SubTableId& subTable) const { return TextEntriesIsValid(subTable); }
+    bool PhoneticTextEntriesIsValid(const SubTableId& subTable) const { return phoneticTextTables.Exists(subTable); }
+    bool TableEntriesIsValid(const SubTableId& subTable) const { return tableTables.Exists(subTable); }
+    bool BufferEntriesIsValid(const SubTableId& subTable) const { return bufferTables.Exists(subTable); }
+
+    // Under the registry's lock, within one transaction of the TableData facade unless
+    // `noTransaction` or one is already open: saves the head (a new one only when `create`),
+    // then, once the head has an id, every bank row (new ones inserted with the record id).
+    // When it raises, a transaction it began is rolled back: nothing of the record is stored,
+    // a new record stays new with its entries, and the lock is free. After the lock is
+    // released, a record that became stored is announced (kind 0) unless silent; a class
+    // callback's failure then raises CallbackHandler::ExceptionGenerated.
+    void Save(bool create, bool noTransaction);
+    // Without the lock, within a transaction of its own unless `noTransaction`: kind 2 (a
+    // stored record, unless silent), every bank row's and then the head's removal, kind 3.
+    // Any failure, a class callback raising during kind 2 included (the veto), rolls the
+    // transaction back, sends kind 4 when kind 2 went out and raises the error.
+    void Remove(bool noTransaction);
+    // True when a bank row is not up to date; the head is not asked.
+    bool IsModified() const;
+    // Resets every bank row's flags (not the head's).
+    void ResetModificationFlags();
+
+    // Class callbacks of a table: `function` gets a `const CallbackData_t*` as data. The
+    // registration number comes from the table's handler (free numbers reused). Unregistering
+    // on a table that never had one raises MyDictionary's NotFound ("Get").
+    static uint32_t RegisterClassCallback(const TableId& table, void (*function)(void* data, void* userData),
+                                          void* userData);
+    static void UnregisterClassCallback(const TableId& table, const uint32_t& number);
+    // Instance callbacks registered on a bank row (through Get...Access): a missing sub-table
+    // raises MyDictionary's NotFound.
+    void UnregisterTextInstanceCallback(const Callback_ID_t& id);
+    void UnregisterPhoneticTextInstanceCallback(const Callback_ID_t& id);
+    void UnregisterTableInstanceCallback(const Callback_ID_t& id);
+    void UnregisterBufferInstanceCallback(const Callback_ID_t& id);
+
+    // The current value of one entry as text: from the first live record access on that
+    // record with such a row (unsaved changes included), else from the database. Table links
+    // and buffers as their SQLite literals. A record without a row in the bank raises MyArray's
+    // InvalidParameter ("Invalid id : 0 (nb_elements : 0)").
+    static MyString GetTextValue(const TableId& table, const DbId& record, const SubTableId& subTable,
+                                 const SubTableIndex& index);
+    static MyString GetPhoneticTextValue(const TableId& table, const DbId& record, const SubTableId& subTable,
+                                         const SubTableIndex& index);
+    static MyString GetTableValue(const TableId& table, const DbId& record, const SubTableId& subTable,
+                                  const SubTableIndex& index);
+    static MyString GetBufferValue(const TableId& table, const DbId& record, const SubTableId& subTable,
+                                   const SubTableIndex& index);
+
+    // A sub-table of that bank was added to the table's type: every live record access of the
+    // table gets its row (a stored record's found or created and saved at once, a new
+    // record's fresh). A sub-table already held raises MyDictionary's AlreadyExists; the
+    // accesses before it keep their new row.
+    static void AddTextTable(const TableId& table, const SubTableId& subTable);
+    static void AddPhoneticTextTable(const TableId& table, const SubTableId& subTable);
+    static void AddTableTable(const TableId& table, const SubTableId& subTable);
+    static void AddBufferTable(const TableId& table, const SubTableId& subTable);
+
+private:
+    friend class Builder;
+    // The banks' traits (rows, entries, definitions), defined with the operations.
+    struct TextBank;
+    struct PhoneticTextBank;
+    struct TableBank;
+    struct BufferBank;
+    struct Banks;
+
+    void InternalChangeConfigurableWindowData(const DbId& record);
+    void DeleteRows() noexcept;
+    // The default texts of the table's boolean, date, optional-date and time fields.
+    void ApplyTypedDefaults();
+    // Kind `kind` for `id` to the table's class callbacks, unless silent or there are none.
+    void SendOwn(uint32_t kind, const DbId& id) const;
+
+    TableId mainTableId;
+    ConfigurableWindowTableDataAccess tableDataAccess;
+    MyDictionary<SubTableId, TextRow*> textTables;
+    MyDictionary<SubTableId, PhoneticTextRow*> phoneticTextTables;
+    MyDictionary<SubTableId, BufferRow*> bufferTables;
+    MyDictionary<SubTableId, TableRow*> tableTables;
+    bool silent;
+};

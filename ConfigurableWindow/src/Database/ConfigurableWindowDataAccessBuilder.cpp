@@ -1,0 +1,295 @@
+// The live-record registry and the change notifications of record accesses.
+
+#include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccessBuilder.h"
+
+#include <algorithm>
+
+#include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccessBanks.h"
+#include "ConfigurableWindow/src/Database/ConfigurableWindowTypeAccess.h"
+#include "Utilities/MyStaticInitialisator.h"
+
+namespace {
+
+using ConfigurableWindow::SubTableId;
+using ConfigurableWindow::SubTableIndex;
+using ConfigurableWindow::TableId;
+
+const uint32_t kBuilderId = MyStaticInitialisator::GetUniqueIdentifier();
+
+}  // namespace
+
+ConfigurableWindowDataAccess::Builder::Builder()
+    : tableDataNumber(ConfigurableWindowTableDataAccess::RegisterClassCallback(&OnTableData, this)),
+      textNumber(ConfigurableWindowTableDataTextAccessImpl::RegisterClassCallback(&OnBankRow<TextBank>, this)),
+      phoneticTextNumber(
+          ConfigurableWindowTableDataPhoneticTextAccessImpl::RegisterClassCallback(&OnBankRow<PhoneticTextBank>, this)),
+      tableNumber(ConfigurableWindowTableDataTableAccessImpl::RegisterClassCallback(&OnBankRow<TableBank>, this)),
+      bufferNumber(ConfigurableWindowTableDataBufferAccessImpl::RegisterClassCallback(&OnBankRow<BufferBank>, this)),
+      name("%s", "ConfigurableWindowDataAccess::Builder")
+{
+    ConfigurableWindowTypeAccess::SetSubTableAddedHook(&OnSubTableAdded);
+    // The cached table-type rows are row objects of tables built after this registry: they
+    // go while those tables still live.
+    MyStaticInitialisator::RegisterPreHook(&DropTypeAccessors, this);
+}
+
+ConfigurableWindowDataAccess::Builder::~Builder()
+{
+    try {
+        ConfigurableWindowTypeAccess::SetSubTableAddedHook(nullptr);
+        ConfigurableWindowTableDataAccess::UnregisterClassCallback(tableDataNumber);
+        ConfigurableWindowTableDataTextAccessImpl::UnregisterClassCallback(textNumber);
+        ConfigurableWindowTableDataPhoneticTextAccessImpl::UnregisterClassCallback(phoneticTextNumber);
+        ConfigurableWindowTableDataTableAccessImpl::UnregisterClassCallback(tableNumber);
+        ConfigurableWindowTableDataBufferAccessImpl::UnregisterClassCallback(bufferNumber);
+    } catch (...) {
+        // Nothing leaves a destructor.
+    }
+}
+
+ConfigurableWindowDataAccess::Builder& ConfigurableWindowDataAccess::Builder::GetInstance()
+{
+    return MyStaticInitialisator::GetContainer<Builder>(kBuilderId, MyString("%s", "ConfigurableWindowDataAccess::Builder"));
+}
+
+void ConfigurableWindowDataAccess::Builder::Register(ConfigurableWindowDataAccess* access)
+{
+    auto& accesses = liveAccesses[access->mainTableId.Val()];
+    if (accesses.capacity() == 0)
+        accesses.reserve(50);
+    accesses.push_back(access);
+}
+
+bool ConfigurableWindowDataAccess::Builder::Unregister(ConfigurableWindowDataAccess* access)
+{
+    const auto table = liveAccesses.find(access->mainTableId.Val());
+    if (table == liveAccesses.end())
+        return false;
+    auto& accesses = table->second;
+    const auto found = std::find(accesses.begin(), accesses.end(), access);
+    if (found == accesses.end())
+        return false;
+    accesses.erase(found);
+    return true;
+}
+
+std::vector<ConfigurableWindowDataAccess*>* ConfigurableWindowDataAccess::Builder::LiveAccesses(const TableId& table)
+{
+    const auto found = liveAccesses.find(table.Val());
+    return found == liveAccesses.end() ? nullptr : &found->second;
+}
+
+bool ConfigurableWindowDataAccess::Builder::HasClassCallbacks(const TableId& table) const
+{
+    const auto found = classCallbacks.find(table.Val());
+    return found != classCallbacks.end() && found->second.HasCallbacks();
+}
+
+void ConfigurableWindowDataAccess::Builder::Send(const TableId& table, CallbackData_t& record)
+{
+    const auto found = classCallbacks.find(table.Val());
+    if (found == classCallbacks.end() || !found->second.HasCallbacks())
+        return;
+    found->second.TriggerCallbacks(&record, false);
+}
+
+void ConfigurableWindowDataAccess::Builder::OnTableData(void* data, void* self)
+{
+    const auto& in = *static_cast<const ConfigurableWindowTableDataAccess::CallbackData_t*>(data);
+    if (in.Kind != 3)
+        return;
+    CallbackData_t record;
+    record.kind = 3;
+    record.id = in.Id;
+    static_cast<Builder*>(self)->Send(in.TableId, record);
+}
+
+// A stored bank row's change: one record naming each changed entry by the type its table
+// type stores for it (an entry whose sub-table has no definition row is left out).
+template <class Bank>
+void ConfigurableWindowDataAccess::Builder::OnBankRow(void* data, void* self)
+{
+    const auto& in = *static_cast<const typename Bank::Record*>(data);
+    if (in.Kind != 1)
+        return;
+    auto& builder = *static_cast<Builder*>(self);
+    const auto handler = builder.classCallbacks.find(in.TableId.Val());
+    if (handler == builder.classCallbacks.end())
+        return;
+    CallbackData_t record;
+    record.kind = 1;
+    record.id = in.TableDataID;
+    const SubTableId subTable = in.SubTableId;
+    for (uint32_t i = 0; i < Bank::kEntries; ++i) {
+        if (!Bank::Modified(in, i))
+            continue;
+        auto& definitions = Bank::Cached(builder.typeAccessors[in.TableId.Val()]);
+        if (definitions.find(subTable.Val()) == definitions.end()) {
+            const auto rows = Bank::Definition::GetByTableId(in.TableId, subTable);
+            for (uint32_t r = 0; r < rows.GetSize(); ++r) {
+                auto definition = std::make_unique<typename Bank::Definition>(rows.GetElement(r).Id, false);
+                const int32_t key = definition->GetSubTableId().Val();
+                if (definitions.count(key) != 0)
+                    throw MyDictionary<SubTableId, int>::AlreadyExists("Insert", "MyDictionary::Insert : element already exists");
+                definitions.emplace(key, std::move(definition));
+            }
+        }
+        const auto definition = definitions.find(subTable.Val());
+        if (definition == definitions.end())
+            continue;
+        ModifiedField_t field;
+        field.type = Bank::DefinitionType(*definition->second, SubTableIndex::From(i));
+        field.subTableId = subTable;
+        field.subTableIndex = SubTableIndex::From(i);
+        record.modifiedFields.AddElement(field);
+    }
+    handler->second.TriggerCallbacks(&record, false);
+}
+
+void ConfigurableWindowDataAccess::Builder::OnSubTableAdded(const ConfigurableWindow::DbStorageType& bank,
+                                                            const TableId& table, const SubTableId& subTable)
+{
+    if (bank == TextBank::Storage())
+        AddTextTable(table, subTable);
+    else if (bank == PhoneticTextBank::Storage())
+        AddPhoneticTextTable(table, subTable);
+    else if (bank == TableBank::Storage())
+        AddTableTable(table, subTable);
+    else if (bank == BufferBank::Storage())
+        AddBufferTable(table, subTable);
+}
+
+void ConfigurableWindowDataAccess::Builder::DropTypeAccessors(void* self)
+{
+    static_cast<Builder*>(self)->typeAccessors.clear();
+}
+
+// --- the record access's registry operations --------------------------------------------
+
+uint32_t ConfigurableWindowDataAccess::RegisterClassCallback(const TableId& table,
+                                                             void (*function)(void* data, void* userData),
+                                                             void* userData)
+{
+    return Builder::GetInstance().classCallbacks[table.Val()].RegisterCallback(function, userData);
+}
+
+void ConfigurableWindowDataAccess::UnregisterClassCallback(const TableId& table, const uint32_t& number)
+{
+    auto& callbacks = Builder::GetInstance().classCallbacks;
+    const auto found = callbacks.find(table.Val());
+    if (found == callbacks.end())
+        throw MyDictionary<TableId, int>::NotFound("Get", "MyDictionary::Get : element does not exist");
+    found->second.UnregisterCallback(number);
+}
+
+void ConfigurableWindowDataAccess::UnregisterTextInstanceCallback(const Callback_ID_t& id)
+{
+    textTables.Get(id.subTableId)->UnregisterInstanceCallback(id.number);
+}
+void ConfigurableWindowDataAccess::UnregisterPhoneticTextInstanceCallback(const Callback_ID_t& id)
+{
+    phoneticTextTables.Get(id.subTableId)->UnregisterInstanceCallback(id.number);
+}
+void ConfigurableWindowDataAccess::UnregisterTableInstanceCallback(const Callback_ID_t& id)
+{
+    tableTables.Get(id.subTableId)->UnregisterInstanceCallback(id.number);
+}
+void ConfigurableWindowDataAccess::UnregisterBufferInstanceCallback(const Callback_ID_t& id)
+{
+    bufferTables.Get(id.subTableId)->UnregisterInstanceCallback(id.number);
+}
+
+namespace {
+
+// The value from the first live access on the record holding such a row, else from the
+// database through a temporary row object.
+template <class Bank>
+MyString ValueOf(ConfigurableWindowDataAccess::Builder& builder, const TableId& table, const DbId& record,
+                 const SubTableId& subTable, const SubTableIndex& index)
+{
+    {
+        ConfigurableWindowDataAccess::Builder::Lock hold(builder.lock);
+        if (auto* live = builder.LiveAccesses(table))
+            for (ConfigurableWindowDataAccess* access : *live) {
+                const auto& rows = Bank::Rows(*access);
+                if (access->GetConfigurableWindowData() == record && rows.Exists(subTable))
+                    return Bank::Text(Bank::Get(*rows.Get(subTable), index));
+            }
+    }
+    const auto found = Bank::Row::GetByTableDataID(record, subTable);
+    const typename Bank::Row row(found.GetElement(0).Id, false);
+    return Bank::Text(Bank::Get(row, index));
+}
+
+// Gives every live access of the table its row of the bank for the new sub-table.
+template <class Bank>
+void AddSubTable(ConfigurableWindowDataAccess::Builder& builder, const TableId& table, const SubTableId& subTable)
+{
+    using Row = typename Bank::Row;
+    ConfigurableWindowDataAccess::Builder::Lock hold(builder.lock);
+    auto* live = builder.LiveAccesses(table);
+    if (live == nullptr)
+        return;
+    for (ConfigurableWindowDataAccess* access : *live) {
+        const DbId record = access->GetConfigurableWindowData();
+        std::unique_ptr<Row> row;
+        if (record == DbId(DbId::NEW_ID)) {
+            row = std::make_unique<Row>(DbId(DbId::NEW_ID), false);
+            row->SetTableId(access->GetMainTableId());
+            row->SetSubTableId(subTable);
+        } else {
+            const auto found = Row::GetByTableDataID(record, subTable);
+            if (found.GetSize() > 0) {
+                row = std::make_unique<Row>(found.GetElement(0).Id, false);
+            } else {
+                row = std::make_unique<Row>(DbId(DbId::NEW_ID), false);
+                row->SetTableId(access->GetMainTableId());
+                row->SetSubTableId(subTable);
+                row->SetTableDataID(record);
+                row->Save(true);
+            }
+        }
+        Bank::Rows(*access).Insert(subTable, row.get());
+        row.release();
+    }
+}
+
+}  // namespace
+
+MyString ConfigurableWindowDataAccess::GetTextValue(const TableId& table, const DbId& record, const SubTableId& subTable,
+                                                    const SubTableIndex& index)
+{
+    return ValueOf<TextBank>(Builder::GetInstance(), table, record, subTable, index);
+}
+MyString ConfigurableWindowDataAccess::GetPhoneticTextValue(const TableId& table, const DbId& record,
+                                                            const SubTableId& subTable, const SubTableIndex& index)
+{
+    return ValueOf<PhoneticTextBank>(Builder::GetInstance(), table, record, subTable, index);
+}
+MyString ConfigurableWindowDataAccess::GetTableValue(const TableId& table, const DbId& record, const SubTableId& subTable,
+                                                     const SubTableIndex& index)
+{
+    return ValueOf<TableBank>(Builder::GetInstance(), table, record, subTable, index);
+}
+MyString ConfigurableWindowDataAccess::GetBufferValue(const TableId& table, const DbId& record, const SubTableId& subTable,
+                                                      const SubTableIndex& index)
+{
+    return ValueOf<BufferBank>(Builder::GetInstance(), table, record, subTable, index);
+}
+
+void ConfigurableWindowDataAccess::AddTextTable(const TableId& table, const SubTableId& subTable)
+{
+    AddSubTable<TextBank>(Builder::GetInstance(), table, subTable);
+}
+void ConfigurableWindowDataAccess::AddPhoneticTextTable(const TableId& table, const SubTableId& subTable)
+{
+    AddSubTable<PhoneticTextBank>(Builder::GetInstance(), table, subTable);
+}
+void ConfigurableWindowDataAccess::AddTableTable(const TableId& table, const SubTableId& subTable)
+{
+    AddSubTable<TableBank>(Builder::GetInstance(), table, subTable);
+}
+void ConfigurableWindowDataAccess::AddBufferTable(const TableId& table, const SubTableId& subTable)
+{
+    AddSubTable<BufferBank>(Builder::GetInstance(), table, subTable);
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeBufferAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypePhoneticTextAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeTableAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeTextAccess.h"
+#include "Utilities/Callback.h"
+
+// The live-record registry: the open record accesses of each table in order of construction,
+// the class callbacks of each table, and the table-type rows that name the fields of a change
+// report. One per process (the singleton registry's "ConfigurableWindowDataAccess::Builder"),
+// built on first use. It listens to the class callbacks of the TableData facade and of the
+// four bank facades, and to the type access's sub-table-added hook.
+//
+// `lock` is recursive: the thread that holds it may take it again. The callback and type
+// dictionaries are used without it. GUI thread only.
+class ConfigurableWindowDataAccess::Builder {
+public:
+    using Lock = std::unique_lock<std::recursive_mutex>;
+
+    // The open table-type rows of one table, by bank and sub-table; kept until the process
+    // ends (dropped at the start of the registry's teardown, while their tables still live).
+    struct TypeAccessors_t {
+        std::map<int32_t, std::unique_ptr<ConfigurableWindowTableTypeTextAccess>> text;
+        std::map<int32_t, std::unique_ptr<ConfigurableWindowTableTypePhoneticTextAccess>> phoneticText;
+        std::map<int32_t, std::unique_ptr<ConfigurableWindowTableTypeTableAccess>> table;
+        std::map<int32_t, std::unique_ptr<ConfigurableWindowTableTypeBufferAccess>> buffer;
+    };
+
+    Builder();
+    ~Builder();
+    Builder(const Builder&) = delete;
+    Builder& operator=(const Builder&) = delete;
+
+    static Builder& GetInstance();
+
+    // The caller holds `lock`.
+    void Register(ConfigurableWindowDataAccess* access);
+    // False when `access` is not registered.
+    bool Unregister(ConfigurableWindowDataAccess* access);
+    // The live accesses of `table`, or null.
+    std::vector<ConfigurableWindowDataAccess*>* LiveAccesses(const TableId& table);
+
+    // Sends `record` to the table's class callbacks (every one runs; a failure raises
+    // CallbackHandler::ExceptionGenerated afterwards). Nothing when the table has none.
+    void Send(const TableId& table, CallbackData_t& record);
+    bool HasClassCallbacks(const TableId& table) const;
+
+    std::recursive_mutex lock;
+    std::map<int32_t, std::vector<ConfigurableWindowDataAccess*>> liveAccesses;
+    std::map<int32_t, CallbackHandler> classCallbacks;
+    std::map<int32_t, TypeAccessors_t> typeAccessors;
+
+private:
+    static void OnTableData(void* data, void* self);
+    template <class Bank>
+    static void OnBankRow(void* data, void* self);
+    static void OnSubTableAdded(const ConfigurableWindow::DbStorageType& bank, const TableId& table,
+                                const SubTableId& subTable);
+    static void DropTypeAccessors(void* self);
+
+    uint32_t tableDataNumber;
+    uint32_t textNumber;
+    uint32_t phoneticTextNumber;
+    uint32_t tableNumber;
+    uint32_t bufferNumber;
+    MyString name;
+};

@@ -1,0 +1,146 @@
+// The entries of a record access: plain accessors of the four banks, the typed accessors of
+// the text bank and the typed defaults a new record takes.
+
+#include "ConfigurableWindow/src/Configuration/Configuration.h"
+#include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
+#include "Utilities/DatabaseType.h"
+
+using ConfigurableWindow::Configuration;
+using ConfigurableWindow::SubTableId;
+using ConfigurableWindow::SubTableIndex;
+
+namespace {
+
+// The SQLite literal of a value without its single quotes.
+template <class T>
+MyString Unquoted(const T& value)
+{
+    return value.ToDbString(SQLITE_STATEMENT).Strip('\'');
+}
+
+}  // namespace
+
+void ConfigurableWindowDataAccess::ApplyTypedDefaults()
+{
+    const MyArray<Configuration::TypeInfo_t> fields = Configuration::GetAllFieldsOfTAble(mainTableId);
+    for (uint32_t i = 0; i < fields.GetSize(); ++i) {
+        const Configuration::TypeInfo_t& field = fields.GetElement(i);
+        MyString text;
+        if (field.type == Configuration::BitwiseBoolFieltType || field.type == Configuration::BoolFieldType)
+            text = Unquoted(Bool(false));
+        else if (field.type == Configuration::DateFieldType)
+            text = Unquoted(MyDate());
+        else if (field.type == Configuration::TimeFieldType)
+            text = Unquoted(MyHour());
+        else if (field.type == Configuration::OptionalDateFieldType)
+            text = Unquoted(MyDate::INVALID_DATE);
+        else
+            continue;
+        textTables.Get(field.subTableId)->SetDefaultTextEntries(text, field.subTableIndex);
+    }
+}
+
+MyString ConfigurableWindowDataAccess::GetTextEntries(const SubTableId& subTable, const SubTableIndex& index) const
+{
+    return textTables.Get(subTable)->GetTextEntries(index);
+}
+void ConfigurableWindowDataAccess::SetTextEntries(const MyString& value, const SubTableId& subTable,
+                                                  const SubTableIndex& index)
+{
+    textTables.Get(subTable)->SetTextEntries(value, index);
+}
+void ConfigurableWindowDataAccess::SetDefaultTextEntries(const MyString& value, const SubTableId& subTable,
+                                                         const SubTableIndex& index)
+{
+    textTables.Get(subTable)->SetDefaultTextEntries(value, index);
+}
+
+MyString ConfigurableWindowDataAccess::GetPhoneticTextEntries(const SubTableId& subTable, const SubTableIndex& index) const
+{
+    return phoneticTextTables.Get(subTable)->GetPhoneticTextEntries(index);
+}
+void ConfigurableWindowDataAccess::SetPhoneticTextEntries(const MyString& value, const SubTableId& subTable,
+                                                          const SubTableIndex& index)
+{
+    phoneticTextTables.Get(subTable)->SetPhoneticTextEntries(value, index);
+}
+void ConfigurableWindowDataAccess::SetDefaultPhoneticTextEntries(const MyString& value, const SubTableId& subTable,
+                                                                 const SubTableIndex& index)
+{
+    phoneticTextTables.Get(subTable)->SetDefaultPhoneticTextEntries(value, index);
+}
+
+DbId ConfigurableWindowDataAccess::GetTableEntries(const SubTableId& subTable, const SubTableIndex& index) const
+{
+    return tableTables.Get(subTable)->GetTableEntries(index);
+}
+void ConfigurableWindowDataAccess::SetTableEntries(const DbId& value, const SubTableId& subTable,
+                                                   const SubTableIndex& index)
+{
+    tableTables.Get(subTable)->SetTableEntries(value, index);
+}
+void ConfigurableWindowDataAccess::SetDefaultTableEntries(const DbId& value, const SubTableId& subTable,
+                                                          const SubTableIndex& index)
+{
+    tableTables.Get(subTable)->SetDefaultTableEntries(value, index);
+}
+
+Buffer ConfigurableWindowDataAccess::GetBufferEntries(const SubTableId& subTable, const SubTableIndex& index) const
+{
+    return bufferTables.Get(subTable)->GetBufferEntries(index);
+}
+void ConfigurableWindowDataAccess::SetBufferEntries(const Buffer& value, const SubTableId& subTable,
+                                                    const SubTableIndex& index)
+{
+    bufferTables.Get(subTable)->SetBufferEntries(value, index);
+}
+void ConfigurableWindowDataAccess::SetDefaultBufferEntries(const Buffer& value, const SubTableId& subTable,
+                                                           const SubTableIndex& index)
+{
+    bufferTables.Get(subTable)->SetDefaultBufferEntries(value, index);
+}
+
+Bool ConfigurableWindowDataAccess::GetBooleanEntries(const SubTableId& subTable, const SubTableIndex& index) const
+{
+    return Bool::GetFromDbString(GetTextEntries(subTable, index), SQLITE_STATEMENT);
+}
+void ConfigurableWindowDataAccess::SetBooleanEntries(const Bool& value, const SubTableId& subTable,
+                                                     const SubTableIndex& index)
+{
+    SetTextEntries(Unquoted(value), subTable, index);
+}
+
+MyDate ConfigurableWindowDataAccess::GetDateEntries(const SubTableId& subTable, const SubTableIndex& index) const
+{
+    return MyDate::GetFromDbString(GetTextEntries(subTable, index), SQLITE_STATEMENT);
+}
+void ConfigurableWindowDataAccess::SetDateEntries(const MyDate& value, const SubTableId& subTable,
+                                                  const SubTableIndex& index)
+{
+    SetTextEntries(Unquoted(value), subTable, index);
+}
+void ConfigurableWindowDataAccess::SetDefaultDateEntries(const MyDate& value, const SubTableId& subTable,
+                                                         const SubTableIndex& index)
+{
+    SetDefaultTextEntries(Unquoted(value), subTable, index);
+}
+
+MyDate ConfigurableWindowDataAccess::GetOptionalDateEntries(const SubTableId& subTable, const SubTableIndex& index) const
+{
+    return GetDateEntries(subTable, index);
+}
+void ConfigurableWindowDataAccess::SetOptionalDateEntries(const MyDate& value, const SubTableId& subTable,
+                                                          const SubTableIndex& index)
+{
+    SetDateEntries(value, subTable, index);
+}
+
+MyHour ConfigurableWindowDataAccess::GetTimeEntries(const SubTableId& subTable, const SubTableIndex& index) const
+{
+    return MyHour::GetFromDbString(GetTextEntries(subTable, index), SQLITE_STATEMENT);
+}
+void ConfigurableWindowDataAccess::SetTimeEntries(const MyHour& value, const SubTableId& subTable,
+                                                  const SubTableIndex& index)
+{
+    SetTextEntries(Unquoted(value), subTable, index);
+}
