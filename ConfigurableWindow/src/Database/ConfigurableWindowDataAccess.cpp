@@ -1,6 +1,7 @@
 #include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
 
 #include <memory>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -34,15 +35,45 @@ std::vector<std::pair<SubTableId, Row*>> InOrder(const MyDictionary<SubTableId, 
     return ordered;
 }
 
-// A fresh row of the bank for `table` and `subTable`, put into `rows`.
+// The row of one sub-table of a record being constructed, put into the access's bank; on a
+// new record (or a row a stored record lacks) a fresh row with the defaults of its table,
+// sub-table and typed fields. Raises as loading does.
 template <class Bank>
-void AddFreshRow(MyDictionary<SubTableId, typename Bank::Row*>& rows, const TableId& table, const SubTableId& subTable)
+void OpenRow(ConfigurableWindowDataAccess& access, const SubTableId& subTable, const DbId& record, bool isNew)
 {
-    auto row = std::make_unique<typename Bank::Row>(DbId(DbId::NEW_ID), false);
-    row->SetDefaultTableId(table);
-    row->SetDefaultSubTableId(subTable);
-    rows.Insert(subTable, row.get());
-    row.release();
+    using Row = typename Bank::Row;
+    std::unique_ptr<Row> row;
+    bool fresh = isNew;
+    if (!isNew) {
+        const auto found = Row::GetByTableDataID(record, subTable);
+        if (found.GetSize() > 1)
+            throw MyException(kClassName, kLoad,
+                              MyString(Bank::kDuplicates, static_cast<long>(record.GetId()),
+                                       static_cast<unsigned long>(static_cast<uint32_t>(subTable.Val()))));
+        if (found.GetSize() == 1) {
+            row = std::make_unique<Row>(found.GetElement(0).Id, false);
+            if (!(row->GetTableId() == access.GetMainTableId()))
+                throw MyException(kClassName, kLoad, "Invalid handled id");
+        }
+        fresh = found.GetSize() == 0;
+    }
+    if (!row)
+        row = std::make_unique<Row>(DbId(DbId::NEW_ID), false);
+    Bank::Rows(access).Insert(subTable, row.get());
+    Row& kept = *row.release();
+    kept.SetDefaultTableId(access.GetMainTableId());
+    kept.SetDefaultSubTableId(subTable);
+    if constexpr (std::is_same_v<Row, ConfigurableWindowDataAccess::TextRow>)
+        Bank::TypedDefaults(access, subTable, kept);
+    if (fresh) {
+        // A fresh row takes its defaults on the move.
+        kept.ChangeEntry(DbId(DbId::NEW_ID));
+        if (!isNew) {
+            // A stored record gets the rows it lacks at once, saved or not.
+            kept.SetTableDataID(record);
+            kept.Save(true);
+        }
+    }
 }
 
 // One bank row's entries, kept while a new record's first save runs.
@@ -86,23 +117,25 @@ ConfigurableWindowDataAccess::ConfigurableWindowDataAccess(const TableId& table,
     Builder& builder = Builder::GetInstance();
     Builder::Lock hold(builder.lock);
     try {
-        {
-            const auto types = ConfigurableWindowTableTypeAccess::GetByTableId(table);
-            const ConfigurableWindowTableTypeAccess type(types.GetElement(0).Id, false);
-            Banks::ForEach([&](auto bank) {
-                using Bank = decltype(bank);
-                auto& rows = Bank::Rows(*this);
-                const int32_t readOnly = Bank::ReadOnly(type).Val();
-                const int32_t writable = Bank::Writable(type).Val();
-                for (int32_t i = 0; i < readOnly; ++i)
-                    AddFreshRow<Bank>(rows, table, SubTableId::From(-i - 1));
-                for (int32_t i = 0; i < writable; ++i)
-                    AddFreshRow<Bank>(rows, table, SubTableId::From(i));
-            });
-        }
+        const auto types = ConfigurableWindowTableTypeAccess::GetByTableId(table);
+        const ConfigurableWindowTableTypeAccess type(types.GetElement(0).Id, false);
         tableDataAccess.SetDefaultTableId(table);
-        ApplyTypedDefaults();
-        InternalChangeConfigurableWindowData(record);
+        const bool isNew = IsNew(record);
+        // A new head takes its default table on the move.
+        tableDataAccess.ChangeEntry(record);
+        if (!(tableDataAccess.GetTableId() == table))
+            throw MyException(kClassName, kLoad, "Invalid handled id");
+        // Each row is made where it belongs: a stored record's row on its own id (a missing
+        // one fresh, with its defaults, and saved at once), a new record's fresh.
+        Banks::ForEach([&](auto bank) {
+            using Bank = decltype(bank);
+            const int32_t readOnly = Bank::ReadOnly(type).Val();
+            const int32_t writable = Bank::Writable(type).Val();
+            for (int32_t i = -1; i >= -readOnly; --i)
+                OpenRow<Bank>(*this, SubTableId::From(i), record, isNew);
+            for (int32_t i = 0; i < writable; ++i)
+                OpenRow<Bank>(*this, SubTableId::From(i), record, isNew);
+        });
         builder.Register(this);
     } catch (...) {
         DeleteRows();

@@ -203,8 +203,9 @@ private:
 
     void InternalChangeConfigurableWindowData(const DbId& record);
     void DeleteRows() noexcept;
-    // The default texts of the table's boolean, date, optional-date and time fields.
-    void ApplyTypedDefaults();
+    // The default texts of the boolean, date, optional-date and time fields of a text
+    // sub-table, given to its row.
+    void ApplyTypedDefaults(const SubTableId& subTable, TextRow& row) const;
     // Kind `kind` for `id` to the table's class callbacks, unless silent or there are none.
     void SendOwn(uint32_t kind, const DbId& id) const;
 

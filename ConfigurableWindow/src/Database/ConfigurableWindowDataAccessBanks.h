@@ -38,6 +38,10 @@ struct ConfigurableWindowDataAccess::TextBank {
     }
     static FieldType DefinitionType(const Definition& d, const SubTableIndex& i) { return d.GetTextEntriesTypes(i); }
     static auto& Cached(Builder::TypeAccessors_t& t) { return t.text; }
+    static void TypedDefaults(const ConfigurableWindowDataAccess& a, const SubTableId& s, Row& r)
+    {
+        a.ApplyTypedDefaults(s, r);
+    }
 };
 
 struct ConfigurableWindowDataAccess::PhoneticTextBank {

@@ -3,9 +3,11 @@
 
 #include "ConfigurableWindow/src/Configuration/Configuration.h"
 #include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeTextAccess.h"
 #include "Utilities/DatabaseType.h"
 
 using ConfigurableWindow::Configuration;
+using ConfigurableWindow::FieldType;
 using ConfigurableWindow::SubTableId;
 using ConfigurableWindow::SubTableIndex;
 
@@ -20,23 +22,31 @@ MyString Unquoted(const T& value)
 
 }  // namespace
 
-void ConfigurableWindowDataAccess::ApplyTypedDefaults()
+// The typed types are all text-bank types, so the used slots of the text definition are the
+// fields of those types that the table's field list holds for the sub-table; reading only it
+// spares the other banks' definitions. A sub-table without a definition row raises MyArray's
+// InvalidParameter, as the field list does.
+void ConfigurableWindowDataAccess::ApplyTypedDefaults(const SubTableId& subTable, TextRow& row) const
 {
-    const MyArray<Configuration::TypeInfo_t> fields = Configuration::GetAllFieldsOfTAble(mainTableId);
-    for (uint32_t i = 0; i < fields.GetSize(); ++i) {
-        const Configuration::TypeInfo_t& field = fields.GetElement(i);
+    const auto rows = ConfigurableWindowTableTypeTextAccess::GetByTableId(mainTableId, subTable);
+    const ConfigurableWindowTableTypeTextAccess definition(rows.GetElement(0).Id, false);
+    for (uint32_t i = 0; i < 10; ++i) {
+        const SubTableIndex index = SubTableIndex::From(i);
+        if (!definition.GetTextEntriesUsed(index).GetValue())
+            continue;
+        const FieldType type = definition.GetTextEntriesTypes(index);
         MyString text;
-        if (field.type == Configuration::BitwiseBoolFieltType || field.type == Configuration::BoolFieldType)
+        if (type == Configuration::BitwiseBoolFieltType || type == Configuration::BoolFieldType)
             text = Unquoted(Bool(false));
-        else if (field.type == Configuration::DateFieldType)
+        else if (type == Configuration::DateFieldType)
             text = Unquoted(MyDate());
-        else if (field.type == Configuration::TimeFieldType)
+        else if (type == Configuration::TimeFieldType)
             text = Unquoted(MyHour());
-        else if (field.type == Configuration::OptionalDateFieldType)
+        else if (type == Configuration::OptionalDateFieldType)
             text = Unquoted(MyDate::INVALID_DATE);
         else
             continue;
-        textTables.Get(field.subTableId)->SetDefaultTextEntries(text, field.subTableIndex);
+        row.SetDefaultTextEntries(text, index);
     }
 }
 
