@@ -57,8 +57,8 @@ void* UserSymbols(uint32_t number)
 }
 
 // The statements run on "Tulvo.db3" by every connection opened after Start(), arguments
-// written in.
-class StatementLog {
+// written in; the history file's own statements (its transactions too) are left out.
+class CacheStatementLog {
 public:
     static void Start()
     {
@@ -225,7 +225,7 @@ class RecordAccessTest : public FacadeTest {
 protected:
     void SetUp() override
     {
-        StatementLog::Start();
+        CacheStatementLog::Start();
         FacadeTest::SetUp();
         UseRemoteDatabase = 0;
         PluginManager::RegisterRunningPlugin(PluginId::From(-1), &UserSymbols);
@@ -298,12 +298,12 @@ TEST_F(RecordAccessTest, SaveOfANewRecordWritesTheHeadThenEveryBankInOneTransact
     Listener listener(kTable);
     Access access(kTable, DbId(DbId::NEW_ID), false);
     access.SetTextEntries(Str("Dupont"), kFields, Index(6));
-    StatementLog::Clear();
+    CacheStatementLog::Clear();
     access.Save(true, false);
 
     const DbId record = access.GetConfigurableWindowData();
     ASSERT_FALSE(record == DbId(DbId::NEW_ID));
-    const auto statements = StatementLog::Starting({"BEGIN", "COMMIT", "ROLLBACK", "INSERT"});
+    const auto statements = CacheStatementLog::Starting({"BEGIN", "COMMIT", "ROLLBACK", "INSERT"});
     ASSERT_FALSE(statements.empty());
     EXPECT_EQ(statements.front(), "BEGIN TRANSACTION");
     EXPECT_EQ(statements.back(), "COMMIT TRANSACTION");
@@ -350,10 +350,10 @@ TEST_F(RecordAccessTest, SaveBeginsNoTransactionWhenToldOrWhenOneIsOpen)
         access.SetTextEntries(Str(inOpenTransaction ? "Durand" : "Martin"), kFields, Index(7));
         if (inOpenTransaction)
             ConfigurableWindowTableDataAccess::BeginTransaction();
-        StatementLog::Clear();
+        CacheStatementLog::Clear();
         access.Save(true, !inOpenTransaction);
-        EXPECT_TRUE(StatementLog::Starting({"BEGIN", "COMMIT"}).empty()) << inOpenTransaction;
-        EXPECT_EQ(StatementLog::Starting({"UPDATE ConfigurableWindowTableDataText"}).size(), 1u);
+        EXPECT_TRUE(CacheStatementLog::Starting({"BEGIN", "COMMIT"}).empty()) << inOpenTransaction;
+        EXPECT_EQ(CacheStatementLog::Starting({"UPDATE ConfigurableWindowTableDataText"}).size(), 1u);
         if (inOpenTransaction) {
             EXPECT_TRUE(ConfigurableWindowTableDataAccess::IsInTransaction());
             ConfigurableWindowTableDataAccess::CommitTransaction();
