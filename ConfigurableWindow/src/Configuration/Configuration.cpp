@@ -2,6 +2,7 @@
 
 #include "ConfigurableWindow/src/Configuration/BuiltInFieldTypes.h"
 #include "ConfigurableWindow/src/Database/ConfigurableWindowTypeAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableContentAccess.h"
 #include "Utilities/MyStaticInitialisator.h"
 #include "Utilities/Translation.h"
 
@@ -71,9 +72,17 @@ Configuration::Configuration() : fieldTypes(50)
     AppendBuiltInFieldTypes(fieldTypes);
     for (uint32_t i = 0; i < fieldTypes.GetSize(); ++i)
         fieldTypesById.Insert(fieldTypes.GetElement(i).id, i);
+    tableContentCallbackId = ConfigurableWindowTableContentAccess::RegisterClassCallback(&OnTableContentChanged, this);
 }
 
-Configuration::~Configuration() = default;
+Configuration::~Configuration()
+{
+    try {
+        ConfigurableWindowTableContentAccess::UnregisterClassCallback(tableContentCallbackId);
+    } catch (...) {
+        // Nothing leaves a destructor.
+    }
+}
 
 Configuration& Configuration::GetInstance()
 {
@@ -100,6 +109,46 @@ void Configuration::RegisterFieldType(const FieldTypeInfo& info, const Callback<
             registry.dbValueCallbacks.Remove(info.id);
         throw;
     }
+}
+
+MyString Configuration::GetStringValueFromDbValue(const MyString& dbValue, const FieldType& type, StringMode_t mode)
+{
+    GetStringValueFromDbValueCallback_t record{dbValue, type, mode, MyString()};
+    GetInstance().dbValueCallbacks.Get(type)(record);
+    return record.result;
+}
+
+MyString Configuration::GetTableEntry(const TableId& tableId, const SubTableId& subTableId,
+                                      const SubTableIndex& subTableIndex, const DbId& valueId)
+{
+    if (!tableEntriesCache.Exists(tableId))
+        tableEntriesCache.Insert(tableId, SubTableEntries_t());
+    SubTableEntries_t& subTables = tableEntriesCache.Get(tableId);
+    if (!subTables.Exists(subTableId))
+        subTables.Insert(subTableId, IndexEntries_t());
+    IndexEntries_t& indexes = subTables.Get(subTableId);
+    if (!indexes.Exists(subTableIndex))
+        indexes.Insert(subTableIndex, EntryNames_t());
+    EntryNames_t& names = indexes.Get(subTableIndex);
+    if (names.GetSize() == 0) {
+        // Filled apart, so that a failed read leaves the list unloaded rather than half loaded.
+        EntryNames_t loaded;
+        const auto entries = ConfigurableWindowTableContentAccess::GetAll(tableId, subTableId, subTableIndex);
+        for (uint32_t i = 0; i < entries.GetSize(); ++i) {
+            const auto& entry = entries.GetElement(i);
+            if (entry.Id.HasNormal() && !loaded.Exists(entry.Id))
+                loaded.Insert(entry.Id, entry.Name);
+        }
+        names = loaded;
+    }
+    if (!valueId.HasNormal() || !names.Exists(valueId))
+        return MyString("%s", "N/A");
+    return names.Get(valueId);
+}
+
+void Configuration::OnTableContentChanged(void*, void* self)
+{
+    static_cast<Configuration*>(self)->tableEntriesCache = MyHashTable<TableId, SubTableEntries_t, &TableId::HashFunction>();
 }
 
 const MyArray<Configuration::FieldTypeInfo>& Configuration::GetAllFieldTypes()

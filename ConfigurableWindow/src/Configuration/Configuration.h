@@ -5,6 +5,7 @@
 #include "Utilities/Bool.h"
 #include "Utilities/Buffer.h"
 #include "Utilities/Callback.h"
+#include "Utilities/DbId.h"
 #include "Utilities/ConfigurationIds.h"
 #include "Utilities/MyArray.h"
 #include "Utilities/MyHashTable.h"
@@ -192,6 +193,24 @@ public:
     // "Element already exists") and registers nothing.
     static void RegisterFieldType(const FieldTypeInfo& info, const Callback<GetStringValueCallback_t>& toString,
                                   const Callback<GetStringValueFromDbValueCallback_t>& fromDbValue);
+    // The display text of a value as read from the database, by the converter registered with
+    // a plug-in's type (the built-in types have none: their callers format them). A type
+    // without converter raises MyHashTable's InvalidParameter ("Get", "Element not found"); an
+    // empty converter gives the empty text.
+    static MyString GetStringValueFromDbValue(const MyString& dbValue, const FieldType& type, StringMode_t mode);
+    // The text users see of one field of `record`, by its type (parsed value). In HTML mode
+    // (mode 1) the stored text of text-like fields and the names of value-list entries are
+    // escaped (& < > "), so stored text never brings markup into the page; plain mode gives
+    // them unchanged. Formatted text goes through the rich-text buffer; an image is written
+    // as a JPEG file into the private temporary folder and shown through an <img> element
+    // (plain mode: "N/A"). A plug-in type runs its display converter; a type neither built in
+    // nor registered raises MyException ("Configuration", "GetStringValue", "Type not
+    // allowed"). The record access's and the facades' errors pass through.
+    //
+    // Defined in the ConfigurationDisplay library (it needs the toolkit's core and rich-text
+    // libraries); GUI thread only, with the toolkit's image handlers installed.
+    static MyString GetStringValue(ConfigurableWindowDataAccess& record, FieldType type, SubTableId subTableId,
+                                   SubTableIndex subTableIndex, StringMode_t mode);
     // The live list: the seventeen built-in types in their registration order, then the
     // plug-ins' types in theirs. Valid until the next registration.
     static const MyArray<FieldTypeInfo>& GetAllFieldTypes();
@@ -220,12 +239,27 @@ public:
 private:
     static Configuration& GetInstance();
 
+    // The name of the value-list entry `valueId` of the field, from the cache (the field's
+    // list is read on first use, and again while it is empty); "N/A" for an id without local
+    // id or not in the list.
+    MyString GetTableEntry(const TableId& tableId, const SubTableId& subTableId, const SubTableIndex& subTableIndex,
+                           const DbId& valueId);
+    // Any change of a value list drops the whole cache.
+    static void OnTableContentChanged(void* data, void* self);
+
     // Descriptors in registration order. The index holds positions in this list, not
     // pointers, so an entry designates its descriptor however the list grows.
     MyArray<FieldTypeInfo> fieldTypes;
     MyHashTable<FieldType, uint32_t, &FieldType::HashFunction> fieldTypesById;
     MyHashTable<FieldType, Callback<GetStringValueCallback_t>, &FieldType::HashFunction> stringValueCallbacks;
     MyHashTable<FieldType, Callback<GetStringValueFromDbValueCallback_t>, &FieldType::HashFunction> dbValueCallbacks;
+
+    using EntryNames_t = MyHashTable<DbId, MyString, &DbId::HashNormalId>;
+    using IndexEntries_t = MyHashTable<SubTableIndex, EntryNames_t, &SubTableIndex::HashFunction>;
+    using SubTableEntries_t = MyHashTable<SubTableId, IndexEntries_t, &SubTableId::HashFunction>;
+    // Value-list entry names by table, sub-table, index and entry row id.
+    MyHashTable<TableId, SubTableEntries_t, &TableId::HashFunction> tableEntriesCache;
+    uint32_t tableContentCallbackId;
 };
 
 }  // namespace ConfigurableWindow

@@ -1,0 +1,183 @@
+// The display strings of record fields: the part of the configuration model that needs the
+// toolkit's core (images) and rich-text libraries.
+
+#include <string>
+
+#include <wx/image.h>
+#include <wx/log.h>
+#include <wx/mstream.h>
+#include <wx/richtext/richtextbuffer.h>
+#include <wx/sstream.h>
+
+#include "ConfigurableWindow/src/Configuration/Configuration.h"
+#include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
+#include "Utilities/CodePage.h"
+#include "Utilities/MyFileSystemAccess.h"
+#include "Utilities/Translation.h"
+#include "Utilities/wxWidgets/Widgets/Controls/RichTextControl.h"
+#include "Utilities/wxWidgets/Widgets/ImageFromBuffer.h"
+
+namespace ConfigurableWindow {
+
+namespace {
+
+bool IsHtml(Configuration::StringMode_t mode)
+{
+    return mode == 1;
+}
+
+// Stored text as HTML character data: & < > " escaped, nothing else changed.
+MyString EscapeHtml(const MyString& text)
+{
+    std::string out;
+    const char* bytes = text.GetCString();
+    for (uint32_t i = 0; i < text.Size(); ++i) {
+        switch (bytes[i]) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += bytes[i];
+        }
+    }
+    return MyString::OfBytes(out.data(), static_cast<uint32_t>(out.size()));
+}
+
+// Line breaks of a multi-line text as HTML: "\r\n" and a lone "\n" break the line, a lone
+// "\r" goes.
+MyString BreakLines(const MyString& text)
+{
+    std::string out;
+    const char* bytes = text.GetCString();
+    for (uint32_t i = 0; i < text.Size(); ++i) {
+        if (bytes[i] == '\n')
+            out += "</br>";
+        else if (bytes[i] != '\r')
+            out += bytes[i];
+    }
+    return MyString::OfBytes(out.data(), static_cast<uint32_t>(out.size()));
+}
+
+// A toolkit text as program text. A character Windows-1252 has no byte for becomes a
+// numeric character reference in HTML and "?" in plain text, rather than emptying the text.
+MyString FromToolkit(const wxString& text, bool html)
+{
+    std::string out;
+    for (wxUniChar character : text) {
+        unsigned char byte = 0;
+        if (CodePage::FromUnicode(character.GetValue(), byte))
+            out += static_cast<char>(byte);
+        else if (html)
+            out += "&#" + std::to_string(character.GetValue()) + ";";
+        else
+            out += '?';
+    }
+    return MyString::OfBytes(out.data(), static_cast<uint32_t>(out.size()));
+}
+
+void LogDebug(const MyString& text)
+{
+    if (wxLog::IsLevelEnabled(wxLOG_Debug, wxLOG_COMPONENT))
+        wxLogGeneric(wxLOG_Debug, "%s", static_cast<wxString>(text));
+}
+
+MyString FormattedText(const MyString& stored, Configuration::StringMode_t mode)
+{
+    const Buffer bytes(stored);
+    if (bytes.GetSize() == 0)
+        return MyString();
+    RichTextControl::Initialise();
+    wxRichTextBuffer buffer;
+    {
+        wxMemoryInputStream input(bytes.GetDataPtr(), bytes.GetSize());
+        // Bytes that are no document leave whatever the buffer then holds; never a dialog.
+        wxLogNull quiet;
+        buffer.LoadFile(input, wxRICHTEXT_TYPE_XML);
+    }
+    MyString result;
+    if (IsHtml(mode)) {
+        if (wxRichTextFileHandler* writer = wxRichTextBuffer::FindHandler("html"))
+            writer->SetFlags(wxRICHTEXT_HANDLER_NO_HEADER_FOOTER);
+        wxString html;
+        wxStringOutputStream output(&html, wxConvUTF8);
+        buffer.SaveFile(output, wxRICHTEXT_TYPE_HTML);
+        result = FromToolkit(html, true);
+    } else {
+        result = FromToolkit(buffer.GetText(), false);
+    }
+    LogDebug(stored);
+    LogDebug(result);
+    return result;
+}
+
+MyString Image(const ConfigurableWindowDataAccess& record, const SubTableId& subTableId,
+               const SubTableIndex& subTableIndex, Configuration::StringMode_t mode)
+{
+    if (!IsHtml(mode))
+        return MyString("%s", "N/A");
+    const wxImage image = ImageFromBuffer(record.GetBufferEntries(subTableId, subTableIndex));
+    if (!image.IsOk())
+        return MyString();
+    // In the private temporary folder, left for whoever renders the page.
+    const MyString file =
+        MyFileSystemAccess::GetFullName(MyFileSystemAccess::GetTemporaryFileName(MyString("%s", "jpeg")));
+    {
+        wxLogNull quiet;
+        if (!image.SaveFile(static_cast<wxString>(file), wxBITMAP_TYPE_JPEG))
+            return MyString();
+    }
+    return MyString("<img src=\"file://%s\" alt=\"image\"/>", EscapeHtml(file).GetCString());
+}
+
+}  // namespace
+
+MyString Configuration::GetStringValue(ConfigurableWindowDataAccess& record, FieldType type, SubTableId subTableId,
+                                       SubTableIndex subTableIndex, StringMode_t mode)
+{
+    const bool html = IsHtml(mode);
+    const auto text = [&](const MyString& stored) { return html ? EscapeHtml(stored) : stored; };
+
+    if (type == TextFieldType || type == IntegerFieldType || type == FloatFieldType || type == EMailFieldType ||
+        type == PhoneFieldType || type == FaxFieldType || type == BitwiseBoolFieltType || type == DateTimeFieltType)
+        return text(record.GetTextEntries(subTableId, subTableIndex));
+    if (type == MultilineTextFieldType) {
+        const MyString stored = record.GetTextEntries(subTableId, subTableIndex);
+        return html ? BreakLines(EscapeHtml(stored)) : stored;
+    }
+    if (type == PhoneticTextFieldType)
+        return text(record.GetPhoneticTextEntries(subTableId, subTableIndex));
+    if (type == BoolFieldType) {
+        bool value = false;
+        try {
+            value = record.GetBooleanEntries(subTableId, subTableIndex).GetValue();
+        } catch (const Bool::InvalidFormat&) {
+            value = false;
+        }
+        return MyString("%s", value ? KYL_GET_TRANSLATION("Oui") : KYL_GET_TRANSLATION("Non"));
+    }
+    if (type == FormattedTextFieldType)
+        return FormattedText(record.GetTextEntries(subTableId, subTableIndex), mode);
+    if (type == TableFieldType)
+        return text(GetInstance().GetTableEntry(record.GetAccessor().GetTableId(), subTableId, subTableIndex,
+                                                record.GetTableEntries(subTableId, subTableIndex)));
+    if (type == DateFieldType)
+        return record.GetDateEntries(subTableId, subTableIndex).ToString();
+    if (type == OptionalDateFieldType) {
+        const MyDate date = record.GetOptionalDateEntries(subTableId, subTableIndex);
+        return date == MyDate::INVALID_DATE ? MyString("%s", KYL_GET_TRANSLATION("N/A")) : date.ToString();
+    }
+    if (type == TimeFieldType)
+        return record.GetTimeEntries(subTableId, subTableIndex).ToString(false);
+    if (type == ImageFieldType)
+        return Image(record, subTableId, subTableIndex, mode);
+
+    Configuration& registry = GetInstance();
+    if (!registry.stringValueCallbacks.Exists(type))
+        throw MyException(MyString("%s", "Configuration"), MyString("%s", "GetStringValue"),
+                          MyString("%s", "Type not allowed"));
+    GetStringValueCallback_t data{record, type, subTableId, subTableIndex, mode, MyString()};
+    registry.stringValueCallbacks.Get(type)(data);
+    return data.result;
+}
+
+}  // namespace ConfigurableWindow
