@@ -1,0 +1,182 @@
+#pragma once
+
+#include <cstdint>
+
+#include "ConfigurableWindow/src/Configuration/Configuration.h"
+#include "Utilities/ConfigurationIds.h"
+#include "Utilities/DbId.h"
+#include "Utilities/MyArray.h"
+#include "Utilities/MyDictionary.h"
+#include "Utilities/MyException.h"
+#include "Utilities/MyString.h"
+#include "Utilities/RelationPath.h"
+
+namespace ConfigurableWindow {
+
+// What one search over the records of a configured table asks for: criteria on fields of the
+// main table and of tables reached from it through relations, and the fields returned. The
+// whole search is answered by one SQL statement over the record tables (PerformSearch), on the
+// local cache or, in remote mode, on the PostgreSQL database.
+//
+// A field is addressed by the relation path from the main table, the table the path leads to,
+// its bank (storage type), its sub-table and its index in that sub-table. Criteria and result
+// columns are only ever added; the object holds no database handle and no lock, and belongs to
+// the GUI thread.
+//
+// Operands. A criterion's Value (and each of its Values) is one SQL literal as the statement
+// will carry it: a quoted text as MyString::ToDbSearchString writes it (single quotes doubled
+// inside) or a signed decimal number. AddCriterion refuses anything else, so text typed by a
+// user can never change the statement's structure; identities are written by the builder.
+class SearchCriterions {
+public:
+    // The kind of a criterion. The bank it stands in decides which kinds take effect.
+    using CriterionType_t = int32_t;
+    static constexpr CriterionType_t Like = 0;             // text, phonetic text (plain column)
+    static constexpr CriterionType_t Equals = 1;           // text, phonetic text (plain column)
+    static constexpr CriterionType_t Phonetic = 2;         // phonetic text: its phonetic key
+    static constexpr CriterionType_t IdEquals = 3;         // record (local id), table link
+    static constexpr CriterionType_t IdIn = 4;             // record (local ids), table link
+    static constexpr CriterionType_t StringIn = 5;         // text
+    static constexpr CriterionType_t Greater = 6;          // text
+    static constexpr CriterionType_t GreaterOrEquals = 7;  // text
+    static constexpr CriterionType_t Lesser = 8;           // text
+    static constexpr CriterionType_t LesserOrEquals = 9;   // text
+    static constexpr CriterionType_t AnyBitSet = 10;       // text: field & Value is not 0
+    static constexpr CriterionType_t NoBitSet = 11;        // text: field & Value is 0
+    static constexpr CriterionType_t IdNotEquals = 12;     // table link
+
+    // One criterion, a value. Copies share the two arrays until either changes one.
+    class Criterion {
+    public:
+        // Id the new-row identity, both arrays empty.
+        explicit Criterion(CriterionType_t type = Like, const MyString& value = MyString());
+
+        const DbId& GetDbId() const { return Id; }
+        // Raise MyArray's InvalidParameter for an index past the end.
+        NormalDbId GetIdElement(uint32_t index) const { return Ids.GetElement(index); }
+        MyString GetValueElement(uint32_t index) const { return Values.GetElement(index); }
+        uint32_t GetNbIdElements() const { return Ids.GetSize(); }
+        uint32_t GetNbValueElements() const { return Values.GetSize(); }
+
+        CriterionType_t Type;
+        MyString Value;             // the operand, one SQL literal (see the class comment)
+        DbId Id;                    // IdEquals, IdNotEquals
+        MyArray<NormalDbId> Ids;    // IdIn
+        MyArray<MyString> Values;   // StringIn, each one SQL literal
+    };
+
+    using IndexCriterions_t = MyDictionary<SubTableIndex, MyArray<Criterion>>;
+    using BankCriterions_t = MyDictionary<SubTableId, IndexCriterions_t>;
+
+    // Everything asked of the table reached by one relation path: a node of a tree whose root
+    // is the main table. Dictionaries iterate newest key first, and the statement follows
+    // that order for its joins and columns. Copies are deep.
+    struct TableRelationCriterions_t {
+        MyDictionary<RelationPathStep_t, TableRelationCriterions_t> RelatedTables;
+        BankCriterions_t TextEntries;
+        BankCriterions_t PhoneticTextEntries;
+        BankCriterions_t TableEntries;
+        MyArray<Criterion> RecordCriterions;  // on the record itself (no storage)
+    };
+
+    // Class "SearchCriterions", function "PerformSearch", "Invalid search": a relation of a
+    // path that the table relations do not know.
+    class InvalidSearch : public MyException {
+    public:
+        InvalidSearch() : MyException("SearchCriterions", "PerformSearch", "Invalid search") {}
+    };
+
+    // Asked when the database refuses a search statement: true ends the search with the
+    // database's exception, false with no rows. Installed by the application (the model shows
+    // no dialog); must not raise.
+    using ErrorQuestionHook_t = bool (*)(const MyString& caption, const MyString& text);
+    // Installs the hook for the process (null: none, and a refused statement's exception
+    // passes on); returns the previous one.
+    static ErrorQuestionHook_t SetErrorQuestionHook(ErrorQuestionHook_t hook);
+
+    explicit SearchCriterions(const TableId& mainTableId);
+    SearchCriterions(const SearchCriterions&) = default;
+    SearchCriterions& operator=(const SearchCriterions&) = default;
+
+    // Adds the criterion at the field's address. Raises MyException ("ConfigurableWindow::
+    // SearchCriterions", "AddCriterion", "Invalid operand: ...") for an operand the statement
+    // would carry (Value, or an element of Values for StringIn, in a bank that honours the
+    // kind) that is not one SQL literal; nothing is stored then. A storage type other than 0
+    // to 3 raises MyException ("SearchCriterions", "AddCriterion", "Should never happen")
+    // after HasCriterions became true and the path's nodes were made.
+    void AddCriterion(const RelationPath& path, const TableId& table, const DbStorageType& storage,
+                      const SubTableId& subTable, const SubTableIndex& index, const Criterion& criterion);
+    // Adds a result column and returns its position in each result row (1 for the first:
+    // position 0 holds the record identity). Buffer fields raise as AddCriterion does, and
+    // no column is added.
+    uint32_t AddResult(const RelationPath& path, const TableId& table, const DbStorageType& storage,
+                       const SubTableId& subTable, const SubTableIndex& index);
+    bool HasCriterions() const { return CriterionsAdded; }
+
+    // Runs the search and returns one row per match: position 0 the main record's identity
+    // text ("bv|cid|ceid|localId", as ExtractID reads it), position k the text of the k-th
+    // result column (a table link as "bv|cid|ceid"). Without a result column and with
+    // `searchWithoutResults` false: an empty array, nothing done. Otherwise the record layer's
+    // pending rows are written first. Raises InvalidSearch for an unknown relation and the
+    // statement builder's errors before anything runs. A statement the database refuses goes
+    // to the error-question hook: yes raises the database's exception again, no returns an
+    // empty array; without a hook the exception passes on. The object is not changed.
+    MyArray<MyArray<MyString>> PerformSearch(bool searchWithoutResults) const;
+
+    // A record identity text: "localId", "bv|cid|ceid" (no local part) or "bv|cid|ceid|localId";
+    // bv and cid are 64-bit. Anything else raises MyException
+    // ("ConfigurableWindow::SearchCriterions", "ExtractID", "Invalid ID").
+    static DbId ExtractID(const MyString& text);
+
+    // Labels of linked records: per result column, per record identity.
+    using Labels_t = MyDictionary<uint32_t, MyDictionary<DbId, MyString>>;
+    // The display text of result `column` (0 for the first) of `row` by field type. A column
+    // past the row's end raises MyArray's InvalidParameter; a type without its own rule goes
+    // to the configuration model's converter of database values and fails as it does.
+    static MyString GetDisplayableField(const MyArray<MyString>& row, uint32_t column, const FieldType& type,
+                                        const Labels_t& labels);
+
+    // The names inside a statement. "p5" for 5, "m3" for -3.
+    static MyString ComputeIdPrefix(int32_t n);
+    // "F" (forward) or "B", then the relation's prefix.
+    static MyString ComputeIdPrefix(const RelationPathStep_t& step);
+    // "T", the step prefixes, the table's prefix: TFp3p12.
+    static MyString ComputeTablePrefix(const TableId& table, const RelationPath& path);
+    // "ST", the step prefixes, the table's and the sub-table's prefixes: STFp3p12p0.
+    static MyString ComputeSubTablePrefix(const TableId& table, const SubTableId& subTable, const RelationPath& path);
+    // A field's column name: the table prefix and "ID" for the record itself (Tp12ID), else
+    // "E", the step prefixes, then the prefixes of table, storage, sub-table and index
+    // (EFp3p12p1p0p4).
+    static MyString ComputeEntryName(const RelationPath& path, const TableId& table, const DbStorageType& storage,
+                                     const SubTableId& subTable, const SubTableIndex& index);
+
+    // The whole statement PerformSearch runs, for the mode in force (a test seam: the same
+    // text, nothing run or flushed). Raises as PerformSearch does before it runs anything.
+    MyString BuildStatement() const;
+
+    const TableId& GetMainTableId() const { return MainTableId; }
+    const MyArray<MyString>& GetResultNames() const { return ResultNames; }
+    const TableRelationCriterions_t& GetSearchTree() const { return SearchTree; }
+    const TableRelationCriterions_t& GetResultTree() const { return ResultTree; }
+    const TableRelationCriterions_t& GetJoinTree() const { return JoinTree; }
+
+private:
+    static void AddEntry(const RelationPath& path, const TableId& table, const DbStorageType& storage,
+                         const SubTableId& subTable, const SubTableIndex& index, const Criterion& criterion,
+                         TableRelationCriterions_t& node);
+    // The statement of the node reached by `path` (on `table`), of the three trees' nodes
+    // there; `remote` picks the PostgreSQL form.
+    static MyString ConstructTableSearch(const RelationPath& path, const TableId& table,
+                                         const TableRelationCriterions_t& search,
+                                         const TableRelationCriterions_t& results,
+                                         const TableRelationCriterions_t& join, bool remote);
+
+    TableId MainTableId;
+    TableRelationCriterions_t SearchTree;
+    TableRelationCriterions_t ResultTree;
+    TableRelationCriterions_t JoinTree;
+    MyArray<MyString> ResultNames;
+    bool CriterionsAdded = false;
+};
+
+}  // namespace ConfigurableWindow

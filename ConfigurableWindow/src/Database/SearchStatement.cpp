@@ -1,0 +1,447 @@
+// The one statement that answers a search, and its execution.
+//
+// The statement is the same on the local cache and on PostgreSQL except where the engines
+// differ: locally deleted rows are filtered out and a phonetic field has its own key column in
+// the local cache only; PostgreSQL reads the bit tests' text column as an integer, takes a
+// number operand of a text comparison as text (as SQLite's text columns do), matches LIKE
+// without an escape character (SQLite has none) and refuses an empty IN list.
+
+#include <atomic>
+#include <cinttypes>
+#include <string>
+
+#include "ConfigurableWindow/src/Configuration/TableRelation.h"
+#include "ConfigurableWindow/src/Database/DataBase.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowRelationDataAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableContentAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/UseRemoteDatabase.h"
+#include "ConfigurableWindow/src/Database/SearchCriterions.h"
+#include "ConfigurableWindow/src/History/ConfigurableWindowTableDataBufferAccess.h"
+#include "ConfigurableWindow/src/History/ConfigurableWindowTableDataPhoneticTextAccess.h"
+#include "ConfigurableWindow/src/History/ConfigurableWindowTableDataTableAccess.h"
+#include "ConfigurableWindow/src/History/ConfigurableWindowTableDataTextAccess.h"
+#include "Utilities/Translation.h"
+
+namespace ConfigurableWindow {
+
+namespace {
+
+const char* const kClass = "ConfigurableWindow::SearchCriterions";
+
+std::atomic<SearchCriterions::ErrorQuestionHook_t> errorQuestionHook{nullptr};
+
+using S = SearchCriterions;
+using Node = S::TableRelationCriterions_t;
+
+std::string Str(const MyString& text) { return text.GetCString(); }
+
+// A quoted name; the names are built from prefixes and never hold a double quote.
+std::string Q(const MyString& name) { return "\"" + Str(name) + "\""; }
+std::string Q(const MyString& name, const char* suffix) { return "\"" + Str(name) + suffix + "\""; }
+
+std::string Int(int64_t n) { return std::to_string(n); }
+
+// A comparison operand of a text column. PostgreSQL compares text with text only, so there a
+// number becomes the text that SQLite's text column compares it as.
+std::string TextOperand(const MyString& operand, bool remote)
+{
+    if (remote && operand.GetCString()[0] != '\'')
+        return "'" + Str(operand) + "'";
+    return Str(operand);
+}
+
+// PostgreSQL: the integer that a text reads as in SQLite (blanks, a sign and digits at its
+// start; 0 when it starts with no number).
+std::string PgInteger(const std::string& text)
+{
+    return "(CASE WHEN " + text + " ~ '^[[:space:]]*[+-]?[0-9]' THEN CAST(substring(" + text +
+           " from '^[[:space:]]*([+-]?[0-9]{1,18})') AS bigint) ELSE 0 END)";
+}
+
+// PostgreSQL takes a backslash in a LIKE pattern as an escape; SQLite has no escape character.
+const char* LikeEnd(bool remote) { return remote ? " ESCAPE ''" : ""; }
+
+// One bank's joins: each sub-table of the join node once, with the columns of its fields.
+struct BankForm {
+    const char* word;  // in the table name "ConfigurableWindowTableData<word>" and the aliases
+    DbStorageType storage;
+    const S::BankCriterions_t Node::*entries;
+};
+
+const BankForm kBanks[] = {
+    {"Text", Configuration::TextStorageType, &Node::TextEntries},
+    {"PhoneticText", Configuration::PhoneticTextStorageType, &Node::PhoneticTextEntries},
+    {"Table", Configuration::TableStorageType, &Node::TableEntries},
+};
+
+// Walks a bank dictionary in key order: f(subTable, index, criteria).
+template <class F>
+void ForEachField(const S::BankCriterions_t& bank, F&& f)
+{
+    const MyArray<SubTableId> subTables = bank.GetAllKeys();
+    for (uint32_t s = 0; s < subTables.GetSize(); ++s) {
+        const SubTableId& subTable = subTables.GetElement(s);
+        const S::IndexCriterions_t& indexes = bank.Get(subTable);
+        const MyArray<SubTableIndex> keys = indexes.GetAllKeys();
+        for (uint32_t i = 0; i < keys.GetSize(); ++i)
+            f(subTable, keys.GetElement(i), indexes.Get(keys.GetElement(i)));
+    }
+}
+
+std::string FieldColumns(const BankForm& bank, const MyString& entry, const SubTableIndex& index, bool remote)
+{
+    const std::string i = std::to_string(index.Val());
+    if (bank.storage == Configuration::TextStorageType)
+        return ", \"TextEntries_" + i + "\" AS " + Q(entry);
+    if (bank.storage == Configuration::PhoneticTextStorageType)
+        return ", \"PhoneticTextEntries_" + i + "\" AS " + Q(entry) + ", \"PhoneticTextEntries_" + i +
+               (remote ? "" : "_phonetics") + "\" AS " + Q(entry, "Phonetic");
+    return ", \"TableEntries_" + i + "_BV\" AS " + Q(entry, "BV") + ", \"TableEntries_" + i + "_CID\" AS " +
+           Q(entry, "CID") + ", \"TableEntries_" + i + "_CEID\" AS " + Q(entry, "CEID");
+}
+
+// The condition pieces of one criterion on the record itself.
+void RecordCondition(const S::Criterion& c, const MyString& prefix, std::string& w)
+{
+    switch (c.Type) {
+    case S::Like:
+    case S::Equals:
+    case S::Phonetic:
+        throw MyException(kClass, "ConstructTableSearch", "Invalid no-storage criterion type");
+    case S::IdEquals:
+        w += " AND " + Q(prefix, "ID") + " = " + Int(c.Id.GetId());
+        return;
+    case S::IdIn: {
+        // No IN list at all for no identity: PostgreSQL refuses "IN ()".
+        if (c.Ids.GetSize() == 0) {
+            w += " AND (0=1)";
+            return;
+        }
+        std::string list;
+        for (uint32_t i = 0; i < c.Ids.GetSize(); ++i) {
+            const NormalDbId& id = c.Ids.GetElement(i);
+            if (!id.HasNormal())
+                throw MyException(kClass, "ConstructBaseSearch", "No local ID");
+            list += (i == 0 ? "" : ",") + Int(id.GetId());
+        }
+        w += " AND " + Q(prefix, "ID") + " IN (" + list + ")";
+        return;
+    }
+    default:
+        return;  // kinds above IdIn have no meaning for the record itself
+    }
+}
+
+std::string LinkEquals(const std::string& e, const DbId& id)
+{
+    return "\"" + e + "BV\"=" + Int(id.GetBackupVersion()) + " AND \"" + e + "CID\"=" + Int(id.GetClientID()) +
+           " AND \"" + e + "CEID\"=" + Int(id.GetLocalId());
+}
+
+void LinkCondition(const S::Criterion& c, const MyString& entry, std::string& w)
+{
+    const std::string e = Str(entry);
+    switch (c.Type) {
+    case S::IdEquals:
+        if (!c.Id.HasDbSyncFK())
+            throw MyException(kClass, "ConstructBaseSearch", "No FK ID");
+        w += " AND " + LinkEquals(e, c.Id);
+        return;
+    case S::IdIn: {
+        if (c.Ids.GetSize() == 0) {
+            w += " AND (0=1)";  // "AND ()" is no condition on either engine
+            return;
+        }
+        std::string alternatives;
+        for (uint32_t i = 0; i < c.Ids.GetSize(); ++i) {
+            const NormalDbId& id = c.Ids.GetElement(i);
+            if (!id.HasDbSyncFK())
+                throw MyException(kClass, "ConstructBaseSearch", "No foreign key ID");
+            alternatives += (i == 0 ? "(" : " OR (") + LinkEquals(e, id) + ")";
+        }
+        w += " AND (" + alternatives + ")";
+        return;
+    }
+    case S::IdNotEquals:
+        if (!c.Id.HasDbSyncFK())
+            throw MyException(kClass, "ConstructBaseSearch", "No FK ID");
+        w += " AND ((\"" + e + "BV\"<>" + Int(c.Id.GetBackupVersion()) + ") OR (\"" + e +
+             "CID\"<>" + Int(c.Id.GetClientID()) + ") OR (\"" + e + "CEID\"<>" + Int(c.Id.GetLocalId()) + "))";
+        return;
+    default:
+        return;
+    }
+}
+
+void PhoneticCondition(const S::Criterion& c, const MyString& entry, bool remote, std::string& w)
+{
+    switch (c.Type) {
+    case S::Like:
+        w += " AND " + Q(entry) + " LIKE " + TextOperand(c.Value, remote) + LikeEnd(remote);
+        return;
+    case S::Equals:
+        w += " AND " + Q(entry) + "=" + TextOperand(c.Value, remote);
+        return;
+    case S::Phonetic:
+        w += " AND " + Q(entry, "Phonetic") + " LIKE " + TextOperand(c.Value, remote) + LikeEnd(remote);
+        return;
+    default:
+        return;
+    }
+}
+
+void TextCondition(const S::Criterion& c, const MyString& entry, bool remote, std::string& w)
+{
+    const std::string e = Q(entry);
+    const char* comparison = nullptr;
+    switch (c.Type) {
+    case S::Like:
+        w += " AND " + e + " LIKE " + TextOperand(c.Value, remote) + LikeEnd(remote);
+        return;
+    case S::Equals:
+        w += " AND " + e + "=" + TextOperand(c.Value, remote);
+        return;
+    case S::StringIn:
+        w += " AND ((0=1)";
+        for (uint32_t i = 0; i < c.Values.GetSize(); ++i)
+            w += " OR (" + e + "=" + TextOperand(c.Values.GetElement(i), remote) + ")";
+        w += ")";
+        return;
+    case S::Greater:
+        comparison = ">";
+        break;
+    case S::GreaterOrEquals:
+        comparison = ">=";
+        break;
+    case S::Lesser:
+        comparison = "<";
+        break;
+    case S::LesserOrEquals:
+        comparison = "<=";
+        break;
+    case S::AnyBitSet:
+    case S::NoBitSet: {
+        const bool any = c.Type == S::AnyBitSet;
+        if (!remote) {
+            w += any ? " AND (" + e + "&" + Str(c.Value) + ")" : " AND (NOT (" + e + "&" + Str(c.Value) + "))";
+            return;
+        }
+        // A text column takes no "&" in PostgreSQL, and AND needs a boolean there.
+        w += " AND ((" + PgInteger(e) + " & " + PgInteger(TextOperand(c.Value, true)) + (any ? ") <> 0)" : ") = 0)");
+        return;
+    }
+    default:
+        return;
+    }
+    w += " AND " + e + comparison + TextOperand(c.Value, remote);
+}
+
+}  // namespace
+
+SearchCriterions::ErrorQuestionHook_t SearchCriterions::SetErrorQuestionHook(ErrorQuestionHook_t hook)
+{
+    return errorQuestionHook.exchange(hook);
+}
+
+MyString SearchCriterions::ConstructTableSearch(const RelationPath& path, const TableId& table,
+                                                const TableRelationCriterions_t& search,
+                                                const TableRelationCriterions_t& results,
+                                                const TableRelationCriterions_t& join, bool remote)
+{
+    const MyString prefix = ComputeTablePrefix(table, path);
+    const std::string p = Str(prefix);
+    const std::string deleted = remote ? "" : " AND \"DbSyncLocallyDeleted\"=0";
+
+    // Base: the records of the table.
+    std::string from = "(SELECT entry_id AS \"" + p + "ID\", \"DbSyncFKBackupVersion\" AS \"" + p +
+                       "BV\", \"DbSyncFKClientUniqueId\" AS \"" + p + "CID\", \"DbSyncFKClientEntryId\" AS \"" + p +
+                       "CEID\" FROM \"ConfigurableWindowTableData\" WHERE \"TableId\" = " + Int(table.Val()) +
+                       deleted + ") AS TOTO";
+
+    // One inner join per sub-table of each bank that a criterion or a result uses.
+    for (const BankForm& bank : kBanks) {
+        const BankCriterions_t& entries = join.*bank.entries;
+        const MyArray<SubTableId> subTables = entries.GetAllKeys();
+        for (uint32_t s = 0; s < subTables.GetSize(); ++s) {
+            const SubTableId& subTable = subTables.GetElement(s);
+            const std::string alias = p + bank.word + Str(ComputeSubTablePrefix(table, subTable, path));
+            std::string joined = "(" + from + " INNER JOIN (SELECT \"TableDataID_BV\" AS \"" + alias +
+                                 "BV\", \"TableDataID_CID\" AS \"" + alias + "CID\", \"TableDataID_CEID\" AS \"" +
+                                 alias + "CEID\"";
+            const IndexCriterions_t& indexes = entries.Get(subTable);
+            const MyArray<SubTableIndex> keys = indexes.GetAllKeys();
+            for (uint32_t i = 0; i < keys.GetSize(); ++i)
+                joined += FieldColumns(bank, ComputeEntryName(path, table, bank.storage, subTable, keys.GetElement(i)),
+                                       keys.GetElement(i), remote);
+            joined += " FROM \"ConfigurableWindowTableData" + std::string(bank.word) + "\" WHERE \"SubTableId\" = " +
+                      Int(subTable.Val()) + deleted + ") AS \"" + alias + "\" ON \"" + p + "BV\" = \"" + alias +
+                      "BV\" AND \"" + p + "CID\" = \"" + alias + "CID\" AND \"" + p + "CEID\" = \"" + alias +
+                      "CEID\")";
+            from = std::move(joined);
+        }
+    }
+
+    // Select list: the identity columns, the identity text under the record column's name,
+    // then this node's result fields.
+    std::string select = "SELECT \"" + p + "BV\", \"" + p + "CID\", \"" + p + "CEID\", (\"" + p + "BV\"||'|'||\"" + p +
+                         "CID\"||'|'||\"" + p + "CEID\"||'|'||\"" + p + "ID\") AS \"" + p + "ID\"";
+    for (const BankForm& bank : kBanks)
+        ForEachField(results.*bank.entries, [&](const SubTableId& subTable, const SubTableIndex& index,
+                                                 const MyArray<Criterion>&) {
+            const std::string e = Str(ComputeEntryName(path, table, bank.storage, subTable, index));
+            if (bank.storage == Configuration::TableStorageType)
+                select += ", (\"" + e + "BV\"||'|'||\"" + e + "CID\"||'|'||\"" + e + "CEID\") AS \"" + e + "\"";
+            else
+                select += ", \"" + e + "\"";
+        });
+
+    // Conditions: the record's, then each bank's, inside this node's own select so that
+    // related rows are filtered before they are joined.
+    std::string where = "WHERE 1=1";
+    for (uint32_t i = 0; i < search.RecordCriterions.GetSize(); ++i)
+        RecordCondition(search.RecordCriterions.GetElement(i), prefix, where);
+    for (const BankForm& bank : kBanks)
+        ForEachField(search.*bank.entries, [&](const SubTableId& subTable, const SubTableIndex& index,
+                                                const MyArray<Criterion>& criteria) {
+            const MyString entry = ComputeEntryName(path, table, bank.storage, subTable, index);
+            for (uint32_t i = 0; i < criteria.GetSize(); ++i) {
+                const Criterion& c = criteria.GetElement(i);
+                if (bank.storage == Configuration::TextStorageType)
+                    TextCondition(c, entry, remote, where);
+                else if (bank.storage == Configuration::PhoneticTextStorageType)
+                    PhoneticCondition(c, entry, remote, where);
+                else
+                    LinkCondition(c, entry, where);
+            }
+        });
+
+    std::string statement = select + " FROM " + from + " " + where;
+
+    // Related tables: each wraps the statement so far with the relation rows and the related
+    // table's own statement.
+    const MyArray<RelationPathStep_t> steps = join.RelatedTables.GetAllKeys();
+    for (uint32_t j = 0; j < steps.GetSize(); ++j) {
+        const RelationPathStep_t& step = steps.GetElement(j);
+        const char* a = step.direction ? "1" : "2";  // the current record's side of the link
+        const char* b = step.direction ? "2" : "1";  // the related record's side
+        RelationPath childPath(path);
+        childPath.AddElement(step);
+        const TableRelationCriterions_t empty;
+        const auto* childSearch = search.RelatedTables.Find(step);
+        const auto* childResults = results.RelatedTables.Find(step);
+        TableId related = TableId::Zero();
+        std::string child;
+        try {
+            related = step.direction ? TableRelation::GetDependencyToTable(step.relationId)
+                                     : TableRelation::GetDependencyFromTable(step.relationId);
+            child = Str(ConstructTableSearch(childPath, related, childSearch ? childSearch->value : empty,
+                                             childResults ? childResults->value : empty,
+                                             join.RelatedTables.Get(step), remote));
+        } catch (const TableRelation::InvalidRelation&) {
+            throw InvalidSearch();
+        }
+        const std::string cp = Str(ComputeTablePrefix(related, childPath));
+        const std::string jn = p + "JOIN" + std::to_string(j);
+        statement = "SELECT * FROM (SELECT \"Table1\".*, \"Table" + std::string(b) + "_BV\" AS \"" + jn +
+                    "BV\", \"Table" + b + "_CID\" AS \"" + jn + "CID\", \"Table" + b + "_CEID\" AS \"" + jn +
+                    "CEID\" FROM (SELECT * FROM (" + statement +
+                    ") AS TOTO) AS \"Table1\" INNER JOIN (SELECT * FROM \"ConfigurableWindowRelationData\" WHERE "
+                    "\"RelationId\"=" +
+                    Int(step.relationId.Val()) + deleted + ") AS TOTO ON \"" + p + "BV\"=\"Table" + a + "_BV\" AND \"" +
+                    p + "CID\"=\"Table" + a + "_CID\" AND \"" + p + "CEID\"=\"Table" + a +
+                    "_CEID\") AS \"Table1\" INNER JOIN (" + child + ") AS \"Table2\" ON \"Table1\".\"" + jn +
+                    "BV\"=\"Table2\".\"" + cp + "BV\" AND \"Table1\".\"" + jn + "CID\"=\"Table2\".\"" + cp +
+                    "CID\" AND \"Table1\".\"" + jn + "CEID\"=\"Table2\".\"" + cp + "CEID\"";
+    }
+    return MyString::OfBytes(statement.data(), static_cast<uint32_t>(statement.size()));
+}
+
+MyString SearchCriterions::BuildStatement() const
+{
+    const bool remote = IsRemoteDatabase();
+    const MyString inner = ConstructTableSearch(RelationPath(), MainTableId, SearchTree, ResultTree, JoinTree, remote);
+    std::string statement = "SELECT \"" + Str(ComputeTablePrefix(MainTableId, RelationPath())) + "ID\" AS \"ID\"";
+    for (uint32_t i = 0; i < ResultNames.GetSize(); ++i)
+        statement += ", " + Q(ResultNames.GetElement(i)) + " AS \"Result" + std::to_string(i) + "\"";
+    statement += " FROM (" + Str(inner) + ") AS TOTO";
+    return MyString::OfBytes(statement.data(), static_cast<uint32_t>(statement.size()));
+}
+
+namespace {
+
+// The value of the named column; the statement puts it at `position`, where it is looked for
+// first.
+MyString CellNamed(const MyArray<DataBase::result_t>& row, uint32_t position, const char* name)
+{
+    if (position < row.GetSize() && row.GetElement(position).name == name)
+        return row.GetElement(position).value;
+    for (uint32_t i = 0; i < row.GetSize(); ++i)
+        if (row.GetElement(i).name == name)
+            return row.GetElement(i).value;
+    return MyString();
+}
+
+}  // namespace
+
+MyArray<MyArray<MyString>> SearchCriterions::PerformSearch(bool searchWithoutResults) const
+{
+    if (ResultNames.GetSize() == 0 && !searchWithoutResults)
+        return MyArray<MyArray<MyString>>();
+
+    // The search must see every change the windows made and did not write yet.
+    ConfigurableWindowTableDataAccess::FlushAll();
+    ConfigurableWindowTableDataTextAccess::FlushAll();
+    ConfigurableWindowTableDataTableAccess::FlushAll();
+    ConfigurableWindowTableDataBufferAccess::FlushAll();
+    ConfigurableWindowTableDataPhoneticTextAccess::FlushAll();
+    ConfigurableWindowTableContentAccess::FlushAll();
+    ConfigurableWindowRelationDataAccess::FlushAll();
+
+    const MyString statement = BuildStatement();
+    // The statement holds the searched values, which may be patient data: DEBUG only.
+    MyException::Log("SearchCriterion", MyException::DEBUG, statement);
+
+    MyArray<MyArray<DataBase::result_t>> rows;
+    try {
+        rows = ConfigurableWindowTableContentAccess::GetDatabase().Execute(statement);
+    } catch (const MyException& error) {
+        // A refusal of the statement: SQLite's InternalError, PostgreSQL's InvalidOperation.
+        if (!dynamic_cast<const DataBase::InternalError*>(&error) &&
+            !dynamic_cast<const DataBase::InvalidOperation*>(&error))
+            throw;
+        const ErrorQuestionHook_t ask = errorQuestionHook.load();
+        if (ask == nullptr)
+            throw;
+        const char* format = KYL_GET_TRANSLATION(
+            "Une erreur est survenue pendant l'execution de la recherche !\nDetail de l'erreur : %s::%s -> "
+            "%s\n\nVoulez-vous arreter le programme ?");
+        MyString text;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+#pragma GCC diagnostic ignored "-Wformat-security"
+        text.Append(format, error.GetClassName().GetCString(), error.GetFunctionName().GetCString(),
+                    error.GetDescription().GetCString());
+#pragma GCC diagnostic pop
+        if (ask(MyString("%s", KYL_GET_TRANSLATION("Erreur d'execution")), text))
+            throw;
+        return MyArray<MyArray<MyString>>();
+    }
+
+    const uint32_t columns = ResultNames.GetSize();
+    MyArray<MyArray<MyString>> found(rows.GetSize());
+    for (uint32_t r = 0; r < rows.GetSize(); ++r) {
+        const MyArray<DataBase::result_t>& row = rows.GetElement(r);
+        MyArray<MyString> values(columns + 1);
+        values.AddElement(CellNamed(row, 0, "ID"));
+        for (uint32_t i = 0; i < columns; ++i) {
+            char name[24];
+            std::snprintf(name, sizeof name, "Result%" PRIu32, i);
+            values.AddElement(CellNamed(row, i + 1, name));
+        }
+        found.AddElement(values);
+    }
+    return found;
+}
+
+}  // namespace ConfigurableWindow
