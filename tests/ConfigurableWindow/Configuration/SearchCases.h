@@ -1,0 +1,414 @@
+#pragma once
+
+// Searches run on one data set, as one suite over a fixture of each mode: `Base` is the
+// fixture of a local cache or of the remote database, with the facades on it. The data is
+// written through the facades as the program writes it; each case names the records it must
+// find by their names, so both engines are held to the same answers.
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ConfigurableWindow/src/Configuration/TableRelation.h"
+#include "ConfigurableWindow/src/Database/DataBase.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowRelationDataAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowRelationTypeAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableContentAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataPhoneticTextAccessImpl.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataTableAccessImpl.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataTextAccessImpl.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeAccess.h"
+#include "ConfigurableWindow/src/Database/SearchCriterions.h"
+
+namespace SearchCasesDetail {
+
+using ConfigurableWindow::Configuration;
+using ConfigurableWindow::DbStorageType;
+using ConfigurableWindow::RelationId;
+using ConfigurableWindow::RelationPath;
+using ConfigurableWindow::RelationPathStep_t;
+using ConfigurableWindow::SearchCriterions;
+using ConfigurableWindow::SubTableId;
+using ConfigurableWindow::SubTableIndex;
+using ConfigurableWindow::TableId;
+using ConfigurableWindow::TableRelation;
+using S = SearchCriterions;
+using Criterion = SearchCriterions::Criterion;
+using Answer = std::vector<std::vector<std::string>>;
+
+inline std::string Str(const MyString& text) { return text.GetCString(); }
+inline MyString M(const std::string& text) { return MyString::OfBytes(text.data(), static_cast<uint32_t>(text.size())); }
+inline TableId T(int32_t t) { return TableId::From(t); }
+inline SubTableId Sub(int32_t s) { return SubTableId::From(s); }
+inline SubTableIndex I(uint32_t i) { return SubTableIndex::From(i); }
+inline RelationPath Step(int32_t relation, bool forward)
+{
+    RelationPath path;
+    path.AddElement(RelationPathStep_t(RelationId::From(relation), forward));
+    return path;
+}
+// The operand a caller makes of typed text: quoted, whole-text match.
+inline MyString Quoted(const std::string& text) { return M(text).ToDbSearchString(SQLITE_STATEMENT, true, true); }
+inline Criterion With(S::CriterionType_t type, const MyString& value) { return Criterion(type, value); }
+
+constexpr int32_t kPatients = 12;
+constexpr int32_t kVisits = 7;
+constexpr int32_t kRelation = 3;  // patient 1 -> * visits
+
+// The data set: four patients (name in text 0, a code in text 3, a bit field in text 5, a
+// second text sub-table for three of them, a phonetic name, a value-list link) and three
+// visits linked to the first two.
+struct Data {
+    DbId patients[4];
+    DbId visits[3];
+    DbId values[2];    // value-list entries, with both identity parts
+    DbId textRow1;     // the first patient's text row of sub-table 0
+
+    static DbId Head(int32_t table)
+    {
+        ConfigurableWindowTableDataAccess head;
+        head.SetTableId(T(table));
+        head.Save(true);
+        return head.GetConfigurableWindowTableDataID();
+    }
+    static DbId Text(const DbId& record, int32_t table, int32_t subTable, const std::vector<std::string>& values)
+    {
+        ConfigurableWindowTableDataTextAccessImpl row;
+        row.SetTableDataID(record);
+        row.SetTableId(T(table));
+        row.SetSubTableId(Sub(subTable));
+        for (uint32_t i = 0; i < values.size(); ++i)
+            row.SetTextEntries(M(values[i]), I(i));
+        row.Save(true);
+        return row.GetConfigurableWindowTableDataTextID();
+    }
+    static void Phonetic(const DbId& record, const std::string& value)
+    {
+        ConfigurableWindowTableDataPhoneticTextAccessImpl row;
+        row.SetTableDataID(record);
+        row.SetTableId(T(kPatients));
+        row.SetSubTableId(Sub(0));
+        row.SetPhoneticTextEntries(M(value), I(0));
+        row.Save(true);
+    }
+    static void LinkField(const DbId& record, const DbId& value)
+    {
+        ConfigurableWindowTableDataTableAccessImpl row;
+        row.SetTableDataID(record);
+        row.SetTableId(T(kPatients));
+        row.SetSubTableId(Sub(0));
+        row.SetTableEntries(value, I(1));
+        row.Save(true);
+    }
+    static DbId Value(const char* name)
+    {
+        ConfigurableWindowTableContentAccess row;
+        row.SetTableId(T(kPatients));
+        row.SetSubTableId(Sub(0));
+        row.SetSubTableIndex(I(1));
+        row.SetName(MyString("%s", name));
+        row.Save(true);
+        DbId id = row.GetConfigurableWindowTableContentID();
+        ConfigurableWindowTableContentAccess::GetConfigurableWindowTableContentFK(id);
+        return id;
+    }
+    static void Link(const DbId& from, const DbId& to)
+    {
+        ConfigurableWindowRelationDataAccess link;
+        link.SetRelationId(RelationId::From(kRelation));
+        link.SetTable1(from);
+        link.SetTable2(to);
+        link.Save(true);
+    }
+
+    void Write()
+    {
+        for (const auto& [table, name] : {std::pair<int32_t, const char*>{kPatients, "Patient"}, {kVisits, "Visite"}}) {
+            ConfigurableWindowTableTypeAccess type;
+            type.SetTableId(T(table));
+            type.SetName(MyString("%s", name));
+            type.Save(true);
+        }
+        ConfigurableWindowRelationTypeAccess relation;
+        relation.SetRelationId(RelationId::From(kRelation));
+        relation.SetRelationType(TableRelation::OneToMany);
+        relation.SetTable1Id(T(kPatients));
+        relation.SetTable2Id(T(kVisits));
+        relation.Save(true);
+
+        values[0] = Value("Rouge");
+        values[1] = Value("Bleu");
+        const std::vector<std::vector<std::string>> texts = {
+            {"Dupont", "", "", "abc", "", "5"},
+            {"O'Brien", "", "", "a\\b", "", "12abc"},
+            {"x' OR '1'='1", "", "", "a;--b", "", "abc"},
+            {"Zed", "", "", "a%b", "", "2"},
+        };
+        const char* phonetics[] = {"Martin", "Marten", "Durand", "Zorro"};
+        for (int p = 0; p < 4; ++p) {
+            patients[p] = Head(kPatients);
+            const DbId row = Text(patients[p], kPatients, 0, texts[p]);
+            if (p == 0)
+                textRow1 = row;
+            if (p < 3)
+                Text(patients[p], kPatients, 1, {"second"});
+            Phonetic(patients[p], phonetics[p]);
+            if (p < 3)
+                LinkField(patients[p], values[p == 0 ? 0 : 1]);
+        }
+        const char* reasons[] = {"grippe", "angine", "grippe"};
+        for (int v = 0; v < 3; ++v) {
+            visits[v] = Head(kVisits);
+            Text(visits[v], kVisits, 0, {reasons[v]});
+        }
+        Link(patients[0], visits[0]);
+        Link(patients[0], visits[1]);
+        Link(patients[1], visits[2]);
+    }
+};
+
+// The rows of a search without their identity, sorted; each identity is also checked to be
+// in the four-part form of a record of the engine.
+inline Answer Found(const SearchCriterions& search, bool withoutResults = true)
+{
+    const MyArray<MyArray<MyString>> rows = search.PerformSearch(withoutResults);
+    Answer found;
+    for (uint32_t r = 0; r < rows.GetSize(); ++r) {
+        const MyArray<MyString>& row = rows.GetElement(r);
+        const DbId id = SearchCriterions::ExtractID(row.GetElement(0));
+        EXPECT_TRUE(id.HasNormal() && id.HasDbSyncFK()) << Str(row.GetElement(0));
+        std::vector<std::string> values;
+        for (uint32_t i = 1; i < row.GetSize(); ++i)
+            values.push_back(Str(row.GetElement(i)));
+        found.push_back(values);
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// A search over the patients returning their names.
+inline SearchCriterions Patients()
+{
+    SearchCriterions search(T(kPatients));
+    search.AddResult(RelationPath(), T(kPatients), Configuration::TextStorageType, Sub(0), I(0));
+    return search;
+}
+
+}  // namespace SearchCasesDetail
+
+template <class Base>
+class SearchCases : public Base {
+protected:
+    void SetUp() override
+    {
+        Base::SetUp();
+        if (this->IsSkipped() || this->HasFailure())
+            return;
+        data.Write();
+    }
+    SearchCasesDetail::Data data;
+};
+
+TYPED_TEST_SUITE_P(SearchCases);
+
+// Text criteria of each kind, with operands made as callers make them: the quotes, backslashes,
+// semicolons and comment marks of stored texts match only the records that hold them.
+TYPED_TEST_P(SearchCases, TextCriteriaFindTheSameRecords)
+{
+    using namespace SearchCasesDetail;
+    const DbStorageType text = Configuration::TextStorageType;
+    struct Case {
+        const char* label;
+        uint32_t field;
+        Criterion criterion;
+        Answer expected;
+    };
+    Criterion twoNames(S::StringIn);
+    twoNames.Values.AddElement(Quoted("Dupont"));
+    twoNames.Values.AddElement(Quoted("Zed"));
+    const std::vector<Case> cases = {
+        {"like", 0, With(S::Like, MyString("%s", "'Dup%'")), {{"Dupont"}}},
+        {"quote", 0, With(S::Equals, Quoted("O'Brien")), {{"O'Brien"}}},
+        {"or-injection as text", 0, With(S::Equals, Quoted("x' OR '1'='1")), {{"x' OR '1'='1"}}},
+        {"or-injection as pattern", 0, With(S::Like, M("x' OR '1'='1").ToDbSearchString(SQLITE_STATEMENT, false, false)),
+         {{"x' OR '1'='1"}}},
+        {"backslash", 3, With(S::Like, Quoted("a\\b")), {{"O'Brien"}}},
+        {"backslash equals", 3, With(S::Equals, Quoted("a\\b")), {{"O'Brien"}}},
+        {"comment and semicolon", 3, With(S::Equals, Quoted("a;--b")), {{"x' OR '1'='1"}}},
+        {"string in", 0, twoNames, {{"Dupont"}, {"Zed"}}},
+        {"empty string in", 0, Criterion(S::StringIn), {}},
+        {"greater", 5, With(S::Greater, Quoted("3")), {{"Dupont"}, {"x' OR '1'='1"}}},
+        {"lesser or equals", 5, With(S::LesserOrEquals, Quoted("2")), {{"O'Brien"}, {"Zed"}}},
+        {"number operand", 5, With(S::Equals, MyString("%s", "5")), {{"Dupont"}}},
+        {"any bit", 5, With(S::AnyBitSet, MyString("%s", "4")), {{"Dupont"}, {"O'Brien"}}},
+        {"no bit", 5, With(S::NoBitSet, MyString("%s", "4")), {{"Zed"}, {"x' OR '1'='1"}}},
+        {"bit as text", 5, With(S::AnyBitSet, Quoted("1")), {{"Dupont"}}},
+    };
+    for (const Case& c : cases) {
+        SearchCriterions search = Patients();
+        search.AddCriterion(RelationPath(), T(kPatients), text, Sub(0), I(c.field), c.criterion);
+        EXPECT_EQ(Found(search), c.expected) << c.label;
+    }
+}
+
+TYPED_TEST_P(SearchCases, RecordPhoneticAndLinkCriteria)
+{
+    using namespace SearchCasesDetail;
+    auto one = [&](const DbStorageType& bank, uint32_t field, const Criterion& criterion) {
+        SearchCriterions search = Patients();
+        search.AddCriterion(RelationPath(), T(kPatients), bank, Sub(0), I(field), criterion);
+        return Found(search);
+    };
+    Criterion record(S::IdEquals);
+    record.Id = DbId(this->data.patients[1].GetId());
+    EXPECT_EQ(one(Configuration::NoStorageType, 0, record), (Answer{{"O'Brien"}}));
+    Criterion records(S::IdIn);
+    records.Ids.AddElement(NormalDbId(this->data.patients[0].GetId()));
+    records.Ids.AddElement(NormalDbId(this->data.patients[2].GetId()));
+    EXPECT_EQ(one(Configuration::NoStorageType, 0, records), (Answer{{"Dupont"}, {"x' OR '1'='1"}}));
+    EXPECT_EQ(one(Configuration::NoStorageType, 0, Criterion(S::IdIn)), Answer{});
+
+    EXPECT_EQ(one(Configuration::PhoneticTextStorageType, 0, With(S::Like, MyString("%s", "'Mart%'"))),
+              (Answer{{"Dupont"}, {"O'Brien"}}));
+    EXPECT_EQ(one(Configuration::PhoneticTextStorageType, 0, With(S::Equals, Quoted("Durand"))),
+              (Answer{{"x' OR '1'='1"}}));
+
+    Criterion red(S::IdEquals);
+    red.Id = this->data.values[0];
+    EXPECT_EQ(one(Configuration::TableStorageType, 1, red), (Answer{{"Dupont"}}));
+    Criterion notRed(S::IdNotEquals);
+    notRed.Id = this->data.values[0];
+    EXPECT_EQ(one(Configuration::TableStorageType, 1, notRed), (Answer{{"O'Brien"}, {"x' OR '1'='1"}}));
+    Criterion both(S::IdIn);
+    both.Ids.AddElement(NormalDbId(this->data.values[0]));
+    both.Ids.AddElement(NormalDbId(this->data.values[1]));
+    EXPECT_EQ(one(Configuration::TableStorageType, 1, both), (Answer{{"Dupont"}, {"O'Brien"}, {"x' OR '1'='1"}}));
+    EXPECT_EQ(one(Configuration::TableStorageType, 1, Criterion(S::IdIn)), Answer{});
+}
+
+TYPED_TEST_P(SearchCases, ResultColumnsAndJoins)
+{
+    using namespace SearchCasesDetail;
+    // No criterion, no result: every record, each row the identity alone.
+    SearchCriterions all(T(kPatients));
+    EXPECT_EQ(Found(all), (Answer{{}, {}, {}, {}}));
+    EXPECT_EQ(all.PerformSearch(false).GetSize(), 0u);
+
+    // A result on a sub-table that one record lacks leaves that record out; a phonetic result
+    // is its plain text; a link result is the linked entry's identity.
+    SearchCriterions search = Patients();
+    EXPECT_EQ(search.AddResult(RelationPath(), T(kPatients), Configuration::PhoneticTextStorageType, Sub(0), I(0)), 2u);
+    EXPECT_EQ(search.AddResult(RelationPath(), T(kPatients), Configuration::TableStorageType, Sub(0), I(1)), 3u);
+    EXPECT_EQ(search.AddResult(RelationPath(), T(kPatients), Configuration::TextStorageType, Sub(1), I(0)), 4u);
+    const Answer found = Found(search);
+    ASSERT_EQ(found.size(), 3u);
+    EXPECT_EQ(found[0][0], "Dupont");
+    EXPECT_EQ(found[0][1], "Martin");
+    EXPECT_EQ(found[0][3], "second");
+    const DbId link = SearchCriterions::ExtractID(M(found[0][2]));
+    EXPECT_FALSE(link.HasNormal());
+    EXPECT_EQ(link.GetBackupVersion(), this->data.values[0].GetBackupVersion());
+    EXPECT_EQ(link.GetClientID(), this->data.values[0].GetClientID());
+    EXPECT_EQ(link.GetLocalId(), this->data.values[0].GetLocalId());
+
+    // The identity text is the record's.
+    SearchCriterions one = Patients();
+    Criterion record(S::IdEquals);
+    record.Id = DbId(this->data.patients[3].GetId());
+    one.AddCriterion(RelationPath(), T(kPatients), Configuration::NoStorageType, Sub(0), I(0), record);
+    const auto rows = one.PerformSearch(false);
+    ASSERT_EQ(rows.GetSize(), 1u);
+    const DbId id = SearchCriterions::ExtractID(rows.GetElement(0).GetElement(0));
+    EXPECT_EQ(id.GetId(), this->data.patients[3].GetId());
+    EXPECT_EQ(id.GetLocalId(), ConfigurableWindowTableDataAccess::GetConfigurableWindowTableDataFK(
+                                   DbId(this->data.patients[3].GetId()))
+                                   .GetLocalId());
+}
+
+TYPED_TEST_P(SearchCases, RelatedTablesBothWays)
+{
+    using namespace SearchCasesDetail;
+    // Forwards: patients with a visit for "grippe"; a patient with two visits comes twice.
+    SearchCriterions flu = Patients();
+    flu.AddCriterion(Step(kRelation, true), T(kVisits), Configuration::TextStorageType, Sub(0), I(0),
+                     With(S::Equals, Quoted("grippe")));
+    EXPECT_EQ(Found(flu), (Answer{{"Dupont"}, {"O'Brien"}}));
+    SearchCriterions visits = Patients();
+    visits.AddResult(Step(kRelation, true), T(kVisits), Configuration::TextStorageType, Sub(0), I(0));
+    EXPECT_EQ(Found(visits), (Answer{{"Dupont", "angine"}, {"Dupont", "grippe"}, {"O'Brien", "grippe"}}));
+
+    // Backwards: visits of the patient named Dupont, with his name.
+    SearchCriterions his(T(kVisits));
+    his.AddResult(RelationPath(), T(kVisits), Configuration::TextStorageType, Sub(0), I(0));
+    his.AddResult(Step(kRelation, false), T(kPatients), Configuration::TextStorageType, Sub(0), I(0));
+    his.AddCriterion(Step(kRelation, false), T(kPatients), Configuration::TextStorageType, Sub(0), I(0),
+                     With(S::Equals, Quoted("Dupont")));
+    EXPECT_EQ(Found(his), (Answer{{"angine", "Dupont"}, {"grippe", "Dupont"}}));
+
+    // A relation the registry does not know.
+    SearchCriterions unknown = Patients();
+    unknown.AddResult(Step(99, true), T(kVisits), Configuration::TextStorageType, Sub(0), I(0));
+    EXPECT_THROW(unknown.PerformSearch(false), SearchCriterions::InvalidSearch);
+}
+
+// The search writes what the record layer still holds before it runs.
+TYPED_TEST_P(SearchCases, PendingChangesAreSeen)
+{
+    using namespace SearchCasesDetail;
+    ConfigurableWindowTableDataTextAccessImpl row(this->data.textRow1);
+    row.SetTextEntries(M("Durand"), I(0));
+    SearchCriterions search = Patients();
+    search.AddCriterion(RelationPath(), T(kPatients), Configuration::TextStorageType, Sub(0), I(0),
+                        With(S::Equals, Quoted("Durand")));
+    EXPECT_EQ(Found(search), (Answer{{"Durand"}}));
+}
+
+// A statement the database refuses: the hook decides.
+TYPED_TEST_P(SearchCases, RefusedStatementGoesToTheQuestion)
+{
+    using namespace SearchCasesDetail;
+    static std::vector<std::string> asked;
+    static bool answer = false;
+    asked.clear();
+    SearchCriterions search = Patients();
+    this->BreakTextTable();
+    const auto previous = SearchCriterions::SetErrorQuestionHook(nullptr);
+    auto refused = [&] {
+        try {
+            search.PerformSearch(false);
+            ADD_FAILURE() << "no exception";
+        } catch (const MyException& e) {
+            EXPECT_EQ(Str(e.GetClassName()), "DataBase");
+        }
+    };
+    refused();
+
+    SearchCriterions::SetErrorQuestionHook([](const MyString& caption, const MyString& text) {
+        asked.push_back(Str(caption));
+        asked.push_back(Str(text));
+        return answer;
+    });
+    answer = false;
+    EXPECT_EQ(search.PerformSearch(false).GetSize(), 0u);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0], "Erreur d'execution");
+    EXPECT_EQ(asked[1].rfind("Une erreur est survenue pendant l'execution de la recherche !\nDetail de l'erreur : "
+                             "DataBase::",
+                             0),
+              0u)
+        << asked[1];
+    EXPECT_EQ(asked[1].substr(asked[1].size() - 36), "\n\nVoulez-vous arreter le programme ?");
+    answer = true;
+    refused();
+    EXPECT_EQ(asked.size(), 4u);
+    SearchCriterions::SetErrorQuestionHook(previous);
+    this->RepairTextTable();
+    EXPECT_EQ(Found(search).size(), 4u);
+}
+
+REGISTER_TYPED_TEST_SUITE_P(SearchCases, TextCriteriaFindTheSameRecords, RecordPhoneticAndLinkCriteria,
+                            ResultColumnsAndJoins, RelatedTablesBothWays, PendingChangesAreSeen,
+                            RefusedStatementGoesToTheQuestion);

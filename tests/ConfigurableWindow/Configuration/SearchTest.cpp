@@ -1,0 +1,193 @@
+// Searches on a local cache made by the packaged creation script: the shared cases, then what
+// only the local form has (the deletion filter) and the statement's logging.
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataBufferAccessImpl.h"
+#include "ConfigurableWindow/src/Database/SearchCriterions.h"
+#include "Utilities/MyException.h"
+#include "tests/ConfigurableWindow/Configuration/SearchCases.h"
+#include "tests/ConfigurableWindow/Database/FacadeTestSupport.h"
+
+namespace {
+
+class LocalSearch : public FacadeTest {
+protected:
+    void BreakTextTable() { Run("ALTER TABLE ConfigurableWindowTableDataText RENAME TO SearchTestAside"); }
+    void RepairTextTable() { Run("ALTER TABLE SearchTestAside RENAME TO ConfigurableWindowTableDataText"); }
+};
+
+}  // namespace
+
+INSTANTIATE_TYPED_TEST_SUITE_P(Local, SearchCases, ::testing::Types<LocalSearch>);
+
+namespace {
+
+using namespace SearchCasesDetail;
+
+class LocalOnlySearch : public SearchCases<LocalSearch> {};
+
+TEST_F(LocalOnlySearch, LocallyDeletedRowsAreLeftOut)
+{
+    SearchCriterions visits = Patients();
+    visits.AddResult(Step(kRelation, true), T(kVisits), Configuration::TextStorageType, Sub(0), I(0));
+    // A deleted record, a deleted bank row and a deleted link are each not followed.
+    ConfigurableWindowTableDataAccess(DbId(data.patients[3].GetId())).Remove();
+    Run("UPDATE ConfigurableWindowTableDataText SET DbSyncLocallyDeleted = 1 WHERE TextEntries_0 = 'angine'");
+    Run("UPDATE ConfigurableWindowRelationData SET DbSyncLocallyDeleted = 1 WHERE entry_id = "
+        "(SELECT MAX(entry_id) FROM ConfigurableWindowRelationData)");
+    EXPECT_EQ(Found(visits), (Answer{{"Dupont", "grippe"}}));
+    EXPECT_EQ(Found(Patients()), (Answer{{"Dupont"}, {"O'Brien"}, {"x' OR '1'='1"}}));
+}
+
+TEST_F(LocalOnlySearch, PhoneticCriterionReadsTheKeyColumn)
+{
+    SearchCriterions search = Patients();
+    const std::string key = One("SELECT PhoneticTextEntries_0_phonetics FROM ConfigurableWindowTableDataPhoneticText "
+                                "WHERE PhoneticTextEntries_0 = 'Durand'");
+    ASSERT_FALSE(key.empty());
+    search.AddCriterion(RelationPath(), T(kPatients), Configuration::PhoneticTextStorageType, Sub(0), I(0),
+                        With(S::Phonetic, Quoted(key)));
+    EXPECT_EQ(Found(search), (Answer{{"x' OR '1'='1"}}));
+}
+
+std::string ReadAll(const std::filesystem::path& file)
+{
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST_F(LocalOnlySearch, TheStatementIsLoggedAtDebugOnly)
+{
+    MyException::Initialise();
+    EXPECT_GT(MyException::GetLogLevel("SearchCriterion"), MyException::DEBUG);
+    SearchCriterions search = Patients();
+    search.AddCriterion(RelationPath(), T(kPatients), Configuration::TextStorageType, Sub(0), I(0),
+                        With(S::Equals, Quoted("Dupont")));
+    const std::filesystem::path quiet = DataDir() / "quiet.log";
+    MyException::ReconfigureLogFile(MyString("%s", quiet.c_str()), MyException::INFO);
+    search.PerformSearch(false);
+    const std::filesystem::path debug = DataDir() / "debug.log";
+    MyException::ReconfigureLogFile(MyString("%s", debug.c_str()), MyException::DEBUG);
+    search.PerformSearch(false);
+    MyException::ReconfigureLogFile(MyString("%s", (DataDir() / "after.log").c_str()), MyException::INFO);
+    EXPECT_EQ(ReadAll(quiet).find("Dupont"), std::string::npos);
+    const std::string logged = ReadAll(debug);
+    EXPECT_NE(logged.find(" : DEBUG : SearchCriterion : " + Str(search.BuildStatement())), std::string::npos)
+        << logged;
+    // No debug copy of the statement anywhere in the data folder.
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(DataDir()))
+        EXPECT_NE(entry.path().filename(), "request.sql");
+}
+
+// The rows the record layer holds are written first, in the order of their classes.
+class FlushingSearch : public SearchCases<LocalSearch> {
+protected:
+    void SetUp() override
+    {
+        StatementLog::Start();
+        SearchCases<LocalSearch>::SetUp();
+    }
+};
+
+TEST_F(FlushingSearch, PendingRowsAreWrittenInClassOrderBeforeTheStatement)
+{
+    ConfigurableWindowTableDataAccess head;
+    head.SetTableId(T(99));
+    head.Save(true);
+    ConfigurableWindowTableDataBufferAccessImpl buffer;
+    buffer.SetTableDataID(data.patients[0]);
+    buffer.Save(true);
+    ConfigurableWindowTableContentAccess value(data.values[0]);
+    ConfigurableWindowRelationDataAccess link;
+    link.SetRelationId(RelationId::From(kRelation));
+    link.SetTable1(data.patients[2]);
+    link.SetTable2(data.visits[2]);
+    link.Save(true);
+    ConfigurableWindowTableDataTextAccessImpl text(data.textRow1);
+    ConfigurableWindowTableDataPhoneticTextAccessImpl phonetic(
+        ConfigurableWindowTableDataPhoneticTextAccessImpl::GetByTableDataID(data.patients[0], Sub(0)).GetElement(0).Id);
+    ConfigurableWindowTableDataTableAccessImpl table(
+        ConfigurableWindowTableDataTableAccessImpl::GetByTableDataID(data.patients[0], Sub(0)).GetElement(0).Id);
+
+    // Changed in the reverse of the flush order.
+    link.SetRelationId(RelationId::From(kRelation + 1));
+    value.SetName(M("Vert"));
+    phonetic.SetPhoneticTextEntries(M("Mercier"), I(0));
+    buffer.SetBufferEntries(Buffer(M("x")), I(0));
+    table.SetTableEntries(data.values[1], I(1));
+    text.SetTextEntries(M("Durand"), I(0));
+    head.SetTableId(T(98));
+
+    StatementLog::Clear();
+    Found(Patients());
+    std::vector<std::string> order;
+    for (const std::string& statement : StatementLog::Statements()) {
+        std::string table;
+        if (statement.rfind("UPDATE ", 0) == 0)
+            table = statement.substr(7, statement.find(' ', 7) - 7);
+        else if (statement.find("AS \"ID\"") != std::string::npos)
+            table = "search";
+        if (!table.empty() && (order.empty() || order.back() != table))
+            order.push_back(table);
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"ConfigurableWindowTableData", "ConfigurableWindowTableDataText",
+                                               "ConfigurableWindowTableDataTable", "ConfigurableWindowTableDataBuffer",
+                                               "ConfigurableWindowTableDataPhoneticText",
+                                               "ConfigurableWindowTableContent", "ConfigurableWindowRelationData",
+                                               "search"}));
+}
+
+// The wrapper of a related table, with the texts the registry's relation 3 (12 -> 7) gives.
+TEST_F(LocalOnlySearch, RelatedTableWrapperInBothDirections)
+{
+    SearchCriterions forward(T(kPatients));
+    forward.AddCriterion(Step(kRelation, true), T(kVisits), Configuration::TextStorageType, Sub(0), I(0),
+                         With(S::Equals, Quoted("grippe")));
+    const std::string d = " AND \"DbSyncLocallyDeleted\"=0";
+    const std::string main =
+        "SELECT \"Tp12BV\", \"Tp12CID\", \"Tp12CEID\", (\"Tp12BV\"||'|'||\"Tp12CID\"||'|'||\"Tp12CEID\"||'|'||"
+        "\"Tp12ID\") AS \"Tp12ID\" FROM (SELECT entry_id AS \"Tp12ID\", \"DbSyncFKBackupVersion\" AS \"Tp12BV\", "
+        "\"DbSyncFKClientUniqueId\" AS \"Tp12CID\", \"DbSyncFKClientEntryId\" AS \"Tp12CEID\" FROM "
+        "\"ConfigurableWindowTableData\" WHERE \"TableId\" = 12" + d + ") AS TOTO WHERE 1=1";
+    const std::string child =
+        "SELECT \"TFp3p7BV\", \"TFp3p7CID\", \"TFp3p7CEID\", (\"TFp3p7BV\"||'|'||\"TFp3p7CID\"||'|'||"
+        "\"TFp3p7CEID\"||'|'||\"TFp3p7ID\") AS \"TFp3p7ID\" FROM ((SELECT entry_id AS \"TFp3p7ID\", "
+        "\"DbSyncFKBackupVersion\" AS \"TFp3p7BV\", \"DbSyncFKClientUniqueId\" AS \"TFp3p7CID\", "
+        "\"DbSyncFKClientEntryId\" AS \"TFp3p7CEID\" FROM \"ConfigurableWindowTableData\" WHERE \"TableId\" = 7" + d +
+        ") AS TOTO INNER JOIN (SELECT \"TableDataID_BV\" AS \"TFp3p7TextSTFp3p7p0BV\", \"TableDataID_CID\" AS "
+        "\"TFp3p7TextSTFp3p7p0CID\", \"TableDataID_CEID\" AS \"TFp3p7TextSTFp3p7p0CEID\", \"TextEntries_0\" AS "
+        "\"EFp3p7p1p0p0\" FROM \"ConfigurableWindowTableDataText\" WHERE \"SubTableId\" = 0" + d +
+        ") AS \"TFp3p7TextSTFp3p7p0\" ON \"TFp3p7BV\" = \"TFp3p7TextSTFp3p7p0BV\" AND \"TFp3p7CID\" = "
+        "\"TFp3p7TextSTFp3p7p0CID\" AND \"TFp3p7CEID\" = \"TFp3p7TextSTFp3p7p0CEID\") WHERE 1=1 AND "
+        "\"EFp3p7p1p0p0\"='grippe'";
+    const std::string expected =
+        "SELECT \"Tp12ID\" AS \"ID\" FROM (SELECT * FROM (SELECT \"Table1\".*, \"Table2_BV\" AS \"Tp12JOIN0BV\", "
+        "\"Table2_CID\" AS \"Tp12JOIN0CID\", \"Table2_CEID\" AS \"Tp12JOIN0CEID\" FROM (SELECT * FROM (" + main +
+        ") AS TOTO) AS \"Table1\" INNER JOIN (SELECT * FROM \"ConfigurableWindowRelationData\" WHERE \"RelationId\"=3" +
+        d + ") AS TOTO ON \"Tp12BV\"=\"Table1_BV\" AND \"Tp12CID\"=\"Table1_CID\" AND \"Tp12CEID\"=\"Table1_CEID\") "
+        "AS \"Table1\" INNER JOIN (" + child + ") AS \"Table2\" ON \"Table1\".\"Tp12JOIN0BV\"=\"Table2\".\"TFp3p7BV\" "
+        "AND \"Table1\".\"Tp12JOIN0CID\"=\"Table2\".\"TFp3p7CID\" AND \"Table1\".\"Tp12JOIN0CEID\"=\"Table2\"."
+        "\"TFp3p7CEID\") AS TOTO";
+    EXPECT_EQ(Str(forward.BuildStatement()), expected);
+
+    // Backwards the relation's records swap roles and the related table is its from-table.
+    SearchCriterions backward(T(kVisits));
+    backward.AddResult(Step(kRelation, false), T(kPatients), Configuration::TextStorageType, Sub(0), I(0));
+    const std::string text = Str(backward.BuildStatement());
+    for (const char* piece :
+         {"\"Table1_BV\" AS \"Tp7JOIN0BV\", \"Table1_CID\" AS \"Tp7JOIN0CID\", \"Table1_CEID\" AS \"Tp7JOIN0CEID\"",
+          "ON \"Tp7BV\"=\"Table2_BV\" AND \"Tp7CID\"=\"Table2_CID\" AND \"Tp7CEID\"=\"Table2_CEID\")",
+          "WHERE \"TableId\" = 12", "\"Table1\".\"Tp7JOIN0BV\"=\"Table2\".\"TBp3p12BV\"",
+          "SELECT \"Tp7ID\" AS \"ID\", \"EBp3p12p1p0p0\" AS \"Result0\" FROM ("})
+        EXPECT_NE(text.find(piece), std::string::npos) << piece << "\n" << text;
+}
+
+}  // namespace
