@@ -214,47 +214,22 @@ public:
                    bool CallbackData_t::*modifiedFlag, const T& value, Same same = Same())
     {
         MyMutexAutoLock lock(mutex, true);
-        // The row's entry is looked up once: nothing below changes the maps before the
-        // callbacks run.
-        const DbId id = GetHandledEntry(a);
-        const bool isNew = id == DbId::NEW_ID;
-        Values_t* values;
-        const Values_t* reference;
-        MyArray<bool>* flags;
-        if (isNew) {
-            NewEntryData_t& entry = newEntries.Get(a);
-            values = &entry.values;
-            reference = &entry.accessor.defaults;
-            flags = &entry.upToDate;
-        } else if (id == DbId::INVALID_ID) {
-            throw DeletedEntry("GetValues", "Entry has been deleted");
-        } else {
-            StoredEntryData_t& entry = storedEntries.Get(id);
-            values = &entry.values;
-            reference = &entry.dbValues;
-            flags = &entry.upToDate;
+        StoreColumn(a, LocateForSet(a), suppressCallbacks, column, member, modifiedFlag, value, same);
+    }
+    // Exactly SetColumn(mark...) then SetColumn(column...), under one lock and with one lookup
+    // of the row while the mark stays as it is (the row is looked up again after the mark's
+    // callbacks, which may move or remove it).
+    template <class M, class T, class Same = std::equal_to<T>>
+    void SetColumnMarked(uint32_t a, bool suppressCallbacks, uint32_t markColumn, M Values_t::*markMember,
+                         bool CallbackData_t::*markFlag, const M& mark, uint32_t column, T Values_t::*member,
+                         bool CallbackData_t::*modifiedFlag, const T& value, Same same = Same())
+    {
+        MyMutexAutoLock lock(mutex, true);
+        SetTarget target = LocateForSet(a);
+        if (StoreColumn(a, target, suppressCallbacks, markColumn, markMember, markFlag, mark, std::equal_to<M>())) {
+            target = LocateForSet(a);
         }
-        Values_t& current = *values;
-        if (same(current.*member, value)) {
-            return;
-        }
-        // Both comparisons come before the value is stored: an identity comparison that raises
-        // must not leave a stored value behind a stale flag.
-        const bool equalsReference = same(reference->*member, value);
-        CallbackData_t record;
-        if (!suppressCallbacks) {
-            record.Kind = 1;
-            record.Id = id;
-            if (modifiedFlag != nullptr) {
-                record.*modifiedFlag = true;
-            }
-            CopyPayload(current, record);
-        }
-        current.*member = value;
-        flags->GetElement(column) = equalsReference;
-        if (!suppressCallbacks) {
-            GenerateCallbacks(a, &record, isNew, false);
-        }
+        StoreColumn(a, target, suppressCallbacks, column, member, modifiedFlag, value, same);
     }
     template <class T>
     void SetDefaultColumn(uint32_t a, T Values_t::*member, const T& value)
@@ -827,6 +802,60 @@ protected:
     }
 
 private:
+    // The row a setter writes: its id, values, reference values and up-to-date flags. The
+    // mutex is held.
+    struct SetTarget {
+        DbId id;
+        bool isNew;
+        Values_t* values;
+        const Values_t* reference;
+        MyArray<bool>* flags;
+    };
+    SetTarget LocateForSet(uint32_t a)
+    {
+        // The row's entry is looked up once: nothing in StoreColumn changes the maps before the
+        // callbacks run.
+        const DbId id = GetHandledEntry(a);
+        if (id == DbId::NEW_ID) {
+            NewEntryData_t& entry = newEntries.Get(a);
+            return SetTarget{id, true, &entry.values, &entry.accessor.defaults, &entry.upToDate};
+        }
+        if (id == DbId::INVALID_ID) {
+            throw DeletedEntry("GetValues", "Entry has been deleted");
+        }
+        StoredEntryData_t& entry = storedEntries.Get(id);
+        return SetTarget{id, false, &entry.values, &entry.dbValues, &entry.upToDate};
+    }
+    // SetColumn's write on a located row (the mutex is held); true when callbacks ran.
+    template <class T, class Same>
+    bool StoreColumn(uint32_t a, const SetTarget& target, bool suppressCallbacks, uint32_t column,
+                     T Values_t::*member, bool CallbackData_t::*modifiedFlag, const T& value, const Same& same)
+    {
+        Values_t& current = *target.values;
+        if (same(current.*member, value)) {
+            return false;
+        }
+        // Both comparisons come before the value is stored: an identity comparison that raises
+        // must not leave a stored value behind a stale flag.
+        const bool equalsReference = same(target.reference->*member, value);
+        CallbackData_t record;
+        if (!suppressCallbacks) {
+            record.Kind = 1;
+            record.Id = target.id;
+            if (modifiedFlag != nullptr) {
+                record.*modifiedFlag = true;
+            }
+            CopyPayload(current, record);
+        }
+        current.*member = value;
+        target.flags->GetElement(column) = equalsReference;
+        if (suppressCallbacks) {
+            return false;
+        }
+        GenerateCallbacks(a, &record, target.isNew, false);
+        return true;
+    }
+
     static constexpr uint32_t NO_STATEMENT = 0xFFFFFFFF;
 
     // RegisterAccess of a new row object (`id` is DbId::NEW_ID); `info` moves into its entry.

@@ -26,6 +26,8 @@ struct FacadeColumn {
     T (Cache::*get)() const;
     T (*getStatic)(const DbId& id, const MyString& dbPath);
     void (Cache::*set)(const T& value);
+    // The local row's setter that marks the row locally modified as well, under one lock.
+    void (Cache::*setMarked)(const T& value);
     void (Cache::*setDefault)(const T& value);
     T (Pg::*pgGet)() const;
     T (*pgGetStatic)(const DbId& id, const MyString& db);
@@ -375,16 +377,20 @@ protected:
     template <class T>
     void Set(const Column<T>& column, const T& value)
     {
-        MarkLocallyModified();
-        SetUnmarked(column, value);
-    }
-    template <class T>
-    void SetUnmarked(const Column<T>& column, const T& value)
-    {
         if (pg)
             (pg.get()->*column.pgSet)(value);
         else
-            (cache.get()->*column.set)(value);
+            (cache.get()->*column.setMarked)(value);
+    }
+    // The setter of entry `index` of a bank, as Set; an invalid index still marks the row
+    // before BankEntry raises.
+    template <class T, uint32_t size>
+    void SetBankEntry(const Column<T> (&bank)[size], const ConfigurableWindow::SubTableIndex& index,
+                      const char* function, const T& value)
+    {
+        if (index.Val() >= size)
+            MarkLocallyModified();
+        Set(BankEntry(bank, index, function), value);
     }
     template <class T>
     void SetDefault(const Column<T>& column, const T& value)

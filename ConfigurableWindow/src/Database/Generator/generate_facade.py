@@ -302,8 +302,8 @@ def write_source(f):
     w()
 
     def members(c):
-        return "&Cache::Get%s, &Cache::Get%s, &Cache::Set%s, &Cache::SetDefault%s, &Pg::Get%s, &Pg::Get%s, &Pg::Set%s, &Pg::SetDefault%s" % (
-            (c.name,) * 8)
+        return "&Cache::Get%s, &Cache::Get%s, &Cache::Set%s, &Cache::SetMarked%s, &Cache::SetDefault%s, &Pg::Get%s, &Pg::Get%s, &Pg::Set%s, &Pg::SetDefault%s" % (
+            (c.name,) * 9)
 
     for c in f.plain_columns:
         w("const FacadeColumn<Cache, Pg, %s> %s{%s};" % (c.cpp, column_constant(c), members(c)))
@@ -390,8 +390,7 @@ def write_source(f):
         w()
         w("void %s::Set%s(const %s& value, const ConfigurableWindow::SubTableIndex& index)" % (C, b.name, b.cpp))
         w("{")
-        w("    MarkLocallyModified();")
-        w("    SetUnmarked(BankEntry(%s, index, %s), value);" % (k, cpp_string("Set" + b.name)))
+        w("    SetBankEntry(%s, index, %s, value);" % (k, cpp_string("Set" + b.name)))
         w("}")
         w()
         w("void %s::SetDefault%s(const %s& value, const ConfigurableWindow::SubTableIndex& index)" % (C, b.name, b.cpp))

@@ -319,6 +319,39 @@ class TableDescription:
         return [c for c in self.columns[1:] if c.accessors]
 
 
+def marked_columns(d):
+    """The data columns of a synchronised table, each with a setter that also marks the row
+    locally modified (the facades' setter)."""
+    if not d.synchronised:
+        return []
+    sync = {name for name, _ in SYNC_COLUMNS}
+    return [c for c in d.setter_columns() if c.name not in sync]
+
+
+def write_marked_declarations(w, d):
+    if not marked_columns(d):
+        return
+    w("    // Per data column: DbSyncLocallyModified set to true, then the column set, as the two")
+    w("    // setters in turn would, under one lock of the table.")
+    for c in marked_columns(d):
+        w("    void SetMarked%s(const %s& value);" % (c.name, c.cpp))
+
+
+def write_marked_definitions(w, d, C):
+    mark = d.by_name.get("DbSyncLocallyModified")
+    mark_flag = "&CallbackData_t::DbSyncLocallyModifiedModified" if d.change_flags else "nullptr"
+    for c in marked_columns(d):
+        flag = "&CallbackData_t::%sModified" % c.name if d.change_flags else "nullptr"
+        body = ["table->SetColumnMarked(accessor_id, suppressCallbacks, %d, &Values_t::DbSyncLocallyModified, %s, Bool(true),"
+                % (mark.index, mark_flag)]
+        if c.raw_equality:
+            body += ["                       %d, &Values_t::%s, %s, value," % (c.index, c.name, flag),
+                     "                       [](const %s& a, const %s& b) { return a.RawVal() == b.RawVal(); });" % (c.cpp, c.cpp)]
+        else:
+            body += ["                       %d, &Values_t::%s, %s, value);" % (c.index, c.name, flag)]
+        w.function("void %s::SetMarked%s(const %s& value)" % (C, c.name, c.cpp), *body)
+
+
 def write_header(d):
     w = Writer()
     w(header_line(d.source))
@@ -415,6 +448,7 @@ def write_header(d):
     w("    // Per column: the current value (unsaved changes included), the value of any row by")
     w("    // id, the setter and this object's default for new rows.")
     write_column_declarations(w, d.setter_columns(), "dbPath")
+    write_marked_declarations(w, d)
     w()
     w("    // Inserts a new row when `insertNew` (a new row stays new otherwise); writes the changed")
     w("    // columns of a stored row.")
@@ -600,6 +634,7 @@ def write_source(d):
         w.function("void %s::Set%s(const %s& value)" % (C, c.name, c.cpp), *body)
         w.function("void %s::SetDefault%s(const %s& value)" % (C, c.name, c.cpp),
                    "table->SetDefaultColumn(accessor_id, &Values_t::%s, value);" % c.name)
+    write_marked_definitions(w, d, C)
     w.function("void %s::Save(bool insertNew)" % C,
                "table->SaveLocked(accessor_id, suppressCallbacks, insertNew);")
     w.function("void %s::Remove()" % C,
