@@ -139,6 +139,57 @@ TYPED_TEST(FacadePattern, EverySetterMarksTheRowEvenWithTheSameValueAndDefaultSe
     EXPECT_TRUE(row.IsUpToDate());
 }
 
+// The facade's setter writes the mark and the value in one call of the local class: its
+// listeners hear what its own two setters in turn would give them.
+TYPED_TEST(FacadePattern, TheLocalClassHearsTheMarkThenTheValueAsFromItsTwoSetters)
+{
+    using F = FacadeClass<TypeParam>;
+    using Cache = typename TypeParam::Cache;
+    using CacheRecord = typename Cache::CallbackData_t;
+    const DbId id = this->NewRow(3);
+    FacadeRecorder<CacheRecord> listener;
+    const uint32_t number =
+        Cache::RegisterClassCallback(&FacadeRecorder<CacheRecord>::Receive, &listener, Cache::DefaultDbPath);
+    struct Heard {
+        bool mark;
+        bool value;
+        bool operator==(const Heard&) const = default;
+    };
+    struct Case {
+        const char* what;
+        const char* markBefore;
+        int32_t table;
+        std::vector<Heard> heard;
+    };
+    // Each case starts from the value the one before stored.
+    const std::vector<Case> cases = {
+        {"unmarked, changed", "0", 5, {{true, false}, {false, true}}},
+        {"unmarked, unchanged", "0", 5, {{true, false}}},
+        {"marked, changed", "1", 6, {{false, true}}},
+        {"marked, unchanged", "1", 6, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        this->Run(std::string("UPDATE ") + F::kTableName + " SET DbSyncLocallyModified = " + c.markBefore);
+        listener.Clear();
+        {
+            TypeParam row(id);
+            row.SetTableId(Table(c.table));
+            std::vector<Heard> heard;
+            for (const CacheRecord& record : listener.records) {
+                EXPECT_EQ(record.Kind, 1u);
+                EXPECT_EQ(record.Id.GetId(), id.GetId());
+                heard.push_back({record.DbSyncLocallyModifiedModified, record.TableIdModified});
+            }
+            EXPECT_EQ(heard, c.heard);
+            row.Save(false);
+        }
+        EXPECT_EQ(this->Column(id, "DbSyncLocallyModified"), "1");
+        EXPECT_EQ(this->Column(id, "TableId"), std::to_string(c.table));
+    }
+    Cache::UnregisterClassCallback(number, Cache::DefaultDbPath);
+}
+
 TYPED_TEST(FacadePattern, RemoveOnlyMarksTheRowAndTheFacadeCannotReturnToIt)
 {
     using F = FacadeClass<TypeParam>;
