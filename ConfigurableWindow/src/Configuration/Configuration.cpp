@@ -72,13 +72,13 @@ Configuration::Configuration() : fieldTypes(50)
     AppendBuiltInFieldTypes(fieldTypes);
     for (uint32_t i = 0; i < fieldTypes.GetSize(); ++i)
         fieldTypesById.Insert(fieldTypes.GetElement(i).id, i);
-    tableContentCallbackId = ConfigurableWindowTableContentAccess::RegisterClassCallback(&OnTableContentChanged, this);
 }
 
 Configuration::~Configuration()
 {
     try {
-        ConfigurableWindowTableContentAccess::UnregisterClassCallback(tableContentCallbackId);
+        if (subscribedToTableContent)
+            ConfigurableWindowTableContentAccess::UnregisterClassCallback(tableContentCallbackId);
     } catch (...) {
         // Nothing leaves a destructor.
     }
@@ -121,6 +121,11 @@ MyString Configuration::GetStringValueFromDbValue(const MyString& dbValue, const
 MyString Configuration::GetTableEntry(const TableId& tableId, const SubTableId& subTableId,
                                       const SubTableIndex& subTableIndex, const DbId& valueId)
 {
+    // Subscribed at the first use, not at construction: registering field types needs no database.
+    if (!subscribedToTableContent) {
+        tableContentCallbackId = ConfigurableWindowTableContentAccess::RegisterClassCallback(&OnTableContentChanged, this);
+        subscribedToTableContent = true;
+    }
     if (!tableEntriesCache.Exists(tableId))
         tableEntriesCache.Insert(tableId, SubTableEntries_t());
     SubTableEntries_t& subTables = tableEntriesCache.Get(tableId);

@@ -259,7 +259,8 @@ private:
     using SubTableEntries_t = MyHashTable<SubTableId, IndexEntries_t, &SubTableId::HashFunction>;
     // Value-list entry names by table, sub-table, index and entry row id.
     MyHashTable<TableId, SubTableEntries_t, &TableId::HashFunction> tableEntriesCache;
-    uint32_t tableContentCallbackId;
+    uint32_t tableContentCallbackId = 0;
+    bool subscribedToTableContent = false;
 };
 
 }  // namespace ConfigurableWindow
