@@ -2,7 +2,6 @@
 // their history in the local history file. The mode flag is process-wide and set before any
 // facade exists, so this program sets it in its own main.
 
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,12 +11,8 @@
 
 #include "ConfigurableWindow/src/Configuration/Configuration.h"
 #include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
-#include "ConfigurableWindow/src/Database/Facades/UseRemoteDatabase.h"
-#include "ConfigurableWindow/src/Database/SQLiteDataBase.h"
-#include "Utilities/ConfigurationManager.h"
 #include "tests/ConfigurableWindow/Configuration/ConfiguredTableTypes.h"
-#include "tests/ConfigurableWindow/Database/CommonTestSupport.h"
-#include "tests/ConfigurableWindow/Database/RemoteTableTestSupport.h"
+#include "tests/ConfigurableWindow/Database/RemoteModeTestSupport.h"
 
 namespace {
 
@@ -27,9 +22,6 @@ using ConfigurableWindow::SubTableIndex;
 using ConfigurableWindow::TableId;
 using Access = ConfigurableWindowDataAccess;
 using Cells = std::vector<std::vector<std::string>>;
-
-std::filesystem::path root;
-int dataCounter = 0;
 
 const TableId kTable = TableId::From(40);
 
@@ -53,17 +45,14 @@ private:
     uint32_t number;
 };
 
-class RemoteRecordAccess : public RemoteTableTest {
+class RemoteRecordAccess : public RemoteModeTest {
 protected:
     void SetUp() override
     {
-        RemoteTableTest::SetUp();
+        RemoteModeTest::SetUp();
         if (IsSkipped() || HasFailure())
             return;
         toolkit = std::make_unique<wxInitializer>();
-        const std::filesystem::path data = root / ("data-" + std::to_string(dataCounter++));
-        std::filesystem::create_directories(data);
-        ConfigurationManager::WriteString("General", "Data_Dir", MyString("%s", data.c_str()));
         const auto& C = Configuration::TextStorageType;
         ConfiguredTableTypes::Store(kTable.Val(), "Distant", {{1, 1}, {0, 1}, {0, 1}, {1, 0}},
                                     {{C, 0, 3, "Nom", ConfiguredTableTypes::WithHistory(Configuration::TextFieldType)},
@@ -71,8 +60,7 @@ protected:
     }
     void TearDown() override
     {
-        RemoteTableTest::TearDown();
-        SQLiteDataBase::ReleaseAllInstances();
+        RemoteModeTest::TearDown();
         toolkit.reset();
     }
 
@@ -159,13 +147,5 @@ TEST_F(RemoteRecordAccess, AFailedRemoteSaveLeavesNothingOnTheServer)
 int main(int argc, char** argv)
 {
     // Private folders for the settings, the local cache the builders open and the history file.
-    root = MakePrivateFolders("record-access-remote-test");
-    if (root.empty())
-        return 1;
-    UseRemoteDatabase = 1;
-    ::testing::InitGoogleTest(&argc, argv);
-    const int status = RUN_ALL_TESTS();
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
-    return status;
+    return RemoteModeMain(argc, argv, "record-access-remote-test");
 }

@@ -1,41 +1,17 @@
 // The type access and the enumeration of a table's fields in remote mode, on the PostgreSQL
 // test cluster: the mode flag is process-wide, so this program sets it in its own main.
 
-#include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
-#include "ConfigurableWindow/src/Database/Facades/UseRemoteDatabase.h"
-#include "ConfigurableWindow/src/Database/SQLiteDataBase.h"
-#include "Utilities/ConfigurationManager.h"
 #include "tests/ConfigurableWindow/Configuration/TypeAccessCases.h"
-#include "tests/ConfigurableWindow/Database/RemoteTableTestSupport.h"
+#include "tests/ConfigurableWindow/Database/RemoteModeTestSupport.h"
 
 namespace {
 
-std::filesystem::path root;
-int dataCounter = 0;
-
-// Remote mode; the facades' builders also open a local cache, in a data directory of the
-// test's own.
-class RemoteConfiguration : public RemoteTableTest {
-protected:
-    void SetUp() override
-    {
-        RemoteTableTest::SetUp();
-        if (IsSkipped() || HasFailure())
-            return;
-        const std::filesystem::path data = root / ("data-" + std::to_string(dataCounter++));
-        std::filesystem::create_directories(data);
-        ConfigurationManager::WriteString("General", "Data_Dir", MyString("%s", data.c_str()));
-    }
-    void TearDown() override
-    {
-        RemoteTableTest::TearDown();
-        SQLiteDataBase::ReleaseAllInstances();
-    }
-};
+class RemoteConfiguration : public RemoteModeTest {};
 
 }  // namespace
 
@@ -74,13 +50,5 @@ TEST_F(RemoteTypeAccess, AnAppendWritesItsRowInOneRemoteTransaction)
 
 int main(int argc, char** argv)
 {
-    root = MakePrivateFolders("configuration-remote-test");
-    if (root.empty())
-        return 1;
-    UseRemoteDatabase = 1;
-    ::testing::InitGoogleTest(&argc, argv);
-    const int status = RUN_ALL_TESTS();
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
-    return status;
+    return RemoteModeMain(argc, argv, "configuration-remote-test");
 }

@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -29,16 +28,9 @@
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeTableValueAccessCases.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeTextAccessCases.h"
 #include "ConfigurableWindow/src/Database/Facades/TulvoSynchronize.h"
-#include "ConfigurableWindow/src/Database/Facades/UseRemoteDatabase.h"
-#include "ConfigurableWindow/src/Database/SQLiteDataBase.h"
-#include "Utilities/ConfigurationManager.h"
-#include "tests/ConfigurableWindow/Database/CommonTestSupport.h"
-#include "tests/ConfigurableWindow/Database/RemoteTableTestSupport.h"
+#include "tests/ConfigurableWindow/Database/RemoteModeTestSupport.h"
 
 namespace {
-
-std::filesystem::path root;
-int dataCounter = 0;
 
 using TableType = ConfigurableWindowTableTypeAccess;
 using Record = TableType::CallbackData_t;
@@ -51,32 +43,10 @@ DbId SyncOnly(int64_t backupVersion, int64_t clientUniqueId, int32_t clientEntry
     return DbId(false, DbId::NEW_ID, 0, backupVersion, clientUniqueId, clientEntryId);
 }
 
-// Remote mode; the builders also register with the local classes, which open a local cache in
-// a data directory of the test's own.
-class RemoteFacade : public RemoteTableTest {
+// The builders also register with the local classes, which open a local cache in the test's
+// data directory.
+class RemoteFacade : public RemoteModeTest {
 protected:
-    void SetUp() override
-    {
-        RemoteTableTest::SetUp();
-        if (IsSkipped() || HasFailure())
-            return;
-        savedDirectory = std::filesystem::current_path();
-        const std::filesystem::path data = root / ("data-" + std::to_string(dataCounter++));
-        std::filesystem::create_directories(data);
-        ConfigurationManager::WriteString("General", "Data_Dir", MyString("%s", data.c_str()));
-    }
-    void TearDown() override
-    {
-        RemoteTableTest::TearDown();
-        SQLiteDataBase::ReleaseAllInstances();
-        if (!savedDirectory.empty())
-            std::filesystem::current_path(savedDirectory);
-    }
-    std::string One(const std::string& sql)
-    {
-        const auto rows = Admin().Rows(sql);
-        return rows.size() == 1 && rows[0].size() == 1 ? rows[0][0] : std::string("<no single value>");
-    }
     int Sent(const std::string& fragment)
     {
         const auto all = Statements();
@@ -84,8 +54,6 @@ protected:
             return s.find(fragment) != std::string::npos;
         }));
     }
-
-    std::filesystem::path savedDirectory;
 };
 
 TEST_F(RemoteFacade, WorksWithoutSynchronisationAndTouchesNoSynchronisationColumn)
@@ -662,13 +630,5 @@ TEST_F(RemoteFacade, PhoneticAndBufferBanksForwardTheirEntriesAndRefuseBadIndexe
 int main(int argc, char** argv)
 {
     // Private folders for the settings and the local cache the builders open.
-    root = MakePrivateFolders("facade-remote-test");
-    if (root.empty())
-        return 1;
-    UseRemoteDatabase = 1;
-    ::testing::InitGoogleTest(&argc, argv);
-    const int status = RUN_ALL_TESTS();
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
-    return status;
+    return RemoteModeMain(argc, argv, "facade-remote-test");
 }

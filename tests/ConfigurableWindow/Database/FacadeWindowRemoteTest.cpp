@@ -4,7 +4,6 @@
 // refused rather than reached through a local row that does not exist.
 
 #include <algorithm>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -17,11 +16,8 @@
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableLinkEntryAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowEntryAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowTypeAccess.h"
-#include "ConfigurableWindow/src/Database/SQLiteDataBase.h"
-#include "Utilities/ConfigurationManager.h"
-#include "tests/ConfigurableWindow/Database/CommonTestSupport.h"
 #include "tests/ConfigurableWindow/Database/FacadeCases.h"
-#include "tests/ConfigurableWindow/Database/RemoteTableTestSupport.h"
+#include "tests/ConfigurableWindow/Database/RemoteModeTestSupport.h"
 
 namespace {
 
@@ -55,45 +51,9 @@ std::vector<int32_t> IdsOf(const Rows& rows)
     return ids;
 }
 
-// Remote mode; the builders still open a local cache, in a data directory of each test's own
-// under the suite's private folder.
-class WindowRemote : public RemoteTableTest {
+// The builders still open a local cache, in the test's data directory.
+class WindowRemote : public RemoteModeTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        RemoteTableTest::SetUpTestSuite();
-        folder = MakePrivateFolders("facade-window-remote");
-    }
-    static void TearDownTestSuite()
-    {
-        std::error_code ignored;
-        if (!folder.empty())
-            std::filesystem::remove_all(folder, ignored);
-        RemoteTableTest::TearDownTestSuite();
-    }
-    void SetUp() override
-    {
-        ASSERT_FALSE(folder.empty());
-        RemoteTableTest::SetUp();
-        if (IsSkipped() || HasFailure())
-            return;
-        directory = std::filesystem::current_path();
-        const std::filesystem::path data = folder / ("data-" + std::to_string(++tests));
-        std::filesystem::create_directories(data);
-        ConfigurationManager::WriteString("General", "Data_Dir", MyString("%s", data.c_str()));
-    }
-    void TearDown() override
-    {
-        RemoteTableTest::TearDown();
-        SQLiteDataBase::ReleaseAllInstances();
-        if (!directory.empty())
-            std::filesystem::current_path(directory);
-    }
-    std::string One(const std::string& sql)
-    {
-        const auto rows = Admin().Rows(sql);
-        return rows.size() == 1 && rows[0].size() == 1 ? rows[0][0] : std::string("<no single value>");
-    }
     std::vector<std::string> Sent(const std::string& fragment)
     {
         std::vector<std::string> found;
@@ -111,13 +71,7 @@ protected:
         sizer.Save(true);
         return sizer.GetConfigurableWindowGUISizerID();
     }
-
-    static std::filesystem::path folder;
-    static int tests;
-    std::filesystem::path directory;
 };
-std::filesystem::path WindowRemote::folder;
-int WindowRemote::tests = 0;
 
 // A window definition written through the facades lands on the server with its references as
 // the targets' identities; the queries send the remote orders and hand out copies.

@@ -4,6 +4,7 @@
 // its own main.
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,13 +13,10 @@
 
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeTextAccess.h"
-#include "ConfigurableWindow/src/Database/Facades/UseRemoteDatabase.h"
 #include "ConfigurableWindow/src/Database/HistoryManagerGenerationInfo.h"
 #include "ConfigurableWindow/src/Database/SQLiteDataBase.h"
 #include "ConfigurableWindow/src/History/ConfigurableWindowTableDataTextAccess.h"
-#include "Utilities/ConfigurationManager.h"
-#include "tests/ConfigurableWindow/Database/CommonTestSupport.h"
-#include "tests/ConfigurableWindow/Database/RemoteTableTestSupport.h"
+#include "tests/ConfigurableWindow/Database/RemoteModeTestSupport.h"
 
 namespace {
 
@@ -27,8 +25,6 @@ using ConfigurableWindow::SubTableId;
 using ConfigurableWindow::SubTableIndex;
 using ConfigurableWindow::TableId;
 using Cells = std::vector<std::vector<std::string>>;
-
-std::filesystem::path root;
 
 Cells Rows(SQLiteDataBase& database, const char* sql)
 {
@@ -41,33 +37,23 @@ Cells Rows(SQLiteDataBase& database, const char* sql)
     }
     return cells;
 }
-int dataCounter = 0;
 
-class RemoteHistoryFields : public RemoteTableTest {
+class RemoteHistoryFields : public RemoteModeTest {
 protected:
     void SetUp() override
     {
-        RemoteTableTest::SetUp();
+        RemoteModeTest::SetUp();
         if (IsSkipped() || HasFailure())
             return;
         toolkit = std::make_unique<wxInitializer>();
-        savedDirectory = std::filesystem::current_path();
-        data = root / ("data-" + std::to_string(dataCounter++));
-        std::filesystem::create_directories(data);
-        ConfigurationManager::WriteString("General", "Data_Dir", MyString("%s", data.c_str()));
     }
     void TearDown() override
     {
-        RemoteTableTest::TearDown();
-        SQLiteDataBase::ReleaseAllInstances();
-        if (!savedDirectory.empty())
-            std::filesystem::current_path(savedDirectory);
+        RemoteModeTest::TearDown();
         toolkit.reset();
     }
 
     std::unique_ptr<wxInitializer> toolkit;
-    std::filesystem::path savedDirectory;
-    std::filesystem::path data;
 };
 
 TEST_F(RemoteHistoryFields, HistoryIsRecordedInTheLocalHistoryFile)
@@ -110,13 +96,5 @@ TEST_F(RemoteHistoryFields, HistoryIsRecordedInTheLocalHistoryFile)
 int main(int argc, char** argv)
 {
     // Private folders for the settings, the local cache the builders open and the history file.
-    root = MakePrivateFolders("history-remote-test");
-    if (root.empty())
-        return 1;
-    UseRemoteDatabase = 1;
-    ::testing::InitGoogleTest(&argc, argv);
-    const int status = RUN_ALL_TESTS();
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
-    return status;
+    return RemoteModeMain(argc, argv, "history-remote-test");
 }

@@ -9,13 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include "ConfigurableWindow/src/Database/Facades/UseRemoteDatabase.h"
 #include "ConfigurableWindow/src/Database/SQLiteDataBase.h"
 #include "ConfigurableWindow/src/Database/TulvoGenerationInfo.h"
 #include "ConfigurableWindow/src/Database/ViewGenerator.h"
-#include "Utilities/ConfigurationManager.h"
-#include "tests/ConfigurableWindow/Database/CommonTestSupport.h"
-#include "tests/ConfigurableWindow/Database/RemoteTableTestSupport.h"
+#include "tests/ConfigurableWindow/Database/RemoteModeTestSupport.h"
 #include "tests/ConfigurableWindow/TableRelations/TableRelationTestSupport.h"
 
 namespace {
@@ -23,39 +20,9 @@ namespace {
 using namespace relations_test;
 using ConfigurableWindow::ViewGenerator;
 
-std::filesystem::path root;
-int dataCounter = 0;
-
-// Remote mode; the facades' builders also register with the local classes, which open a local
-// cache in a data directory of the test's own.
-class RemoteRegistry : public RemoteTableTest {
-protected:
-    void SetUp() override
-    {
-        RemoteTableTest::SetUp();
-        if (IsSkipped() || HasFailure())
-            return;
-        savedDirectory = std::filesystem::current_path();
-        data = root / ("data-" + std::to_string(dataCounter++));
-        std::filesystem::create_directories(data);
-        ConfigurationManager::WriteString("General", "Data_Dir", MyString("%s", data.c_str()));
-    }
-    void TearDown() override
-    {
-        RemoteTableTest::TearDown();
-        SQLiteDataBase::ReleaseAllInstances();
-        if (!savedDirectory.empty())
-            std::filesystem::current_path(savedDirectory);
-    }
-    std::string One(const std::string& sql)
-    {
-        const auto rows = Admin().Rows(sql);
-        return rows.size() == 1 && rows[0].size() == 1 ? rows[0][0] : std::string("<no single value>");
-    }
-
-    std::filesystem::path savedDirectory;
-    std::filesystem::path data;
-};
+// The facades' builders also register with the local classes, which open a local cache in the
+// test's data directory.
+class RemoteRegistry : public RemoteModeTest {};
 
 TEST_F(RemoteRegistry, BuiltFromTheRemoteRowsAndKeptCurrent)
 {
@@ -129,13 +96,5 @@ TEST_F(RemoteRegistry, NoViewsInRemoteMode)
 
 int main(int argc, char** argv)
 {
-    root = MakePrivateFolders("table-relation-remote-test");
-    if (root.empty())
-        return 1;
-    UseRemoteDatabase = 1;
-    ::testing::InitGoogleTest(&argc, argv);
-    const int status = RUN_ALL_TESTS();
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
-    return status;
+    return RemoteModeMain(argc, argv, "table-relation-remote-test");
 }
