@@ -402,49 +402,42 @@ struct Reference {
 const Reference kWindowEntry{kBig + 1, kBig + 2, 3};
 const Reference kParent{kBig + 4, kBig + 5, -6};
 
+// How a test reaches one element table: its kind setter, the kind in a query result and its
+// query by window entry and parent sizer.
+template <class Class, class KindType, void (Class::*SetKindColumn)(const KindType&), class Result,
+          KindType Result::*KindColumn,
+          MyArray<Result> (*ByReferences)(const Bool&, const Int64&, const Int64&, const Int32&, const Int64&,
+                                          const Int64&, const Int32&, const MyString&)>
+struct SizerKeyedBy {
+    static void SetKind(Class& row, int32_t kind) { (row.*SetKindColumn)(KindType::From(kind)); }
+    static int32_t Kind(const Result& r) { return (r.*KindColumn).Val(); }
+    static MyArray<Result> Query(bool deleted, const Reference& w, const Reference& p, const MyString& key)
+    {
+        return ByReferences(Bool(deleted), w.bv, w.cid, w.ceid, p.bv, p.cid, p.ceid, key);
+    }
+};
+
 template <class Class>
 struct SizerKeyed;
 
 template <>
-struct SizerKeyed<GUISizer> {
-    static void SetKind(GUISizer& row, int32_t kind) { row.SetSizerType(SizerType::From(kind)); }
-    static int32_t Kind(const GUISizer::GetByWindowAndParentResult_t& r) { return r.SizerType.Val(); }
-    static MyArray<GUISizer::GetByWindowAndParentResult_t> Query(bool deleted, const Reference& w, const Reference& p,
-                                                                 const MyString& key)
-    {
-        return GUISizer::GetByWindowAndParent(Bool(deleted), w.bv, w.cid, w.ceid, p.bv, p.cid, p.ceid, key);
-    }
-};
+struct SizerKeyed<GUISizer>
+    : SizerKeyedBy<GUISizer, SizerType, &GUISizer::SetSizerType, GUISizer::GetByWindowAndParentResult_t,
+                   &GUISizer::GetByWindowAndParentResult_t::SizerType, &GUISizer::GetByWindowAndParent> {};
 template <>
-struct SizerKeyed<GUISpecialEntry> {
-    static void SetKind(GUISpecialEntry& row, int32_t kind) { row.SetSpecialEntryType(SpecialEntryType::From(kind)); }
-    static int32_t Kind(const GUISpecialEntry::GetBySizerResult_t& r) { return r.SpecialEntryType.Val(); }
-    static MyArray<GUISpecialEntry::GetBySizerResult_t> Query(bool deleted, const Reference& w, const Reference& p,
-                                                              const MyString& key)
-    {
-        return GUISpecialEntry::GetBySizer(Bool(deleted), w.bv, w.cid, w.ceid, p.bv, p.cid, p.ceid, key);
-    }
-};
+struct SizerKeyed<GUISpecialEntry>
+    : SizerKeyedBy<GUISpecialEntry, SpecialEntryType, &GUISpecialEntry::SetSpecialEntryType,
+                   GUISpecialEntry::GetBySizerResult_t, &GUISpecialEntry::GetBySizerResult_t::SpecialEntryType,
+                   &GUISpecialEntry::GetBySizer> {};
 template <>
-struct SizerKeyed<GUIEntry> {
-    static void SetKind(GUIEntry& row, int32_t kind) { row.SetNormalEntryType(NormalEntryType::From(kind)); }
-    static int32_t Kind(const GUIEntry::GetBySizerResult_t& r) { return r.NormalEntryType.Val(); }
-    static MyArray<GUIEntry::GetBySizerResult_t> Query(bool deleted, const Reference& w, const Reference& p,
-                                                       const MyString& key)
-    {
-        return GUIEntry::GetBySizer(Bool(deleted), w.bv, w.cid, w.ceid, p.bv, p.cid, p.ceid, key);
-    }
-};
+struct SizerKeyed<GUIEntry>
+    : SizerKeyedBy<GUIEntry, NormalEntryType, &GUIEntry::SetNormalEntryType, GUIEntry::GetBySizerResult_t,
+                   &GUIEntry::GetBySizerResult_t::NormalEntryType, &GUIEntry::GetBySizer> {};
 template <>
-struct SizerKeyed<TableLinkEntry> {
-    static void SetKind(TableLinkEntry& row, int32_t kind) { row.SetTableLinkEntryType(TableLinkEntryType::From(kind)); }
-    static int32_t Kind(const TableLinkEntry::GetBySizerResult_t& r) { return r.TableLinkEntryType.Val(); }
-    static MyArray<TableLinkEntry::GetBySizerResult_t> Query(bool deleted, const Reference& w, const Reference& p,
-                                                             const MyString& key)
-    {
-        return TableLinkEntry::GetBySizer(Bool(deleted), w.bv, w.cid, w.ceid, p.bv, p.cid, p.ceid, key);
-    }
-};
+struct SizerKeyed<TableLinkEntry>
+    : SizerKeyedBy<TableLinkEntry, TableLinkEntryType, &TableLinkEntry::SetTableLinkEntryType,
+                   TableLinkEntry::GetBySizerResult_t, &TableLinkEntry::GetBySizerResult_t::TableLinkEntryType,
+                   &TableLinkEntry::GetBySizer> {};
 
 template <class Class>
 class CacheSizerChildren : public CacheTableTest {
