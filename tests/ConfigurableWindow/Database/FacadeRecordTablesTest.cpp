@@ -20,6 +20,7 @@
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataTextAccessImplCases.h"
 #include "tests/ConfigurableWindow/Database/CommonTestSupport.h"
 #include "tests/ConfigurableWindow/Database/FacadeTestSupport.h"
+#include "tests/ConfigurableWindow/Database/FacadeValueSupport.h"
 
 namespace {
 
@@ -37,11 +38,6 @@ using Values = ConfigurableWindowTableDataTableValueAccess;
 SubTableIndex Index(uint32_t n)
 {
     return SubTableIndex::From(n);
-}
-
-DbId SyncOnly(int64_t backupVersion, int64_t clientUniqueId, int32_t clientEntryId)
-{
-    return DbId(false, DbId::NEW_ID, 0, backupVersion, clientUniqueId, clientEntryId);
 }
 
 class RecordFacades : public FacadeTest {

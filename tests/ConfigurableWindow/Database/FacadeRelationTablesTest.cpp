@@ -13,6 +13,7 @@
 #include "tests/ConfigurableWindow/Database/CommonTestSupport.h"
 #include "tests/ConfigurableWindow/Database/FacadeCases.h"
 #include "tests/ConfigurableWindow/Database/FacadeTestSupport.h"
+#include "tests/ConfigurableWindow/Database/FacadeValueSupport.h"
 
 namespace {
 
@@ -21,11 +22,6 @@ using Link = ConfigurableWindowRelationDataAccess;
 using Relation = ConfigurableWindowRelationTypeAccess;
 using Head = ConfigurableWindowTableDataAccess;
 using LinkRecord = Link::CallbackData_t;
-
-DbId SyncOnly(int64_t backupVersion, int64_t clientUniqueId, int32_t clientEntryId)
-{
-    return DbId(false, DbId::NEW_ID, 0, backupVersion, clientUniqueId, clientEntryId);
-}
 
 class RelationFacades : public FacadeTest {
 protected:

@@ -28,6 +28,7 @@
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeTableValueAccessCases.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeTextAccessCases.h"
 #include "ConfigurableWindow/src/Database/Facades/TulvoSynchronize.h"
+#include "tests/ConfigurableWindow/Database/FacadeValueSupport.h"
 #include "tests/ConfigurableWindow/Database/RemoteModeTestSupport.h"
 
 namespace {
@@ -37,11 +38,6 @@ using Record = TableType::CallbackData_t;
 using ConfigurableWindow::RelationId;
 using ConfigurableWindow::SubTableId;
 using ConfigurableWindow::SubTableIndex;
-
-DbId SyncOnly(int64_t backupVersion, int64_t clientUniqueId, int32_t clientEntryId)
-{
-    return DbId(false, DbId::NEW_ID, 0, backupVersion, clientUniqueId, clientEntryId);
-}
 
 // The builders also register with the local classes, which open a local cache in the test's
 // data directory.

@@ -17,6 +17,7 @@
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowEntryAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowTypeAccess.h"
 #include "tests/ConfigurableWindow/Database/FacadeCases.h"
+#include "tests/ConfigurableWindow/Database/FacadeValueSupport.h"
 #include "tests/ConfigurableWindow/Database/RemoteModeTestSupport.h"
 
 namespace {
@@ -29,27 +30,6 @@ using Sizer = ConfigurableWindowGUISizerAccess;
 using Special = ConfigurableWindowGUISpecialEntryAccess;
 using FieldEntry = ConfigurableWindowGUIEntryAccess;
 using TableLink = ConfigurableWindowTableLinkEntryAccess;
-
-Buffer Bytes(const std::string& bytes)
-{
-    Buffer buffer;
-    buffer.PushPod(static_cast<uint32_t>(bytes.size()), bytes.data());
-    return buffer;
-}
-
-std::string BytesOf(const Buffer& buffer)
-{
-    return std::string(reinterpret_cast<const char*>(buffer.GetDataPtr()), buffer.GetSize());
-}
-
-template <class Rows>
-std::vector<int32_t> IdsOf(const Rows& rows)
-{
-    std::vector<int32_t> ids;
-    for (uint32_t i = 0; i < rows.GetSize(); ++i)
-        ids.push_back(rows.GetElement(i).Id.GetId());
-    return ids;
-}
 
 // The builders still open a local cache, in the test's data directory.
 class WindowRemote : public RemoteModeTest {

@@ -19,10 +19,11 @@
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowEntryAccessCases.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowTypeAccessCases.h"
 #include "ConfigurableWindow/src/Database/Facades/TulvoSynchronize.h"
-#include "tests/ConfigurableWindow/Database/SQLiteTestSupport.h"
 #include "tests/ConfigurableWindow/Database/CommonTestSupport.h"
 #include "tests/ConfigurableWindow/Database/FacadeCases.h"
 #include "tests/ConfigurableWindow/Database/FacadeTestSupport.h"
+#include "tests/ConfigurableWindow/Database/FacadeValueSupport.h"
+#include "tests/ConfigurableWindow/Database/SQLiteTestSupport.h"
 
 namespace {
 
@@ -34,40 +35,6 @@ using Sizer = ConfigurableWindowGUISizerAccess;
 using Special = ConfigurableWindowGUISpecialEntryAccess;
 using FieldEntry = ConfigurableWindowGUIEntryAccess;
 using TableLink = ConfigurableWindowTableLinkEntryAccess;
-
-DbId SyncOnly(int64_t backupVersion, int64_t clientUniqueId, int32_t clientEntryId)
-{
-    return DbId(false, DbId::NEW_ID, 0, backupVersion, clientUniqueId, clientEntryId);
-}
-
-Buffer Bytes(const std::string& bytes)
-{
-    Buffer buffer;
-    buffer.PushPod(static_cast<uint32_t>(bytes.size()), bytes.data());
-    return buffer;
-}
-
-std::string BytesOf(const Buffer& buffer)
-{
-    return std::string(reinterpret_cast<const char*>(buffer.GetDataPtr()), buffer.GetSize());
-}
-
-CW::RelationPath PathOf(std::initializer_list<std::pair<int32_t, bool>> steps)
-{
-    CW::RelationPath path;
-    for (const auto& [relation, forward] : steps)
-        path.AddElement(CW::RelationPathStep_t(CW::RelationId::From(relation), forward));
-    return path;
-}
-
-template <class Rows>
-std::vector<int32_t> IdsOf(const Rows& rows)
-{
-    std::vector<int32_t> ids;
-    for (uint32_t i = 0; i < rows.GetSize(); ++i)
-        ids.push_back(rows.GetElement(i).Id.GetId());
-    return ids;
-}
 
 // The text, class and function of what `work` raised ("" when it did not).
 template <class Work>

@@ -24,6 +24,7 @@
 #include "ConfigurableWindow/src/Database/Facades/TulvoSynchronize.h"
 #include "ConfigurableWindow/src/Database/Synchronisation/DbSyncError.h"
 #include "Utilities/Base64.h"
+#include "tests/ConfigurableWindow/Database/FacadeValueSupport.h"
 #include "tests/ConfigurableWindow/Database/Synchronisation/FacadeSyncTestFixture.h"
 
 using namespace SyncTest;
@@ -47,13 +48,6 @@ using Relation = ConfigurableWindowRelationDataAccess;
 using Kind = ConfigurableWindowRelationTypeAccess;
 
 SubTableIndex Index(uint32_t n) { return SubTableIndex::From(n); }
-
-Buffer Bytes(const std::string& bytes)
-{
-    Buffer buffer;
-    buffer.PushPod(static_cast<uint32_t>(bytes.size()), bytes.data());
-    return buffer;
-}
 
 // --- Messages 8, 10 and 2 of each table ------------------------------------------------------
 

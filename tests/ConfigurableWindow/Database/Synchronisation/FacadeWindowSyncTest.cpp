@@ -47,6 +47,7 @@
 #include "ConfigurableWindow/src/Database/Tables/CacheConfigurableWindowWindowEntryAccess.h"
 #include "ConfigurableWindow/src/Database/Tables/CacheConfigurableWindowWindowTypeAccess.h"
 #include "Utilities/Base64.h"
+#include "tests/ConfigurableWindow/Database/FacadeValueSupport.h"
 #include "tests/ConfigurableWindow/Database/Synchronisation/FacadeSyncTestFixture.h"
 #include "tests/ConfigurableWindow/Database/Synchronisation/SyncChannelTestSupport.h"
 
@@ -74,26 +75,6 @@ const std::string kOddText = "\\\\\\012\\307 ~";
 const std::string kTwoSteps = "25Qz5gEAAAACAAAABQAAAAH///9/AA==";
 const std::string kOneStep = "25Qz5gEAAAABAAAA////fwA=";
 const std::string kNoStep = "25Qz5gEAAAAAAAAA";
-
-Buffer Bytes(const std::string& bytes)
-{
-    Buffer buffer;
-    buffer.PushPod(static_cast<uint32_t>(bytes.size()), bytes.data());
-    return buffer;
-}
-
-std::string BytesOf(const Buffer& buffer)
-{
-    return std::string(reinterpret_cast<const char*>(buffer.GetDataPtr()), buffer.GetSize());
-}
-
-CW::RelationPath PathOf(std::initializer_list<std::pair<int32_t, bool>> steps)
-{
-    CW::RelationPath path;
-    for (const auto& [relation, forward] : steps)
-        path.AddElement(CW::RelationPathStep_t(CW::RelationId::From(relation), forward));
-    return path;
-}
 
 std::string Texts(const std::vector<std::string>& texts)
 {
