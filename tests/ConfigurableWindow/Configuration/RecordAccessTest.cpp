@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <wx/init.h>
 
 #include "ConfigurableWindow/src/Configuration/Configuration.h"
 #include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
@@ -23,6 +22,7 @@
 #include "Utilities/Callback.h"
 #include "tests/ConfigurableWindow/Configuration/ConfiguredTableTypes.h"
 #include "tests/ConfigurableWindow/Database/FacadeTestSupport.h"
+#include "tests/ConfigurableWindow/History/HistoryTestSupport.h"
 
 namespace {
 
@@ -37,24 +37,7 @@ using ConfiguredTableTypes::WithHistory;
 using Access = ConfigurableWindowDataAccess;
 using Cells = std::vector<std::vector<std::string>>;
 
-class ToolkitEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { toolkit = std::make_unique<wxInitializer>(); }
-    void TearDown() override { toolkit.reset(); }
-
-private:
-    std::unique_ptr<wxInitializer> toolkit;
-};
 [[maybe_unused]] ::testing::Environment* const kToolkit = ::testing::AddGlobalTestEnvironment(new ToolkitEnvironment);
-
-DbId PluginUser()
-{
-    return DbId(true, 77, 0, 3, 5, 9);
-}
-void* UserSymbols(uint32_t number)
-{
-    return number == 1 ? reinterpret_cast<void*>(&PluginUser) : nullptr;
-}
 
 // The statements run on "Tulvo.db3" by every connection opened after Start(), arguments
 // written in; the history file's own statements (its transactions too) are left out.

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <wx/init.h>
 
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableContentAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataAccess.h"
@@ -26,6 +25,7 @@
 #include "ConfigurableWindow/src/History/HistoryRecordingScope.h"
 #include "ConfigurableWindow/src/Plugins/PluginManager.h"
 #include "tests/ConfigurableWindow/Database/FacadeTestSupport.h"
+#include "tests/ConfigurableWindow/History/HistoryTestSupport.h"
 
 namespace {
 
@@ -38,24 +38,7 @@ using ConfigurableWindow::TableId;
 using Cells = std::vector<std::vector<std::string>>;
 using Text = ConfigurableWindowTableDataTextAccess;
 
-class ToolkitEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { toolkit = std::make_unique<wxInitializer>(); }
-    void TearDown() override { toolkit.reset(); }
-
-private:
-    std::unique_ptr<wxInitializer> toolkit;
-};
 [[maybe_unused]] ::testing::Environment* const kToolkit = ::testing::AddGlobalTestEnvironment(new ToolkitEnvironment);
-
-DbId PluginUser()
-{
-    return DbId(true, 77, 0, 3, 5, 9);
-}
-void* UserSymbols(uint32_t number)
-{
-    return number == 1 ? reinterpret_cast<void*>(&PluginUser) : nullptr;
-}
 
 SubTableIndex Index(uint32_t i)
 {

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <wx/init.h>
 
 #include "ConfigurableWindow/src/Database/CheckDbVersion.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeBufferAccess.h"
@@ -20,6 +19,7 @@
 #include "ConfigurableWindow/src/Plugins/PluginManager.h"
 #include "Utilities/DateUtility.h"
 #include "tests/ConfigurableWindow/Database/FacadeTestSupport.h"
+#include "tests/ConfigurableWindow/History/HistoryTestSupport.h"
 
 namespace {
 
@@ -32,28 +32,11 @@ using ConfigurableWindow::TableId;
 using Cells = std::vector<std::vector<std::string>>;
 
 // The toolkit for the cache's timer, for the whole program.
-class ToolkitEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { toolkit = std::make_unique<wxInitializer>(); }
-    void TearDown() override { toolkit.reset(); }
-
-private:
-    std::unique_ptr<wxInitializer> toolkit;
-};
 [[maybe_unused]] ::testing::Environment* const kToolkit = ::testing::AddGlobalTestEnvironment(new ToolkitEnvironment);
 
 const char* const kUpgradeIndexes[] = {
     "HistoryConfigurableWindowTableDataTextFKIdIndex", "HistoryConfigurableWindowTableDataTableFKIdIndex",
     "HistoryConfigurableWindowTableDataPhoneticTextFKIdIndex", "HistoryConfigurableWindowTableDataBufferFKIdIndex"};
-
-DbId PluginUser()
-{
-    return DbId(true, 77, 0, 3, 5, 9);
-}
-void* UserSymbols(uint32_t number)
-{
-    return number == 1 ? reinterpret_cast<void*>(&PluginUser) : nullptr;
-}
 
 class HistoryManagerCacheTest : public FacadeTest {
 protected:
