@@ -123,15 +123,7 @@ class Reader {
 public:
     explicit Reader(Session& session) : session(session) {}
     std::string raw;
-    uint64_t Value(size_t size)
-    {
-        const std::string bytes = session.FromClient().ReadBytes(size);
-        raw += bytes;
-        uint64_t value = 0;
-        for (size_t i = 0; i < size; ++i)
-            value |= static_cast<uint64_t>(static_cast<unsigned char>(bytes[i])) << (8 * i);
-        return value;
-    }
+    uint64_t Value(size_t size) { return ReadRawValue(session, size, raw); }
     void Skip(size_t size) { raw += session.FromClient().ReadBytes(size); }
     void Texts(uint32_t count)
     {

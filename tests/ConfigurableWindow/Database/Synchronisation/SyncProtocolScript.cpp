@@ -5,11 +5,6 @@
 
 namespace SyncTest {
 
-namespace {
-
-constexpr int kClientCloseWait = 15000;
-
-// Reads a value of `size` bytes from the client and keeps its bytes in `raw`.
 uint64_t ReadRawValue(Session& session, size_t size, std::string& raw)
 {
     const std::string bytes = session.FromClient().ReadBytes(size);
@@ -19,6 +14,10 @@ uint64_t ReadRawValue(Session& session, size_t size, std::string& raw)
         value |= static_cast<uint64_t>(static_cast<unsigned char>(bytes[i])) << (8 * i);
     return value;
 }
+
+namespace {
+
+constexpr int kClientCloseWait = 15000;
 
 std::string ReadRawString(Session& session, std::string& raw)
 {

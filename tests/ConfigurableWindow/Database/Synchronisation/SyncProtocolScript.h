@@ -103,6 +103,9 @@ struct SyncObserved {
 // The timestamp of the server's `index`th change to `table`.
 int64_t ChangeTimestamp(int32_t table, size_t index);
 
+// Reads a little-endian value of `size` bytes (at most 8) from the client and appends its bytes
+// to `raw`.
+uint64_t ReadRawValue(Session& session, size_t size, std::string& raw);
 // Reads the request; with `tlsContext` switches both connections to TLS in between.
 SyncRequest ReadSyncRequest(Session& session, ssl_ctx_st* tlsContext);
 // Reads one client message (types 0, 1, 2, 6, 8, 9, 10, 11, 12).
