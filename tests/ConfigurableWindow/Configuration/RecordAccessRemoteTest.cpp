@@ -2,12 +2,10 @@
 // their history in the local history file. The mode flag is process-wide and set before any
 // facade exists, so this program sets it in its own main.
 
-#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <wx/init.h>
 
 #include "ConfigurableWindow/src/Configuration/Configuration.h"
 #include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
@@ -45,32 +43,23 @@ private:
     uint32_t number;
 };
 
-class RemoteRecordAccess : public RemoteModeTest {
+class RemoteRecordAccess : public RemoteModeToolkitTest {
 protected:
     void SetUp() override
     {
-        RemoteModeTest::SetUp();
+        RemoteModeToolkitTest::SetUp();
         if (IsSkipped() || HasFailure())
             return;
-        toolkit = std::make_unique<wxInitializer>();
         const auto& C = Configuration::TextStorageType;
         ConfiguredTableTypes::Store(kTable.Val(), "Distant", {{1, 1}, {0, 1}, {0, 1}, {1, 0}},
                                     {{C, 0, 3, "Nom", ConfiguredTableTypes::WithHistory(Configuration::TextFieldType)},
                                      {C, 0, 4, "Naissance", Configuration::DateFieldType}});
     }
-    void TearDown() override
-    {
-        RemoteModeTest::TearDown();
-        toolkit.reset();
-    }
-
     std::string Rows(const char* bank, const DbId& record)
     {
         return Admin().Value(std::string("SELECT COUNT(*) FROM \"ConfigurableWindowTableData") + bank +
                              "\" WHERE \"TableDataID_CEID\" = " + std::to_string(record.GetLocalId()));
     }
-
-    std::unique_ptr<wxInitializer> toolkit;
 };
 
 TEST_F(RemoteRecordAccess, ARecordIsSavedInOneRemoteTransactionLoadedChangedAndRemoved)

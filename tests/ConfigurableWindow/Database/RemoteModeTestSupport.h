@@ -1,10 +1,12 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 
 #include <gtest/gtest.h>
+#include <wx/init.h>
 
 #include "ConfigurableWindow/src/Database/Facades/UseRemoteDatabase.h"
 #include "ConfigurableWindow/src/Database/SQLiteDataBase.h"
@@ -54,6 +56,27 @@ protected:
 private:
     static inline int dataCounter = 0;
     std::filesystem::path savedDirectory;
+};
+
+// RemoteModeTest with the toolkit's base library initialised for each test, for the history
+// that the record classes keep in the local history file (its cache's timer).
+class RemoteModeToolkitTest : public RemoteModeTest {
+protected:
+    void SetUp() override
+    {
+        RemoteModeTest::SetUp();
+        if (IsSkipped() || HasFailure())
+            return;
+        toolkit = std::make_unique<wxInitializer>();
+    }
+    void TearDown() override
+    {
+        RemoteModeTest::TearDown();
+        toolkit.reset();
+    }
+
+private:
+    std::unique_ptr<wxInitializer> toolkit;
 };
 
 // The main of a remote-mode test program: private folders "<prefix>.XXXXXX" for the settings

@@ -4,12 +4,10 @@
 // its own main.
 
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <wx/init.h>
 
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeTextAccess.h"
@@ -38,23 +36,7 @@ Cells Rows(SQLiteDataBase& database, const char* sql)
     return cells;
 }
 
-class RemoteHistoryFields : public RemoteModeTest {
-protected:
-    void SetUp() override
-    {
-        RemoteModeTest::SetUp();
-        if (IsSkipped() || HasFailure())
-            return;
-        toolkit = std::make_unique<wxInitializer>();
-    }
-    void TearDown() override
-    {
-        RemoteModeTest::TearDown();
-        toolkit.reset();
-    }
-
-    std::unique_ptr<wxInitializer> toolkit;
-};
+class RemoteHistoryFields : public RemoteModeToolkitTest {};
 
 TEST_F(RemoteHistoryFields, HistoryIsRecordedInTheLocalHistoryFile)
 {
