@@ -223,6 +223,15 @@ TYPED_TEST(ValueTablesShape, StatementsAreTheTablesOwnInTheirOrder)
     EXPECT_EQ(StatementLog::Texts(), expected);
 }
 
+// A new row of `Class` with its defaults, saved; its id.
+template <class Class, DbId (Class::*Id)() const>
+DbId NewRow(const MyString& key)
+{
+    Class row(DbId(DbId::NEW_ID), key, false);
+    row.Save(true);
+    return (row.*Id)();
+}
+
 // The static getters read one column as plain text; a BLOB through QUOTE under its own name.
 struct StaticGetterCase {
     const char* name;
@@ -249,51 +258,27 @@ INSTANTIATE_TEST_SUITE_P(
     Tables, StaticGetterText,
     ::testing::Values(
         StaticGetterCase{"SelectorOnlineData",
-                         [](const MyString& key) {
-                             Selector row(DbId(DbId::NEW_ID), key, false);
-                             row.Save(true);
-                             return row.GetConfigurableWindowSelectorID();
-                         },
+                         NewRow<Selector, &Selector::GetConfigurableWindowSelectorID>,
                          [](const DbId& id, const MyString& key) { Selector::GetOnlineData(id, key); },
                          "SELECT QUOTE(OnlineData) AS OnlineData FROM ConfigurableWindowSelector WHERE entry_id = %d"},
         StaticGetterCase{"SelectorOfflineData",
-                         [](const MyString& key) {
-                             Selector row(DbId(DbId::NEW_ID), key, false);
-                             row.Save(true);
-                             return row.GetConfigurableWindowSelectorID();
-                         },
+                         NewRow<Selector, &Selector::GetConfigurableWindowSelectorID>,
                          [](const DbId& id, const MyString& key) { Selector::GetOfflineData(id, key); },
                          "SELECT QUOTE(OfflineData) AS OfflineData FROM ConfigurableWindowSelector WHERE entry_id = %d"},
         StaticGetterCase{"SelectorWindowId",
-                         [](const MyString& key) {
-                             Selector row(DbId(DbId::NEW_ID), key, false);
-                             row.Save(true);
-                             return row.GetConfigurableWindowSelectorID();
-                         },
+                         NewRow<Selector, &Selector::GetConfigurableWindowSelectorID>,
                          [](const DbId& id, const MyString& key) { Selector::GetWindowId(id, key); },
                          "SELECT WindowId FROM ConfigurableWindowSelector WHERE entry_id = %d"},
         StaticGetterCase{"RelationTypeRelationFromName",
-                         [](const MyString& key) {
-                             RelationType row(DbId(DbId::NEW_ID), key, false);
-                             row.Save(true);
-                             return row.GetConfigurableWindowRelationTypeID();
-                         },
+                         NewRow<RelationType, &RelationType::GetConfigurableWindowRelationTypeID>,
                          [](const DbId& id, const MyString& key) { RelationType::GetRelationFromName(id, key); },
                          "SELECT RelationFromName FROM ConfigurableWindowRelationType WHERE entry_id = %d"},
         StaticGetterCase{"TableValueSubTableIndex",
-                         [](const MyString& key) {
-                             TableValue row(DbId(DbId::NEW_ID), key, false);
-                             row.Save(true);
-                             return row.GetConfigurableWindowTableTypeTableValueID();
-                         },
+                         NewRow<TableValue, &TableValue::GetConfigurableWindowTableTypeTableValueID>,
                          [](const DbId& id, const MyString& key) { TableValue::GetSubTableIndex(id, key); },
                          "SELECT SubTableIndex FROM ConfigurableWindowTableTypeTableValue WHERE entry_id = %d"},
         StaticGetterCase{"RecordValueTableEntry_CEID",
-                         [](const MyString& key) {
-                             RecordValue row(DbId(DbId::NEW_ID), key, false);
-                             row.Save(true);
-                             return row.GetConfigurableWindowTableDataTableValueID();
-                         },
+                         NewRow<RecordValue, &RecordValue::GetConfigurableWindowTableDataTableValueID>,
                          [](const DbId& id, const MyString& key) { RecordValue::GetTableEntry_CEID(id, key); },
                          "SELECT TableEntry_CEID FROM ConfigurableWindowTableDataTableValue WHERE entry_id = %d"}),
     [](const ::testing::TestParamInfo<StaticGetterCase>& info) { return std::string(info.param.name); });
