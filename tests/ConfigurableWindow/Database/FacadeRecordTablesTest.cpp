@@ -74,28 +74,22 @@ protected:
 // The facades with one reference, by its getter and setter.
 template <class Facade>
 struct OneReference;
-template <>
-struct OneReference<TextBank> {
+// A bank's reference to its record head.
+template <class Bank>
+struct HeadReference {
     using Target = Head;
     static constexpr const char* kReference = "TableDataID";
     static constexpr const char* kTargetFunction = "GetConfigurableWindowTableDataID";
-    static DbId Get(const TextBank& row) { return row.GetTableDataID(); }
-    static DbId Get(const DbId& id) { return TextBank::GetTableDataID(id); }
-    static void Set(TextBank& row, const DbId& value) { row.SetTableDataID(value); }
-    static void SetDefault(TextBank& row, const DbId& value) { row.SetDefaultTableDataID(value); }
-    static bool Flag(const TextBank::CallbackData_t& r) { return r.TableDataIDModified; }
+    static DbId Get(const Bank& row) { return row.GetTableDataID(); }
+    static DbId Get(const DbId& id) { return Bank::GetTableDataID(id); }
+    static void Set(Bank& row, const DbId& value) { row.SetTableDataID(value); }
+    static void SetDefault(Bank& row, const DbId& value) { row.SetDefaultTableDataID(value); }
+    static bool Flag(const typename Bank::CallbackData_t& r) { return r.TableDataIDModified; }
 };
 template <>
-struct OneReference<PhoneticBank> {
-    using Target = Head;
-    static constexpr const char* kReference = "TableDataID";
-    static constexpr const char* kTargetFunction = "GetConfigurableWindowTableDataID";
-    static DbId Get(const PhoneticBank& row) { return row.GetTableDataID(); }
-    static DbId Get(const DbId& id) { return PhoneticBank::GetTableDataID(id); }
-    static void Set(PhoneticBank& row, const DbId& value) { row.SetTableDataID(value); }
-    static void SetDefault(PhoneticBank& row, const DbId& value) { row.SetDefaultTableDataID(value); }
-    static bool Flag(const PhoneticBank::CallbackData_t& r) { return r.TableDataIDModified; }
-};
+struct OneReference<TextBank> : HeadReference<TextBank> {};
+template <>
+struct OneReference<PhoneticBank> : HeadReference<PhoneticBank> {};
 template <>
 struct OneReference<LinkBank> {
     using Target = Content;
@@ -108,16 +102,7 @@ struct OneReference<LinkBank> {
     static bool Flag(const LinkBank::CallbackData_t& r) { return r.TableEntries_4Modified; }
 };
 template <>
-struct OneReference<BufferBank> {
-    using Target = Head;
-    static constexpr const char* kReference = "TableDataID";
-    static constexpr const char* kTargetFunction = "GetConfigurableWindowTableDataID";
-    static DbId Get(const BufferBank& row) { return row.GetTableDataID(); }
-    static DbId Get(const DbId& id) { return BufferBank::GetTableDataID(id); }
-    static void Set(BufferBank& row, const DbId& value) { row.SetTableDataID(value); }
-    static void SetDefault(BufferBank& row, const DbId& value) { row.SetDefaultTableDataID(value); }
-    static bool Flag(const BufferBank::CallbackData_t& r) { return r.TableDataIDModified; }
-};
+struct OneReference<BufferBank> : HeadReference<BufferBank> {};
 template <>
 struct OneReference<Values> {
     using Target = Content;
