@@ -33,6 +33,17 @@ def wrap_comment(text, width=96, indent=""):
     return lines
 
 
+def write_class_comment(w, summary, text):
+    """The comment before a generated class: the table's own summary when its description gives
+    one, then `text`, what the layer's class is."""
+    if summary:
+        for line in wrap_comment(summary):
+            w(line)
+        w("//")
+    for line in wrap_comment(text):
+        w(line)
+
+
 def reference_columns(key, by_name):
     """A key is a column, or the reference stored in its three _BV, _CID and _CEID columns: the
     columns it stands for, or None."""

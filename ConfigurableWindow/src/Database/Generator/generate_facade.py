@@ -14,7 +14,8 @@ import re
 import generate_facade_references as references
 import generate_facade_sync
 import generate_remote
-from generate_remote import Writer, cpp_string, header_comment, wrap_comment
+from generate_common import write_class_comment
+from generate_remote import Writer, cpp_string, header_comment
 
 ID_COLUMN = "entry_id"
 
@@ -163,15 +164,11 @@ def write_header(f):
     w('#include "ConfigurableWindow/src/Database/Tables/%s.h"' % f.cache_class)
     w('#include "ConfigurableWindow/src/Database/Tables/%s.h"' % f.pg_class)
     w()
-    if f.summary:
-        for line in wrap_comment(f.summary):
-            w(line)
-        w("//")
-    for line in wrap_comment(
-            "The data-access facade of the table %s (synchronisation table number %d): one object "
-            "stands for one row, on the local cache (%s) or, in remote mode, on the PostgreSQL "
-            "database (%s). See FacadeAccess for the pattern." % (f.table, f.table_number, f.cache_class, f.pg_class)):
-        w(line)
+    write_class_comment(
+        w, f.summary,
+        "The data-access facade of the table %s (synchronisation table number %d): one object "
+        "stands for one row, on the local cache (%s) or, in remote mode, on the PostgreSQL "
+        "database (%s). See FacadeAccess for the pattern." % (f.table, f.table_number, f.cache_class, f.pg_class))
     w("class %s : public FacadeAccess<%s, %s, %s> {" % (C, C, f.cache_class, f.pg_class))
     w("public:")
     w("    using Base = FacadeAccess<%s, %s, %s>;" % (C, f.cache_class, f.pg_class))

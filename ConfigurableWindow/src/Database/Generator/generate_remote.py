@@ -9,8 +9,8 @@ expected from the rule; the build fails when they differ.
 """
 
 from generate_common import (ID_COLUMN, DescriptionError, Writer, cpp_string, header_line, lower_first,
-                             reference_columns, wrap_comment, write_case_accessors, write_column_declarations,
-                             write_record)
+                             reference_columns, write_case_accessors, write_class_comment,
+                             write_column_declarations, write_record)
 
 # The identity columns every remote table ends with: name, value type.
 DBSYNC_COLUMNS = [
@@ -182,17 +182,13 @@ def write_header(r):
         w("    %s %s;" % (c.cpp, c.name))
     w("};")
     w()
-    if r.summary:
-        for line in wrap_comment(r.summary):
-            w(line)
-        w("//")
-    for line in wrap_comment(
-            "Remote-mode access to the table %s on the PostgreSQL database of a name (the empty "
-            "name: the default database). A row object holds its own copy of the row; the live "
-            "objects of one row are kept identical, and a setter changes memory only: the row is "
-            "written by Save, the flush (FlushAll, and before every query), a change of row or the "
-            "destruction of the row's last object. See PgTableAccess for the locks and callbacks." % T):
-        w(line)
+    write_class_comment(
+        w, r.summary,
+        "Remote-mode access to the table %s on the PostgreSQL database of a name (the empty "
+        "name: the default database). A row object holds its own copy of the row; the live "
+        "objects of one row are kept identical, and a setter changes memory only: the row is "
+        "written by Save, the flush (FlushAll, and before every query), a change of row or the "
+        "destruction of the row's last object. See PgTableAccess for the locks and callbacks." % T)
     w("class %s : public PgTableAccess::Row<%s, %sValues_t, %sCallbackData_t> {" % (C, C, C, C))
     w("    using Base = PgTableAccess::Row<%s, %sValues_t, %sCallbackData_t>;" % (C, C, C))
     w("    friend Base;")

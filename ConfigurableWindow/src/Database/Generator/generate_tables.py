@@ -35,7 +35,7 @@ import generate_remote  # noqa: E402
 import generate_facade  # noqa: E402
 import generate_facade_sync  # noqa: E402
 from generate_common import (ID_COLUMN, DescriptionError, Writer, cpp_string, header_line,  # noqa: E402
-                             lower_first, reference_columns, wrap_comment, write_case_accessors,
+                             lower_first, reference_columns, write_case_accessors, write_class_comment,
                              write_column_declarations, write_record)
 
 DEFAULT_DB_PATH = "Tulvo"
@@ -362,17 +362,13 @@ def write_header(d):
     w('#include "ConfigurableWindow/src/Database/DataTypes/DbTableAccessTable.h"')
     w()
     C = d.class_name
-    if d.summary:
-        for line in wrap_comment(d.summary):
-            w(line)
-        w("//")
-    for line in wrap_comment(
-            "%s access to the table %s: a row object is a handle on one row of the database "
-            "named by its key; the row's values live once in the class's Table of that database. "
-            "Setters change the cached row only; it is written by Save, FlushAll, before every query "
-            "of the class and when its last row object goes away. Every member takes the Table's "
-            "recursive mutex for its run; change callbacks run with it held." % (d.layer_word, d.table)):
-        w(line)
+    write_class_comment(
+        w, d.summary,
+        "%s access to the table %s: a row object is a handle on one row of the database "
+        "named by its key; the row's values live once in the class's Table of that database. "
+        "Setters change the cached row only; it is written by Save, FlushAll, before every query "
+        "of the class and when its last row object goes away. Every member takes the Table's "
+        "recursive mutex for its run; change callbacks run with it held." % (d.layer_word, d.table))
     w("class %s : public DbTableAccess {" % C)
     w("public:")
     w("    using Arg_t = SQLiteDataBase::PreparedStatement::Arg_t;")
