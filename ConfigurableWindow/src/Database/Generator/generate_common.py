@@ -44,6 +44,12 @@ def write_class_comment(w, summary, text):
         w(line)
 
 
+def raw_value_equality(cpp):
+    """The comparator of a column whose setter compares the stored numbers (FieldType), so that a
+    change of a flag the type's own comparison ignores is a change."""
+    return "[](const %s& a, const %s& b) { return a.RawVal() == b.RawVal(); }" % (cpp, cpp)
+
+
 def reference_columns(key, by_name):
     """A key is a column, or the reference stored in its three _BV, _CID and _CEID columns: the
     columns it stands for, or None."""

@@ -9,7 +9,7 @@ expected from the rule; the build fails when they differ.
 """
 
 from generate_common import (ID_COLUMN, DescriptionError, Writer, cpp_string, header_line, lower_first,
-                             reference_columns, write_case_accessors, write_class_comment,
+                             raw_value_equality, reference_columns, write_case_accessors, write_class_comment,
                              write_column_declarations, write_record)
 
 # The identity columns every remote table ends with: name, value type.
@@ -302,7 +302,7 @@ def write_source(r):
         w.function("%s %s::%s(const DbId& id, const MyString& db)" % (c.cpp, C, op),
                    "return ReadColumn(id, db, %d, &Values_t::%s, %s);" % (c.index, c.name, cpp_string(op)))
         if c.raw_equality:
-            equal = "[](const %s& a, const %s& b) { return a.RawVal() == b.RawVal(); }" % (c.cpp, c.cpp)
+            equal = raw_value_equality(c.cpp)
         else:
             equal = "[](const %s& a, const %s& b) { return a == b; }" % (c.cpp, c.cpp)
         w.function("void %s::Set%s(const %s& value)" % (C, c.name, c.cpp),

@@ -35,8 +35,8 @@ import generate_remote  # noqa: E402
 import generate_facade  # noqa: E402
 import generate_facade_sync  # noqa: E402
 from generate_common import (ID_COLUMN, DescriptionError, Writer, cpp_string, header_line,  # noqa: E402
-                             lower_first, reference_columns, write_case_accessors, write_class_comment,
-                             write_column_declarations, write_record)
+                             lower_first, raw_value_equality, reference_columns, write_case_accessors,
+                             write_class_comment, write_column_declarations, write_record)
 
 DEFAULT_DB_PATH = "Tulvo"
 
@@ -337,19 +337,37 @@ def write_marked_declarations(w, d):
         w("    void SetMarked%s(const %s& value);" % (c.name, c.cpp))
 
 
+def change_flag(d, c):
+    """The member of the change record that flags column `c`, or nullptr for a table whose
+    records name no column."""
+    return "&CallbackData_t::%sModified" % c.name if d.change_flags else "nullptr"
+
+
+def set_column_arguments(d, c):
+    """The closing arguments of Table::SetColumn and SetColumnMarked that set column `c` to
+    `value`, ending the call: one line, and the comparator on a second for a raw-equality column."""
+    arguments = "%d, &Values_t::%s, %s, value" % (c.index, c.name, change_flag(d, c))
+    if c.raw_equality:
+        return [arguments + ",", raw_value_equality(c.cpp) + ");"]
+    return [arguments + ");"]
+
+
+def write_setter_definition(w, d, C, c):
+    head = "table->SetColumn("
+    first, *rest = set_column_arguments(d, c)
+    w.function("void %s::Set%s(const %s& value)" % (C, c.name, c.cpp),
+               head + "accessor_id, suppressCallbacks, " + first,
+               *[" " * len(head) + line for line in rest])
+
+
 def write_marked_definitions(w, d, C):
+    head = "table->SetColumnMarked("
     mark = d.by_name.get("DbSyncLocallyModified")
-    mark_flag = "&CallbackData_t::DbSyncLocallyModifiedModified" if d.change_flags else "nullptr"
     for c in marked_columns(d):
-        flag = "&CallbackData_t::%sModified" % c.name if d.change_flags else "nullptr"
-        body = ["table->SetColumnMarked(accessor_id, suppressCallbacks, %d, &Values_t::DbSyncLocallyModified, %s, Bool(true),"
-                % (mark.index, mark_flag)]
-        if c.raw_equality:
-            body += ["                       %d, &Values_t::%s, %s, value," % (c.index, c.name, flag),
-                     "                       [](const %s& a, const %s& b) { return a.RawVal() == b.RawVal(); });" % (c.cpp, c.cpp)]
-        else:
-            body += ["                       %d, &Values_t::%s, %s, value);" % (c.index, c.name, flag)]
-        w.function("void %s::SetMarked%s(const %s& value)" % (C, c.name, c.cpp), *body)
+        w.function("void %s::SetMarked%s(const %s& value)" % (C, c.name, c.cpp),
+                   head + "accessor_id, suppressCallbacks, %d, &Values_t::DbSyncLocallyModified, %s, Bool(true),"
+                   % (mark.index, change_flag(d, mark)),
+                   *[" " * len(head) + line for line in set_column_arguments(d, c)])
 
 
 def write_header(d):
@@ -621,13 +639,7 @@ def write_source(d):
         w.function("%s %s::Get%s(const DbId& id, const MyString& dbPath)" % (c.cpp, C, c.name),
                    "return GetTable(dbPath).ReadColumn(id, %d, &Values_t::%s, %s);"
                    % (c.index, c.name, cpp_string("Get" + c.name)))
-        flag = "&CallbackData_t::%sModified" % c.name if d.change_flags else "nullptr"
-        if c.raw_equality:
-            body = ["table->SetColumn(accessor_id, suppressCallbacks, %d, &Values_t::%s, %s, value," % (c.index, c.name, flag),
-                    "                 [](const %s& a, const %s& b) { return a.RawVal() == b.RawVal(); });" % (c.cpp, c.cpp)]
-        else:
-            body = ["table->SetColumn(accessor_id, suppressCallbacks, %d, &Values_t::%s, %s, value);" % (c.index, c.name, flag)]
-        w.function("void %s::Set%s(const %s& value)" % (C, c.name, c.cpp), *body)
+        write_setter_definition(w, d, C, c)
         w.function("void %s::SetDefault%s(const %s& value)" % (C, c.name, c.cpp),
                    "table->SetDefaultColumn(accessor_id, &Values_t::%s, value);" % c.name)
     write_marked_definitions(w, d, C)
