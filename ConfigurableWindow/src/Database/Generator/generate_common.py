@@ -101,14 +101,28 @@ def write_record(w, name, fields):
     w("    };")
 
 
-def write_column_declarations(w, columns, db):
-    """Per column: the getter, the static getter by id on database `db`, the setter and the
-    default setter."""
+def write_column_declarations(w, columns, db=None):
+    """Per column (anything with a name and a C++ type): the getter, the static getter by id
+    (on the database named by the parameter `db`, when given), the setter and the default
+    setter."""
+    database = ", const MyString& %s" % db if db else ""
     for c in columns:
         w("    %s Get%s() const;" % (c.cpp, c.name))
-        w("    static %s Get%s(const DbId& id, const MyString& %s);" % (c.cpp, c.name, db))
+        w("    static %s Get%s(const DbId& id%s);" % (c.cpp, c.name, database))
         w("    void Set%s(const %s& value);" % (c.name, c.cpp))
         w("    void SetDefault%s(const %s& value);" % (c.name, c.cpp))
+
+
+def write_bank_declarations(w, bank):
+    """The members of a bank (a name, a C++ type and a size) by entry index, as a column's, and
+    its number of entries."""
+    index = "const ConfigurableWindow::SubTableIndex& index"
+    w("    %s Get%s(%s) const;" % (bank.cpp, bank.name, index))
+    w("    static %s Get%s(const DbId& id, %s);" % (bank.cpp, bank.name, index))
+    w("    void Set%s(const %s& value, %s);" % (bank.name, bank.cpp, index))
+    w("    void SetDefault%s(const %s& value, %s);" % (bank.name, bank.cpp, index))
+    w("    static ConfigurableWindow::SubTableIndex Get%sNbEntries() { return ConfigurableWindow::SubTableIndex::From(%d); }"
+      % (bank.name, bank.size))
 
 
 def write_case_accessors(w, c, db):

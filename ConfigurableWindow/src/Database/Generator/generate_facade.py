@@ -14,7 +14,7 @@ import re
 import generate_facade_references as references
 import generate_facade_sync
 import generate_remote
-from generate_common import write_class_comment
+from generate_common import write_bank_declarations, write_class_comment, write_column_declarations
 from generate_remote import Writer, cpp_string, header_comment
 
 ID_COLUMN = "entry_id"
@@ -203,34 +203,21 @@ def write_header(f):
     if f.plain_columns:
         w("    // Per column: the value, a row's value by id (translated in place), the setter (which")
         w("    // marks the local row locally modified first) and the default of new rows.")
-    for c in f.plain_columns:
-        w("    %s Get%s() const;" % (c.cpp, c.name))
-        w("    static %s Get%s(const DbId& id);" % (c.cpp, c.name))
-        w("    void Set%s(const %s& value);" % (c.name, c.cpp))
-        w("    void SetDefault%s(const %s& value);" % (c.name, c.cpp))
+    write_column_declarations(w, f.plain_columns)
     if f.local_only:
         w()
         w("    // Local-only columns: the local row's own accessors, in every mode for the static")
         w("    // getter (the local table of the default database, after the id's translation). The")
         w("    // setter marks nothing, and a change of these columns alone is never announced. In")
         w("    // remote mode the members raise DbTableAccess::InvalidUsage (there is no local row).")
-    for c in f.local_only:
-        w("    %s Get%s() const;" % (c.cpp, c.name))
-        w("    static %s Get%s(const DbId& id);" % (c.cpp, c.name))
-        w("    void Set%s(const %s& value);" % (c.name, c.cpp))
-        w("    void SetDefault%s(const %s& value);" % (c.name, c.cpp))
+    write_column_declarations(w, f.local_only)
     if f.banks:
         w()
         w("    // Per bank, by entry: an index at or past the bank's size raises MyException")
         w("    // (\"%s::\", the member's name, \"Invalid index\"); the setter marks the local row" % f.exception_class)
         w("    // locally modified before it looks at the index.")
     for b in f.banks:
-        w("    %s Get%s(const ConfigurableWindow::SubTableIndex& index) const;" % (b.cpp, b.name))
-        w("    static %s Get%s(const DbId& id, const ConfigurableWindow::SubTableIndex& index);" % (b.cpp, b.name))
-        w("    void Set%s(const %s& value, const ConfigurableWindow::SubTableIndex& index);" % (b.name, b.cpp))
-        w("    void SetDefault%s(const %s& value, const ConfigurableWindow::SubTableIndex& index);" % (b.name, b.cpp))
-        w("    static ConfigurableWindow::SubTableIndex Get%sNbEntries() { return ConfigurableWindow::SubTableIndex::From(%d); }"
-          % (b.name, b.size))
+        write_bank_declarations(w, b)
     if f.queries:
         w()
         w("    // Queries: local mode leaves the locally deleted rows out; remote mode gives the same")

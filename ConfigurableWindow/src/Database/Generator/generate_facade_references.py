@@ -10,7 +10,7 @@ one change flag per reference (or bank entry), set when any of its three columns
 and, when the block's notificationValues name it, the reference as a DbId after its flag.
 """
 
-from generate_remote import cpp_string
+from generate_common import cpp_string, write_bank_declarations, write_column_declarations
 
 SUFFIXES = ("_BV", "_CID", "_CEID")
 
@@ -161,18 +161,10 @@ def write_declarations(w, f):
         if r.is_bank:
             w("    // The bank %s of %d references to %s rows: an index at or past %d raises" % (r.name, r.size, r.target, r.size))
             w("    // MyException (\"%s::\", the member's name, \"Invalid index\")." % f.exception_class)
-            w("    DbId Get%s(const ConfigurableWindow::SubTableIndex& index) const;" % r.name)
-            w("    static DbId Get%s(const DbId& id, const ConfigurableWindow::SubTableIndex& index);" % r.name)
-            w("    void Set%s(const DbId& value, const ConfigurableWindow::SubTableIndex& index);" % r.name)
-            w("    void SetDefault%s(const DbId& value, const ConfigurableWindow::SubTableIndex& index);" % r.name)
-            w("    static ConfigurableWindow::SubTableIndex Get%sNbEntries() { return ConfigurableWindow::SubTableIndex::From(%d); }"
-              % (r.name, r.size))
+            write_bank_declarations(w, r)
         else:
             w("    // %s: a row of %s." % (r.name, r.target))
-            w("    DbId Get%s() const;" % r.name)
-            w("    static DbId Get%s(const DbId& id);" % r.name)
-            w("    void Set%s(const DbId& value);" % r.name)
-            w("    void SetDefault%s(const DbId& value);" % r.name)
+            write_column_declarations(w, [r])
 
 
 def write_members(w, f):
