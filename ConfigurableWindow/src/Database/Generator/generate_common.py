@@ -88,8 +88,13 @@ class Writer:
         self.function(signature, *(body + ["}"]))
 
     def unused(self, *names):
-        for name in names:
-            self("    (void)%s;" % name)
+        for line in void_casts(*names):
+            self("    " + line)
+
+
+def void_casts(*names):
+    """The statements of a generated body that mark parameters it does not use."""
+    return ["(void)%s;" % name for name in names]
 
 
 def write_record(w, name, fields):

@@ -14,7 +14,7 @@ import re
 import generate_facade_references as references
 import generate_facade_sync
 import generate_remote
-from generate_common import write_bank_declarations, write_class_comment, write_column_declarations
+from generate_common import void_casts, write_bank_declarations, write_class_comment, write_column_declarations
 from generate_remote import Writer, cpp_string, header_comment
 
 ID_COLUMN = "entry_id"
@@ -303,143 +303,81 @@ def write_source(f):
     w("const uint32_t %s::initialisation_id = MyStaticInitialisator::GetUniqueIdentifier();" % C)
     w("bool %s::temporarily_deactivate_callback = false;" % C)
     w()
-    w("%s::%s(const DbId& id, bool quiet) : Base(id, quiet)" % (C, C))
-    w("{")
-    w("}")
-    w()
+    w.function("%s::%s(const DbId& id, bool quiet) : Base(id, quiet)" % (C, C))
     w("%s::~%s() = default;" % (C, C))
     w()
-    w("%s::Builder& %s::GetBuilder()" % (C, C))
-    w("{")
-    w("    return MyStaticInitialisator::GetContainer<Builder>(initialisation_id, kBuilderName);")
-    w("}")
-    w()
+    w.function("%s::Builder& %s::GetBuilder()" % (C, C),
+               "return MyStaticInitialisator::GetContainer<Builder>(initialisation_id, kBuilderName);")
     generate_facade_sync.write_traits_source(w, f)
+    index = "const ConfigurableWindow::SubTableIndex& index"
     for c in f.plain_columns:
         k = column_constant(c)
-        w("%s %s::Get%s() const" % (c.cpp, C, c.name))
-        w("{")
-        w("    return Get(%s);" % k)
-        w("}")
-        w()
-        w("%s %s::Get%s(const DbId& id)" % (c.cpp, C, c.name))
-        w("{")
-        w("    return GetStatic(%s, id);" % k)
-        w("}")
-        w()
-        w("void %s::Set%s(const %s& value)" % (C, c.name, c.cpp))
-        w("{")
-        w("    Set(%s, value);" % k)
-        w("}")
-        w()
-        w("void %s::SetDefault%s(const %s& value)" % (C, c.name, c.cpp))
-        w("{")
-        w("    SetDefault(%s, value);" % k)
-        w("}")
-        w()
+        w.function("%s %s::Get%s() const" % (c.cpp, C, c.name),
+                   "return Get(%s);" % k)
+        w.function("%s %s::Get%s(const DbId& id)" % (c.cpp, C, c.name),
+                   "return GetStatic(%s, id);" % k)
+        w.function("void %s::Set%s(const %s& value)" % (C, c.name, c.cpp),
+                   "Set(%s, value);" % k)
+        w.function("void %s::SetDefault%s(const %s& value)" % (C, c.name, c.cpp),
+                   "SetDefault(%s, value);" % k)
     for c in f.local_only:
-        w("%s %s::Get%s() const" % (c.cpp, C, c.name))
-        w("{")
-        w("    return LocalRow(%s).Get%s();" % (cpp_string("Get" + c.name), c.name))
-        w("}")
-        w()
-        w("%s %s::Get%s(const DbId& id)" % (c.cpp, C, c.name))
-        w("{")
-        w("    TranslateToLocal(id);")
-        w("    return Cache::Get%s(id, Cache::DefaultDbPath);" % c.name)
-        w("}")
-        w()
-        w("void %s::Set%s(const %s& value)" % (C, c.name, c.cpp))
-        w("{")
-        w("    LocalRow(%s).Set%s(value);" % (cpp_string("Set" + c.name), c.name))
-        w("}")
-        w()
-        w("void %s::SetDefault%s(const %s& value)" % (C, c.name, c.cpp))
-        w("{")
-        w("    LocalRow(%s).SetDefault%s(value);" % (cpp_string("SetDefault" + c.name), c.name))
-        w("}")
-        w()
+        w.function("%s %s::Get%s() const" % (c.cpp, C, c.name),
+                   "return LocalRow(%s).Get%s();" % (cpp_string("Get" + c.name), c.name))
+        w.function("%s %s::Get%s(const DbId& id)" % (c.cpp, C, c.name),
+                   "TranslateToLocal(id);",
+                   "return Cache::Get%s(id, Cache::DefaultDbPath);" % c.name)
+        w.function("void %s::Set%s(const %s& value)" % (C, c.name, c.cpp),
+                   "LocalRow(%s).Set%s(value);" % (cpp_string("Set" + c.name), c.name))
+        w.function("void %s::SetDefault%s(const %s& value)" % (C, c.name, c.cpp),
+                   "LocalRow(%s).SetDefault%s(value);" % (cpp_string("SetDefault" + c.name), c.name))
     for b in f.banks:
         k = "k" + b.name
-        w("%s %s::Get%s(const ConfigurableWindow::SubTableIndex& index) const" % (b.cpp, C, b.name))
-        w("{")
-        w("    return Get(BankEntry(%s, index, %s));" % (k, cpp_string("Get" + b.name)))
-        w("}")
-        w()
-        w("%s %s::Get%s(const DbId& id, const ConfigurableWindow::SubTableIndex& index)" % (b.cpp, C, b.name))
-        w("{")
-        w("    TranslateToLocal(id);")
-        w("    return StaticRead(BankEntry(%s, index, %s), id);" % (k, cpp_string("Get" + b.name)))
-        w("}")
-        w()
-        w("void %s::Set%s(const %s& value, const ConfigurableWindow::SubTableIndex& index)" % (C, b.name, b.cpp))
-        w("{")
-        w("    SetBankEntry(%s, index, %s, value);" % (k, cpp_string("Set" + b.name)))
-        w("}")
-        w()
-        w("void %s::SetDefault%s(const %s& value, const ConfigurableWindow::SubTableIndex& index)" % (C, b.name, b.cpp))
-        w("{")
-        w("    SetDefault(BankEntry(%s, index, %s), value);" % (k, cpp_string("SetDefault" + b.name)))
-        w("}")
-        w()
+        w.function("%s %s::Get%s(%s) const" % (b.cpp, C, b.name, index),
+                   "return Get(BankEntry(%s, index, %s));" % (k, cpp_string("Get" + b.name)))
+        w.function("%s %s::Get%s(const DbId& id, %s)" % (b.cpp, C, b.name, index),
+                   "TranslateToLocal(id);",
+                   "return StaticRead(BankEntry(%s, index, %s), id);" % (k, cpp_string("Get" + b.name)))
+        w.function("void %s::Set%s(const %s& value, %s)" % (C, b.name, b.cpp, index),
+                   "SetBankEntry(%s, index, %s, value);" % (k, cpp_string("Set" + b.name)))
+        w.function("void %s::SetDefault%s(const %s& value, %s)" % (C, b.name, b.cpp, index),
+                   "SetDefault(BankEntry(%s, index, %s), value);" % (k, cpp_string("SetDefault" + b.name)))
     references.write_definitions(w, f)
     for q in f.queries:
         if references.is_own(f, q):
             references.write_own_query_definition(w, f, q)
             continue
         params, names, translations = references.query_arguments(f, q.arguments)
-        params = ", ".join(params)
-        w("MyArray<Cache::%s> %s::%s(%s)" % (q.result, C, q.name, params))
-        w("{")
-        for t in translations:
-            w("    %s" % t)
-        w("    if (!IsRemoteDatabase())")
-        w("        return Cache::%s(%s);" % (q.name, ", ".join(["Bool(false)"] + names + ["Cache::DefaultDbPath"])))
-        w("    return ConvertRows<Cache::%s>(Pg::%s(%s)," % (q.result, q.name, ", ".join(names + ["MyString()"])))
-        w("                                  [](const Pg::%s& row, Cache::%s& record) {" % (q.remote.result, q.result))
-        if not q.returns:
-            w("                                      (void)row;")
-            w("                                      (void)record;")
-        for c in q.returns:
-            w("                                      record.%s = row.%s;" % (c.name, c.name))
-        w("                                  });")
-        w("}")
-        w()
+        lambda_indent = " " * 30    # the same for every record name
+        copies = ["record.%s = row.%s;" % (c.name, c.name) for c in q.returns] or void_casts("row", "record")
+        w.function("MyArray<Cache::%s> %s::%s(%s)" % (q.result, C, q.name, ", ".join(params)),
+                   *translations,
+                   "if (!IsRemoteDatabase())",
+                   "    return Cache::%s(%s);" % (q.name, ", ".join(["Bool(false)"] + names + ["Cache::DefaultDbPath"])),
+                   "return ConvertRows<Cache::%s>(Pg::%s(%s)," % (q.result, q.name, ", ".join(names + ["MyString()"])),
+                   lambda_indent + "[](const Pg::%s& row, Cache::%s& record) {" % (q.remote.result, q.result),
+                   *[lambda_indent + "    " + line for line in copies],
+                   lambda_indent + "});")
+    flags = ["out.%s = %s;" % (field.flag, " || ".join("in.%sModified" % c.name for c in field.parts))
+             for field in f.record_fields]
     for record in ("CacheRecord", "PgRecord"):
-        w("bool %s::CopyChangeFlags(const %s& in, CallbackData_t& out)" % (C, record))
-        w("{")
-        for field in f.record_fields:
-            w("    out.%s = %s;" % (field.flag, " || ".join("in.%sModified" % c.name for c in field.parts)))
-        w("    return %s;" % " || ".join("out.%s" % field.flag for field in f.record_fields))
-        w("}")
-        w()
-    w("void %s::CopyRecordValues(const CacheRecord& in, CallbackData_t& out)" % C)
-    w("{")
-    if not f.notification_values:
-        w("    (void)in;")
-        w("    (void)out;")
-    for c in f.notification_values:
-        w("    out.%s = %s;" % (c.name, references.value_from_cache_record(c)))
-    w("}")
-    w()
-    w("void %s::CopyRecordValues(const PgRecord& in, CallbackData_t& out)" % C)
-    w("{")
-    if not f.notification_values:
-        w("    (void)in;")
-        w("    (void)out;")
-    else:
-        w("    // A remote change record carries only the changed column's (previous) value: the")
-        w("    // others are the row's current ones.")
-    for c in f.notification_values:
-        w("    out.%s = %s;" % (c.name, references.value_from_pg_record(c, column_constant)))
-    w("}")
-    w()
+        w.function("bool %s::CopyChangeFlags(const %s& in, CallbackData_t& out)" % (C, record),
+                   *flags, "return %s;" % " || ".join("out.%s" % field.flag for field in f.record_fields))
+    values = f.notification_values
+    from_cache = ["out.%s = %s;" % (c.name, references.value_from_cache_record(c)) for c in values]
+    from_pg = ["out.%s = %s;" % (c.name, references.value_from_pg_record(c, column_constant)) for c in values]
+    if values:
+        from_pg = ["// A remote change record carries only the changed column's (previous) value: the",
+                   "// others are the row's current ones."] + from_pg
+    read_again = ["out.%s = %s;" % (c.name, references.value_read_again(c)) for c in values]
+    w.function("void %s::CopyRecordValues(const CacheRecord& in, CallbackData_t& out)" % C,
+               *(from_cache or void_casts("in", "out")))
+    w.function("void %s::CopyRecordValues(const PgRecord& in, CallbackData_t& out)" % C,
+               *(from_pg or void_casts("in", "out")))
+    # The last function of the file: no empty line after it.
     w("void %s::ReadRecordValues(CallbackData_t& out)" % C)
     w("{")
-    if not f.notification_values:
-        w("    (void)out;")
-    for c in f.notification_values:
-        w("    out.%s = %s;" % (c.name, references.value_read_again(c)))
+    for line in read_again or void_casts("out"):
+        w("    " + line)
     w("}")
     return w.text()
 
