@@ -136,3 +136,38 @@ def write_case_accessors(w, c, db):
     w("                [](const DbId& id, const MyString& %s) { return Class::Get%s(id, %s); }," % (db, c.name, db))
     w("                [](Class& row, const %s& value) { row.Set%s(value); }," % (c.cpp, c.name))
     w("                [](Class& row, const %s& value) { row.SetDefault%s(value); }," % (c.cpp, c.name))
+
+
+def write_column_cases_opening(w, source, class_name, table, column_count, cases_header, traits):
+    """The opening of a generated column-cases header: the specialisation of the test suite's
+    `traits` template for the class, its names and its column count; the caller goes on with
+    the members of its layer and closes it."""
+    w(header_line(source))
+    w("#pragma once")
+    w()
+    w('#include "ConfigurableWindow/src/Database/Tables/%s.h"' % class_name)
+    w('#include "tests/ConfigurableWindow/Database/%s"' % cases_header)
+    w()
+    w("template <>")
+    w("struct %s<%s> {" % (traits, class_name))
+    w("    using Class = %s;" % class_name)
+    w("    static constexpr const char* kClassName = %s;" % cpp_string(class_name))
+    w("    static constexpr const char* kTableName = %s;" % cpp_string(table))
+    w("    static constexpr uint32_t kColumnCount = %d;" % column_count)
+
+
+def pattern_test_source(source, class_name, headers, suite, registrations=()):
+    """A test source that runs the shared pattern suite `suite` (declared in one of the test
+    `headers`) on the generated class whose column cases are <class_name>Columns.h, then the
+    `registrations` lines, in an anonymous namespace."""
+    w = Writer()
+    w(header_line(source))
+    for header in ["%sColumns.h" % class_name] + list(headers):
+        w('#include "tests/ConfigurableWindow/Database/%s"' % header)
+    w()
+    w("namespace {")
+    w("INSTANTIATE_TYPED_TEST_SUITE_P(%s, %s, ::testing::Types<%s>);" % (class_name, suite, class_name))
+    for line in registrations:
+        w(line)
+    w("}  // namespace")
+    return w.text()

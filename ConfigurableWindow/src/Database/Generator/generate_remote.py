@@ -9,8 +9,9 @@ expected from the rule; the build fails when they differ.
 """
 
 from generate_common import (ID_COLUMN, DescriptionError, Writer, cpp_string, header_line, lower_first,
-                             raw_value_equality, reference_columns, write_case_accessors, write_class_comment,
-                             write_column_declarations, write_record)
+                             pattern_test_source, raw_value_equality, reference_columns, write_case_accessors,
+                             write_class_comment, write_column_cases_opening, write_column_declarations,
+                             write_record)
 
 # The identity columns every remote table ends with: name, value type.
 DBSYNC_COLUMNS = [
@@ -398,19 +399,7 @@ def write_schema(tables):
 def write_test_columns(r):
     """The remote columns of the class as test cases, for the pattern suite."""
     w = Writer()
-    C = r.class_name
-    w(header_comment(r))
-    w("#pragma once")
-    w()
-    w('#include "ConfigurableWindow/src/Database/Tables/%s.h"' % C)
-    w('#include "tests/ConfigurableWindow/Database/RemoteColumns.h"')
-    w()
-    w("template <>")
-    w("struct RemoteClass<%s> {" % C)
-    w("    using Class = %s;" % C)
-    w("    static constexpr const char* kClassName = %s;" % cpp_string(C))
-    w("    static constexpr const char* kTableName = %s;" % cpp_string(r.table))
-    w("    static constexpr uint32_t kColumnCount = %d;" % len(r.columns))
+    write_column_cases_opening(w, r.source, r.class_name, r.table, len(r.columns), "RemoteColumns.h", "RemoteClass")
     w("    static DbId GetId(const Class& row) { return row.Get%sID(); }" % r.table)
     w("    static void Change(Class& row, const DbId& id) { row.Change%s(id); }" % r.table)
     w("    static std::vector<RemoteColumnCase<Class>> Columns()")
@@ -460,14 +449,7 @@ def write_test_columns(r):
 
 
 def write_pattern_test(r):
-    w = Writer()
-    w(header_comment(r))
-    w('#include "tests/ConfigurableWindow/Database/%sColumns.h"' % r.class_name)
-    w('#include "tests/ConfigurableWindow/Database/RemoteLayerRow.h"')
-    w('#include "tests/ConfigurableWindow/Database/RemoteTablePattern.h"')
-    w()
-    w("namespace {")
-    w("INSTANTIATE_TYPED_TEST_SUITE_P(%s, RemotePattern, ::testing::Types<%s>);" % (r.class_name, r.class_name))
-    w("const bool registered = RegisterRemoteLayerCase<%s>();" % r.class_name)
-    w("}  // namespace")
-    return w.text()
+    """The shared behaviour of the remote classes, instantiated for this class alone, and its
+    registration with the whole-layer run."""
+    return pattern_test_source(r.source, r.class_name, ["RemoteLayerRow.h", "RemoteTablePattern.h"], "RemotePattern",
+                               ["const bool registered = RegisterRemoteLayerCase<%s>();" % r.class_name])

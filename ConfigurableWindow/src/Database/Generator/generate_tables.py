@@ -35,8 +35,9 @@ import generate_remote  # noqa: E402
 import generate_facade  # noqa: E402
 import generate_facade_sync  # noqa: E402
 from generate_common import (ID_COLUMN, DescriptionError, Writer, cpp_string, header_line,  # noqa: E402
-                             lower_first, raw_value_equality, reference_columns, write_case_accessors,
-                             write_class_comment, write_column_declarations, write_record)
+                             lower_first, pattern_test_source, raw_value_equality, reference_columns,
+                             write_case_accessors, write_class_comment, write_column_cases_opening,
+                             write_column_declarations, write_record)
 
 DEFAULT_DB_PATH = "Tulvo"
 
@@ -718,19 +719,7 @@ def write_test_columns(d):
     """The columns of the class as test cases: name, index, type, default text, BLOB flag and
     the class's named members of the column, so that one test can run over every column."""
     w = Writer()
-    C = d.class_name
-    w(header_line(d.source))
-    w("#pragma once")
-    w()
-    w('#include "ConfigurableWindow/src/Database/Tables/%s.h"' % C)
-    w('#include "tests/ConfigurableWindow/Database/GeneratedColumns.h"')
-    w()
-    w("template <>")
-    w("struct GeneratedClass<%s> {" % C)
-    w("    using Class = %s;" % C)
-    w("    static constexpr const char* kClassName = %s;" % cpp_string(C))
-    w("    static constexpr const char* kTableName = %s;" % cpp_string(d.table))
-    w("    static constexpr uint32_t kColumnCount = %d;" % len(d.columns))
+    write_column_cases_opening(w, d.source, d.class_name, d.table, len(d.columns), "GeneratedColumns.h", "GeneratedClass")
     w("    static constexpr bool kSynchronised = %s;" % ("true" if d.synchronised else "false"))
     w("    // Whether kind 1 records name the changed column.")
     w("    static constexpr bool kChangeFlags = %s;" % ("true" if d.change_flags else "false"))
@@ -766,15 +755,7 @@ def write_test_columns(d):
 
 def write_pattern_test(d):
     """The shared behaviour of the local-cache classes, instantiated for this class alone."""
-    w = Writer()
-    w(header_line(d.source))
-    w('#include "tests/ConfigurableWindow/Database/%sColumns.h"' % d.class_name)
-    w('#include "tests/ConfigurableWindow/Database/CacheTablePattern.h"')
-    w()
-    w("namespace {")
-    w("INSTANTIATE_TYPED_TEST_SUITE_P(%s, CachePattern, ::testing::Types<%s>);" % (d.class_name, d.class_name))
-    w("}  // namespace")
-    return w.text()
+    return pattern_test_source(d.source, d.class_name, ["CacheTablePattern.h"], "CachePattern")
 
 
 def load(path):
