@@ -87,10 +87,6 @@ class Writer:
             body.append("    default: " + default)
         self.function(signature, *(body + ["}"]))
 
-    def unused(self, *names):
-        for line in void_casts(*names):
-            self("    " + line)
-
 
 def void_casts(*names):
     """The statements of a generated body that mark parameters it does not use."""

@@ -10,8 +10,8 @@ expected from the rule; the build fails when they differ.
 
 from generate_common import (ID_COLUMN, DescriptionError, Writer, cpp_string, header_line, lower_first,
                              pattern_test_source, raw_value_equality, reference_columns, write_case_accessors,
-                             write_class_comment, write_column_cases_opening, write_column_declarations,
-                             write_record)
+                             void_casts, write_class_comment, write_column_cases_opening,
+                             write_column_declarations, write_record)
 
 # The identity columns every remote table ends with: name, value type.
 DBSYNC_COLUMNS = [
@@ -320,40 +320,25 @@ def write_source(r):
 def write_query(w, r, query):
     C = r.class_name
     pieces = query.statement.split("%s")
-    w("MyArray<%s::%s> %s::%s(%s)" % (C, query.result, C, query.name, ", ".join(query_params(query))))
-    w("{")
-    w("    return RunQuery<%s>(%s, db, [&] {" % (query.result, cpp_string(query.name)))
-    w("        MyString text(\"%%s\", %s);" % cpp_string(pieces[0]))
+    text = ["    MyString text(\"%%s\", %s);" % cpp_string(pieces[0])]
     for c, piece in zip(query.arguments, pieces[1:]):
-        w("        text << %s.ToDbString(POSTGRESQL_STATEMENT);" % lower_first(c.name))
+        text.append("    text << %s.ToDbString(POSTGRESQL_STATEMENT);" % lower_first(c.name))
         if piece:
-            w("        text << %s;" % cpp_string(piece))
-    w("        return text;")
-    if query.returns:
-        w("    }, &%s_Parse, &%s_Override);" % (query.name, query.name))
-    else:
-        w("    }, &%s_Parse, nullptr);" % query.name)
-    w("}")
-    w()
-    w("void %s::%s_Parse(const MyString& name, const MyString& text, %s& record)" % (C, query.name, query.result))
-    w("{")
-    if not query.returns:
-        w.unused("name", "text", "record")
+            text.append("    text << %s;" % cpp_string(piece))
+    override = "&%s_Override" % query.name if query.returns else "nullptr"
+    w.function("MyArray<%s::%s> %s::%s(%s)" % (C, query.result, C, query.name, ", ".join(query_params(query))),
+               "return RunQuery<%s>(%s, db, [&] {" % (query.result, cpp_string(query.name)),
+               *text,
+               "    return text;",
+               "}, &%s_Parse, %s);" % (query.name, override))
+    parse = ["static const MyString name%d(%s);" % (i, cpp_string(c.name)) for i, c in enumerate(query.returns)]
     for i, c in enumerate(query.returns):
-        w("    static const MyString name%d(%s);" % (i, cpp_string(c.name)))
-    for i, c in enumerate(query.returns):
-        w("    %sif (name.Compare(name%d, false) == 0)" % ("" if i == 0 else "else ", i))
-        w("        record.%s.FromDbString(text, POSTGRESQL_STATEMENT);" % c.name)
-    w("}")
-    w()
-    w("void %s::%s_Override(const Values_t& live, %s& record)" % (C, query.name, query.result))
-    w("{")
-    if not query.returns:
-        w.unused("live", "record")
-    for c in query.returns:
-        w("    record.%s = live.%s;" % (c.name, c.name))
-    w("}")
-    w()
+        parse += ["%sif (name.Compare(name%d, false) == 0)" % ("" if i == 0 else "else ", i),
+                  "    record.%s.FromDbString(text, POSTGRESQL_STATEMENT);" % c.name]
+    w.function("void %s::%s_Parse(const MyString& name, const MyString& text, %s& record)" % (C, query.name, query.result),
+               *(parse or void_casts("name", "text", "record")))
+    w.function("void %s::%s_Override(const Values_t& live, %s& record)" % (C, query.name, query.result),
+               *(["record.%s = live.%s;" % (c.name, c.name) for c in query.returns] or void_casts("live", "record")))
 
 
 def write_schema(tables):

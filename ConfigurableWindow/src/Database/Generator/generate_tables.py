@@ -37,7 +37,7 @@ import generate_facade_sync  # noqa: E402
 from generate_common import (ID_COLUMN, DescriptionError, Writer, cpp_string, header_line,  # noqa: E402
                              lower_first, pattern_test_source, raw_value_equality, reference_columns,
                              write_case_accessors, write_class_comment, write_column_cases_opening,
-                             write_column_declarations, write_record)
+                             void_casts, write_column_declarations, write_record)
 
 DEFAULT_DB_PATH = "Tulvo"
 
@@ -484,8 +484,7 @@ def write_header(d):
     w()
     w("    // Queries: each writes the pending changes first, then reads the database only.")
     for q in d.queries:
-        params = ["const %s& %s" % (a.cpp, a.parameter) for a in q.arguments] + ["const MyString& dbPath"]
-        w("    static MyArray<%s> %s(%s);" % (q.result, q.name, ", ".join(params)))
+        w("    static MyArray<%s> %s(%s);" % (q.result, q.name, ", ".join(query_params(q))))
     w()
     w("    static uint32_t RegisterClassCallback(void (*function)(void*, void*), void* userData, const MyString& dbPath);")
     w("    static void UnregisterClassCallback(uint32_t number, const MyString& dbPath);")
@@ -669,50 +668,46 @@ def write_source(d):
     return w.text()
 
 
+def query_params(q):
+    return ["const %s& %s" % (a.cpp, a.parameter) for a in q.arguments] + ["const MyString& dbPath"]
+
+
 def write_query(w, d, q):
     C = d.class_name
-    params = ["const %s& %s" % (a.cpp, a.parameter) for a in q.arguments] + ["const MyString& dbPath"]
-    w("// %s" % q.sql)
-    w("MyArray<%s::%s> %s::%s(%s)" % (C, q.result, C, q.name, ", ".join(params)))
-    w("{")
-    w("    MyArray<%s> result(50);" % q.result)
-    w("    Table& table = GetTable(dbPath);")
-    w("    MyMutexAutoLock lock(table.mutex, true);")
-    w("    GetTable(dbPath).FlushForQuery();")
-    w("    const Callback<RowResult> resultCallback(&%s_ResultCallback, %s_ResultCallbackData_t{&result});" % (q.name, q.name))
     if q.arguments:
-        w("    const %s_FillCallbackData_t fillData{" % q.name)
-        for a in q.arguments:
-            w("        %s," % (a.text_expression() if a.bind == "text" else a.parameter))
-        w("    };")
+        fill_data = (["const %s_FillCallbackData_t fillData{" % q.name]
+                     + ["    %s," % (a.text_expression() if a.bind == "text" else a.parameter) for a in q.arguments]
+                     + ["};"])
     else:
-        w("    const %s_FillCallbackData_t fillData{};" % q.name)
-    w("    const Callback<MyArray<Arg_t>> fillCallback(&%s_FillCallback, fillData);" % q.name)
-    w("    table.database->ExecutePreparedStatement(table.%s_StatementId, fillCallback, resultCallback);" % q.name)
-    w("    return result;")
-    w("}")
-    w()
-    w("void %s::%s_FillCallback(const MyArray<Arg_t>& arguments, const %s_FillCallbackData_t& data)" % (C, q.name, q.name))
-    w("{")
-    if not q.arguments:
-        w.unused("arguments", "data")
-    for i, a in enumerate(q.arguments):
-        helper = "SetTextArgument" if a.bind == "text" else "SetInt32Argument"
-        w("    Table::%s(arguments, %d, data.%s);" % (helper, i, a.field))
-    w("}")
-    w()
-    w("void %s::%s_ResultCallback(const RowResult& row, const %s_ResultCallbackData_t& data)" % (C, q.name, q.name))
-    w("{")
-    w("    %s& record = data.result->AddElement(%s());" % (q.result, q.result))
-    w("    MyString text;")
+        fill_data = ["const %s_FillCallbackData_t fillData{};" % q.name]
+    w("// %s" % q.sql)
+    w.function("MyArray<%s::%s> %s::%s(%s)" % (C, q.result, C, q.name, ", ".join(query_params(q))),
+               "MyArray<%s> result(50);" % q.result,
+               "Table& table = GetTable(dbPath);",
+               "MyMutexAutoLock lock(table.mutex, true);",
+               "GetTable(dbPath).FlushForQuery();",
+               "const Callback<RowResult> resultCallback(&%s_ResultCallback, %s_ResultCallbackData_t{&result});"
+               % (q.name, q.name),
+               *fill_data,
+               "const Callback<MyArray<Arg_t>> fillCallback(&%s_FillCallback, fillData);" % q.name,
+               "table.database->ExecutePreparedStatement(table.%s_StatementId, fillCallback, resultCallback);" % q.name,
+               "return result;")
+    fill = ["Table::%s(arguments, %d, data.%s);" % ("SetTextArgument" if a.bind == "text" else "SetInt32Argument", i, a.field)
+            for i, a in enumerate(q.arguments)]
+    w.function("void %s::%s_FillCallback(const MyArray<Arg_t>& arguments, const %s_FillCallbackData_t& data)"
+               % (C, q.name, q.name),
+               *(fill or void_casts("arguments", "data")))
     # An integer cell of a type with a direct form skips its text form (IntegerCells.h).
+    read = []
     for i, field in enumerate(["Id"] + [c.name for c in q.returns]):
-        w("    if (!IntegerCells::Read(row, %d, record.%s)) {" % (i, field))
-        w("        row.GetTextArg(%d, text);" % i)
-        w("        record.%s.FromDbString(text, UNQUOTED_VALUE);" % field)
-        w("    }")
-    w("}")
-    w()
+        read += ["if (!IntegerCells::Read(row, %d, record.%s)) {" % (i, field),
+                 "    row.GetTextArg(%d, text);" % i,
+                 "    record.%s.FromDbString(text, UNQUOTED_VALUE);" % field,
+                 "}"]
+    w.function("void %s::%s_ResultCallback(const RowResult& row, const %s_ResultCallbackData_t& data)" % (C, q.name, q.name),
+               "%s& record = data.result->AddElement(%s());" % (q.result, q.result),
+               "MyString text;",
+               *read)
 
 
 def write_test_columns(d):
