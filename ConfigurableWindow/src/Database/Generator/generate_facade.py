@@ -14,17 +14,11 @@ import re
 import generate_facade_references as references
 import generate_facade_sync
 import generate_remote
-from generate_common import void_casts, write_bank_declarations, write_class_comment, write_column_declarations
-from generate_remote import Writer, cpp_string, header_comment
-
-ID_COLUMN = "entry_id"
+from generate_common import (DescriptionError, Writer, cpp_string, header_line, void_casts,
+                             write_bank_declarations, write_class_comment, write_column_declarations)
 
 # The merge rules a column may name; "server" (the server's value wins) is the default.
 MERGE_RULES = ("server", "longerLabel", "silent")
-
-
-class DescriptionError(Exception):
-    pass
 
 
 class Bank:
@@ -153,7 +147,7 @@ def column_constant(c):
 def write_header(f):
     w = Writer()
     C = f.class_name
-    w(header_comment(f))
+    w(header_line(f.source))
     w("#pragma once")
     w()
     w("#include <cstdint>")
@@ -273,7 +267,7 @@ def write_header(f):
 def write_source(f):
     w = Writer()
     C = f.class_name
-    w(header_comment(f))
+    w(header_line(f.source))
     w('#include "ConfigurableWindow/src/Database/Facades/%s.h"' % C)
     w()
     w('#include "Utilities/MyStaticInitialisator.h"')
@@ -386,7 +380,7 @@ def write_test_cases(f):
     """The facade's facts as test cases, for the shared facade suite."""
     w = Writer()
     C = f.class_name
-    w(header_comment(f))
+    w(header_line(f.source))
     w("#pragma once")
     w()
     w("#include <string>")

@@ -10,17 +10,13 @@ one change flag per reference (or bank entry), set when any of its three columns
 and, when the block's notificationValues name it, the reference as a DbId after its flag.
 """
 
-from generate_common import cpp_string, write_bank_declarations, write_column_declarations
+from generate_common import cpp_string, lower_first, write_bank_declarations, write_column_declarations
 
 SUFFIXES = ("_BV", "_CID", "_CEID")
 
 
 class ReferenceError(ValueError):
     pass
-
-
-def lower_first(name):
-    return name[:1].lower() + name[1:]
 
 
 class Reference:

@@ -142,10 +142,6 @@ class RemoteTable:
             q(ID_COLUMN), ", ".join(q(n) for n, _ in DBSYNC_COLUMNS), q(self.table), q(ID_COLUMN))
 
 
-def header_comment(r):
-    return header_line(r.source)
-
-
 def query_params(query):
     return ["const %s& %s" % (c.cpp, lower_first(c.name)) for c in query.arguments] + ["const MyString& db"]
 
@@ -154,7 +150,7 @@ def write_header(r):
     w = Writer()
     C = r.class_name
     T = r.table
-    w(header_comment(r))
+    w(header_line(r.source))
     w("#pragma once")
     w()
     w("#include <cstdint>")
@@ -251,7 +247,7 @@ def write_source(r):
     w = Writer()
     C = r.class_name
     T = r.table
-    w(header_comment(r))
+    w(header_line(r.source))
     w('#include "ConfigurableWindow/src/Database/Tables/%s.h"' % C)
     w()
     w('#include "Utilities/MyStaticInitialisator.h"')

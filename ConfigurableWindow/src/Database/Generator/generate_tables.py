@@ -815,8 +815,7 @@ def main():
         }[args.layer]
         for ending, writer in files:
             write_file(os.path.join(args.output_dir, table.class_name + ending), writer(table))
-    except (DescriptionError, generate_remote.DescriptionError, generate_facade.DescriptionError, KeyError,
-            ValueError) as e:
+    except (DescriptionError, KeyError, ValueError) as e:
         print("%s: %s" % (args.description or args.class_name or args.remote_class_name or args.remote_schema, e),
               file=sys.stderr)
         return 1
