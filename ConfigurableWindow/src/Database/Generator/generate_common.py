@@ -1,6 +1,7 @@
 """What every layer of the table generator writes alike: C++ string literals, comments, the
-line writer and its function shapes, and the parts of a class that the layers share
-(result records, the per-column member declarations and column cases)."""
+line writer and its function shapes, the parts of a class that the layers share (the comment
+before it, result records, the per-column and per-bank member declarations, the raw comparator)
+and of their test sources (column cases, the pattern-suite instantiation)."""
 
 ID_COLUMN = "entry_id"
 

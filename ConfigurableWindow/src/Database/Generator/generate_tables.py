@@ -36,8 +36,8 @@ import generate_facade  # noqa: E402
 import generate_facade_sync  # noqa: E402
 from generate_common import (ID_COLUMN, DescriptionError, Writer, cpp_string, header_line,  # noqa: E402
                              lower_first, pattern_test_source, raw_value_equality, reference_columns,
-                             write_case_accessors, write_class_comment, write_column_cases_opening,
-                             void_casts, write_column_declarations, write_record)
+                             void_casts, write_case_accessors, write_class_comment,
+                             write_column_cases_opening, write_column_declarations, write_record)
 
 DEFAULT_DB_PATH = "Tulvo"
 
