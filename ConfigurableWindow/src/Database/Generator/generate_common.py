@@ -51,6 +51,13 @@ def raw_value_equality(cpp):
     return "[](const %s& a, const %s& b) { return a.RawVal() == b.RawVal(); }" % (cpp, cpp)
 
 
+def synchronised_data_columns(d):
+    """The own columns of table description `d` that the remote table has too, in table order:
+    neither a local bookkeeping column (they all start with DbSync), nor filled by the database,
+    nor cache-only. They are the remote class's own columns and the facade's data columns."""
+    return [c for c in d.columns[1:] if not c.name.startswith("DbSync") and c.accessors and not c.cache_only]
+
+
 def reference_columns(key, by_name):
     """A key is a column, or the reference stored in its three _BV, _CID and _CEID columns: the
     columns it stands for, or None."""

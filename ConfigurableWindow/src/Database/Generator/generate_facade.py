@@ -14,8 +14,8 @@ import re
 import generate_facade_references as references
 import generate_facade_sync
 import generate_remote
-from generate_common import (DescriptionError, Writer, cpp_string, header_line, void_casts,
-                             write_bank_declarations, write_class_comment, write_column_declarations)
+from generate_common import (DescriptionError, Writer, cpp_string, header_line, synchronised_data_columns,
+                             void_casts, write_bank_declarations, write_class_comment, write_column_declarations)
 
 # The merge rules a column may name; "server" (the server's value wins) is the default.
 MERGE_RULES = ("server", "longerLabel", "silent")
@@ -65,9 +65,8 @@ class FacadeTable:
         self.table_number = block["tableNumber"]
         self.cache_class = d.class_name
         self.pg_class = self.remote.class_name
-        # The data columns, in table order: the own columns the facade reaches (those with
-        # accessors that the remote table has too).
-        self.columns = [c for c in d.columns[1:] if not c.name.startswith("DbSync") and c.accessors and not c.cache_only]
+        # The data columns, in table order: the own columns the facade reaches on either side.
+        self.columns = synchronised_data_columns(d)
         # The local-only columns (the remote table lacks them): accessors on the local row only,
         # never marking it, never announced, never synchronised, yet asked by IsUpToDate.
         self.local_only = [c for c in d.columns[1:] if c.accessors and c.cache_only]

@@ -9,8 +9,8 @@ expected from the rule; the build fails when they differ.
 """
 
 from generate_common import (ID_COLUMN, DescriptionError, Writer, cpp_string, header_line, lower_first,
-                             pattern_test_source, raw_value_equality, reference_columns, write_case_accessors,
-                             void_casts, write_class_comment, write_column_cases_opening,
+                             pattern_test_source, raw_value_equality, reference_columns, synchronised_data_columns,
+                             void_casts, write_case_accessors, write_class_comment, write_column_cases_opening,
                              write_column_declarations, write_record)
 
 # The identity columns every remote table ends with: name, value type.
@@ -76,11 +76,10 @@ class RemoteTable:
         self.class_name = "Pg%sAccess" % d.table
         self.source = d.source
         self.summary = d.summary
-        # The local bookkeeping columns all start with DbSync; the remote table keeps only the
-        # synchronised identity of them, appended below.
-        own = [c for c in d.columns[1:] if not c.name.startswith("DbSync") and c.accessors and not c.cache_only]
+        # Of the local bookkeeping columns the remote table keeps only the synchronised identity,
+        # appended below.
         self.columns = []
-        for c in own:
+        for c in synchronised_data_columns(d):
             self.columns.append(RemoteColumn(len(self.columns), c.name, c.type_name, c.cpp, c.default, c.raw_equality))
         for name, type_name in DBSYNC_COLUMNS:
             cpp = "Int64" if type_name == "Int64" else "Int32"
