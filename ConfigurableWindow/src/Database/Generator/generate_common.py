@@ -1,6 +1,7 @@
 """What every layer of the table generator writes alike: C++ string literals, comments, the
-line writer and its function shapes, and the parts of a class that the layers share
-(result records, the per-column member declarations and column cases)."""
+line writer and its function shapes, the parts of a class that the layers share (the comment
+before it, result records, the per-column and per-bank member declarations, the raw comparator)
+and of their test sources (column cases, the pattern-suite instantiation)."""
 
 ID_COLUMN = "entry_id"
 
@@ -31,6 +32,30 @@ def wrap_comment(text, width=96, indent=""):
         line += " " + word
     lines.append(line)
     return lines
+
+
+def write_class_comment(w, summary, text):
+    """The comment before a generated class: the table's own summary when its description gives
+    one, then `text`, what the layer's class is."""
+    if summary:
+        for line in wrap_comment(summary):
+            w(line)
+        w("//")
+    for line in wrap_comment(text):
+        w(line)
+
+
+def raw_value_equality(cpp):
+    """The comparator of a column whose setter compares the stored numbers (FieldType), so that a
+    change of a flag the type's own comparison ignores is a change."""
+    return "[](const %s& a, const %s& b) { return a.RawVal() == b.RawVal(); }" % (cpp, cpp)
+
+
+def synchronised_data_columns(d):
+    """The own columns of table description `d` that the remote table has too, in table order:
+    neither a local bookkeeping column (they all start with DbSync), nor filled by the database,
+    nor cache-only. They are the remote class's own columns and the facade's data columns."""
+    return [c for c in d.columns[1:] if not c.name.startswith("DbSync") and c.accessors and not c.cache_only]
 
 
 def reference_columns(key, by_name):
@@ -70,9 +95,10 @@ class Writer:
             body.append("    default: " + default)
         self.function(signature, *(body + ["}"]))
 
-    def unused(self, *names):
-        for name in names:
-            self("    (void)%s;" % name)
+
+def void_casts(*names):
+    """The statements of a generated body that mark parameters it does not use."""
+    return ["(void)%s;" % name for name in names]
 
 
 def write_record(w, name, fields):
@@ -84,14 +110,28 @@ def write_record(w, name, fields):
     w("    };")
 
 
-def write_column_declarations(w, columns, db):
-    """Per column: the getter, the static getter by id on database `db`, the setter and the
-    default setter."""
+def write_column_declarations(w, columns, db=None):
+    """Per column (anything with a name and a C++ type): the getter, the static getter by id
+    (on the database named by the parameter `db`, when given), the setter and the default
+    setter."""
+    database = ", const MyString& %s" % db if db else ""
     for c in columns:
         w("    %s Get%s() const;" % (c.cpp, c.name))
-        w("    static %s Get%s(const DbId& id, const MyString& %s);" % (c.cpp, c.name, db))
+        w("    static %s Get%s(const DbId& id%s);" % (c.cpp, c.name, database))
         w("    void Set%s(const %s& value);" % (c.name, c.cpp))
         w("    void SetDefault%s(const %s& value);" % (c.name, c.cpp))
+
+
+def write_bank_declarations(w, bank):
+    """The members of a bank (a name, a C++ type and a size) by entry index, as a column's, and
+    its number of entries."""
+    index = "const ConfigurableWindow::SubTableIndex& index"
+    w("    %s Get%s(%s) const;" % (bank.cpp, bank.name, index))
+    w("    static %s Get%s(const DbId& id, %s);" % (bank.cpp, bank.name, index))
+    w("    void Set%s(const %s& value, %s);" % (bank.name, bank.cpp, index))
+    w("    void SetDefault%s(const %s& value, %s);" % (bank.name, bank.cpp, index))
+    w("    static ConfigurableWindow::SubTableIndex Get%sNbEntries() { return ConfigurableWindow::SubTableIndex::From(%d); }"
+      % (bank.name, bank.size))
 
 
 def write_case_accessors(w, c, db):
@@ -100,3 +140,38 @@ def write_case_accessors(w, c, db):
     w("                [](const DbId& id, const MyString& %s) { return Class::Get%s(id, %s); }," % (db, c.name, db))
     w("                [](Class& row, const %s& value) { row.Set%s(value); }," % (c.cpp, c.name))
     w("                [](Class& row, const %s& value) { row.SetDefault%s(value); }," % (c.cpp, c.name))
+
+
+def write_column_cases_opening(w, source, class_name, table, column_count, cases_header, traits):
+    """The opening of a generated column-cases header: the specialisation of the test suite's
+    `traits` template for the class, its names and its column count; the caller goes on with
+    the members of its layer and closes it."""
+    w(header_line(source))
+    w("#pragma once")
+    w()
+    w('#include "ConfigurableWindow/src/Database/Tables/%s.h"' % class_name)
+    w('#include "tests/ConfigurableWindow/Database/%s"' % cases_header)
+    w()
+    w("template <>")
+    w("struct %s<%s> {" % (traits, class_name))
+    w("    using Class = %s;" % class_name)
+    w("    static constexpr const char* kClassName = %s;" % cpp_string(class_name))
+    w("    static constexpr const char* kTableName = %s;" % cpp_string(table))
+    w("    static constexpr uint32_t kColumnCount = %d;" % column_count)
+
+
+def pattern_test_source(source, class_name, headers, suite, registrations=()):
+    """A test source that runs the shared pattern suite `suite` (declared in one of the test
+    `headers`) on the generated class whose column cases are <class_name>Columns.h, then the
+    `registrations` lines, in an anonymous namespace."""
+    w = Writer()
+    w(header_line(source))
+    for header in ["%sColumns.h" % class_name] + list(headers):
+        w('#include "tests/ConfigurableWindow/Database/%s"' % header)
+    w()
+    w("namespace {")
+    w("INSTANTIATE_TYPED_TEST_SUITE_P(%s, %s, ::testing::Types<%s>);" % (class_name, suite, class_name))
+    for line in registrations:
+        w(line)
+    w("}  // namespace")
+    return w.text()

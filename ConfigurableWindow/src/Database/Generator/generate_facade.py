@@ -14,16 +14,11 @@ import re
 import generate_facade_references as references
 import generate_facade_sync
 import generate_remote
-from generate_remote import Writer, cpp_string, header_comment, wrap_comment
-
-ID_COLUMN = "entry_id"
+from generate_common import (DescriptionError, Writer, cpp_string, header_line, synchronised_data_columns,
+                             void_casts, write_bank_declarations, write_class_comment, write_column_declarations)
 
 # The merge rules a column may name; "server" (the server's value wins) is the default.
 MERGE_RULES = ("server", "longerLabel", "silent")
-
-
-class DescriptionError(Exception):
-    pass
 
 
 class Bank:
@@ -70,9 +65,8 @@ class FacadeTable:
         self.table_number = block["tableNumber"]
         self.cache_class = d.class_name
         self.pg_class = self.remote.class_name
-        # The data columns, in table order: the own columns the facade reaches (those with
-        # accessors that the remote table has too).
-        self.columns = [c for c in d.columns[1:] if not c.name.startswith("DbSync") and c.accessors and not c.cache_only]
+        # The data columns, in table order: the own columns the facade reaches on either side.
+        self.columns = synchronised_data_columns(d)
         # The local-only columns (the remote table lacks them): accessors on the local row only,
         # never marking it, never announced, never synchronised, yet asked by IsUpToDate.
         self.local_only = [c for c in d.columns[1:] if c.accessors and c.cache_only]
@@ -152,7 +146,7 @@ def column_constant(c):
 def write_header(f):
     w = Writer()
     C = f.class_name
-    w(header_comment(f))
+    w(header_line(f.source))
     w("#pragma once")
     w()
     w("#include <cstdint>")
@@ -163,15 +157,11 @@ def write_header(f):
     w('#include "ConfigurableWindow/src/Database/Tables/%s.h"' % f.cache_class)
     w('#include "ConfigurableWindow/src/Database/Tables/%s.h"' % f.pg_class)
     w()
-    if f.summary:
-        for line in wrap_comment(f.summary):
-            w(line)
-        w("//")
-    for line in wrap_comment(
-            "The data-access facade of the table %s (synchronisation table number %d): one object "
-            "stands for one row, on the local cache (%s) or, in remote mode, on the PostgreSQL "
-            "database (%s). See FacadeAccess for the pattern." % (f.table, f.table_number, f.cache_class, f.pg_class)):
-        w(line)
+    write_class_comment(
+        w, f.summary,
+        "The data-access facade of the table %s (synchronisation table number %d): one object "
+        "stands for one row, on the local cache (%s) or, in remote mode, on the PostgreSQL "
+        "database (%s). See FacadeAccess for the pattern." % (f.table, f.table_number, f.cache_class, f.pg_class))
     w("class %s : public FacadeAccess<%s, %s, %s> {" % (C, C, f.cache_class, f.pg_class))
     w("public:")
     w("    using Base = FacadeAccess<%s, %s, %s>;" % (C, f.cache_class, f.pg_class))
@@ -206,34 +196,21 @@ def write_header(f):
     if f.plain_columns:
         w("    // Per column: the value, a row's value by id (translated in place), the setter (which")
         w("    // marks the local row locally modified first) and the default of new rows.")
-    for c in f.plain_columns:
-        w("    %s Get%s() const;" % (c.cpp, c.name))
-        w("    static %s Get%s(const DbId& id);" % (c.cpp, c.name))
-        w("    void Set%s(const %s& value);" % (c.name, c.cpp))
-        w("    void SetDefault%s(const %s& value);" % (c.name, c.cpp))
+    write_column_declarations(w, f.plain_columns)
     if f.local_only:
         w()
         w("    // Local-only columns: the local row's own accessors, in every mode for the static")
         w("    // getter (the local table of the default database, after the id's translation). The")
         w("    // setter marks nothing, and a change of these columns alone is never announced. In")
         w("    // remote mode the members raise DbTableAccess::InvalidUsage (there is no local row).")
-    for c in f.local_only:
-        w("    %s Get%s() const;" % (c.cpp, c.name))
-        w("    static %s Get%s(const DbId& id);" % (c.cpp, c.name))
-        w("    void Set%s(const %s& value);" % (c.name, c.cpp))
-        w("    void SetDefault%s(const %s& value);" % (c.name, c.cpp))
+    write_column_declarations(w, f.local_only)
     if f.banks:
         w()
         w("    // Per bank, by entry: an index at or past the bank's size raises MyException")
         w("    // (\"%s::\", the member's name, \"Invalid index\"); the setter marks the local row" % f.exception_class)
         w("    // locally modified before it looks at the index.")
     for b in f.banks:
-        w("    %s Get%s(const ConfigurableWindow::SubTableIndex& index) const;" % (b.cpp, b.name))
-        w("    static %s Get%s(const DbId& id, const ConfigurableWindow::SubTableIndex& index);" % (b.cpp, b.name))
-        w("    void Set%s(const %s& value, const ConfigurableWindow::SubTableIndex& index);" % (b.name, b.cpp))
-        w("    void SetDefault%s(const %s& value, const ConfigurableWindow::SubTableIndex& index);" % (b.name, b.cpp))
-        w("    static ConfigurableWindow::SubTableIndex Get%sNbEntries() { return ConfigurableWindow::SubTableIndex::From(%d); }"
-          % (b.name, b.size))
+        write_bank_declarations(w, b)
     if f.queries:
         w()
         w("    // Queries: local mode leaves the locally deleted rows out; remote mode gives the same")
@@ -289,7 +266,7 @@ def write_header(f):
 def write_source(f):
     w = Writer()
     C = f.class_name
-    w(header_comment(f))
+    w(header_line(f.source))
     w('#include "ConfigurableWindow/src/Database/Facades/%s.h"' % C)
     w()
     w('#include "Utilities/MyStaticInitialisator.h"')
@@ -319,143 +296,81 @@ def write_source(f):
     w("const uint32_t %s::initialisation_id = MyStaticInitialisator::GetUniqueIdentifier();" % C)
     w("bool %s::temporarily_deactivate_callback = false;" % C)
     w()
-    w("%s::%s(const DbId& id, bool quiet) : Base(id, quiet)" % (C, C))
-    w("{")
-    w("}")
-    w()
+    w.function("%s::%s(const DbId& id, bool quiet) : Base(id, quiet)" % (C, C))
     w("%s::~%s() = default;" % (C, C))
     w()
-    w("%s::Builder& %s::GetBuilder()" % (C, C))
-    w("{")
-    w("    return MyStaticInitialisator::GetContainer<Builder>(initialisation_id, kBuilderName);")
-    w("}")
-    w()
+    w.function("%s::Builder& %s::GetBuilder()" % (C, C),
+               "return MyStaticInitialisator::GetContainer<Builder>(initialisation_id, kBuilderName);")
     generate_facade_sync.write_traits_source(w, f)
+    index = "const ConfigurableWindow::SubTableIndex& index"
     for c in f.plain_columns:
         k = column_constant(c)
-        w("%s %s::Get%s() const" % (c.cpp, C, c.name))
-        w("{")
-        w("    return Get(%s);" % k)
-        w("}")
-        w()
-        w("%s %s::Get%s(const DbId& id)" % (c.cpp, C, c.name))
-        w("{")
-        w("    return GetStatic(%s, id);" % k)
-        w("}")
-        w()
-        w("void %s::Set%s(const %s& value)" % (C, c.name, c.cpp))
-        w("{")
-        w("    Set(%s, value);" % k)
-        w("}")
-        w()
-        w("void %s::SetDefault%s(const %s& value)" % (C, c.name, c.cpp))
-        w("{")
-        w("    SetDefault(%s, value);" % k)
-        w("}")
-        w()
+        w.function("%s %s::Get%s() const" % (c.cpp, C, c.name),
+                   "return Get(%s);" % k)
+        w.function("%s %s::Get%s(const DbId& id)" % (c.cpp, C, c.name),
+                   "return GetStatic(%s, id);" % k)
+        w.function("void %s::Set%s(const %s& value)" % (C, c.name, c.cpp),
+                   "Set(%s, value);" % k)
+        w.function("void %s::SetDefault%s(const %s& value)" % (C, c.name, c.cpp),
+                   "SetDefault(%s, value);" % k)
     for c in f.local_only:
-        w("%s %s::Get%s() const" % (c.cpp, C, c.name))
-        w("{")
-        w("    return LocalRow(%s).Get%s();" % (cpp_string("Get" + c.name), c.name))
-        w("}")
-        w()
-        w("%s %s::Get%s(const DbId& id)" % (c.cpp, C, c.name))
-        w("{")
-        w("    TranslateToLocal(id);")
-        w("    return Cache::Get%s(id, Cache::DefaultDbPath);" % c.name)
-        w("}")
-        w()
-        w("void %s::Set%s(const %s& value)" % (C, c.name, c.cpp))
-        w("{")
-        w("    LocalRow(%s).Set%s(value);" % (cpp_string("Set" + c.name), c.name))
-        w("}")
-        w()
-        w("void %s::SetDefault%s(const %s& value)" % (C, c.name, c.cpp))
-        w("{")
-        w("    LocalRow(%s).SetDefault%s(value);" % (cpp_string("SetDefault" + c.name), c.name))
-        w("}")
-        w()
+        w.function("%s %s::Get%s() const" % (c.cpp, C, c.name),
+                   "return LocalRow(%s).Get%s();" % (cpp_string("Get" + c.name), c.name))
+        w.function("%s %s::Get%s(const DbId& id)" % (c.cpp, C, c.name),
+                   "TranslateToLocal(id);",
+                   "return Cache::Get%s(id, Cache::DefaultDbPath);" % c.name)
+        w.function("void %s::Set%s(const %s& value)" % (C, c.name, c.cpp),
+                   "LocalRow(%s).Set%s(value);" % (cpp_string("Set" + c.name), c.name))
+        w.function("void %s::SetDefault%s(const %s& value)" % (C, c.name, c.cpp),
+                   "LocalRow(%s).SetDefault%s(value);" % (cpp_string("SetDefault" + c.name), c.name))
     for b in f.banks:
         k = "k" + b.name
-        w("%s %s::Get%s(const ConfigurableWindow::SubTableIndex& index) const" % (b.cpp, C, b.name))
-        w("{")
-        w("    return Get(BankEntry(%s, index, %s));" % (k, cpp_string("Get" + b.name)))
-        w("}")
-        w()
-        w("%s %s::Get%s(const DbId& id, const ConfigurableWindow::SubTableIndex& index)" % (b.cpp, C, b.name))
-        w("{")
-        w("    TranslateToLocal(id);")
-        w("    return StaticRead(BankEntry(%s, index, %s), id);" % (k, cpp_string("Get" + b.name)))
-        w("}")
-        w()
-        w("void %s::Set%s(const %s& value, const ConfigurableWindow::SubTableIndex& index)" % (C, b.name, b.cpp))
-        w("{")
-        w("    SetBankEntry(%s, index, %s, value);" % (k, cpp_string("Set" + b.name)))
-        w("}")
-        w()
-        w("void %s::SetDefault%s(const %s& value, const ConfigurableWindow::SubTableIndex& index)" % (C, b.name, b.cpp))
-        w("{")
-        w("    SetDefault(BankEntry(%s, index, %s), value);" % (k, cpp_string("SetDefault" + b.name)))
-        w("}")
-        w()
+        w.function("%s %s::Get%s(%s) const" % (b.cpp, C, b.name, index),
+                   "return Get(BankEntry(%s, index, %s));" % (k, cpp_string("Get" + b.name)))
+        w.function("%s %s::Get%s(const DbId& id, %s)" % (b.cpp, C, b.name, index),
+                   "TranslateToLocal(id);",
+                   "return StaticRead(BankEntry(%s, index, %s), id);" % (k, cpp_string("Get" + b.name)))
+        w.function("void %s::Set%s(const %s& value, %s)" % (C, b.name, b.cpp, index),
+                   "SetBankEntry(%s, index, %s, value);" % (k, cpp_string("Set" + b.name)))
+        w.function("void %s::SetDefault%s(const %s& value, %s)" % (C, b.name, b.cpp, index),
+                   "SetDefault(BankEntry(%s, index, %s), value);" % (k, cpp_string("SetDefault" + b.name)))
     references.write_definitions(w, f)
     for q in f.queries:
         if references.is_own(f, q):
             references.write_own_query_definition(w, f, q)
             continue
         params, names, translations = references.query_arguments(f, q.arguments)
-        params = ", ".join(params)
-        w("MyArray<Cache::%s> %s::%s(%s)" % (q.result, C, q.name, params))
-        w("{")
-        for t in translations:
-            w("    %s" % t)
-        w("    if (!IsRemoteDatabase())")
-        w("        return Cache::%s(%s);" % (q.name, ", ".join(["Bool(false)"] + names + ["Cache::DefaultDbPath"])))
-        w("    return ConvertRows<Cache::%s>(Pg::%s(%s)," % (q.result, q.name, ", ".join(names + ["MyString()"])))
-        w("                                  [](const Pg::%s& row, Cache::%s& record) {" % (q.remote.result, q.result))
-        if not q.returns:
-            w("                                      (void)row;")
-            w("                                      (void)record;")
-        for c in q.returns:
-            w("                                      record.%s = row.%s;" % (c.name, c.name))
-        w("                                  });")
-        w("}")
-        w()
+        lambda_indent = " " * 30    # the same for every record name
+        copies = ["record.%s = row.%s;" % (c.name, c.name) for c in q.returns] or void_casts("row", "record")
+        w.function("MyArray<Cache::%s> %s::%s(%s)" % (q.result, C, q.name, ", ".join(params)),
+                   *translations,
+                   "if (!IsRemoteDatabase())",
+                   "    return Cache::%s(%s);" % (q.name, ", ".join(["Bool(false)"] + names + ["Cache::DefaultDbPath"])),
+                   "return ConvertRows<Cache::%s>(Pg::%s(%s)," % (q.result, q.name, ", ".join(names + ["MyString()"])),
+                   lambda_indent + "[](const Pg::%s& row, Cache::%s& record) {" % (q.remote.result, q.result),
+                   *[lambda_indent + "    " + line for line in copies],
+                   lambda_indent + "});")
+    flags = ["out.%s = %s;" % (field.flag, " || ".join("in.%sModified" % c.name for c in field.parts))
+             for field in f.record_fields]
     for record in ("CacheRecord", "PgRecord"):
-        w("bool %s::CopyChangeFlags(const %s& in, CallbackData_t& out)" % (C, record))
-        w("{")
-        for field in f.record_fields:
-            w("    out.%s = %s;" % (field.flag, " || ".join("in.%sModified" % c.name for c in field.parts)))
-        w("    return %s;" % " || ".join("out.%s" % field.flag for field in f.record_fields))
-        w("}")
-        w()
-    w("void %s::CopyRecordValues(const CacheRecord& in, CallbackData_t& out)" % C)
-    w("{")
-    if not f.notification_values:
-        w("    (void)in;")
-        w("    (void)out;")
-    for c in f.notification_values:
-        w("    out.%s = %s;" % (c.name, references.value_from_cache_record(c)))
-    w("}")
-    w()
-    w("void %s::CopyRecordValues(const PgRecord& in, CallbackData_t& out)" % C)
-    w("{")
-    if not f.notification_values:
-        w("    (void)in;")
-        w("    (void)out;")
-    else:
-        w("    // A remote change record carries only the changed column's (previous) value: the")
-        w("    // others are the row's current ones.")
-    for c in f.notification_values:
-        w("    out.%s = %s;" % (c.name, references.value_from_pg_record(c, column_constant)))
-    w("}")
-    w()
+        w.function("bool %s::CopyChangeFlags(const %s& in, CallbackData_t& out)" % (C, record),
+                   *flags, "return %s;" % " || ".join("out.%s" % field.flag for field in f.record_fields))
+    values = f.notification_values
+    from_cache = ["out.%s = %s;" % (c.name, references.value_from_cache_record(c)) for c in values]
+    from_pg = ["out.%s = %s;" % (c.name, references.value_from_pg_record(c, column_constant)) for c in values]
+    if values:
+        from_pg = ["// A remote change record carries only the changed column's (previous) value: the",
+                   "// others are the row's current ones."] + from_pg
+    read_again = ["out.%s = %s;" % (c.name, references.value_read_again(c)) for c in values]
+    w.function("void %s::CopyRecordValues(const CacheRecord& in, CallbackData_t& out)" % C,
+               *(from_cache or void_casts("in", "out")))
+    w.function("void %s::CopyRecordValues(const PgRecord& in, CallbackData_t& out)" % C,
+               *(from_pg or void_casts("in", "out")))
+    # The last function of the file: no empty line after it.
     w("void %s::ReadRecordValues(CallbackData_t& out)" % C)
     w("{")
-    if not f.notification_values:
-        w("    (void)out;")
-    for c in f.notification_values:
-        w("    out.%s = %s;" % (c.name, references.value_read_again(c)))
+    for line in read_again or void_casts("out"):
+        w("    " + line)
     w("}")
     return w.text()
 
@@ -464,7 +379,7 @@ def write_test_cases(f):
     """The facade's facts as test cases, for the shared facade suite."""
     w = Writer()
     C = f.class_name
-    w(header_comment(f))
+    w(header_line(f.source))
     w("#pragma once")
     w()
     w("#include <string>")

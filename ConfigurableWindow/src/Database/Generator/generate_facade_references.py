@@ -10,17 +10,13 @@ one change flag per reference (or bank entry), set when any of its three columns
 and, when the block's notificationValues name it, the reference as a DbId after its flag.
 """
 
-from generate_remote import cpp_string
+from generate_common import cpp_string, lower_first, write_bank_declarations, write_column_declarations
 
 SUFFIXES = ("_BV", "_CID", "_CEID")
 
 
 class ReferenceError(ValueError):
     pass
-
-
-def lower_first(name):
-    return name[:1].lower() + name[1:]
 
 
 class Reference:
@@ -161,18 +157,10 @@ def write_declarations(w, f):
         if r.is_bank:
             w("    // The bank %s of %d references to %s rows: an index at or past %d raises" % (r.name, r.size, r.target, r.size))
             w("    // MyException (\"%s::\", the member's name, \"Invalid index\")." % f.exception_class)
-            w("    DbId Get%s(const ConfigurableWindow::SubTableIndex& index) const;" % r.name)
-            w("    static DbId Get%s(const DbId& id, const ConfigurableWindow::SubTableIndex& index);" % r.name)
-            w("    void Set%s(const DbId& value, const ConfigurableWindow::SubTableIndex& index);" % r.name)
-            w("    void SetDefault%s(const DbId& value, const ConfigurableWindow::SubTableIndex& index);" % r.name)
-            w("    static ConfigurableWindow::SubTableIndex Get%sNbEntries() { return ConfigurableWindow::SubTableIndex::From(%d); }"
-              % (r.name, r.size))
+            write_bank_declarations(w, r)
         else:
             w("    // %s: a row of %s." % (r.name, r.target))
-            w("    DbId Get%s() const;" % r.name)
-            w("    static DbId Get%s(const DbId& id);" % r.name)
-            w("    void Set%s(const DbId& value);" % r.name)
-            w("    void SetDefault%s(const DbId& value);" % r.name)
+            write_column_declarations(w, [r])
 
 
 def write_members(w, f):
@@ -212,62 +200,47 @@ def write_constants(w, f, members):
             w("const FacadeReference<Cache, Pg> %s = %s;" % (r.constant, entry(r.single_parts())))
 
 
+def entry_call(function, arguments, entry):
+    """A FacadeReferences call whose last argument is the lambda that finds the reference's
+    entry `entry`, on a line of its own under the first argument."""
+    head = "FacadeReferences::%s(" % function
+    return [head + arguments + ",", " " * len(head) + "[&]() -> const auto& { return %s; });" % entry]
+
+
 def write_definitions(w, f):
     C = f.class_name
     klass = cpp_string(f.exception_class)
+    index = "const ConfigurableWindow::SubTableIndex& index"
     for r in f.references:
         k = r.constant
+        # The arguments of the writes before the entry: the translation of a bank's first entry
+        # serves every entry (one target).
+        to_db_sync = k + ("[0].toDbSync" if r.is_bank else ".toDbSync")
+        write = "cache.get(), pg.get(), value, temporarily_deactivate_callback, " + to_db_sync
+        set_default = "cache.get(), pg.get(), value, " + to_db_sync
         if r.is_bank:
             def at(function, k=k):
                 return "FacadeReferences::EntryAt(%s, index, %s, %s)" % (k, klass, cpp_string(function))
-            w("DbId %s::Get%s(const ConfigurableWindow::SubTableIndex& index) const" % (C, r.name))
-            w("{")
-            w("    const auto& entry = %s;" % at("Get" + r.name))
-            w("    return FacadeReferences::Read(cache.get(), pg.get(), entry, %s[index.Val()]);" % r.remembered)
-            w("}")
-            w()
-            w("DbId %s::Get%s(const DbId& id, const ConfigurableWindow::SubTableIndex& index)" % (C, r.name))
-            w("{")
-            w("    TranslateToLocal(id);")
-            w("    return FacadeReferences::ReadOf(id, %s);" % at("Get" + r.name))
-            w("}")
-            w()
-            w("void %s::Set%s(const DbId& value, const ConfigurableWindow::SubTableIndex& index)" % (C, r.name))
-            w("{")
-            w("    FacadeReferences::Write(cache.get(), pg.get(), value, temporarily_deactivate_callback, %s[0].toDbSync," % k)
-            w("                            [&]() -> const auto& { return %s; });" % at("Set" + r.name))
-            w("}")
-            w()
-            w("void %s::SetDefault%s(const DbId& value, const ConfigurableWindow::SubTableIndex& index)" % (C, r.name))
-            w("{")
-            w("    FacadeReferences::SetDefault(cache.get(), pg.get(), value, %s[0].toDbSync," % k)
-            w("                                 [&]() -> const auto& { return %s; });" % at("SetDefault" + r.name))
-            w("}")
-            w()
+            w.function("DbId %s::Get%s(%s) const" % (C, r.name, index),
+                       "const auto& entry = %s;" % at("Get" + r.name),
+                       "return FacadeReferences::Read(cache.get(), pg.get(), entry, %s[index.Val()]);" % r.remembered)
+            w.function("DbId %s::Get%s(const DbId& id, %s)" % (C, r.name, index),
+                       "TranslateToLocal(id);",
+                       "return FacadeReferences::ReadOf(id, %s);" % at("Get" + r.name))
+            w.function("void %s::Set%s(const DbId& value, %s)" % (C, r.name, index),
+                       *entry_call("Write", write, at("Set" + r.name)))
+            w.function("void %s::SetDefault%s(const DbId& value, %s)" % (C, r.name, index),
+                       *entry_call("SetDefault", set_default, at("SetDefault" + r.name)))
         else:
-            w("DbId %s::Get%s() const" % (C, r.name))
-            w("{")
-            w("    return FacadeReferences::Read(cache.get(), pg.get(), %s, %s);" % (k, r.remembered))
-            w("}")
-            w()
-            w("DbId %s::Get%s(const DbId& id)" % (C, r.name))
-            w("{")
-            w("    TranslateToLocal(id);")
-            w("    return FacadeReferences::ReadOf(id, %s);" % k)
-            w("}")
-            w()
-            w("void %s::Set%s(const DbId& value)" % (C, r.name))
-            w("{")
-            w("    FacadeReferences::Write(cache.get(), pg.get(), value, temporarily_deactivate_callback, %s.toDbSync," % k)
-            w("                            [&]() -> const auto& { return %s; });" % k)
-            w("}")
-            w()
-            w("void %s::SetDefault%s(const DbId& value)" % (C, r.name))
-            w("{")
-            w("    FacadeReferences::SetDefault(cache.get(), pg.get(), value, %s.toDbSync, [&]() -> const auto& { return %s; });"
-              % (k, k))
-            w("}")
-            w()
+            w.function("DbId %s::Get%s() const" % (C, r.name),
+                       "return FacadeReferences::Read(cache.get(), pg.get(), %s, %s);" % (k, r.remembered))
+            w.function("DbId %s::Get%s(const DbId& id)" % (C, r.name),
+                       "TranslateToLocal(id);",
+                       "return FacadeReferences::ReadOf(id, %s);" % k)
+            w.function("void %s::Set%s(const DbId& value)" % (C, r.name),
+                       *entry_call("Write", write, k))
+            w.function("void %s::SetDefault%s(const DbId& value)" % (C, r.name),
+                       "FacadeReferences::SetDefault(%s, [&]() -> const auto& { return %s; });" % (set_default, k))
 
 
 def value_from_cache_record(v):

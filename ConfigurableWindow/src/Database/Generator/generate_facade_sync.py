@@ -8,7 +8,7 @@ neither computed by the schema nor local-only), each with the encoder of its val
 default (the text a NULL cell travels as) and its merge rule from the facade block.
 """
 
-from generate_remote import cpp_string
+from generate_common import cpp_string
 
 # The text a NULL cell travels as: the column's default, a number for the numeric types.
 NUMERIC_TYPES_DEFAULT = "0"

@@ -9,8 +9,9 @@ expected from the rule; the build fails when they differ.
 """
 
 from generate_common import (ID_COLUMN, DescriptionError, Writer, cpp_string, header_line, lower_first,
-                             reference_columns, wrap_comment, write_case_accessors, write_column_declarations,
-                             write_record)
+                             pattern_test_source, raw_value_equality, reference_columns, synchronised_data_columns,
+                             void_casts, write_case_accessors, write_class_comment, write_column_cases_opening,
+                             write_column_declarations, write_record)
 
 # The identity columns every remote table ends with: name, value type.
 DBSYNC_COLUMNS = [
@@ -75,11 +76,10 @@ class RemoteTable:
         self.class_name = "Pg%sAccess" % d.table
         self.source = d.source
         self.summary = d.summary
-        # The local bookkeeping columns all start with DbSync; the remote table keeps only the
-        # synchronised identity of them, appended below.
-        own = [c for c in d.columns[1:] if not c.name.startswith("DbSync") and c.accessors and not c.cache_only]
+        # Of the local bookkeeping columns the remote table keeps only the synchronised identity,
+        # appended below.
         self.columns = []
-        for c in own:
+        for c in synchronised_data_columns(d):
             self.columns.append(RemoteColumn(len(self.columns), c.name, c.type_name, c.cpp, c.default, c.raw_equality))
         for name, type_name in DBSYNC_COLUMNS:
             cpp = "Int64" if type_name == "Int64" else "Int32"
@@ -141,10 +141,6 @@ class RemoteTable:
             q(ID_COLUMN), ", ".join(q(n) for n, _ in DBSYNC_COLUMNS), q(self.table), q(ID_COLUMN))
 
 
-def header_comment(r):
-    return header_line(r.source)
-
-
 def query_params(query):
     return ["const %s& %s" % (c.cpp, lower_first(c.name)) for c in query.arguments] + ["const MyString& db"]
 
@@ -153,7 +149,7 @@ def write_header(r):
     w = Writer()
     C = r.class_name
     T = r.table
-    w(header_comment(r))
+    w(header_line(r.source))
     w("#pragma once")
     w()
     w("#include <cstdint>")
@@ -182,17 +178,13 @@ def write_header(r):
         w("    %s %s;" % (c.cpp, c.name))
     w("};")
     w()
-    if r.summary:
-        for line in wrap_comment(r.summary):
-            w(line)
-        w("//")
-    for line in wrap_comment(
-            "Remote-mode access to the table %s on the PostgreSQL database of a name (the empty "
-            "name: the default database). A row object holds its own copy of the row; the live "
-            "objects of one row are kept identical, and a setter changes memory only: the row is "
-            "written by Save, the flush (FlushAll, and before every query), a change of row or the "
-            "destruction of the row's last object. See PgTableAccess for the locks and callbacks." % T):
-        w(line)
+    write_class_comment(
+        w, r.summary,
+        "Remote-mode access to the table %s on the PostgreSQL database of a name (the empty "
+        "name: the default database). A row object holds its own copy of the row; the live "
+        "objects of one row are kept identical, and a setter changes memory only: the row is "
+        "written by Save, the flush (FlushAll, and before every query), a change of row or the "
+        "destruction of the row's last object. See PgTableAccess for the locks and callbacks." % T)
     w("class %s : public PgTableAccess::Row<%s, %sValues_t, %sCallbackData_t> {" % (C, C, C, C))
     w("    using Base = PgTableAccess::Row<%s, %sValues_t, %sCallbackData_t>;" % (C, C, C))
     w("    friend Base;")
@@ -254,7 +246,7 @@ def write_source(r):
     w = Writer()
     C = r.class_name
     T = r.table
-    w(header_comment(r))
+    w(header_line(r.source))
     w('#include "ConfigurableWindow/src/Database/Tables/%s.h"' % C)
     w()
     w('#include "Utilities/MyStaticInitialisator.h"')
@@ -306,7 +298,7 @@ def write_source(r):
         w.function("%s %s::%s(const DbId& id, const MyString& db)" % (c.cpp, C, op),
                    "return ReadColumn(id, db, %d, &Values_t::%s, %s);" % (c.index, c.name, cpp_string(op)))
         if c.raw_equality:
-            equal = "[](const %s& a, const %s& b) { return a.RawVal() == b.RawVal(); }" % (c.cpp, c.cpp)
+            equal = raw_value_equality(c.cpp)
         else:
             equal = "[](const %s& a, const %s& b) { return a == b; }" % (c.cpp, c.cpp)
         w.function("void %s::Set%s(const %s& value)" % (C, c.name, c.cpp),
@@ -323,40 +315,25 @@ def write_source(r):
 def write_query(w, r, query):
     C = r.class_name
     pieces = query.statement.split("%s")
-    w("MyArray<%s::%s> %s::%s(%s)" % (C, query.result, C, query.name, ", ".join(query_params(query))))
-    w("{")
-    w("    return RunQuery<%s>(%s, db, [&] {" % (query.result, cpp_string(query.name)))
-    w("        MyString text(\"%%s\", %s);" % cpp_string(pieces[0]))
+    text = ["    MyString text(\"%%s\", %s);" % cpp_string(pieces[0])]
     for c, piece in zip(query.arguments, pieces[1:]):
-        w("        text << %s.ToDbString(POSTGRESQL_STATEMENT);" % lower_first(c.name))
+        text.append("    text << %s.ToDbString(POSTGRESQL_STATEMENT);" % lower_first(c.name))
         if piece:
-            w("        text << %s;" % cpp_string(piece))
-    w("        return text;")
-    if query.returns:
-        w("    }, &%s_Parse, &%s_Override);" % (query.name, query.name))
-    else:
-        w("    }, &%s_Parse, nullptr);" % query.name)
-    w("}")
-    w()
-    w("void %s::%s_Parse(const MyString& name, const MyString& text, %s& record)" % (C, query.name, query.result))
-    w("{")
-    if not query.returns:
-        w.unused("name", "text", "record")
+            text.append("    text << %s;" % cpp_string(piece))
+    override = "&%s_Override" % query.name if query.returns else "nullptr"
+    w.function("MyArray<%s::%s> %s::%s(%s)" % (C, query.result, C, query.name, ", ".join(query_params(query))),
+               "return RunQuery<%s>(%s, db, [&] {" % (query.result, cpp_string(query.name)),
+               *text,
+               "    return text;",
+               "}, &%s_Parse, %s);" % (query.name, override))
+    parse = ["static const MyString name%d(%s);" % (i, cpp_string(c.name)) for i, c in enumerate(query.returns)]
     for i, c in enumerate(query.returns):
-        w("    static const MyString name%d(%s);" % (i, cpp_string(c.name)))
-    for i, c in enumerate(query.returns):
-        w("    %sif (name.Compare(name%d, false) == 0)" % ("" if i == 0 else "else ", i))
-        w("        record.%s.FromDbString(text, POSTGRESQL_STATEMENT);" % c.name)
-    w("}")
-    w()
-    w("void %s::%s_Override(const Values_t& live, %s& record)" % (C, query.name, query.result))
-    w("{")
-    if not query.returns:
-        w.unused("live", "record")
-    for c in query.returns:
-        w("    record.%s = live.%s;" % (c.name, c.name))
-    w("}")
-    w()
+        parse += ["%sif (name.Compare(name%d, false) == 0)" % ("" if i == 0 else "else ", i),
+                  "    record.%s.FromDbString(text, POSTGRESQL_STATEMENT);" % c.name]
+    w.function("void %s::%s_Parse(const MyString& name, const MyString& text, %s& record)" % (C, query.name, query.result),
+               *(parse or void_casts("name", "text", "record")))
+    w.function("void %s::%s_Override(const Values_t& live, %s& record)" % (C, query.name, query.result),
+               *(["record.%s = live.%s;" % (c.name, c.name) for c in query.returns] or void_casts("live", "record")))
 
 
 def write_schema(tables):
@@ -402,19 +379,7 @@ def write_schema(tables):
 def write_test_columns(r):
     """The remote columns of the class as test cases, for the pattern suite."""
     w = Writer()
-    C = r.class_name
-    w(header_comment(r))
-    w("#pragma once")
-    w()
-    w('#include "ConfigurableWindow/src/Database/Tables/%s.h"' % C)
-    w('#include "tests/ConfigurableWindow/Database/RemoteColumns.h"')
-    w()
-    w("template <>")
-    w("struct RemoteClass<%s> {" % C)
-    w("    using Class = %s;" % C)
-    w("    static constexpr const char* kClassName = %s;" % cpp_string(C))
-    w("    static constexpr const char* kTableName = %s;" % cpp_string(r.table))
-    w("    static constexpr uint32_t kColumnCount = %d;" % len(r.columns))
+    write_column_cases_opening(w, r.source, r.class_name, r.table, len(r.columns), "RemoteColumns.h", "RemoteClass")
     w("    static DbId GetId(const Class& row) { return row.Get%sID(); }" % r.table)
     w("    static void Change(Class& row, const DbId& id) { row.Change%s(id); }" % r.table)
     w("    static std::vector<RemoteColumnCase<Class>> Columns()")
@@ -464,14 +429,7 @@ def write_test_columns(r):
 
 
 def write_pattern_test(r):
-    w = Writer()
-    w(header_comment(r))
-    w('#include "tests/ConfigurableWindow/Database/%sColumns.h"' % r.class_name)
-    w('#include "tests/ConfigurableWindow/Database/RemoteLayerRow.h"')
-    w('#include "tests/ConfigurableWindow/Database/RemoteTablePattern.h"')
-    w()
-    w("namespace {")
-    w("INSTANTIATE_TYPED_TEST_SUITE_P(%s, RemotePattern, ::testing::Types<%s>);" % (r.class_name, r.class_name))
-    w("const bool registered = RegisterRemoteLayerCase<%s>();" % r.class_name)
-    w("}  // namespace")
-    return w.text()
+    """The shared behaviour of the remote classes, instantiated for this class alone, and its
+    registration with the whole-layer run."""
+    return pattern_test_source(r.source, r.class_name, ["RemoteLayerRow.h", "RemoteTablePattern.h"], "RemotePattern",
+                               ["const bool registered = RegisterRemoteLayerCase<%s>();" % r.class_name])

@@ -35,8 +35,9 @@ import generate_remote  # noqa: E402
 import generate_facade  # noqa: E402
 import generate_facade_sync  # noqa: E402
 from generate_common import (ID_COLUMN, DescriptionError, Writer, cpp_string, header_line,  # noqa: E402
-                             lower_first, reference_columns, wrap_comment, write_case_accessors,
-                             write_column_declarations, write_record)
+                             lower_first, pattern_test_source, raw_value_equality, reference_columns,
+                             void_casts, write_case_accessors, write_class_comment,
+                             write_column_cases_opening, write_column_declarations, write_record)
 
 DEFAULT_DB_PATH = "Tulvo"
 
@@ -337,19 +338,37 @@ def write_marked_declarations(w, d):
         w("    void SetMarked%s(const %s& value);" % (c.name, c.cpp))
 
 
+def change_flag(d, c):
+    """The member of the change record that flags column `c`, or nullptr for a table whose
+    records name no column."""
+    return "&CallbackData_t::%sModified" % c.name if d.change_flags else "nullptr"
+
+
+def set_column_arguments(d, c):
+    """The closing arguments of Table::SetColumn and SetColumnMarked that set column `c` to
+    `value`, ending the call: one line, and the comparator on a second for a raw-equality column."""
+    arguments = "%d, &Values_t::%s, %s, value" % (c.index, c.name, change_flag(d, c))
+    if c.raw_equality:
+        return [arguments + ",", raw_value_equality(c.cpp) + ");"]
+    return [arguments + ");"]
+
+
+def write_setter_definition(w, d, C, c):
+    head = "table->SetColumn("
+    first, *rest = set_column_arguments(d, c)
+    w.function("void %s::Set%s(const %s& value)" % (C, c.name, c.cpp),
+               head + "accessor_id, suppressCallbacks, " + first,
+               *[" " * len(head) + line for line in rest])
+
+
 def write_marked_definitions(w, d, C):
+    head = "table->SetColumnMarked("
     mark = d.by_name.get("DbSyncLocallyModified")
-    mark_flag = "&CallbackData_t::DbSyncLocallyModifiedModified" if d.change_flags else "nullptr"
     for c in marked_columns(d):
-        flag = "&CallbackData_t::%sModified" % c.name if d.change_flags else "nullptr"
-        body = ["table->SetColumnMarked(accessor_id, suppressCallbacks, %d, &Values_t::DbSyncLocallyModified, %s, Bool(true),"
-                % (mark.index, mark_flag)]
-        if c.raw_equality:
-            body += ["                       %d, &Values_t::%s, %s, value," % (c.index, c.name, flag),
-                     "                       [](const %s& a, const %s& b) { return a.RawVal() == b.RawVal(); });" % (c.cpp, c.cpp)]
-        else:
-            body += ["                       %d, &Values_t::%s, %s, value);" % (c.index, c.name, flag)]
-        w.function("void %s::SetMarked%s(const %s& value)" % (C, c.name, c.cpp), *body)
+        w.function("void %s::SetMarked%s(const %s& value)" % (C, c.name, c.cpp),
+                   head + "accessor_id, suppressCallbacks, %d, &Values_t::DbSyncLocallyModified, %s, Bool(true),"
+                   % (mark.index, change_flag(d, mark)),
+                   *[" " * len(head) + line for line in set_column_arguments(d, c)])
 
 
 def write_header(d):
@@ -362,17 +381,13 @@ def write_header(d):
     w('#include "ConfigurableWindow/src/Database/DataTypes/DbTableAccessTable.h"')
     w()
     C = d.class_name
-    if d.summary:
-        for line in wrap_comment(d.summary):
-            w(line)
-        w("//")
-    for line in wrap_comment(
-            "%s access to the table %s: a row object is a handle on one row of the database "
-            "named by its key; the row's values live once in the class's Table of that database. "
-            "Setters change the cached row only; it is written by Save, FlushAll, before every query "
-            "of the class and when its last row object goes away. Every member takes the Table's "
-            "recursive mutex for its run; change callbacks run with it held." % (d.layer_word, d.table)):
-        w(line)
+    write_class_comment(
+        w, d.summary,
+        "%s access to the table %s: a row object is a handle on one row of the database "
+        "named by its key; the row's values live once in the class's Table of that database. "
+        "Setters change the cached row only; it is written by Save, FlushAll, before every query "
+        "of the class and when its last row object goes away. Every member takes the Table's "
+        "recursive mutex for its run; change callbacks run with it held." % (d.layer_word, d.table))
     w("class %s : public DbTableAccess {" % C)
     w("public:")
     w("    using Arg_t = SQLiteDataBase::PreparedStatement::Arg_t;")
@@ -469,8 +484,7 @@ def write_header(d):
     w()
     w("    // Queries: each writes the pending changes first, then reads the database only.")
     for q in d.queries:
-        params = ["const %s& %s" % (a.cpp, a.parameter) for a in q.arguments] + ["const MyString& dbPath"]
-        w("    static MyArray<%s> %s(%s);" % (q.result, q.name, ", ".join(params)))
+        w("    static MyArray<%s> %s(%s);" % (q.result, q.name, ", ".join(query_params(q))))
     w()
     w("    static uint32_t RegisterClassCallback(void (*function)(void*, void*), void* userData, const MyString& dbPath);")
     w("    static void UnregisterClassCallback(uint32_t number, const MyString& dbPath);")
@@ -625,13 +639,7 @@ def write_source(d):
         w.function("%s %s::Get%s(const DbId& id, const MyString& dbPath)" % (c.cpp, C, c.name),
                    "return GetTable(dbPath).ReadColumn(id, %d, &Values_t::%s, %s);"
                    % (c.index, c.name, cpp_string("Get" + c.name)))
-        flag = "&CallbackData_t::%sModified" % c.name if d.change_flags else "nullptr"
-        if c.raw_equality:
-            body = ["table->SetColumn(accessor_id, suppressCallbacks, %d, &Values_t::%s, %s, value," % (c.index, c.name, flag),
-                    "                 [](const %s& a, const %s& b) { return a.RawVal() == b.RawVal(); });" % (c.cpp, c.cpp)]
-        else:
-            body = ["table->SetColumn(accessor_id, suppressCallbacks, %d, &Values_t::%s, %s, value);" % (c.index, c.name, flag)]
-        w.function("void %s::Set%s(const %s& value)" % (C, c.name, c.cpp), *body)
+        write_setter_definition(w, d, C, c)
         w.function("void %s::SetDefault%s(const %s& value)" % (C, c.name, c.cpp),
                    "table->SetDefaultColumn(accessor_id, &Values_t::%s, value);" % c.name)
     write_marked_definitions(w, d, C)
@@ -660,69 +668,53 @@ def write_source(d):
     return w.text()
 
 
+def query_params(q):
+    return ["const %s& %s" % (a.cpp, a.parameter) for a in q.arguments] + ["const MyString& dbPath"]
+
+
 def write_query(w, d, q):
     C = d.class_name
-    params = ["const %s& %s" % (a.cpp, a.parameter) for a in q.arguments] + ["const MyString& dbPath"]
-    w("// %s" % q.sql)
-    w("MyArray<%s::%s> %s::%s(%s)" % (C, q.result, C, q.name, ", ".join(params)))
-    w("{")
-    w("    MyArray<%s> result(50);" % q.result)
-    w("    Table& table = GetTable(dbPath);")
-    w("    MyMutexAutoLock lock(table.mutex, true);")
-    w("    GetTable(dbPath).FlushForQuery();")
-    w("    const Callback<RowResult> resultCallback(&%s_ResultCallback, %s_ResultCallbackData_t{&result});" % (q.name, q.name))
     if q.arguments:
-        w("    const %s_FillCallbackData_t fillData{" % q.name)
-        for a in q.arguments:
-            w("        %s," % (a.text_expression() if a.bind == "text" else a.parameter))
-        w("    };")
+        fill_data = (["const %s_FillCallbackData_t fillData{" % q.name]
+                     + ["    %s," % (a.text_expression() if a.bind == "text" else a.parameter) for a in q.arguments]
+                     + ["};"])
     else:
-        w("    const %s_FillCallbackData_t fillData{};" % q.name)
-    w("    const Callback<MyArray<Arg_t>> fillCallback(&%s_FillCallback, fillData);" % q.name)
-    w("    table.database->ExecutePreparedStatement(table.%s_StatementId, fillCallback, resultCallback);" % q.name)
-    w("    return result;")
-    w("}")
-    w()
-    w("void %s::%s_FillCallback(const MyArray<Arg_t>& arguments, const %s_FillCallbackData_t& data)" % (C, q.name, q.name))
-    w("{")
-    if not q.arguments:
-        w.unused("arguments", "data")
-    for i, a in enumerate(q.arguments):
-        helper = "SetTextArgument" if a.bind == "text" else "SetInt32Argument"
-        w("    Table::%s(arguments, %d, data.%s);" % (helper, i, a.field))
-    w("}")
-    w()
-    w("void %s::%s_ResultCallback(const RowResult& row, const %s_ResultCallbackData_t& data)" % (C, q.name, q.name))
-    w("{")
-    w("    %s& record = data.result->AddElement(%s());" % (q.result, q.result))
-    w("    MyString text;")
+        fill_data = ["const %s_FillCallbackData_t fillData{};" % q.name]
+    w("// %s" % q.sql)
+    w.function("MyArray<%s::%s> %s::%s(%s)" % (C, q.result, C, q.name, ", ".join(query_params(q))),
+               "MyArray<%s> result(50);" % q.result,
+               "Table& table = GetTable(dbPath);",
+               "MyMutexAutoLock lock(table.mutex, true);",
+               "GetTable(dbPath).FlushForQuery();",
+               "const Callback<RowResult> resultCallback(&%s_ResultCallback, %s_ResultCallbackData_t{&result});"
+               % (q.name, q.name),
+               *fill_data,
+               "const Callback<MyArray<Arg_t>> fillCallback(&%s_FillCallback, fillData);" % q.name,
+               "table.database->ExecutePreparedStatement(table.%s_StatementId, fillCallback, resultCallback);" % q.name,
+               "return result;")
+    fill = ["Table::%s(arguments, %d, data.%s);" % ("SetTextArgument" if a.bind == "text" else "SetInt32Argument", i, a.field)
+            for i, a in enumerate(q.arguments)]
+    w.function("void %s::%s_FillCallback(const MyArray<Arg_t>& arguments, const %s_FillCallbackData_t& data)"
+               % (C, q.name, q.name),
+               *(fill or void_casts("arguments", "data")))
     # An integer cell of a type with a direct form skips its text form (IntegerCells.h).
+    read = []
     for i, field in enumerate(["Id"] + [c.name for c in q.returns]):
-        w("    if (!IntegerCells::Read(row, %d, record.%s)) {" % (i, field))
-        w("        row.GetTextArg(%d, text);" % i)
-        w("        record.%s.FromDbString(text, UNQUOTED_VALUE);" % field)
-        w("    }")
-    w("}")
-    w()
+        read += ["if (!IntegerCells::Read(row, %d, record.%s)) {" % (i, field),
+                 "    row.GetTextArg(%d, text);" % i,
+                 "    record.%s.FromDbString(text, UNQUOTED_VALUE);" % field,
+                 "}"]
+    w.function("void %s::%s_ResultCallback(const RowResult& row, const %s_ResultCallbackData_t& data)" % (C, q.name, q.name),
+               "%s& record = data.result->AddElement(%s());" % (q.result, q.result),
+               "MyString text;",
+               *read)
 
 
 def write_test_columns(d):
     """The columns of the class as test cases: name, index, type, default text, BLOB flag and
     the class's named members of the column, so that one test can run over every column."""
     w = Writer()
-    C = d.class_name
-    w(header_line(d.source))
-    w("#pragma once")
-    w()
-    w('#include "ConfigurableWindow/src/Database/Tables/%s.h"' % C)
-    w('#include "tests/ConfigurableWindow/Database/GeneratedColumns.h"')
-    w()
-    w("template <>")
-    w("struct GeneratedClass<%s> {" % C)
-    w("    using Class = %s;" % C)
-    w("    static constexpr const char* kClassName = %s;" % cpp_string(C))
-    w("    static constexpr const char* kTableName = %s;" % cpp_string(d.table))
-    w("    static constexpr uint32_t kColumnCount = %d;" % len(d.columns))
+    write_column_cases_opening(w, d.source, d.class_name, d.table, len(d.columns), "GeneratedColumns.h", "GeneratedClass")
     w("    static constexpr bool kSynchronised = %s;" % ("true" if d.synchronised else "false"))
     w("    // Whether kind 1 records name the changed column.")
     w("    static constexpr bool kChangeFlags = %s;" % ("true" if d.change_flags else "false"))
@@ -758,15 +750,7 @@ def write_test_columns(d):
 
 def write_pattern_test(d):
     """The shared behaviour of the local-cache classes, instantiated for this class alone."""
-    w = Writer()
-    w(header_line(d.source))
-    w('#include "tests/ConfigurableWindow/Database/%sColumns.h"' % d.class_name)
-    w('#include "tests/ConfigurableWindow/Database/CacheTablePattern.h"')
-    w()
-    w("namespace {")
-    w("INSTANTIATE_TYPED_TEST_SUITE_P(%s, CachePattern, ::testing::Types<%s>);" % (d.class_name, d.class_name))
-    w("}  // namespace")
-    return w.text()
+    return pattern_test_source(d.source, d.class_name, ["CacheTablePattern.h"], "CachePattern")
 
 
 def load(path):
@@ -831,8 +815,7 @@ def main():
         }[args.layer]
         for ending, writer in files:
             write_file(os.path.join(args.output_dir, table.class_name + ending), writer(table))
-    except (DescriptionError, generate_remote.DescriptionError, generate_facade.DescriptionError, KeyError,
-            ValueError) as e:
+    except (DescriptionError, KeyError, ValueError) as e:
         print("%s: %s" % (args.description or args.class_name or args.remote_class_name or args.remote_schema, e),
               file=sys.stderr)
         return 1
