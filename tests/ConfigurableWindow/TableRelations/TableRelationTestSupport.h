@@ -67,9 +67,11 @@ inline DbId Record(int32_t table)
     head.Save(true);
     return head.GetConfigurableWindowTableDataID();
 }
-inline DbId Link(int32_t relation, const DbId& from, const DbId& to)
+// A quiet link (local mode) is written past the listeners, the registry's link upkeep
+// included: links the relation's rules would not leave, as an older database may hold them.
+inline DbId Link(int32_t relation, const DbId& from, const DbId& to, bool quiet = false)
 {
-    ConfigurableWindowRelationDataAccess link;
+    ConfigurableWindowRelationDataAccess link(DbId(DbId::NEW_ID), quiet);
     link.SetRelationId(R(relation));
     link.SetTable1(from);
     link.SetTable2(to);
