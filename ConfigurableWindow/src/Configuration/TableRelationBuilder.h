@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ConfigurableWindow/src/Configuration/TableRelation.h"
+#include "ConfigurableWindow/src/Database/Facades/UseRemoteDatabase.h"
 #include "Utilities/MyHashTable.h"
 
 namespace ConfigurableWindow {
@@ -148,7 +149,9 @@ void InTransaction(Work&& work, Undone&& undone)
         Facade::CommitTransaction();
     } catch (...) {
         try {
-            if (Facade::IsInTransaction())
+            // The PostgreSQL engine keeps no transaction state (its IsInTransaction is always
+            // false): the transaction begun above is rolled back there whatever it says.
+            if (IsRemoteDatabase() || Facade::IsInTransaction())
                 Facade::RollbackTransaction();
         } catch (const MyException& error) {
             MyException::Log("TableRelation", MyException::ERROR,

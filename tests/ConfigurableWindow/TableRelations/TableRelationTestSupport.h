@@ -1,9 +1,11 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ConfigurableWindow/src/Configuration/TableRelation.h"
+#include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowRelationDataAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowRelationTypeAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataAccess.h"
@@ -92,5 +94,37 @@ inline TableRelation::Dependency_t Dependency(const RelationType& type, int32_t 
     return TableRelation::Dependency_t{MyString("%s", fromName), MyString("%s", toName), RelationId::Zero(),
                                        DbId(DbId::NEW_ID), type, T(from), T(to)};
 }
+
+// The records a table's record accesses announce as about to be removed (kind 2), in order;
+// with `veto`, the removal of that record is refused.
+class Removals {
+public:
+    explicit Removals(std::vector<int32_t> tables) : tables(std::move(tables))
+    {
+        for (int32_t table : this->tables)
+            numbers.push_back(ConfigurableWindowDataAccess::RegisterClassCallback(T(table), &Heard, this));
+    }
+    ~Removals()
+    {
+        for (size_t i = 0; i < tables.size(); ++i)
+            ConfigurableWindowDataAccess::UnregisterClassCallback(T(tables[i]), numbers[i]);
+    }
+    std::vector<int32_t> order;
+    int32_t veto = -1;
+
+private:
+    static void Heard(void* data, void* self)
+    {
+        const auto& record = *static_cast<const ConfigurableWindowDataAccess::CallbackData_t*>(data);
+        auto& removals = *static_cast<Removals*>(self);
+        if (record.kind != 2)
+            return;
+        if (record.id.GetId() == removals.veto)
+            throw MyException("Test", "Veto", "refused");
+        removals.order.push_back(record.id.GetId());
+    }
+    std::vector<int32_t> tables;
+    std::vector<uint32_t> numbers;
+};
 
 }  // namespace relations_test
