@@ -323,6 +323,21 @@ TEST_F(Views, MissingDefinitionRowOfACountedSubTable)
     ExpectRaises<MyException>([] { ViewGenerator::GenerateViews(); }, "GetElement", "Invalid id : 0 (nb_elements : 0)");
 }
 
+TEST_F(Views, ARefusedStatementLeavesTheViewsMadeBeforeIt)
+{
+    Run("CREATE VIEW CW_Old AS SELECT 1");
+    TableType(1, "Patients", 1);
+    TableType(2, "Visites", 2);
+    TableType(3, "Dossiers", 3);
+    // A table of the user's holding the name of the second table's second view.
+    Run("CREATE TABLE CW_2_I1 (x)");
+    EXPECT_THROW(ViewGenerator::GenerateViews(), MyException);
+    EXPECT_EQ(ViewNames(), (std::vector<std::string>{"CW_1_I1", "CW_1_I2", "CW_1_NI", "CW_1_Patients", "CW_2_Visites",
+                                                     "CW_Warnings"}));
+    EXPECT_FALSE(std::filesystem::exists(DataDir() / "Tulvo.xml"));
+    EXPECT_FALSE(Db().IsInTransaction());
+}
+
 // --- the warnings view ------------------------------------------------------------------------
 
 std::string Branch(const char* table, const char* source)
