@@ -4,7 +4,8 @@
 // Without KYL_VIEWS_BENCH: the construction of the registry from 500 table types and 2,000
 // relations (the four types, one-to-many ones stored in an order that disagrees with the
 // tables' own, so the cycle check has work) against raw sqlite3 reads of the same rows into
-// plain records, in one run.
+// plain records, in one run; DeleteTableEntry of a record with 1,000 dependants against the
+// same reads and soft deletes by hand through raw sqlite3.
 // With KYL_VIEWS_BENCH: GenerateViews on 200 configured tables with fields in two banks,
 // parent links and association relations (reported alone).
 
@@ -18,8 +19,11 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
+#include <wx/init.h>
 
 #include "ConfigurableWindow/src/Configuration/TableRelationBuilder.h"
+#include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowRelationDataAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowRelationTypeAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeTableAccess.h"
@@ -235,6 +239,236 @@ void RawReadsOfTheSameRows(benchmark::State& state)
     sqlite3_close(db);
 }
 BENCHMARK(RawReadsOfTheSameRows)->Unit(benchmark::kMillisecond);
+
+// --- deleting a record with its dependants ---------------------------------------------------
+
+constexpr int kDependants = 1000;
+const ConfigurableWindow::TableId kParents = ConfigurableWindow::TableId::From(9001);
+const ConfigurableWindow::TableId kChildren = ConfigurableWindow::TableId::From(9002);
+constexpr int32_t kFamily = 9001;  // the 1 -> * relation from the parents to the children
+
+// The two tables and their relation beside the registry's configuration: the parents without
+// fields, the children with one writable text sub-table (so each has a text row).
+class Families {
+public:
+    static Families& Get()
+    {
+        static Families families;
+        return families;
+    }
+
+private:
+    Families()
+    {
+        // The toolkit lives to the end of the process: the history cache's timer, made by the
+        // first bank row saved, goes with the singletons, after every static object.
+        static wxInitializer* const toolkit = new wxInitializer;
+        (void)toolkit;
+        Setting::Get();
+        ConfigurableWindow::TableRelation::CheckTableExists(kParents);
+        ConfigurableWindowTableTypeAccess::BeginTransaction();
+        for (const auto& table : {kParents, kChildren}) {
+            ConfigurableWindowTableTypeAccess row;
+            row.SetTableId(table);
+            row.SetName(MyString("Famille %d", static_cast<int>(table.Val())));
+            row.SetNbWritableTextTables(ConfigurableWindow::SubTableId::From(table == kChildren ? 1 : 0));
+            row.Save(true);
+        }
+        ConfigurableWindowTableTypeTextAccess text;
+        text.SetTableId(kChildren);
+        text.SetSubTableId(ConfigurableWindow::SubTableId::From(0));
+        text.SetTextEntriesUsed(Bool(true), ConfigurableWindow::SubTableIndex::From(0));
+        text.SetTextEntriesLabels(MyString("Nom"), ConfigurableWindow::SubTableIndex::From(0));
+        text.Save(true);
+        ConfigurableWindowRelationTypeAccess relation;
+        relation.SetRelationId(ConfigurableWindow::RelationId::From(kFamily));
+        relation.SetRelationType(ConfigurableWindow::TableRelation::OneToMany);
+        relation.SetTable1Id(kParents);
+        relation.SetTable2Id(kChildren);
+        relation.Save(true);
+        ConfigurableWindowTableTypeAccess::CommitTransaction();
+    }
+};
+
+// A parent with kDependants children linked to it, written through the record access and the
+// link facade (the link upkeep runs for each) in one transaction.
+DbId MakeFamily()
+{
+    ConfigurableWindowTableDataAccess::BeginTransaction();
+    ConfigurableWindowDataAccess parent(kParents, DbId(DbId::NEW_ID), true);
+    parent.Save(true, true);
+    const DbId id = parent.GetConfigurableWindowData();
+    for (int i = 0; i < kDependants; ++i) {
+        ConfigurableWindowDataAccess child(kChildren, DbId(DbId::NEW_ID), true);
+        child.SetTextEntries(MyString("Enfant %d", i), ConfigurableWindow::SubTableId::From(0),
+                             ConfigurableWindow::SubTableIndex::From(0));
+        child.Save(true, true);
+        ConfigurableWindowRelationDataAccess link;
+        link.SetRelationId(ConfigurableWindow::RelationId::From(kFamily));
+        link.SetTable1(id);
+        link.SetTable2(child.GetConfigurableWindowData());
+        link.Save(true);
+    }
+    ConfigurableWindowTableDataAccess::CommitTransaction();
+    return id;
+}
+
+void DeleteTableEntryOfARecordWith1000Dependants(benchmark::State& state)
+{
+    Families::Get();
+    for (auto _ : state) {
+        state.PauseTiming();
+        const DbId parent = MakeFamily();
+        state.ResumeTiming();
+        ConfigurableWindow::TableRelation::DeleteTableEntry(parent);
+    }
+    state.counters["dependants"] = kDependants;
+}
+BENCHMARK(DeleteTableEntryOfARecordWith1000Dependants)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The same work by hand on a connection of its own: a family inserted as the facades store it,
+// then in one transaction the reads the deletion makes (the parent's links, per child its
+// links both ways and its text row) and the same soft deletes (text row, head, link; the
+// parent last).
+class RawFamilies {
+public:
+    RawFamilies()
+    {
+        if (sqlite3_open(Setting::Get().File().c_str(), &db) != SQLITE_OK)
+            std::abort();
+        sqlite3_busy_timeout(db, 10000);
+        const char* texts[] = {
+            // inserts
+            "INSERT INTO ConfigurableWindowTableData (TableId, DbSyncID, DbSyncDeleted, DbSyncRemovedFromServer, "
+            "DbSyncShallDelete, DbSyncLocallyDeleted, DbSyncLocallyModified, DbSyncFKBackupVersion, DbSyncFKClientUniqueId, "
+            "DbSyncFKClientEntryId) VALUES (?, -1, 0, 0, 0, 0, 1, 7, 42, -1) RETURNING entry_id",
+            "UPDATE ConfigurableWindowTableData SET DbSyncFKClientEntryId = entry_id WHERE entry_id = ?",
+            "INSERT INTO ConfigurableWindowTableDataText (TableDataID_BV, TableDataID_CID, TableDataID_CEID, TableId, SubTableId, "
+            "TextEntries_0, DbSyncID, DbSyncDeleted, DbSyncRemovedFromServer, DbSyncShallDelete, DbSyncLocallyDeleted, "
+            "DbSyncLocallyModified, DbSyncFKBackupVersion, DbSyncFKClientUniqueId, DbSyncFKClientEntryId) VALUES "
+            "(7, 42, ?, 9002, 0, 'Enfant', -1, 0, 0, 0, 0, 1, 7, 42, -1)",
+            "INSERT INTO ConfigurableWindowRelationData (RelationId, Table1_BV, Table1_CID, Table1_CEID, Table2_BV, Table2_CID, "
+            "Table2_CEID, DbSyncID, DbSyncDeleted, DbSyncRemovedFromServer, DbSyncShallDelete, DbSyncLocallyDeleted, "
+            "DbSyncLocallyModified, DbSyncFKBackupVersion, DbSyncFKClientUniqueId, DbSyncFKClientEntryId) VALUES "
+            "(9001, 7, 42, ?, 7, 42, ?, -1, 0, 0, 0, 0, 1, 7, 42, -1)",
+            // the deletion's reads
+            "SELECT entry_id, RelationId, Table2_BV, Table2_CID, Table2_CEID FROM ConfigurableWindowRelationData WHERE "
+            "DbSyncLocallyDeleted == 0 AND Table1_BV == 7 AND Table1_CID == 42 AND Table1_CEID == ? ORDER BY "
+            "DbSyncFKBackupVersion, DbSyncFKClientUniqueId, DbSyncFKClientEntryId, entry_id",
+            "SELECT entry_id, RelationId FROM ConfigurableWindowRelationData WHERE DbSyncLocallyDeleted == 0 AND Table2_BV == 7 "
+            "AND Table2_CID == 42 AND Table2_CEID == ? ORDER BY DbSyncFKBackupVersion, DbSyncFKClientUniqueId, "
+            "DbSyncFKClientEntryId, entry_id",
+            "SELECT entry_id, TextEntries_0 FROM ConfigurableWindowTableDataText WHERE DbSyncLocallyDeleted == 0 AND "
+            "TableDataID_BV == 7 AND TableDataID_CID == 42 AND TableDataID_CEID == ? AND SubTableId == 0",
+            // the soft deletes
+            "UPDATE ConfigurableWindowTableDataText SET DbSyncShallDelete = 1, DbSyncLocallyDeleted = 1 WHERE entry_id = ?",
+            "UPDATE ConfigurableWindowTableData SET DbSyncShallDelete = 1, DbSyncLocallyDeleted = 1 WHERE entry_id = ?",
+            "UPDATE ConfigurableWindowRelationData SET DbSyncShallDelete = 1, DbSyncLocallyDeleted = 1 WHERE entry_id = ?",
+        };
+        for (const char* text : texts) {
+            sqlite3_stmt* statement = nullptr;
+            if (sqlite3_prepare_v2(db, text, -1, &statement, nullptr) != SQLITE_OK)
+                std::abort();
+            statements.push_back(statement);
+        }
+    }
+    ~RawFamilies()
+    {
+        for (sqlite3_stmt* statement : statements)
+            sqlite3_finalize(statement);
+        sqlite3_close(db);
+    }
+    int64_t Insert()
+    {
+        Exec("BEGIN");
+        const int64_t parent = Head(9001);
+        for (int i = 0; i < kDependants; ++i) {
+            const int64_t child = Head(9002);
+            Run(kInsertText, child);
+            sqlite3_bind_int64(statements[kInsertLink], 1, parent);
+            Run(kInsertLink, child, 2);
+        }
+        Exec("COMMIT");
+        return parent;
+    }
+    void Delete(int64_t parent)
+    {
+        Exec("BEGIN");
+        std::vector<std::pair<int64_t, int64_t>> links;
+        sqlite3_stmt* from = Bound(kFrom, parent);
+        while (sqlite3_step(from) == SQLITE_ROW)
+            links.emplace_back(sqlite3_column_int64(from, 0), sqlite3_column_int64(from, 4));
+        sqlite3_reset(from);
+        for (const auto& [link, child] : links) {
+            Drain(kFrom, child);
+            Drain(kTo, child);
+            sqlite3_stmt* text = Bound(kText, child);
+            const int64_t textRow = sqlite3_step(text) == SQLITE_ROW ? sqlite3_column_int64(text, 0) : -1;
+            sqlite3_reset(text);
+            Run(kDeleteText, textRow);
+            Run(kDeleteHead, child);
+            Run(kDeleteLink, link);
+        }
+        Drain(kTo, parent);
+        Run(kDeleteHead, parent);
+        Exec("COMMIT");
+    }
+
+private:
+    enum { kInsertHead, kStampHead, kInsertText, kInsertLink, kFrom, kTo, kText, kDeleteText, kDeleteHead, kDeleteLink };
+    void Exec(const char* sql)
+    {
+        if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+            std::abort();
+    }
+    sqlite3_stmt* Bound(int which, int64_t value, int position = 1)
+    {
+        sqlite3_stmt* statement = statements[which];
+        sqlite3_bind_int64(statement, position, value);
+        return statement;
+    }
+    void Run(int which, int64_t value, int position = 1)
+    {
+        sqlite3_stmt* statement = Bound(which, value, position);
+        if (sqlite3_step(statement) != SQLITE_DONE)
+            std::abort();
+        sqlite3_reset(statement);
+    }
+    void Drain(int which, int64_t value)
+    {
+        sqlite3_stmt* statement = Bound(which, value);
+        while (sqlite3_step(statement) == SQLITE_ROW)
+            benchmark::DoNotOptimize(sqlite3_column_int64(statement, 0));
+        sqlite3_reset(statement);
+    }
+    int64_t Head(int64_t table)
+    {
+        sqlite3_stmt* insert = Bound(kInsertHead, table);
+        if (sqlite3_step(insert) != SQLITE_ROW)
+            std::abort();
+        const int64_t id = sqlite3_column_int64(insert, 0);
+        sqlite3_reset(insert);
+        Run(kStampHead, id);
+        return id;
+    }
+
+    sqlite3* db = nullptr;
+    std::vector<sqlite3_stmt*> statements;
+};
+
+void RawSoftDeletesOfTheSameRecords(benchmark::State& state)
+{
+    Families::Get();
+    RawFamilies raw;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const int64_t parent = raw.Insert();
+        state.ResumeTiming();
+        raw.Delete(parent);
+    }
+    state.counters["dependants"] = kDependants;
+}
+BENCHMARK(RawSoftDeletesOfTheSameRecords)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 #else
 

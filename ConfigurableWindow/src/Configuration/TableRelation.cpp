@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ConfigurableWindow/src/Configuration/TableRelationBuilder.h"
+#include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowRelationDataAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowRelationTypeAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataAccess.h"
@@ -40,12 +41,12 @@ MyArray<RelationId> IdsOf(const MyArray<Relation*>& list)
 
 // Removes every record of the table through the record access, each in a transaction of
 // its own.
-void RemoveRecordsOfTable(const TableId& table, const MyArray<CacheConfigurableWindowTableDataAccess::GetAllResult_t>&)
+void RemoveRecordsOfTable(const TableId& table, const MyArray<CacheConfigurableWindowTableDataAccess::GetAllResult_t>& records)
 {
-    // The record access is the layer's next piece; until it is here a forced suppression of a
-    // table that holds records refuses before anything changed.
-    throw MyException("ConfigurableWindow::TableRelation::Builder", "SuppressTable",
-                      MyString("Records of table %d cannot be removed yet", static_cast<int>(table.Val())));
+    for (uint32_t i = 0; i < records.GetSize(); ++i) {
+        ConfigurableWindowDataAccess record(table, records.GetElement(i).Id, false);
+        record.Remove(false);
+    }
 }
 
 }  // namespace
@@ -60,6 +61,7 @@ TableRelation::Builder::Builder()
     try {
         tableTypeCallback = ConfigurableWindowTableTypeAccess::RegisterClassCallback(&OnTableType, this);
         relationTypeCallback = ConfigurableWindowRelationTypeAccess::RegisterClassCallback(&OnRelationType, this);
+        relationDataCallback = ConfigurableWindowRelationDataAccess::RegisterClassCallback(&OnRelationData, this);
 
         // The rows' own columns: a facade opened per row would read each row again.
         const auto tableRows = ConfigurableWindowTableTypeAccess::GetAll();

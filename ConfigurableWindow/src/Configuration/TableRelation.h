@@ -26,6 +26,12 @@ namespace ConfigurableWindow {
 // removed (kind 3) rows; a modified row (kind 1) changes nothing in memory. A construction
 // that raised is not kept: the next call tries again.
 //
+// The registry also keeps the links of records (ConfigurableWindowRelationData rows) within
+// their relation's rules: a link added or changed (kinds 0 and 1) is kept, and the other links
+// its rules no longer allow are removed: those with the same relation, from and to record
+// (every type); with the same relation and to record (all but * -> *); with the same
+// relation and from record (1 -> 0..1). The ends are read from the notified row itself.
+//
 // A relation read from the database or announced by a notification is never refused: one
 // whose table is not registered, or that would close a cycle through the one-to-many
 // relations, is logged and left out of the registry (its row is left as it is); a second row
@@ -132,10 +138,13 @@ public:
     static MyArray<RelationId> GetAllFromDependencies(const TableId& table);
     static MyArray<RelationId> GetAllToDependencies(const TableId& table);
     // False for a virtual table, and (without `force`) for a table with records; otherwise
-    // removes the records, suppresses every relation of the table and removes its row. The
-    // registry forgets the table when the removal is announced. Raises MyException
-    // ("ConfigurableWindow::TableRelation::Builder", "SuppressTable", "Table has still from or
-    // to relations !") when relations are left.
+    // removes each record through the record access, each in a transaction of its own (not
+    // the cascade of DeleteTableEntry: the links go with the relations), then suppresses every
+    // relation of the table and removes its row. The registry forgets the table when the
+    // removal is announced. A failing removal (a veto, kind 2, included) raises with the
+    // records before it removed and the relations untouched; the caller must not be inside a
+    // transaction. Raises MyException ("ConfigurableWindow::TableRelation::Builder",
+    // "SuppressTable", "Table has still from or to relations !") when relations are left.
     static bool SuppressTable(const TableId& table, bool force);
 
     // --- relations ---
@@ -198,6 +207,24 @@ public:
     // A refusal raises InvalidDependancy ("AddDependency") and writes nothing.
     static RelationId AddDependency(const Dependency_t& dependency);
 
+    // --- records along the relations ---
+    // Deletes `record` and, depth first, every record that depends on it through the 1 -> *
+    // and 1 -> 0..1 relations (from their from side to their to side), with every link that
+    // touches a deleted record; a 0..1 -> * or * -> * link only goes. One transaction of the
+    // TableData facade: when a step fails (a record's class callback vetoing its removal, kind
+    // 2, included) it is rolled back, nothing is removed and the error passes on. Nothing at
+    // all, no transaction either, for DbId::NEW_ID and DbId::INVALID_ID; an id with neither
+    // part raises DbId::InvalidData ("operator=="). A link whose relation is not registered
+    // raises InvalidRelation, a relation type other than the four MyException ("TableRelation",
+    // "DeleteTableEntryInternal", "Unknown relation type"). The caller must not be inside a
+    // transaction (the facade raises "Already in transaction").
+    static void DeleteTableEntry(const DbId& record);
+    // Removes the link (a ConfigurableWindowRelationData row) and, for a 1 -> * or 1 -> 0..1
+    // relation, its to record with everything depending on it, in one transaction as
+    // DeleteTableEntry; an unknown type raises MyException ("TableRelation", "DeleteRelation",
+    // "Unknown relation type").
+    static void DeleteRelation(const DbId& link);
+
     // A search window the designer may pick a parent record in.
     struct SearchWindow_t {
         MyString name;
@@ -235,6 +262,12 @@ public:
 
 private:
     static Builder& GetInstance();
+    // The links removed so far by one deletion: the arrays of links read before a dependant
+    // went may still name them.
+    struct RemovedLinks;
+    // Deletes `record` as DeleteTableEntry does, inside its transaction, leaving alone the
+    // links in `leaveAlone` (the one its caller reached it by, which the caller removes).
+    static void DeleteTableEntryInternal(const DbId& record, const MyArray<DbId>& leaveAlone, RemovedLinks& removed);
     // The parent record that the existing records of the new relation's to table are linked
     // to, DbId::INVALID_ID when the table has none; `records` gets them.
     static DbId AssignExistingRecords(const Dependency_t& dependency, MyArray<DbId>& records);

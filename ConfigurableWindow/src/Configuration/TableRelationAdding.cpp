@@ -112,34 +112,25 @@ RelationId TableRelation::AddDependency(const Dependency_t& dependency)
 
     const RelationId id = builder.nextRelationId;
     ++builder.nextRelationId;
-    ConfigurableWindowRelationTypeAccess::BeginTransaction();
-    try {
-        row.SetRelationFromName(dependency.fromName);
-        row.SetRelationToName(dependency.toName);
-        row.SetRelationId(id);
-        row.SetRelationType(dependency.type);
-        row.SetTable1Id(dependency.fromTable);
-        row.SetTable2Id(dependency.toTable);
-        row.Save(true);
-        for (uint32_t i = 0; i < records.GetSize(); ++i) {
-            ConfigurableWindowRelationDataAccess link(DbId(DbId::NEW_ID));
-            link.SetRelationId(id);
-            link.SetTable1(parent);
-            link.SetTable2(records.GetElement(i));
-            link.Save(true);
-        }
-        ConfigurableWindowRelationTypeAccess::CommitTransaction();
-    } catch (...) {
-        try {
-            if (ConfigurableWindowRelationTypeAccess::IsInTransaction())
-                ConfigurableWindowRelationTypeAccess::RollbackTransaction();
-        } catch (...) {
-            // The first failure is the one to report.
-        }
+    InTransaction<ConfigurableWindowRelationTypeAccess>(
+        [&] {
+            row.SetRelationFromName(dependency.fromName);
+            row.SetRelationToName(dependency.toName);
+            row.SetRelationId(id);
+            row.SetRelationType(dependency.type);
+            row.SetTable1Id(dependency.fromTable);
+            row.SetTable2Id(dependency.toTable);
+            row.Save(true);
+            for (uint32_t i = 0; i < records.GetSize(); ++i) {
+                ConfigurableWindowRelationDataAccess link(DbId(DbId::NEW_ID));
+                link.SetRelationId(id);
+                link.SetTable1(parent);
+                link.SetTable2(records.GetElement(i));
+                link.Save(true);
+            }
+        },
         // The row announced before the failure is gone with the rollback.
-        builder.ForgetRolledBack(id);
-        throw;
-    }
+        [&] { builder.ForgetRolledBack(id); });
     return id;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ConfigurableWindow/src/Configuration/TableRelation.h"
+#include "ConfigurableWindow/src/Database/Facades/UseRemoteDatabase.h"
 #include "Utilities/MyHashTable.h"
 
 namespace ConfigurableWindow {
@@ -100,8 +101,13 @@ public:
 private:
     static void OnTableType(void* data, void* builder);
     static void OnRelationType(void* data, void* builder);
+    static void OnRelationData(void* data, void* builder);
     void TableTypeChanged(uint32_t kind, const DbId& rowId, const TableId& table);
     void RelationTypeChanged(uint32_t kind, const DbId& rowId, const RelationId& relation);
+    // The link upkeep (see TableRelation). A link whose relation is not registered (one left
+    // out, or a link that a synchronisation brings before its relation) loses only its
+    // duplicates: failing would fail the write that announced it.
+    void RelationDataChanged(uint32_t kind, const DbId& rowId);
     void Unregister() noexcept;
 
     // Whether a one-to-many relation from `from` to `to` can be registered without closing a
@@ -129,5 +135,33 @@ private:
     // Relations whose rows exist but that the registry left out; their removal is no error.
     std::unordered_set<int32_t> leftOut;
 };
+
+// Runs `work` inside a transaction of the current database, begun and ended through the
+// facade class `Facade` (every facade shares the one transaction), and commits it. When `work` or the commit raises, the transaction is rolled back (a failing
+// rollback is logged: the first failure is the one passed on), `undone` runs and the error
+// passes on. The caller must not be inside a transaction.
+template <class Facade, class Work, class Undone>
+void InTransaction(Work&& work, Undone&& undone)
+{
+    Facade::BeginTransaction();
+    try {
+        work();
+        Facade::CommitTransaction();
+    } catch (...) {
+        try {
+            // The PostgreSQL engine keeps no transaction state (its IsInTransaction is always
+            // false): the transaction begun above is rolled back there whatever it says.
+            if (IsRemoteDatabase() || Facade::IsInTransaction())
+                Facade::RollbackTransaction();
+        } catch (const MyException& error) {
+            MyException::Log("TableRelation", MyException::ERROR,
+                             MyString("A failed transaction could not be rolled back : %s", error.GetDescription().GetCString()));
+        } catch (...) {
+            MyException::Log("TableRelation", MyException::ERROR, MyString("%s", "A failed transaction could not be rolled back"));
+        }
+        undone();
+        throw;
+    }
+}
 
 }  // namespace ConfigurableWindow

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "ConfigurableWindow/src/Database/ViewGenerator.h"
 #include "Utilities/MyException.h"
 
 using ConfigurableWindow::Configuration;
@@ -359,3 +360,8 @@ KYL_TYPE_ACCESS_BANK(Table, TableBank)
 KYL_TYPE_ACCESS_BANK(Buffer, BufferBank)
 
 #undef KYL_TYPE_ACCESS_BANK
+
+void ConfigurableWindowTypeAccess::GenerateViews(wxWindow*)
+{
+    ConfigurableWindow::ViewGenerator::GenerateViews();
+}

@@ -15,6 +15,8 @@
 #include "Utilities/MyDictionary.h"
 #include "Utilities/MyString.h"
 
+class wxWindow;
+
 // One table type with all its field definitions in memory: the table-type row (this object)
 // and, per bank, one definition row per sub-table, read-only sub-tables -1 .. -R and writable
 // ones 0 .. W-1, the counts R and W read from the type row. A field slot of a bank is named
@@ -42,6 +44,11 @@ public:
                                          const SubTableId& subTableId);
     // Installs `hook` for the process (null: none); returns the previous one.
     static SubTableAddedHook_t SetSubTableAddedHook(SubTableAddedHook_t hook);
+
+    // Regenerates the readable views of the local cache and their description (see
+    // ViewGenerator::GenerateViews; nothing in remote mode). `parent` is not used and may be
+    // null.
+    static void GenerateViews(wxWindow* parent);
 
     // Loads the type row and every definition row of its banks (text, phonetic text, buffer,
     // table; read-only sub-tables first). Raises MyException ("ConfigurableWindowTypeAccess",

@@ -342,15 +342,35 @@ void ViewGenerator::GenerateViews()
     if (IsRemoteDatabase())
         return;
     ViewGenerator generator;
-    generator.DropViews();
-    generator.CreateWarningsView();
-    generator.xml = MyString("<global>\n");
-    const auto types = ConfigurableWindowTableTypeAccess::GetAll();
-    for (uint32_t i = 0; i < types.GetSize(); ++i) {
-        const auto& row = types.GetElement(i);
-        const MyString viewName = MakeIdentifier(row.Name, generator.viewNames);
-        generator.database.Execute(generator.TableStatements(row.Id, row.TableId, viewName));
+    // One transaction for the run, not one commit per statement. A failure commits what was
+    // made before it: the views dropped and created so far stay, as they would statement by
+    // statement. Inside a transaction of the caller's (an automatic one) the statements join it.
+    DataBase& database = generator.database;
+    const bool own = !database.IsInTransaction();
+    if (own)
+        database.BeginTransaction();
+    try {
+        generator.DropViews();
+        generator.CreateWarningsView();
+        generator.xml = MyString("<global>\n");
+        const auto types = ConfigurableWindowTableTypeAccess::GetAll();
+        for (uint32_t i = 0; i < types.GetSize(); ++i) {
+            const auto& row = types.GetElement(i);
+            const MyString viewName = MakeIdentifier(row.Name, generator.viewNames);
+            database.Execute(generator.TableStatements(row.Id, row.TableId, viewName));
+        }
+    } catch (...) {
+        if (own) {
+            try {
+                database.CommitTransaction();
+            } catch (...) {
+                // The statement's own failure is the one to report.
+            }
+        }
+        throw;
     }
+    if (own)
+        database.CommitTransaction();
     generator.xml << "\n</global>\n";
     MyFileSystemAccess::SaveFile(Buffer(generator.xml), "Tulvo.xml", ConfigurationManager::ReadString("General", "Data_Dir"));
 }

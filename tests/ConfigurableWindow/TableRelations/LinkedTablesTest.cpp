@@ -128,13 +128,14 @@ TEST_F(LinkedTables, OfARecordWithItsParentsFromTheLinks)
     EXPECT_EQ(ForRecord(alone, false, &missing), (std::vector<std::string>{"3::" + Id(alone), "2:11:i", "1:11.10:i"}));
     EXPECT_EQ(missing, std::vector<int32_t>{11});
 
-    // Two links: the first on the first level, none on a deeper one.
+    // Two links (past the upkeep, which keeps one): the first on the first level, none on a
+    // deeper one.
     const DbId second = Record(2);
     const DbId twice = Record(3);
     Link(11, patient, twice);
-    Link(11, second, twice);
+    Link(11, second, twice, true);
     Link(10, practice, second);
-    Link(10, Record(1), second);
+    Link(10, Record(1), second, true);
     EXPECT_EQ(ForRecord(twice, false, &missing), (std::vector<std::string>{"3::" + Id(twice), "2:11:" + Id(patient), "1:11.10:" + Id(practice)}));
     const DbId viaSecond = Record(3);
     Link(11, second, viaSecond);

@@ -12,6 +12,7 @@
 #include "ConfigurableWindow/src/Database/SQLiteDataBase.h"
 #include "ConfigurableWindow/src/Database/TulvoGenerationInfo.h"
 #include "ConfigurableWindow/src/Database/ViewGenerator.h"
+#include "Utilities/Callback.h"
 #include "tests/ConfigurableWindow/Database/RemoteModeTestSupport.h"
 #include "tests/ConfigurableWindow/TableRelations/TableRelationTestSupport.h"
 
@@ -90,6 +91,85 @@ TEST_F(RemoteRegistry, NoViewsInRemoteMode)
     // The local cache the builders opened holds no view either.
     auto& cache = SQLiteDataBase::GetInstance("Tulvo", TulvoGenerationInfo::GetGenerationinfo(), SQLiteDataBase::AttachingInfo());
     EXPECT_EQ(S(cache.Execute("SELECT COUNT(*) FROM sqlite_master WHERE type = 'view'").GetElement(0).GetElement(0).value), "0");
+}
+
+// --- links of records on the server ----------------------------------------------------------
+
+TEST_F(RemoteRegistry, DeletionAlongTheRelationsUndoneWholeByAVeto)
+{
+    TableRelation::CheckTableExists(T(1));
+    TableRow(1, "Patients");
+    TableRow(2, "Consultations");
+    TableRow(3, "Documents");
+    RelationRow(10, TableRelation::OneToMany, 1, 2);
+    RelationRow(11, TableRelation::OneToMany, 2, 3);
+    RelationRow(12, TableRelation::ManyToMany, 3, 1);
+    const DbId patient = Record(1);
+    const DbId other = Record(1);
+    const DbId first = Record(2);
+    const DbId document = Record(3);
+    const DbId second = Record(2);
+    Link(10, patient, first);
+    Link(11, first, document);
+    Link(12, document, other);
+    Link(10, patient, second);
+    const auto count = [this](const char* table) {
+        return One(std::string("SELECT COUNT(*) FROM \"") + table + "\"");
+    };
+    {
+        Removals removals({1, 2, 3});
+        removals.veto = second.GetId();
+        EXPECT_THROW(TableRelation::DeleteTableEntry(patient), CallbackHandler::ExceptionGenerated);
+        EXPECT_EQ(removals.order, (std::vector<int32_t>{document.GetId(), first.GetId()})) << "removed, then undone";
+    }
+    // Rolled back on the server: this connection sees every row again, and no session is
+    // left inside a transaction.
+    EXPECT_EQ(ConfigurableWindowTableDataAccess::GetAll(T(2)).GetSize(), 2u);
+    EXPECT_EQ(ConfigurableWindowRelationDataAccess::GetAllByTable1(patient).GetSize(), 2u);
+    EXPECT_EQ(One("SELECT COUNT(*) FROM pg_stat_activity WHERE state LIKE 'idle in transaction%'"), "0");
+    EXPECT_EQ(count("ConfigurableWindowTableData"), "5");
+    EXPECT_EQ(count("ConfigurableWindowRelationData"), "4");
+
+    TableRelation::DeleteTableEntry(patient);
+    EXPECT_EQ(One("SELECT string_agg(\"entry_id\"::text, ',') FROM \"ConfigurableWindowTableData\""),
+              std::to_string(other.GetId()));
+    EXPECT_EQ(count("ConfigurableWindowRelationData"), "0");
+}
+
+TEST_F(RemoteRegistry, TheLinkJustWrittenIsTheOneKept)
+{
+    TableRelation::CheckTableExists(T(1));
+    TableRow(1, "Parents");
+    TableRow(2, "Enfants");
+    RelationRow(20, TableRelation::OneToMany, 1, 2);
+    RelationRow(21, TableRelation::ManyToMany, 1, 2);
+    const DbId a = Record(1);
+    const DbId b = Record(1);
+    const DbId x = Record(2);
+    const DbId y = Record(2);
+    const auto links = [this](int relation) {
+        return One("SELECT string_agg(\"entry_id\"::text, ',' ORDER BY \"entry_id\") FROM \"ConfigurableWindowRelationData\" "
+                   "WHERE \"RelationId\" = " + std::to_string(relation));
+    };
+    Link(20, a, x);
+    const DbId again = Link(20, a, x);
+    EXPECT_EQ(links(20), std::to_string(again.GetId())) << "the same link saved twice";
+    const DbId moved = Link(20, b, x);
+    EXPECT_EQ(links(20), std::to_string(moved.GetId())) << "the record moves to its new parent";
+    const DbId other = Link(20, b, y);
+    EXPECT_EQ(links(20), std::to_string(moved.GetId()) + "," + std::to_string(other.GetId()));
+
+    const DbId ax = Link(21, a, x);
+    const DbId bx = Link(21, b, x);
+    const DbId ay = Link(21, a, y);
+    EXPECT_EQ(links(21), std::to_string(ax.GetId()) + "," + std::to_string(bx.GetId()) + "," + std::to_string(ay.GetId()));
+
+    // Deleting a many-to-many link leaves both records; a one-to-many link takes its to record.
+    TableRelation::DeleteRelation(bx);
+    EXPECT_EQ(links(21), std::to_string(ax.GetId()) + "," + std::to_string(ay.GetId()));
+    TableRelation::DeleteRelation(other);
+    EXPECT_EQ(One("SELECT COUNT(*) FROM \"ConfigurableWindowTableData\" WHERE \"entry_id\" = " + std::to_string(y.GetId())), "0");
+    EXPECT_EQ(links(21), std::to_string(ax.GetId()));
 }
 
 }  // namespace

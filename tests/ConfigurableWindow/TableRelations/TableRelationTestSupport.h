@@ -1,9 +1,11 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ConfigurableWindow/src/Configuration/TableRelation.h"
+#include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowRelationDataAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowRelationTypeAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataAccess.h"
@@ -67,9 +69,11 @@ inline DbId Record(int32_t table)
     head.Save(true);
     return head.GetConfigurableWindowTableDataID();
 }
-inline DbId Link(int32_t relation, const DbId& from, const DbId& to)
+// A quiet link (local mode) is written past the listeners, the registry's link upkeep
+// included: links the relation's rules would not leave, as an older database may hold them.
+inline DbId Link(int32_t relation, const DbId& from, const DbId& to, bool quiet = false)
 {
-    ConfigurableWindowRelationDataAccess link;
+    ConfigurableWindowRelationDataAccess link(DbId(DbId::NEW_ID), quiet);
     link.SetRelationId(R(relation));
     link.SetTable1(from);
     link.SetTable2(to);
@@ -90,5 +94,37 @@ inline TableRelation::Dependency_t Dependency(const RelationType& type, int32_t 
     return TableRelation::Dependency_t{MyString("%s", fromName), MyString("%s", toName), RelationId::Zero(),
                                        DbId(DbId::NEW_ID), type, T(from), T(to)};
 }
+
+// The records a table's record accesses announce as about to be removed (kind 2), in order;
+// with `veto`, the removal of that record is refused.
+class Removals {
+public:
+    explicit Removals(std::vector<int32_t> tables) : tables(std::move(tables))
+    {
+        for (int32_t table : this->tables)
+            numbers.push_back(ConfigurableWindowDataAccess::RegisterClassCallback(T(table), &Heard, this));
+    }
+    ~Removals()
+    {
+        for (size_t i = 0; i < tables.size(); ++i)
+            ConfigurableWindowDataAccess::UnregisterClassCallback(T(tables[i]), numbers[i]);
+    }
+    std::vector<int32_t> order;
+    int32_t veto = -1;
+
+private:
+    static void Heard(void* data, void* self)
+    {
+        const auto& record = *static_cast<const ConfigurableWindowDataAccess::CallbackData_t*>(data);
+        auto& removals = *static_cast<Removals*>(self);
+        if (record.kind != 2)
+            return;
+        if (record.id.GetId() == removals.veto)
+            throw MyException("Test", "Veto", "refused");
+        removals.order.push_back(record.id.GetId());
+    }
+    std::vector<int32_t> tables;
+    std::vector<uint32_t> numbers;
+};
 
 }  // namespace relations_test

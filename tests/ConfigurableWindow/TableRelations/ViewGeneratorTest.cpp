@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ConfigurableWindow/src/Database/ConfigurableWindowTypeAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableContentAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataTableAccessImpl.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataTextAccessImpl.h"
@@ -152,7 +153,8 @@ protected:
 
 TEST_F(GoldenViews, StatementsWithQuotedIdentifiersAndTheDescription)
 {
-    ViewGenerator::GenerateViews();
+    // As the menus and the start-up call it (no parent window).
+    ConfigurableWindowTypeAccess::GenerateViews(nullptr);
     EXPECT_EQ(ViewNames(), (std::vector<std::string>{"CW_3_Cabinet", "CW_3_I1", "CW_3_I2", "CW_3_NI", "CW_7_I1", "CW_7_I2",
                                                      "CW_7_NI", "CW_7_Patient", "CW_A_13", "CW_A_13_Cabinet_Patient_Medecins_Patients_suivis_ASSOC",
                                                      "CW_Warnings"}));
@@ -321,6 +323,21 @@ TEST_F(Views, MissingDefinitionRowOfACountedSubTable)
     ExpectRaises<MyException>([] { ViewGenerator::GenerateViews(); }, "GetElement", "Invalid id : 0 (nb_elements : 0)");
 }
 
+TEST_F(Views, ARefusedStatementLeavesTheViewsMadeBeforeIt)
+{
+    Run("CREATE VIEW CW_Old AS SELECT 1");
+    TableType(1, "Patients", 1);
+    TableType(2, "Visites", 2);
+    TableType(3, "Dossiers", 3);
+    // A table of the user's holding the name of the second table's second view.
+    Run("CREATE TABLE CW_2_I1 (x)");
+    EXPECT_THROW(ViewGenerator::GenerateViews(), MyException);
+    EXPECT_EQ(ViewNames(), (std::vector<std::string>{"CW_1_I1", "CW_1_I2", "CW_1_NI", "CW_1_Patients", "CW_2_Visites",
+                                                     "CW_Warnings"}));
+    EXPECT_FALSE(std::filesystem::exists(DataDir() / "Tulvo.xml"));
+    EXPECT_FALSE(Db().IsInTransaction());
+}
+
 // --- the warnings view ------------------------------------------------------------------------
 
 std::string Branch(const char* table, const char* source)
@@ -380,7 +397,8 @@ TEST_F(Views, WarningsViewFindsEachFault)
     RelationRow(21, TableRelation::OneToZeroOrOne, 1, 2);
     RelationRow(22, TableRelation::ZeroOrOneToMany, 1, 3);
     RelationRow(23, TableRelation::ManyToMany, 1, 3);
-    // A parent with two children; a child without a parent; a note with two parents.
+    // A parent with two children; a child without a parent; a note with two parents. The
+    // faulty links are written past the link upkeep, which would not leave them.
     const DbId parent = Record(1);
     const DbId other = Record(1);
     const DbId first = Record(2);
@@ -388,9 +406,9 @@ TEST_F(Views, WarningsViewFindsEachFault)
     const DbId orphan = Record(2);
     const DbId note = Record(3);
     Link(21, parent, first);
-    Link(21, parent, second);
+    Link(21, parent, second, true);
     Link(22, parent, note);
-    Link(22, other, note);
+    Link(22, other, note, true);
     // A field row whose record is gone, a field row left after its record's deletion, two
     // rows of one sub-table, a link twice, and links whose ends are missing.
     const DbId gone = Record(3);
@@ -400,7 +418,7 @@ TEST_F(Views, WarningsViewFindsEachFault)
     const DbId twin2 = TextRow(note, 3, 0);
     TextRow(parent, 1, 0);
     const DbId duplicate = Link(23, parent, note);
-    const DbId again = Link(23, parent, note);
+    const DbId again = Link(23, parent, note, true);
     const DbId badOrigin = Link(23, note, note);
     const DbId badEnd = Link(23, parent, parent);
     ViewGenerator::GenerateViews();
