@@ -423,19 +423,27 @@ MyArray<MyArray<DataBase::result_t>> PostgresqlDataBase::Execute(const MyString&
 void PostgresqlDataBase::BeginTransaction()
 {
     Execute("BEGIN TRANSACTION");
+    m_inTransaction = true;
 }
 
 void PostgresqlDataBase::CommitTransaction()
 {
+    // A failed COMMIT still ends the transaction on the server (it rolls back).
+    struct Ended {
+        std::atomic<bool>& flag;
+        ~Ended() { flag = false; }
+    } ended{m_inTransaction};
     Execute("COMMIT TRANSACTION");
 }
 
 void PostgresqlDataBase::RollbackTransaction()
 {
+    // A refused confirmation sends nothing: the transaction stays open.
     Execute("ROLLBACK TRANSACTION");
+    m_inTransaction = false;
 }
 
 bool PostgresqlDataBase::IsInTransaction()
 {
-    return false;
+    return m_inTransaction;
 }

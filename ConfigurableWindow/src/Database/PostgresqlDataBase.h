@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "ConfigurableWindow/src/Database/DataBase.h"
@@ -122,7 +123,11 @@ public:
     void BeginTransaction() override;
     void CommitTransaction() override;
     void RollbackTransaction() override;
-    // This engine keeps no transaction state: always false.
+    // Whether a transaction begun here is open: true from a successful Begin until a Commit
+    // (whatever it raised: the server ends the transaction either way) or a Rollback that ran.
+    // Callers decide from it whether to open a transaction of their own, so that one nested
+    // inside a caller's does not end the caller's early. A "BEGIN" sent through Execute is
+    // not seen.
     bool IsInTransaction() override;
 
     PostgresqlDataBase(const PostgresqlDataBase&) = delete;
@@ -143,4 +148,5 @@ private:
 
     pg_conn* m_connection = nullptr;
     MySemaphore m_semaphore;
+    std::atomic<bool> m_inTransaction{false};
 };

@@ -131,6 +131,27 @@ TEST_F(RemoteRecordAccess, AFailedRemoteSaveLeavesNothingOnTheServer)
     EXPECT_EQ(kinds.heard, std::vector<uint32_t>{0});
 }
 
+// Inside a caller's transaction a save joins it: it neither begins nor commits, so the
+// caller's rollback takes the record back.
+TEST_F(RemoteRecordAccess, ASaveInsideTheCallersTransactionJoinsIt)
+{
+    ConfigurableWindowTableDataAccess::BeginTransaction();
+    {
+        Access access(kTable, DbId(DbId::NEW_ID), false);
+        access.SetTextEntries(MyString("%s", "Dupont"), SubTableId::From(0), SubTableIndex::From(3));
+        ClearStatements();
+        access.Save(true, false);
+        for (const std::string& statement : Statements()) {
+            EXPECT_NE(statement, "BEGIN TRANSACTION");
+            EXPECT_NE(statement, "COMMIT TRANSACTION");
+        }
+    }
+    ConfigurableWindowTableDataAccess::RollbackTransaction();
+    EXPECT_FALSE(ConfigurableWindowTableDataAccess::IsInTransaction());
+    EXPECT_EQ(Admin().Value("SELECT COUNT(*) FROM \"ConfigurableWindowTableData\""), "0");
+    EXPECT_EQ(Admin().Value("SELECT COUNT(*) FROM \"ConfigurableWindowTableDataText\""), "0");
+}
+
 }  // namespace
 
 int main(int argc, char** argv)

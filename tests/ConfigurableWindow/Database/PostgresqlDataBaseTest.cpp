@@ -469,13 +469,27 @@ TEST_F(PostgresqlDataBaseTest, TransactionBelongsToTheConnectionAndEndsAsAsked)
         SCOPED_TRACE(c.label);
         Admin().Run("DELETE FROM patients WHERE id = 3");
         Db().BeginTransaction();
-        EXPECT_FALSE(Db().IsInTransaction());
+        EXPECT_TRUE(Db().IsInTransaction());
         Db().Execute("INSERT INTO patients VALUES (3, 'Dora')");
         EXPECT_EQ(Admin().Value("SELECT count(*) FROM patients"), "2") << "visible before the end";
         (Db().*c.end)();
         EXPECT_FALSE(Db().IsInTransaction());
         EXPECT_EQ(Admin().Value("SELECT count(*) FROM patients"), c.countAfter);
     }
+}
+
+// A COMMIT the server refuses still ends the transaction: the engine must not go on
+// answering that one is open, or its callers would never open their own again.
+TEST_F(PostgresqlDataBaseTest, AFailedCommitEndsTheTransaction)
+{
+    Admin().Run("CREATE TABLE codes (code integer UNIQUE DEFERRABLE INITIALLY DEFERRED)");
+    Db().BeginTransaction();
+    Db().Execute("INSERT INTO codes VALUES (1)");
+    Db().Execute("INSERT INTO codes VALUES (1)");
+    EXPECT_THROW(Db().CommitTransaction(), DataBase::InvalidOperation);
+    EXPECT_FALSE(Db().IsInTransaction());
+    Db().Execute("INSERT INTO codes VALUES (2)");
+    EXPECT_EQ(Admin().Value("SELECT string_agg(code::text, ',') FROM codes"), "2") << "not autocommitted";
 }
 
 TEST_F(PostgresqlDataBaseTest, StatementsOfManyThreadsOnOneInstanceAreSerialised)
@@ -601,6 +615,19 @@ TEST_F(PostgresqlConfirmationTest, OnlyStatementsWithoutAnExemptPrefixAsk)
     }
     EXPECT_EQ(Admin().Value("SELECT name FROM patients WHERE id = 1"), "Eve");
     EXPECT_EQ(Admin().Value("SELECT name FROM patients WHERE id = 2"), "Fay");
+}
+
+TEST_F(PostgresqlConfirmationTest, ARefusedRollbackLeavesTheTransactionOpen)
+{
+    user.Reset({});
+    Db().BeginTransaction();
+    Db().Execute("SELECT 1");
+    user.Reset({false});
+    EXPECT_THROW(Db().RollbackTransaction(), DataBase::InvalidOperation);
+    EXPECT_TRUE(Db().IsInTransaction());
+    user.Reset({true, false});
+    Db().RollbackTransaction();
+    EXPECT_FALSE(Db().IsInTransaction());
 }
 
 struct AnswerCase {
