@@ -11,7 +11,6 @@
 //   of each built-in type, in registration order, by simplified index).
 #include <sqlite3.h>
 
-#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -20,9 +19,8 @@
 
 #include "ConfigurableWindow/src/Configuration/Configuration.h"
 #include "ConfigurableWindow/src/Database/ConfigurableWindowTypeAccess.h"
-#include "ConfigurableWindow/src/Database/SQLiteDataBase.h"
-#include "Utilities/MyFileSystemAccess.h"
 #include "bench/BenchSupport.h"
+#include "bench/CacheBenchSupport.h"
 
 #ifndef KYL_TULVO_SCHEMA_SCRIPT
 #error "KYL_TULVO_SCHEMA_SCRIPT must name the packaged creation script"
@@ -52,19 +50,6 @@ const BankShape kShapes[] = {
     {"ConfigurableWindowTableTypeBuffer", "BufferEntries", 1, -13},
     {"ConfigurableWindowTableTypeTable", "TableEntries", 5, -10},
 };
-
-std::string ReadScript()
-{
-    std::FILE* file = std::fopen(KYL_TULVO_SCHEMA_SCRIPT, "rb");
-    if (file == nullptr)
-        std::abort();
-    std::string bytes;
-    char buffer[65536];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
-        bytes.append(buffer, n);
-    std::fclose(file);
-    return bytes;
-}
 
 // Stores a type row and its definition rows through the facades; slot i of a sub-table is
 // used, labelled and typed when (sub-table + i) is a multiple of 3, every other slot's type a
@@ -138,15 +123,7 @@ private:
     Setting() : m_folders("configuration-bench", true)
     {
         const std::string file = (m_folders.DataDir() / "Tulvo.db3").string();
-        {
-            std::unique_ptr<SQLiteDataBase> creator(
-                new SQLiteDataBase(MyFileSystemAccess::GetFileName(MyString("%s", file.c_str()))));
-            creator->BeginTransaction();
-            creator->Execute(MyString("%s", ReadScript().c_str()));
-            creator->Execute(MyString("UPDATE TulvoSyncInfo SET ApplicationName = 'Cabinet', BackupVersion = 7, "
-                                      "ClientUniqueId = 42"));
-            creator->CommitTransaction();
-        }
+        CreateCache(KYL_TULVO_SCHEMA_SCRIPT, file);
         ConfigurableWindowTableTypeAccess::BeginTransaction();
         for (int32_t other = 0; other < 50; ++other)
             StoreType(other, 1, 2);

@@ -15,7 +15,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -48,8 +47,8 @@
 #include "ConfigurableWindow/src/Database/SQLiteDataBase.h"
 #include "ConfigurableWindow/src/Database/Synchronisation/Communication.h"
 #include "ConfigurableWindow/src/Database/TulvoGenerationInfo.h"
-#include "Utilities/MyFileSystemAccess.h"
 #include "bench/BenchSupport.h"
+#include "bench/CacheBenchSupport.h"
 #include "bench/SyncBenchSupport.h"
 #include "tests/ConfigurableWindow/Database/Synchronisation/SyncTestCertificate.h"
 #include "tests/ConfigurableWindow/Database/Synchronisation/SyncTestServer.h"
@@ -170,28 +169,22 @@ const char* const kBookkeepingColumns =
 
 void FillCache(const std::string& file, const std::vector<ModelTable>& tables, bool withRows)
 {
-    std::ifstream in(KYL_TULVO_SCHEMA_SCRIPT, std::ios::binary);
-    std::stringstream script;
-    script << in.rdbuf();
-    SQLiteDataBase creator(MyFileSystemAccess::GetFileName(MyString("%s", file.c_str())));
-    creator.BeginTransaction();
-    creator.Execute(MyString("%s", script.str().c_str()));
+    std::vector<std::string> statements;
     // Nothing but the rows made here.
     for (const ModelTable& table : tables)
-        creator.Execute(MyString("DELETE FROM %s", table.name.c_str()));
-    creator.Execute(MyString("UPDATE TulvoSyncInfo SET ApplicationName = 'Bench', BackupVersion = 7, ClientUniqueId = 100"));
+        statements.push_back("DELETE FROM " + table.name);
+    statements.push_back(IdentityStatement("Bench", 7, 100));
     for (const ModelTable& table : withRows ? tables : std::vector<ModelTable>()) {
         std::string columns, values;
         for (size_t n = 0; n < table.stored.size(); ++n) {
             columns += table.stored[n].first + ", ";
             values += Expression(table.stored[n].second, n) + ", ";
         }
-        creator.Execute(MyString("%s", ("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
-                                        std::to_string(kRows) + ") INSERT INTO " + table.name + " (" + columns +
-                                        kBookkeepingColumns + ") SELECT " + values + kBookkeeping + " FROM n")
-                                           .c_str()));
+        statements.push_back("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                             std::to_string(kRows) + ") INSERT INTO " + table.name + " (" + columns +
+                             kBookkeepingColumns + ") SELECT " + values + kBookkeeping + " FROM n");
     }
-    creator.CommitTransaction();
+    CreateCache(KYL_TULVO_SCHEMA_SCRIPT, file, statements);
 }
 
 // Two caches in one data directory: "Tulvo" with the rows, "Empty" with none (restored into).

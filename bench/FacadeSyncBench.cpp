@@ -16,9 +16,7 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,8 +29,8 @@
 #include "ConfigurableWindow/src/Database/SQLiteDataBase.h"
 #include "ConfigurableWindow/src/Database/Synchronisation/Communication.h"
 #include "ConfigurableWindow/src/Database/TulvoGenerationInfo.h"
-#include "Utilities/MyFileSystemAccess.h"
 #include "bench/BenchSupport.h"
+#include "bench/CacheBenchSupport.h"
 #include "bench/SyncBenchSupport.h"
 #include "tests/ConfigurableWindow/Database/Synchronisation/SyncTestCertificate.h"
 #include "tests/ConfigurableWindow/Database/Synchronisation/SyncTestServer.h"
@@ -95,27 +93,17 @@ private:
           m_cacheFile((m_folders.DataDir() / "Tulvo.db3").string())
     {
         WriteTrustFile(m_trustFile, {&m_certificate});
-        std::ifstream in(KYL_TULVO_SCHEMA_SCRIPT, std::ios::binary);
-        std::stringstream script;
-        script << in.rdbuf();
-        {
-            SQLiteDataBase creator(MyFileSystemAccess::GetFileName(MyString("%s", m_cacheFile.c_str())));
-            creator.BeginTransaction();
-            creator.Execute(MyString("%s", script.str().c_str()));
-            creator.Execute(MyString(
-                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %d) "
-                "INSERT INTO ConfigurableWindowTableType (TableId, Name, DisplayOrder, XmlDisplayData, "
-                "NbWritableTextTables, NbWritablePhoneticTextTables, NbWritableTableTables, NbWritableBufferTables, "
-                "NbReadOnlyTextTables, NbWReadOnlyPhoneticTextTables, NbReadOnlyTableTables, NbReadOnlyBufferTables, "
-                "DbSyncID, DbSyncInsertedBackupVersion, DbSyncInsertedClientUniqueId, DbSyncInsertedClientEntryId, "
-                "DbSyncDeleted, DbSyncRemovedFromServer, DbSyncLastModifiedBackupVersion, DbSyncLastModifiedTimeStamp, "
-                "DbSyncShallDelete, DbSyncLocallyDeleted, DbSyncLocallyModified, DbSyncFKBackupVersion, "
-                "DbSyncFKClientUniqueId, DbSyncFKClientEntryId) SELECT i, 'Table type ' || i, i, '<box x=\"' || i || "
-                "'\"/>', 1, 0, 2, 0, 0, 0, 1, 0, 4294967296 + i, 7, 100, i, 0, 0, 7, 1000 + i, 0, 0, 1, 7, 100, i "
-                "FROM n",
-                kRows));
-            creator.CommitTransaction();
-        }
+        CreateCache(KYL_TULVO_SCHEMA_SCRIPT, m_cacheFile,
+                    {"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(kRows) +
+                     ") INSERT INTO ConfigurableWindowTableType (TableId, Name, DisplayOrder, XmlDisplayData, "
+                     "NbWritableTextTables, NbWritablePhoneticTextTables, NbWritableTableTables, NbWritableBufferTables, "
+                     "NbReadOnlyTextTables, NbWReadOnlyPhoneticTextTables, NbReadOnlyTableTables, NbReadOnlyBufferTables, "
+                     "DbSyncID, DbSyncInsertedBackupVersion, DbSyncInsertedClientUniqueId, DbSyncInsertedClientEntryId, "
+                     "DbSyncDeleted, DbSyncRemovedFromServer, DbSyncLastModifiedBackupVersion, DbSyncLastModifiedTimeStamp, "
+                     "DbSyncShallDelete, DbSyncLocallyDeleted, DbSyncLocallyModified, DbSyncFKBackupVersion, "
+                     "DbSyncFKClientUniqueId, DbSyncFKClientEntryId) SELECT i, 'Table type ' || i, i, '<box x=\"' || i || "
+                     "'\"/>', 1, 0, 2, 0, 0, 0, 1, 0, 4294967296 + i, 7, 100, i, 0, 0, 7, 1000 + i, 0, 0, 1, 7, 100, i "
+                     "FROM n"});
         SQLiteDataBase::GetInstance("Tulvo", TulvoGenerationInfo::GetGenerationinfo(), SQLiteDataBase::AttachingInfo());
         TulvoSynchronize::Instance();
     }

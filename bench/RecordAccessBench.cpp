@@ -9,7 +9,6 @@
 //   that row, in a transaction of its own as Save's.
 #include <sqlite3.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,9 +22,8 @@
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypePhoneticTextAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeTableAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeTextAccess.h"
-#include "ConfigurableWindow/src/Database/SQLiteDataBase.h"
-#include "Utilities/MyFileSystemAccess.h"
 #include "bench/BenchSupport.h"
+#include "bench/CacheBenchSupport.h"
 
 #ifndef KYL_TULVO_SCHEMA_SCRIPT
 #error "KYL_TULVO_SCHEMA_SCRIPT must name the packaged creation script"
@@ -53,19 +51,6 @@ const BankShape kShapes[] = {
     {"ConfigurableWindowTableTypeBuffer", "ConfigurableWindowTableDataBuffer"},
     {"ConfigurableWindowTableTypeTable", "ConfigurableWindowTableDataTable"},
 };
-
-std::string ReadScript()
-{
-    std::FILE* file = std::fopen(KYL_TULVO_SCHEMA_SCRIPT, "rb");
-    if (file == nullptr)
-        std::abort();
-    std::string bytes;
-    char buffer[65536];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
-        bytes.append(buffer, n);
-    std::fclose(file);
-    return bytes;
-}
 
 template <class Definition, class Set>
 void StoreDefinitions(Set set)
@@ -95,15 +80,7 @@ private:
     Setting() : m_folders("record-access-bench", true)
     {
         const std::string file = (m_folders.DataDir() / "Tulvo.db3").string();
-        {
-            std::unique_ptr<SQLiteDataBase> creator(
-                new SQLiteDataBase(MyFileSystemAccess::GetFileName(MyString("%s", file.c_str()))));
-            creator->BeginTransaction();
-            creator->Execute(MyString("%s", ReadScript().c_str()));
-            creator->Execute(MyString("UPDATE TulvoSyncInfo SET ApplicationName = 'Cabinet', BackupVersion = 7, "
-                                      "ClientUniqueId = 42"));
-            creator->CommitTransaction();
-        }
+        CreateCache(KYL_TULVO_SCHEMA_SCRIPT, file);
         {
             ConfigurableWindowTableTypeAccess type;
             type.SetTableId(kTable);
