@@ -60,20 +60,6 @@ using namespace SyncTest;
 constexpr int kRows = 10000;
 constexpr int kTables = 22;
 
-std::string LE(uint64_t value, size_t size)
-{
-    std::string bytes(size, '\0');
-    for (size_t i = 0; i < size; ++i)
-        bytes[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-    return bytes;
-}
-void AppendText(std::string& out, const char* text, size_t length)
-{
-    out += LE(length, 4);
-    out.append(text, length);
-    out += '\0';
-}
-
 // A synchronised table as its description gives it: the wire columns with their value types.
 struct ModelTable {
     int32_t number = -1;
@@ -196,44 +182,28 @@ public:
         return setting;
     }
     const std::vector<ModelTable>& Tables() const { return m_tables; }
-    const std::string& TrustFile() const { return m_trustFile; }
+    const std::string& TrustFile() const { return m_folders.TrustFile(); }
     const std::string& CacheFile() const { return m_cacheFile; }
 
 private:
     Setting()
-        : m_certificate("Model sync bench server", {"localhost"}, {"127.0.0.1"}),
-          m_folders("facade-model-sync-bench", true),
+        : m_folders("Model sync bench server", "facade-model-sync-bench", true),
           m_tables(ReadTables()),
-          m_trustFile((m_folders.Root() / "trusted.pem").string()),
-          m_cacheFile((m_folders.DataDir() / "Tulvo.db3").string())
+          m_cacheFile((m_folders.Folders().DataDir() / "Tulvo.db3").string())
     {
-        WriteTrustFile(m_trustFile, {&m_certificate});
         FillCache(m_cacheFile, m_tables, true);
         SQLiteDataBase::GetInstance("Tulvo", TulvoGenerationInfo::GetGenerationinfo(), SQLiteDataBase::AttachingInfo());
         TulvoSynchronize::Instance();
     }
 
-    TestCertificate m_certificate;
-    BenchFolders m_folders;
+    TrustedServerFolders m_folders;
     std::vector<ModelTable> m_tables;
-    std::string m_trustFile;
     std::string m_cacheFile;
 };
 
-void Drain(ServerConnection& connection)
-{
-    connection.SetTimeout(120000);
-    std::vector<char> sink(1024 * 1024);
-    while (connection.ReadSome(sink.data(), sink.size()) > 0) {
-    }
-}
-
 std::unique_ptr<Communication> Open(const SyncTestServer& server)
 {
-    Communication::Settings_t settings;
-    settings.readTimeoutMilliseconds = 120000;
-    return std::make_unique<Communication>("127.0.0.1", server.Port(), MyString("%s", Setting::Get().TrustFile().c_str()),
-                                           settings);
+    return OpenChannel(server, Setting::Get().TrustFile(), 120000);
 }
 
 // --- The upload ------------------------------------------------------------------------------
@@ -459,20 +429,7 @@ void SaveWithCacheClass(const ModelTable& table, int64_t firstId, benchmark::Sta
     state.ResumeTiming();
     for (int i = 1; i <= kRows; ++i) {
         Cache row(DbId(DbId::NEW_ID), Cache::DefaultDbPath, true);
-        row.SetDbSyncID(Int64(firstId + i));
-        row.SetDbSyncInsertedBackupVersion(Int64(7));
-        row.SetDbSyncInsertedClientUniqueId(Int64(555));
-        row.SetDbSyncInsertedClientEntryId(DbId(i, 0));
-        row.SetDbSyncDeleted(Bool(false));
-        row.SetDbSyncRemovedFromServer(Bool(false));
-        row.SetDbSyncLastModifiedBackupVersion(Int64(7));
-        row.SetDbSyncLastModifiedTimeStamp(Int64(1000 + i));
-        row.SetDbSyncShallDelete(Bool(false));
-        row.SetDbSyncLocallyDeleted(Bool(false));
-        row.SetDbSyncLocallyModified(Bool(false));
-        row.SetDbSyncFKBackupVersion(Int64(7));
-        row.SetDbSyncFKClientUniqueId(Int64(555));
-        row.SetDbSyncFKClientEntryId(DbId(i, 0));
+        SetServerBookkeeping(row, firstId + i, i, 1000 + i);
         columns.ApplyAll(row, values[static_cast<size_t>(i - 1)]);
         row.Save(true);
     }
