@@ -21,6 +21,7 @@
 #include "ConfigurableWindow/src/Database/ConfigurableWindowTypeAccess.h"
 #include "bench/BenchSupport.h"
 #include "bench/CacheBenchSupport.h"
+#include "bench/TableTypeBenchSupport.h"
 
 #ifndef KYL_TULVO_SCHEMA_SCRIPT
 #error "KYL_TULVO_SCHEMA_SCRIPT must name the packaged creation script"
@@ -57,33 +58,16 @@ const BankShape kShapes[] = {
 template <class Definition, class Set>
 void StoreBank(int32_t table, int32_t readOnly, int32_t writable, uint32_t width, Set set)
 {
-    for (int32_t subTable = -readOnly; subTable < writable; ++subTable) {
-        Definition row;
-        row.SetTableId(TableId::From(table));
-        row.SetSubTableId(SubTableId::From(subTable));
+    StoreDefinitionRows<Definition>(TableId::From(table), readOnly, writable, [&](Definition& row, int32_t subTable) {
         for (uint32_t i = 0; i < width; ++i)
             set(row, SubTableIndex::From(i), (subTable + 30 + static_cast<int32_t>(i)) % 3 == 0,
                 MyString("Champ %d.%u", static_cast<int>(subTable), i));
-        row.Save(true);
-    }
+    });
 }
 
 void StoreType(int32_t table, int32_t readOnly, int32_t writable)
 {
-    ConfigurableWindowTableTypeAccess type;
-    type.SetTableId(TableId::From(table));
-    type.SetName(MyString("Table %d", static_cast<int>(table)));
-    const SubTableId r = SubTableId::From(readOnly);
-    const SubTableId w = SubTableId::From(writable);
-    type.SetNbReadOnlyTextTables(r);
-    type.SetNbWritableTextTables(w);
-    type.SetNbWReadOnlyPhoneticTextTables(r);
-    type.SetNbWritablePhoneticTextTables(w);
-    type.SetNbReadOnlyTableTables(r);
-    type.SetNbWritableTableTables(w);
-    type.SetNbReadOnlyBufferTables(r);
-    type.SetNbWritableBufferTables(w);
-    type.Save(true);
+    StoreTableType(TableId::From(table), MyString("Table %d", static_cast<int>(table)), readOnly, writable);
     StoreBank<ConfigurableWindowTableTypeTextAccess>(
         table, readOnly, writable, 10, [](auto& row, const SubTableIndex& i, bool used, const MyString& label) {
             row.SetTextEntriesUsed(Bool(used), i);

@@ -24,6 +24,7 @@
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeTextAccess.h"
 #include "bench/BenchSupport.h"
 #include "bench/CacheBenchSupport.h"
+#include "bench/TableTypeBenchSupport.h"
 
 #ifndef KYL_TULVO_SCHEMA_SCRIPT
 #error "KYL_TULVO_SCHEMA_SCRIPT must name the packaged creation script"
@@ -55,13 +56,8 @@ const BankShape kShapes[] = {
 template <class Definition, class Set>
 void StoreDefinitions(Set set)
 {
-    for (int32_t subTable = -kReadOnly; subTable < kWritable; ++subTable) {
-        Definition row;
-        row.SetTableId(kTable);
-        row.SetSubTableId(SubTableId::From(subTable));
-        set(row, SubTableIndex::From(0));
-        row.Save(true);
-    }
+    StoreDefinitionRows<Definition>(kTable, kReadOnly, kWritable,
+                                    [&](Definition& row, int32_t) { set(row, SubTableIndex::From(0)); });
 }
 
 // The data directory, the table type (the first slot of every sub-table used, a date among
@@ -81,22 +77,7 @@ private:
     {
         const std::string file = (m_folders.DataDir() / "Tulvo.db3").string();
         CreateCache(KYL_TULVO_SCHEMA_SCRIPT, file);
-        {
-            ConfigurableWindowTableTypeAccess type;
-            type.SetTableId(kTable);
-            type.SetName(MyString("%s", "Patients"));
-            const SubTableId r = SubTableId::From(kReadOnly);
-            const SubTableId w = SubTableId::From(kWritable);
-            type.SetNbReadOnlyTextTables(r);
-            type.SetNbWritableTextTables(w);
-            type.SetNbWReadOnlyPhoneticTextTables(r);
-            type.SetNbWritablePhoneticTextTables(w);
-            type.SetNbReadOnlyTableTables(r);
-            type.SetNbWritableTableTables(w);
-            type.SetNbReadOnlyBufferTables(r);
-            type.SetNbWritableBufferTables(w);
-            type.Save(true);
-        }
+        StoreTableType(kTable, MyString("%s", "Patients"), kReadOnly, kWritable);
         StoreDefinitions<ConfigurableWindowTableTypeTextAccess>([](auto& row, const SubTableIndex& i) {
             row.SetTextEntriesUsed(Bool(true), i);
             row.SetTextEntriesTypes(Configuration::TextFieldType, i);
