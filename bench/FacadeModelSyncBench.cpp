@@ -362,11 +362,7 @@ void BM_ModelRestoreApplied(benchmark::State& state)
         nextServerId += static_cast<int64_t>(kTables) * kRows;
         batches.push_back(std::move(batch));
     }
-    SyncTestServer server([&](Session& session) {
-        for (const std::string& batch : batches)
-            session.ToClient().WriteBytes(batch);
-        Drain(session.FromClient());
-    });
+    SyncTestServer server(Serve(batches));
     {
         std::unique_ptr<Communication> channel = Open(server);
         for (auto _ : state) {

@@ -176,11 +176,7 @@ void ApplyServed(benchmark::State& state, std::string (*messages)(int64_t), Read
         batches.push_back(messages(nextServerId));
         nextServerId += kRows;
     }
-    SyncTestServer server([&](Session& session) {
-        for (const std::string& batch : batches)
-            session.ToClient().WriteBytes(batch);
-        Drain(session.FromClient());
-    });
+    SyncTestServer server(Serve(batches));
     {
         std::unique_ptr<Communication> channel = Open(server);
         for (auto _ : state) {

@@ -55,6 +55,17 @@ inline void Drain(SyncTest::ServerConnection& connection)
     }
 }
 
+// A server script that writes `batches` to the client in order, then drains what it sends.
+// `batches` must stay alive until the server is finished.
+inline SyncTest::SyncTestServer::Script Serve(const std::vector<std::string>& batches)
+{
+    return [&batches](SyncTest::Session& session) {
+        for (const std::string& batch : batches)
+            session.ToClient().WriteBytes(batch);
+        Drain(session.FromClient());
+    };
+}
+
 // A plain channel to the loopback `server`, trusting the certificates of `trustFile`.
 inline std::unique_ptr<Communication> OpenChannel(const SyncTest::SyncTestServer& server, const std::string& trustFile,
                                                   int readTimeoutMilliseconds)
