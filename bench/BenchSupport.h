@@ -1,9 +1,12 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+
+#include <benchmark/benchmark.h>
 
 #include "Utilities/ConfigurationManager.h"
 #include "Utilities/MyStaticInitialisator.h"
@@ -61,4 +64,20 @@ inline BenchFolders& RunFolders(const std::string& prefix)
 {
     static BenchFolders folders(prefix, true);
     return folders;
+}
+
+// Runs `lookup(k)` once per iteration, k walking the keys 0 to keys - 1 in a scattered order
+// (steps of 7919, a prime, so that neighbouring iterations hit distant rows), reports the rows
+// the look-ups return as the rate "rows" and returns their total.
+template <class Lookup>
+int64_t RunScatteredLookups(benchmark::State& state, int keys, const Lookup& lookup)
+{
+    int64_t rows = 0;
+    int k = 0;
+    for (auto _ : state) {
+        k = (k + 7919) % keys;
+        rows += lookup(k);
+    }
+    state.counters["rows"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsRate);
+    return rows;
 }

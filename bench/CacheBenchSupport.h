@@ -1,9 +1,48 @@
 #pragma once
 
-// What the local-cache benchmarks share to fill their tables.
+// What the local-cache benchmarks share to make and fill their caches.
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "ConfigurableWindow/src/Database/SQLiteDataBase.h"
+#include "Utilities/MyFileSystemAccess.h"
+
+// "UPDATE TulvoSyncInfo ...": the synchronisation record of a cache made below, as this
+// client's (by default application "Cabinet", backup version 7, client unique id 42).
+inline std::string IdentityStatement(const char* application = "Cabinet", int64_t backupVersion = 7,
+                                     int64_t clientUniqueId = 42)
+{
+    return std::string("UPDATE TulvoSyncInfo SET ApplicationName = '") + application +
+           "', BackupVersion = " + std::to_string(backupVersion) +
+           ", ClientUniqueId = " + std::to_string(clientUniqueId);
+}
+
+// Makes the local cache `file` by the creation script at `script`, then runs `statements`, all
+// in one transaction on a connection of its own, closed again on return: nothing else may have
+// the file open yet. The run is aborted when the script cannot be read.
+inline void CreateCache(const char* script, const std::string& file,
+                        const std::vector<std::string>& statements = {IdentityStatement()})
+{
+    std::FILE* in = std::fopen(script, "rb");
+    if (in == nullptr)
+        std::abort();
+    std::string text;
+    char buffer[65536];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
+        text.append(buffer, n);
+    std::fclose(in);
+    SQLiteDataBase creator(MyFileSystemAccess::GetFileName(MyString("%s", file.c_str())));
+    creator.BeginTransaction();
+    const auto run = [&creator](const std::string& statement) {
+        creator.Execute(MyString::OfBytes(statement.data(), static_cast<uint32_t>(statement.size())));
+    };
+    run(text);
+    for (const std::string& statement : statements)
+        run(statement);
+    creator.CommitTransaction();
+}
 
 // "WITH RECURSIVE n(i) ... INSERT INTO table (columns, synchronisation columns) SELECT values
 // ...": one row for each i from `first` to `last`, the values written over i.

@@ -54,13 +54,7 @@ void Populate(const char* table, const std::string& columns, const std::string& 
 // Runs `lookup` for key k (0 to kKeys - 1, in a scattered order) and counts the rows.
 void Run(benchmark::State& state, const std::function<uint32_t(int)>& lookup)
 {
-    int64_t rows = 0;
-    int k = 0;
-    for (auto _ : state) {
-        k = (k + 7919) % kKeys;
-        rows += lookup(k);
-    }
-    state.counters["rows"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsRate);
+    RunScatteredLookups(state, kKeys, lookup);
 }
 
 // Field banks: record k / 10 (its CEID), sub-table k % 10, ten rows each.

@@ -285,19 +285,13 @@ const std::vector<Lookup>& Lookups()
     return lookups;
 }
 
-// Runs `lookup` for key k (0 to kKeys - 1, in a scattered order) and counts the rows.
+// Runs `lookup` for key k (0 to kKeys - 1, in a scattered order) and counts the rows; each
+// look-up must give its ten.
 void Count(benchmark::State& state, const std::function<uint32_t(int)>& lookup)
 {
-    int64_t rows = 0;
-    int k = 0;
-    for (auto _ : state) {
-        k = (k + 7919) % kKeys;
-        rows += lookup(k);
-    }
-    if (rows != 10 * static_cast<int64_t>(state.iterations())) {
+    if (RunScatteredLookups(state, kKeys, lookup) != 10 * static_cast<int64_t>(state.iterations())) {
         state.SkipWithError("a look-up did not return its ten rows");
     }
-    state.counters["rows"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsRate);
 }
 
 // The raw counterpart: the same text prepared once, every returned column read as the class

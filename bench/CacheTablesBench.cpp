@@ -134,6 +134,18 @@ void RawInsertRows(sqlite3* db, int count)
     sqlite3_finalize(insert);
 }
 
+// Saves kRows new rows of `key`, filled, in one transaction; the row objects stay in `rows`.
+void SaveKeptRows(const MyString& key, std::vector<std::unique_ptr<Access>>& rows)
+{
+    Access::BeginTransaction(key);
+    for (int i = 0; i < kRows; ++i) {
+        rows.push_back(std::make_unique<Access>(DbId(DbId::NEW_ID), key, false));
+        Fill(*rows.back(), i, Blob(i));
+        rows.back()->Save(true);
+    }
+    Access::CommitTransaction(key);
+}
+
 void SaveNewRows(benchmark::State& state)
 {
     long perRow = 0;
@@ -146,13 +158,7 @@ void SaveNewRows(benchmark::State& state)
         const long before = ResidentBytes();
         state.ResumeTiming();
 
-        Access::BeginTransaction(key);
-        for (int i = 0; i < kRows; ++i) {
-            rows.push_back(std::make_unique<Access>(DbId(DbId::NEW_ID), key, false));
-            Fill(*rows.back(), i, Blob(i));
-            rows.back()->Save(true);
-        }
-        Access::CommitTransaction(key);
+        SaveKeptRows(key, rows);
 
         state.PauseTiming();
         // The first run grows the heap; later ones reuse what it freed.
@@ -187,13 +193,7 @@ void FlushAllModifiedRows(benchmark::State& state)
         const MyString key = NewKey();
         std::vector<std::unique_ptr<Access>> rows;
         rows.reserve(kRows);
-        Access::BeginTransaction(key);
-        for (int i = 0; i < kRows; ++i) {
-            rows.push_back(std::make_unique<Access>(DbId(DbId::NEW_ID), key, false));
-            Fill(*rows.back(), i, Blob(i));
-            rows.back()->Save(true);
-        }
-        Access::CommitTransaction(key);
+        SaveKeptRows(key, rows);
         for (int i = 0; i < kRows; ++i) {
             rows[i]->SetTableDataID_CEID(Int32(i + 1));
         }

@@ -11,7 +11,6 @@
 //   of each built-in type, in registration order, by simplified index).
 #include <sqlite3.h>
 
-#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -20,9 +19,9 @@
 
 #include "ConfigurableWindow/src/Configuration/Configuration.h"
 #include "ConfigurableWindow/src/Database/ConfigurableWindowTypeAccess.h"
-#include "ConfigurableWindow/src/Database/SQLiteDataBase.h"
-#include "Utilities/MyFileSystemAccess.h"
 #include "bench/BenchSupport.h"
+#include "bench/CacheBenchSupport.h"
+#include "bench/TableTypeBenchSupport.h"
 
 #ifndef KYL_TULVO_SCHEMA_SCRIPT
 #error "KYL_TULVO_SCHEMA_SCRIPT must name the packaged creation script"
@@ -53,52 +52,22 @@ const BankShape kShapes[] = {
     {"ConfigurableWindowTableTypeTable", "TableEntries", 5, -10},
 };
 
-std::string ReadScript()
-{
-    std::FILE* file = std::fopen(KYL_TULVO_SCHEMA_SCRIPT, "rb");
-    if (file == nullptr)
-        std::abort();
-    std::string bytes;
-    char buffer[65536];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
-        bytes.append(buffer, n);
-    std::fclose(file);
-    return bytes;
-}
-
 // Stores a type row and its definition rows through the facades; slot i of a sub-table is
 // used, labelled and typed when (sub-table + i) is a multiple of 3, every other slot's type a
 // text type of the bank's choice (so the listing compares).
 template <class Definition, class Set>
 void StoreBank(int32_t table, int32_t readOnly, int32_t writable, uint32_t width, Set set)
 {
-    for (int32_t subTable = -readOnly; subTable < writable; ++subTable) {
-        Definition row;
-        row.SetTableId(TableId::From(table));
-        row.SetSubTableId(SubTableId::From(subTable));
+    StoreDefinitionRows<Definition>(TableId::From(table), readOnly, writable, [&](Definition& row, int32_t subTable) {
         for (uint32_t i = 0; i < width; ++i)
             set(row, SubTableIndex::From(i), (subTable + 30 + static_cast<int32_t>(i)) % 3 == 0,
                 MyString("Champ %d.%u", static_cast<int>(subTable), i));
-        row.Save(true);
-    }
+    });
 }
 
 void StoreType(int32_t table, int32_t readOnly, int32_t writable)
 {
-    ConfigurableWindowTableTypeAccess type;
-    type.SetTableId(TableId::From(table));
-    type.SetName(MyString("Table %d", static_cast<int>(table)));
-    const SubTableId r = SubTableId::From(readOnly);
-    const SubTableId w = SubTableId::From(writable);
-    type.SetNbReadOnlyTextTables(r);
-    type.SetNbWritableTextTables(w);
-    type.SetNbWReadOnlyPhoneticTextTables(r);
-    type.SetNbWritablePhoneticTextTables(w);
-    type.SetNbReadOnlyTableTables(r);
-    type.SetNbWritableTableTables(w);
-    type.SetNbReadOnlyBufferTables(r);
-    type.SetNbWritableBufferTables(w);
-    type.Save(true);
+    StoreTableType(TableId::From(table), MyString("Table %d", static_cast<int>(table)), readOnly, writable);
     StoreBank<ConfigurableWindowTableTypeTextAccess>(
         table, readOnly, writable, 10, [](auto& row, const SubTableIndex& i, bool used, const MyString& label) {
             row.SetTextEntriesUsed(Bool(used), i);
@@ -138,15 +107,7 @@ private:
     Setting() : m_folders("configuration-bench", true)
     {
         const std::string file = (m_folders.DataDir() / "Tulvo.db3").string();
-        {
-            std::unique_ptr<SQLiteDataBase> creator(
-                new SQLiteDataBase(MyFileSystemAccess::GetFileName(MyString("%s", file.c_str()))));
-            creator->BeginTransaction();
-            creator->Execute(MyString("%s", ReadScript().c_str()));
-            creator->Execute(MyString("UPDATE TulvoSyncInfo SET ApplicationName = 'Cabinet', BackupVersion = 7, "
-                                      "ClientUniqueId = 42"));
-            creator->CommitTransaction();
-        }
+        CreateCache(KYL_TULVO_SCHEMA_SCRIPT, file);
         ConfigurableWindowTableTypeAccess::BeginTransaction();
         for (int32_t other = 0; other < 50; ++other)
             StoreType(other, 1, 2);

@@ -8,16 +8,14 @@
 //   (GetConfigurableWindowTableTypeID) against the local class's identity search, and a row id
 //   to its synchronised identity (GetConfigurableWindowTableTypeFK) against reading the three
 //   columns through a local row object.
-#include <memory>
 #include <string>
 
 #include <benchmark/benchmark.h>
 
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeTextAccess.h"
-#include "ConfigurableWindow/src/Database/SQLiteDataBase.h"
-#include "Utilities/MyFileSystemAccess.h"
 #include "bench/BenchSupport.h"
+#include "bench/CacheBenchSupport.h"
 
 #ifndef KYL_TULVO_SCHEMA_SCRIPT
 #error "KYL_TULVO_SCHEMA_SCRIPT must name the packaged creation script"
@@ -34,19 +32,6 @@ constexpr int kRows = 100000;
 constexpr int kLookupRows = 10000;
 constexpr int64_t kBackupVersion = 7;
 constexpr int64_t kClientUniqueId = 42;
-
-std::string ReadScript()
-{
-    std::FILE* file = std::fopen(KYL_TULVO_SCHEMA_SCRIPT, "rb");
-    if (file == nullptr)
-        std::abort();
-    std::string bytes;
-    char buffer[65536];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
-        bytes.append(buffer, n);
-    std::fclose(file);
-    return bytes;
-}
 
 // A private data directory holding "Tulvo.db3" from the packaged script with the identity
 // written into its record, before anything opens it; then kLookupRows table types saved
@@ -66,16 +51,7 @@ private:
     Setting() : m_folders("facade-bench", true)
     {
         const std::string file = (m_folders.DataDir() / "Tulvo.db3").string();
-        {
-            std::unique_ptr<SQLiteDataBase> creator(
-                new SQLiteDataBase(MyFileSystemAccess::GetFileName(MyString("%s", file.c_str()))));
-            creator->BeginTransaction();
-            creator->Execute(MyString("%s", ReadScript().c_str()));
-            creator->Execute(MyString("UPDATE TulvoSyncInfo SET ApplicationName = 'Cabinet', BackupVersion = %d, "
-                                      "ClientUniqueId = %d",
-                                      static_cast<int>(kBackupVersion), static_cast<int>(kClientUniqueId)));
-            creator->CommitTransaction();
-        }
+        CreateCache(KYL_TULVO_SCHEMA_SCRIPT, file, {IdentityStatement("Cabinet", kBackupVersion, kClientUniqueId)});
         Facade::BeginTransaction();
         for (int i = 0; i < kLookupRows; ++i) {
             Facade row;

@@ -15,7 +15,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -48,8 +47,8 @@
 #include "ConfigurableWindow/src/Database/SQLiteDataBase.h"
 #include "ConfigurableWindow/src/Database/Synchronisation/Communication.h"
 #include "ConfigurableWindow/src/Database/TulvoGenerationInfo.h"
-#include "Utilities/MyFileSystemAccess.h"
 #include "bench/BenchSupport.h"
+#include "bench/CacheBenchSupport.h"
 #include "bench/SyncBenchSupport.h"
 #include "tests/ConfigurableWindow/Database/Synchronisation/SyncTestCertificate.h"
 #include "tests/ConfigurableWindow/Database/Synchronisation/SyncTestServer.h"
@@ -60,20 +59,6 @@ using namespace SyncTest;
 
 constexpr int kRows = 10000;
 constexpr int kTables = 22;
-
-std::string LE(uint64_t value, size_t size)
-{
-    std::string bytes(size, '\0');
-    for (size_t i = 0; i < size; ++i)
-        bytes[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-    return bytes;
-}
-void AppendText(std::string& out, const char* text, size_t length)
-{
-    out += LE(length, 4);
-    out.append(text, length);
-    out += '\0';
-}
 
 // A synchronised table as its description gives it: the wire columns with their value types.
 struct ModelTable {
@@ -170,28 +155,22 @@ const char* const kBookkeepingColumns =
 
 void FillCache(const std::string& file, const std::vector<ModelTable>& tables, bool withRows)
 {
-    std::ifstream in(KYL_TULVO_SCHEMA_SCRIPT, std::ios::binary);
-    std::stringstream script;
-    script << in.rdbuf();
-    SQLiteDataBase creator(MyFileSystemAccess::GetFileName(MyString("%s", file.c_str())));
-    creator.BeginTransaction();
-    creator.Execute(MyString("%s", script.str().c_str()));
+    std::vector<std::string> statements;
     // Nothing but the rows made here.
     for (const ModelTable& table : tables)
-        creator.Execute(MyString("DELETE FROM %s", table.name.c_str()));
-    creator.Execute(MyString("UPDATE TulvoSyncInfo SET ApplicationName = 'Bench', BackupVersion = 7, ClientUniqueId = 100"));
+        statements.push_back("DELETE FROM " + table.name);
+    statements.push_back(IdentityStatement("Bench", 7, 100));
     for (const ModelTable& table : withRows ? tables : std::vector<ModelTable>()) {
         std::string columns, values;
         for (size_t n = 0; n < table.stored.size(); ++n) {
             columns += table.stored[n].first + ", ";
             values += Expression(table.stored[n].second, n) + ", ";
         }
-        creator.Execute(MyString("%s", ("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
-                                        std::to_string(kRows) + ") INSERT INTO " + table.name + " (" + columns +
-                                        kBookkeepingColumns + ") SELECT " + values + kBookkeeping + " FROM n")
-                                           .c_str()));
+        statements.push_back("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                             std::to_string(kRows) + ") INSERT INTO " + table.name + " (" + columns +
+                             kBookkeepingColumns + ") SELECT " + values + kBookkeeping + " FROM n");
     }
-    creator.CommitTransaction();
+    CreateCache(KYL_TULVO_SCHEMA_SCRIPT, file, statements);
 }
 
 // Two caches in one data directory: "Tulvo" with the rows, "Empty" with none (restored into).
@@ -203,44 +182,28 @@ public:
         return setting;
     }
     const std::vector<ModelTable>& Tables() const { return m_tables; }
-    const std::string& TrustFile() const { return m_trustFile; }
+    const std::string& TrustFile() const { return m_folders.TrustFile(); }
     const std::string& CacheFile() const { return m_cacheFile; }
 
 private:
     Setting()
-        : m_certificate("Model sync bench server", {"localhost"}, {"127.0.0.1"}),
-          m_folders("facade-model-sync-bench", true),
+        : m_folders("Model sync bench server", "facade-model-sync-bench", true),
           m_tables(ReadTables()),
-          m_trustFile((m_folders.Root() / "trusted.pem").string()),
-          m_cacheFile((m_folders.DataDir() / "Tulvo.db3").string())
+          m_cacheFile((m_folders.Folders().DataDir() / "Tulvo.db3").string())
     {
-        WriteTrustFile(m_trustFile, {&m_certificate});
         FillCache(m_cacheFile, m_tables, true);
         SQLiteDataBase::GetInstance("Tulvo", TulvoGenerationInfo::GetGenerationinfo(), SQLiteDataBase::AttachingInfo());
         TulvoSynchronize::Instance();
     }
 
-    TestCertificate m_certificate;
-    BenchFolders m_folders;
+    TrustedServerFolders m_folders;
     std::vector<ModelTable> m_tables;
-    std::string m_trustFile;
     std::string m_cacheFile;
 };
 
-void Drain(ServerConnection& connection)
-{
-    connection.SetTimeout(120000);
-    std::vector<char> sink(1024 * 1024);
-    while (connection.ReadSome(sink.data(), sink.size()) > 0) {
-    }
-}
-
 std::unique_ptr<Communication> Open(const SyncTestServer& server)
 {
-    Communication::Settings_t settings;
-    settings.readTimeoutMilliseconds = 120000;
-    return std::make_unique<Communication>("127.0.0.1", server.Port(), MyString("%s", Setting::Get().TrustFile().c_str()),
-                                           settings);
+    return OpenChannel(server, Setting::Get().TrustFile(), 120000);
 }
 
 // --- The upload ------------------------------------------------------------------------------
@@ -399,11 +362,7 @@ void BM_ModelRestoreApplied(benchmark::State& state)
         nextServerId += static_cast<int64_t>(kTables) * kRows;
         batches.push_back(std::move(batch));
     }
-    SyncTestServer server([&](Session& session) {
-        for (const std::string& batch : batches)
-            session.ToClient().WriteBytes(batch);
-        Drain(session.FromClient());
-    });
+    SyncTestServer server(Serve(batches));
     {
         std::unique_ptr<Communication> channel = Open(server);
         for (auto _ : state) {
@@ -466,20 +425,7 @@ void SaveWithCacheClass(const ModelTable& table, int64_t firstId, benchmark::Sta
     state.ResumeTiming();
     for (int i = 1; i <= kRows; ++i) {
         Cache row(DbId(DbId::NEW_ID), Cache::DefaultDbPath, true);
-        row.SetDbSyncID(Int64(firstId + i));
-        row.SetDbSyncInsertedBackupVersion(Int64(7));
-        row.SetDbSyncInsertedClientUniqueId(Int64(555));
-        row.SetDbSyncInsertedClientEntryId(DbId(i, 0));
-        row.SetDbSyncDeleted(Bool(false));
-        row.SetDbSyncRemovedFromServer(Bool(false));
-        row.SetDbSyncLastModifiedBackupVersion(Int64(7));
-        row.SetDbSyncLastModifiedTimeStamp(Int64(1000 + i));
-        row.SetDbSyncShallDelete(Bool(false));
-        row.SetDbSyncLocallyDeleted(Bool(false));
-        row.SetDbSyncLocallyModified(Bool(false));
-        row.SetDbSyncFKBackupVersion(Int64(7));
-        row.SetDbSyncFKClientUniqueId(Int64(555));
-        row.SetDbSyncFKClientEntryId(DbId(i, 0));
+        SetServerBookkeeping(row, firstId + i, i, 1000 + i);
         columns.ApplyAll(row, values[static_cast<size_t>(i - 1)]);
         row.Save(true);
     }

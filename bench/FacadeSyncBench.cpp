@@ -16,9 +16,7 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,8 +29,8 @@
 #include "ConfigurableWindow/src/Database/SQLiteDataBase.h"
 #include "ConfigurableWindow/src/Database/Synchronisation/Communication.h"
 #include "ConfigurableWindow/src/Database/TulvoGenerationInfo.h"
-#include "Utilities/MyFileSystemAccess.h"
 #include "bench/BenchSupport.h"
+#include "bench/CacheBenchSupport.h"
 #include "bench/SyncBenchSupport.h"
 #include "tests/ConfigurableWindow/Database/Synchronisation/SyncTestCertificate.h"
 #include "tests/ConfigurableWindow/Database/Synchronisation/SyncTestServer.h"
@@ -60,20 +58,6 @@ public:
     Executor_t ReadRestored(DbSync& engine, Communication& channel) { return ReadRestoreEntry(engine, channel); }
 };
 
-std::string LE(uint64_t value, size_t size)
-{
-    std::string bytes(size, '\0');
-    for (size_t i = 0; i < size; ++i)
-        bytes[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-    return bytes;
-}
-void AppendText(std::string& out, const char* text)
-{
-    const size_t length = std::strlen(text);
-    out += LE(length, 4);
-    out.append(text, length + 1);
-}
-
 // A local cache made from the packaged script, with kRows modified synchronised rows, the
 // trust file and the synchronisation handler.
 class Setting {
@@ -83,63 +67,36 @@ public:
         static Setting setting;
         return setting;
     }
-    const std::string& TrustFile() const { return m_trustFile; }
+    const std::string& TrustFile() const { return m_folders.TrustFile(); }
     const std::string& CacheFile() const { return m_cacheFile; }
-    const TestCertificate& Certificate() const { return m_certificate; }
 
 private:
     Setting()
-        : m_certificate("Facade sync bench server", {"localhost"}, {"127.0.0.1"}),
-          m_folders("facade-sync-bench", true),
-          m_trustFile((m_folders.Root() / "trusted.pem").string()),
-          m_cacheFile((m_folders.DataDir() / "Tulvo.db3").string())
+        : m_folders("Facade sync bench server", "facade-sync-bench", true),
+          m_cacheFile((m_folders.Folders().DataDir() / "Tulvo.db3").string())
     {
-        WriteTrustFile(m_trustFile, {&m_certificate});
-        std::ifstream in(KYL_TULVO_SCHEMA_SCRIPT, std::ios::binary);
-        std::stringstream script;
-        script << in.rdbuf();
-        {
-            SQLiteDataBase creator(MyFileSystemAccess::GetFileName(MyString("%s", m_cacheFile.c_str())));
-            creator.BeginTransaction();
-            creator.Execute(MyString("%s", script.str().c_str()));
-            creator.Execute(MyString(
-                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %d) "
-                "INSERT INTO ConfigurableWindowTableType (TableId, Name, DisplayOrder, XmlDisplayData, "
-                "NbWritableTextTables, NbWritablePhoneticTextTables, NbWritableTableTables, NbWritableBufferTables, "
-                "NbReadOnlyTextTables, NbWReadOnlyPhoneticTextTables, NbReadOnlyTableTables, NbReadOnlyBufferTables, "
-                "DbSyncID, DbSyncInsertedBackupVersion, DbSyncInsertedClientUniqueId, DbSyncInsertedClientEntryId, "
-                "DbSyncDeleted, DbSyncRemovedFromServer, DbSyncLastModifiedBackupVersion, DbSyncLastModifiedTimeStamp, "
-                "DbSyncShallDelete, DbSyncLocallyDeleted, DbSyncLocallyModified, DbSyncFKBackupVersion, "
-                "DbSyncFKClientUniqueId, DbSyncFKClientEntryId) SELECT i, 'Table type ' || i, i, '<box x=\"' || i || "
-                "'\"/>', 1, 0, 2, 0, 0, 0, 1, 0, 4294967296 + i, 7, 100, i, 0, 0, 7, 1000 + i, 0, 0, 1, 7, 100, i "
-                "FROM n",
-                kRows));
-            creator.CommitTransaction();
-        }
+        CreateCache(KYL_TULVO_SCHEMA_SCRIPT, m_cacheFile,
+                    {"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(kRows) +
+                     ") INSERT INTO ConfigurableWindowTableType (TableId, Name, DisplayOrder, XmlDisplayData, "
+                     "NbWritableTextTables, NbWritablePhoneticTextTables, NbWritableTableTables, NbWritableBufferTables, "
+                     "NbReadOnlyTextTables, NbWReadOnlyPhoneticTextTables, NbReadOnlyTableTables, NbReadOnlyBufferTables, "
+                     "DbSyncID, DbSyncInsertedBackupVersion, DbSyncInsertedClientUniqueId, DbSyncInsertedClientEntryId, "
+                     "DbSyncDeleted, DbSyncRemovedFromServer, DbSyncLastModifiedBackupVersion, DbSyncLastModifiedTimeStamp, "
+                     "DbSyncShallDelete, DbSyncLocallyDeleted, DbSyncLocallyModified, DbSyncFKBackupVersion, "
+                     "DbSyncFKClientUniqueId, DbSyncFKClientEntryId) SELECT i, 'Table type ' || i, i, '<box x=\"' || i || "
+                     "'\"/>', 1, 0, 2, 0, 0, 0, 1, 0, 4294967296 + i, 7, 100, i, 0, 0, 7, 1000 + i, 0, 0, 1, 7, 100, i "
+                     "FROM n"});
         SQLiteDataBase::GetInstance("Tulvo", TulvoGenerationInfo::GetGenerationinfo(), SQLiteDataBase::AttachingInfo());
         TulvoSynchronize::Instance();
     }
 
-    TestCertificate m_certificate;
-    BenchFolders m_folders;
-    std::string m_trustFile;
+    TrustedServerFolders m_folders;
     std::string m_cacheFile;
 };
 
-void Drain(ServerConnection& connection)
-{
-    connection.SetTimeout(120000);
-    std::vector<char> sink(1024 * 1024);
-    while (connection.ReadSome(sink.data(), sink.size()) > 0) {
-    }
-}
-
 std::unique_ptr<Communication> Open(const SyncTestServer& server)
 {
-    Communication::Settings_t settings;
-    settings.readTimeoutMilliseconds = 60000;
-    return std::make_unique<Communication>("127.0.0.1", server.Port(), MyString("%s", Setting::Get().TrustFile().c_str()),
-                                           settings);
+    return OpenChannel(server, Setting::Get().TrustFile(), 60000);
 }
 
 // --- The upload of modified rows ------------------------------------------------------------
@@ -204,6 +161,40 @@ BENCHMARK(BM_RawSelectToSocket)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int64_t nextServerId = 10000000;
 
+// Three runs of kRows messages made by `messages` from the next server ids on, served in one
+// go. Each iteration reads one run from the channel (type and table number first) and applies
+// every message through the work item that `read` of a `Builder` of its own gives, in one
+// transaction of `Cache`.
+template <class Cache, class Builder, class Read>
+void ApplyServed(benchmark::State& state, std::string (*messages)(int64_t), Read read)
+{
+    Setting::Get();
+    DbSync engine(TulvoSynchronize::Instance());
+    Builder builder;
+    std::vector<std::string> batches;
+    for (int i = 0; i < 3; ++i) {
+        batches.push_back(messages(nextServerId));
+        nextServerId += kRows;
+    }
+    SyncTestServer server(Serve(batches));
+    {
+        std::unique_ptr<Communication> channel = Open(server);
+        for (auto _ : state) {
+            Cache::BeginTransaction(Cache::DefaultDbPath);
+            for (int i = 0; i < kRows; ++i) {
+                uint32_t type = 0;
+                int32_t table = 0;
+                *channel >> type >> table;
+                auto executor = (builder.*read)(engine, *channel);
+                executor->Execute(false);
+            }
+            Cache::CommitTransaction(Cache::DefaultDbPath);
+        }
+    }
+    server.Finish();
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
 // kRows messages 16 (type and table number included) for rows new to this client.
 std::string ServerChanges(int64_t firstId)
 {
@@ -222,35 +213,7 @@ std::string ServerChanges(int64_t firstId)
 
 void BM_ServerChangesApplied(benchmark::State& state)
 {
-    Setting::Get();
-    DbSync engine(TulvoSynchronize::Instance());
-    BenchBuilder builder;
-    std::vector<std::string> batches;
-    for (int i = 0; i < 3; ++i) {
-        batches.push_back(ServerChanges(nextServerId));
-        nextServerId += kRows;
-    }
-    SyncTestServer server([&](Session& session) {
-        for (const std::string& batch : batches)
-            session.ToClient().WriteBytes(batch);
-        Drain(session.FromClient());
-    });
-    {
-        std::unique_ptr<Communication> channel = Open(server);
-        for (auto _ : state) {
-            Cache::BeginTransaction(Cache::DefaultDbPath);
-            for (int i = 0; i < kRows; ++i) {
-                uint32_t type = 0;
-                int32_t table = 0;
-                *channel >> type >> table;
-                auto executor = builder.ReadChange(engine, *channel);
-                executor->Execute(false);
-            }
-            Cache::CommitTransaction(Cache::DefaultDbPath);
-        }
-    }
-    server.Finish();
-    state.SetItemsProcessed(state.iterations() * kRows);
+    ApplyServed<Cache, BenchBuilder>(state, &ServerChanges, &BenchBuilder::ReadChange);
 }
 BENCHMARK(BM_ServerChangesApplied)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
@@ -274,20 +237,7 @@ void BM_CacheClassSavesRows(benchmark::State& state)
             row.SetNbWReadOnlyPhoneticTextTables(SubTableId::From(0));
             row.SetNbReadOnlyTableTables(SubTableId::From(1));
             row.SetNbReadOnlyBufferTables(SubTableId::From(0));
-            row.SetDbSyncID(Int64(id));
-            row.SetDbSyncInsertedBackupVersion(Int64(7));
-            row.SetDbSyncInsertedClientUniqueId(Int64(555));
-            row.SetDbSyncInsertedClientEntryId(DbId(i + 1, 0));
-            row.SetDbSyncDeleted(Bool(false));
-            row.SetDbSyncRemovedFromServer(Bool(false));
-            row.SetDbSyncLastModifiedBackupVersion(Int64(7));
-            row.SetDbSyncLastModifiedTimeStamp(Int64(5000 + i));
-            row.SetDbSyncShallDelete(Bool(false));
-            row.SetDbSyncLocallyDeleted(Bool(false));
-            row.SetDbSyncLocallyModified(Bool(false));
-            row.SetDbSyncFKBackupVersion(Int64(7));
-            row.SetDbSyncFKClientUniqueId(Int64(555));
-            row.SetDbSyncFKClientEntryId(DbId(i + 1, 0));
+            SetServerBookkeeping(row, id, i + 1, 5000 + i);
             row.Save(true);
         }
         Cache::CommitTransaction(Cache::DefaultDbPath);
@@ -331,35 +281,7 @@ std::string RestoredTextRows(int64_t firstId)
 
 void BM_RestoredTextRowsApplied(benchmark::State& state)
 {
-    Setting::Get();
-    DbSync engine(TulvoSynchronize::Instance());
-    BenchTextBuilder builder;
-    std::vector<std::string> batches;
-    for (int i = 0; i < 3; ++i) {
-        batches.push_back(RestoredTextRows(nextServerId));
-        nextServerId += kRows;
-    }
-    SyncTestServer server([&](Session& session) {
-        for (const std::string& batch : batches)
-            session.ToClient().WriteBytes(batch);
-        Drain(session.FromClient());
-    });
-    {
-        std::unique_ptr<Communication> channel = Open(server);
-        for (auto _ : state) {
-            TextCache::BeginTransaction(TextCache::DefaultDbPath);
-            for (int i = 0; i < kRows; ++i) {
-                uint32_t type = 0;
-                int32_t table = 0;
-                *channel >> type >> table;
-                auto executor = builder.ReadRestored(engine, *channel);
-                executor->Execute(false);
-            }
-            TextCache::CommitTransaction(TextCache::DefaultDbPath);
-        }
-    }
-    server.Finish();
-    state.SetItemsProcessed(state.iterations() * kRows);
+    ApplyServed<TextCache, BenchTextBuilder>(state, &RestoredTextRows, &BenchTextBuilder::ReadRestored);
 }
 BENCHMARK(BM_RestoredTextRowsApplied)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
@@ -373,20 +295,7 @@ void BM_CacheClassSavesTextRows(benchmark::State& state)
             const int64_t id = nextServerId++;
             const RestoredTexts texts(i);
             TextCache row(DbId(DbId::NEW_ID), TextCache::DefaultDbPath, true);
-            row.SetDbSyncID(Int64(id));
-            row.SetDbSyncInsertedBackupVersion(Int64(7));
-            row.SetDbSyncInsertedClientUniqueId(Int64(555));
-            row.SetDbSyncInsertedClientEntryId(DbId(i + 1, 0));
-            row.SetDbSyncDeleted(Bool(false));
-            row.SetDbSyncRemovedFromServer(Bool(false));
-            row.SetDbSyncLastModifiedBackupVersion(Int64(7));
-            row.SetDbSyncLastModifiedTimeStamp(Int64(5000 + i));
-            row.SetDbSyncShallDelete(Bool(false));
-            row.SetDbSyncLocallyDeleted(Bool(false));
-            row.SetDbSyncLocallyModified(Bool(false));
-            row.SetDbSyncFKBackupVersion(Int64(7));
-            row.SetDbSyncFKClientUniqueId(Int64(555));
-            row.SetDbSyncFKClientEntryId(DbId(i + 1, 0));
+            SetServerBookkeeping(row, id, i + 1, 5000 + i);
             row.SetTableDataID_BV(Int64(7));
             row.SetTableDataID_CID(Int64(555));
             row.SetTableDataID_CEID(Int32(i + 1));

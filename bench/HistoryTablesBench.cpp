@@ -70,22 +70,10 @@ private:
     sqlite3* m_raw = nullptr;
 };
 
-template <class Lookup>
-void Run(benchmark::State& state, Lookup lookup)
-{
-    int64_t rows = 0;
-    int k = 0;
-    for (auto _ : state) {
-        k = (k + 7919) % kFields;
-        rows += lookup(k);
-    }
-    state.counters["rows"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsRate);
-}
-
 void BM_GetFieldHistory(benchmark::State& state)
 {
     Setting::Get();
-    Run(state, [](int k) {
+    RunScatteredLookups(state, kFields, [](int k) {
         return History::GetFieldHistory(Int64(1), Int64(7), Int32(k / 10), TableId::From(5), SubTableId::From(0),
                                         SubTableIndex::From(static_cast<uint32_t>(k % 10)), Key())
             .GetSize();
@@ -99,7 +87,7 @@ void BM_RawFieldHistory(benchmark::State& state)
     if (sqlite3_prepare_v2(raw, kQuery, -1, &statement, nullptr) != SQLITE_OK) {
         std::abort();
     }
-    Run(state, [statement](int k) {
+    RunScatteredLookups(state, kFields, [statement](int k) {
         const std::string texts[] = {"1", "7", std::to_string(k / 10), "5", "0", std::to_string(k % 10)};
         for (int i = 0; i < 6; ++i) {
             sqlite3_bind_text(statement, i + 1, texts[i].c_str(), static_cast<int>(texts[i].size()), SQLITE_TRANSIENT);

@@ -11,11 +11,11 @@
 #include <wx/sizer.h>
 #include <wx/webview.h>
 
-#include "ConfigurableWindow/src/Application/ProcessHeap.h"
 #include "Utilities/wxWidgets/HtmlEditor/HtmlEditor.h"
 #include "Utilities/wxWidgets/HtmlEditor/HtmlEditorStyles.h"
 #include "Utilities/wxWidgets/Widgets/Controls/HtmlCtrl.h"
 #include "bench/BenchSupport.h"
+#include "bench/GuiBenchSupport.h"
 
 namespace {
 
@@ -79,12 +79,7 @@ void EditorRoundTrip(benchmark::State& state)
 
 int main(int argc, char** argv)
 {
-    Application::TuneProcessHeap();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    wxApp::SetInstance(new wxApp);
-    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit())
+    if (!StartGuiBenchmark(argc, argv))
         return 1;
     {
         // The editor traces every script at the debug level.
@@ -116,7 +111,6 @@ int main(int argc, char** argv)
         if (!ready)
             return 1;
     }
-    wxTheApp->OnExit();
-    wxEntryCleanup();
+    EndGuiBenchmark();
     return 0;
 }

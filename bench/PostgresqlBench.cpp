@@ -56,7 +56,10 @@ std::string InsertStatement(int i)
            std::to_string(i) + "', " + std::to_string(i * 3) + ")";
 }
 
-void BM_EngineInsert10k(benchmark::State& state)
+// Times `insert` (the kRows rows in one transaction) on the shared fixture, each time into an
+// emptied table.
+template <class Insert>
+void TimeInserts(benchmark::State& state, Insert insert)
 {
     Fixture* f = Shared(state);
     if (f == nullptr)
@@ -65,41 +68,50 @@ void BM_EngineInsert10k(benchmark::State& state)
         state.PauseTiming();
         Run(f->direct, "TRUNCATE bench_rows");
         state.ResumeTiming();
-        f->engine->BeginTransaction();
-        for (int i = 0; i < kRows; ++i)
-            f->engine->Execute(MyString("%s", InsertStatement(i).c_str()));
-        f->engine->CommitTransaction();
+        insert(*f);
     }
+}
+
+void BM_EngineInsert10k(benchmark::State& state)
+{
+    TimeInserts(state, [](Fixture& f) {
+        f.engine->BeginTransaction();
+        for (int i = 0; i < kRows; ++i)
+            f.engine->Execute(MyString("%s", InsertStatement(i).c_str()));
+        f.engine->CommitTransaction();
+    });
 }
 
 void BM_LibpqInsert10k(benchmark::State& state)
 {
-    Fixture* f = Shared(state);
-    if (f == nullptr)
-        return;
-    for (auto _ : state) {
-        state.PauseTiming();
-        Run(f->direct, "TRUNCATE bench_rows");
-        state.ResumeTiming();
-        Run(f->direct, "BEGIN TRANSACTION");
+    TimeInserts(state, [](Fixture& f) {
+        Run(f.direct, "BEGIN TRANSACTION");
         for (int i = 0; i < kRows; ++i)
-            Run(f->direct, InsertStatement(i));
-        Run(f->direct, "COMMIT TRANSACTION");
-    }
+            Run(f.direct, InsertStatement(i));
+        Run(f.direct, "COMMIT TRANSACTION");
+    });
 }
 
 const char* const kSelect = "SELECT id, name, amount FROM bench_rows ORDER BY id";
 
-void BM_EngineSelect10k(benchmark::State& state)
+// Times `select` (kSelect read once) on the shared fixture, its table filled with kRows rows.
+template <class Select>
+void TimeSelects(benchmark::State& state, Select select)
 {
     Fixture* f = Shared(state);
     if (f == nullptr)
         return;
     f->Fill();
-    for (auto _ : state) {
-        const MyArray<MyArray<DataBase::result_t>> rows = f->engine->Execute(kSelect);
+    for (auto _ : state)
+        select(*f);
+}
+
+void BM_EngineSelect10k(benchmark::State& state)
+{
+    TimeSelects(state, [](Fixture& f) {
+        const MyArray<MyArray<DataBase::result_t>> rows = f.engine->Execute(kSelect);
         benchmark::DoNotOptimize(rows.GetSize());
-    }
+    });
 }
 
 // The callback's caller reads every cell, as the direct reader below does.
@@ -112,26 +124,18 @@ int CountRowBytes(void* total, int columnCount, const MyString* values, const My
 
 void BM_EngineSelectCb10k(benchmark::State& state)
 {
-    Fixture* f = Shared(state);
-    if (f == nullptr)
-        return;
-    f->Fill();
-    for (auto _ : state) {
+    TimeSelects(state, [](Fixture& f) {
         size_t bytes = 0;
-        f->engine->ExecuteCb(kSelect, &CountRowBytes, &bytes);
+        f.engine->ExecuteCb(kSelect, &CountRowBytes, &bytes);
         benchmark::DoNotOptimize(bytes);
-    }
+    });
 }
 
 // The direct reader reads every cell, as a caller of the client library would.
 void BM_LibpqSelect10k(benchmark::State& state)
 {
-    Fixture* f = Shared(state);
-    if (f == nullptr)
-        return;
-    f->Fill();
-    for (auto _ : state) {
-        PGresult* result = PQexec(f->direct, kSelect);
+    TimeSelects(state, [](Fixture& f) {
+        PGresult* result = PQexec(f.direct, kSelect);
         size_t bytes = 0;
         const int rows = PQntuples(result);
         const int columns = PQnfields(result);
@@ -140,7 +144,7 @@ void BM_LibpqSelect10k(benchmark::State& state)
                 bytes += std::strlen(PQgetvalue(result, r, c));
         benchmark::DoNotOptimize(bytes);
         PQclear(result);
-    }
+    });
 }
 
 }  // namespace

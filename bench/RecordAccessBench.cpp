@@ -9,7 +9,6 @@
 //   that row, in a transaction of its own as Save's.
 #include <sqlite3.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,9 +22,9 @@
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypePhoneticTextAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeTableAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeTextAccess.h"
-#include "ConfigurableWindow/src/Database/SQLiteDataBase.h"
-#include "Utilities/MyFileSystemAccess.h"
 #include "bench/BenchSupport.h"
+#include "bench/CacheBenchSupport.h"
+#include "bench/TableTypeBenchSupport.h"
 
 #ifndef KYL_TULVO_SCHEMA_SCRIPT
 #error "KYL_TULVO_SCHEMA_SCRIPT must name the packaged creation script"
@@ -54,29 +53,11 @@ const BankShape kShapes[] = {
     {"ConfigurableWindowTableTypeTable", "ConfigurableWindowTableDataTable"},
 };
 
-std::string ReadScript()
-{
-    std::FILE* file = std::fopen(KYL_TULVO_SCHEMA_SCRIPT, "rb");
-    if (file == nullptr)
-        std::abort();
-    std::string bytes;
-    char buffer[65536];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
-        bytes.append(buffer, n);
-    std::fclose(file);
-    return bytes;
-}
-
 template <class Definition, class Set>
 void StoreDefinitions(Set set)
 {
-    for (int32_t subTable = -kReadOnly; subTable < kWritable; ++subTable) {
-        Definition row;
-        row.SetTableId(kTable);
-        row.SetSubTableId(SubTableId::From(subTable));
-        set(row, SubTableIndex::From(0));
-        row.Save(true);
-    }
+    StoreDefinitionRows<Definition>(kTable, kReadOnly, kWritable,
+                                    [&](Definition& row, int32_t) { set(row, SubTableIndex::From(0)); });
 }
 
 // The data directory, the table type (the first slot of every sub-table used, a date among
@@ -95,31 +76,8 @@ private:
     Setting() : m_folders("record-access-bench", true)
     {
         const std::string file = (m_folders.DataDir() / "Tulvo.db3").string();
-        {
-            std::unique_ptr<SQLiteDataBase> creator(
-                new SQLiteDataBase(MyFileSystemAccess::GetFileName(MyString("%s", file.c_str()))));
-            creator->BeginTransaction();
-            creator->Execute(MyString("%s", ReadScript().c_str()));
-            creator->Execute(MyString("UPDATE TulvoSyncInfo SET ApplicationName = 'Cabinet', BackupVersion = 7, "
-                                      "ClientUniqueId = 42"));
-            creator->CommitTransaction();
-        }
-        {
-            ConfigurableWindowTableTypeAccess type;
-            type.SetTableId(kTable);
-            type.SetName(MyString("%s", "Patients"));
-            const SubTableId r = SubTableId::From(kReadOnly);
-            const SubTableId w = SubTableId::From(kWritable);
-            type.SetNbReadOnlyTextTables(r);
-            type.SetNbWritableTextTables(w);
-            type.SetNbWReadOnlyPhoneticTextTables(r);
-            type.SetNbWritablePhoneticTextTables(w);
-            type.SetNbReadOnlyTableTables(r);
-            type.SetNbWritableTableTables(w);
-            type.SetNbReadOnlyBufferTables(r);
-            type.SetNbWritableBufferTables(w);
-            type.Save(true);
-        }
+        CreateCache(KYL_TULVO_SCHEMA_SCRIPT, file);
+        StoreTableType(kTable, MyString("%s", "Patients"), kReadOnly, kWritable);
         StoreDefinitions<ConfigurableWindowTableTypeTextAccess>([](auto& row, const SubTableIndex& i) {
             row.SetTextEntriesUsed(Bool(true), i);
             row.SetTextEntriesTypes(Configuration::TextFieldType, i);

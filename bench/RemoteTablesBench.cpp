@@ -77,13 +77,23 @@ void RawInsert(PGconn* connection, int i)
     PQclear(result);
 }
 
-void BM_SaveNew_Class(benchmark::State& state)
+// Times `save` (the kRows new rows in one transaction) on the bench fixture, each time into an
+// emptied table.
+template <class Save>
+void TimeSavesIntoEmptyTable(benchmark::State& state, Save save)
 {
     Fixture& f = Bench();
     for (auto _ : state) {
         state.PauseTiming();
         f.Empty();
         state.ResumeTiming();
+        save(f);
+    }
+}
+
+void BM_SaveNew_Class(benchmark::State& state)
+{
+    TimeSavesIntoEmptyTable(state, [](Fixture&) {
         Access::BeginTransaction(kDefault);
         for (int i = 0; i < kRows; ++i) {
             Access row;
@@ -92,21 +102,17 @@ void BM_SaveNew_Class(benchmark::State& state)
             row.Save(false);
         }
         Access::CommitTransaction(kDefault);
-    }
+    });
 }
 
 void BM_SaveNew_Raw(benchmark::State& state)
 {
-    Fixture& f = Bench();
-    for (auto _ : state) {
-        state.PauseTiming();
-        f.Empty();
-        state.ResumeTiming();
+    TimeSavesIntoEmptyTable(state, [](Fixture& f) {
         Run(f.direct, "BEGIN TRANSACTION");
         for (int i = 0; i < kRows; ++i)
             RawInsert(f.direct, i);
         Run(f.direct, "COMMIT TRANSACTION");
-    }
+    });
 }
 
 void BM_SaveChanged_Class(benchmark::State& state)

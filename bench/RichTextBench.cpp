@@ -9,11 +9,11 @@
 #include <wx/mstream.h>
 #include <wx/richtext/richtexthtml.h>
 
-#include "ConfigurableWindow/src/Application/ProcessHeap.h"
 #include "Utilities/MyStaticInitialisator.h"
 #include "Utilities/wxWidgets/Widgets/Controls/RTFGenerator.h"
 #include "Utilities/wxWidgets/Widgets/Controls/RichTextControl.h"
 #include "Utilities/wxWidgets/Widgets/Controls/RichTextToHtml.h"
+#include "bench/GuiBenchSupport.h"
 
 namespace {
 
@@ -276,12 +276,7 @@ BENCHMARK(BM_GenerateRtf_StoredForm)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    Application::TuneProcessHeap();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    wxApp::SetInstance(new wxApp);
-    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit())
+    if (!StartGuiBenchmark(argc, argv))
         return 1;
     int result = 0;
     {
@@ -290,7 +285,6 @@ int main(int argc, char** argv)
         benchmark::RunSpecifiedBenchmarks();
         benchmark::Shutdown();
     }
-    wxTheApp->OnExit();
-    wxEntryCleanup();
+    EndGuiBenchmark();
     return result;
 }

@@ -29,8 +29,7 @@
 #else
 #include <sqlite3.h>
 
-#include "ConfigurableWindow/src/Database/SQLiteDataBase.h"
-#include "Utilities/MyFileSystemAccess.h"
+#include "bench/CacheBenchSupport.h"
 #endif
 
 namespace {
@@ -182,19 +181,6 @@ using Rows = std::vector<std::vector<std::string>>;
 
 #ifndef KYL_SEARCH_REMOTE
 
-std::string ReadScript()
-{
-    std::FILE* file = std::fopen(KYL_TULVO_SCHEMA_SCRIPT, "rb");
-    if (file == nullptr)
-        std::abort();
-    std::string bytes;
-    char buffer[65536];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
-        bytes.append(buffer, n);
-    std::fclose(file);
-    return bytes;
-}
-
 class Setting {
 public:
     // The data set, made at the first call; a failure ends the run.
@@ -205,16 +191,9 @@ public:
 private:
     Setting() : m_folders("search-bench", true)
     {
-        {
-            std::unique_ptr<SQLiteDataBase> creator(
-                new SQLiteDataBase(MyFileSystemAccess::GetFileName(MyString("%s", File().c_str()))));
-            creator->BeginTransaction();
-            creator->Execute(MyString("%s", ReadScript().c_str()));
-            creator->Execute(MyString("UPDATE TulvoSyncInfo SET ApplicationName = 'Cabinet', BackupVersion = 7, ClientUniqueId = 42"));
-            for (const std::string& statement : DataStatements())
-                creator->Execute(MyString::OfBytes(statement.data(), static_cast<uint32_t>(statement.size())));
-            creator->CommitTransaction();
-        }
+        std::vector<std::string> statements = DataStatements();
+        statements.insert(statements.begin(), IdentityStatement());
+        CreateCache(KYL_TULVO_SCHEMA_SCRIPT, File(), statements);
         Configure();
         if (sqlite3_open_v2(File().c_str(), &raw, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
             std::abort();

@@ -5,6 +5,7 @@
 //   parse of the same bytes.
 #include "tests/ConfigurableWindow/OnlineServices/SoapTestServer.h"
 #include "tests/ConfigurableWindow/OnlineServices/SoapTestSupport.h"
+#include "bench/SoapBenchSupport.h"
 
 #include "kylclientH.h"
 
@@ -19,34 +20,12 @@
 
 namespace {
 
-struct AddMail_t {
-    kylclient::ns3__ClientLoginInfo login;
-    std::string token = "0123456789abcdef";
-    kylclient::ns3__MailInfo info;
-    kylclient::ns3__addMailRequest request;
-    AddMail_t()
-    {
-        login.client_id = 7;
-        login.computer_token = &token;
-        info.type = "rappel";
-        info.destination_reference = "patient-42";
-        info.from = "cabinet@example.org";
-        info.to = "patient@example.org";
-        info.reply_to = "cabinet@example.org";
-        info.subject = "Rendez-vous";
-        info.message = std::string(400, 'm');
-        info.send_date = "2026-12-27";
-        request.client_login = &login;
-        request.info = &info;
-    }
-};
-
 void BM_AddMailThroughStub(benchmark::State& state)
 {
     KylSoap::UseSettings(SoapTest::TestSettings());
     SoapTest::SoapTestServer server;
     const std::string endpoint = server.Url("/soap/client/index.php");
-    AddMail_t mail;
+    AddMailRequest mail(false);
     for (auto _ : state) {
         SoapTest::Context context(KylSoap::Service_t::Client);
         kylclient::_ns1__addMailResponse response;
@@ -63,7 +42,7 @@ void BM_AddMailRawPost(benchmark::State& state)
     // The same envelope bytes, taken once from a stub call.
     {
         SoapTest::Context context(KylSoap::Service_t::Client);
-        AddMail_t mail;
+        AddMailRequest mail(false);
         kylclient::_ns1__addMailResponse response;
         kylclient::soap_call___ns1__addMail(context.soap, server.Url("/soap/client/index.php").c_str(), nullptr,
                                             &mail.request, &response);

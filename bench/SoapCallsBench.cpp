@@ -6,6 +6,7 @@
 #include "ConfigurableWindow/src/Application/SoapInvocators.h"
 #include "tests/ConfigurableWindow/OnlineServices/SoapTestServer.h"
 #include "tests/ConfigurableWindow/OnlineServices/SoapTestSupport.h"
+#include "bench/SoapBenchSupport.h"
 
 #include "kylclientH.h"
 
@@ -59,29 +60,11 @@ void BM_AddMailBareStub(benchmark::State& state)
     SoapTest::SoapTestServer server;
     UseServer(server);
     const std::string endpoint = server.Url("/soap/client/index.php");
-    std::string token = "0123456789abcdef", hash = "hash";
-    int computerId = 3;
-    kylclient::ns3__ClientLoginInfo login;
-    login.client_id = 7;
-    login.computer_token = &token;
-    login.computer_id = &computerId;
-    login.computer_hash = &hash;
-    kylclient::ns3__MailInfo mail;
-    mail.type = "rappel";
-    mail.destination_reference = "patient-42";
-    mail.from = "cabinet@example.org";
-    mail.to = "patient@example.org";
-    mail.reply_to = "cabinet@example.org";
-    mail.subject = "Rendez-vous";
-    mail.message = std::string(400, 'm');
-    mail.send_date = "2026-12-27";
-    kylclient::ns3__addMailRequest request;
-    request.client_login = &login;
-    request.info = &mail;
+    AddMailRequest mail(true);
     for (auto _ : state) {
         SoapTest::Context context(KylSoap::Service_t::Client);
         kylclient::_ns1__addMailResponse response;
-        if (kylclient::soap_call___ns1__addMail(context.soap, endpoint.c_str(), nullptr, &request, &response) != SOAP_OK)
+        if (kylclient::soap_call___ns1__addMail(context.soap, endpoint.c_str(), nullptr, &mail.request, &response) != SOAP_OK)
             state.SkipWithError("call failed");
     }
 }

@@ -37,30 +37,11 @@ constexpr int kSmallValuesPerIteration = 4096;
 
 // Private per-user folders (the spool is a temporary file), the registry and the trust file,
 // made once for the whole run.
-class Setting {
-public:
-    static Setting& Get()
-    {
-        static Setting setting;
-        return setting;
-    }
-    const std::string& TrustFile() const { return m_trustFile; }
-    const TestCertificate& Certificate() const { return m_certificate; }
-
-private:
-    Setting()
-        : m_certificate("Sync bench server", {"localhost"}, {"127.0.0.1"}),
-          m_folders("sync-channel-bench", false),
-          m_trustFile((m_folders.Root() / "trusted.pem").string())
-    {
-        WriteTrustFile(m_trustFile, {&m_certificate});
-    }
-
-    // Declared first: the folders go before the certificate, as they are made after it.
-    TestCertificate m_certificate;
-    BenchFolders m_folders;
-    std::string m_trustFile;
-};
+const TrustedServerFolders& Folders()
+{
+    static const TrustedServerFolders folders("Sync bench server", "sync-channel-bench", false);
+    return folders;
+}
 
 // The wire form of one text of `size` bytes: its length, the bytes, the zero byte.
 std::string TextOnTheWire(uint32_t size)
@@ -70,14 +51,6 @@ std::string TextOnTheWire(uint32_t size)
         bytes[static_cast<size_t>(i)] = static_cast<char>((size >> (8 * i)) & 0xFF);
     bytes.back() = '\0';
     return bytes;
-}
-
-// Reads everything until the peer leaves.
-void Drain(ServerConnection& connection)
-{
-    std::vector<char> sink(1024 * 1024);
-    while (connection.ReadSome(sink.data(), sink.size()) > 0) {
-    }
 }
 
 // Writes `unit` again and again until the peer leaves.
@@ -143,7 +116,7 @@ class ChannelPair {
 public:
     template <class F>
     ChannelPair(bool tls, F serverSide)
-        : m_context(MakeServerContext(Setting::Get().Certificate())),
+        : m_context(MakeServerContext(Folders().Certificate())),
           m_server([this, tls, serverSide](Session& session) {
               if (tls && !session.EnterTls(m_context.get()))
                   return;
@@ -151,7 +124,7 @@ public:
           })
     {
         m_channel = std::make_unique<Communication>("127.0.0.1", m_server.Port(),
-                                                    MyString("%s", Setting::Get().TrustFile().c_str()));
+                                                    MyString("%s", Folders().TrustFile().c_str()));
         if (tls)
             m_channel->EnterSSL();
     }
@@ -170,7 +143,7 @@ private:
 
 void BM_ChannelSendLargeTexts(benchmark::State& state)
 {
-    Setting::Get();
+    Folders();
     const MyString text("%s", std::string(kLargeText, 'x').c_str());
     ChannelPair pair(state.range(0) != 0, [](Session& session) { Drain(session.FromClient()); });
     for (auto _ : state)
@@ -180,7 +153,7 @@ void BM_ChannelSendLargeTexts(benchmark::State& state)
 
 void BM_ChannelReceiveLargeTexts(benchmark::State& state)
 {
-    Setting::Get();
+    Folders();
     const std::string unit = TextOnTheWire(kLargeText);
     ChannelPair pair(state.range(0) != 0, [&](Session& session) { Produce(session.ToClient(), unit); });
     MyString text;
@@ -193,7 +166,7 @@ void BM_ChannelReceiveLargeTexts(benchmark::State& state)
 
 void BM_ChannelSendSmallValues(benchmark::State& state)
 {
-    Setting::Get();
+    Folders();
     ChannelPair pair(state.range(0) != 0, [](Session& session) { Drain(session.FromClient()); });
     for (auto _ : state)
         for (int i = 0; i < kSmallValuesPerIteration; ++i)
@@ -203,7 +176,7 @@ void BM_ChannelSendSmallValues(benchmark::State& state)
 
 void BM_ChannelReceiveSmallValues(benchmark::State& state)
 {
-    Setting::Get();
+    Folders();
     const std::string block(4 * kSmallValuesPerIteration, 'v');
     ChannelPair pair(state.range(0) != 0, [&](Session& session) { Produce(session.ToClient(), block); });
     uint32_t value = 0;

@@ -32,6 +32,7 @@
 #include "ConfigurableWindow/src/Database/ViewGenerator.h"
 #include "Utilities/MyFileSystemAccess.h"
 #include "bench/BenchSupport.h"
+#include "bench/CacheBenchSupport.h"
 
 namespace {
 
@@ -42,19 +43,6 @@ constexpr int kRelations = 400;
 constexpr int kTables = 500;
 constexpr int kRelations = 2000;
 #endif
-
-std::string ReadScript()
-{
-    std::FILE* file = std::fopen(KYL_TULVO_SCHEMA_SCRIPT, "rb");
-    if (file == nullptr)
-        std::abort();
-    std::string bytes;
-    char buffer[65536];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
-        bytes.append(buffer, n);
-    std::fclose(file);
-    return bytes;
-}
 
 // A fixed pseudo-random sequence, the same every run.
 uint32_t Next(uint32_t& state)
@@ -81,14 +69,7 @@ public:
 private:
     Setting() : m_folders("table-relation-bench", true)
     {
-        {
-            std::unique_ptr<SQLiteDataBase> creator(
-                new SQLiteDataBase(MyFileSystemAccess::GetFileName(MyString("%s", File().c_str()))));
-            creator->BeginTransaction();
-            creator->Execute(MyString("%s", ReadScript().c_str()));
-            creator->Execute(MyString("UPDATE TulvoSyncInfo SET ApplicationName = 'Cabinet', BackupVersion = 7, ClientUniqueId = 42"));
-            creator->CommitTransaction();
-        }
+        CreateCache(KYL_TULVO_SCHEMA_SCRIPT, File());
         using ConfigurableWindow::SubTableId;
         using ConfigurableWindow::SubTableIndex;
         using ConfigurableWindow::TableId;
