@@ -108,10 +108,7 @@ protected:
 // The whole identity in binary form: version word 0x8C9715, then every field (34 bytes).
 class NormalDbId : public DbId, public Serialisable {
 public:
-    NormalDbId(int32_t localId = NEW_ID, uint32_t userData = 0) : DbId(localId, userData) {}
-    NormalDbId(bool hasNormal, int32_t localId, uint32_t userData, int64_t backupVersion,
-               int64_t clientUniqueId, int32_t clientEntryId)
-        : DbId(hasNormal, localId, userData, backupVersion, clientUniqueId, clientEntryId) {}
+    using DbId::DbId;
     NormalDbId(const DbId& id) : DbId(id) {}
 
     void Serialise(Buffer& target) const override;
@@ -125,10 +122,7 @@ public:
 // `DbId(INVALID_ID)` when the flag is 0.
 class DbSyncDbId : public DbId, public Serialisable {
 public:
-    DbSyncDbId(int32_t localId = NEW_ID, uint32_t userData = 0) : DbId(localId, userData) {}
-    DbSyncDbId(bool hasNormal, int32_t localId, uint32_t userData, int64_t backupVersion,
-               int64_t clientUniqueId, int32_t clientEntryId)
-        : DbId(hasNormal, localId, userData, backupVersion, clientUniqueId, clientEntryId) {}
+    using DbId::DbId;
     DbSyncDbId(const DbId& id) : DbId(id) {}
 
     // Raises `MyException` ("DbSyncDbId", "Serialise", "No DbSyncID !") without the

@@ -160,23 +160,31 @@ struct IntegerCase {
     int64_t value;
 };
 
-class Int32FromDbString : public ::testing::TestWithParam<IntegerCase> {};
-
-TEST_P(Int32FromDbString, ReadsNumbersNullAndEmpty)
+// Reads `c` for every kind into a value that held 77: its number, else the class's message
+// with the value unchanged.
+template <class Value>
+void ExpectReadFromDbString(const IntegerCase& c, const char* className, const char* valueName)
 {
-    const IntegerCase& c = GetParam();
     for (DatabaseType_t kind : ALL_KINDS) {
-        Int32 value(77);
+        Value value(77);
         if (c.valid) {
             value.FromDbString(M(c.text), kind);
             EXPECT_EQ(value.GetValue(), c.value) << kind;
         } else {
-            ExpectRaises<Int32::InvalidFormat>(
-                [&] { value.FromDbString(M(c.text), kind); }, "Int32", "operator=(MyString)",
-                "Int32::operator=(MyString) cannot convert to int32 value (" + c.text + ")");
+            ExpectRaises<typename Value::InvalidFormat>(
+                [&] { value.FromDbString(M(c.text), kind); }, className, "operator=(MyString)",
+                std::string(className) + "::operator=(MyString) cannot convert to " + valueName + " value (" +
+                    c.text + ")");
             EXPECT_EQ(value.GetValue(), 77);
         }
     }
+}
+
+class Int32FromDbString : public ::testing::TestWithParam<IntegerCase> {};
+
+TEST_P(Int32FromDbString, ReadsNumbersNullAndEmpty)
+{
+    ExpectReadFromDbString<Int32>(GetParam(), "Int32", "int32");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Int32FromDbString, ::testing::Values(
@@ -195,19 +203,7 @@ class Int64FromDbString : public ::testing::TestWithParam<IntegerCase> {};
 
 TEST_P(Int64FromDbString, ReadsNumbersNullAndEmpty)
 {
-    const IntegerCase& c = GetParam();
-    for (DatabaseType_t kind : ALL_KINDS) {
-        Int64 value(77);
-        if (c.valid) {
-            value.FromDbString(M(c.text), kind);
-            EXPECT_EQ(value.GetValue(), c.value) << kind;
-        } else {
-            ExpectRaises<Int64::InvalidFormat>(
-                [&] { value.FromDbString(M(c.text), kind); }, "Int64", "operator=(MyString)",
-                "Int64::operator=(MyString) cannot convert to int64 value (" + c.text + ")");
-            EXPECT_EQ(value.GetValue(), 77);
-        }
-    }
+    ExpectReadFromDbString<Int64>(GetParam(), "Int64", "int64");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Int64FromDbString, ::testing::Values(

@@ -12,6 +12,7 @@
 #include <functional>
 #include <regex>
 #include <sstream>
+#include <type_traits>
 
 using KylSoap::Service_t;
 using SoapTest::Context;
@@ -73,6 +74,45 @@ int CallIdentified(struct soap* soap, const char* endpoint, Stub stub, Check che
     return code;
 }
 
+// Takes no argument or any, does nothing: the default of a row without fields or checks.
+struct Nothing {
+    template <class... Args>
+    void operator()(Args&&...) const {}
+};
+
+// Calls a client operation whose request carries the login of `LoginOf`: the request is that
+// login itself (or derives from it), else it holds it in "client_login". `fill` sets the
+// request's other members, `check` looks at the answer; returns the stub's code.
+template <class Request, class Response, class Fill = Nothing, class Check = Nothing>
+int CallWithLogin(struct soap* soap, const char* endpoint,
+                  int (*stub)(struct soap*, const char*, const char*, Request*, Response*), Fill fill = {},
+                  Check check = {})
+{
+    Response response;
+    int code;
+    if constexpr (std::is_base_of_v<kylclient::ns3__ClientLoginInfo, Request>) {
+        LoginOf<Request> login;
+        fill(login.info);
+        code = stub(soap, endpoint, nullptr, &login.info, &response);
+    } else {
+        Login_t login;
+        Request request;
+        request.client_login = &login.info;
+        fill(request);
+        code = stub(soap, endpoint, nullptr, &request, &response);
+    }
+    check(response);
+    return code;
+}
+
+// A row's call through `CallWithLogin`, for requests whose members need no storage of their own.
+template <class Request, class Response, class Fill = Nothing, class Check = Nothing>
+std::function<int(struct soap*, const char*)> WithLogin(
+    int (*stub)(struct soap*, const char*, const char*, Request*, Response*), Fill fill = {}, Check check = {})
+{
+    return [=](struct soap* soap, const char* endpoint) { return CallWithLogin(soap, endpoint, stub, fill, check); };
+}
+
 struct Operation_t {
     const char* name;
     Service_t service;
@@ -118,7 +158,6 @@ std::vector<Operation_t> Operations()
                "<ns3:from>F</ns3:from><ns3:to>TO</ns3:to><ns3:reply_to>R</ns3:reply_to><ns3:subject>S</ns3:subject>"
                "<ns3:message>M</ns3:message><ns3:send_date>2026-12-27</ns3:send_date></ns3:info></ns3:addMail>",
            [](struct soap* soap, const char* endpoint) {
-               Login_t login;
                ns3__MailInfo info;
                info.type = "T";
                info.destination_reference = "D";
@@ -128,23 +167,15 @@ std::vector<Operation_t> Operations()
                info.subject = "S";
                info.message = "M";
                info.send_date = "2026-12-27";
-               ns3__addMailRequest request;
-               request.client_login = &login.info;
-               request.info = &info;
-               _ns1__addMailResponse response;
-               const int code = soap_call___ns1__addMail(soap, endpoint, nullptr, &request, &response);
-               EXPECT_TRUE(response.internal_id != nullptr && *response.internal_id == 42);
-               return code;
+               return CallWithLogin(
+                   soap, endpoint, soap_call___ns1__addMail, [&](auto& request) { request.info = &info; },
+                   [](const auto& response) { EXPECT_TRUE(response.internal_id != nullptr && *response.internal_id == 42); });
            });
     // The four requests made of the bare login differ only in their element names.
     client("applyPatches", "<ns3:ApplyPatchLogin>" + LOGIN + "</ns3:ApplyPatchLogin>",
-           [](struct soap* soap, const char* endpoint) {
-               Login_t login;
-               _ns1__applyPatchesResponse response;
-               const int code = soap_call___ns1__applyPatches(soap, endpoint, nullptr, &login.info, &response);
+           WithLogin(soap_call___ns1__applyPatches, Nothing(), [](const auto& response) {
                EXPECT_EQ((std::vector<std::string>{"pc-1", "pc-2"}), response.locked_computers);
-               return code;
-           });
+           }));
     client("changeCloudPassword",
            "<ns1:changeCloudPassword><token>t</token><old_password>o</old_password>"
            "<new_password>n</new_password></ns1:changeCloudPassword>",
@@ -157,13 +188,8 @@ std::vector<Operation_t> Operations()
                return soap_call___ns1__changeCloudPassword(soap, endpoint, nullptr, &request, &response);
            });
     client("checkUploadConfig", "<ns3:checkUploadConfigLogin>" + LOGIN + "</ns3:checkUploadConfigLogin>",
-           [](struct soap* soap, const char* endpoint) {
-               Login_t login;
-               _ns1__checkUploadConfigResponse response;
-               const int code = soap_call___ns1__checkUploadConfig(soap, endpoint, nullptr, &login.info, &response);
-               EXPECT_EQ(1, response.status);
-               return code;
-           });
+           WithLogin(soap_call___ns1__checkUploadConfig, Nothing(),
+                     [](const auto& response) { EXPECT_EQ(1, response.status); }));
     // "account" absent, "nounce" set; an empty "password" is a start tag and its end tag.
     client("discoverCloud", "<ns1:discoverCloud><login>l</login><password></password><nounce>n</nounce></ns1:discoverCloud>",
            [](struct soap* soap, const char* endpoint) {
@@ -182,28 +208,23 @@ std::vector<Operation_t> Operations()
                "<ns3:computer_sw_ver>5</ns3:computer_sw_ver><ns3:computer_sw_sub>-12</ns3:computer_sw_sub>"
                "<ns3:computer_git>abc</ns3:computer_git><ns3:application_id>9</ns3:application_id>"
                "</ns3:GetLastApplicationVersionRequest>",
-           [](struct soap* soap, const char* endpoint) {
-               LoginOf<ns3__LastApplicationVersionRequestType> login;
-               ns3__LastApplicationVersionRequestType& request = login.info;
-               request.computer_sw_ver = 5;
-               request.computer_sw_sub = -12;
-               request.computer_git = "abc";
-               request.application_id = 9;
-               ns3__LastApplicationVersionResult response;
-               const int code = soap_call___ns1__getLastApplicationVersion(soap, endpoint, nullptr, &request, &response);
-               EXPECT_TRUE(response.last_version != nullptr && *response.last_version == 10);
-               EXPECT_TRUE(response.shall_reset_gui != nullptr && *response.shall_reset_gui);
-               return code;
-           });
+           WithLogin(
+               soap_call___ns1__getLastApplicationVersion,
+               [](auto& request) {
+                   request.computer_sw_ver = 5;
+                   request.computer_sw_sub = -12;
+                   request.computer_git = "abc";
+                   request.application_id = 9;
+               },
+               [](const auto& response) {
+                   EXPECT_TRUE(response.last_version != nullptr && *response.last_version == 10);
+                   EXPECT_TRUE(response.shall_reset_gui != nullptr && *response.shall_reset_gui);
+               }));
     client("getNextPatch", "<ns3:GetNextPatchLogin>" + LOGIN + "</ns3:GetNextPatchLogin>",
-           [](struct soap* soap, const char* endpoint) {
-               Login_t login;
-               _ns1__getNextPatchResponse response;
-               const int code = soap_call___ns1__getNextPatch(soap, endpoint, nullptr, &login.info, &response);
+           WithLogin(soap_call___ns1__getNextPatch, Nothing(), [](const auto& response) {
                EXPECT_TRUE(response.version != nullptr && *response.version == 3);
                EXPECT_TRUE(response.patch != nullptr && *response.patch == "UEFUQ0g=");
-               return code;
-           });
+           }));
     // Here "ns3:client_login" is text, not a login record.
     client("getOnlineServiceInfo",
            "<ns3:OnlineServiceInfoLogin><ns3:client_id>7</ns3:client_id><ns3:client_login>user</ns3:client_login>"
@@ -224,136 +245,82 @@ std::vector<Operation_t> Operations()
                return code;
            });
     client("listMails", "<ns3:listMails>" + CLIENT_LOGIN + "<ns3:type>T</ns3:type></ns3:listMails>",
-           [](struct soap* soap, const char* endpoint) {
-               Login_t login;
-               ns3__listMailsRequest request;
-               request.client_login = &login.info;
-               request.type = "T";
-               _ns3__listMailsResponse response;
-               const int code = soap_call___ns1__listMails(soap, endpoint, nullptr, &request, &response);
-               EXPECT_EQ(2u, response.mails.size());
-               if (response.mails.size() == 2) {
-                   EXPECT_EQ(2, response.mails[1]->internal_id);
-                   EXPECT_EQ("2026-12-02", response.mails[1]->info->send_date);
-               }
-               return code;
-           });
+           WithLogin(
+               soap_call___ns1__listMails, [](auto& request) { request.type = "T"; },
+               [](const auto& response) {
+                   EXPECT_EQ(2u, response.mails.size());
+                   if (response.mails.size() == 2) {
+                       EXPECT_EQ(2, response.mails[1]->internal_id);
+                       EXPECT_EQ("2026-12-02", response.mails[1]->info->send_date);
+                   }
+               }));
     client("publishWarning",
            "<ns3:publishWarning>" + CLIENT_LOGIN + "<ns3:subject>S</ns3:subject><ns3:content>C</ns3:content></ns3:publishWarning>",
-           [](struct soap* soap, const char* endpoint) {
-               Login_t login;
-               ns3__publishWarningRequest request;
-               request.client_login = &login.info;
+           WithLogin(soap_call___ns1__publishWarning, [](auto& request) {
                request.subject = "S";
                request.content = "C";
-               _ns1__publishWarningResponse response;
-               return soap_call___ns1__publishWarning(soap, endpoint, nullptr, &request, &response);
-           });
+           }));
     client("resetGui", "<ns3:ResetGuiParam>" + LOGIN + "</ns3:ResetGuiParam>",
-           [](struct soap* soap, const char* endpoint) {
-               Login_t login;
-               _ns1__resetGuiResponse response;
-               return soap_call___ns1__resetGui(soap, endpoint, nullptr, &login.info, &response);
-           });
+           WithLogin(soap_call___ns1__resetGui));
     client("sendDocumentByMail",
            "<ns3:sendDocumentByMail>" + CLIENT_LOGIN +
                "<ns3:to>a@x</ns3:to><ns3:to>b@x</ns3:to><ns3:subject>S</ns3:subject><ns3:content>C</ns3:content>"
                "<ns3:document>D</ns3:document><ns3:from_name>N</ns3:from_name>"
                "<ns3:return_address>r@x</ns3:return_address></ns3:sendDocumentByMail>",
            [](struct soap* soap, const char* endpoint) {
-               Login_t login;
                std::string fromName = "N", returnAddress = "r@x";
-               ns3__sendDocumentByMail request;
-               request.client_login = &login.info;
-               request.to = {"a@x", "b@x"};
-               request.subject = "S";
-               request.content = "C";
-               request.document = "D";
-               request.from_name = &fromName;
-               request.return_address = &returnAddress;
-               _ns1__sendDocumentByMailResponse response;
-               return soap_call___ns1__sendDocumentByMail(soap, endpoint, nullptr, &request, &response);
+               return CallWithLogin(soap, endpoint, soap_call___ns1__sendDocumentByMail, [&](auto& request) {
+                   request.to = {"a@x", "b@x"};
+                   request.subject = "S";
+                   request.content = "C";
+                   request.document = "D";
+                   request.from_name = &fromName;
+                   request.return_address = &returnAddress;
+               });
            });
     client("setComputerVersion",
            "<ns3:ComputerVersionRequest xsi:type=\"ns3:ComputerVersion\">" + LOGIN +
                "<ns3:computer_sw_ver>5</ns3:computer_sw_ver><ns3:computer_sw_sub>0</ns3:computer_sw_sub>"
                "<ns3:computer_git>abc</ns3:computer_git></ns3:ComputerVersionRequest>",
-           [](struct soap* soap, const char* endpoint) {
-               LoginOf<ns3__ComputerVersion> login;
-               ns3__ComputerVersion& request = login.info;
-               request.computer_sw_ver = 5;
-               request.computer_git = "abc";
-               _ns1__setComputerVersionResponse response;
-               const int code = soap_call___ns1__setComputerVersion(soap, endpoint, nullptr, &request, &response);
-               EXPECT_TRUE(response.debug_level != nullptr && *response.debug_level == "2");
-               EXPECT_TRUE(response.auto_send_debug != nullptr && !*response.auto_send_debug);
-               return code;
-           });
+           WithLogin(
+               soap_call___ns1__setComputerVersion,
+               [](auto& request) {
+                   request.computer_sw_ver = 5;
+                   request.computer_git = "abc";
+               },
+               [](const auto& response) {
+                   EXPECT_TRUE(response.debug_level != nullptr && *response.debug_level == "2");
+                   EXPECT_TRUE(response.auto_send_debug != nullptr && !*response.auto_send_debug);
+               }));
     client("suppressMail", "<ns3:suppressMail>" + CLIENT_LOGIN + "<ns3:internal_id>42</ns3:internal_id></ns3:suppressMail>",
-           [](struct soap* soap, const char* endpoint) {
-               Login_t login;
-               ns3__suppressMailRequest request;
-               request.client_login = &login.info;
-               request.internal_id = 42;
-               _ns1__suppressMailResponse response;
-               return soap_call___ns1__suppressMail(soap, endpoint, nullptr, &request, &response);
-           });
+           WithLogin(soap_call___ns1__suppressMail, [](auto& request) { request.internal_id = 42; }));
     client("uploadConfig", "<ns3:uploadConfigLogin>" + CLIENT_LOGIN + "<ns3:config>cfg</ns3:config></ns3:uploadConfigLogin>",
-           [](struct soap* soap, const char* endpoint) {
-               Login_t login;
-               ns3__uploadConfigLoginRequest request;
-               request.client_login = &login.info;
-               request.config = "cfg";
-               _ns1__uploadConfigResponse response;
-               return soap_call___ns1__uploadConfig(soap, endpoint, nullptr, &request, &response);
-           });
+           WithLogin(soap_call___ns1__uploadConfig, [](auto& request) { request.config = "cfg"; }));
     client("uploadInvalidZAzavavBoxMessage",
            "<ns3:uploadInvalidZAzavavBoxMessage>" + CLIENT_LOGIN +
                "<ns3:message_id>mid</ns3:message_id><ns3:content>C</ns3:content></ns3:uploadInvalidZAzavavBoxMessage>",
-           [](struct soap* soap, const char* endpoint) {
-               Login_t login;
-               ns3__uploadInvalidZAzavavBoxMessageRequest request;
-               request.client_login = &login.info;
+           WithLogin(soap_call___ns1__uploadInvalidZAzavavBoxMessage, [](auto& request) {
                request.message_id = "mid";
                request.content = "C";
-               _ns1__uploadInvalidZAzavavBoxMessageResponse response;
-               return soap_call___ns1__uploadInvalidZAzavavBoxMessage(soap, endpoint, nullptr, &request, &response);
-           });
+           }));
     client("uploadInvalidGensInsResponse",
            "<ns3:uploadInvalidGensInsResponse>" + CLIENT_LOGIN + "<ns3:content>C</ns3:content></ns3:uploadInvalidGensInsResponse>",
-           [](struct soap* soap, const char* endpoint) {
-               Login_t login;
-               ns3__uploadInvalidGensInsResponse request;
-               request.client_login = &login.info;
-               request.content = "C";
-               _ns1__uploadInvalidGensInsResponseResponse response;
-               return soap_call___ns1__uploadInvalidGensInsResponse(soap, endpoint, nullptr, &request, &response);
-           });
+           WithLogin(soap_call___ns1__uploadInvalidGensInsResponse, [](auto& request) { request.content = "C"; }));
     client("uploadInvalidRSW",
            "<ns3:uploadInvalidRSW>" + CLIENT_LOGIN + "<ns3:page_id>4</ns3:page_id><ns3:content>C</ns3:content></ns3:uploadInvalidRSW>",
-           [](struct soap* soap, const char* endpoint) {
-               Login_t login;
-               ns3__uploadInvalidRSW request;
-               request.client_login = &login.info;
+           WithLogin(soap_call___ns1__uploadInvalidRSW, [](auto& request) {
                request.page_id = 4;
                request.content = "C";
-               _ns1__uploadInvalidRSWResponse response;
-               return soap_call___ns1__uploadInvalidRSW(soap, endpoint, nullptr, &request, &response);
-           });
+           }));
     client("uploadJVMError",
            "<ns3:uploadJVMError>" + CLIENT_LOGIN +
                "<ns3:jvm_name>J</ns3:jvm_name><ns3:log_content>L</ns3:log_content>"
                "<ns3:error_content>E</ns3:error_content></ns3:uploadJVMError>",
-           [](struct soap* soap, const char* endpoint) {
-               Login_t login;
-               ns3__uploadJVMErrorRequest request;
-               request.client_login = &login.info;
+           WithLogin(soap_call___ns1__uploadJVMError, [](auto& request) {
                request.jvm_name = "J";
                request.log_content = "L";
                request.error_content = "E";
-               _ns1__uploadJVMErrorResponse response;
-               return soap_call___ns1__uploadJVMError(soap, endpoint, nullptr, &request, &response);
-           });
+           }));
 
     // Public service: the three requests of the plain identification carry no xsi:type.
     const std::string os = "<ns3:os>1</ns3:os>";

@@ -42,6 +42,18 @@ uint32_t ColorKey(RTFGenerator::color_t color)
 
 const char kHexDigits[] = "0123456789abcdef";
 
+// Everything of `style` but its font and colour, which go through the tables.
+void CopyFormatting(const RTFGenerator::style_t& style, RTFGenerator::format_data_t& row)
+{
+    row.bold = style.bold;
+    row.italic = style.italic;
+    row.underline = style.underline;
+    row.alignment = style.alignment;
+    row.font_size = style.font_size;
+    row.left_indent = style.left_indent;
+    row.list_type = style.list_type;
+}
+
 void AppendUtf16Escape(std::string& out, uint32_t unit)
 {
     out += "\\u";
@@ -66,13 +78,7 @@ void RTFGenerator::RegisterStyle(const wxString& name, const style_t& style)
     row.name = name;
     row.font = RegisterFont(style.font_name, style.font_family);
     row.color = RegisterColor(style.color);
-    row.bold = style.bold;
-    row.italic = style.italic;
-    row.underline = style.underline;
-    row.alignment = style.alignment;
-    row.font_size = style.font_size;
-    row.left_indent = style.left_indent;
-    row.list_type = style.list_type;
+    CopyFormatting(style, row);
     m_styleTable.AddElement(row);
     m_styleByName.emplace(name, row.number);
 }
@@ -96,13 +102,7 @@ void RTFGenerator::AddContent(const wxString& styleName, const style_t& style,
         row->color = reference->color;
     else
         row->color = RegisterColor(style.color);
-    row->bold = style.bold;
-    row->italic = style.italic;
-    row->underline = style.underline;
-    row->alignment = style.alignment;
-    row->font_size = style.font_size;
-    row->left_indent = style.left_indent;
-    row->list_type = style.list_type;
+    CopyFormatting(style, *row);
     row->text_offset = static_cast<uint32_t>(m_texts.size());
     EncodeString(text, m_texts);
     row->text_length = static_cast<uint32_t>(m_texts.size() - row->text_offset);

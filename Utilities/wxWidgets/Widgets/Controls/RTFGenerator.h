@@ -58,9 +58,8 @@ public:
         uint32_t index = 0;
         color_t color;
     };
-    struct style_data_t {
-        uint32_t number = 0;  // position + 1
-        wxString name;
+    // A `style_t` as the style and content tables hold it: font and colour as table rows.
+    struct format_data_t {
         uint32_t font = 0;
         uint32_t color = 0;
         uint8_t bold = 0;
@@ -71,19 +70,14 @@ public:
         int32_t left_indent = 0;
         uint32_t list_type = 0;
     };
-    struct content_data_t {
+    struct style_data_t : format_data_t {
+        uint32_t number = 0;  // position + 1
+        wxString name;
+    };
+    struct content_data_t : format_data_t {
         uint8_t new_paragraph = 0;
         uint8_t new_line = 0;
         uint32_t style = 0;  // 0: the run's style name is not registered
-        uint32_t font = 0;
-        uint32_t color = 0;
-        uint8_t bold = 0;
-        uint8_t italic = 0;
-        uint8_t underline = 0;
-        uint32_t alignment = 0;
-        uint32_t font_size = 0;
-        int32_t left_indent = 0;
-        uint32_t list_type = 0;
         // The run's text, already in its RTF form, in the generator's text store.
         uint32_t text_offset = 0;
         uint32_t text_length = 0;
