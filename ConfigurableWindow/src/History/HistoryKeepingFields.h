@@ -19,9 +19,9 @@
 #include "Utilities/MyStaticInitialisator.h"
 
 // The one design of the four history-keeping record-field classes: the bank's facade
-// (Bank::Facade, derived from publicly) plus a history manager per entry. Bank supplies
-//   Facade, History (its history class), Value, kEntries, kClassName, kBuilderName,
-//   BuilderId() (its singleton slot), RowId(facade), Entry(facade, index), Flags(table, sub).
+// (Bank::Facade, derived from publicly) plus a history manager per entry. Bank is the bank's
+// FieldBanks facts (Facade, Value, kWidth, RowId, Get) plus History (its history class),
+// kClassName, kBuilderName, BuilderId() (its singleton slot) and Flags(table, sub).
 //
 // History is recorded at four moments: Save, ChangeEntry (for the row left), the static
 // FlushAll and destruction; each records, for every entry whose field type keeps history,
@@ -242,7 +242,7 @@ private:
         for (uint32_t i = 0; i < managers.GetSize(); ++i) {
             const Manager& manager = managers.GetElement(i);
             if (manager.KeepsHistory())
-                manager.SaveValue(record, Bank::Entry(*this, ConfigurableWindow::SubTableIndex::From(i)));
+                manager.SaveValue(record, Bank::Get(*this, ConfigurableWindow::SubTableIndex::From(i)));
         }
     }
 
@@ -250,7 +250,7 @@ private:
     {
         Builder& builder = GetBuilder();
         auto managers = std::make_unique<Managers>(50);
-        for (uint32_t i = 0; i < Bank::kEntries; ++i)
+        for (uint32_t i = 0; i < Bank::kWidth; ++i)
             managers->AddElement(Manager(ConfigurableWindow::SubTableIndex::From(i)));
         Hold hold(builder.semaphore);
         builder.objects.push_back({this, std::move(managers)});
@@ -289,7 +289,7 @@ private:
         const ConfigurableWindow::TableId table = Facade::GetTableId();
         const ConfigurableWindow::SubTableId subTable = Facade::GetSubTableId();
         const MyArray<bool>& flags = Bank::Flags(table, subTable);
-        const bool fits = flags.GetSize() == Bank::kEntries;
+        const bool fits = flags.GetSize() == Bank::kWidth;
         for (uint32_t i = 0; i < managers.GetSize(); ++i)
             managers.GetElement(i).Bind(fits && flags.GetElement(i), table, subTable);
     }

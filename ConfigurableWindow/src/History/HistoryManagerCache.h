@@ -83,9 +83,10 @@ private:
     // The version row's checks and upgrade.
     void CheckHistoryDatabase();
     void CheckVersionRow(HistoryDbVersionAccess& version);
-    template <class Facade, class EntryType>
+    // The flags of bank `Bank` (a FieldBanks bank) for the sub-table, as the getters say.
+    template <class Bank>
     const MyArray<bool>& Flags(Flags_t& flags, const ConfigurableWindow::TableId& tableId,
-                               const ConfigurableWindow::SubTableId& subTableId, uint32_t count, EntryType entryType);
+                               const ConfigurableWindow::SubTableId& subTableId);
 
     MyArray<bool> emptyFlags;
     Flags_t textFlags;
