@@ -1,5 +1,6 @@
 #include "ConfigurableWindow/src/History/HistoryManagerCache.h"
 
+#include <atomic>
 #include <set>
 #include <string>
 
@@ -49,6 +50,21 @@ MyException Refusal(const char* description)
 MyTimestamp Now()
 {
     return MyTimestamp(DateUtility::GetCurrentDate(), DateUtility::GetCurrentHour(false));
+}
+
+// How often the definition rows of facade `Facade` changed in this process; counted by a
+// class listener, on whichever thread the change is announced.
+template <class Facade>
+std::atomic<uint32_t>& DefinitionChanges()
+{
+    static std::atomic<uint32_t> changes{0};
+    return changes;
+}
+
+template <class Facade>
+void CountDefinitionChange(void*, void*)
+{
+    DefinitionChanges<Facade>().fetch_add(1);
 }
 
 }  // namespace
@@ -152,13 +168,28 @@ const MyArray<bool>& HistoryManagerCache::Builder::Flags(Flags_t& flags, const T
                                                          const SubTableId& subTableId)
 {
     using Definition = typename Bank::Definition;
-    const std::pair<int32_t, int32_t> key(tableId.Val(), subTableId.Val());
-    const auto found = flags.find(key);
-    if (found != flags.end()) {
+    const Key_t key(tableId.Val(), subTableId.Val());
+    const auto found = flags.read.find(key);
+    if (found != flags.read.end()) {
         return found->second;
+    }
+    if (!flags.listening) {
+        // The listener keeps no pointer to this object: it outlives nothing it touches.
+        Definition::RegisterClassCallback(&CountDefinitionChange<Definition>, nullptr);
+        flags.listening = true;
+    }
+    // Read before the query, so that a change made while it runs forgets its answer.
+    const uint32_t changes = DefinitionChanges<Definition>().load();
+    if (flags.changes != changes) {
+        flags.missing.clear();
+        flags.changes = changes;
+    }
+    if (flags.missing.count(key) != 0) {
+        return emptyFlags;
     }
     const auto definitions = Definition::GetByTableId(tableId, subTableId);
     if (definitions.GetSize() == 0) {
+        flags.missing.insert(key);
         return emptyFlags;
     }
     // Filled before it is kept, so that a failing read keeps nothing half made.
@@ -167,7 +198,7 @@ const MyArray<bool>& HistoryManagerCache::Builder::Flags(Flags_t& flags, const T
     for (uint32_t i = 0; i < Bank::kWidth; ++i) {
         saveHistory.AddElement(Bank::Type(definition, SubTableIndex::From(i)).GetSaveHistory());
     }
-    return flags.emplace(key, saveHistory).first->second;
+    return flags.read.emplace(key, saveHistory).first->second;
 }
 
 const MyArray<bool>& HistoryManagerCache::Builder::TextFlags(const TableId& tableId, const SubTableId& subTableId)
