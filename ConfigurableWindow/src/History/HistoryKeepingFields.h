@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "ConfigurableWindow/src/Database/SemaphoreHold.h"
 #include "ConfigurableWindow/src/History/HistoryManager.h"
 #include "ConfigurableWindow/src/History/HistoryManagerCache.h"
 #include "ConfigurableWindow/src/History/HistoryRecordingScope.h"
@@ -78,7 +79,7 @@ public:
     static void FlushAll()
     {
         Builder& builder = GetBuilder();
-        Hold hold(builder.semaphore);
+        SemaphoreHold hold(builder.semaphore);
         HistoryRecordingScope scope;
         std::unordered_set<uint64_t> seen;
         std::vector<DbId> seenOthers;
@@ -207,18 +208,6 @@ protected:
     }
 
 private:
-    // Takes a semaphore for the length of a scope.
-    class Hold {
-    public:
-        explicit Hold(MySemaphore& semaphore) : semaphore(semaphore) { semaphore.Get(0); }
-        ~Hold() { semaphore.Release(); }
-        Hold(const Hold&) = delete;
-        Hold& operator=(const Hold&) = delete;
-
-    private:
-        MySemaphore& semaphore;
-    };
-
     static Builder& GetBuilder() { return MyStaticInitialisator::GetContainer<Builder>(Bank::BuilderId(), Bank::kBuilderName); }
 
     // Neither new nor removed. Raises DbId::InvalidData for an id with no identity at all.
@@ -252,7 +241,7 @@ private:
         auto managers = std::make_unique<Managers>(50);
         for (uint32_t i = 0; i < Bank::kWidth; ++i)
             managers->AddElement(Manager(ConfigurableWindow::SubTableIndex::From(i)));
-        Hold hold(builder.semaphore);
+        SemaphoreHold hold(builder.semaphore);
         builder.objects.push_back({this, std::move(managers)});
         try {
             builder.indexes.emplace(this, std::prev(builder.objects.end()));
@@ -264,7 +253,7 @@ private:
     void UnregisterInstance()
     {
         Builder& builder = GetBuilder();
-        Hold hold(builder.semaphore);
+        SemaphoreHold hold(builder.semaphore);
         const auto found = builder.indexes.find(this);
         if (found == builder.indexes.end())
             throw typename MyArray<HistoryKeepingFields*>::InvalidParameter("Find", "Element not found");
@@ -275,7 +264,7 @@ private:
     Managers& GetHistoryManagers()
     {
         Builder& builder = GetBuilder();
-        Hold hold(builder.semaphore);
+        SemaphoreHold hold(builder.semaphore);
         return builder.Find(this);
     }
     // Every manager takes its entry's flag from the history manager cache and the row's table
@@ -284,7 +273,7 @@ private:
     void BindHistoryManagers()
     {
         Builder& builder = GetBuilder();
-        Hold hold(builder.semaphore);
+        SemaphoreHold hold(builder.semaphore);
         Managers& managers = builder.Find(this);
         const ConfigurableWindow::TableId table = Facade::GetTableId();
         const ConfigurableWindow::SubTableId subTable = Facade::GetSubTableId();
