@@ -86,7 +86,7 @@ KeptBank<Bank> KeepEntries(const MyDictionary<SubTableId, typename Bank::Row*>& 
     KeptBank<Bank> kept;
     for (const auto& [subTable, row] : InOrder(rows)) {
         std::vector<typename Bank::Value> values;
-        for (uint32_t i = 0; i < Bank::kEntries; ++i)
+        for (uint32_t i = 0; i < Bank::kWidth; ++i)
             values.push_back(Bank::Get(*row, SubTableIndex::From(i)));
         kept.emplace_back(subTable, std::move(values));
     }
@@ -103,7 +103,7 @@ void RestoreEntries(MyDictionary<SubTableId, typename Bank::Row*>& rows, const K
         row.ChangeEntry(DbId(DbId::NEW_ID));
         row.SetDefaultTableId(table);
         row.SetDefaultSubTableId(subTable);
-        for (uint32_t i = 0; i < Bank::kEntries; ++i)
+        for (uint32_t i = 0; i < Bank::kWidth; ++i)
             if (!(Bank::Get(row, SubTableIndex::From(i)) == values[i]))
                 Bank::Set(row, values[i], SubTableIndex::From(i));
     }

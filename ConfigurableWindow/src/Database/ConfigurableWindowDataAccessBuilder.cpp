@@ -120,7 +120,7 @@ void ConfigurableWindowDataAccess::Builder::OnBankRow(void* data, void* self)
     record.kind = 1;
     record.id = in.TableDataID;
     const SubTableId subTable = in.SubTableId;
-    for (uint32_t i = 0; i < Bank::kEntries; ++i) {
+    for (uint32_t i = 0; i < Bank::kWidth; ++i) {
         if (!Bank::Modified(in, i))
             continue;
         auto& definitions = Bank::Cached(builder.typeAccessors[in.TableId.Val()]);
@@ -138,7 +138,7 @@ void ConfigurableWindowDataAccess::Builder::OnBankRow(void* data, void* self)
         if (definition == definitions.end())
             continue;
         ModifiedField_t field;
-        field.type = Bank::DefinitionType(*definition->second, SubTableIndex::From(i));
+        field.type = Bank::Type(*definition->second, SubTableIndex::From(i));
         field.subTableId = subTable;
         field.subTableIndex = SubTableIndex::From(i);
         record.modifiedFields.AddElement(field);

@@ -50,65 +50,30 @@ void ConfigurableWindowDataAccess::ApplyTypedDefaults(const SubTableId& subTable
     }
 }
 
-MyString ConfigurableWindowDataAccess::GetTextEntries(const SubTableId& subTable, const SubTableIndex& index) const
-{
-    return textTables.Get(subTable)->GetTextEntries(index);
-}
-void ConfigurableWindowDataAccess::SetTextEntries(const MyString& value, const SubTableId& subTable,
-                                                  const SubTableIndex& index)
-{
-    textTables.Get(subTable)->SetTextEntries(value, index);
-}
-void ConfigurableWindowDataAccess::SetDefaultTextEntries(const MyString& value, const SubTableId& subTable,
-                                                         const SubTableIndex& index)
-{
-    textTables.Get(subTable)->SetDefaultTextEntries(value, index);
-}
+// The plain accessors of bank `Name`: its row of the sub-table (held by `rows`) does the work.
+#define KYL_DATA_ACCESS_ENTRIES(Name, Value, rows)                                                             \
+    Value ConfigurableWindowDataAccess::Get##Name##Entries(const SubTableId& subTable, const SubTableIndex& index) \
+        const                                                                                                  \
+    {                                                                                                          \
+        return rows.Get(subTable)->Get##Name##Entries(index);                                                  \
+    }                                                                                                          \
+    void ConfigurableWindowDataAccess::Set##Name##Entries(const Value& value, const SubTableId& subTable,      \
+                                                          const SubTableIndex& index)                          \
+    {                                                                                                          \
+        rows.Get(subTable)->Set##Name##Entries(value, index);                                                  \
+    }                                                                                                          \
+    void ConfigurableWindowDataAccess::SetDefault##Name##Entries(const Value& value, const SubTableId& subTable, \
+                                                                 const SubTableIndex& index)                   \
+    {                                                                                                          \
+        rows.Get(subTable)->SetDefault##Name##Entries(value, index);                                           \
+    }
 
-MyString ConfigurableWindowDataAccess::GetPhoneticTextEntries(const SubTableId& subTable, const SubTableIndex& index) const
-{
-    return phoneticTextTables.Get(subTable)->GetPhoneticTextEntries(index);
-}
-void ConfigurableWindowDataAccess::SetPhoneticTextEntries(const MyString& value, const SubTableId& subTable,
-                                                          const SubTableIndex& index)
-{
-    phoneticTextTables.Get(subTable)->SetPhoneticTextEntries(value, index);
-}
-void ConfigurableWindowDataAccess::SetDefaultPhoneticTextEntries(const MyString& value, const SubTableId& subTable,
-                                                                 const SubTableIndex& index)
-{
-    phoneticTextTables.Get(subTable)->SetDefaultPhoneticTextEntries(value, index);
-}
+KYL_DATA_ACCESS_ENTRIES(Text, MyString, textTables)
+KYL_DATA_ACCESS_ENTRIES(PhoneticText, MyString, phoneticTextTables)
+KYL_DATA_ACCESS_ENTRIES(Table, DbId, tableTables)
+KYL_DATA_ACCESS_ENTRIES(Buffer, Buffer, bufferTables)
 
-DbId ConfigurableWindowDataAccess::GetTableEntries(const SubTableId& subTable, const SubTableIndex& index) const
-{
-    return tableTables.Get(subTable)->GetTableEntries(index);
-}
-void ConfigurableWindowDataAccess::SetTableEntries(const DbId& value, const SubTableId& subTable,
-                                                   const SubTableIndex& index)
-{
-    tableTables.Get(subTable)->SetTableEntries(value, index);
-}
-void ConfigurableWindowDataAccess::SetDefaultTableEntries(const DbId& value, const SubTableId& subTable,
-                                                          const SubTableIndex& index)
-{
-    tableTables.Get(subTable)->SetDefaultTableEntries(value, index);
-}
-
-Buffer ConfigurableWindowDataAccess::GetBufferEntries(const SubTableId& subTable, const SubTableIndex& index) const
-{
-    return bufferTables.Get(subTable)->GetBufferEntries(index);
-}
-void ConfigurableWindowDataAccess::SetBufferEntries(const Buffer& value, const SubTableId& subTable,
-                                                    const SubTableIndex& index)
-{
-    bufferTables.Get(subTable)->SetBufferEntries(value, index);
-}
-void ConfigurableWindowDataAccess::SetDefaultBufferEntries(const Buffer& value, const SubTableId& subTable,
-                                                           const SubTableIndex& index)
-{
-    bufferTables.Get(subTable)->SetDefaultBufferEntries(value, index);
-}
+#undef KYL_DATA_ACCESS_ENTRIES
 
 Bool ConfigurableWindowDataAccess::GetBooleanEntries(const SubTableId& subTable, const SubTableIndex& index) const
 {

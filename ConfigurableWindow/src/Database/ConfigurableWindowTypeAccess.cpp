@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "ConfigurableWindow/src/Database/Facades/FieldBanks.h"
 #include "ConfigurableWindow/src/Database/ViewGenerator.h"
 #include "Utilities/MyException.h"
 
@@ -38,101 +39,32 @@ ConfigurableWindow::SimplifiedIndex ToSimplifiedIndex(const Configuration::FullI
 
 }  // namespace
 
-// What tells the four banks apart: the width, the definition facade, the counts in the type
-// row and the definition row's members.
-struct ConfigurableWindowTypeAccess::TextBank {
-    using Definition = ConfigurableWindowTableTypeTextAccess;
-    static constexpr uint32_t kWidth = 10;
+// Beyond a bank's own facts: its storage type and where this object holds its definitions.
+struct ConfigurableWindowTypeAccess::TextBank : FieldBanks::Text {
     static const DbStorageType& Storage() { return Configuration::TextStorageType; }
     static Definitions<Definition>& Of(ConfigurableWindowTypeAccess& type) { return type.textDefinitions; }
     static const Definitions<Definition>& Of(const ConfigurableWindowTypeAccess& type) { return type.textDefinitions; }
-    static SubTableId ReadOnly(const ConfigurableWindowTypeAccess& type) { return type.GetNbReadOnlyTextTables(); }
-    static SubTableId Writable(const ConfigurableWindowTypeAccess& type) { return type.GetNbWritableTextTables(); }
-    static void SetWritable(ConfigurableWindowTypeAccess& type, const SubTableId& count)
-    {
-        type.SetNbWritableTextTables(count);
-    }
-    static MyString Label(const Definition& row, const SubTableIndex& i) { return row.GetTextEntriesLabels(i); }
-    static FieldType Type(const Definition& row, const SubTableIndex& i) { return row.GetTextEntriesTypes(i); }
-    static Bool Used(const Definition& row, const SubTableIndex& i) { return row.GetTextEntriesUsed(i); }
-    static void SetLabel(Definition& row, const MyString& v, const SubTableIndex& i) { row.SetTextEntriesLabels(v, i); }
-    static void SetType(Definition& row, const FieldType& v, const SubTableIndex& i) { row.SetTextEntriesTypes(v, i); }
-    static void SetUsed(Definition& row, const Bool& v, const SubTableIndex& i) { row.SetTextEntriesUsed(v, i); }
 };
 
-struct ConfigurableWindowTypeAccess::PhoneticTextBank {
-    using Definition = ConfigurableWindowTableTypePhoneticTextAccess;
-    static constexpr uint32_t kWidth = 5;
+struct ConfigurableWindowTypeAccess::PhoneticTextBank : FieldBanks::PhoneticText {
     static const DbStorageType& Storage() { return Configuration::PhoneticTextStorageType; }
     static Definitions<Definition>& Of(ConfigurableWindowTypeAccess& type) { return type.phoneticTextDefinitions; }
     static const Definitions<Definition>& Of(const ConfigurableWindowTypeAccess& type)
     {
         return type.phoneticTextDefinitions;
     }
-    static SubTableId ReadOnly(const ConfigurableWindowTypeAccess& type)
-    {
-        return type.GetNbWReadOnlyPhoneticTextTables();
-    }
-    static SubTableId Writable(const ConfigurableWindowTypeAccess& type)
-    {
-        return type.GetNbWritablePhoneticTextTables();
-    }
-    static void SetWritable(ConfigurableWindowTypeAccess& type, const SubTableId& count)
-    {
-        type.SetNbWritablePhoneticTextTables(count);
-    }
-    static MyString Label(const Definition& row, const SubTableIndex& i) { return row.GetPhoneticTextEntriesLabels(i); }
-    static FieldType Type(const Definition& row, const SubTableIndex& i) { return row.GetPhoneticTextEntriesTypes(i); }
-    static Bool Used(const Definition& row, const SubTableIndex& i) { return row.GetPhoneticTextEntriesUsed(i); }
-    static void SetLabel(Definition& row, const MyString& v, const SubTableIndex& i)
-    {
-        row.SetPhoneticTextEntriesLabels(v, i);
-    }
-    static void SetType(Definition& row, const FieldType& v, const SubTableIndex& i)
-    {
-        row.SetPhoneticTextEntriesTypes(v, i);
-    }
-    static void SetUsed(Definition& row, const Bool& v, const SubTableIndex& i) { row.SetPhoneticTextEntriesUsed(v, i); }
 };
 
-struct ConfigurableWindowTypeAccess::TableBank {
-    using Definition = ConfigurableWindowTableTypeTableAccess;
-    static constexpr uint32_t kWidth = 5;
+struct ConfigurableWindowTypeAccess::TableBank : FieldBanks::Table {
     static const DbStorageType& Storage() { return Configuration::TableStorageType; }
     static Definitions<Definition>& Of(ConfigurableWindowTypeAccess& type) { return type.tableDefinitions; }
     static const Definitions<Definition>& Of(const ConfigurableWindowTypeAccess& type) { return type.tableDefinitions; }
-    static SubTableId ReadOnly(const ConfigurableWindowTypeAccess& type) { return type.GetNbReadOnlyTableTables(); }
-    static SubTableId Writable(const ConfigurableWindowTypeAccess& type) { return type.GetNbWritableTableTables(); }
-    static void SetWritable(ConfigurableWindowTypeAccess& type, const SubTableId& count)
-    {
-        type.SetNbWritableTableTables(count);
-    }
-    static MyString Label(const Definition& row, const SubTableIndex& i) { return row.GetTableEntriesLabels(i); }
-    static FieldType Type(const Definition& row, const SubTableIndex& i) { return row.GetTableEntriesTypes(i); }
-    static Bool Used(const Definition& row, const SubTableIndex& i) { return row.GetTableEntriesUsed(i); }
-    static void SetLabel(Definition& row, const MyString& v, const SubTableIndex& i) { row.SetTableEntriesLabels(v, i); }
-    static void SetType(Definition& row, const FieldType& v, const SubTableIndex& i) { row.SetTableEntriesTypes(v, i); }
-    static void SetUsed(Definition& row, const Bool& v, const SubTableIndex& i) { row.SetTableEntriesUsed(v, i); }
 };
 
-struct ConfigurableWindowTypeAccess::BufferBank {
-    using Definition = ConfigurableWindowTableTypeBufferAccess;
-    static constexpr uint32_t kWidth = 1;
+struct ConfigurableWindowTypeAccess::BufferBank : FieldBanks::Buffer {
     static const DbStorageType& Storage() { return Configuration::BufferStorageType; }
     static Definitions<Definition>& Of(ConfigurableWindowTypeAccess& type) { return type.bufferDefinitions; }
     static const Definitions<Definition>& Of(const ConfigurableWindowTypeAccess& type) { return type.bufferDefinitions; }
-    static SubTableId ReadOnly(const ConfigurableWindowTypeAccess& type) { return type.GetNbReadOnlyBufferTables(); }
-    static SubTableId Writable(const ConfigurableWindowTypeAccess& type) { return type.GetNbWritableBufferTables(); }
-    static void SetWritable(ConfigurableWindowTypeAccess& type, const SubTableId& count)
-    {
-        type.SetNbWritableBufferTables(count);
-    }
-    static MyString Label(const Definition& row, const SubTableIndex& i) { return row.GetBufferEntriesLabels(i); }
-    static FieldType Type(const Definition& row, const SubTableIndex& i) { return row.GetBufferEntriesTypes(i); }
-    static Bool Used(const Definition& row, const SubTableIndex& i) { return row.GetBufferEntriesUsed(i); }
-    static void SetLabel(Definition& row, const MyString& v, const SubTableIndex& i) { row.SetBufferEntriesLabels(v, i); }
-    static void SetType(Definition& row, const FieldType& v, const SubTableIndex& i) { row.SetBufferEntriesTypes(v, i); }
-    static void SetUsed(Definition& row, const Bool& v, const SubTableIndex& i) { row.SetBufferEntriesUsed(v, i); }
 };
 
 template <class Definition>

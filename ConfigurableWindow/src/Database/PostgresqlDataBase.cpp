@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "ConfigurableWindow/src/Database/PostgresqlEngineBuilder.h"
+#include "ConfigurableWindow/src/Database/SemaphoreHold.h"
 #include "Utilities/CodePage.h"
 #include "Utilities/MyDictionary.h"
 #include "Utilities/MyStaticInitialisator.h"
@@ -81,24 +82,6 @@ const char* const kExemptPrefixes[] = {"SELECT", "set role", "SET search_path TO
                                        "BEGIN TRANSACTION", "COMMIT TRANSACTION"};
 
 const char* const kExecute = "PostgresqlDataBase::Execute";
-
-class SemaphoreHold {
-public:
-    explicit SemaphoreHold(MySemaphore& semaphore) : m_semaphore(semaphore) { m_semaphore.Get(0); }
-    ~SemaphoreHold()
-    {
-        try {
-            m_semaphore.Release();
-        } catch (...) {
-            // A count of 1 cannot overflow; nothing may leave a destructor.
-        }
-    }
-    SemaphoreHold(const SemaphoreHold&) = delete;
-    SemaphoreHold& operator=(const SemaphoreHold&) = delete;
-
-private:
-    MySemaphore& m_semaphore;
-};
 
 struct ResultRelease {
     void operator()(PGresult* result) const { Pq::PQclear(result); }

@@ -13,6 +13,7 @@
 
 #include <sqlite3.h>
 
+#include "ConfigurableWindow/src/Database/SemaphoreHold.h"
 #include "Utilities/CodePage.h"
 #include "Utilities/ConfigurationManager.h"
 #include "Utilities/MyDictionary.h"
@@ -50,26 +51,6 @@ const uint32_t kFactoryId = MyStaticInitialisator::GetUniqueIdentifier();
 // Every connection waits this long for a lock held by another connection before it reports
 // the database busy.
 constexpr int kBusyTimeoutMilliseconds = 30000;
-
-// Takes a semaphore for a scope. The semaphore has no owner, so the guard only gives back
-// what it took.
-class SemaphoreGuard {
-public:
-    explicit SemaphoreGuard(MySemaphore& semaphore) : m_semaphore(semaphore) { m_semaphore.Get(0); }
-    ~SemaphoreGuard()
-    {
-        try {
-            m_semaphore.Release();
-        } catch (...) {
-            // Release fails only on a count above 1, which the engine never makes.
-        }
-    }
-    SemaphoreGuard(const SemaphoreGuard&) = delete;
-    SemaphoreGuard& operator=(const SemaphoreGuard&) = delete;
-
-private:
-    MySemaphore& m_semaphore;
-};
 
 // `text` = "%s" of a C string, without going through printf.
 MyString TextOf(const char* text)
@@ -156,13 +137,13 @@ SQLiteDataBase& SQLiteDataBase::LookupOrCreate(const MyString& name,
 SQLiteDataBase& SQLiteDataBase::GetInstance(const MyString& name, const GenerationInfo& generationInfo,
                                             const AttachingInfo& attachingInfo)
 {
-    SemaphoreGuard guard(GetDefaultFactory().semaphore);
+    SemaphoreHold guard(GetDefaultFactory().semaphore);
     return LookupOrCreate(name, &generationInfo, attachingInfo);
 }
 
 SQLiteDataBase& SQLiteDataBase::GetInstance(const MyString& name, const AttachingInfo& attachingInfo)
 {
-    SemaphoreGuard guard(GetDefaultFactory().semaphore);
+    SemaphoreHold guard(GetDefaultFactory().semaphore);
     return LookupOrCreate(name, nullptr, attachingInfo);
 }
 
@@ -339,7 +320,7 @@ SQLiteDataBase* SQLiteDataBase::GetNewConnection()
 MyArray<MyArray<DataBase::result_t>> SQLiteDataBase::Execute(const MyString& statement)
 {
     TestAutoTransaction();
-    SemaphoreGuard guard(lock);
+    SemaphoreHold guard(lock);
     InternalExecute(statement);
     return lastResult;
 }

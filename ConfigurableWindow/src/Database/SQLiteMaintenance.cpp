@@ -98,8 +98,16 @@ std::string Utf8ToLatin1(const unsigned char* text, int length)
     return latin1;
 }
 
+// The phonetic keys of a text, read up to its first zero byte.
+std::string PhoneticKey(const unsigned char* text, int)
+{
+    return PhoneticComparison::ComputePhonetic(MyString("%s", reinterpret_cast<const char*>(text))).GetCString();
+}
+
 // Applies `convert` to the one text argument. NULL stays NULL: a conversion changes the
-// encoding of a value, never whether there is one.
+// encoding of a value, never whether there is one, and a missing text has no sound (its
+// phonetic column stays NULL rather than holding the keys of the word "(null)", which
+// phonetic searches would then find). Nothing unwinds through SQLite's frames.
 template <std::string (*convert)(const unsigned char*, int)>
 void ConvertArgument(sqlite3_context* context, int argumentCount, sqlite3_value** arguments)
 {
@@ -140,24 +148,7 @@ void SQLiteDataBase::RegisterFunctions(sqlite3* connection)
 void SQLiteDataBase::sqlite_db_sync_compute_phonetics(sqlite3_context* context, int argumentCount,
                                                       sqlite3_value** arguments)
 {
-    if (argumentCount != 1) {
-        sqlite3_result_error(context, "Invalid number of arguments", -1);
-        return;
-    }
-    // A missing text has no sound: its phonetic column stays NULL rather than holding the
-    // keys of the word "(null)", which phonetic searches would then find.
-    if (sqlite3_value_type(arguments[0]) == SQLITE_NULL) {
-        sqlite3_result_null(context);
-        return;
-    }
-    try {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(arguments[0]));
-        const MyString key = PhoneticComparison::ComputePhonetic(MyString("%s", text));
-        sqlite3_result_text(context, key.GetCString(), -1, SQLITE_TRANSIENT);
-    } catch (...) {
-        // Nothing may unwind through SQLite's frames.
-        sqlite3_result_error_nomem(context);
-    }
+    ConvertArgument<&PhoneticKey>(context, argumentCount, arguments);
 }
 
 void SQLiteDataBase::sqlite_db_from_utf_8_to_iso_8859_1(sqlite3_context* context, int argumentCount,

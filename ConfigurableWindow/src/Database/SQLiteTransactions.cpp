@@ -1,6 +1,7 @@
 #include <sqlite3.h>
 
 #include "ConfigurableWindow/src/Database/SQLiteDataBase.h"
+#include "ConfigurableWindow/src/Database/SemaphoreHold.h"
 
 // Transaction states of a connection (inTransaction, autoTransactionEnabled,
 // autoTransactionOpen): Idle (F, F, F), Explicit (T, F, F), Automatic (F, T, T), Explicit with
@@ -15,29 +16,11 @@ const char kBegin[] = "BEGIN TRANSACTION";
 const char kCommit[] = "COMMIT TRANSACTION";
 const char kRollback[] = "ROLLBACK TRANSACTION";
 
-// Gives the lock back however the scope is left.
-class LockScope {
-public:
-    explicit LockScope(MySemaphore& lock) : m_lock(lock) { m_lock.Get(0); }
-    ~LockScope()
-    {
-        try {
-            m_lock.Release();
-        } catch (...) {
-        }
-    }
-    LockScope(const LockScope&) = delete;
-    LockScope& operator=(const LockScope&) = delete;
-
-private:
-    MySemaphore& m_lock;
-};
-
 }  // namespace
 
 void SQLiteDataBase::BeginTransaction()
 {
-    LockScope scope(lock);
+    SemaphoreHold scope(lock);
     if (inTransaction) {
         throw MyException(kClass, "BeginTransaction", "Already in transaction");
     }
@@ -61,7 +44,7 @@ void SQLiteDataBase::RollbackTransaction()
 
 void SQLiteDataBase::EndTransaction(const char* statement, const char* functionName)
 {
-    LockScope scope(lock);
+    SemaphoreHold scope(lock);
     if (!inTransaction) {
         throw MyException(kClass, functionName, "Not in transaction");
     }
@@ -84,7 +67,7 @@ bool SQLiteDataBase::IsInTransaction()
 
 void SQLiteDataBase::EnableAutoTransaction(uint32_t periodMilliseconds)
 {
-    LockScope scope(lock);
+    SemaphoreHold scope(lock);
     if (autoTransactionEnabled) {
         throw MyException(kClass, "EnableAutoTransaction", "Auto transactions already enabled");
     }
@@ -102,7 +85,7 @@ void SQLiteDataBase::EnableAutoTransaction(uint32_t periodMilliseconds)
 
 void SQLiteDataBase::DisableAutoTransaction()
 {
-    LockScope scope(lock);
+    SemaphoreHold scope(lock);
     if (!autoTransactionEnabled) {
         throw MyException(kClass, "DisableAutoTransaction", "Auto transactions not enabled");
     }
@@ -115,7 +98,7 @@ void SQLiteDataBase::DisableAutoTransaction()
 
 void SQLiteDataBase::TestAutoTransaction()
 {
-    LockScope scope(lock);
+    SemaphoreHold scope(lock);
     if (!autoTransactionEnabled || !autoTransactionOpen) {
         return;
     }

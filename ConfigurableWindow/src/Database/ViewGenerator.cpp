@@ -11,10 +11,7 @@
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowRelationTypeAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableContentAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeAccess.h"
-#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeBufferAccess.h"
-#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypePhoneticTextAccess.h"
-#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeTableAccess.h"
-#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeTextAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/FieldBanks.h"
 #include "ConfigurableWindow/src/Database/Facades/UseRemoteDatabase.h"
 #include "Utilities/Buffer.h"
 #include "Utilities/ConfigurationManager.h"
@@ -67,57 +64,23 @@ constexpr const char* kIndexPlace = "@INDEX@";
 // What a field bank brings to the views.
 enum class Shown { Value, Buffer, ValueListEntry };
 
-struct TextBank {
-    using Definition = ConfigurableWindowTableTypeTextAccess;
-    static constexpr const char* kWord = "Text";
-    static constexpr const char* kTable = "ConfigurableWindowTableDataText";
-    static constexpr const char* kColumn = "TextEntries";
+// What a bank brings to the views beyond its own facts: the prefix of its technical columns
+// and what its slots show.
+struct TextBank : FieldBanks::Text {
     static constexpr const char* kTechnical = "T_";
-    static constexpr uint32_t kSlots = 10;
     static constexpr Shown kShown = Shown::Value;
-    static SubTableId ReadOnly(const ConfigurableWindowTableTypeAccess& type) { return type.GetNbReadOnlyTextTables(); }
-    static SubTableId Writable(const ConfigurableWindowTableTypeAccess& type) { return type.GetNbWritableTextTables(); }
-    static bool Used(const Definition& row, const SubTableIndex& i) { return row.GetTextEntriesUsed(i).GetValue(); }
-    static MyString Label(const Definition& row, const SubTableIndex& i) { return row.GetTextEntriesLabels(i); }
 };
-struct PhoneticTextBank {
-    using Definition = ConfigurableWindowTableTypePhoneticTextAccess;
-    static constexpr const char* kWord = "PhoneticText";
-    static constexpr const char* kTable = "ConfigurableWindowTableDataPhoneticText";
-    static constexpr const char* kColumn = "PhoneticTextEntries";
+struct PhoneticTextBank : FieldBanks::PhoneticText {
     static constexpr const char* kTechnical = "P_";
-    static constexpr uint32_t kSlots = 5;
     static constexpr Shown kShown = Shown::Value;
-    static SubTableId ReadOnly(const ConfigurableWindowTableTypeAccess& type) { return type.GetNbWReadOnlyPhoneticTextTables(); }
-    static SubTableId Writable(const ConfigurableWindowTableTypeAccess& type) { return type.GetNbWritablePhoneticTextTables(); }
-    static bool Used(const Definition& row, const SubTableIndex& i) { return row.GetPhoneticTextEntriesUsed(i).GetValue(); }
-    static MyString Label(const Definition& row, const SubTableIndex& i) { return row.GetPhoneticTextEntriesLabels(i); }
 };
-struct TableBank {
-    using Definition = ConfigurableWindowTableTypeTableAccess;
-    static constexpr const char* kWord = "Table";
-    static constexpr const char* kTable = "ConfigurableWindowTableDataTable";
-    static constexpr const char* kColumn = "TableEntries";
+struct TableBank : FieldBanks::Table {
     static constexpr const char* kTechnical = "TB_";
-    static constexpr uint32_t kSlots = 5;
     static constexpr Shown kShown = Shown::ValueListEntry;
-    static SubTableId ReadOnly(const ConfigurableWindowTableTypeAccess& type) { return type.GetNbReadOnlyTableTables(); }
-    static SubTableId Writable(const ConfigurableWindowTableTypeAccess& type) { return type.GetNbWritableTableTables(); }
-    static bool Used(const Definition& row, const SubTableIndex& i) { return row.GetTableEntriesUsed(i).GetValue(); }
-    static MyString Label(const Definition& row, const SubTableIndex& i) { return row.GetTableEntriesLabels(i); }
 };
-struct BufferBank {
-    using Definition = ConfigurableWindowTableTypeBufferAccess;
-    static constexpr const char* kWord = "Buffer";
-    static constexpr const char* kTable = "ConfigurableWindowTableDataBuffer";
-    static constexpr const char* kColumn = "BufferEntries";
+struct BufferBank : FieldBanks::Buffer {
     static constexpr const char* kTechnical = "B_";
-    static constexpr uint32_t kSlots = 1;
     static constexpr Shown kShown = Shown::Buffer;
-    static SubTableId ReadOnly(const ConfigurableWindowTableTypeAccess& type) { return type.GetNbReadOnlyBufferTables(); }
-    static SubTableId Writable(const ConfigurableWindowTableTypeAccess& type) { return type.GetNbWritableBufferTables(); }
-    static bool Used(const Definition& row, const SubTableIndex& i) { return row.GetBufferEntriesUsed(i).GetValue(); }
-    static MyString Label(const Definition& row, const SubTableIndex& i) { return row.GetBufferEntriesLabels(i); }
 };
 
 // The name and id of the value-list entry a table-link slot references.
@@ -148,8 +111,8 @@ void AppendBank(const ConfigurableWindowTableTypeAccess& type, const TableId& ta
         const SubTableId subTable = SubTableId::From(s);
         const typename Bank::Definition definition(Bank::Definition::GetByTableId(table, subTable).GetElement(0).Id);
         bool anyUsed = false;
-        for (uint32_t i = 0; i < Bank::kSlots && !anyUsed; ++i)
-            anyUsed = Bank::Used(definition, SubTableIndex::From(i));
+        for (uint32_t i = 0; i < Bank::kWidth && !anyUsed; ++i)
+            anyUsed = Bank::Used(definition, SubTableIndex::From(i)).GetValue();
         if (!anyUsed)
             continue;
         const MyString j = JoinSuffix(s);
@@ -157,9 +120,9 @@ void AppendBank(const ConfigurableWindowTableTypeAccess& type, const TableId& ta
                             Bank::kWord, j.GetCString(), Bank::kWord, j.GetCString(), Bank::kWord, j.GetCString());
         MyString mainSlots;
         MyString technicalSlots;
-        for (uint32_t i = 0; i < Bank::kSlots; ++i) {
+        for (uint32_t i = 0; i < Bank::kWidth; ++i) {
             const SubTableIndex index = SubTableIndex::From(i);
-            if (!Bank::Used(definition, index))
+            if (!Bank::Used(definition, index).GetValue())
                 continue;
             const MyString column = ViewGenerator::MakeIdentifier(Bank::Label(definition, index), views.columnNames);
             const MyString technical("%s%s_%" PRIu32, Bank::kTechnical, Signed(s).GetCString(), i);

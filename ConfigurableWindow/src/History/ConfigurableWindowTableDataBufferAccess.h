@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataBufferAccessImpl.h"
+#include "ConfigurableWindow/src/Database/Facades/FieldBanks.h"
 #include "ConfigurableWindow/src/Database/Tables/HistoryConfigurableWindowTableDataBufferAccess.h"
 #include "ConfigurableWindow/src/History/HistoryKeepingFields.h"
 #include "Utilities/Buffer.h"
@@ -8,16 +8,11 @@
 // The BufferEntries bank's row as the rest of the program uses it: the facade of a row of
 // one byte buffer, keeping the history of every entry whose field type asks for it (see
 // HistoryKeepingFields).
-struct ConfigurableWindowTableDataBufferAccessBank {
-    using Facade = ConfigurableWindowTableDataBufferAccessImpl;
+struct ConfigurableWindowTableDataBufferAccessBank : FieldBanks::Buffer {
     using History = HistoryConfigurableWindowTableDataBufferAccess;
-    using Value = Buffer;
-    static constexpr uint32_t kEntries = 1;
     static constexpr const char* kClassName = "ConfigurableWindowTableDataBufferAccess";
     static constexpr const char* kBuilderName = "ConfigurableWindowTableDataBufferAccess::Builder";
     static uint32_t BuilderId();
-    static DbId RowId(const Facade& row) { return row.GetConfigurableWindowTableDataBufferID(); }
-    static Value Entry(const Facade& row, const ConfigurableWindow::SubTableIndex& index) { return row.GetBufferEntries(index); }
     static const MyArray<bool>& Flags(const ConfigurableWindow::TableId& table, const ConfigurableWindow::SubTableId& subTable)
     {
         return HistoryManagerCache::GetBufferHistoryFlags(table, subTable);

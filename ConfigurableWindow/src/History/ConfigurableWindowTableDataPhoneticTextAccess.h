@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataPhoneticTextAccessImpl.h"
+#include "ConfigurableWindow/src/Database/Facades/FieldBanks.h"
 #include "ConfigurableWindow/src/Database/Tables/HistoryConfigurableWindowTableDataPhoneticTextAccess.h"
 #include "ConfigurableWindow/src/History/HistoryKeepingFields.h"
 #include "Utilities/MyString.h"
@@ -8,16 +8,11 @@
 // The PhoneticTextEntries bank's row as the rest of the program uses it: the facade of a row of
 // five phonetic texts (the history database keeps their phonetic key itself), keeping the history of every entry whose field type asks for it (see
 // HistoryKeepingFields).
-struct ConfigurableWindowTableDataPhoneticTextAccessBank {
-    using Facade = ConfigurableWindowTableDataPhoneticTextAccessImpl;
+struct ConfigurableWindowTableDataPhoneticTextAccessBank : FieldBanks::PhoneticText {
     using History = HistoryConfigurableWindowTableDataPhoneticTextAccess;
-    using Value = MyString;
-    static constexpr uint32_t kEntries = 5;
     static constexpr const char* kClassName = "ConfigurableWindowTableDataPhoneticTextAccess";
     static constexpr const char* kBuilderName = "ConfigurableWindowTableDataPhoneticTextAccess::Builder";
     static uint32_t BuilderId();
-    static DbId RowId(const Facade& row) { return row.GetConfigurableWindowTableDataPhoneticTextID(); }
-    static Value Entry(const Facade& row, const ConfigurableWindow::SubTableIndex& index) { return row.GetPhoneticTextEntries(index); }
     static const MyArray<bool>& Flags(const ConfigurableWindow::TableId& table, const ConfigurableWindow::SubTableId& subTable)
     {
         return HistoryManagerCache::GetPhoneticTextHistoryFlags(table, subTable);

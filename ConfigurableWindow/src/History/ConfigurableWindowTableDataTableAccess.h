@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataTableAccessImpl.h"
+#include "ConfigurableWindow/src/Database/Facades/FieldBanks.h"
 #include "ConfigurableWindow/src/Database/Tables/HistoryConfigurableWindowTableDataTableAccess.h"
 #include "ConfigurableWindow/src/History/HistoryKeepingFields.h"
 #include "Utilities/DbId.h"
@@ -8,16 +8,11 @@
 // The TableEntries bank's row as the rest of the program uses it: the facade of a row of
 // five links to records (a link is recorded by the linked record's synchronised identity), keeping the history of every entry whose field type asks for it (see
 // HistoryKeepingFields).
-struct ConfigurableWindowTableDataTableAccessBank {
-    using Facade = ConfigurableWindowTableDataTableAccessImpl;
+struct ConfigurableWindowTableDataTableAccessBank : FieldBanks::Table {
     using History = HistoryConfigurableWindowTableDataTableAccess;
-    using Value = DbId;
-    static constexpr uint32_t kEntries = 5;
     static constexpr const char* kClassName = "ConfigurableWindowTableDataTableAccess";
     static constexpr const char* kBuilderName = "ConfigurableWindowTableDataTableAccess::Builder";
     static uint32_t BuilderId();
-    static DbId RowId(const Facade& row) { return row.GetConfigurableWindowTableDataTableID(); }
-    static Value Entry(const Facade& row, const ConfigurableWindow::SubTableIndex& index) { return row.GetTableEntries(index); }
     static const MyArray<bool>& Flags(const ConfigurableWindow::TableId& table, const ConfigurableWindow::SubTableId& subTable)
     {
         return HistoryManagerCache::GetTableHistoryFlags(table, subTable);

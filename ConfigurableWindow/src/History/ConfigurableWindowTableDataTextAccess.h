@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataTextAccessImpl.h"
+#include "ConfigurableWindow/src/Database/Facades/FieldBanks.h"
 #include "ConfigurableWindow/src/Database/Tables/HistoryConfigurableWindowTableDataTextAccess.h"
 #include "ConfigurableWindow/src/History/HistoryKeepingFields.h"
 #include "Utilities/MyString.h"
@@ -8,16 +8,11 @@
 // The TextEntries bank's row as the rest of the program uses it: the facade of a row of
 // ten texts, keeping the history of every entry whose field type asks for it (see
 // HistoryKeepingFields).
-struct ConfigurableWindowTableDataTextAccessBank {
-    using Facade = ConfigurableWindowTableDataTextAccessImpl;
+struct ConfigurableWindowTableDataTextAccessBank : FieldBanks::Text {
     using History = HistoryConfigurableWindowTableDataTextAccess;
-    using Value = MyString;
-    static constexpr uint32_t kEntries = 10;
     static constexpr const char* kClassName = "ConfigurableWindowTableDataTextAccess";
     static constexpr const char* kBuilderName = "ConfigurableWindowTableDataTextAccess::Builder";
     static uint32_t BuilderId();
-    static DbId RowId(const Facade& row) { return row.GetConfigurableWindowTableDataTextID(); }
-    static Value Entry(const Facade& row, const ConfigurableWindow::SubTableIndex& index) { return row.GetTextEntries(index); }
     static const MyArray<bool>& Flags(const ConfigurableWindow::TableId& table, const ConfigurableWindow::SubTableId& subTable)
     {
         return HistoryManagerCache::GetTextHistoryFlags(table, subTable);

@@ -8,11 +8,7 @@
 
 #include "ConfigurableWindow/src/Application/PublishWarning.h"
 #include "ConfigurableWindow/src/Database/DataBase.h"
-#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataBufferAccessImpl.h"
-#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataPhoneticTextAccessImpl.h"
-#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataTableAccessImpl.h"
-#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataTextAccessImpl.h"
-#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/FieldBanks.h"
 #include "Utilities/ConfigurationManager.h"
 #include "Utilities/DbId.h"
 #include "Utilities/MyArray.h"
@@ -22,7 +18,7 @@ using ConfigurableWindow::TableId;
 
 namespace {
 
-const char* const kTextBank = "ConfigurableWindowTableDataText";
+const char* const kTextBank = FieldBanks::Text::kTable;
 
 using Rows_t = MyArray<MyArray<DataBase::result_t>>;
 
@@ -78,18 +74,18 @@ std::optional<Identity_t> StartRepair(bool repairs, const MyArray<DataBase::resu
     return identity;
 }
 
-// The sub-tables of one bank of a table type: writable 0 .. count-1, then read-only -1 ..
-// -count; both counts are read again after each sub-table.
-template <class Facade>
-void SanitizeBank(const char* bankTableName, const ConfigurableWindowTableTypeAccess& tableType,
-                  SubTableId (ConfigurableWindowTableTypeAccess::*writable)() const,
-                  SubTableId (ConfigurableWindowTableTypeAccess::*readOnly)() const, bool& errors, MyString& report,
+// The sub-tables of bank `Bank` (a FieldBanks bank) of a table type: writable 0 .. count-1,
+// then read-only -1 .. -count; both counts are read again after each sub-table.
+template <class Bank>
+void SanitizeBank(const ConfigurableWindowTableTypeAccess& tableType, bool& errors, MyString& report,
                   const MyString& typeName, const TableId& tableId)
 {
-    for (int32_t s = 0; s < (tableType.*writable)().Val(); ++s)
-        SanitizeSubTable<Facade>(bankTableName, errors, report, typeName, tableId, SubTableId::From(s));
-    for (int32_t i = 0; i < (tableType.*readOnly)().Val(); ++i)
-        SanitizeSubTable<Facade>(bankTableName, errors, report, typeName, tableId, SubTableId::From(-1 - i));
+    const MyString bankTableName(Bank::kTable);
+    for (int32_t s = 0; s < Bank::Writable(tableType).Val(); ++s)
+        SanitizeSubTable<typename Bank::Facade>(bankTableName, errors, report, typeName, tableId, SubTableId::From(s));
+    for (int32_t i = 0; i < Bank::ReadOnly(tableType).Val(); ++i)
+        SanitizeSubTable<typename Bank::Facade>(bankTableName, errors, report, typeName, tableId,
+                                                SubTableId::From(-1 - i));
 }
 
 }  // namespace
@@ -167,18 +163,14 @@ void SanitizeSubTable(const MyString& bankTableName, bool& errors, MyString& rep
     }
 }
 
-template void SanitizeSubTable<ConfigurableWindowTableDataTextAccessImpl>(const MyString&, bool&, MyString&,
-                                                                          const MyString&, const TableId&,
-                                                                          const SubTableId&);
-template void SanitizeSubTable<ConfigurableWindowTableDataPhoneticTextAccessImpl>(const MyString&, bool&, MyString&,
-                                                                                  const MyString&, const TableId&,
-                                                                                  const SubTableId&);
-template void SanitizeSubTable<ConfigurableWindowTableDataTableAccessImpl>(const MyString&, bool&, MyString&,
-                                                                           const MyString&, const TableId&,
-                                                                           const SubTableId&);
-template void SanitizeSubTable<ConfigurableWindowTableDataBufferAccessImpl>(const MyString&, bool&, MyString&,
-                                                                            const MyString&, const TableId&,
-                                                                            const SubTableId&);
+template void SanitizeSubTable<FieldBanks::Text::Facade>(const MyString&, bool&, MyString&, const MyString&,
+                                                         const TableId&, const SubTableId&);
+template void SanitizeSubTable<FieldBanks::PhoneticText::Facade>(const MyString&, bool&, MyString&, const MyString&,
+                                                                 const TableId&, const SubTableId&);
+template void SanitizeSubTable<FieldBanks::Table::Facade>(const MyString&, bool&, MyString&, const MyString&,
+                                                          const TableId&, const SubTableId&);
+template void SanitizeSubTable<FieldBanks::Buffer::Facade>(const MyString&, bool&, MyString&, const MyString&,
+                                                           const TableId&, const SubTableId&);
 
 void DbSanitize()
 {
@@ -189,19 +181,10 @@ void DbSanitize()
         const ConfigurableWindowTableTypeAccess tableType(tableTypes.GetElement(t).Id, false);
         const TableId tableId = tableType.GetTableId();
         const MyString typeName = tableType.GetName();
-        using T = ConfigurableWindowTableTypeAccess;
-        SanitizeBank<ConfigurableWindowTableDataTextAccessImpl>(
-            "ConfigurableWindowTableDataText", tableType, &T::GetNbWritableTextTables, &T::GetNbReadOnlyTextTables,
-            errors, report, typeName, tableId);
-        SanitizeBank<ConfigurableWindowTableDataPhoneticTextAccessImpl>(
-            "ConfigurableWindowTableDataPhoneticText", tableType, &T::GetNbWritablePhoneticTextTables,
-            &T::GetNbWReadOnlyPhoneticTextTables, errors, report, typeName, tableId);
-        SanitizeBank<ConfigurableWindowTableDataTableAccessImpl>(
-            "ConfigurableWindowTableDataTable", tableType, &T::GetNbWritableTableTables, &T::GetNbReadOnlyTableTables,
-            errors, report, typeName, tableId);
-        SanitizeBank<ConfigurableWindowTableDataBufferAccessImpl>(
-            "ConfigurableWindowTableDataBuffer", tableType, &T::GetNbWritableBufferTables,
-            &T::GetNbReadOnlyBufferTables, errors, report, typeName, tableId);
+        SanitizeBank<FieldBanks::Text>(tableType, errors, report, typeName, tableId);
+        SanitizeBank<FieldBanks::PhoneticText>(tableType, errors, report, typeName, tableId);
+        SanitizeBank<FieldBanks::Table>(tableType, errors, report, typeName, tableId);
+        SanitizeBank<FieldBanks::Buffer>(tableType, errors, report, typeName, tableId);
     }
     if (errors)
         Application::PublishWarning(nullptr, MyString("%s", "DbSanitize"), report);

@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "ConfigurableWindow/src/Database/SemaphoreHold.h"
 #include "ConfigurableWindow/src/History/HistoryManager.h"
 #include "ConfigurableWindow/src/History/HistoryManagerCache.h"
 #include "ConfigurableWindow/src/History/HistoryRecordingScope.h"
@@ -19,9 +20,9 @@
 #include "Utilities/MyStaticInitialisator.h"
 
 // The one design of the four history-keeping record-field classes: the bank's facade
-// (Bank::Facade, derived from publicly) plus a history manager per entry. Bank supplies
-//   Facade, History (its history class), Value, kEntries, kClassName, kBuilderName,
-//   BuilderId() (its singleton slot), RowId(facade), Entry(facade, index), Flags(table, sub).
+// (Bank::Facade, derived from publicly) plus a history manager per entry. Bank is the bank's
+// FieldBanks facts (Facade, Value, kWidth, RowId, Get) plus History (its history class),
+// kClassName, kBuilderName, BuilderId() (its singleton slot) and Flags(table, sub).
 //
 // History is recorded at four moments: Save, ChangeEntry (for the row left), the static
 // FlushAll and destruction; each records, for every entry whose field type keeps history,
@@ -78,7 +79,7 @@ public:
     static void FlushAll()
     {
         Builder& builder = GetBuilder();
-        Hold hold(builder.semaphore);
+        SemaphoreHold hold(builder.semaphore);
         HistoryRecordingScope scope;
         std::unordered_set<uint64_t> seen;
         std::vector<DbId> seenOthers;
@@ -207,18 +208,6 @@ protected:
     }
 
 private:
-    // Takes a semaphore for the length of a scope.
-    class Hold {
-    public:
-        explicit Hold(MySemaphore& semaphore) : semaphore(semaphore) { semaphore.Get(0); }
-        ~Hold() { semaphore.Release(); }
-        Hold(const Hold&) = delete;
-        Hold& operator=(const Hold&) = delete;
-
-    private:
-        MySemaphore& semaphore;
-    };
-
     static Builder& GetBuilder() { return MyStaticInitialisator::GetContainer<Builder>(Bank::BuilderId(), Bank::kBuilderName); }
 
     // Neither new nor removed. Raises DbId::InvalidData for an id with no identity at all.
@@ -242,7 +231,7 @@ private:
         for (uint32_t i = 0; i < managers.GetSize(); ++i) {
             const Manager& manager = managers.GetElement(i);
             if (manager.KeepsHistory())
-                manager.SaveValue(record, Bank::Entry(*this, ConfigurableWindow::SubTableIndex::From(i)));
+                manager.SaveValue(record, Bank::Get(*this, ConfigurableWindow::SubTableIndex::From(i)));
         }
     }
 
@@ -250,9 +239,9 @@ private:
     {
         Builder& builder = GetBuilder();
         auto managers = std::make_unique<Managers>(50);
-        for (uint32_t i = 0; i < Bank::kEntries; ++i)
+        for (uint32_t i = 0; i < Bank::kWidth; ++i)
             managers->AddElement(Manager(ConfigurableWindow::SubTableIndex::From(i)));
-        Hold hold(builder.semaphore);
+        SemaphoreHold hold(builder.semaphore);
         builder.objects.push_back({this, std::move(managers)});
         try {
             builder.indexes.emplace(this, std::prev(builder.objects.end()));
@@ -264,7 +253,7 @@ private:
     void UnregisterInstance()
     {
         Builder& builder = GetBuilder();
-        Hold hold(builder.semaphore);
+        SemaphoreHold hold(builder.semaphore);
         const auto found = builder.indexes.find(this);
         if (found == builder.indexes.end())
             throw typename MyArray<HistoryKeepingFields*>::InvalidParameter("Find", "Element not found");
@@ -275,7 +264,7 @@ private:
     Managers& GetHistoryManagers()
     {
         Builder& builder = GetBuilder();
-        Hold hold(builder.semaphore);
+        SemaphoreHold hold(builder.semaphore);
         return builder.Find(this);
     }
     // Every manager takes its entry's flag from the history manager cache and the row's table
@@ -284,12 +273,12 @@ private:
     void BindHistoryManagers()
     {
         Builder& builder = GetBuilder();
-        Hold hold(builder.semaphore);
+        SemaphoreHold hold(builder.semaphore);
         Managers& managers = builder.Find(this);
         const ConfigurableWindow::TableId table = Facade::GetTableId();
         const ConfigurableWindow::SubTableId subTable = Facade::GetSubTableId();
         const MyArray<bool>& flags = Bank::Flags(table, subTable);
-        const bool fits = flags.GetSize() == Bank::kEntries;
+        const bool fits = flags.GetSize() == Bank::kWidth;
         for (uint32_t i = 0; i < managers.GetSize(); ++i)
             managers.GetElement(i).Bind(fits && flags.GetElement(i), table, subTable);
     }

@@ -1,13 +1,11 @@
 #include "ConfigurableWindow/src/History/HistoryManagerCache.h"
 
+#include <atomic>
 #include <set>
 #include <string>
 
 #include "ConfigurableWindow/src/Database/CheckDbVersion.h"
-#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeBufferAccess.h"
-#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypePhoneticTextAccess.h"
-#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeTableAccess.h"
-#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeTextAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/FieldBanks.h"
 #include "ConfigurableWindow/src/Database/Facades/UseRemoteDatabase.h"
 #include "ConfigurableWindow/src/Database/Tables/HistoryDbVersionAccess.h"
 #include "ConfigurableWindow/src/Plugins/PluginManager.h"
@@ -52,6 +50,21 @@ MyException Refusal(const char* description)
 MyTimestamp Now()
 {
     return MyTimestamp(DateUtility::GetCurrentDate(), DateUtility::GetCurrentHour(false));
+}
+
+// How often the definition rows of facade `Facade` changed in this process; counted by a
+// class listener, on whichever thread the change is announced.
+template <class Facade>
+std::atomic<uint32_t>& DefinitionChanges()
+{
+    static std::atomic<uint32_t> changes{0};
+    return changes;
+}
+
+template <class Facade>
+void CountDefinitionChange(void*, void*)
+{
+    DefinitionChanges<Facade>().fetch_add(1);
 }
 
 }  // namespace
@@ -150,59 +163,62 @@ void HistoryManagerCache::Builder::Notify()
     changeTimestamp = Now();
 }
 
-template <class Facade, class EntryType>
+template <class Bank>
 const MyArray<bool>& HistoryManagerCache::Builder::Flags(Flags_t& flags, const TableId& tableId,
-                                                         const SubTableId& subTableId, uint32_t count,
-                                                         EntryType entryType)
+                                                         const SubTableId& subTableId)
 {
-    const std::pair<int32_t, int32_t> key(tableId.Val(), subTableId.Val());
-    const auto found = flags.find(key);
-    if (found != flags.end()) {
+    using Definition = typename Bank::Definition;
+    const Key_t key(tableId.Val(), subTableId.Val());
+    const auto found = flags.read.find(key);
+    if (found != flags.read.end()) {
         return found->second;
     }
-    const auto definitions = Facade::GetByTableId(tableId, subTableId);
+    if (!flags.listening) {
+        // The listener keeps no pointer to this object: it outlives nothing it touches.
+        Definition::RegisterClassCallback(&CountDefinitionChange<Definition>, nullptr);
+        flags.listening = true;
+    }
+    // Read before the query, so that a change made while it runs forgets its answer.
+    const uint32_t changes = DefinitionChanges<Definition>().load();
+    if (flags.changes != changes) {
+        flags.missing.clear();
+        flags.changes = changes;
+    }
+    if (flags.missing.count(key) != 0) {
+        return emptyFlags;
+    }
+    const auto definitions = Definition::GetByTableId(tableId, subTableId);
     if (definitions.GetSize() == 0) {
+        flags.missing.insert(key);
         return emptyFlags;
     }
     // Filled before it is kept, so that a failing read keeps nothing half made.
-    MyArray<bool> saveHistory(count);
-    Facade definition(definitions.GetElement(0).Id, false);
-    for (uint32_t i = 0; i < count; ++i) {
-        saveHistory.AddElement((definition.*entryType)(SubTableIndex::From(i)).GetSaveHistory());
+    MyArray<bool> saveHistory(Bank::kWidth);
+    const Definition definition(definitions.GetElement(0).Id, false);
+    for (uint32_t i = 0; i < Bank::kWidth; ++i) {
+        saveHistory.AddElement(Bank::Type(definition, SubTableIndex::From(i)).GetSaveHistory());
     }
-    return flags.emplace(key, saveHistory).first->second;
+    return flags.read.emplace(key, saveHistory).first->second;
 }
 
 const MyArray<bool>& HistoryManagerCache::Builder::TextFlags(const TableId& tableId, const SubTableId& subTableId)
 {
-    using Facade = ConfigurableWindowTableTypeTextAccess;
-    return Flags<Facade>(textFlags, tableId, subTableId, 10,
-                         static_cast<ConfigurableWindow::FieldType (Facade::*)(const SubTableIndex&) const>(
-                             &Facade::GetTextEntriesTypes));
+    return Flags<FieldBanks::Text>(textFlags, tableId, subTableId);
 }
 
 const MyArray<bool>& HistoryManagerCache::Builder::PhoneticTextFlags(const TableId& tableId, const SubTableId& subTableId)
 {
-    using Facade = ConfigurableWindowTableTypePhoneticTextAccess;
-    return Flags<Facade>(phoneticTextFlags, tableId, subTableId, 5,
-                         static_cast<ConfigurableWindow::FieldType (Facade::*)(const SubTableIndex&) const>(
-                             &Facade::GetPhoneticTextEntriesTypes));
+    return Flags<FieldBanks::PhoneticText>(phoneticTextFlags, tableId, subTableId);
 }
 
 const MyArray<bool>& HistoryManagerCache::Builder::TableFlags(const TableId& tableId, const SubTableId& subTableId)
 {
-    using Facade = ConfigurableWindowTableTypeTableAccess;
-    return Flags<Facade>(tableFlags, tableId, subTableId, 5,
-                         static_cast<ConfigurableWindow::FieldType (Facade::*)(const SubTableIndex&) const>(
-                             &Facade::GetTableEntriesTypes));
+    return Flags<FieldBanks::Table>(tableFlags, tableId, subTableId);
 }
 
 const MyArray<bool>& HistoryManagerCache::Builder::BufferFlags(const TableId& tableId, const SubTableId& subTableId)
 {
-    using Facade = ConfigurableWindowTableTypeBufferAccess;
-    return Flags<Facade>(bufferFlags, tableId, subTableId, 1,
-                         static_cast<ConfigurableWindow::FieldType (Facade::*)(const SubTableIndex&) const>(
-                             &Facade::GetBufferEntriesTypes));
+    return Flags<FieldBanks::Buffer>(bufferFlags, tableId, subTableId);
 }
 
 HistoryManagerCache::Builder& HistoryManagerCache::GetBuilder()

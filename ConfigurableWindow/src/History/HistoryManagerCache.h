@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <utility>
 
 #include <wx/timer.h>
@@ -35,8 +36,10 @@ public:
     // The save-history flags of the fields of a bank in a table's sub-table, one per field
     // index (10 text, 5 phonetic-text, 5 table-link, 1 buffer fields), read once from the
     // table type's field definitions and kept for the process; the empty array while the
-    // table type has no definition row for the sub-table (asked again next time). The
-    // definitions' errors pass through.
+    // table type has no definition row for the sub-table. That answer is kept too, until the
+    // bank's definitions next change (any row of the bank's definition facade, heard as its
+    // class listener), when the sub-table is asked again. The definitions' errors pass
+    // through.
     static const MyArray<bool>& GetTextHistoryFlags(const ConfigurableWindow::TableId& tableId,
                                                     const ConfigurableWindow::SubTableId& subTableId);
     static const MyArray<bool>& GetPhoneticTextHistoryFlags(const ConfigurableWindow::TableId& tableId,
@@ -78,14 +81,23 @@ public:
     static constexpr int kTickMilliseconds = 60000;
 
 private:
-    using Flags_t = std::map<std::pair<int32_t, int32_t>, MyArray<bool>>;
+    using Key_t = std::pair<int32_t, int32_t>;
+    // One bank's answers: the flags read from a definition row, and the sub-tables found
+    // without one, valid while the bank's change count is `changes`.
+    struct Flags_t {
+        std::map<Key_t, MyArray<bool>> read;
+        std::set<Key_t> missing;
+        uint32_t changes = 0;
+        bool listening = false;
+    };
 
     // The version row's checks and upgrade.
     void CheckHistoryDatabase();
     void CheckVersionRow(HistoryDbVersionAccess& version);
-    template <class Facade, class EntryType>
+    // The flags of bank `Bank` (a FieldBanks bank) for the sub-table, as the getters say.
+    template <class Bank>
     const MyArray<bool>& Flags(Flags_t& flags, const ConfigurableWindow::TableId& tableId,
-                               const ConfigurableWindow::SubTableId& subTableId, uint32_t count, EntryType entryType);
+                               const ConfigurableWindow::SubTableId& subTableId);
 
     MyArray<bool> emptyFlags;
     Flags_t textFlags;

@@ -285,6 +285,34 @@ TEST_F(HistoryKeepingFieldsTest, RowsWithoutFlaggedEntriesCostNoHistoryStatement
     EXPECT_EQ(Count("HistoryConfigurableWindowTableDataText"), "0");
 }
 
+// The cache keeps the answer of a sub-table without definitions: the second new row there asks
+// the definitions nothing. A definition row made later is read by the next row, which then
+// keeps its history.
+TEST_F(HistoryKeepingFieldsTest, SubTableWithoutDefinitionsIsAskedOnceUntilDefinitionsChange)
+{
+    // The text definitions' look-ups of the sub-table (arguments written in).
+    auto definitionQueries = [] {
+        size_t count = 0;
+        for (const std::string& statement : StatementLog::Containing("FROM ConfigurableWindowTableTypeText WHERE"))
+            count += statement.find("SubTableId == '" + std::to_string(kUndefined.Val()) + "'") != std::string::npos;
+        return count;
+    };
+    StatementLog::Clear();
+    NewRow(kUndefined);
+    EXPECT_EQ(definitionQueries(), 1u) << "the first row asks";
+    StatementLog::Clear();
+    NewRow(kUndefined);
+    EXPECT_EQ(definitionQueries(), 0u) << "the second row asks nothing";
+
+    Define(kUndefined, true);
+    StatementLog::Clear();
+    Text row(NewRow(kUndefined));
+    EXPECT_EQ(definitionQueries(), 1u) << "asked again after the definitions changed";
+    row.SetTextEntries(Str("A"), Index(1));
+    row.Save(true);
+    EXPECT_EQ(TextHistory(), (Cells{{"1", ""}, {"3", ""}, {"1", "A"}})) << "recorded from its first save";
+}
+
 // A flagged entry costs one indexed query per recording and one insert per change.
 TEST_F(HistoryKeepingFieldsTest, FlaggedEntriesCostOneQueryAndAnInsertPerChange)
 {

@@ -100,11 +100,6 @@ public:
         // The row objects on the row, in the order they bound to it.
         std::vector<AccessorInfo_t> accessors;
     };
-    struct DeletedEntryData_t {
-        uint32_t accessor_id = 0;
-        InstanceCallbacks_t instanceCallbacks;
-        Values_t defaults;
-    };
 
     // Where the value of one bound argument lives while its statement runs.
     struct ArgumentStorage_t {
@@ -665,11 +660,7 @@ public:
         }
         database->Execute(MyString("DELETE FROM %s WHERE %s = %d", description->tableName.GetCString(),
                                    idColumnName.GetCString(), static_cast<int>(id.GetId())));
-        const StoredEntryData_t entry = storedEntries.Remove(id);
-        for (const AccessorInfo_t& info : entry.accessors) {
-            handledEntries.Get(info.accessor_id) = DbId(DbId::INVALID_ID);
-            deletedEntries.Insert(info.accessor_id, DeletedEntryData_t{info.accessor_id, info.instanceCallbacks, info.defaults});
-        }
+        DropStoredEntry(id);
         if (!suppressCallbacks) {
             GenerateCallbacks(a, &removed, false, false);
         }
@@ -752,7 +743,7 @@ public:
     const Description_t* description;
     MyHashTable<uint32_t, DbId, &Int32::Uint32HashFunction> handledEntries;
     MyHashTable<uint32_t, NewEntryData_t, &Int32::Uint32HashFunction> newEntries;
-    MyHashTable<uint32_t, DeletedEntryData_t, &Int32::Uint32HashFunction> deletedEntries;
+    MyHashTable<uint32_t, AccessorInfo_t, &Int32::Uint32HashFunction> deletedEntries;
     MyHashTable<DbId, StoredEntryData_t, &DbId::HashNormalId> storedEntries;
     CallbackHandler classCallbacks;
     MyMutex mutex;
@@ -1023,8 +1014,7 @@ private:
             return newEntries.Remove(a).accessor;
         }
         if (id == DbId::INVALID_ID) {
-            const DeletedEntryData_t deleted = deletedEntries.Remove(a);
-            return AccessorInfo_t{deleted.accessor_id, deleted.instanceCallbacks, deleted.defaults};
+            return deletedEntries.Remove(a);
         }
         typename MyHashTable<DbId, StoredEntryData_t, &DbId::HashNormalId>::Node** position = nullptr;
         if (storedEntries.Find(id, position)) {
@@ -1059,7 +1049,7 @@ private:
     void ParkAsRemoved(const AccessorInfo_t& info)
     {
         handledEntries.Insert(info.accessor_id, DbId(DbId::INVALID_ID));
-        deletedEntries.Insert(info.accessor_id, DeletedEntryData_t{info.accessor_id, info.instanceCallbacks, info.defaults});
+        deletedEntries.Insert(info.accessor_id, info);
     }
 
     // The cached row `id` no longer exists: it leaves the cache and its row objects become
@@ -1069,7 +1059,7 @@ private:
         const StoredEntryData_t entry = storedEntries.Remove(id);
         for (const AccessorInfo_t& info : entry.accessors) {
             handledEntries.Get(info.accessor_id) = DbId(DbId::INVALID_ID);
-            deletedEntries.Insert(info.accessor_id, DeletedEntryData_t{info.accessor_id, info.instanceCallbacks, info.defaults});
+            deletedEntries.Insert(info.accessor_id, info);
         }
     }
 

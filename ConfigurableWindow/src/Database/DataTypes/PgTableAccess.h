@@ -10,6 +10,7 @@
 
 #include "ConfigurableWindow/src/Database/DataTypes/DbTableAccess.h"
 #include "ConfigurableWindow/src/Database/PostgresqlDataBase.h"
+#include "ConfigurableWindow/src/Database/SemaphoreHold.h"
 #include "Utilities/Callback.h"
 #include "Utilities/DbId.h"
 #include "Utilities/Int32.h"
@@ -113,18 +114,6 @@ public:
     class Row;
 };
 
-// A semaphore taken for a scope.
-class PgSemaphoreHold {
-public:
-    explicit PgSemaphoreHold(MySemaphore& semaphore) : m_semaphore(semaphore) { m_semaphore.Get(0); }
-    ~PgSemaphoreHold() { m_semaphore.Release(); }
-    PgSemaphoreHold(const PgSemaphoreHold&) = delete;
-    PgSemaphoreHold& operator=(const PgSemaphoreHold&) = delete;
-
-private:
-    MySemaphore& m_semaphore;
-};
-
 template <class Derived, class Values_t, class CallbackData_t>
 class PgTableAccess::Row {
 public:
@@ -171,13 +160,13 @@ public:
     // The row's id: DbId::NEW_ID before the first insert, DbId::INVALID_ID once removed.
     DbId GetId() const
     {
-        PgSemaphoreHold hold(semaphore);
+        SemaphoreHold hold(semaphore);
         return id;
     }
     // True when no column differs from what was loaded or saved (a new row: its defaults).
     bool IsUpToDate() const
     {
-        PgSemaphoreHold hold(semaphore);
+        SemaphoreHold hold(semaphore);
         for (uint8_t flag : unchanged)
             if (flag == 0)
                 return false;
@@ -187,7 +176,7 @@ public:
     // force then inserts nothing); does nothing on any other object.
     void ResetModificationFlags()
     {
-        PgSemaphoreHold hold(semaphore);
+        SemaphoreHold hold(semaphore);
         if (StateOf(id) == State::New)
             unchanged.fill(1);
     }
@@ -308,7 +297,7 @@ protected:
     T GetColumn(T Values_t::*member, const char* operation) const
     {
         T result{};
-        PgSemaphoreHold hold(semaphore);
+        SemaphoreHold hold(semaphore);
         if (StateOf(id) == State::Deleted)
             throw DeletedEntry(operation, MyString("%s::%s : Entry has been deleted", Derived::Statements().className, operation));
         result = values.*member;
@@ -321,7 +310,7 @@ protected:
     void SetDefaultColumn(uint32_t column, T Values_t::*member, const T& value, const char* operation)
     {
         try {
-            PgSemaphoreHold hold(semaphore);
+            SemaphoreHold hold(semaphore);
             defaults.*member = value;
             if (StateOf(id) == State::New && unchanged[column] == 1)
                 values.*member = value;

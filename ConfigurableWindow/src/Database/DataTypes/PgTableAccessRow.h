@@ -78,7 +78,7 @@ void KYL_PG_ROW_T::Builder::ReloadAfterRollback()
             const MyArray<MyArray<DataBase::result_t>> rows = GetDatabase().Execute(LoadStatement(objects.back()->id));
             if (rows.GetSize() == 0) {
                 for (Derived* object : objects) {
-                    PgSemaphoreHold hold(object->semaphore);
+                    SemaphoreHold hold(object->semaphore);
                     object->id = DbId(DbId::INVALID_ID);
                 }
                 changed.erase(it->first);
@@ -88,7 +88,7 @@ void KYL_PG_ROW_T::Builder::ReloadAfterRollback()
             Values_t stored{};
             ParseRow(rows.GetElement(0), stored, nullptr);
             for (Derived* object : objects) {
-                PgSemaphoreHold hold(object->semaphore);
+                SemaphoreHold hold(object->semaphore);
                 for (uint32_t column = 0; column < kColumns; ++column)
                     if (object->unchanged[column] == 1)
                         Derived::CopyColumn(column, stored, object->values);
@@ -169,7 +169,7 @@ void KYL_PG_ROW_T::ParseDefaults()
 KYL_PG_ROW
 void KYL_PG_ROW_T::StartAsNew()
 {
-    PgSemaphoreHold hold(semaphore);
+    SemaphoreHold hold(semaphore);
     values = defaults;
     unchanged.fill(1);
 }
@@ -188,11 +188,11 @@ void KYL_PG_ROW_T::Attach(const char* copyTrace, const char* loadTrace)
                 Values_t copied;
                 Flags_t flags;
                 {
-                    PgSemaphoreHold hold(other->semaphore);
+                    SemaphoreHold hold(other->semaphore);
                     copied = other->values;
                     flags = other->unchanged;
                 }
-                PgSemaphoreHold hold(semaphore);
+                SemaphoreHold hold(semaphore);
                 values = std::move(copied);
                 unchanged = flags;
             } catch (const MyException& e) {
@@ -203,7 +203,7 @@ void KYL_PG_ROW_T::Attach(const char* copyTrace, const char* loadTrace)
         }
         auto keptRow = builder->kept.find(KeyOf(id));
         if (keptRow != builder->kept.end()) {
-            PgSemaphoreHold hold(semaphore);
+            SemaphoreHold hold(semaphore);
             values = keptRow->second.values;
             unchanged = keptRow->second.unchanged;
             builder->kept.erase(keptRow);
@@ -212,7 +212,7 @@ void KYL_PG_ROW_T::Attach(const char* copyTrace, const char* loadTrace)
             return;
         }
         try {
-            PgSemaphoreHold hold(semaphore);
+            SemaphoreHold hold(semaphore);
             InternalLoadFromDatabase(values, unchanged);
         } catch (const MyException& e) {
             if (loadTrace != nullptr)
@@ -242,7 +242,7 @@ void KYL_PG_ROW_T::ChangeRow(const DbId& rowId)
                     // The old row's changes are not lost: the next flush writes them.
                     builder->kept[KeyOf(id)] = typename Builder::Kept_t{id, values, unchanged};
                     builder->Unregister(self);
-                    PgSemaphoreHold hold(semaphore);
+                    SemaphoreHold hold(semaphore);
                     id = DbId(DbId::INVALID_ID);
                     throw;
                 }
@@ -251,14 +251,14 @@ void KYL_PG_ROW_T::ChangeRow(const DbId& rowId)
         }
         DbId target = rowId;
         {
-            PgSemaphoreHold hold(semaphore);
+            SemaphoreHold hold(semaphore);
             id = DbId(DbId::INVALID_ID);
         }
         TranslateToLocal(target, databaseName);
         TranslateToDbSync(target, databaseName);
         const State state = StateOf(target);
         {
-            PgSemaphoreHold hold(semaphore);
+            SemaphoreHold hold(semaphore);
             id = target;
         }
         if (state == State::New) {
@@ -274,7 +274,7 @@ void KYL_PG_ROW_T::ChangeRow(const DbId& rowId)
     } catch (const MyException& e) {
         // Left removed: it stands for no row rather than for the wrong one.
         {
-            PgSemaphoreHold hold(semaphore);
+            SemaphoreHold hold(semaphore);
             id = DbId(DbId::INVALID_ID);
         }
         Trace(e, st.className, st.changeName, " : Unknown error");
@@ -369,7 +369,7 @@ void KYL_PG_ROW_T::InternalUpdate()
     MyString text;
     bool any;
     {
-        PgSemaphoreHold hold(semaphore);
+        SemaphoreHold hold(semaphore);
         any = UpdateStatement(id, values, unchanged, text);
     }
     if (any)
@@ -386,7 +386,7 @@ void KYL_PG_ROW_T::InternalSave(bool force)
     if (state == State::New) {
         bool allUnchanged;
         {
-            PgSemaphoreHold hold(semaphore);
+            SemaphoreHold hold(semaphore);
             allUnchanged = std::all_of(unchanged.begin(), unchanged.end(), [](uint8_t f) { return f == 1; });
         }
         if (!force && allUnchanged)
@@ -397,7 +397,7 @@ void KYL_PG_ROW_T::InternalSave(bool force)
     MyString text;
     bool any;
     {
-        PgSemaphoreHold hold(semaphore);
+        SemaphoreHold hold(semaphore);
         any = UpdateStatement(id, values, unchanged, text);
     }
     if (!any) {
@@ -408,7 +408,7 @@ void KYL_PG_ROW_T::InternalSave(bool force)
     builder->changed.erase(KeyOf(id));
     if (const std::vector<Derived*>* live = builder->Find(id)) {
         for (Derived* object : *live) {
-            PgSemaphoreHold hold(object->semaphore);
+            SemaphoreHold hold(object->semaphore);
             object->unchanged.fill(1);
         }
     }
@@ -420,7 +420,7 @@ void KYL_PG_ROW_T::Insert()
     const Statements_t& st = Derived::Statements();
     MyString text("%s", st.insert);
     {
-        PgSemaphoreHold hold(semaphore);
+        SemaphoreHold hold(semaphore);
         for (uint32_t column = 0; column < kColumns; ++column) {
             if (column != 0)
                 text << ", ";
@@ -450,7 +450,7 @@ void KYL_PG_ROW_T::Insert()
         completed = newId;
     }
     {
-        PgSemaphoreHold hold(semaphore);
+        SemaphoreHold hold(semaphore);
         id = completed;
         if (completed.HasDbSyncFK()) {
             values.DbSyncFKBackupVersion = Int64(completed.GetBackupVersion());
@@ -483,7 +483,7 @@ void KYL_PG_ROW_T::Remove()
         record.Kind = 2;
         record.Id = id;
         {
-            PgSemaphoreHold hold(semaphore);
+            SemaphoreHold hold(semaphore);
             Derived::FillRecordValues(values, record);
         }
         const std::vector<Derived*> others = OtherLiveObjects();
@@ -540,14 +540,14 @@ void KYL_PG_ROW_T::Remove()
         const uint64_t key = KeyOf(id);
         if (const std::vector<Derived*>* live = builder->Find(id)) {
             for (Derived* object : *live) {
-                PgSemaphoreHold hold(object->semaphore);
+                SemaphoreHold hold(object->semaphore);
                 object->id = DbId(DbId::INVALID_ID);
             }
         }
         builder->liveObjects.erase(key);
         builder->changed.erase(key);
         {
-            PgSemaphoreHold hold(semaphore);
+            SemaphoreHold hold(semaphore);
             id = DbId(DbId::INVALID_ID);
         }
         notify(3);
@@ -569,7 +569,7 @@ void KYL_PG_ROW_T::SetColumn(uint32_t column, T Values_t::*member, bool Callback
         MyMutexAutoLock lock(builder->mutex, true);
         CallbackData_t record{};
         {
-            PgSemaphoreHold hold(semaphore);
+            SemaphoreHold hold(semaphore);
             const State state = StateOf(id);
             if (state == State::Deleted)
                 throw DeletedEntry(operation, MyString("%s::%s : Entry has been deleted", className, operation));
@@ -590,7 +590,7 @@ void KYL_PG_ROW_T::SetColumn(uint32_t column, T Values_t::*member, bool Callback
         builder->changed.insert(KeyOf(record.Id));
         const std::vector<Derived*> others = OtherLiveObjects();
         for (Derived* other : others) {
-            PgSemaphoreHold hold(other->semaphore);
+            SemaphoreHold hold(other->semaphore);
             other->values.*member = value;
             other->unchanged[column] = 0;
         }
@@ -618,7 +618,7 @@ T KYL_PG_ROW_T::ReadColumn(const DbId& rowId, const MyString& db, uint32_t colum
         MyMutexAutoLock lock(b.mutex, true);
         if (const std::vector<Derived*>* live = b.Find(rowId)) {
             Derived* latest = live->back();
-            PgSemaphoreHold hold(latest->semaphore);
+            SemaphoreHold hold(latest->semaphore);
             return latest->values.*member;
         }
         MyString text("SELECT \"");
@@ -688,7 +688,7 @@ int KYL_PG_ROW_T::DeliverRow(void* userData, int columnCount, const MyString* va
     if (run.override != nullptr) {
         if (const std::vector<Derived*>* live = run.builder->Find(record.Id)) {
             Derived* latest = live->back();
-            PgSemaphoreHold hold(latest->semaphore);
+            SemaphoreHold hold(latest->semaphore);
             run.override(latest->values, record);
         }
     }

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <memory>
 #include <type_traits>
+#include <utility>
 
 #include "Utilities/ConfigurationManager.h"
 
@@ -218,32 +219,41 @@ void Communication::CheckPeerLength(uint32_t length) const
 
 // --- Transfers ------------------------------------------------------------------------------
 
-void Communication::ReadPasses(uint32_t size, void* destination)
+template <class Move>
+void Communication::Transfer(uint32_t size, uint32_t& failures, const char* operation, const char* timedOut,
+                             const char* invalid, Move move)
 {
-    char* bytes = static_cast<char*>(destination);
-    uint32_t received = 0;
-    while (received < size) {
-        const uint32_t pass = size - received < PASS_SIZE ? size - received : PASS_SIZE;
-        m_incoming.Read(bytes + received, pass);
-        const uint32_t count = m_incoming.LastReadCount();
-        const wxSSLSocketClient::Error_t error = m_incoming.LastReadError();
+    uint32_t moved = 0;
+    while (moved < size) {
+        const uint32_t pass = size - moved < PASS_SIZE ? size - moved : PASS_SIZE;
+        const auto [count, error] = move(moved, pass);
         if (count > 0) {
-            received += count;
-            if (m_readFailureCount > 0)
-                --m_readFailureCount;
+            moved += count;
+            if (failures > 0)
+                --failures;
         }
         // The connection has already waited the time-out since the last byte moved, however
         // many came before: another pass would wait it once more.
         if (error == wxSSLSocketClient::SOCKET_TIMEDOUT)
-            throw CommunicationError("Read", "Read timed out");
+            throw CommunicationError(operation, timedOut);
         if (count > 0)
             continue;
         // Nothing moved. A closed peer will not recover: fail now. Anything else may be
         // passing, up to the tolerance.
         if (error == wxSSLSocketClient::SOCKET_LOST || error == wxSSLSocketClient::SOCKET_INVSOCK ||
-            ++m_readFailureCount > MAXIMUM_FAILED_PASSES)
-            throw CommunicationError("Read", "Invalid data read");
+            ++failures > MAXIMUM_FAILED_PASSES)
+            throw CommunicationError(operation, invalid);
     }
+}
+
+void Communication::ReadPasses(uint32_t size, void* destination)
+{
+    char* bytes = static_cast<char*>(destination);
+    Transfer(size, m_readFailureCount, "Read", "Read timed out", "Invalid data read",
+             [&](uint32_t offset, uint32_t pass) {
+                 m_incoming.Read(bytes + offset, pass);
+                 return std::pair(m_incoming.LastReadCount(), m_incoming.LastReadError());
+             });
 }
 
 void Communication::Write(uint32_t size, const void* source)
@@ -308,26 +318,11 @@ void Communication::DuplicateSend(bool duplicate)
 void Communication::WriteInternal(uint32_t size, const void* source, wxSSLSocketClient& connection)
 {
     const char* bytes = static_cast<const char*>(source);
-    uint32_t sent = 0;
-    while (sent < size) {
-        const uint32_t pass = size - sent < PASS_SIZE ? size - sent : PASS_SIZE;
-        connection.Write(bytes + sent, pass);
-        const uint32_t count = connection.LastWriteCount();
-        const wxSSLSocketClient::Error_t error = connection.LastWriteError();
-        if (count > 0) {
-            sent += count;
-            if (m_writeFailureCount > 0)
-                --m_writeFailureCount;
-        }
-        // As for reading: the time-out has passed since the last byte moved.
-        if (error == wxSSLSocketClient::SOCKET_TIMEDOUT)
-            throw CommunicationError("Write", "Write timed out");
-        if (count > 0)
-            continue;
-        if (error == wxSSLSocketClient::SOCKET_LOST || error == wxSSLSocketClient::SOCKET_INVSOCK ||
-            ++m_writeFailureCount > MAXIMUM_FAILED_PASSES)
-            throw CommunicationError("Write", "Invalid data written");
-    }
+    Transfer(size, m_writeFailureCount, "Write", "Write timed out", "Invalid data written",
+             [&](uint32_t offset, uint32_t pass) {
+                 connection.Write(bytes + offset, pass);
+                 return std::pair(connection.LastWriteCount(), connection.LastWriteError());
+             });
 }
 
 // --- Buffering ------------------------------------------------------------------------------

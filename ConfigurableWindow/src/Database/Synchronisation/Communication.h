@@ -169,6 +169,14 @@ private:
     // Appends one or two byte runs as one unit (a text's length and bytes stay together).
     void WriteUnit(uint32_t firstSize, const void* first, uint32_t secondSize, const void* second);
     void ReadPasses(uint32_t size, void* destination);
+    // One transfer of `size` bytes in passes of at most PASS_SIZE: `move(offset, pass)` moves
+    // one pass and gives its count and error. A pass that moves bytes forgives one earlier
+    // failure counted in `failures`. Raises CommunicationError (`operation`, `timedOut`) on a
+    // time-out, and (`operation`, `invalid`) for a closed peer or too many passes that moved
+    // nothing.
+    template <class Move>
+    static void Transfer(uint32_t size, uint32_t& failures, const char* operation, const char* timedOut,
+                         const char* invalid, Move move);
     // To the outgoing connection, on the calling thread, once a draining sender is done.
     void WriteDirect(uint32_t size, const void* source);
     // To the outgoing connection, and to the incoming one as well while DuplicateSend is on.

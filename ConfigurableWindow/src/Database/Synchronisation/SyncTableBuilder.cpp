@@ -101,42 +101,6 @@ bool SyncTableBuilder::Progress_t::IsCurrent(const DbSync& currentEngine, bool o
            restoring == ofRestore;
 }
 
-bool SyncTableBuilder::Progress_t::IsRestoring() const
-{
-    MyMutexAutoLock guard(mutex, false);
-    return restoring;
-}
-
-bool SyncTableBuilder::Progress_t::IsAllSent() const
-{
-    MyMutexAutoLock guard(mutex, false);
-    return allSent;
-}
-
-bool SyncTableBuilder::Progress_t::IsFinished() const
-{
-    MyMutexAutoLock guard(mutex, false);
-    return finished;
-}
-
-uint32_t SyncTableBuilder::Progress_t::GetPending() const
-{
-    MyMutexAutoLock guard(mutex, false);
-    return pending;
-}
-
-uint32_t SyncTableBuilder::Progress_t::GetDone() const
-{
-    MyMutexAutoLock guard(mutex, false);
-    return done;
-}
-
-int64_t SyncTableBuilder::Progress_t::GetMaxTimestamp() const
-{
-    MyMutexAutoLock guard(mutex, false);
-    return maxTimestamp;
-}
-
 // --- EntryExecutor -------------------------------------------------------------------------
 
 void SyncTableBuilder::EntryExecutor::Execute(bool notify)

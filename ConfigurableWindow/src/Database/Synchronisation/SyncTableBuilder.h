@@ -65,17 +65,24 @@ public:
 
         // True when the record was started by `engine`'s phase under way, of that kind.
         bool IsCurrent(const DbSync& engine, bool restoring) const;
-        bool IsRestoring() const;
-        bool IsAllSent() const;
-        bool IsFinished() const;
-        uint32_t GetPending() const;
-        uint32_t GetDone() const;
-        int64_t GetMaxTimestamp() const;
+        bool IsRestoring() const { return Locked(restoring); }
+        bool IsAllSent() const { return Locked(allSent); }
+        bool IsFinished() const { return Locked(finished); }
+        uint32_t GetPending() const { return Locked(pending); }
+        uint32_t GetDone() const { return Locked(done); }
+        int64_t GetMaxTimestamp() const { return Locked(maxTimestamp); }
 
     private:
         // Under the mutex: finishes when complete; true when the caller must report.
         bool FinishIfComplete();
         void Report();
+        // A copy of one of the fields below, taken under the mutex.
+        template <class T>
+        T Locked(const T& field) const
+        {
+            MyMutexAutoLock guard(mutex, false);
+            return field;
+        }
 
         const int32_t tableNumber;
         mutable MyMutex mutex;
