@@ -137,7 +137,8 @@ private:
 };
 
 // Runs `work` inside a transaction of the current database, begun and ended through the
-// facade class `Facade` (every facade shares the one transaction), and commits it. When `work` or the commit raises, the transaction is rolled back (a failing
+// facade class `Facade` (every facade shares the one transaction), and commits it. When
+// `work` or the commit raises, the transaction is rolled back if it is still open (a failing
 // rollback is logged: the first failure is the one passed on), `undone` runs and the error
 // passes on. The caller must not be inside a transaction.
 template <class Facade, class Work, class Undone>
@@ -149,9 +150,8 @@ void InTransaction(Work&& work, Undone&& undone)
         Facade::CommitTransaction();
     } catch (...) {
         try {
-            // The PostgreSQL engine keeps no transaction state (its IsInTransaction is always
-            // false): the transaction begun above is rolled back there whatever it says.
-            if (IsRemoteDatabase() || Facade::IsInTransaction())
+            // A failed commit has already ended it.
+            if (Facade::IsInTransaction())
                 Facade::RollbackTransaction();
         } catch (const MyException& error) {
             MyException::Log("TableRelation", MyException::ERROR,
