@@ -262,11 +262,12 @@ public:
 
 private:
     static Builder& GetInstance();
-    // The links removed so far by one deletion: the arrays of links read before a dependant
-    // went may still name them.
+    // What one deletion has done so far: the links removed (the arrays of links read before a
+    // dependant went may still name them) and the records reached.
     struct RemovedLinks;
     // Deletes `record` as DeleteTableEntry does, inside its transaction, leaving alone the
-    // links in `leaveAlone` (the one its caller reached it by, which the caller removes).
+    // links in `leaveAlone` (the one its caller reached it by, which the caller removes);
+    // nothing for a record this deletion has reached already.
     static void DeleteTableEntryInternal(const DbId& record, const MyArray<DbId>& leaveAlone, RemovedLinks& removed);
     // The parent record that the existing records of the new relation's to table are linked
     // to, DbId::INVALID_ID when the table has none; `records` gets them.

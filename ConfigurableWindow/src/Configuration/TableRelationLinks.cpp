@@ -19,6 +19,10 @@ namespace ConfigurableWindow {
 
 struct TableRelation::RemovedLinks {
     std::unordered_set<int32_t> ids;
+    // The local ids of the records the deletion has reached. Nothing keeps a link's ends
+    // within its relation's tables, so a link may lead back to one of them: it is not
+    // followed again.
+    std::unordered_set<int32_t> records;
 };
 
 namespace {
@@ -112,6 +116,8 @@ bool KeepOnly(const Links& links, const DbId& kept)
 
 void TableRelation::DeleteTableEntryInternal(const DbId& record, const MyArray<DbId>& leaveAlone, RemovedLinks& removed)
 {
+    if (!removed.records.insert(ConfigurableWindowTableDataAccess::GetConfigurableWindowTableDataID(record).GetId()).second)
+        return;
     Builder& builder = GetInstance();
     const auto isLeftAlone = [&](const DbId& link) {
         return Contains(leaveAlone, link) || removed.ids.count(link.GetId()) != 0;

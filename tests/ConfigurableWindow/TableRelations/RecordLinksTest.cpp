@@ -117,6 +117,28 @@ TEST_F(RecordLinks, LinksThatMakeNoDependantGoAloneAndARecordReachedTwiceGoesOnc
     EXPECT_TRUE(RecordGone(file));
 }
 
+// Nothing checks that a link's ends are records of its relation's tables (a script may write
+// any): links that lead back to a record of the cascade still end it, each record going once.
+TEST_F(RecordLinks, LinksLeadingBackIntoTheCascadeEndIt)
+{
+    TableRow(1, "Patients");
+    TableRow(2, "Consultations");
+    RelationRow(10, TableRelation::OneToMany, 1, 2);
+    const DbId patient = Record(1);
+    const DbId consultation = Record(2);
+    const DbId down = Link(10, patient, consultation);
+    const DbId back = Link(10, consultation, patient);
+
+    Removals removals({1, 2});
+    TableRelation::DeleteTableEntry(patient);
+    EXPECT_EQ(removals.order, (std::vector<int32_t>{consultation.GetId(), patient.GetId()}));
+    EXPECT_TRUE(RecordGone(patient));
+    EXPECT_TRUE(RecordGone(consultation));
+    EXPECT_TRUE(LinkGone(down));
+    EXPECT_TRUE(LinkGone(back));
+    EXPECT_FALSE(ConfigurableWindowTableDataAccess::IsInTransaction());
+}
+
 TEST_F(RecordLinks, NewAndInvalidIdsDoNothingAndOpenNoTransaction)
 {
     TableRow(1, "Patients");
