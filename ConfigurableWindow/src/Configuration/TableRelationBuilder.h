@@ -150,7 +150,7 @@ void InTransaction(Work&& work, Undone&& undone)
         Facade::CommitTransaction();
     } catch (...) {
         try {
-            // A failed commit has already ended it.
+            // A failed commit may have ended it already (the remote server ends it either way).
             if (Facade::IsInTransaction())
                 Facade::RollbackTransaction();
         } catch (const MyException& error) {

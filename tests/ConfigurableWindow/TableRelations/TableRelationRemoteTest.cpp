@@ -172,6 +172,29 @@ TEST_F(RemoteRegistry, TheLinkJustWrittenIsTheOneKept)
     EXPECT_EQ(links(21), std::to_string(ax.GetId()));
 }
 
+// The change is announced by the setter, inside the remote row class's lock: the upkeep
+// reads the row's new ends and removes the other link from within it.
+TEST_F(RemoteRegistry, AChangedLinkIsKeptByTheEndsItHasNow)
+{
+    TableRelation::CheckTableExists(T(1));
+    TableRow(1, "Parents");
+    TableRow(2, "Enfants");
+    RelationRow(30, TableRelation::OneToMany, 1, 2);
+    const DbId a = Record(1);
+    const DbId b = Record(1);
+    const DbId x = Record(2);
+    const DbId y = Record(2);
+    Link(30, a, x);
+    const DbId moved = Link(30, b, y);
+    {
+        ConfigurableWindowRelationDataAccess link(moved);
+        link.SetTable2(x);
+        link.Save(true);
+    }
+    EXPECT_EQ(One("SELECT string_agg(\"entry_id\"::text || ':' || \"Table2_CEID\"::text, ',') FROM \"ConfigurableWindowRelationData\""),
+              std::to_string(moved.GetId()) + ":" + std::to_string(x.GetId()));
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
