@@ -7,7 +7,8 @@
 // autoTransactionOpen): Idle (F, F, F), Explicit (T, F, F), Automatic (F, T, T), Explicit with
 // automatic pending (T, T, F). inTransaction and autoTransactionOpen are never both true.
 // Every operation but IsInTransaction runs under the connection's lock, and a failing
-// statement leaves the flags as the steps before it set them.
+// statement leaves the flags as the steps before it set them, but for an explicit
+// transaction that SQLite has already ended (then Idle, or (F, T, F) until the next end).
 
 namespace {
 
@@ -51,7 +52,16 @@ void SQLiteDataBase::EndTransaction(const char* statement, const char* functionN
     if (autoTransactionOpen) {
         throw MyException(kClass, functionName, "Internal error");
     }
-    InternalExecute(statement);
+    try {
+        InternalExecute(statement);
+    } catch (...) {
+        // SQLite may have rolled the transaction back by itself (a full disk, an I/O
+        // error): the connection is then out of it, and staying "in transaction" would
+        // refuse every later Begin. The automatic one reopens at the next Begin's end.
+        if (sqlite3_get_autocommit(connection) != 0)
+            inTransaction = false;
+        throw;
+    }
     inTransaction = false;
     if (autoTransactionEnabled) {
         InternalExecute(kBegin);

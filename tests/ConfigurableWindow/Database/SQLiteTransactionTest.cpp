@@ -181,4 +181,22 @@ TEST_F(Transactions, IsInTransactionSeesTransactionsOpenedByStatementText)
     EXPECT_FALSE(db->IsInTransaction());
 }
 
+// A transaction that SQLite ended by itself (as on a full disk) is over for the engine too:
+// ending it reports the failure, and the next one can begin.
+TEST_F(Transactions, ATransactionEndedBySQLiteItselfCanBeFollowedByANewOne)
+{
+    for (const Op end : {Op::Commit, Op::Rollback}) {
+        SCOPED_TRACE(end == Op::Commit ? "commit" : "rollback");
+        db->BeginTransaction();
+        Insert();
+        db->Execute("ROLLBACK");  // what SQLite does itself on some errors
+        EXPECT_THROW(Apply(*db, end), DataBase::InternalError);
+        EXPECT_FALSE(db->IsInTransaction());
+        EXPECT_NO_THROW(db->BeginTransaction());
+        Insert();
+        db->CommitTransaction();
+    }
+    EXPECT_EQ(Committed(), "2");
+}
+
 }  // namespace
