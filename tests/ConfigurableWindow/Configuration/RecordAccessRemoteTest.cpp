@@ -9,12 +9,18 @@
 
 #include "ConfigurableWindow/src/Configuration/Configuration.h"
 #include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableContentAccess.h"
+#include "ConfigurableWindow/src/Database/Tables/PgConfigurableWindowTableDataPhoneticTextAccess.h"
+#include "ConfigurableWindow/src/Database/Tables/PgConfigurableWindowTableDataTableAccess.h"
+#include "ConfigurableWindow/src/Database/Tables/PgConfigurableWindowTableDataTextAccess.h"
 #include "tests/ConfigurableWindow/Configuration/ConfiguredTableTypes.h"
+#include "tests/ConfigurableWindow/Configuration/RowChangeRecords.h"
 #include "tests/ConfigurableWindow/Database/RemoteModeTestSupport.h"
 
 namespace {
 
 using ConfigurableWindow::Configuration;
+using ConfigurableWindow::FieldType;
 using ConfigurableWindow::SubTableId;
 using ConfigurableWindow::SubTableIndex;
 using ConfigurableWindow::TableId;
@@ -30,6 +36,7 @@ public:
     ~Kinds() { Access::UnregisterClassCallback(kTable, number); }
     std::vector<uint32_t> heard;
     std::vector<int32_t> fieldTypes;
+    std::vector<Access::CallbackData_t> records;
 
 private:
     static void Heard(void* data, void* self)
@@ -37,6 +44,7 @@ private:
         const auto& record = *static_cast<const Access::CallbackData_t*>(data);
         auto& kinds = *static_cast<Kinds*>(self);
         kinds.heard.push_back(record.kind);
+        kinds.records.push_back(record);
         for (uint32_t i = 0; i < record.modifiedFields.GetSize(); ++i)
             kinds.fieldTypes.push_back(record.modifiedFields.GetElement(i).type.RawVal());
     }
@@ -53,7 +61,10 @@ protected:
         const auto& C = Configuration::TextStorageType;
         ConfiguredTableTypes::Store(kTable.Val(), "Distant", {{1, 1}, {0, 1}, {0, 1}, {1, 0}},
                                     {{C, 0, 3, "Nom", ConfiguredTableTypes::WithHistory(Configuration::TextFieldType)},
-                                     {C, 0, 4, "Naissance", Configuration::DateFieldType}});
+                                     {C, 0, 4, "Naissance", Configuration::DateFieldType},
+                                     {Configuration::PhoneticTextStorageType, 0, 0, "Ville",
+                                      Configuration::PhoneticTextFieldType},
+                                     {Configuration::TableStorageType, 0, 1, "Sexe", Configuration::TableFieldType}});
     }
     std::string Rows(const char* bank, const DbId& record)
     {
@@ -129,6 +140,64 @@ TEST_F(RemoteRecordAccess, AFailedRemoteSaveLeavesNothingOnTheServer)
     EXPECT_EQ(Admin().Value("SELECT \"TextEntries_3\" FROM \"ConfigurableWindowTableDataText\" WHERE \"SubTableId\" = 0"),
               "Dupont");
     EXPECT_EQ(kinds.heard, std::vector<uint32_t>{0});
+}
+
+// The remote rows' change records take the facades' other relay: several flagged entries still
+// give one record listing each by its stored type, a table link's three flags folded into one.
+TEST_F(RemoteRecordAccess, AChangeRecordFlaggingSeveralEntriesListsThemAllInOneRecord)
+{
+    using TextRows = PgConfigurableWindowTableDataTextAccess;
+    using PhoneticRows = PgConfigurableWindowTableDataPhoneticTextAccess;
+    using TableRows = PgConfigurableWindowTableDataTableAccess;
+    const SubTableId fields = SubTableId::From(0);
+    DbId record;
+    {
+        Access access(kTable, DbId(DbId::NEW_ID), false);
+        access.Save(true, false);
+        record = access.GetConfigurableWindowData();
+    }
+    ConfigurableWindowTableContentAccess choice;
+    choice.SetTableId(kTable);
+    choice.Save(true);
+    Access access(kTable, record, false);
+    Kinds kinds;
+
+    access.SetTextEntries(MyString("%s", "Code"), SubTableId::From(-1), SubTableIndex::From(0));
+    access.SetTextEntries(MyString("%s", "Dupont"), fields, SubTableIndex::From(3));
+    access.Save(true, false);
+    EXPECT_EQ(kinds.heard, (std::vector<uint32_t>{1, 1}));
+    EXPECT_EQ(kinds.fieldTypes,
+              (std::vector<int32_t>{0, ConfiguredTableTypes::WithHistory(Configuration::TextFieldType).RawVal()}));
+
+    RowChangeRecords<TextRows> text{MyString()};
+    RowChangeRecords<PhoneticRows> phonetic{MyString()};
+    RowChangeRecords<TableRows> table{MyString()};
+    using R = TextRows::CallbackData_t;
+    const FieldType unused = FieldType::FromRaw(0);
+    const auto at = [](uint32_t i) { return SubTableIndex::From(i); };
+    const std::vector<std::pair<std::function<void()>, std::vector<Access::ModifiedField_t>>> cases = {
+        {Flagging(text, [&] { access.SetTextEntries(MyString("%s", "Durand"), fields, at(3)); }, &R::TextEntries_4Modified),
+         {{ConfiguredTableTypes::WithHistory(Configuration::TextFieldType), fields, at(3)},
+          {Configuration::DateFieldType, fields, at(4)}}},
+        {Flagging(text, [&] { access.SetTextEntries(MyString("%s", "2001-02-03"), fields, at(4)); },
+                  &R::TextEntries_9Modified, &R::TextEntries_0Modified),
+         {{unused, fields, at(0)}, {Configuration::DateFieldType, fields, at(4)}, {unused, fields, at(9)}}},
+        {Flagging(phonetic, [&] { access.SetPhoneticTextEntries(MyString("%s", "Lyon"), fields, at(0)); },
+                  &PhoneticRows::CallbackData_t::PhoneticTextEntries_2Modified),
+         {{Configuration::PhoneticTextFieldType, fields, at(0)}, {unused, fields, at(2)}}},
+        {Flagging(table, [&] { access.SetTableEntries(choice.GetConfigurableWindowTableContentID(), fields, at(1)); },
+                  &TableRows::CallbackData_t::TableEntries_4_BVModified),
+         {{Configuration::TableFieldType, fields, at(1)}, {unused, fields, at(4)}}},
+    };
+    for (size_t c = 0; c < cases.size(); ++c) {
+        kinds.records.clear();
+        kinds.heard.clear();
+        cases[c].first();
+        // The setter's own record, then the one sent again.
+        ASSERT_EQ(kinds.heard, (std::vector<uint32_t>{1, 1})) << c;
+        EXPECT_TRUE(kinds.records[1].id == record) << c;
+        ExpectFields(kinds.records[1], cases[c].second, c);
+    }
 }
 
 // Inside a caller's transaction a save joins it: it neither begins nor commits, so the

@@ -18,9 +18,13 @@
 #include "ConfigurableWindow/src/Database/ConfigurableWindowTypeAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableContentAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/UseRemoteDatabase.h"
+#include "ConfigurableWindow/src/Database/Tables/CacheConfigurableWindowTableDataPhoneticTextAccess.h"
+#include "ConfigurableWindow/src/Database/Tables/CacheConfigurableWindowTableDataTableAccess.h"
+#include "ConfigurableWindow/src/Database/Tables/CacheConfigurableWindowTableDataTextAccess.h"
 #include "ConfigurableWindow/src/Plugins/PluginManager.h"
 #include "Utilities/Callback.h"
 #include "tests/ConfigurableWindow/Configuration/ConfiguredTableTypes.h"
+#include "tests/ConfigurableWindow/Configuration/RowChangeRecords.h"
 #include "tests/ConfigurableWindow/Database/FacadeTestSupport.h"
 #include "tests/ConfigurableWindow/History/HistoryTestSupport.h"
 
@@ -539,6 +543,66 @@ TEST_F(RecordAccessTest, AnEntrySetOnAStoredRecordIsReportedAtOnceByItsStoredFie
     access.SetTextEntries(Str("a@b.c"), Sub(1), Index(2));
     ASSERT_EQ(listener.Kinds(), std::vector<uint32_t>{1});
     EXPECT_EQ(listener.records[0].modifiedFields.GetSize(), 0u);
+}
+
+// A change record flagging several entries of one bank row gives one record listing each, in
+// entry order, by the type its table type stores (an unused slot's 0 too); the facades' relay
+// folds a table link's three flags into one. Entries of two sub-tables set and then saved give
+// one record per change, at the change, and none at the save.
+TEST_F(RecordAccessTest, AChangeRecordFlaggingSeveralEntriesListsThemAllInOneRecord)
+{
+    using TextRows = CacheConfigurableWindowTableDataTextAccess;
+    using PhoneticRows = CacheConfigurableWindowTableDataPhoneticTextAccess;
+    using TableRows = CacheConfigurableWindowTableDataTableAccess;
+    const DbId record = StoredRecord();
+    Access access(kTable, record, false);
+    const DbId choice = Choice();
+    Listener listener(kTable);
+
+    access.SetTextEntries(Str("Jean"), kFields, Index(7));
+    access.SetTextEntries(Str("a@b.c"), Sub(1), Index(2));
+    access.Save(true, false);
+    ASSERT_EQ(listener.Kinds(), (std::vector<uint32_t>{1, 1}));
+    ASSERT_EQ(listener.records[0].modifiedFields.GetSize(), 1u);
+    EXPECT_EQ(listener.records[0].modifiedFields.GetElement(0).subTableId, kFields);
+    ASSERT_EQ(listener.records[1].modifiedFields.GetSize(), 1u);
+    EXPECT_EQ(listener.records[1].modifiedFields.GetElement(0).subTableId, Sub(1));
+    EXPECT_EQ(listener.records[1].modifiedFields.GetElement(0).type.RawVal(), Configuration::EMailFieldType.RawVal());
+
+    RowChangeRecords<TextRows> text(TextRows::DefaultDbPath);
+    RowChangeRecords<PhoneticRows> phonetic(PhoneticRows::DefaultDbPath);
+    RowChangeRecords<TableRows> table(TableRows::DefaultDbPath);
+    using R = TextRows::CallbackData_t;
+    const FieldType unused = FieldType::FromRaw(0);
+    const std::vector<std::pair<std::function<void()>, std::vector<Access::ModifiedField_t>>> cases = {
+        {Flagging(text, [&] { access.SetTextEntries(Str("10:30:00"), kFields, Index(2)); }, &R::TextEntries_7Modified),
+         {{Configuration::TimeFieldType, kFields, Index(2)}, {Configuration::TextFieldType, kFields, Index(7)}}},
+        {Flagging(text, [&] { access.SetTextEntries(Str("Martin"), kFields, Index(6)); }, &R::TextEntries_5Modified),
+         {{WithHistory(Configuration::DateFieldType), kFields, Index(5)},
+          {WithHistory(Configuration::TextFieldType), kFields, Index(6)}}},
+        {Flagging(text, [&] { access.SetTextEntries(Str("Paul"), kFields, Index(7)); }, &R::TextEntries_9Modified,
+                  &R::TextEntries_0Modified),
+         {{Configuration::BoolFieldType, kFields, Index(0)},
+          {Configuration::TextFieldType, kFields, Index(7)},
+          {unused, kFields, Index(9)}}},
+        {Flagging(text, [&] { access.SetTextEntries(Str("c@d.e"), Sub(1), Index(2)); }, &R::TextEntries_3Modified),
+         {{Configuration::EMailFieldType, Sub(1), Index(2)}, {unused, Sub(1), Index(3)}}},
+        {Flagging(phonetic, [&] { access.SetPhoneticTextEntries(Str("Lyon"), Sub(0), Index(0)); },
+                  &PhoneticRows::CallbackData_t::PhoneticTextEntries_4Modified),
+         {{WithHistory(Configuration::PhoneticTextFieldType), Sub(0), Index(0)}, {unused, Sub(0), Index(4)}}},
+        {Flagging(table, [&] { access.SetTableEntries(choice, Sub(0), Index(1)); },
+                  &TableRows::CallbackData_t::TableEntries_3_CIDModified),
+         {{Configuration::TableFieldType, Sub(0), Index(1)}, {unused, Sub(0), Index(3)}}},
+    };
+    for (size_t c = 0; c < cases.size(); ++c) {
+        listener.records.clear();
+        cases[c].first();
+        // The setter's own record, then the one sent again.
+        ASSERT_EQ(listener.Kinds(), (std::vector<uint32_t>{1, 1})) << c;
+        const auto& data = listener.records[1];
+        EXPECT_TRUE(data.id == record) << c;
+        ExpectFields(data, cases[c].second, c);
+    }
 }
 
 TEST_F(RecordAccessTest, EveryClassCallbackRunsThenTheFailureIsRaised)
