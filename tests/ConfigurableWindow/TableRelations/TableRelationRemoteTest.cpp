@@ -122,11 +122,13 @@ TEST_F(RemoteRegistry, DeletionAlongTheRelationsUndoneWholeByAVeto)
         EXPECT_THROW(TableRelation::DeleteTableEntry(patient), CallbackHandler::ExceptionGenerated);
         EXPECT_EQ(removals.order, (std::vector<int32_t>{document.GetId(), first.GetId()})) << "removed, then undone";
     }
-    // Rolled back on the server: this connection sees every row again, and no session is
-    // left inside a transaction.
+    // Rolled back on the server: this connection sees every row again, and no session of
+    // this test's database (others run beside it) is left inside a transaction.
     EXPECT_EQ(ConfigurableWindowTableDataAccess::GetAll(T(2)).GetSize(), 2u);
     EXPECT_EQ(ConfigurableWindowRelationDataAccess::GetAllByTable1(patient).GetSize(), 2u);
-    EXPECT_EQ(One("SELECT COUNT(*) FROM pg_stat_activity WHERE state LIKE 'idle in transaction%'"), "0");
+    EXPECT_EQ(One("SELECT COUNT(*) FROM pg_stat_activity"
+                  " WHERE datname = current_database() AND state LIKE 'idle in transaction%'"),
+              "0");
     EXPECT_EQ(count("ConfigurableWindowTableData"), "5");
     EXPECT_EQ(count("ConfigurableWindowRelationData"), "4");
 
