@@ -231,10 +231,13 @@ bool ReadOwnResource(uint32_t type, uint32_t number, std::vector<uint8_t>& out) 
     const FileReader program("/proc/self/exe");
     if (FindInTrailer(program, type, number, out))
         return true;
-    if (__start_kyl_resources == nullptr || __stop_kyl_resources == nullptr)
-        return false;
-    return FindInSection(__start_kyl_resources, static_cast<size_t>(__stop_kyl_resources - __start_kyl_resources),
-                         type, number, out);
+    if (__start_kyl_resources != nullptr && __stop_kyl_resources != nullptr)
+        return FindInSection(__start_kyl_resources,
+                             static_cast<size_t>(__stop_kyl_resources - __start_kyl_resources), type, number, out);
+    // No section in this module: it is a shared library (the sanitized test build links its
+    // layers so), and the program's section is read from its file.
+    std::vector<uint8_t> section;
+    return ReadElfSection(program, section) && FindInSection(section.data(), section.size(), type, number, out);
 }
 
 bool ReadModuleResource(const std::string& path, uint32_t type, uint32_t number, std::vector<uint8_t>& out) {
