@@ -4,6 +4,7 @@
 
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeTextAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/FacadeTransaction.h"
 #include "ConfigurableWindow/src/Database/SearchCriterions.h"
 #include "Utilities/Base64.h"
 #include "Utilities/Int32.h"
@@ -139,8 +140,7 @@ void ConfigurableSet::EnsureStorageTable()
         return;
     }
     // Surplus rows (made by two clients before they synchronised) go in one transaction.
-    ConfigurableWindowTableTypeAccess::BeginTransaction();
-    try {
+    InFacadeTransaction<ConfigurableWindowTableTypeAccess>("ConfigurableSet", [&] {
         for (uint32_t i = 1; i < types.GetSize(); ++i)
             ConfigurableWindowTableTypeAccess(types.GetElement(i).Id).Remove();
         const auto texts = ConfigurableWindowTableTypeTextAccess::GetByTableId(TABLE_ID, settings);
@@ -148,15 +148,7 @@ void ConfigurableSet::EnsureStorageTable()
             ConfigurableWindowTableTypeTextAccess(texts.GetElement(i).Id).Remove();
         ConfigurableWindowTableTypeAccess::FlushAll();
         ConfigurableWindowTableTypeTextAccess::FlushAll();
-        ConfigurableWindowTableTypeAccess::CommitTransaction();
-    } catch (...) {
-        try {
-            ConfigurableWindowTableTypeAccess::RollbackTransaction();
-        } catch (...) {
-            // The first failure is the one to report.
-        }
-        throw;
-    }
+    });
 }
 
 void ConfigurableSet::LoadStoredSubsets()

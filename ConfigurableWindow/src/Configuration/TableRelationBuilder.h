@@ -4,9 +4,11 @@
 
 #include <cstdint>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "ConfigurableWindow/src/Configuration/TableRelation.h"
+#include "ConfigurableWindow/src/Database/Facades/FacadeTransaction.h"
 #include "ConfigurableWindow/src/Database/Facades/UseRemoteDatabase.h"
 #include "Utilities/MyHashTable.h"
 
@@ -136,32 +138,11 @@ private:
     std::unordered_set<int32_t> leftOut;
 };
 
-// Runs `work` inside a transaction of the current database, begun and ended through the
-// facade class `Facade` (every facade shares the one transaction), and commits it. When
-// `work` or the commit raises, the transaction is rolled back if it is still open (a failing
-// rollback is logged: the first failure is the one passed on), `undone` runs and the error
-// passes on. The caller must not be inside a transaction.
+// The registry's operations run their steps through this, logging under its class.
 template <class Facade, class Work, class Undone>
 void InTransaction(Work&& work, Undone&& undone)
 {
-    Facade::BeginTransaction();
-    try {
-        work();
-        Facade::CommitTransaction();
-    } catch (...) {
-        try {
-            // A failed commit may have ended it already (the remote server ends it either way).
-            if (Facade::IsInTransaction())
-                Facade::RollbackTransaction();
-        } catch (const MyException& error) {
-            MyException::Log("TableRelation", MyException::ERROR,
-                             MyString("A failed transaction could not be rolled back : %s", error.GetDescription().GetCString()));
-        } catch (...) {
-            MyException::Log("TableRelation", MyException::ERROR, MyString("%s", "A failed transaction could not be rolled back"));
-        }
-        undone();
-        throw;
-    }
+    InFacadeTransaction<Facade>("TableRelation", std::forward<Work>(work), std::forward<Undone>(undone));
 }
 
 }  // namespace ConfigurableWindow

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <utility>
+
+#include "Utilities/MyException.h"
+#include "Utilities/MyString.h"
+
+// Runs `work` inside a transaction of the current database, begun and ended through the
+// facade class `Facade` (every facade shares the one transaction), and commits it. When
+// `work` or the commit raises, the transaction is rolled back if it is still open (a failed
+// SQLite commit may leave it open; a failed remote one has ended it), `undone` runs and the
+// error passes on. A failing rollback is logged under `logClass`: the first failure is the
+// one passed on. The caller must not be inside a transaction.
+template <class Facade, class Work, class Undone>
+void InFacadeTransaction(const char* logClass, Work&& work, Undone&& undone)
+{
+    Facade::BeginTransaction();
+    try {
+        work();
+        Facade::CommitTransaction();
+    } catch (...) {
+        try {
+            if (Facade::IsInTransaction())
+                Facade::RollbackTransaction();
+        } catch (const MyException& error) {
+            MyException::Log(logClass, MyException::ERROR,
+                             MyString("A failed transaction could not be rolled back : %s", error.GetDescription().GetCString()));
+        } catch (...) {
+            MyException::Log(logClass, MyException::ERROR, MyString("%s", "A failed transaction could not be rolled back"));
+        }
+        undone();
+        throw;
+    }
+}
+
+template <class Facade, class Work>
+void InFacadeTransaction(const char* logClass, Work&& work)
+{
+    InFacadeTransaction<Facade>(logClass, std::forward<Work>(work), [] {});
+}
