@@ -1,7 +1,10 @@
 #include "ConfigurableWindow/src/Configurator/GridCellFieldsSelector.h"
 
+#include "ConfigurableWindow/src/Configurator/Choosers.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeAccess.h"
 #include "Utilities/Base64.h"
 #include "Utilities/MyException.h"
+#include "Utilities/Translation.h"
 
 namespace ConfigurableWindow {
 
@@ -107,6 +110,35 @@ MyString DbTableSelector::FromDbValueToString(const TableId& table)
 TableId DbTableSelector::FromStringToDbValue(const MyString& text)
 {
     return TableId::From(text.GetLong());
+}
+
+}  // namespace ConfigurableWindow
+
+// ---- choosers ----------------------------------------------------------------------------
+
+namespace ConfigurableWindow {
+
+bool GridCellFieldsSelector::SelectNewEntry(wxWindow* parent, const DatabaseValue_t& context,
+                                            Configuration::FieldEntry_t& field)
+{
+    field = FieldSelector::Select(parent, context.table, MyArray<FieldType>(), context.additionalTables);
+    return field.valid;
+}
+
+bool DbTableSelector::SelectNewEntry(wxWindow* parent, TableId& table)
+{
+    const auto tables = ConfigurableWindowTableTypeAccess::GetAll();
+    MyArray<MyString> names;
+    for (uint32_t i = 0; i < tables.GetSize(); ++i)
+        names.AddElement(tables.GetElement(i).Name);
+    const int row = Choosers::ChooseRow(parent, MyString("%s", KYL_GET_TRANSLATION("Veuillez choisir la table :")),
+                                        MyString("%s", KYL_GET_TRANSLATION("Selection d'une table")), names);
+    if (row < 0) {
+        table = Configuration::INVALID_TABLE_ID;
+        return false;
+    }
+    table = tables.GetElement(static_cast<uint32_t>(row)).TableId;
+    return true;
 }
 
 }  // namespace ConfigurableWindow
