@@ -193,15 +193,17 @@ protected:
         const auto& text = Configuration::TextStorageType;
         const auto& table = Configuration::TableStorageType;
         const ConfiguredTableTypes::Bank one{0, 1};
-        ConfiguredTableTypes::Store(1, "Cabinets", Layout{one}, {{text, 0, 0, "Nom cabinet", Configuration::TextFieldType}});
-        ConfiguredTableTypes::Store(2, "Patients", Layout{one}, {{text, 0, 0, "Nom", Configuration::TextFieldType}});
-        ConfiguredTableTypes::Store(3, "Consultations", Layout{one, {}, one},
+        const ConfiguredTableTypes::Bank none{};
+        const Layout texts{one, none, none, none};
+        ConfiguredTableTypes::Store(1, "Cabinets", texts, {{text, 0, 0, "Nom cabinet", Configuration::TextFieldType}});
+        ConfiguredTableTypes::Store(2, "Patients", texts, {{text, 0, 0, "Nom", Configuration::TextFieldType}});
+        ConfiguredTableTypes::Store(3, "Consultations", Layout{one, none, one, none},
                                     {{text, 0, 0, "Motif", WithHistory(Configuration::TextFieldType)},
                                      {text, 0, 1, "Date", Configuration::DateFieldType},
                                      {table, 0, 0, "Type", Configuration::TableFieldType},
                                      {table, 0, 1, "Categorie", Configuration::TableFieldType}});
-        ConfiguredTableTypes::Store(4, "Medecins", Layout{}, {});
-        ConfiguredTableTypes::Store(5, "Adresses", Layout{one}, {{text, 0, 0, "Rue", Configuration::TextFieldType}});
+        ConfiguredTableTypes::Store(4, "Medecins", Layout{none, none, none, none}, {});
+        ConfiguredTableTypes::Store(5, "Adresses", texts, {{text, 0, 0, "Rue", Configuration::TextFieldType}});
         RelationRow(10, TableRelation::OneToMany, 1, 2, "Patients", "Cabinet");
         RelationRow(11, TableRelation::OneToMany, 2, 3, "Consultations", "Patient");
         RelationRow(12, TableRelation::OneToMany, 1, 2, "Patients suivis", "Cabinet payeur");
