@@ -23,6 +23,9 @@
 #include "ConfigurableWindow/src/Configurator/FieldSelector.h"
 #include "ConfigurableWindow/src/Configurator/GridCellFieldsSelector.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowRelationTypeAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeBufferAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypePhoneticTextAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeTableAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeTextAccess.h"
 #include "Utilities/Base64.h"
 #include "bench/BenchSupport.h"
@@ -276,6 +279,11 @@ private:
                     row.SetTextEntriesTypes(Configuration::TextFieldType, SubTableIndex::From(i));
                 }
             });
+            // The other banks' definition rows, every slot unused.
+            const auto unused = [](auto&, int32_t) {};
+            StoreDefinitionRows<ConfigurableWindowTableTypePhoneticTextAccess>(TableId::From(t), 0, 1, unused);
+            StoreDefinitionRows<ConfigurableWindowTableTypeTableAccess>(TableId::From(t), 0, 1, unused);
+            StoreDefinitionRows<ConfigurableWindowTableTypeBufferAccess>(TableId::From(t), 0, 1, unused);
         }
         for (int32_t t = 1; t < kTables; ++t) {
             ConfigurableWindowRelationTypeAccess relation;
