@@ -17,6 +17,16 @@ namespace ConfigurableWindow::Choosers {
 // chosen row on OK, -1 on Cancel or when OK leaves nothing selected (an empty list).
 int ChooseRow(wxWindow* parent, const MyString& message, const MyString& caption, const MyArray<MyString>& texts);
 
+// The text of each row, in order.
+template <class Row, class Text>
+MyArray<MyString> TextsOf(const MyArray<Row>& rows, Text text)
+{
+    MyArray<MyString> texts;
+    for (uint32_t i = 0; i < rows.GetSize(); ++i)
+        texts.AddElement(text(rows.GetElement(i)));
+    return texts;
+}
+
 // The tables linked to `start` as TableRelation::GetLinkedTables gives them (the start table
 // first, with the empty path; a table reached by several paths once per path); none for
 // Configuration::INVALID_TABLE_ID.

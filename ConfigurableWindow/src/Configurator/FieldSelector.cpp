@@ -81,9 +81,7 @@ Configuration::FieldEntry_t FieldSelector::Select(wxWindow* parent, TableId main
     MyArray<RelationPath> paths;
     if (static_cast<uint32_t>(tableRow) < linkedCount)
         paths = Choosers::PathsTo(linked, chosen);
-    MyArray<MyString> pathTexts;
-    for (uint32_t i = 0; i < paths.GetSize(); ++i)
-        pathTexts.AddElement(TableRelation::GetPathDisplayName(paths.GetElement(i)));
+    MyArray<MyString> pathTexts = Choosers::TextsOf(paths, &TableRelation::GetPathDisplayName);
     for (uint32_t i = 0; i < additionalTables.GetSize(); ++i)
         if (additionalTables.GetElement(i).table == chosen)
             pathTexts.AddElement(additionalTables.GetElement(i).label);

@@ -128,11 +128,9 @@ bool GridCellFieldsSelector::SelectNewEntry(wxWindow* parent, const DatabaseValu
 bool DbTableSelector::SelectNewEntry(wxWindow* parent, TableId& table)
 {
     const auto tables = ConfigurableWindowTableTypeAccess::GetAll();
-    MyArray<MyString> names;
-    for (uint32_t i = 0; i < tables.GetSize(); ++i)
-        names.AddElement(tables.GetElement(i).Name);
     const int row = Choosers::ChooseRow(parent, MyString("%s", KYL_GET_TRANSLATION("Veuillez choisir la table :")),
-                                        MyString("%s", KYL_GET_TRANSLATION("Selection d'une table")), names);
+                                        MyString("%s", KYL_GET_TRANSLATION("Selection d'une table")),
+                                        Choosers::TextsOf(tables, [](const auto& table) { return table.Name; }));
     if (row < 0) {
         table = Configuration::INVALID_TABLE_ID;
         return false;

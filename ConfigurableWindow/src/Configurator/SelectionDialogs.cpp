@@ -20,10 +20,8 @@ namespace ConfigurableWindow {
 TableId TableSelection::SelectTable(wxWindow* parent, const MyString& message, const MyString& caption)
 {
     const MyArray<TableRelation::RegisteredTable_t> tables = TableRelation::GetAllRegisteredTables();
-    MyArray<MyString> names;
-    for (uint32_t i = 0; i < tables.GetSize(); ++i)
-        names.AddElement(tables.GetElement(i).name);
-    const int row = Choosers::ChooseRow(parent, message, caption, names);
+    const int row = Choosers::ChooseRow(parent, message, caption,
+                                        Choosers::TextsOf(tables, [](const auto& table) { return table.name; }));
     return row < 0 ? Configuration::INVALID_TABLE_ID : tables.GetElement(static_cast<uint32_t>(row)).id;
 }
 
@@ -34,10 +32,8 @@ bool TableSelection::SelectTable(wxWindow* parent, const MyString& message, cons
     const MyArray<TableRelation::TableInfo_t> candidates = Choosers::Distinct(linked);
     if (candidates.GetSize() == 0)
         return false;
-    MyArray<MyString> names;
-    for (uint32_t i = 0; i < candidates.GetSize(); ++i)
-        names.AddElement(candidates.GetElement(i).name);
-    const int tableRow = Choosers::ChooseRow(parent, message, caption, names);
+    const int tableRow = Choosers::ChooseRow(parent, message, caption,
+                                             Choosers::TextsOf(candidates, [](const auto& table) { return table.name; }));
     if (tableRow < 0)
         return false;
     chosenTable = candidates.GetElement(static_cast<uint32_t>(tableRow)).table;
@@ -47,10 +43,7 @@ bool TableSelection::SelectTable(wxWindow* parent, const MyString& message, cons
         return false;
     int pathRow = 0;
     if (paths.GetSize() > 1) {
-        MyArray<MyString> texts;
-        for (uint32_t i = 0; i < paths.GetSize(); ++i)
-            texts.AddElement(TableRelation::GetPathDisplayName(paths.GetElement(i)));
-        pathRow = Choosers::ChooseRow(parent, message, caption, texts);
+        pathRow = Choosers::ChooseRow(parent, message, caption, Choosers::TextsOf(paths, &TableRelation::GetPathDisplayName));
         if (pathRow < 0)
             return false;
     }
@@ -73,10 +66,8 @@ WindowId WindowSelection::SelectWindow(wxWindow* parent, const MyString& message
                                        const TableId& mainTable, bool forSearch)
 {
     const auto windows = ConfigurableWindowWindowTypeAccess::GetBySearchAndMainTableId(Bool(forSearch), mainTable);
-    MyArray<MyString> names;
-    for (uint32_t i = 0; i < windows.GetSize(); ++i)
-        names.AddElement(windows.GetElement(i).Name);
-    const int row = Choosers::ChooseRow(parent, message, caption, names);
+    const int row = Choosers::ChooseRow(parent, message, caption,
+                                        Choosers::TextsOf(windows, [](const auto& window) { return window.Name; }));
     return row < 0 ? Configuration::INVALID_WINDOW_ID : windows.GetElement(static_cast<uint32_t>(row)).WindowId;
 }
 

@@ -6,6 +6,14 @@ namespace ConfigurableWindow {
 
 namespace {
 
+ViewConfigurator::ParameterEntry_t Made(uint32_t kind, const MyString& label)
+{
+    ViewConfigurator::ParameterEntry_t entry;
+    entry.kind = kind;
+    entry.name = label;
+    return entry;
+}
+
 template <class T>
 Callback<T>* CloneCallback(const Callback<T>* callback)
 {
@@ -103,9 +111,7 @@ ViewConfigurator::ParameterEntry_t::~ParameterEntry_t()
 
 ViewConfigurator::ParameterEntry_t ViewConfigurator::ParameterEntry_t::Text(const MyString& label, const MyString& text)
 {
-    ParameterEntry_t entry;
-    entry.kind = PARAMETER_TEXT;
-    entry.name = label;
+    ParameterEntry_t entry = Made(PARAMETER_TEXT, label);
     entry.value.text = text;
     return entry;
 }
@@ -113,9 +119,7 @@ ViewConfigurator::ParameterEntry_t ViewConfigurator::ParameterEntry_t::Text(cons
 ViewConfigurator::ParameterEntry_t ViewConfigurator::ParameterEntry_t::Number(const MyString& label, int32_t value,
                                                                               int32_t minimum, int32_t maximum)
 {
-    ParameterEntry_t entry;
-    entry.kind = PARAMETER_NUMBER;
-    entry.name = label;
+    ParameterEntry_t entry = Made(PARAMETER_NUMBER, label);
     entry.value.number = value;
     entry.minimum = minimum;
     entry.maximum = maximum;
@@ -124,9 +128,7 @@ ViewConfigurator::ParameterEntry_t ViewConfigurator::ParameterEntry_t::Number(co
 
 ViewConfigurator::ParameterEntry_t ViewConfigurator::ParameterEntry_t::Boolean(const MyString& label, bool value)
 {
-    ParameterEntry_t entry;
-    entry.kind = PARAMETER_BOOLEAN;
-    entry.name = label;
+    ParameterEntry_t entry = Made(PARAMETER_BOOLEAN, label);
     entry.value.flag = value;
     return entry;
 }
@@ -135,9 +137,7 @@ ViewConfigurator::ParameterEntry_t ViewConfigurator::ParameterEntry_t::Choice(co
                                                                               const MyArray<wxString>& choices,
                                                                               const MyString& chosen)
 {
-    ParameterEntry_t entry;
-    entry.kind = PARAMETER_CHOICE;
-    entry.name = label;
+    ParameterEntry_t entry = Made(PARAMETER_CHOICE, label);
     entry.choices = choices;
     entry.value.text = chosen;
     return entry;
@@ -146,9 +146,7 @@ ViewConfigurator::ParameterEntry_t ViewConfigurator::ParameterEntry_t::Choice(co
 ViewConfigurator::ParameterEntry_t ViewConfigurator::ParameterEntry_t::SingleField(
     const MyString& label, const GridCellFieldsSelector::DatabaseValue_t& value)
 {
-    ParameterEntry_t entry;
-    entry.kind = PARAMETER_SINGLE_FIELD;
-    entry.name = label;
+    ParameterEntry_t entry = Made(PARAMETER_SINGLE_FIELD, label);
     entry.value.fieldSelection = value;
     return entry;
 }
@@ -156,9 +154,7 @@ ViewConfigurator::ParameterEntry_t ViewConfigurator::ParameterEntry_t::SingleFie
 ViewConfigurator::ParameterEntry_t ViewConfigurator::ParameterEntry_t::MultipleFields(
     const MyString& label, const GridCellFieldsSelector::DatabaseValue_t& value, bool names)
 {
-    ParameterEntry_t entry;
-    entry.kind = PARAMETER_MULTIPLE_FIELDS;
-    entry.name = label;
+    ParameterEntry_t entry = Made(PARAMETER_MULTIPLE_FIELDS, label);
     entry.value.fieldSelection = value;
     entry.namesFlag = names;
     return entry;
@@ -167,9 +163,7 @@ ViewConfigurator::ParameterEntry_t ViewConfigurator::ParameterEntry_t::MultipleF
 ViewConfigurator::ParameterEntry_t ViewConfigurator::ParameterEntry_t::Icon(const MyString& label, int32_t iconId,
                                                                             uint32_t requestedIconSize)
 {
-    ParameterEntry_t entry;
-    entry.kind = PARAMETER_ICON;
-    entry.name = label;
+    ParameterEntry_t entry = Made(PARAMETER_ICON, label);
     entry.value.iconId = iconId;
     entry.requestedIconSize = requestedIconSize;
     return entry;
@@ -179,9 +173,7 @@ ViewConfigurator::ParameterEntry_t ViewConfigurator::ParameterEntry_t::Configura
     const MyString& label, const MyArray<ConfigurableStringConfiguration::Entry_t>& entries, const TableId& stringTable,
     const MyArray<FieldSelector::AdditionalTableInfo_t>& additionalTables)
 {
-    ParameterEntry_t entry;
-    entry.kind = PARAMETER_CONFIGURABLE_STRING;
-    entry.name = label;
+    ParameterEntry_t entry = Made(PARAMETER_CONFIGURABLE_STRING, label);
     entry.value.stringEntries = entries;
     entry.stringTable = stringTable;
     entry.additionalTables = additionalTables;
@@ -190,9 +182,7 @@ ViewConfigurator::ParameterEntry_t ViewConfigurator::ParameterEntry_t::Configura
 
 ViewConfigurator::ParameterEntry_t ViewConfigurator::ParameterEntry_t::Table(const MyString& label, const TableId& table)
 {
-    ParameterEntry_t entry;
-    entry.kind = PARAMETER_TABLE;
-    entry.name = label;
+    ParameterEntry_t entry = Made(PARAMETER_TABLE, label);
     entry.value.tableId = table;
     return entry;
 }
@@ -201,9 +191,7 @@ ViewConfigurator::ParameterEntry_t ViewConfigurator::ParameterEntry_t::Custom(
     const MyString& label, const MyString& text, const Callback<CustomSelector::SelectionData_t>& selection,
     const Callback<CustomSelector::DisplayStringData_t>& display)
 {
-    ParameterEntry_t entry;
-    entry.kind = PARAMETER_CUSTOM;
-    entry.name = label;
+    ParameterEntry_t entry = Made(PARAMETER_CUSTOM, label);
     entry.value.customText = text;
     if (!selection.IsEmpty())
         entry.selectionCallback = new Callback<CustomSelector::SelectionData_t>(selection);
@@ -219,9 +207,7 @@ ViewConfigurator::ParameterEntry_t ViewConfigurator::ParameterEntry_t::LuaScript
                                                                                  Element* element,
                                                                                  wxWindow* furtherWindow)
 {
-    ParameterEntry_t entry;
-    entry.kind = PARAMETER_LUA_SCRIPT;
-    entry.name = label;
+    ParameterEntry_t entry = Made(PARAMETER_LUA_SCRIPT, label);
     entry.value.script = script;
     entry.value.defaultScript = helpText;
     entry.luaConfigurableWindow = configurableWindow;
