@@ -10,6 +10,8 @@ namespace ConfigurableWindow {
 
 // ---- the stored value ------------------------------------------------------------------
 
+GridCellFieldsSelector::DatabaseValue_t::DatabaseValue_t() : DatabaseValue_t(Configuration::INVALID_TABLE_ID) {}
+
 GridCellFieldsSelector::DatabaseValue_t::DatabaseValue_t(const TableId& table)
     : table(table), additionalTables(50), fields(50), names(50)
 {

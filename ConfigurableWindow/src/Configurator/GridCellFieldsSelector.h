@@ -22,8 +22,9 @@ public:
     public:
         static constexpr uint32_t SERIALISATION_VERSION = 0x008B45D6;
 
-        // `table` set, the three arrays empty.
-        explicit DatabaseValue_t(const TableId& table = Configuration::INVALID_TABLE_ID);
+        // `table` set (Configuration::INVALID_TABLE_ID by default), the three arrays empty.
+        DatabaseValue_t();
+        explicit DatabaseValue_t(const TableId& table);
         DatabaseValue_t(const DatabaseValue_t&) = default;
         DatabaseValue_t(DatabaseValue_t&&) = default;
         DatabaseValue_t& operator=(const DatabaseValue_t&) = default;
