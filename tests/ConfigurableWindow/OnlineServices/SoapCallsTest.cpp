@@ -612,6 +612,9 @@ TEST_F(SoapCallsTest, HostileResponsesFailTheCallAndRealShapesPass)
     const std::string nested = Repeat(200, [](int n) { return "<p" + std::to_string(n) + ":x xmlns:p" + std::to_string(n) + "=\"urn:x\">"; }) +
                                Repeat(200, [](int n) { return "</p" + std::to_string(199 - n) + ":x>"; });
     const std::string siblings = Repeat(1000, [](int n) { return "<p:x xmlns:p=\"urn:x" + std::to_string(n) + "\"/>"; });
+    const auto prefixes = [](int count) {
+        return Repeat(count, [](int n) { return "<p" + std::to_string(n) + ":x xmlns:p" + std::to_string(n) + "=\"urn:x\"/>"; });
+    };
     struct Case_t {
         const char* name;
         std::string raw;
@@ -626,7 +629,9 @@ TEST_F(SoapCallsTest, HostileResponsesFailTheCallAndRealShapesPass)
         {"64 attributes on one element", reply(answer(attributes(64))), true},
         {"40,000 namespace declarations on one element", reply(answer(declarations(40000))), false},
         {"200 nested declarations in scope", reply(answer("", nested)), false},
-        {"1,000 declarations on siblings", reply(answer("", siblings)), true},
+        {"1,000 declarations of one prefix on siblings", reply(answer("", siblings)), true},
+        {"40,000 prefixes declared on siblings", reply(answer("", prefixes(40000))), false},
+        {"120 prefixes declared on siblings", reply(answer("", prefixes(120))), true},
         {"two elements with one id", reply(ClientResponse("<ns1:addMailResponse><status id=\"a\">0</status>"
                                                           "<internal_id id=\"a\">17</internal_id></ns1:addMailResponse>")), false},
         {"one id written two ways", reply(ClientResponse("<ns1:addMailResponse><status id=\"a\">0</status>"
@@ -661,15 +666,15 @@ TEST(SoapResponseGuardTest, CountsOnlyWhatTheParserReadsAsAttributes)
         {"attributes in a comment", "<a><!-- <b" + many + "> -- > --></a>", SOAP_OK},
         {"attributes in CDATA", "<a><![CDATA[<b" + many + "> ]] ]]></a>", SOAP_OK},
         {"attributes in an instruction", "<?xml version='1.0'" + many + "?><a/>", SOAP_OK},
-        {"attributes in a value", "<a b='<c" + many + ">'/>", SOAP_OK},
+        {"attributes in a value", "<a b=\"<c" + many + ">\"/>", SOAP_OK},
         {"ids in text", "<a>id='x' id='x'</a>", SOAP_OK},
         {"after a comment", "<!-- x --><b" + many + "/>", SOAP_OCCURS},
-        {"spaces around equals", "<b" + Repeat(65, [](int n) { return " a" + std::to_string(n) + " = "1""; }) + ">", SOAP_OCCURS},
+        {"spaces around equals", "<b" + Repeat(65, [](int n) { return " a" + std::to_string(n) + " = \"1\""; }) + ">", SOAP_OCCURS},
         {"prefixed id", "<a SOAP-ENC:id='r1'/><b id='r1'/>", SOAP_DUPLICATE_ID},
         {"ids cut as the runtime cuts them", "<a id='" + std::string(SOAP_TAGLEN, 'i') + "x'/><b id='" + std::string(SOAP_TAGLEN, 'i') + "y'/>", SOAP_DUPLICATE_ID},
         {"entity in an id", "<a id='&lt;&#x41;&amp;'/><b id='&#60;A&#38;'/>", SOAP_DUPLICATE_ID},
         {"unknown entity kept", "<a id='&foo;'/><b id='foo'/>", SOAP_OK},
-        {"declarations closed by an empty tag", Repeat(3, [](int) { return "<a xmlns:p='1'" + Repeat(100, [](int n) { return " xmlns:q" + std::to_string(n) + "='u'"; }) + "/>"; }), SOAP_OK},
+        {"declarations closed by an empty tag", Repeat(3, [](int) { return "<a xmlns:p='1'" + Repeat(60, [](int n) { return " xmlns:q" + std::to_string(n) + "='u'"; }) + "/>"; }), SOAP_OK},
     };
     for (const Case_t& test : cases) {
         SCOPED_TRACE(test.name);

@@ -82,6 +82,7 @@ int ResponseGuard::OnParse(struct soap* soap)
 void ResponseGuard::Restart()
 {
     m_ids.clear();
+    m_prefixes.clear();
     m_scopes.clear();
     m_length = 0;
     m_error = 0;
@@ -110,6 +111,8 @@ int ResponseGuard::EndAttribute()
         ++m_declarations;
         if (++m_inScope > MAX_DECLARATIONS)
             return Refuse(SOAP_OCCURS, "more than " + std::to_string(MAX_DECLARATIONS) + " namespace declarations in scope");
+        if (m_prefixes.insert(m_name.size() > 6 ? m_name.substr(6) : std::string()).second && m_prefixes.size() > MAX_PREFIXES)
+            return Refuse(SOAP_OCCURS, "more than " + std::to_string(MAX_PREFIXES) + " namespace prefixes declared");
     } else if (m_isId && !m_ids.insert(m_value).second) {
         return Refuse(SOAP_DUPLICATE_ID, "two elements with the id \"" + m_value.substr(0, 64) + "\"");
     }

@@ -13,13 +13,15 @@ namespace KylSoap {
 // Watches a response on its way from the connection to the runtime's parser and ends the
 // reading before the runtime spends on it more than time and memory in proportion to its
 // size. The runtime compares every attribute of an element with all the element's earlier
-// ones and walks every declaration in scope for each prefix it resolves, and its handling of
-// two elements with one id is unsound; the guard refuses, each with one line in the
-// exception log:
+// ones, walks every declaration in scope for each prefix it resolves, and spends on each
+// newly declared prefix time in proportion to all the prefixes declared before it in the
+// response; its handling of two elements with one id is unsound. The guard refuses, each with
+// one line in the exception log:
 // - a body longer than `maxLength` bytes once decoded (a gzip or deflate body counts
 //   inflated): SOAP_LENGTH;
-// - more than MAX_ATTRIBUTES attributes on one element, or more than MAX_DECLARATIONS
-//   namespace declarations in scope at once: SOAP_OCCURS;
+// - more than MAX_ATTRIBUTES attributes on one element, more than MAX_DECLARATIONS namespace
+//   declarations in scope at once, or more than MAX_PREFIXES different prefixes declared in
+//   the body: SOAP_OCCURS;
 // - two "id" attributes (any prefix) of the same value, as the runtime reads it: SOAP_DUPLICATE_ID.
 // Only the lexical shape is followed (tags, attributes, comments, CDATA, processing
 // instructions); whether the XML is well-formed stays the parser's business.
@@ -27,6 +29,7 @@ class ResponseGuard {
 public:
     static constexpr size_t MAX_ATTRIBUTES = 64;
     static constexpr size_t MAX_DECLARATIONS = 128;
+    static constexpr size_t MAX_PREFIXES = 128;
 
     explicit ResponseGuard(uint64_t maxLength);
     ResponseGuard(const ResponseGuard&) = delete;
@@ -78,6 +81,7 @@ private:
     size_t m_depth = 0;
     std::vector<Scope_t> m_scopes;  // open elements that declare namespaces
     std::unordered_set<std::string> m_ids;
+    std::unordered_set<std::string> m_prefixes;
     int (*m_parse)(struct soap*) = nullptr;
 };
 
