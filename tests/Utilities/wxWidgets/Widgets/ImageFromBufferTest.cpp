@@ -120,8 +120,7 @@ TEST_F(ImageFromBufferTest, EverySavedFormatDecodesAndItsSizeIsReadFromItsHeader
 {
     wxImage picture(3, 2);
     picture.SetRGB(wxRect(0, 0, 3, 2), 200, 30, 30);
-    const wxBitmapType types[] = {wxBITMAP_TYPE_BMP, wxBITMAP_TYPE_PNG, wxBITMAP_TYPE_JPEG, wxBITMAP_TYPE_GIF,
-                                  wxBITMAP_TYPE_TIFF, wxBITMAP_TYPE_PCX, wxBITMAP_TYPE_PNM, wxBITMAP_TYPE_TGA,
+    const wxBitmapType types[] = {wxBITMAP_TYPE_BMP, wxBITMAP_TYPE_PNG, wxBITMAP_TYPE_JPEG, wxBITMAP_TYPE_TIFF, wxBITMAP_TYPE_PCX, wxBITMAP_TYPE_PNM, wxBITMAP_TYPE_TGA,
                                   wxBITMAP_TYPE_XPM, wxBITMAP_TYPE_ICO, wxBITMAP_TYPE_CUR};
     for (wxBitmapType type : types) {
         SCOPED_TRACE(static_cast<int>(type));
@@ -135,6 +134,15 @@ TEST_F(ImageFromBufferTest, EverySavedFormatDecodesAndItsSizeIsReadFromItsHeader
         EXPECT_FALSE(ImageFromBuffer(bytes).IsOk());
         EXPECT_EQ(before + 1, RefusalLines());
     }
+    // The toolkit writes no GIF here: two frames of one pixel, which count two.
+    const std::string frame("\x21\xf9\x04\x01\0\0\0\0\x2c\0\0\0\0\x01\0\x01\0\0\x02\x02\x44\x01\0", 23);
+    const Buffer gif = Bytes(std::string("GIF89a\x01\0\x01\0\x80\0\0\0\0\0\xff\xff\xff", 19) + frame + frame + ";");
+    Limit("2");
+    const wxImage animation = ImageFromBuffer(gif);
+    ASSERT_TRUE(animation.IsOk());
+    EXPECT_EQ(wxSize(1, 1), animation.GetSize());
+    Limit("1");
+    EXPECT_FALSE(ImageFromBuffer(gif).IsOk());
     // A top-down bitmap is a picture like any other.
     Limit("100");
     const wxImage topDown = ImageFromBuffer(Bytes(Bmp(2, static_cast<uint32_t>(-2))));
