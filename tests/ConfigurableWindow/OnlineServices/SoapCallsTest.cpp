@@ -7,6 +7,8 @@
 #include "tests/ConfigurableWindow/OnlineServices/SoapTestCertificates.h"
 #include "tests/ConfigurableWindow/OnlineServices/SoapTestServer.h"
 #include "tests/ConfigurableWindow/OnlineServices/SoapTestSupport.h"
+#include "tests/Utilities/FilesTestSupport.h"
+#include "Utilities/ConfigurationManager.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -650,6 +652,25 @@ TEST_F(SoapCallsTest, HostileResponsesFailTheCallAndRealShapesPass)
         if (test.succeeds) {
             EXPECT_EQ(17, result.internalId);
         }
+    }
+}
+
+// "SoapMaxResponseLength" is a whole number of bytes, at least 1; anything else keeps the default.
+TEST(SoapSettingsTest, ResponseLengthFromTheConfiguration)
+{
+    ScratchEnvironment scratch;
+    const uint64_t byDefault = KylSoap::Settings_t().maxResponseLength;
+    EXPECT_EQ(64u << 20, byDefault);
+    struct Case_t {
+        const char* text;
+        uint64_t length;
+    };
+    const Case_t cases[] = {{"1048576", 1048576}, {"8000000000", 8000000000}, {"0", byDefault}, {"-5", byDefault},
+                            {"12abc", byDefault}, {"", byDefault}, {"99999999999999999999", byDefault}};
+    for (const Case_t& test : cases) {
+        SCOPED_TRACE(test.text);
+        ConfigurationManager::WriteString("OnlineService", "SoapMaxResponseLength", test.text);
+        EXPECT_EQ(test.length, KylSoap::Settings_t::FromConfiguration().maxResponseLength);
     }
 }
 
