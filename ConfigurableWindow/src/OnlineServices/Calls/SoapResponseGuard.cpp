@@ -1,5 +1,6 @@
 #include "ConfigurableWindow/src/OnlineServices/Calls/SoapResponseGuard.h"
 
+#include "Utilities/CodePage.h"
 #include "Utilities/MyException.h"
 
 #include <stdsoap2.h>
@@ -23,25 +24,6 @@ bool IsSpace(char c)
 bool EndsWith(const std::string& text, const char* suffix, size_t length)
 {
     return text.size() >= length && text.compare(text.size() - length, length, suffix) == 0;
-}
-
-void AppendUtf8(std::string& text, unsigned long code)
-{
-    if (code < 0x80) {
-        text += static_cast<char>(code);
-    } else if (code < 0x800) {
-        text += static_cast<char>(0xC0 | (code >> 6));
-        text += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        text += static_cast<char>(0xE0 | (code >> 12));
-        text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        text += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        text += static_cast<char>(0xF0 | ((code >> 18) & 0x07));
-        text += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        text += static_cast<char>(0x80 | (code & 0x3F));
-    }
 }
 
 }  // namespace
@@ -155,7 +137,7 @@ void ResponseGuard::EndEntity()
         known = false;
     }
     if (known)
-        AppendUtf8(m_value, code);
+        CodePage::AppendUtf8(static_cast<char32_t>(code), m_value);
     else
         m_value += "&" + name + ";";
     if (m_value.size() > MAX_ID_LENGTH)
