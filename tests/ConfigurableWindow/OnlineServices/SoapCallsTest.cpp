@@ -14,6 +14,7 @@
 #include <zlib.h>
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <thread>
 
@@ -611,6 +612,12 @@ TEST_F(SoapCallsTest, HostileResponsesFailTheCallAndRealShapesPass)
         return "HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: " + std::to_string(body.size()) +
                "\r\nConnection: close\r\n\r\n" + body;
     };
+    const auto chunked = [](const std::string& body) {
+        char size[16];
+        std::snprintf(size, sizeof(size), "%zx", body.size());
+        return "HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\nTransfer-Encoding: chunked\r\n"
+               "Connection: close\r\n\r\n" + std::string(size) + "\r\n" + body + "\r\n0\r\n\r\n";
+    };
     const std::string nested = Repeat(200, [](int n) { return "<p" + std::to_string(n) + ":x xmlns:p" + std::to_string(n) + "=\"urn:x\">"; }) +
                                Repeat(200, [](int n) { return "</p" + std::to_string(199 - n) + ":x>"; });
     const std::string siblings = Repeat(1000, [](int n) { return "<p:x xmlns:p=\"urn:x" + std::to_string(n) + "\"/>"; });
@@ -638,6 +645,9 @@ TEST_F(SoapCallsTest, HostileResponsesFailTheCallAndRealShapesPass)
                                                           "<internal_id id=\"a\">17</internal_id></ns1:addMailResponse>")), false},
         {"one id written two ways", reply(ClientResponse("<ns1:addMailResponse><status id=\"a\">0</status>"
                                                          "<internal_id id=\"&#97;\">17</internal_id></ns1:addMailResponse>")), false},
+        {"two elements with one id, chunked", chunked(ClientResponse("<ns1:addMailResponse><status id=\"a\">0</status>"
+                                                                     "<internal_id id=\"a\">17</internal_id></ns1:addMailResponse>")), false},
+        {"an answer in chunks", chunked(answer(attributes(3))), true},
         {"two different ids", reply(ClientResponse("<ns1:addMailResponse><status id=\"a\">0</status>"
                                                    "<internal_id id=\"b\">17</internal_id></ns1:addMailResponse>")), true},
     };

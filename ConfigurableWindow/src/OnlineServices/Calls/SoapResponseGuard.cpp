@@ -5,7 +5,6 @@
 
 #include <stdsoap2.h>
 
-#include <cinttypes>
 #include <cstdlib>
 
 namespace KylSoap {
