@@ -30,6 +30,9 @@ bool FromWxString(const wxString& text, std::string& bytes);
 // Windows-1252 bytes to UTF-8.
 std::string ToUtf8(std::string_view bytes);
 
+// Appends the UTF-8 form of `codePoint` (at most U+10FFFF) to `out`.
+void AppendUtf8(char32_t codePoint, std::string& out);
+
 // UTF-8 to Windows-1252 bytes. False, with `bytes` cleared, for input that is not well-formed
 // UTF-8 (overlong forms, surrogates, code points above U+10FFFF, truncated sequences) or that
 // holds a character the code page cannot represent.

@@ -6,6 +6,7 @@
 #include <stdsoap2.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <list>
@@ -41,6 +42,18 @@ void ReadSetting(const char* key, int& value)
     const long number = std::strtol(text.c_str(), &end, 10);
     if (!text.empty() && *end == '\0' && number > 0 && number <= 3600)
         value = static_cast<int>(number);
+}
+
+void ReadSetting(const char* key, uint64_t& value)
+{
+    std::string text;
+    ReadSetting(key, text);
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
+        return;
+    errno = 0;
+    const unsigned long long number = std::strtoull(text.c_str(), nullptr, 10);
+    if (errno == 0 && number > 0)
+        value = number;
 }
 
 // One namespace table with the storage of its texts. Tables are never freed, so a context
@@ -115,6 +128,7 @@ Settings_t Settings_t::FromConfiguration()
     ReadSetting("SoapSendTimeout", settings.sendTimeout);
     ReadSetting("SoapReceiveTimeout", settings.receiveTimeout);
     ReadSetting("SoapLongTimeout", settings.longTimeout);
+    ReadSetting("SoapMaxResponseLength", settings.maxResponseLength);
     return settings;
 }
 

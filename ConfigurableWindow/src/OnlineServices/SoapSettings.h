@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 struct Namespace;
@@ -29,13 +30,16 @@ struct Settings_t {
     int sendTimeout = 5;
     int receiveTimeout = 5;
     int longTimeout = 60;
+    // Largest response body a call reads, in bytes once decoded (a gzip or deflate body
+    // counts inflated); a larger one fails the call.
+    uint64_t maxResponseLength = 64 * 1024 * 1024;
 
     // Section "OnlineService" of the current configuration: "SoapCommonNamespace",
     // "SoapClientNamespace", "SoapPublicNamespace", "SoapAdminNamespace", "SoapClientHost",
-    // "SoapPublicHost", "SoapAdminHost", "SoapLocalActionBase", and the time-outs
-    // "SoapConnectTimeout", "SoapSendTimeout", "SoapReceiveTimeout", "SoapLongTimeout". A
-    // missing key, an empty value, a time-out that is not a positive number or no
-    // configuration at all keeps the default above.
+    // "SoapPublicHost", "SoapAdminHost", "SoapLocalActionBase", the time-outs
+    // "SoapConnectTimeout", "SoapSendTimeout", "SoapReceiveTimeout", "SoapLongTimeout", and
+    // "SoapMaxResponseLength". A missing key, an empty value, a time-out or length that is not
+    // a positive number or no configuration at all keeps the default above.
     static Settings_t FromConfiguration();
 };
 

@@ -7,10 +7,14 @@
 #include "tests/ConfigurableWindow/OnlineServices/SoapTestCertificates.h"
 #include "tests/ConfigurableWindow/OnlineServices/SoapTestServer.h"
 #include "tests/ConfigurableWindow/OnlineServices/SoapTestSupport.h"
+#include "tests/Utilities/FilesTestSupport.h"
+#include "Utilities/ConfigurationManager.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <thread>
 
@@ -521,6 +525,198 @@ TEST_F(SoapCallsTest, ProxiesWithoutContextAndTheirSetUp)
     EXPECT_FALSE(KylSoap::SetUpCall(plain, Service_t::Admin, MyString()));
     kylclient::client loopback("http://[::1]:1/soap/client/index.php");
     EXPECT_TRUE(KylSoap::SetUpCall(loopback, Service_t::Client, MyString()));
+}
+
+// Only an address the runtime connects to without the resolver counts as the loopback.
+TEST_F(SoapCallsTest, PlainHttpGoesOnlyToANumericLoopbackOrLocalhost)
+{
+    struct Case_t {
+        const char* endpoint;
+        bool allowed;
+    };
+    const Case_t cases[] = {
+        {"http://127.0.0.1:1/soap/client/index.php", true},
+        {"http://127.200.3.4:1/soap/client/index.php", true},
+        {"http://[::1]:1/soap/client/index.php", true},
+        {"http://localhost:1/soap/client/index.php", true},
+        {"http://user@127.0.0.1:1/soap/client/index.php", true},
+        {"http://127.0.0.1.invalid:1/soap/client/index.php", false},
+        {"http://127.example:1/soap/client/index.php", false},
+        {"http://127.0.0.1@client.test/soap/client/index.php", false},
+        {"http://127.0.0.1:1@client.test/soap/client/index.php", false},
+        {"http://128.0.0.1:1/soap/client/index.php", false},
+        {"http://[::ffff:127.0.0.1]:1/soap/client/index.php", false},
+        {"http://localhost.client.test:1/soap/client/index.php", false},
+    };
+    for (const Case_t& test : cases) {
+        SCOPED_TRACE(test.endpoint);
+        kylclient::client client(test.endpoint);
+        EXPECT_EQ(test.allowed, KylSoap::SetUpCall(client, Service_t::Client, MyString()));
+        kyladmin::admin admin(test.endpoint);
+        EXPECT_EQ(test.allowed, KylSoap::SetUpCall(admin, Service_t::Admin, MyString()));
+    }
+
+    // Nothing is sent to a look-alike name.
+    KylSoap::Settings_t settings = KylSoap::CurrentSettings();
+    settings.clientHost = "http://127.0.0.1.invalid:" + std::to_string(server.Port());
+    KylSoap::UseSettings(settings);
+    KylClient::AddMailResult_t result;
+    EXPECT_FALSE(Perform<Calls::AddMail>(WithLogin(KylClient::AddMailInfo_t()), result));
+    EXPECT_EQ(0u, server.AcceptedConnections());
+}
+
+std::string Gzip(const std::string& text)
+{
+    z_stream stream{};
+    EXPECT_EQ(Z_OK, deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY));
+    std::string out(deflateBound(&stream, text.size()), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    stream.avail_in = static_cast<uInt>(text.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(Z_STREAM_END, deflate(&stream, Z_FINISH));
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+std::string GzipReply(const std::string& body)
+{
+    const std::string compressed = Gzip(body);
+    return "HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Encoding: gzip\r\nContent-Length: " +
+           std::to_string(compressed.size()) + "\r\nConnection: close\r\n\r\n" + compressed;
+}
+
+std::string Repeat(int count, const std::function<std::string(int)>& part)
+{
+    std::string text;
+    for (int index = 0; index < count; ++index)
+        text += part(index);
+    return text;
+}
+
+// Responses that cost the reader more than their size, or that its id handling cannot take,
+// fail the call; answers of the same shapes within the limits are read. The limit on the
+// decoded length is 1 MiB here.
+TEST_F(SoapCallsTest, HostileResponsesFailTheCallAndRealShapesPass)
+{
+    const auto answer = [](const std::string& attributes, const std::string& inside = "") {
+        return ClientResponse("<ns1:addMailResponse" + attributes + "><status>0</status><internal_id>17</internal_id>" +
+                              inside + "</ns1:addMailResponse>");
+    };
+    const auto attributes = [](int count) { return Repeat(count, [](int n) { return " a" + std::to_string(n) + "=\"1\""; }); };
+    const auto declarations = [](int count) {
+        return Repeat(count, [](int n) { return " xmlns:p" + std::to_string(n) + "=\"urn:p" + std::to_string(n) + "\""; });
+    };
+    const auto reply = [](const std::string& body) {
+        return "HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: " + std::to_string(body.size()) +
+               "\r\nConnection: close\r\n\r\n" + body;
+    };
+    const auto chunked = [](const std::string& body) {
+        char size[16];
+        std::snprintf(size, sizeof(size), "%zx", body.size());
+        return "HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\nTransfer-Encoding: chunked\r\n"
+               "Connection: close\r\n\r\n" + std::string(size) + "\r\n" + body + "\r\n0\r\n\r\n";
+    };
+    const std::string nested = Repeat(200, [](int n) { return "<p" + std::to_string(n) + ":x xmlns:p" + std::to_string(n) + "=\"urn:x\">"; }) +
+                               Repeat(200, [](int n) { return "</p" + std::to_string(199 - n) + ":x>"; });
+    const std::string siblings = Repeat(1000, [](int n) { return "<p:x xmlns:p=\"urn:x" + std::to_string(n) + "\"/>"; });
+    const auto prefixes = [](int count) {
+        return Repeat(count, [](int n) { return "<p" + std::to_string(n) + ":x xmlns:p" + std::to_string(n) + "=\"urn:x\"/>"; });
+    };
+    struct Case_t {
+        const char* name;
+        std::string raw;
+        bool succeeds;
+    };
+    const Case_t cases[] = {
+        {"gzip body inflating to 64 MiB", GzipReply(answer("", "<ns1:filler>" + std::string(64 << 20, 'x') + "</ns1:filler>")), false},
+        {"plain body of 2 MiB", reply(answer("", "<ns1:filler>" + std::string(2 << 20, 'x') + "</ns1:filler>")), false},
+        {"gzip body of 900 KiB inflated", GzipReply(answer("", "<ns1:filler>" + std::string(900 << 10, 'x') + "</ns1:filler>")), true},
+        {"40,000 attributes on one element", reply(answer(attributes(40000))), false},
+        {"65 attributes on one element", reply(answer(attributes(65))), false},
+        {"64 attributes on one element", reply(answer(attributes(64))), true},
+        {"40,000 namespace declarations on one element", reply(answer(declarations(40000))), false},
+        {"200 nested declarations in scope", reply(answer("", nested)), false},
+        {"1,000 declarations of one prefix on siblings", reply(answer("", siblings)), true},
+        {"40,000 prefixes declared on siblings", reply(answer("", prefixes(40000))), false},
+        {"120 prefixes declared on siblings", reply(answer("", prefixes(120))), true},
+        {"two elements with one id", reply(ClientResponse("<ns1:addMailResponse><status id=\"a\">0</status>"
+                                                          "<internal_id id=\"a\">17</internal_id></ns1:addMailResponse>")), false},
+        {"one id written two ways", reply(ClientResponse("<ns1:addMailResponse><status id=\"a\">0</status>"
+                                                         "<internal_id id=\"&#97;\">17</internal_id></ns1:addMailResponse>")), false},
+        {"two elements with one id, chunked", chunked(ClientResponse("<ns1:addMailResponse><status id=\"a\">0</status>"
+                                                                     "<internal_id id=\"a\">17</internal_id></ns1:addMailResponse>")), false},
+        {"an answer in chunks", chunked(answer(attributes(3))), true},
+        {"two different ids", reply(ClientResponse("<ns1:addMailResponse><status id=\"a\">0</status>"
+                                                   "<internal_id id=\"b\">17</internal_id></ns1:addMailResponse>")), true},
+    };
+    KylSoap::Settings_t settings = KylSoap::CurrentSettings();
+    settings.maxResponseLength = 1 << 20;
+    KylSoap::UseSettings(settings);
+    for (const Case_t& test : cases) {
+        SCOPED_TRACE(test.name);
+        server.ScriptRaw(test.raw);
+        KylClient::AddMailResult_t result;
+        EXPECT_EQ(test.succeeds, Perform<Calls::AddMail>(WithLogin(KylClient::AddMailInfo_t()), result));
+        if (test.succeeds) {
+            EXPECT_EQ(17, result.internalId);
+        }
+    }
+}
+
+// "SoapMaxResponseLength" is a whole number of bytes, at least 1; anything else keeps the default.
+TEST(SoapSettingsTest, ResponseLengthFromTheConfiguration)
+{
+    ScratchEnvironment scratch;
+    const uint64_t byDefault = KylSoap::Settings_t().maxResponseLength;
+    EXPECT_EQ(64u << 20, byDefault);
+    struct Case_t {
+        const char* text;
+        uint64_t length;
+    };
+    const Case_t cases[] = {{"1048576", 1048576}, {"8000000000", 8000000000}, {"0", byDefault}, {"-5", byDefault},
+                            {"12abc", byDefault}, {"", byDefault}, {"99999999999999999999", byDefault}};
+    for (const Case_t& test : cases) {
+        SCOPED_TRACE(test.text);
+        ConfigurationManager::WriteString("OnlineService", "SoapMaxResponseLength", test.text);
+        EXPECT_EQ(test.length, KylSoap::Settings_t::FromConfiguration().maxResponseLength);
+    }
+}
+
+// The guard follows the lexical shape whatever the cuts between the reads.
+TEST(SoapResponseGuardTest, CountsOnlyWhatTheParserReadsAsAttributes)
+{
+    const std::string many = Repeat(100, [](int n) { return " a" + std::to_string(n) + "='1'"; });
+    struct Case_t {
+        const char* name;
+        std::string xml;
+        int error;
+    };
+    const Case_t cases[] = {
+        {"attributes in a comment", "<a><!-- <b" + many + "> -- > --></a>", SOAP_OK},
+        {"attributes in CDATA", "<a><![CDATA[<b" + many + "> ]] ]]></a>", SOAP_OK},
+        {"attributes in an instruction", "<?xml version='1.0'" + many + "?><a/>", SOAP_OK},
+        {"attributes in a value", "<a b=\"<c" + many + ">\"/>", SOAP_OK},
+        {"ids in text", "<a>id='x' id='x'</a>", SOAP_OK},
+        {"after a comment", "<!-- x --><b" + many + "/>", SOAP_OCCURS},
+        {"spaces around equals", "<b" + Repeat(65, [](int n) { return " a" + std::to_string(n) + " = \"1\""; }) + ">", SOAP_OCCURS},
+        {"prefixed id", "<a SOAP-ENC:id='r1'/><b id='r1'/>", SOAP_DUPLICATE_ID},
+        {"ids cut as the runtime cuts them", "<a id='" + std::string(SOAP_TAGLEN, 'i') + "x'/><b id='" + std::string(SOAP_TAGLEN, 'i') + "y'/>", SOAP_DUPLICATE_ID},
+        {"entity in an id", "<a id='&lt;&#x41;&amp;'/><b id='&#60;A&#38;'/>", SOAP_DUPLICATE_ID},
+        {"unknown entity kept", "<a id='&foo;'/><b id='foo'/>", SOAP_OK},
+        {"declarations closed by an empty tag", Repeat(3, [](int) { return "<a xmlns:p='1'" + Repeat(60, [](int n) { return " xmlns:q" + std::to_string(n) + "='u'"; }) + "/>"; }), SOAP_OK},
+    };
+    for (const Case_t& test : cases) {
+        SCOPED_TRACE(test.name);
+        KylSoap::ResponseGuard whole(1 << 20);
+        EXPECT_EQ(test.error, whole.Scan(test.xml.data(), test.xml.size()));
+        KylSoap::ResponseGuard bytes(1 << 20);
+        int error = SOAP_OK;
+        for (size_t index = 0; index < test.xml.size() && error == SOAP_OK; ++index)
+            error = bytes.Scan(test.xml.data() + index, 1);
+        EXPECT_EQ(test.error, error);
+    }
 }
 
 // TLS: client and admin calls verify the server against the CA file, host name included.

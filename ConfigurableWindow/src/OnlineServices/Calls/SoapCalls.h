@@ -7,7 +7,8 @@
 // Info record into the request, calls the operation's stub and, when it returned SOAP_OK,
 // turns the response into the Result record. Perform returns true exactly then; on false the
 // record keeps its values, except the fields the row resets before the call. Nothing is kept
-// between calls; nothing is logged but setComputerVersion's two lines. An unreadable date in
+// between calls; nothing is logged but setComputerVersion's two lines and the line of a
+// response the proxy's guard refuses (ResponseGuard, which fails the call). An unreadable date in
 // a response raises MyDate::InvalidFormat after the clean-up. Any thread; `info` and
 // `certificateFile` (the CA file of the client and admin services) must not change while the
 // call runs, and only the caller's thread touches `result`.

@@ -3,17 +3,22 @@
 #include "ConfigurableWindow/src/OnlineServices/SoapGeneratedSupport.h"
 #include "Utilities/MyException.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <unistd.h>
 
 #include <mutex>
 
 namespace KylSoap {
 
-ProxyBase::ProxyBase(const Namespace* table, const char* endpoint) : soap(soap_new()), endpoint(endpoint)
+ProxyBase::ProxyBase(const Namespace* table, const char* endpoint)
+    : soap(soap_new()), endpoint(endpoint), m_guard(CurrentSettings().maxResponseLength)
 {
-    if (soap != nullptr)
+    if (soap != nullptr) {
         soap_set_namespaces(soap, table);
+        m_guard.Install(soap);
+    }
 }
 
 ProxyBase::~ProxyBase()
@@ -29,24 +34,19 @@ namespace {
 
 const char* const LOG_CLASS = "OnlineService";
 
-// The host of "scheme://host[:port]/..." ("[...]" of an IPv6 address without its brackets).
-std::string HostOf(const std::string& url)
+// The host the runtime connects to for `endpoint` (it parses the address as it will for the
+// call, so no other reading of it can disagree).
+bool IsLoopbackEndpoint(struct soap* soap, const char* endpoint)
 {
-    const size_t start = url.find("://");
-    if (start == std::string::npos)
-        return {};
-    std::string rest = url.substr(start + 3);
-    rest = rest.substr(0, rest.find_first_of("/?#"));
-    if (const size_t at = rest.rfind('@'); at != std::string::npos)
-        rest = rest.substr(at + 1);
-    if (!rest.empty() && rest.front() == '[')
-        return rest.substr(1, rest.find(']') - 1);
-    return rest.substr(0, rest.find(':'));
-}
-
-bool IsLoopbackHost(const std::string& host)
-{
-    return host == "localhost" || host == "::1" || host.rfind("127.", 0) == 0;
+    soap_set_endpoint(soap, endpoint);
+    const std::string host = soap->host;
+    in_addr address4{};
+    in6_addr address6{};
+    if (inet_pton(AF_INET, host.c_str(), &address4) == 1)
+        return (ntohl(address4.s_addr) >> 24) == 127;
+    if (inet_pton(AF_INET6, host.c_str(), &address6) == 1)
+        return IN6_IS_ADDR_LOOPBACK(&address6);
+    return host == "localhost";
 }
 
 bool StartsWith(const std::string& text, const char* prefix)
@@ -96,7 +96,7 @@ bool SetUpCall(ProxyBase& proxy, Service_t service, const MyString& certificateF
     // is the one exception.
     const std::string endpoint = proxy.endpoint;
     if (!StartsWith(endpoint, "https://")) {
-        if (!StartsWith(endpoint, "http://") || !IsLoopbackHost(HostOf(endpoint)))
+        if (!StartsWith(endpoint, "http://") || !IsLoopbackEndpoint(soap, proxy.endpoint))
             return false;
         MyException::Log(LOG_CLASS, MyException::INFO, "SOAP call without TLS to a loopback endpoint");
         return true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ConfigurableWindow/src/OnlineServices/Calls/SoapResponseGuard.h"
 #include "ConfigurableWindow/src/OnlineServices/SoapSettings.h"
 #include "Utilities/MyString.h"
 
@@ -13,7 +14,9 @@ namespace KylSoap {
 
 // What a proxy of each service owns: one gSOAP context and the endpoint its requests go to.
 // The context is freed by the destructor (soap_destroy, soap_end, soap_free: everything the
-// stubs read into it goes with it); `soap` is null when its allocation failed. Non-copyable.
+// stubs read into it goes with it); `soap` is null when its allocation failed. Every response
+// the context reads passes the proxy's ResponseGuard, with the settings' response length in
+// force when the proxy was built; the context's `user` pointer is the guard's. Non-copyable.
 class ProxyBase {
 public:
     ProxyBase(const ProxyBase&) = delete;
@@ -26,6 +29,9 @@ public:
 protected:
     // A new context in its default modes with `table` installed, and `endpoint`.
     ProxyBase(const Namespace* table, const char* endpoint);
+
+private:
+    ResponseGuard m_guard;
 };
 
 }  // namespace KylSoap
@@ -117,7 +123,10 @@ std::string ServiceEndpoint(Service_t service);
 // `certificateFile` (or the system's default locations) with the host-name check on. False,
 // with nothing sent, when the call must not be made: the context is missing, the CA file
 // cannot be read, the TLS set-up fails, or a client or admin endpoint is plain HTTP to a host
-// other than the loopback (a loopback one is allowed with a warning in the log). Any thread.
+// other than the loopback (a loopback one is allowed with a warning in the log). The loopback
+// is the host as the runtime will connect to it: "localhost", or a numeric address in
+// 127.0.0.0/8 or ::1 (a name such as "127.0.0.1.example" goes through the resolver, so it is
+// not one). Any thread.
 bool SetUpCall(ProxyBase& proxy, Service_t service, const MyString& certificateFile, bool longCall = false);
 
 }  // namespace KylSoap
