@@ -5,8 +5,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -19,6 +17,7 @@
 #include <dcmtk/dcmdata/dcelem.h>
 #include <dcmtk/oflog/oflog.h>
 
+#include "bench/BenchSupport.h"
 #include "tests/ConfigurableWindow/Bridges/DicomDirFixture.h"
 
 extern char** environ;
@@ -27,14 +26,10 @@ namespace {
 
 constexpr int kImages = 100000;
 
+// The run's private temporary folder.
 std::string Folder() {
-    static const std::string folder = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kyl-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            std::abort();
-        return pattern;
-    }();
-    return folder;
+    static BenchFolders folders("kyl-dicom-bench", false);
+    return folders.Root().string();
 }
 
 // One patient, study and series holding kImages image records, each with its file id and
