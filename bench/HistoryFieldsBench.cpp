@@ -93,7 +93,7 @@ private:
             facade.push_back(MakeRow(kPlain));
         }
         Head::CommitTransaction();
-        HistoryManagerCache::GetBuilder();  // makes the history file
+        HistoryManagerCache::CheckHistoryFile();  // makes the history file
         if (sqlite3_open((m_folders.DataDir() / "HistoryManager.db3").c_str(), &history) != SQLITE_OK ||
             sqlite3_open((m_folders.DataDir() / "Tulvo.db3").c_str(), &cache) != SQLITE_OK) {
             std::abort();

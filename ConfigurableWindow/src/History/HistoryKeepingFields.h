@@ -30,7 +30,8 @@
 // stored yet (DbId::NEW_ID) and removed rows (DbId::INVALID_ID) record nothing, except that a
 // new row saved with true records before it is written. The history rows of a write are
 // kept only once the write succeeded (HistoryRecordingScope): a failed save, change of row or
-// flush leaves none, and a recording that fails leaves before the write, raising its error.
+// flush leaves none. The history file's state never stops the write: rows it does not take
+// wait in memory for a later flush.
 //
 // The managers live in the class's Builder beside the live objects, in registration order.
 // The Builder's semaphore (count 1, not re-entrant) guards registration, binding, the lookup
@@ -75,7 +76,8 @@ public:
 
     // Records the history of every live object's row (a row held by several objects once, by
     // the one registered first), then flushes the facade's pending rows, all under the
-    // Builder's semaphore. A failed recording raises before the flush.
+    // Builder's semaphore. A recording that raises (an identity without its synchronised
+    // part) leaves before the flush.
     static void FlushAll()
     {
         Builder& builder = GetBuilder();
@@ -163,8 +165,8 @@ public:
 
 protected:
     // The facade on `row` (unchanged arguments), registered and bound. Raises the facade's
-    // errors and the history manager cache's (its first use opens and checks the history
-    // database); a failed construction leaves nothing registered.
+    // errors and those of the field definitions the flags are read from (the history file is
+    // not touched); a failed construction leaves nothing registered.
     HistoryKeepingFields(const DbId& row, bool quiet) : Facade(row, quiet)
     {
         RegisterInstance();

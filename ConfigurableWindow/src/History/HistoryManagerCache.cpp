@@ -26,6 +26,9 @@ const int32_t kUserPlugin = -1;
 const uint32_t kCurrentUserSymbol = 1;
 using CurrentUser_t = DbId (*)();
 
+// The version this program writes; a file of a later one is refused.
+const int32_t kHistoryVersion = 2;
+
 // The indexes a version-1 history file lacks, in the order they are made.
 const char* const kVersion2Indexes[][2] = {
     {"HistoryConfigurableWindowTableDataTextFKIdIndex",
@@ -67,46 +70,14 @@ void CountDefinitionChange(void*, void*)
     DefinitionChanges<Facade>().fetch_add(1);
 }
 
-}  // namespace
-
-HistoryManagerCache::Builder::Builder() : emptyFlags(50)
-{
-    CheckHistoryDatabase();
-    changeUser = DbId();
-    const ConfigurableWindow::PluginId userPlugin = ConfigurableWindow::PluginId::From(kUserPlugin);
-    if (ConfigurableWindow::PluginManager::IsPluginRunning(userPlugin)) {
-        if (void* symbol = ConfigurableWindow::PluginManager::GetPluginSymbol(userPlugin, kCurrentUserSymbol)) {
-            changeUser = reinterpret_cast<CurrentUser_t>(symbol)();
-        }
-    }
-    changeTimestamp = Now();
-    Start(kTickMilliseconds, wxTIMER_CONTINUOUS);
-}
-
-void HistoryManagerCache::Builder::CheckHistoryDatabase()
+// The version row's checks and upgrade.
+void CheckVersionRow(HistoryDbVersionAccess& version)
 {
     const MyString& historyPath = HistoryDbVersionAccess::GetDefaultDbPath();
-    const MyArray<HistoryDbVersionAccess::GetAllResult_t> rows = HistoryDbVersionAccess::GetAll(historyPath);
-    if (rows.GetSize() != 1) {
+    // A later program's file: nothing of it is changed.
+    if (version.GetVersion().GetValue() > kHistoryVersion) {
         throw Refusal("Invalid History DB version");
     }
-    HistoryDbVersionAccess version(rows.GetElement(0).Id, historyPath, false);
-    try {
-        CheckVersionRow(version);
-    } catch (...) {
-        // A change the file did not take is not left for a later flush to write: the next use
-        // checks the file as it is.
-        try {
-            version.ResetModificationFlags();
-        } catch (...) {
-        }
-        throw;
-    }
-}
-
-void HistoryManagerCache::Builder::CheckVersionRow(HistoryDbVersionAccess& version)
-{
-    const MyString& historyPath = HistoryDbVersionAccess::GetDefaultDbPath();
     if (!IsRemoteDatabase()) {
         const int32_t localOwner = ReadDbVersionOnlineUserId();
         const MyString owner("%d", static_cast<int>(localOwner));
@@ -144,7 +115,7 @@ void HistoryManagerCache::Builder::CheckVersionRow(HistoryDbVersionAccess& versi
                     database.Execute(MyString("%s", index[1]));
                 }
             }
-            version.SetVersion(Int32(2));
+            version.SetVersion(Int32(kHistoryVersion));
             version.Save(false);
             HistoryDbVersionAccess::CommitTransaction(historyPath);
         } catch (...) {
@@ -156,6 +127,21 @@ void HistoryManagerCache::Builder::CheckVersionRow(HistoryDbVersionAccess& versi
             throw;
         }
     }
+}
+
+}  // namespace
+
+HistoryManagerCache::Builder::Builder() : emptyFlags(50)
+{
+    changeUser = DbId();
+    const ConfigurableWindow::PluginId userPlugin = ConfigurableWindow::PluginId::From(kUserPlugin);
+    if (ConfigurableWindow::PluginManager::IsPluginRunning(userPlugin)) {
+        if (void* symbol = ConfigurableWindow::PluginManager::GetPluginSymbol(userPlugin, kCurrentUserSymbol)) {
+            changeUser = reinterpret_cast<CurrentUser_t>(symbol)();
+        }
+    }
+    changeTimestamp = Now();
+    Start(kTickMilliseconds, wxTIMER_CONTINUOUS);
 }
 
 void HistoryManagerCache::Builder::Notify()
@@ -219,6 +205,27 @@ const MyArray<bool>& HistoryManagerCache::Builder::TableFlags(const TableId& tab
 const MyArray<bool>& HistoryManagerCache::Builder::BufferFlags(const TableId& tableId, const SubTableId& subTableId)
 {
     return Flags<FieldBanks::Buffer>(bufferFlags, tableId, subTableId);
+}
+
+void HistoryManagerCache::CheckHistoryFile()
+{
+    const MyString& historyPath = HistoryDbVersionAccess::GetDefaultDbPath();
+    const MyArray<HistoryDbVersionAccess::GetAllResult_t> rows = HistoryDbVersionAccess::GetAll(historyPath);
+    if (rows.GetSize() != 1) {
+        throw Refusal("Invalid History DB version");
+    }
+    HistoryDbVersionAccess version(rows.GetElement(0).Id, historyPath, false);
+    try {
+        CheckVersionRow(version);
+    } catch (...) {
+        // A change the file did not take is not left for a later flush to write: the next use
+        // checks the file as it is.
+        try {
+            version.ResetModificationFlags();
+        } catch (...) {
+        }
+        throw;
+    }
 }
 
 HistoryManagerCache::Builder& HistoryManagerCache::GetBuilder()

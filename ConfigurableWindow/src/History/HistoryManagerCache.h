@@ -15,12 +15,14 @@
 #include "Utilities/MyTimestamp.h"
 
 // What the history-keeping record fields ask whenever they record a change: which fields of a
-// table and sub-table keep history, who makes the change and which time stamp it carries.
+// table and sub-table keep history, who makes the change and which time stamp it carries; and
+// whether the history file may be written.
 //
-// One Builder per process, made on first use (GetBuilder). Making it opens the history
-// database (creating it when missing) and checks its version row: written with the OS code
-// "1" and, in local mode, for the local database's online account; an older file is raised
-// to version 2. A Builder whose construction raised is not kept: the next use tries again.
+// One Builder per process, made on first use (GetBuilder); making it does not touch the
+// history file, so a damaged or refused file never stops a record object from being made or
+// saved. CheckHistoryFile opens the history database (creating it when missing) and checks its
+// version row: written with the OS code "1" and, in local mode, for the local database's
+// online account; an older file is raised to version 2, a later one refused untouched.
 //
 // GUI thread only: the time stamp moves on a 60 s timer of the event loop, and nothing here
 // takes a lock.
@@ -28,10 +30,15 @@ class HistoryManagerCache {
 public:
     class Builder;
 
-    // The Builder, made on the first call (under the singleton registry's lock). Raises
-    // MyException ("HistoryManagerCache", "Builder", ...) with "Invalid History DB version",
-    // "Invalid History client id" or "Invalid History OS", and the history database's errors.
+    // The Builder, made on the first call (under the singleton registry's lock).
     static Builder& GetBuilder();
+
+    // Checks the history file as the class comment says, each time it is called (the
+    // recording scopes call it once per flush until it passes). Raises MyException
+    // ("HistoryManagerCache", "Builder", ...) with "Invalid History DB version" (not exactly
+    // one version row, or a version above 2, the file then left as it is), "Invalid History
+    // client id" or "Invalid History OS", and the history database's errors.
+    static void CheckHistoryFile();
 
     // The save-history flags of the fields of a bank in a table's sub-table, one per field
     // index (10 text, 5 phonetic-text, 5 table-link, 1 buffer fields), read once from the
@@ -58,8 +65,7 @@ public:
 
 class HistoryManagerCache::Builder : public wxTimer {
 public:
-    // Checks the history database against the local database (their default keys), reads the
-    // change user, sets the time stamp and starts the minute timer. Raises as GetBuilder says.
+    // Reads the change user, sets the time stamp and starts the minute timer.
     Builder();
     ~Builder() override = default;
     Builder(const Builder&) = delete;
@@ -91,9 +97,6 @@ private:
         bool listening = false;
     };
 
-    // The version row's checks and upgrade.
-    void CheckHistoryDatabase();
-    void CheckVersionRow(HistoryDbVersionAccess& version);
     // The flags of bank `Bank` (a FieldBanks bank) for the sub-table, as the getters say.
     template <class Bank>
     const MyArray<bool>& Flags(Flags_t& flags, const ConfigurableWindow::TableId& tableId,

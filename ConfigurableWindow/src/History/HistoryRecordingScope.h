@@ -1,45 +1,101 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+
+#include "Utilities/MyString.h"
 
 // The history rows recorded for a write are kept only once the write itself has succeeded:
-// they go into one transaction of the history database, opened by the first row written
-// while a scope lives and committed when the outermost scope commits; a scope left without
-// Commit rolls them back.
+// a recording queues its rows in memory, and the outermost scope's Commit, which runs after
+// the write, stores every queued row in one transaction of the history database; a scope left
+// without Commit drops the rows queued while it lived.
 //
 // A scope opened inside another joins it: its Commit leaves the rows to the outer one, and
-// leaving it without Commit dooms the outer one too, so that the outer Commit rolls
-// everything back instead (a caller that saves several rows in one transaction of its own
-// opens a scope around it and commits it after its own commit). The history rows of a
-// doomed or failed scope are simply not there: the next recording of the same values writes
-// them then.
+// leaving it without Commit dooms the outer one too, so that the outer Commit drops them
+// instead (a caller that saves several rows in one transaction of its own opens a scope around
+// it and commits it after its own commit). The history rows of a doomed scope are simply not
+// there: the next recording of the same values queues them then.
+//
+// The history file never stops a write. When it cannot be read or written (missing tables, a
+// damaged file, a lock held elsewhere, refused by the version checks, a write refused), the
+// rows stay queued in memory, in order, and the next outermost Commit that reaches the file
+// stores them; a flush (one outermost scope) touches the file no more once it has failed
+// there, so a locked file is waited for once per flush. Such a failure is written once to the
+// exception log, with the file's path and the cause, and handed once to the failure notice;
+// both are armed again once queued rows have been stored. Queued rows live in the singleton
+// registry and are lost with the process.
 //
 // GUI thread only (as the record fields that use it); the scopes of a thread nest strictly.
 class HistoryRecordingScope {
 public:
+    // Tells the user that history is not being stored for now: `path` is the history file,
+    // `cause` the error met there. Called on the GUI thread from inside a save, a change of
+    // row, a flush or the destruction of a record object, at most once until queued rows are
+    // stored again; it must return without showing a modal dialog there (post the message to
+    // the event loop), must not raise and must not use history-keeping record objects.
+    using FailureNotice_t = void (*)(const MyString& path, const MyString& cause);
+    // Installs the notice (the application does at start-up) and returns the previous one;
+    // null, the default, tells nobody but the exception log.
+    static FailureNotice_t SetFailureNotice(FailureNotice_t notice);
+
+    // One bank's queued rows, owned by the registry's history state (Pending).
+    class PendingRows {
+    public:
+        virtual ~PendingRows() = default;
+        // Stores the rows in queue order; the history transaction is open. Raises the history
+        // database's errors.
+        virtual void StoreAll() = 0;
+        virtual bool IsEmpty() const = 0;
+        // The queue empties once stored.
+        virtual void Clear() = 0;
+        // An outermost scope begins: its rows are those queued from now on.
+        virtual void Mark() = 0;
+        // An outermost scope was doomed: drops the rows queued since Mark.
+        virtual void DropSinceMark() = 0;
+    };
+
     HistoryRecordingScope();
-    // Rolls back what the outermost scope began unless committed; never raises (a failed
-    // rollback is logged).
+    // Drops the rows the outermost scope queued unless committed; never raises.
     ~HistoryRecordingScope();
     HistoryRecordingScope(const HistoryRecordingScope&) = delete;
     HistoryRecordingScope& operator=(const HistoryRecordingScope&) = delete;
 
-    // Outermost scope: commits the history rows (rolls them back when an inner scope was
-    // left uncommitted). Raises the history database's error when the commit fails, after
-    // rolling back. Inner scope: nothing yet.
+    // Outermost scope: stores the queued rows (drops this scope's rows when an inner scope was
+    // left uncommitted). Never raises for the history file: rows it does not take stay queued.
+    // Inner scope: nothing yet.
     void Commit();
 
-    // Called before a history row is written: opens the history transaction on the first
-    // call of the outermost scope. Raises MyException ("HistoryRecordingScope", "BeforeWrite",
-    // "No recording scope") outside any scope, and the history database's errors (among them
-    // "Already in transaction" when someone else holds a transaction there).
+    // Called before a history row is queued. Raises MyException ("HistoryRecordingScope",
+    // "BeforeWrite", "No recording scope") outside any scope.
     static void BeforeWrite();
 
+    // True when the history file may be used in the current flush: it passed its checks
+    // (HistoryManagerCache::CheckHistoryFile, run here once until a failure) and nothing
+    // failed there since the outermost scope began. A failing check counts as FileFailed.
+    static bool FileUsable();
+    // Records a failure of the history file met in the current flush (see the class comment).
+    static void FileFailed(const MyString& cause);
+
+    // The queue of `Rows` (a PendingRows with a default constructor), made on first use in
+    // the singleton registry.
+    template <class Rows>
+    static Rows& Pending()
+    {
+        static const uint32_t key = NextPendingKey();
+        PendingRows* rows = FindPending(key);
+        if (rows == nullptr)
+            rows = &AddPending(key, std::make_unique<Rows>());
+        return static_cast<Rows&>(*rows);
+    }
+
 private:
-    static void Rollback();
+    static void StorePending();
+    static void DropScopeRows();
+    static uint32_t NextPendingKey();
+    static PendingRows* FindPending(uint32_t key);
+    static PendingRows& AddPending(uint32_t key, std::unique_ptr<PendingRows> rows);
 
     bool committed = false;
     static uint32_t depth;
-    static bool begun;
     static bool doomed;
 };

@@ -7,6 +7,7 @@
 
 #include "ConfigurableWindow/src/Bridges/DICOMHandler.h"
 #include "Utilities/ConfigurationManager.h"
+#include "tests/ConfigurableWindow/Bridges/DicomDirFixture.h"
 #include "tests/Utilities/FilesTestSupport.h"
 #include "tests/Utilities/SystemTestSupport.h"
 
@@ -151,6 +152,43 @@ TEST_F(DICOMHandlerTest, ARealDirectoryIsListedLabelledAndConverted) {
     EXPECT_EQ(Str(jpeg.path), scratch.TemporaryFolder());
     EXPECT_EQ(ReadBytes(Str(MyFileSystemAccess::GetFullName(jpeg))).substr(0, 3), "\xFF\xD8\xFF");
     EXPECT_EQ(TemporaryDocuments(), std::vector<std::string>{Str(jpeg.name)});
+}
+
+// Directories our reader must survive, written with dcmtk: the listing keeps the sound part.
+TEST_F(DICOMHandlerTest, HostileDirectoriesListTheirSoundSeries) {
+    using testsupport::DicomRecord_t;
+    const std::string disc = scratch.Work() + "/hostile";
+    fs::create_directories(disc);
+    const std::pair<unsigned, unsigned> description{0x0008, 0x103E};
+    struct Case {
+        std::string what;
+        std::vector<DicomRecord_t> records;
+        std::vector<Series_t> expected;
+    };
+    std::vector<DicomRecord_t> deep = {{"PATIENT", -1, "", {}}, {"STUDY", 0, "", {}}};
+    for (int level = 0; level < 15000; ++level) {
+        const int parent = static_cast<int>(deep.size()) - (level == 0 ? 1 : 2);
+        deep.push_back({"SERIES", parent, "", {}});
+        deep.push_back({"IMAGE", static_cast<int>(deep.size()) - 1, "IMG\\I" + std::to_string(level), {}});
+    }
+    const std::vector<Case> cases = {
+        {"a record type with a byte above 0x7F beside a sound series",
+         {{"PATIENT", -1, "", {}},
+          {"STUDY", 0, "", {}},
+          {"SERIE\xC9", 1, "", {}},
+          {"IMAGE", 2, "IMG\\BAD", {}},
+          {"SERIES", 1, "", {{description, "Sound"}}},
+          {"IMAGE", 4, "IMG\\I1", {}},
+          {"\xE9", 4, "IMG\\I2", {}}},
+         {{"Sound", {disc + "/IMG/I1"}}}},
+        // Below the image level nothing is read: 15,000 series nested in one another give the
+        // first one with its image and the second, cut off, without any.
+        {"series nested 15,000 deep", deep, {{"N/A", {disc + "/IMG/I0"}}, {"N/A", {}}}},
+    };
+    for (const Case& c : cases) {
+        testsupport::WriteDicomDir(disc + "/DICOMDIR", c.records);
+        EXPECT_EQ(Listing(DICOMHandler::ScanMediasForImages(Text(disc))), c.expected) << c.what;
+    }
 }
 
 TEST_F(DICOMHandlerTest, TheReadersXmlGivesTheSeriesAndTheirImages) {

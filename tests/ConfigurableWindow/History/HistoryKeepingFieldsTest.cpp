@@ -3,12 +3,16 @@
 // flagged in the table type's field definitions; every statement SQLite runs is traced
 // (StatementLog).
 
+#include <chrono>
+#include <cinttypes>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableContentAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataAccess.h"
@@ -64,6 +68,9 @@ protected:
         FacadeTest::SetUp();
         UseRemoteDatabase = 0;
         PluginManager::RegisterRunningPlugin(PluginId::From(-1), &UserSymbols);
+        notices = 0;
+        noticedPath.clear();
+        HistoryRecordingScope::SetFailureNotice(&Notice);
         Define(kFlagged, true);
         Define(kPlain, false);
         ConfigurableWindowTableDataAccess head;
@@ -73,9 +80,20 @@ protected:
     }
     void TearDown() override
     {
+        HistoryRecordingScope::SetFailureNotice(nullptr);
         PluginManager::UnregisterRunningPlugin(PluginId::From(-1));
         FacadeTest::TearDown();
     }
+
+    // The failure notice the application would install: counts and keeps the path.
+    static void Notice(const MyString& path, const MyString&)
+    {
+        ++notices;
+        noticedPath = path.GetCString();
+    }
+    static int Notices() { return notices; }
+    static inline int notices = 0;
+    static inline std::string noticedPath;
 
     static void Define(const SubTableId& sub, bool flags)
     {
@@ -418,9 +436,9 @@ TEST_F(HistoryKeepingFieldsTest, NewRemovedAndLeftRows)
     EXPECT_EQ(HistoryStatements(), std::vector<std::string>{});
 }
 
-// A recording that fails raises before the write: the row is neither saved, nor moved, nor
-// flushed, the registry's semaphore is free, and no history transaction stays open.
-TEST_F(HistoryKeepingFieldsTest, FailedRecordingLeavesBeforeTheWrite)
+// Mended: a history file that refuses rows never stops the write. The rows wait in memory,
+// the failure is told once, and the first flush the file takes again stores them in order.
+TEST_F(HistoryKeepingFieldsTest, RefusedHistoryRowsWaitForTheNextFlush)
 {
     const DbId stored = NewRow(kFlagged);
     const DbId other = NewRow(kPlain);
@@ -431,19 +449,149 @@ TEST_F(HistoryKeepingFieldsTest, FailedRecordingLeavesBeforeTheWrite)
     };
     Text row(stored);
     row.SetTextEntries(Str("X"), Index(1));
-    EXPECT_THROW(row.Save(true), MyException);
-    EXPECT_EQ(entry1(), "");
-    EXPECT_THROW(row.ChangeEntry(other), MyException);
-    EXPECT_EQ(row.GetConfigurableWindowTableDataTextID().GetId(), stored.GetId()) << "not moved";
-    EXPECT_EQ(entry1(), "");
-    EXPECT_THROW(Text::FlushAll(), MyException);
-    EXPECT_EQ(entry1(), "") << "not flushed";
+    EXPECT_NO_THROW(row.Save(true));
+    EXPECT_EQ(entry1(), "X");
+    row.SetTextEntries(Str("Y"), Index(1));
+    EXPECT_NO_THROW(row.ChangeEntry(other));
+    EXPECT_EQ(row.GetConfigurableWindowTableDataTextID().GetId(), other.GetId()) << "moved";
+    EXPECT_EQ(entry1(), "Y");
+    EXPECT_NO_THROW(Text::FlushAll());
     EXPECT_FALSE(History().IsInTransaction());
+    EXPECT_EQ(TextHistory(), (Cells{{"1", ""}, {"3", ""}}));
+    EXPECT_EQ(Notices(), 1);
 
     History().Execute(Str("DROP TRIGGER refuse"));
     EXPECT_TRUE(FinishesWithin(std::chrono::seconds(10), [] { Text::FlushAll(); })) << "the semaphore was left taken";
-    EXPECT_EQ(entry1(), "X");
-    EXPECT_EQ(TextHistory(), (Cells{{"1", ""}, {"3", ""}, {"1", "X"}}));
+    EXPECT_EQ(TextHistory(), (Cells{{"1", ""}, {"3", ""}, {"1", "X"}, {"1", "Y"}}));
+    Text::FlushAll();
+    EXPECT_EQ(TextHistory().size(), 4u) << "stored once";
+}
+
+// Mended: whatever the history file's state, the record is saved; the failure reaches the log
+// once, with the file's path, and the installed notice once; a file repaired in place takes
+// the waiting rows at the next flush, and a damaged one is left as it is.
+TEST_F(HistoryKeepingFieldsTest, AnyHistoryFileStateLetsTheRecordBeSaved)
+{
+    struct Case {
+        const char* name;
+        // Made in the data directory before anything opens it.
+        std::function<void(const std::filesystem::path&)> make;
+        // Run on the file once it has refused the rows; none: it stays refused.
+        const char* repair;
+    };
+    const auto schema = [](const char* sql) {
+        return [sql](const std::filesystem::path& file) {
+            std::unique_ptr<SQLiteDataBase> database(OpenFile(file));
+            const MyArray<MyString> statements = HistoryManagerGenerationInfo::GetGenerationinfo().GetData();
+            for (uint32_t i = 0; i < statements.GetSize(); ++i)
+                database->Execute(statements.GetElement(i));
+            database->Execute(Str(sql));
+        };
+    };
+    const std::vector<Case> cases = {
+        {"empty", [](const std::filesystem::path& file) { WriteFileBytes(file, ""); }, nullptr},
+        {"foreign", [](const std::filesystem::path& file) { std::unique_ptr<SQLiteDataBase>(OpenFile(file))->Execute(Str("CREATE TABLE Other (a)")); },
+         nullptr},
+        {"truncated",
+         [&](const std::filesystem::path& file) {
+             schema("SELECT 1")(file);
+             WriteFileBytes(file, ReadFileBytes(file).substr(0, 4096));
+         },
+         nullptr},
+        {"without its version row", schema("DELETE FROM HistoryDbVersion"),
+         "INSERT INTO HistoryDbVersion (Version, OnlineUserId, OS) VALUES (2, '-1', '-1')"},
+        {"of version 3", schema("UPDATE HistoryDbVersion SET Version = 3"), "UPDATE HistoryDbVersion SET Version = 2"},
+        {"of version 99999999999", schema("UPDATE HistoryDbVersion SET Version = 99999999999"),
+         "UPDATE HistoryDbVersion SET Version = 2"},
+        {"of another system", schema("UPDATE HistoryDbVersion SET OS = '2'"), "UPDATE HistoryDbVersion SET OS = '1'"},
+        {"refusing rows",
+         schema("CREATE TRIGGER refuse BEFORE INSERT ON HistoryConfigurableWindowTableDataText "
+                "BEGIN SELECT RAISE(ABORT, 'history refused'); END"),
+         "DROP TRIGGER refuse"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        const std::filesystem::path file = DbFile("HistoryManager");
+        c.make(file);
+        const std::string before = ReadFileBytes(file);
+        ConfigurableWindowTableDataTextAccessImpl facade;  // the row, without history
+        facade.SetTableDataID(record);
+        facade.SetTableId(kTable);
+        facade.SetSubTableId(kFlagged);
+        facade.Save(true);
+        const DbId stored = facade.GetConfigurableWindowTableDataTextID();
+        {
+            Text row(stored);
+            row.SetTextEntries(Str("X"), Index(1));
+            EXPECT_NO_THROW(row.Save(true));
+            row.SetTextEntries(Str("Y"), Index(1));
+            EXPECT_NO_THROW(row.Save(true));
+            EXPECT_EQ(One("SELECT TextEntries_1 FROM ConfigurableWindowTableDataText WHERE entry_id = " +
+                          std::to_string(stored.GetId())),
+                      "Y");
+            EXPECT_EQ(Notices(), 1);
+            EXPECT_EQ(noticedPath, file.string());
+            const std::string log = ReadFileBytes(DataDir() / "exceptions.log");
+            const std::string line = "The history file " + file.string() + " cannot be used";
+            const size_t first = log.find(line);
+            EXPECT_NE(first, std::string::npos) << log;
+            EXPECT_EQ(log.find(line, first + 1), std::string::npos) << "logged once";
+            if (std::string(c.name) != "refusing rows") {
+                EXPECT_EQ(ReadFileBytes(file), before) << "the file is left as it was";
+            }
+            if (c.repair == nullptr)
+                continue;
+            std::unique_ptr<SQLiteDataBase>(OpenFile(file))->Execute(Str(c.repair));
+            Text::FlushAll();
+            EXPECT_EQ(TextHistory(), (Cells{{"1", "X"}, {"3", ""}, {"1", "Y"}}));
+        }
+    }
+}
+
+// Mended: a stored row whose time stamp cannot be read no longer blocks the field; it counts
+// as the field's oldest change.
+TEST_F(HistoryKeepingFieldsTest, AnUnreadableTimeStampCountsAsTheOldest)
+{
+    Text row(NewRow(kFlagged));
+    row.SetTextEntries(Str("A"), Index(1));
+    row.Save(true);
+    History().Execute(MyString("INSERT INTO HistoryConfigurableWindowTableDataText (TableDataID_BV, TableDataID_CID, "
+                               "TableDataID_CEID, TableId, SubTableId, SubTableIndex, ChangeTimestamp, NewValue) "
+                               "VALUES (%" PRId64 ", %" PRId64 ", %d, -1025, 2, 1, 'garbage', 'B')",
+                               record.GetBackupVersion(), record.GetClientID(), static_cast<int>(record.GetLocalId())));
+    EXPECT_NO_THROW(row.Save(true));
+    EXPECT_EQ(TextHistory(), (Cells{{"1", ""}, {"3", ""}, {"1", "A"}, {"1", "B"}})) << "A is the newest readable";
+    row.SetTextEntries(Str("B"), Index(1));
+    row.Save(true);
+    EXPECT_EQ(TextHistory(), (Cells{{"1", ""}, {"3", ""}, {"1", "A"}, {"1", "B"}, {"1", "B"}}));
+    EXPECT_EQ(Notices(), 0);
+}
+
+// Mended: a history file locked by another process costs one wait per flush, not one per
+// history access (two flagged entries and the commit would wait three times).
+TEST_F(HistoryKeepingFieldsTest, ALockedFileIsWaitedForOncePerFlush)
+{
+    const DbId stored = NewRow(kFlagged);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(DbFile("HistoryManager").c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    {
+        Text row(stored);
+        row.SetTextEntries(Str("L1"), Index(1));
+        row.SetTextEntries(Str("L3"), Index(3));
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_NO_THROW(row.Save(true));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(50));
+        EXPECT_EQ(One("SELECT TextEntries_3 FROM ConfigurableWindowTableDataText WHERE entry_id = " + std::to_string(stored.GetId())),
+                  "L3");
+        EXPECT_EQ(Notices(), 1);
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        Text::FlushAll();
+    }
+    EXPECT_EQ(TextHistory(), (Cells{{"1", ""}, {"3", ""}, {"1", "L1"}, {"3", "L3"}}));
 }
 
 // Mended: history tells only what was stored. A refused bank write keeps none of its history
@@ -478,9 +626,9 @@ TEST_F(HistoryKeepingFieldsTest, HistoryIsKeptOnlyOnceTheRowIsWritten)
     EXPECT_EQ(TextHistory(), (Cells{{"1", ""}, {"3", ""}, {"1", "X"}, {"1", "Z"}}));
 }
 
-// The destructor cannot report: a failed history write is logged, and the object leaves the
-// registry all the same (a later FlushAll would meet it otherwise).
-TEST_F(HistoryKeepingFieldsTest, DestructorLogsAFailedRecording)
+// The destructor cannot report: a refused history write waits in memory like any other, and
+// the object leaves the registry all the same (a later FlushAll would meet it otherwise).
+TEST_F(HistoryKeepingFieldsTest, DestructorLeavesARefusedRecordingWaiting)
 {
     const DbId stored = NewRow(kFlagged);
     History().Execute(Str("CREATE TRIGGER refuse BEFORE INSERT ON HistoryConfigurableWindowTableDataText "
@@ -488,37 +636,13 @@ TEST_F(HistoryKeepingFieldsTest, DestructorLogsAFailedRecording)
     auto row = std::make_unique<Text>(stored);
     row->SetTextEntries(Str("gone"), Index(1));
     EXPECT_NO_THROW(row.reset());
+    EXPECT_EQ(One("SELECT TextEntries_1 FROM ConfigurableWindowTableDataText WHERE entry_id = " + std::to_string(stored.GetId())),
+              "gone");
     const std::string log = ReadFileBytes(DataDir() / "exceptions.log");
-    EXPECT_NE(log.find("ConfigurableWindowTableDataTextAccess : The history of a row could not be recorded at its destruction"),
-              std::string::npos)
-        << log;
+    EXPECT_NE(log.find("The history file " + DbFile("HistoryManager").string() + " cannot be used"), std::string::npos) << log;
     History().Execute(Str("DROP TRIGGER refuse"));
     Text::FlushAll();
-}
-
-// A construction that fails (here the history manager cache refusing the history file)
-// leaves no registry entry behind; the next construction retries the cache.
-TEST_F(HistoryKeepingFieldsTest, FailedConstructionLeavesNoRegistryEntry)
-{
-    std::unique_ptr<SQLiteDataBase> file(OpenFile(DbFile("HistoryManager")));
-    const MyArray<MyString> schema = HistoryManagerGenerationInfo::GetGenerationinfo().GetData();
-    for (uint32_t i = 0; i < schema.GetSize(); ++i)
-        file->Execute(schema.GetElement(i));
-    file->Execute(Str("UPDATE HistoryDbVersion SET OS = '2'"));
-    file.reset();
-    ConfigurableWindowTableDataTextAccessImpl facade;  // the row, without history
-    facade.SetTableDataID(record);
-    facade.SetTableId(kTable);
-    facade.SetSubTableId(kFlagged);
-    facade.Save(true);
-    const DbId stored = facade.GetConfigurableWindowTableDataTextID();
-
-    ExpectRaises<MyException>([&] { Text row(stored); }, "Builder", "Invalid History OS");
-    History().Execute(Str("UPDATE HistoryDbVersion SET OS = '1'"));
-    Text row(stored);
-    row.SetTextEntries(Str("after"), Index(1));
-    Text::FlushAll();  // would visit the failed object's entry
-    EXPECT_EQ(TextHistory(), (Cells{{"1", "after"}, {"3", ""}}));
+    EXPECT_EQ(TextHistory(), (Cells{{"1", ""}, {"3", ""}, {"1", "gone"}}));
 }
 
 }  // namespace

@@ -80,6 +80,8 @@ TEST_F(HistoryManagerCacheTest, NewHistoryFileTakesTheLocalOwnerAndTheOsCode)
 {
     StoreDbVersionOnlineUserId(4242);
     HistoryManagerCache::GetBuilder();
+    EXPECT_FALSE(std::filesystem::exists(DbFile("HistoryManager"))) << "made by the first check, not by the cache";
+    HistoryManagerCache::CheckHistoryFile();
     EXPECT_TRUE(std::filesystem::exists(DbFile("HistoryManager")));
     EXPECT_EQ(VersionRows(), (Cells{{"2", "4242", "1"}}));
     EXPECT_EQ(UpgradeIndexCount(), 0) << "a version-2 file runs no index statement";
@@ -88,7 +90,7 @@ TEST_F(HistoryManagerCacheTest, NewHistoryFileTakesTheLocalOwnerAndTheOsCode)
 TEST_F(HistoryManagerCacheTest, UnknownLocalOwnerIsNeitherWrittenNorCompared)
 {
     MakeHistory("UPDATE HistoryDbVersion SET OnlineUserId = '17'");
-    HistoryManagerCache::GetBuilder();
+    HistoryManagerCache::CheckHistoryFile();
     EXPECT_EQ(VersionRows(), (Cells{{"2", "17", "1"}}));
 }
 
@@ -101,17 +103,20 @@ TEST_F(HistoryManagerCacheTest, VersionRowChecks)
         int32_t localOwner;
         bool remote;
         const char* error;  // null: accepted
+        bool untouched;     // a refused file left as it was
     };
     const std::vector<Case> cases = {
-        {"no row", "DELETE FROM HistoryDbVersion", 4242, false, "Invalid History DB version"},
+        {"no row", "DELETE FROM HistoryDbVersion", 4242, false, "Invalid History DB version", true},
         {"two rows", "INSERT INTO HistoryDbVersion (Version, OnlineUserId, OS) VALUES (2, '-1', '1')", 4242, false,
-         "Invalid History DB version"},
-        {"another account", "UPDATE HistoryDbVersion SET OnlineUserId = '17'", 4242, false, "Invalid History client id"},
-        {"the same account", "UPDATE HistoryDbVersion SET OnlineUserId = '4242'", 4242, false, nullptr},
-        {"another account in remote mode", "UPDATE HistoryDbVersion SET OnlineUserId = '17'", 4242, true, nullptr},
-        {"another system", "UPDATE HistoryDbVersion SET OS = '2'", 4242, false, "Invalid History OS"},
-        {"another system in remote mode", "UPDATE HistoryDbVersion SET OS = 'abc'", 4242, true, "Invalid History OS"},
-        {"this system", "UPDATE HistoryDbVersion SET OS = '1'", 4242, false, nullptr},
+         "Invalid History DB version", true},
+        {"a later version", "UPDATE HistoryDbVersion SET Version = 3", 4242, false, "Invalid History DB version", true},
+        {"a version beyond 32 bits", "UPDATE HistoryDbVersion SET Version = 99999999999", 4242, false, "", true},
+        {"another account", "UPDATE HistoryDbVersion SET OnlineUserId = '17'", 4242, false, "Invalid History client id", true},
+        {"the same account", "UPDATE HistoryDbVersion SET OnlineUserId = '4242'", 4242, false, nullptr, false},
+        {"another account in remote mode", "UPDATE HistoryDbVersion SET OnlineUserId = '17'", 4242, true, nullptr, false},
+        {"another system", "UPDATE HistoryDbVersion SET OS = '2'", 4242, false, "Invalid History OS", false},
+        {"another system in remote mode", "UPDATE HistoryDbVersion SET OS = 'abc'", 4242, true, "Invalid History OS", true},
+        {"this system", "UPDATE HistoryDbVersion SET OS = '1'", 4242, false, nullptr, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -121,14 +126,22 @@ TEST_F(HistoryManagerCacheTest, VersionRowChecks)
         StoreDbVersionOnlineUserId(c.localOwner);
         UseRemoteDatabase = c.remote ? 1 : 0;
         if (c.error == nullptr) {
-            EXPECT_NO_THROW(HistoryManagerCache::GetBuilder());
+            EXPECT_NO_THROW(HistoryManagerCache::CheckHistoryFile());
             continue;
         }
-        ExpectRaises<MyException>([] { HistoryManagerCache::GetBuilder(); }, "Builder", c.error);
-        // No Builder was kept: mended, the file is accepted at the next use.
+        const std::string before = ReadFileBytes(DbFile("HistoryManager"));
+        if (*c.error == '\0') {
+            EXPECT_THROW(HistoryManagerCache::CheckHistoryFile(), MyException);  // refused however it reads
+        } else {
+            ExpectRaises<MyException>([] { HistoryManagerCache::CheckHistoryFile(); }, "Builder", c.error);
+        }
+        if (c.untouched) {
+            EXPECT_EQ(ReadFileBytes(DbFile("HistoryManager")), before);
+        }
+        // Nothing is kept of a refusal: the file is accepted at the next check.
         History().Execute(MyString("DELETE FROM HistoryDbVersion; INSERT INTO HistoryDbVersion (entry_id, Version, "
                                    "OnlineUserId, OS) VALUES (1, 2, '-1', '-1')"));
-        EXPECT_NO_THROW(HistoryManagerCache::GetBuilder());
+        EXPECT_NO_THROW(HistoryManagerCache::CheckHistoryFile());
         EXPECT_EQ(VersionRows()[0][2], "1");
     }
 }
@@ -140,13 +153,13 @@ TEST_F(HistoryManagerCacheTest, VersionOneFileIsUpgradedInOneTransaction)
     MakeHistory("UPDATE HistoryDbVersion SET Version = 1; CREATE INDEX HistoryConfigurableWindowTableDataTableFKIdIndex ON "
                 "HistoryConfigurableWindowTableDataTable (TableDataID_BV, TableDataID_CID, TableDataID_CEID); "
                 "CREATE TRIGGER refuse BEFORE UPDATE OF Version ON HistoryDbVersion BEGIN SELECT RAISE(ABORT, 'refused'); END");
-    EXPECT_THROW(HistoryManagerCache::GetBuilder(), MyException);
+    EXPECT_THROW(HistoryManagerCache::CheckHistoryFile(), MyException);
     EXPECT_EQ(UpgradeIndexCount(), 1) << "the failed upgrade made none";
     EXPECT_EQ(VersionRows()[0][0], "1");
     EXPECT_FALSE(History().IsInTransaction());
 
     History().Execute(MyString("DROP TRIGGER refuse"));
-    HistoryManagerCache::GetBuilder();
+    HistoryManagerCache::CheckHistoryFile();
     EXPECT_EQ(VersionRows()[0][0], "2");
     for (const char* index : kUpgradeIndexes) {
         EXPECT_EQ(Value(History(), (std::string("SELECT COUNT(*) FROM sqlite_master WHERE name = '") + index + "'").c_str()), "1")

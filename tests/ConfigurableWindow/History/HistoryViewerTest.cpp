@@ -184,7 +184,7 @@ protected:
         ConfiguredTableTypes::Store(kPlain.Val(), "Autres", {{0, 1}, {0, 1}, {0, 1}, {0, 1}},
                                     {{C, 0, 0, "Nom", Configuration::TextFieldType}});
         // Opens (and makes) the history file.
-        HistoryManagerCache::GetBuilder();
+        HistoryManagerCache::CheckHistoryFile();
     }
     void TearDown() override
     {

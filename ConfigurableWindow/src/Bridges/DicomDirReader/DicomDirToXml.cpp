@@ -9,20 +9,30 @@
 // in another case or with a ";1" version suffix). The structural group 4 and binary values
 // are left out. Texts are written as UTF-8; values that are not UTF-8 are read as ISO 8859-1.
 //
+// Only the four levels of the patient, study, series and image hierarchy are written; records
+// linked below them are left out, and a record reached twice (offsets that loop or point to
+// the same record) is written once, so the output stays proportional to the directory. The
+// records are walked by their offsets in one pass, without recursion.
+//
 // Exit status: 0 written; 1 wrong arguments; 2 the DICOMDIR cannot be read (nothing is
 // written); 3 the output cannot be written.
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <system_error>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <dcmtk/config/osconfig.h>
-#include <dcmtk/dcmdata/dcdicdir.h>
+#include <dcmtk/dcmdata/dcdatset.h>
 #include <dcmtk/dcmdata/dcdirrec.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcelem.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcsequen.h>
 #include <dcmtk/oflog/oflog.h>
 
 namespace {
@@ -83,30 +93,57 @@ std::string Trimmed(const std::string& text) {
     return text.substr(start, text.find_last_not_of(' ') - start + 1);
 }
 
-bool EqualsNoCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
+std::string Lower(const std::string& text) {
+    std::string lower = text;
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower;
 }
 
-// The name of `component` inside `folder` as the disc spells it; the component itself when
-// nothing matches.
-std::string OnDisc(const fs::path& folder, const std::string& component) {
-    std::error_code error;
-    if (fs::exists(folder / component, error))
+// The names of the disc's folders as they are spelt there, each folder listed once however
+// many records point into it.
+class DiscNames {
+public:
+    // The name of `component` inside `folder` as the disc spells it: the name itself, else one
+    // that equals it, or it with ";1" or "." added, in any case; the component itself when
+    // nothing matches.
+    std::string Spelt(const fs::path& folder, const std::string& component) {
+        const Folder_t& names = Listed(folder);
+        if (names.exact.count(component) != 0)
+            return component;
+        for (const std::string& candidate : {component, component + ";1", component + "."}) {
+            const auto found = names.folded.find(Lower(candidate));
+            if (found != names.folded.end())
+                return found->second;
+        }
         return component;
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        const std::string name = it->path().filename().string();
-        if (EqualsNoCase(name, component) || EqualsNoCase(name, component + ";1") || EqualsNoCase(name, component + "."))
-            return name;
     }
-    return component;
-}
 
-std::string FilePath(const fs::path& base, const std::string& fileId) {
+private:
+    struct Folder_t {
+        std::unordered_set<std::string> exact;
+        // Folded name -> the first name in listing order that folds to it.
+        std::unordered_map<std::string, std::string> folded;
+    };
+
+    const Folder_t& Listed(const fs::path& folder) {
+        const auto known = folders.find(folder.string());
+        if (known != folders.end())
+            return known->second;
+        Folder_t& names = folders[folder.string()];
+        std::error_code error;
+        for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+            const std::string name = it->path().filename().string();
+            names.exact.insert(name);
+            names.folded.emplace(Lower(name), name);
+        }
+        return names;
+    }
+
+    std::unordered_map<std::string, Folder_t> folders;
+};
+
+std::string FilePath(DiscNames& disc, const fs::path& base, const std::string& fileId) {
     std::string path;
     fs::path folder = base;
     size_t start = 0;
@@ -116,7 +153,7 @@ std::string FilePath(const fs::path& base, const std::string& fileId) {
             end = fileId.size();
         const std::string component = Trimmed(fileId.substr(start, end - start));
         if (!component.empty()) {
-            const std::string spelt = OnDisc(folder, component);
+            const std::string spelt = disc.Spelt(folder, component);
             path += (path.empty() ? "" : "/") + spelt;
             folder /= spelt;
         }
@@ -137,14 +174,53 @@ bool IsBinary(DcmEVR vr) {
     }
 }
 
-void WriteRecord(std::string& out, DcmDirectoryRecord& record, const fs::path& base, int depth) {
-    const std::string indent(static_cast<size_t>(depth) * 2, ' ');
+// The levels written: patient, study, series, image.
+constexpr size_t kLevels = 4;
+
+Uint32 OffsetIn(DcmItem& record, const DcmTagKey& tag) {
+    Uint32 offset = 0;
+    return record.findAndGetUint32(tag, offset).good() ? offset : 0;
+}
+
+// The directory's records by their offset in the file; each can be taken once.
+class Records {
+public:
+    explicit Records(DcmSequenceOfItems& sequence) {
+        // nextInContainer steps on from the list's current item: one pass over the sequence.
+        for (DcmObject* item = sequence.nextInContainer(nullptr); item != nullptr; item = sequence.nextInContainer(item))
+            if (auto* record = dynamic_cast<DcmDirectoryRecord*>(item))
+                byOffset.emplace(record->getFileOffset(), Entry_t{record, false});
+    }
+
+    // The record at `offset`; null for 0, an offset that names no record, or a record taken
+    // before.
+    DcmDirectoryRecord* Take(Uint32 offset) {
+        if (offset == 0)
+            return nullptr;
+        const auto found = byOffset.find(offset);
+        if (found == byOffset.end() || found->second.taken)
+            return nullptr;
+        found->second.taken = true;
+        return found->second.record;
+    }
+
+private:
+    struct Entry_t {
+        DcmDirectoryRecord* record;
+        bool taken;
+    };
+    std::unordered_map<Uint32, Entry_t> byOffset;
+};
+
+// The record's opening tag, its attributes and its file; the caller closes it.
+void WriteRecordContent(std::string& out, DcmDirectoryRecord& record, DiscNames& disc, const fs::path& base, size_t depth) {
+    const std::string indent(depth * 2, ' ');
     OFString type;
     record.findAndGetOFString(DCM_DirectoryRecordType, type);
-    out += indent + "<record type=\"" + Escaped(Trimmed(type.c_str())) + "\">\n";
+    out += indent + "<record type=\"" + Escaped(ToUtf8(Trimmed(type.c_str()))) + "\">\n";
     long openGroup = -1;
-    for (unsigned long i = 0; i < record.card(); ++i) {
-        DcmElement* element = record.getElement(i);
+    for (DcmObject* object = record.nextInContainer(nullptr); object != nullptr; object = record.nextInContainer(object)) {
+        auto* element = dynamic_cast<DcmElement*>(object);
         if (element == nullptr)
             continue;
         const DcmTag& tag = element->getTag();
@@ -168,11 +244,31 @@ void WriteRecord(std::string& out, DcmDirectoryRecord& record, const fs::path& b
         out += indent + "  </group>\n";
     OFString fileId;
     if (record.findAndGetOFStringArray(DCM_ReferencedFileID, fileId).good() && !Trimmed(fileId.c_str()).empty())
-        out += indent + "  <file>" + Escaped(ToUtf8(FilePath(base, fileId.c_str()))) + "</file>\n";
-    for (unsigned long i = 0; i < record.cardSub(); ++i)
-        if (DcmDirectoryRecord* sub = record.getSub(i))
-            WriteRecord(out, *sub, base, depth + 1);
-    out += indent + "</record>\n";
+        out += indent + "  <file>" + Escaped(ToUtf8(FilePath(disc, base, fileId.c_str()))) + "</file>\n";
+}
+
+// The records from the root's first one down to the image level, in directory order.
+void WriteHierarchy(std::string& out, DcmDataset& dataset, Records& records, const fs::path& base) {
+    DiscNames disc;
+    // Per open level, the offset of the next record to write there; the records of all levels
+    // but the last are open.
+    std::vector<Uint32> next{OffsetIn(dataset, DCM_OffsetOfTheFirstDirectoryRecordOfTheRootDirectoryEntity)};
+    while (!next.empty()) {
+        DcmDirectoryRecord* record = records.Take(next.back());
+        if (record == nullptr) {
+            next.pop_back();
+            if (!next.empty())
+                out += std::string(next.size() * 2, ' ') + "</record>\n";
+            continue;
+        }
+        next.back() = OffsetIn(*record, DCM_OffsetOfTheNextDirectoryRecord);
+        const size_t depth = next.size();
+        WriteRecordContent(out, *record, disc, base, depth);
+        if (depth < kLevels)
+            next.push_back(OffsetIn(*record, DCM_OffsetOfReferencedLowerLevelDirectoryEntity));
+        else
+            out += std::string(depth * 2, ' ') + "</record>\n";
+    }
 }
 
 }  // namespace
@@ -187,17 +283,17 @@ int main(int argc, char** argv) {
     std::error_code error;
     if (!fs::is_regular_file(dicomdir, error))
         return 2;
-    DcmDicomDir directory(argv[1]);
-    if (directory.error().bad())
+    DcmFileFormat file;
+    DcmSequenceOfItems* sequence = nullptr;
+    if (file.loadFile(argv[1]).bad() || file.getDataset() == nullptr ||
+        file.getDataset()->findAndGetSequence(DCM_DirectoryRecordSequence, sequence).bad() || sequence == nullptr)
         return 2;
+    Records records(*sequence);
     std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<DICOMDIR>\n";
-    DcmDirectoryRecord& root = directory.getRootRecord();
-    for (unsigned long i = 0; i < root.cardSub(); ++i)
-        if (DcmDirectoryRecord* record = root.getSub(i))
-            WriteRecord(out, *record, dicomdir.parent_path(), 1);
+    WriteHierarchy(out, *file.getDataset(), records, dicomdir.parent_path());
     out += "</DICOMDIR>\n";
-    std::ofstream file(argv[2], std::ios::binary | std::ios::trunc);
-    file.write(out.data(), static_cast<std::streamsize>(out.size()));
-    file.close();
-    return file ? 0 : 3;
+    std::ofstream output(argv[2], std::ios::binary | std::ios::trunc);
+    output.write(out.data(), static_cast<std::streamsize>(out.size()));
+    output.close();
+    return output ? 0 : 3;
 }
