@@ -162,7 +162,7 @@ const IconManager::Builder::IconInfo_t* IconManager::Builder::FindIcon(int32_t i
     return nullptr;
 }
 
-IconManager::Builder::IconInfo_t* IconManager::Builder::FindIcon(int32_t iconId)
+IconManager::Builder::IconInfo_t* IconManager::Builder::MutableIcon(int32_t iconId)
 {
     return const_cast<IconInfo_t*>(static_cast<const Builder*>(this)->FindIcon(iconId));
 }
@@ -223,7 +223,7 @@ int32_t IconManager::Builder::CreateIcon(const MyString& name, uint32_t size, co
 
 void IconManager::Builder::RenameIcon(int32_t iconId, const MyString& name)
 {
-    IconInfo_t* icon = FindIcon(iconId);
+    IconInfo_t* icon = MutableIcon(iconId);
     if (icon == nullptr)
         return;
     SaveField(*icon, kNameField, name);
@@ -232,7 +232,7 @@ void IconManager::Builder::RenameIcon(int32_t iconId, const MyString& name)
 
 void IconManager::Builder::ChangeIcon(wxWindow* parent, int32_t iconId)
 {
-    IconInfo_t* icon = FindIcon(iconId);
+    IconInfo_t* icon = MutableIcon(iconId);
     if (icon == nullptr)
         return;
     MyArray<uint32_t> sizes;

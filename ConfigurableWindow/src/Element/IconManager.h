@@ -94,7 +94,7 @@ public:
         static uint32_t HashId(const int32_t& id) { return static_cast<uint32_t>(id); }
         using IconTable = MyHashTable<int32_t, IconInfo_t, &HashId>;
 
-        IconInfo_t* FindIcon(int32_t iconId);
+        IconInfo_t* MutableIcon(int32_t iconId);
         // Writes one text field of the icon's record.
         static void SaveField(const IconInfo_t& icon, uint32_t index, const MyString& value);
 
