@@ -120,7 +120,7 @@ EmbeddedConfiguration::CreateDialog::CreateDialog(wxWindow* parent)
     auto* panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
     top->Add(panel, 1, wxEXPAND | wxALL, 0);
     auto* column = new wxBoxSizer(wxVERTICAL);
-    auto* grid = new wxFlexGridSizer(2, 2, 0, 0);
+    auto* grid = new wxFlexGridSizer(0, 2, 0, 0);
     grid->AddGrowableCol(1);
     grid->AddGrowableRow(4);
     grid->SetFlexibleDirection(wxBOTH);
@@ -178,8 +178,10 @@ void EmbeddedConfiguration::CreateDialog::OnAddRow(wxCommandEvent&)
 
 void EmbeddedConfiguration::CreateDialog::OnCancel(wxCommandEvent&)
 {
-    if (wxMessageBox(Tr("Voulez-vous vraiment annuler ?"), Tr("Confirm"), wxYES_NO, this) == wxYES)
-        EndModal(wxID_CANCEL);
+    if (wxMessageBox(Tr("Voulez-vous vraiment annuler ?"), Tr("Confirm"), wxYES_NO, this) != wxYES)
+        return;
+    SetReturnCode(wxID_CANCEL);
+    EndDialog(wxID_CANCEL);
 }
 
 bool EmbeddedConfiguration::CreateDialog::Edit(wxWindow* parent, MyString& category, MyString& key, MyString& title,
