@@ -1,5 +1,7 @@
 #include "ConfigurableWindow/src/TopLevelWindow/EditorTools.h"
 
+#include <wx/button.h>
+#include <wx/sizer.h>
 #include <wx/toolbar.h>
 
 #include "Utilities/MyString.h"
@@ -21,6 +23,15 @@ wxToolBar* MakeEditorToolBar(wxWindow* parent, std::initializer_list<EditorTool_
     }
     bar->Realize();
     return bar;
+}
+
+wxSizer* MakeOkCancelRow(wxWindow* parent)
+{
+    auto* row = new wxStdDialogButtonSizer;
+    row->AddButton(new wxButton(parent, wxID_OK));
+    row->AddButton(new wxButton(parent, wxID_CANCEL));
+    row->Realize();
+    return row;
 }
 
 }  // namespace ConfigurableWindow

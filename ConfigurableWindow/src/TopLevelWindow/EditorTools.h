@@ -2,6 +2,7 @@
 
 #include <wx/artprov.h>
 
+class wxSizer;
 class wxToolBar;
 class wxWindow;
 
@@ -16,5 +17,7 @@ struct EditorTool_t {
     int side;
 };
 wxToolBar* MakeEditorToolBar(wxWindow* parent, std::initializer_list<EditorTool_t> tools);
+// The standard row of OK and Cancel (stock labels), its buttons children of `parent`.
+wxSizer* MakeOkCancelRow(wxWindow* parent);
 
 }  // namespace ConfigurableWindow

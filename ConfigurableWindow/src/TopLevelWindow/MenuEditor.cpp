@@ -59,7 +59,7 @@ MenuEditor::MenuEditor(wxWindow* parent, const Buffer& menu)
                 0, wxEXPAND, 0);
     m_tree = new wxTreeCtrl(panel, wxID_ANY);
     column->Add(m_tree, 1, wxEXPAND | wxALL, 5);
-    column->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxALIGN_CENTER_HORIZONTAL);
+    column->Add(MakeOkCancelRow(panel), 0, wxALIGN_CENTER_HORIZONTAL);
     panel->SetSizer(column);
     column->Fit(panel);
     top->Add(panel, 1, wxEXPAND, 0);
@@ -92,6 +92,8 @@ void MenuEditor::ReconstructContent()
     const wxTreeItemId root = m_tree->AddRoot("Menu");
     AppendChildren(root, &m_menu);
     m_tree->ExpandAll();
+    // The toolkit's own tree makes a new root its current item: no entry stays selected.
+    m_tree->UnselectAll();
 }
 
 void MenuEditor::AppendChildren(const wxTreeItemId& item, MenuEntry* node)

@@ -51,7 +51,7 @@ ToolBarEditor::ToolBarEditor(wxWindow* parent, const Buffer& toolbar)
     m_grid = new Grid(panel, labels, MyString("ToolBarEditor"), 0, MyArray<int32_t>());
     m_grid->SetSelectionMode(wxGrid::wxGridSelectRows);
     column->Add(m_grid, 1, wxALL, 5);
-    column->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxALIGN_CENTER_HORIZONTAL);
+    column->Add(MakeOkCancelRow(panel), 0, wxALIGN_CENTER_HORIZONTAL);
     panel->SetSizer(column);
     column->Fit(panel);
     top->Add(panel, 1, wxEXPAND, 0);
