@@ -11,7 +11,8 @@
 #include "ConfigurableWindow/src/Configuration/Configuration.h"
 #include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
 #include "ConfigurableWindow/src/Database/SearchCriterions.h"
-#include "ConfigurableWindow/src/Element/HiddenTableType.h"
+#include "ConfigurableWindow/src/Configuration/HiddenTableType.h"
+#include "ConfigurableWindow/src/Configurator/TablesConfigurator.h"
 #include "ConfigurableWindow/src/TopLevelWindow/MainWindow.h"
 #include "Utilities/MyStaticInitialisator.h"
 #include "Utilities/RelationPath.h"
@@ -88,6 +89,7 @@ IconManager::Builder::Builder()
     if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr)
         wxInitAllImageHandlers();
     CheckAndCreateDbTables();
+    TablesConfigurator::AppendToMaskedTables(ICON_TABLE_ID);
     LoadIcons();
     sizeList = iconTables.GetAllKeys();
 
