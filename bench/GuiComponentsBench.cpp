@@ -1,6 +1,6 @@
 // The GUI components beside their raw counterparts, in one run (needs a display: xvfb-run):
 //   LoadIcons of 1,000 icon records beside raw sqlite3 reading the same rows and decoding the
-//   hex text of their pictures;
+//   hex text of their pictures (and the search it runs, alone);
 //   GetIcon beside the toolkit decoding the same PNG bytes into a bitmap;
 //   ConstructMenu of 1,000 actions in 50 sub-menus beside building the same items directly.
 
@@ -14,6 +14,8 @@
 #include <wx/mstream.h>
 
 #include "ConfigurableWindow/src/Element/IconManager.h"
+#include "ConfigurableWindow/src/Configuration/Configuration.h"
+#include "ConfigurableWindow/src/Database/SearchCriterions.h"
 #include "ConfigurableWindow/src/TopLevelWindow/ActionHandlerManager.h"
 #include "ConfigurableWindow/src/TopLevelWindow/MenuAndToolBar.h"
 #include "bench/BenchSupport.h"
@@ -136,6 +138,21 @@ void BM_LoadIcons(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * (kIcons + 1));
 }
 
+// The search LoadIcons runs, alone: where its time goes beside the raw reading.
+void BM_LoadIconsSearchOnly(benchmark::State& state)
+{
+    Setting::Get();
+    using namespace ConfigurableWindow;
+    for (auto _ : state) {
+        SearchCriterions search(IconManager::ICON_TABLE_ID);
+        for (uint32_t field : {0u, 1u, 2u, 3u})
+            search.AddResult(RelationPath(), IconManager::ICON_TABLE_ID, Configuration::TextStorageType, SubTableId::From(-1),
+                             SubTableIndex::From(field));
+        auto rows = search.PerformSearch(false);
+        benchmark::DoNotOptimize(rows.GetSize());
+    }
+}
+
 void BM_LoadIconsRawSqlite(benchmark::State& state)
 {
     sqlite3* db = nullptr;
@@ -228,6 +245,7 @@ void BM_ConstructMenuDirectly(benchmark::State& state)
 
 BENCHMARK(BM_LoadIcons)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadIconsRawSqlite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadIconsSearchOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GetIcon)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GetIconToolkitDecoding)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ConstructMenu)->Unit(benchmark::kMillisecond);
