@@ -54,12 +54,12 @@ private:
 
     ExitCode Entry() override;
     void Initialise(const JSON::Element& message);
-    void Invoke(const JSON::Element& message);
+    void Invoke(const JVMWire::Message& message);
     // Sends {"result": "error", "reason": reason} and ends the process.
     [[noreturn]] void Fail(const MyString& reason);
     [[noreturn]] void EndProcess();
     bool Send(const MyString& payload);
-    bool Receive(JSON::Element& message);
+    bool Receive(JVMWire::Message& message);
     // The folder of libjvm.so: the forced one, $JAVA_HOME's, or the system's default runtime.
     static MyString RuntimeFolder();
 
@@ -71,6 +71,8 @@ private:
     JNIEnv* environment = nullptr;
     std::unique_ptr<JVMWire::Connection> connection;
     std::unique_ptr<char[]> receiveBuffer;
+    // The "OK" answer of an invocation, kept between invocations so that it does not grow anew.
+    std::string answerBuffer;
     MyString temporaryDirectoryOption;
     std::string token;
 };
