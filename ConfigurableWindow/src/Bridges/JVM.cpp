@@ -14,7 +14,8 @@ const char* const LOG_CLASS = "JVM";
 
 void Debug(unsigned long port, const char* text)
 {
-    MyException::Log(LOG_CLASS, MyException::DEBUG, MyString(text, static_cast<int>(port)));
+    if (JVMWire::DebugWanted(LOG_CLASS))
+        MyException::Log(LOG_CLASS, MyException::DEBUG, MyString(text, static_cast<int>(port)));
 }
 
 // A copy of `text` with storage of its own (it crosses threads).
@@ -123,9 +124,10 @@ wxThread::ExitCode JVM::Entry()
         }
         switch (task.type) {
         case 1: {
-            MyException::Log(LOG_CLASS, MyException::DEBUG,
-                             MyString("%d: Entry : command : %s::%s", p, task.texts->classPath.GetCString(),
-                                      task.texts->methodName.GetCString()));
+            if (JVMWire::DebugWanted(LOG_CLASS))
+                MyException::Log(LOG_CLASS, MyException::DEBUG,
+                                 MyString("%d: Entry : command : %s::%s", p, task.texts->classPath.GetCString(),
+                                          task.texts->methodName.GetCString()));
             MyString failure;
             try {
                 MyString result = server.Invoke(task.texts->classPath, task.texts->methodName, task.texts->argument);

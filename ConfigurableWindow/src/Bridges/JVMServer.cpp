@@ -276,8 +276,9 @@ void JVMServer::StartHelper()
 MyString JVMServer::Invoke(const MyString& classPath, const MyString& methodName, const MyString& argument)
 {
     const int p = static_cast<int>(port);
-    MyException::Log(LOG_CLASS, MyException::DEBUG,
-                     MyString("%d: invoking command %s::%s", p, classPath.GetCString(), methodName.GetCString()));
+    if (JVMWire::DebugWanted(LOG_CLASS))
+        MyException::Log(LOG_CLASS, MyException::DEBUG,
+                         MyString("%d: invoking command %s::%s", p, classPath.GetCString(), methodName.GetCString()));
     if (connection == nullptr)
         StartHelper();
     Send(JVMWire::Encode({{"command", MyString("invoke")},
@@ -294,7 +295,8 @@ MyString JVMServer::Invoke(const MyString& classPath, const MyString& methodName
         }
         const MyString result = JVMWire::Text(answer, "result");
         if (result == "OK") {
-            MyException::Log(LOG_CLASS, MyException::DEBUG, MyString("%d: Invoke: OK", p));
+            if (JVMWire::DebugWanted(LOG_CLASS))
+                MyException::Log(LOG_CLASS, MyException::DEBUG, MyString("%d: Invoke: OK", p));
             return JVMWire::Text(answer, "response");
         }
         if (result != "C++ Call") {

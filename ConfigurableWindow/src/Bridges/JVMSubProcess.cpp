@@ -38,7 +38,8 @@ uint16_t logPort = 0;
 
 void Debug(const char* text)
 {
-    MyException::Log(LOG_CLASS, MyException::DEBUG, text);
+    if (JVMWire::DebugWanted(LOG_CLASS))
+        MyException::Log(LOG_CLASS, MyException::DEBUG, text);
 }
 
 void Error(const char* text)
@@ -410,15 +411,14 @@ void ServerData::Invoke(const JVMWire::Message& message)
                     EndProcess();
                 }
                 if (result != nullptr) {
-                    // Straight from the runtime's characters into the answer.
+                    // Straight from the runtime's characters into the answer, through a buffer
+                    // kept between invocations.
                     const jsize length = environment->GetStringLength(static_cast<jstring>(result));
-                    const jchar* characters = environment->GetStringCritical(static_cast<jstring>(result), nullptr);
-                    if (characters != nullptr) {
-                        JVMWire::EncodeOkResponse(reinterpret_cast<const char16_t*>(characters),
-                                                  static_cast<size_t>(length), answerBuffer);
-                        environment->ReleaseStringCritical(static_cast<jstring>(result), characters);
-                        failed = false;
-                    }
+                    answerCharacters.resize(static_cast<size_t>(length));
+                    environment->GetStringRegion(static_cast<jstring>(result), 0, length,
+                                                 reinterpret_cast<jchar*>(answerCharacters.data()));
+                    JVMWire::EncodeOkResponse(answerCharacters.data(), answerCharacters.size(), answerBuffer);
+                    failed = false;
                 }
             }
         }

@@ -71,7 +71,9 @@ private:
     JNIEnv* environment = nullptr;
     std::unique_ptr<JVMWire::Connection> connection;
     std::unique_ptr<char[]> receiveBuffer;
-    // The "OK" answer of an invocation, kept between invocations so that it does not grow anew.
+    // The result's characters and the "OK" answer of an invocation, kept between invocations
+    // so that they do not grow anew.
+    std::u16string answerCharacters;
     std::string answerBuffer;
     MyString temporaryDirectoryOption;
     std::string token;

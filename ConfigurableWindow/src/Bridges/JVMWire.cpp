@@ -334,6 +334,12 @@ void Close(int descriptor)
 
 // --- Messages ----------------------------------------------------------------------------
 
+bool DebugWanted(const char* className)
+{
+    return MyException::GetLogLevel(MyString::OfBytes(className, static_cast<uint32_t>(std::strlen(className)))) <=
+           MyException::DEBUG;
+}
+
 MyString FromBytes(const char* bytes, uint32_t size)
 {
     MyString text;
@@ -374,13 +380,29 @@ constexpr uint64_t BytesEqual(uint64_t word, unsigned char byte)
     return (x - ONES) & ~x & HIGHS;
 }
 
-// Eight bytes of a text value that Decode copies as they are: no quote, backslash, zero
-// byte or non-ASCII byte among them.
-bool PlainWord(const char* bytes)
+// The length of the run at `bytes` that Decode copies as it is (no quote, backslash, zero
+// byte or non-ASCII byte), to the nearest eight below.
+size_t PlainRun(const char* bytes, size_t size)
 {
-    uint64_t word;
-    std::memcpy(&word, bytes, sizeof word);
-    return (BytesEqual(word, '"') | BytesEqual(word, '\\') | BytesEqual(word, 0) | (word & HIGHS)) == 0;
+    size_t run = 0;
+#ifdef __SSE2__
+    for (; run + 16 <= size; run += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + run));
+        const __m128i other = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('"')),
+                                                        _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\\'))),
+                                           _mm_cmpeq_epi8(chunk, _mm_setzero_si128()));
+        // Non-ASCII bytes carry their own high bit into the mask.
+        if (_mm_movemask_epi8(_mm_or_si128(other, chunk)) != 0)
+            break;
+    }
+#endif
+    for (; run + 8 <= size; run += 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes + run, sizeof word);
+        if ((BytesEqual(word, '"') | BytesEqual(word, '\\') | BytesEqual(word, 0) | (word & HIGHS)) != 0)
+            break;
+    }
+    return run;
 }
 
 int HexDigit(char c)
@@ -442,11 +464,10 @@ bool ReadTextValue(std::string_view payload, size_t& pos, MyString& value)
     std::string converted;
     while (pos < payload.size()) {
         if (!ended) {
-            while (pos + 8 <= payload.size() && PlainWord(payload.data() + pos)) {
-                std::memcpy(out + count, payload.data() + pos, 8);
-                count += 8;
-                pos += 8;
-            }
+            const size_t run = PlainRun(payload.data() + pos, payload.size() - pos);
+            std::memcpy(out + count, payload.data() + pos, run);
+            count += run;
+            pos += run;
         }
         const unsigned char c = static_cast<unsigned char>(payload[pos]);
         if (c == '"') {

@@ -104,6 +104,10 @@ void SendDatagram(uint16_t port, const char* data, size_t size);
 // Closes a descriptor when it is one.
 void Close(int descriptor);
 
+// Whether the log takes DEBUG lines of `className` now: an invocation would otherwise format a
+// dozen lines that are dropped.
+bool DebugWanted(const char* className);
+
 // `size` bytes as a text.
 MyString FromBytes(const char* bytes, uint32_t size);
 // The text member `key` of `message`; empty when `message` is no object or the member is
