@@ -50,6 +50,9 @@ void Error(const char* text)
 // The class and constructor of the Latin-1 road into Java strings, set at the runtime's start.
 jclass stringClass = nullptr;
 jmethodID latin1Constructor = nullptr;  // String(byte[] bytes, int highByte)
+// And of the Latin-1 road out: String.getBytes(Charset) with ISO-8859-1.
+jmethodID getBytesMethod = nullptr;
+jobject latin1Charset = nullptr;
 
 // The program's text as a Java string. Without bytes 0x80 to 0x9F (the only ones where
 // Windows-1252 and Latin-1 differ) the bytes go over as they are and the runtime keeps them
@@ -356,8 +359,17 @@ void ServerData::Initialise(const JSON::Element& message)
                 if (strings != nullptr) {
                     stringClass = static_cast<jclass>(environment->NewGlobalRef(strings));
                     latin1Constructor = environment->GetMethodID(stringClass, "<init>", "([BI)V");
+                    getBytesMethod = environment->GetMethodID(stringClass, "getBytes", "(Ljava/nio/charset/Charset;)[B");
                     environment->DeleteLocalRef(strings);
                 }
+                environment->ExceptionClear();
+                jclass charsets = environment->FindClass("java/nio/charset/StandardCharsets");
+                jfieldID field = charsets != nullptr ? environment->GetStaticFieldID(charsets, "ISO_8859_1",
+                                                                                     "Ljava/nio/charset/Charset;")
+                                                     : nullptr;
+                jobject charset = field != nullptr ? environment->GetStaticObjectField(charsets, field) : nullptr;
+                if (charset != nullptr && getBytesMethod != nullptr)
+                    latin1Charset = environment->NewGlobalRef(charset);
                 environment->ExceptionClear();
                 initialised = true;
                 Debug("Entry: Connected");
@@ -411,13 +423,7 @@ void ServerData::Invoke(const JVMWire::Message& message)
                     EndProcess();
                 }
                 if (result != nullptr) {
-                    // Straight from the runtime's characters into the answer, through a buffer
-                    // kept between invocations.
-                    const jsize length = environment->GetStringLength(static_cast<jstring>(result));
-                    answerCharacters.resize(static_cast<size_t>(length));
-                    environment->GetStringRegion(static_cast<jstring>(result), 0, length,
-                                                 reinterpret_cast<jchar*>(answerCharacters.data()));
-                    JVMWire::EncodeOkResponse(answerCharacters.data(), answerCharacters.size(), answerBuffer);
+                    EncodeAnswer(static_cast<jstring>(result));
                     failed = false;
                 }
             }
@@ -430,6 +436,34 @@ void ServerData::Invoke(const JVMWire::Message& message)
     }
     Debug("Entry: invoke : OK");
     connection->WriteMessage(answerBuffer.data(), static_cast<uint32_t>(answerBuffer.size()), SOCKET_TIME_LIMIT);
+}
+
+void ServerData::EncodeAnswer(jstring result)
+{
+    // The runtime holds most texts as Latin-1 bytes, which it hands over in one copy. A '?'
+    // among them may stand for a character Latin-1 lacks: such texts, and any failure, take
+    // the characters instead.
+    if (latin1Charset != nullptr) {
+        jbyteArray bytes = static_cast<jbyteArray>(environment->CallObjectMethod(result, getBytesMethod, latin1Charset));
+        if (environment->ExceptionCheck()) {
+            environment->ExceptionClear();
+        } else if (bytes != nullptr) {
+            const jsize length = environment->GetArrayLength(bytes);
+            void* data = environment->GetPrimitiveArrayCritical(bytes, nullptr);
+            const bool exact = data != nullptr && std::memchr(data, '?', static_cast<size_t>(length)) == nullptr;
+            if (exact)
+                JVMWire::EncodeOkResponse(static_cast<const unsigned char*>(data), static_cast<size_t>(length), answerBuffer);
+            if (data != nullptr)
+                environment->ReleasePrimitiveArrayCritical(bytes, data, JNI_ABORT);
+            environment->DeleteLocalRef(bytes);
+            if (exact)
+                return;
+        }
+    }
+    const jsize length = environment->GetStringLength(result);
+    answerCharacters.resize(static_cast<size_t>(length));
+    environment->GetStringRegion(result, 0, length, reinterpret_cast<jchar*>(answerCharacters.data()));
+    JVMWire::EncodeOkResponse(answerCharacters.data(), answerCharacters.size(), answerBuffer);
 }
 
 bool ServerData::ReportJavaException(JNIEnv* env)

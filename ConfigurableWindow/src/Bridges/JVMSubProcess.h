@@ -55,6 +55,8 @@ private:
     ExitCode Entry() override;
     void Initialise(const JSON::Element& message);
     void Invoke(const JVMWire::Message& message);
+    // The "OK" answer with the Java method's result, into answerBuffer.
+    void EncodeAnswer(jstring result);
     // Sends {"result": "error", "reason": reason} and ends the process.
     [[noreturn]] void Fail(const MyString& reason);
     [[noreturn]] void EndProcess();

@@ -561,6 +561,55 @@ bool PlainCharacters(const char16_t* characters, char* out)
 #endif
 }
 
+// The same for eight Latin-1 characters.
+bool PlainCharacters(const unsigned char* characters, char* out)
+{
+    uint64_t word;
+    std::memcpy(&word, characters, sizeof word);
+    // Below 0x20: adding 0x60 leaves the high bit clear (no byte carries, all are below 0x80).
+    if ((word & HIGHS) != 0 || ((word + ONES * 0x60) & HIGHS) != HIGHS || BytesEqual(word, '"') != 0 ||
+        BytesEqual(word, '\\') != 0)
+        return false;
+    std::memcpy(out, &word, sizeof word);
+    return true;
+}
+
+// The characters at the start of `characters` (at most `size`) that the encoder writes as
+// they are, written to `out`: their count, to the nearest eight below.
+template <class Unit>
+size_t PlainRun(const Unit* characters, size_t size, char* out)
+{
+    size_t run = 0;
+#ifdef __SSE2__
+    if constexpr (sizeof(Unit) == 1) {
+        for (; run + 16 <= size; run += 16) {
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(characters + run));
+            // Signed comparison: bytes from 0x80 count as below 0x20.
+            const __m128i other = _mm_or_si128(_mm_cmplt_epi8(chunk, _mm_set1_epi8(0x20)),
+                                               _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('"')),
+                                                            _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\\'))));
+            if (_mm_movemask_epi8(other) != 0)
+                break;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + run), chunk);
+        }
+    }
+#endif
+    for (; run + 8 <= size && PlainCharacters(characters + run, out + run); run += 8) {
+    }
+    return run;
+}
+
+unsigned char ProgramByteOf(const char16_t* characters, size_t length, size_t& i)
+{
+    return ToProgramByte(characters, length, i);
+}
+
+unsigned char ProgramByteOf(const unsigned char* characters, size_t, size_t& i)
+{
+    unsigned char byte;
+    return CodePage::FromUnicode(characters[i++], byte) ? byte : '?';
+}
+
 void AppendUtf8Of(unsigned char byte, std::string& out, size_t& at)
 {
     const std::string utf8 = CodePage::ToUtf8(std::string_view(reinterpret_cast<const char*>(&byte), 1));
@@ -630,7 +679,8 @@ unsigned char ToProgramByte(const char16_t* characters, size_t length, size_t& i
     return CodePage::FromUnicode(codePoint, byte) ? byte : '?';
 }
 
-void EncodeOkResponse(const char16_t* characters, size_t length, std::string& payload)
+template <class Unit>
+void EncodeOkResponseOf(const Unit* characters, size_t length, std::string& payload)
 {
     static constexpr std::string_view HEAD = "{\n   \"response\" : \"";
     static constexpr std::string_view TAIL = "\",\n   \"result\" : \"OK\"\n}\n";
@@ -643,11 +693,9 @@ void EncodeOkResponse(const char16_t* characters, size_t length, std::string& pa
         if (payload.size() - at < 6 * BLOCK + TAIL.size())
             payload.resize(2 * payload.size());
         const size_t blockEnd = std::min(length, i + BLOCK);
-        // Runs of characters written as they are, eight at a time.
-        while (i + 8 <= blockEnd && PlainCharacters(characters + i, &payload[at])) {
-            at += 8;
-            i += 8;
-        }
+        const size_t run = PlainRun(characters + i, blockEnd - i, &payload[at]);
+        at += run;
+        i += run;
         while (i < blockEnd) {
             const char16_t c = characters[i];
             if (c == 0) {
@@ -660,7 +708,7 @@ void EncodeOkResponse(const char16_t* characters, size_t length, std::string& pa
                 continue;
             }
             if (c >= 0x80) {
-                const unsigned char byte = ToProgramByte(characters, length, i);
+                const unsigned char byte = ProgramByteOf(characters, length, i);
                 AppendUtf8Of(byte, payload, at);
                 continue;
             }
@@ -690,6 +738,16 @@ void EncodeOkResponse(const char16_t* characters, size_t length, std::string& pa
     }
     std::memcpy(&payload[at], TAIL.data(), TAIL.size());
     payload.resize(at + TAIL.size());
+}
+
+void EncodeOkResponse(const char16_t* characters, size_t length, std::string& payload)
+{
+    EncodeOkResponseOf(characters, length, payload);
+}
+
+void EncodeOkResponse(const unsigned char* latin1, size_t length, std::string& payload)
+{
+    EncodeOkResponseOf(latin1, length, payload);
 }
 
 }  // namespace JVMWire

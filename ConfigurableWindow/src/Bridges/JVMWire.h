@@ -148,5 +148,7 @@ unsigned char ToProgramByte(const char16_t* characters, size_t length, size_t& i
 // Writes into `payload` exactly what Encode({{"result", "OK"}, {"response", text}}) gives
 // for the UTF-16 `characters` made the program's text (ToProgramByte, ending at a zero).
 void EncodeOkResponse(const char16_t* characters, size_t length, std::string& payload);
+// The same for a text of Latin-1 characters.
+void EncodeOkResponse(const unsigned char* latin1, size_t length, std::string& payload);
 
 }  // namespace JVMWire

@@ -2,6 +2,7 @@
 // Java 17 runtime, driven message by message as the main process would.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <sys/wait.h>
@@ -222,6 +223,7 @@ TEST(JavaHelperForms, AnswersWrittenDirectlyAreWhatEncodeWrites)
         {u"say \"hi\" \\ back /", "say \"hi\" \\ back /"},
         {u"\t\n\r\b\f\x01\x1f\x7f", "\t\n\r\b\f\x01\x1f\x7f"},
         {u"caf\u00e9 \u20ac \u0153 \u0081 \u00ff", "caf\xe9 \x80 \x9c \x81 \xff"},
+        {u"caf\u00e9 \u0080 \u0081 \u009d \u00a0 \u00ff", "caf\xe9 ? \x81 \x9d \xa0 \xff"},
         {u"\u0416 \u0080 \U0001F600 \xd83d lone", "? ? ? ? lone"},
         {std::u16string(u"ab\0cd", 5), "ab"},
     };
@@ -234,5 +236,11 @@ TEST(JavaHelperForms, AnswersWrittenDirectlyAreWhatEncodeWrites)
             const MyString expected = JVMWire::Encode(
                 {{"result", MyString("OK")}, {"response", MyString("%s%s", std::string(at, 'x').c_str(), c.program)}});
             EXPECT_EQ(payload, std::string(expected.GetCString(), expected.Size()));
+            // The same text held as Latin-1 bytes, when it can be.
+            if (std::all_of(java.begin(), java.end(), [](char16_t unit) { return unit <= 0xFF; })) {
+                const std::string latin1(java.begin(), java.end());
+                JVMWire::EncodeOkResponse(reinterpret_cast<const unsigned char*>(latin1.data()), latin1.size(), payload);
+                EXPECT_EQ(payload, std::string(expected.GetCString(), expected.Size())) << "Latin-1";
+            }
         }
 }
