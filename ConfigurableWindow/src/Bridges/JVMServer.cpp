@@ -132,7 +132,7 @@ bool JVMServer::Send(const MyString& payload)
     return connection != nullptr && connection->WriteMessage(payload, GetTimeLimits().socket);
 }
 
-bool JVMServer::ReadAnswer(JSON::Element& answer, std::chrono::milliseconds timeout)
+bool JVMServer::ReadAnswer(JVMWire::Message& answer, std::chrono::milliseconds timeout)
 {
     uint32_t received = 0;
     bool truncated = false;
@@ -140,8 +140,7 @@ bool JVMServer::ReadAnswer(JSON::Element& answer, std::chrono::milliseconds time
         !connection->ReadMessage(messageBuffer.get(), JVMWire::MESSAGE_BUFFER_SIZE, received, truncated, timeout))
         return false;
     // A cut message would decode into a shortened text taken for the whole: it is no answer.
-    answer = truncated ? JSON::Element()
-                       : JSON::Element::Decode(JVMWire::FromBytes(messageBuffer.get(), received), false);
+    answer.Read(messageBuffer.get(), truncated ? 0 : received);
     return true;
 }
 
@@ -254,18 +253,18 @@ void JVMServer::StartHelper()
     init.Insert("classpath", JSON::Element(entries));
     Send(JSON::Element(init).Encode(false));
 
-    JSON::Element answer;
+    JVMWire::Message answer;
     if (!ReadAnswer(answer, limits.socket)) {
         DropConnection();
         LogError(MyString("%d: Server hang during init !", p));
         throw NoVMFound("Server Hang Up during init command");
     }
-    const MyString result = JVMWire::Text(answer, "result");
+    const MyString result = answer.Text("result");
     if (result == "OK")
         return;
     DropConnection();
     if (result == "error") {
-        const MyString reason = JVMWire::Text(answer, "reason");
+        const MyString reason = answer.Text("reason");
         LogError(MyString("%d: Server init failed : %s", p, reason.GetCString()));
         throw NoVMFound(reason);
     }
@@ -287,22 +286,22 @@ MyString JVMServer::Invoke(const MyString& classPath, const MyString& methodName
                           {"argument", argument}}));
     const std::chrono::milliseconds socketLimit = GetTimeLimits().socket;
     for (;;) {
-        JSON::Element answer;
+        JVMWire::Message answer;
         if (!ReadAnswer(answer, socketLimit)) {
             Shutdown();
             LogError(MyString("%d: Invoke: Server Hang Up during invoke command", p));
             throw MethodInvocationError("Server Hang Up during invoke command");
         }
-        const MyString result = JVMWire::Text(answer, "result");
+        const MyString result = answer.Text("result");
         if (result == "OK") {
             if (JVMWire::DebugWanted(LOG_CLASS))
                 MyException::Log(LOG_CLASS, MyException::DEBUG, MyString("%d: Invoke: OK", p));
-            return JVMWire::Text(answer, "response");
+            return answer.Text("response");
         }
         if (result != "C++ Call") {
             Shutdown();
             if (result == "error") {
-                const MyString reason = JVMWire::Text(answer, "reason");
+                const MyString reason = answer.Text("reason");
                 LogError(MyString("%d: Invoke: error : %s", p, reason.GetCString()));
                 throw MethodInvocationError(reason);
             }
@@ -310,7 +309,7 @@ MyString JVMServer::Invoke(const MyString& classPath, const MyString& methodName
             throw MethodInvocationError("Unexpected answer to invoke command");
         }
 
-        const MyString name = JVMWire::Text(answer, "method_name");
+        const MyString name = answer.Text("method_name");
         MyException::Log(LOG_CLASS, MyException::DEBUG, MyString("%d: Invoke: callback %s...", p, name.GetCString()));
         if (!methods.Exists(name)) {
             LogError(MyString("%d: Invoke: callback %s : unknown", p, name.GetCString()));
@@ -319,7 +318,7 @@ MyString JVMServer::Invoke(const MyString& classPath, const MyString& methodName
             continue;
         }
         CppMethodTriggerData_t trigger;
-        trigger.argument = JVMWire::Text(answer, "argument");
+        trigger.argument = answer.Text("argument");
         MainThreadExecutionData_t execution;
         execution.data = &trigger;
         execution.callback = methods.Get(name);

@@ -138,7 +138,7 @@ private:
 
     // Reads one message into the message buffer and decodes it; false when the read failed.
     // A payload longer than the buffer decodes as an invalid element.
-    bool ReadAnswer(JSON::Element& answer, std::chrono::milliseconds timeout);
+    bool ReadAnswer(JVMWire::Message& answer, std::chrono::milliseconds timeout);
     bool Send(const MyString& payload);
     // The first connection on `listener` whose first message carries `helperToken`; every
     // other is closed. Raises NoVMFound at `deadline` or when the accept fails.
