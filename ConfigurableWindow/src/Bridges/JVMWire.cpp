@@ -405,53 +405,6 @@ size_t PlainRun(const char* bytes, size_t size)
     return run;
 }
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-// Four hexadecimal digits at `pos`, or -1 (nothing consumed).
-int32_t Hex4(std::string_view text, size_t& pos)
-{
-    if (pos + 4 > text.size())
-        return -1;
-    int32_t value = 0;
-    for (size_t i = 0; i < 4; ++i) {
-        const int digit = HexDigit(text[pos + i]);
-        if (digit < 0)
-            return -1;
-        value = value * 16 + digit;
-    }
-    pos += 4;
-    return value;
-}
-
-// The character of a "\u" escape whose digits start at `pos`, as Decode reads it: surrogate
-// pairs joined, a bad or lone escape U+FFFD.
-char32_t EscapedCodePoint(std::string_view text, size_t& pos)
-{
-    const int32_t first = Hex4(text, pos);
-    if (first < 0)
-        return 0xFFFD;
-    if (first >= 0xD800 && first <= 0xDBFF && pos + 1 < text.size() && text[pos] == '\\' && text[pos + 1] == 'u') {
-        size_t next = pos + 2;
-        const int32_t second = Hex4(text, next);
-        if (second >= 0xDC00 && second <= 0xDFFF) {
-            pos = next;
-            return 0x10000 + ((static_cast<char32_t>(first) - 0xD800) << 10) + (static_cast<char32_t>(second) - 0xDC00);
-        }
-    }
-    if (first >= 0xD800 && first <= 0xDFFF)
-        return 0xFFFD;
-    return static_cast<char32_t>(first);
-}
-
 // The quoted text value whose first character is at `pos`, up to and past its closing quote,
 // as Text gives it. False when the text is left to Decode.
 bool ReadTextValue(std::string_view payload, size_t& pos, MyString& value)
@@ -493,7 +446,7 @@ bool ReadTextValue(std::string_view payload, size_t& pos, MyString& value)
             case 'n': codePoint = '\n'; break;
             case 'r': codePoint = '\r'; break;
             case 't': codePoint = '\t'; break;
-            case 'u': codePoint = EscapedCodePoint(payload, pos); break;
+            case 'u': return false;  // written for rare control characters only: left to Decode
             default:
                 // Any other escaped character stands for itself: read it as such.
                 --pos;

@@ -123,7 +123,8 @@ MyString Encode(std::initializer_list<std::pair<const char*, MyString>> members)
 // Encode writes, each value as Text would give it (the program's text, ending at a zero; empty
 // when a character has no Windows-1252 form). False, `members` then undefined, for anything
 // else, and for the rare texts this reader leaves to Decode (malformed UTF-8, characters
-// outside Windows-1252, a key written twice): the caller then decodes the whole message.
+// outside Windows-1252, "\u" escapes, a key written twice): the caller then decodes the
+// whole message.
 bool DecodeFlatTexts(std::string_view payload, std::vector<std::pair<std::string, MyString>>& members);
 // One received message: its text members read by DecodeFlatTexts when it takes the message,
 // else the whole message decoded.
