@@ -168,7 +168,7 @@ std::unique_ptr<JVMWire::Connection> JVMServer::AwaitHelper(int listener, const 
         }
         if (ready <= 0)
             continue;
-        // Closed in turn below: a candidate is identified by its index in `watch`.
+        // Refused ones are dropped after the pass, while the indices still match `watch`.
         std::vector<bool> refused(candidates.size(), false);
         for (size_t i = 0; i < candidates.size(); ++i) {
             if (watch[1 + i].revents == 0)
