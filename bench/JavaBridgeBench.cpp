@@ -22,7 +22,9 @@
 
 namespace {
 
-constexpr unsigned long PORT_BASE = 47310;
+// Below the system's range of ephemeral ports (32768 and up), so that no connection made
+// meanwhile, by this run or another program, takes a bridge's port or its log port.
+constexpr unsigned long PORT_BASE = 29310;
 
 MyString Argument(int64_t size)
 {

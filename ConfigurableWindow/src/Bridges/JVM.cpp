@@ -14,7 +14,8 @@ const char* const LOG_CLASS = "JVM";
 
 void Debug(unsigned long port, const char* text)
 {
-    MyException::Log(LOG_CLASS, MyException::DEBUG, MyString(text, static_cast<int>(port)));
+    if (JVMWire::DebugWanted(LOG_CLASS))
+        MyException::Log(LOG_CLASS, MyException::DEBUG, MyString(text, static_cast<int>(port)));
 }
 
 // A copy of `text` with storage of its own (it crosses threads).
@@ -31,20 +32,11 @@ void AssignPrivate(MyString& target, const MyString& text)
 JVM::Task_t::Task_t(int type, const MyString& classPath, const MyString& methodName, const MyString& argument)
     : type(type)
 {
-    AssignPrivate(this->classPath, classPath);
-    AssignPrivate(this->methodName, methodName);
-    AssignPrivate(this->argument, argument);
-}
-
-JVM::Task_t::Task_t(const Task_t& other) : Task_t(other.type, other.classPath, other.methodName, other.argument) {}
-
-JVM::Task_t& JVM::Task_t::operator=(const Task_t& other)
-{
-    type = other.type;
-    AssignPrivate(classPath, other.classPath);
-    AssignPrivate(methodName, other.methodName);
-    AssignPrivate(argument, other.argument);
-    return *this;
+    auto own = std::make_shared<Texts_t>();
+    AssignPrivate(own->classPath, classPath);
+    AssignPrivate(own->methodName, methodName);
+    AssignPrivate(own->argument, argument);
+    texts = std::move(own);
 }
 
 JVM::EndTaskEvent::EndTaskEvent(wxEventType type, int id) : wxCommandEvent(type, id) {}
@@ -106,13 +98,16 @@ JVM::~JVM()
     delete outcome;
 }
 
-void JVM::PostEnd(int taskType, bool isError, const MyString& text)
+void JVM::PostEnd(int taskType, bool isError, MyString& text)
 {
-    EndTaskEvent event(KYL_EVT_JVM_END_TASK, 0);
-    event.taskType = taskType;
-    event.isError = isError;
-    AssignPrivate(event.text, text);
-    wxPostEvent(this, event);
+    auto* event = new EndTaskEvent(KYL_EVT_JVM_END_TASK, 0);
+    event->taskType = taskType;
+    event->isError = isError;
+    event->text = text;
+    text = MyString();
+    // Copies only when somebody on this thread still shares the characters.
+    event->text.DeepCopy();
+    QueueEvent(event);
 }
 
 wxThread::ExitCode JVM::Entry()
@@ -123,17 +118,19 @@ wxThread::ExitCode JVM::Entry()
         if (taskQueue.Receive(task) != wxMSGQUEUE_NO_ERROR) {
             MyException::Log(LOG_CLASS, MyException::ERROR, MyString("%d: Entry : unknown error", p));
             taskThreadEnded = true;
-            PostEnd(0, true, "Unknown error");
+            MyString failure("Unknown error");
+            PostEnd(0, true, failure);
             return nullptr;
         }
         switch (task.type) {
         case 1: {
-            MyException::Log(LOG_CLASS, MyException::DEBUG,
-                             MyString("%d: Entry : command : %s::%s", p, task.classPath.GetCString(),
-                                      task.methodName.GetCString()));
+            if (JVMWire::DebugWanted(LOG_CLASS))
+                MyException::Log(LOG_CLASS, MyException::DEBUG,
+                                 MyString("%d: Entry : command : %s::%s", p, task.texts->classPath.GetCString(),
+                                          task.texts->methodName.GetCString()));
             MyString failure;
             try {
-                const MyString result = server.Invoke(task.classPath, task.methodName, task.argument);
+                MyString result = server.Invoke(task.texts->classPath, task.texts->methodName, task.texts->argument);
                 PostEnd(1, false, result);
                 break;
             } catch (const MyException& error) {
@@ -165,11 +162,13 @@ wxThread::ExitCode JVM::Entry()
                 }
             }
             break;
-        case 3:
+        case 3: {
             MyException::Log(LOG_CLASS, MyException::DEBUG, MyString("%d: Entry : End execution", p));
             taskThreadEnded = true;
-            PostEnd(3, false, MyString());
+            MyString none;
+            PostEnd(3, false, none);
             return nullptr;
+        }
         default:
             break;
         }
@@ -210,16 +209,20 @@ MyString JVM::Invoke(const MyString& classPath, const MyString& methodName, cons
     } else {
         Debug(port, "%d: Invoke - evt loop");
         wxGUIEventLoop loop;
+        wxEventLoopActivator active(&loop);
         eventLoop = &loop;
         taskQueue.Post(Task_t(1, classPath, methodName, argument));
-        loop.Run();
-        eventLoop = nullptr;
+        // Dispatched event by event until the end of the task clears `eventLoop`: a run of the
+        // toolkit's own loop waits for the display server as it ends, at every invocation.
+        while (eventLoop != nullptr)
+            loop.Dispatch();
         Debug(port, "%d: Invoke - stop evt loop");
     }
 
     if (!outcome->isError) {
-        MyString result;
-        AssignPrivate(result, outcome->text);
+        // The event handed its text over to this thread: shared, not copied.
+        const MyString result = outcome->text;
+        outcome->text = MyString();
         postInvocationCallback(true);
         Debug(port, "%d: done");
         return result;
@@ -234,14 +237,14 @@ void JVM::OnEndTaskEvent(EndTaskEvent& event)
     Debug(port, "%d: OnEndTaskEvent");
     outcome->taskType = event.taskType;
     outcome->isError = event.isError;
-    AssignPrivate(outcome->text, event.text);
+    outcome->text = event.text;
     if (waitDialog != nullptr) {
         Debug(port, "%d: OnEndTaskEvent -> End modal");
         waitDialog->EndModal(0);
     }
     if (eventLoop != nullptr) {
         Debug(port, "%d: OnEndTaskEvent -> End event loop");
-        eventLoop->Exit(0);
+        eventLoop = nullptr;
     }
 }
 

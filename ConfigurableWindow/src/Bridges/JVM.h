@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 
 #include <wx/event.h>
 #include <wx/msgqueue.h>
@@ -26,21 +27,24 @@ class wxWindow;
 // first runs the tasks already queued, then ends the task thread and the helper.
 class JVM : public wxThread, public wxEvtHandler, public JVMErrors {
 public:
-    // One task of the task thread: 1 invoke, 2 idle, 3 end; others are dropped. Copies own
-    // their texts (see JVMServer::Task_t).
+    // One task of the task thread: 1 invoke, 2 idle, 3 end; others are dropped. The texts get
+    // storage of their own when the task is made, and are only read after: copies of a task
+    // (the queue's) share them without copying the characters again.
     struct Task_t {
+        struct Texts_t {
+            MyString classPath;
+            MyString methodName;
+            MyString argument;
+        };
         int type = 0;
-        MyString classPath;
-        MyString methodName;
-        MyString argument;
+        std::shared_ptr<const Texts_t> texts;
 
         Task_t() = default;
         Task_t(int type, const MyString& classPath, const MyString& methodName, const MyString& argument);
-        Task_t(const Task_t& other);
-        Task_t& operator=(const Task_t& other);
     };
 
-    // Posted by the task thread when a task has finished; `taskType` 0 when the queue failed.
+    // Queued by the task thread when a task has finished (handed over whole, never cloned on
+    // the way); `taskType` 0 when the queue failed.
     class EndTaskEvent : public wxCommandEvent {
     public:
         EndTaskEvent(wxEventType type, int id);
@@ -90,7 +94,8 @@ public:
 private:
     ExitCode Entry() override;
     void OnEndTaskEvent(EndTaskEvent& event);
-    void PostEnd(int taskType, bool isError, const MyString& text);
+    // Hands `text` over to the GUI thread (it is left empty).
+    void PostEnd(int taskType, bool isError, MyString& text);
 
     Callback<bool> preInvocationCallback;
     Callback<bool> postInvocationCallback;

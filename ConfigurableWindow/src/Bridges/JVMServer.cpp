@@ -27,6 +27,21 @@ bool StartWithDefaultLauncher(const std::vector<std::string>& arguments, const s
     return Platform::StartProcess(arguments, environment);
 }
 
+// A first message longer than this is not the helper's token message (84 bytes).
+constexpr uint32_t FIRST_MESSAGE_LIMIT = 1024;
+// Connections read at once during a start; one more closes the oldest.
+constexpr size_t MAX_CANDIDATES = 8;
+
+// A connection accepted during a start, not trusted yet.
+struct Candidate {
+    explicit Candidate(int descriptor) : descriptor(descriptor), message(FIRST_MESSAGE_LIMIT) {}
+    ~Candidate() { JVMWire::Close(descriptor); }
+    Candidate(const Candidate&) = delete;
+    Candidate& operator=(const Candidate&) = delete;
+    int descriptor;
+    JVMWire::FirstMessage message;
+};
+
 // Owns a listening socket for the length of a start.
 class Listener {
 public:
@@ -117,7 +132,7 @@ bool JVMServer::Send(const MyString& payload)
     return connection != nullptr && connection->WriteMessage(payload, GetTimeLimits().socket);
 }
 
-bool JVMServer::ReadAnswer(JSON::Element& answer, std::chrono::milliseconds timeout)
+bool JVMServer::ReadAnswer(JVMWire::Message& answer, std::chrono::milliseconds timeout)
 {
     uint32_t received = 0;
     bool truncated = false;
@@ -125,9 +140,77 @@ bool JVMServer::ReadAnswer(JSON::Element& answer, std::chrono::milliseconds time
         !connection->ReadMessage(messageBuffer.get(), JVMWire::MESSAGE_BUFFER_SIZE, received, truncated, timeout))
         return false;
     // A cut message would decode into a shortened text taken for the whole: it is no answer.
-    answer = truncated ? JSON::Element()
-                       : JSON::Element::Decode(JVMWire::FromBytes(messageBuffer.get(), received), false);
+    answer.Read(messageBuffer.get(), truncated ? 0 : received);
     return true;
+}
+
+std::unique_ptr<JVMWire::Connection> JVMServer::AwaitHelper(int listener, const std::string& helperToken,
+                                                             std::chrono::steady_clock::time_point deadline)
+{
+    const int p = static_cast<int>(port);
+    std::vector<std::unique_ptr<Candidate>> candidates;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            LogError(MyString("%d: Server never reached !", p));
+            throw NoVMFound("Server never performed connection");
+        }
+        // Every connection is read as its bytes come, so a slow or silent one holds up none of
+        // the others, and none holds the start beyond its deadline.
+        std::vector<pollfd> watch(1 + candidates.size());
+        watch[0] = {listener, POLLIN, 0};
+        for (size_t i = 0; i < candidates.size(); ++i)
+            watch[1 + i] = {candidates[i]->descriptor, POLLIN, 0};
+        const int ready = ::poll(watch.data(), watch.size(), static_cast<int>(std::min<int64_t>(left.count(), INT32_MAX)));
+        if (ready < 0 && errno != EINTR) {
+            LogError(MyString("%d: Server did not accept !", p));
+            throw NoVMFound("Accept failed !");
+        }
+        if (ready <= 0)
+            continue;
+        // Refused ones are dropped after the pass, while the indices still match `watch`.
+        std::vector<bool> refused(candidates.size(), false);
+        for (size_t i = 0; i < candidates.size(); ++i) {
+            if (watch[1 + i].revents == 0)
+                continue;
+            Candidate& candidate = *candidates[i];
+            const JVMWire::FirstMessage::State_t state = candidate.message.ReadAvailable(candidate.descriptor);
+            if (state == JVMWire::FirstMessage::PENDING)
+                continue;
+            if (state == JVMWire::FirstMessage::COMPLETE) {
+                const std::string_view payload = candidate.message.Payload();
+                const MyString offered = JVMWire::Text(
+                    JSON::Element::Decode(JVMWire::FromBytes(payload.data(), static_cast<uint32_t>(payload.size())), false),
+                    "token");
+                if (JVMWire::SameToken(std::string_view(offered.GetCString(), offered.Size()), helperToken)) {
+                    auto taken = std::make_unique<JVMWire::Connection>(candidate.descriptor);
+                    candidate.descriptor = -1;
+                    return taken;
+                }
+            }
+            refused[i] = true;
+        }
+        for (size_t i = candidates.size(); i-- > 0;) {
+            if (refused[i]) {
+                LogError(MyString("%d: connection refused: not the helper", p));
+                candidates.erase(candidates.begin() + static_cast<std::ptrdiff_t>(i));
+            }
+        }
+        if (watch[0].revents != 0) {
+            const int accepted = JVMWire::AcceptWithin(listener, std::chrono::milliseconds(0));
+            if (accepted == -2) {
+                LogError(MyString("%d: Server did not accept !", p));
+                throw NoVMFound("Accept failed !");
+            }
+            if (accepted >= 0) {
+                if (candidates.size() == MAX_CANDIDATES) {
+                    LogError(MyString("%d: connection refused: not the helper", p));
+                    candidates.erase(candidates.begin());
+                }
+                candidates.push_back(std::make_unique<Candidate>(accepted));
+            }
+        }
+    }
 }
 
 void JVMServer::StartHelper()
@@ -160,36 +243,7 @@ void JVMServer::StartHelper()
         throw NoVMFound("Server not spawned");
     }
 
-    // The first connection that proves it is our helper, within the one wait.
-    const auto deadline = std::chrono::steady_clock::now() + limits.connection;
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        const int accepted = left.count() > 0 ? JVMWire::AcceptWithin(listener.descriptor, left) : -1;
-        if (accepted == -1) {
-            LogError(MyString("%d: Server never reached !", p));
-            throw NoVMFound("Server never performed connection");
-        }
-        if (accepted == -2) {
-            LogError(MyString("%d: Server did not accept !", p));
-            throw NoVMFound("Accept failed !");
-        }
-        auto candidate = std::make_unique<JVMWire::Connection>(accepted);
-        const auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        uint32_t received = 0;
-        bool truncated = false;
-        if (remaining.count() > 0 &&
-            candidate->ReadMessage(messageBuffer.get(), JVMWire::MESSAGE_BUFFER_SIZE, received, truncated,
-                                   std::min(remaining, limits.socket)) &&
-            !truncated) {
-            const MyString offered = JVMWire::Text(
-                JSON::Element::Decode(JVMWire::FromBytes(messageBuffer.get(), received), false), "token");
-            if (JVMWire::SameToken(std::string_view(offered.GetCString(), offered.Size()), helperToken)) {
-                connection = std::move(candidate);
-                break;
-            }
-        }
-        LogError(MyString("%d: connection refused: not the helper", p));
-    }
+    connection = AwaitHelper(listener.descriptor, helperToken, std::chrono::steady_clock::now() + limits.connection);
 
     MyArray<JSON::Element> entries;
     for (uint32_t i = 0; i < classPath.GetSize(); ++i)
@@ -199,18 +253,18 @@ void JVMServer::StartHelper()
     init.Insert("classpath", JSON::Element(entries));
     Send(JSON::Element(init).Encode(false));
 
-    JSON::Element answer;
+    JVMWire::Message answer;
     if (!ReadAnswer(answer, limits.socket)) {
         DropConnection();
         LogError(MyString("%d: Server hang during init !", p));
         throw NoVMFound("Server Hang Up during init command");
     }
-    const MyString result = JVMWire::Text(answer, "result");
+    const MyString result = answer.Text("result");
     if (result == "OK")
         return;
     DropConnection();
     if (result == "error") {
-        const MyString reason = JVMWire::Text(answer, "reason");
+        const MyString reason = answer.Text("reason");
         LogError(MyString("%d: Server init failed : %s", p, reason.GetCString()));
         throw NoVMFound(reason);
     }
@@ -221,8 +275,9 @@ void JVMServer::StartHelper()
 MyString JVMServer::Invoke(const MyString& classPath, const MyString& methodName, const MyString& argument)
 {
     const int p = static_cast<int>(port);
-    MyException::Log(LOG_CLASS, MyException::DEBUG,
-                     MyString("%d: invoking command %s::%s", p, classPath.GetCString(), methodName.GetCString()));
+    if (JVMWire::DebugWanted(LOG_CLASS))
+        MyException::Log(LOG_CLASS, MyException::DEBUG,
+                         MyString("%d: invoking command %s::%s", p, classPath.GetCString(), methodName.GetCString()));
     if (connection == nullptr)
         StartHelper();
     Send(JVMWire::Encode({{"command", MyString("invoke")},
@@ -231,21 +286,22 @@ MyString JVMServer::Invoke(const MyString& classPath, const MyString& methodName
                           {"argument", argument}}));
     const std::chrono::milliseconds socketLimit = GetTimeLimits().socket;
     for (;;) {
-        JSON::Element answer;
+        JVMWire::Message answer;
         if (!ReadAnswer(answer, socketLimit)) {
             Shutdown();
             LogError(MyString("%d: Invoke: Server Hang Up during invoke command", p));
             throw MethodInvocationError("Server Hang Up during invoke command");
         }
-        const MyString result = JVMWire::Text(answer, "result");
+        const MyString result = answer.Text("result");
         if (result == "OK") {
-            MyException::Log(LOG_CLASS, MyException::DEBUG, MyString("%d: Invoke: OK", p));
-            return JVMWire::Text(answer, "response");
+            if (JVMWire::DebugWanted(LOG_CLASS))
+                MyException::Log(LOG_CLASS, MyException::DEBUG, MyString("%d: Invoke: OK", p));
+            return answer.Text("response");
         }
         if (result != "C++ Call") {
             Shutdown();
             if (result == "error") {
-                const MyString reason = JVMWire::Text(answer, "reason");
+                const MyString reason = answer.Text("reason");
                 LogError(MyString("%d: Invoke: error : %s", p, reason.GetCString()));
                 throw MethodInvocationError(reason);
             }
@@ -253,7 +309,7 @@ MyString JVMServer::Invoke(const MyString& classPath, const MyString& methodName
             throw MethodInvocationError("Unexpected answer to invoke command");
         }
 
-        const MyString name = JVMWire::Text(answer, "method_name");
+        const MyString name = answer.Text("method_name");
         MyException::Log(LOG_CLASS, MyException::DEBUG, MyString("%d: Invoke: callback %s...", p, name.GetCString()));
         if (!methods.Exists(name)) {
             LogError(MyString("%d: Invoke: callback %s : unknown", p, name.GetCString()));
@@ -262,7 +318,7 @@ MyString JVMServer::Invoke(const MyString& classPath, const MyString& methodName
             continue;
         }
         CppMethodTriggerData_t trigger;
-        trigger.argument = JVMWire::Text(answer, "argument");
+        trigger.argument = answer.Text("argument");
         MainThreadExecutionData_t execution;
         execution.data = &trigger;
         execution.callback = methods.Get(name);

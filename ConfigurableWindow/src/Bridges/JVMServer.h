@@ -43,7 +43,9 @@ public:
 //
 // The helper is authenticated: the listener is on 127.0.0.1 only, and the connection taken
 // is the first one whose first message carries the one-time token handed to the helper in
-// its environment; any other is closed while the wait goes on. Log datagrams must start with
+// its environment; any other is closed while the wait goes on. Until then every connection
+// is read as its bytes arrive, a first message of at most a kilobyte, and the start's wait
+// for the connection holds whatever connects. Log datagrams must start with
 // the token and come from 127.0.0.1; others are dropped. The token is never logged.
 //
 // Threads: StartHelper, Invoke and Shutdown run on one thread at a time (the bridge's task
@@ -136,8 +138,12 @@ private:
 
     // Reads one message into the message buffer and decodes it; false when the read failed.
     // A payload longer than the buffer decodes as an invalid element.
-    bool ReadAnswer(JSON::Element& answer, std::chrono::milliseconds timeout);
+    bool ReadAnswer(JVMWire::Message& answer, std::chrono::milliseconds timeout);
     bool Send(const MyString& payload);
+    // The first connection on `listener` whose first message carries `helperToken`; every
+    // other is closed. Raises NoVMFound at `deadline` or when the accept fails.
+    std::unique_ptr<JVMWire::Connection> AwaitHelper(int listener, const std::string& helperToken,
+                                                     std::chrono::steady_clock::time_point deadline);
     void DropConnection();
     void ReadDatagrams();
     void LogError(const MyString& text) const;

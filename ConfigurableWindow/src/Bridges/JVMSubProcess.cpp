@@ -30,12 +30,16 @@ const char* const METHOD_SIGNATURE = "(Ljava/lang/String;)Ljava/lang/String;";
 // The system's default Java runtime (the set-up installs default-jdk-headless).
 const char* const DEFAULT_RUNTIME_FOLDER = "/usr/lib/jvm/default-java/lib/server";
 
+// Every read and write of the connection (the toolkit's default socket time-out).
+constexpr std::chrono::milliseconds SOCKET_TIME_LIMIT(600000);
+
 // The log datagrams' port (P+1).
 uint16_t logPort = 0;
 
 void Debug(const char* text)
 {
-    MyException::Log(LOG_CLASS, MyException::DEBUG, text);
+    if (JVMWire::DebugWanted(LOG_CLASS))
+        MyException::Log(LOG_CLASS, MyException::DEBUG, text);
 }
 
 void Error(const char* text)
@@ -43,15 +47,39 @@ void Error(const char* text)
     MyException::Log(LOG_CLASS, MyException::ERROR, text);
 }
 
-// The program's text as a Java string, through UTF-16 (every Windows-1252 character is in the
-// basic plane, and zero bytes survive, which modified UTF-8 would not guarantee).
+// The class and constructor of the Latin-1 road into Java strings, set at the runtime's start.
+jclass stringClass = nullptr;
+jmethodID latin1Constructor = nullptr;  // String(byte[] bytes, int highByte)
+// And of the Latin-1 road out: String.getBytes(Charset) with ISO-8859-1.
+jmethodID getBytesMethod = nullptr;
+jobject latin1Charset = nullptr;
+
+// The program's text as a Java string. Without bytes 0x80 to 0x9F (the only ones where
+// Windows-1252 and Latin-1 differ) the bytes go over as they are and the runtime keeps them
+// as its own compact form; otherwise through UTF-16 (every Windows-1252 character is in the
+// basic plane). Zero bytes survive both, which modified UTF-8 would not guarantee.
 jstring ToJavaString(JNIEnv* environment, const MyString& text)
 {
-    std::unique_ptr<jchar[]> characters(new jchar[text.Size() + 1]);
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.GetCString());
-    for (uint32_t i = 0; i < text.Size(); ++i)
+    const uint32_t size = text.Size();
+    // A byte from 0x80 to 0x9F is 100xxxxx.
+    unsigned char differing = 0;
+    for (uint32_t i = 0; i < size; ++i)
+        differing |= static_cast<unsigned char>((bytes[i] & 0xE0) == 0x80);
+    const bool latin1 = differing == 0;
+    if (latin1 && latin1Constructor != nullptr) {
+        jbyteArray array = environment->NewByteArray(static_cast<jsize>(size));
+        if (array == nullptr)
+            return nullptr;
+        environment->SetByteArrayRegion(array, 0, static_cast<jsize>(size), reinterpret_cast<const jbyte*>(bytes));
+        jstring result = static_cast<jstring>(environment->NewObject(stringClass, latin1Constructor, array, 0));
+        environment->DeleteLocalRef(array);
+        return result;
+    }
+    std::unique_ptr<jchar[]> characters(new jchar[size + 1]);
+    for (uint32_t i = 0; i < size; ++i)
         characters[i] = bytes[i] < 0x80 ? bytes[i] : static_cast<jchar>(CodePage::ToUnicode(bytes[i]));
-    return environment->NewString(characters.get(), static_cast<jsize>(text.Size()));
+    return environment->NewString(characters.get(), static_cast<jsize>(size));
 }
 
 bool FileExists(const MyString& path)
@@ -69,27 +97,28 @@ MyString JStringToMyString(JNIEnv* environment, jstring text)
     const jchar* characters = environment->GetStringCritical(text, nullptr);
     if (characters == nullptr)
         return MyString();
+    const char16_t* units = reinterpret_cast<const char16_t*>(characters);
     MyString result;
     char* bytes = result.Allocate(static_cast<uint32_t>(length));
     uint32_t count = 0;
-    for (jsize i = 0; i < length; ++i) {
-        char32_t codePoint = characters[i];
-        if (codePoint < 0x80) {
-            bytes[count++] = static_cast<char>(codePoint);
-            continue;
+    for (size_t i = 0; i < static_cast<size_t>(length);) {
+        // ASCII in runs of eight, which the compiler widens at once.
+        if (i + 8 <= static_cast<size_t>(length)) {
+            char16_t any = 0;
+            for (size_t k = 0; k < 8; ++k)
+                any |= units[i + k];
+            if (any < 0x80) {
+                for (size_t k = 0; k < 8; ++k)
+                    bytes[count + k] = static_cast<char>(units[i + k]);
+                count += 8;
+                i += 8;
+                continue;
+            }
         }
-        if (codePoint >= 0xD800 && codePoint < 0xDC00 && i + 1 < length && characters[i + 1] >= 0xDC00 &&
-            characters[i + 1] < 0xE000) {
-            codePoint = 0x10000 + ((codePoint - 0xD800) << 10) + (characters[i + 1] - 0xDC00);
-            ++i;
-        }
-        unsigned char byte;
-        bytes[count++] = CodePage::FromUnicode(codePoint, byte) ? static_cast<char>(byte) : '?';
+        bytes[count++] = static_cast<char>(JVMWire::ToProgramByte(units, static_cast<size_t>(length), i));
     }
     environment->ReleaseStringCritical(text, characters);
-    bytes[count] = '\0';
-    if (count != static_cast<uint32_t>(length))
-        result = JVMWire::FromBytes(bytes, count);  // surrogate pairs made it shorter
+    result.Allocate(count);  // surrogate pairs made it shorter
     return result;
 }
 
@@ -164,17 +193,17 @@ bool ServerData::Connect(const std::string& offeredToken)
 
 bool ServerData::Send(const MyString& payload)
 {
-    return connection->WriteMessage(payload, std::chrono::milliseconds(600000));
+    return connection->WriteMessage(payload, SOCKET_TIME_LIMIT);
 }
 
-bool ServerData::Receive(JSON::Element& message)
+bool ServerData::Receive(JVMWire::Message& message)
 {
     uint32_t received = 0;
     bool truncated = false;
     if (!connection->ReadMessage(receiveBuffer.get(), JVMWire::MESSAGE_BUFFER_SIZE, received, truncated,
-                                 std::chrono::milliseconds(600000)))
+                                 SOCKET_TIME_LIMIT))
         return false;
-    message = JSON::Element::Decode(JVMWire::FromBytes(receiveBuffer.get(), received), false);
+    message.Read(receiveBuffer.get(), received);
     return true;
 }
 
@@ -192,21 +221,21 @@ void ServerData::Fail(const MyString& reason)
 
 wxThread::ExitCode ServerData::Entry()
 {
+    JVMWire::Message message;
     for (;;) {
         Debug("Entry: Waiting for new message");
-        JSON::Element message;
         if (!Receive(message)) {
             Error("Entry: invoke : Main loop exited");
             EndProcess();
         }
         Debug("Entry: Received new message");
-        const MyString command = JVMWire::Text(message, "command");
+        const MyString command = message.Text("command");
         if (command == "shutdown") {
             Debug("Entry: Shutdown");
             EndProcess();
         }
         if (command == "init") {
-            Initialise(message);
+            Initialise(message.Decoded());
             continue;
         }
         if (!initialised)
@@ -325,6 +354,23 @@ void ServerData::Initialise(const JSON::Element& message)
                 environment->RegisterNatives(invoker, &native, 1);
                 environment->ExceptionClear();
                 environment->DeleteLocalRef(invoker);
+                // Without them texts take the UTF-16 road only.
+                jclass strings = environment->FindClass("java/lang/String");
+                if (strings != nullptr) {
+                    stringClass = static_cast<jclass>(environment->NewGlobalRef(strings));
+                    latin1Constructor = environment->GetMethodID(stringClass, "<init>", "([BI)V");
+                    getBytesMethod = environment->GetMethodID(stringClass, "getBytes", "(Ljava/nio/charset/Charset;)[B");
+                    environment->DeleteLocalRef(strings);
+                }
+                environment->ExceptionClear();
+                jclass charsets = environment->FindClass("java/nio/charset/StandardCharsets");
+                jfieldID field = charsets != nullptr ? environment->GetStaticFieldID(charsets, "ISO_8859_1",
+                                                                                     "Ljava/nio/charset/Charset;")
+                                                     : nullptr;
+                jobject charset = field != nullptr ? environment->GetStaticObjectField(charsets, field) : nullptr;
+                if (charset != nullptr && getBytesMethod != nullptr)
+                    latin1Charset = environment->NewGlobalRef(charset);
+                environment->ExceptionClear();
                 initialised = true;
                 Debug("Entry: Connected");
             }
@@ -335,12 +381,12 @@ void ServerData::Initialise(const JSON::Element& message)
     Send(JVMWire::Encode({{"result", MyString("OK")}}));
 }
 
-void ServerData::Invoke(const JSON::Element& message)
+void ServerData::Invoke(const JVMWire::Message& message)
 {
     Debug("Entry: invoke");
-    const MyString classPath = JVMWire::Text(message, "class_path");
-    const MyString methodName = JVMWire::Text(message, "method_name");
-    const MyString argument = JVMWire::Text(message, "argument");
+    const MyString classPath = message.Text("class_path");
+    const MyString methodName = message.Text("method_name");
+    const MyString argument = message.Text("argument");
     if (methodName == "Idle") {
         Debug("Entry: invoke : received idle");
         Send(JVMWire::Encode({{"result", MyString("OK")}, {"response", MyString()}}));
@@ -353,7 +399,6 @@ void ServerData::Invoke(const JSON::Element& message)
     // per invocation.
     environment->PushLocalFrame(16);
     bool failed = true;
-    MyString response;
     jclass target = environment->FindClass(className.GetCString());
     if (ReportJavaException(environment)) {
         Error("Entry: invoke : JNI Exception");
@@ -378,7 +423,7 @@ void ServerData::Invoke(const JSON::Element& message)
                     EndProcess();
                 }
                 if (result != nullptr) {
-                    response = JStringToMyString(environment, static_cast<jstring>(result));
+                    EncodeAnswer(static_cast<jstring>(result));
                     failed = false;
                 }
             }
@@ -390,7 +435,35 @@ void ServerData::Invoke(const JSON::Element& message)
         Fail("unknown invocation fail");
     }
     Debug("Entry: invoke : OK");
-    Send(JVMWire::Encode({{"result", MyString("OK")}, {"response", response}}));
+    connection->WriteMessage(answerBuffer.data(), static_cast<uint32_t>(answerBuffer.size()), SOCKET_TIME_LIMIT);
+}
+
+void ServerData::EncodeAnswer(jstring result)
+{
+    // The runtime holds most texts as Latin-1 bytes, which it hands over in one copy. A '?'
+    // among them may stand for a character Latin-1 lacks: such texts, and any failure, take
+    // the characters instead.
+    if (latin1Charset != nullptr) {
+        jbyteArray bytes = static_cast<jbyteArray>(environment->CallObjectMethod(result, getBytesMethod, latin1Charset));
+        if (environment->ExceptionCheck()) {
+            environment->ExceptionClear();
+        } else if (bytes != nullptr) {
+            const jsize length = environment->GetArrayLength(bytes);
+            void* data = environment->GetPrimitiveArrayCritical(bytes, nullptr);
+            const bool exact = data != nullptr && std::memchr(data, '?', static_cast<size_t>(length)) == nullptr;
+            if (exact)
+                JVMWire::EncodeOkResponse(static_cast<const unsigned char*>(data), static_cast<size_t>(length), answerBuffer);
+            if (data != nullptr)
+                environment->ReleasePrimitiveArrayCritical(bytes, data, JNI_ABORT);
+            environment->DeleteLocalRef(bytes);
+            if (exact)
+                return;
+        }
+    }
+    const jsize length = environment->GetStringLength(result);
+    answerCharacters.resize(static_cast<size_t>(length));
+    environment->GetStringRegion(result, 0, length, reinterpret_cast<jchar*>(answerCharacters.data()));
+    JVMWire::EncodeOkResponse(answerCharacters.data(), answerCharacters.size(), answerBuffer);
 }
 
 bool ServerData::ReportJavaException(JNIEnv* env)
@@ -428,10 +501,10 @@ jstring NativeInvoke(JNIEnv* environment, jclass, jstring methodName, jstring ar
         JVMWire::SendDatagram(logPort, datagram.data(), datagram.size());
         return nullptr;
     }
-    JSON::Element answer;
+    JVMWire::Message answer;
     if (server->Send(JVMWire::Encode({{"result", MyString("C++ Call")}, {"method_name", name}, {"argument", text}})) &&
-        server->Receive(answer) && JVMWire::Text(answer, "result") == "C++ Answer")
-        return ToJavaString(environment, JVMWire::Text(answer, "data"));
+        server->Receive(answer) && answer.Text("result") == "C++ Answer")
+        return ToJavaString(environment, answer.Text("data"));
     jclass notFound = environment->FindClass(NOT_FOUND_CLASS);
     if (notFound != nullptr)
         environment->ThrowNew(notFound, CodePage::ToUtf8(std::string_view(name.GetCString(), name.Size())).c_str());

@@ -54,12 +54,14 @@ private:
 
     ExitCode Entry() override;
     void Initialise(const JSON::Element& message);
-    void Invoke(const JSON::Element& message);
+    void Invoke(const JVMWire::Message& message);
+    // The "OK" answer with the Java method's result, into answerBuffer.
+    void EncodeAnswer(jstring result);
     // Sends {"result": "error", "reason": reason} and ends the process.
     [[noreturn]] void Fail(const MyString& reason);
     [[noreturn]] void EndProcess();
     bool Send(const MyString& payload);
-    bool Receive(JSON::Element& message);
+    bool Receive(JVMWire::Message& message);
     // The folder of libjvm.so: the forced one, $JAVA_HOME's, or the system's default runtime.
     static MyString RuntimeFolder();
 
@@ -71,6 +73,10 @@ private:
     JNIEnv* environment = nullptr;
     std::unique_ptr<JVMWire::Connection> connection;
     std::unique_ptr<char[]> receiveBuffer;
+    // The result's characters and the "OK" answer of an invocation, kept between invocations
+    // so that they do not grow anew.
+    std::u16string answerCharacters;
+    std::string answerBuffer;
     MyString temporaryDirectoryOption;
     std::string token;
 };

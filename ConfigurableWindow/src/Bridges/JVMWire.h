@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "Utilities/Json/JSONElement.h"
 #include "Utilities/MyString.h"
@@ -67,6 +69,27 @@ private:
     bool m_failed = false;
 };
 
+// The first message of a connection not yet trusted, read without ever blocking and with a
+// bound: the framing of Connection::ReadMessage, a payload of at most `limit` bytes, and not
+// one byte read beyond the message. Whoever connects costs at most that much memory.
+class FirstMessage {
+public:
+    enum State_t { PENDING, COMPLETE, REFUSED };
+    explicit FirstMessage(uint32_t limit) : m_limit(limit) {}
+
+    // Takes what `descriptor` (non-blocking reads) has now. REFUSED for a wrong signature, a
+    // longer payload announced, a closed or failed peer; COMPLETE once the trailer is in.
+    State_t ReadAvailable(int descriptor);
+    // The payload, once COMPLETE.
+    std::string_view Payload() const;
+
+private:
+    uint32_t m_limit;
+    uint32_t m_size = 0;  // the payload length, once the head is in
+    std::vector<char> m_bytes;
+    State_t m_state = PENDING;
+};
+
 // A listening socket on 127.0.0.1:port with the reuse-address flag, or -1.
 int ListenLoopback(uint16_t port);
 // The next connection of `listener` within `timeout`: its descriptor, -1 when none came in
@@ -81,6 +104,10 @@ void SendDatagram(uint16_t port, const char* data, size_t size);
 // Closes a descriptor when it is one.
 void Close(int descriptor);
 
+// Whether the log takes DEBUG lines of `className` now: an invocation would otherwise format a
+// dozen lines that are dropped.
+bool DebugWanted(const char* className);
+
 // `size` bytes as a text.
 MyString FromBytes(const char* bytes, uint32_t size);
 // The text member `key` of `message`; empty when `message` is no object or the member is
@@ -88,5 +115,41 @@ MyString FromBytes(const char* bytes, uint32_t size);
 MyString Text(const JSON::Element& message, const char* key);
 // A JSON object of text members, encoded as the bridge sends it (Encode(false)).
 MyString Encode(std::initializer_list<std::pair<const char*, MyString>> members);
+
+// The helper's direct forms of its busiest messages: byte for byte what Decode, GetString
+// and Encode give, without their intermediate copies and conversion passes.
+//
+// The members of `payload` when it is a flat object of text members in the styled form that
+// Encode writes, each value as Text would give it (the program's text, ending at a zero; empty
+// when a character has no Windows-1252 form). False, `members` then undefined, for anything
+// else, and for the rare texts this reader leaves to Decode (malformed UTF-8, characters
+// outside Windows-1252, "\u" escapes, a key written twice): the caller then decodes the
+// whole message.
+bool DecodeFlatTexts(std::string_view payload, std::vector<std::pair<std::string, MyString>>& members);
+// One received message: its text members read by DecodeFlatTexts when it takes the message,
+// else the whole message decoded.
+class Message {
+public:
+    void Read(const char* bytes, uint32_t size);
+    // What Text(Decode(message), key) gives.
+    MyString Text(const char* key) const;
+    // The decoded message; invalid when the members were read directly (the message is then
+    // an object of texts only).
+    const JSON::Element& Decoded() const { return m_decoded; }
+
+private:
+    std::vector<std::pair<std::string, MyString>> m_texts;
+    bool m_flat = false;
+    JSON::Element m_decoded;
+};
+
+// One character of a UTF-16 text as the program's text holds it: its Windows-1252 byte, '?'
+// for a character Windows-1252 lacks. A surrogate pair is one character; `i` moves past it.
+unsigned char ToProgramByte(const char16_t* characters, size_t length, size_t& i);
+// Writes into `payload` exactly what Encode({{"result", "OK"}, {"response", text}}) gives
+// for the UTF-16 `characters` made the program's text (ToProgramByte, ending at a zero).
+void EncodeOkResponse(const char16_t* characters, size_t length, std::string& payload);
+// The same for a text of Latin-1 characters.
+void EncodeOkResponse(const unsigned char* latin1, size_t length, std::string& payload);
 
 }  // namespace JVMWire

@@ -1,6 +1,8 @@
 // The main-process end of the Java bridge against fake helpers written here: scripted
 // answers, program-method calls, helpers that die, never come, or are not ours.
 #include <future>
+#include <poll.h>
+#include <sys/socket.h>
 
 #include <gtest/gtest.h>
 
@@ -246,6 +248,80 @@ TEST_F(JVMServerTest, AConnectionWithoutTheTokenIsClosedAndTheWaitGoesOn)
     JVMServer::SetHelperLauncher({});
     EXPECT_TRUE(intruderRefused);
     EXPECT_NE(LogText().find("connection refused: not the helper"), std::string::npos);
+}
+
+// Local processes that connect before the real helper, each in its own way: silent, a huge
+// length announced then one byte every 500 ms, a 100 MiB message without the token. The
+// real helper is still taken within the wait, each of them is closed, and the server reads
+// no more of the large message than its head.
+TEST_F(JVMServerTest, HostilePeersConnectingFirstNeitherStallNorFailTheStartNorCostMemory)
+{
+    JVMServer::TimeLimits_t wait = JVMServer::GetTimeLimits();
+    wait.connection = std::chrono::seconds(10);
+    JVMServer::SetTimeLimits(wait);
+    const auto send = [](int descriptor, const char* data, size_t size) {
+        return ::send(descriptor, data, size, MSG_NOSIGNAL) == static_cast<ssize_t>(size);
+    };
+    struct Case {
+        const char* name;
+        bool silent, trickle, large;
+    };
+    const Case cases[] = {
+        {"silent", true, false, false},
+        {"a huge length, byte by byte", false, true, false},
+        {"100 MiB without the token", false, false, true},
+        {"all three", true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        JVMServer server(ClassPath(), port, Callback<MyString>(), "helper.log", 0);
+        std::atomic<bool> stop{false};
+        int silent = -1;
+        std::atomic<size_t> largeSent{0};
+        std::vector<std::thread> peers;
+        JVMServer::SetHelperLauncher([&](const std::vector<std::string>& argv, const std::vector<std::string>& environment) {
+            if (c.silent)
+                silent = JVMWire::ConnectLoopback(static_cast<uint16_t>(port));
+            if (c.trickle)
+                peers.emplace_back([&, trickle = JVMWire::ConnectLoopback(static_cast<uint16_t>(port))] {
+                    const unsigned char head[] = {0xAD, 0xDE, 0xED, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF};
+                    // At most 20 s of it, should the server read on.
+                    for (size_t i = 0; i < 40 && !stop && send(trickle, reinterpret_cast<const char*>(head + i % 8), 1); ++i)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                    JVMWire::Close(trickle);
+                });
+            if (c.large)
+                peers.emplace_back([&, large = JVMWire::ConnectLoopback(static_cast<uint16_t>(port))] {
+                    const uint32_t size = 100 * 1024 * 1024;
+                    std::string chunk = {'\xAD', '\xDE', '\xED', '\xFE', 0, 0, 0x40, 0x06};
+                    chunk.resize(1 << 20, '{');
+                    while (!stop && largeSent < size && send(large, chunk.data(), chunk.size())) {
+                        largeSent += chunk.size();
+                        chunk.assign(1 << 20, 'x');
+                    }
+                    JVMWire::Close(large);
+                });
+            return Platform::StartProcess(argv, environment);
+        });
+        const Outcome outcome = Invoke(server, "echo", "taken");
+        stop = true;
+        for (std::thread& peer : peers)
+            peer.join();
+        JVMServer::SetHelperLauncher({});
+
+        EXPECT_EQ(outcome.exception, "");
+        EXPECT_STREQ(outcome.result.GetCString(), "taken");
+        if (c.silent) {
+            // Closed by the server: the silent peer reads the end of its connection.
+            pollfd closed{silent, POLLIN, 0};
+            EXPECT_EQ(::poll(&closed, 1, 10000), 1);
+            char byte;
+            EXPECT_EQ(::recv(silent, &byte, 1, MSG_DONTWAIT), 0);
+            JVMWire::Close(silent);
+        }
+        EXPECT_LT(largeSent.load(), size_t(32) << 20);
+        server.Shutdown();
+    }
 }
 
 TEST_F(JVMServerTest, ProgramMethodsAreServedInTurnOnTheGuiThread)

@@ -2,6 +2,7 @@
 // Java 17 runtime, driven message by message as the main process would.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <sys/wait.h>
@@ -160,3 +161,86 @@ TEST_F(JavaHelperTest, AStartWithoutKylHomeWritesTheDefaultsIntoTheDefaultDataFo
 }
 
 }  // namespace
+
+// The helper reads its messages and writes its answers without the generic JSON path: what
+// it gets and sends must be, byte for byte, what Decode and Encode give.
+TEST(JavaHelperForms, MessagesReadDirectlyGiveWhatDecodeGives)
+{
+    const std::string plain(100, 'a');
+    const char* const texts[] = {"", "a", "abcdefg", "abcdefgh", "abcdefghi", "say \"hi\" \\ back /",
+                                 "\t\n\r\b\f\x01\x1f\x7f", "caf\xe9 \x80 \x9c \x81 \xff", plain.c_str()};
+    std::vector<std::string> payloads;
+    for (const char* text : texts)
+        for (const size_t at : {size_t(0), size_t(7), size_t(64), size_t(99)}) {
+            // The text after `at` plain characters, so that it falls at each point of a run.
+            const MyString argument("%s%s", std::string(at, 'x').c_str(), text);
+            payloads.push_back(JVMWire::Encode({{"argument", argument},
+                                                {"class_path", MyString("bridgetest.Samples")},
+                                                {"command", MyString("invoke")}})
+                                   .GetCString());
+        }
+    const char* const written[] = {
+        "{}\n",
+        "{\n   \"argument\" : \"\\u00e9\\u20AC\\/\\x\\\"\",\n   \"command\" : \"invoke\"\n}\n",
+        "{\n   \"argument\" : \"a\\u0000b\",\n   \"command\" : \"invoke\"\n}\n",  // ends at the zero
+        "{\n   \"argument\" : \"\\ud83d\\ude00 \\u12\",\n   \"command\" : \"invoke\"\n}\n",  // no code page form
+        "{\n   \"argument\" : \"\xd0\x96\",\n   \"command\" : \"invoke\"\n}\n",  // the same, in UTF-8
+        "{\n   \"argument\" : \"\xff\xfe\",\n   \"command\" : \"invoke\"\n}\n",  // no UTF-8: Windows-1252
+        "{\n   \"argument\" : \"x\",\n   \"argument\" : \"y\"\n}\n",
+        "{\"command\":\"invoke\"}",
+        "{\n   \"command\" : \"inv",
+        "{\n   \"command\" : \"invoke\" \"d\"\n}\n",
+        "{\n   \"classpath\" : [\n      \"a\"\n   ],\n   \"command\" : \"init\"\n}\n",
+    };
+    payloads.insert(payloads.end(), std::begin(written), std::end(written));
+    payloads.push_back(std::string("{\n   \"argument\" : \"a") + '\0' + "b\",\n   \"command\" : \"invoke\"\n}\n");
+    for (const std::string& payload : payloads) {
+        SCOPED_TRACE(payload);
+        const JSON::Element decoded = JSON::Element::Decode(JVMWire::FromBytes(payload.data(), payload.size()), false);
+        JVMWire::Message message;
+        message.Read(payload.data(), static_cast<uint32_t>(payload.size()));
+        for (const char* key : {"argument", "command", "class_path", "missing"}) {
+            const MyString direct = message.Text(key);
+            const MyString generic = JVMWire::Text(decoded, key);
+            EXPECT_EQ(std::string(direct.GetCString(), direct.Size()), std::string(generic.GetCString(), generic.Size()))
+                << key;
+        }
+        if (message.Decoded().GetType() != JSON::Element::INVALID) {
+            EXPECT_EQ(message.Decoded().Encode(false), decoded.Encode(false));
+        }
+    }
+}
+
+TEST(JavaHelperForms, AnswersWrittenDirectlyAreWhatEncodeWrites)
+{
+    struct Case {
+        std::u16string java;   // what the Java method returned
+        const char* program;   // the same as the program's text
+    };
+    const Case cases[] = {
+        {u"", ""},
+        {u"echo", "echo"},
+        {u"say \"hi\" \\ back /", "say \"hi\" \\ back /"},
+        {u"\t\n\r\b\f\x01\x1f\x7f", "\t\n\r\b\f\x01\x1f\x7f"},
+        {u"caf\u00e9 \u20ac \u0153 \u0081 \u00ff", "caf\xe9 \x80 \x9c \x81 \xff"},
+        {u"caf\u00e9 \u0080 \u0081 \u009d \u00a0 \u00ff", "caf\xe9 ? \x81 \x9d \xa0 \xff"},
+        {u"\u0416 \u0080 \U0001F600 \xd83d lone", "? ? ? ? lone"},
+        {std::u16string(u"ab\0cd", 5), "ab"},
+    };
+    std::string payload;
+    for (const Case& c : cases)
+        for (const size_t at : {size_t(0), size_t(5), size_t(8), size_t(63), size_t(64), size_t(200)}) {
+            const std::u16string java = std::u16string(at, u'x') + c.java;
+            SCOPED_TRACE(std::string(at, 'x') + c.program);
+            JVMWire::EncodeOkResponse(java.data(), java.size(), payload);
+            const MyString expected = JVMWire::Encode(
+                {{"result", MyString("OK")}, {"response", MyString("%s%s", std::string(at, 'x').c_str(), c.program)}});
+            EXPECT_EQ(payload, std::string(expected.GetCString(), expected.Size()));
+            // The same text held as Latin-1 bytes, when it can be.
+            if (std::all_of(java.begin(), java.end(), [](char16_t unit) { return unit <= 0xFF; })) {
+                const std::string latin1(java.begin(), java.end());
+                JVMWire::EncodeOkResponse(reinterpret_cast<const unsigned char*>(latin1.data()), latin1.size(), payload);
+                EXPECT_EQ(payload, std::string(expected.GetCString(), expected.Size())) << "Latin-1";
+            }
+        }
+}
