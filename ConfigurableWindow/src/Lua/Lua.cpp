@@ -11,6 +11,7 @@
 // What the interpreter as a whole keeps beside its state; the state's extra space holds its
 // address, so every thread of the interpreter (coroutines copy the extra space) reaches it.
 struct Lua::StateInfo {
+    lua_State* mainState = nullptr;
     void* userData = nullptr;
     // The C++ exception that ended the current run, rethrown once lua_pcall has returned.
     std::exception_ptr pending;
@@ -59,13 +60,29 @@ void Lua::SetUserData(lua_State* state, void* userData) { Info(state).userData =
 
 void* Lua::GetUserData(lua_State* state) { return Info(state).userData; }
 
+// Once a run is ending every further instruction raises again, so a script's pcall cannot
+// carry on after a program exception or an exit.
+void Lua::EndingHook(lua_State* state, lua_Debug*)
+{
+    lua_pushstring(state, kRunEnding);
+    lua_error(state);
+}
+
+int Lua::EndRun(lua_State* state)
+{
+    StateInfo& info = Info(state);
+    lua_sethook(state, &Lua::EndingHook, LUA_MASKCOUNT, 1);
+    if (info.mainState != nullptr && info.mainState != state)
+        lua_sethook(info.mainState, &Lua::EndingHook, LUA_MASKCOUNT, 1);
+    lua_pushstring(state, kRunEnding);
+    return lua_error(state);
+}
+
 int Lua::Edge(lua_State* state)
 {
     StateInfo& info = Info(state);
-    if (info.pending || info.exitRequested) {
-        lua_pushstring(state, kRunEnding);
-        return lua_error(state);
-    }
+    if (info.pending || info.exitRequested)
+        return EndRun(state);
     const lua_CFunction function = reinterpret_cast<lua_CFunction>(lua_touserdata(state, lua_upvalueindex(1)));
     int results = 0;
     bool usage = false;
@@ -84,10 +101,8 @@ int Lua::Edge(lua_State* state)
         lua_concat(state, 2);
         return lua_error(state);
     }
-    if (info.pending || info.exitRequested) {
-        lua_pushstring(state, kRunEnding);
-        return lua_error(state);
-    }
+    if (info.pending || info.exitRequested)
+        return EndRun(state);
     return results;
 }
 
@@ -144,7 +159,7 @@ int Lua::SafeDoFile(lua_State* state)
     lua_pushstring(state, "t");
     lua_call(state, 2, 2);
     if (lua_isnil(state, -2)) {
-        lua_pop(state, 1);
+        lua_remove(state, -2);
         return lua_error(state);
     }
     lua_pop(state, 1);
@@ -203,6 +218,7 @@ Lua::Lua(bool withGenericModules) : m_state(luaL_newstate()), m_modules(50), m_i
         throw MyException("Lua", "Lua", "Unable to create the interpreter");
     }
     *static_cast<StateInfo**>(lua_getextraspace(m_state)) = m_info;
+    m_info->mainState = m_state;
     luaL_openlibs(m_state);
     InstallSafeForms();
     if (withGenericModules) {
@@ -252,6 +268,7 @@ void Lua::RunChunk(const char* bytes, size_t size, const MyString& chunkName)
     int status = luaL_loadbufferx(m_state, bytes, size, chunkName.GetCString(), "t");
     if (status == LUA_OK)
         status = lua_pcall(m_state, 0, LUA_MULTRET, 0);
+    lua_sethook(m_state, nullptr, 0, 0);
     if (m_info->pending) {
         // Also when the script caught the error: a program exception always ends the run.
         std::exception_ptr pending = m_info->pending;

@@ -93,6 +93,8 @@ private:
     struct StateInfo;
     static StateInfo& Info(lua_State* state);
     static int Edge(lua_State* state);
+    static int EndRun(lua_State* state);
+    static void EndingHook(lua_State* state, lua_Debug* debug);
     static int SafeLoad(lua_State* state);
     static int SafeLoadFile(lua_State* state);
     static int SafeDoFile(lua_State* state);

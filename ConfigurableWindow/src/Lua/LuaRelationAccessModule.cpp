@@ -129,7 +129,7 @@ int SetRelationId(lua_State* state)
 int GetRelationId(lua_State* state)
 {
     CheckHandle(state, "Invalid Usage.\nUsage : [relation_id] = RelationAccessGetRelationId <access_id>");
-    A::PushInt(state, Access(state).GetRelationId().GetValue());
+    A::PushInt(state, Access(state).GetRelationId().Val());
     return 1;
 }
 
