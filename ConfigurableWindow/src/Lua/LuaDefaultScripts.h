@@ -31,6 +31,12 @@ public:
     // of that record. The save's change callbacks run the stored scripts again and may raise
     // after the record is stored.
     static void StoreScript(const DbId& id, const MyString& name, const MyString& script);
+
+    // The editor's stored-script tools: pick a stored script and edit it in a nested editor
+    // (without these tools), or name a new one and write it. Nothing is stored when a dialog
+    // or the editor is cancelled; a save's re-run failure raises after the record is stored.
+    static void EditScript(wxWindow* parent);
+    static void AddScript(wxWindow* parent);
 };
 
 }  // namespace ConfigurableWindow
