@@ -103,7 +103,6 @@ LuaEditor::LuaEditor(wxWindow* dialogParent, ConfigurableWindow* window, Element
                                wxTE_MULTILINE | wxTE_READONLY);
     consoleSizer->Add(m_console, 1, wxEXPAND | wxALL, 5);
     m_consolePane->SetSizer(consoleSizer);
-    m_splitter->SplitHorizontally(m_editorPane, m_consolePane);
     sizer->Add(m_splitter, 1, wxEXPAND);
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
@@ -114,6 +113,8 @@ LuaEditor::LuaEditor(wxWindow* dialogParent, ConfigurableWindow* window, Element
     sizer->Add(buttons, 0, wxALIGN_CENTER_HORIZONTAL);
     SetSizer(sizer);
     Layout();
+    // Split once the splitter has its size, so the default sash lands in its middle.
+    m_splitter->SplitHorizontally(m_editorPane, m_consolePane);
     Centre(wxBOTH);
 
     Bind(wxEVT_TOOL, &LuaEditor::OnExecute, this, kExecuteId);
