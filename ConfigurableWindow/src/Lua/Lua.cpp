@@ -115,16 +115,17 @@ void Lua::Module::ExportFunction(lua_CFunction function, const MyString& name, l
 
 // load, loadfile and dofile keep their interfaces but read text chunks only: the library runs
 // precompiled code unverified. The originals are the closures' upvalues.
-int Lua::SafeLoad(lua_State* state)
+// Calls the original (upvalue 1) with the chunk mode argument at `modeIndex` forced to "t".
+int Lua::CallWithTextMode(lua_State* state, int modeIndex)
 {
     int count = lua_gettop(state);
-    while (count < 2) {
+    while (count < modeIndex - 1) {
         lua_pushnil(state);
         ++count;
     }
     lua_pushstring(state, "t");
-    if (count >= 3)
-        lua_replace(state, 3);
+    if (count >= modeIndex)
+        lua_replace(state, modeIndex);
     else
         ++count;
     lua_pushvalue(state, lua_upvalueindex(1));
@@ -133,23 +134,9 @@ int Lua::SafeLoad(lua_State* state)
     return lua_gettop(state);
 }
 
-int Lua::SafeLoadFile(lua_State* state)
-{
-    int count = lua_gettop(state);
-    while (count < 1) {
-        lua_pushnil(state);
-        ++count;
-    }
-    lua_pushstring(state, "t");
-    if (count >= 2)
-        lua_replace(state, 2);
-    else
-        ++count;
-    lua_pushvalue(state, lua_upvalueindex(1));
-    lua_insert(state, 1);
-    lua_call(state, count, LUA_MULTRET);
-    return lua_gettop(state);
-}
+int Lua::SafeLoad(lua_State* state) { return CallWithTextMode(state, 3); }
+
+int Lua::SafeLoadFile(lua_State* state) { return CallWithTextMode(state, 2); }
 
 int Lua::SafeDoFile(lua_State* state)
 {

@@ -95,6 +95,7 @@ private:
     static int Edge(lua_State* state);
     static int EndRun(lua_State* state);
     static void EndingHook(lua_State* state, lua_Debug* debug);
+    static int CallWithTextMode(lua_State* state, int modeIndex);
     static int SafeLoad(lua_State* state);
     static int SafeLoadFile(lua_State* state);
     static int SafeDoFile(lua_State* state);
