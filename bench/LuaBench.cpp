@@ -16,6 +16,7 @@
 #include "ConfigurableWindow/src/Lua/LuaDataAccessModule.h"
 #include "ConfigurableWindow/src/Lua/LuaDefaultScripts.h"
 #include "ConfigurableWindow/src/Lua/LuaManager.h"
+#include "ConfigurableWindow/src/Lua/LuaPool.h"
 #include "bench/BenchSupport.h"
 #include "bench/CacheBenchSupport.h"
 #include "bench/TableTypeBenchSupport.h"
@@ -143,10 +144,14 @@ void NewManagerWithTenStoredScripts(benchmark::State& state)
     for (int i = 0; i < 10; ++i)
         LuaDefaultScripts::StoreScript(DbId(DbId::NEW_ID), MyString("s%d", i),
                                        MyString("function helper%d(a) return a * %d end\nvalue%d = helper%d(3)", i, i, i, i));
-    // Every helper held stays in use, so each iteration builds a new manager.
+    // Every manager of the pool held first (none is in use here), so each iteration builds one.
     std::vector<std::unique_ptr<LuaManager::PoolHelper>> held;
+    const uint32_t before = LuaManager::Pool::Get().GetNbManagers();
+    for (uint32_t i = 0; i < before; ++i)
+        held.push_back(std::make_unique<LuaManager::PoolHelper>());
     for (auto _ : state)
         held.push_back(std::make_unique<LuaManager::PoolHelper>());
+    state.counters["managers_created"] = static_cast<double>(LuaManager::Pool::Get().GetNbManagers() - before);
 }
 BENCHMARK(NewManagerWithTenStoredScripts)->Unit(benchmark::kMillisecond)->Iterations(20);
 

@@ -170,6 +170,9 @@ private:
     Lua::Module* m_defaultModule = nullptr;
     MyDictionary<MyString, MyDictionary<MyString, Args_t>> m_help;
     MyDictionary<int32_t, Ressource*> m_resources;
+    // The same resources by identifier, for the lookup every script function makes.
+    static constexpr int32_t kResourceSlots = 32;
+    Ressource* m_resourceSlots[kResourceSlots] = {};
 };
 
 // Base of the program's binding modules: a name (the prefix of its script functions), its
