@@ -17,6 +17,8 @@ struct Lua::StateInfo {
     std::exception_ptr pending;
     // The script asked the orderly exit and the shell's hook returned: the run ends quietly.
     bool exitRequested = false;
+    // The usage text of the script function running now.
+    const char* usage = nullptr;
 };
 
 namespace {
@@ -84,6 +86,8 @@ int Lua::Edge(lua_State* state)
     if (info.pending || info.exitRequested)
         return EndRun(state);
     const lua_CFunction function = reinterpret_cast<lua_CFunction>(lua_touserdata(state, lua_upvalueindex(1)));
+    const char* const outerUsage = info.usage;
+    info.usage = static_cast<const char*>(lua_touserdata(state, lua_upvalueindex(2)));
     int results = 0;
     bool usage = false;
     try {
@@ -94,6 +98,7 @@ int Lua::Edge(lua_State* state)
     } catch (...) {
         info.pending = std::current_exception();
     }
+    info.usage = outerUsage;
     // Only here, with every C++ object of the function gone, may the library jump away.
     if (usage) {
         luaL_where(state, 1);
@@ -106,10 +111,13 @@ int Lua::Edge(lua_State* state)
     return results;
 }
 
-void Lua::Module::ExportFunction(lua_CFunction function, const MyString& name, lua_State* state)
+const char* Lua::CurrentUsage(lua_State* state) { return Info(state).usage; }
+
+void Lua::Module::ExportFunction(lua_CFunction function, const MyString& name, lua_State* state, const char* usage)
 {
     lua_pushlightuserdata(state, reinterpret_cast<void*>(function));
-    lua_pushcclosure(state, &Lua::Edge, 1);
+    lua_pushlightuserdata(state, const_cast<char*>(usage));
+    lua_pushcclosure(state, &Lua::Edge, 2);
     lua_setglobal(state, name.GetCString());
 }
 
@@ -193,7 +201,8 @@ void Lua::InstallSafeForms()
 
     lua_getglobal(state, "os");
     lua_pushlightuserdata(state, reinterpret_cast<void*>(&Lua::OrderlyExit));
-    lua_pushcclosure(state, &Lua::Edge, 1);
+    lua_pushlightuserdata(state, nullptr);
+    lua_pushcclosure(state, &Lua::Edge, 2);
     lua_setfield(state, -2, "exit");
     lua_pop(state, 1);
 }

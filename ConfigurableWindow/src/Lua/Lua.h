@@ -31,8 +31,10 @@ public:
 
     protected:
         // Registers `function` as the global `name`, behind the exception edge. A second
-        // function under the same name replaces the first.
-        static void ExportFunction(lua_CFunction function, const MyString& name, lua_State* state);
+        // function under the same name replaces the first. `usage` (static text, or null for
+        // the bare "Invalid Usage.\n") is what LuaArguments::WrongCall raises for it.
+        static void ExportFunction(lua_CFunction function, const MyString& name, lua_State* state,
+                                   const char* usage = nullptr);
     };
 
     // Class "Lua"; the description is the interpreter's message ("chunk:line: text").
@@ -54,6 +56,8 @@ public:
         MyString m_text;
     };
     [[noreturn]] static void RaiseUsage(const MyString& text) { throw UsageError(text); }
+    // The usage text of the script function running now, or null.
+    static const char* CurrentUsage(lua_State* state);
 
     // With `withGenericModules` the configuration, file-system and SQLite modules are
     // inserted (plug-ins' interpreters); the program's manager passes false.

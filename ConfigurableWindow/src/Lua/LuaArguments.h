@@ -80,6 +80,13 @@ public:
     {
         Lua::RaiseUsage("Invalid Usage.\n");
     }
+    // Ends the script function with its own usage text (the one it was exported with), or
+    // with "Invalid Usage.\n" when it has none.
+    [[noreturn]] static void WrongCall(lua_State* state)
+    {
+        const char* usage = Lua::CurrentUsage(state);
+        Lua::RaiseUsage(usage != nullptr ? usage : "Invalid Usage.\n");
+    }
     // Ends the script function with the usage error `text`.
     [[noreturn]] static void Usage(const char* text) { Lua::RaiseUsage(text); }
 };

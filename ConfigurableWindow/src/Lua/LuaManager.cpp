@@ -295,9 +295,9 @@ LuaManager::Module::~Module()
 }
 
 void LuaManager::Module::Export(lua_CFunction function, const MyString& functionName, const MyString& results,
-                                const MyString& arguments, lua_State* state)
+                                const MyString& arguments, lua_State* state, const char* usage)
 {
-    ExportFunction(function, MyString("%s%s", m_name.GetCString(), functionName.GetCString()), state);
+    ExportFunction(function, MyString("%s%s", m_name.GetCString(), functionName.GetCString()), state, usage);
     m_manager.RegisterHelpFunction(m_name, functionName, results, arguments);
 }
 
@@ -308,7 +308,7 @@ namespace {
 int LogFunction(lua_State* state)
 {
     if (LuaArguments::InvalidNbArgs(state, 1) || LuaArguments::NotString(state, 1))
-        LuaArguments::Usage("Invalid Usage.\nUsage : Log <string>");
+        LuaArguments::WrongCall(state);
     LuaManager::GetManager(state).Log(LuaArguments::GetString(state, 1));
     return 0;
 }
@@ -317,7 +317,7 @@ int HelpFunction(lua_State* state)
 {
     const int count = LuaArguments::NbArgs(state);
     if (count > 1 || (count == 1 && LuaArguments::NotString(state, 1)))
-        LuaArguments::Usage("Invalid Usage.\nUsage : help {<module_name>}?");
+        LuaArguments::WrongCall(state);
     LuaManager& manager = LuaManager::GetManager(state);
     if (count == 0) {
         manager.Log("Modules disponibles :\n");
@@ -342,8 +342,8 @@ int HelpFunction(lua_State* state)
 
 void LuaManager::DefaultModule::Initialise(lua_State* state)
 {
-    ExportFunction(&LogFunction, "Log", state);
-    ExportFunction(&HelpFunction, "help", state);
+    ExportFunction(&LogFunction, "Log", state, "Invalid Usage.\nUsage : Log <string>");
+    ExportFunction(&HelpFunction, "help", state, "Invalid Usage.\nUsage : help {<module_name>}?");
 }
 
 // --- Pool helper --------------------------------------------------------------------------
