@@ -115,7 +115,8 @@ void GetTextEntriesFromLua(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         helper.GetManager().ResetInterpreter();
-        const int32_t handle = DataAccessModule::PushDataAccessHandler(helper.GetManager().GetState(), setting.Record());
+        const int32_t handle =
+            DataAccessModule::PushDataAccessHandler(helper.GetManager().GetState(), setting.Record());
         const MyString run("access = %d\n%s", handle, script.GetCString());
         state.ResumeTiming();
         helper.GetManager().TriggerScript(nullptr, nullptr, nullptr, run, Callback<MyString>());
@@ -140,10 +141,13 @@ BENCHMARK(GetTextEntriesFromCpp)->Unit(benchmark::kMillisecond);
 void NewManagerWithTenStoredScripts(benchmark::State& state)
 {
     Setting::Get();
-    { LuaManager::PoolHelper first; }
+    {
+        LuaManager::PoolHelper first;
+    }
     for (int i = 0; i < 10; ++i)
-        LuaDefaultScripts::StoreScript(DbId(DbId::NEW_ID), MyString("s%d", i),
-                                       MyString("function helper%d(a) return a * %d end\nvalue%d = helper%d(3)", i, i, i, i));
+        LuaDefaultScripts::StoreScript(
+            DbId(DbId::NEW_ID), MyString("s%d", i),
+            MyString("function helper%d(a) return a * %d end\nvalue%d = helper%d(3)", i, i, i, i));
     // Every manager of the pool held first (none is in use here), so each iteration builds one.
     std::vector<std::unique_ptr<LuaManager::PoolHelper>> held;
     const uint32_t before = LuaManager::Pool::Get().GetNbManagers();

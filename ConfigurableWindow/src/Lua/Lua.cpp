@@ -53,10 +53,7 @@ MyString ErrorText(lua_State* state, int index)
 
 }  // namespace
 
-Lua::StateInfo& Lua::Info(lua_State* state)
-{
-    return **static_cast<StateInfo**>(lua_getextraspace(state));
-}
+Lua::StateInfo& Lua::Info(lua_State* state) { return **static_cast<StateInfo**>(lua_getextraspace(state)); }
 
 void Lua::SetUserData(lua_State* state, void* userData) { Info(state).userData = userData; }
 

@@ -41,7 +41,9 @@ public:
     class ScriptError : public MyException {
     public:
         ScriptError(const MyString& functionName, const MyString& description)
-            : MyException("Lua", functionName, description) {}
+            : MyException("Lua", functionName, description)
+        {
+        }
     };
 
     // A wrong call of a script function. Not a MyException: it never reaches the exception

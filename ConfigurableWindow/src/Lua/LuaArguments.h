@@ -37,7 +37,10 @@ public:
     static bool NotString(lua_State* state, int index) { return lua_isstring(state, index) == 0; }
     // False when the optional argument is absent.
     static bool NotOptInt(lua_State* state, int index) { return index <= lua_gettop(state) && NotInt(state, index); }
-    static bool NotOptFloat(lua_State* state, int index) { return index <= lua_gettop(state) && NotFloat(state, index); }
+    static bool NotOptFloat(lua_State* state, int index)
+    {
+        return index <= lua_gettop(state) && NotFloat(state, index);
+    }
     static bool NotOptBool(lua_State* state, int index) { return index <= lua_gettop(state) && NotBool(state, index); }
     static bool NotOptString(lua_State* state, int index)
     {

@@ -70,8 +70,8 @@ int InitAccessor(lua_State* state)
 {
     if (A::InvalidNbArgs(state, {1, 2}) || A::NotInt(state, 1) || A::NotOptBool(state, 2))
         A::WrongCall(state);
-    auto access = std::make_unique<ConfigurableWindowDataAccess>(TableId::From(A::GetInt(state, 1)),
-                                                                 DbId(DbId::NEW_ID), A::GetOptBool(state, 2, false));
+    auto access = std::make_unique<ConfigurableWindowDataAccess>(TableId::From(A::GetInt(state, 1)), DbId(DbId::NEW_ID),
+                                                                 A::GetOptBool(state, 2, false));
     const int32_t handle = List(state).Push(access.get(), true);
     access.release();
     A::PushInt(state, handle);
@@ -96,8 +96,7 @@ int GetId(lua_State* state)
 
 int Save(lua_State* state)
 {
-    if (A::InvalidNbArgs(state, {2, 3}) || A::NotInt(state, 1) || A::NotBool(state, 2) ||
-        A::NotOptBool(state, 3))
+    if (A::InvalidNbArgs(state, {2, 3}) || A::NotInt(state, 1) || A::NotBool(state, 2) || A::NotOptBool(state, 3))
         A::WrongCall(state);
     Access(state).Save(A::GetBool(state, 2), A::GetOptBool(state, 3, false));
     return 0;
@@ -186,19 +185,27 @@ int GetBufferEntries(lua_State* state)
 }
 
 const LuaManager::Module::Export_t kFunctions[] = {
-    {"InitAccessor", "accessor_id", "table_id, {disable_callbacks}", &InitAccessor, "Invalid Usage.\nUsage : [accessor_id] = DataAccessInitAccessor <table_id> {disable_callbacks}"},
-    {"ChangeEntry", "", "access_id, new_id", &ChangeEntry, "Invalid Usage.\nUsage : DataAccessChangeEntry <access_id> <new_id>"},
+    {"InitAccessor", "accessor_id", "table_id, {disable_callbacks}", &InitAccessor,
+     "Invalid Usage.\nUsage : [accessor_id] = DataAccessInitAccessor <table_id> {disable_callbacks}"},
+    {"ChangeEntry", "", "access_id, new_id", &ChangeEntry,
+     "Invalid Usage.\nUsage : DataAccessChangeEntry <access_id> <new_id>"},
     {"GetId", "id", "access_id", &GetId, "Invalid Usage.\nUsage : [id] = DataAccessGetId <access_id>"},
-    {"Save", "", "access_id, shall force, {already_in_transaction}", &Save, "Invalid Usage.\nUsage : DataAccessSave <access_id> <shall force> {alread_in_transaction}"},
+    {"Save", "", "access_id, shall force, {already_in_transaction}", &Save,
+     "Invalid Usage.\nUsage : DataAccessSave <access_id> <shall force> {alread_in_transaction}"},
     {"Remove", "", "access_id", &Remove, "Invalid Usage.\nUsage : DataAccessRemove <access_id>"},
-    {"SetDefaultTextEntries", "", "access_id, sub_table_id, sub_table_index, value", &SetDefaultTextEntries, "Invalid Usage.\nUsage : DataAccessSetDefaultTextEntries <access_id> <sub_table_id> "
-                       "<sub_table_index> <value>"},
-    {"SetTextEntries", "", "access_id, sub_table_id, sub_table_index, value", &SetTextEntries, "Invalid Usage.\nUsage : DataAccessSetTextEntries <access_id> <sub_table_id> <sub_table_index> <value>"},
-    {"GetTextEntries", "value", "access_id, sub_table_id, sub_table_index", &GetTextEntries, "Invalid Usage.\nUsage : <value> = DataAccessGetTextEntries <access_id> <sub_table_id> <sub_table_index>"},
-    {"SetPhoneticTextEntries", "", "access_id, sub_table_id, sub_table_index, value", &SetPhoneticTextEntries, "Invalid Usage.\nUsage : DataAccessSetPhoneticTextEntries <access_id> <sub_table_id> "
-                       "<sub_table_index> <value>"},
-    {"GetPhoneticTextEntries", "value", "access_id, sub_table_id, sub_table_index", &GetPhoneticTextEntries, "Invalid Usage.\nUsage : <value> = DataAccessGetPhoneticTextEntries <access_id> "
-                       "<sub_table_id> <sub_table_index>"},
+    {"SetDefaultTextEntries", "", "access_id, sub_table_id, sub_table_index, value", &SetDefaultTextEntries,
+     "Invalid Usage.\nUsage : DataAccessSetDefaultTextEntries <access_id> <sub_table_id> "
+     "<sub_table_index> <value>"},
+    {"SetTextEntries", "", "access_id, sub_table_id, sub_table_index, value", &SetTextEntries,
+     "Invalid Usage.\nUsage : DataAccessSetTextEntries <access_id> <sub_table_id> <sub_table_index> <value>"},
+    {"GetTextEntries", "value", "access_id, sub_table_id, sub_table_index", &GetTextEntries,
+     "Invalid Usage.\nUsage : <value> = DataAccessGetTextEntries <access_id> <sub_table_id> <sub_table_index>"},
+    {"SetPhoneticTextEntries", "", "access_id, sub_table_id, sub_table_index, value", &SetPhoneticTextEntries,
+     "Invalid Usage.\nUsage : DataAccessSetPhoneticTextEntries <access_id> <sub_table_id> "
+     "<sub_table_index> <value>"},
+    {"GetPhoneticTextEntries", "value", "access_id, sub_table_id, sub_table_index", &GetPhoneticTextEntries,
+     "Invalid Usage.\nUsage : <value> = DataAccessGetPhoneticTextEntries <access_id> "
+     "<sub_table_id> <sub_table_index>"},
     {"SetDefaultTableEntries", "", "access_id, sub_table_id, sub_table_index, value", &SetDefaultTableEntries},
     {"SetTableEntries", "", "access_id, sub_table_id, sub_table_index, value", &SetTableEntries},
     {"GetTableEntries", "value", "access_id, sub_table_id, sub_table_index", &GetTableEntries},

@@ -15,7 +15,10 @@ MyDate DateModule::FromLuaRepresentation(const MyString& text) { return MyDate::
 
 namespace {
 
-MyDate DateArgument(lua_State* state, int index) { return DateModule::FromLuaRepresentation(A::GetString(state, index)); }
+MyDate DateArgument(lua_State* state, int index)
+{
+    return DateModule::FromLuaRepresentation(A::GetString(state, index));
+}
 DbId IdArgument(lua_State* state, int index) { return IdModule::FromLuaRepresentation(A::GetString(state, index)); }
 
 void PushDate(lua_State* state, const MyDate& date) { A::PushString(state, DateModule::GetLuaRepresentation(date)); }
@@ -130,10 +133,13 @@ int GetNbMonthsBetween(lua_State* state)
 }
 
 const LuaManager::Module::Export_t kDateFunctions[] = {
-    {"GetNewDate", "date", "day, month, year", &GetNewDate, "Invalid Usage.\nUsage : [date] = DateGetNewDate <day> <month> <year>"},
+    {"GetNewDate", "date", "day, month, year", &GetNewDate,
+     "Invalid Usage.\nUsage : [date] = DateGetNewDate <day> <month> <year>"},
     {"GetToday", "date", "", &GetToday, "Invalid Usage.\nUsage : [date] = DateGetToday"},
-    {"AddDayToDate", "date", "date, nb_days", &AddDayToDate, "Invalid Usage.\nUsage : [date] = DateAddDayToDate <date> <nb_days>"},
-    {"CompareDate", "status", "date_1, date_2", &CompareDate, "Invalid Usage.\nUsage : int = DateCompareDate <date_1> <date_2>"},
+    {"AddDayToDate", "date", "date, nb_days", &AddDayToDate,
+     "Invalid Usage.\nUsage : [date] = DateAddDayToDate <date> <nb_days>"},
+    {"CompareDate", "status", "date_1, date_2", &CompareDate,
+     "Invalid Usage.\nUsage : int = DateCompareDate <date_1> <date_2>"},
     {"ToDbString", "str", "date", &DateToDbString},
     {"FromDbString", "date", "str", &DateFromDbString},
     {"GetDay", "day", "date", &GetDay},

@@ -45,8 +45,8 @@ MyArray<LuaDefaultScripts::ScriptEntry_t> LuaDefaultScripts::GetScripts()
     MyArray<ScriptEntry_t> scripts(50);
     for (uint32_t i = 0; i < rows.GetSize(); ++i) {
         const MyArray<MyString>& row = rows.GetElement(i);
-        scripts.AddElement(ScriptEntry_t{SearchCriterions::ExtractID(row.GetElement(0)), row.GetElement(1),
-                                         row.GetElement(2)});
+        scripts.AddElement(
+            ScriptEntry_t{SearchCriterions::ExtractID(row.GetElement(0)), row.GetElement(1), row.GetElement(2)});
     }
     return scripts;
 }

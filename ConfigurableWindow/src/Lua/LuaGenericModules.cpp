@@ -64,7 +64,10 @@ auto OnConfiguration(const char* function, Work work)
     }
 }
 
-bool NotSectionAndKey(lua_State* state) { return A::NotInt(state, 1) || A::NotString(state, 2) || A::NotString(state, 3); }
+bool NotSectionAndKey(lua_State* state)
+{
+    return A::NotInt(state, 1) || A::NotString(state, 2) || A::NotString(state, 3);
+}
 
 int ReadString(lua_State* state)
 {
@@ -74,11 +77,12 @@ int ReadString(lua_State* state)
     ConfigurationManager* conf = ConfigurationOf(state, name);
     const MyString section = A::GetString(state, 2), key = A::GetString(state, 3);
     const MyString value = OnConfiguration(name, [&] {
-        const bool exists = conf == nullptr ? ConfigurationManager::KeyExists(section, key)
-                                            : conf->KeyExistsFromConf(section, key);
+        const bool exists =
+            conf == nullptr ? ConfigurationManager::KeyExists(section, key) : conf->KeyExistsFromConf(section, key);
         if (!exists)
             Lua::RaiseUsage(MyString("%s : parameter does not exist", name));
-        return conf == nullptr ? ConfigurationManager::ReadString(section, key) : conf->ReadStringFromConf(section, key);
+        return conf == nullptr ? ConfigurationManager::ReadString(section, key)
+                               : conf->ReadStringFromConf(section, key);
     });
     A::PushString(state, value);
     return 1;
@@ -109,12 +113,13 @@ int ReadLong(lua_State* state)
     ConfigurationManager* conf = ConfigurationOf(state, name);
     const MyString section = A::GetString(state, 2), key = A::GetString(state, 3);
     const int32_t value = OnConfiguration(name, [&] {
-        const bool exists = conf == nullptr ? ConfigurationManager::KeyExists(section, key)
-                                            : conf->KeyExistsFromConf(section, key);
+        const bool exists =
+            conf == nullptr ? ConfigurationManager::KeyExists(section, key) : conf->KeyExistsFromConf(section, key);
         if (!exists)
             Lua::RaiseUsage(MyString("%s : parameter does not exist", name));
         try {
-            return conf == nullptr ? ConfigurationManager::ReadLong(section, key) : conf->ReadLongFromConf(section, key);
+            return conf == nullptr ? ConfigurationManager::ReadLong(section, key)
+                                   : conf->ReadLongFromConf(section, key);
         } catch (const ConfigurationManager::InvalidFormat&) {
             Lua::RaiseUsage(MyString("%s : parameter is not a long", name));
         }
@@ -368,13 +373,20 @@ int ExecuteQuery(lua_State* state)
 void LuaConfigurationManagerModule::Initialise(lua_State* state)
 {
     Configurations().Insert(state, MyArray<ConfigurationManager*>(50));
-    ExportFunction(&OpenConfiguration, "ConfigurationManagerOpenConfiguration", state, "Invalid Usage.\nUsage : [conf_id] = ConfigurationManagerOpenConfiguration <path> <is_absolute>");
-    ExportFunction(&GetDefaultConfiguration, "ConfigurationManagerGetDefaultConfiguration", state, "Invalid Usage\nUsage : [conf_id] = ConfigurationManagerGetDefaultConfiguration");
-    ExportFunction(&ReadString, "ConfigurationManagerReadString", state, "Invalid Usage.\nUsage : [value] = ConfigurationManagerReadString <conf_id> <path> <key>");
-    ExportFunction(&WriteString, "ConfigurationManagerWriteString", state, "Invalid Usage.\nUsage : ConfigurationManagerWriteString <conf_id> <path> <key> <value>");
-    ExportFunction(&ReadLong, "ConfigurationManagerReadLong", state, "Invalid Usage.\nUsage : [value] = ConfigurationManagerReadLong <conf_id> <path> <key>");
-    ExportFunction(&WriteLong, "ConfigurationManagerWriteLong", state, "Invalid Usage.\nUsage : ConfigurationManagerWriteLong <conf_id> <path> <key> <value>");
-    ExportFunction(&KeyExists, "ConfigurationManagerKeyExists", state, "Invalid Usage.\nUsage : [value] = ConfigurationManagerKeyExists <conf_id> <path> <key>");
+    ExportFunction(&OpenConfiguration, "ConfigurationManagerOpenConfiguration", state,
+                   "Invalid Usage.\nUsage : [conf_id] = ConfigurationManagerOpenConfiguration <path> <is_absolute>");
+    ExportFunction(&GetDefaultConfiguration, "ConfigurationManagerGetDefaultConfiguration", state,
+                   "Invalid Usage\nUsage : [conf_id] = ConfigurationManagerGetDefaultConfiguration");
+    ExportFunction(&ReadString, "ConfigurationManagerReadString", state,
+                   "Invalid Usage.\nUsage : [value] = ConfigurationManagerReadString <conf_id> <path> <key>");
+    ExportFunction(&WriteString, "ConfigurationManagerWriteString", state,
+                   "Invalid Usage.\nUsage : ConfigurationManagerWriteString <conf_id> <path> <key> <value>");
+    ExportFunction(&ReadLong, "ConfigurationManagerReadLong", state,
+                   "Invalid Usage.\nUsage : [value] = ConfigurationManagerReadLong <conf_id> <path> <key>");
+    ExportFunction(&WriteLong, "ConfigurationManagerWriteLong", state,
+                   "Invalid Usage.\nUsage : ConfigurationManagerWriteLong <conf_id> <path> <key> <value>");
+    ExportFunction(&KeyExists, "ConfigurationManagerKeyExists", state,
+                   "Invalid Usage.\nUsage : [value] = ConfigurationManagerKeyExists <conf_id> <path> <key>");
 }
 
 void LuaConfigurationManagerModule::Cleanup(lua_State* state)
@@ -386,27 +398,43 @@ void LuaConfigurationManagerModule::Cleanup(lua_State* state)
 
 void LuaMyFileSystemAccessModule::Initialise(lua_State* state)
 {
-    ExportFunction(&GetTemporaryFile, "MyFileSystemAccessGetTemporaryFile", state, "Invalid Usage.\nUsage : [file_name] = MyFileSystemAccessGetTemporaryFile <extension>");
-    ExportFunction(&GetTemporaryDirectory, "MyFileSystemAccessGetTemporaryDirectory", state, "Invalid Usage.\nUsage : [file_name] = MyFileSystemAccessGetTemporaryDirectory");
-    ExportFunction(&CreateDirectory, "MyFileSystemAccessCreateDirectory", state, "Invalid Usage.\nUsage : MyFileSystemAccessCreateDirectory <path> <name>");
-    ExportFunction(&RemoveDirectory, "MyFileSystemAccessRemoveDirectory", state, "Invalid Usage.\nUsage : MyFileSystemAccessRemoveDirectory <path>");
-    ExportFunction(&LoadFile, "MyFileSystemAccessLoadFile", state, "Invalid Usage.\nUsage : [file_content] = MyFileSystemAccessLoadFile <path>");
-    ExportFunction(&MoveFile, "MyFileSystemAccessMoveFile", state, "Invalid Usage.\nUsage : MyFileSystemAccessMoveFile <from_path> <to_path>");
-    ExportFunction(&CopyFile, "MyFileSystemAccessCopyFile", state, "Invalid Usage.\nUsage : MyFileSystemAccessCopyFile <from_path> <to_path>");
-    ExportFunction(&RemoveFile, "MyFileSystemAccessRemoveFile", state, "Invalid Usage.\nUsage : MyFileSystemAccessRemoveFile <path>");
-    ExportFunction(&GetFileSeparator, "MyFileSystemAccessGetFileSeparator", state, "Invalid Usage.\nUsage : [file_separator] = MyFileSystemAccessGetFileSeparator");
-    ExportFunction(&IsFile, "MyFileSystemAccessIsFile", state, "Invalid Usage.\nUsage : [bool] = MyFileSystemAccessIsFile <path>");
-    ExportFunction(&IsDirectory, "MyFileSystemAccessIsDirectory", state, "Invalid Usage.\nUsage : [bool] = MyFileSystemAccessIsDirectory <path>");
-    ExportFunction(&SetCurrentDirectory, "MyFileSystemAccessSetCurrentDirectory", state, "Invalid Usage.\nUsage : MyFileSystemAccessSetCurrentDirectory <path>");
-    ExportFunction(&GetCurrentDirectory, "MyFileSystemAccessGetCurrentDirectory", state, "Invalid Usage.\nUsage : [path] = MyFileSystemAccessGetCurrentDirectory");
+    ExportFunction(&GetTemporaryFile, "MyFileSystemAccessGetTemporaryFile", state,
+                   "Invalid Usage.\nUsage : [file_name] = MyFileSystemAccessGetTemporaryFile <extension>");
+    ExportFunction(&GetTemporaryDirectory, "MyFileSystemAccessGetTemporaryDirectory", state,
+                   "Invalid Usage.\nUsage : [file_name] = MyFileSystemAccessGetTemporaryDirectory");
+    ExportFunction(&CreateDirectory, "MyFileSystemAccessCreateDirectory", state,
+                   "Invalid Usage.\nUsage : MyFileSystemAccessCreateDirectory <path> <name>");
+    ExportFunction(&RemoveDirectory, "MyFileSystemAccessRemoveDirectory", state,
+                   "Invalid Usage.\nUsage : MyFileSystemAccessRemoveDirectory <path>");
+    ExportFunction(&LoadFile, "MyFileSystemAccessLoadFile", state,
+                   "Invalid Usage.\nUsage : [file_content] = MyFileSystemAccessLoadFile <path>");
+    ExportFunction(&MoveFile, "MyFileSystemAccessMoveFile", state,
+                   "Invalid Usage.\nUsage : MyFileSystemAccessMoveFile <from_path> <to_path>");
+    ExportFunction(&CopyFile, "MyFileSystemAccessCopyFile", state,
+                   "Invalid Usage.\nUsage : MyFileSystemAccessCopyFile <from_path> <to_path>");
+    ExportFunction(&RemoveFile, "MyFileSystemAccessRemoveFile", state,
+                   "Invalid Usage.\nUsage : MyFileSystemAccessRemoveFile <path>");
+    ExportFunction(&GetFileSeparator, "MyFileSystemAccessGetFileSeparator", state,
+                   "Invalid Usage.\nUsage : [file_separator] = MyFileSystemAccessGetFileSeparator");
+    ExportFunction(&IsFile, "MyFileSystemAccessIsFile", state,
+                   "Invalid Usage.\nUsage : [bool] = MyFileSystemAccessIsFile <path>");
+    ExportFunction(&IsDirectory, "MyFileSystemAccessIsDirectory", state,
+                   "Invalid Usage.\nUsage : [bool] = MyFileSystemAccessIsDirectory <path>");
+    ExportFunction(&SetCurrentDirectory, "MyFileSystemAccessSetCurrentDirectory", state,
+                   "Invalid Usage.\nUsage : MyFileSystemAccessSetCurrentDirectory <path>");
+    ExportFunction(&GetCurrentDirectory, "MyFileSystemAccessGetCurrentDirectory", state,
+                   "Invalid Usage.\nUsage : [path] = MyFileSystemAccessGetCurrentDirectory");
 }
 
 void LuaSQLiteDatabaseModule::Initialise(lua_State* state)
 {
     Databases().Insert(state, MyArray<SQLiteDataBase*>(50));
-    ExportFunction(&OpenDatabase, "SQLiteDatabaseOpenDatabase", state, "Invalid Usage.\nUsage : [DB_id] = SQLiteDatabaseOpenDatabase <complete_path>");
-    ExportFunction(&CloseDatabase, "SQLiteDatabaseCloseDatabase", state, "Invalid Usage.\nUsage : SQLiteDatabaseCloseDatabase <DB_id>");
-    ExportFunction(&ExecuteQuery, "SQLiteDatabaseExecuteQuery", state, "Invalid Usage.\nUsage : [lua_table] = SQLiteDatabaseExecuteQuery <DB_id> <SQL_string>");
+    ExportFunction(&OpenDatabase, "SQLiteDatabaseOpenDatabase", state,
+                   "Invalid Usage.\nUsage : [DB_id] = SQLiteDatabaseOpenDatabase <complete_path>");
+    ExportFunction(&CloseDatabase, "SQLiteDatabaseCloseDatabase", state,
+                   "Invalid Usage.\nUsage : SQLiteDatabaseCloseDatabase <DB_id>");
+    ExportFunction(&ExecuteQuery, "SQLiteDatabaseExecuteQuery", state,
+                   "Invalid Usage.\nUsage : [lua_table] = SQLiteDatabaseExecuteQuery <DB_id> <SQL_string>");
 }
 
 void LuaSQLiteDatabaseModule::Cleanup(lua_State* state)

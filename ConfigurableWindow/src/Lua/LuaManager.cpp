@@ -196,8 +196,9 @@ void LuaManager::RunWithPrompt(const MyString& script, const char* format, const
             const char* className = error.GetClassName().GetCString();
             const char* function = error.GetFunctionName().GetCString();
             const char* description = error.GetDescription().GetCString();
-            const MyString text = name != nullptr ? MyString(format, name->GetCString(), className, function, description)
-                                                  : MyString(format, className, function, description);
+            const MyString text = name != nullptr
+                                      ? MyString(format, name->GetCString(), className, function, description)
+                                      : MyString(format, className, function, description);
             if (!g_errorPrompt(KYL_GET_TRANSLATION("Erreur d'execution"), text))
                 return;
         }

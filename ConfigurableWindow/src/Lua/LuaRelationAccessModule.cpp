@@ -53,7 +53,8 @@ int InitAccessor(lua_State* state)
 {
     if (A::InvalidNbArgs(state, {0, 1}) || A::NotOptBool(state, 1))
         A::WrongCall(state);
-    auto access = std::make_unique<ConfigurableWindowRelationDataAccess>(DbId(DbId::NEW_ID), A::GetOptBool(state, 1, false));
+    auto access =
+        std::make_unique<ConfigurableWindowRelationDataAccess>(DbId(DbId::NEW_ID), A::GetOptBool(state, 1, false));
     MyArray<ConfigurableWindowRelationDataAccess*>& list = List(state);
     list.AddElement(access.get());
     access.release();
@@ -134,17 +135,26 @@ int GetRelationId(lua_State* state)
 }
 
 const LuaManager::Module::Export_t kFunctions[] = {
-    {"InitAccessor", "accessor_id", "{shall_deactivate_callbacks}", &InitAccessor, "Invalid Usage.\nUsage : accessor_id = RelationAccessInitAccessor {shall_deactivate_callback}"},
-    {"ChangeEntry", "", "access_id, new_id", &ChangeEntry, "Invalid Usage.\nUsage : RelationAccessChangeEntry <access_id> <new_id>"},
+    {"InitAccessor", "accessor_id", "{shall_deactivate_callbacks}", &InitAccessor,
+     "Invalid Usage.\nUsage : accessor_id = RelationAccessInitAccessor {shall_deactivate_callback}"},
+    {"ChangeEntry", "", "access_id, new_id", &ChangeEntry,
+     "Invalid Usage.\nUsage : RelationAccessChangeEntry <access_id> <new_id>"},
     {"GetId", "id", "access_id", &GetId, "Invalid Usage.\nUsage : [id] = RelationAccessGetId <access_id>"},
-    {"Save", "", "access_id, shall force", &Save, "Invalid Usage.\nUsage : RelationAccessSave <access_id> <shall force>"},
+    {"Save", "", "access_id, shall force", &Save,
+     "Invalid Usage.\nUsage : RelationAccessSave <access_id> <shall force>"},
     {"Remove", "", "access_id", &Remove, "Invalid Usage.\nUsage : RelationAccessRemove <access_id>"},
-    {"SetTable1", "", "access_id, table_1_id", &SetTable1, "Invalid Usage.\nUsage : RelationAccessSetTable1 <access_id> <table_1_id>"},
-    {"GetTable1", "table_1_id", "access_id", &GetTable1, "Invalid Usage.\nUsage : [table_1_id] = RelationAccessGetTable1 <access_id>"},
-    {"SetTable2", "", "access_id, table_2_id", &SetTable2, "Invalid Usage.\nUsage : RelationAccessSetTable2 <access_id> <table_2_id>"},
-    {"GetTable2", "table_2_id", "access_id", &GetTable2, "Invalid Usage.\nUsage : [table_2_id] = RelationAccessGetTable2 <access_id>"},
-    {"SetRelationId", "", "access_id, relation_id", &SetRelationId, "Invalid Usage.\nUsage : RelationAccessSetRelationId <access_id> <relation_id>"},
-    {"GetRelationId", "relation_id", "access_id", &GetRelationId, "Invalid Usage.\nUsage : [relation_id] = RelationAccessGetRelationId <access_id>"},
+    {"SetTable1", "", "access_id, table_1_id", &SetTable1,
+     "Invalid Usage.\nUsage : RelationAccessSetTable1 <access_id> <table_1_id>"},
+    {"GetTable1", "table_1_id", "access_id", &GetTable1,
+     "Invalid Usage.\nUsage : [table_1_id] = RelationAccessGetTable1 <access_id>"},
+    {"SetTable2", "", "access_id, table_2_id", &SetTable2,
+     "Invalid Usage.\nUsage : RelationAccessSetTable2 <access_id> <table_2_id>"},
+    {"GetTable2", "table_2_id", "access_id", &GetTable2,
+     "Invalid Usage.\nUsage : [table_2_id] = RelationAccessGetTable2 <access_id>"},
+    {"SetRelationId", "", "access_id, relation_id", &SetRelationId,
+     "Invalid Usage.\nUsage : RelationAccessSetRelationId <access_id> <relation_id>"},
+    {"GetRelationId", "relation_id", "access_id", &GetRelationId,
+     "Invalid Usage.\nUsage : [relation_id] = RelationAccessGetRelationId <access_id>"},
 };
 
 }  // namespace
