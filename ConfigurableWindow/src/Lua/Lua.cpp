@@ -3,7 +3,9 @@
 #include <atomic>
 #include <cinttypes>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "ConfigurableWindow/src/Application/ApplicationState.h"
 #include "ConfigurableWindow/src/Lua/LuaGenericModules.h"
@@ -28,18 +30,21 @@ const char kRunEnding[] = "the script run is ending";
 
 std::atomic<int32_t> g_chunkNumber{0};
 
-MyString ChunkName()
+// The name the run's temporary file would have ("@<temporary folder>/Document_N.lua");
+// nothing is written there.
+std::string ChunkName()
 {
-    // The name the run's temporary file would have; nothing is written there.
-    static const MyString folder = [] {
+    static const std::string prefix = [] {
+        MyString folder;
         try {
-            return MyFileSystemAccess::GetTemporaryDirectory();
+            folder = MyFileSystemAccess::GetTemporaryDirectory();
         } catch (const MyException&) {
-            return MyString();
         }
+        return std::string("@") + MyFileSystemAccess::GetFullName(MyString("Document_"), folder).GetCString();
     }();
-    const MyString name("Document_%" PRId32 ".lua", g_chunkNumber.fetch_add(1) + 1);
-    return MyString("@%s", MyFileSystemAccess::GetFullName(name, folder).GetCString());
+    char number[24];
+    std::snprintf(number, sizeof number, "%" PRId32 ".lua", g_chunkNumber.fetch_add(1) + 1);
+    return prefix + number;
 }
 
 MyString ErrorText(lua_State* state, int index)
@@ -253,12 +258,12 @@ void Lua::InsertModule(Module* module)
     module->Initialise(m_state);
 }
 
-void Lua::RunChunk(const char* bytes, size_t size, const MyString& chunkName)
+void Lua::RunChunk(const char* bytes, size_t size, const char* chunkName)
 {
     const int top = lua_gettop(m_state);
     m_info->pending = nullptr;
     m_info->exitRequested = false;
-    int status = luaL_loadbufferx(m_state, bytes, size, chunkName.GetCString(), "t");
+    int status = luaL_loadbufferx(m_state, bytes, size, chunkName, "t");
     if (status == LUA_OK)
         status = lua_pcall(m_state, 0, LUA_MULTRET, 0);
     lua_sethook(m_state, nullptr, 0, 0);
@@ -282,11 +287,11 @@ void Lua::RunChunk(const char* bytes, size_t size, const MyString& chunkName)
     lua_settop(m_state, top);
 }
 
-void Lua::RunScript(const MyString& script) { RunChunk(script.GetCString(), script.Size(), ChunkName()); }
+void Lua::RunScript(const MyString& script) { RunChunk(script.GetCString(), script.Size(), ChunkName().c_str()); }
 
 void Lua::RunScript(const Buffer& script)
 {
-    RunChunk(reinterpret_cast<const char*>(script.GetDataPtr()), script.GetSize(), ChunkName());
+    RunChunk(reinterpret_cast<const char*>(script.GetDataPtr()), script.GetSize(), ChunkName().c_str());
 }
 
 void Lua::RunScript(const MyFileSystemAccess::FileName_t& file)
@@ -299,7 +304,7 @@ void Lua::RunScript(const MyFileSystemAccess::FileName_t& file)
         throw ScriptError("RunScript", MyString("cannot open %s", fullName.GetCString()));
     }
     RunChunk(reinterpret_cast<const char*>(content.GetDataPtr()), content.GetSize(),
-             MyString("@%s", fullName.GetCString()));
+             MyString("@%s", fullName.GetCString()).GetCString());
 }
 
 MyString Lua::ToStringLiteral(const MyString& text)

@@ -106,7 +106,7 @@ private:
     static int SafeLoadFile(lua_State* state);
     static int SafeDoFile(lua_State* state);
     static int OrderlyExit(lua_State* state);
-    void RunChunk(const char* bytes, size_t size, const MyString& chunkName);
+    void RunChunk(const char* bytes, size_t size, const char* chunkName);
     void InstallSafeForms();
 
     lua_State* m_state;
