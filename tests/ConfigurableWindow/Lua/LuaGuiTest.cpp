@@ -16,6 +16,7 @@
 #include <wx/textdlg.h>
 #include <wx/toolbar.h>
 
+#include "ConfigurableWindow/src/Application/ApplicationState.h"
 #include "ConfigurableWindow/src/Lua/LuaDefaultScripts.h"
 #include "ConfigurableWindow/src/Lua/LuaEditor.h"
 #include "ConfigurableWindow/src/Lua/LuaToolkitModules.h"
@@ -126,6 +127,8 @@ TEST_F(LuaTest, UIDialogsReturnTheirAnswers)
                   AnswerMessage(wxID_NO, &style));
     EXPECT_EQ(style & wxYES_NO, wxYES_NO);
     wxTEST_DIALOG(EXPECT_EQ(ValueOf("r = UIMessageDialog('T', 'M', 1)"), "0"), AnswerMessage(wxID_APPLY, &style));
+    wxTEST_DIALOG(EXPECT_EQ(ValueOf("r = UIMessageDialog('T', 'M', 8)"), "4"), AnswerMessage(wxID_YES, &style));
+    wxTEST_DIALOG(EXPECT_EQ(ValueOf("r = UIMessageDialog('T', 'M', 2)"), "2"), AnswerMessage(wxID_CANCEL, &style));
 
     const char* entry = "local id, text = UITextEntryDialog('T', 'M', 'initial'); r = id .. '/' .. text";
     wxTEST_DIALOG(EXPECT_EQ(ValueOf(entry), "1/typed"), EnterText("typed", wxID_OK));
@@ -315,6 +318,23 @@ TEST_F(LuaTest, TheEditorRunsCompletesAndConfirms)
             },
             wxExpectModal<wxMessageDialog>(wxID_NO).Describe("confirm OK"));
         EXPECT_TRUE(editor.IsShown());
+        wxTEST_DIALOG(
+            {
+                wxCommandEvent cancel(wxEVT_BUTTON, wxID_CANCEL);
+                editor.FindWindow(wxID_CANCEL)->ProcessWindowEvent(cancel);
+            },
+            wxExpectModal<wxMessageDialog>(wxID_NO).Describe("confirm Cancel"));
+        EXPECT_TRUE(editor.IsShown());
+
+        // In administrator mode the manager's own box comes first; No makes the run a success.
+        Application::SetAdminMode(true);
+        const LuaManager::ErrorPrompt_t prompt = LuaManager::SetErrorPrompt(nullptr);
+        text.SetText("error('shown')");
+        Tool(editor, LuaEditor::ClearId());
+        wxTEST_DIALOG(Tool(editor, LuaEditor::ExecuteId()), wxExpectModal<wxMessageDialog>(wxID_NO).Describe("admin box"));
+        EXPECT_EQ(editor.GetConsole()->GetValue(), "\nSuccess !");
+        LuaManager::SetErrorPrompt(prompt);
+        Application::SetAdminMode(false);
         text.SetText("y = 2");
         answered = true;
     };
