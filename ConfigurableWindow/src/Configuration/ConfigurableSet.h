@@ -11,6 +11,8 @@
 #include "Utilities/MyString.h"
 #include "Utilities/Serialisable.h"
 
+class wxWindow;
+
 namespace ConfigurableWindow {
 
 // The process-wide registry of configurable sets ("Jeu de configuration"): named lists of
@@ -74,6 +76,12 @@ public:
         DbId recordId;  // DbId::NEW_ID until the subset is first stored
         MyString name;
     };
+
+    // The editing flow's entry point (choose a set and a subset, edit its parameters): modal,
+    // returns once it is closed. Its dialogs are above this layer: the design tools' library
+    // (Configurators) defines it and forwards to the dialog registered there at start-up;
+    // until then it shows nothing.
+    static void Configure(wxWindow* parent);
 
     // The tables configurator's list of tables it does not show, above this layer: the
     // application installs this hook (null: none, and nothing is masked).

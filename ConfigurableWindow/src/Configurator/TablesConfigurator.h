@@ -2,6 +2,8 @@
 
 #include "Utilities/ConfigurationIds.h"
 
+class wxWindow;
+
 namespace ConfigurableWindow {
 
 // The tables and relations diagram. This layer holds only its class-wide set of masked tables
@@ -13,6 +15,10 @@ namespace ConfigurableWindow {
 // any start order) and is emptied at exit. Its operations may be called from any thread.
 class TablesConfigurator {
 public:
+    // The diagram's entry point: modal, returns once it is closed. Shows nothing until the
+    // design dialogs are registered (DesignDialogs).
+    static void Edit(wxWindow* parent);
+
     // Adds the table; a table already in the set stays once.
     static void AppendToMaskedTables(const TableId& table);
     // Removes the table; a table not in the set changes nothing.

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "Utilities/ConfigurationIds.h"
+#include "Utilities/MyString.h"
+
+class wxWindow;
+
+namespace ConfigurableWindow {
+
+// The editor of one associated value of a value-list field, registered from above
+// (DesignDialogs).
+class TableAssociatedValueEditor {
+public:
+    // Modal; returns once the dialog is closed. Shows nothing until the dialog is registered.
+    static void Edit(wxWindow* parent, const MyString& title, TableId table, SubTableId subTable,
+                     SubTableIndex index, TableValueId value);
+
+    TableAssociatedValueEditor() = delete;
+};
+
+}  // namespace ConfigurableWindow
