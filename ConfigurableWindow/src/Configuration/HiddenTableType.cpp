@@ -3,11 +3,13 @@
 #include "ConfigurableWindow/src/Configuration/Configuration.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeTextAccess.h"
+#include "Utilities/Bool.h"
 #include "Utilities/MyException.h"
 
 namespace ConfigurableWindow {
 
-void CreateHiddenTableType(const TableId& table, const MyString& name, std::initializer_list<const char*> labels)
+void CreateHiddenTableType(const TableId& table, const MyString& name, std::initializer_list<const char*> labels,
+                           bool used)
 {
     {
         ConfigurableWindowTableTypeAccess type;
@@ -29,6 +31,8 @@ void CreateHiddenTableType(const TableId& table, const MyString& name, std::init
     text.SetSubTableId(SubTableId::From(-1));
     uint32_t index = 0;
     for (const char* label : labels) {
+        if (used)
+            text.SetTextEntriesUsed(Bool(true), SubTableIndex::From(index));
         text.SetTextEntriesLabels(MyString("%s", label), SubTableIndex::From(index));
         text.SetTextEntriesTypes(Configuration::TextFieldType, SubTableIndex::From(index));
         ++index;

@@ -13,8 +13,9 @@ namespace ConfigurableWindow {
 
 // Creates the table-type row (display order 1000, name `name`, one read-only text sub-table)
 // and the text definition row of sub-table -1 with `labels` at indexes 0, 1, ..., all of the
-// plain text field type. The facades' errors pass on.
-void CreateHiddenTableType(const TableId& table, const MyString& name, std::initializer_list<const char*> labels);
+// plain text field type, their used flags set to `used`. The facades' errors pass on.
+void CreateHiddenTableType(const TableId& table, const MyString& name, std::initializer_list<const char*> labels,
+                           bool used = false);
 
 // CreateHiddenTableType when no table-type row of `table` exists. With more than one (two
 // computers each made it before they synchronised) it creates nothing and logs the fact
