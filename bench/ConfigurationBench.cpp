@@ -21,6 +21,7 @@
 #include "ConfigurableWindow/src/Database/ConfigurableWindowTypeAccess.h"
 #include "bench/BenchSupport.h"
 #include "bench/CacheBenchSupport.h"
+#include "bench/RawFileBenchSupport.h"
 #include "bench/TableTypeBenchSupport.h"
 
 #ifndef KYL_TULVO_SCHEMA_SCRIPT
@@ -94,19 +95,10 @@ void StoreType(int32_t table, int32_t readOnly, int32_t writable)
         });
 }
 
-class Setting {
-public:
-    static Setting& Get()
-    {
-        static Setting setting;
-        return setting;
-    }
-    sqlite3* Raw() const { return m_raw; }
-
-private:
-    Setting() : m_folders("configuration-bench", true)
-    {
-        const std::string file = (m_folders.DataDir() / "Tulvo.db3").string();
+// The data directory and the cache with its table types, made once for the run.
+const RawFileSetting& Setting()
+{
+    static const RawFileSetting setting("configuration-bench", "Tulvo.db3", [](const std::string& file) {
         CreateCache(KYL_TULVO_SCHEMA_SCRIPT, file);
         ConfigurableWindowTableTypeAccess::BeginTransaction();
         for (int32_t other = 0; other < 50; ++other)
@@ -114,13 +106,9 @@ private:
         StoreType(kTable, kReadOnly, kWritable);
         ConfigurableWindowTableTypeAccess::CommitTransaction();
         ConfigurableWindowTableTypeAccess::FlushAll();
-        if (sqlite3_open_v2(file.c_str(), &m_raw, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-            std::abort();
-    }
-
-    BenchFolders m_folders;
-    sqlite3* m_raw = nullptr;
-};
+    });
+    return setting;
+}
 
 // The raw counterpart: prepared statements of its own, each row's cells copied out.
 class RawReader {
@@ -250,7 +238,7 @@ private:
 
 void TypeAccessLoad(benchmark::State& state)
 {
-    Setting::Get();
+    Setting();
     for (auto _ : state) {
         const ConfigurableWindowTypeAccess type(
             ConfigurableWindowTypeAccess::GetById(TableId::From(kTable)).GetElement(0).Id);
@@ -261,7 +249,7 @@ BENCHMARK(TypeAccessLoad)->Unit(benchmark::kMicrosecond);
 
 void RawDefinitionReads(benchmark::State& state)
 {
-    RawReader reader(Setting::Get().Raw(), false);
+    RawReader reader(Setting().Raw(), false);
     for (auto _ : state)
         benchmark::DoNotOptimize(reader.Read(kTable));
 }
@@ -269,7 +257,7 @@ BENCHMARK(RawDefinitionReads)->Unit(benchmark::kMicrosecond);
 
 void RawDefinitionLookups(benchmark::State& state)
 {
-    RawReader reader(Setting::Get().Raw(), true);
+    RawReader reader(Setting().Raw(), true);
     for (auto _ : state)
         benchmark::DoNotOptimize(reader.Read(kTable));
 }
@@ -277,7 +265,7 @@ BENCHMARK(RawDefinitionLookups)->Unit(benchmark::kMicrosecond);
 
 void GetAllFieldsOfTAble(benchmark::State& state)
 {
-    Setting::Get();
+    Setting();
     uint32_t count = 0;
     for (auto _ : state) {
         const auto fields = Configuration::GetAllFieldsOfTAble(TableId::From(kTable));
@@ -292,7 +280,7 @@ BENCHMARK(GetAllFieldsOfTAble)->Unit(benchmark::kMicrosecond);
 // `byId` as for RawReader.
 void RawFieldList(benchmark::State& state, bool byId)
 {
-    RawReader reader(Setting::Get().Raw(), byId);
+    RawReader reader(Setting().Raw(), byId);
     struct Listed {
         std::string label;
         int32_t type;

@@ -13,6 +13,7 @@
 #include "ConfigurableWindow/src/Database/SQLiteDataBase.h"
 #include "ConfigurableWindow/src/Database/Tables/HistoryConfigurableWindowTableDataTextAccess.h"
 #include "bench/BenchSupport.h"
+#include "bench/RawFileBenchSupport.h"
 
 namespace {
 
@@ -36,18 +37,9 @@ const MyString& Key()
 }
 
 // The data directory, the registry and the filled history file, made once for the run.
-class Setting {
-public:
-    static Setting& Get()
-    {
-        static Setting setting;
-        return setting;
-    }
-    sqlite3* Raw() const { return m_raw; }
-
-private:
-    Setting() : m_folders("history-bench", true)
-    {
+const RawFileSetting& Setting()
+{
+    static const RawFileSetting setting("history-bench", "HistoryBench.db3", [](const std::string&) {
         SQLiteDataBase& database = *History::GetTable(Key()).database;
         // Field k is record k / 10 (its CEID), index k % 10; its changes are ten minutes apart.
         database.BeginTransaction();
@@ -60,19 +52,13 @@ private:
             "'value ' || i FROM n",
             kRows - 1));
         database.CommitTransaction();
-        const std::string file = (m_folders.DataDir() / "HistoryBench.db3").string();
-        if (sqlite3_open_v2(file.c_str(), &m_raw, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-            std::abort();
-        }
-    }
-
-    BenchFolders m_folders;
-    sqlite3* m_raw = nullptr;
-};
+    });
+    return setting;
+}
 
 void BM_GetFieldHistory(benchmark::State& state)
 {
-    Setting::Get();
+    Setting();
     RunScatteredLookups(state, kFields, [](int k) {
         return History::GetFieldHistory(Int64(1), Int64(7), Int32(k / 10), TableId::From(5), SubTableId::From(0),
                                         SubTableIndex::From(static_cast<uint32_t>(k % 10)), Key())
@@ -82,7 +68,7 @@ void BM_GetFieldHistory(benchmark::State& state)
 
 void BM_RawFieldHistory(benchmark::State& state)
 {
-    sqlite3* raw = Setting::Get().Raw();
+    sqlite3* raw = Setting().Raw();
     sqlite3_stmt* statement = nullptr;
     if (sqlite3_prepare_v2(raw, kQuery, -1, &statement, nullptr) != SQLITE_OK) {
         std::abort();

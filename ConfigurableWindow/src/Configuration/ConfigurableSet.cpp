@@ -122,11 +122,14 @@ void ConfigurableSet::EnsureStorageTable()
         CreateHiddenTableType(TABLE_ID, MyString("%s", "Jeu de configuration"), {});
         return;
     }
-    // Surplus rows (made by two clients before they synchronised) go in one transaction.
+    // Surplus rows (made by two clients before they synchronised) go in one transaction,
+    // opened only when there are some.
+    const auto texts = ConfigurableWindowTableTypeTextAccess::GetByTableId(TABLE_ID, settings);
+    if (types.GetSize() < 2 && texts.GetSize() < 2)
+        return;
     InFacadeTransaction<ConfigurableWindowTableTypeAccess>("ConfigurableSet", [&] {
         for (uint32_t i = 1; i < types.GetSize(); ++i)
             ConfigurableWindowTableTypeAccess(types.GetElement(i).Id).Remove();
-        const auto texts = ConfigurableWindowTableTypeTextAccess::GetByTableId(TABLE_ID, settings);
         for (uint32_t i = 1; i < texts.GetSize(); ++i)
             ConfigurableWindowTableTypeTextAccess(texts.GetElement(i).Id).Remove();
         ConfigurableWindowTableTypeAccess::FlushAll();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccessBanks.h"
+#include "ConfigurableWindow/src/Database/Facades/FacadeTransaction.h"
 #include "Utilities/MyException.h"
 
 namespace {
@@ -209,22 +210,25 @@ void ConfigurableWindowDataAccess::Save(bool create, bool noTransaction)
         const bool wasNew = IsNew(GetConfigurableWindowData());
         const bool own = !noTransaction && !ConfigurableWindowTableDataAccess::IsInTransaction();
         // A new record's entries, to be put back when its first save is rolled back.
+        const bool keep = own && wasNew;
         KeptBank<TextBank> keptText;
         KeptBank<PhoneticTextBank> keptPhoneticText;
         KeptBank<BufferBank> keptBuffer;
         KeptBank<TableBank> keptTable;
-        if (own && wasNew) {
+        if (keep) {
             keptText = KeepEntries<TextBank>(textTables);
             keptPhoneticText = KeepEntries<PhoneticTextBank>(phoneticTextTables);
             keptBuffer = KeepEntries<BufferBank>(bufferTables);
             keptTable = KeepEntries<TableBank>(tableTables);
         }
-        if (own)
-            ConfigurableWindowTableDataAccess::BeginTransaction();
-        try {
-            tableDataAccess.Save(create);
-            const DbId id = GetConfigurableWindowData();
-            if (!IsNew(id)) {
+        DbId id(DbId::NEW_ID);
+        InFacadeTransactionIf<ConfigurableWindowTableDataAccess>(
+            own, kClassName,
+            [&] {
+                tableDataAccess.Save(create);
+                id = GetConfigurableWindowData();
+                if (IsNew(id))
+                    return;
                 Banks::ForEach([&](auto bank) {
                     using Bank = decltype(bank);
                     for (const auto& [subTable, row] : InOrder(Bank::Rows(*this))) {
@@ -233,32 +237,26 @@ void ConfigurableWindowDataAccess::Save(bool create, bool noTransaction)
                         row->Save(true);
                     }
                 });
-            }
-            if (own)
-                ConfigurableWindowTableDataAccess::CommitTransaction();
-            if (wasNew)
-                added = id;
-        } catch (...) {
-            if (own) {
+            },
+            [&] {
+                if (!keep)
+                    return;
                 try {
-                    ConfigurableWindowTableDataAccess::RollbackTransaction();
-                    if (wasNew) {
-                        tableDataAccess.ChangeEntry(DbId(DbId::NEW_ID));
-                        tableDataAccess.SetDefaultTableId(mainTableId);
-                        RestoreEntries<TextBank>(textTables, keptText, mainTableId);
-                        RestoreEntries<PhoneticTextBank>(phoneticTextTables, keptPhoneticText, mainTableId);
-                        RestoreEntries<BufferBank>(bufferTables, keptBuffer, mainTableId);
-                        RestoreEntries<TableBank>(tableTables, keptTable, mainTableId);
-                    }
+                    tableDataAccess.ChangeEntry(DbId(DbId::NEW_ID));
+                    tableDataAccess.SetDefaultTableId(mainTableId);
+                    RestoreEntries<TextBank>(textTables, keptText, mainTableId);
+                    RestoreEntries<PhoneticTextBank>(phoneticTextTables, keptPhoneticText, mainTableId);
+                    RestoreEntries<BufferBank>(bufferTables, keptBuffer, mainTableId);
+                    RestoreEntries<TableBank>(tableTables, keptTable, mainTableId);
                 } catch (const MyException& error) {
                     MyException::Log(kClassName, MyException::ERROR,
                                      MyString("The failed save could not be undone: %s", error.GetDescription().GetCString()));
                 } catch (...) {
                     MyException::Log(kClassName, MyException::ERROR, MyString("%s", "The failed save could not be undone"));
                 }
-            }
-            throw;
-        }
+            });
+        if (wasNew)
+            added = id;
     }
     // Only a record that became stored is announced, once the lock is free.
     if (!IsNew(added))
@@ -267,43 +265,34 @@ void ConfigurableWindowDataAccess::Save(bool create, bool noTransaction)
 
 void ConfigurableWindowDataAccess::Remove(bool noTransaction)
 {
-    if (!noTransaction)
-        ConfigurableWindowTableDataAccess::BeginTransaction();
     const DbId id = GetConfigurableWindowData();
     const bool stored = !IsNew(id);
     bool announced = false;
-    try {
-        if (stored && !silent && Builder::GetInstance().HasClassCallbacks(mainTableId)) {
-            announced = true;
-            SendOwn(2, id);
-        }
-        Banks::ForEach([&](auto bank) {
-            using Bank = decltype(bank);
-            for (const auto& [subTable, row] : InOrder(Bank::Rows(*this)))
-                row->Remove();
-        });
-        tableDataAccess.Remove();
-        if (stored)
-            SendOwn(3, id);
-        if (!noTransaction)
-            ConfigurableWindowTableDataAccess::CommitTransaction();
-    } catch (...) {
-        if (!noTransaction) {
-            try {
-                ConfigurableWindowTableDataAccess::RollbackTransaction();
-            } catch (...) {
-                MyException::Log(kClassName, MyException::ERROR, MyString("%s", "A failed removal could not be rolled back"));
+    InFacadeTransactionIf<ConfigurableWindowTableDataAccess>(
+        !noTransaction, kClassName,
+        [&] {
+            if (stored && !silent && Builder::GetInstance().HasClassCallbacks(mainTableId)) {
+                announced = true;
+                SendOwn(2, id);
             }
-        }
-        if (announced) {
+            Banks::ForEach([&](auto bank) {
+                using Bank = decltype(bank);
+                for (const auto& [subTable, row] : InOrder(Bank::Rows(*this)))
+                    row->Remove();
+            });
+            tableDataAccess.Remove();
+            if (stored)
+                SendOwn(3, id);
+        },
+        [&] {
+            if (!announced)
+                return;
             try {
                 SendOwn(4, id);
             } catch (...) {
                 // The removal's own error is the one raised.
             }
-        }
-        throw;
-    }
+        });
 }
 
 bool ConfigurableWindowDataAccess::IsModified() const

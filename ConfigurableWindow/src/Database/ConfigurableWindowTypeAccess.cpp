@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "ConfigurableWindow/src/Database/Facades/FacadeTransaction.h"
 #include "ConfigurableWindow/src/Database/Facades/FieldBanks.h"
 #include "ConfigurableWindow/src/Database/ViewGenerator.h"
 #include "Utilities/MyException.h"
@@ -145,36 +146,31 @@ void ConfigurableWindowTypeAccess::AppendSubTable()
 {
     using Definition = typename Bank::Definition;
     const SubTableId added = Bank::Writable(*this);
-    Definition::BeginTransaction();
     std::unique_ptr<Definition> row;
     bool counted = false;
-    try {
-        row = std::make_unique<Definition>(DbId(true, DbId::NEW_ID, 0, -1, -1, -1), false);
-        row->SetTableId(GetTableId());
-        row->SetSubTableId(added);
-        for (uint32_t i = 0; i < Bank::kWidth; ++i)
-            Bank::SetUsed(*row, Bool(false), SubTableIndex::From(i));
-        row->Save(true);
-        // The open records learn of the sub-table before this object counts it, so a refusal
-        // there leaves the type row untouched.
-        if (subTableAddedHook != nullptr)
-            subTableAddedHook(Bank::Storage(), GetTableId(), added);
-        Bank::SetWritable(*this, added + SubTableId::One());
-        counted = true;
-        Definition::CommitTransaction();
-    } catch (...) {
-        // The row object goes before the rollback: it holds no pending change once saved, and
-        // a new one that failed to save is never written.
-        row.reset();
-        try {
-            Definition::RollbackTransaction();
-        } catch (...) {
-            // The first error is the one to report.
-        }
-        if (counted)
-            Bank::SetWritable(*this, added);
-        throw;
-    }
+    InFacadeTransaction<Definition>(
+        "ConfigurableWindowTypeAccess",
+        [&] {
+            row = std::make_unique<Definition>(DbId(true, DbId::NEW_ID, 0, -1, -1, -1), false);
+            row->SetTableId(GetTableId());
+            row->SetSubTableId(added);
+            for (uint32_t i = 0; i < Bank::kWidth; ++i)
+                Bank::SetUsed(*row, Bool(false), SubTableIndex::From(i));
+            row->Save(true);
+            // The open records learn of the sub-table before this object counts it, so a
+            // refusal there leaves the type row untouched.
+            if (subTableAddedHook != nullptr)
+                subTableAddedHook(Bank::Storage(), GetTableId(), added);
+            Bank::SetWritable(*this, added + SubTableId::One());
+            counted = true;
+        },
+        [&] {
+            // The row object holds no pending change once saved, and a new one that failed
+            // to save is never written: dropping it writes nothing.
+            row.reset();
+            if (counted)
+                Bank::SetWritable(*this, added);
+        });
     Bank::Of(*this).rows.Insert(added, row.get());
     row.release();
 }

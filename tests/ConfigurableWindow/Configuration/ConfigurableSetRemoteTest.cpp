@@ -76,7 +76,8 @@ TEST_F(RemoteConfigurableSet, TheStorageTableIsMadeOnceOnTheServerAndMasked)
     ClearStatements();
     EXPECT_THROW(ConfigurableSet::GetSetName(Set(5)), MyException);  // loads; the set is not stored
     EXPECT_EQ(masked.size(), 2u);
-    EXPECT_EQ(Verbs({"INSERT", "UPDATE", "DELETE"}), std::vector<std::string>{});
+    // Nothing surplus: nothing written, and no server transaction opened for it.
+    EXPECT_EQ(Verbs({"BEGIN", "COMMIT", "ROLLBACK", "INSERT", "UPDATE", "DELETE"}), std::vector<std::string>{});
     EXPECT_EQ(TypeRows(), "1");
     EXPECT_EQ(TextTypeRows(), "1");
 }

@@ -38,3 +38,20 @@ void InFacadeTransaction(const char* logClass, Work&& work)
 {
     InFacadeTransaction<Facade>(logClass, std::forward<Work>(work), [] {});
 }
+
+// As above when `own`; otherwise `work` runs as it is (inside the caller's transaction if
+// there is one) and, when it raises, `undone` runs before the error passes on.
+template <class Facade, class Work, class Undone>
+void InFacadeTransactionIf(bool own, const char* logClass, Work&& work, Undone&& undone)
+{
+    if (own) {
+        InFacadeTransaction<Facade>(logClass, std::forward<Work>(work), std::forward<Undone>(undone));
+        return;
+    }
+    try {
+        work();
+    } catch (...) {
+        undone();
+        throw;
+    }
+}
