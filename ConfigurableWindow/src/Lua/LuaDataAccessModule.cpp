@@ -1,0 +1,221 @@
+#include "ConfigurableWindow/src/Lua/LuaDataAccessModule.h"
+
+#include <memory>
+
+#include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
+#include "ConfigurableWindow/src/Lua/LuaDateIdModules.h"
+#include "ConfigurableWindow/src/Lua/LuaValueModules.h"
+
+namespace ConfigurableWindow {
+
+using A = LuaArguments;
+
+void DataAccessModule::Resource::Reset()
+{
+    for (uint32_t i = 0; i < m_accessors.GetSize(); ++i)
+        if (m_owned.GetElement(i))
+            delete m_accessors.GetElement(i);
+    m_accessors.Clear();
+    m_owned.Clear();
+}
+
+int32_t DataAccessModule::Resource::Push(ConfigurableWindowDataAccess* access, bool owned)
+{
+    m_accessors.AddElement(access);
+    m_owned.AddElement(owned);
+    return static_cast<int32_t>(m_accessors.GetSize()) - 1;
+}
+
+ConfigurableWindowDataAccess& DataAccessModule::Resource::Get(int32_t handle)
+{
+    return *m_accessors.GetElement(static_cast<uint32_t>(handle));
+}
+
+DataAccessModule::DataAccessModule(LuaManager& manager)
+    : Module("DataAccess", manager, LuaManager::DataAccessModuleId, new Resource)
+{
+}
+
+int32_t DataAccessModule::PushDataAccessHandler(lua_State* state, ConfigurableWindowDataAccess& access)
+{
+    auto* resource = static_cast<Resource*>(LuaManager::GetResource(LuaManager::DataAccessModuleId, state));
+    return resource->Push(&access, false);
+}
+
+namespace {
+
+DataAccessModule::Resource& List(lua_State* state)
+{
+    return *static_cast<DataAccessModule::Resource*>(LuaManager::GetResource(LuaManager::DataAccessModuleId, state));
+}
+
+ConfigurableWindowDataAccess& Access(lua_State* state) { return List(state).Get(A::GetInt(state, 1)); }
+SubTableId SubTable(lua_State* state) { return SubTableId::From(A::GetInt(state, 2)); }
+SubTableIndex Index(lua_State* state) { return SubTableIndex::From(static_cast<uint32_t>(A::GetInt(state, 3))); }
+
+bool NotField(lua_State* state) { return A::NotInt(state, 1) || A::NotInt(state, 2) || A::NotInt(state, 3); }
+// (handle, sub-table, index, value), the value a string or number.
+void CheckSetter(lua_State* state, const char* usage)
+{
+    if (A::InvalidNbArgs(state, 4) || NotField(state) || A::NotString(state, 4)) {
+        if (usage == nullptr)
+            A::PrintUsage(state, "");
+        A::Usage(usage);
+    }
+}
+void CheckGetter(lua_State* state, const char* usage)
+{
+    if (A::InvalidNbArgs(state, 3) || NotField(state)) {
+        if (usage == nullptr)
+            A::PrintUsage(state, "");
+        A::Usage(usage);
+    }
+}
+
+int InitAccessor(lua_State* state)
+{
+    if (A::InvalidNbArgs(state, {1, 2}) || A::NotInt(state, 1) || A::NotOptBool(state, 2))
+        A::Usage("Invalid Usage.\nUsage : [accessor_id] = DataAccessInitAccessor <table_id> {disable_callbacks}");
+    auto access = std::make_unique<ConfigurableWindowDataAccess>(TableId::From(A::GetInt(state, 1)),
+                                                                 DbId(DbId::NEW_ID), A::GetOptBool(state, 2, false));
+    const int32_t handle = List(state).Push(access.get(), true);
+    access.release();
+    A::PushInt(state, handle);
+    return 1;
+}
+
+int ChangeEntry(lua_State* state)
+{
+    if (A::InvalidNbArgs(state, 2) || A::NotInt(state, 1) || A::NotString(state, 2))
+        A::Usage("Invalid Usage.\nUsage : DataAccessChangeEntry <access_id> <new_id>");
+    Access(state).ChangeConfigurableWindowData(IdModule::FromLuaRepresentation(A::GetString(state, 2)));
+    return 0;
+}
+
+int GetId(lua_State* state)
+{
+    if (A::InvalidNbArgs(state, 1) || A::NotInt(state, 1))
+        A::Usage("Invalid Usage.\nUsage : [id] = DataAccessGetId <access_id>");
+    A::PushString(state, IdModule::GetLuaRepresentation(Access(state).GetConfigurableWindowData()));
+    return 1;
+}
+
+int Save(lua_State* state)
+{
+    if (A::InvalidNbArgs(state, {2, 3}) || A::NotInt(state, 1) || A::NotBool(state, 2) ||
+        A::NotOptBool(state, 3))
+        A::Usage("Invalid Usage.\nUsage : DataAccessSave <access_id> <shall force> {alread_in_transaction}");
+    Access(state).Save(A::GetBool(state, 2), A::GetOptBool(state, 3, false));
+    return 0;
+}
+
+int Remove(lua_State* state)
+{
+    if (A::InvalidNbArgs(state, 1) || A::NotInt(state, 1))
+        A::Usage("Invalid Usage.\nUsage : DataAccessRemove <access_id>");
+    Access(state).Remove(false);
+    return 0;
+}
+
+int SetDefaultTextEntries(lua_State* state)
+{
+    CheckSetter(state, "Invalid Usage.\nUsage : DataAccessSetDefaultTextEntries <access_id> <sub_table_id> "
+                       "<sub_table_index> <value>");
+    Access(state).SetDefaultTextEntries(A::GetString(state, 4), SubTable(state), Index(state));
+    return 0;
+}
+
+int SetTextEntries(lua_State* state)
+{
+    CheckSetter(state,
+                "Invalid Usage.\nUsage : DataAccessSetTextEntries <access_id> <sub_table_id> <sub_table_index> <value>");
+    Access(state).SetTextEntries(A::GetString(state, 4), SubTable(state), Index(state));
+    return 0;
+}
+
+int GetTextEntries(lua_State* state)
+{
+    CheckGetter(state,
+                "Invalid Usage.\nUsage : <value> = DataAccessGetTextEntries <access_id> <sub_table_id> <sub_table_index>");
+    A::PushString(state, Access(state).GetTextEntries(SubTable(state), Index(state)));
+    return 1;
+}
+
+int SetPhoneticTextEntries(lua_State* state)
+{
+    CheckSetter(state, "Invalid Usage.\nUsage : DataAccessSetPhoneticTextEntries <access_id> <sub_table_id> "
+                       "<sub_table_index> <value>");
+    Access(state).SetPhoneticTextEntries(A::GetString(state, 4), SubTable(state), Index(state));
+    return 0;
+}
+
+int GetPhoneticTextEntries(lua_State* state)
+{
+    CheckGetter(state, "Invalid Usage.\nUsage : <value> = DataAccessGetPhoneticTextEntries <access_id> "
+                       "<sub_table_id> <sub_table_index>");
+    A::PushString(state, Access(state).GetPhoneticTextEntries(SubTable(state), Index(state)));
+    return 1;
+}
+
+int SetDefaultTableEntries(lua_State* state)
+{
+    CheckSetter(state, nullptr);
+    Access(state).SetDefaultTableEntries(IdModule::FromLuaRepresentation(A::GetString(state, 4)), SubTable(state),
+                                         Index(state));
+    return 0;
+}
+
+int SetTableEntries(lua_State* state)
+{
+    CheckSetter(state, nullptr);
+    Access(state).SetTableEntries(IdModule::FromLuaRepresentation(A::GetString(state, 4)), SubTable(state),
+                                  Index(state));
+    return 0;
+}
+
+int GetTableEntries(lua_State* state)
+{
+    CheckGetter(state, nullptr);
+    A::PushString(state, IdModule::GetLuaRepresentation(Access(state).GetTableEntries(SubTable(state), Index(state))));
+    return 1;
+}
+
+int SetBufferEntries(lua_State* state)
+{
+    if (A::InvalidNbArgs(state, 4) || NotField(state) || A::NotInt(state, 4))
+        A::PrintUsage(state, "");
+    Access(state).SetBufferEntries(BufferModule::GetBuffer(state, A::GetInt(state, 4)), SubTable(state), Index(state));
+    return 0;
+}
+
+int GetBufferEntries(lua_State* state)
+{
+    CheckGetter(state, nullptr);
+    const Buffer value = Access(state).GetBufferEntries(SubTable(state), Index(state));
+    A::PushInt(state, BufferModule::PushBuffer(state, value));
+    return 1;
+}
+
+const LuaManager::Module::Export_t kFunctions[] = {
+    {"InitAccessor", "accessor_id", "table_id, {disable_callbacks}", &InitAccessor},
+    {"ChangeEntry", "", "access_id, new_id", &ChangeEntry},
+    {"GetId", "id", "access_id", &GetId},
+    {"Save", "", "access_id, shall force, {already_in_transaction}", &Save},
+    {"Remove", "", "access_id", &Remove},
+    {"SetDefaultTextEntries", "", "access_id, sub_table_id, sub_table_index, value", &SetDefaultTextEntries},
+    {"SetTextEntries", "", "access_id, sub_table_id, sub_table_index, value", &SetTextEntries},
+    {"GetTextEntries", "value", "access_id, sub_table_id, sub_table_index", &GetTextEntries},
+    {"SetPhoneticTextEntries", "", "access_id, sub_table_id, sub_table_index, value", &SetPhoneticTextEntries},
+    {"GetPhoneticTextEntries", "value", "access_id, sub_table_id, sub_table_index", &GetPhoneticTextEntries},
+    {"SetDefaultTableEntries", "", "access_id, sub_table_id, sub_table_index, value", &SetDefaultTableEntries},
+    {"SetTableEntries", "", "access_id, sub_table_id, sub_table_index, value", &SetTableEntries},
+    {"GetTableEntries", "value", "access_id, sub_table_id, sub_table_index", &GetTableEntries},
+    {"SetBufferEntries", "", "access_id, sub_table_id, sub_table_index, buffer_id", &SetBufferEntries},
+    {"GetBufferEntries", "buffer_id", "access_id, sub_table_id, sub_table_index", &GetBufferEntries},
+};
+
+}  // namespace
+
+void DataAccessModule::Initialise(lua_State* state) { ExportAll(kFunctions, state); }
+
+}  // namespace ConfigurableWindow

@@ -1,0 +1,48 @@
+#include <wx/choicdlg.h>
+#include <wx/msgdlg.h>
+#include <wx/textdlg.h>
+
+#include "ConfigurableWindow/src/Lua/LuaDefaultScripts.h"
+#include "ConfigurableWindow/src/Lua/LuaEditor.h"
+#include "Utilities/Translation.h"
+
+namespace ConfigurableWindow {
+
+namespace {
+wxString Translated(const char* text) { return wxString(MyString("%s", KYL_GET_TRANSLATION(text))); }
+}  // namespace
+
+void LuaDefaultScripts::EditScript(wxWindow* parent)
+{
+    const MyArray<ScriptEntry_t> scripts = GetScripts();
+    if (scripts.GetSize() == 0) {
+        wxMessageDialog(parent, Translated("Aucun script LUA par defaut n'existe !"), wxMessageBoxCaptionStr,
+                        wxOK | wxCENTRE)
+            .ShowModal();
+        return;
+    }
+    wxArrayString names;
+    for (uint32_t i = 0; i < scripts.GetSize(); ++i)
+        names.Add(wxString(scripts.GetElement(i).name));
+    wxSingleChoiceDialog choice(parent, Translated("Veuillez choisir le script a editer :"),
+                                Translated("Edition du script lua"), names);
+    if (choice.ShowModal() != wxID_OK)
+        return;
+    const ScriptEntry_t& chosen = scripts.GetElement(static_cast<uint32_t>(choice.GetSelection()));
+    MyString text = chosen.script;
+    if (LuaEditor::OnEditFormula(parent, text, nullptr, nullptr, parent, false))
+        StoreScript(chosen.id, chosen.name, text);
+}
+
+void LuaDefaultScripts::AddScript(wxWindow* parent)
+{
+    wxTextEntryDialog naming(parent, Translated("Veuillez entrer le nom du script :"), Translated("Ajout d'un script"),
+                             wxEmptyString, wxOK | wxCANCEL | wxCENTRE);
+    if (naming.ShowModal() != wxID_OK)
+        return;
+    MyString text;
+    if (LuaEditor::OnEditFormula(parent, text, nullptr, nullptr, parent, false))
+        StoreScript(DbId(DbId::NEW_ID), MyString(naming.GetValue()), text);
+}
+
+}  // namespace ConfigurableWindow

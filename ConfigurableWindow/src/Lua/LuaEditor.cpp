@@ -1,0 +1,245 @@
+#include "ConfigurableWindow/src/Lua/LuaEditor.h"
+
+#include <wx/button.h>
+#include <wx/msgdlg.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/splitter.h>
+#include <wx/stc/stc.h>
+#include <wx/textctrl.h>
+#include <wx/toolbar.h>
+
+#include "ConfigurableWindow/src/Lua/LuaDefaultScripts.h"
+#include "Utilities/Translation.h"
+
+namespace ConfigurableWindow {
+
+namespace {
+const int kExecuteId = wxNewId();
+const int kResetId = wxNewId();
+const int kClearId = wxNewId();
+const int kEditScriptsId = wxNewId();
+const int kAddScriptId = wxNewId();
+
+bool Confirm(wxWindow* parent, const char* question)
+{
+    wxMessageDialog dialog(parent, wxString(MyString("%s", KYL_GET_TRANSLATION(question))),
+                           wxString(MyString("%s", KYL_GET_TRANSLATION("Confirm"))), wxYES_NO);
+    return dialog.ShowModal() == wxID_YES;
+}
+
+bool IsWordCharacter(wxUniChar c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+}  // namespace
+
+int LuaEditor::ExecuteId() { return kExecuteId; }
+int LuaEditor::ResetId() { return kResetId; }
+int LuaEditor::ClearId() { return kClearId; }
+int LuaEditor::EditScriptsId() { return kEditScriptsId; }
+int LuaEditor::AddScriptId() { return kAddScriptId; }
+
+wxString LuaEditor::ScriptToRun(const wxString& text, long selectionStart, long selectionEnd)
+{
+    if (selectionStart < selectionEnd)
+        return text.Mid(static_cast<size_t>(selectionStart), static_cast<size_t>(selectionEnd - selectionStart));
+    return text;
+}
+
+wxString LuaEditor::WordBefore(const wxString& text, long caret)
+{
+    long start = std::min<long>(caret, static_cast<long>(text.length()));
+    const long end = start;
+    while (start > 0 && IsWordCharacter(text[static_cast<size_t>(start - 1)]))
+        --start;
+    return text.Mid(static_cast<size_t>(start), static_cast<size_t>(end - start));
+}
+
+wxString LuaEditor::CompletionList(const MyArray<MyString>& entries, const wxString& word)
+{
+    wxString list;
+    for (uint32_t i = 0; i < entries.GetSize(); ++i) {
+        const wxString entry(entries.GetElement(i));
+        if (entry.StartsWith(word)) {
+            if (!list.empty())
+                list += ' ';
+            list += entry;
+        }
+    }
+    return list;
+}
+
+LuaEditor::LuaEditor(wxWindow* dialogParent, ConfigurableWindow* window, Element* element, wxWindow* runParent,
+                     wxWindowID id, const wxString& title, bool withStoredScripts, const wxPoint& position,
+                     const wxSize& size, long style)
+    : wxDialog(dialogParent, id, title, position, size, style), m_window(window), m_element(element),
+      m_runParent(runParent)
+{
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    const wxString tool(MyString("%s", KYL_GET_TRANSLATION("tool")));
+    m_toolBar = new wxToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTB_HORIZONTAL | wxTB_TEXT | wxTB_NOICONS);
+    m_toolBar->AddTool(kExecuteId, tool, wxNullBitmap);
+    m_toolBar->AddTool(kResetId, tool, wxNullBitmap);
+    m_toolBar->AddSeparator();
+    m_toolBar->AddTool(kClearId, tool, wxNullBitmap);
+    if (withStoredScripts) {
+        m_toolBar->AddSeparator();
+        m_toolBar->AddTool(kEditScriptsId, tool, wxNullBitmap);
+        m_toolBar->AddTool(kAddScriptId, tool, wxNullBitmap);
+    }
+    m_toolBar->Realize();
+    sizer->Add(m_toolBar, 0, wxEXPAND);
+
+    m_splitter = new wxSplitterWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSP_3D, "splitter");
+    m_editorPane = new wxPanel(m_splitter);
+    auto* editorSizer = new wxBoxSizer(wxVERTICAL);
+    m_editor = new wxStyledTextCtrl(m_editorPane, wxID_ANY);
+    editorSizer->Add(m_editor, 1, wxEXPAND | wxALL, 5);
+    m_editorPane->SetSizer(editorSizer);
+    m_consolePane = new wxPanel(m_splitter);
+    auto* consoleSizer = new wxBoxSizer(wxVERTICAL);
+    m_console = new wxTextCtrl(m_consolePane, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                               wxTE_MULTILINE | wxTE_READONLY);
+    consoleSizer->Add(m_console, 1, wxEXPAND | wxALL, 5);
+    m_consolePane->SetSizer(consoleSizer);
+    sizer->Add(m_splitter, 1, wxEXPAND);
+
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    m_ok = new wxButton(this, wxID_OK, wxString(MyString("%s", KYL_GET_TRANSLATION("OK"))));
+    m_cancel = new wxButton(this, wxID_CANCEL, wxString(MyString("%s", KYL_GET_TRANSLATION("Annuler"))));
+    buttons->Add(m_ok, 0, wxALL, 5);
+    buttons->Add(m_cancel, 0, wxALL, 5);
+    sizer->Add(buttons, 0, wxALIGN_CENTER_HORIZONTAL);
+    SetSizer(sizer);
+    Layout();
+    // Split once the splitter has its size, so the default sash lands in its middle.
+    m_splitter->SplitHorizontally(m_editorPane, m_consolePane);
+    Centre(wxBOTH);
+
+    Bind(wxEVT_TOOL, &LuaEditor::OnExecute, this, kExecuteId);
+    Bind(wxEVT_TOOL, &LuaEditor::OnResetInterpreter, this, kResetId);
+    Bind(wxEVT_TOOL, &LuaEditor::OnClearLog, this, kClearId);
+    m_ok->Bind(wxEVT_BUTTON, &LuaEditor::OnOk, this);
+    m_cancel->Bind(wxEVT_BUTTON, &LuaEditor::OnCancel, this);
+    m_editor->Bind(wxEVT_KEY_DOWN, &LuaEditor::OnKeyPressed, this);
+    if (withStoredScripts) {
+        Bind(wxEVT_TOOL, &LuaEditor::OnEditScripts, this, kEditScriptsId);
+        Bind(wxEVT_TOOL, &LuaEditor::OnAddScript, this, kAddScriptId);
+    }
+    StyleEditor();
+}
+
+void LuaEditor::StyleEditor()
+{
+    wxStyledTextCtrl& e = *m_editor;
+    e.StyleClearAll();
+    e.StyleSetForeground(wxSTC_STYLE_INDENTGUIDE, wxColour(196, 196, 196));
+    e.StyleSetBackground(wxSTC_STYLE_INDENTGUIDE, wxColour(255, 255, 255));
+    e.StyleSetForeground(wxSTC_STYLE_LINENUMBER, wxColour(64, 64, 64));
+    e.StyleSetBackground(wxSTC_STYLE_LINENUMBER, wxColour(225, 225, 225));
+    e.SetLexer(wxSTC_LEX_LUA);
+    const struct {
+        int style;
+        unsigned char red, green, blue;
+        bool bold, italic;
+    } styles[] = {
+        {0, 0, 0, 0, false, false},       {1, 128, 128, 128, false, true}, {2, 128, 128, 128, false, true},
+        {3, 128, 128, 128, false, true},  {4, 0, 196, 0, false, false},    {5, 0, 0, 255, true, false},
+        {6, 225, 0, 0, false, false},     {7, 225, 128, 0, false, false},  {8, 196, 0, 0, false, false},
+        {9, 64, 64, 64, false, false},    {10, 128, 0, 196, true, false},  {11, 0, 0, 0, false, false},
+        {12, 225, 0, 0, false, false},    {13, 0, 0, 255, false, false},   {14, 0, 128, 255, false, false},
+        {15, 196, 196, 0, false, false},
+    };
+    for (const auto& s : styles) {
+        e.StyleSetForeground(s.style, wxColour(s.red, s.green, s.blue));
+        if (s.bold)
+            e.StyleSetBold(s.style, true);
+        if (s.italic)
+            e.StyleSetItalic(s.style, true);
+    }
+    e.SetKeyWords(0, "function for while repeat until if else elseif end break return in do then");
+    e.SetKeyWords(1, "local");
+    e.SetKeyWords(2, "and or not");
+    e.SetKeyWords(3, "nil true false");
+    e.StyleSetForeground(wxSTC_STYLE_BRACELIGHT, wxColour(255, 255, 255));
+    e.StyleSetBackground(wxSTC_STYLE_BRACELIGHT, wxColour(128, 0, 196));
+    e.StyleSetForeground(wxSTC_STYLE_BRACEBAD, wxColour(255, 255, 255));
+    e.StyleSetBackground(wxSTC_STYLE_BRACEBAD, wxColour(255, 0, 0));
+    const wxString on(MyString("%s", KYL_GET_TRANSLATION("1")));
+    for (const char* property : {"fold", "fold.comment", "fold.compact", "fold.preprocessor"})
+        e.SetProperty(property, on);
+    e.MarkerDefine(wxSTC_MARKNUM_FOLDER, wxSTC_MARK_PLUS, wxColour(225, 0, 0), wxColour(0, 0, 0));
+    e.MarkerDefine(wxSTC_MARKNUM_FOLDEROPEN, wxSTC_MARK_MINUS, wxColour(0, 0, 225), wxColour(0, 0, 0));
+    for (int marker : {wxSTC_MARKNUM_FOLDERSUB, wxSTC_MARKNUM_FOLDEREND, wxSTC_MARKNUM_FOLDEROPENMID,
+                       wxSTC_MARKNUM_FOLDERMIDTAIL, wxSTC_MARKNUM_FOLDERTAIL})
+        e.MarkerDefine(marker, wxSTC_MARK_EMPTY);
+}
+
+bool LuaEditor::OnEditFormula(wxWindow* dialogParent, MyString& script, ConfigurableWindow* window, Element* element,
+                              wxWindow* runParent, bool withStoredScripts)
+{
+    LuaEditor dialog(dialogParent, window, element, runParent, -1, "Edition de la formule", withStoredScripts,
+                     wxDefaultPosition, wxSize(546, 434), wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
+    dialog.m_editor->SetText(wxString(script));
+    if (dialog.ShowModal() != wxID_OK)
+        return false;
+    script = MyString(dialog.m_editor->GetText());
+    return true;
+}
+
+void LuaEditor::OnLog(const MyString& text) { m_console->AppendText(wxString(text)); }
+
+void LuaEditor::OnExecute(wxCommandEvent&)
+{
+    const wxString text = ScriptToRun(m_editor->GetText(), m_editor->GetSelectionStart(), m_editor->GetSelectionEnd());
+    try {
+        m_pool.GetManager().TriggerScript(m_window, m_element, m_runParent, MyString(text),
+                                          Callback<MyString>(this, &LuaEditor::OnLog));
+        m_console->AppendText("\nSuccess !");
+    } catch (const MyException& error) {
+        m_console->AppendText(wxString(MyString(KYL_GET_TRANSLATION("\nUne erreur est survenue pendant l'execution du "
+                                                                    "script !\n\nDetail de l'erreur : \n   - %s::%s -> %s"),
+                                                error.GetClassName().GetCString(), error.GetFunctionName().GetCString(),
+                                                error.GetDescription().GetCString())));
+    } catch (...) {
+        m_console->AppendText(wxString(
+            MyString("%s", KYL_GET_TRANSLATION("\nUne erreur inconnue est survenue pendant l'execution du script !"))));
+    }
+}
+
+void LuaEditor::OnResetInterpreter(wxCommandEvent&) { m_pool.GetManager().ResetInterpreter(); }
+
+void LuaEditor::OnClearLog(wxCommandEvent&) { m_console->Clear(); }
+
+void LuaEditor::OnEditScripts(wxCommandEvent&) { LuaDefaultScripts::EditScript(this); }
+
+void LuaEditor::OnAddScript(wxCommandEvent&) { LuaDefaultScripts::AddScript(this); }
+
+void LuaEditor::OnOk(wxCommandEvent&)
+{
+    if (Confirm(this, "Voulez-vous vraiment quitter l'editeur lua et confirmer vos changements ?"))
+        EndModal(wxID_OK);
+}
+
+void LuaEditor::OnCancel(wxCommandEvent&)
+{
+    if (Confirm(this, "Voulez-vous vraiment quitter l'editeur lua et annuler vos changements ?"))
+        EndModal(wxID_CANCEL);
+}
+
+void LuaEditor::OnKeyPressed(wxKeyEvent& event)
+{
+    if (m_editor->CallTipActive())
+        m_editor->CallTipCancel();
+    if (event.GetKeyCode() != WXK_SPACE || !event.ControlDown()) {
+        event.Skip();
+        return;
+    }
+    const wxString before = m_editor->GetTextRange(0, m_editor->GetCurrentPos());
+    const wxString word = WordBefore(before, static_cast<long>(before.length()));
+    m_editor->AutoCompShow(static_cast<int>(word.length()),
+                           CompletionList(m_pool.GetManager().GetRegisteredFunctions(), word));
+}
+
+}  // namespace ConfigurableWindow

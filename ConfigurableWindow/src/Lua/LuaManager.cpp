@@ -1,0 +1,348 @@
+#include "ConfigurableWindow/src/Lua/LuaManager.h"
+
+#include <algorithm>
+#include <vector>
+
+#include <wx/msgdlg.h>
+
+#include "ConfigurableWindow/src/Application/ApplicationState.h"
+#include "ConfigurableWindow/src/Lua/LuaDataAccessModule.h"
+#include "ConfigurableWindow/src/Lua/LuaDatabaseModule.h"
+#include "ConfigurableWindow/src/Lua/LuaDateIdModules.h"
+#include "ConfigurableWindow/src/Lua/LuaPool.h"
+#include "ConfigurableWindow/src/Lua/LuaRelationAccessModule.h"
+#include "ConfigurableWindow/src/Lua/LuaRelationModules.h"
+#include "ConfigurableWindow/src/Lua/LuaSearchCriterionModule.h"
+#include "ConfigurableWindow/src/Lua/LuaToolkitModules.h"
+#include "ConfigurableWindow/src/Lua/LuaUIModule.h"
+#include "ConfigurableWindow/src/Lua/LuaValueModules.h"
+#include "ConfigurableWindow/src/Lua/LuaWindowHandles.h"
+#include "Utilities/Translation.h"
+
+namespace ConfigurableWindow {
+
+namespace {
+
+LuaManager::ModuleFactory_t g_placeFactories[LuaManager::NbModulePlaces] = {};
+LuaManager::ParentResolver_t g_parentResolver = nullptr;
+
+bool AskYesNo(const MyString& caption, const MyString& text)
+{
+    wxMessageDialog dialog(nullptr, wxString(text), wxString(caption), wxYES_NO | wxICON_ERROR);
+    return dialog.ShowModal() == wxID_YES;
+}
+
+LuaManager::ErrorPrompt_t g_errorPrompt = &AskYesNo;
+
+MyString WithoutBlanks(const MyString& text)
+{
+    MyString copy = text;
+    copy.Replace(MyString(" "), MyString());
+    return copy;
+}
+
+MyArray<MyString> Sorted(MyArray<MyString> names)
+{
+    std::vector<MyString> sorted;
+    for (uint32_t i = 0; i < names.GetSize(); ++i)
+        sorted.push_back(names.GetElement(i));
+    std::stable_sort(sorted.begin(), sorted.end());
+    MyArray<MyString> result(static_cast<uint32_t>(sorted.size()));
+    for (const MyString& name : sorted)
+        result.AddElement(name);
+    return result;
+}
+
+template <class M>
+LuaManager::Module* Make(LuaManager& manager)
+{
+    return new M(manager);
+}
+
+}  // namespace
+
+LuaManager::ModuleFactory_t LuaManager::SetModuleFactory(ModulePlace_t place, ModuleFactory_t factory)
+{
+    const ModuleFactory_t previous = g_placeFactories[place];
+    g_placeFactories[place] = factory;
+    return previous;
+}
+
+LuaManager::ParentResolver_t LuaManager::SetParentResolver(ParentResolver_t resolver)
+{
+    const ParentResolver_t previous = g_parentResolver;
+    g_parentResolver = resolver;
+    return previous;
+}
+
+LuaManager::ErrorPrompt_t LuaManager::SetErrorPrompt(ErrorPrompt_t prompt)
+{
+    const ErrorPrompt_t previous = g_errorPrompt;
+    g_errorPrompt = prompt != nullptr ? prompt : &AskYesNo;
+    return previous;
+}
+
+LuaManager::LuaManager() : Lua(false), m_modules(50)
+{
+    SetUserData(this);
+    try {
+        m_defaultModule = new DefaultModule;
+        InsertModule(m_defaultModule);
+        // The fixed order; a place without a factory is left out.
+        const ModuleFactory_t order[] = {
+            g_placeFactories[ConfigurableWindowPlace] != nullptr ? g_placeFactories[ConfigurableWindowPlace]
+                                                                 : &Make<ConfigurableWindowModule>,
+            &Make<DataAccessModule>,
+            &Make<DateModule>,
+            &Make<IdModule>,
+            g_placeFactories[InfoPlace],
+            &Make<RelationAccessModule>,
+            &Make<RelationPathModule>,
+            g_placeFactories[SelectionDialogPlace],
+            g_placeFactories[TargetWindowPlace],
+            &Make<DatabaseModule>,
+            &Make<SearchCriterionModule>,
+            &Make<UIModule>,
+            &Make<TableRelationModule>,
+            g_placeFactories[ElementPlace] != nullptr ? g_placeFactories[ElementPlace] : &Make<ElementModule>,
+            &Make<wxWindowModule>,
+            &Make<wxSizerModule>,
+            &Make<BufferModule>,
+            &Make<StringModule>,
+            g_placeFactories[ElementHtmlWindowPlace],
+        };
+        for (ModuleFactory_t factory : order)
+            if (factory != nullptr)
+                RegisterModule(factory(*this));
+    } catch (...) {
+        Close();
+        throw;
+    }
+}
+
+LuaManager::~LuaManager()
+{
+    Close();
+    delete m_log;
+}
+
+void LuaManager::RegisterModule(Module* module)
+{
+    InsertModule(module);
+    m_modules.AddElement(module);
+}
+
+void LuaManager::RegisterModule(ModuleFactory_t factory) { Pool::Get().AddFactory(factory); }
+
+void LuaManager::ResetResources()
+{
+    const MyArray<int32_t> ids = m_resources.GetAllKeys();
+    for (uint32_t i = 0; i < ids.GetSize(); ++i)
+        m_resources.Get(ids.GetElement(i))->Reset();
+}
+
+void LuaManager::ClearContext()
+{
+    m_window = nullptr;
+    m_element = nullptr;
+    m_parent = nullptr;
+    delete m_log;
+    m_log = nullptr;
+}
+
+void LuaManager::RegisterResource(ModuleId_t id, Ressource* resource) { m_resources.Insert(id, resource); }
+
+LuaManager::Ressource* LuaManager::GetResource(ModuleId_t id, lua_State* state)
+{
+    const MyDictionary<int32_t, Ressource*>& resources = GetManager(state).m_resources;
+    return resources.Exists(id) ? resources.Get(id) : nullptr;
+}
+
+ConfigurableWindow* LuaManager::GetConfigurableWindow() const
+{
+    if (m_window == nullptr)
+        throw MyException("LuaManager", "GetConfigurableWindow", "No configurable window available from context");
+    return m_window;
+}
+
+wxWindow* LuaManager::GetParent() const
+{
+    if (m_parent != nullptr)
+        return m_parent;
+    if ((m_element != nullptr || m_window != nullptr) && g_parentResolver != nullptr)
+        return g_parentResolver(m_window, m_element);
+    return nullptr;
+}
+
+void LuaManager::Log(const MyString& text)
+{
+    if (m_log != nullptr)
+        (*m_log)(text);
+}
+
+void LuaManager::RunWithPrompt(const MyString& script, const char* format, const MyString* name, const char* traceLine)
+{
+    try {
+        RunScript(script);
+    } catch (const MyException& error) {
+        if (Application::InAdminMode()) {
+            const char* className = error.GetClassName().GetCString();
+            const char* function = error.GetFunctionName().GetCString();
+            const char* description = error.GetDescription().GetCString();
+            const MyString text = name != nullptr ? MyString(format, name->GetCString(), className, function, description)
+                                                  : MyString(format, className, function, description);
+            if (!g_errorPrompt(KYL_GET_TRANSLATION("Erreur d'execution"), text))
+                return;
+        }
+        error.AddDebugInformation(traceLine);
+        throw;
+    }
+}
+
+void LuaManager::TriggerScript(ConfigurableWindow* window, Element* element, wxWindow* parent, const MyString& script,
+                               Callback<MyString> log)
+{
+    m_window = window;
+    m_element = element;
+    m_parent = parent;
+    delete m_log;
+    m_log = log.IsEmpty() ? nullptr : new Callback<MyString>(log);
+    RunWithPrompt(script,
+                  KYL_GET_TRANSLATION("Une erreur est survenue pendant l'execution du script !\nDetail de l'erreur : "
+                                      "%s::%s -> %s\n\nVoulez-vous arreter le programme ?"),
+                  nullptr, "In LuaManager::TriggerScript");
+}
+
+void LuaManager::ExecuteDefaultScript(const MyString& name, const MyString& script)
+{
+    RunWithPrompt(script,
+                  KYL_GET_TRANSLATION("Une erreur est survenue pendant l'execution du script par default %s !\n"
+                                      "Detail de l'erreur : %s::%s -> %s\n\nVoulez-vous arreter le programme ?"),
+                  &name, "In LuaManager::ExecuteDefaultScript");
+}
+
+// --- Help registry ------------------------------------------------------------------------
+
+void LuaManager::RegisterHelpFunction(const MyString& module, const MyString& function, const MyString& results,
+                                      const MyString& arguments)
+{
+    if (!m_help.Exists(module))
+        m_help.Insert(module, MyDictionary<MyString, Args_t>());
+    m_help.Get(module).Insert(function, Args_t{results, arguments});
+}
+
+MyString LuaManager::GetUsage(const MyString& module, const MyString& function) const
+{
+    const Args_t& args = m_help.Get(module).Get(function);
+    if (args.results.IsEmpty())
+        return MyString("%s%s(%s)", module.GetCString(), function.GetCString(), args.arguments.GetCString());
+    return MyString("%s = %s%s(%s)", args.results.GetCString(), module.GetCString(), function.GetCString(),
+                    args.arguments.GetCString());
+}
+
+MyArray<MyString> LuaManager::GetModuleNames() const { return Sorted(m_help.GetAllKeys()); }
+
+MyArray<MyString> LuaManager::GetFunctionNames(const MyString& module) const
+{
+    return Sorted(m_help.Get(module).GetAllKeys());
+}
+
+MyArray<MyString> LuaManager::GetRegisteredFunctions() const
+{
+    MyArray<MyString> entries(50);
+    const MyArray<MyString> modules = GetModuleNames();
+    for (uint32_t i = 0; i < modules.GetSize(); ++i) {
+        const MyString& module = modules.GetElement(i);
+        const MyArray<MyString> functions = GetFunctionNames(module);
+        for (uint32_t j = 0; j < functions.GetSize(); ++j) {
+            const Args_t& args = m_help.Get(module).Get(functions.GetElement(j));
+            entries.AddElement(MyString("%s%s(%s)", module.GetCString(),
+                                        WithoutBlanks(functions.GetElement(j)).GetCString(),
+                                        WithoutBlanks(args.arguments).GetCString()));
+        }
+    }
+    return entries;
+}
+
+// --- Module base --------------------------------------------------------------------------
+
+LuaManager::Module::Module(const MyString& name, LuaManager& manager, ModuleId_t id, Ressource* resource)
+    : m_manager(manager), m_name(name), m_resource(resource)
+{
+    if (resource != nullptr) {
+        try {
+            manager.RegisterResource(id, resource);
+        } catch (...) {
+            delete resource;
+            throw;
+        }
+    }
+}
+
+LuaManager::Module::~Module()
+{
+    if (m_resource != nullptr) {
+        m_resource->Reset();
+        delete m_resource;
+    }
+}
+
+void LuaManager::Module::Export(lua_CFunction function, const MyString& functionName, const MyString& results,
+                                const MyString& arguments, lua_State* state)
+{
+    ExportFunction(function, MyString("%s%s", m_name.GetCString(), functionName.GetCString()), state);
+    m_manager.RegisterHelpFunction(m_name, functionName, results, arguments);
+}
+
+// --- Default module -----------------------------------------------------------------------
+
+namespace {
+
+int LogFunction(lua_State* state)
+{
+    if (LuaArguments::InvalidNbArgs(state, 1) || LuaArguments::NotString(state, 1))
+        LuaArguments::Usage("Invalid Usage.\nUsage : Log <string>");
+    LuaManager::GetManager(state).Log(LuaArguments::GetString(state, 1));
+    return 0;
+}
+
+int HelpFunction(lua_State* state)
+{
+    const int count = LuaArguments::NbArgs(state);
+    if (count > 1 || (count == 1 && LuaArguments::NotString(state, 1)))
+        LuaArguments::Usage("Invalid Usage.\nUsage : help {<module_name>}?");
+    LuaManager& manager = LuaManager::GetManager(state);
+    if (count == 0) {
+        manager.Log("Modules disponibles :\n");
+        const MyArray<MyString> modules = manager.GetModuleNames();
+        for (uint32_t i = 0; i < modules.GetSize(); ++i)
+            manager.Log(MyString("   - %s\n", modules.GetElement(i).GetCString()));
+        return 0;
+    }
+    const MyString module = LuaArguments::GetString(state, 1);
+    if (!manager.HasHelpModule(module)) {
+        manager.Log(MyString("Le module %s n'existe pas !\n", module.GetCString()));
+        return 0;
+    }
+    manager.Log("fonctions disponibles :\n");
+    const MyArray<MyString> functions = manager.GetFunctionNames(module);
+    for (uint32_t i = 0; i < functions.GetSize(); ++i)
+        manager.Log(MyString("   - %s\n", manager.GetUsage(module, functions.GetElement(i)).GetCString()));
+    return 0;
+}
+
+}  // namespace
+
+void LuaManager::DefaultModule::Initialise(lua_State* state)
+{
+    ExportFunction(&LogFunction, "Log", state);
+    ExportFunction(&HelpFunction, "help", state);
+}
+
+// --- Pool helper --------------------------------------------------------------------------
+
+LuaManager::PoolHelper::PoolHelper() : m_manager(Pool::Get().GetManagerFromPool()) {}
+
+LuaManager::PoolHelper::~PoolHelper() { Pool::Get().FreeManager(m_manager); }
+
+}  // namespace ConfigurableWindow

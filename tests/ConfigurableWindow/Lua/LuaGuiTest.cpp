@@ -1,0 +1,347 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/choicdlg.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/frame.h>
+#include <wx/msgdlg.h>
+#include <wx/settings.h>
+#include <wx/stc/stc.h>
+#include <wx/testing.h>
+#include <wx/textctrl.h>
+#include <wx/textdlg.h>
+#include <wx/toolbar.h>
+
+#include "ConfigurableWindow/src/Lua/LuaDefaultScripts.h"
+#include "ConfigurableWindow/src/Lua/LuaEditor.h"
+#include "ConfigurableWindow/src/Lua/LuaToolkitModules.h"
+#include "ConfigurableWindow/src/Lua/LuaUIModule.h"
+#include "tests/ConfigurableWindow/Lua/LuaTestSupport.h"
+#include "tests/Utilities/wxWidgets/GuiTestSupport.h"
+
+using namespace ConfigurableWindow;
+
+namespace {
+
+// Closes the modal dialog that is running once the event loop turns (a posted event), with
+// `code`; for dialogs wxTEST_DIALOG cannot answer (they run their own loop).
+void EndNextModal(int code)
+{
+    wxTheApp->CallAfter([code] {
+        for (wxWindow* window : wxTopLevelWindows)
+            if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog != nullptr && dialog->IsModal()) {
+                dialog->EndModal(code);
+                return;
+            }
+    });
+}
+
+// --- The UI module -----------------------------------------------------------------------
+
+class EnterText : public wxExpectModalBase<wxTextEntryDialog> {
+public:
+    EnterText(const wxString& text, int answer) : m_text(text), m_answer(answer) {}
+
+protected:
+    int OnInvoked(wxTextEntryDialog* dialog) const override
+    {
+        dialog->SetValue(m_text);
+        return m_answer;
+    }
+
+private:
+    wxString m_text;
+    int m_answer;
+};
+
+class ChooseOne : public wxExpectModalBase<wxSingleChoiceDialog> {
+public:
+    explicit ChooseOne(int index) : m_index(index) {}
+
+protected:
+    int OnInvoked(wxSingleChoiceDialog* dialog) const override
+    {
+        EXPECT_EQ(dialog->GetTitle(), "T");
+        dialog->SetSelection(m_index);
+        return wxID_OK;
+    }
+
+private:
+    int m_index;
+};
+
+class ChooseMany : public wxExpectModalBase<wxMultiChoiceDialog> {
+public:
+    explicit ChooseMany(wxArrayInt indexes, int answer) : m_indexes(std::move(indexes)), m_answer(answer) {}
+
+protected:
+    int OnInvoked(wxMultiChoiceDialog* dialog) const override
+    {
+        dialog->SetSelections(m_indexes);
+        dialog->TransferDataFromWindow();
+        return m_answer;
+    }
+
+private:
+    wxArrayInt m_indexes;
+    int m_answer;
+};
+
+wxArrayInt Indexes(std::initializer_list<int> values)
+{
+    wxArrayInt indexes;
+    for (int value : values)
+        indexes.Add(value);
+    return indexes;
+}
+
+// Answers with `answer` and records the buttons the message box has.
+class AnswerMessage : public wxExpectModalBase<wxMessageDialog> {
+public:
+    AnswerMessage(int answer, long* style) : m_answer(answer), m_style(style) {}
+
+protected:
+    int OnInvoked(wxMessageDialog* dialog) const override
+    {
+        *m_style = dialog->GetMessageDialogStyle();
+        return m_answer;
+    }
+
+private:
+    int m_answer;
+    long* m_style;
+};
+
+TEST_F(LuaTest, UIDialogsReturnTheirAnswers)
+{
+    EXPECT_EQ(ValueOf("r = UICombineIds(UIGetIdOk(), UIGetIdCancel()) .. UIGetIdYes() .. UIGetIdNo()"), "348");
+    long style = 0;
+    wxTEST_DIALOG(EXPECT_EQ(ValueOf("r = UIMessageDialog('T', 'M', 3)"), "1"), AnswerMessage(wxID_OK, &style));
+    EXPECT_TRUE((style & wxOK) && (style & wxCANCEL) && !(style & wxYES_NO));
+    wxTEST_DIALOG(EXPECT_EQ(ValueOf("r = UIMessageDialog('T', 'M', UIGetIdYes())"), "8"), AnswerMessage(wxID_NO, &style));
+    EXPECT_EQ(style & wxYES_NO, wxYES_NO);
+    wxTEST_DIALOG(EXPECT_EQ(ValueOf("r = UIMessageDialog('T', 'M', 1)"), "0"), AnswerMessage(wxID_APPLY, &style));
+
+    const char* entry = "local id, text = UITextEntryDialog('T', 'M', 'initial'); r = id .. '/' .. text";
+    wxTEST_DIALOG(EXPECT_EQ(ValueOf(entry), "1/typed"), EnterText("typed", wxID_OK));
+    wxTEST_DIALOG(EXPECT_EQ(ValueOf(entry), "2/"), EnterText("typed", wxID_CANCEL));
+
+    const char* single = "local id, i = UISingleSelectionDialog('T', 'M', {'a', 'b', 'c'}); r = id .. '/' .. i";
+    wxTEST_DIALOG(EXPECT_EQ(ValueOf(single), "1/1"), ChooseOne(1));
+    const char* multi = "local id, t = UIMultiSelectionDialog('T', 'M', {'a', 'b', 'c'}); r = id .. '/' .. #t .. "
+                        "'/' .. tostring(t[1]) .. tostring(t[2])";
+    wxTEST_DIALOG(EXPECT_EQ(ValueOf(multi), "1/2/02"), ChooseMany(Indexes({0, 2}), wxID_OK));
+    wxTEST_DIALOG(EXPECT_EQ(ValueOf(multi), "2/0/nilnil"), ChooseMany(Indexes({0}), wxID_CANCEL));
+
+    for (const char* script : {"UISingleSelectionDialog('T', 'M', 3)", "UISingleSelectionDialog('T', 'M', 'abc')",
+                               "UISingleSelectionDialog('T', 'M', {{}})", "UIGetIdOk(1)"})
+        EXPECT_EQ(ErrorOf(script), "Invalid Usage.\n") << script;
+
+    // The date dialog answers 1 however it ends; closed without OK the date is the initial one.
+    EndNextModal(wxID_CANCEL);
+    EXPECT_EQ(ValueOf("local id, d = UIDateSelectionDialog('Naissance', 'x', '05-03-2024'); r = id .. '/' .. d"),
+              "1/05-03-2024");
+    EndNextModal(wxID_OK);
+    EXPECT_EQ(ValueOf("r = select('#', UIHtmlDialog('T', '<p>x</p>', 'ScriptHtml'))"), "0");
+}
+
+TEST_F(LuaTest, ToolkitWindowsAndColours)
+{
+    LuaManager::PoolHelper helper;
+    lua_State* state = helper.GetManager().GetState();
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "colours");
+    const int32_t handle = wxWindowModule::PushwxWindow(state, frame);
+    helper.GetManager().TriggerScript(nullptr, nullptr, nullptr, MyString("wxWindowSetBGColor(%d, 300, 2, 3, 255)", handle),
+                                      Logger());
+    EXPECT_EQ(frame->GetBackgroundColour(), wxColour(44, 2, 3));
+    frame->Destroy();
+    guitest::ProcessPendingEvents();
+    ExpectRaises<MyArray<wxWindow*>::InvalidParameter>([&] { wxWindowModule::GetwxWindow(state, handle); }, "GetElement",
+                                                       MyString("Invalid id : %d (object destroyed)", handle).GetCString());
+
+    const wxColour window = wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW);
+    logged.clear();
+    helper.GetManager().TriggerScript(nullptr, nullptr, nullptr,
+                                      "local r, g, b = wxWindowGetSystemCoulour(5); Log(r .. ',' .. g .. ',' .. b)", Logger());
+    EXPECT_EQ(logged, (std::vector<std::string>{std::to_string(window.Red()) + "," + std::to_string(window.Green()) + "," +
+                                                std::to_string(window.Blue())}));
+    EXPECT_EQ(ErrorOf("wxWindowGetSystemCoulour(-1)"), "Invalid Usage.\n");
+    EXPECT_EQ(ErrorOf(MyString("wxWindowGetSystemCoulour(%d)", static_cast<int>(wxSYS_COLOUR_MAX)).GetCString()),
+              "Invalid Usage.\n");
+
+    logged.clear();
+    Run("wxWindowGetSystemCouloursIds()");
+    ASSERT_EQ(logged.size(), 29u);
+    EXPECT_EQ(logged[0], "System colors : \n");
+    EXPECT_EQ(logged[1], "   - wxSYS_COLOUR_SCROLLBAR (0) : The scrollbar grey area.\n");
+    EXPECT_EQ(logged[28].rfind("   - wxSYS_COLOUR_GRADIENTACTIVECAPTION (27) : ", 0), 0u);
+}
+
+// --- The editor --------------------------------------------------------------------------
+
+TEST(LuaEditorText, ExecutedTextAndCompletion)
+{
+    EXPECT_EQ(LuaEditor::ScriptToRun("abcdef", 1, 3), "bc");
+    EXPECT_EQ(LuaEditor::ScriptToRun("abcdef", 3, 3), "abcdef");
+    EXPECT_EQ(LuaEditor::WordBefore("x = Da", 6), "Da");
+    EXPECT_EQ(LuaEditor::WordBefore("f(Id_2x", 7), "Id_2x");
+    EXPECT_EQ(LuaEditor::WordBefore("a + ", 4), "");
+    MyArray<MyString> entries;
+    for (const char* entry : {"DataAccessGetId(access_id)", "DateGetToday()", "IdGetNewId()"})
+        entries.AddElement(entry);
+    EXPECT_EQ(LuaEditor::CompletionList(entries, "Da"), "DataAccessGetId(access_id) DateGetToday()");
+    EXPECT_EQ(LuaEditor::CompletionList(entries, "Dat"), "DataAccessGetId(access_id) DateGetToday()");
+    EXPECT_EQ(LuaEditor::CompletionList(entries, "Date"), "DateGetToday()");
+    EXPECT_EQ(LuaEditor::CompletionList(entries, "zz"), "");
+}
+
+// Works the editor while OnEditFormula shows it, then answers `answer`.
+class WorkEditor : public wxExpectModalBase<LuaEditor> {
+public:
+    WorkEditor(std::function<void(LuaEditor&)> work, int answer) : m_work(std::move(work)), m_answer(answer) {}
+
+protected:
+    int OnInvoked(LuaEditor* editor) const override
+    {
+        m_work(*editor);
+        return m_answer;
+    }
+
+private:
+    std::function<void(LuaEditor&)> m_work;
+    int m_answer;
+};
+
+void Tool(LuaEditor& editor, int id)
+{
+    wxCommandEvent event(wxEVT_TOOL, id);
+    event.SetEventObject(editor.GetToolBar());
+    editor.GetToolBar()->ProcessWindowEvent(event);
+}
+
+TEST_F(LuaTest, TheEditorRunsCompletesAndConfirms)
+{
+    MyString script("x = 1\nLog('all')");
+    bool answered = false;
+    auto work = [&](LuaEditor& editor) {
+        ASSERT_TRUE(guitest::ShowAndWait(editor));
+        EXPECT_EQ(editor.GetSize(), wxSize(546, 434));
+        wxStyledTextCtrl& text = *editor.GetScriptEditor();
+        EXPECT_EQ(text.GetLexer(), 15);
+        EXPECT_EQ(text.StyleGetForeground(5), wxColour(0, 0, 255));
+        EXPECT_TRUE(text.StyleGetBold(5));
+        EXPECT_TRUE(text.StyleGetItalic(1));
+        EXPECT_EQ(text.StyleGetForeground(14), wxColour(0, 128, 255));
+        EXPECT_EQ(text.StyleGetBackground(wxSTC_STYLE_BRACELIGHT), wxColour(128, 0, 196));
+        EXPECT_EQ(editor.GetToolBar()->GetToolsCount(), 7u);  // with the stored-script tools
+
+        Tool(editor, LuaEditor::ExecuteId());
+        EXPECT_EQ(editor.GetConsole()->GetValue(), "all\nSuccess !");
+        Tool(editor, LuaEditor::ClearId());
+        text.SetSelection(0, 5);  // "x = 1"
+        text.AppendText("\nerror('late')");
+        Tool(editor, LuaEditor::ExecuteId());
+        EXPECT_EQ(editor.GetConsole()->GetValue(), "\nSuccess !");
+        Tool(editor, LuaEditor::ResetId());
+        text.SetEmptySelection(0);
+        Tool(editor, LuaEditor::ClearId());
+        Tool(editor, LuaEditor::ExecuteId());
+        EXPECT_NE(editor.GetConsole()->GetValue().Find("Detail de l'erreur : \n   - Lua::RunScript -> "), wxNOT_FOUND)
+            << editor.GetConsole()->GetValue();
+
+        text.SetText("x = Da");
+        text.GotoPos(text.GetLength());
+        wxKeyEvent key(wxEVT_KEY_DOWN);
+        key.m_keyCode = WXK_SPACE;
+        key.SetControlDown(true);
+        text.ProcessWindowEvent(key);
+        EXPECT_TRUE(text.AutoCompActive());
+        // A screenshot of the editor with its completion list.
+        guitest::ProcessPendingEvents();
+        const wxRect area = editor.GetScreenRect();
+        wxBitmap picture(area.width, area.height, 24);
+        {
+            wxMemoryDC target(picture);
+            wxScreenDC screen;
+            target.Blit(0, 0, area.width, area.height, &screen, area.x, area.y);
+        }
+        picture.SaveFile(wxString(guitest::OutputFolder()) + "/lua-editor.png", wxBITMAP_TYPE_PNG);
+        text.AutoCompCancel();
+
+        // OK then No: the editor stays, nothing changes.
+        wxTEST_DIALOG(
+            {
+                wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+                editor.FindWindow(wxID_OK)->ProcessWindowEvent(ok);
+            },
+            wxExpectModal<wxMessageDialog>(wxID_NO).Describe("confirm OK"));
+        EXPECT_TRUE(editor.IsShown());
+        text.SetText("y = 2");
+        answered = true;
+    };
+    wxTEST_DIALOG(EXPECT_TRUE(LuaEditor::OnEditFormula(nullptr, script, nullptr, nullptr, nullptr, true)),
+                  WorkEditor(work, wxID_OK));
+    EXPECT_TRUE(answered);
+    EXPECT_STREQ(script.GetCString(), "y = 2");
+
+    // Cancel leaves the text; without the flag only three tools.
+    wxTEST_DIALOG(EXPECT_FALSE(LuaEditor::OnEditFormula(nullptr, script, nullptr, nullptr, nullptr, false)),
+                  WorkEditor(
+                      [](LuaEditor& editor) {
+                          EXPECT_EQ(editor.GetToolBar()->GetToolsCount(), 4u);  // three tools and a separator
+                          editor.GetScriptEditor()->SetText("changed");
+                      },
+                      wxID_CANCEL));
+    EXPECT_STREQ(script.GetCString(), "y = 2");
+}
+
+class ChooseScript : public wxExpectModalBase<wxSingleChoiceDialog> {
+public:
+    ChooseScript(int index, int answer) : m_index(index), m_answer(answer) {}
+
+protected:
+    int OnInvoked(wxSingleChoiceDialog* dialog) const override
+    {
+        EXPECT_EQ(dialog->GetTitle(), "Edition du script lua");
+        dialog->SetSelection(m_index);
+        return m_answer;
+    }
+
+private:
+    int m_index;
+    int m_answer;
+};
+
+TEST_F(LuaTest, StoredScriptToolsPromptAndStore)
+{
+    LuaDefaultScripts::CheckAndCreateTables();
+    wxTEST_DIALOG(LuaDefaultScripts::EditScript(nullptr), wxExpectModal<wxMessageDialog>(wxID_OK).Describe("none yet"));
+
+    auto write = [](const char* text) {
+        return WorkEditor(
+            [text](LuaEditor& editor) {
+                EXPECT_EQ(editor.GetToolBar()->GetToolsCount(), 4u);  // nested: no stored-script tools
+                editor.GetScriptEditor()->SetText(text);
+            },
+            wxID_OK);
+    };
+    wxTEST_DIALOG(LuaDefaultScripts::AddScript(nullptr), EnterText("first", wxID_CANCEL));
+    EXPECT_EQ(LuaDefaultScripts::GetScripts().GetSize(), 0u);
+    wxTEST_DIALOG(LuaDefaultScripts::AddScript(nullptr), EnterText("first", wxID_OK), write("one = 1"));
+    wxTEST_DIALOG(LuaDefaultScripts::AddScript(nullptr), EnterText("first", wxID_OK), write("two = 2"));
+    ASSERT_EQ(LuaDefaultScripts::GetScripts().GetSize(), 2u);
+
+    wxTEST_DIALOG(LuaDefaultScripts::EditScript(nullptr), ChooseScript(1, wxID_CANCEL));
+    wxTEST_DIALOG(LuaDefaultScripts::EditScript(nullptr), ChooseScript(1, wxID_OK), write("two = 22"));
+    const MyArray<LuaDefaultScripts::ScriptEntry_t> scripts = LuaDefaultScripts::GetScripts();
+    std::vector<std::string> texts;
+    for (uint32_t i = 0; i < scripts.GetSize(); ++i)
+        texts.push_back(std::string(scripts.GetElement(i).name.GetCString()) + ":" + scripts.GetElement(i).script.GetCString());
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(texts, (std::vector<std::string>{"first:one = 1", "first:two = 22"}));
+}
+
+}  // namespace
