@@ -339,19 +339,29 @@ int32_t ConfigurationManager::ReadLong(const MyString& section, const MyString& 
     return text.GetLong();
 }
 
+bool ConfigurationManager::IsValidSectionName(const MyString& section)
+{
+    return !section.IsEmpty() && !section.Contains(']') && !HasLineEnd(section);
+}
+
+bool ConfigurationManager::IsValidKey(const MyString& key)
+{
+    const std::string_view keyText(key.GetCString());
+    return !keyText.empty() && keyText[0] != '[' && keyText[0] != '#' &&
+           keyText.find('=', 1) == std::string_view::npos && !HasLineEnd(key);
+}
+
 void ConfigurationManager::WriteString(const MyString& section, const MyString& key,
                                        const MyString& value, ConfigurationManager& conf)
 {
     // What would read back as something else, or as further lines, is refused: a caller's
     // text must never be able to add keys (a "Data_Dir" moving every file, say).
-    if (section.IsEmpty() || section.Contains(']') || HasLineEnd(section))
+    if (!IsValidSectionName(section))
         throw InvalidArgument("WriteString",
                               "ConfigurationManager::WriteString : invalid section name "
                               "(empty, or holding ']' or a line end)",
                               1);
-    const std::string_view keyText(key.GetCString());
-    if (keyText.empty() || keyText[0] == '[' || keyText[0] == '#' ||
-        keyText.find('=', 1) != std::string_view::npos || HasLineEnd(key))
+    if (!IsValidKey(key))
         throw InvalidArgument("WriteString",
                               MyString("ConfigurationManager::WriteString : invalid key in section %s "
                                        "(empty, starting with '[' or '#', or holding '=' or a line end)",

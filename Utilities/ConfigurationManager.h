@@ -107,6 +107,11 @@ public:
     // 10485759 bytes at a time; two are counted for the line end). Nothing changes then.
     static void WriteString(const MyString& section, const MyString& key, const MyString& value);
     static void WriteLong(const MyString& section, const MyString& key, int32_t value);
+    // Whether a section name (a key) can be written as given: it reads back the same and as
+    // one line. The writes refuse anything else with InvalidArgument; callers that take names
+    // from users check them first.
+    static bool IsValidSectionName(const MyString& section);
+    static bool IsValidKey(const MyString& key);
     // Rewrites the default configuration's file when something changed. Raises InternalError
     // ("Flush", "Unable to write the configuration file %s") when it cannot be written, or
     // was not read; the file is then as it was and the changes stay in memory.

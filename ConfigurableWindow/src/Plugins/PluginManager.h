@@ -27,6 +27,13 @@ public:
     // What the symbol getter of plug-in `id` gives for `number`; null when the plug-in does not
     // run or registered no getter.
     static void* GetPluginSymbol(const PluginId& id, uint32_t number);
+
+    // The start-up registration of the program's built-in components, before any plug-in is
+    // activated and before the main window builds its menus. It opens no record (the history
+    // layer fixes its change user at the first one, which must come after the plug-ins).
+    // Defined in the GUI library (ConfigurableWindowGui), whose components it registers; the
+    // facades' errors pass on.
+    static void RegisterAllPlugins();
 };
 
 }  // namespace ConfigurableWindow

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+
+#include <wx/grid.h>
+
+#include "Utilities/MyArray.h"
+#include "Utilities/MyString.h"
+
+namespace ConfigurableWindow {
+
+// The read-only table of the program's dialogs: the toolkit grid with one fixed look that
+// remembers its column widths in the current configuration file, section `name`, keys
+// "column_%d_size". Stored widths win over the preset ones. GUI thread only; the
+// configuration file's errors pass on from the constructor (the destructor logs them).
+class Grid : public wxGrid {
+public:
+    // One column per label; `columnWidths` presets the first columns' widths (extra ones are
+    // ignored); a row-label width of 0 hides the row labels.
+    Grid(wxWindow* parent, const MyArray<MyString>& columnLabels, const MyString& name, uint32_t rowLabelWidth,
+         const MyArray<int32_t>& columnWidths);
+    // Stores the widths.
+    ~Grid() override;
+
+    static MyString ColumnKey(uint32_t column);
+
+private:
+    uint32_t m_columnCount;
+    MyString m_name;
+};
+
+}  // namespace ConfigurableWindow

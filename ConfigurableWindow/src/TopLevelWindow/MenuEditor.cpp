@@ -1,0 +1,231 @@
+#include "ConfigurableWindow/src/TopLevelWindow/MenuEditor.h"
+
+#include <wx/button.h>
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/toolbar.h>
+#include <wx/treectrl.h>
+
+#include "ConfigurableWindow/src/TopLevelWindow/ActionHandlerManager.h"
+#include "ConfigurableWindow/src/TopLevelWindow/EditorTools.h"
+#include "Utilities/Base64.h"
+#include "Utilities/Translation.h"
+
+namespace ConfigurableWindow {
+
+using MenuAndToolBar::MenuEntry;
+
+const int MenuEditor::ID_ADD_SUBMENU = wxNewId();
+const int MenuEditor::ID_ADD_ACTION = wxNewId();
+const int MenuEditor::ID_ADD_SPACER = wxNewId();
+const int MenuEditor::ID_UP = wxNewId();
+const int MenuEditor::ID_DOWN = wxNewId();
+const int MenuEditor::ID_SUPPRESS = wxNewId();
+const int MenuEditor::ID_COPY = wxNewId();
+const int MenuEditor::ID_PASTE = wxNewId();
+
+bool MenuEditor::Edit(wxWindow* parent, Buffer& menu)
+{
+    MenuEditor editor(parent, menu);
+    if (editor.ShowModal() != wxID_OK)
+        return false;
+    menu = editor.m_menu.Serialise();
+    return true;
+}
+
+MenuEditor::MenuEditor(wxWindow* parent, const Buffer& menu)
+    : RegisteringDialog(parent, MyString(KYL_GET_TRANSLATION("Edition du menu")), MyString("MenuEditorDlg"),
+                        wxCAPTION | wxRESIZE_BORDER)
+{
+    menu.ResetSeekPosition();
+    m_menu = MenuEntry::Deserialise(menu);
+
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    auto* panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    column->Add(MakeEditorToolBar(panel, {{ID_ADD_SUBMENU, wxART_NEW_DIR, 22},
+                                          {ID_ADD_ACTION, wxART_EXECUTABLE_FILE, 22},
+                                          {ID_ADD_SPACER, wxART_MINUS, 22},
+                                          {0, {}, 0},
+                                          {ID_UP, wxART_GO_UP, 16},
+                                          {ID_DOWN, wxART_GO_DOWN, 16},
+                                          {0, {}, 0},
+                                          {ID_SUPPRESS, wxART_DELETE, 16},
+                                          {0, {}, 0},
+                                          {ID_COPY, wxART_COPY, 16},
+                                          {ID_PASTE, wxART_PASTE, 16}}),
+                0, wxEXPAND, 0);
+    m_tree = new wxTreeCtrl(panel, wxID_ANY);
+    column->Add(m_tree, 1, wxEXPAND | wxALL, 5);
+    column->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxALIGN_CENTER_HORIZONTAL);
+    panel->SetSizer(column);
+    column->Fit(panel);
+    top->Add(panel, 1, wxEXPAND, 0);
+    SetSizer(top);
+    Layout();
+    Centre(wxBOTH);
+
+    Bind(wxEVT_TOOL, &MenuEditor::OnAddSubMenu, this, ID_ADD_SUBMENU);
+    Bind(wxEVT_TOOL, &MenuEditor::OnAddAction, this, ID_ADD_ACTION);
+    Bind(wxEVT_TOOL, &MenuEditor::OnAddSpacer, this, ID_ADD_SPACER);
+    Bind(wxEVT_TOOL, &MenuEditor::OnUp, this, ID_UP);
+    Bind(wxEVT_TOOL, &MenuEditor::OnDown, this, ID_DOWN);
+    Bind(wxEVT_TOOL, &MenuEditor::OnSuppress, this, ID_SUPPRESS);
+    Bind(wxEVT_TOOL, &MenuEditor::OnCopy, this, ID_COPY);
+    Bind(wxEVT_TOOL, &MenuEditor::OnPaste, this, ID_PASTE);
+    Bind(wxEVT_BUTTON, &MenuEditor::OnOK, this, wxID_OK);
+    Bind(wxEVT_BUTTON, &MenuEditor::OnCancel, this, wxID_CANCEL);
+    ReconstructContent();
+}
+
+MenuEditor::~MenuEditor()
+{
+    // The items point into the edited tree: they go first.
+    m_tree->DeleteAllItems();
+}
+
+void MenuEditor::ReconstructContent()
+{
+    m_tree->DeleteAllItems();
+    const wxTreeItemId root = m_tree->AddRoot("Menu");
+    AppendChildren(root, &m_menu);
+    m_tree->ExpandAll();
+}
+
+void MenuEditor::AppendChildren(const wxTreeItemId& item, MenuEntry* node)
+{
+    for (uint32_t i = 0; i < node->GetChildCount(); ++i) {
+        MenuEntry& child = node->GetChild(i);
+        switch (child.GetKind()) {
+        case MenuEntry::SubMenuKind: {
+            const wxTreeItemId sub = m_tree->AppendItem(item, MyString("Sous-Menu : %s", child.GetLabel().GetCString()),
+                                                        -1, -1, NodeData::Get(node, i));
+            AppendChildren(sub, &child);
+            break;
+        }
+        case MenuEntry::SpacerKind:
+            m_tree->AppendItem(item, "Espaceur", -1, -1, NodeData::Get(node, i));
+            break;
+        case MenuEntry::ActionKind:
+            m_tree->AppendItem(item, MyString("Action : %s", child.GetLabel().GetCString()), -1, -1,
+                               NodeData::Get(node, i));
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+MenuEditor::NodeData* MenuEditor::GetSelection() const
+{
+    const wxTreeItemId selected = m_tree->GetSelection();
+    if (!selected.IsOk())
+        return nullptr;
+    return static_cast<NodeData*>(m_tree->GetItemData(selected));
+}
+
+MenuEntry& MenuEditor::Target()
+{
+    NodeData* data = GetSelection();
+    return data != nullptr ? data->parent->GetChild(data->index) : m_menu;
+}
+
+void MenuEditor::OnAddSubMenu(wxCommandEvent&)
+{
+    Target().AddSubMenu(this);
+    ReconstructContent();
+}
+
+void MenuEditor::OnAddAction(wxCommandEvent&)
+{
+    Target().AddAction(this);
+    ReconstructContent();
+}
+
+void MenuEditor::OnAddSpacer(wxCommandEvent&)
+{
+    Target().AddSpacer();
+    ReconstructContent();
+}
+
+void MenuEditor::OnUp(wxCommandEvent&)
+{
+    NodeData* data = GetSelection();
+    if (data == nullptr)
+        return;
+    if (data->index != 0) {
+        const MenuEntry moved = data->parent->GetChild(data->index);
+        data->parent->RemoveChild(data->index);
+        data->parent->InsertChild(moved, data->index - 1);
+    }
+    ReconstructContent();
+}
+
+void MenuEditor::OnDown(wxCommandEvent&)
+{
+    NodeData* data = GetSelection();
+    if (data == nullptr)
+        return;
+    if (data->index + 1 < data->parent->GetChildCount()) {
+        const MenuEntry moved = data->parent->GetChild(data->index + 1);
+        data->parent->RemoveChild(data->index + 1);
+        data->parent->InsertChild(moved, data->index);
+    }
+    ReconstructContent();
+}
+
+void MenuEditor::OnSuppress(wxCommandEvent&)
+{
+    NodeData* data = GetSelection();
+    if (data == nullptr)
+        return;
+    data->parent->RemoveChild(data->index);
+    ReconstructContent();
+}
+
+void MenuEditor::OnCopy(wxCommandEvent&)
+{
+    wxClipboardLocker clipboard;
+    if (!clipboard)
+        return;
+    wxTheClipboard->SetData(new wxTextDataObject(Base64::Encode(m_menu.Serialise())));
+}
+
+void MenuEditor::OnPaste(wxCommandEvent&)
+{
+    wxClipboardLocker clipboard;
+    if (!clipboard || !wxTheClipboard->IsSupported(wxDF_TEXT))
+        return;
+    wxTextDataObject text;
+    if (!wxTheClipboard->GetData(text))
+        return;
+    try {
+        const Buffer form = Base64::Decode(MyString(text.GetText()));
+        // Text that is not a copied menu leaves the edited one as it is.
+        uint32_t word = 0;
+        form >> word;
+        if (word != MenuAndToolBar::ActionHandlerManager::ACTION_WORD)
+            return;
+        form.ResetSeekPosition();
+        m_menu.CopyChildren(MenuEntry::Deserialise(form));
+    } catch (const DeserialiseError&) {
+        return;
+    } catch (const Buffer::InvalidIndex&) {
+        return;
+    }
+    ReconstructContent();
+}
+
+void MenuEditor::OnOK(wxCommandEvent&)
+{
+    EndModal(wxID_OK);
+}
+
+void MenuEditor::OnCancel(wxCommandEvent&)
+{
+    EndModal(wxID_CANCEL);
+}
+
+}  // namespace ConfigurableWindow

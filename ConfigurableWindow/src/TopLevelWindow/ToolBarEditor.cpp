@@ -1,0 +1,152 @@
+#include "ConfigurableWindow/src/TopLevelWindow/ToolBarEditor.h"
+
+#include <wx/button.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/toolbar.h>
+
+#include "ConfigurableWindow/src/Element/Grid.h"
+#include "ConfigurableWindow/src/TopLevelWindow/EditorTools.h"
+#include "Utilities/Translation.h"
+
+namespace ConfigurableWindow {
+
+using MenuAndToolBar::Toolbar;
+
+const int ToolBarEditor::ID_ADD_ACTION = wxNewId();
+const int ToolBarEditor::ID_ADD_SPACER = wxNewId();
+const int ToolBarEditor::ID_UP = wxNewId();
+const int ToolBarEditor::ID_DOWN = wxNewId();
+const int ToolBarEditor::ID_SUPPRESS = wxNewId();
+
+bool ToolBarEditor::Edit(wxWindow* parent, Buffer& toolbar)
+{
+    ToolBarEditor editor(parent, toolbar);
+    if (editor.ShowModal() != wxID_OK)
+        return false;
+    toolbar = editor.m_toolbar.Serialise();
+    return true;
+}
+
+ToolBarEditor::ToolBarEditor(wxWindow* parent, const Buffer& toolbar)
+    : RegisteringDialog(parent, MyString(KYL_GET_TRANSLATION("Edition de la barre d'outils")),
+                        MyString("ToolBarEditorDlg"), wxCAPTION | wxRESIZE_BORDER)
+{
+    toolbar.ResetSeekPosition();
+    m_toolbar = Toolbar::Deserialise(toolbar);
+
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    auto* panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    column->Add(MakeEditorToolBar(panel, {{ID_ADD_ACTION, wxART_EXECUTABLE_FILE, 22},
+                                          {ID_ADD_SPACER, wxART_MINUS, 22},
+                                          {0, {}, 0},
+                                          {ID_UP, wxART_GO_UP, 16},
+                                          {ID_DOWN, wxART_GO_DOWN, 16},
+                                          {0, {}, 0},
+                                          {ID_SUPPRESS, wxART_DELETE, 16}}),
+                0, wxEXPAND, 0);
+    MyArray<MyString> labels;
+    labels.AddElement(MyString("Nom"));
+    m_grid = new Grid(panel, labels, MyString("ToolBarEditor"), 0, MyArray<int32_t>());
+    m_grid->SetSelectionMode(wxGrid::wxGridSelectRows);
+    column->Add(m_grid, 1, wxALL, 5);
+    column->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxALIGN_CENTER_HORIZONTAL);
+    panel->SetSizer(column);
+    column->Fit(panel);
+    top->Add(panel, 1, wxEXPAND, 0);
+    SetSizer(top);
+    Layout();
+    Centre(wxBOTH);
+
+    Bind(wxEVT_TOOL, &ToolBarEditor::OnAddAction, this, ID_ADD_ACTION);
+    Bind(wxEVT_TOOL, &ToolBarEditor::OnAddSpacer, this, ID_ADD_SPACER);
+    Bind(wxEVT_TOOL, &ToolBarEditor::OnUp, this, ID_UP);
+    Bind(wxEVT_TOOL, &ToolBarEditor::OnDown, this, ID_DOWN);
+    Bind(wxEVT_TOOL, &ToolBarEditor::OnSuppress, this, ID_SUPPRESS);
+    Bind(wxEVT_BUTTON, &ToolBarEditor::OnOK, this, wxID_OK);
+    Bind(wxEVT_BUTTON, &ToolBarEditor::OnCancel, this, wxID_CANCEL);
+    ReconstructContent();
+}
+
+void ToolBarEditor::ReconstructContent()
+{
+    if (m_grid->GetNumberRows() > 0)
+        m_grid->DeleteRows(0, m_grid->GetNumberRows());
+    for (uint32_t i = 0; i < m_toolbar.entries.GetSize(); ++i) {
+        const Toolbar::Entry_t& entry = m_toolbar.entries.GetElement(i);
+        m_grid->AppendRows(1);
+        MyString text;
+        if (entry.kind == Toolbar::ActionKind)
+            text = MyString("Action : %s", entry.label.GetCString());
+        else if (entry.kind == Toolbar::SpacerKind)
+            text = MyString("Espaceur");
+        m_grid->SetCellValue(static_cast<int>(i), 0, text);
+    }
+    m_grid->ClearSelection();
+}
+
+int ToolBarEditor::GetSelection() const
+{
+    const wxArrayInt rows = m_grid->GetSelectedRows();
+    return rows.GetCount() == 1 ? rows[0] : -1;
+}
+
+void ToolBarEditor::SwapEntries(uint32_t first)
+{
+    const Toolbar::Entry_t moved = m_toolbar.entries.RemoveElement(first + 1);
+    m_toolbar.entries.InsertElement(moved, first);
+}
+
+void ToolBarEditor::OnAddAction(wxCommandEvent&)
+{
+    m_toolbar.AddAction(this);
+    ReconstructContent();
+}
+
+void ToolBarEditor::OnAddSpacer(wxCommandEvent&)
+{
+    m_toolbar.AddSpacer();
+    ReconstructContent();
+}
+
+void ToolBarEditor::OnUp(wxCommandEvent&)
+{
+    const int row = GetSelection();
+    if (row < 0)
+        return;
+    if (row > 0)
+        SwapEntries(static_cast<uint32_t>(row - 1));
+    ReconstructContent();
+}
+
+void ToolBarEditor::OnDown(wxCommandEvent&)
+{
+    const int row = GetSelection();
+    if (row < 0)
+        return;
+    if (static_cast<uint32_t>(row) + 1 < m_toolbar.entries.GetSize())
+        SwapEntries(static_cast<uint32_t>(row));
+    ReconstructContent();
+}
+
+void ToolBarEditor::OnSuppress(wxCommandEvent&)
+{
+    const int row = GetSelection();
+    if (row < 0)
+        return;
+    m_toolbar.entries.RemoveElement(static_cast<uint32_t>(row));
+    ReconstructContent();
+}
+
+void ToolBarEditor::OnOK(wxCommandEvent&)
+{
+    EndModal(wxID_OK);
+}
+
+void ToolBarEditor::OnCancel(wxCommandEvent&)
+{
+    EndModal(wxID_CANCEL);
+}
+
+}  // namespace ConfigurableWindow

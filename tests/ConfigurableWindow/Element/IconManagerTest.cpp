@@ -1,0 +1,258 @@
+// The icon store: its hidden table, loading, ids, pictures and the import of image files.
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <wx/testing.h>
+
+#include "ConfigurableWindow/src/Configurator/TablesConfigurator.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeTextAccess.h"
+#include "ConfigurableWindow/src/TopLevelWindow/MainWindow.h"
+#include "tests/ConfigurableWindow/Element/DialogAnswers.h"
+#include "tests/ConfigurableWindow/Element/IconTestSupport.h"
+#include "tests/Utilities/wxWidgets/GuiTestSupport.h"
+
+namespace {
+
+using ConfigurableWindow::MainWindow;
+using ConfigurableWindow::TableId;
+using ConfigurableWindow::TablesConfigurator;
+
+class IconManagerTest : public IconTest {
+protected:
+    void SetUp() override
+    {
+        IconTest::SetUp();
+        MainWindow::ResetMenuCategories();
+    }
+    void TearDown() override
+    {
+        MainWindow::ResetMenuCategories();
+        IconTest::TearDown();
+    }
+};
+
+MyArray<uint32_t> Sizes(std::initializer_list<uint32_t> codes)
+{
+    MyArray<uint32_t> sizes;
+    for (uint32_t code : codes)
+        sizes.AddElement(code);
+    return sizes;
+}
+
+TEST_F(IconManagerTest, TheTableIsMadeOnceMaskedAndTheCommandFiled)
+{
+    IconManager::Initialise();
+    EXPECT_EQ(LiveTypeRows(-1003), 1);
+    EXPECT_EQ(LiveTextTypeRows(-1003), 1);
+    EXPECT_EQ(Query("SELECT Name, DisplayOrder, NbReadOnlyTextTables, NbWritableTextTables FROM "
+                    "ConfigurableWindowTableType WHERE TableId = -1003"),
+              (std::vector<std::vector<std::string>>{{"IconManager", "1000", "1", "0"}}));
+    EXPECT_EQ(Query("SELECT TextEntriesLabels_0, TextEntriesLabels_1, TextEntriesLabels_2, TextEntriesLabels_3, "
+                    "TextEntriesTypes_3 FROM ConfigurableWindowTableTypeText WHERE TableId = -1003"),
+              (std::vector<std::vector<std::string>>{{"ID", "Name", "Size", "Data", "-1"}}));
+    EXPECT_TRUE(TablesConfigurator::IsMaskedTable(IconManager::ICON_TABLE_ID));
+    const auto& config = MainWindow::GetMenuCategory(MainWindow::ConfigMenuCategory);
+    ASSERT_EQ(config.GetSize(), 1u);
+    EXPECT_EQ(std::string(config.GetElement(0).label.GetCString()), "Configurer les icones");
+    EXPECT_EQ(config.GetElement(0).orderNumber, 502u);
+    EXPECT_EQ(config.GetElement(0).minimumMenuMode, 2);
+
+    NextRun();
+    MainWindow::ResetMenuCategories();
+    IconManager::Initialise();
+    EXPECT_EQ(LiveTypeRows(-1003), 1);
+    EXPECT_EQ(LiveTextTypeRows(-1003), 1);
+}
+
+TEST_F(IconManagerTest, ASecondTypeRowCreatesNothingAndStartUpGoesOn)
+{
+    IconManager::Initialise();
+    {
+        ConfigurableWindowTableTypeAccess copy;
+        copy.SetTableId(IconManager::ICON_TABLE_ID);
+        copy.SetName(MyString("IconManager"));
+        copy.Save(true);
+    }
+    StoreIconRecord("4", "0", "kept", Png(16, 16));
+    NextRun();
+    IconManager::Initialise();
+    EXPECT_EQ(LiveTypeRows(-1003), 2);
+    EXPECT_EQ(LiveTextTypeRows(-1003), 1);
+    EXPECT_EQ(std::string(IconManager::GetIconName(4).GetCString()), "kept");
+    EXPECT_NE(LogFile().find("Multiple tables defined !"), std::string::npos);
+}
+
+TEST_F(IconManagerTest, IdsContinueAfterTheLargestAndBadRecordsAreSkipped)
+{
+    IconManager::Builder& first = IconManager::GetBuilder();
+    EXPECT_EQ(first.CreateIcon(MyString("a"), IconManager::SIZE_16, Png(16, 16)), 0);
+    EXPECT_EQ(first.CreateIcon(MyString("b"), IconManager::SIZE_24, Png(24, 24)), 1);
+
+    StoreIconRecord("7", "2", "sept", Png(32, 32));
+    StoreIconRecord("3", "3", "trois", Png(8, 8));
+    StoreIconRecord("9", "5", "unknown size", Png(16, 16));
+    StoreIconRecord("3", "3", "same id and size", Png(8, 8));
+    NextRun();
+    IconManager::Builder& store = IconManager::GetBuilder();
+    EXPECT_EQ(std::string(store.GetIconName(3).GetCString()), "trois");
+    EXPECT_EQ(store.GetIconSize(7), IconManager::SIZE_32);
+    EXPECT_EQ(store.GetIconSize(1), IconManager::SIZE_24);
+    EXPECT_EQ(store.FindIcon(9), nullptr);
+    EXPECT_EQ(store.CreateIcon(MyString("c"), IconManager::SIZE_8, Png(8, 8)), 8);
+    const std::string log = LogFile();
+    EXPECT_NE(log.find("icon 9 skipped, unknown size code 5"), std::string::npos) << log;
+    EXPECT_NE(log.find("icon 3 skipped, id already loaded for size 3"), std::string::npos) << log;
+}
+
+TEST_F(IconManagerTest, PicturesNamesAndStoredData)
+{
+    IconManager::Builder& store = IconManager::GetBuilder();
+    const Buffer png = Png(24, 24);
+    const int32_t id = store.CreateIcon(MyString("vingt-quatre"), IconManager::SIZE_24, png);
+    EXPECT_EQ(IconManager::GetIcon(id).GetWidth(), 24);
+    EXPECT_EQ(IconManager::GetIconData(id), png);
+    EXPECT_EQ(IconManager::GetIconData(id + 1).GetSize(), 0u);
+    // The Data field is the local database's hex literal of the PNG bytes.
+    const std::string data = One("SELECT TextEntries_3 FROM ConfigurableWindowTableDataText WHERE TableId = -1003");
+    EXPECT_EQ(data.substr(0, 10), "X'89504E47");
+
+    struct Case {
+        int32_t id;
+        const char* name;
+    } unknown[] = {{-1, "N/A"}, {id + 5, "N/A"}};
+    for (const Case& c : unknown) {
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(std::string(IconManager::GetIconName(c.id).GetCString()), c.name);
+        const wxBitmap placeholder = IconManager::GetIcon(c.id);
+        EXPECT_EQ(placeholder.GetWidth(), 16);
+        EXPECT_EQ(placeholder.GetHeight(), 16);
+    }
+    // Stored data that does not decode shows the placeholder too.
+    const int32_t broken = store.CreateIcon(MyString("cassee"), IconManager::SIZE_16, Buffer(MyString("pas une image")));
+    EXPECT_EQ(IconManager::GetIcon(broken).GetWidth(), 16);
+
+    store.RenameIcon(id, MyString("renommee"));
+    NextRun();
+    EXPECT_EQ(std::string(IconManager::GetIconName(id).GetCString()), "renommee");
+}
+
+TEST_F(IconManagerTest, ImportingBringsThePictureToAnExpectedSize)
+{
+    using dialoganswers::Answer;
+    using dialoganswers::Choose;
+    IconManager::Builder& store = IconManager::GetBuilder();
+    const std::string p16 = MakeImageFile("p16.png", 16, 16);
+    const std::string p20 = MakeImageFile("p20.png", 20, 20);
+    const std::string p32x48 = MakeImageFile("p32x48.png", 32, 48);
+    const std::string text = (DataDir() / "texte.png").string();
+    WriteFileBytes(text, "pas une image");
+
+    std::vector<std::string> messages;
+    struct Case {
+        const char* name;
+        std::function<Buffer(uint32_t&)> run;
+        int side;  // 0: nothing imported
+        uint32_t size;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {"16x16 where 16x16 is expected",
+         [&](uint32_t& size) {
+             Buffer out;
+             wxTEST_DIALOG(out = store.ImportIconImage(nullptr, Sizes({0}), size), guitest::ChooseFile(p16));
+             return out;
+         },
+         16, 0, {}},
+        {"20x20 resized to 32x32 on yes",
+         [&](uint32_t& size) {
+             Buffer out;
+             wxTEST_DIALOG(out = store.ImportIconImage(nullptr, Sizes({2}), size), guitest::ChooseFile(p20),
+                           Answer(wxID_YES, &messages));
+             return out;
+         },
+         32, 2,
+         {"La taille de votre icone est de 20x20, or une taille de 32x32 est attendue.\n\nVoulez-vous "
+          "redimentionner cette icone ?"}},
+        {"32x48 never matches; no",
+         [&](uint32_t& size) {
+             Buffer out;
+             wxTEST_DIALOG(out = store.ImportIconImage(nullptr, Sizes({2}), size), guitest::ChooseFile(p32x48),
+                           Answer(wxID_NO, &messages), Answer(wxID_OK, &messages));
+             return out;
+         },
+         0, 0,
+         {"La taille de votre icone est de 32x48, or une taille de 32x32 est attendue.\n\nVoulez-vous "
+          "redimentionner cette icone ?",
+          "L'icone n'a pas pu etre importee"}},
+        {"all sizes, 16x16 kept",
+         [&](uint32_t& size) {
+             Buffer out;
+             wxTEST_DIALOG(out = store.ImportIconImage(nullptr, IconManager::AllSizes(), size),
+                           guitest::ChooseFile(p16), Choose(1));
+             return out;
+         },
+         16, 0, {}},
+        {"all sizes, 16x16 rescaled to 32x32",
+         [&](uint32_t& size) {
+             Buffer out;
+             wxTEST_DIALOG(out = store.ImportIconImage(nullptr, IconManager::AllSizes(), size),
+                           guitest::ChooseFile(p16), Choose(3));
+             return out;
+         },
+         32, 2, {}},
+        {"file dialog cancelled",
+         [&](uint32_t& size) {
+             Buffer out;
+             wxTEST_DIALOG(out = store.ImportIconImage(nullptr, Sizes({0}), size),
+                           wxExpectModal<wxFileDialog>(wxString(), wxID_CANCEL));
+             return out;
+         },
+         0, 0, {}},
+        {"not an image",
+         [&](uint32_t& size) {
+             Buffer out;
+             wxTEST_DIALOG(out = store.ImportIconImage(nullptr, Sizes({0}), size), guitest::ChooseFile(text),
+                           Answer(wxID_OK, &messages));
+             return out;
+         },
+         0, 0, {"Le fichier fourni est invalide ou son format n'est pas supporte !"}},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        uint32_t size = 99;
+        const Buffer png = c.run(size);
+        EXPECT_EQ(messages, c.messages);
+        if (c.side == 0) {
+            EXPECT_EQ(png.GetSize(), 0u);
+            continue;
+        }
+        const wxBitmap picture = IconManager::BitmapFromData(png);
+        EXPECT_EQ(picture.GetWidth(), c.side);
+        EXPECT_EQ(picture.GetHeight(), c.side);
+        EXPECT_EQ(size, c.size);
+    }
+}
+
+TEST_F(IconManagerTest, ChangingAPictureKeepsTheOldOneWhenTheResizeIsRefused)
+{
+    IconManager::Builder& store = IconManager::GetBuilder();
+    const Buffer old = Png(16, 16, 1);
+    const int32_t id = store.CreateIcon(MyString("seize"), IconManager::SIZE_16, old);
+    const std::string p20 = MakeImageFile("p20.png", 20, 20);
+    std::vector<std::string> messages;
+    wxTEST_DIALOG(store.ChangeIcon(nullptr, id), guitest::ChooseFile(p20), dialoganswers::Answer(wxID_NO, &messages),
+                  dialoganswers::Answer(wxID_OK));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("20x20, or une taille de 16x16"), std::string::npos);
+    EXPECT_EQ(IconManager::GetIconData(id), old);
+
+    wxTEST_DIALOG(store.ChangeIcon(nullptr, id), guitest::ChooseFile(p20), dialoganswers::Answer(wxID_YES));
+    EXPECT_NE(IconManager::GetIconData(id), old);
+    EXPECT_EQ(IconManager::GetIcon(id).GetWidth(), 16);
+    EXPECT_EQ(store.GetIconSize(id), IconManager::SIZE_16);
+}
+
+}  // namespace
