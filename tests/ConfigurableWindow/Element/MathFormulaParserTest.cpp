@@ -239,6 +239,13 @@ TEST_F(FormulaLanguage, NumbersIgnoreTheProcessLocale)
     formula.SetType(MathFormula::SCIENTIFIC_TYPE);
     formula.SetFormula("12345");
     EXPECT_EQ(formula.Evaluate(variables, nullptr, FormulaTestSupport::NoHelper()), "1.2e+04");
+    variables.Insert("d", Value(MyString("1|2.5")));
+    variables.Insert("h", Value(MyString("A|B")));
+    variables.Insert("f", Value(MyString("|<sum>")));
+    formula.SetFormula("compta(d, h, f)");
+    EXPECT_NE(std::string(formula.Evaluate(variables, nullptr, FormulaTestSupport::NoHelper()).GetCString())
+                  .find("<td class='column_1'>2.50</td></tr></table>"),
+              std::string::npos);
 }
 
 TEST_F(FormulaLanguage, AFailedParseLeavesNothingForTheNext)
