@@ -1,11 +1,15 @@
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
 #include "FormulaTestSupport.h"
+#include "tests/ConfigurableWindow/Configuration/ConfiguredTableTypes.h"
+#include "tests/ConfigurableWindow/Database/FacadeTestSupport.h"
 #include "Utilities/Base64.h"
 
 using ConfigurableWindow::Configuration;
@@ -265,6 +269,132 @@ TEST(FormulaRecord, IsFieldUsedMatchesASetFieldExactly)
     }
     EXPECT_FALSE(formula.IsFieldUsed(RelationPath(), TableId::From(5), Configuration::TextStorageType,
                                      SubTableId::From(2), SubTableIndex::From(3)));
+}
+
+}  // namespace
+
+namespace {
+
+using ConfigurableWindow::DbStorageType;
+using FormulaValue = MathFormulaParser::VariableValue_t;
+
+// One record of a table whose first text sub-table holds a field of each kind the formula reads.
+class FormulaVariables : public FacadeTest {
+protected:
+    static constexpr int32_t kTable = 70;
+
+    void SetUp() override
+    {
+        FacadeTest::SetUp();
+        const DbStorageType text = Configuration::TextStorageType;
+        ConfiguredTableTypes::Store(kTable, "Mesures", ConfiguredTableTypes::Layout{{0, 1}, {}, {}, {}},
+                                    {{text, 0, 0, "Entier", Configuration::IntegerFieldType},
+                                     {text, 0, 1, "Reel", Configuration::FloatFieldType},
+                                     {text, 0, 2, "Oui", Configuration::BoolFieldType},
+                                     {text, 0, 3, "Nom", Configuration::TextFieldType},
+                                     {text, 0, 4, "Jour", Configuration::DateFieldType},
+                                     {text, 0, 5, "Deces", Configuration::OptionalDateFieldType},
+                                     {text, 0, 6, "Heure", Configuration::TimeFieldType},
+                                     {text, 0, 7, "Options", Configuration::BitwiseBoolFieltType}});
+        record = std::make_unique<ConfigurableWindowDataAccess>(TableId::From(kTable), DbId(DbId::NEW_ID), true);
+    }
+    void TearDown() override
+    {
+        record.reset();
+        FacadeTest::TearDown();
+    }
+    Configuration::FieldEntry_t Slot(uint32_t index, FieldType type)
+    {
+        return Configuration::FieldEntry_t(RelationPath(), type, TableId::From(kTable), SubTableId::From(0),
+                                           SubTableIndex::From(index));
+    }
+    void SetText(uint32_t index, const char* text)
+    {
+        record->SetTextEntries(MyString("%s", text), SubTableId::From(0), SubTableIndex::From(index));
+    }
+    FormulaValue Read(uint32_t index, FieldType type)
+    {
+        FormulaValue value;
+        EXPECT_TRUE(MathFormula::ReadField(*record, Slot(index, type), value));
+        return value;
+    }
+    // The formula over `variables`, reading from the record for the table, from nothing else.
+    std::string Run(const char* text, const MyArray<MathFormula::Variable_t>& variables)
+    {
+        MathFormula formula{Buffer()};
+        formula.SetType(MathFormula::FLOAT_TYPE);
+        formula.SetVariables(variables);
+        formula.SetFormula(text);
+        const auto table = formula.ReadVariables([this](const RelationPath& path, const TableId& table) {
+            return path.GetNbElements() == 0 && table == TableId::From(kTable) ? record.get() : nullptr;
+        });
+        if (!table.has_value())
+            return formula.FormatValue(FormulaValue()).GetCString();
+        return formula.Evaluate(*table, nullptr, FormulaTestSupport::NoHelper()).GetCString();
+    }
+
+    std::unique_ptr<ConfigurableWindowDataAccess> record;
+};
+
+TEST_F(FormulaVariables, FieldsAreReadByTheirType)
+{
+    struct NumberCase {
+        uint32_t index;
+        FieldType type;
+        const char* stored;
+        double expected;
+    };
+    const NumberCase numbers[] = {
+        {0, Configuration::IntegerFieldType, "12,5", 12.5}, {0, Configuration::IntegerFieldType, "", 0.0},
+        {0, Configuration::IntegerFieldType, "abc", 0.0},   {1, Configuration::FloatFieldType, "2.25", 2.25},
+        {7, Configuration::BitwiseBoolFieltType, "5", 5.0}, {2, Configuration::BoolFieldType, "1", 1.0},
+        {2, Configuration::BoolFieldType, "2", 0.0},         {2, Configuration::BoolFieldType, "", 0.0},
+    };
+    for (const NumberCase& c : numbers) {
+        SetText(c.index, c.stored);
+        const FormulaValue value = Read(c.index, c.type);
+        EXPECT_EQ(value.type, FormulaValue::NUMBER) << c.stored;
+        EXPECT_DOUBLE_EQ(value.number, c.expected) << c.stored;
+    }
+    SetText(3, "Dupont");
+    EXPECT_EQ(Read(3, Configuration::TextFieldType).text, "Dupont");
+    record->SetDateEntries(MyDate(2, 5, 2021), SubTableId::From(0), SubTableIndex::From(4));
+    EXPECT_EQ(Read(4, Configuration::DateFieldType).date, MyDate(2, 5, 2021));
+    record->SetOptionalDateEntries(MyDate(3, 6, 2022), SubTableId::From(0), SubTableIndex::From(5));
+    EXPECT_EQ(Read(5, Configuration::OptionalDateFieldType).date, MyDate(3, 6, 2022));
+    record->SetTimeEntries(MyHour(9, 15, 0), SubTableId::From(0), SubTableIndex::From(6));
+    EXPECT_EQ(Read(6, Configuration::TimeFieldType).hour, MyHour(9, 15, 0));
+    // The save-history flag does not change how a field is read; images and date-times are not read.
+    EXPECT_EQ(Read(3, FieldType::FromRaw(Configuration::TextFieldType.RawVal() - 1000000001)).text, "Dupont");
+    FormulaValue untouched;
+    EXPECT_FALSE(MathFormula::ReadField(*record, Slot(3, Configuration::ImageFieldType), untouched));
+    EXPECT_FALSE(MathFormula::ReadField(*record, Slot(3, Configuration::DateTimeFieltType), untouched));
+    EXPECT_EQ(untouched.type, FormulaValue::INVALID);
+}
+
+TEST_F(FormulaVariables, VariablesBindOnlySetHandledFieldsAndNamesOnce)
+{
+    SetText(0, "4");
+    SetText(1, "0.5");
+    MyArray<MathFormula::Variable_t> variables;
+    variables.AddElement(MathFormula::Variable_t(Slot(0, Configuration::IntegerFieldType), "n"));
+    variables.AddElement(MathFormula::Variable_t(Slot(1, Configuration::FloatFieldType), "f"));
+    EXPECT_EQ(Run("n*f", variables), "2.00");
+
+    MyArray<MathFormula::Variable_t> unset = variables;
+    Configuration::FieldEntry_t notSet = Slot(1, Configuration::FloatFieldType);
+    notSet.valid = false;
+    unset.AddElement(MathFormula::Variable_t(notSet, "u"));
+    Configuration::FieldEntry_t elsewhere = Slot(1, Configuration::FloatFieldType);
+    elsewhere.path.AddElement(ConfigurableWindow::RelationPathStep_t(RelationId::From(3), true));
+    unset.AddElement(MathFormula::Variable_t(elsewhere, "w"));
+    EXPECT_EQ(Run("n+u", unset), "N/A");
+    EXPECT_EQ(Run("n+w", unset), "N/A");
+    EXPECT_EQ(Run("n+f", unset), "4.50");
+
+    MyArray<MathFormula::Variable_t> twice = variables;
+    twice.AddElement(MathFormula::Variable_t(Slot(1, Configuration::FloatFieldType), "n"));
+    EXPECT_EQ(Run("f", twice), "N/A");  // two variables of one name: invalid, nothing raised
 }
 
 }  // namespace
