@@ -165,7 +165,6 @@ MathFormulaParser::~MathFormulaParser() = default;
 void MathFormulaParser::Initialise(const MyString& formula)
 {
     m_formula = formula;
-    m_formula.DeepCopy();
     m_nodes.clear();
     m_tree = nullptr;
 
@@ -328,24 +327,28 @@ Value Literal(const Node& node)
     return Value(node.text.Strip('"'));
 }
 
-Value Unary(int32_t op, const Value& operand)
+// The operations work in place on the evaluation stack: numbers stay where they are.
+void Unary(int32_t op, Value& operand)
 {
     if (operand.type != Value::NUMBER)
-        return Value();
-    return Value(op == MathFormulaParser::MINUS ? -operand.number : operand.number);
+        operand = Value();
+    else if (op == MathFormulaParser::MINUS)
+        operand.number = -operand.number;
 }
 
-Value Binary(int32_t op, const Value& left, const Value& right)
+void Binary(int32_t op, Value& left, const Value& right)
 {
-    if (left.type != Value::NUMBER || right.type != Value::NUMBER)
-        return Value();
+    if (left.type != Value::NUMBER || right.type != Value::NUMBER) {
+        left = Value();
+        return;
+    }
     switch (op) {
-    case MathFormulaParser::PLUS: return Value(left.number + right.number);
-    case MathFormulaParser::MINUS: return Value(left.number - right.number);
-    case MathFormulaParser::TIMES: return Value(left.number * right.number);
-    case MathFormulaParser::DIVIDE: return Value(left.number / right.number);
-    case MathFormulaParser::POWER: return Value(std::pow(left.number, right.number));
-    default: return Value();
+    case MathFormulaParser::PLUS: left.number += right.number; break;
+    case MathFormulaParser::MINUS: left.number -= right.number; break;
+    case MathFormulaParser::TIMES: left.number *= right.number; break;
+    case MathFormulaParser::DIVIDE: left.number /= right.number; break;
+    case MathFormulaParser::POWER: left.number = std::pow(left.number, right.number); break;
+    default: left = Value(); break;
     }
 }
 
@@ -363,18 +366,28 @@ MathFormulaParser::VariableValue_t MathFormulaParser::EvaluateExpression(const V
         const Node* node;
         uint32_t step;
     };
-    std::vector<Work> work{{m_tree, 0}};
+    std::vector<Work> work;
     std::vector<Value> values;
+    work.reserve(16);
+    values.reserve(16);
+    work.push_back({m_tree, 0});
     while (!work.empty()) {
         const Node& node = *work.back().node;
         const uint32_t step = work.back().step++;
         switch (node.kind) {
         case LITERAL_NODE:
-            values.push_back(Literal(node));
+            if (node.isNumber)
+                values.emplace_back(node.number);
+            else
+                values.push_back(Literal(node));
             work.pop_back();
             break;
         case VARIABLE_NODE: {
-            values.push_back(variables.Exists(node.text) ? variables.Get(node.text) : Value());
+            VariableTable_t::Node** found = nullptr;
+            if (variables.Find(node.text, found))
+                values.push_back((*found)->value);
+            else
+                values.emplace_back();
             work.pop_back();
             break;
         }
@@ -382,7 +395,7 @@ MathFormulaParser::VariableValue_t MathFormulaParser::EvaluateExpression(const V
             if (step == 0) {
                 work.push_back({node.operand, 0});
             } else {
-                values.back() = Unary(node.op, values.back());
+                Unary(node.op, values.back());
                 work.pop_back();
             }
             break;
@@ -390,9 +403,8 @@ MathFormulaParser::VariableValue_t MathFormulaParser::EvaluateExpression(const V
             if (step < 2) {
                 work.push_back({step == 0 ? node.operand : node.right, 0});
             } else {
-                const Value right = std::move(values.back());
+                Binary(node.op, values[values.size() - 2], values.back());
                 values.pop_back();
-                values.back() = Binary(node.op, values.back(), right);
                 work.pop_back();
             }
             break;
