@@ -94,8 +94,9 @@ void FormulaFiveFields(benchmark::State& state)
     formula.SetFormula("(a+b)*c-d/e");  // read from the left: (((a+b)*c)-d)/e
     const MathFormula::AccessorOf_t accessorOf = [&record](const RelationPath&, const TableId&) { return &record; };
     for (auto _ : state) {
-        const auto table = formula.ReadVariables(accessorOf);
-        benchmark::DoNotOptimize(formula.Evaluate(*table, nullptr, NoHelper()));
+        MathFormulaParser::VariableTable_t table(79, 1.0f);
+        formula.ReadVariables(accessorOf, table);
+        benchmark::DoNotOptimize(formula.Evaluate(table, nullptr, NoHelper()));
     }
 }
 BENCHMARK(FormulaFiveFields);

@@ -325,12 +325,15 @@ protected:
         formula.SetType(MathFormula::FLOAT_TYPE);
         formula.SetVariables(variables);
         formula.SetFormula(text);
-        const auto table = formula.ReadVariables([this](const RelationPath& path, const TableId& table) {
-            return path.GetNbElements() == 0 && table == TableId::From(kTable) ? record.get() : nullptr;
-        });
-        if (!table.has_value())
+        MathFormulaParser::VariableTable_t table;
+        const bool read = formula.ReadVariables(
+            [this](const RelationPath& path, const TableId& table) {
+                return path.GetNbElements() == 0 && table == TableId::From(kTable) ? record.get() : nullptr;
+            },
+            table);
+        if (!read)
             return formula.FormatValue(FormulaValue()).GetCString();
-        return formula.Evaluate(*table, nullptr, FormulaTestSupport::NoHelper()).GetCString();
+        return formula.Evaluate(table, nullptr, FormulaTestSupport::NoHelper()).GetCString();
     }
 
     std::unique_ptr<ConfigurableWindowDataAccess> record;

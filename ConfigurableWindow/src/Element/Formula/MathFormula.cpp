@@ -132,11 +132,13 @@ bool MathFormula::ReadField(ConfigurableWindowDataAccess& record, const Configur
     if (type == Configuration::IntegerFieldType || type == Configuration::FloatFieldType ||
         type == Configuration::BitwiseBoolFieltType) {
         const MyString text = record.GetTextEntries(field.subTableId, field.subTableIndex);
-        value = Value(text.IsDouble() ? text.GetDouble() : 0.0);
+        value.type = Value::NUMBER;
+        value.number = text.GetDouble();  // 0 for a text that is no number
         return true;
     }
     if (type == Configuration::BoolFieldType) {
-        value = Value(record.GetTextEntries(field.subTableId, field.subTableIndex) == "1" ? 1.0 : 0.0);
+        value.type = Value::NUMBER;
+        value.number = record.GetTextEntries(field.subTableId, field.subTableIndex) == "1" ? 1.0 : 0.0;
         return true;
     }
     if (type == Configuration::TextFieldType || type == Configuration::MultilineTextFieldType ||
@@ -161,23 +163,28 @@ bool MathFormula::ReadField(ConfigurableWindowDataAccess& record, const Configur
     return false;
 }
 
-std::optional<MathFormulaParser::VariableTable_t> MathFormula::ReadVariables(const AccessorOf_t& accessorOf) const
+bool MathFormula::ReadVariables(const AccessorOf_t& accessorOf, MathFormulaParser::VariableTable_t& variables) const
 {
-    MathFormulaParser::VariableTable_t variables(79, 1.0f);
     for (uint32_t i = 0; i < m_variables.GetSize(); ++i) {
         const Variable_t& variable = m_variables.GetElement(i);
         if (!variable.field.valid)
             continue;
         ConfigurableWindowDataAccess* record = accessorOf(variable.field.path, variable.field.tableId);
-        Value value;
-        if (record == nullptr || !ReadField(*record, variable.field, value))
+        if (record == nullptr)
             continue;
         // Two variables of one name make the formula invalid rather than raise.
-        if (variables.Exists(variable.name))
-            return std::nullopt;
-        variables.Insert(variable.name, value);
+        if (variables.Exists(variable.name)) {
+            Value ignored;
+            if (ReadField(*record, variable.field, ignored))
+                return false;
+            continue;
+        }
+        // Read in place: a value is large to copy.
+        Value& value = variables.Insert(variable.name, Value());
+        if (!ReadField(*record, variable.field, value))
+            variables.Remove(variable.name);
     }
-    return variables;
+    return true;
 }
 
 MyString MathFormula::Evaluate(const MathFormulaParser::VariableTable_t& variables, ConfigurableWindow* window,

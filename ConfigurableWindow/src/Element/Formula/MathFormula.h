@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 
 #include "ConfigurableWindow/src/Configuration/Configuration.h"
 #include "ConfigurableWindow/src/Element/Formula/MathFormulaParser.h"
@@ -61,10 +60,10 @@ public:
     void Load(const Buffer& stored);
     static void Serialise(const MathFormula& formula, Buffer& target);
 
-    // The variables' values read from the records `accessorOf` gives, by field type. Empty
-    // optional when two variables share a name (the formula is then invalid). Errors of the
-    // record accesses pass through.
-    std::optional<MathFormulaParser::VariableTable_t> ReadVariables(const AccessorOf_t& accessorOf) const;
+    // Adds to `variables` (empty on entry) the values read from the records `accessorOf`
+    // gives, by field type. False when two read variables share a name (the formula is then
+    // invalid). Errors of the record accesses pass through.
+    bool ReadVariables(const AccessorOf_t& accessorOf, MathFormulaParser::VariableTable_t& variables) const;
     // The value of one field for a variable, by its type (the save-history flag aside); false
     // for a type the formula does not read (images, date-times, plug-in types).
     static bool ReadField(ConfigurableWindowDataAccess& record, const Configuration::FieldEntry_t& field,

@@ -384,10 +384,12 @@ MathFormulaParser::VariableValue_t MathFormulaParser::EvaluateExpression(const V
             break;
         case VARIABLE_NODE: {
             VariableTable_t::Node** found = nullptr;
-            if (variables.Find(node.text, found))
-                values.push_back((*found)->value);
-            else
+            if (!variables.Find(node.text, found))
                 values.emplace_back();
+            else if ((*found)->value.type == Value::NUMBER)
+                values.emplace_back((*found)->value.number);  // texts are large to copy; numbers are not
+            else
+                values.push_back((*found)->value);
             work.pop_back();
             break;
         }
