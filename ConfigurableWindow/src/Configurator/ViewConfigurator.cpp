@@ -26,20 +26,7 @@ ViewConfigurator::ParameterValue_t::ParameterValue_t() : tableId(TableId::From(0
 
 ViewConfigurator::ParameterEntry_t::ParameterEntry_t() : stringTable(Configuration::INVALID_TABLE_ID) {}
 
-ViewConfigurator::ParameterEntry_t::ParameterEntry_t(const ParameterEntry_t& other)
-    : kind(other.kind),
-      name(other.name),
-      value(other.value),
-      luaConfigurableWindow(other.luaConfigurableWindow),
-      luaElement(other.luaElement),
-      luaFurtherWindow(other.luaFurtherWindow),
-      namesFlag(other.namesFlag),
-      minimum(other.minimum),
-      maximum(other.maximum),
-      requestedIconSize(other.requestedIconSize),
-      choices(other.choices),
-      stringTable(other.stringTable),
-      additionalTables(other.additionalTables)
+ViewConfigurator::ParameterCallbacks_t::ParameterCallbacks_t(const ParameterCallbacks_t& other)
 {
     selectionCallback = CloneCallback(other.selectionCallback);
     try {
@@ -50,63 +37,48 @@ ViewConfigurator::ParameterEntry_t::ParameterEntry_t(const ParameterEntry_t& oth
     }
 }
 
-ViewConfigurator::ParameterEntry_t::ParameterEntry_t(ParameterEntry_t&& other) noexcept
-    : kind(other.kind),
-      name(std::move(other.name)),
-      value(std::move(other.value)),
-      luaConfigurableWindow(other.luaConfigurableWindow),
-      luaElement(other.luaElement),
-      luaFurtherWindow(other.luaFurtherWindow),
-      namesFlag(other.namesFlag),
-      minimum(other.minimum),
-      maximum(other.maximum),
-      requestedIconSize(other.requestedIconSize),
-      choices(std::move(other.choices)),
-      stringTable(other.stringTable),
-      additionalTables(std::move(other.additionalTables)),
-      selectionCallback(std::exchange(other.selectionCallback, nullptr)),
+ViewConfigurator::ParameterCallbacks_t::ParameterCallbacks_t(ParameterCallbacks_t&& other) noexcept
+    : selectionCallback(std::exchange(other.selectionCallback, nullptr)),
       displayCallback(std::exchange(other.displayCallback, nullptr))
 {
 }
 
-ViewConfigurator::ParameterEntry_t& ViewConfigurator::ParameterEntry_t::operator=(const ParameterEntry_t& other)
+ViewConfigurator::ParameterCallbacks_t& ViewConfigurator::ParameterCallbacks_t::operator=(
+    const ParameterCallbacks_t& other)
 {
     if (this != &other) {
-        // Copy into a temporary first: a failing clone leaves this row as it was.
-        ParameterEntry_t copy(other);
+        ParameterCallbacks_t copy(other);
         *this = std::move(copy);
     }
     return *this;
 }
 
-ViewConfigurator::ParameterEntry_t& ViewConfigurator::ParameterEntry_t::operator=(ParameterEntry_t&& other) noexcept
+ViewConfigurator::ParameterCallbacks_t& ViewConfigurator::ParameterCallbacks_t::operator=(
+    ParameterCallbacks_t&& other) noexcept
 {
     if (this != &other) {
         delete selectionCallback;
         delete displayCallback;
-        kind = other.kind;
-        name = std::move(other.name);
-        value = std::move(other.value);
-        luaConfigurableWindow = other.luaConfigurableWindow;
-        luaElement = other.luaElement;
-        luaFurtherWindow = other.luaFurtherWindow;
-        namesFlag = other.namesFlag;
-        minimum = other.minimum;
-        maximum = other.maximum;
-        requestedIconSize = other.requestedIconSize;
-        choices = std::move(other.choices);
-        stringTable = other.stringTable;
-        additionalTables = std::move(other.additionalTables);
         selectionCallback = std::exchange(other.selectionCallback, nullptr);
         displayCallback = std::exchange(other.displayCallback, nullptr);
     }
     return *this;
 }
 
-ViewConfigurator::ParameterEntry_t::~ParameterEntry_t()
+ViewConfigurator::ParameterCallbacks_t::~ParameterCallbacks_t()
 {
     delete selectionCallback;
     delete displayCallback;
+}
+
+ViewConfigurator::ParameterEntry_t& ViewConfigurator::ParameterEntry_t::operator=(const ParameterEntry_t& other)
+{
+    if (this != &other) {
+        // Copy into a temporary first: a failing clone or copy leaves this row as it was.
+        ParameterEntry_t copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
 }
 
 ViewConfigurator::ParameterEntry_t ViewConfigurator::ParameterEntry_t::Text(const MyString& label, const MyString& text)

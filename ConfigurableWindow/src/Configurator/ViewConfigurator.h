@@ -58,15 +58,31 @@ public:
         MyString defaultScript;  // kind 10: what the script editor opens on an empty script
     };
 
-    // One row of the parameter grid. A value: copying clones the two callbacks, assigning
-    // replaces them, destroying deletes them; texts are copied, arrays shared (copy-on-write).
-    struct ParameterEntry_t {
+    // The two owned callbacks of a kind 9 row (each null or owned), kept apart so that the
+    // row's other members copy and move member by member: copying clones the callbacks,
+    // assigning replaces them, moving takes them, destroying deletes them.
+    struct ParameterCallbacks_t {
+        ParameterCallbacks_t() = default;
+        ParameterCallbacks_t(const ParameterCallbacks_t& other);
+        ParameterCallbacks_t(ParameterCallbacks_t&& other) noexcept;
+        ParameterCallbacks_t& operator=(const ParameterCallbacks_t& other);
+        ParameterCallbacks_t& operator=(ParameterCallbacks_t&& other) noexcept;
+        ~ParameterCallbacks_t();
+
+        Callback<CustomSelector::SelectionData_t>* selectionCallback = nullptr;
+        Callback<CustomSelector::DisplayStringData_t>* displayCallback = nullptr;
+    };
+
+    // One row of the parameter grid. A value: the callbacks as ParameterCallbacks_t; texts
+    // are copied, arrays shared (copy-on-write). A failing copy-assignment leaves the row as
+    // it was.
+    struct ParameterEntry_t : ParameterCallbacks_t {
         ParameterEntry_t();
-        ParameterEntry_t(const ParameterEntry_t& other);
-        ParameterEntry_t(ParameterEntry_t&& other) noexcept;
+        ParameterEntry_t(const ParameterEntry_t& other) = default;
+        ParameterEntry_t(ParameterEntry_t&& other) noexcept = default;
         ParameterEntry_t& operator=(const ParameterEntry_t& other);
-        ParameterEntry_t& operator=(ParameterEntry_t&& other) noexcept;
-        ~ParameterEntry_t();
+        ParameterEntry_t& operator=(ParameterEntry_t&& other) noexcept = default;
+        ~ParameterEntry_t() = default;
 
         // One maker per kind; each starts from a default row.
         static ParameterEntry_t Text(const MyString& label, const MyString& text);
@@ -105,9 +121,6 @@ public:
         MyArray<wxString> choices;       // kind 3, in display order
         TableId stringTable;             // kind 7: main table of the string's fields
         MyArray<FieldSelector::AdditionalTableInfo_t> additionalTables;  // kind 7
-        // Kind 9; owned, or null.
-        Callback<CustomSelector::SelectionData_t>* selectionCallback = nullptr;
-        Callback<CustomSelector::DisplayStringData_t>* displayCallback = nullptr;
     };
 
     // Entry points of the layout editor's dialog (modal; they return once it is closed). Until
