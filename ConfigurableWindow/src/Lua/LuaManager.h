@@ -264,6 +264,11 @@ public:
                 break;
             }
     }
+    // The list of `id` in the state's manager, which must be a tracked list of T.
+    static LuaTrackedHandleList& Of(LuaManager::ModuleId_t id, lua_State* state)
+    {
+        return static_cast<LuaTrackedHandleList&>(LuaHandleList<T*>::Of(id, state));
+    }
     T* GetLive(int32_t handle)
     {
         T* object = this->Get(handle);

@@ -9,12 +9,12 @@ ConfigurableWindowModule::ConfigurableWindowModule(LuaManager& manager)
 
 int32_t ConfigurableWindowModule::PushConfigurableWindow(lua_State* state, ConfigurableWindow* window)
 {
-    return static_cast<Resource&>(Resource::Of(LuaManager::ConfigurableWindowModuleId, state)).Push(window);
+    return Resource::Of(LuaManager::ConfigurableWindowModuleId, state).Push(window);
 }
 
 ConfigurableWindow* ConfigurableWindowModule::GetConfigurableWindow(lua_State* state, int32_t handle)
 {
-    return static_cast<Resource&>(Resource::Of(LuaManager::ConfigurableWindowModuleId, state)).GetLive(handle);
+    return Resource::Of(LuaManager::ConfigurableWindowModuleId, state).GetLive(handle);
 }
 
 ConfigurableWindow* ConfigurableWindowModule::ResolveConfigurableWindow(lua_State* state, int32_t handle)
@@ -31,12 +31,12 @@ ElementModule::ElementModule(LuaManager& manager)
 
 int32_t ElementModule::PushElement(lua_State* state, Element* element)
 {
-    return static_cast<Resource&>(Resource::Of(LuaManager::ElementModuleId, state)).Push(element);
+    return Resource::Of(LuaManager::ElementModuleId, state).Push(element);
 }
 
 Element* ElementModule::GetElement(lua_State* state, int32_t handle)
 {
-    return static_cast<Resource&>(Resource::Of(LuaManager::ElementModuleId, state)).GetLive(handle);
+    return Resource::Of(LuaManager::ElementModuleId, state).GetLive(handle);
 }
 
 }  // namespace ConfigurableWindow
