@@ -97,11 +97,7 @@ Decoded_t Decode(const Buffer& action,
 {
     Decoded_t decoded;
     action.ResetSeekPosition();
-    if (action.GetSize() == 0)
-        return decoded;
-    uint32_t word = 0;
-    action >> word;
-    if (word != ActionHandlerManager::ACTION_WORD)
+    if (!ActionHandlerManager::ReadOpeningWord(action))
         return decoded;
     ActionHandlerId id;
     id.Deserialise(action);

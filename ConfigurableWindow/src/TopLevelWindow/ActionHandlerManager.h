@@ -38,6 +38,16 @@ public:
 
     // Opens every stored action form, and the stored menu trees and tool bars.
     static constexpr uint32_t ACTION_WORD = 0x0127A02B;
+    // Reads the leading u32 of `source` from its seek position: true when `source` is not
+    // empty and that word is ACTION_WORD. Raises what Buffer raises on a short read.
+    static bool ReadOpeningWord(const Buffer& source)
+    {
+        if (source.GetSize() == 0)
+            return false;
+        uint32_t word = 0;
+        source >> word;
+        return word == ACTION_WORD;
+    }
 
     // The program's own types; the numbers are stored in users' configurations.
     static const ActionHandlerId BackupHandlerId;             // -1

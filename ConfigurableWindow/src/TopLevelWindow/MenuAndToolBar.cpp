@@ -132,12 +132,8 @@ Buffer MenuEntry::Serialise() const
 MenuEntry MenuEntry::ReadNode(const Buffer& source)
 {
     MenuEntry node;
-    if (source.GetSize() == 0)
+    if (!ActionHandlerManager::ReadOpeningWord(source))
         return node;
-    uint32_t word = 0;
-    source >> word;
-    if (word != ActionHandlerManager::ACTION_WORD)
-        return MenuEntry();
     source >> node.m_kind;
     node.m_label.Deserialise(source);
     static_cast<Serialisable&>(node.m_action).Deserialise(source);
@@ -268,11 +264,7 @@ Toolbar Toolbar::Deserialise(const Buffer& source)
 {
     Toolbar toolbar;
     try {
-        if (source.GetSize() == 0)
-            return toolbar;
-        uint32_t word = 0;
-        source >> word;
-        if (word != ActionHandlerManager::ACTION_WORD)
+        if (!ActionHandlerManager::ReadOpeningWord(source))
             return toolbar;
         uint32_t count = 0;
         source >> count;

@@ -184,9 +184,7 @@ void MenuEditor::OnPaste(wxCommandEvent&)
     try {
         const Buffer form = Base64::Decode(MyString(text.GetText()));
         // Text that is not a copied menu leaves the edited one as it is.
-        uint32_t word = 0;
-        form >> word;
-        if (word != MenuAndToolBar::ActionHandlerManager::ACTION_WORD)
+        if (!MenuAndToolBar::ActionHandlerManager::ReadOpeningWord(form))
             return;
         form.ResetSeekPosition();
         m_menu.CopyChildren(MenuEntry::Deserialise(form));
