@@ -1,15 +1,18 @@
 // The generated local-cache classes against raw SQLite prepared statements on the same work,
 // on the buffer-field table (21 columns, one BLOB), both on a cache the program made (the
 // schema's statements and what is added to them for speed: the same indexes and triggers):
-// - Save of 10,000 and of 100,000 new rows inside one transaction;
+// - Save of 10,000 and of 100,000 new rows inside one transaction, each side alone and both in
+//   turns in one benchmark (its ratio counters);
 // - FlushAll of 100,000 cached rows with one changed column each, inside one transaction;
 // - the static getter by id over a warm cache (the row is held by a row object), against a
 //   prepared one-column SELECT.
 // The Save benchmark also reports the memory that the cached rows take (resident set growth
 // while their row objects live, divided by the row count).
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -185,6 +188,71 @@ void RawSaveNewRows(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * count);
 }
 
+// The time of the calling thread on the CPU, in seconds.
+double ThreadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The two saves of state.range(0) new rows in turns in every iteration (each goes first every
+// other time), so that both meet the same load: the counters "ratio" (elapsed time) and
+// "cpu_ratio" (this thread's time on the CPU, which a busy machine disturbs less) are the
+// program's over the raw inserts'.
+void SaveNewRowsBesideRaw(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    const int count = static_cast<int>(state.range(0));
+    double program = 0;
+    double raw = 0;
+    double programCpu = 0;
+    double rawCpu = 0;
+    bool programFirst = true;
+    for (auto _ : state) {
+        for (int turn = 0; turn < 2; ++turn) {
+            state.PauseTiming();
+            const bool isProgram = programFirst == (turn == 0);
+            MyString key;
+            sqlite3* db = nullptr;
+            std::vector<std::unique_ptr<Access>> rows;
+            if (isProgram) {
+                key = NewKey();
+                Access::GetTable(key);
+                rows.reserve(count);
+            } else {
+                db = RawDatabase();
+            }
+            state.ResumeTiming();
+            const auto start = Clock::now();
+            const double startCpu = ThreadSeconds();
+            if (isProgram) {
+                SaveKeptRows(key, rows, count);
+            } else {
+                sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+                RawInsertRows(db, count);
+                sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+            }
+            const double cpu = ThreadSeconds() - startCpu;
+            const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+            (isProgram ? program : raw) += elapsed;
+            (isProgram ? programCpu : rawCpu) += cpu;
+            state.PauseTiming();
+            rows.clear();
+            if (db != nullptr) {
+                sqlite3_close(db);
+            }
+            state.ResumeTiming();
+        }
+        programFirst = !programFirst;
+    }
+    if (raw > 0 && rawCpu > 0) {
+        state.counters["ratio"] = program / raw;
+        state.counters["cpu_ratio"] = programCpu / rawCpu;
+    }
+    state.SetItemsProcessed(state.iterations() * count * 2);
+}
+
 void FlushAllModifiedRows(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -275,6 +343,7 @@ void RawSelectById(benchmark::State& state)
 
 BENCHMARK(SaveNewRows)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(RawSaveNewRows)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(SaveNewRowsBesideRaw)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK(FlushAllModifiedRows)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(RawUpdateRows)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(StaticGetterWarmCache);

@@ -81,8 +81,11 @@ public:
         uint32_t accessor_id = 0;
         InstanceCallbacks_t instanceCallbacks;
         // The values a new row of this row object starts with, and the reference against
-        // which its columns count as modified.
-        Values_t defaults;
+        // which its columns count as modified. Never null. Shared with the description
+        // defaults (one block for all row objects, so that a held row does not carry a copy)
+        // until a default setter gives the row object a copy of its own: a block whose use
+        // count is above one is never written.
+        std::shared_ptr<Values_t> defaults;
     };
     struct NewEntryData_t {
         Values_t values;
@@ -230,7 +233,11 @@ public:
     void SetDefaultColumn(uint32_t a, T Values_t::*member, const T& value)
     {
         MyMutexAutoLock lock(mutex, true);
-        GetDefaultValues(a).*member = value;
+        std::shared_ptr<Values_t>& defaults = GetDefaultValues(a);
+        if (defaults.use_count() > 1) {
+            defaults = std::make_shared<Values_t>(*defaults);
+        }
+        (*defaults).*member = value;
     }
 
     bool IsUpToDateLocked(uint32_t a, uint32_t column)
@@ -486,7 +493,8 @@ public:
         }
         return storedEntries.Get(id).dbValues;
     }
-    Values_t& GetDefaultValues(uint32_t a)
+    // The row object's defaults block (see AccessorInfo_t: copy it before writing when shared).
+    std::shared_ptr<Values_t>& GetDefaultValues(uint32_t a)
     {
         const DbId& id = GetHandledEntry(a);
         if (id == DbId::NEW_ID) {
@@ -809,7 +817,7 @@ private:
         const DbId id = GetHandledEntry(a);
         if (id == DbId::NEW_ID) {
             NewEntryData_t& entry = newEntries.Get(a);
-            return SetTarget{id, true, &entry.values, &entry.accessor.defaults, &entry.upToDate};
+            return SetTarget{id, true, &entry.values, entry.accessor.defaults.get(), &entry.upToDate};
         }
         if (id == DbId::INVALID_ID) {
             throw DeletedEntry("GetValues", "Entry has been deleted");
@@ -853,7 +861,7 @@ private:
     void RegisterNewAccess(const DbId& id, AccessorInfo_t&& info)
     {
         const uint32_t a = info.accessor_id;
-        NewEntryData_t entry{info.defaults, std::move(info), AllUpToDate()};
+        NewEntryData_t entry{*info.defaults, std::move(info), AllUpToDate()};
         newEntries.Insert(a, std::move(entry));
         try {
             handledEntries.Insert(a, id);
@@ -877,17 +885,17 @@ private:
     }
 
     // The description defaults: a default Values_t with every column set from its default
-    // text. Built once; the texts never change.
-    const Values_t& DescriptionDefaults()
+    // text. Built once; the texts never change. The Table keeps a reference, so the block's
+    // use count stays above one while row objects share it.
+    const std::shared_ptr<Values_t>& DescriptionDefaults()
     {
-        if (!defaultsBuilt) {
-            Values_t defaults;
+        if (!descriptionDefaults) {
+            auto defaults = std::make_shared<Values_t>();
             const uint32_t count = description->GetColumnCount();
             for (uint32_t column = 0; column < count; ++column) {
-                SetDbValue(column, description->columns.GetElement(column).defaultText, defaults);
+                SetDbValue(column, description->columns.GetElement(column).defaultText, *defaults);
             }
-            descriptionDefaults = defaults;
-            defaultsBuilt = true;
+            descriptionDefaults = std::move(defaults);
         }
         return descriptionDefaults;
     }
@@ -1206,8 +1214,7 @@ private:
     const Callback<MyArray<Arg_t>> fillCurrentWrite{&FillCurrentWrite, this};
     const Callback<RowResult> collectCurrentWrite{&CollectCurrentWrite, this};
     const Callback<RowResult> noResults;
-    Values_t descriptionDefaults;
-    bool defaultsBuilt = false;
+    std::shared_ptr<Values_t> descriptionDefaults;
 };
 
 // Argument forms of the value types, for the generated GetDbArgument. Each stores what the
