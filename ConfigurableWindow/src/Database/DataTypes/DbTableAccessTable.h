@@ -96,8 +96,10 @@ public:
     struct StoredEntryData_t {
         // Current values, pending changes included; shared by every row object on the row.
         Values_t values;
-        // As last read from or written to the database.
-        Values_t dbValues;
+        // As last read from or written to the database, once a setter may make `values`
+        // differ (see DbValuesOf); null while they are the same, so that a row without pending
+        // changes, a freshly saved one among them, carries one copy of its values.
+        std::unique_ptr<Values_t> dbValues;
         // One per column, true = needs no writing.
         MyArray<bool> upToDate;
         // The row objects on the row, in the order they bound to it.
@@ -434,7 +436,7 @@ public:
             return;
         }
         Values_t values = LoadFromDb(id);
-        StoredEntryData_t entry{values, std::move(values), AllUpToDate(), {}};
+        StoredEntryData_t entry{std::move(values), nullptr, AllUpToDate(), {}};
         entry.accessors.push_back(info);
         storedEntries.Insert(id, std::move(entry));
         try {
@@ -485,13 +487,13 @@ public:
         }
         return storedEntries.Get(id).values;
     }
-    Values_t& GetDbValues(uint32_t a)
+    const Values_t& GetDbValues(uint32_t a)
     {
         const DbId& id = GetHandledEntry(a);
         if (id == DbId::NEW_ID || id == DbId::INVALID_ID) {
             throw InvalidUsage("GetDbValues", "Trying to get db values of non-stored entry");
         }
-        return storedEntries.Get(id).dbValues;
+        return DbValuesOf(storedEntries.Get(id));
     }
     // The row object's defaults block (see AccessorInfo_t: copy it before writing when shared).
     std::shared_ptr<Values_t>& GetDefaultValues(uint32_t a)
@@ -566,7 +568,7 @@ public:
         {
             // The values and the record move into the cached row; when it cannot be filed
             // (Insert leaves what it was given as it was) they move back.
-            StoredEntryData_t stored{entry.values, std::move(entry.values), AllUpToDate(), {}};
+            StoredEntryData_t stored{std::move(entry.values), nullptr, AllUpToDate(), {}};
             try {
                 stored.accessors.push_back(std::move(entry.accessor));
                 try {
@@ -576,7 +578,7 @@ public:
                     throw;
                 }
             } catch (...) {
-                entry.values = std::move(stored.dbValues);
+                entry.values = std::move(stored.values);
                 throw;
             }
         }
@@ -788,7 +790,7 @@ protected:
                 ApplyRowTexts(row, dbValues, nullptr);
                 // Columns without a pending change take the database's value again.
                 ApplyRowTexts(row, entry.values, &entry.upToDate);
-                entry.dbValues = dbValues;
+                entry.dbValues = std::make_unique<Values_t>(std::move(dbValues));
             } catch (...) {
                 if (!first) {
                     first = std::current_exception();
@@ -823,7 +825,11 @@ private:
             throw DeletedEntry("GetValues", "Entry has been deleted");
         }
         StoredEntryData_t& entry = storedEntries.Get(id);
-        return SetTarget{id, false, &entry.values, &entry.dbValues, &entry.upToDate};
+        // The database values part from the current ones before a setter changes those.
+        if (!entry.dbValues) {
+            entry.dbValues = std::make_unique<Values_t>(entry.values);
+        }
+        return SetTarget{id, false, &entry.values, entry.dbValues.get(), &entry.upToDate};
     }
     // SetColumn's write on a located row (the mutex is held); true when callbacks ran.
     template <class T, class Same>
@@ -971,9 +977,14 @@ private:
         }
     }
 
+    static const Values_t& DbValuesOf(const StoredEntryData_t& entry)
+    {
+        return entry.dbValues ? *entry.dbValues : entry.values;
+    }
+
     static void MarkWritten(StoredEntryData_t& entry)
     {
-        entry.dbValues = entry.values;
+        entry.dbValues.reset();
         for (uint32_t column = 0; column < entry.upToDate.GetSize(); ++column) {
             entry.upToDate.GetElement(column) = true;
         }
