@@ -1,14 +1,18 @@
 // The generated local-cache classes against raw SQLite prepared statements on the same work,
-// on the buffer-field table (21 columns, one BLOB):
-// - Save of 100,000 new rows inside one transaction;
+// on the buffer-field table (21 columns, one BLOB), both on a cache the program made (the
+// schema's statements and what is added to them for speed: the same indexes and triggers):
+// - Save of 10,000 and of 100,000 new rows inside one transaction, each side alone and both in
+//   turns in one benchmark (its ratio counters);
 // - FlushAll of 100,000 cached rows with one changed column each, inside one transaction;
 // - the static getter by id over a warm cache (the row is held by a row object), against a
 //   prepared one-column SELECT.
-// The Save benchmark also reports the memory that the 100,000 cached rows take (resident set
-// growth while their row objects live, divided by the row count).
+// The Save benchmark also reports the memory that the cached rows take (resident set growth
+// while their row objects live, divided by the row count).
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -20,7 +24,6 @@
 #include <sqlite3.h>
 
 #include "ConfigurableWindow/src/Database/Tables/CacheConfigurableWindowTableDataBufferAccess.h"
-#include "ConfigurableWindow/src/Database/TulvoGenerationInfo.h"
 #include "bench/BenchSupport.h"
 
 namespace {
@@ -83,22 +86,18 @@ long ResidentBytes()
     return resident * sysconf(_SC_PAGESIZE);
 }
 
-// A raw connection to a fresh file with the cache schema.
+// A raw connection of its own to a fresh cache that the program made (so with the additions
+// for speed, whose index on the synchronised identity every insert also writes); the
+// program's connection stays open and idle.
 sqlite3* RawDatabase()
 {
-    const fs::path file = DataDir() / (std::string(NewKey().GetCString()) + "-raw.db3");
+    const MyString key = NewKey();
+    Access::GetTable(key);
+    const fs::path file = DataDir() / (std::string(key.GetCString()) + ".db3");
     sqlite3* db = nullptr;
     if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) {
         std::abort();
     }
-    const MyArray<MyString> schema = TulvoGenerationInfo::GetGenerationinfo().GetData();
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    for (uint32_t i = 0; i < schema.GetSize(); ++i) {
-        if (sqlite3_exec(db, schema.GetElement(i).GetCString(), nullptr, nullptr, nullptr) != SQLITE_OK) {
-            std::abort();
-        }
-    }
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     return db;
 }
 
@@ -134,11 +133,11 @@ void RawInsertRows(sqlite3* db, int count)
     sqlite3_finalize(insert);
 }
 
-// Saves kRows new rows of `key`, filled, in one transaction; the row objects stay in `rows`.
-void SaveKeptRows(const MyString& key, std::vector<std::unique_ptr<Access>>& rows)
+// Saves `count` new rows of `key`, filled, in one transaction; the row objects stay in `rows`.
+void SaveKeptRows(const MyString& key, std::vector<std::unique_ptr<Access>>& rows, int count = kRows)
 {
     Access::BeginTransaction(key);
-    for (int i = 0; i < kRows; ++i) {
+    for (int i = 0; i < count; ++i) {
         rows.push_back(std::make_unique<Access>(DbId(DbId::NEW_ID), key, false));
         Fill(*rows.back(), i, Blob(i));
         rows.back()->Save(true);
@@ -146,44 +145,112 @@ void SaveKeptRows(const MyString& key, std::vector<std::unique_ptr<Access>>& row
     Access::CommitTransaction(key);
 }
 
+// state.range(0) new rows.
 void SaveNewRows(benchmark::State& state)
 {
+    const int count = static_cast<int>(state.range(0));
     long perRow = 0;
     for (auto _ : state) {
         state.PauseTiming();
         const MyString key = NewKey();
         Access::GetTable(key);
         std::vector<std::unique_ptr<Access>> rows;
-        rows.reserve(kRows);
+        rows.reserve(count);
         const long before = ResidentBytes();
         state.ResumeTiming();
 
-        SaveKeptRows(key, rows);
+        SaveKeptRows(key, rows, count);
 
         state.PauseTiming();
         // The first run grows the heap; later ones reuse what it freed.
-        perRow = std::max(perRow, (ResidentBytes() - before) / kRows);
+        perRow = std::max(perRow, (ResidentBytes() - before) / count);
         rows.clear();
         state.ResumeTiming();
     }
     state.counters["bytes_per_cached_row"] = static_cast<double>(perRow);
-    state.SetItemsProcessed(state.iterations() * kRows);
+    state.SetItemsProcessed(state.iterations() * count);
 }
 
 void RawSaveNewRows(benchmark::State& state)
 {
+    const int count = static_cast<int>(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
         sqlite3* db = RawDatabase();
         state.ResumeTiming();
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-        RawInsertRows(db, kRows);
+        RawInsertRows(db, count);
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
         state.PauseTiming();
         sqlite3_close(db);
         state.ResumeTiming();
     }
-    state.SetItemsProcessed(state.iterations() * kRows);
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
+// The time of the calling thread on the CPU, in seconds.
+double ThreadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The two saves of state.range(0) new rows in turns in every iteration (each goes first every
+// other time), so that both meet the same load: the counters "ratio" (elapsed time) and
+// "cpu_ratio" (this thread's time on the CPU, which a busy machine disturbs less) are the
+// program's over the raw inserts'.
+void SaveNewRowsBesideRaw(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    const int count = static_cast<int>(state.range(0));
+    double program = 0;
+    double raw = 0;
+    double programCpu = 0;
+    double rawCpu = 0;
+    bool programFirst = true;
+    for (auto _ : state) {
+        for (int turn = 0; turn < 2; ++turn) {
+            state.PauseTiming();
+            const bool isProgram = programFirst == (turn == 0);
+            MyString key;
+            sqlite3* db = nullptr;
+            std::vector<std::unique_ptr<Access>> rows;
+            if (isProgram) {
+                key = NewKey();
+                Access::GetTable(key);
+                rows.reserve(count);
+            } else {
+                db = RawDatabase();
+            }
+            state.ResumeTiming();
+            const auto start = Clock::now();
+            const double startCpu = ThreadSeconds();
+            if (isProgram) {
+                SaveKeptRows(key, rows, count);
+            } else {
+                sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+                RawInsertRows(db, count);
+                sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+            }
+            const double cpu = ThreadSeconds() - startCpu;
+            const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+            (isProgram ? program : raw) += elapsed;
+            (isProgram ? programCpu : rawCpu) += cpu;
+            state.PauseTiming();
+            rows.clear();
+            if (db != nullptr) {
+                sqlite3_close(db);
+            }
+            state.ResumeTiming();
+        }
+        programFirst = !programFirst;
+    }
+    if (raw > 0 && rawCpu > 0) {
+        state.counters["ratio"] = program / raw;
+        state.counters["cpu_ratio"] = programCpu / rawCpu;
+    }
+    state.SetItemsProcessed(state.iterations() * count * 2);
 }
 
 void FlushAllModifiedRows(benchmark::State& state)
@@ -274,8 +341,9 @@ void RawSelectById(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(SaveNewRows)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(RawSaveNewRows)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(SaveNewRows)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(RawSaveNewRows)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(SaveNewRowsBesideRaw)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK(FlushAllModifiedRows)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(RawUpdateRows)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(StaticGetterWarmCache);

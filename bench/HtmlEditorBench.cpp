@@ -1,5 +1,7 @@
-// The HTML view's script result beside the toolkit's own script call of the same script, and
-// the editor's content round trip. Needs a display (xvfb-run) and, as root, WebKit's sandbox
+// The HTML view's script result beside the toolkit's own script call of the same script (10 KB
+// and 100 KB results: each alone, and both in turns in one benchmark, whose ratio does not
+// depend on which runs first while the machine's load drifts), and the editor's content round
+// trip. Needs a display (xvfb-run) and, as root, WebKit's sandbox
 // switched off as scripts/test.sh does.
 #include <chrono>
 #include <string>
@@ -38,27 +40,71 @@ const char* const RESULT_SCRIPT =
     "document.createElement(\"input\");web_view_javascript_returned_element.setAttribute(\"id\", "
     "\"webViewJSReturnEltId\");web_view_javascript_returned_element.setAttribute(\"type\", "
     "\"hidden\");document.body.appendChild(web_view_javascript_returned_element);}web_view_"
-    "javascript_returned_element.value = window.big;";
+    "javascript_returned_element.value = ";
+
+// The page's text of `size` characters, as an expression.
+std::string TextExpression(int64_t size)
+{
+    return "window.text" + std::to_string(size);
+}
 
 HtmlCtrl* g_view = nullptr;
 HtmlEditor* g_editor = nullptr;
 
-void ViewResult100KB(benchmark::State& state)
+// A result of state.range(0) characters.
+void ViewResult(benchmark::State& state)
 {
+    const MyString expression("%s", TextExpression(state.range(0)).c_str());
     for (auto _ : state) {
-        const MyString result = g_view->ExecuteJavaScriptWithResult("window.big", false);
-        if (result.Size() != 100000)
+        const MyString result = g_view->ExecuteJavaScriptWithResult(expression, false);
+        if (result.Size() != static_cast<uint32_t>(state.range(0)))
             state.SkipWithError("wrong result");
     }
 }
 
-void RawRunScript100KB(benchmark::State& state)
+// The same script as the control sends, from the same kind of text.
+void RawRunScript(benchmark::State& state)
 {
+    const std::string script = RESULT_SCRIPT + TextExpression(state.range(0)) + ";";
     for (auto _ : state) {
         wxString output;
-        if (!g_view->GetWebView()->RunScript(RESULT_SCRIPT, &output) || output.length() != 100000)
+        if (!g_view->GetWebView()->RunScript(script.c_str(), &output) ||
+            output.length() != static_cast<size_t>(state.range(0)))
             state.SkipWithError("wrong result");
     }
+}
+
+// Both calls in every iteration, in turns (each goes first every other time), so that both
+// meet the same load and the same state of the page: the counter "ratio" is the control's
+// time over the web view's own.
+void ResultBesideRunScript(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    const MyString expression("%s", TextExpression(state.range(0)).c_str());
+    const std::string script = RESULT_SCRIPT + TextExpression(state.range(0)) + ";";
+    Clock::duration view{};
+    Clock::duration raw{};
+    bool viewFirst = true;
+    for (auto _ : state) {
+        for (int turn = 0; turn < 2; ++turn) {
+            const auto start = Clock::now();
+            bool ok = false;
+            if (viewFirst == (turn == 0)) {
+                ok = g_view->ExecuteJavaScriptWithResult(expression, false).Size() == static_cast<uint32_t>(state.range(0));
+                view += Clock::now() - start;
+            } else {
+                wxString output;
+                ok = g_view->GetWebView()->RunScript(script.c_str(), &output) &&
+                     output.length() == static_cast<size_t>(state.range(0));
+                raw += Clock::now() - start;
+            }
+            if (!ok)
+                state.SkipWithError("wrong result");
+        }
+        viewFirst = !viewFirst;
+    }
+    if (raw.count() > 0)
+        state.counters["ratio"] = static_cast<double>(view.count()) / static_cast<double>(raw.count());
 }
 
 void EditorRoundTrip(benchmark::State& state)
@@ -93,13 +139,18 @@ int main(int argc, char** argv)
         sizer->Add(g_editor, 1, wxEXPAND);
         frame->SetSizer(sizer);
         frame->Show();
-        g_view->LoadPage("<p>bench</p><script>window.big = 'x'.repeat(100000);</script>");
+        g_view->LoadPage("<p>bench</p><script>window.text10000 = 'x'.repeat(10000); "
+                         "window.text100000 = 'x'.repeat(100000);</script>");
         const bool ready =
-            Wait([] { return g_view->ExecuteJavaScriptWithResult("String(window.big ? window.big.length : 0)", true) == "100000"; }) &&
+            Wait([] { return g_view->ExecuteJavaScriptWithResult("String(window.text100000 ? window.text100000.length : 0)", true) == "100000"; }) &&
             Wait([] { return g_editor->IsReady(); });
         if (ready) {
-            benchmark::RegisterBenchmark("HtmlCtrl/ExecuteJavaScriptWithResult/100KB", ViewResult100KB)->Unit(benchmark::kMillisecond);
-            benchmark::RegisterBenchmark("wxWebView/RunScript/100KB", RawRunScript100KB)->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark("HtmlCtrl/ExecuteJavaScriptWithResult", ViewResult)
+                ->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark("wxWebView/RunScript", RawRunScript)
+                ->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark("HtmlCtrl/ResultBesideRunScript", ResultBesideRunScript)
+                ->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
             benchmark::RegisterBenchmark("HtmlEditor/SetThenGetHtmlContent", EditorRoundTrip)
                 ->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
             benchmark::RunSpecifiedBenchmarks();

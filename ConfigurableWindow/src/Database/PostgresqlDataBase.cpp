@@ -351,7 +351,8 @@ pg_result* PostgresqlDataBase::Query(const MyString& statement)
     }
 }
 
-void PostgresqlDataBase::ExecuteCb(const MyString& statement, RowFunction_t row, void* userData)
+void PostgresqlDataBase::ExecuteCb(const MyString& statement, RowFunction_t row, void* userData,
+                                   RowCountFunction_t rowCount)
 {
     const Result result(Query(statement));
     if (!result)
@@ -360,6 +361,8 @@ void PostgresqlDataBase::ExecuteCb(const MyString& statement, RowFunction_t row,
     const int count = Pq::PQntuples(result.get());
     if (count == 0)
         return;
+    if (rowCount != nullptr)
+        rowCount(userData, count);
     // Names first, then the values, reused from row to row.
     std::unique_ptr<MyString[]> cells(new MyString[2 * static_cast<size_t>(columns)]);
     MyString* const names = cells.get();

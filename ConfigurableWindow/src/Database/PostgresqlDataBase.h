@@ -107,6 +107,9 @@ public:
     // other value stops the delivery.
     using RowFunction_t = int (*)(void* userData, int columnCount, const MyString* values,
                                   const MyString* names);
+    // Told the number of rows of ExecuteCb's result once, before the first row, so that a
+    // collector can size itself; a statement without rows makes no call.
+    using RowCountFunction_t = void (*)(void* userData, int rowCount);
     // Runs one statement exactly as Execute does (zero-byte refusal, confirmation, error
     // texts) and hands its rows to `row`, one call per row in the result's order, instead of
     // collecting them; a statement without rows makes no call. `row` runs on the calling
@@ -114,7 +117,8 @@ public:
     // run statements of its own on this instance. A non-zero return from `row` ends the
     // delivery and ExecuteCb returns normally; an exception from `row` ends it and passes to
     // the caller unchanged. Execute is built on this.
-    void ExecuteCb(const MyString& statement, RowFunction_t row, void* userData);
+    void ExecuteCb(const MyString& statement, RowFunction_t row, void* userData,
+                   RowCountFunction_t rowCount = nullptr);
     // Closes the connection.
     ~PostgresqlDataBase() override;
     // Run "BEGIN TRANSACTION", "COMMIT TRANSACTION" and "ROLLBACK TRANSACTION" through Execute,

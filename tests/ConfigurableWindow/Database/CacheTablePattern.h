@@ -208,9 +208,18 @@ TYPED_TEST_P(CachePattern, NewRowFlagsFollowTheObjectsDefaults)
         const uint32_t slot = TypeParam::RegisterClassCallback(&decltype(classRecords)::Receive, &classRecords, this->Key());
         TypeParam row(DbId(DbId::NEW_ID), this->Key(), false);
         row.RegisterInstanceCallback(&decltype(rowRecords)::Receive, &rowRecords);
+        TypeParam before(DbId(DbId::NEW_ID), this->Key(), false);
 
         column.setDefault(row, 1);
         EXPECT_EQ(column.get(row), column.defaultValue()) << "the default setter leaves the row alone";
+        // The defaults it sets are this object's own: others, made before or after, keep the
+        // description's.
+        TypeParam after(DbId(DbId::NEW_ID), this->Key(), false);
+        for (TypeParam* other : {&before, &after}) {
+            EXPECT_EQ(column.get(*other), column.defaultValue());
+            column.set(*other, 1);
+            EXPECT_EQ(other->IsUpToDate(column.index), column.sample(1) == column.defaultValue());
+        }
         EXPECT_TRUE(row.IsUpToDate(column.index));
         column.set(row, 1);
         EXPECT_EQ(column.get(row), column.sample(1));

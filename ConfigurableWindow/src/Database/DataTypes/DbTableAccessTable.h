@@ -81,8 +81,11 @@ public:
         uint32_t accessor_id = 0;
         InstanceCallbacks_t instanceCallbacks;
         // The values a new row of this row object starts with, and the reference against
-        // which its columns count as modified.
-        Values_t defaults;
+        // which its columns count as modified. Never null. Shared with the description
+        // defaults (one block for all row objects, so that a held row does not carry a copy)
+        // until a default setter gives the row object a copy of its own: a block whose use
+        // count is above one is never written.
+        std::shared_ptr<Values_t> defaults;
     };
     struct NewEntryData_t {
         Values_t values;
@@ -93,8 +96,10 @@ public:
     struct StoredEntryData_t {
         // Current values, pending changes included; shared by every row object on the row.
         Values_t values;
-        // As last read from or written to the database.
-        Values_t dbValues;
+        // As last read from or written to the database, once a setter may make `values`
+        // differ (see DbValuesOf); null while they are the same, so that a row without pending
+        // changes, a freshly saved one among them, carries one copy of its values.
+        std::unique_ptr<Values_t> dbValues;
         // One per column, true = needs no writing.
         MyArray<bool> upToDate;
         // The row objects on the row, in the order they bound to it.
@@ -230,7 +235,11 @@ public:
     void SetDefaultColumn(uint32_t a, T Values_t::*member, const T& value)
     {
         MyMutexAutoLock lock(mutex, true);
-        GetDefaultValues(a).*member = value;
+        std::shared_ptr<Values_t>& defaults = GetDefaultValues(a);
+        if (defaults.use_count() > 1) {
+            defaults = std::make_shared<Values_t>(*defaults);
+        }
+        (*defaults).*member = value;
     }
 
     bool IsUpToDateLocked(uint32_t a, uint32_t column)
@@ -427,7 +436,7 @@ public:
             return;
         }
         Values_t values = LoadFromDb(id);
-        StoredEntryData_t entry{values, std::move(values), AllUpToDate(), {}};
+        StoredEntryData_t entry{std::move(values), nullptr, AllUpToDate(), {}};
         entry.accessors.push_back(info);
         storedEntries.Insert(id, std::move(entry));
         try {
@@ -478,15 +487,16 @@ public:
         }
         return storedEntries.Get(id).values;
     }
-    Values_t& GetDbValues(uint32_t a)
+    const Values_t& GetDbValues(uint32_t a)
     {
         const DbId& id = GetHandledEntry(a);
         if (id == DbId::NEW_ID || id == DbId::INVALID_ID) {
             throw InvalidUsage("GetDbValues", "Trying to get db values of non-stored entry");
         }
-        return storedEntries.Get(id).dbValues;
+        return DbValuesOf(storedEntries.Get(id));
     }
-    Values_t& GetDefaultValues(uint32_t a)
+    // The row object's defaults block (see AccessorInfo_t: copy it before writing when shared).
+    std::shared_ptr<Values_t>& GetDefaultValues(uint32_t a)
     {
         const DbId& id = GetHandledEntry(a);
         if (id == DbId::NEW_ID) {
@@ -558,7 +568,7 @@ public:
         {
             // The values and the record move into the cached row; when it cannot be filed
             // (Insert leaves what it was given as it was) they move back.
-            StoredEntryData_t stored{entry.values, std::move(entry.values), AllUpToDate(), {}};
+            StoredEntryData_t stored{std::move(entry.values), nullptr, AllUpToDate(), {}};
             try {
                 stored.accessors.push_back(std::move(entry.accessor));
                 try {
@@ -568,7 +578,7 @@ public:
                     throw;
                 }
             } catch (...) {
-                entry.values = std::move(stored.dbValues);
+                entry.values = std::move(stored.values);
                 throw;
             }
         }
@@ -780,7 +790,7 @@ protected:
                 ApplyRowTexts(row, dbValues, nullptr);
                 // Columns without a pending change take the database's value again.
                 ApplyRowTexts(row, entry.values, &entry.upToDate);
-                entry.dbValues = dbValues;
+                entry.dbValues = std::make_unique<Values_t>(std::move(dbValues));
             } catch (...) {
                 if (!first) {
                     first = std::current_exception();
@@ -809,13 +819,17 @@ private:
         const DbId id = GetHandledEntry(a);
         if (id == DbId::NEW_ID) {
             NewEntryData_t& entry = newEntries.Get(a);
-            return SetTarget{id, true, &entry.values, &entry.accessor.defaults, &entry.upToDate};
+            return SetTarget{id, true, &entry.values, entry.accessor.defaults.get(), &entry.upToDate};
         }
         if (id == DbId::INVALID_ID) {
             throw DeletedEntry("GetValues", "Entry has been deleted");
         }
         StoredEntryData_t& entry = storedEntries.Get(id);
-        return SetTarget{id, false, &entry.values, &entry.dbValues, &entry.upToDate};
+        // The database values part from the current ones before a setter changes those.
+        if (!entry.dbValues) {
+            entry.dbValues = std::make_unique<Values_t>(entry.values);
+        }
+        return SetTarget{id, false, &entry.values, entry.dbValues.get(), &entry.upToDate};
     }
     // SetColumn's write on a located row (the mutex is held); true when callbacks ran.
     template <class T, class Same>
@@ -853,7 +867,7 @@ private:
     void RegisterNewAccess(const DbId& id, AccessorInfo_t&& info)
     {
         const uint32_t a = info.accessor_id;
-        NewEntryData_t entry{info.defaults, std::move(info), AllUpToDate()};
+        NewEntryData_t entry{*info.defaults, std::move(info), AllUpToDate()};
         newEntries.Insert(a, std::move(entry));
         try {
             handledEntries.Insert(a, id);
@@ -877,17 +891,17 @@ private:
     }
 
     // The description defaults: a default Values_t with every column set from its default
-    // text. Built once; the texts never change.
-    const Values_t& DescriptionDefaults()
+    // text. Built once; the texts never change. The Table keeps a reference, so the block's
+    // use count stays above one while row objects share it.
+    const std::shared_ptr<Values_t>& DescriptionDefaults()
     {
-        if (!defaultsBuilt) {
-            Values_t defaults;
+        if (!descriptionDefaults) {
+            auto defaults = std::make_shared<Values_t>();
             const uint32_t count = description->GetColumnCount();
             for (uint32_t column = 0; column < count; ++column) {
-                SetDbValue(column, description->columns.GetElement(column).defaultText, defaults);
+                SetDbValue(column, description->columns.GetElement(column).defaultText, *defaults);
             }
-            descriptionDefaults = defaults;
-            defaultsBuilt = true;
+            descriptionDefaults = std::move(defaults);
         }
         return descriptionDefaults;
     }
@@ -963,9 +977,14 @@ private:
         }
     }
 
+    static const Values_t& DbValuesOf(const StoredEntryData_t& entry)
+    {
+        return entry.dbValues ? *entry.dbValues : entry.values;
+    }
+
     static void MarkWritten(StoredEntryData_t& entry)
     {
-        entry.dbValues = entry.values;
+        entry.dbValues.reset();
         for (uint32_t column = 0; column < entry.upToDate.GetSize(); ++column) {
             entry.upToDate.GetElement(column) = true;
         }
@@ -1206,8 +1225,7 @@ private:
     const Callback<MyArray<Arg_t>> fillCurrentWrite{&FillCurrentWrite, this};
     const Callback<RowResult> collectCurrentWrite{&CollectCurrentWrite, this};
     const Callback<RowResult> noResults;
-    Values_t descriptionDefaults;
-    bool defaultsBuilt = false;
+    std::shared_ptr<Values_t> descriptionDefaults;
 };
 
 // Argument forms of the value types, for the generated GetDbArgument. Each stores what the

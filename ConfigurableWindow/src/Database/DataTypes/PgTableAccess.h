@@ -348,6 +348,8 @@ private:
     };
     template <class Record>
     static int DeliverRow(void* userData, int columnCount, const MyString* values, const MyString* names);
+    template <class Record>
+    static void ReserveRows(void* userData, int rowCount);
 
 protected:
 

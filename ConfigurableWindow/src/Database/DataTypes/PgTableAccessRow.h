@@ -655,7 +655,7 @@ MyArray<Record> KYL_PG_ROW_T::RunQuery(const char* operation, const MyString& db
         const MyString text = makeStatement();
         QueryRun_t<Record> run{&result, parse, override, &b, operation, {}};
         // Cells are parsed straight into the records, one row at a time.
-        b.GetDatabase().ExecuteCb(text, &DeliverRow<Record>, &run);
+        b.GetDatabase().ExecuteCb(text, &DeliverRow<Record>, &run, &ReserveRows<Record>);
     } catch (const MyException& e) {
         Trace(e, Derived::Statements().className, operation, " : unknown error");
         throw;
@@ -674,13 +674,31 @@ int KYL_PG_ROW_T::DeliverRow(void* userData, int columnCount, const MyString* va
         for (int c = 0; c < columnCount; ++c)
             run.isId[c] = names[c].Compare(idName, false) == 0 ? 1 : 0;
     }
-    Record& record = run.result->AddElement(Record());
+    // Built in its slot: a record is a few hundred bytes of inline text, copied for nothing
+    // otherwise. Should its construction raise, the slot holds the empty record.
+    Record* slot = run.result->AddElementNoConstruct();
+    try {
+        ::new (slot) Record();
+    } catch (...) {
+        ::new (slot) Record();
+        throw;
+    }
+    Record& record = *slot;
     for (int c = 0; c < columnCount; ++c) {
         if (run.isId[c] != 0) {
-            if (!values[c].IsLong())
+            // The text is read once: FromDbString takes a number as IsLong does and refuses
+            // anything else but the empty text and "(null)", which name no row here.
+            bool valid = !values[c].IsEmpty() && values[c] != "(null)";
+            if (valid) {
+                try {
+                    record.Id.FromDbString(values[c], POSTGRESQL_STATEMENT);
+                } catch (const DbId::InvalidData&) {
+                    valid = false;
+                }
+            }
+            if (!valid)
                 throw InternalError(run.operation, MyString("%s::%s : Invalid ID retrieved from database",
                                                             Derived::Statements().className, run.operation));
-            record.Id.FromDbString(values[c], POSTGRESQL_STATEMENT);
         } else {
             run.parse(names[c], values[c], record);
         }
@@ -693,6 +711,15 @@ int KYL_PG_ROW_T::DeliverRow(void* userData, int columnCount, const MyString* va
         }
     }
     return 0;
+}
+
+KYL_PG_ROW
+template <class Record>
+void KYL_PG_ROW_T::ReserveRows(void* userData, int rowCount)
+{
+    MyArray<Record>& result = *static_cast<QueryRun_t<Record>*>(userData)->result;
+    if (result.GetSize() == 0)
+        result = MyArray<Record>(static_cast<uint32_t>(rowCount));
 }
 
 KYL_PG_ROW

@@ -327,8 +327,10 @@ def write_query(w, r, query):
                "    return text;",
                "}, &%s_Parse, %s);" % (query.name, override))
     parse = ["static const MyString name%d(%s);" % (i, cpp_string(c.name)) for i, c in enumerate(query.returns)]
+    # Called for every cell: the lengths first (case folding keeps them), then the letters.
     for i, c in enumerate(query.returns):
-        parse += ["%sif (name.Compare(name%d, false) == 0)" % ("" if i == 0 else "else ", i),
+        parse += ["%sif (name.Size() == name%d.Size() && name.Compare(name%d, false) == 0)"
+                  % ("" if i == 0 else "else ", i, i),
                   "    record.%s.FromDbString(text, POSTGRESQL_STATEMENT);" % c.name]
     w.function("void %s::%s_Parse(const MyString& name, const MyString& text, %s& record)" % (C, query.name, query.result),
                *(parse or void_casts("name", "text", "record")))

@@ -41,13 +41,26 @@ int32_t BusyWaitMilliseconds()
 // character references, so they survive the way back into the page.
 MyString FromPageText(const wxString& text)
 {
-    // Results can be large (a whole document): one pass over the wide characters, ASCII
-    // copied as it is.
+    // Results can be large (a whole document). The ASCII prefix, mostly the whole text, is
+    // narrowed straight into the result; the rest goes through the code page.
     const wchar_t* wide = text.wc_str();
     const size_t length = text.length();
+    size_t ascii = 0;
+    while (ascii < length && static_cast<uint32_t>(wide[ascii]) < 0x80)
+        ++ascii;
+    if (ascii == length) {
+        MyString result;
+        char* out = result.Allocate(static_cast<uint32_t>(length));
+        for (size_t i = 0; i < length; ++i)
+            out[i] = static_cast<char>(wide[i]);
+        return result;
+    }
     std::string bytes;
     bytes.reserve(length);
-    for (size_t i = 0; i < length; ++i) {
+    bytes.resize(ascii);
+    for (size_t i = 0; i < ascii; ++i)
+        bytes[i] = static_cast<char>(wide[i]);
+    for (size_t i = ascii; i < length; ++i) {
         const char32_t code = static_cast<char32_t>(wide[i]);
         unsigned char byte = 0;
         if (code < 0x80)

@@ -3,6 +3,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -169,6 +170,16 @@ TEST_F(HtmlViewTest, ResultsComeThroughOneHiddenInput)
               "webViewJSReturnEltId:hidden");
     // Characters outside Windows-1252 come back as references; quotes and backslashes as they are.
     EXPECT_EQ(s_view->Eval("'\\u2610 \\u00e9 \\'\"\\\\'"), "&#9744; \xE9 '\"\\");
+    // Wherever the first character beyond ASCII stands, if anywhere.
+    const std::pair<const char*, std::string> texts[] = {
+        {"''", ""},
+        {"'plain text'", "plain text"},
+        {"'ab\\u00e9\\u2610cd'", "ab\xE9&#9744;cd"},
+        {"'abc\\u20ac'", "abc\x80"},
+        {"'x'.repeat(5000) + '\\u00e9'", std::string(5000, 'x') + "\xE9"},
+    };
+    for (const auto& [expression, expected] : texts)
+        EXPECT_EQ(s_view->Eval(expression), expected) << expression;
 }
 
 TEST_F(HtmlViewTest, AFailingScriptIsToldApart)
