@@ -1,13 +1,19 @@
 // The one statement that answers a search, and its execution.
 //
 // The statement is the same on the local cache and on PostgreSQL except where the engines
-// differ: locally deleted rows are filtered out and a phonetic field has its own key column in
-// the local cache only; PostgreSQL reads the bit tests' text column as an integer, takes a
-// number operand of a text comparison as text (as SQLite's text columns do), matches LIKE
-// without an escape character (SQLite has none) and refuses an empty IN list.
+// differ, and there each form is written to find the same records as the other:
+// - locally deleted rows are filtered out, in the local cache only;
+// - a phonetic field's key is a column of the local cache; the server computes it from the
+//   text with its fuzzystrmatch functions, whose double metaphone gives the program's keys;
+// - LIKE: SQLite's folds ASCII letters only and has no escape character; PostgreSQL's ILIKE
+//   under the "C" collation folds ASCII letters only, and ESCAPE '' takes its backslash away;
+// - a number operand compares numbers, a date operand of a range bound compares dates, any
+//   other operand compares texts byte by byte ("C" collation on the server);
+// - PostgreSQL reads the bit tests' text column as an integer and refuses an empty IN list.
 
 #include <atomic>
 #include <cinttypes>
+#include <cstring>
 #include <string>
 
 #include "ConfigurableWindow/src/Configuration/TableRelation.h"
@@ -42,8 +48,8 @@ std::string Q(const MyString& name, const char* suffix) { return "\"" + Str(name
 
 std::string Int(int64_t n) { return std::to_string(n); }
 
-// A comparison operand of a text column. PostgreSQL compares text with text only, so there a
-// number becomes the text that SQLite's text column compares it as.
+// An operand of a text column where PostgreSQL needs a text: a number becomes its digits
+// quoted, the text that SQLite's text column compares it as.
 std::string TextOperand(const MyString& operand, bool remote)
 {
     if (remote && operand.GetCString()[0] != '\'')
@@ -59,8 +65,82 @@ std::string PgInteger(const std::string& text)
            " from '^[[:space:]]*([+-]?[0-9]{1,18})') AS bigint) ELSE 0 END)";
 }
 
-// PostgreSQL takes a backslash in a LIKE pattern as an escape; SQLite has no escape character.
-const char* LikeEnd(bool remote) { return remote ? " ESCAPE ''" : ""; }
+// `column` LIKE `pattern`, ASCII letters without case and no escape character on both
+// engines (SQLite's LIKE is so already).
+std::string Like(const std::string& column, const MyString& pattern, bool remote)
+{
+    if (!remote)
+        return column + " LIKE " + Str(pattern);
+    return column + " COLLATE \"C\" ILIKE " + TextOperand(pattern, true) + " ESCAPE ''";
+}
+
+// The operand checks of AddCriterion let through quoted texts and numbers only.
+bool IsNumberOperand(const MyString& operand) { return operand.GetCString()[0] != '\''; }
+
+// The number a stored text is, or NULL for a text that is not written as a number operand is
+// ([+-]digits[.digits]), so that no such text satisfies a numeric comparison.
+std::string NumberOf(const std::string& e, bool remote)
+{
+    if (remote)
+        return "(CASE WHEN " + e + " ~ '^[+-]?[0-9]+(\\.[0-9]+)?$' THEN CAST(" + e + " AS numeric) END)";
+    return "(CASE WHEN (" + e + " GLOB '[0-9]*' OR " + e + " GLOB '[+-][0-9]*') AND substr(" + e +
+           ", 2) NOT GLOB '*[^0-9.]*' AND " + e + " NOT GLOB '*.*.*' AND " + e + " GLOB '*[0-9]' THEN CAST(" + e +
+           " AS NUMERIC) END)";
+}
+
+// A quoted operand in the form dates are stored in: "'YYYY-MM-DD'", optionally followed by
+// " HH:MM" or " HH:MM:SS" (`dayOnly` false then).
+bool IsDateOperand(const MyString& operand, bool& dayOnly)
+{
+    const char* text = operand.GetCString();
+    const size_t length = std::strlen(text);
+    static const char kShape[] = "'####-##-## ##:##:##'";
+    if (length != 12 && length != 18 && length != 21)
+        return false;
+    for (size_t i = 0; i + 1 < length; ++i) {
+        const char expected = kShape[i];
+        if (expected == '#' ? !(text[i] >= '0' && text[i] <= '9') : text[i] != expected)
+            return false;
+    }
+    dayOnly = length == 12;
+    return text[length - 1] == '\'';
+}
+
+// A range bound on a date: texts that are not dates are never within it, and a bound on a
+// day takes in the whole day, date-times of that day included.
+std::string DateComparison(const std::string& e, const char* comparison, S::CriterionType_t type,
+                           const MyString& operand, bool dayOnly, bool remote)
+{
+    std::string bound = Str(operand);
+    if (dayOnly && (type == S::Greater || type == S::LesserOrEquals))
+        bound.insert(bound.size() - 1, "~");  // after every date-time of the day: '~' tops its bytes
+    const std::string isDate = remote ? e + " ~ '^[0-9]{4}-[0-9]{2}-[0-9]{2}'"
+                                      : e + " GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*'";
+    return "(" + isDate + " AND " + e + (remote ? " COLLATE \"C\"" : "") + comparison + bound + ")";
+}
+
+// `e` compared with the operand: numbers by value, dates of range bounds as dates, other
+// texts byte by byte.
+std::string Comparison(const std::string& e, const char* comparison, S::CriterionType_t type,
+                       const MyString& operand, bool remote)
+{
+    if (IsNumberOperand(operand))
+        return NumberOf(e, remote) + comparison + " " + Str(operand);
+    bool dayOnly = false;
+    if (type != S::Equals && IsDateOperand(operand, dayOnly))
+        return DateComparison(e, comparison, type, operand, dayOnly, remote);
+    return e + (remote && type != S::Equals ? " COLLATE \"C\"" : "") + comparison + Str(operand);
+}
+
+// PostgreSQL: the phonetic text of a plain text in the stored form of the local key column
+// (primary key, a blank, alternate key). Each character beyond ASCII becomes one '*', which
+// adds nothing to a key as an 8-bit letter adds nothing locally, so the rules see the
+// positions the Windows-1252 bytes have whatever the server's encoding.
+std::string PgPhonetic(const std::string& e)
+{
+    const std::string ascii = "regexp_replace(" + e + ", '[^\\x01-\\x7f]', '*', 'g')";
+    return "(dmetaphone(" + ascii + ") || ' ' || dmetaphone_alt(" + ascii + "))";
+}
 
 // One bank's joins: each sub-table of the join node once, with the columns of its fields.
 struct BankForm {
@@ -178,13 +258,13 @@ void PhoneticCondition(const S::Criterion& c, const MyString& entry, bool remote
 {
     switch (c.Type) {
     case S::Like:
-        w += " AND " + Q(entry) + " LIKE " + TextOperand(c.Value, remote) + LikeEnd(remote);
+        w += " AND " + Like(Q(entry), c.Value, remote);
         return;
     case S::Equals:
-        w += " AND " + Q(entry) + "=" + TextOperand(c.Value, remote);
+        w += " AND " + Comparison(Q(entry), "=", c.Type, c.Value, remote);
         return;
     case S::Phonetic:
-        w += " AND " + Q(entry, "Phonetic") + " LIKE " + TextOperand(c.Value, remote) + LikeEnd(remote);
+        w += " AND " + Like(remote ? PgPhonetic(Q(entry)) : Q(entry, "Phonetic"), c.Value, remote);
         return;
     default:
         return;
@@ -197,11 +277,11 @@ void TextCondition(const S::Criterion& c, const MyString& entry, bool remote, st
     const char* comparison = nullptr;
     switch (c.Type) {
     case S::Like:
-        w += " AND " + e + " LIKE " + TextOperand(c.Value, remote) + LikeEnd(remote);
+        w += " AND " + Like(e, c.Value, remote);
         return;
     case S::Equals:
-        w += " AND " + e + "=" + TextOperand(c.Value, remote);
-        return;
+        comparison = "=";
+        break;
     case S::StringIn:
         w += " AND ((0=1)";
         for (uint32_t i = 0; i < c.Values.GetSize(); ++i)
@@ -234,7 +314,7 @@ void TextCondition(const S::Criterion& c, const MyString& entry, bool remote, st
     default:
         return;
     }
-    w += " AND " + e + comparison + TextOperand(c.Value, remote);
+    w += " AND " + Comparison(e, comparison, c.Type, c.Value, remote);
 }
 
 }  // namespace
@@ -410,9 +490,20 @@ MyArray<MyArray<MyString>> SearchCriterions::PerformSearch(bool searchWithoutRes
         if (!dynamic_cast<const DataBase::InternalError*>(&error) &&
             !dynamic_cast<const DataBase::InvalidOperation*>(&error))
             throw;
+        // Without the extension the server names only a function: name what is missing.
+        const MyException* reported = &error;
+        const MyException missing(kClass, "PerformSearch",
+                                  "Phonetic search in remote mode needs the PostgreSQL extension fuzzystrmatch on "
+                                  "the server (CREATE EXTENSION fuzzystrmatch)");
+        if (dynamic_cast<const DataBase::InvalidOperation*>(&error) &&
+            std::strstr(error.GetDescription().GetCString(), "dmetaphone") != nullptr)
+            reported = &missing;
         const ErrorQuestionHook_t ask = errorQuestionHook.load();
-        if (ask == nullptr)
+        if (ask == nullptr) {
+            if (reported != &error)
+                throw missing;
             throw;
+        }
         const char* format = KYL_GET_TRANSLATION(
             "Une erreur est survenue pendant l'execution de la recherche !\nDetail de l'erreur : %s::%s -> "
             "%s\n\nVoulez-vous arreter le programme ?");
@@ -420,11 +511,14 @@ MyArray<MyArray<MyString>> SearchCriterions::PerformSearch(bool searchWithoutRes
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
 #pragma GCC diagnostic ignored "-Wformat-security"
-        text.Append(format, error.GetClassName().GetCString(), error.GetFunctionName().GetCString(),
-                    error.GetDescription().GetCString());
+        text.Append(format, reported->GetClassName().GetCString(), reported->GetFunctionName().GetCString(),
+                    reported->GetDescription().GetCString());
 #pragma GCC diagnostic pop
-        if (ask(MyString("%s", KYL_GET_TRANSLATION("Erreur d'execution")), text))
+        if (ask(MyString("%s", KYL_GET_TRANSLATION("Erreur d'execution")), text)) {
+            if (reported != &error)
+                throw missing;
             throw;
+        }
         return MyArray<MyArray<MyString>>();
     }
 
