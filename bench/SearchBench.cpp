@@ -90,7 +90,8 @@ std::string HandNumeric()
                     : " AND " + n + " <> '' AND " + n + " NOT GLOB '*[^0-9]*' AND CAST(" + n +
                           " AS INTEGER) BETWEEN 500 AND 509");
 }
-// The key column locally; the server's double metaphone of the name remotely.
+// The key column locally; remotely the same stored form (primary key, a blank, alternate
+// key) by the server's double metaphone of the name, whose texts here are ASCII.
 std::string HandPhonetic()
 {
     return IdentityAndFields() +
@@ -98,7 +99,8 @@ std::string HandPhonetic()
            "AND pp.\"TableDataID_CID\" = p.\"DbSyncFKClientUniqueId\" AND pp.\"TableDataID_CEID\" = "
            "p.\"DbSyncFKClientEntryId\" AND pp.\"SubTableId\" = 0" +
            Live("pp") + " WHERE p.\"TableId\" = 12" + Live("p") +
-           (kRemote ? " AND dmetaphone(pp.\"PhoneticTextEntries_0\") LIKE 'MRTN%'"
+           (kRemote ? " AND (dmetaphone(pp.\"PhoneticTextEntries_0\") || ' ' || "
+                      "dmetaphone_alt(pp.\"PhoneticTextEntries_0\")) LIKE 'MRTN%'"
                     : " AND pp.\"PhoneticTextEntries_0_phonetics\" LIKE 'MRTN%'");
 }
 std::string HandRelated()

@@ -132,6 +132,15 @@ std::string Comparison(const std::string& e, const char* comparison, S::Criterio
     return e + (remote && type != S::Equals ? " COLLATE \"C\"" : "") + comparison + Str(operand);
 }
 
+// `text` with its ASCII small letters in capitals (a quoted literal stays one literal).
+std::string UpperAscii(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
 // PostgreSQL: the phonetic text of a plain text in the stored form of the local key column
 // (primary key, a blank, alternate key). Each character beyond ASCII becomes one '*', which
 // adds nothing to a key as an 8-bit letter adds nothing locally, so the rules see the
@@ -264,7 +273,13 @@ void PhoneticCondition(const S::Criterion& c, const MyString& entry, bool remote
         w += " AND " + Comparison(Q(entry), "=", c.Type, c.Value, remote);
         return;
     case S::Phonetic:
-        w += " AND " + Like(remote ? PgPhonetic(Q(entry)) : Q(entry, "Phonetic"), c.Value, remote);
+        if (!remote) {
+            w += " AND " + Like(Q(entry, "Phonetic"), c.Value, false);
+            return;
+        }
+        // Keys hold no small letter: a pattern in capitals is blind to case at the cost of a
+        // plain LIKE.
+        w += " AND " + PgPhonetic(Q(entry)) + " LIKE " + UpperAscii(TextOperand(c.Value, true)) + " ESCAPE ''";
         return;
     default:
         return;

@@ -453,9 +453,8 @@ TEST_F(SearchCriterionsTest, ConditionOfEachBankAndKind)
         {kPhonetic, S::Like, "'a%'", " AND \"Ep12p2p0p3\" LIKE 'a%'",
          " AND \"Ep12p2p0p3\" COLLATE \"C\" ILIKE 'a%' ESCAPE ''"},
         {kPhonetic, S::Equals, "'a'", " AND \"Ep12p2p0p3\"='a'", ""},
-        {kPhonetic, S::Phonetic, "'KR%'", " AND \"Ep12p2p0p3Phonetic\" LIKE 'KR%'",
-         " AND (dmetaphone(" + pgAscii + ") || ' ' || dmetaphone_alt(" + pgAscii +
-             ")) COLLATE \"C\" ILIKE 'KR%' ESCAPE ''"},
+        {kPhonetic, S::Phonetic, "'kR%'", " AND \"Ep12p2p0p3Phonetic\" LIKE 'kR%'",
+         " AND (dmetaphone(" + pgAscii + ") || ' ' || dmetaphone_alt(" + pgAscii + ")) LIKE 'KR%' ESCAPE ''"},
         {kPhonetic, S::Greater, "'a'", "", ""},
         {kPhonetic, S::StringIn, "", "", ""},
         {kLink, S::IdEquals, "", " AND \"Ep12p3p0p3BV\"=5000000000 AND \"Ep12p3p0p3CID\"=42 AND \"Ep12p3p0p3CEID\"=9", ""},
