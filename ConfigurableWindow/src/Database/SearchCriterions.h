@@ -29,8 +29,8 @@ namespace ConfigurableWindow {
 // user can never change the statement's structure; identities are written by the builder.
 //
 // What a comparison (Equals, Greater to LesserOrEquals) means, the same on both engines: a
-// number operand compares the stored texts that are numbers ([+-]digits[.digits]) by value,
-// and no other text satisfies it; a quoted date ('YYYY-MM-DD', optionally ' HH:MM[:SS]') as a
+// number operand compares by value the stored texts that read whole as numbers (blanks around,
+// a sign, digits with a decimal point, an exponent), and no other text satisfies it; a quoted date ('YYYY-MM-DD', optionally ' HH:MM[:SS]') as a
 // range bound compares stored dates, no other text satisfies it, and a bound on a day takes
 // in that whole day; any other operand compares texts byte by byte. LIKE folds ASCII letters
 // only and has no escape character. A phonetic criterion compares the program's phonetic

@@ -77,15 +77,23 @@ std::string Like(const std::string& column, const MyString& pattern, bool remote
 // The operand checks of AddCriterion let through quoted texts and numbers only.
 bool IsNumberOperand(const MyString& operand) { return operand.GetCString()[0] != '\''; }
 
-// The number a stored text is, or NULL for a text that is not written as a number operand is
-// ([+-]digits[.digits]), so that no such text satisfies a numeric comparison.
-std::string NumberOf(const std::string& e, bool remote)
+// `e` compared by value with the number operand `n`; a stored text counts when it reads whole
+// as a number the way SQLite reads one (blanks around it, a sign, digits with a decimal point,
+// an exponent), and no other text satisfies the comparison.
+std::string NumberComparison(const std::string& e, const char* comparison, S::CriterionType_t type,
+                             const std::string& n, bool remote)
 {
     if (remote)
-        return "(CASE WHEN " + e + " ~ '^[+-]?[0-9]+(\\.[0-9]+)?$' THEN CAST(" + e + " AS numeric) END)";
-    return "(CASE WHEN (" + e + " GLOB '[0-9]*' OR " + e + " GLOB '[+-][0-9]*') AND substr(" + e +
-           ", 2) NOT GLOB '*[^0-9.]*' AND " + e + " NOT GLOB '*.*.*' AND " + e + " GLOB '*[0-9]' THEN CAST(" + e +
-           " AS NUMERIC) END)";
+        return "(CASE WHEN " + e +
+               " ~ '^[[:space:]]*[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)([eE][+-]?[0-9]+)?[[:space:]]*$' THEN CAST(" + e +
+               " AS numeric) END)" + comparison + " " + n;
+    // SQLite: a text without affinity compared with a NUMERIC one becomes a number when it
+    // reads whole as one, and any text left compares above every number: greater-than bounds
+    // also stay under infinity.
+    std::string condition = "(+" + e + comparison + "CAST(" + n + " AS NUMERIC)";
+    if (type == S::Greater || type == S::GreaterOrEquals)
+        condition += " AND +" + e + "<CAST(9e999 AS REAL)";
+    return condition + ")";
 }
 
 // A quoted operand in the form dates are stored in: "'YYYY-MM-DD'", optionally followed by
@@ -125,7 +133,7 @@ std::string Comparison(const std::string& e, const char* comparison, S::Criterio
                        const MyString& operand, bool remote)
 {
     if (IsNumberOperand(operand))
-        return NumberOf(e, remote) + comparison + " " + Str(operand);
+        return NumberComparison(e, comparison, type, Str(operand), remote);
     bool dayOnly = false;
     if (type != S::Equals && IsDateOperand(operand, dayOnly))
         return DateComparison(e, comparison, type, operand, dayOnly, remote);

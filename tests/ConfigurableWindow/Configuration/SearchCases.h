@@ -80,6 +80,8 @@ inline const std::vector<Sample>& Samples()
         {"n:05", "05", "", nullptr},
         {"n:5.5", "5.5", "", nullptr},
         {"n:12abc", "12abc", "", nullptr},
+        {"n:1e3", "1e3", "", nullptr},
+        {"n: 7 ", " 7 ", "", nullptr},
         {"d:2024-03-04", "", "2024-03-04", nullptr},
         {"d:2024-03-05", "", "2024-03-05", nullptr},
         {"d:2024-03-05 10:30:00", "", "2024-03-05 10:30:00", nullptr},
@@ -478,8 +480,8 @@ TYPED_TEST_P(SearchCases, NumbersDatesAndPhoneticKeys)
     const MyString day = Quoted("2024-03-05");
     std::vector<Case> cases = {
         {"> 4", text, 1, With(S::Greater, MyString("%s", "4")),
-         {{"n:+5"}, {"n:05"}, {"n:100"}, {"n:12"}, {"n:5"}, {"n:5.5"}}},
-        {">= 100", text, 1, With(S::GreaterOrEquals, MyString("%s", "100")), {{"n:100"}}},
+         {{"n:+5"}, {"n:05"}, {"n:100"}, {"n:12"}, {"n:5"}, {"n:5.5"}, {"n:1e3"}, {"n: 7 "}}},
+        {">= 100", text, 1, With(S::GreaterOrEquals, MyString("%s", "100")), {{"n:100"}, {"n:1e3"}}},
         {"< 5", text, 1, With(S::Lesser, MyString("%s", "5")), {{"n:-4"}}},
         {"<= -4", text, 1, With(S::LesserOrEquals, MyString("%s", "-4")), {{"n:-4"}}},
         {"< 5.5", text, 1, With(S::Lesser, MyString("%s", "5.5")), {{"n:+5"}, {"n:-4"}, {"n:05"}, {"n:5"}}},

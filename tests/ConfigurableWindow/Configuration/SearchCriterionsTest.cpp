@@ -429,22 +429,18 @@ TEST_F(SearchCriterionsTest, ConditionOfEachBankAndKind)
     const std::string pgE =
         "(CASE WHEN \"Ep12p1p0p3\" ~ '^[[:space:]]*[+-]?[0-9]' THEN CAST(substring(\"Ep12p1p0p3\" from "
         "'^[[:space:]]*([+-]?[0-9]{1,18})') AS bigint) ELSE 0 END)";
-    // A stored text as a number: NULL unless it is written as a number operand is.
-    const std::string numberE =
-        "(CASE WHEN (\"Ep12p1p0p3\" GLOB '[0-9]*' OR \"Ep12p1p0p3\" GLOB '[+-][0-9]*') AND substr(\"Ep12p1p0p3\", "
-        "2) NOT GLOB '*[^0-9.]*' AND \"Ep12p1p0p3\" NOT GLOB '*.*.*' AND \"Ep12p1p0p3\" GLOB '*[0-9]' THEN "
-        "CAST(\"Ep12p1p0p3\" AS NUMERIC) END)";
-    const std::string pgNumberE = "(CASE WHEN \"Ep12p1p0p3\" ~ '^[+-]?[0-9]+(\\.[0-9]+)?$' THEN "
-                                  "CAST(\"Ep12p1p0p3\" AS numeric) END)";
+    const std::string pgNumberE =
+        "(CASE WHEN \"Ep12p1p0p3\" ~ '^[[:space:]]*[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)([eE][+-]?[0-9]+)?[[:space:]]*$' "
+        "THEN CAST(\"Ep12p1p0p3\" AS numeric) END)";
     const std::string pgAscii = "regexp_replace(\"Ep12p2p0p3\", '[^\\x01-\\x7f]', '*', 'g')";
     const Case cases[] = {
         {kText, S::Like, "'a%'", " AND \"Ep12p1p0p3\" LIKE 'a%'",
          " AND \"Ep12p1p0p3\" COLLATE \"C\" ILIKE 'a%' ESCAPE ''"},
         {kText, S::Equals, "'a'", " AND \"Ep12p1p0p3\"='a'", ""},
-        {kText, S::Equals, "12", " AND " + numberE + "= 12", " AND " + pgNumberE + "= 12"},
+        {kText, S::Equals, "12", " AND (+\"Ep12p1p0p3\"=CAST(12 AS NUMERIC))", " AND " + pgNumberE + "= 12"},
         {kText, S::Greater, "'m'", " AND \"Ep12p1p0p3\">'m'", " AND \"Ep12p1p0p3\" COLLATE \"C\">'m'"},
         {kText, S::GreaterOrEquals, "'m'", " AND \"Ep12p1p0p3\">='m'", " AND \"Ep12p1p0p3\" COLLATE \"C\">='m'"},
-        {kText, S::Lesser, "3", " AND " + numberE + "< 3", " AND " + pgNumberE + "< 3"},
+        {kText, S::Lesser, "3", " AND (+\"Ep12p1p0p3\"<CAST(3 AS NUMERIC))", " AND " + pgNumberE + "< 3"},
         {kText, S::LesserOrEquals, "'m'", " AND \"Ep12p1p0p3\"<='m'", " AND \"Ep12p1p0p3\" COLLATE \"C\"<='m'"},
         {kText, S::AnyBitSet, "5", " AND (\"Ep12p1p0p3\"&5)", " AND ((" + pgE + " & " + pg5 + ") <> 0)"},
         {kText, S::NoBitSet, "5", " AND (NOT (\"Ep12p1p0p3\"&5))", " AND ((" + pgE + " & " + pg5 + ") = 0)"},
