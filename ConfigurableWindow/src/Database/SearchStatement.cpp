@@ -15,6 +15,7 @@
 #include <cinttypes>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "ConfigurableWindow/src/Configuration/TableRelation.h"
 #include "ConfigurableWindow/src/Database/DataBase.h"
@@ -77,23 +78,52 @@ std::string Like(const std::string& column, const MyString& pattern, bool remote
 // The operand checks of AddCriterion let through quoted texts and numbers only.
 bool IsNumberOperand(const MyString& operand) { return operand.GetCString()[0] != '\''; }
 
-// `e` compared by value with the number operand `n`; a stored text counts when it reads whole
-// as a number the way SQLite reads one (blanks around it, a sign, digits with a decimal point,
-// an exponent), and no other text satisfies the comparison.
-std::string NumberComparison(const std::string& e, const char* comparison, S::CriterionType_t type,
-                             const std::string& n, bool remote)
+// The SQL comparison of a comparison kind; null for the other kinds.
+const char* ComparisonOf(S::CriterionType_t type)
 {
-    if (remote)
+    switch (type) {
+    case S::Equals:
+        return "=";
+    case S::Greater:
+        return ">";
+    case S::GreaterOrEquals:
+        return ">=";
+    case S::Lesser:
+        return "<";
+    case S::LesserOrEquals:
+        return "<=";
+    default:
+        return nullptr;
+    }
+}
+
+// One comparison of a field with a number operand.
+struct NumberBound {
+    S::CriterionType_t type;
+    std::string number;
+};
+
+// `e` compared by value with every bound at once; a stored text counts when it reads whole as
+// a number the way SQLite reads one (blanks around it, a sign, digits with a decimal point,
+// an exponent), and no other text satisfies the comparisons.
+std::string NumberComparisons(const std::string& e, const std::vector<NumberBound>& bounds, bool remote)
+{
+    std::string all;
+    bool greater = false;
+    for (const NumberBound& bound : bounds) {
+        if (!all.empty())
+            all += " AND ";
+        // SQLite: a text without affinity compared with a NUMERIC value becomes a number when
+        // it reads whole as one; any text left compares above every number.
+        all += remote ? "CAST(" + e + " AS numeric)" + ComparisonOf(bound.type) + " " + bound.number
+                      : "+" + e + ComparisonOf(bound.type) + "CAST(" + bound.number + " AS NUMERIC)";
+        greater = greater || bound.type == S::Greater || bound.type == S::GreaterOrEquals;
+    }
+    if (remote)  // the server reads the text once, and casts only what is a number
         return "(CASE WHEN " + e +
-               " ~ '^[[:space:]]*[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)([eE][+-]?[0-9]+)?[[:space:]]*$' THEN CAST(" + e +
-               " AS numeric) END)" + comparison + " " + n;
-    // SQLite: a text without affinity compared with a NUMERIC one becomes a number when it
-    // reads whole as one, and any text left compares above every number: greater-than bounds
-    // also stay under infinity.
-    std::string condition = "(+" + e + comparison + "CAST(" + n + " AS NUMERIC)";
-    if (type == S::Greater || type == S::GreaterOrEquals)
-        condition += " AND +" + e + "<CAST(9e999 AS REAL)";
-    return condition + ")";
+               " ~ '^[[:space:]]*[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)([eE][+-]?[0-9]+)?[[:space:]]*$' THEN " + all +
+               " END)";
+    return "(" + all + (greater ? " AND +" + e + "<CAST(9e999 AS REAL)" : "") + ")";
 }
 
 // A quoted operand in the form dates are stored in: "'YYYY-MM-DD'", optionally followed by
@@ -129,11 +159,11 @@ std::string DateComparison(const std::string& e, const char* comparison, S::Crit
 
 // `e` compared with the operand: numbers by value, dates of range bounds as dates, other
 // texts byte by byte.
-std::string Comparison(const std::string& e, const char* comparison, S::CriterionType_t type,
-                       const MyString& operand, bool remote)
+std::string Comparison(const std::string& e, S::CriterionType_t type, const MyString& operand, bool remote)
 {
+    const char* comparison = ComparisonOf(type);
     if (IsNumberOperand(operand))
-        return NumberComparison(e, comparison, type, Str(operand), remote);
+        return NumberComparisons(e, {{type, Str(operand)}}, remote);
     bool dayOnly = false;
     if (type != S::Equals && IsDateOperand(operand, dayOnly))
         return DateComparison(e, comparison, type, operand, dayOnly, remote);
@@ -150,13 +180,19 @@ std::string UpperAscii(std::string text)
 }
 
 // PostgreSQL: the phonetic text of a plain text in the stored form of the local key column
-// (primary key, a blank, alternate key). Each character beyond ASCII becomes one '*', which
-// adds nothing to a key as an 8-bit letter adds nothing locally, so the rules see the
-// positions the Windows-1252 bytes have whatever the server's encoding.
+// (primary key, a blank, alternate key). The server's rules read the text's bytes: in UTF-8 a
+// character beyond ASCII takes several positions, and in a single-byte encoding they encode
+// C and N with cedilla and tilde, whose bytes they know. Each character beyond ASCII then
+// becomes one '*', which adds nothing to a key as an 8-bit letter adds nothing locally, so the
+// rules see the positions the Windows-1252 bytes have; ASCII texts (the common case) go as
+// they are.
 std::string PgPhonetic(const std::string& e)
 {
-    const std::string ascii = "regexp_replace(" + e + ", '[^\\x01-\\x7f]', '*', 'g')";
-    return "(dmetaphone(" + ascii + ") || ' ' || dmetaphone_alt(" + ascii + "))";
+    const std::string text = "CASE WHEN octet_length(" + e + ") = char_length(" + e + ") AND strpos(" + e +
+                             ", chr(199)) = 0 AND strpos(" + e + ", chr(231)) = 0 AND strpos(" + e +
+                             ", chr(209)) = 0 AND strpos(" + e + ", chr(241)) = 0 THEN " + e + " ELSE regexp_replace(" +
+                             e + ", '[^\\x01-\\x7f]', '*', 'g') END";
+    return "(dmetaphone(" + text + ") || ' ' || dmetaphone_alt(" + text + "))";
 }
 
 // One bank's joins: each sub-table of the join node once, with the columns of its fields.
@@ -278,7 +314,7 @@ void PhoneticCondition(const S::Criterion& c, const MyString& entry, bool remote
         w += " AND " + Like(Q(entry), c.Value, remote);
         return;
     case S::Equals:
-        w += " AND " + Comparison(Q(entry), "=", c.Type, c.Value, remote);
+        w += " AND " + Comparison(Q(entry), c.Type, c.Value, remote);
         return;
     case S::Phonetic:
         if (!remote) {
@@ -297,32 +333,23 @@ void PhoneticCondition(const S::Criterion& c, const MyString& entry, bool remote
 void TextCondition(const S::Criterion& c, const MyString& entry, bool remote, std::string& w)
 {
     const std::string e = Q(entry);
-    const char* comparison = nullptr;
     switch (c.Type) {
     case S::Like:
         w += " AND " + Like(e, c.Value, remote);
         return;
     case S::Equals:
-        comparison = "=";
-        break;
+    case S::Greater:
+    case S::GreaterOrEquals:
+    case S::Lesser:
+    case S::LesserOrEquals:
+        w += " AND " + Comparison(e, c.Type, c.Value, remote);
+        return;
     case S::StringIn:
         w += " AND ((0=1)";
         for (uint32_t i = 0; i < c.Values.GetSize(); ++i)
             w += " OR (" + e + "=" + TextOperand(c.Values.GetElement(i), remote) + ")";
         w += ")";
         return;
-    case S::Greater:
-        comparison = ">";
-        break;
-    case S::GreaterOrEquals:
-        comparison = ">=";
-        break;
-    case S::Lesser:
-        comparison = "<";
-        break;
-    case S::LesserOrEquals:
-        comparison = "<=";
-        break;
     case S::AnyBitSet:
     case S::NoBitSet: {
         const bool any = c.Type == S::AnyBitSet;
@@ -337,7 +364,26 @@ void TextCondition(const S::Criterion& c, const MyString& entry, bool remote, st
     default:
         return;
     }
-    w += " AND " + Comparison(e, comparison, c.Type, c.Value, remote);
+}
+
+// The criteria of one text field, in their order, except that its number comparisons make one
+// piece, at the place of the first: the stored text is read as a number once (a range is two).
+void TextConditions(const MyArray<S::Criterion>& criteria, const MyString& entry, bool remote, std::string& w)
+{
+    std::vector<NumberBound> bounds;
+    std::string::size_type at = 0;
+    for (uint32_t i = 0; i < criteria.GetSize(); ++i) {
+        const S::Criterion& c = criteria.GetElement(i);
+        if (ComparisonOf(c.Type) != nullptr && IsNumberOperand(c.Value)) {
+            if (bounds.empty())
+                at = w.size();
+            bounds.push_back({c.Type, Str(c.Value)});
+            continue;
+        }
+        TextCondition(c, entry, remote, w);
+    }
+    if (!bounds.empty())
+        w.insert(at, " AND " + NumberComparisons(Q(entry), bounds, remote));
 }
 
 }  // namespace
@@ -408,11 +454,13 @@ MyString SearchCriterions::ConstructTableSearch(const RelationPath& path, const 
         ForEachField(search.*bank.entries, [&](const SubTableId& subTable, const SubTableIndex& index,
                                                 const MyArray<Criterion>& criteria) {
             const MyString entry = ComputeEntryName(path, table, bank.storage, subTable, index);
+            if (bank.storage == Configuration::TextStorageType) {
+                TextConditions(criteria, entry, remote, where);
+                return;
+            }
             for (uint32_t i = 0; i < criteria.GetSize(); ++i) {
                 const Criterion& c = criteria.GetElement(i);
-                if (bank.storage == Configuration::TextStorageType)
-                    TextCondition(c, entry, remote, where);
-                else if (bank.storage == Configuration::PhoneticTextStorageType)
+                if (bank.storage == Configuration::PhoneticTextStorageType)
                     PhoneticCondition(c, entry, remote, where);
                 else
                     LinkCondition(c, entry, where);

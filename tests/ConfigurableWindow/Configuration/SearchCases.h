@@ -98,6 +98,7 @@ inline const std::vector<Sample>& Samples()
         {"p:Dupond", "", "", "Dupond"},
         {"p:", "", "", ""},
         {"p:\xE9\xE8", "", "", "\xE9\xE8"},
+        {"p:D\xE9UGH", "", "", "D\xE9UGH"},  // the rules look past the accent
     };
     return samples;
 }
@@ -472,44 +473,54 @@ TYPED_TEST_P(SearchCases, NumbersDatesAndPhoneticKeys)
         const char* label;
         DbStorageType bank;
         uint32_t field;
-        Criterion criterion;
+        std::vector<Criterion> criteria;  // all on the field
         Answer expected;
     };
     const DbStorageType text = Configuration::TextStorageType;
     const DbStorageType phonetic = Configuration::PhoneticTextStorageType;
     const MyString day = Quoted("2024-03-05");
     std::vector<Case> cases = {
-        {"> 4", text, 1, With(S::Greater, MyString("%s", "4")),
+        {"> 4", text, 1, {With(S::Greater, MyString("%s", "4"))},
          {{"n:+5"}, {"n:05"}, {"n:100"}, {"n:12"}, {"n:5"}, {"n:5.5"}, {"n:1e3"}, {"n: 7 "}}},
-        {">= 100", text, 1, With(S::GreaterOrEquals, MyString("%s", "100")), {{"n:100"}, {"n:1e3"}}},
-        {"< 5", text, 1, With(S::Lesser, MyString("%s", "5")), {{"n:-4"}}},
-        {"<= -4", text, 1, With(S::LesserOrEquals, MyString("%s", "-4")), {{"n:-4"}}},
-        {"< 5.5", text, 1, With(S::Lesser, MyString("%s", "5.5")), {{"n:+5"}, {"n:-4"}, {"n:05"}, {"n:5"}}},
-        {"<= a day", text, 2, With(S::LesserOrEquals, day),
+        {">= 100", text, 1, {With(S::GreaterOrEquals, MyString("%s", "100"))}, {{"n:100"}, {"n:1e3"}}},
+        {"< 5", text, 1, {With(S::Lesser, MyString("%s", "5"))}, {{"n:-4"}}},
+        {"<= -4", text, 1, {With(S::LesserOrEquals, MyString("%s", "-4"))}, {{"n:-4"}}},
+        {"< 5.5", text, 1, {With(S::Lesser, MyString("%s", "5.5"))}, {{"n:+5"}, {"n:-4"}, {"n:05"}, {"n:5"}}},
+        {"<= a day", text, 2, {With(S::LesserOrEquals, day)},
          {{"d:2024-03-04"}, {"d:2024-03-05"}, {"d:2024-03-05 10:30:00"}}},
-        {"< a day", text, 2, With(S::Lesser, day), {{"d:2024-03-04"}}},
-        {"> a day", text, 2, With(S::Greater, day), {{"d:2024-03-06"}}},
-        {">= a day", text, 2, With(S::GreaterOrEquals, day),
+        {"< a day", text, 2, {With(S::Lesser, day)}, {{"d:2024-03-04"}}},
+        {"> a day", text, 2, {With(S::Greater, day)}, {{"d:2024-03-06"}}},
+        {">= a day", text, 2, {With(S::GreaterOrEquals, day)},
          {{"d:2024-03-05"}, {"d:2024-03-05 10:30:00"}, {"d:2024-03-06"}}},
-        {"<= a time", text, 2, With(S::LesserOrEquals, Quoted("2024-03-05 10:00")),
+        {"<= a time", text, 2, {With(S::LesserOrEquals, Quoted("2024-03-05 10:00"))},
          {{"d:2024-03-04"}, {"d:2024-03-05"}}},
-        {"> a time", text, 2, With(S::Greater, Quoted("2024-03-05 10:00:00")),
+        {"> a time", text, 2, {With(S::Greater, Quoted("2024-03-05 10:00:00"))},
          {{"d:2024-03-05 10:30:00"}, {"d:2024-03-06"}}},
-        {"key with c cedilla", phonetic, 0, With(S::Phonetic, Quoted("FRN FRNS")), {{"p:Fran\xE7ois"}}},
-        {"key part", phonetic, 0, With(S::Phonetic, MyString("%s", "'%MLR%'")), {{"p:M\xFCller"}, {"p:Muller"}}},
-        {"key after an accent", phonetic, 0, With(S::Phonetic, Quoted("LN LN")), {{"p:H\xE9l\xE8ne"}}},
-        {"key of no letter", phonetic, 0, With(S::Phonetic, Quoted(" ")), {{"p:"}, {"p:\xE9\xE8"}}},
-        {"key without case", phonetic, 0, With(S::Phonetic, MyString("%s", "'tpnt%'")), {{"p:Dupond"}, {"p:Dupont"}}},
-        {"plain text without case", phonetic, 0, With(S::Like, MyString("%s", "'fran%'")),
+        {"key with c cedilla", phonetic, 0, {With(S::Phonetic, Quoted("FRN FRNS"))}, {{"p:Fran\xE7ois"}}},
+        {"key part", phonetic, 0, {With(S::Phonetic, MyString("%s", "'%MLR%'"))}, {{"p:M\xFCller"}, {"p:Muller"}}},
+        {"key after an accent", phonetic, 0, {With(S::Phonetic, Quoted("LN LN"))}, {{"p:H\xE9l\xE8ne"}}},
+        {"key read past an accent", phonetic, 0, {With(S::Phonetic, Quoted("T T"))}, {{"p:D\xE9UGH"}}},
+        {"key of no letter", phonetic, 0, {With(S::Phonetic, Quoted(" "))}, {{"p:"}, {"p:\xE9\xE8"}}},
+        {"key without case", phonetic, 0, {With(S::Phonetic, MyString("%s", "'tpnt%'"))}, {{"p:Dupond"}, {"p:Dupont"}}},
+        {"plain text without case", phonetic, 0, {With(S::Like, MyString("%s", "'fran%'"))},
          {{"p:Fran\xE7ois"}, {"p:Francois"}}},
     };
     // The value counts, not its spelling.
     for (const char* five : {"5", "+5", "05", "5.0"})
-        cases.push_back({five, text, 1, With(S::Equals, MyString("%s", five)), {{"n:+5"}, {"n:05"}, {"n:5"}}});
+        cases.push_back({five, text, 1, {With(S::Equals, MyString("%s", five))}, {{"n:+5"}, {"n:05"}, {"n:5"}}});
+    // Bounds of a range, and a text criterion between them, on one field.
+    cases.push_back({"5 <= n < 100", text, 1,
+                     {With(S::GreaterOrEquals, MyString("%s", "5")), With(S::Lesser, MyString("%s", "100"))},
+                     {{"n: 7 "}, {"n:+5"}, {"n:05"}, {"n:12"}, {"n:5"}, {"n:5.5"}}});
+    cases.push_back({"5 <= n < 100 like %5%", text, 1,
+                     {With(S::GreaterOrEquals, MyString("%s", "5")), With(S::Like, MyString("%s", "'%5%'")),
+                      With(S::Lesser, MyString("%s", "100"))},
+                     {{"n:+5"}, {"n:05"}, {"n:5"}, {"n:5.5"}}});
     for (Case& c : cases) {
         SearchCriterions search(T(kSamples));
         search.AddResult(RelationPath(), T(kSamples), text, Sub(0), I(0));
-        search.AddCriterion(RelationPath(), T(kSamples), c.bank, Sub(0), I(c.field), c.criterion);
+        for (const Criterion& criterion : c.criteria)
+            search.AddCriterion(RelationPath(), T(kSamples), c.bank, Sub(0), I(c.field), criterion);
         std::sort(c.expected.begin(), c.expected.end());
         EXPECT_EQ(Found(search), c.expected) << c.label;
     }

@@ -429,18 +429,23 @@ TEST_F(SearchCriterionsTest, ConditionOfEachBankAndKind)
     const std::string pgE =
         "(CASE WHEN \"Ep12p1p0p3\" ~ '^[[:space:]]*[+-]?[0-9]' THEN CAST(substring(\"Ep12p1p0p3\" from "
         "'^[[:space:]]*([+-]?[0-9]{1,18})') AS bigint) ELSE 0 END)";
-    const std::string pgNumberE =
-        "(CASE WHEN \"Ep12p1p0p3\" ~ '^[[:space:]]*[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)([eE][+-]?[0-9]+)?[[:space:]]*$' "
-        "THEN CAST(\"Ep12p1p0p3\" AS numeric) END)";
-    const std::string pgAscii = "regexp_replace(\"Ep12p2p0p3\", '[^\\x01-\\x7f]', '*', 'g')";
+    const auto pgNumberE = [](const std::string& comparison) {
+        return "(CASE WHEN \"Ep12p1p0p3\" ~ '^[[:space:]]*[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)([eE][+-]?[0-9]+)?"
+               "[[:space:]]*$' THEN CAST(\"Ep12p1p0p3\" AS numeric)" +
+               comparison + " END)";
+    };
+    const std::string pgAscii =
+        "CASE WHEN octet_length(\"Ep12p2p0p3\") = char_length(\"Ep12p2p0p3\") AND strpos(\"Ep12p2p0p3\", chr(199)) = 0 "
+        "AND strpos(\"Ep12p2p0p3\", chr(231)) = 0 AND strpos(\"Ep12p2p0p3\", chr(209)) = 0 AND strpos(\"Ep12p2p0p3\", "
+        "chr(241)) = 0 THEN \"Ep12p2p0p3\" ELSE regexp_replace(\"Ep12p2p0p3\", '[^\\x01-\\x7f]', '*', 'g') END";
     const Case cases[] = {
         {kText, S::Like, "'a%'", " AND \"Ep12p1p0p3\" LIKE 'a%'",
          " AND \"Ep12p1p0p3\" COLLATE \"C\" ILIKE 'a%' ESCAPE ''"},
         {kText, S::Equals, "'a'", " AND \"Ep12p1p0p3\"='a'", ""},
-        {kText, S::Equals, "12", " AND (+\"Ep12p1p0p3\"=CAST(12 AS NUMERIC))", " AND " + pgNumberE + "= 12"},
+        {kText, S::Equals, "12", " AND (+\"Ep12p1p0p3\"=CAST(12 AS NUMERIC))", " AND " + pgNumberE("= 12")},
         {kText, S::Greater, "'m'", " AND \"Ep12p1p0p3\">'m'", " AND \"Ep12p1p0p3\" COLLATE \"C\">'m'"},
         {kText, S::GreaterOrEquals, "'m'", " AND \"Ep12p1p0p3\">='m'", " AND \"Ep12p1p0p3\" COLLATE \"C\">='m'"},
-        {kText, S::Lesser, "3", " AND (+\"Ep12p1p0p3\"<CAST(3 AS NUMERIC))", " AND " + pgNumberE + "< 3"},
+        {kText, S::Lesser, "3", " AND (+\"Ep12p1p0p3\"<CAST(3 AS NUMERIC))", " AND " + pgNumberE("< 3")},
         {kText, S::LesserOrEquals, "'m'", " AND \"Ep12p1p0p3\"<='m'", " AND \"Ep12p1p0p3\" COLLATE \"C\"<='m'"},
         {kText, S::AnyBitSet, "5", " AND (\"Ep12p1p0p3\"&5)", " AND ((" + pgE + " & " + pg5 + ") <> 0)"},
         {kText, S::NoBitSet, "5", " AND (NOT (\"Ep12p1p0p3\"&5))", " AND ((" + pgE + " & " + pg5 + ") = 0)"},
