@@ -15,7 +15,6 @@
 #include <cinttypes>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "ConfigurableWindow/src/Configuration/TableRelation.h"
 #include "ConfigurableWindow/src/Database/DataBase.h"
@@ -97,33 +96,25 @@ const char* ComparisonOf(S::CriterionType_t type)
     }
 }
 
-// One comparison of a field with a number operand.
-struct NumberBound {
-    S::CriterionType_t type;
-    std::string number;
-};
-
-// `e` compared by value with every bound at once; a stored text counts when it reads whole as
-// a number the way SQLite reads one (blanks around it, a sign, digits with a decimal point,
-// an exponent), and no other text satisfies the comparisons.
-std::string NumberComparisons(const std::string& e, const std::vector<NumberBound>& bounds, bool remote)
+// `e` compared by value with the number operand `n`; a stored text counts when it reads whole
+// as a number the way SQLite reads one (blanks around it, a sign, digits with a decimal point,
+// an exponent), and no other text satisfies the comparison.
+std::string NumberComparison(const std::string& e, S::CriterionType_t type, const std::string& n, bool remote)
 {
-    std::string all;
-    bool greater = false;
-    for (const NumberBound& bound : bounds) {
-        if (!all.empty())
-            all += " AND ";
-        // SQLite: a text without affinity compared with a NUMERIC value becomes a number when
-        // it reads whole as one; any text left compares above every number.
-        all += remote ? "CAST(" + e + " AS numeric)" + ComparisonOf(bound.type) + " " + bound.number
-                      : "+" + e + ComparisonOf(bound.type) + "CAST(" + bound.number + " AS NUMERIC)";
-        greater = greater || bound.type == S::Greater || bound.type == S::GreaterOrEquals;
-    }
-    if (remote)  // the server reads the text once, and casts only what is a number
-        return "(CASE WHEN " + e +
-               " ~ '^[[:space:]]*[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)([eE][+-]?[0-9]+)?[[:space:]]*$' THEN " + all +
-               " END)";
-    return "(" + all + (greater ? " AND +" + e + "<CAST(9e999 AS REAL)" : "") + ")";
+    const char* comparison = ComparisonOf(type);
+    // Each bound keeps a comparison of its own so that the server sees a range as one and
+    // estimates it as it does a hand-written one; plain digits skip the long pattern.
+    if (remote)
+        return "(CASE WHEN " + e + " ~ '^[0-9]+$' OR " + e +
+               " ~ '^[[:space:]]*[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)([eE][+-]?[0-9]+)?[[:space:]]*$' THEN CAST(" + e +
+               " AS numeric) END)" + comparison + " " + n;
+    // SQLite: a text without affinity compared with a NUMERIC value becomes a number when it
+    // reads whole as one; any text left compares above every number, so greater-than bounds
+    // also stay under infinity.
+    std::string condition = "(+" + e + comparison + "CAST(" + n + " AS NUMERIC)";
+    if (type == S::Greater || type == S::GreaterOrEquals)
+        condition += " AND +" + e + "<CAST(9e999 AS REAL)";
+    return condition + ")";
 }
 
 // A quoted operand in the form dates are stored in: "'YYYY-MM-DD'", optionally followed by
@@ -163,7 +154,7 @@ std::string Comparison(const std::string& e, S::CriterionType_t type, const MySt
 {
     const char* comparison = ComparisonOf(type);
     if (IsNumberOperand(operand))
-        return NumberComparisons(e, {{type, Str(operand)}}, remote);
+        return NumberComparison(e, type, Str(operand), remote);
     bool dayOnly = false;
     if (type != S::Equals && IsDateOperand(operand, dayOnly))
         return DateComparison(e, comparison, type, operand, dayOnly, remote);
@@ -180,18 +171,20 @@ std::string UpperAscii(std::string text)
 }
 
 // PostgreSQL: the phonetic text of a plain text in the stored form of the local key column
-// (primary key, a blank, alternate key). The server's rules read the text's bytes: in UTF-8 a
-// character beyond ASCII takes several positions, and in a single-byte encoding they encode
-// C and N with cedilla and tilde, whose bytes they know. Each character beyond ASCII then
-// becomes one '*', which adds nothing to a key as an 8-bit letter adds nothing locally, so the
-// rules see the positions the Windows-1252 bytes have; ASCII texts (the common case) go as
-// they are.
+// (primary key, a blank, alternate key). The server's rules read bytes: in UTF-8 a character
+// beyond ASCII takes several positions, and in a single-byte encoding they give C cedilla and
+// N tilde (bytes 199 and 209, 231 and 241 in small letters) sounds the program's rules do not.
+// Such a text has each character beyond ASCII made one '*', which adds nothing to a key as an
+// 8-bit letter adds nothing locally, so the rules see the positions of the Windows-1252 bytes.
+// The byte tests fold away on a UTF-8 server (a multibyte chr(199)), where ASCII texts go
+// through with one length test.
 std::string PgPhonetic(const std::string& e)
 {
-    const std::string text = "CASE WHEN octet_length(" + e + ") = char_length(" + e + ") AND strpos(" + e +
-                             ", chr(199)) = 0 AND strpos(" + e + ", chr(231)) = 0 AND strpos(" + e +
-                             ", chr(209)) = 0 AND strpos(" + e + ", chr(241)) = 0 THEN " + e + " ELSE regexp_replace(" +
-                             e + ", '[^\\x01-\\x7f]', '*', 'g') END";
+    const std::string text = "CASE WHEN octet_length(" + e + ") = char_length(" + e +
+                             ") AND (octet_length(chr(199)) > 1 OR (strpos(" + e + ", chr(199)) = 0 AND strpos(" + e +
+                             ", chr(231)) = 0 AND strpos(" + e + ", chr(209)) = 0 AND strpos(" + e +
+                             ", chr(241)) = 0)) THEN " + e + " ELSE regexp_replace(" + e +
+                             ", '[^\\x01-\\x7f]', '*', 'g') END";
     return "(dmetaphone(" + text + ") || ' ' || dmetaphone_alt(" + text + "))";
 }
 
@@ -366,26 +359,6 @@ void TextCondition(const S::Criterion& c, const MyString& entry, bool remote, st
     }
 }
 
-// The criteria of one text field, in their order, except that its number comparisons make one
-// piece, at the place of the first: the stored text is read as a number once (a range is two).
-void TextConditions(const MyArray<S::Criterion>& criteria, const MyString& entry, bool remote, std::string& w)
-{
-    std::vector<NumberBound> bounds;
-    std::string::size_type at = 0;
-    for (uint32_t i = 0; i < criteria.GetSize(); ++i) {
-        const S::Criterion& c = criteria.GetElement(i);
-        if (ComparisonOf(c.Type) != nullptr && IsNumberOperand(c.Value)) {
-            if (bounds.empty())
-                at = w.size();
-            bounds.push_back({c.Type, Str(c.Value)});
-            continue;
-        }
-        TextCondition(c, entry, remote, w);
-    }
-    if (!bounds.empty())
-        w.insert(at, " AND " + NumberComparisons(Q(entry), bounds, remote));
-}
-
 }  // namespace
 
 SearchCriterions::ErrorQuestionHook_t SearchCriterions::SetErrorQuestionHook(ErrorQuestionHook_t hook)
@@ -454,13 +427,11 @@ MyString SearchCriterions::ConstructTableSearch(const RelationPath& path, const 
         ForEachField(search.*bank.entries, [&](const SubTableId& subTable, const SubTableIndex& index,
                                                 const MyArray<Criterion>& criteria) {
             const MyString entry = ComputeEntryName(path, table, bank.storage, subTable, index);
-            if (bank.storage == Configuration::TextStorageType) {
-                TextConditions(criteria, entry, remote, where);
-                return;
-            }
             for (uint32_t i = 0; i < criteria.GetSize(); ++i) {
                 const Criterion& c = criteria.GetElement(i);
-                if (bank.storage == Configuration::PhoneticTextStorageType)
+                if (bank.storage == Configuration::TextStorageType)
+                    TextCondition(c, entry, remote, where);
+                else if (bank.storage == Configuration::PhoneticTextStorageType)
                     PhoneticCondition(c, entry, remote, where);
                 else
                     LinkCondition(c, entry, where);

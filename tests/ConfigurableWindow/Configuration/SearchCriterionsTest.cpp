@@ -430,14 +430,15 @@ TEST_F(SearchCriterionsTest, ConditionOfEachBankAndKind)
         "(CASE WHEN \"Ep12p1p0p3\" ~ '^[[:space:]]*[+-]?[0-9]' THEN CAST(substring(\"Ep12p1p0p3\" from "
         "'^[[:space:]]*([+-]?[0-9]{1,18})') AS bigint) ELSE 0 END)";
     const auto pgNumberE = [](const std::string& comparison) {
-        return "(CASE WHEN \"Ep12p1p0p3\" ~ '^[[:space:]]*[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)([eE][+-]?[0-9]+)?"
-               "[[:space:]]*$' THEN CAST(\"Ep12p1p0p3\" AS numeric)" +
-               comparison + " END)";
+        return "(CASE WHEN \"Ep12p1p0p3\" ~ '^[0-9]+$' OR \"Ep12p1p0p3\" ~ '^[[:space:]]*[+-]?([0-9]+(\\.[0-9]*)?|"
+               "\\.[0-9]+)([eE][+-]?[0-9]+)?[[:space:]]*$' THEN CAST(\"Ep12p1p0p3\" AS numeric) END)" +
+               comparison;
     };
     const std::string pgAscii =
-        "CASE WHEN octet_length(\"Ep12p2p0p3\") = char_length(\"Ep12p2p0p3\") AND strpos(\"Ep12p2p0p3\", chr(199)) = 0 "
-        "AND strpos(\"Ep12p2p0p3\", chr(231)) = 0 AND strpos(\"Ep12p2p0p3\", chr(209)) = 0 AND strpos(\"Ep12p2p0p3\", "
-        "chr(241)) = 0 THEN \"Ep12p2p0p3\" ELSE regexp_replace(\"Ep12p2p0p3\", '[^\\x01-\\x7f]', '*', 'g') END";
+        "CASE WHEN octet_length(\"Ep12p2p0p3\") = char_length(\"Ep12p2p0p3\") AND (octet_length(chr(199)) > 1 OR "
+        "(strpos(\"Ep12p2p0p3\", chr(199)) = 0 AND strpos(\"Ep12p2p0p3\", chr(231)) = 0 AND strpos(\"Ep12p2p0p3\", "
+        "chr(209)) = 0 AND strpos(\"Ep12p2p0p3\", chr(241)) = 0)) THEN \"Ep12p2p0p3\" ELSE "
+        "regexp_replace(\"Ep12p2p0p3\", '[^\\x01-\\x7f]', '*', 'g') END";
     const Case cases[] = {
         {kText, S::Like, "'a%'", " AND \"Ep12p1p0p3\" LIKE 'a%'",
          " AND \"Ep12p1p0p3\" COLLATE \"C\" ILIKE 'a%' ESCAPE ''"},
