@@ -4,7 +4,9 @@
 //   (b) a criterion on the table reached through a 1 -> * relation (each record has one linked
 //       record), with the same two result columns;
 //   (c) a numeric range (500 <= n < 510) on a text field holding numbers, same results;
-//   (d) a phonetic criterion (the names' key starting MRTN, one record in ten), same results.
+//   (d) a phonetic criterion (the names' key starting MRTN, one record in ten), same results;
+//       its own statement is also run through the raw interface, which parts the engine's
+//       statement time from what PerformSearch adds per row.
 // Without KYL_SEARCH_REMOTE: on a local cache made by the packaged script, the hand-written
 // query through raw sqlite3. With it: in remote mode on the test cluster (the remote tables of
 // the packaged remote script), the hand-written query through raw libpq. The query plans of
@@ -422,6 +424,7 @@ void NumericSearch(benchmark::State& state) { Run(state, SearchNumeric()); }
 void NumericHandWritten(benchmark::State& state) { RunHand(state, HandNumeric()); }
 void PhoneticSearch(benchmark::State& state) { Run(state, SearchPhonetic()); }
 void PhoneticHandWritten(benchmark::State& state) { RunHand(state, HandPhonetic()); }
+void PhoneticStatementRaw(benchmark::State& state) { RunHand(state, SearchPhonetic().BuildStatement().GetCString()); }
 BENCHMARK(LikeSearch)->Unit(benchmark::kMillisecond);
 BENCHMARK(LikeHandWritten)->Unit(benchmark::kMillisecond);
 BENCHMARK(RelatedSearch)->Unit(benchmark::kMillisecond);
@@ -430,5 +433,6 @@ BENCHMARK(NumericSearch)->Unit(benchmark::kMillisecond);
 BENCHMARK(NumericHandWritten)->Unit(benchmark::kMillisecond);
 BENCHMARK(PhoneticSearch)->Unit(benchmark::kMillisecond);
 BENCHMARK(PhoneticHandWritten)->Unit(benchmark::kMillisecond);
+BENCHMARK(PhoneticStatementRaw)->Unit(benchmark::kMillisecond);
 
 }  // namespace
