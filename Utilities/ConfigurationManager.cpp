@@ -448,6 +448,19 @@ int32_t ConfigurationManager::ReadLong(const MyString& section, const MyString& 
     return ReadLong(section, key, GetDefaultFactory());
 }
 
+MyString ConfigurationManager::ReadPath(const MyString& section, const MyString& key)
+{
+    ConfigurationManager& conf = GetDefaultFactory();
+    const MyString value = ReadString(section, key, conf);
+    if (value.IsEmpty())
+        throw InvalidFormat("ReadPath", MyString("The setting %s:%s is empty: it must name a folder or a file",
+                                                 section.GetCString(), key.GetCString()));
+    if (value.GetCString()[0] == '/')
+        return value;
+    const MyString folder = MyFileSystemAccess::GetFileName(conf.fileName).path;
+    return MyFileSystemAccess::GetFullName(value, MyFileSystemAccess::NormalizeFileName(folder));
+}
+
 void ConfigurationManager::WriteString(const MyString& section, const MyString& key,
                                        const MyString& value)
 {

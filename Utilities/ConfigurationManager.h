@@ -99,6 +99,12 @@ public:
     // As ReadString, then InvalidFormat ("ReadLong", "ConfigurationManager::ReadLong : unable
     // to convert value to long : %s") when the value is not a whole decimal number.
     static int32_t ReadLong(const MyString& section, const MyString& key);
+    // A key naming a folder or a file ("Data_Dir", say), as a path to open: an absolute value
+    // as it stands, a relative one joined to the folder of the configuration's file (the
+    // application's folder, for its "config.txt"), so the working folder plays no part. As
+    // ReadString, then InvalidFormat ("ReadPath", "The setting %s:%s is empty: it must name a
+    // folder or a file") for an empty value.
+    static MyString ReadPath(const MyString& section, const MyString& key);
     // In memory only. Raises InvalidArgument ("WriteString", ...) for a section name that is
     // empty or holds ']', a line feed or a carriage return; for a key that is empty, starts
     // with '[' or '#', or holds '=' after its first character, a line feed or a carriage

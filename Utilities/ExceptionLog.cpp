@@ -144,9 +144,13 @@ MyException::Builder::Opened MyException::Builder::ReadConfiguration()
     OpeningScope opening;
     Opened opened;
     int32_t defaultThreshold = DEFAULT_THRESHOLD;
-    if (ConfigurationManager::KeyExists("General", "Data_Dir")) {
-        const MyFileSystemAccess::FileName_t file{"exceptions.log",
-                                                  ConfigurationManager::ReadString("General", "Data_Dir")};
+    // The folder as the databases find it; an empty one names none, as a missing key.
+    MyString folder;
+    if (ConfigurationManager::KeyExists("General", "Data_Dir") &&
+        !ConfigurationManager::ReadString("General", "Data_Dir").IsEmpty())
+        folder = ConfigurationManager::ReadPath("General", "Data_Dir");
+    if (!folder.IsEmpty()) {
+        const MyFileSystemAccess::FileName_t file{"exceptions.log", folder};
         opened.toFile = true;
         opened.path = MyFileSystemAccess::GetFullName(file);
         opened.trim = MyFileSystemAccess::FileExists(file);

@@ -14,8 +14,9 @@
 // and the levelled lines of MyException::Log ("%02d/%02d/%04d, %02dh%02d : %s : %s : %s\n":
 // date, level name, class, text) whose level reaches the class's threshold. The thresholds
 // come from "LogLevel" (section "General"): "class:LEVEL" items separated by ','; "DEFAULT"
-// names the threshold of every class without an item of its own. Without "Data_Dir" the
-// lines go to the standard error stream.
+// names the threshold of every class without an item of its own. A relative "Data_Dir" is
+// taken in the folder of the configuration's file (ConfigurationManager::ReadPath). Without
+// "Data_Dir", or with an empty one, the lines go to the standard error stream.
 //
 // At every opening the file is cut to its last 1000 line-feed-separated segments (a final line
 // feed counts as an empty last segment).

@@ -2,7 +2,11 @@
 // rows and columns (a plain join of the same tables and conditions), in one run:
 //   (a) one LIKE criterion on a text field and two result columns;
 //   (b) a criterion on the table reached through a 1 -> * relation (each record has one linked
-//       record), with the same two result columns.
+//       record), with the same two result columns;
+//   (c) a numeric range (500 <= n < 510) on a text field holding numbers, same results;
+//   (d) a phonetic criterion (the names' key starting MRTN, one record in ten), same results;
+//       its own statement is also run through the raw interface, which parts the engine's
+//       statement time from what PerformSearch adds per row.
 // Without KYL_SEARCH_REMOTE: on a local cache made by the packaged script, the hand-written
 // query through raw sqlite3. With it: in remote mode on the test cluster (the remote tables of
 // the packaged remote script), the hand-written query through raw libpq. The query plans of
@@ -73,10 +77,33 @@ std::string IdentityAndFields()
            "AND pt.\"SubTableId\" = 0" +
            Live("pt");
 }
+// LIKE blind to ASCII case, as SQLite's is.
 std::string HandLike()
 {
-    return IdentityAndFields() + " WHERE p.\"TableId\" = 12" + Live("p") + " AND pt.\"TextEntries_0\" LIKE '%99%'" +
-           (kRemote ? " ESCAPE ''" : "");
+    return IdentityAndFields() + " WHERE p.\"TableId\" = 12" + Live("p") + " AND pt.\"TextEntries_0\"" +
+           (kRemote ? " ILIKE '%99%' ESCAPE ''" : " LIKE '%99%'");
+}
+// Only the texts that are numbers count; the data set's are unsigned integers.
+std::string HandNumeric()
+{
+    const std::string n = "pt.\"TextEntries_2\"";
+    return IdentityAndFields() + " WHERE p.\"TableId\" = 12" + Live("p") +
+           (kRemote ? " AND (CASE WHEN " + n + " ~ '^[0-9]+$' THEN CAST(" + n + " AS integer) END) BETWEEN 500 AND 509"
+                    : " AND " + n + " <> '' AND " + n + " NOT GLOB '*[^0-9]*' AND CAST(" + n +
+                          " AS INTEGER) BETWEEN 500 AND 509");
+}
+// The key column locally; remotely the same stored form (primary key, a blank, alternate
+// key) by the server's double metaphone of the name, whose texts here are ASCII.
+std::string HandPhonetic()
+{
+    return IdentityAndFields() +
+           " JOIN \"ConfigurableWindowTableDataPhoneticText\" pp ON pp.\"TableDataID_BV\" = p.\"DbSyncFKBackupVersion\" "
+           "AND pp.\"TableDataID_CID\" = p.\"DbSyncFKClientUniqueId\" AND pp.\"TableDataID_CEID\" = "
+           "p.\"DbSyncFKClientEntryId\" AND pp.\"SubTableId\" = 0" +
+           Live("pp") + " WHERE p.\"TableId\" = 12" + Live("p") +
+           (kRemote ? " AND (dmetaphone(pp.\"PhoneticTextEntries_0\") || ' ' || "
+                      "dmetaphone_alt(pp.\"PhoneticTextEntries_0\")) LIKE 'MRTN%'"
+                    : " AND pp.\"PhoneticTextEntries_0_phonetics\" LIKE 'MRTN%'");
 }
 std::string HandRelated()
 {
@@ -102,6 +129,34 @@ SearchCriterions SearchLike()
                      SubTableIndex::From(0));
     search.AddResult(RelationPath(), TableId::From(12), Configuration::TextStorageType, SubTableId::From(0),
                      SubTableIndex::From(1));
+    return search;
+}
+// The two result columns of every search here.
+void AddResults(SearchCriterions& search)
+{
+    search.AddResult(RelationPath(), TableId::From(12), Configuration::TextStorageType, SubTableId::From(0),
+                     SubTableIndex::From(0));
+    search.AddResult(RelationPath(), TableId::From(12), Configuration::TextStorageType, SubTableId::From(0),
+                     SubTableIndex::From(1));
+}
+SearchCriterions SearchNumeric()
+{
+    SearchCriterions search(TableId::From(12));
+    for (const auto& [type, bound] : {std::pair<SearchCriterions::CriterionType_t, const char*>{
+                                          SearchCriterions::GreaterOrEquals, "500"},
+                                      {SearchCriterions::Lesser, "510"}})
+        search.AddCriterion(RelationPath(), TableId::From(12), Configuration::TextStorageType, SubTableId::From(0),
+                            SubTableIndex::From(2), SearchCriterions::Criterion(type, MyString("%s", bound)));
+    AddResults(search);
+    return search;
+}
+SearchCriterions SearchPhonetic()
+{
+    SearchCriterions search(TableId::From(12));
+    search.AddCriterion(RelationPath(), TableId::From(12), Configuration::PhoneticTextStorageType, SubTableId::From(0),
+                        SubTableIndex::From(0),
+                        SearchCriterions::Criterion(SearchCriterions::Phonetic, MyString("%s", "'MRTN%'")));
+    AddResults(search);
     return search;
 }
 SearchCriterions SearchRelated()
@@ -150,8 +205,15 @@ std::vector<std::string> DataStatements()
                   std::to_string(table) + ", 7, 42, " + id + liveValue + from);
     }
     statement("INSERT INTO \"ConfigurableWindowTableDataText\" (\"TableDataID_BV\", \"TableDataID_CID\", "
-              "\"TableDataID_CEID\", \"TableId\", \"SubTableId\", \"TextEntries_0\", \"TextEntries_1\"" + live +
-              ") SELECT 7, 42, i, 12, 0, 'Nom ' || " + text + ", 'Ville ' || " + mod100 + liveValue + from);
+              "\"TableDataID_CEID\", \"TableId\", \"SubTableId\", \"TextEntries_0\", \"TextEntries_1\", "
+              "\"TextEntries_2\"" + live + ") SELECT 7, 42, i, 12, 0, 'Nom ' || " + text + ", 'Ville ' || " + mod100 +
+              ", " + mod1000 + liveValue + from);
+    // Ten names, one in ten with the key MRTN.
+    statement("INSERT INTO \"ConfigurableWindowTableDataPhoneticText\" (\"TableDataID_BV\", \"TableDataID_CID\", "
+              "\"TableDataID_CEID\", \"TableId\", \"SubTableId\", \"PhoneticTextEntries_0\"" + live +
+              ") SELECT 7, 42, i, 12, 0, CASE i % 10 WHEN 0 THEN 'Martin' WHEN 1 THEN 'Durand' WHEN 2 THEN 'Dupont' "
+              "WHEN 3 THEN 'Bernard' WHEN 4 THEN 'Petit' WHEN 5 THEN 'Robert' WHEN 6 THEN 'Richard' WHEN 7 THEN "
+              "'Moreau' WHEN 8 THEN 'Simon' ELSE 'Laurent' END" + liveValue + from);
     statement("INSERT INTO \"ConfigurableWindowTableDataText\" (\"TableDataID_BV\", \"TableDataID_CID\", "
               "\"TableDataID_CEID\", \"TableId\", \"SubTableId\", \"TextEntries_0\"" + live + ") SELECT 7, 42, i + " +
               std::to_string(kRecords) + ", 7, 0, 'Motif ' || " + mod1000 + liveValue + from);
@@ -201,6 +263,10 @@ private:
         Plan("(a) hand-written", HandLike());
         Plan("(b) search", Statement(SearchRelated()));
         Plan("(b) hand-written", HandRelated());
+        Plan("(c) search", Statement(SearchNumeric()));
+        Plan("(c) hand-written", HandNumeric());
+        Plan("(d) search", Statement(SearchPhonetic()));
+        Plan("(d) hand-written", HandPhonetic());
     }
     static std::string Statement(const SearchCriterions& search) { return search.BuildStatement().GetCString(); }
     void Plan(const char* label, const std::string& sql)
@@ -281,6 +347,10 @@ private:
         Plan("(a) hand-written", HandLike());
         Plan("(b) search", SearchRelated().BuildStatement().GetCString());
         Plan("(b) hand-written", HandRelated());
+        Plan("(c) search", SearchNumeric().BuildStatement().GetCString());
+        Plan("(c) hand-written", HandNumeric());
+        Plan("(d) search", SearchPhonetic().BuildStatement().GetCString());
+        Plan("(d) hand-written", HandPhonetic());
     }
     void Plan(const char* label, const std::string& sql)
     {
@@ -350,9 +420,19 @@ void LikeSearch(benchmark::State& state) { Run(state, SearchLike()); }
 void LikeHandWritten(benchmark::State& state) { RunHand(state, HandLike()); }
 void RelatedSearch(benchmark::State& state) { Run(state, SearchRelated()); }
 void RelatedHandWritten(benchmark::State& state) { RunHand(state, HandRelated()); }
+void NumericSearch(benchmark::State& state) { Run(state, SearchNumeric()); }
+void NumericHandWritten(benchmark::State& state) { RunHand(state, HandNumeric()); }
+void PhoneticSearch(benchmark::State& state) { Run(state, SearchPhonetic()); }
+void PhoneticHandWritten(benchmark::State& state) { RunHand(state, HandPhonetic()); }
+void PhoneticStatementRaw(benchmark::State& state) { RunHand(state, SearchPhonetic().BuildStatement().GetCString()); }
 BENCHMARK(LikeSearch)->Unit(benchmark::kMillisecond);
 BENCHMARK(LikeHandWritten)->Unit(benchmark::kMillisecond);
 BENCHMARK(RelatedSearch)->Unit(benchmark::kMillisecond);
 BENCHMARK(RelatedHandWritten)->Unit(benchmark::kMillisecond);
+BENCHMARK(NumericSearch)->Unit(benchmark::kMillisecond);
+BENCHMARK(NumericHandWritten)->Unit(benchmark::kMillisecond);
+BENCHMARK(PhoneticSearch)->Unit(benchmark::kMillisecond);
+BENCHMARK(PhoneticHandWritten)->Unit(benchmark::kMillisecond);
+BENCHMARK(PhoneticStatementRaw)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -486,6 +486,36 @@ TEST_F(ConfigurationTest, DefaultConfigurationIsTheGlobalFileUntilSwitched)
     EXPECT_EQ(ReadWholeFile(Path("config.txt")), "[General]\nWhere=application\nCount=3\n");
 }
 
+// A folder setting is found from the configuration's own folder (the application's, for its
+// config.txt), never from the working folder, which opening a database moves.
+TEST_F(ConfigurationTest, PathSettingsAreTakenFromTheConfigurationsFolder)
+{
+    const std::string application = env.Work() + "/Applications/Cabinet";
+    std::filesystem::create_directories(application);
+    WriteWholeFile(application + "/config.txt",
+                   "[General]\nAbsolute=/srv/data\nRelative=data\nNested=data/images\nEmpty=\n");
+    ConfigurationManager::ChangeDefaultConfiguration(Text(application + "/config.txt"), true);
+    const std::filesystem::path saved = std::filesystem::current_path();
+    std::filesystem::current_path(env.Work());
+    const std::tuple<const char*, std::string> cases[] = {
+        {"Absolute", "/srv/data"},
+        {"Relative", application + "/data"},
+        {"Nested", application + "/data/images"},
+    };
+    for (const auto& [key, expected] : cases)
+        EXPECT_EQ(ConfigurationManager::ReadPath("General", key).GetCString(), expected) << key;
+    try {
+        ConfigurationManager::ReadPath("General", "Empty");
+        ADD_FAILURE() << "an empty path was accepted";
+    } catch (const ConfigurationManager::InvalidFormat& e) {
+        EXPECT_STREQ(e.GetFunctionName().GetCString(), "ReadPath");
+        EXPECT_STREQ(e.GetDescription().GetCString(),
+                     "The setting General:Empty is empty: it must name a folder or a file");
+    }
+    EXPECT_THROW(ConfigurationManager::ReadPath("General", "Missing"), ConfigurationManager::KeyNotFoundError);
+    std::filesystem::current_path(saved);
+}
+
 TEST_F(ConfigurationTest, NameWithoutPathNeedsAPerUserDataFolder)
 {
     for (const char* variable : {"KYL_HOME", "XDG_DATA_HOME", "HOME"})

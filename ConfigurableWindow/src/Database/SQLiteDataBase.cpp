@@ -65,7 +65,8 @@ std::string SystemPath(const MyString& path)
 
 MyString PathOfName(const MyString& name)
 {
-    const MyString directory = ConfigurationManager::ReadString("General", "Data_Dir");
+    // A relative folder is the application's, not the working folder of the moment.
+    const MyString directory = ConfigurationManager::ReadPath("General", "Data_Dir");
     return MyFileSystemAccess::GetFullName(MyString("%s.db3", name.GetCString()), directory);
 }
 

@@ -179,7 +179,9 @@ public:
     };
 
     // The registered database of `name` (file "<name>.db3" in the folder of the setting
-    // "Data_Dir", section "General"), opened and registered on the first call. A missing file
+    // "Data_Dir", section "General", a relative one taken in the application's folder as
+    // ConfigurationManager::ReadPath does, whose error an empty one raises), opened and
+    // registered on the first call. A missing file
     // is created from `generationInfo`: all its statements and then its additions run in one
     // transaction, and only a complete database ever appears under the file's name. An
     // existing file gets the additions it lacks, in one transaction; when that fails it is

@@ -27,6 +27,14 @@ namespace ConfigurableWindow {
 // will carry it: a quoted text as MyString::ToDbSearchString writes it (single quotes doubled
 // inside) or a signed decimal number. AddCriterion refuses anything else, so text typed by a
 // user can never change the statement's structure; identities are written by the builder.
+//
+// What a comparison (Equals, Greater to LesserOrEquals) means, the same on both engines: a
+// number operand compares by value the stored texts that read whole as numbers (blanks around,
+// a sign, digits with a decimal point, an exponent), and no other text satisfies it; a quoted date ('YYYY-MM-DD', optionally ' HH:MM[:SS]') as a
+// range bound compares stored dates, no other text satisfies it, and a bound on a day takes
+// in that whole day; any other operand compares texts byte by byte. LIKE folds ASCII letters
+// only and has no escape character. A phonetic criterion compares the program's phonetic
+// keys; in remote mode the server computes them (it needs the extension fuzzystrmatch).
 class SearchCriterions {
 public:
     // The kind of a criterion. The bank it stands in decides which kinds take effect.
@@ -120,7 +128,10 @@ public:
     // pending rows are written first. Raises InvalidSearch for an unknown relation and the
     // statement builder's errors before anything runs. A statement the database refuses goes
     // to the error-question hook: yes raises the database's exception again, no returns an
-    // empty array; without a hook the exception passes on. The object is not changed.
+    // empty array; without a hook the exception passes on. A server without the phonetic
+    // functions is reported as MyException ("ConfigurableWindow::SearchCriterions",
+    // "PerformSearch", "Phonetic search in remote mode needs the PostgreSQL extension
+    // fuzzystrmatch ...") in place of its own error. The object is not changed.
     MyArray<MyArray<MyString>> PerformSearch(bool searchWithoutResults) const;
 
     // A record identity text: "localId", "bv|cid|ceid" (no local part) or "bv|cid|ceid|localId";

@@ -1,13 +1,19 @@
 // The one statement that answers a search, and its execution.
 //
 // The statement is the same on the local cache and on PostgreSQL except where the engines
-// differ: locally deleted rows are filtered out and a phonetic field has its own key column in
-// the local cache only; PostgreSQL reads the bit tests' text column as an integer, takes a
-// number operand of a text comparison as text (as SQLite's text columns do), matches LIKE
-// without an escape character (SQLite has none) and refuses an empty IN list.
+// differ, and there each form is written to find the same records as the other:
+// - locally deleted rows are filtered out, in the local cache only;
+// - a phonetic field's key is a column of the local cache; the server computes it from the
+//   text with its fuzzystrmatch functions, whose double metaphone gives the program's keys;
+// - LIKE: SQLite's folds ASCII letters only and has no escape character; PostgreSQL's ILIKE
+//   under the "C" collation folds ASCII letters only, and ESCAPE '' takes its backslash away;
+// - a number operand compares numbers, a date operand of a range bound compares dates, any
+//   other operand compares texts byte by byte ("C" collation on the server);
+// - PostgreSQL reads the bit tests' text column as an integer and refuses an empty IN list.
 
 #include <atomic>
 #include <cinttypes>
+#include <cstring>
 #include <string>
 
 #include "ConfigurableWindow/src/Configuration/TableRelation.h"
@@ -42,8 +48,8 @@ std::string Q(const MyString& name, const char* suffix) { return "\"" + Str(name
 
 std::string Int(int64_t n) { return std::to_string(n); }
 
-// A comparison operand of a text column. PostgreSQL compares text with text only, so there a
-// number becomes the text that SQLite's text column compares it as.
+// An operand of a text column where PostgreSQL needs a text: a number becomes its digits
+// quoted, the text that SQLite's text column compares it as.
 std::string TextOperand(const MyString& operand, bool remote)
 {
     if (remote && operand.GetCString()[0] != '\'')
@@ -59,8 +65,128 @@ std::string PgInteger(const std::string& text)
            " from '^[[:space:]]*([+-]?[0-9]{1,18})') AS bigint) ELSE 0 END)";
 }
 
-// PostgreSQL takes a backslash in a LIKE pattern as an escape; SQLite has no escape character.
-const char* LikeEnd(bool remote) { return remote ? " ESCAPE ''" : ""; }
+// `column` LIKE `pattern`, ASCII letters without case and no escape character on both
+// engines (SQLite's LIKE is so already).
+std::string Like(const std::string& column, const MyString& pattern, bool remote)
+{
+    if (!remote)
+        return column + " LIKE " + Str(pattern);
+    return column + " COLLATE \"C\" ILIKE " + TextOperand(pattern, true) + " ESCAPE ''";
+}
+
+// The operand checks of AddCriterion let through quoted texts and numbers only.
+bool IsNumberOperand(const MyString& operand) { return operand.GetCString()[0] != '\''; }
+
+// The SQL comparison of a comparison kind; null for the other kinds.
+const char* ComparisonOf(S::CriterionType_t type)
+{
+    switch (type) {
+    case S::Equals:
+        return "=";
+    case S::Greater:
+        return ">";
+    case S::GreaterOrEquals:
+        return ">=";
+    case S::Lesser:
+        return "<";
+    case S::LesserOrEquals:
+        return "<=";
+    default:
+        return nullptr;
+    }
+}
+
+// `e` compared by value with the number operand `n`; a stored text counts when it reads whole
+// as a number the way SQLite reads one (blanks around it, a sign, digits with a decimal point,
+// an exponent), and no other text satisfies the comparison.
+std::string NumberComparison(const std::string& e, S::CriterionType_t type, const std::string& n, bool remote)
+{
+    const char* comparison = ComparisonOf(type);
+    // Each bound keeps a comparison of its own so that the server sees a range as one and
+    // estimates it as it does a hand-written one; plain digits skip the long pattern.
+    if (remote)
+        return "(CASE WHEN " + e + " ~ '^[0-9]+$' OR " + e +
+               " ~ '^[[:space:]]*[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)([eE][+-]?[0-9]+)?[[:space:]]*$' THEN CAST(" + e +
+               " AS numeric) END)" + comparison + " " + n;
+    // SQLite: a text without affinity compared with a NUMERIC value becomes a number when it
+    // reads whole as one; any text left compares above every number, so greater-than bounds
+    // also stay under infinity.
+    std::string condition = "(+" + e + comparison + "CAST(" + n + " AS NUMERIC)";
+    if (type == S::Greater || type == S::GreaterOrEquals)
+        condition += " AND +" + e + "<CAST(9e999 AS REAL)";
+    return condition + ")";
+}
+
+// A quoted operand in the form dates are stored in: "'YYYY-MM-DD'", optionally followed by
+// " HH:MM" or " HH:MM:SS" (`dayOnly` false then).
+bool IsDateOperand(const MyString& operand, bool& dayOnly)
+{
+    const char* text = operand.GetCString();
+    const size_t length = std::strlen(text);
+    static const char kShape[] = "'####-##-## ##:##:##'";
+    if (length != 12 && length != 18 && length != 21)
+        return false;
+    for (size_t i = 0; i + 1 < length; ++i) {
+        const char expected = kShape[i];
+        if (expected == '#' ? !(text[i] >= '0' && text[i] <= '9') : text[i] != expected)
+            return false;
+    }
+    dayOnly = length == 12;
+    return text[length - 1] == '\'';
+}
+
+// A range bound on a date: texts that are not dates are never within it, and a bound on a
+// day takes in the whole day, date-times of that day included.
+std::string DateComparison(const std::string& e, const char* comparison, S::CriterionType_t type,
+                           const MyString& operand, bool dayOnly, bool remote)
+{
+    std::string bound = Str(operand);
+    if (dayOnly && (type == S::Greater || type == S::LesserOrEquals))
+        bound.insert(bound.size() - 1, "~");  // after every date-time of the day: '~' tops its bytes
+    const std::string isDate = remote ? e + " ~ '^[0-9]{4}-[0-9]{2}-[0-9]{2}'"
+                                      : e + " GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*'";
+    return "(" + isDate + " AND " + e + (remote ? " COLLATE \"C\"" : "") + comparison + bound + ")";
+}
+
+// `e` compared with the operand: numbers by value, dates of range bounds as dates, other
+// texts byte by byte.
+std::string Comparison(const std::string& e, S::CriterionType_t type, const MyString& operand, bool remote)
+{
+    const char* comparison = ComparisonOf(type);
+    if (IsNumberOperand(operand))
+        return NumberComparison(e, type, Str(operand), remote);
+    bool dayOnly = false;
+    if (type != S::Equals && IsDateOperand(operand, dayOnly))
+        return DateComparison(e, comparison, type, operand, dayOnly, remote);
+    return e + (remote && type != S::Equals ? " COLLATE \"C\"" : "") + comparison + Str(operand);
+}
+
+// `text` with its ASCII small letters in capitals (a quoted literal stays one literal).
+std::string UpperAscii(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
+// PostgreSQL: the phonetic text of a plain text in the stored form of the local key column
+// (primary key, a blank, alternate key). The server's rules read bytes: in UTF-8 a character
+// beyond ASCII takes several positions, and in a single-byte encoding they give C cedilla and
+// N tilde (bytes 199 and 209, 231 and 241 in small letters) sounds the program's rules do not.
+// Such a text has each character beyond ASCII made one '*', which adds nothing to a key as an
+// 8-bit letter adds nothing locally, so the rules see the positions of the Windows-1252 bytes.
+// The byte tests fold away on a UTF-8 server (a multibyte chr(199)), where ASCII texts go
+// through with one length test.
+std::string PgPhonetic(const std::string& e)
+{
+    const std::string text = "CASE WHEN octet_length(" + e + ") = char_length(" + e +
+                             ") AND (octet_length(chr(199)) > 1 OR (strpos(" + e + ", chr(199)) = 0 AND strpos(" + e +
+                             ", chr(231)) = 0 AND strpos(" + e + ", chr(209)) = 0 AND strpos(" + e +
+                             ", chr(241)) = 0)) THEN " + e + " ELSE regexp_replace(" + e +
+                             ", '[^\\x01-\\x7f]', '*', 'g') END";
+    return "(dmetaphone(" + text + ") || ' ' || dmetaphone_alt(" + text + "))";
+}
 
 // One bank's joins: each sub-table of the join node once, with the columns of its fields.
 struct BankForm {
@@ -178,13 +304,19 @@ void PhoneticCondition(const S::Criterion& c, const MyString& entry, bool remote
 {
     switch (c.Type) {
     case S::Like:
-        w += " AND " + Q(entry) + " LIKE " + TextOperand(c.Value, remote) + LikeEnd(remote);
+        w += " AND " + Like(Q(entry), c.Value, remote);
         return;
     case S::Equals:
-        w += " AND " + Q(entry) + "=" + TextOperand(c.Value, remote);
+        w += " AND " + Comparison(Q(entry), c.Type, c.Value, remote);
         return;
     case S::Phonetic:
-        w += " AND " + Q(entry, "Phonetic") + " LIKE " + TextOperand(c.Value, remote) + LikeEnd(remote);
+        if (!remote) {
+            w += " AND " + Like(Q(entry, "Phonetic"), c.Value, false);
+            return;
+        }
+        // Keys hold no small letter: a pattern in capitals is blind to case at the cost of a
+        // plain LIKE.
+        w += " AND " + PgPhonetic(Q(entry)) + " LIKE " + UpperAscii(TextOperand(c.Value, true)) + " ESCAPE ''";
         return;
     default:
         return;
@@ -194,13 +326,16 @@ void PhoneticCondition(const S::Criterion& c, const MyString& entry, bool remote
 void TextCondition(const S::Criterion& c, const MyString& entry, bool remote, std::string& w)
 {
     const std::string e = Q(entry);
-    const char* comparison = nullptr;
     switch (c.Type) {
     case S::Like:
-        w += " AND " + e + " LIKE " + TextOperand(c.Value, remote) + LikeEnd(remote);
+        w += " AND " + Like(e, c.Value, remote);
         return;
     case S::Equals:
-        w += " AND " + e + "=" + TextOperand(c.Value, remote);
+    case S::Greater:
+    case S::GreaterOrEquals:
+    case S::Lesser:
+    case S::LesserOrEquals:
+        w += " AND " + Comparison(e, c.Type, c.Value, remote);
         return;
     case S::StringIn:
         w += " AND ((0=1)";
@@ -208,18 +343,6 @@ void TextCondition(const S::Criterion& c, const MyString& entry, bool remote, st
             w += " OR (" + e + "=" + TextOperand(c.Values.GetElement(i), remote) + ")";
         w += ")";
         return;
-    case S::Greater:
-        comparison = ">";
-        break;
-    case S::GreaterOrEquals:
-        comparison = ">=";
-        break;
-    case S::Lesser:
-        comparison = "<";
-        break;
-    case S::LesserOrEquals:
-        comparison = "<=";
-        break;
     case S::AnyBitSet:
     case S::NoBitSet: {
         const bool any = c.Type == S::AnyBitSet;
@@ -234,7 +357,6 @@ void TextCondition(const S::Criterion& c, const MyString& entry, bool remote, st
     default:
         return;
     }
-    w += " AND " + e + comparison + TextOperand(c.Value, remote);
 }
 
 }  // namespace
@@ -410,9 +532,20 @@ MyArray<MyArray<MyString>> SearchCriterions::PerformSearch(bool searchWithoutRes
         if (!dynamic_cast<const DataBase::InternalError*>(&error) &&
             !dynamic_cast<const DataBase::InvalidOperation*>(&error))
             throw;
+        // Without the extension the server names only a function: name what is missing.
+        const MyException* reported = &error;
+        const MyException missing(kClass, "PerformSearch",
+                                  "Phonetic search in remote mode needs the PostgreSQL extension fuzzystrmatch on "
+                                  "the server (CREATE EXTENSION fuzzystrmatch)");
+        if (dynamic_cast<const DataBase::InvalidOperation*>(&error) &&
+            std::strstr(error.GetDescription().GetCString(), "dmetaphone") != nullptr)
+            reported = &missing;
         const ErrorQuestionHook_t ask = errorQuestionHook.load();
-        if (ask == nullptr)
+        if (ask == nullptr) {
+            if (reported != &error)
+                throw missing;
             throw;
+        }
         const char* format = KYL_GET_TRANSLATION(
             "Une erreur est survenue pendant l'execution de la recherche !\nDetail de l'erreur : %s::%s -> "
             "%s\n\nVoulez-vous arreter le programme ?");
@@ -420,11 +553,14 @@ MyArray<MyArray<MyString>> SearchCriterions::PerformSearch(bool searchWithoutRes
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
 #pragma GCC diagnostic ignored "-Wformat-security"
-        text.Append(format, error.GetClassName().GetCString(), error.GetFunctionName().GetCString(),
-                    error.GetDescription().GetCString());
+        text.Append(format, reported->GetClassName().GetCString(), reported->GetFunctionName().GetCString(),
+                    reported->GetDescription().GetCString());
 #pragma GCC diagnostic pop
-        if (ask(MyString("%s", KYL_GET_TRANSLATION("Erreur d'execution")), text))
+        if (ask(MyString("%s", KYL_GET_TRANSLATION("Erreur d'execution")), text)) {
+            if (reported != &error)
+                throw missing;
             throw;
+        }
         return MyArray<MyArray<MyString>>();
     }
 

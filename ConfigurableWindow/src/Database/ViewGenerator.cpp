@@ -335,7 +335,7 @@ void ViewGenerator::GenerateViews()
     if (own)
         database.CommitTransaction();
     generator.xml << "\n</global>\n";
-    MyFileSystemAccess::SaveFile(Buffer(generator.xml), "Tulvo.xml", ConfigurationManager::ReadString("General", "Data_Dir"));
+    MyFileSystemAccess::SaveFile(Buffer(generator.xml), "Tulvo.xml", ConfigurationManager::ReadPath("General", "Data_Dir"));
 }
 
 void ViewGenerator::DropViews()

@@ -57,6 +57,51 @@ inline Criterion With(S::CriterionType_t type, const MyString& value) { return C
 constexpr int32_t kPatients = 12;
 constexpr int32_t kVisits = 7;
 constexpr int32_t kRelation = 3;  // patient 1 -> * visits
+constexpr int32_t kSamples = 20;
+
+// Records of a third table whose texts are read as numbers, dates or names: each record
+// holds one kind in its own field (text 1, text 2, phonetic 0) and is named in text 0 by a
+// prefix and that value, so every other record's field is an empty text of the kind.
+struct Sample {
+    const char* name;
+    const char* number;
+    const char* date;
+    const char* phonetic;  // null: no phonetic row
+};
+inline const std::vector<Sample>& Samples()
+{
+    static const std::vector<Sample> samples = {
+        {"n:5", "5", "", nullptr},
+        {"n:12", "12", "", nullptr},
+        {"n:100", "100", "", nullptr},
+        {"n:abc", "abc", "", nullptr},
+        {"n:-4", "-4", "", nullptr},
+        {"n:+5", "+5", "", nullptr},
+        {"n:05", "05", "", nullptr},
+        {"n:5.5", "5.5", "", nullptr},
+        {"n:12abc", "12abc", "", nullptr},
+        {"n:1e3", "1e3", "", nullptr},
+        {"n: 7 ", " 7 ", "", nullptr},
+        {"d:2024-03-04", "", "2024-03-04", nullptr},
+        {"d:2024-03-05", "", "2024-03-05", nullptr},
+        {"d:2024-03-05 10:30:00", "", "2024-03-05 10:30:00", nullptr},
+        {"d:2024-03-06", "", "2024-03-06", nullptr},
+        {"d:inconnue", "", "inconnue", nullptr},
+        // Windows-1252 texts: c cedilla, u and e with accents.
+        {"p:Fran\xE7ois", "", "", "Fran\xE7ois"},
+        {"p:Francois", "", "", "Francois"},
+        {"p:M\xFCller", "", "", "M\xFCller"},
+        {"p:Muller", "", "", "Muller"},
+        {"p:H\xE9l\xE8ne", "", "", "H\xE9l\xE8ne"},
+        {"p:Helene", "", "", "Helene"},
+        {"p:Dupont", "", "", "Dupont"},
+        {"p:Dupond", "", "", "Dupond"},
+        {"p:", "", "", ""},
+        {"p:\xE9\xE8", "", "", "\xE9\xE8"},
+        {"p:D\xE9UGH", "", "", "D\xE9UGH"},  // the rules look past the accent
+    };
+    return samples;
+}
 
 // The data set: four patients (name in text 0, a code in text 3, a bit field in text 5, a
 // second text sub-table for three of them, a phonetic name, a value-list link) and three
@@ -85,11 +130,11 @@ struct Data {
         row.Save(true);
         return row.GetConfigurableWindowTableDataTextID();
     }
-    static void Phonetic(const DbId& record, const std::string& value)
+    static void Phonetic(const DbId& record, const std::string& value, int32_t table = kPatients)
     {
         ConfigurableWindowTableDataPhoneticTextAccessImpl row;
         row.SetTableDataID(record);
-        row.SetTableId(T(kPatients));
+        row.SetTableId(T(table));
         row.SetSubTableId(Sub(0));
         row.SetPhoneticTextEntries(M(value), I(0));
         row.Save(true);
@@ -167,6 +212,13 @@ struct Data {
         Link(patients[0], visits[0]);
         Link(patients[0], visits[1]);
         Link(patients[1], visits[2]);
+
+        for (const Sample& sample : Samples()) {
+            const DbId record = Head(kSamples);
+            Text(record, kSamples, 0, {sample.name, sample.number, sample.date});
+            if (sample.phonetic != nullptr)
+                Phonetic(record, sample.phonetic, kSamples);
+        }
     }
 };
 
@@ -243,6 +295,9 @@ TYPED_TEST_P(SearchCases, TextCriteriaFindTheSameRecords)
         {"greater", 5, With(S::Greater, Quoted("3")), {{"Dupont"}, {"x' OR '1'='1"}}},
         {"lesser or equals", 5, With(S::LesserOrEquals, Quoted("2")), {{"O'Brien"}, {"Zed"}}},
         {"number operand", 5, With(S::Equals, MyString("%s", "5")), {{"Dupont"}}},
+        {"number operand with a sign", 5, With(S::Equals, MyString("%s", "+5")), {{"Dupont"}}},
+        {"like without case", 0, With(S::Like, Quoted("dupont")), {{"Dupont"}}},
+        {"like pattern without case", 0, With(S::Like, MyString("%s", "'dUP%'")), {{"Dupont"}}},
         {"any bit", 5, With(S::AnyBitSet, MyString("%s", "4")), {{"Dupont"}, {"O'Brien"}}},
         {"no bit", 5, With(S::NoBitSet, MyString("%s", "4")), {{"Zed"}, {"x' OR '1'='1"}}},
         {"bit as text", 5, With(S::AnyBitSet, Quoted("1")), {{"Dupont"}}},
@@ -409,6 +464,68 @@ TYPED_TEST_P(SearchCases, RefusedStatementGoesToTheQuestion)
     EXPECT_EQ(Found(search).size(), 4u);
 }
 
+// Numbers compare by value, dates of range bounds as dates, phonetic keys as the program
+// computes them; texts of another kind never satisfy such a criterion.
+TYPED_TEST_P(SearchCases, NumbersDatesAndPhoneticKeys)
+{
+    using namespace SearchCasesDetail;
+    struct Case {
+        const char* label;
+        DbStorageType bank;
+        uint32_t field;
+        std::vector<Criterion> criteria;  // all on the field
+        Answer expected;
+    };
+    const DbStorageType text = Configuration::TextStorageType;
+    const DbStorageType phonetic = Configuration::PhoneticTextStorageType;
+    const MyString day = Quoted("2024-03-05");
+    std::vector<Case> cases = {
+        {"> 4", text, 1, {With(S::Greater, MyString("%s", "4"))},
+         {{"n:+5"}, {"n:05"}, {"n:100"}, {"n:12"}, {"n:5"}, {"n:5.5"}, {"n:1e3"}, {"n: 7 "}}},
+        {">= 100", text, 1, {With(S::GreaterOrEquals, MyString("%s", "100"))}, {{"n:100"}, {"n:1e3"}}},
+        {"< 5", text, 1, {With(S::Lesser, MyString("%s", "5"))}, {{"n:-4"}}},
+        {"<= -4", text, 1, {With(S::LesserOrEquals, MyString("%s", "-4"))}, {{"n:-4"}}},
+        {"< 5.5", text, 1, {With(S::Lesser, MyString("%s", "5.5"))}, {{"n:+5"}, {"n:-4"}, {"n:05"}, {"n:5"}}},
+        {"<= a day", text, 2, {With(S::LesserOrEquals, day)},
+         {{"d:2024-03-04"}, {"d:2024-03-05"}, {"d:2024-03-05 10:30:00"}}},
+        {"< a day", text, 2, {With(S::Lesser, day)}, {{"d:2024-03-04"}}},
+        {"> a day", text, 2, {With(S::Greater, day)}, {{"d:2024-03-06"}}},
+        {">= a day", text, 2, {With(S::GreaterOrEquals, day)},
+         {{"d:2024-03-05"}, {"d:2024-03-05 10:30:00"}, {"d:2024-03-06"}}},
+        {"<= a time", text, 2, {With(S::LesserOrEquals, Quoted("2024-03-05 10:00"))},
+         {{"d:2024-03-04"}, {"d:2024-03-05"}}},
+        {"> a time", text, 2, {With(S::Greater, Quoted("2024-03-05 10:00:00"))},
+         {{"d:2024-03-05 10:30:00"}, {"d:2024-03-06"}}},
+        {"key with c cedilla", phonetic, 0, {With(S::Phonetic, Quoted("FRN FRNS"))}, {{"p:Fran\xE7ois"}}},
+        {"key part", phonetic, 0, {With(S::Phonetic, MyString("%s", "'%MLR%'"))}, {{"p:M\xFCller"}, {"p:Muller"}}},
+        {"key after an accent", phonetic, 0, {With(S::Phonetic, Quoted("LN LN"))}, {{"p:H\xE9l\xE8ne"}}},
+        {"key read past an accent", phonetic, 0, {With(S::Phonetic, Quoted("T T"))}, {{"p:D\xE9UGH"}}},
+        {"key of no letter", phonetic, 0, {With(S::Phonetic, Quoted(" "))}, {{"p:"}, {"p:\xE9\xE8"}}},
+        {"key without case", phonetic, 0, {With(S::Phonetic, MyString("%s", "'tpnt%'"))}, {{"p:Dupond"}, {"p:Dupont"}}},
+        {"plain text without case", phonetic, 0, {With(S::Like, MyString("%s", "'fran%'"))},
+         {{"p:Fran\xE7ois"}, {"p:Francois"}}},
+    };
+    // The value counts, not its spelling.
+    for (const char* five : {"5", "+5", "05", "5.0"})
+        cases.push_back({five, text, 1, {With(S::Equals, MyString("%s", five))}, {{"n:+5"}, {"n:05"}, {"n:5"}}});
+    // Bounds of a range, and a text criterion between them, on one field.
+    cases.push_back({"5 <= n < 100", text, 1,
+                     {With(S::GreaterOrEquals, MyString("%s", "5")), With(S::Lesser, MyString("%s", "100"))},
+                     {{"n: 7 "}, {"n:+5"}, {"n:05"}, {"n:12"}, {"n:5"}, {"n:5.5"}}});
+    cases.push_back({"5 <= n < 100 like %5%", text, 1,
+                     {With(S::GreaterOrEquals, MyString("%s", "5")), With(S::Like, MyString("%s", "'%5%'")),
+                      With(S::Lesser, MyString("%s", "100"))},
+                     {{"n:+5"}, {"n:05"}, {"n:5"}, {"n:5.5"}}});
+    for (Case& c : cases) {
+        SearchCriterions search(T(kSamples));
+        search.AddResult(RelationPath(), T(kSamples), text, Sub(0), I(0));
+        for (const Criterion& criterion : c.criteria)
+            search.AddCriterion(RelationPath(), T(kSamples), c.bank, Sub(0), I(c.field), criterion);
+        std::sort(c.expected.begin(), c.expected.end());
+        EXPECT_EQ(Found(search), c.expected) << c.label;
+    }
+}
+
 REGISTER_TYPED_TEST_SUITE_P(SearchCases, TextCriteriaFindTheSameRecords, RecordPhoneticAndLinkCriteria,
                             ResultColumnsAndJoins, RelatedTablesBothWays, PendingChangesAreSeen,
-                            RefusedStatementGoesToTheQuestion);
+                            RefusedStatementGoesToTheQuestion, NumbersDatesAndPhoneticKeys);

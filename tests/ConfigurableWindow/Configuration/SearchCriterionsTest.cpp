@@ -348,12 +348,12 @@ TEST_F(SearchCriterionsTest, OneTextCriterionOnTheMainTable)
     search.AddResult(RelationPath(), Table(12), kText, Sub(0), Index(3));
     EXPECT_EQ(Statement(search, false), kSingleTextLocal);
 
-    // Remote: no deletion filter anywhere, LIKE without escape character.
+    // Remote: no deletion filter anywhere, LIKE blind to ASCII case, without escape character.
     std::string remote = kSingleTextLocal;
     const std::string filter = " AND \"DbSyncLocallyDeleted\"=0";
     for (std::string::size_type at; (at = remote.find(filter)) != std::string::npos;)
         remote.erase(at, filter.size());
-    remote.insert(remote.find(") AS TOTO", remote.find("LIKE 'ab%'")), " ESCAPE ''");
+    remote.replace(remote.find("LIKE 'ab%'"), 10, "COLLATE \"C\" ILIKE 'ab%' ESCAPE ''");
     EXPECT_EQ(Statement(search, true), remote);
 }
 
@@ -429,22 +429,34 @@ TEST_F(SearchCriterionsTest, ConditionOfEachBankAndKind)
     const std::string pgE =
         "(CASE WHEN \"Ep12p1p0p3\" ~ '^[[:space:]]*[+-]?[0-9]' THEN CAST(substring(\"Ep12p1p0p3\" from "
         "'^[[:space:]]*([+-]?[0-9]{1,18})') AS bigint) ELSE 0 END)";
+    const auto pgNumberE = [](const std::string& comparison) {
+        return "(CASE WHEN \"Ep12p1p0p3\" ~ '^[0-9]+$' OR \"Ep12p1p0p3\" ~ '^[[:space:]]*[+-]?([0-9]+(\\.[0-9]*)?|"
+               "\\.[0-9]+)([eE][+-]?[0-9]+)?[[:space:]]*$' THEN CAST(\"Ep12p1p0p3\" AS numeric) END)" +
+               comparison;
+    };
+    const std::string pgAscii =
+        "CASE WHEN octet_length(\"Ep12p2p0p3\") = char_length(\"Ep12p2p0p3\") AND (octet_length(chr(199)) > 1 OR "
+        "(strpos(\"Ep12p2p0p3\", chr(199)) = 0 AND strpos(\"Ep12p2p0p3\", chr(231)) = 0 AND strpos(\"Ep12p2p0p3\", "
+        "chr(209)) = 0 AND strpos(\"Ep12p2p0p3\", chr(241)) = 0)) THEN \"Ep12p2p0p3\" ELSE "
+        "regexp_replace(\"Ep12p2p0p3\", '[^\\x01-\\x7f]', '*', 'g') END";
     const Case cases[] = {
-        {kText, S::Like, "'a%'", " AND \"Ep12p1p0p3\" LIKE 'a%'", " AND \"Ep12p1p0p3\" LIKE 'a%' ESCAPE ''"},
+        {kText, S::Like, "'a%'", " AND \"Ep12p1p0p3\" LIKE 'a%'",
+         " AND \"Ep12p1p0p3\" COLLATE \"C\" ILIKE 'a%' ESCAPE ''"},
         {kText, S::Equals, "'a'", " AND \"Ep12p1p0p3\"='a'", ""},
-        {kText, S::Equals, "12", " AND \"Ep12p1p0p3\"=12", " AND \"Ep12p1p0p3\"='12'"},
-        {kText, S::Greater, "'m'", " AND \"Ep12p1p0p3\">'m'", ""},
-        {kText, S::GreaterOrEquals, "'m'", " AND \"Ep12p1p0p3\">='m'", ""},
-        {kText, S::Lesser, "3", " AND \"Ep12p1p0p3\"<3", " AND \"Ep12p1p0p3\"<'3'"},
-        {kText, S::LesserOrEquals, "'m'", " AND \"Ep12p1p0p3\"<='m'", ""},
+        {kText, S::Equals, "12", " AND (+\"Ep12p1p0p3\"=CAST(12 AS NUMERIC))", " AND " + pgNumberE("= 12")},
+        {kText, S::Greater, "'m'", " AND \"Ep12p1p0p3\">'m'", " AND \"Ep12p1p0p3\" COLLATE \"C\">'m'"},
+        {kText, S::GreaterOrEquals, "'m'", " AND \"Ep12p1p0p3\">='m'", " AND \"Ep12p1p0p3\" COLLATE \"C\">='m'"},
+        {kText, S::Lesser, "3", " AND (+\"Ep12p1p0p3\"<CAST(3 AS NUMERIC))", " AND " + pgNumberE("< 3")},
+        {kText, S::LesserOrEquals, "'m'", " AND \"Ep12p1p0p3\"<='m'", " AND \"Ep12p1p0p3\" COLLATE \"C\"<='m'"},
         {kText, S::AnyBitSet, "5", " AND (\"Ep12p1p0p3\"&5)", " AND ((" + pgE + " & " + pg5 + ") <> 0)"},
         {kText, S::NoBitSet, "5", " AND (NOT (\"Ep12p1p0p3\"&5))", " AND ((" + pgE + " & " + pg5 + ") = 0)"},
         {kText, S::Phonetic, "'x'", "", ""},
         {kText, S::IdEquals, "", "", ""},
-        {kPhonetic, S::Like, "'a%'", " AND \"Ep12p2p0p3\" LIKE 'a%'", " AND \"Ep12p2p0p3\" LIKE 'a%' ESCAPE ''"},
+        {kPhonetic, S::Like, "'a%'", " AND \"Ep12p2p0p3\" LIKE 'a%'",
+         " AND \"Ep12p2p0p3\" COLLATE \"C\" ILIKE 'a%' ESCAPE ''"},
         {kPhonetic, S::Equals, "'a'", " AND \"Ep12p2p0p3\"='a'", ""},
-        {kPhonetic, S::Phonetic, "'KR%'", " AND \"Ep12p2p0p3Phonetic\" LIKE 'KR%'",
-         " AND \"Ep12p2p0p3Phonetic\" LIKE 'KR%' ESCAPE ''"},
+        {kPhonetic, S::Phonetic, "'kR%'", " AND \"Ep12p2p0p3Phonetic\" LIKE 'kR%'",
+         " AND (dmetaphone(" + pgAscii + ") || ' ' || dmetaphone_alt(" + pgAscii + ")) LIKE 'KR%' ESCAPE ''"},
         {kPhonetic, S::Greater, "'a'", "", ""},
         {kPhonetic, S::StringIn, "", "", ""},
         {kLink, S::IdEquals, "", " AND \"Ep12p3p0p3BV\"=5000000000 AND \"Ep12p3p0p3CID\"=42 AND \"Ep12p3p0p3CEID\"=9", ""},

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 
@@ -145,6 +146,26 @@ TEST_F(EngineRegistry, UnopenableFileRaisesTheOpenError)
     ExpectRaises<DataBase::InternalError>(
         [] { SQLiteDataBase::GetInstance("cache", kSmallSchema, SQLiteDataBase::AttachingInfo()); }, "DataBase",
         "DataBase::DataBase : Unable to open database.\nSQLite message : unable to open database file");
+}
+
+// Opening a database moves the working folder into the data folder: a relative data folder
+// is the application's (the configuration file's folder) for every database opened after.
+TEST_F(EngineRegistry, RelativeDataFolderIsTheApplicationsForEveryDatabase)
+{
+    const fs::path relative = "data-" + DataDir().filename().string();
+    const fs::path folder = fs::path(std::getenv("KYL_HOME")) / relative;
+    fs::create_directories(folder);
+    ConfigurationManager::WriteString("General", "Data_Dir", MyString("%s", relative.c_str()));
+    fs::current_path(DataDir());
+    SQLiteDataBase::GetInstance("cache", kSmallSchema, SQLiteDataBase::AttachingInfo());
+    SQLiteDataBase::GetInstance("history", kSmallSchema, SQLiteDataBase::AttachingInfo());
+    EXPECT_TRUE(fs::exists(folder / "cache.db3"));
+    EXPECT_TRUE(fs::exists(folder / "history.db3"));
+
+    ConfigurationManager::WriteString("General", "Data_Dir", MyString());
+    ExpectRaises<ConfigurationManager::InvalidFormat>(
+        [] { SQLiteDataBase::GetInstance("other", kSmallSchema, SQLiteDataBase::AttachingInfo()); }, "ReadPath",
+        "The setting General:Data_Dir is empty: it must name a folder or a file");
 }
 
 using EngineExecute = SQLiteTest;
