@@ -1,0 +1,242 @@
+#include "tests/ConfigurableWindow/Element/ElementTreeTestSupport.h"
+
+#include <wx/sizer.h>
+
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowEntryAccess.h"
+#include "ConfigurableWindow/src/Window/HtmlGenerator.h"
+#include "tests/Utilities/wxWidgets/GuiTestSupport.h"
+
+namespace elementtest {
+
+void Record(const CW::Element& element, const char* operation)
+{
+    calls.push_back(std::string(element.GetName().GetCString()) + ":" + operation);
+}
+
+bool Answer(const CW::Element& element)
+{
+    return element.GetName().Size() > 0 && element.GetName().GetCString()[0] == 't';
+}
+
+// --- the test kinds ---------------------------------------------------------------------------
+
+TestEntry::TestEntry(CW::SelectedEntryWindow* window, CW::ViewConfigurator* configurator, CW::SizerElement* parent,
+                     const Row_t& row)
+    : wxTextCtrl(parent->GetWindowPtrForChildren(), wxID_ANY),
+      NormalGuiElement(window, configurator, parent, row, true),
+      button(new wxButton(parent->GetWindowPtrForChildren(), wxID_ANY, "..."))
+{
+    LoadConfiguration(row.DisplayData);
+}
+
+TestEntry::~TestEntry() = default;
+
+CW::NormalGuiElement* TestEntry::Instanciate(CW::SelectedEntryWindow* window, CW::ViewConfigurator* configurator,
+                                             CW::SizerElement* parent, const Row_t& row)
+{
+    return new TestEntry(window, configurator, parent, row);
+}
+
+bool TestEntry::OnCheckSelectorChange()
+{
+    Record(*this, "OnCheckSelectorChange");
+    return Answer(*this);
+}
+
+bool TestEntry::GetTableEntry(const CW::TableId&, DbId& entry)
+{
+    Record(*this, "GetTableEntry");
+    if (Answer(*this))
+        entry = DbId(77);
+    return Answer(*this);
+}
+
+bool TestEntry::CanSaveOneToManyFromSelector(bool)
+{
+    Record(*this, "CanSaveOneToManyFromSelector");
+    return Answer(*this);
+}
+
+void TestEntry::OnEdit(const CW::ConfigurableWindow::EditData_t& data)
+{
+    int32_t value = 0;
+    data.data >> value;
+    Record(*this, MyString("OnEdit %d", value).GetCString());
+}
+
+void TestEntry::OnSetParameter(uint32_t& index, const CW::ViewConfigurator::ParameterValue_t&)
+{
+    lastOwnIndex = index;
+}
+
+TestSpecial::TestSpecial(CW::SelectedEntryWindow* window, CW::ViewConfigurator* configurator, CW::SizerElement* parent,
+                         const CacheConfigurableWindowGUISpecialEntryAccess::GetBySizerResult_t& row)
+    : wxTextCtrl(parent->GetWindowPtrForChildren(), wxID_ANY),
+      SpecialGuiElement(window, configurator, parent, true, row.Id, row.SpecialEntryType, CW::TableId::From(3))
+{
+    LoadConfiguration(row.DisplayData);
+}
+
+CW::SpecialGuiElement* TestSpecial::Instanciate(CW::SelectedEntryWindow* window, CW::ViewConfigurator* configurator,
+                                                CW::SizerElement* parent,
+                                                const CacheConfigurableWindowGUISpecialEntryAccess::GetBySizerResult_t& row,
+                                                CW::SpecialEntryType)
+{
+    return new TestSpecial(window, configurator, parent, row);
+}
+
+TestLink::TestLink(CW::SelectedEntryWindow* window, CW::ViewConfigurator* configurator, CW::SizerElement* parent,
+                   const CacheConfigurableWindowTableLinkEntryAccess::GetBySizerResult_t& row)
+    : wxTextCtrl(parent->GetWindowPtrForChildren(), wxID_ANY),
+      TableLinkElement(window, configurator, parent, row.Id, row.FieldRelationPath, row.FieldRelationId,
+                       CW::TableId::From(4), row.TableLinkEntryType)
+{
+    LoadConfiguration(row.DisplayData);
+}
+
+CW::TableLinkElement* TestLink::Instanciate(CW::SelectedEntryWindow* window, CW::ViewConfigurator* configurator,
+                                            CW::SizerElement* parent,
+                                            const CacheConfigurableWindowTableLinkEntryAccess::GetBySizerResult_t& row,
+                                            CW::TableLinkEntryType)
+{
+    return new TestLink(window, configurator, parent, row);
+}
+
+// --- blobs ------------------------------------------------------------------------------------
+
+Buffer Blob::Write() const
+{
+    Buffer buffer(100u);
+    buffer << CW::Element::CONFIGURATION_VERSION;
+    record.name.Serialise(buffer);
+    buffer << record.extendable << record.nb_cols << record.nb_rows << record.margin
+           << static_cast<uint32_t>(record.label_position) << record.read_write_status;
+    for (const MyString* script : {&record.pre_value_change_script, &record.post_value_change_script,
+                                   &record.pre_entry_change_script, &record.post_entry_change_script})
+        script->Serialise(buffer);
+    buffer << record.min_width << record.min_height;
+    for (const MyString* script :
+         {&record.search_criteria_script, &record.pre_creation_script, &record.post_creation_script})
+        script->Serialise(buffer);
+    buffer << record.tab_order;
+    return buffer;
+}
+
+Buffer ElementTreeTest::Named(const std::string& name, uint32_t labelPosition)
+{
+    Blob blob;
+    blob.record.name = MyString("%s", name.c_str());
+    blob.record.label_position = static_cast<CW::Element::LabelPosition_t>(labelPosition);
+    return blob.Write();
+}
+
+// --- the fixture ------------------------------------------------------------------------------
+
+CW::FieldType ElementTreeTest::TestFieldType()
+{
+    return CW::Configuration::GetAllFieldTypes().GetElement(0).id;
+}
+
+void ElementTreeTest::SetUp()
+{
+    LuaTest::SetUp();
+    calls.clear();
+    CW::ConfigurableWindow::RegisterNormalGuiHandler(kTestEntry, MyArray<CW::FieldType>(), MyArray<CW::FieldType>(),
+                                                     MyString("Test"), &TestEntry::Instanciate, nullptr);
+    CW::ConfigurableWindow::RegisterSpecialGuiHandler(kTestSpecial, MyArray<CW::TableId>(), MyString("Special"),
+                                                      &TestSpecial::Instanciate, nullptr, false);
+    CW::ConfigurableWindow::RegisterTableLinkHandler(kTestLink, &TestLink::Instanciate, nullptr);
+    entry = NewWindowEntry();
+}
+
+void ElementTreeTest::TearDown()
+{
+    if (frame != nullptr)
+        delete frame;
+    delete configurator;
+    LuaTest::TearDown();
+}
+
+DbId ElementTreeTest::NewWindowEntry()
+{
+    ConfigurableWindowWindowEntryAccess row;
+    row.SetWindowId(CW::WindowId::From(9));
+    row.SetDisplayData(Named("view"));
+    row.Save(true);
+    return row.GetConfigurableWindowWindowEntryID();
+}
+
+DbId ElementTreeTest::AddSizer(const DbId& parent, CW::SizerType type, int32_t order, const Buffer& data)
+{
+    ConfigurableWindowGUISizerAccess row;
+    row.SetWindowEntryID(entry);
+    row.SetParentGUISizerID(parent);
+    row.SetSizerType(type);
+    row.SetDisplayOrder(Int32(order));
+    row.SetDisplayData(data);
+    row.Save(true);
+    return row.GetConfigurableWindowGUISizerID();
+}
+
+DbId ElementTreeTest::AddEntry(const DbId& parent, int32_t order, const Buffer& data, CW::NormalEntryType type)
+{
+    ConfigurableWindowGUIEntryAccess row;
+    row.SetWindowEntryID(entry);
+    row.SetParentGUISizerID(parent);
+    row.SetNormalEntryType(type);
+    row.SetFieldRelationPath(CW::RelationPath());
+    row.SetFieldTableId(TestTable());
+    row.SetFieldSubTableId(CW::SubTableId::From(0));
+    row.SetFieldSubTableIndex(CW::SubTableIndex::From(order >= 0 ? static_cast<uint32_t>(order) : 0u));
+    row.SetFieldType(TestFieldType());
+    row.SetDisplayOrder(Int32(order));
+    row.SetDisplayData(data);
+    row.Save(true);
+    return row.GetConfigurableWindowGUIEntryID();
+}
+
+DbId ElementTreeTest::AddSpecial(const DbId& parent, int32_t order, const Buffer& data)
+{
+    ConfigurableWindowGUISpecialEntryAccess row;
+    row.SetWindowEntryID(entry);
+    row.SetParentGUISizerID(parent);
+    row.SetSpecialEntryType(kTestSpecial);
+    row.SetDisplayOrder(Int32(order));
+    row.SetDisplayData(data);
+    row.Save(true);
+    return row.GetConfigurableWindowGUISpecialEntryID();
+}
+
+DbId ElementTreeTest::AddLink(const DbId& parent, int32_t order, const Buffer& data)
+{
+    ConfigurableWindowTableLinkEntryAccess row;
+    row.SetWindowEntryID(entry);
+    row.SetParentGUISizerID(parent);
+    row.SetTableLinkEntryType(kTestLink);
+    row.SetFieldRelationPath(CW::RelationPath());
+    row.SetFieldRelationId(CW::RelationId::From(5));
+    row.SetDisplayOrder(Int32(order));
+    row.SetDisplayData(data);
+    row.Save(true);
+    return row.GetConfigurableWindowTableLinkEntryID();
+}
+
+TestWindow& ElementTreeTest::Open(bool design, bool forSearch)
+{
+    frame = new wxFrame(nullptr, wxID_ANY, "element tree", wxDefaultPosition, wxSize(800, 600));
+    configurableWindow = new CW::ConfigurableWindow();
+    configurableWindow->Create(frame, wxID_ANY);
+    if (design) {
+        tree = new wxTreeCtrl(frame, wxID_ANY);
+        configurator = new CW::ViewConfigurator(tree);
+    }
+    window = new TestWindow(configurableWindow, configurableWindow, configurator, forSearch);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(window, 1, wxEXPAND);
+    configurableWindow->SetSizer(sizer);
+    window->Build(entry, ConfigurableWindowWindowEntryAccess::GetDisplayData(entry));
+    guitest::ShowAndWait(*frame);
+    return *window;
+}
+
+}  // namespace elementtest
