@@ -8,6 +8,7 @@
 #include <wx/textctrl.h>
 #include <wx/treectrl.h>
 
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowEntryAccess.h"
 #include "ConfigurableWindow/src/Element/Gui/NormalGuiElement.h"
 #include "ConfigurableWindow/src/Element/Gui/SpecialGuiElement.h"
 #include "ConfigurableWindow/src/Element/Gui/TableLinkElement.h"
