@@ -137,12 +137,24 @@ CW::FieldType ElementTreeTest::TestFieldType()
     return CW::Configuration::GetAllFieldTypes().GetElement(0).id;
 }
 
+namespace {
+
+// A test entry describes itself as its name.
+void DescribeEntry(const CW::HtmlGeneratorGuiElementData_t& data, CW::HtmlGeneratorGeneratedData_t& generated)
+{
+    generated.elementConfiguration = CW::Element::ParseElementConfiguration(data.configuration);
+    generated.json.Append("{\"entry\":\"%s\"}", generated.elementConfiguration.name.GetCString());
+    generated.html.Append("<input name='%s'/>", generated.elementConfiguration.name.GetCString());
+}
+
+}  // namespace
+
 void ElementTreeTest::SetUp()
 {
     LuaTest::SetUp();
     calls.clear();
     CW::ConfigurableWindow::RegisterNormalGuiHandler(kTestEntry, MyArray<CW::FieldType>(), MyArray<CW::FieldType>(),
-                                                     MyString("Test"), &TestEntry::Instanciate, nullptr);
+                                                     MyString("Test"), &TestEntry::Instanciate, &DescribeEntry);
     CW::ConfigurableWindow::RegisterSpecialGuiHandler(kTestSpecial, MyArray<CW::TableId>(), MyString("Special"),
                                                       &TestSpecial::Instanciate, nullptr, false);
     CW::ConfigurableWindow::RegisterTableLinkHandler(kTestLink, &TestLink::Instanciate, nullptr);
