@@ -122,7 +122,7 @@ Buffer Blob::Write() const
     return buffer;
 }
 
-Buffer ElementTreeTest::Named(const std::string& name, uint32_t labelPosition)
+Buffer Named(const std::string& name, uint32_t labelPosition)
 {
     Blob blob;
     blob.record.name = MyString("%s", name.c_str());
@@ -131,11 +131,6 @@ Buffer ElementTreeTest::Named(const std::string& name, uint32_t labelPosition)
 }
 
 // --- the fixture ------------------------------------------------------------------------------
-
-CW::FieldType ElementTreeTest::TestFieldType()
-{
-    return CW::Configuration::GetAllFieldTypes().GetElement(0).id;
-}
 
 namespace {
 
@@ -149,106 +144,15 @@ void DescribeEntry(const CW::HtmlGeneratorGuiElementData_t& data, CW::HtmlGenera
 
 }  // namespace
 
-void ElementTreeTest::SetUp()
+void RegisterTestKinds()
 {
-    LuaTest::SetUp();
-    calls.clear();
+    if (CW::ConfigurableWindow::GetGuiInstanciator(kTestEntry) != nullptr)
+        return;
     CW::ConfigurableWindow::RegisterNormalGuiHandler(kTestEntry, MyArray<CW::FieldType>(), MyArray<CW::FieldType>(),
                                                      MyString("Test"), &TestEntry::Instanciate, &DescribeEntry);
     CW::ConfigurableWindow::RegisterSpecialGuiHandler(kTestSpecial, MyArray<CW::TableId>(), MyString("Special"),
                                                       &TestSpecial::Instanciate, nullptr, false);
     CW::ConfigurableWindow::RegisterTableLinkHandler(kTestLink, &TestLink::Instanciate, nullptr);
-    entry = NewWindowEntry();
-}
-
-void ElementTreeTest::TearDown()
-{
-    if (frame != nullptr)
-        delete frame;
-    delete configurator;
-    LuaTest::TearDown();
-}
-
-DbId ElementTreeTest::NewWindowEntry()
-{
-    ConfigurableWindowWindowEntryAccess row;
-    row.SetWindowId(CW::WindowId::From(9));
-    row.SetDisplayData(Named("view"));
-    row.Save(true);
-    return row.GetConfigurableWindowWindowEntryID();
-}
-
-DbId ElementTreeTest::AddSizer(const DbId& parent, CW::SizerType type, int32_t order, const Buffer& data)
-{
-    ConfigurableWindowGUISizerAccess row;
-    row.SetWindowEntryID(entry);
-    row.SetParentGUISizerID(parent);
-    row.SetSizerType(type);
-    row.SetDisplayOrder(Int32(order));
-    row.SetDisplayData(data);
-    row.Save(true);
-    return row.GetConfigurableWindowGUISizerID();
-}
-
-DbId ElementTreeTest::AddEntry(const DbId& parent, int32_t order, const Buffer& data, CW::NormalEntryType type)
-{
-    ConfigurableWindowGUIEntryAccess row;
-    row.SetWindowEntryID(entry);
-    row.SetParentGUISizerID(parent);
-    row.SetNormalEntryType(type);
-    row.SetFieldRelationPath(CW::RelationPath());
-    row.SetFieldTableId(TestTable());
-    row.SetFieldSubTableId(CW::SubTableId::From(0));
-    row.SetFieldSubTableIndex(CW::SubTableIndex::From(order >= 0 ? static_cast<uint32_t>(order) : 0u));
-    row.SetFieldType(TestFieldType());
-    row.SetDisplayOrder(Int32(order));
-    row.SetDisplayData(data);
-    row.Save(true);
-    return row.GetConfigurableWindowGUIEntryID();
-}
-
-DbId ElementTreeTest::AddSpecial(const DbId& parent, int32_t order, const Buffer& data)
-{
-    ConfigurableWindowGUISpecialEntryAccess row;
-    row.SetWindowEntryID(entry);
-    row.SetParentGUISizerID(parent);
-    row.SetSpecialEntryType(kTestSpecial);
-    row.SetDisplayOrder(Int32(order));
-    row.SetDisplayData(data);
-    row.Save(true);
-    return row.GetConfigurableWindowGUISpecialEntryID();
-}
-
-DbId ElementTreeTest::AddLink(const DbId& parent, int32_t order, const Buffer& data)
-{
-    ConfigurableWindowTableLinkEntryAccess row;
-    row.SetWindowEntryID(entry);
-    row.SetParentGUISizerID(parent);
-    row.SetTableLinkEntryType(kTestLink);
-    row.SetFieldRelationPath(CW::RelationPath());
-    row.SetFieldRelationId(CW::RelationId::From(5));
-    row.SetDisplayOrder(Int32(order));
-    row.SetDisplayData(data);
-    row.Save(true);
-    return row.GetConfigurableWindowTableLinkEntryID();
-}
-
-TestWindow& ElementTreeTest::Open(bool design, bool forSearch)
-{
-    frame = new wxFrame(nullptr, wxID_ANY, "element tree", wxDefaultPosition, wxSize(800, 600));
-    configurableWindow = new CW::ConfigurableWindow();
-    configurableWindow->Create(frame, wxID_ANY);
-    if (design) {
-        tree = new wxTreeCtrl(frame, wxID_ANY);
-        configurator = new CW::ViewConfigurator(tree);
-    }
-    window = new TestWindow(configurableWindow, configurableWindow, configurator, forSearch);
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(window, 1, wxEXPAND);
-    configurableWindow->SetSizer(sizer);
-    window->Build(entry, ConfigurableWindowWindowEntryAccess::GetDisplayData(entry));
-    guitest::ShowAndWait(*frame);
-    return *window;
 }
 
 }  // namespace elementtest

@@ -24,6 +24,9 @@ inline const CW::NormalEntryType kTestEntry = CW::NormalEntryType::From(-101);
 inline const CW::SpecialEntryType kTestSpecial = CW::SpecialEntryType::From(-102);
 inline const CW::TableLinkEntryType kTestLink = CW::TableLinkEntryType::From(-103);
 
+// Registers the three test kinds once in the current registry.
+void RegisterTestKinds();
+
 // What the recording elements were asked, "<name>:<operation>", in order.
 inline std::vector<std::string> calls;
 void Record(const CW::Element& element, const char* operation);
@@ -164,6 +167,10 @@ struct Blob {
     Buffer Write() const;  // the common part only (no kind block)
 };
 
+// A record with `name` (and the rest at the defaults, label on the left) as the common part
+// of a blob.
+Buffer Named(const std::string& name, uint32_t labelPosition = 1);
+
 // A window definition on the local cache, written through the facades, and a window built
 // from it in a fixed-size frame under the test command's X server. The test kinds are
 // registered for every test (the registry goes with the singletons).
@@ -185,9 +192,6 @@ protected:
     // The field every test entry shows.
     static CW::FieldType TestFieldType();
     static CW::TableId TestTable() { return CW::TableId::From(3); }
-
-    // A record with `name` (and the rest at the defaults) as the common part of a blob.
-    static Buffer Named(const std::string& name, uint32_t labelPosition = 1);
 
     DbId entry;
     wxFrame* frame = nullptr;
