@@ -97,7 +97,7 @@ public:
     uint32_t GetMargin() const { return configuration.margin; }
     LabelPosition_t GetLabelPosition() const { return configuration.label_position; }
     uint32_t GetTabOrder() const { return configuration.tab_order; }
-    const ElementConfiguration_t& GetConfiguration() const { return configuration; }
+    const ElementConfiguration_t& GetElementConfiguration() const { return configuration; }
     Type_t GetType() const { return type; }
     const DbId& GetHandledId() const { return handledId; }
     ViewConfigurator::NodeData* GetNodeData() const { return nodeData; }
