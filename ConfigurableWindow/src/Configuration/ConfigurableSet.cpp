@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "ConfigurableWindow/src/Configuration/SystemTableType.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeTextAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/FacadeTransaction.h"
@@ -118,21 +119,7 @@ void ConfigurableSet::EnsureStorageTable()
     const SubTableId settings = SubTableId::From(-1);
     const auto types = ConfigurableWindowTableTypeAccess::GetByTableId(TABLE_ID);
     if (types.GetSize() == 0) {
-        {
-            ConfigurableWindowTableTypeAccess type;
-            type.SetDisplayOrder(Int32(1000));
-            type.SetName(MyString("%s", "Jeu de configuration"));
-            type.SetTableId(TABLE_ID);
-            type.SetNbReadOnlyTextTables(SubTableId::From(1));
-            type.SetNbReadOnlyBufferTables(SubTableId::Zero());
-            type.SetNbReadOnlyTableTables(SubTableId::Zero());
-            type.SetNbWReadOnlyPhoneticTextTables(SubTableId::Zero());
-            type.SetNbWritableBufferTables(SubTableId::Zero());
-            type.SetNbWritablePhoneticTextTables(SubTableId::Zero());
-            type.SetNbWritableTableTables(SubTableId::Zero());
-            type.SetNbWritableTextTables(SubTableId::Zero());
-            type.Save(true);
-        }
+        StoreSystemTableType(TABLE_ID, MyString("%s", "Jeu de configuration"));
         ConfigurableWindowTableTypeTextAccess text;
         text.SetTableId(TABLE_ID);
         text.SetSubTableId(settings);

@@ -3,7 +3,9 @@
 #include <atomic>
 #include <cinttypes>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "ConfigurableWindow/src/Application/ApplicationState.h"
 #include "ConfigurableWindow/src/Lua/LuaGenericModules.h"
@@ -17,6 +19,8 @@ struct Lua::StateInfo {
     std::exception_ptr pending;
     // The script asked the orderly exit and the shell's hook returned: the run ends quietly.
     bool exitRequested = false;
+    // The usage text of the script function running now.
+    const char* usage = nullptr;
 };
 
 namespace {
@@ -26,18 +30,21 @@ const char kRunEnding[] = "the script run is ending";
 
 std::atomic<int32_t> g_chunkNumber{0};
 
-MyString ChunkName()
+// The name the run's temporary file would have ("@<temporary folder>/Document_N.lua");
+// nothing is written there.
+std::string ChunkName()
 {
-    // The name the run's temporary file would have; nothing is written there.
-    static const MyString folder = [] {
+    static const std::string prefix = [] {
+        MyString folder;
         try {
-            return MyFileSystemAccess::GetTemporaryDirectory();
+            folder = MyFileSystemAccess::GetTemporaryDirectory();
         } catch (const MyException&) {
-            return MyString();
         }
+        return std::string("@") + MyFileSystemAccess::GetFullName(MyString("Document_"), folder).GetCString();
     }();
-    const MyString name("Document_%" PRId32 ".lua", g_chunkNumber.fetch_add(1) + 1);
-    return MyString("@%s", MyFileSystemAccess::GetFullName(name, folder).GetCString());
+    char number[24];
+    std::snprintf(number, sizeof number, "%" PRId32 ".lua", g_chunkNumber.fetch_add(1) + 1);
+    return prefix + number;
 }
 
 MyString ErrorText(lua_State* state, int index)
@@ -51,10 +58,7 @@ MyString ErrorText(lua_State* state, int index)
 
 }  // namespace
 
-Lua::StateInfo& Lua::Info(lua_State* state)
-{
-    return **static_cast<StateInfo**>(lua_getextraspace(state));
-}
+Lua::StateInfo& Lua::Info(lua_State* state) { return **static_cast<StateInfo**>(lua_getextraspace(state)); }
 
 void Lua::SetUserData(lua_State* state, void* userData) { Info(state).userData = userData; }
 
@@ -84,6 +88,8 @@ int Lua::Edge(lua_State* state)
     if (info.pending || info.exitRequested)
         return EndRun(state);
     const lua_CFunction function = reinterpret_cast<lua_CFunction>(lua_touserdata(state, lua_upvalueindex(1)));
+    const char* const outerUsage = info.usage;
+    info.usage = static_cast<const char*>(lua_touserdata(state, lua_upvalueindex(2)));
     int results = 0;
     bool usage = false;
     try {
@@ -94,6 +100,7 @@ int Lua::Edge(lua_State* state)
     } catch (...) {
         info.pending = std::current_exception();
     }
+    info.usage = outerUsage;
     // Only here, with every C++ object of the function gone, may the library jump away.
     if (usage) {
         luaL_where(state, 1);
@@ -106,25 +113,29 @@ int Lua::Edge(lua_State* state)
     return results;
 }
 
-void Lua::Module::ExportFunction(lua_CFunction function, const MyString& name, lua_State* state)
+const char* Lua::CurrentUsage(lua_State* state) { return Info(state).usage; }
+
+void Lua::Module::ExportFunction(lua_CFunction function, const MyString& name, lua_State* state, const char* usage)
 {
     lua_pushlightuserdata(state, reinterpret_cast<void*>(function));
-    lua_pushcclosure(state, &Lua::Edge, 1);
+    lua_pushlightuserdata(state, const_cast<char*>(usage));
+    lua_pushcclosure(state, &Lua::Edge, 2);
     lua_setglobal(state, name.GetCString());
 }
 
 // load, loadfile and dofile keep their interfaces but read text chunks only: the library runs
 // precompiled code unverified. The originals are the closures' upvalues.
-int Lua::SafeLoad(lua_State* state)
+// Calls the original (upvalue 1) with the chunk mode argument at `modeIndex` forced to "t".
+int Lua::CallWithTextMode(lua_State* state, int modeIndex)
 {
     int count = lua_gettop(state);
-    while (count < 2) {
+    while (count < modeIndex - 1) {
         lua_pushnil(state);
         ++count;
     }
     lua_pushstring(state, "t");
-    if (count >= 3)
-        lua_replace(state, 3);
+    if (count >= modeIndex)
+        lua_replace(state, modeIndex);
     else
         ++count;
     lua_pushvalue(state, lua_upvalueindex(1));
@@ -133,23 +144,9 @@ int Lua::SafeLoad(lua_State* state)
     return lua_gettop(state);
 }
 
-int Lua::SafeLoadFile(lua_State* state)
-{
-    int count = lua_gettop(state);
-    while (count < 1) {
-        lua_pushnil(state);
-        ++count;
-    }
-    lua_pushstring(state, "t");
-    if (count >= 2)
-        lua_replace(state, 2);
-    else
-        ++count;
-    lua_pushvalue(state, lua_upvalueindex(1));
-    lua_insert(state, 1);
-    lua_call(state, count, LUA_MULTRET);
-    return lua_gettop(state);
-}
+int Lua::SafeLoad(lua_State* state) { return CallWithTextMode(state, 3); }
+
+int Lua::SafeLoadFile(lua_State* state) { return CallWithTextMode(state, 2); }
 
 int Lua::SafeDoFile(lua_State* state)
 {
@@ -206,7 +203,8 @@ void Lua::InstallSafeForms()
 
     lua_getglobal(state, "os");
     lua_pushlightuserdata(state, reinterpret_cast<void*>(&Lua::OrderlyExit));
-    lua_pushcclosure(state, &Lua::Edge, 1);
+    lua_pushlightuserdata(state, nullptr);
+    lua_pushcclosure(state, &Lua::Edge, 2);
     lua_setfield(state, -2, "exit");
     lua_pop(state, 1);
 }
@@ -260,12 +258,12 @@ void Lua::InsertModule(Module* module)
     module->Initialise(m_state);
 }
 
-void Lua::RunChunk(const char* bytes, size_t size, const MyString& chunkName)
+void Lua::RunChunk(const char* bytes, size_t size, const char* chunkName)
 {
     const int top = lua_gettop(m_state);
     m_info->pending = nullptr;
     m_info->exitRequested = false;
-    int status = luaL_loadbufferx(m_state, bytes, size, chunkName.GetCString(), "t");
+    int status = luaL_loadbufferx(m_state, bytes, size, chunkName, "t");
     if (status == LUA_OK)
         status = lua_pcall(m_state, 0, LUA_MULTRET, 0);
     lua_sethook(m_state, nullptr, 0, 0);
@@ -289,11 +287,11 @@ void Lua::RunChunk(const char* bytes, size_t size, const MyString& chunkName)
     lua_settop(m_state, top);
 }
 
-void Lua::RunScript(const MyString& script) { RunChunk(script.GetCString(), script.Size(), ChunkName()); }
+void Lua::RunScript(const MyString& script) { RunChunk(script.GetCString(), script.Size(), ChunkName().c_str()); }
 
 void Lua::RunScript(const Buffer& script)
 {
-    RunChunk(reinterpret_cast<const char*>(script.GetDataPtr()), script.GetSize(), ChunkName());
+    RunChunk(reinterpret_cast<const char*>(script.GetDataPtr()), script.GetSize(), ChunkName().c_str());
 }
 
 void Lua::RunScript(const MyFileSystemAccess::FileName_t& file)
@@ -306,7 +304,7 @@ void Lua::RunScript(const MyFileSystemAccess::FileName_t& file)
         throw ScriptError("RunScript", MyString("cannot open %s", fullName.GetCString()));
     }
     RunChunk(reinterpret_cast<const char*>(content.GetDataPtr()), content.GetSize(),
-             MyString("@%s", fullName.GetCString()));
+             MyString("@%s", fullName.GetCString()).GetCString());
 }
 
 MyString Lua::ToStringLiteral(const MyString& text)

@@ -31,15 +31,19 @@ public:
 
     protected:
         // Registers `function` as the global `name`, behind the exception edge. A second
-        // function under the same name replaces the first.
-        static void ExportFunction(lua_CFunction function, const MyString& name, lua_State* state);
+        // function under the same name replaces the first. `usage` (static text, or null for
+        // the bare "Invalid Usage.\n") is what LuaArguments::WrongCall raises for it.
+        static void ExportFunction(lua_CFunction function, const MyString& name, lua_State* state,
+                                   const char* usage = nullptr);
     };
 
     // Class "Lua"; the description is the interpreter's message ("chunk:line: text").
     class ScriptError : public MyException {
     public:
         ScriptError(const MyString& functionName, const MyString& description)
-            : MyException("Lua", functionName, description) {}
+            : MyException("Lua", functionName, description)
+        {
+        }
     };
 
     // A wrong call of a script function. Not a MyException: it never reaches the exception
@@ -54,6 +58,8 @@ public:
         MyString m_text;
     };
     [[noreturn]] static void RaiseUsage(const MyString& text) { throw UsageError(text); }
+    // The usage text of the script function running now, or null.
+    static const char* CurrentUsage(lua_State* state);
 
     // With `withGenericModules` the configuration, file-system and SQLite modules are
     // inserted (plug-ins' interpreters); the program's manager passes false.
@@ -95,11 +101,12 @@ private:
     static int Edge(lua_State* state);
     static int EndRun(lua_State* state);
     static void EndingHook(lua_State* state, lua_Debug* debug);
+    static int CallWithTextMode(lua_State* state, int modeIndex);
     static int SafeLoad(lua_State* state);
     static int SafeLoadFile(lua_State* state);
     static int SafeDoFile(lua_State* state);
     static int OrderlyExit(lua_State* state);
-    void RunChunk(const char* bytes, size_t size, const MyString& chunkName);
+    void RunChunk(const char* bytes, size_t size, const char* chunkName);
     void InstallSafeForms();
 
     lua_State* m_state;

@@ -37,7 +37,10 @@ public:
     static bool NotString(lua_State* state, int index) { return lua_isstring(state, index) == 0; }
     // False when the optional argument is absent.
     static bool NotOptInt(lua_State* state, int index) { return index <= lua_gettop(state) && NotInt(state, index); }
-    static bool NotOptFloat(lua_State* state, int index) { return index <= lua_gettop(state) && NotFloat(state, index); }
+    static bool NotOptFloat(lua_State* state, int index)
+    {
+        return index <= lua_gettop(state) && NotFloat(state, index);
+    }
     static bool NotOptBool(lua_State* state, int index) { return index <= lua_gettop(state) && NotBool(state, index); }
     static bool NotOptString(lua_State* state, int index)
     {
@@ -79,6 +82,13 @@ public:
     [[noreturn]] static void PrintUsage(lua_State* state, const char* text = "")
     {
         Lua::RaiseUsage("Invalid Usage.\n");
+    }
+    // Ends the script function with its own usage text (the one it was exported with), or
+    // with "Invalid Usage.\n" when it has none.
+    [[noreturn]] static void WrongCall(lua_State* state)
+    {
+        const char* usage = Lua::CurrentUsage(state);
+        Lua::RaiseUsage(usage != nullptr ? usage : "Invalid Usage.\n");
     }
     // Ends the script function with the usage error `text`.
     [[noreturn]] static void Usage(const char* text) { Lua::RaiseUsage(text); }

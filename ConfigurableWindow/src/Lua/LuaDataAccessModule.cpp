@@ -55,29 +55,23 @@ SubTableIndex Index(lua_State* state) { return SubTableIndex::From(static_cast<u
 
 bool NotField(lua_State* state) { return A::NotInt(state, 1) || A::NotInt(state, 2) || A::NotInt(state, 3); }
 // (handle, sub-table, index, value), the value a string or number.
-void CheckSetter(lua_State* state, const char* usage)
+void CheckSetter(lua_State* state)
 {
-    if (A::InvalidNbArgs(state, 4) || NotField(state) || A::NotString(state, 4)) {
-        if (usage == nullptr)
-            A::PrintUsage(state, "");
-        A::Usage(usage);
-    }
+    if (A::InvalidNbArgs(state, 4) || NotField(state) || A::NotString(state, 4))
+        A::WrongCall(state);
 }
-void CheckGetter(lua_State* state, const char* usage)
+void CheckGetter(lua_State* state)
 {
-    if (A::InvalidNbArgs(state, 3) || NotField(state)) {
-        if (usage == nullptr)
-            A::PrintUsage(state, "");
-        A::Usage(usage);
-    }
+    if (A::InvalidNbArgs(state, 3) || NotField(state))
+        A::WrongCall(state);
 }
 
 int InitAccessor(lua_State* state)
 {
     if (A::InvalidNbArgs(state, {1, 2}) || A::NotInt(state, 1) || A::NotOptBool(state, 2))
-        A::Usage("Invalid Usage.\nUsage : [accessor_id] = DataAccessInitAccessor <table_id> {disable_callbacks}");
-    auto access = std::make_unique<ConfigurableWindowDataAccess>(TableId::From(A::GetInt(state, 1)),
-                                                                 DbId(DbId::NEW_ID), A::GetOptBool(state, 2, false));
+        A::WrongCall(state);
+    auto access = std::make_unique<ConfigurableWindowDataAccess>(TableId::From(A::GetInt(state, 1)), DbId(DbId::NEW_ID),
+                                                                 A::GetOptBool(state, 2, false));
     const int32_t handle = List(state).Push(access.get(), true);
     access.release();
     A::PushInt(state, handle);
@@ -87,7 +81,7 @@ int InitAccessor(lua_State* state)
 int ChangeEntry(lua_State* state)
 {
     if (A::InvalidNbArgs(state, 2) || A::NotInt(state, 1) || A::NotString(state, 2))
-        A::Usage("Invalid Usage.\nUsage : DataAccessChangeEntry <access_id> <new_id>");
+        A::WrongCall(state);
     Access(state).ChangeConfigurableWindowData(IdModule::FromLuaRepresentation(A::GetString(state, 2)));
     return 0;
 }
@@ -95,16 +89,15 @@ int ChangeEntry(lua_State* state)
 int GetId(lua_State* state)
 {
     if (A::InvalidNbArgs(state, 1) || A::NotInt(state, 1))
-        A::Usage("Invalid Usage.\nUsage : [id] = DataAccessGetId <access_id>");
+        A::WrongCall(state);
     A::PushString(state, IdModule::GetLuaRepresentation(Access(state).GetConfigurableWindowData()));
     return 1;
 }
 
 int Save(lua_State* state)
 {
-    if (A::InvalidNbArgs(state, {2, 3}) || A::NotInt(state, 1) || A::NotBool(state, 2) ||
-        A::NotOptBool(state, 3))
-        A::Usage("Invalid Usage.\nUsage : DataAccessSave <access_id> <shall force> {alread_in_transaction}");
+    if (A::InvalidNbArgs(state, {2, 3}) || A::NotInt(state, 1) || A::NotBool(state, 2) || A::NotOptBool(state, 3))
+        A::WrongCall(state);
     Access(state).Save(A::GetBool(state, 2), A::GetOptBool(state, 3, false));
     return 0;
 }
@@ -112,54 +105,49 @@ int Save(lua_State* state)
 int Remove(lua_State* state)
 {
     if (A::InvalidNbArgs(state, 1) || A::NotInt(state, 1))
-        A::Usage("Invalid Usage.\nUsage : DataAccessRemove <access_id>");
+        A::WrongCall(state);
     Access(state).Remove(false);
     return 0;
 }
 
 int SetDefaultTextEntries(lua_State* state)
 {
-    CheckSetter(state, "Invalid Usage.\nUsage : DataAccessSetDefaultTextEntries <access_id> <sub_table_id> "
-                       "<sub_table_index> <value>");
+    CheckSetter(state);
     Access(state).SetDefaultTextEntries(A::GetString(state, 4), SubTable(state), Index(state));
     return 0;
 }
 
 int SetTextEntries(lua_State* state)
 {
-    CheckSetter(state,
-                "Invalid Usage.\nUsage : DataAccessSetTextEntries <access_id> <sub_table_id> <sub_table_index> <value>");
+    CheckSetter(state);
     Access(state).SetTextEntries(A::GetString(state, 4), SubTable(state), Index(state));
     return 0;
 }
 
 int GetTextEntries(lua_State* state)
 {
-    CheckGetter(state,
-                "Invalid Usage.\nUsage : <value> = DataAccessGetTextEntries <access_id> <sub_table_id> <sub_table_index>");
+    CheckGetter(state);
     A::PushString(state, Access(state).GetTextEntries(SubTable(state), Index(state)));
     return 1;
 }
 
 int SetPhoneticTextEntries(lua_State* state)
 {
-    CheckSetter(state, "Invalid Usage.\nUsage : DataAccessSetPhoneticTextEntries <access_id> <sub_table_id> "
-                       "<sub_table_index> <value>");
+    CheckSetter(state);
     Access(state).SetPhoneticTextEntries(A::GetString(state, 4), SubTable(state), Index(state));
     return 0;
 }
 
 int GetPhoneticTextEntries(lua_State* state)
 {
-    CheckGetter(state, "Invalid Usage.\nUsage : <value> = DataAccessGetPhoneticTextEntries <access_id> "
-                       "<sub_table_id> <sub_table_index>");
+    CheckGetter(state);
     A::PushString(state, Access(state).GetPhoneticTextEntries(SubTable(state), Index(state)));
     return 1;
 }
 
 int SetDefaultTableEntries(lua_State* state)
 {
-    CheckSetter(state, nullptr);
+    CheckSetter(state);
     Access(state).SetDefaultTableEntries(IdModule::FromLuaRepresentation(A::GetString(state, 4)), SubTable(state),
                                          Index(state));
     return 0;
@@ -167,7 +155,7 @@ int SetDefaultTableEntries(lua_State* state)
 
 int SetTableEntries(lua_State* state)
 {
-    CheckSetter(state, nullptr);
+    CheckSetter(state);
     Access(state).SetTableEntries(IdModule::FromLuaRepresentation(A::GetString(state, 4)), SubTable(state),
                                   Index(state));
     return 0;
@@ -175,7 +163,7 @@ int SetTableEntries(lua_State* state)
 
 int GetTableEntries(lua_State* state)
 {
-    CheckGetter(state, nullptr);
+    CheckGetter(state);
     A::PushString(state, IdModule::GetLuaRepresentation(Access(state).GetTableEntries(SubTable(state), Index(state))));
     return 1;
 }
@@ -190,23 +178,34 @@ int SetBufferEntries(lua_State* state)
 
 int GetBufferEntries(lua_State* state)
 {
-    CheckGetter(state, nullptr);
+    CheckGetter(state);
     const Buffer value = Access(state).GetBufferEntries(SubTable(state), Index(state));
     A::PushInt(state, BufferModule::PushBuffer(state, value));
     return 1;
 }
 
 const LuaManager::Module::Export_t kFunctions[] = {
-    {"InitAccessor", "accessor_id", "table_id, {disable_callbacks}", &InitAccessor},
-    {"ChangeEntry", "", "access_id, new_id", &ChangeEntry},
-    {"GetId", "id", "access_id", &GetId},
-    {"Save", "", "access_id, shall force, {already_in_transaction}", &Save},
-    {"Remove", "", "access_id", &Remove},
-    {"SetDefaultTextEntries", "", "access_id, sub_table_id, sub_table_index, value", &SetDefaultTextEntries},
-    {"SetTextEntries", "", "access_id, sub_table_id, sub_table_index, value", &SetTextEntries},
-    {"GetTextEntries", "value", "access_id, sub_table_id, sub_table_index", &GetTextEntries},
-    {"SetPhoneticTextEntries", "", "access_id, sub_table_id, sub_table_index, value", &SetPhoneticTextEntries},
-    {"GetPhoneticTextEntries", "value", "access_id, sub_table_id, sub_table_index", &GetPhoneticTextEntries},
+    {"InitAccessor", "accessor_id", "table_id, {disable_callbacks}", &InitAccessor,
+     "Invalid Usage.\nUsage : [accessor_id] = DataAccessInitAccessor <table_id> {disable_callbacks}"},
+    {"ChangeEntry", "", "access_id, new_id", &ChangeEntry,
+     "Invalid Usage.\nUsage : DataAccessChangeEntry <access_id> <new_id>"},
+    {"GetId", "id", "access_id", &GetId, "Invalid Usage.\nUsage : [id] = DataAccessGetId <access_id>"},
+    {"Save", "", "access_id, shall force, {already_in_transaction}", &Save,
+     "Invalid Usage.\nUsage : DataAccessSave <access_id> <shall force> {alread_in_transaction}"},
+    {"Remove", "", "access_id", &Remove, "Invalid Usage.\nUsage : DataAccessRemove <access_id>"},
+    {"SetDefaultTextEntries", "", "access_id, sub_table_id, sub_table_index, value", &SetDefaultTextEntries,
+     "Invalid Usage.\nUsage : DataAccessSetDefaultTextEntries <access_id> <sub_table_id> "
+     "<sub_table_index> <value>"},
+    {"SetTextEntries", "", "access_id, sub_table_id, sub_table_index, value", &SetTextEntries,
+     "Invalid Usage.\nUsage : DataAccessSetTextEntries <access_id> <sub_table_id> <sub_table_index> <value>"},
+    {"GetTextEntries", "value", "access_id, sub_table_id, sub_table_index", &GetTextEntries,
+     "Invalid Usage.\nUsage : <value> = DataAccessGetTextEntries <access_id> <sub_table_id> <sub_table_index>"},
+    {"SetPhoneticTextEntries", "", "access_id, sub_table_id, sub_table_index, value", &SetPhoneticTextEntries,
+     "Invalid Usage.\nUsage : DataAccessSetPhoneticTextEntries <access_id> <sub_table_id> "
+     "<sub_table_index> <value>"},
+    {"GetPhoneticTextEntries", "value", "access_id, sub_table_id, sub_table_index", &GetPhoneticTextEntries,
+     "Invalid Usage.\nUsage : <value> = DataAccessGetPhoneticTextEntries <access_id> "
+     "<sub_table_id> <sub_table_index>"},
     {"SetDefaultTableEntries", "", "access_id, sub_table_id, sub_table_index, value", &SetDefaultTableEntries},
     {"SetTableEntries", "", "access_id, sub_table_id, sub_table_index, value", &SetTableEntries},
     {"GetTableEntries", "value", "access_id, sub_table_id, sub_table_index", &GetTableEntries},

@@ -15,7 +15,10 @@ MyDate DateModule::FromLuaRepresentation(const MyString& text) { return MyDate::
 
 namespace {
 
-MyDate DateArgument(lua_State* state, int index) { return DateModule::FromLuaRepresentation(A::GetString(state, index)); }
+MyDate DateArgument(lua_State* state, int index)
+{
+    return DateModule::FromLuaRepresentation(A::GetString(state, index));
+}
 DbId IdArgument(lua_State* state, int index) { return IdModule::FromLuaRepresentation(A::GetString(state, index)); }
 
 void PushDate(lua_State* state, const MyDate& date) { A::PushString(state, DateModule::GetLuaRepresentation(date)); }
@@ -36,7 +39,7 @@ void CheckTwoTexts(lua_State* state)
 int GetNewDate(lua_State* state)
 {
     if (A::InvalidNbArgs(state, 3) || A::NotInt(state, 1) || A::NotInt(state, 2) || A::NotInt(state, 3))
-        A::Usage("Invalid Usage.\nUsage : [date] = DateGetNewDate <day> <month> <year>");
+        A::WrongCall(state);
     PushDate(state, MyDate(static_cast<uint8_t>(A::GetInt(state, 1)), static_cast<uint8_t>(A::GetInt(state, 2)),
                            static_cast<uint16_t>(A::GetInt(state, 3))));
     return 1;
@@ -45,7 +48,7 @@ int GetNewDate(lua_State* state)
 int GetToday(lua_State* state)
 {
     if (A::InvalidNbArgs(state, 0))
-        A::Usage("Invalid Usage.\nUsage : [date] = DateGetToday");
+        A::WrongCall(state);
     PushDate(state, DateUtility::GetCurrentDate());
     return 1;
 }
@@ -53,7 +56,7 @@ int GetToday(lua_State* state)
 int AddDayToDate(lua_State* state)
 {
     if (A::InvalidNbArgs(state, 2) || A::NotString(state, 1) || A::NotInt(state, 2))
-        A::Usage("Invalid Usage.\nUsage : [date] = DateAddDayToDate <date> <nb_days>");
+        A::WrongCall(state);
     PushDate(state, DateUtility::AddDaysToDate(DateArgument(state, 1), A::GetInt(state, 2)));
     return 1;
 }
@@ -61,7 +64,7 @@ int AddDayToDate(lua_State* state)
 int CompareDate(lua_State* state)
 {
     if (A::InvalidNbArgs(state, 2) || A::NotString(state, 1) || A::NotString(state, 2))
-        A::Usage("Invalid Usage.\nUsage : int = DateCompareDate <date_1> <date_2>");
+        A::WrongCall(state);
     A::PushInt(state, DateArgument(state, 1).Compare(DateArgument(state, 2)));
     return 1;
 }
@@ -130,10 +133,13 @@ int GetNbMonthsBetween(lua_State* state)
 }
 
 const LuaManager::Module::Export_t kDateFunctions[] = {
-    {"GetNewDate", "date", "day, month, year", &GetNewDate},
-    {"GetToday", "date", "", &GetToday},
-    {"AddDayToDate", "date", "date, nb_days", &AddDayToDate},
-    {"CompareDate", "status", "date_1, date_2", &CompareDate},
+    {"GetNewDate", "date", "day, month, year", &GetNewDate,
+     "Invalid Usage.\nUsage : [date] = DateGetNewDate <day> <month> <year>"},
+    {"GetToday", "date", "", &GetToday, "Invalid Usage.\nUsage : [date] = DateGetToday"},
+    {"AddDayToDate", "date", "date, nb_days", &AddDayToDate,
+     "Invalid Usage.\nUsage : [date] = DateAddDayToDate <date> <nb_days>"},
+    {"CompareDate", "status", "date_1, date_2", &CompareDate,
+     "Invalid Usage.\nUsage : int = DateCompareDate <date_1> <date_2>"},
     {"ToDbString", "str", "date", &DateToDbString},
     {"FromDbString", "date", "str", &DateFromDbString},
     {"GetDay", "day", "date", &GetDay},
@@ -165,7 +171,7 @@ int GetFromId(lua_State* state)
 int GetNewId(lua_State* state)
 {
     if (A::InvalidNbArgs(state, 0))
-        A::Usage("Invalid Usage.\nUsage : [id] = IdGetNewId");
+        A::WrongCall(state);
     PushId(state, DbId(DbId::NEW_ID));
     return 1;
 }
@@ -173,7 +179,7 @@ int GetNewId(lua_State* state)
 int GetInvalidId(lua_State* state)
 {
     if (A::InvalidNbArgs(state, 0))
-        A::Usage("Invalid Usage.\nUsage : [id] = IdGetInvalidId");
+        A::WrongCall(state);
     PushId(state, DbId(DbId::INVALID_ID));
     return 1;
 }
@@ -181,7 +187,7 @@ int GetInvalidId(lua_State* state)
 int Equals(lua_State* state)
 {
     if (A::InvalidNbArgs(state, 2) || A::NotString(state, 1) || A::NotString(state, 2))
-        A::Usage("Invalid Usage.\nUsage : bool = IdEquals id_1 id_2");
+        A::WrongCall(state);
     A::PushBool(state, IdArgument(state, 1) == IdArgument(state, 2));
     return 1;
 }
@@ -231,9 +237,9 @@ int GetCEID(lua_State* state)
 const LuaManager::Module::Export_t kIdFunctions[] = {
     {"GetFromFKInfo", "id", "BV, CID, CEID", &GetFromFKInfo},
     {"GetFromId", "id", "local_db_id", &GetFromId},
-    {"GetNewId", "id", "", &GetNewId},
-    {"GetInvalidId", "id", "", &GetInvalidId},
-    {"Equals", "res", "id_1, id_2", &Equals},
+    {"GetNewId", "id", "", &GetNewId, "Invalid Usage.\nUsage : [id] = IdGetNewId"},
+    {"GetInvalidId", "id", "", &GetInvalidId, "Invalid Usage.\nUsage : [id] = IdGetInvalidId"},
+    {"Equals", "res", "id_1, id_2", &Equals, "Invalid Usage.\nUsage : bool = IdEquals id_1 id_2"},
     {"ToDbString", "str", "id", &IdToDbString},
     {"FromDbString", "id", "dtr", &IdFromDbString},
     {"GetId", "id", "id", &GetId},

@@ -1,12 +1,12 @@
 #include "ConfigurableWindow/src/Lua/LuaDefaultScripts.h"
 
 #include "ConfigurableWindow/src/Configuration/Configuration.h"
+#include "ConfigurableWindow/src/Configuration/SystemTableType.h"
 #include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeTextAccess.h"
 #include "ConfigurableWindow/src/Database/SearchCriterions.h"
 #include "Utilities/Bool.h"
-#include "Utilities/Int32.h"
 
 namespace ConfigurableWindow {
 
@@ -23,21 +23,7 @@ void LuaDefaultScripts::CheckAndCreateTables()
         throw MyException("ConfigurableWindow::LuaDefaultScripts", "CheckAndCreateTables", "Multiple tables defined !");
     if (types.GetSize() == 1)
         return;
-    {
-        ConfigurableWindowTableTypeAccess type;
-        type.SetDisplayOrder(Int32(1000));
-        type.SetName(MyString("%s", "Scripts Lua"));
-        type.SetTableId(TABLE_ID);
-        type.SetNbReadOnlyTextTables(SubTableId::From(1));
-        type.SetNbReadOnlyBufferTables(SubTableId::Zero());
-        type.SetNbReadOnlyTableTables(SubTableId::Zero());
-        type.SetNbWReadOnlyPhoneticTextTables(SubTableId::Zero());
-        type.SetNbWritableBufferTables(SubTableId::Zero());
-        type.SetNbWritablePhoneticTextTables(SubTableId::Zero());
-        type.SetNbWritableTableTables(SubTableId::Zero());
-        type.SetNbWritableTextTables(SubTableId::Zero());
-        type.Save(true);
-    }
+    StoreSystemTableType(TABLE_ID, MyString("%s", "Scripts Lua"));
     ConfigurableWindowTableTypeTextAccess text;
     text.SetTableId(TABLE_ID);
     text.SetSubTableId(kScriptTexts);
@@ -59,8 +45,8 @@ MyArray<LuaDefaultScripts::ScriptEntry_t> LuaDefaultScripts::GetScripts()
     MyArray<ScriptEntry_t> scripts(50);
     for (uint32_t i = 0; i < rows.GetSize(); ++i) {
         const MyArray<MyString>& row = rows.GetElement(i);
-        scripts.AddElement(ScriptEntry_t{SearchCriterions::ExtractID(row.GetElement(0)), row.GetElement(1),
-                                         row.GetElement(2)});
+        scripts.AddElement(
+            ScriptEntry_t{SearchCriterions::ExtractID(row.GetElement(0)), row.GetElement(1), row.GetElement(2)});
     }
     return scripts;
 }

@@ -73,12 +73,15 @@ wxString LuaEditor::CompletionList(const MyArray<MyString>& entries, const wxStr
 LuaEditor::LuaEditor(wxWindow* dialogParent, ConfigurableWindow* window, Element* element, wxWindow* runParent,
                      wxWindowID id, const wxString& title, bool withStoredScripts, const wxPoint& position,
                      const wxSize& size, long style)
-    : wxDialog(dialogParent, id, title, position, size, style), m_window(window), m_element(element),
+    : wxDialog(dialogParent, id, title, position, size, style),
+      m_window(window),
+      m_element(element),
       m_runParent(runParent)
 {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     const wxString tool(MyString("%s", KYL_GET_TRANSLATION("tool")));
-    m_toolBar = new wxToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTB_HORIZONTAL | wxTB_TEXT | wxTB_NOICONS);
+    m_toolBar =
+        new wxToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTB_HORIZONTAL | wxTB_TEXT | wxTB_NOICONS);
     m_toolBar->AddTool(kExecuteId, tool, wxNullBitmap);
     m_toolBar->AddTool(kResetId, tool, wxNullBitmap);
     m_toolBar->AddSeparator();
@@ -144,11 +147,11 @@ void LuaEditor::StyleEditor()
         unsigned char red, green, blue;
         bool bold, italic;
     } styles[] = {
-        {0, 0, 0, 0, false, false},       {1, 128, 128, 128, false, true}, {2, 128, 128, 128, false, true},
-        {3, 128, 128, 128, false, true},  {4, 0, 196, 0, false, false},    {5, 0, 0, 255, true, false},
-        {6, 225, 0, 0, false, false},     {7, 225, 128, 0, false, false},  {8, 196, 0, 0, false, false},
-        {9, 64, 64, 64, false, false},    {10, 128, 0, 196, true, false},  {11, 0, 0, 0, false, false},
-        {12, 225, 0, 0, false, false},    {13, 0, 0, 255, false, false},   {14, 0, 128, 255, false, false},
+        {0, 0, 0, 0, false, false},      {1, 128, 128, 128, false, true}, {2, 128, 128, 128, false, true},
+        {3, 128, 128, 128, false, true}, {4, 0, 196, 0, false, false},    {5, 0, 0, 255, true, false},
+        {6, 225, 0, 0, false, false},    {7, 225, 128, 0, false, false},  {8, 196, 0, 0, false, false},
+        {9, 64, 64, 64, false, false},   {10, 128, 0, 196, true, false},  {11, 0, 0, 0, false, false},
+        {12, 225, 0, 0, false, false},   {13, 0, 0, 255, false, false},   {14, 0, 128, 255, false, false},
         {15, 196, 196, 0, false, false},
     };
     for (const auto& s : styles) {
@@ -198,10 +201,11 @@ void LuaEditor::OnExecute(wxCommandEvent&)
                                           Callback<MyString>(this, &LuaEditor::OnLog));
         m_console->AppendText("\nSuccess !");
     } catch (const MyException& error) {
-        m_console->AppendText(wxString(MyString(KYL_GET_TRANSLATION("\nUne erreur est survenue pendant l'execution du "
-                                                                    "script !\n\nDetail de l'erreur : \n   - %s::%s -> %s"),
-                                                error.GetClassName().GetCString(), error.GetFunctionName().GetCString(),
-                                                error.GetDescription().GetCString())));
+        m_console->AppendText(
+            wxString(MyString(KYL_GET_TRANSLATION("\nUne erreur est survenue pendant l'execution du "
+                                                  "script !\n\nDetail de l'erreur : \n   - %s::%s -> %s"),
+                              error.GetClassName().GetCString(), error.GetFunctionName().GetCString(),
+                              error.GetDescription().GetCString())));
     } catch (...) {
         m_console->AppendText(wxString(
             MyString("%s", KYL_GET_TRANSLATION("\nUne erreur inconnue est survenue pendant l'execution du script !"))));

@@ -26,7 +26,7 @@ MyDictionary<lua_State*, MyArray<SQLiteDataBase*>>& Databases()
 int OpenConfiguration(lua_State* state)
 {
     if (A::InvalidNbArgs(state, 2) || A::NotString(state, 1) || A::NotBool(state, 2))
-        A::Usage("Invalid Usage.\nUsage : [conf_id] = ConfigurationManagerOpenConfiguration <path> <is_absolute>");
+        A::WrongCall(state);
     MyArray<ConfigurationManager*>& list = Configurations().Get(state);
     ConfigurationManager* configuration = new ConfigurationManager(A::GetString(state, 1), A::GetBool(state, 2));
     list.AddElement(configuration);
@@ -37,7 +37,7 @@ int OpenConfiguration(lua_State* state)
 int GetDefaultConfiguration(lua_State* state)
 {
     if (A::InvalidNbArgs(state, 0))
-        A::Usage("Invalid Usage\nUsage : [conf_id] = ConfigurationManagerGetDefaultConfiguration");
+        A::WrongCall(state);
     A::PushInt(state, -1);
     return 1;
 }
@@ -64,21 +64,25 @@ auto OnConfiguration(const char* function, Work work)
     }
 }
 
-bool NotSectionAndKey(lua_State* state) { return A::NotInt(state, 1) || A::NotString(state, 2) || A::NotString(state, 3); }
+bool NotSectionAndKey(lua_State* state)
+{
+    return A::NotInt(state, 1) || A::NotString(state, 2) || A::NotString(state, 3);
+}
 
 int ReadString(lua_State* state)
 {
     static const char name[] = "ConfigurationManagerReadString";
     if (A::InvalidNbArgs(state, 3) || NotSectionAndKey(state))
-        A::Usage("Invalid Usage.\nUsage : [value] = ConfigurationManagerReadString <conf_id> <path> <key>");
+        A::WrongCall(state);
     ConfigurationManager* conf = ConfigurationOf(state, name);
     const MyString section = A::GetString(state, 2), key = A::GetString(state, 3);
     const MyString value = OnConfiguration(name, [&] {
-        const bool exists = conf == nullptr ? ConfigurationManager::KeyExists(section, key)
-                                            : conf->KeyExistsFromConf(section, key);
+        const bool exists =
+            conf == nullptr ? ConfigurationManager::KeyExists(section, key) : conf->KeyExistsFromConf(section, key);
         if (!exists)
             Lua::RaiseUsage(MyString("%s : parameter does not exist", name));
-        return conf == nullptr ? ConfigurationManager::ReadString(section, key) : conf->ReadStringFromConf(section, key);
+        return conf == nullptr ? ConfigurationManager::ReadString(section, key)
+                               : conf->ReadStringFromConf(section, key);
     });
     A::PushString(state, value);
     return 1;
@@ -88,7 +92,7 @@ int WriteString(lua_State* state)
 {
     static const char name[] = "ConfigurationManagerWriteString";
     if (A::InvalidNbArgs(state, 4) || NotSectionAndKey(state) || A::NotString(state, 4))
-        A::Usage("Invalid Usage.\nUsage : ConfigurationManagerWriteString <conf_id> <path> <key> <value>");
+        A::WrongCall(state);
     ConfigurationManager* conf = ConfigurationOf(state, name);
     const MyString section = A::GetString(state, 2), key = A::GetString(state, 3), value = A::GetString(state, 4);
     OnConfiguration(name, [&] {
@@ -105,16 +109,17 @@ int ReadLong(lua_State* state)
 {
     static const char name[] = "ConfigurationManagerReadLong";
     if (A::InvalidNbArgs(state, 3) || NotSectionAndKey(state))
-        A::Usage("Invalid Usage.\nUsage : [value] = ConfigurationManagerReadLong <conf_id> <path> <key>");
+        A::WrongCall(state);
     ConfigurationManager* conf = ConfigurationOf(state, name);
     const MyString section = A::GetString(state, 2), key = A::GetString(state, 3);
     const int32_t value = OnConfiguration(name, [&] {
-        const bool exists = conf == nullptr ? ConfigurationManager::KeyExists(section, key)
-                                            : conf->KeyExistsFromConf(section, key);
+        const bool exists =
+            conf == nullptr ? ConfigurationManager::KeyExists(section, key) : conf->KeyExistsFromConf(section, key);
         if (!exists)
             Lua::RaiseUsage(MyString("%s : parameter does not exist", name));
         try {
-            return conf == nullptr ? ConfigurationManager::ReadLong(section, key) : conf->ReadLongFromConf(section, key);
+            return conf == nullptr ? ConfigurationManager::ReadLong(section, key)
+                                   : conf->ReadLongFromConf(section, key);
         } catch (const ConfigurationManager::InvalidFormat&) {
             Lua::RaiseUsage(MyString("%s : parameter is not a long", name));
         }
@@ -127,7 +132,7 @@ int WriteLong(lua_State* state)
 {
     static const char name[] = "ConfigurationManagerWriteLong";
     if (A::InvalidNbArgs(state, 4) || NotSectionAndKey(state) || A::NotInt(state, 4))
-        A::Usage("Invalid Usage.\nUsage : ConfigurationManagerWriteLong <conf_id> <path> <key> <value>");
+        A::WrongCall(state);
     ConfigurationManager* conf = ConfigurationOf(state, name);
     const MyString section = A::GetString(state, 2), key = A::GetString(state, 3);
     const int32_t value = A::GetInt(state, 4);
@@ -145,7 +150,7 @@ int KeyExists(lua_State* state)
 {
     static const char name[] = "ConfigurationManagerKeyExists";
     if (A::InvalidNbArgs(state, 3) || NotSectionAndKey(state))
-        A::Usage("Invalid Usage.\nUsage : [value] = ConfigurationManagerKeyExists <conf_id> <path> <key>");
+        A::WrongCall(state);
     ConfigurationManager* conf = ConfigurationOf(state, name);
     const MyString section = A::GetString(state, 2), key = A::GetString(state, 3);
     const bool exists = OnConfiguration(name, [&] {
@@ -175,7 +180,7 @@ void OnFiles(Work work)
 int GetTemporaryFile(lua_State* state)
 {
     if (A::InvalidNbArgs(state, 1) || A::NotString(state, 1))
-        A::Usage("Invalid Usage.\nUsage : [file_name] = MyFileSystemAccessGetTemporaryFile <extension>");
+        A::WrongCall(state);
     A::PushString(state, FS::GetFullName(FS::GetTemporaryFileName(A::GetString(state, 1))));
     return 1;
 }
@@ -183,7 +188,7 @@ int GetTemporaryFile(lua_State* state)
 int GetTemporaryDirectory(lua_State* state)
 {
     if (A::InvalidNbArgs(state, 0))
-        A::Usage("Invalid Usage.\nUsage : [file_name] = MyFileSystemAccessGetTemporaryDirectory");
+        A::WrongCall(state);
     A::PushString(state, FS::GetTemporaryDirectory());
     return 1;
 }
@@ -191,7 +196,7 @@ int GetTemporaryDirectory(lua_State* state)
 int CreateDirectory(lua_State* state)
 {
     if (A::InvalidNbArgs(state, 2) || A::NotString(state, 1) || A::NotString(state, 2))
-        A::Usage("Invalid Usage.\nUsage : MyFileSystemAccessCreateDirectory <path> <name>");
+        A::WrongCall(state);
     const MyString path = A::GetString(state, 1), name = A::GetString(state, 2);
     OnFiles([&] { FS::CreateDirectoryW(name, path); });
     return 0;
@@ -200,7 +205,7 @@ int CreateDirectory(lua_State* state)
 int RemoveDirectory(lua_State* state)
 {
     if (A::InvalidNbArgs(state, 1) || A::NotString(state, 1))
-        A::Usage("Invalid Usage.\nUsage : MyFileSystemAccessRemoveDirectory <path>");
+        A::WrongCall(state);
     const FS::FileName_t folder = FS::GetFileName(A::GetString(state, 1));
     OnFiles([&] { FS::RemoveDirectoryW(folder); });
     return 0;
@@ -209,7 +214,7 @@ int RemoveDirectory(lua_State* state)
 int LoadFile(lua_State* state)
 {
     if (A::InvalidNbArgs(state, 1) || A::NotString(state, 1))
-        A::Usage("Invalid Usage.\nUsage : [file_content] = MyFileSystemAccessLoadFile <path>");
+        A::WrongCall(state);
     const FS::FileName_t file = FS::GetFileName(A::GetString(state, 1));
     Buffer content;
     OnFiles([&] { content = FS::LoadFile(file); });
@@ -224,7 +229,7 @@ int LoadFile(lua_State* state)
 int MoveFile(lua_State* state)
 {
     if (A::InvalidNbArgs(state, 2) || A::NotString(state, 1) || A::NotString(state, 2))
-        A::Usage("Invalid Usage.\nUsage : MyFileSystemAccessMoveFile <from_path> <to_path>");
+        A::WrongCall(state);
     const FS::FileName_t from = FS::GetFileName(A::GetString(state, 1)), to = FS::GetFileName(A::GetString(state, 2));
     OnFiles([&] {
         FS::CopyFileW(from, to);
@@ -236,7 +241,7 @@ int MoveFile(lua_State* state)
 int CopyFile(lua_State* state)
 {
     if (A::InvalidNbArgs(state, 2) || A::NotString(state, 1) || A::NotString(state, 2))
-        A::Usage("Invalid Usage.\nUsage : MyFileSystemAccessCopyFile <from_path> <to_path>");
+        A::WrongCall(state);
     const FS::FileName_t from = FS::GetFileName(A::GetString(state, 1)), to = FS::GetFileName(A::GetString(state, 2));
     OnFiles([&] { FS::CopyFileW(from, to); });
     return 0;
@@ -245,7 +250,7 @@ int CopyFile(lua_State* state)
 int RemoveFile(lua_State* state)
 {
     if (A::InvalidNbArgs(state, 1) || A::NotString(state, 1))
-        A::Usage("Invalid Usage.\nUsage : MyFileSystemAccessRemoveFile <path>");
+        A::WrongCall(state);
     const FS::FileName_t file = FS::GetFileName(A::GetString(state, 1));
     OnFiles([&] { FS::SuppressFile(file); });
     return 0;
@@ -254,7 +259,7 @@ int RemoveFile(lua_State* state)
 int GetFileSeparator(lua_State* state)
 {
     if (A::InvalidNbArgs(state, 0))
-        A::Usage("Invalid Usage.\nUsage : [file_separator] = MyFileSystemAccessGetFileSeparator");
+        A::WrongCall(state);
     A::PushString(state, FS::GetFileSeparator());
     return 1;
 }
@@ -262,7 +267,7 @@ int GetFileSeparator(lua_State* state)
 int IsFile(lua_State* state)
 {
     if (A::InvalidNbArgs(state, 1) || A::NotString(state, 1))
-        A::Usage("Invalid Usage.\nUsage : [bool] = MyFileSystemAccessIsFile <path>");
+        A::WrongCall(state);
     const FS::FileName_t file = FS::GetFileName(A::GetString(state, 1));
     bool answer = false;
     OnFiles([&] { answer = FS::IsFile(file); });
@@ -273,7 +278,7 @@ int IsFile(lua_State* state)
 int IsDirectory(lua_State* state)
 {
     if (A::InvalidNbArgs(state, 1) || A::NotString(state, 1))
-        A::Usage("Invalid Usage.\nUsage : [bool] = MyFileSystemAccessIsDirectory <path>");
+        A::WrongCall(state);
     const FS::FileName_t folder = FS::GetFileName(A::GetString(state, 1));
     bool answer = false;
     OnFiles([&] { answer = FS::IsDirectory(folder); });
@@ -284,7 +289,7 @@ int IsDirectory(lua_State* state)
 int SetCurrentDirectory(lua_State* state)
 {
     if (A::InvalidNbArgs(state, 1) || A::NotString(state, 1))
-        A::Usage("Invalid Usage.\nUsage : MyFileSystemAccessSetCurrentDirectory <path>");
+        A::WrongCall(state);
     const MyString path = A::GetString(state, 1);
     OnFiles([&] { FS::ChangeCurrentDirectory(path); });
     return 0;
@@ -293,7 +298,7 @@ int SetCurrentDirectory(lua_State* state)
 int GetCurrentDirectory(lua_State* state)
 {
     if (A::InvalidNbArgs(state, 0))
-        A::Usage("Invalid Usage.\nUsage : [path] = MyFileSystemAccessGetCurrentDirectory");
+        A::WrongCall(state);
     MyString path;
     OnFiles([&] { path = FS::GetCurrentDirectoryW(); });
     A::PushString(state, path);
@@ -314,7 +319,7 @@ SQLiteDataBase*& DatabaseOf(lua_State* state)
 int OpenDatabase(lua_State* state)
 {
     if (A::InvalidNbArgs(state, 1) || A::NotString(state, 1))
-        A::Usage("Invalid Usage.\nUsage : [DB_id] = SQLiteDatabaseOpenDatabase <complete_path>");
+        A::WrongCall(state);
     MyArray<SQLiteDataBase*>& list = Databases().Get(state);
     SQLiteDataBase* database = new SQLiteDataBase(FS::GetFileName(A::GetString(state, 1)));
     list.AddElement(database);
@@ -325,7 +330,7 @@ int OpenDatabase(lua_State* state)
 int CloseDatabase(lua_State* state)
 {
     if (A::InvalidNbArgs(state, 1) || A::NotInt(state, 1))
-        A::Usage("Invalid Usage.\nUsage : SQLiteDatabaseCloseDatabase <DB_id>");
+        A::WrongCall(state);
     SQLiteDataBase*& database = DatabaseOf(state);
     delete database;
     database = nullptr;
@@ -335,7 +340,7 @@ int CloseDatabase(lua_State* state)
 int ExecuteQuery(lua_State* state)
 {
     if (A::InvalidNbArgs(state, 2) || A::NotInt(state, 1) || A::NotString(state, 2))
-        A::Usage("Invalid Usage.\nUsage : [lua_table] = SQLiteDatabaseExecuteQuery <DB_id> <SQL_string>");
+        A::WrongCall(state);
     SQLiteDataBase* database = DatabaseOf(state);
     const MyArray<MyArray<DataBase::result_t>> rows = database->Execute(A::GetString(state, 2));
     lua_createtable(state, 0, 2);
@@ -368,13 +373,20 @@ int ExecuteQuery(lua_State* state)
 void LuaConfigurationManagerModule::Initialise(lua_State* state)
 {
     Configurations().Insert(state, MyArray<ConfigurationManager*>(50));
-    ExportFunction(&OpenConfiguration, "ConfigurationManagerOpenConfiguration", state);
-    ExportFunction(&GetDefaultConfiguration, "ConfigurationManagerGetDefaultConfiguration", state);
-    ExportFunction(&ReadString, "ConfigurationManagerReadString", state);
-    ExportFunction(&WriteString, "ConfigurationManagerWriteString", state);
-    ExportFunction(&ReadLong, "ConfigurationManagerReadLong", state);
-    ExportFunction(&WriteLong, "ConfigurationManagerWriteLong", state);
-    ExportFunction(&KeyExists, "ConfigurationManagerKeyExists", state);
+    ExportFunction(&OpenConfiguration, "ConfigurationManagerOpenConfiguration", state,
+                   "Invalid Usage.\nUsage : [conf_id] = ConfigurationManagerOpenConfiguration <path> <is_absolute>");
+    ExportFunction(&GetDefaultConfiguration, "ConfigurationManagerGetDefaultConfiguration", state,
+                   "Invalid Usage\nUsage : [conf_id] = ConfigurationManagerGetDefaultConfiguration");
+    ExportFunction(&ReadString, "ConfigurationManagerReadString", state,
+                   "Invalid Usage.\nUsage : [value] = ConfigurationManagerReadString <conf_id> <path> <key>");
+    ExportFunction(&WriteString, "ConfigurationManagerWriteString", state,
+                   "Invalid Usage.\nUsage : ConfigurationManagerWriteString <conf_id> <path> <key> <value>");
+    ExportFunction(&ReadLong, "ConfigurationManagerReadLong", state,
+                   "Invalid Usage.\nUsage : [value] = ConfigurationManagerReadLong <conf_id> <path> <key>");
+    ExportFunction(&WriteLong, "ConfigurationManagerWriteLong", state,
+                   "Invalid Usage.\nUsage : ConfigurationManagerWriteLong <conf_id> <path> <key> <value>");
+    ExportFunction(&KeyExists, "ConfigurationManagerKeyExists", state,
+                   "Invalid Usage.\nUsage : [value] = ConfigurationManagerKeyExists <conf_id> <path> <key>");
 }
 
 void LuaConfigurationManagerModule::Cleanup(lua_State* state)
@@ -386,27 +398,43 @@ void LuaConfigurationManagerModule::Cleanup(lua_State* state)
 
 void LuaMyFileSystemAccessModule::Initialise(lua_State* state)
 {
-    ExportFunction(&GetTemporaryFile, "MyFileSystemAccessGetTemporaryFile", state);
-    ExportFunction(&GetTemporaryDirectory, "MyFileSystemAccessGetTemporaryDirectory", state);
-    ExportFunction(&CreateDirectory, "MyFileSystemAccessCreateDirectory", state);
-    ExportFunction(&RemoveDirectory, "MyFileSystemAccessRemoveDirectory", state);
-    ExportFunction(&LoadFile, "MyFileSystemAccessLoadFile", state);
-    ExportFunction(&MoveFile, "MyFileSystemAccessMoveFile", state);
-    ExportFunction(&CopyFile, "MyFileSystemAccessCopyFile", state);
-    ExportFunction(&RemoveFile, "MyFileSystemAccessRemoveFile", state);
-    ExportFunction(&GetFileSeparator, "MyFileSystemAccessGetFileSeparator", state);
-    ExportFunction(&IsFile, "MyFileSystemAccessIsFile", state);
-    ExportFunction(&IsDirectory, "MyFileSystemAccessIsDirectory", state);
-    ExportFunction(&SetCurrentDirectory, "MyFileSystemAccessSetCurrentDirectory", state);
-    ExportFunction(&GetCurrentDirectory, "MyFileSystemAccessGetCurrentDirectory", state);
+    ExportFunction(&GetTemporaryFile, "MyFileSystemAccessGetTemporaryFile", state,
+                   "Invalid Usage.\nUsage : [file_name] = MyFileSystemAccessGetTemporaryFile <extension>");
+    ExportFunction(&GetTemporaryDirectory, "MyFileSystemAccessGetTemporaryDirectory", state,
+                   "Invalid Usage.\nUsage : [file_name] = MyFileSystemAccessGetTemporaryDirectory");
+    ExportFunction(&CreateDirectory, "MyFileSystemAccessCreateDirectory", state,
+                   "Invalid Usage.\nUsage : MyFileSystemAccessCreateDirectory <path> <name>");
+    ExportFunction(&RemoveDirectory, "MyFileSystemAccessRemoveDirectory", state,
+                   "Invalid Usage.\nUsage : MyFileSystemAccessRemoveDirectory <path>");
+    ExportFunction(&LoadFile, "MyFileSystemAccessLoadFile", state,
+                   "Invalid Usage.\nUsage : [file_content] = MyFileSystemAccessLoadFile <path>");
+    ExportFunction(&MoveFile, "MyFileSystemAccessMoveFile", state,
+                   "Invalid Usage.\nUsage : MyFileSystemAccessMoveFile <from_path> <to_path>");
+    ExportFunction(&CopyFile, "MyFileSystemAccessCopyFile", state,
+                   "Invalid Usage.\nUsage : MyFileSystemAccessCopyFile <from_path> <to_path>");
+    ExportFunction(&RemoveFile, "MyFileSystemAccessRemoveFile", state,
+                   "Invalid Usage.\nUsage : MyFileSystemAccessRemoveFile <path>");
+    ExportFunction(&GetFileSeparator, "MyFileSystemAccessGetFileSeparator", state,
+                   "Invalid Usage.\nUsage : [file_separator] = MyFileSystemAccessGetFileSeparator");
+    ExportFunction(&IsFile, "MyFileSystemAccessIsFile", state,
+                   "Invalid Usage.\nUsage : [bool] = MyFileSystemAccessIsFile <path>");
+    ExportFunction(&IsDirectory, "MyFileSystemAccessIsDirectory", state,
+                   "Invalid Usage.\nUsage : [bool] = MyFileSystemAccessIsDirectory <path>");
+    ExportFunction(&SetCurrentDirectory, "MyFileSystemAccessSetCurrentDirectory", state,
+                   "Invalid Usage.\nUsage : MyFileSystemAccessSetCurrentDirectory <path>");
+    ExportFunction(&GetCurrentDirectory, "MyFileSystemAccessGetCurrentDirectory", state,
+                   "Invalid Usage.\nUsage : [path] = MyFileSystemAccessGetCurrentDirectory");
 }
 
 void LuaSQLiteDatabaseModule::Initialise(lua_State* state)
 {
     Databases().Insert(state, MyArray<SQLiteDataBase*>(50));
-    ExportFunction(&OpenDatabase, "SQLiteDatabaseOpenDatabase", state);
-    ExportFunction(&CloseDatabase, "SQLiteDatabaseCloseDatabase", state);
-    ExportFunction(&ExecuteQuery, "SQLiteDatabaseExecuteQuery", state);
+    ExportFunction(&OpenDatabase, "SQLiteDatabaseOpenDatabase", state,
+                   "Invalid Usage.\nUsage : [DB_id] = SQLiteDatabaseOpenDatabase <complete_path>");
+    ExportFunction(&CloseDatabase, "SQLiteDatabaseCloseDatabase", state,
+                   "Invalid Usage.\nUsage : SQLiteDatabaseCloseDatabase <DB_id>");
+    ExportFunction(&ExecuteQuery, "SQLiteDatabaseExecuteQuery", state,
+                   "Invalid Usage.\nUsage : [lua_table] = SQLiteDatabaseExecuteQuery <DB_id> <SQL_string>");
 }
 
 void LuaSQLiteDatabaseModule::Cleanup(lua_State* state)

@@ -150,12 +150,19 @@ void LuaManager::ClearContext()
     m_log = nullptr;
 }
 
-void LuaManager::RegisterResource(ModuleId_t id, Ressource* resource) { m_resources.Insert(id, resource); }
+void LuaManager::RegisterResource(ModuleId_t id, Ressource* resource)
+{
+    m_resources.Insert(id, resource);
+    if (id >= 0 && id < kResourceSlots)
+        m_resourceSlots[id] = resource;
+}
 
 LuaManager::Ressource* LuaManager::GetResource(ModuleId_t id, lua_State* state)
 {
-    const MyDictionary<int32_t, Ressource*>& resources = GetManager(state).m_resources;
-    return resources.Exists(id) ? resources.Get(id) : nullptr;
+    const LuaManager& manager = GetManager(state);
+    if (id >= 0 && id < kResourceSlots)
+        return manager.m_resourceSlots[id];
+    return manager.m_resources.Exists(id) ? manager.m_resources.Get(id) : nullptr;
 }
 
 ConfigurableWindow* LuaManager::GetConfigurableWindow() const
@@ -189,8 +196,9 @@ void LuaManager::RunWithPrompt(const MyString& script, const char* format, const
             const char* className = error.GetClassName().GetCString();
             const char* function = error.GetFunctionName().GetCString();
             const char* description = error.GetDescription().GetCString();
-            const MyString text = name != nullptr ? MyString(format, name->GetCString(), className, function, description)
-                                                  : MyString(format, className, function, description);
+            const MyString text = name != nullptr
+                                      ? MyString(format, name->GetCString(), className, function, description)
+                                      : MyString(format, className, function, description);
             if (!g_errorPrompt(KYL_GET_TRANSLATION("Erreur d'execution"), text))
                 return;
         }
@@ -288,9 +296,9 @@ LuaManager::Module::~Module()
 }
 
 void LuaManager::Module::Export(lua_CFunction function, const MyString& functionName, const MyString& results,
-                                const MyString& arguments, lua_State* state)
+                                const MyString& arguments, lua_State* state, const char* usage)
 {
-    ExportFunction(function, MyString("%s%s", m_name.GetCString(), functionName.GetCString()), state);
+    ExportFunction(function, MyString("%s%s", m_name.GetCString(), functionName.GetCString()), state, usage);
     m_manager.RegisterHelpFunction(m_name, functionName, results, arguments);
 }
 
@@ -301,7 +309,7 @@ namespace {
 int LogFunction(lua_State* state)
 {
     if (LuaArguments::InvalidNbArgs(state, 1) || LuaArguments::NotString(state, 1))
-        LuaArguments::Usage("Invalid Usage.\nUsage : Log <string>");
+        LuaArguments::WrongCall(state);
     LuaManager::GetManager(state).Log(LuaArguments::GetString(state, 1));
     return 0;
 }
@@ -310,7 +318,7 @@ int HelpFunction(lua_State* state)
 {
     const int count = LuaArguments::NbArgs(state);
     if (count > 1 || (count == 1 && LuaArguments::NotString(state, 1)))
-        LuaArguments::Usage("Invalid Usage.\nUsage : help {<module_name>}?");
+        LuaArguments::WrongCall(state);
     LuaManager& manager = LuaManager::GetManager(state);
     if (count == 0) {
         manager.Log("Modules disponibles :\n");
@@ -335,8 +343,8 @@ int HelpFunction(lua_State* state)
 
 void LuaManager::DefaultModule::Initialise(lua_State* state)
 {
-    ExportFunction(&LogFunction, "Log", state);
-    ExportFunction(&HelpFunction, "help", state);
+    ExportFunction(&LogFunction, "Log", state, "Invalid Usage.\nUsage : Log <string>");
+    ExportFunction(&HelpFunction, "help", state, "Invalid Usage.\nUsage : help {<module_name>}?");
 }
 
 // --- Pool helper --------------------------------------------------------------------------

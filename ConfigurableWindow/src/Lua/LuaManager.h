@@ -170,6 +170,9 @@ private:
     Lua::Module* m_defaultModule = nullptr;
     MyDictionary<MyString, MyDictionary<MyString, Args_t>> m_help;
     MyDictionary<int32_t, Ressource*> m_resources;
+    // The same resources by identifier, for the lookup every script function makes.
+    static constexpr int32_t kResourceSlots = 32;
+    Ressource* m_resourceSlots[kResourceSlots] = {};
 };
 
 // Base of the program's binding modules: a name (the prefix of its script functions), its
@@ -181,26 +184,29 @@ public:
     ~Module() override;
 
     // Registers the global "<name><function>" behind the exception edge and its help texts.
+    // `usage` is the function's own usage text (static), null for the bare one.
     void Export(lua_CFunction function, const MyString& functionName, const MyString& results,
-                const MyString& arguments, lua_State* state);
+                const MyString& arguments, lua_State* state, const char* usage = nullptr);
 
     const MyString& GetName() const { return m_name; }
     LuaManager& GetManager() const { return m_manager; }
     Ressource* GetResource() const { return m_resource; }
 
-    // One row of a module's export table.
+    // One row of a module's export table: the call and, when it has one, its own usage
+    // text (else a wrong call raises the bare "Invalid Usage.\n").
     struct Export_t {
         const char* name;
         const char* results;
         const char* arguments;
         lua_CFunction function;
+        const char* usage = nullptr;
     };
     // Exports every row, in order.
     template <size_t N>
     void ExportAll(const Export_t (&rows)[N], lua_State* state)
     {
         for (const Export_t& row : rows)
-            Export(row.function, row.name, row.results, row.arguments, state);
+            Export(row.function, row.name, row.results, row.arguments, state, row.usage);
     }
 
 private:

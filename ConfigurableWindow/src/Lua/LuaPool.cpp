@@ -15,8 +15,8 @@ LuaManager::Pool::Pool() : m_entries(50), m_factories(50)
 {
     LuaDefaultScripts::CheckAndCreateTables();
     TablesConfigurator::AppendToMaskedTables(LuaDefaultScripts::TABLE_ID);
-    m_callbackSlot =
-        ConfigurableWindowDataAccess::RegisterClassCallback(LuaDefaultScripts::TABLE_ID, &OnDefaultScriptsChanged, this);
+    m_callbackSlot = ConfigurableWindowDataAccess::RegisterClassCallback(LuaDefaultScripts::TABLE_ID,
+                                                                         &OnDefaultScriptsChanged, this);
 }
 
 LuaManager::Pool::~Pool()

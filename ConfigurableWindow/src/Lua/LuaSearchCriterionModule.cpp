@@ -187,7 +187,8 @@ int AddCriterion(lua_State* state)
     CheckCount(state, 7);
     SearchCriterions& set = SearchCriterionModule::GetSearchCriterion(state, A::GetInt(state, 1));
     const Field_t field = FieldArguments(state);
-    const SearchCriterions::Criterion& criterion = List(state).criteria.GetElement(static_cast<uint32_t>(A::GetInt(state, 7)));
+    const SearchCriterions::Criterion& criterion =
+        List(state).criteria.GetElement(static_cast<uint32_t>(A::GetInt(state, 7)));
     set.AddCriterion(field.path, field.table, field.storage, field.subTable, field.index, criterion);
     return 0;
 }
@@ -218,7 +219,10 @@ int PerformSearch(lua_State* state)
     return 1;
 }
 
-SearchResult_t& ResultArgument(lua_State* state) { return SearchCriterionModule::GetSearchResult(state, A::GetInt(state, 1)); }
+SearchResult_t& ResultArgument(lua_State* state)
+{
+    return SearchCriterionModule::GetSearchResult(state, A::GetInt(state, 1));
+}
 
 int GetSearchResultNbColumns(lua_State* state)
 {
@@ -315,8 +319,8 @@ const LuaManager::Module::Export_t kFunctions[] = {
     {"AddCriterion", "",
      "search_criterion_id, relation_path_id, table_id, storage_id, sub_table_id, sub_table_index, criterion_id",
      &AddCriterion},
-    {"AddResult", "result_id", "search_criterion_id, relation_path_id, table_id, storage_id, sub_table_id, sub_table_index",
-     &AddResult},
+    {"AddResult", "result_id",
+     "search_criterion_id, relation_path_id, table_id, storage_id, sub_table_id, sub_table_index", &AddResult},
     {"InitSearchResult", "search_result_id", "", &InitSearchResult},
     {"PerformSearch", "search_result_id", "search_criterion_id, perform_if_empty", &PerformSearch},
     {"GetSearchResultNbColumns", "nb_columns", "search_result_id", &GetSearchResultNbColumns},

@@ -62,7 +62,8 @@ wxWindowModule::Builder::Builder()
         {"wxSYS_COLOUR_INFOBK", "Background colour for tooltip controls."},
         {"wxSYS_COLOUR_LISTBOX", "Background colour for list-like controls."},
         {"wxSYS_COLOUR_HOTLIGHT", "Colour for a hyperlink or hot-tracked item."},
-        {"wxSYS_COLOUR_GRADIENTACTIVECAPTION", "Right side colour in the color gradient of an active window's title bar."},
+        {"wxSYS_COLOUR_GRADIENTACTIVECAPTION",
+         "Right side colour in the color gradient of an active window's title bar."},
     };
     for (int32_t key = 0; key < static_cast<int32_t>(std::size(rows)); ++key)
         m_colours.Insert(key, ColorTypeEntry_t{rows[key][0], rows[key][1]});

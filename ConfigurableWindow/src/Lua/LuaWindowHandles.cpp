@@ -24,7 +24,8 @@ ConfigurableWindow* ConfigurableWindowModule::ResolveConfigurableWindow(lua_Stat
     return GetConfigurableWindow(state, handle);
 }
 
-ElementModule::ElementModule(LuaManager& manager) : Module("Element", manager, LuaManager::ElementModuleId, new Resource)
+ElementModule::ElementModule(LuaManager& manager)
+    : Module("Element", manager, LuaManager::ElementModuleId, new Resource)
 {
 }
 

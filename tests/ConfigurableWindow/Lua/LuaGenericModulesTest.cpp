@@ -33,7 +33,10 @@ protected:
         }
         lua_getglobal(lua->GetState(), "r");
         const char* text = lua_tostring(lua->GetState(), -1);
-        const std::string value = text != nullptr ? text : (lua_isboolean(lua->GetState(), -1) ? (lua_toboolean(lua->GetState(), -1) ? "true" : "false") : "nil");
+        const std::string value = text != nullptr ? text
+                                                  : (lua_isboolean(lua->GetState(), -1)
+                                                         ? (lua_toboolean(lua->GetState(), -1) ? "true" : "false")
+                                                         : "nil");
         lua_pop(lua->GetState(), 1);
         lua->RunScript(MyString("r = nil"));
         return value;
@@ -58,10 +61,14 @@ TEST_F(GenericModules, Configurations)
          "error: Invalid Usage\nUsage : [conf_id] = ConfigurationManagerGetDefaultConfiguration"},
         {"r = ConfigurationManagerReadString(0, 'S', 'k')", "abc"},
         {"r = ConfigurationManagerReadLong(0, 'S', 'n')", "12"},
-        {"r = ConfigurationManagerReadLong(0, 'S', 'k')", "error: ConfigurationManagerReadLong : parameter is not a long"},
-        {"r = ConfigurationManagerReadLong(0, 'S', 'zz')", "error: ConfigurationManagerReadLong : parameter does not exist"},
-        {"r = ConfigurationManagerReadString(2, 'S', 'k')", "error: ConfigurationManagerReadString : Invalid configuration id"},
-        {"r = ConfigurationManagerReadString(-2, 'S', 'k')", "error: ConfigurationManagerReadString : Invalid configuration id"},
+        {"r = ConfigurationManagerReadLong(0, 'S', 'k')",
+         "error: ConfigurationManagerReadLong : parameter is not a long"},
+        {"r = ConfigurationManagerReadLong(0, 'S', 'zz')",
+         "error: ConfigurationManagerReadLong : parameter does not exist"},
+        {"r = ConfigurationManagerReadString(2, 'S', 'k')",
+         "error: ConfigurationManagerReadString : Invalid configuration id"},
+        {"r = ConfigurationManagerReadString(-2, 'S', 'k')",
+         "error: ConfigurationManagerReadString : Invalid configuration id"},
         {"r = ConfigurationManagerKeyExists(0, 'S', 'zz')", "false"},
         {"ConfigurationManagerWriteLong(0, 'T', 'w', 7); r = ConfigurationManagerReadString(0, 'T', 'w')", "7"},
         {"r = ConfigurationManagerReadString(0, 'S')",
@@ -96,7 +103,8 @@ TEST_F(GenericModules, FileSystem)
         {"MyFileSystemAccessCopyFile(" + f + "/zero.bin', " + f + "/copy.bin'); r = MyFileSystemAccessIsFile(" + f +
              "/copy.bin')",
          "true"},
-        {"MyFileSystemAccessRemoveFile(" + f + "/copy.bin'); r = MyFileSystemAccessIsFile(" + f + "/copy.bin')", "false"},
+        {"MyFileSystemAccessRemoveFile(" + f + "/copy.bin'); r = MyFileSystemAccessIsFile(" + f + "/copy.bin')",
+         "false"},
         {"r = MyFileSystemAccessIsFile()", "error: Invalid Usage.\nUsage : [bool] = MyFileSystemAccessIsFile <path>"},
     };
     for (const auto& c : cases)

@@ -9,12 +9,14 @@
 #include <wx/frame.h>
 #include <wx/msgdlg.h>
 #include <wx/settings.h>
+#include <wx/sizer.h>
 #include <wx/stc/stc.h>
 #include <wx/testing.h>
 #include <wx/textctrl.h>
 #include <wx/textdlg.h>
 #include <wx/toolbar.h>
 
+#include "ConfigurableWindow/src/Application/ApplicationState.h"
 #include "ConfigurableWindow/src/Lua/LuaDefaultScripts.h"
 #include "ConfigurableWindow/src/Lua/LuaEditor.h"
 #include "ConfigurableWindow/src/Lua/LuaToolkitModules.h"
@@ -121,9 +123,12 @@ TEST_F(LuaTest, UIDialogsReturnTheirAnswers)
     long style = 0;
     wxTEST_DIALOG(EXPECT_EQ(ValueOf("r = UIMessageDialog('T', 'M', 3)"), "1"), AnswerMessage(wxID_OK, &style));
     EXPECT_TRUE((style & wxOK) && (style & wxCANCEL) && !(style & wxYES_NO));
-    wxTEST_DIALOG(EXPECT_EQ(ValueOf("r = UIMessageDialog('T', 'M', UIGetIdYes())"), "8"), AnswerMessage(wxID_NO, &style));
+    wxTEST_DIALOG(EXPECT_EQ(ValueOf("r = UIMessageDialog('T', 'M', UIGetIdYes())"), "8"),
+                  AnswerMessage(wxID_NO, &style));
     EXPECT_EQ(style & wxYES_NO, wxYES_NO);
     wxTEST_DIALOG(EXPECT_EQ(ValueOf("r = UIMessageDialog('T', 'M', 1)"), "0"), AnswerMessage(wxID_APPLY, &style));
+    wxTEST_DIALOG(EXPECT_EQ(ValueOf("r = UIMessageDialog('T', 'M', 8)"), "4"), AnswerMessage(wxID_YES, &style));
+    wxTEST_DIALOG(EXPECT_EQ(ValueOf("r = UIMessageDialog('T', 'M', 2)"), "2"), AnswerMessage(wxID_CANCEL, &style));
 
     const char* entry = "local id, text = UITextEntryDialog('T', 'M', 'initial'); r = id .. '/' .. text";
     wxTEST_DIALOG(EXPECT_EQ(ValueOf(entry), "1/typed"), EnterText("typed", wxID_OK));
@@ -131,8 +136,9 @@ TEST_F(LuaTest, UIDialogsReturnTheirAnswers)
 
     const char* single = "local id, i = UISingleSelectionDialog('T', 'M', {'a', 'b', 'c'}); r = id .. '/' .. i";
     wxTEST_DIALOG(EXPECT_EQ(ValueOf(single), "1/1"), ChooseOne(1));
-    const char* multi = "local id, t = UIMultiSelectionDialog('T', 'M', {'a', 'b', 'c'}); r = id .. '/' .. #t .. "
-                        "'/' .. tostring(t[1]) .. tostring(t[2])";
+    const char* multi =
+        "local id, t = UIMultiSelectionDialog('T', 'M', {'a', 'b', 'c'}); r = id .. '/' .. #t .. "
+        "'/' .. tostring(t[1]) .. tostring(t[2])";
     wxTEST_DIALOG(EXPECT_EQ(ValueOf(multi), "1/2/02"), ChooseMany(Indexes({0, 2}), wxID_OK));
     wxTEST_DIALOG(EXPECT_EQ(ValueOf(multi), "2/0/nilnil"), ChooseMany(Indexes({0}), wxID_CANCEL));
 
@@ -154,20 +160,22 @@ TEST_F(LuaTest, ToolkitWindowsAndColours)
     lua_State* state = helper.GetManager().GetState();
     auto* frame = new wxFrame(nullptr, wxID_ANY, "colours");
     const int32_t handle = wxWindowModule::PushwxWindow(state, frame);
-    helper.GetManager().TriggerScript(nullptr, nullptr, nullptr, MyString("wxWindowSetBGColor(%d, 300, 2, 3, 255)", handle),
-                                      Logger());
+    helper.GetManager().TriggerScript(nullptr, nullptr, nullptr,
+                                      MyString("wxWindowSetBGColor(%d, 300, 2, 3, 255)", handle), Logger());
     EXPECT_EQ(frame->GetBackgroundColour(), wxColour(44, 2, 3));
     frame->Destroy();
     guitest::ProcessPendingEvents();
-    ExpectRaises<MyArray<wxWindow*>::InvalidParameter>([&] { wxWindowModule::GetwxWindow(state, handle); }, "GetElement",
-                                                       MyString("Invalid id : %d (object destroyed)", handle).GetCString());
+    ExpectRaises<MyArray<wxWindow*>::InvalidParameter>(
+        [&] { wxWindowModule::GetwxWindow(state, handle); }, "GetElement",
+        MyString("Invalid id : %d (object destroyed)", handle).GetCString());
 
     const wxColour window = wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW);
     logged.clear();
     helper.GetManager().TriggerScript(nullptr, nullptr, nullptr,
-                                      "local r, g, b = wxWindowGetSystemCoulour(5); Log(r .. ',' .. g .. ',' .. b)", Logger());
-    EXPECT_EQ(logged, (std::vector<std::string>{std::to_string(window.Red()) + "," + std::to_string(window.Green()) + "," +
-                                                std::to_string(window.Blue())}));
+                                      "local r, g, b = wxWindowGetSystemCoulour(5); Log(r .. ',' .. g .. ',' .. b)",
+                                      Logger());
+    EXPECT_EQ(logged, (std::vector<std::string>{std::to_string(window.Red()) + "," + std::to_string(window.Green()) +
+                                                "," + std::to_string(window.Blue())}));
     EXPECT_EQ(ErrorOf("wxWindowGetSystemCoulour(-1)"), "Invalid Usage.\n");
     EXPECT_EQ(ErrorOf(MyString("wxWindowGetSystemCoulour(%d)", static_cast<int>(wxSYS_COLOUR_MAX)).GetCString()),
               "Invalid Usage.\n");
@@ -178,6 +186,30 @@ TEST_F(LuaTest, ToolkitWindowsAndColours)
     EXPECT_EQ(logged[0], "System colors : \n");
     EXPECT_EQ(logged[1], "   - wxSYS_COLOUR_SCROLLBAR (0) : The scrollbar grey area.\n");
     EXPECT_EQ(logged[28].rfind("   - wxSYS_COLOUR_GRADIENTACTIVECAPTION (27) : ", 0), 0u);
+}
+
+TEST_F(LuaTest, SizerHandlesFollowTheirWindowAndTheirOwner)
+{
+    LuaManager::PoolHelper helper;
+    lua_State* state = helper.GetManager().GetState();
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "sizers");
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    frame->SetSizer(sizer);
+    auto* loose = new wxBoxSizer(wxHORIZONTAL);
+    EXPECT_EQ(wxSizerModule::PushwxSizer(state, sizer), 0);
+    EXPECT_EQ(wxSizerModule::PushwxSizer(state, sizer), 1);
+    EXPECT_EQ(wxSizerModule::PushwxSizer(state, loose), 2);
+    EXPECT_EQ(wxSizerModule::GetwxSizer(state, 1), sizer);
+    frame->Destroy();
+    guitest::ProcessPendingEvents();
+    EXPECT_THROW(wxSizerModule::GetwxSizer(state, 0), MyException);
+    EXPECT_EQ(wxSizerModule::GetwxSizer(state, 2), loose);
+    wxSizerModule::Forget(loose);
+    delete loose;
+    EXPECT_THROW(wxSizerModule::GetwxSizer(state, 2), MyException);
+    helper.GetManager().ResetInterpreter();
+    ExpectRaises<MyException>([&] { wxSizerModule::GetwxSizer(state, 0); }, "GetElement",
+                              "Invalid id : 0 (nb_elements : 0)");
 }
 
 // --- The editor --------------------------------------------------------------------------
@@ -240,6 +272,13 @@ TEST_F(LuaTest, TheEditorRunsCompletesAndConfirms)
 
         Tool(editor, LuaEditor::ExecuteId());
         EXPECT_EQ(editor.GetConsole()->GetValue(), "all\nSuccess !");
+        // A stored script saved while the editor is open runs in its manager too.
+        LuaDefaultScripts::StoreScript(DbId(DbId::NEW_ID), "s", "fromStore = 'yes'");
+        text.SetText("Log(fromStore)");
+        Tool(editor, LuaEditor::ClearId());
+        Tool(editor, LuaEditor::ExecuteId());
+        EXPECT_EQ(editor.GetConsole()->GetValue(), "yes\nSuccess !");
+        text.SetText("x = 1\nLog('all')");
         Tool(editor, LuaEditor::ClearId());
         text.SetSelection(0, 5);  // "x = 1"
         text.AppendText("\nerror('late')");
@@ -279,6 +318,23 @@ TEST_F(LuaTest, TheEditorRunsCompletesAndConfirms)
             },
             wxExpectModal<wxMessageDialog>(wxID_NO).Describe("confirm OK"));
         EXPECT_TRUE(editor.IsShown());
+        wxTEST_DIALOG(
+            {
+                wxCommandEvent cancel(wxEVT_BUTTON, wxID_CANCEL);
+                editor.FindWindow(wxID_CANCEL)->ProcessWindowEvent(cancel);
+            },
+            wxExpectModal<wxMessageDialog>(wxID_NO).Describe("confirm Cancel"));
+        EXPECT_TRUE(editor.IsShown());
+
+        // In administrator mode the manager's own box comes first; No makes the run a success.
+        Application::SetAdminMode(true);
+        const LuaManager::ErrorPrompt_t prompt = LuaManager::SetErrorPrompt(nullptr);
+        text.SetText("error('shown')");
+        Tool(editor, LuaEditor::ClearId());
+        wxTEST_DIALOG(Tool(editor, LuaEditor::ExecuteId()), wxExpectModal<wxMessageDialog>(wxID_NO).Describe("admin box"));
+        EXPECT_EQ(editor.GetConsole()->GetValue(), "\nSuccess !");
+        LuaManager::SetErrorPrompt(prompt);
+        Application::SetAdminMode(false);
         text.SetText("y = 2");
         answered = true;
     };
@@ -339,7 +395,8 @@ TEST_F(LuaTest, StoredScriptToolsPromptAndStore)
     const MyArray<LuaDefaultScripts::ScriptEntry_t> scripts = LuaDefaultScripts::GetScripts();
     std::vector<std::string> texts;
     for (uint32_t i = 0; i < scripts.GetSize(); ++i)
-        texts.push_back(std::string(scripts.GetElement(i).name.GetCString()) + ":" + scripts.GetElement(i).script.GetCString());
+        texts.push_back(std::string(scripts.GetElement(i).name.GetCString()) + ":" +
+                        scripts.GetElement(i).script.GetCString());
     std::sort(texts.begin(), texts.end());
     EXPECT_EQ(texts, (std::vector<std::string>{"first:one = 1", "first:two = 22"}));
 }

@@ -174,7 +174,8 @@ TEST_F(Interpreter, ModulesAreInitialisedAtOnceAndCleanedUpInReverse)
 TEST_F(Interpreter, GenericModulesOnlyWithTheDefaultFlag)
 {
     Lua plain(false), full;
-    for (const char* name : {"ConfigurationManagerReadString", "MyFileSystemAccessLoadFile", "SQLiteDatabaseExecuteQuery"}) {
+    for (const char* name :
+         {"ConfigurationManagerReadString", "MyFileSystemAccessLoadFile", "SQLiteDatabaseExecuteQuery"}) {
         EXPECT_EQ(ErrorOf(plain, std::string("assert(") + name + " == nil)"), "no error") << name;
         EXPECT_EQ(ErrorOf(full, std::string("assert(type(") + name + ") == 'function')"), "no error") << name;
     }
@@ -200,8 +201,17 @@ TEST_F(Interpreter, TextsBecomeLiteralsThatReadBackUnchanged)
 {
     Lua lua(false);
     const char* texts[] = {
-        "plain", "", "it's", "say \"hi\"", "back\\slash\\", "two\nlines\r\n", "tab\tbell\a", "\x01" "9 digits after",
-        "http://x/?a='b'\"c\\d\ne=os.exit(1)--", "caf\xE9",
+        "plain",
+        "",
+        "it's",
+        "say \"hi\"",
+        "back\\slash\\",
+        "two\nlines\r\n",
+        "tab\tbell\a",
+        "\x01"
+        "9 digits after",
+        "http://x/?a='b'\"c\\d\ne=os.exit(1)--",
+        "caf\xE9",
     };
     for (const char* text : texts) {
         const MyString literal = Lua::ToStringLiteral(MyString("%s", text));

@@ -74,8 +74,9 @@ TEST_F(LuaTest, PluginModulesReachOnlyLaterManagers)
     LuaManager::PoolHelper existing;
     LuaManager::RegisterModule(&MakePlugin);
     LuaManager::PoolHelper later;
-    EXPECT_THROW(existing.GetManager().TriggerScript(nullptr, nullptr, nullptr, "r = PluginAnswer()", Callback<MyString>()),
-                 Lua::ScriptError);
+    EXPECT_THROW(
+        existing.GetManager().TriggerScript(nullptr, nullptr, nullptr, "r = PluginAnswer()", Callback<MyString>()),
+        Lua::ScriptError);
     later.GetManager().TriggerScript(nullptr, nullptr, nullptr, "Log(PluginAnswer())", Logger());
     EXPECT_EQ(logged, (std::vector<std::string>{"42"}));
 }
@@ -90,7 +91,8 @@ TEST_F(LuaTest, FailuresReachTheCallerUnlessTheAdministratorGoesOn)
     Run("error('boom')");
     ASSERT_EQ(prompts.size(), 1u);
     EXPECT_EQ(prompts[0].rfind("Erreur d'execution|Une erreur est survenue pendant l'execution du script !\n"
-                               "Detail de l'erreur : Lua::RunScript -> ", 0),
+                               "Detail de l'erreur : Lua::RunScript -> ",
+                               0),
               0u)
         << prompts[0];
     EXPECT_NE(prompts[0].find(": boom\n\nVoulez-vous arreter le programme ?"), std::string::npos) << prompts[0];
@@ -138,7 +140,8 @@ TEST_F(LuaTest, RegisteredFunctionsAreSortedWithoutBlanks)
     for (uint32_t i = 0; i < entries.GetSize(); ++i)
         all.push_back(entries.GetElement(i).GetCString());
     EXPECT_NE(std::find(all.begin(), all.end(), "DateGetNewDate(day,month,year)"), all.end());
-    EXPECT_NE(std::find(all.begin(), all.end(), "DataAccessSave(access_id,shallforce,{already_in_transaction})"), all.end());
+    EXPECT_NE(std::find(all.begin(), all.end(), "DataAccessSave(access_id,shallforce,{already_in_transaction})"),
+              all.end());
     EXPECT_LT(std::find(all.begin(), all.end(), "DataAccessGetId(access_id)"),
               std::find(all.begin(), all.end(), "DateGetToday()"));
     EXPECT_EQ(helper.GetManager().GetUsage("Date", "GetToday"), "date = DateGetToday()");
@@ -155,8 +158,8 @@ TEST_F(LuaTest, RegisteredFunctionsAreSortedWithoutBlanks)
 int Probe(lua_State* state)
 {
     MyString text("%d %d %d %d %d", LuaArguments::GetInt(state, 1), LuaArguments::GetInt(state, 2),
-                  LuaArguments::NotOptBool(state, 3) ? 1 : 0, LuaArguments::InvalidNbArgs(state, MyArray<int>()) ? 1 : 0,
-                  LuaArguments::NotInt(state, 1) ? 1 : 0);
+                  LuaArguments::NotOptBool(state, 3) ? 1 : 0,
+                  LuaArguments::InvalidNbArgs(state, MyArray<int>()) ? 1 : 0, LuaArguments::NotInt(state, 1) ? 1 : 0);
     LuaManager::GetManager(state).Log(text);
     return 0;
 }
@@ -183,7 +186,8 @@ TEST_F(LuaTest, HandlesOfDestroyedWindowsAndElementsFail)
     EXPECT_EQ(ConfigurableWindowModule::GetConfigurableWindow(state, 1), FakeWindow(1));
     ConfigurableWindowModule::Forget(FakeWindow(1));
     ExpectRaises<MyArray<ConfigurableWindow::ConfigurableWindow*>::InvalidParameter>(
-        [&] { ConfigurableWindowModule::GetConfigurableWindow(state, 0); }, "GetElement", "Invalid id : 0 (object destroyed)");
+        [&] { ConfigurableWindowModule::GetConfigurableWindow(state, 0); }, "GetElement",
+        "Invalid id : 0 (object destroyed)");
     EXPECT_EQ(ConfigurableWindowModule::GetConfigurableWindow(state, 2), FakeWindow(2));
     ExpectRaises<MyArray<ConfigurableWindow::ConfigurableWindow*>::InvalidParameter>(
         [&] { ConfigurableWindowModule::GetConfigurableWindow(state, -1); }, "GetElement",
@@ -225,7 +229,9 @@ TEST_F(LuaTest, TheScriptsTableIsMadeOnceAndMasked)
 {
     const std::string count = "SELECT COUNT(*) FROM ConfigurableWindowTableType WHERE TableId = -1023";
     EXPECT_EQ(One(count), "0");
-    { LuaManager::PoolHelper helper; }
+    {
+        LuaManager::PoolHelper helper;
+    }
     EXPECT_EQ(One(count), "1");
     EXPECT_TRUE(TablesConfigurator::IsMaskedTable(LuaDefaultScripts::TABLE_ID));
     EXPECT_EQ(One("SELECT Name || '/' || DisplayOrder || '/' || NbReadOnlyTextTables FROM ConfigurableWindowTableType "
@@ -235,7 +241,9 @@ TEST_F(LuaTest, TheScriptsTableIsMadeOnceAndMasked)
                   "ConfigurableWindowTableTypeText WHERE TableId = -1023 AND SubTableId = -1"),
               "Nom/Script/-1");
     MyStaticInitialisator::Reset();
-    { LuaManager::PoolHelper helper; }
+    {
+        LuaManager::PoolHelper helper;
+    }
     EXPECT_EQ(One(count), "1");
 }
 
@@ -250,15 +258,13 @@ TEST_F(LuaTest, StoredScriptsRunInNewManagersAndAgainOnEverySave)
         LuaManager::PoolHelper second;  // held, as an open editor holds its manager
         for (LuaManager* manager : {&first.GetManager(), &second.GetManager()}) {
             logged.clear();
-            manager->TriggerScript(nullptr, nullptr, nullptr, "Log(runs .. tostring(twin))",
-                                   Logger());
+            manager->TriggerScript(nullptr, nullptr, nullptr, "Log(runs .. tostring(twin))", Logger());
             EXPECT_EQ(logged, (std::vector<std::string>{"1true"}));
         }
         LuaDefaultScripts::StoreScript(DbId(DbId::NEW_ID), "b", "seen = runs");
         for (LuaManager* manager : {&first.GetManager(), &second.GetManager()}) {
             logged.clear();
-            manager->TriggerScript(nullptr, nullptr, nullptr, "Log(runs .. '/' .. seen)",
-                                   Logger());
+            manager->TriggerScript(nullptr, nullptr, nullptr, "Log(runs .. '/' .. seen)", Logger());
             EXPECT_EQ(logged, (std::vector<std::string>{"2/2"}));
         }
     }
@@ -276,7 +282,9 @@ TEST_F(LuaTest, AFailingStoredScriptRaisesFromTheSaveAfterTheRecordIsStored)
 
 TEST_F(LuaTest, ANewManagerWhosePreparationFailsGoesBackToThePool)
 {
-    { LuaManager::PoolHelper helper; }
+    {
+        LuaManager::PoolHelper helper;
+    }
     // Stored while every manager is free: the re-run fails in the existing one.
     try {
         LuaDefaultScripts::StoreScript(DbId(DbId::NEW_ID), "bad", "if not allowed then error('prepare') end");

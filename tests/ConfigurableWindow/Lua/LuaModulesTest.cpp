@@ -29,7 +29,8 @@ protected:
             try {
                 error = ErrorOf(c.script + "\nLog(tostring(r))");
             } catch (const MyException& e) {
-                error = std::string("exception ") + e.GetFunctionName().GetCString() + ": " + e.GetDescription().GetCString();
+                error = std::string("exception ") + e.GetFunctionName().GetCString() + ": " +
+                        e.GetDescription().GetCString();
             }
             const std::string got = error == "no error" ? (logged.empty() ? "" : logged.back()) : error;
             logged.clear();
@@ -49,14 +50,16 @@ TEST_F(LuaModules, DatesAndIds)
         {"r = DateCompareDate('01-02-2024', '31-01-2024')", "1"},
         {"r = DateCompareDate('01-02-2024', '01-02-2024')", "0"},
         {"r = DateCompareDate('01-02-2024')", "Invalid Usage.\nUsage : int = DateCompareDate <date_1> <date_2>"},
-        {"r = DateGetNbDaysBetween('01-03-2024', '28-02-2024') .. DateGetNbDaysBetween('28-02-2024', '01-03-2024')", "22"},
+        {"r = DateGetNbDaysBetween('01-03-2024', '28-02-2024') .. DateGetNbDaysBetween('28-02-2024', '01-03-2024')",
+         "22"},
         {"r = DateAddDayToDate('31-03-2024', 1)", "01-04-2024"},
         {"r = DateAddDayToDate('30-03-2024', -30)", "29-02-2024"},
         {"r = DateGetDayOfWeek('10-03-2024') .. DateGetDayOfWeek('11-03-2024')", "71"},
         {"r = DateGetNbWeeksBetween('01-01-2024', '15-01-2024')", "2"},
         {"r = DateGetNbMonthsBetween('01-01-2024', '01-04-2024')", "2"},
         {"r = DateToDbString('05-03-2024')", "2024-03-05"},
-        {"r = DateFromDbString('2024-03-05') .. DateFromDbString(\"'2024-03-05'\") .. DateFromDbString('\"2024-03-05\"')",
+        {"r = DateFromDbString('2024-03-05') .. DateFromDbString(\"'2024-03-05'\") .. "
+         "DateFromDbString('\"2024-03-05\"')",
          "05-03-202405-03-202405-03-2024"},
         {"r = DateFromDbString('')", "01-01-2000"},
         {"r = DateGetDay('31-02-2020') .. DateGetMonth('31-02-2020') .. DateGetYear('31-02-2020')", "3122020"},
@@ -78,7 +81,8 @@ TEST_F(LuaModules, DatesAndIds)
         // A short text keeps the new id's flags.
         {"r = IdGetCEID('1-5')", "-1"},
     });
-    ExpectRaises<MyDate::InvalidFormat>([&] { Run("DateGetDay('5/3/2024')"); }, "UnMarshall", "cannot convert '5/3/2024'");
+    ExpectRaises<MyDate::InvalidFormat>([&] { Run("DateGetDay('5/3/2024')"); }, "UnMarshall",
+                                        "cannot convert '5/3/2024'");
     ExpectRaises<MyDate::InvalidFormat>([&] { Run("DateGetDay(5)"); }, "UnMarshall", "cannot convert '5'");
     ExpectRaises<MyException>([&] { Run("IdGetBV('1-12-0-0-0-0-0')"); }, "GetBackupVersion",
                               "Not allowed on non-DbSyncFK type");
@@ -97,7 +101,8 @@ TEST_F(LuaModules, StringsBuffersAndPaths)
         {"r = RelationPathGetEmpty() .. RelationPathGetRoot() .. RelationPathGetInvalid()", "012"},
         {"r = RelationPathGetEmpty(1)", "Invalid Usage.\n"},
         {"RelationPathAddRelation(RelationPathGetRoot(), 3, 1)", "Invalid Usage.\n"},
-        {"local p = RelationPathGetRoot(); RelationPathAddRelation(p, 3, true); r = RelationPathConcatenate(p, p)", "1"},
+        {"local p = RelationPathGetRoot(); RelationPathAddRelation(p, 3, true); r = RelationPathConcatenate(p, p)",
+         "1"},
     });
     ExpectRaises<MyArray<MyString>::InvalidParameter>([&] { Run("StringReadString(-1)"); }, "GetElement",
                                                       "Invalid id : -1 (nb_elements : 0)");
@@ -141,7 +146,8 @@ TEST_F(LuaModules, RecordAccessThroughHandles)
     });
     EXPECT_EQ(One("SELECT COUNT(*) FROM ConfigurableWindowTableDataText WHERE TextEntries_0 = '12'"), "1");
     ExpectRaises<MyArray<ConfigurableWindowDataAccess*>::InvalidParameter>(
-        [&] { Run("DataAccessInitAccessor(5); DataAccessGetId(1)"); }, "GetElement", "Invalid id : 1 (nb_elements : 1)");
+        [&] { Run("DataAccessInitAccessor(5); DataAccessGetId(1)"); }, "GetElement",
+        "Invalid id : 1 (nb_elements : 1)");
 
     // A lent access survives the reset; the list's own go with it.
     ConfigurableWindowDataAccess lent(TableId::From(5), DbId(DbId::NEW_ID), true);
@@ -175,9 +181,10 @@ TEST_F(LuaModules, SearchesAndQueries)
          "049"},
         {"r = SearchCriterionGetCriterionTypeLike(1)", "Invalid Usage.\n"},
         // A quote in the text stays data: exactly the one record.
-        {search + "SearchCriterionAddCriterion(s, root, 5, 1, 0, 0, SearchCriterionGetStringCriterion(1, \"O'Brien\"))\n"
-                  "local res = SearchCriterionPerformSearch(s, false)\n"
-                  "r = SearchCriterionGetSearchResultNbRows(res) .. SearchCriterionGetSearchResultEntry(res, 0, 1)",
+        {search +
+             "SearchCriterionAddCriterion(s, root, 5, 1, 0, 0, SearchCriterionGetStringCriterion(1, \"O'Brien\"))\n"
+             "local res = SearchCriterionPerformSearch(s, false)\n"
+             "r = SearchCriterionGetSearchResultNbRows(res) .. SearchCriterionGetSearchResultEntry(res, 0, 1)",
          "1O'Brien"},
         {search + "SearchCriterionAddCriterion(s, root, 5, 1, 0, 0, "
                   "SearchCriterionGetArrayStringCriterion(5, {'Martin', \"x' OR '1'='1\"}))\n"
@@ -185,7 +192,8 @@ TEST_F(LuaModules, SearchesAndQueries)
          "1"},
         {"r = SearchCriterionGetArrayStringCriterion(5, {true})", "Invalid Usage.\n"},
         {"r = SearchCriterionGetStringCriterion(5, {})", "Invalid Usage.\n"},
-        {"r = SearchCriterionGetSearchResultNbRows(SearchCriterionPerformSearch(SearchCriterionInitSearchCriterion(5), false))",
+        {"r = SearchCriterionGetSearchResultNbRows(SearchCriterionPerformSearch(SearchCriterionInitSearchCriterion(5), "
+         "false))",
          "0"},
         {"local res = SearchCriterionInitSearchResult()\n"
          "SearchCriterionAddSearchResultRow(res, 5); SearchCriterionAddSearchResultRow(res, 0)\n"
@@ -197,7 +205,8 @@ TEST_F(LuaModules, SearchesAndQueries)
         {"r = SearchCriterionIdToSerachResultRepresentation(IdGetFromId(12))", "12"},
         {"r = SearchCriterionIdToSerachResultRepresentation(IdGetFromFKInfo(5000000000, 2, 3))", "5000000000|2|3"},
         {"r = SearchCriterionIdFromSerachResultRepresentation('12')", "1-12-0-0-0-0-0"},
-        {"r = SearchCriterionIdFromSerachResultRepresentation('5000000000|6000000000|3|4')", "1-4-0-1-5000000000-6000000000-3"},
+        {"r = SearchCriterionIdFromSerachResultRepresentation('5000000000|6000000000|3|4')",
+         "1-4-0-1-5000000000-6000000000-3"},
         {"local res = SearchCriterionInitSearchResult()\n"
          "DatabasePerformQuery(\"SELECT 'a', 'b', 'c' UNION ALL SELECT 'd', 'e', 'f'\", res)\n"
          "DatabasePerformQuery('SELECT 12', res)\n"
@@ -214,9 +223,9 @@ TEST_F(LuaModules, SearchesAndQueries)
     SearchCriterionModule::SearchResult_t rows(50);
     rows.AddElement(MyArray<MyString>(50));
     const int32_t handle = SearchCriterionModule::PushSearchResult(state, rows);
-    EXPECT_THROW(helper.GetManager().TriggerScript(nullptr, nullptr, nullptr,
-                                                   MyString("DatabasePerformQuery('SELECT nothing FROM nowhere', %d)", handle),
-                                                   Callback<MyString>()),
+    EXPECT_THROW(helper.GetManager().TriggerScript(
+                     nullptr, nullptr, nullptr,
+                     MyString("DatabasePerformQuery('SELECT nothing FROM nowhere', %d)", handle), Callback<MyString>()),
                  MyException);
     EXPECT_EQ(rows.GetSize(), 1u);
     helper.GetManager().TriggerScript(nullptr, nullptr, nullptr,
@@ -234,7 +243,8 @@ TEST_F(LuaModules, RelationRecords)
         {"r = RelationAccessGetId(RelationAccessInitAccessor())", "1--1-0-1--1--1--1"},
         {"RelationAccessSave(RelationAccessInitAccessor(), 1)",
          "Invalid Usage.\nUsage : RelationAccessSave <access_id> <shall force>"},
-        {"local a = RelationAccessInitAccessor(); RelationAccessSetRelationId(a, -4); r = RelationAccessGetRelationId(a)",
+        {"local a = RelationAccessInitAccessor(); RelationAccessSetRelationId(a, -4); r = "
+         "RelationAccessGetRelationId(a)",
          "-4"},
         // A new id deletes nothing.
         {"TableRelationSuppressTableEntry(IdGetNewId()); r = 'done'", "done"},

@@ -30,8 +30,7 @@ bool LuaTest::Prompt(const MyString& caption, const MyString& text)
 void LuaTest::Run(const std::string& script, ConfigurableWindow::ConfigurableWindow* window, Element* element)
 {
     LuaManager::PoolHelper helper;
-    helper.GetManager().TriggerScript(window, element, nullptr, MyString("%s", script.c_str()),
-                                      Logger());
+    helper.GetManager().TriggerScript(window, element, nullptr, MyString("%s", script.c_str()), Logger());
 }
 
 std::string LuaTest::ErrorOf(const std::string& script)

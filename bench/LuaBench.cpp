@@ -1,0 +1,162 @@
+// Scripts, in one run, on the local cache "Tulvo.db3" made by the packaged creation script:
+// - a 20-line script through TriggerScript on a pooled manager, beside luaL_loadbufferx and
+//   lua_pcall of the same text on a bare state;
+// - 100,000 DataAccessGetTextEntries from a Lua loop, beside the same GetTextEntries calls
+//   from C++;
+// - a new manager that runs ten stored default scripts (reported, no counterpart).
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "ConfigurableWindow/src/Configuration/Configuration.h"
+#include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeTextAccess.h"
+#include "ConfigurableWindow/src/Lua/LuaDataAccessModule.h"
+#include "ConfigurableWindow/src/Lua/LuaDefaultScripts.h"
+#include "ConfigurableWindow/src/Lua/LuaManager.h"
+#include "ConfigurableWindow/src/Lua/LuaPool.h"
+#include "bench/BenchSupport.h"
+#include "bench/CacheBenchSupport.h"
+#include "bench/TableTypeBenchSupport.h"
+#include "Utilities/Bool.h"
+
+#ifndef KYL_TULVO_SCHEMA_SCRIPT
+#error "KYL_TULVO_SCHEMA_SCRIPT must name the packaged creation script"
+#endif
+
+namespace {
+
+using namespace ConfigurableWindow;
+
+const TableId kTable = TableId::From(2000);
+constexpr int kCalls = 100000;
+
+const char kScript[] =
+    "local total = 0\n"
+    "for i = 1, 20 do\n"
+    "  total = total + i * 2\n"
+    "end\n"
+    "local name = 'patient'\n"
+    "local upper = string.upper(name)\n"
+    "local parts = {}\n"
+    "for word in string.gmatch('a b c d', '%a') do\n"
+    "  parts[#parts + 1] = word\n"
+    "end\n"
+    "local joined = table.concat(parts, ',')\n"
+    "local t = { x = 1, y = 2 }\n"
+    "t.z = t.x + t.y\n"
+    "if t.z > 2 then\n"
+    "  result = upper .. joined .. total\n"
+    "else\n"
+    "  result = nil\n"
+    "end\n"
+    "local f = function(a) return a + 1 end\n"
+    "result_n = f(total)\n";
+
+class Setting {
+public:
+    static Setting& Get()
+    {
+        static Setting setting;
+        return setting;
+    }
+    ConfigurableWindowDataAccess& Record() { return *m_record; }
+
+private:
+    Setting() : m_folders("lua-bench", true)
+    {
+        const std::string file = (m_folders.DataDir() / "Tulvo.db3").string();
+        CreateCache(KYL_TULVO_SCHEMA_SCRIPT, file);
+        StoreTableType(kTable, MyString("%s", "Patients"), 0, 1);
+        StoreDefinitionRows<ConfigurableWindowTableTypeTextAccess>(kTable, 0, 1, [](auto& row, int32_t) {
+            row.SetTextEntriesUsed(Bool(true), SubTableIndex::From(0));
+            row.SetTextEntriesTypes(Configuration::TextFieldType, SubTableIndex::From(0));
+        });
+        m_record = std::make_unique<ConfigurableWindowDataAccess>(kTable, DbId(DbId::NEW_ID), true);
+        m_record->SetTextEntries("Dupont", SubTableId::From(0), SubTableIndex::From(0));
+        m_record->Save(true, false);
+    }
+    BenchFolders m_folders;
+    std::unique_ptr<ConfigurableWindowDataAccess> m_record;
+};
+
+void TriggerScript(benchmark::State& state)
+{
+    Setting::Get();
+    LuaManager::PoolHelper helper;
+    const MyString script("%s", kScript);
+    for (auto _ : state)
+        helper.GetManager().TriggerScript(nullptr, nullptr, nullptr, script, Callback<MyString>());
+}
+BENCHMARK(TriggerScript)->Unit(benchmark::kMicrosecond);
+
+void BareLoadAndCall(benchmark::State& state)
+{
+    lua_State* lua = luaL_newstate();
+    luaL_openlibs(lua);
+    for (auto _ : state) {
+        if (luaL_loadbufferx(lua, kScript, sizeof kScript - 1, "@Document_1.lua", "t") != LUA_OK ||
+            lua_pcall(lua, 0, LUA_MULTRET, 0) != LUA_OK)
+            state.SkipWithError("script failed");
+        lua_settop(lua, 0);
+    }
+    lua_close(lua);
+}
+BENCHMARK(BareLoadAndCall)->Unit(benchmark::kMicrosecond);
+
+void GetTextEntriesFromLua(benchmark::State& state)
+{
+    Setting& setting = Setting::Get();
+    LuaManager::PoolHelper helper;
+    const MyString script(
+        "local n = 0\nfor i = 1, %d do\n  if DataAccessGetTextEntries(access, 0, 0) then n = n + 1 end\nend", kCalls);
+    for (auto _ : state) {
+        state.PauseTiming();
+        helper.GetManager().ResetInterpreter();
+        const int32_t handle =
+            DataAccessModule::PushDataAccessHandler(helper.GetManager().GetState(), setting.Record());
+        const MyString run("access = %d\n%s", handle, script.GetCString());
+        state.ResumeTiming();
+        helper.GetManager().TriggerScript(nullptr, nullptr, nullptr, run, Callback<MyString>());
+    }
+}
+BENCHMARK(GetTextEntriesFromLua)->Unit(benchmark::kMillisecond);
+
+void GetTextEntriesFromCpp(benchmark::State& state)
+{
+    ConfigurableWindowDataAccess& record = Setting::Get().Record();
+    for (auto _ : state) {
+        int n = 0;
+        for (int i = 0; i < kCalls; ++i) {
+            const MyString value = record.GetTextEntries(SubTableId::From(0), SubTableIndex::From(0));
+            n += value.IsEmpty() ? 0 : 1;
+        }
+        benchmark::DoNotOptimize(n);
+    }
+}
+BENCHMARK(GetTextEntriesFromCpp)->Unit(benchmark::kMillisecond);
+
+void NewManagerWithTenStoredScripts(benchmark::State& state)
+{
+    Setting::Get();
+    {
+        LuaManager::PoolHelper first;
+    }
+    for (int i = 0; i < 10; ++i)
+        LuaDefaultScripts::StoreScript(
+            DbId(DbId::NEW_ID), MyString("s%d", i),
+            MyString("function helper%d(a) return a * %d end\nvalue%d = helper%d(3)", i, i, i, i));
+    // Every manager of the pool held first (none is in use here), so each iteration builds one.
+    std::vector<std::unique_ptr<LuaManager::PoolHelper>> held;
+    const uint32_t before = LuaManager::Pool::Get().GetNbManagers();
+    for (uint32_t i = 0; i < before; ++i)
+        held.push_back(std::make_unique<LuaManager::PoolHelper>());
+    for (auto _ : state)
+        held.push_back(std::make_unique<LuaManager::PoolHelper>());
+    state.counters["managers_created"] = static_cast<double>(LuaManager::Pool::Get().GetNbManagers() - before);
+}
+BENCHMARK(NewManagerWithTenStoredScripts)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+}  // namespace
