@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "ConfigurableWindow/src/Configuration/SystemTableType.h"
+#include "ConfigurableWindow/src/Configuration/HiddenTableType.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeTextAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/FacadeTransaction.h"
@@ -119,11 +119,7 @@ void ConfigurableSet::EnsureStorageTable()
     const SubTableId settings = SubTableId::From(-1);
     const auto types = ConfigurableWindowTableTypeAccess::GetByTableId(TABLE_ID);
     if (types.GetSize() == 0) {
-        StoreSystemTableType(TABLE_ID, MyString("%s", "Jeu de configuration"));
-        ConfigurableWindowTableTypeTextAccess text;
-        text.SetTableId(TABLE_ID);
-        text.SetSubTableId(settings);
-        text.Save(true);
+        CreateHiddenTableType(TABLE_ID, MyString("%s", "Jeu de configuration"), {});
         return;
     }
     // Surplus rows (made by two clients before they synchronised) go in one transaction.

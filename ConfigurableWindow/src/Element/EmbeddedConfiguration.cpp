@@ -5,7 +5,8 @@
 #include "ConfigurableWindow/src/Configuration/Configuration.h"
 #include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
 #include "ConfigurableWindow/src/Database/SearchCriterions.h"
-#include "ConfigurableWindow/src/Element/HiddenTableType.h"
+#include "ConfigurableWindow/src/Configuration/HiddenTableType.h"
+#include "ConfigurableWindow/src/Configurator/TablesConfigurator.h"
 #include "ConfigurableWindow/src/Element/ParameterEditorHandler.h"
 #include "ConfigurableWindow/src/Plugins/Package.h"
 #include "ConfigurableWindow/src/Plugins/PluginManager.h"
@@ -136,6 +137,7 @@ EmbeddedConfiguration::Internal& EmbeddedConfiguration::Internal::GetInstance()
 EmbeddedConfiguration::Internal::Internal()
 {
     EmbeddedConfiguration::CheckAndCreateDbTables();
+    TablesConfigurator::AppendToMaskedTables(PARAMETER_TABLE_ID);
     const PluginId userPlugin = PluginId::From(-1);
     userPluginRunning = PluginManager::IsPluginRunning(userPlugin);
     if (userPluginRunning) {

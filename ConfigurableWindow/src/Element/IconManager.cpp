@@ -1,5 +1,7 @@
 #include "ConfigurableWindow/src/Element/IconManager.h"
 
+#include <utility>
+
 #include <wx/choicdlg.h>
 #include <wx/filedlg.h>
 #include <wx/image.h>
@@ -11,7 +13,8 @@
 #include "ConfigurableWindow/src/Configuration/Configuration.h"
 #include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
 #include "ConfigurableWindow/src/Database/SearchCriterions.h"
-#include "ConfigurableWindow/src/Element/HiddenTableType.h"
+#include "ConfigurableWindow/src/Configuration/HiddenTableType.h"
+#include "ConfigurableWindow/src/Configurator/TablesConfigurator.h"
 #include "ConfigurableWindow/src/TopLevelWindow/MainWindow.h"
 #include "Utilities/MyStaticInitialisator.h"
 #include "Utilities/RelationPath.h"
@@ -88,6 +91,7 @@ IconManager::Builder::Builder()
     if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr)
         wxInitAllImageHandlers();
     CheckAndCreateDbTables();
+    TablesConfigurator::AppendToMaskedTables(ICON_TABLE_ID);
     LoadIcons();
     sizeList = iconTables.GetAllKeys();
 
@@ -145,9 +149,10 @@ void IconManager::Builder::LoadIcons()
                                       static_cast<int>(icon.id), static_cast<unsigned long>(icon.size)));
             continue;
         }
-        table.Insert(icon.id, icon);
-        if (icon.id >= nextIconId)
-            nextIconId = icon.id + 1;
+        const int32_t id = icon.id;
+        table.Insert(id, std::move(icon));
+        if (id >= nextIconId)
+            nextIconId = id + 1;
     }
 }
 
@@ -216,9 +221,10 @@ int32_t IconManager::Builder::CreateIcon(const MyString& name, uint32_t size, co
         record.Save(true, false);
         icon.recordId = record.GetConfigurableWindowData();
     }
-    table.Insert(icon.id, icon);
+    const int32_t id = icon.id;
+    table.Insert(id, std::move(icon));
     ++nextIconId;
-    return icon.id;
+    return id;
 }
 
 void IconManager::Builder::RenameIcon(int32_t iconId, const MyString& name)

@@ -1,5 +1,7 @@
 #include "ConfigurableWindow/src/Element/IconManagerDlg.h"
 
+#include <algorithm>
+
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/sizer.h>
@@ -64,7 +66,9 @@ IconManager::IconManagerDlg::IconManagerDlg(wxWindow* parent, const MyString& ti
     if (m_sizeChoice->GetCount() > 0)
         m_sizeChoice->SetSelection(0);
     SetSizer(top);
-    Fit(275, 110);
+    // 275 x 110 unless the content needs more (GTK's controls are larger).
+    const wxSize needed = ClientToWindowSize(top->GetMinSize());
+    Fit(std::max(275, needed.x), std::max(110, needed.y));
     Layout();
     CentreOnParent(wxBOTH);
 

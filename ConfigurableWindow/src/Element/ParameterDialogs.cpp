@@ -23,14 +23,34 @@ wxString Tr(const char* text)
     return MyString(KYL_GET_TRANSLATION(text));
 }
 
-// The OK and Annuler row, under `panel`.
-wxSizer* ButtonRow(wxWindow* panel, int cancelId)
-{
-    auto* row = new wxBoxSizer(wxHORIZONTAL);
-    row->Add(new wxButton(panel, wxID_OK, Tr("OK")), 0, wxALL, 5);
-    row->Add(new wxButton(panel, cancelId, Tr("Annuler")), 0, wxALL, 5);
-    return row;
-}
+// The layout both dialogs share: one panel filling the dialog, holding a column of the
+// dialog's own grid and a row of "OK" and "Annuler".
+struct PanelLayout {
+    explicit PanelLayout(wxDialog* dialog)
+        : top(new wxBoxSizer(wxVERTICAL)),
+          panel(new wxPanel(dialog, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL)),
+          column(new wxBoxSizer(wxVERTICAL))
+    {
+        top->Add(panel, 1, wxEXPAND | wxALL, 0);
+    }
+    void Finish(wxDialog* dialog, wxSizer* grid)
+    {
+        column->Add(grid, 1, wxEXPAND, 5);
+        auto* row = new wxBoxSizer(wxHORIZONTAL);
+        row->Add(new wxButton(panel, wxID_OK, Tr("OK")), 0, wxALL, 5);
+        row->Add(new wxButton(panel, wxID_CANCEL, Tr("Annuler")), 0, wxALL, 5);
+        column->Add(row, 0, wxALIGN_CENTER_HORIZONTAL, 5);
+        panel->SetSizer(column);
+        dialog->SetSizer(top);
+        dialog->Layout();
+        top->Fit(dialog);
+        dialog->Centre(wxBOTH);
+    }
+
+    wxBoxSizer* top;
+    wxPanel* panel;
+    wxBoxSizer* column;
+};
 
 }  // namespace
 
@@ -39,13 +59,11 @@ EmbeddedConfiguration::EditDialog::EditDialog(wxWindow* parent, const MyString& 
     : RegisteringDialog(parent, title, MyString("EmbeddedConfiguration::EditDialog"),
                         wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER)
 {
-    auto* top = new wxBoxSizer(wxVERTICAL);
-    auto* panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
-    top->Add(panel, 1, wxEXPAND | wxALL, 0);
-    auto* column = new wxBoxSizer(wxVERTICAL);
+    PanelLayout layout(this);
+    wxPanel* panel = layout.panel;
     messageLabel = new wxStaticText(panel, wxID_ANY, Tr("Veuillez choisir le type d'agenda :"), wxDefaultPosition,
                                     wxDefaultSize, wxST_NO_AUTORESIZE);
-    column->Add(messageLabel, 0, wxALL, 5);
+    layout.column->Add(messageLabel, 0, wxALL, 5);
 
     auto* grid = new wxFlexGridSizer(2, 2, 0, 0);
     grid->AddGrowableCol(1);
@@ -69,13 +87,7 @@ EmbeddedConfiguration::EditDialog::EditDialog(wxWindow* parent, const MyString& 
     scopeChoice = new wxChoice(panel, wxID_ANY, wxDefaultPosition, wxDefaultSize, scopes);
     scopeChoice->SetSelection(0);
     grid->Add(scopeChoice, 0, wxALL, 5);
-    column->Add(grid, 1, wxEXPAND, 5);
-    column->Add(ButtonRow(panel, wxID_CANCEL), 0, wxALIGN_CENTER_HORIZONTAL, 5);
-    panel->SetSizer(column);
-    SetSizer(top);
-    Layout();
-    top->Fit(this);
-    Centre(wxBOTH);
+    layout.Finish(this, grid);
 }
 
 bool EmbeddedConfiguration::EditDialog::Edit(wxWindow* parent, const MyString& title, const MyString& message,
@@ -116,10 +128,8 @@ EmbeddedConfiguration::CreateDialog::CreateDialog(wxWindow* parent)
     : RegisteringDialog(parent, MyString(KYL_GET_TRANSLATION("Creation d'un nouveau parametre")),
                         MyString("EmbeddedConfigurationCreateDialog"), wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER)
 {
-    auto* top = new wxBoxSizer(wxVERTICAL);
-    auto* panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
-    top->Add(panel, 1, wxEXPAND | wxALL, 0);
-    auto* column = new wxBoxSizer(wxVERTICAL);
+    PanelLayout layout(this);
+    wxPanel* panel = layout.panel;
     auto* grid = new wxFlexGridSizer(0, 2, 0, 0);
     grid->AddGrowableCol(1);
     grid->AddGrowableRow(4);
@@ -160,13 +170,7 @@ EmbeddedConfiguration::CreateDialog::CreateDialog(wxWindow* parent)
     grid->Add(valuesGrid, 0, wxEXPAND | wxALL, 5);
     grid->Add(0, 0, 1, wxEXPAND, 5);
     grid->Add(new wxButton(panel, ID_ADD_ROW, Tr("Ajouter")), 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 5);
-    column->Add(grid, 1, wxEXPAND, 5);
-    column->Add(ButtonRow(panel, wxID_CANCEL), 0, wxALIGN_CENTER_HORIZONTAL, 5);
-    panel->SetSizer(column);
-    SetSizer(top);
-    Layout();
-    top->Fit(this);
-    Centre(wxBOTH);
+    layout.Finish(this, grid);
     Bind(wxEVT_BUTTON, &CreateDialog::OnAddRow, this, ID_ADD_ROW);
     Bind(wxEVT_BUTTON, &CreateDialog::OnCancel, this, wxID_CANCEL);
 }

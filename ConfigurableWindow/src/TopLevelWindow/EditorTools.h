@@ -1,20 +1,41 @@
 #pragma once
 
+#include <initializer_list>
+
 #include <wx/artprov.h>
 
-class wxToolBar;
-class wxWindow;
+#include "Utilities/wxWidgets/Widgets/RegisteringDialog.h"
+
+class wxCommandEvent;
+class wxPanel;
 
 namespace ConfigurableWindow {
 
-// The tool bar of the menu and tool-bar editors: one tool per entry of `tools` (id, built-in
-// picture and its side in pixels; id 0 stands for a separator), each labelled "tool" with an
-// empty short help, realised.
+// One tool of an editor's tool bar: its id, built-in picture and side in pixels; id 0 stands
+// for a separator.
 struct EditorTool_t {
     int id;
     wxArtID picture;
     int side;
 };
-wxToolBar* MakeEditorToolBar(wxWindow* parent, std::initializer_list<EditorTool_t> tools);
+
+// The shape the menu and tool-bar editors share: one panel filling the dialog (caption and
+// resizable border), holding a tool bar, the editor's content and the OK and Cancel row, which
+// end the dialog with their ids. GUI thread only.
+class EditorDialog : public RegisteringDialog {
+protected:
+    // `title` is translated; `name` is where the geometry is remembered.
+    EditorDialog(wxWindow* parent, const char* title, const char* name);
+
+    // Lays the dialog out around `content` (a child of `panel`, added with proportion 1,
+    // border 5 and `contentFlags`) under a tool bar of `tools`, each labelled "tool" with an
+    // empty short help; centres the dialog on the screen.
+    void LayOut(std::initializer_list<EditorTool_t> tools, wxWindow* content, int contentFlags);
+
+    void OnOK(wxCommandEvent& event);
+    void OnCancel(wxCommandEvent& event);
+
+    wxPanel* panel;
+};
 
 }  // namespace ConfigurableWindow

@@ -1,15 +1,10 @@
 #include "ConfigurableWindow/src/TopLevelWindow/MenuEditor.h"
 
-#include <wx/button.h>
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
-#include <wx/panel.h>
-#include <wx/sizer.h>
-#include <wx/toolbar.h>
 #include <wx/treectrl.h>
 
 #include "ConfigurableWindow/src/TopLevelWindow/ActionHandlerManager.h"
-#include "ConfigurableWindow/src/TopLevelWindow/EditorTools.h"
 #include "Utilities/Base64.h"
 #include "Utilities/Translation.h"
 
@@ -35,38 +30,23 @@ bool MenuEditor::Edit(wxWindow* parent, Buffer& menu)
     return true;
 }
 
-MenuEditor::MenuEditor(wxWindow* parent, const Buffer& menu)
-    : RegisteringDialog(parent, MyString(KYL_GET_TRANSLATION("Edition du menu")), MyString("MenuEditorDlg"),
-                        wxCAPTION | wxRESIZE_BORDER)
+MenuEditor::MenuEditor(wxWindow* parent, const Buffer& menu) : EditorDialog(parent, "Edition du menu", "MenuEditorDlg")
 {
     menu.ResetSeekPosition();
     m_menu = MenuEntry::Deserialise(menu);
-
-    auto* top = new wxBoxSizer(wxVERTICAL);
-    auto* panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
-    auto* column = new wxBoxSizer(wxVERTICAL);
-    column->Add(MakeEditorToolBar(panel, {{ID_ADD_SUBMENU, wxART_NEW_DIR, 22},
-                                          {ID_ADD_ACTION, wxART_EXECUTABLE_FILE, 22},
-                                          {ID_ADD_SPACER, wxART_MINUS, 22},
-                                          {0, {}, 0},
-                                          {ID_UP, wxART_GO_UP, 16},
-                                          {ID_DOWN, wxART_GO_DOWN, 16},
-                                          {0, {}, 0},
-                                          {ID_SUPPRESS, wxART_DELETE, 16},
-                                          {0, {}, 0},
-                                          {ID_COPY, wxART_COPY, 16},
-                                          {ID_PASTE, wxART_PASTE, 16}}),
-                0, wxEXPAND, 0);
     m_tree = new wxTreeCtrl(panel, wxID_ANY);
-    column->Add(m_tree, 1, wxEXPAND | wxALL, 5);
-    column->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxALIGN_CENTER_HORIZONTAL);
-    panel->SetSizer(column);
-    column->Fit(panel);
-    top->Add(panel, 1, wxEXPAND, 0);
-    SetSizer(top);
-    Layout();
-    Centre(wxBOTH);
-
+    LayOut({{ID_ADD_SUBMENU, wxART_NEW_DIR, 22},
+            {ID_ADD_ACTION, wxART_EXECUTABLE_FILE, 22},
+            {ID_ADD_SPACER, wxART_MINUS, 22},
+            {0, {}, 0},
+            {ID_UP, wxART_GO_UP, 16},
+            {ID_DOWN, wxART_GO_DOWN, 16},
+            {0, {}, 0},
+            {ID_SUPPRESS, wxART_DELETE, 16},
+            {0, {}, 0},
+            {ID_COPY, wxART_COPY, 16},
+            {ID_PASTE, wxART_PASTE, 16}},
+           m_tree, wxEXPAND | wxALL);
     Bind(wxEVT_TOOL, &MenuEditor::OnAddSubMenu, this, ID_ADD_SUBMENU);
     Bind(wxEVT_TOOL, &MenuEditor::OnAddAction, this, ID_ADD_ACTION);
     Bind(wxEVT_TOOL, &MenuEditor::OnAddSpacer, this, ID_ADD_SPACER);
@@ -75,8 +55,6 @@ MenuEditor::MenuEditor(wxWindow* parent, const Buffer& menu)
     Bind(wxEVT_TOOL, &MenuEditor::OnSuppress, this, ID_SUPPRESS);
     Bind(wxEVT_TOOL, &MenuEditor::OnCopy, this, ID_COPY);
     Bind(wxEVT_TOOL, &MenuEditor::OnPaste, this, ID_PASTE);
-    Bind(wxEVT_BUTTON, &MenuEditor::OnOK, this, wxID_OK);
-    Bind(wxEVT_BUTTON, &MenuEditor::OnCancel, this, wxID_CANCEL);
     ReconstructContent();
 }
 
@@ -92,6 +70,8 @@ void MenuEditor::ReconstructContent()
     const wxTreeItemId root = m_tree->AddRoot("Menu");
     AppendChildren(root, &m_menu);
     m_tree->ExpandAll();
+    // The toolkit's own tree makes a new root its current item: no entry stays selected.
+    m_tree->UnselectAll();
 }
 
 void MenuEditor::AppendChildren(const wxTreeItemId& item, MenuEntry* node)
@@ -216,16 +196,6 @@ void MenuEditor::OnPaste(wxCommandEvent&)
         return;
     }
     ReconstructContent();
-}
-
-void MenuEditor::OnOK(wxCommandEvent&)
-{
-    EndModal(wxID_OK);
-}
-
-void MenuEditor::OnCancel(wxCommandEvent&)
-{
-    EndModal(wxID_CANCEL);
 }
 
 }  // namespace ConfigurableWindow

@@ -5,7 +5,7 @@
 #include <wx/treebase.h>
 
 #include "ConfigurableWindow/src/TopLevelWindow/MenuAndToolBar.h"
-#include "Utilities/wxWidgets/Widgets/RegisteringDialog.h"
+#include "ConfigurableWindow/src/TopLevelWindow/EditorTools.h"
 
 class wxCommandEvent;
 class wxTreeCtrl;
@@ -16,7 +16,7 @@ namespace ConfigurableWindow {
 // a tool bar that adds sub-menus, actions and spacers, moves and removes entries, and copies
 // or pastes the whole tree through the clipboard as Base64 text. It works on a copy, rebuilt
 // into the tree control after every change; the caller's Buffer changes only on OK.
-class MenuEditor : public RegisteringDialog {
+class MenuEditor : public EditorDialog {
 public:
     // The item data of a tree item: the node that holds the entry and the entry's index there.
     class NodeData : public wxTreeItemData {
@@ -66,8 +66,6 @@ private:
     void OnSuppress(wxCommandEvent& event);
     void OnCopy(wxCommandEvent& event);
     void OnPaste(wxCommandEvent& event);
-    void OnOK(wxCommandEvent& event);
-    void OnCancel(wxCommandEvent& event);
 
     wxTreeCtrl* m_tree = nullptr;
     MenuAndToolBar::MenuEntry m_menu;

@@ -1,12 +1,7 @@
 #include "ConfigurableWindow/src/TopLevelWindow/ToolBarEditor.h"
 
-#include <wx/button.h>
-#include <wx/panel.h>
-#include <wx/sizer.h>
-#include <wx/toolbar.h>
 
 #include "ConfigurableWindow/src/Element/Grid.h"
-#include "ConfigurableWindow/src/TopLevelWindow/EditorTools.h"
 #include "Utilities/Translation.h"
 
 namespace ConfigurableWindow {
@@ -29,43 +24,27 @@ bool ToolBarEditor::Edit(wxWindow* parent, Buffer& toolbar)
 }
 
 ToolBarEditor::ToolBarEditor(wxWindow* parent, const Buffer& toolbar)
-    : RegisteringDialog(parent, MyString(KYL_GET_TRANSLATION("Edition de la barre d'outils")),
-                        MyString("ToolBarEditorDlg"), wxCAPTION | wxRESIZE_BORDER)
+    : EditorDialog(parent, "Edition de la barre d'outils", "ToolBarEditorDlg")
 {
     toolbar.ResetSeekPosition();
     m_toolbar = Toolbar::Deserialise(toolbar);
-
-    auto* top = new wxBoxSizer(wxVERTICAL);
-    auto* panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
-    auto* column = new wxBoxSizer(wxVERTICAL);
-    column->Add(MakeEditorToolBar(panel, {{ID_ADD_ACTION, wxART_EXECUTABLE_FILE, 22},
-                                          {ID_ADD_SPACER, wxART_MINUS, 22},
-                                          {0, {}, 0},
-                                          {ID_UP, wxART_GO_UP, 16},
-                                          {ID_DOWN, wxART_GO_DOWN, 16},
-                                          {0, {}, 0},
-                                          {ID_SUPPRESS, wxART_DELETE, 16}}),
-                0, wxEXPAND, 0);
     MyArray<MyString> labels;
     labels.AddElement(MyString("Nom"));
     m_grid = new Grid(panel, labels, MyString("ToolBarEditor"), 0, MyArray<int32_t>());
     m_grid->SetSelectionMode(wxGrid::wxGridSelectRows);
-    column->Add(m_grid, 1, wxALL, 5);
-    column->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxALIGN_CENTER_HORIZONTAL);
-    panel->SetSizer(column);
-    column->Fit(panel);
-    top->Add(panel, 1, wxEXPAND, 0);
-    SetSizer(top);
-    Layout();
-    Centre(wxBOTH);
-
+    LayOut({{ID_ADD_ACTION, wxART_EXECUTABLE_FILE, 22},
+            {ID_ADD_SPACER, wxART_MINUS, 22},
+            {0, {}, 0},
+            {ID_UP, wxART_GO_UP, 16},
+            {ID_DOWN, wxART_GO_DOWN, 16},
+            {0, {}, 0},
+            {ID_SUPPRESS, wxART_DELETE, 16}},
+           m_grid, wxALL);
     Bind(wxEVT_TOOL, &ToolBarEditor::OnAddAction, this, ID_ADD_ACTION);
     Bind(wxEVT_TOOL, &ToolBarEditor::OnAddSpacer, this, ID_ADD_SPACER);
     Bind(wxEVT_TOOL, &ToolBarEditor::OnUp, this, ID_UP);
     Bind(wxEVT_TOOL, &ToolBarEditor::OnDown, this, ID_DOWN);
     Bind(wxEVT_TOOL, &ToolBarEditor::OnSuppress, this, ID_SUPPRESS);
-    Bind(wxEVT_BUTTON, &ToolBarEditor::OnOK, this, wxID_OK);
-    Bind(wxEVT_BUTTON, &ToolBarEditor::OnCancel, this, wxID_CANCEL);
     ReconstructContent();
 }
 
@@ -137,16 +116,6 @@ void ToolBarEditor::OnSuppress(wxCommandEvent&)
         return;
     m_toolbar.entries.RemoveElement(static_cast<uint32_t>(row));
     ReconstructContent();
-}
-
-void ToolBarEditor::OnOK(wxCommandEvent&)
-{
-    EndModal(wxID_OK);
-}
-
-void ToolBarEditor::OnCancel(wxCommandEvent&)
-{
-    EndModal(wxID_CANCEL);
 }
 
 }  // namespace ConfigurableWindow

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ConfigurableWindow/src/TopLevelWindow/MenuAndToolBar.h"
-#include "Utilities/wxWidgets/Widgets/RegisteringDialog.h"
+#include "ConfigurableWindow/src/TopLevelWindow/EditorTools.h"
 
 class wxCommandEvent;
 
@@ -13,7 +13,7 @@ class Grid;
 // entry under a tool bar that adds actions and spacers and moves and removes the selected
 // entry. It works on a copy, rebuilt into the grid after every change; the caller's Buffer
 // changes only on OK.
-class ToolBarEditor : public RegisteringDialog {
+class ToolBarEditor : public EditorDialog {
 public:
     // Shows the editor on the stored tool bar in `toolbar` (an unreadable one opens empty); on
     // OK `toolbar` holds the edited tool bar's stored form and the result is true.
@@ -43,8 +43,6 @@ private:
     void OnUp(wxCommandEvent& event);
     void OnDown(wxCommandEvent& event);
     void OnSuppress(wxCommandEvent& event);
-    void OnOK(wxCommandEvent& event);
-    void OnCancel(wxCommandEvent& event);
 
     MenuAndToolBar::Toolbar m_toolbar;
     Grid* m_grid = nullptr;

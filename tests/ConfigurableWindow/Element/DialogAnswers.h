@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
 #include <wx/msgdlg.h>
 
 #include <wx/choicdlg.h>
@@ -12,27 +14,13 @@
 #include <wx/testing.h>
 #include <wx/textdlg.h>
 
+#include "tests/Utilities/wxWidgets/GuiTestSupport.h"
+
 // Answers of the toolkit's small dialogs for wxTEST_DIALOG, shared by the GUI tests of the
 // element and window layers.
 namespace dialoganswers {
 
-// The windows of `root`'s tree of class T, in creation order.
-template <class T>
-void Collect(wxWindow* root, std::vector<T*>& found)
-{
-    for (wxWindow* child : root->GetChildren()) {
-        if (auto* match = dynamic_cast<T*>(child))
-            found.push_back(match);
-        Collect(child, found);
-    }
-}
-template <class T>
-std::vector<T*> All(wxWindow* root)
-{
-    std::vector<T*> found;
-    Collect(root, found);
-    return found;
-}
+using guitest::All;
 
 // Chooses item `index` of a single-choice dialog (-1: cancels), keeping the items offered
 // and the dialog's caption and message when asked.
@@ -132,5 +120,24 @@ protected:
     }
     void Exit(wxDialog*) override {}
 };
+
+// Shows `window` (a dialog under a test's expectation is not on screen) and saves what it
+// shows to the test's output folder as `name`.png, for a person to look at.
+inline void Screenshot(wxTopLevelWindow* window, const std::string& name)
+{
+    if (!guitest::ShowAndWait(*window))
+        return;
+    guitest::ProcessPendingEvents();
+    const wxSize size = window->GetClientSize();
+    if (size.x <= 0 || size.y <= 0)
+        return;
+    wxClientDC screen(window);
+    wxBitmap shot(size);
+    wxMemoryDC memory(shot);
+    memory.Blit(0, 0, size.x, size.y, &screen, 0, 0);
+    memory.SelectObject(wxNullBitmap);
+    shot.SaveFile(wxString::FromUTF8(guitest::OutputFolder() + "/" + name + ".png"), wxBITMAP_TYPE_PNG);
+    window->Hide();
+}
 
 }  // namespace dialoganswers

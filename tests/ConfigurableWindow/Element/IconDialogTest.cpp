@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 #include <wx/choice.h>
-#include <wx/dcclient.h>
-#include <wx/dcmemory.h>
 #include <wx/statbmp.h>
 #include <wx/testing.h>
 
@@ -54,22 +52,6 @@ void PickIcon(Dialog* dialog, int item)
     event.SetInt(item);
     event.SetEventObject(dialog->GetIconChoice());
     dialog->GetIconChoice()->GetEventHandler()->ProcessEvent(event);
-}
-
-// Saves what `window` shows to the test's output folder.
-void Screenshot(wxWindow* window, const std::string& name)
-{
-    guitest::WaitUntil([window] { return window->IsShownOnScreen(); }, std::chrono::milliseconds(2000));
-    guitest::ProcessPendingEvents();
-    const wxSize size = window->GetClientSize();
-    if (size.x <= 0 || size.y <= 0)
-        return;
-    wxClientDC screen(window);
-    wxBitmap shot(size);
-    wxMemoryDC memory(shot);
-    memory.Blit(0, 0, size.x, size.y, &screen, 0, 0);
-    memory.SelectObject(wxNullBitmap);
-    shot.SaveFile(wxString::FromUTF8(guitest::OutputFolder() + "/" + name + ".png"), wxBITMAP_TYPE_PNG);
 }
 
 class IconDialogTest : public IconTest {
@@ -170,7 +152,7 @@ TEST_F(IconDialogTest, AddingRenamingAndChanging)
                       Press(dialog, Dialog::ID_RENAME);
                       EXPECT_EQ(Items(dialog->GetIconChoice()), (std::vector<std::string>{"N/A", "quatre"}));
                       Press(dialog, Dialog::ID_CHANGE);
-                      Screenshot(dialog, "IconManagerDlg");
+                      dialoganswers::Screenshot(dialog, "IconManagerDlg");
                       return wxID_CANCEL;
                   }),
                   guitest::ChooseFile(p32), dialoganswers::Choose(3), dialoganswers::Type("trente-deux"),

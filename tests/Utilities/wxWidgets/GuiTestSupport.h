@@ -3,6 +3,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <wx/filedlg.h>
 #include <wx/testing.h>
@@ -22,6 +23,20 @@ bool WaitUntil(const std::function<bool()>& done,
 
 // Dispatches the events pending now, and deletes the windows whose deletion is pending.
 void ProcessPendingEvents();
+
+// The windows of `root`'s tree (not `root` itself) of class T, in creation order.
+template <class T>
+std::vector<T*> All(wxWindow* root)
+{
+    std::vector<T*> found;
+    for (wxWindow* child : root->GetChildren()) {
+        if (auto* match = dynamic_cast<T*>(child))
+            found.push_back(match);
+        for (T* below : All<T>(child))
+            found.push_back(below);
+    }
+    return found;
+}
 
 // Shows `window` and waits until it is on screen with its size applied.
 bool ShowAndWait(wxTopLevelWindow& window);

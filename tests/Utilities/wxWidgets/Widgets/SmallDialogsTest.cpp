@@ -20,23 +20,7 @@
 
 namespace {
 
-// The windows of `root`'s tree of class T, in creation order.
-template <class T>
-void Collect(wxWindow* root, std::vector<T*>& found)
-{
-    for (wxWindow* child : root->GetChildren()) {
-        if (auto* match = dynamic_cast<T*>(child))
-            found.push_back(match);
-        Collect(child, found);
-    }
-}
-template <class T>
-std::vector<T*> All(wxWindow* root)
-{
-    std::vector<T*> found;
-    Collect(root, found);
-    return found;
-}
+using guitest::All;
 
 // Presses button `index` of a message dialog (-1: its close box), recording the labels seen.
 class PressButton : public wxExpectModalBase<MyMessageDialog> {

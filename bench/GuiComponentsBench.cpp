@@ -1,0 +1,266 @@
+// The GUI components beside their raw counterparts, in one run (needs a display: xvfb-run):
+//   LoadIcons of 1,000 icon records beside raw sqlite3 reading the same rows and decoding the
+//   hex text of their pictures (and the search it runs, alone);
+//   GetIcon beside the toolkit decoding the same PNG bytes into a bitmap;
+//   ConstructMenu of 1,000 actions in 50 sub-menus beside building the same items directly.
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <sqlite3.h>
+#include <wx/menu.h>
+#include <wx/mstream.h>
+
+#include "ConfigurableWindow/src/Element/IconManager.h"
+#include "ConfigurableWindow/src/Configuration/Configuration.h"
+#include "ConfigurableWindow/src/Database/SearchCriterions.h"
+#include "ConfigurableWindow/src/TopLevelWindow/ActionHandlerManager.h"
+#include "ConfigurableWindow/src/TopLevelWindow/MenuAndToolBar.h"
+#include "bench/BenchSupport.h"
+#include "bench/CacheBenchSupport.h"
+#include "bench/GuiBenchSupport.h"
+
+namespace {
+
+using ConfigurableWindow::ActionHandlerId;
+using ConfigurableWindow::IconManager;
+using ConfigurableWindow::TopLevelWindow;
+using ConfigurableWindow::MenuAndToolBar::ActionHandlerManager;
+using ConfigurableWindow::MenuAndToolBar::MenuEntry;
+using Data = TopLevelWindow::ActionCallbackData_t;
+
+constexpr int kIcons = 1000;
+constexpr int kSubMenus = 50;
+constexpr int kActionsPerSubMenu = 20;
+
+Buffer Png(int side, unsigned char shade)
+{
+    wxImage image(side, side);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            image.SetRGB(x, y, static_cast<unsigned char>(x * 8), shade, static_cast<unsigned char>(y * 8));
+    wxMemoryOutputStream stream;
+    image.SaveFile(stream, wxBITMAP_TYPE_PNG);
+    Buffer bytes(100);
+    bytes.PushPod(static_cast<uint32_t>(stream.GetLength()), stream.GetOutputStreamBuffer()->GetBufferStart());
+    return bytes;
+}
+
+// A host that keeps the callbacks, as a window does.
+class Host : public TopLevelWindow {
+public:
+    Host() : TopLevelWindow(false) {}
+    void ConnectMenuItemToCallback(wxMenuItem* item, const Callback<Data>& callback) override
+    {
+        callbacks.push_back(callback);
+    }
+    void ConnectToolBarItemToCallback(wxToolBarToolBase*, const Callback<Data>&) override {}
+    void SetIcon(const wxBitmap&) override {}
+    void SetTitle(const MyString&) override {}
+    ConfigurableWindow::ConfigurableWindow* GetConfigurableWindow() override { return nullptr; }
+    void HandleId(int) override {}
+    MyArray<ConfigurableWindow::ConfigurableWindow*> GetAllConfigurableWindows() override { return {}; }
+    std::vector<Callback<Data>> callbacks;
+};
+
+void Nothing(const Data&, int32_t&) {}
+Callback<Data> Factory(const Buffer& data)
+{
+    int32_t tag = 0;
+    data >> tag;
+    return Callback<Data>(&Nothing, tag);
+}
+bool Create(wxWindow*, Buffer&)
+{
+    return false;
+}
+
+class Setting {
+public:
+    static Setting& Get()
+    {
+        static Setting setting;
+        return setting;
+    }
+    std::string File() const { return (m_folders.DataDir() / "Tulvo.db3").string(); }
+    int32_t someIcon = -1;
+    Buffer somePng;
+    MenuEntry menu;
+
+private:
+    Setting() : m_folders("gui-components-bench", true)
+    {
+        CreateCache(KYL_TULVO_SCHEMA_SCRIPT, File());
+        try {
+            IconManager::Builder& store = IconManager::GetBuilder();
+            for (int i = 0; i < kIcons; ++i)
+                someIcon = store.CreateIcon(MyString("icone %d", i), static_cast<uint32_t>(i % 4),
+                                            Png(IconManager::GetSizeSide(static_cast<uint32_t>(i % 4)),
+                                                static_cast<unsigned char>(i)));
+            somePng = Png(24, 7);
+            someIcon = store.CreateIcon(MyString("mesuree"), IconManager::SIZE_24, somePng);
+            ActionHandlerManager::RegisterActionHandler(ActionHandlerId::From(-5000), MyString("bench"), &Factory,
+                                                        &Create, nullptr);
+        } catch (const MyException& e) {
+            std::fprintf(stderr, "%s\n", e.GetDescription().GetCString());
+            std::abort();
+        }
+        for (int s = 0; s < kSubMenus; ++s) {
+            MenuEntry sub;
+            sub.SetLabel(MyString("Menu %d", s));
+            for (int a = 0; a < kActionsPerSubMenu; ++a) {
+                MenuEntry action;
+                action.SetKind(MenuEntry::ActionKind);
+                action.SetLabel(MyString("Action %d-%d", s, a));
+                Buffer data(100);
+                data << static_cast<int32_t>(a);
+                action.SetAction(ActionHandlerManager::MakeStoredForm(ActionHandlerId::From(-5000), data));
+                sub.AppendChild(action);
+            }
+            menu.AppendChild(sub);
+        }
+    }
+    BenchFolders m_folders;
+};
+
+int HexValue(char c)
+{
+    return c <= '9' ? c - '0' : c - 'A' + 10;
+}
+
+void BM_LoadIcons(benchmark::State& state)
+{
+    IconManager::Builder& store = IconManager::GetBuilder();
+    for (auto _ : state)
+        store.LoadIcons();
+    state.SetItemsProcessed(state.iterations() * (kIcons + 1));
+}
+
+// The search LoadIcons runs, alone: where its time goes beside the raw reading.
+void BM_LoadIconsSearchOnly(benchmark::State& state)
+{
+    Setting::Get();
+    using namespace ConfigurableWindow;
+    for (auto _ : state) {
+        SearchCriterions search(IconManager::ICON_TABLE_ID);
+        for (uint32_t field : {0u, 1u, 2u, 3u})
+            search.AddResult(RelationPath(), IconManager::ICON_TABLE_ID, Configuration::TextStorageType, SubTableId::From(-1),
+                             SubTableIndex::From(field));
+        auto rows = search.PerformSearch(false);
+        benchmark::DoNotOptimize(rows.GetSize());
+    }
+}
+
+void BM_LoadIconsRawSqlite(benchmark::State& state)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(Setting::Get().File().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        std::abort();
+    const char* sql =
+        "SELECT t.TextEntries_0, t.TextEntries_1, t.TextEntries_2, t.TextEntries_3 FROM ConfigurableWindowTableData d "
+        "JOIN ConfigurableWindowTableDataText t ON t.TableDataID_BV = d.DbSyncFKBackupVersion AND t.TableDataID_CID = "
+        "d.DbSyncFKClientUniqueId AND t.TableDataID_CEID = d.DbSyncFKClientEntryId AND t.SubTableId = -1 AND "
+        "t.DbSyncLocallyDeleted = 0 WHERE d.TableId = -1003 AND d.DbSyncLocallyDeleted = 0";
+    size_t rows = 0;
+    for (auto _ : state) {
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+        std::vector<std::vector<unsigned char>> pictures;
+        std::vector<std::string> names;
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(statement, 1)));
+            const char* hex = reinterpret_cast<const char*>(sqlite3_column_text(statement, 3));
+            const int length = sqlite3_column_bytes(statement, 3);
+            std::vector<unsigned char> bytes;
+            bytes.reserve(static_cast<size_t>(length / 2));
+            for (int i = 2; i + 1 < length - 1; i += 2)
+                bytes.push_back(static_cast<unsigned char>(HexValue(hex[i]) * 16 + HexValue(hex[i + 1])));
+            pictures.push_back(std::move(bytes));
+        }
+        sqlite3_finalize(statement);
+        rows = pictures.size();
+        benchmark::DoNotOptimize(pictures.data());
+    }
+    sqlite3_close(db);
+    if (rows != kIcons + 1)
+        state.SkipWithError("the raw query did not read every icon");
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(rows));
+}
+
+void BM_GetIcon(benchmark::State& state)
+{
+    const int32_t id = Setting::Get().someIcon;
+    for (auto _ : state) {
+        wxBitmap bitmap = IconManager::GetIcon(id);
+        benchmark::DoNotOptimize(bitmap.GetWidth());
+    }
+}
+
+void BM_GetIconToolkitDecoding(benchmark::State& state)
+{
+    const Buffer& png = Setting::Get().somePng;
+    for (auto _ : state) {
+        wxMemoryInputStream stream(png.GetDataPtr(), png.GetSize());
+        wxImage image(stream, wxBITMAP_TYPE_ANY);
+        wxBitmap bitmap(image);
+        benchmark::DoNotOptimize(bitmap.GetWidth());
+    }
+}
+
+void BM_ConstructMenu(benchmark::State& state)
+{
+    const MenuEntry& menu = Setting::Get().menu;
+    for (auto _ : state) {
+        Host host;
+        auto* bar = new wxMenuBar;
+        menu.ConstructMenu(&host, bar);
+        delete bar;
+    }
+    state.SetItemsProcessed(state.iterations() * kSubMenus * kActionsPerSubMenu);
+}
+
+void BM_ConstructMenuDirectly(benchmark::State& state)
+{
+    Setting::Get();
+    std::vector<wxString> labels;
+    for (int s = 0; s < kSubMenus; ++s)
+        for (int a = 0; a < kActionsPerSubMenu; ++a)
+            labels.push_back(wxString::Format("Action %d-%d", s, a));
+    for (auto _ : state) {
+        auto* bar = new wxMenuBar;
+        for (int s = 0; s < kSubMenus; ++s) {
+            auto* sub = new wxMenu;
+            for (int a = 0; a < kActionsPerSubMenu; ++a) {
+                const wxString& label = labels[static_cast<size_t>(s * kActionsPerSubMenu + a)];
+                sub->Append(wxID_ANY, label, label);
+            }
+            bar->Append(sub, wxString::Format("Menu %d", s));
+        }
+        delete bar;
+    }
+    state.SetItemsProcessed(state.iterations() * kSubMenus * kActionsPerSubMenu);
+}
+
+BENCHMARK(BM_LoadIcons)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadIconsRawSqlite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadIconsSearchOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GetIcon)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GetIconToolkitDecoding)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ConstructMenu)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConstructMenuDirectly)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (!StartGuiBenchmark(argc, argv))
+        return 1;
+    wxInitAllImageHandlers();
+    Setting::Get();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    EndGuiBenchmark();
+    return 0;
+}
