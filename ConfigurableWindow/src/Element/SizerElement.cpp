@@ -1,5 +1,7 @@
 #include "ConfigurableWindow/src/Element/SizerElement.h"
 
+#include <type_traits>
+
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/window.h>
@@ -176,78 +178,44 @@ void SizerElement::CreateChildren(wxWindow* parentWindow, const DbId& windowEntr
     (void)parentWindow;
     // Shared copies: a cache reset while children are built (a nested build's write, a
     // synchronisation) then frees nothing that is still read here.
-    const auto sizers = SizerChildrenCache::GetSizerChildren(windowEntry, sizer);
-    const auto guis = SizerChildrenCache::GetGuiChildren(windowEntry, sizer);
-    const auto specials = SizerChildrenCache::GetSpecialGuiChildren(windowEntry, sizer);
-    const auto links = SizerChildrenCache::GetTableLinkChildren(windowEntry, sizer);
-
-    const uint32_t total = sizers.GetSize() + guis.GetSize() + specials.GetSize() + links.GetSize();
-    MyArray<int32_t> orders(total);
-    MyArray<uint32_t> kinds(total);
-    MyArray<uint32_t> positions(total);
-    auto collect = [&](const auto& rows, uint32_t kind) {
-        for (uint32_t i = 0; i < rows.GetSize(); ++i) {
-            orders.AddElement(rows.GetElement(i).DisplayOrder.GetValue());
-            kinds.AddElement(kind);
-            positions.AddElement(i);
-        }
+    const SizerChildrenCache::Rows_t rows = SizerChildrenCache::GetChildren(windowEntry, sizer);
+    const auto order = rows.InDisplayOrder();
+    auto attach = [this](auto* child) {
+        if (child == nullptr)
+            return;
+        AddChild(child, false);
+        if constexpr (std::is_convertible_v<decltype(child), SizerElement*>)
+            sizerChildren.AddElement(child);
+        else
+            guiChildren.AddElement(child);
+        allChildren.AddElement(child);
     };
-    collect(sizers, 0);
-    collect(guis, 1);
-    collect(specials, 2);
-    collect(links, 3);
-
-    const MyArray<uint32_t> order = orders.SortingMatrix();
     for (uint32_t n = 0; n < order.GetSize(); ++n) {
-        const uint32_t entry = order.GetElement(n);
-        const uint32_t position = positions.GetElement(entry);
-        switch (kinds.GetElement(entry)) {
+        const uint32_t position = order.GetElement(n).position;
+        switch (order.GetElement(n).kind) {
         case 0: {
-            const auto& row = sizers.GetElement(position);
-            SizerElement* child =
-                ConfigurableWindow::GetSizerInstanciator(row.SizerType)(window, viewConfigurator, this, row, row.SizerType);
-            if (child != nullptr) {
-                AddChild(child, false);
-                sizerChildren.AddElement(child);
-                allChildren.AddElement(child);
-            }
+            const auto& row = rows.sizers.GetElement(position);
+            attach(ConfigurableWindow::GetSizerInstanciator(row.SizerType)(window, viewConfigurator, this, row,
+                                                                          row.SizerType));
             break;
         }
         case 1: {
-            const auto& row = guis.GetElement(position);
-            auto instanciator = ConfigurableWindow::GetGuiInstanciator(row.NormalEntryType);
-            GuiElement* child = instanciator != nullptr ? instanciator(window, viewConfigurator, this, row) : nullptr;
-            if (child != nullptr) {
-                AddChild(child, false);
-                guiChildren.AddElement(child);
-                allChildren.AddElement(child);
-            }
+            const auto& row = rows.guis.GetElement(position);
+            if (auto instanciator = ConfigurableWindow::GetGuiInstanciator(row.NormalEntryType))
+                attach(static_cast<GuiElement*>(instanciator(window, viewConfigurator, this, row)));
             break;
         }
         case 2: {
-            const auto& row = specials.GetElement(position);
-            auto instanciator = ConfigurableWindow::GetSpecialGuiInstanciator(row.SpecialEntryType);
-            GuiElement* child = instanciator != nullptr
-                                    ? instanciator(window, viewConfigurator, this, row, row.SpecialEntryType)
-                                    : nullptr;
-            if (child != nullptr) {
-                AddChild(child, false);
-                guiChildren.AddElement(child);
-                allChildren.AddElement(child);
-            }
+            const auto& row = rows.specials.GetElement(position);
+            if (auto instanciator = ConfigurableWindow::GetSpecialGuiInstanciator(row.SpecialEntryType))
+                attach(static_cast<GuiElement*>(instanciator(window, viewConfigurator, this, row, row.SpecialEntryType)));
             break;
         }
         default: {
-            const auto& row = links.GetElement(position);
-            auto instanciator = ConfigurableWindow::GetTableLinkInstanciator(row.TableLinkEntryType);
-            GuiElement* child = instanciator != nullptr
-                                    ? instanciator(window, viewConfigurator, this, row, row.TableLinkEntryType)
-                                    : nullptr;
-            if (child != nullptr) {
-                AddChild(child, false);
-                guiChildren.AddElement(child);
-                allChildren.AddElement(child);
-            }
+            const auto& row = rows.links.GetElement(position);
+            if (auto instanciator = ConfigurableWindow::GetTableLinkInstanciator(row.TableLinkEntryType))
+                attach(static_cast<GuiElement*>(
+                    instanciator(window, viewConfigurator, this, row, row.TableLinkEntryType)));
             break;
         }
         }

@@ -4,6 +4,7 @@
 #include <wx/window.h>
 
 #include "ConfigurableWindow/src/Element/Gui/GuiElement.h"
+#include "ConfigurableWindow/src/Element/Sizer/SizerChildrenCache.h"
 #include "ConfigurableWindow/src/Window/HtmlGenerator.h"
 #include "Utilities/Translation.h"
 
@@ -194,25 +195,12 @@ void BaseBoxSizer::HtmlGenerator(const HtmlGeneratorSizerElementData_t& data, Ht
                           HtmlGeneratorGeneratedData_t::ConvertToJson(record.flexible_rows_prop).GetCString());
 
     // The rows straight from the facades: descriptions do not go through the children cache.
-    const auto sizers = ConfigurableWindowGUISizerAccess::GetByWindowAndParent(data.windowEntryId, data.id);
-    const auto guis = ConfigurableWindowGUIEntryAccess::GetBySizer(data.windowEntryId, data.id);
-    const auto specials = ConfigurableWindowGUISpecialEntryAccess::GetBySizer(data.windowEntryId, data.id);
-    const auto links = ConfigurableWindowTableLinkEntryAccess::GetBySizer(data.windowEntryId, data.id);
-    MyArray<int32_t> orders;
-    MyArray<uint32_t> kinds;
-    MyArray<uint32_t> positions;
-    auto collect = [&](const auto& rows, uint32_t kind) {
-        for (uint32_t i = 0; i < rows.GetSize(); ++i) {
-            orders.AddElement(rows.GetElement(i).DisplayOrder.GetValue());
-            kinds.AddElement(kind);
-            positions.AddElement(i);
-        }
-    };
-    collect(sizers, 0);
-    collect(guis, 1);
-    collect(specials, 2);
-    collect(links, 3);
-    const MyArray<uint32_t> order = orders.SortingMatrix();
+    const SizerChildrenCache::Rows_t rows{
+        ConfigurableWindowGUISizerAccess::GetByWindowAndParent(data.windowEntryId, data.id),
+        ConfigurableWindowGUIEntryAccess::GetBySizer(data.windowEntryId, data.id),
+        ConfigurableWindowGUISpecialEntryAccess::GetBySizer(data.windowEntryId, data.id),
+        ConfigurableWindowTableLinkEntryAccess::GetBySizer(data.windowEntryId, data.id)};
+    const auto order = rows.InDisplayOrder();
 
     if (with_fieldset) {
         generated.html.Append("<div class='fieldset'><h1><span>%s</span></h1>",
@@ -226,12 +214,11 @@ void BaseBoxSizer::HtmlGenerator(const HtmlGeneratorSizerElementData_t& data, Ht
         if (u > 0)
             generated.json << ",";
         const uint32_t length = generated.json.Size();
-        const uint32_t entry = order.GetElement(u);
-        const uint32_t position = positions.GetElement(entry);
+        const uint32_t position = order.GetElement(u).position;
         bool ran = false;
-        switch (kinds.GetElement(entry)) {
+        switch (order.GetElement(u).kind) {
         case 0: {
-            const auto& row = sizers.GetElement(position);
+            const auto& row = rows.sizers.GetElement(position);
             if (auto generator = ConfigurableWindow::GetSizerHtmlGenerator(row.SizerType)) {
                 HtmlGeneratorSizerElementData_t child;
                 child.id = ConfigurableWindowGUISizerAccess::GetConfigurableWindowGUISizerFK(row.Id);
@@ -243,7 +230,7 @@ void BaseBoxSizer::HtmlGenerator(const HtmlGeneratorSizerElementData_t& data, Ht
             break;
         }
         case 1: {
-            const auto& row = guis.GetElement(position);
+            const auto& row = rows.guis.GetElement(position);
             if (auto generator = ConfigurableWindow::GetGuiHtmlGenerator(row.NormalEntryType)) {
                 HtmlGeneratorGuiElementData_t child;
                 child.id = ConfigurableWindowGUIEntryAccess::GetConfigurableWindowGUIEntryFK(row.Id);
@@ -254,7 +241,7 @@ void BaseBoxSizer::HtmlGenerator(const HtmlGeneratorSizerElementData_t& data, Ht
             break;
         }
         case 2: {
-            const auto& row = specials.GetElement(position);
+            const auto& row = rows.specials.GetElement(position);
             if (auto generator = ConfigurableWindow::GetSpecialGuiHtmlGenerator(row.SpecialEntryType)) {
                 HtmlGeneratorSpecialGuiElementData_t child;
                 child.id = ConfigurableWindowGUISpecialEntryAccess::GetConfigurableWindowGUISpecialEntryFK(row.Id);
@@ -265,7 +252,7 @@ void BaseBoxSizer::HtmlGenerator(const HtmlGeneratorSizerElementData_t& data, Ht
             break;
         }
         default: {
-            const auto& row = links.GetElement(position);
+            const auto& row = rows.links.GetElement(position);
             if (auto generator = ConfigurableWindow::GetTableLinkHtmlGenerator(row.TableLinkEntryType)) {
                 HtmlGeneratorTableLinkElementData_t child;
                 child.id = ConfigurableWindowTableLinkEntryAccess::GetConfigurableWindowTableLinkEntryFK(row.Id);

@@ -51,20 +51,16 @@ void BaseSizer::OnElementChanged(const RelationPath& path, TableId table, DbStor
 
 void BaseSizer::AddChild(SizerElement* child, bool reconfigure)
 {
-    Elt* record = new Sizer(child);
-    try {
-        children.AddElement(record);
-    } catch (...) {
-        delete record;
-        throw;
-    }
-    if (reconfigure)
-        ReconfigureSizer(true);
+    AddRecord(new Sizer(child), reconfigure);
 }
 
 void BaseSizer::AddChild(GuiElement* child, bool reconfigure)
 {
-    Elt* record = new Gui(child);
+    AddRecord(new Gui(child), reconfigure);
+}
+
+void BaseSizer::AddRecord(Elt* record, bool reconfigure)
+{
     try {
         children.AddElement(record);
     } catch (...) {

@@ -57,6 +57,10 @@ protected:
 
     MyArray<Elt*> children;
     SizerElement* parent_sizer;
+
+private:
+    // Takes `record` (deleted when it cannot be stored).
+    void AddRecord(Elt* record, bool reconfigure);
 };
 
 }  // namespace ConfigurableWindow

@@ -120,4 +120,32 @@ const SizerChildrenCache::TableLinkRows_t& SizerChildrenCache::GetTableLinkChild
                   "ConfigurableWindow::SizerChildrenCache::GetTableLinkChildren");
 }
 
+SizerChildrenCache::Rows_t SizerChildrenCache::GetChildren(const DbId& window, const DbId& sizer)
+{
+    return Rows_t{GetSizerChildren(window, sizer), GetGuiChildren(window, sizer), GetSpecialGuiChildren(window, sizer),
+                  GetTableLinkChildren(window, sizer)};
+}
+
+MyArray<SizerChildrenCache::Rows_t::Entry_t> SizerChildrenCache::Rows_t::InDisplayOrder() const
+{
+    const uint32_t total = sizers.GetSize() + guis.GetSize() + specials.GetSize() + links.GetSize();
+    MyArray<int32_t> orders(total);
+    MyArray<Entry_t> entries(total);
+    auto collect = [&](const auto& rows, uint32_t kind) {
+        for (uint32_t i = 0; i < rows.GetSize(); ++i) {
+            orders.AddElement(rows.GetElement(i).DisplayOrder.GetValue());
+            entries.AddElement(Entry_t{kind, i});
+        }
+    };
+    collect(sizers, 0);
+    collect(guis, 1);
+    collect(specials, 2);
+    collect(links, 3);
+    const MyArray<uint32_t> order = orders.SortingMatrix();
+    MyArray<Entry_t> sorted(total);
+    for (uint32_t n = 0; n < order.GetSize(); ++n)
+        sorted.AddElement(entries.GetElement(order.GetElement(n)));
+    return sorted;
+}
+
 }  // namespace ConfigurableWindow

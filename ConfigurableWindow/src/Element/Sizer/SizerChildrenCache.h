@@ -30,6 +30,25 @@ public:
 
     class Builder;
 
+    // The four row arrays of one sizer (shared copies) and their entries in display order.
+    struct Rows_t {
+        SizerRows_t sizers;
+        GuiRows_t guis;
+        SpecialRows_t specials;
+        TableLinkRows_t links;
+
+        // One entry per row: kind (0 sizer, 1 entry, 2 special, 3 table link) and position in
+        // its array, ordered by ascending DisplayOrder with MyArray's SortingMatrix over the rows
+        // collected array by array (so ties come out as that sort gives them).
+        struct Entry_t {
+            uint32_t kind;
+            uint32_t position;
+        };
+        MyArray<Entry_t> InDisplayOrder() const;
+    };
+    // The rows of the pair through the cache.
+    static Rows_t GetChildren(const DbId& window, const DbId& sizer);
+
 private:
     static Builder& GetBuilder();
     static void OnResetCache(void* data, void* userData);
