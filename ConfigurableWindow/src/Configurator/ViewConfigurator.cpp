@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include <wx/treectrl.h>
+
 namespace ConfigurableWindow {
 
 namespace {
@@ -186,6 +188,48 @@ ViewConfigurator::ParameterEntry_t ViewConfigurator::ParameterEntry_t::LuaScript
     entry.luaElement = element;
     entry.luaFurtherWindow = furtherWindow;
     return entry;
+}
+
+// --- the tree of elements -----------------------------------------------------------------------
+
+ViewConfigurator::ViewConfigurator(wxTreeCtrl* tree) : m_tree(tree) {}
+
+ViewConfigurator::NodeData* ViewConfigurator::AddNode(NodeData* parent, Element* element)
+{
+    NodeData* node = new NodeData(element);
+    wxTreeItemId item;
+    if (parent == nullptr)
+        item = m_tree->AddRoot(wxString(), -1, -1, node);
+    else
+        item = m_tree->AppendItem(parent->GetId(), wxString(), -1, -1, node);
+    m_tree->EnsureVisible(item);
+    m_items[element] = item;
+    return node;
+}
+
+void ViewConfigurator::RemoveNode(NodeData* node)
+{
+    if (node == nullptr)
+        return;
+    // The subtree's items go with the node's: forget their elements too.
+    auto forget = [this](const wxTreeItemId& item, auto& self) -> void {
+        wxTreeItemIdValue cookie;
+        for (wxTreeItemId child = m_tree->GetFirstChild(item, cookie); child.IsOk();
+             child = m_tree->GetNextChild(item, cookie))
+            self(child, self);
+        if (auto* data = static_cast<NodeData*>(m_tree->GetItemData(item)))
+            m_items.erase(data->GetElement());
+    };
+    const wxTreeItemId item = node->GetId();
+    forget(item, forget);
+    m_tree->Delete(item);
+}
+
+void ViewConfigurator::ReloadElemenName(Element* element, const MyString& name)
+{
+    const auto found = m_items.find(element);
+    if (found != m_items.end())
+        m_tree->SetItemText(found->second, wxString(name));
 }
 
 }  // namespace ConfigurableWindow

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
 
 #include <wx/string.h>
+#include <wx/treebase.h>
 
 #include "ConfigurableWindow/src/Configurator/CustomSelector.h"
 #include "ConfigurableWindow/src/Configurator/FieldSelector.h"
@@ -14,6 +16,7 @@
 #include "Utilities/MyArray.h"
 #include "Utilities/MyString.h"
 
+class wxTreeCtrl;
 class wxWindow;
 
 namespace ConfigurableWindow {
@@ -123,6 +126,31 @@ public:
         MyArray<FieldSelector::AdditionalTableInfo_t> additionalTables;  // kind 7
     };
 
+    // The tree-item data of an element's node.
+    class NodeData : public wxTreeItemData {
+    public:
+        explicit NodeData(Element* element) : element(element) {}
+        Element* GetElement() const { return element; }
+
+    private:
+        Element* element;  // not owned
+    };
+
+    // The editor on `tree` (not owned; it must outlive the configurator's use).
+    explicit ViewConfigurator(wxTreeCtrl* tree);
+    ViewConfigurator(const ViewConfigurator&) = delete;
+    ViewConfigurator& operator=(const ViewConfigurator&) = delete;
+    virtual ~ViewConfigurator() = default;
+
+    // Appends an item with an empty label under `parent`'s item, or as the root when `parent`
+    // is null, and returns its data (owned by the tree).
+    virtual NodeData* AddNode(NodeData* parent, Element* element);
+    // Removes the node's item (and its data) from the tree; null does nothing.
+    virtual void RemoveNode(NodeData* node);
+    // Shows `name` as the text of the element's item.
+    virtual void ReloadElemenName(Element* element, const MyString& name);
+    wxTreeCtrl* GetTree() const { return m_tree; }
+
     // Entry points of the layout editor's dialog (modal; they return once it is closed). Until
     // the design dialogs are registered each shows nothing and gives its cancel result.
     // OK: true and `newEntryId` set to the saved window entry; otherwise false and
@@ -131,6 +159,10 @@ public:
     // As Create, on a copy of the view `sourceEntryId`; the source is left unchanged.
     static bool Copy(wxWindow* parent, const WindowId& windowId, const DbId& sourceEntryId, DbId& newEntryId);
     static void Edit(wxWindow* parent, const WindowId& windowId, const DbId& entryId);
+
+private:
+    wxTreeCtrl* m_tree;
+    std::unordered_map<const Element*, wxTreeItemId> m_items;
 };
 
 }  // namespace ConfigurableWindow

@@ -1,6 +1,16 @@
 #include "ConfigurableWindow/src/Window/ConfigurableWindow.h"
 
+#include "ConfigurableWindow/src/Lua/LuaWindowHandles.h"
+
 namespace ConfigurableWindow {
+
+ConfigurableWindow::~ConfigurableWindow()
+{
+    // Scripts may still hold a handle on this window: it must resolve to nothing from now on.
+    ConfigurableWindowModule::Forget(this);
+}
+
+void ConfigurableWindow::RegisterMonitoredFields(const RelationPath&, TableId, DbStorageType, SubTableId) {}
 
 void ConfigurableWindow::ReloadAll()
 {

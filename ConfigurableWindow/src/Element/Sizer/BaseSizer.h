@@ -1,0 +1,66 @@
+#pragma once
+
+#include "ConfigurableWindow/src/Element/SizerElement.h"
+
+namespace ConfigurableWindow {
+
+// The sizer kinds that lay out an ordered list of children in one toolkit sizer. The list
+// order is the display order; each kind's ReconfigureSizer empties its toolkit sizer and adds
+// the children again in that order. The records are owned here, the elements are not, and a
+// base sizer is never copied.
+class BaseSizer : public SizerElement {
+public:
+    // A child record: a GUI element or a nested sizer element.
+    class Elt {
+    public:
+        explicit Elt(bool isSizer) : is_sizer(isSizer) {}
+        virtual ~Elt() = default;
+        virtual Element* GetElement() = 0;
+        bool is_sizer;
+    };
+    class Gui : public Elt {
+    public:
+        explicit Gui(GuiElement* element) : Elt(false), element(element) {}
+        Element* GetElement() override;
+        GuiElement* element;
+    };
+    class Sizer : public Elt {
+    public:
+        explicit Sizer(SizerElement* element) : Elt(true), element(element) {}
+        Element* GetElement() override { return element; }
+        SizerElement* element;
+    };
+
+    BaseSizer(const BaseSizer&) = delete;
+    BaseSizer& operator=(const BaseSizer&) = delete;
+    ~BaseSizer() override;
+
+    void Cleanup() override;
+    void OnElementChanged(const RelationPath& path, TableId table, DbStorageType storage, SubTableId subTable,
+                          SubTableIndex index) override;
+    using SizerElement::AddChild;
+    using SizerElement::RemoveChild;
+    void AddChild(SizerElement* child, bool reconfigure) override;
+    void AddChild(GuiElement* child, bool reconfigure) override;
+    // Detach the child's windows from their toolkit parent (they stay alive unless `destroy`);
+    // a child without its record raises "Should never occur..." and nothing changes.
+    void RemoveChild(SizerElement* child, bool destroy) override;
+    void RemoveChild(GuiElement* child, bool destroy) override;
+    void OnMoveChildUp(Element* child) override;
+    void ReconfigureSizer(bool layout) override = 0;
+
+    uint32_t GetNbRecords() const { return children.GetSize(); }
+
+protected:
+    BaseSizer(SelectedEntryWindow* window, ViewConfigurator* configurator, wxWindow* parentWindow,
+              SizerElement* parent, const DbId& id, SizerType type, bool flag);
+
+    MyArray<Elt*> children;
+    SizerElement* parent_sizer;
+
+private:
+    // Takes `record` (deleted when it cannot be stored).
+    void AddRecord(Elt* record, bool reconfigure);
+};
+
+}  // namespace ConfigurableWindow

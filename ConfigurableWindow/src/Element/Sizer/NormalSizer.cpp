@@ -1,0 +1,71 @@
+#include "ConfigurableWindow/src/Element/Sizer/NormalSizer.h"
+
+#include <new>
+
+#include "ConfigurableWindow/src/Window/HtmlGenerator.h"
+
+namespace ConfigurableWindow {
+
+NormalSizer::NormalSizer(SelectedEntryWindow* window, ViewConfigurator* configurator, wxWindow* parentWindow,
+                         SizerElement* parent, const DbId& id, SizerType type, bool tabTraversal)
+    : wxScrolledWindow(), BaseBoxSizer(window, configurator, parentWindow, parent, id, type, true),
+      box_sizer(nullptr), window_created(false)
+{
+    if (parentWindow != nullptr) {
+        wxScrolledWindow::Create(parentWindow, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                 wxHSCROLL | wxVSCROLL | (tabTraversal ? wxTAB_TRAVERSAL : 0));
+        window_created = true;
+        box_sizer = new wxBoxSizer(wxVERTICAL);
+        SetSizer(box_sizer);
+        box_sizer->FitInside(this);
+    }
+}
+
+SizerElement* NormalSizer::Instanciator(SelectedEntryWindow* window, ViewConfigurator* configurator,
+                                        SizerElement* parent, const Row_t& row, SizerType type)
+{
+    NormalSizer* sizer = new (std::nothrow)
+        NormalSizer(window, configurator, parent->GetWindowPtrForChildren(), parent, row.Id, type, true);
+    if (sizer == nullptr)
+        return nullptr;
+    sizer->Create(row.WindowEntryID, sizer->handledId, row.DisplayData);
+    return sizer;
+}
+
+void NormalSizer::HtmlGenerator(const HtmlGeneratorSizerElementData_t& data, HtmlGeneratorGeneratedData_t& generated)
+{
+    BaseBoxSizer::HtmlGenerator(data, generated, MyString("normal_sizer"), false);
+}
+
+void NormalSizer::Create(const DbId& windowEntry, const DbId& sizer, const Buffer& configuration)
+{
+    LoadConfiguration(configuration);
+    CreateChildren(this, windowEntry, sizer);
+}
+
+void NormalSizer::ActivateScrolling()
+{
+    EnableScrolling(true, true);
+    SetScrollRate(5, 5);
+}
+
+void NormalSizer::Cleanup()
+{
+    BaseSizer::Cleanup();
+    if (!window_created)
+        delete this;
+}
+
+void NormalSizer::ReconfigureSizer(bool layout)
+{
+    if (!window_created) {
+        return;
+    }
+    Freeze();
+    BaseBoxSizer::ReconfigureSizer(layout);
+    Layout();
+    box_sizer->FitInside(this);
+    Thaw();
+}
+
+}  // namespace ConfigurableWindow

@@ -1,0 +1,220 @@
+// The registry of element kinds of ConfigurableWindow: one process-wide Builder reached only
+// through the class's static operations.
+
+#include "ConfigurableWindow/src/Element/Sizer/BoxSizers.h"
+#include "ConfigurableWindow/src/Element/Sizer/NormalSizer.h"
+#include "ConfigurableWindow/src/Window/ConfigurableWindow.h"
+#include "Utilities/MyDictionary.h"
+#include "Utilities/MyStaticInitialisator.h"
+#include "Utilities/Translation.h"
+
+namespace ConfigurableWindow {
+
+namespace {
+
+const uint32_t kBuilderId = MyStaticInitialisator::GetUniqueIdentifier();
+
+// Field types are keyed without their save-history flag.
+FieldType Plain(const FieldType& type)
+{
+    return FieldType::FromRaw(type.ParsedVal());
+}
+
+// Looks `key` up in `dictionary`: its value, or null.
+template <class K, class V>
+V Lookup(const MyDictionary<K, V>& dictionary, const K& key)
+{
+    const auto* entry = dictionary.Find(key);
+    return entry != nullptr ? entry->value : nullptr;
+}
+
+}  // namespace
+
+class ConfigurableWindow::Builder {
+public:
+    Builder()
+    {
+        Register(SizerElement::StaticBoxSizer, "Encadre", &StaticBoxSizer::Instanciator, &StaticBoxSizer::HtmlGenerator);
+        Register(SizerElement::BoxSizer, "Box", &BoxSizer::Instanciator, &BoxSizer::HtmlGenerator);
+        Register(SizerElement::WrapSizer, "Wrap", &WrapSizer::Instanciator, &WrapSizer::HtmlGenerator);
+        Register(SizerElement::NormalSizer, "Box in window", &NormalSizer::Instanciator, &NormalSizer::HtmlGenerator);
+    }
+    Builder(const Builder&) = delete;
+    Builder& operator=(const Builder&) = delete;
+
+    void Register(SizerType type, const char* label, SizerInstanciator_t instanciator, SizerHtmlGenerator_t generator)
+    {
+        RegisterSizer(type, MyString(KYL_GET_TRANSLATION(label)), instanciator, generator);
+    }
+    void RegisterSizer(SizerType type, const MyString& label, SizerInstanciator_t instanciator,
+                       SizerHtmlGenerator_t generator)
+    {
+        // A known kind raises at this first insert and changes nothing.
+        sizerInstanciators.Insert(type, instanciator);
+        sizerHtmlGenerators.Insert(type, generator);
+        sizerLabels.Insert(type, label);
+    }
+
+    MyDictionary<TableLinkEntryType, TableLinkInstanciator_t> tableLinkInstanciators;
+    MyDictionary<SpecialEntryType, SpecialGuiInstanciator_t> specialGuiInstanciators;
+    MyDictionary<NormalEntryType, GuiInstanciator_t> guiInstanciators;
+    MyDictionary<SizerType, SizerInstanciator_t> sizerInstanciators;
+    MyDictionary<TableLinkEntryType, TableLinkHtmlGenerator_t> tableLinkHtmlGenerators;
+    MyDictionary<SpecialEntryType, SpecialGuiHtmlGenerator_t> specialGuiHtmlGenerators;
+    MyDictionary<NormalEntryType, GuiHtmlGenerator_t> guiHtmlGenerators;
+    MyDictionary<SizerType, SizerHtmlGenerator_t> sizerHtmlGenerators;
+    MyDictionary<FieldType, MyArray<NormalEntryType>> guiEntriesByFieldType;
+    MyDictionary<FieldType, MyArray<NormalEntryType>> searchGuiEntriesByFieldType;
+    MyDictionary<TableId, MyArray<SpecialEntryType>> specialEntriesByTable;
+    MyArray<SpecialEntryType> specialEntriesForAllTables;
+    MyDictionary<NormalEntryType, MyString> guiLabels;
+    MyDictionary<SpecialEntryType, MyString> specialGuiLabels;
+    MyDictionary<SizerType, MyString> sizerLabels;
+    MyArray<ConfigurableWindow*> rootWindows;
+};
+
+ConfigurableWindow::Builder& ConfigurableWindow::GetInstance()
+{
+    return MyStaticInitialisator::GetContainer<Builder>(kBuilderId, "ConfigurableWindow::Builder");
+}
+
+void ConfigurableWindow::RegisterNormalGuiHandler(NormalEntryType type, const MyArray<FieldType>& fieldTypes,
+                                                  const MyArray<FieldType>& searchFieldTypes, const MyString& label,
+                                                  GuiInstanciator_t instanciator, GuiHtmlGenerator_t generator)
+{
+    Builder& builder = GetInstance();
+    builder.guiInstanciators.Insert(type, instanciator);
+    builder.guiHtmlGenerators.Insert(type, generator);
+    builder.guiLabels.Insert(type, label);
+    auto file = [&type](MyDictionary<FieldType, MyArray<NormalEntryType>>& byType, const MyArray<FieldType>& types) {
+        for (uint32_t i = 0; i < types.GetSize(); ++i) {
+            const FieldType key = Plain(types.GetElement(i));
+            if (!byType.Exists(key))
+                byType.Insert(key, MyArray<NormalEntryType>());
+            byType.Get(key).AddElement(type);
+        }
+    };
+    file(builder.guiEntriesByFieldType, fieldTypes);
+    file(builder.searchGuiEntriesByFieldType, searchFieldTypes);
+}
+
+void ConfigurableWindow::RegisterSizerHandler(SizerType type, const MyString& label, SizerInstanciator_t instanciator,
+                                              SizerHtmlGenerator_t generator)
+{
+    GetInstance().RegisterSizer(type, label, instanciator, generator);
+}
+
+void ConfigurableWindow::RegisterSpecialGuiHandler(SpecialEntryType type, MyArray<TableId> tables,
+                                                   const MyString& label, SpecialGuiInstanciator_t instanciator,
+                                                   SpecialGuiHtmlGenerator_t generator, bool forAllTables)
+{
+    Builder& builder = GetInstance();
+    builder.specialGuiInstanciators.Insert(type, instanciator);
+    builder.specialGuiHtmlGenerators.Insert(type, generator);
+    builder.specialGuiLabels.Insert(type, label);
+    if (forAllTables) {
+        builder.specialEntriesForAllTables.AddElement(type);
+        return;
+    }
+    for (uint32_t i = 0; i < tables.GetSize(); ++i) {
+        const TableId& table = tables.GetElement(i);
+        if (!builder.specialEntriesByTable.Exists(table))
+            builder.specialEntriesByTable.Insert(table, MyArray<SpecialEntryType>());
+        builder.specialEntriesByTable.Get(table).AddElement(type);
+    }
+}
+
+void ConfigurableWindow::RegisterTableLinkHandler(TableLinkEntryType type, TableLinkInstanciator_t instanciator,
+                                                  TableLinkHtmlGenerator_t generator)
+{
+    Builder& builder = GetInstance();
+    builder.tableLinkInstanciators.Insert(type, instanciator);
+    builder.tableLinkHtmlGenerators.Insert(type, generator);
+}
+
+ConfigurableWindow::GuiInstanciator_t ConfigurableWindow::GetGuiInstanciator(NormalEntryType type)
+{
+    return Lookup(GetInstance().guiInstanciators, type);
+}
+
+ConfigurableWindow::SizerInstanciator_t ConfigurableWindow::GetSizerInstanciator(SizerType type)
+{
+    Builder& builder = GetInstance();
+    if (const auto* entry = builder.sizerInstanciators.Find(type))
+        return entry->value;
+    return builder.sizerInstanciators.Get(SizerElement::BoxSizer);
+}
+
+ConfigurableWindow::SpecialGuiInstanciator_t ConfigurableWindow::GetSpecialGuiInstanciator(SpecialEntryType type)
+{
+    return Lookup(GetInstance().specialGuiInstanciators, type);
+}
+
+ConfigurableWindow::TableLinkInstanciator_t ConfigurableWindow::GetTableLinkInstanciator(TableLinkEntryType type)
+{
+    return Lookup(GetInstance().tableLinkInstanciators, type);
+}
+
+ConfigurableWindow::GuiHtmlGenerator_t ConfigurableWindow::GetGuiHtmlGenerator(NormalEntryType type)
+{
+    return Lookup(GetInstance().guiHtmlGenerators, type);
+}
+
+ConfigurableWindow::SizerHtmlGenerator_t ConfigurableWindow::GetSizerHtmlGenerator(SizerType type)
+{
+    return Lookup(GetInstance().sizerHtmlGenerators, type);
+}
+
+ConfigurableWindow::SpecialGuiHtmlGenerator_t ConfigurableWindow::GetSpecialGuiHtmlGenerator(SpecialEntryType type)
+{
+    return Lookup(GetInstance().specialGuiHtmlGenerators, type);
+}
+
+ConfigurableWindow::TableLinkHtmlGenerator_t ConfigurableWindow::GetTableLinkHtmlGenerator(TableLinkEntryType type)
+{
+    return Lookup(GetInstance().tableLinkHtmlGenerators, type);
+}
+
+MyArray<ConfigurableWindow::NormalGuiEntry_t> ConfigurableWindow::GetRegisteredNormalEntriesForFieldType(
+    const FieldType& type, bool forSearch)
+{
+    Builder& builder = GetInstance();
+    const auto& byType = forSearch ? builder.searchGuiEntriesByFieldType : builder.guiEntriesByFieldType;
+    MyArray<NormalGuiEntry_t> entries;
+    if (const auto* kinds = byType.Find(Plain(type))) {
+        for (uint32_t i = 0; i < kinds->value.GetSize(); ++i) {
+            const NormalEntryType& kind = kinds->value.GetElement(i);
+            entries.AddElement(NormalGuiEntry_t{builder.guiLabels.Get(kind), kind});
+        }
+    }
+    return entries;
+}
+
+MyArray<ConfigurableWindow::SpecialGuiElementEntry_t> ConfigurableWindow::GetRegisteredSpecialEntriesForTable(
+    const TableId& table)
+{
+    Builder& builder = GetInstance();
+    MyArray<SpecialGuiElementEntry_t> entries;
+    auto add = [&](const MyArray<SpecialEntryType>& kinds) {
+        for (uint32_t i = 0; i < kinds.GetSize(); ++i) {
+            const SpecialEntryType& kind = kinds.GetElement(i);
+            entries.AddElement(SpecialGuiElementEntry_t{builder.specialGuiLabels.Get(kind), kind});
+        }
+    };
+    if (const auto* kinds = builder.specialEntriesByTable.Find(table))
+        add(kinds->value);
+    add(builder.specialEntriesForAllTables);
+    return entries;
+}
+
+MyArray<ConfigurableWindow::SizerElementEntry_t> ConfigurableWindow::GetAllRegisteredSizerEntries()
+{
+    Builder& builder = GetInstance();
+    const MyArray<SizerType> kinds = builder.sizerInstanciators.GetAllKeys();
+    MyArray<SizerElementEntry_t> entries(kinds.GetSize());
+    for (uint32_t i = 0; i < kinds.GetSize(); ++i)
+        entries.AddElement(SizerElementEntry_t{builder.sizerLabels.Get(kinds.GetElement(i)), kinds.GetElement(i)});
+    return entries;
+}
+
+}  // namespace ConfigurableWindow

@@ -1,0 +1,330 @@
+// The element tree. Needs a display (xvfb-run).
+//
+// WindowFromDefinitionWarm: a window of 1,000 field entries in 20 box sizers built from its
+// definition rows on a cache made by the packaged script (children through the sizer children
+// cache, then the first layout), the cache already filled; beside DirectControls: the same
+// panel, sizers and controls (text control and hidden label per entry) made and laid out
+// directly, in one run.
+// WindowFromDefinitionCold: the same with the cache emptied before each build; beside
+// QueriesAndDirectControls: the four facade queries of every sizer and one identity completion
+// per element, then the direct build.
+// ElementChangeThroughTree: OnTriggerElementChange on the window's root (no scripts) beside
+// ElementChangeDirect: OnElementChanged of the 1,000 entries called directly.
+
+#include <cstdint>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+#include <wx/frame.h>
+#include <wx/log.h>
+#include <wx/scrolwin.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowEntryAccess.h"
+#include "ConfigurableWindow/src/Element/Gui/NormalGuiElement.h"
+#include "ConfigurableWindow/src/Element/Sizer/SizerChildrenCache.h"
+#include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
+#include "bench/BenchSupport.h"
+#include "bench/CacheBenchSupport.h"
+#include "bench/GuiBenchSupport.h"
+
+namespace {
+
+using namespace ConfigurableWindow;
+
+constexpr int32_t kSizers = 20;
+constexpr int32_t kEntriesPerSizer = 50;
+const NormalEntryType kBenchEntry = NormalEntryType::From(-101);
+
+// A field entry that is a text control; a change of its field counts.
+class BenchEntry : public wxTextCtrl, public NormalGuiElement {
+public:
+    BenchEntry(SelectedEntryWindow* window, ViewConfigurator* configurator, SizerElement* parent, const Row_t& row)
+        : wxTextCtrl(parent->GetWindowPtrForChildren(), wxID_ANY), NormalGuiElement(window, configurator, parent, row, true)
+    {
+        LoadConfiguration(row.DisplayData);
+    }
+    static NormalGuiElement* Instanciate(SelectedEntryWindow* window, ViewConfigurator* configurator,
+                                         SizerElement* parent, const Row_t& row)
+    {
+        return new BenchEntry(window, configurator, parent, row);
+    }
+    using Element::GetName;
+    using GuiElement::ChangeEntry;
+    wxWindow* GetWindowPtrForChildren() override { return parentSizer->GetWindowPtrForChildren(); }
+    wxWindow* GetWindowPtrForParent() override { return this; }
+    void ChangeEntry() override { ++changes; }
+    void OnSetDefaultSearchParameterValue(const Buffer&) override {}
+    void OnGetSearchCriterions(SearchCriterions&, const RelationPath&) override {}
+
+    static inline uint64_t changes = 0;
+
+protected:
+    void OnAppendParameters(MyArray<ViewConfigurator::ParameterEntry_t>&) override {}
+    void OnSetParameter(uint32_t&, const ViewConfigurator::ParameterValue_t&) override {}
+    void OnLoadConfiguration(const Buffer&) override {}
+    void OnSaveConfiguration(Buffer&) override {}
+    MyString GetDefaultName() override { return MyString("entry"); }
+};
+
+// The common record with a name and no label.
+Buffer Record(const MyString& name)
+{
+    Buffer buffer(100u);
+    buffer << Element::CONFIGURATION_VERSION;
+    name.Serialise(buffer);
+    buffer << true << uint32_t{1} << uint32_t{1} << uint32_t{2} << uint32_t{0} << uint32_t{0};
+    for (int i = 0; i < 4; ++i)
+        MyString().Serialise(buffer);
+    buffer << int32_t{-1} << int32_t{-1};
+    for (int i = 0; i < 3; ++i)
+        MyString().Serialise(buffer);
+    buffer << uint32_t{1};
+    return buffer;
+}
+
+// The definition: one window entry, 20 top-level box sizers of 50 entries each.
+class Definition {
+public:
+    static Definition& Get()
+    {
+        static Definition definition;
+        return definition;
+    }
+
+    DbId entry;
+    std::vector<DbId> sizers;
+    FieldType fieldType;
+
+private:
+    Definition() : m_folders("element-tree-bench", true)
+    {
+        CreateCache(KYL_TULVO_SCHEMA_SCRIPT, (m_folders.DataDir() / "Tulvo.db3").string());
+        ConfigurableWindow::ConfigurableWindow::RegisterNormalGuiHandler(
+            kBenchEntry, MyArray<FieldType>(), MyArray<FieldType>(), MyString("Bench"), &BenchEntry::Instanciate, nullptr);
+        fieldType = Configuration::GetAllFieldTypes().GetElement(0).id;
+        ConfigurableWindowWindowEntryAccess::BeginTransaction();
+        ConfigurableWindowWindowEntryAccess window;
+        window.SetWindowId(WindowId::From(1));
+        window.SetDisplayData(Record(MyString("view")));
+        window.Save(true);
+        entry = window.GetConfigurableWindowWindowEntryID();
+        for (int32_t s = 0; s < kSizers; ++s) {
+            ConfigurableWindowGUISizerAccess sizer;
+            sizer.SetWindowEntryID(entry);
+            sizer.SetParentGUISizerID(DbId(DbId::NEW_ID));
+            sizer.SetSizerType(SizerType::From(-5));
+            sizer.SetDisplayOrder(Int32(s));
+            sizer.SetDisplayData(Record(MyString("box %d", static_cast<int>(s))));
+            sizer.Save(true);
+            sizers.push_back(sizer.GetConfigurableWindowGUISizerID());
+            for (int32_t e = 0; e < kEntriesPerSizer; ++e) {
+                ConfigurableWindowGUIEntryAccess row;
+                row.SetWindowEntryID(entry);
+                row.SetParentGUISizerID(sizers.back());
+                row.SetNormalEntryType(kBenchEntry);
+                row.SetFieldRelationPath(RelationPath());
+                row.SetFieldTableId(TableId::From(1));
+                row.SetFieldSubTableId(SubTableId::From(0));
+                row.SetFieldSubTableIndex(SubTableIndex::From(static_cast<uint32_t>(e % 10)));
+                row.SetFieldType(fieldType);
+                row.SetDisplayOrder(Int32(e));
+                row.SetDisplayData(Record(MyString("entry %d", static_cast<int>(e))));
+                row.Save(true);
+            }
+        }
+        ConfigurableWindowWindowEntryAccess::CommitTransaction();
+        m_display = ConfigurableWindowWindowEntryAccess::GetDisplayData(entry);
+    }
+
+public:
+    const Buffer& Display() const { return m_display; }
+
+private:
+    BenchFolders m_folders;
+    Buffer m_display;
+};
+
+wxFrame* NewFrame()
+{
+    return new wxFrame(nullptr, wxID_ANY, "bench", wxDefaultPosition, wxSize(800, 600));
+}
+
+// The window built from its definition in `frame`.
+SelectedEntryWindow* BuildWindow(wxFrame* frame, ConfigurableWindow::ConfigurableWindow*& host)
+{
+    host = new ConfigurableWindow::ConfigurableWindow();
+    host->Create(frame, wxID_ANY);
+    auto* window = new SelectedEntryWindow(host, host, nullptr);
+    window->Build(Definition::Get().entry, Definition::Get().Display());
+    return window;
+}
+
+// The same panel, sizers and controls made directly.
+void BuildDirectly(wxFrame* frame)
+{
+    auto* host = new wxPanel(frame, wxID_ANY);
+    auto* panel = new wxScrolledWindow(host, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxHSCROLL | wxVSCROLL | wxTAB_TRAVERSAL);
+    auto* root = new wxBoxSizer(wxVERTICAL);
+    panel->SetSizer(root);
+    for (int32_t s = 0; s < kSizers; ++s) {
+        auto* box = new wxBoxSizer(wxVERTICAL);
+        for (int32_t e = 0; e < kEntriesPerSizer; ++e) {
+            auto* label = new wxStaticText(panel, wxID_ANY, wxString::Format("entry %d", static_cast<int>(e)));
+            auto* text = new wxTextCtrl(panel, wxID_ANY);
+            label->Show(false);
+            box->Add(text, 0, wxALL | wxEXPAND, 2);
+        }
+        root->Add(box, 0, wxALL | wxEXPAND, 2);
+    }
+    panel->Freeze();
+    panel->Layout();
+    root->FitInside(panel);
+    panel->Thaw();
+}
+
+void EmptyCache()
+{
+    // Any write through one of the four facades empties the cache.
+    ConfigurableWindowGUISizerAccess sizer(Definition::Get().sizers.front());
+    sizer.SetDisplayOrder(Int32(sizer.GetDisplayOrder().GetValue() == 0 ? 100 : 0));
+    sizer.Save(true);
+}
+
+void WindowFromDefinitionWarm(benchmark::State& state)
+{
+    Definition::Get();
+    ConfigurableWindow::ConfigurableWindow* host = nullptr;
+    delete NewFrame();
+    {
+        wxFrame* frame = NewFrame();
+        BuildWindow(frame, host);
+        delete frame;
+    }
+    for (auto _ : state) {
+        wxFrame* frame = NewFrame();
+        benchmark::DoNotOptimize(BuildWindow(frame, host));
+        state.PauseTiming();
+        delete frame;
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(WindowFromDefinitionWarm)->Unit(benchmark::kMillisecond);
+
+void DirectControls(benchmark::State& state)
+{
+    for (auto _ : state) {
+        wxFrame* frame = NewFrame();
+        BuildDirectly(frame);
+        state.PauseTiming();
+        delete frame;
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(DirectControls)->Unit(benchmark::kMillisecond);
+
+void WindowFromDefinitionCold(benchmark::State& state)
+{
+    Definition::Get();
+    ConfigurableWindow::ConfigurableWindow* host = nullptr;
+    for (auto _ : state) {
+        state.PauseTiming();
+        EmptyCache();
+        state.ResumeTiming();
+        wxFrame* frame = NewFrame();
+        benchmark::DoNotOptimize(BuildWindow(frame, host));
+        state.PauseTiming();
+        delete frame;
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(WindowFromDefinitionCold)->Unit(benchmark::kMillisecond);
+
+void QueriesAndDirectControls(benchmark::State& state)
+{
+    const Definition& definition = Definition::Get();
+    for (auto _ : state) {
+        std::vector<DbId> parents{DbId(DbId::NEW_ID)};
+        parents.insert(parents.end(), definition.sizers.begin(), definition.sizers.end());
+        for (const DbId& parent : parents) {
+            const auto sizers = ConfigurableWindowGUISizerAccess::GetByWindowAndParent(definition.entry, parent);
+            const auto entries = ConfigurableWindowGUIEntryAccess::GetBySizer(definition.entry, parent);
+            benchmark::DoNotOptimize(ConfigurableWindowGUISpecialEntryAccess::GetBySizer(definition.entry, parent));
+            benchmark::DoNotOptimize(ConfigurableWindowTableLinkEntryAccess::GetBySizer(definition.entry, parent));
+            for (uint32_t i = 0; i < sizers.GetSize(); ++i)
+                benchmark::DoNotOptimize(ConfigurableWindowGUISizerAccess::GetConfigurableWindowGUISizerFK(sizers.GetElement(i).Id));
+            for (uint32_t i = 0; i < entries.GetSize(); ++i)
+                benchmark::DoNotOptimize(ConfigurableWindowGUIEntryAccess::GetConfigurableWindowGUIEntryFK(entries.GetElement(i).Id));
+        }
+        wxFrame* frame = NewFrame();
+        BuildDirectly(frame);
+        state.PauseTiming();
+        delete frame;
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(QueriesAndDirectControls)->Unit(benchmark::kMillisecond);
+
+// The window and its entries for the change benchmarks, built once.
+struct ChangeFixture {
+    ChangeFixture()
+    {
+        frame = NewFrame();
+        window = BuildWindow(frame, host);
+        for (uint32_t s = 0; s < window->GetNbChildren(); ++s) {
+            Element* sizer = window->GetChild(s);
+            for (uint32_t e = 0; e < sizer->GetNbChildren(); ++e)
+                entries.push_back(static_cast<BenchEntry*>(sizer->GetChild(e)));
+        }
+    }
+    wxFrame* frame;
+    ConfigurableWindow::ConfigurableWindow* host = nullptr;
+    SelectedEntryWindow* window;
+    std::vector<BenchEntry*> entries;
+};
+
+ChangeFixture& Changes()
+{
+    static ChangeFixture fixture;
+    return fixture;
+}
+
+void ElementChangeThroughTree(benchmark::State& state)
+{
+    ChangeFixture& fixture = Changes();
+    const BenchEntry& first = *fixture.entries.front();
+    for (auto _ : state)
+        fixture.window->OnTriggerElementChange(RelationPath(), TableId::From(1), first.GetHandledEntryStorageType(),
+                                               SubTableId::From(0), SubTableIndex::From(3));
+    benchmark::DoNotOptimize(BenchEntry::changes);
+}
+BENCHMARK(ElementChangeThroughTree)->Unit(benchmark::kMicrosecond);
+
+void ElementChangeDirect(benchmark::State& state)
+{
+    ChangeFixture& fixture = Changes();
+    const DbStorageType storage = fixture.entries.front()->GetHandledEntryStorageType();
+    for (auto _ : state) {
+        for (BenchEntry* entry : fixture.entries)
+            entry->OnElementChanged(RelationPath(), TableId::From(1), storage, SubTableId::From(0), SubTableIndex::From(3));
+    }
+    benchmark::DoNotOptimize(BenchEntry::changes);
+}
+BENCHMARK(ElementChangeDirect)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (!StartGuiBenchmark(argc, argv))
+        return 1;
+    wxLog::EnableLogging(false);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (Changes().frame != nullptr)
+        delete Changes().frame;
+    EndGuiBenchmark();
+    return 0;
+}

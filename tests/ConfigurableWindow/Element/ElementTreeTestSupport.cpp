@@ -1,0 +1,158 @@
+#include "tests/ConfigurableWindow/Element/ElementTreeTestSupport.h"
+
+#include <wx/sizer.h>
+
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowEntryAccess.h"
+#include "ConfigurableWindow/src/Window/HtmlGenerator.h"
+#include "tests/Utilities/wxWidgets/GuiTestSupport.h"
+
+namespace elementtest {
+
+void Record(const CW::Element& element, const char* operation)
+{
+    calls.push_back(std::string(element.GetName().GetCString()) + ":" + operation);
+}
+
+bool Answer(const CW::Element& element)
+{
+    return element.GetName().Size() > 0 && element.GetName().GetCString()[0] == 't';
+}
+
+// --- the test kinds ---------------------------------------------------------------------------
+
+TestEntry::TestEntry(CW::SelectedEntryWindow* window, CW::ViewConfigurator* configurator, CW::SizerElement* parent,
+                     const Row_t& row)
+    : wxTextCtrl(parent->GetWindowPtrForChildren(), wxID_ANY),
+      NormalGuiElement(window, configurator, parent, row, true),
+      button(new wxButton(parent->GetWindowPtrForChildren(), wxID_ANY, "..."))
+{
+    LoadConfiguration(row.DisplayData);
+}
+
+TestEntry::~TestEntry() = default;
+
+CW::NormalGuiElement* TestEntry::Instanciate(CW::SelectedEntryWindow* window, CW::ViewConfigurator* configurator,
+                                             CW::SizerElement* parent, const Row_t& row)
+{
+    return new TestEntry(window, configurator, parent, row);
+}
+
+bool TestEntry::OnCheckSelectorChange()
+{
+    Record(*this, "OnCheckSelectorChange");
+    return Answer(*this);
+}
+
+bool TestEntry::GetTableEntry(const CW::TableId&, DbId& entry)
+{
+    Record(*this, "GetTableEntry");
+    if (Answer(*this))
+        entry = DbId(77);
+    return Answer(*this);
+}
+
+bool TestEntry::CanSaveOneToManyFromSelector(bool)
+{
+    Record(*this, "CanSaveOneToManyFromSelector");
+    return Answer(*this);
+}
+
+void TestEntry::OnEdit(const CW::ConfigurableWindow::EditData_t& data)
+{
+    int32_t value = 0;
+    data.data >> value;
+    Record(*this, MyString("OnEdit %d", value).GetCString());
+}
+
+void TestEntry::OnSetParameter(uint32_t& index, const CW::ViewConfigurator::ParameterValue_t&)
+{
+    lastOwnIndex = index;
+}
+
+TestSpecial::TestSpecial(CW::SelectedEntryWindow* window, CW::ViewConfigurator* configurator, CW::SizerElement* parent,
+                         const CacheConfigurableWindowGUISpecialEntryAccess::GetBySizerResult_t& row)
+    : wxTextCtrl(parent->GetWindowPtrForChildren(), wxID_ANY),
+      SpecialGuiElement(window, configurator, parent, true, row.Id, row.SpecialEntryType, CW::TableId::From(3))
+{
+    LoadConfiguration(row.DisplayData);
+}
+
+CW::SpecialGuiElement* TestSpecial::Instanciate(CW::SelectedEntryWindow* window, CW::ViewConfigurator* configurator,
+                                                CW::SizerElement* parent,
+                                                const CacheConfigurableWindowGUISpecialEntryAccess::GetBySizerResult_t& row,
+                                                CW::SpecialEntryType)
+{
+    return new TestSpecial(window, configurator, parent, row);
+}
+
+TestLink::TestLink(CW::SelectedEntryWindow* window, CW::ViewConfigurator* configurator, CW::SizerElement* parent,
+                   const CacheConfigurableWindowTableLinkEntryAccess::GetBySizerResult_t& row)
+    : wxTextCtrl(parent->GetWindowPtrForChildren(), wxID_ANY),
+      TableLinkElement(window, configurator, parent, row.Id, row.FieldRelationPath, row.FieldRelationId,
+                       CW::TableId::From(4), row.TableLinkEntryType)
+{
+    LoadConfiguration(row.DisplayData);
+}
+
+CW::TableLinkElement* TestLink::Instanciate(CW::SelectedEntryWindow* window, CW::ViewConfigurator* configurator,
+                                            CW::SizerElement* parent,
+                                            const CacheConfigurableWindowTableLinkEntryAccess::GetBySizerResult_t& row,
+                                            CW::TableLinkEntryType)
+{
+    return new TestLink(window, configurator, parent, row);
+}
+
+// --- blobs ------------------------------------------------------------------------------------
+
+Buffer Blob::Write() const
+{
+    Buffer buffer(100u);
+    buffer << CW::Element::CONFIGURATION_VERSION;
+    record.name.Serialise(buffer);
+    buffer << record.extendable << record.nb_cols << record.nb_rows << record.margin
+           << static_cast<uint32_t>(record.label_position) << record.read_write_status;
+    for (const MyString* script : {&record.pre_value_change_script, &record.post_value_change_script,
+                                   &record.pre_entry_change_script, &record.post_entry_change_script})
+        script->Serialise(buffer);
+    buffer << record.min_width << record.min_height;
+    for (const MyString* script :
+         {&record.search_criteria_script, &record.pre_creation_script, &record.post_creation_script})
+        script->Serialise(buffer);
+    buffer << record.tab_order;
+    return buffer;
+}
+
+Buffer Named(const std::string& name, uint32_t labelPosition)
+{
+    Blob blob;
+    blob.record.name = MyString("%s", name.c_str());
+    blob.record.label_position = static_cast<CW::Element::LabelPosition_t>(labelPosition);
+    return blob.Write();
+}
+
+// --- the fixture ------------------------------------------------------------------------------
+
+namespace {
+
+// A test entry describes itself as its name.
+void DescribeEntry(const CW::HtmlGeneratorGuiElementData_t& data, CW::HtmlGeneratorGeneratedData_t& generated)
+{
+    generated.elementConfiguration = CW::Element::ParseElementConfiguration(data.configuration);
+    generated.json.Append("{\"entry\":\"%s\"}", generated.elementConfiguration.name.GetCString());
+    generated.html.Append("<input name='%s'/>", generated.elementConfiguration.name.GetCString());
+}
+
+}  // namespace
+
+void RegisterTestKinds()
+{
+    if (CW::ConfigurableWindow::GetGuiInstanciator(kTestEntry) != nullptr)
+        return;
+    CW::ConfigurableWindow::RegisterNormalGuiHandler(kTestEntry, MyArray<CW::FieldType>(), MyArray<CW::FieldType>(),
+                                                     MyString("Test"), &TestEntry::Instanciate, &DescribeEntry);
+    CW::ConfigurableWindow::RegisterSpecialGuiHandler(kTestSpecial, MyArray<CW::TableId>(), MyString("Special"),
+                                                      &TestSpecial::Instanciate, nullptr, false);
+    CW::ConfigurableWindow::RegisterTableLinkHandler(kTestLink, &TestLink::Instanciate, nullptr);
+}
+
+}  // namespace elementtest

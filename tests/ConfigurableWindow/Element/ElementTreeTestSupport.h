@@ -1,0 +1,204 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <wx/button.h>
+#include <wx/frame.h>
+#include <wx/textctrl.h>
+#include <wx/treectrl.h>
+
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowEntryAccess.h"
+#include "ConfigurableWindow/src/Element/Gui/NormalGuiElement.h"
+#include "ConfigurableWindow/src/Element/Gui/SpecialGuiElement.h"
+#include "ConfigurableWindow/src/Element/Gui/TableLinkElement.h"
+#include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
+#include "tests/ConfigurableWindow/Lua/LuaTestSupport.h"
+
+namespace elementtest {
+
+namespace CW = ConfigurableWindow;
+
+// Kind codes no built-in kind uses.
+inline const CW::NormalEntryType kTestEntry = CW::NormalEntryType::From(-101);
+inline const CW::SpecialEntryType kTestSpecial = CW::SpecialEntryType::From(-102);
+inline const CW::TableLinkEntryType kTestLink = CW::TableLinkEntryType::From(-103);
+
+// Registers the three test kinds once in the current registry.
+void RegisterTestKinds();
+
+// What the recording elements were asked, "<name>:<operation>", in order.
+inline std::vector<std::string> calls;
+void Record(const CW::Element& element, const char* operation);
+
+// The answers a recording element gives, chosen by the first character of its name: 't' true,
+// 'f' false (default).
+bool Answer(const CW::Element& element);
+
+// A field entry: a text control with a label and a button, all three in the parent's window.
+class TestEntry : public wxTextCtrl, public CW::NormalGuiElement {
+public:
+    TestEntry(CW::SelectedEntryWindow* window, CW::ViewConfigurator* configurator, CW::SizerElement* parent,
+              const Row_t& row);
+    ~TestEntry() override;
+    static CW::NormalGuiElement* Instanciate(CW::SelectedEntryWindow* window, CW::ViewConfigurator* configurator,
+                                             CW::SizerElement* parent, const Row_t& row);
+
+    using CW::Element::GetName;
+    using CW::GuiElement::ChangeEntry;
+    wxWindow* GetWindowPtrForChildren() override { return parentSizer->GetWindowPtrForChildren(); }
+    wxWindow* GetWindowPtrForParent() override { return this; }
+    wxWindow* GetButtonPtr() override { return button; }
+    void ChangeEntry() override { Record(*this, "ChangeEntry"); }
+    void OnSetDefaultSearchParameterValue(const Buffer&) override { Record(*this, "OnSetDefaultSearchParameterValue"); }
+    void OnGetSearchCriterions(CW::SearchCriterions&, const CW::RelationPath&) override
+    {
+        Record(*this, "OnGetSearchCriterions");
+    }
+    bool OnCheckSelectorChange() override;
+    bool GetTableEntry(const CW::TableId& table, DbId& entry) override;
+    bool CanSaveOneToManyFromSelector(bool flag) override;
+    void OnEdit(const CW::ConfigurableWindow::EditData_t& data) override;
+    void OnCreationPre() override { Record(*this, "OnCreationPre"); }
+    using CW::Element::EnterElementEdition;
+    using CW::Element::LeaveElementEdition;
+    using CW::Element::SaveConfiguration;
+
+protected:
+    void OnAppendParameters(MyArray<CW::ViewConfigurator::ParameterEntry_t>&) override {}
+    void OnSetParameter(uint32_t& index, const CW::ViewConfigurator::ParameterValue_t&) override;
+    void OnLoadConfiguration(const Buffer&) override {}
+    void OnSaveConfiguration(Buffer&) override {}
+    MyString GetDefaultName() override { return MyString("test entry"); }
+
+public:
+    wxButton* button;
+    uint32_t lastOwnIndex = 0;
+};
+
+// A special element shown as a plain text control.
+class TestSpecial : public wxTextCtrl, public CW::SpecialGuiElement {
+public:
+    TestSpecial(CW::SelectedEntryWindow* window, CW::ViewConfigurator* configurator, CW::SizerElement* parent,
+                const CacheConfigurableWindowGUISpecialEntryAccess::GetBySizerResult_t& row);
+    static CW::SpecialGuiElement* Instanciate(CW::SelectedEntryWindow* window, CW::ViewConfigurator* configurator,
+                                              CW::SizerElement* parent,
+                                              const CacheConfigurableWindowGUISpecialEntryAccess::GetBySizerResult_t& row,
+                                              CW::SpecialEntryType type);
+
+    using CW::Element::GetName;
+    using CW::GuiElement::ChangeEntry;
+    wxWindow* GetWindowPtrForChildren() override { return parentSizer->GetWindowPtrForChildren(); }
+    wxWindow* GetWindowPtrForParent() override { return this; }
+    void ChangeEntry() override { Record(*this, "ChangeEntry"); }
+    void Cleanup() override {}
+    void OnElementChanged(const CW::RelationPath&, CW::TableId, CW::DbStorageType, CW::SubTableId,
+                          CW::SubTableIndex) override
+    {
+        Record(*this, "OnElementChanged");
+    }
+    void OnGetSearchCriterions(CW::SearchCriterions&, const CW::RelationPath&) override
+    {
+        Record(*this, "OnGetSearchCriterions");
+    }
+
+protected:
+    void OnAppendParameters(MyArray<CW::ViewConfigurator::ParameterEntry_t>&) override {}
+    void OnSetParameter(uint32_t&, const CW::ViewConfigurator::ParameterValue_t&) override {}
+    void OnLoadConfiguration(const Buffer&) override {}
+    void OnSaveConfiguration(Buffer&) override {}
+    MyString GetDefaultName() override { return MyString("test special"); }
+};
+
+// A relation entry shown as a plain text control.
+class TestLink : public wxTextCtrl, public CW::TableLinkElement {
+public:
+    TestLink(CW::SelectedEntryWindow* window, CW::ViewConfigurator* configurator, CW::SizerElement* parent,
+             const CacheConfigurableWindowTableLinkEntryAccess::GetBySizerResult_t& row);
+    static CW::TableLinkElement* Instanciate(CW::SelectedEntryWindow* window, CW::ViewConfigurator* configurator,
+                                             CW::SizerElement* parent,
+                                             const CacheConfigurableWindowTableLinkEntryAccess::GetBySizerResult_t& row,
+                                             CW::TableLinkEntryType type);
+
+    using CW::Element::GetName;
+    using CW::GuiElement::ChangeEntry;
+    wxWindow* GetWindowPtrForChildren() override { return parentSizer->GetWindowPtrForChildren(); }
+    wxWindow* GetWindowPtrForParent() override { return this; }
+    void ChangeEntry() override { Record(*this, "ChangeEntry"); }
+    void Cleanup() override {}
+    void OnElementChanged(const CW::RelationPath&, CW::TableId, CW::DbStorageType, CW::SubTableId,
+                          CW::SubTableIndex) override
+    {
+        Record(*this, "OnElementChanged");
+    }
+    void OnGetSearchCriterions(CW::SearchCriterions&, const CW::RelationPath&) override
+    {
+        Record(*this, "OnGetSearchCriterions");
+    }
+
+protected:
+    void OnAppendParameters(MyArray<CW::ViewConfigurator::ParameterEntry_t>&) override {}
+    void OnSetParameter(uint32_t&, const CW::ViewConfigurator::ParameterValue_t&) override {}
+    void OnLoadConfiguration(const Buffer&) override {}
+    void OnSaveConfiguration(Buffer&) override {}
+    MyString GetDefaultName() override { return MyString("test link"); }
+};
+
+// A search window whose tables are available unless listed.
+class TestWindow : public CW::SelectedEntryWindow {
+public:
+    using SelectedEntryWindow::SelectedEntryWindow;
+    bool TableIsCurrentlyAvailable(const CW::RelationPath&, const CW::TableId& table) override
+    {
+        return table != unavailable;
+    }
+    void Reconfigure() override
+    {
+        ++reconfigured;
+        SelectedEntryWindow::Reconfigure();
+    }
+    CW::TableId unavailable = CW::TableId::From(-1000);
+    int reconfigured = 0;
+};
+
+// The common record of a blob, as written in the current form, with `name` and scripts.
+struct Blob {
+    CW::Element::ElementConfiguration_t record;
+    Buffer Write() const;  // the common part only (no kind block)
+};
+
+// A record with `name` (and the rest at the defaults, label on the left) as the common part
+// of a blob.
+Buffer Named(const std::string& name, uint32_t labelPosition = 1);
+
+// A window definition on the local cache, written through the facades, and a window built
+// from it in a fixed-size frame under the test command's X server. The test kinds are
+// registered for every test (the registry goes with the singletons).
+class ElementTreeTest : public LuaTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Rows: `parent` DbId::NEW_ID for the window's top level.
+    DbId NewWindowEntry();
+    DbId AddSizer(const DbId& parent, CW::SizerType type, int32_t order, const Buffer& data);
+    DbId AddEntry(const DbId& parent, int32_t order, const Buffer& data, CW::NormalEntryType type = kTestEntry);
+    DbId AddSpecial(const DbId& parent, int32_t order, const Buffer& data);
+    DbId AddLink(const DbId& parent, int32_t order, const Buffer& data);
+
+    // Builds the window of `entry` (with a view configurator when `design`) and shows the frame.
+    TestWindow& Open(bool design = false, bool forSearch = false);
+
+    // The field every test entry shows.
+    static CW::FieldType TestFieldType();
+    static CW::TableId TestTable() { return CW::TableId::From(3); }
+
+    DbId entry;
+    wxFrame* frame = nullptr;
+    CW::ConfigurableWindow* configurableWindow = nullptr;
+    TestWindow* window = nullptr;
+    wxTreeCtrl* tree = nullptr;
+    CW::ViewConfigurator* configurator = nullptr;
+};
+
+}  // namespace elementtest
