@@ -8,13 +8,11 @@ ConfigurableWindow::~ConfigurableWindow()
 {
     // Scripts may still hold a handle on this window: it must resolve to nothing from now on.
     ConfigurableWindowModule::Forget(this);
+    RemoveRootWindow(this);
 }
 
 void ConfigurableWindow::RegisterMonitoredFields(const RelationPath&, TableId, DbStorageType, SubTableId) {}
 
-void ConfigurableWindow::ReloadAll()
-{
-    // No configurable window can be open yet: nothing to rebuild.
-}
+void ConfigurableWindow::Reload() {}
 
 }  // namespace ConfigurableWindow

@@ -78,6 +78,14 @@ public:
         MyString label;
         SpecialEntryType type;
     };
+    struct TypeEntry_t {
+        WindowId id;
+        MyString name;
+    };
+    struct WindowEntry_t {
+        DbId id;  // DbId::NEW_ID
+        MyString name;
+    };
 
     class Builder;
 
@@ -93,7 +101,12 @@ public:
     // Rebuilds every open configurable window from its stored definition, after the
     // configuration changed (icons, menus, windows). With no window open it does nothing.
     // GUI thread only.
+    // Walks the root windows by index, reading the count before each step (a reload may open
+    // or close root windows), and reloads each.
     static void ReloadAll();
+
+    // Rebuilds this window from its stored definition. Does nothing in this least window.
+    virtual void Reload();
 
     // --- the registry of element kinds -------------------------------------------------------
     // A kind code registered twice raises MyDictionary's AlreadyExists at the first insert and
@@ -127,6 +140,17 @@ public:
     static MyArray<SpecialGuiElementEntry_t> GetRegisteredSpecialEntriesForTable(const TableId& table);
     // Newest registration first.
     static MyArray<SizerElementEntry_t> GetAllRegisteredSizerEntries();
+
+    // For plug-ins: every window type, in the facade's order; every view of one window type,
+    // named from its stored configuration.
+    static MyArray<TypeEntry_t> GetAllTypes();
+    static MyArray<WindowEntry_t> GetAllEntries(const WindowId& window);
+
+protected:
+    // The root windows that exist now (not owned). A window listed is taken off when it is
+    // destroyed, so the list never holds a dangling pointer.
+    static void AddRootWindow(ConfigurableWindow* window);
+    static void RemoveRootWindow(ConfigurableWindow* window);
 
 private:
     static Builder& GetInstance();

@@ -1,6 +1,8 @@
 // The registry of element kinds of ConfigurableWindow: one process-wide Builder reached only
 // through the class's static operations.
 
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowEntryAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowTypeAccess.h"
 #include "ConfigurableWindow/src/Element/Sizer/BoxSizers.h"
 #include "ConfigurableWindow/src/Element/Sizer/NormalSizer.h"
 #include "ConfigurableWindow/src/Window/ConfigurableWindow.h"
@@ -215,6 +217,49 @@ MyArray<ConfigurableWindow::SizerElementEntry_t> ConfigurableWindow::GetAllRegis
     for (uint32_t i = 0; i < kinds.GetSize(); ++i)
         entries.AddElement(SizerElementEntry_t{builder.sizerLabels.Get(kinds.GetElement(i)), kinds.GetElement(i)});
     return entries;
+}
+
+MyArray<ConfigurableWindow::TypeEntry_t> ConfigurableWindow::GetAllTypes()
+{
+    const auto rows = ConfigurableWindowWindowTypeAccess::GetAll();
+    MyArray<TypeEntry_t> entries(rows.GetSize());
+    for (uint32_t i = 0; i < rows.GetSize(); ++i)
+        entries.AddElement(TypeEntry_t{rows.GetElement(i).WindowId, rows.GetElement(i).Name});
+    return entries;
+}
+
+MyArray<ConfigurableWindow::WindowEntry_t> ConfigurableWindow::GetAllEntries(const WindowId& window)
+{
+    const auto rows = ConfigurableWindowWindowEntryAccess::GetByWindowId(window);
+    MyArray<WindowEntry_t> entries(rows.GetSize());
+    for (uint32_t i = 0; i < rows.GetSize(); ++i) {
+        const auto& row = rows.GetElement(i);
+        entries.AddElement(WindowEntry_t{row.Id, Element::ExtractNameFromConfiguration(row.DisplayData)});
+    }
+    return entries;
+}
+
+void ConfigurableWindow::AddRootWindow(ConfigurableWindow* window)
+{
+    GetInstance().rootWindows.AddElement(window);
+}
+
+void ConfigurableWindow::RemoveRootWindow(ConfigurableWindow* window)
+{
+    MyArray<ConfigurableWindow*>& windows = GetInstance().rootWindows;
+    for (uint32_t i = 0; i < windows.GetSize(); ++i) {
+        if (windows.GetElement(i) == window) {
+            windows.RemoveElement(i);
+            return;
+        }
+    }
+}
+
+void ConfigurableWindow::ReloadAll()
+{
+    const MyArray<ConfigurableWindow*>& windows = GetInstance().rootWindows;
+    for (uint32_t i = 0; i < windows.GetSize(); ++i)
+        windows.GetElement(i)->Reload();
 }
 
 }  // namespace ConfigurableWindow
