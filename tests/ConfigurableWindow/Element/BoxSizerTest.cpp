@@ -2,6 +2,9 @@
 // sizer, layout, tab chain, read-only states, saving, moving an element to another sizer, and
 // the JSON and HTML descriptions.
 
+#include <functional>
+#include <string>
+
 #include <gtest/gtest.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
@@ -220,6 +223,56 @@ TEST_F(BoxSizers, AnElementOutlivesTheSizerItLeft)
     EXPECT_EQ(label->GetParent(), to->GetWindowPtrForChildren());
     EXPECT_EQ(field.button->GetParent(), to->GetWindowPtrForChildren());
     EXPECT_STREQ(tree->GetItemText(tree->GetRootItem()).utf8_str().data(), "view");
+}
+
+// In design mode every element has a node under its parent's, in the children's order, named
+// as the element and pointing back to it; renaming the element renames its node.
+TEST_F(BoxSizers, TheConfiguratorsTreeFollowsTheElementTreeNodeByNode)
+{
+    const DbId top = DbId(DbId::NEW_ID);
+    const DbId first = AddSizer(top, CW::SizerElement::BoxSizer, 0, BoxBlob("first", 8, {}, {}));
+    AddEntry(first, 1, Named("e2"));
+    AddEntry(first, 0, Named("e1"));
+    AddEntry(first, 2, Named("skipped"), CW::NormalEntryType::From(-999));
+    const DbId second = AddSizer(top, CW::SizerElement::StaticBoxSizer, 1, BoxBlob("second", 4, {}, {}));
+    AddSpecial(second, 0, Named("s"));
+    AddSizer(second, CW::SizerType::From(-998), 1, BoxBlob("unknown kind", 8, {}, {}));
+    AddLink(second, 2, Named("l"));
+    Open(true);
+
+    // "name(children)" of the tree items, each item's data checked against the element at the
+    // same place.
+    std::function<std::string(const wxTreeItemId&, CW::Element*)> outline = [&](const wxTreeItemId& item,
+                                                                                 CW::Element* element) {
+        auto* data = static_cast<CW::ViewConfigurator::NodeData*>(tree->GetItemData(item));
+        EXPECT_NE(data, nullptr);
+        if (data != nullptr) {
+            EXPECT_EQ(data->GetElement(), element);
+            EXPECT_EQ(element->GetNodeData(), data);
+        }
+        std::string text = tree->GetItemText(item).utf8_str().data();
+        if (tree->GetChildrenCount(item, false) == 0)
+            return text;
+        EXPECT_EQ(tree->GetChildrenCount(item, false), element->GetNbChildren()) << text;
+        text += "(";
+        wxTreeItemIdValue cookie;
+        uint32_t i = 0;
+        for (wxTreeItemId child = tree->GetFirstChild(item, cookie); child.IsOk();
+             child = tree->GetNextChild(item, cookie), ++i) {
+            if (i >= element->GetNbChildren())
+                break;
+            text += (i > 0 ? "," : "") + outline(child, element->GetChild(i));
+        }
+        return text + ")";
+    };
+    CW::Element* root = window;
+    EXPECT_EQ(outline(tree->GetRootItem(), root), "view(first(e1,e2),second(s,unknown kind,l))");
+
+    CW::Element& renamed = *static_cast<CW::SizerElement*>(window->GetChild(1))->GetChild(2);
+    CW::ViewConfigurator::ParameterValue_t value;
+    value.text = MyString("link");
+    renamed.SetParameter(0, value);
+    EXPECT_EQ(outline(tree->GetRootItem(), root), "view(first(e1,e2),second(s,unknown kind,link))");
 }
 
 TEST_F(BoxSizers, DescriptionsAsWholeTexts)
