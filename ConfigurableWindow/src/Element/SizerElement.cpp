@@ -183,6 +183,12 @@ void SizerElement::CreateChildren(wxWindow* parentWindow, const DbId& windowEntr
     auto attach = [this](auto* child) {
         if (child == nullptr)
             return;
+        if constexpr (!std::is_convertible_v<decltype(child), SizerElement*>) {
+            // The label made right after its element's window: made later, at the first
+            // layout and after every sibling exists, each label costs the toolkit a pass over
+            // all of them.
+            child->GetLabelPtr();
+        }
         AddChild(child, false);
         if constexpr (std::is_convertible_v<decltype(child), SizerElement*>)
             sizerChildren.AddElement(child);
