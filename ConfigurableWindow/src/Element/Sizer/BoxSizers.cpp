@@ -23,7 +23,7 @@ SizerElement* Instanciate(SelectedEntryWindow* window, ViewConfigurator* configu
 BoxSizer::BoxSizer(SelectedEntryWindow* window, ViewConfigurator* configurator, wxWindow* parentWindow,
                    SizerElement* parent, const DbId& id, SizerType type, bool unused, const Buffer& configuration,
                    const DbId& windowEntry)
-    : wxBoxSizer(wxVERTICAL), BaseBoxSizer(window, configurator, parentWindow, parent, id, type, true)
+    : ToolkitBoxSizer(window, configurator, parentWindow, parent, id, type, wxVERTICAL)
 {
     (void)unused;
     if (parentWindow != nullptr) {
@@ -46,8 +46,8 @@ void BoxSizer::HtmlGenerator(const HtmlGeneratorSizerElementData_t& data, HtmlGe
 WrapSizer::WrapSizer(SelectedEntryWindow* window, ViewConfigurator* configurator, wxWindow* parentWindow,
                      SizerElement* parent, const DbId& id, SizerType type, bool unused, const Buffer& configuration,
                      const DbId& windowEntry)
-    : wxWrapSizer(wxVERTICAL, wxEXTEND_LAST_ON_EACH_LINE | wxREMOVE_LEADING_SPACES),
-      BaseBoxSizer(window, configurator, parentWindow, parent, id, type, true)
+    : ToolkitBoxSizer(window, configurator, parentWindow, parent, id, type, wxVERTICAL,
+                      wxEXTEND_LAST_ON_EACH_LINE | wxREMOVE_LEADING_SPACES)
 {
     (void)unused;
     if (parentWindow != nullptr) {
@@ -73,8 +73,7 @@ void WrapSizer::HtmlGenerator(const HtmlGeneratorSizerElementData_t& data, HtmlG
 StaticBoxSizer::StaticBoxSizer(SelectedEntryWindow* window, ViewConfigurator* configurator, wxWindow* parentWindow,
                                SizerElement* parent, const DbId& id, SizerType type, bool unused,
                                const Buffer& configuration, const DbId& windowEntry)
-    : wxStaticBoxSizer(wxVERTICAL, parentWindow, wxString()),
-      BaseBoxSizer(window, configurator, parentWindow, parent, id, type, true)
+    : ToolkitBoxSizer(window, configurator, parentWindow, parent, id, type, wxVERTICAL, parentWindow, wxString())
 {
     (void)unused;
     LoadConfiguration(configuration);
