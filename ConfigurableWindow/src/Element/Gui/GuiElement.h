@@ -34,6 +34,14 @@ public:
     void OnAddSizer(SizerType type) override;
     void OnAddSpecialGuiElement(SpecialEntryType type) override;
     void OnAddTableLinkElement(TableLinkEntryType type, const RelationPath& path, RelationId relation) override;
+    // A GUI element handles no one-to-many relation chosen by a selector and takes no default
+    // search value unless its family says otherwise.
+    bool OneToManyFromSelectorIsHandled(RelationId) override { return false; }
+    bool OneToManyFromSelectorIsModified() override { return false; }
+    void ResetOneToManyFromSelector(MyArray<RelationId>&, const TableRelation::LinkedTablesInfo_t&) override {}
+    bool CanSaveOneToManyFromSelector(bool) override { return true; }
+    void SaveOneToManyFromSelector() override {}
+    void SetDefaultSearchParameterValue(const Configuration::FieldEntry_t&, const Buffer&) override {}
 
     // --- after Element's operations ----------------------------------------------------------
     // The record or value the element shows changed: show it again.

@@ -35,11 +35,6 @@ public:
     DbId SaveConfigToDb(const DbId& row, const DbId& parentSizer, const DbId& windowEntry,
                         uint32_t displayOrder) override;
     void MarkNodeForDeletion() override;
-    bool OneToManyFromSelectorIsHandled(RelationId) override { return false; }
-    bool OneToManyFromSelectorIsModified() override { return false; }
-    void ResetOneToManyFromSelector(MyArray<RelationId>&, const TableRelation::LinkedTablesInfo_t&) override {}
-    bool CanSaveOneToManyFromSelector(bool) override { return true; }
-    void SaveOneToManyFromSelector() override {}
     // Only in a search window, for this element's field (save-history flag ignored).
     void SetDefaultSearchParameterValue(const Configuration::FieldEntry_t& field, const Buffer& value) override;
     void Cleanup() override {}

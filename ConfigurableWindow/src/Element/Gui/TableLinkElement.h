@@ -26,12 +26,6 @@ public:
     DbId SaveConfigToDb(const DbId& row, const DbId& parentSizer, const DbId& windowEntry,
                         uint32_t displayOrder) override;
     void MarkNodeForDeletion() override;
-    bool OneToManyFromSelectorIsHandled(RelationId) override { return false; }
-    bool OneToManyFromSelectorIsModified() override { return false; }
-    void ResetOneToManyFromSelector(MyArray<RelationId>&, const TableRelation::LinkedTablesInfo_t&) override {}
-    bool CanSaveOneToManyFromSelector(bool) override { return true; }
-    void SaveOneToManyFromSelector() override {}
-    void SetDefaultSearchParameterValue(const Configuration::FieldEntry_t&, const Buffer&) override {}
     TableId GetHandledTableTypeId() const override { return handledTable; }
     const RelationPath& GetHandledRelationPath() const override { return relationPath; }
 
