@@ -71,8 +71,8 @@ void TestEntry::OnSetParameter(uint32_t& index, const CW::ViewConfigurator::Para
 
 TestSpecial::TestSpecial(CW::SelectedEntryWindow* window, CW::ViewConfigurator* configurator, CW::SizerElement* parent,
                          const CacheConfigurableWindowGUISpecialEntryAccess::GetBySizerResult_t& row)
-    : wxTextCtrl(parent->GetWindowPtrForChildren(), wxID_ANY),
-      SpecialGuiElement(window, configurator, parent, true, row.Id, row.SpecialEntryType, CW::TableId::From(3))
+    : TextCtrlTestEntry(parent, "test special", window, configurator, parent, true, row.Id, row.SpecialEntryType,
+                        CW::TableId::From(3))
 {
     LoadConfiguration(row.DisplayData);
 }
@@ -87,9 +87,8 @@ CW::SpecialGuiElement* TestSpecial::Instanciate(CW::SelectedEntryWindow* window,
 
 TestLink::TestLink(CW::SelectedEntryWindow* window, CW::ViewConfigurator* configurator, CW::SizerElement* parent,
                    const CacheConfigurableWindowTableLinkEntryAccess::GetBySizerResult_t& row)
-    : wxTextCtrl(parent->GetWindowPtrForChildren(), wxID_ANY),
-      TableLinkElement(window, configurator, parent, row.Id, row.FieldRelationPath, row.FieldRelationId,
-                       CW::TableId::From(4), row.TableLinkEntryType)
+    : TextCtrlTestEntry(parent, "test link", window, configurator, parent, row.Id, row.FieldRelationPath,
+                        row.FieldRelationId, CW::TableId::From(4), row.TableLinkEntryType)
 {
     LoadConfiguration(row.DisplayData);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <wx/button.h>
@@ -76,8 +77,46 @@ public:
     uint32_t lastOwnIndex = 0;
 };
 
-// A special element shown as a plain text control.
-class TestSpecial : public wxTextCtrl, public CW::SpecialGuiElement {
+// A special or relation entry (Base) shown as a plain text control that records what it is asked.
+template <class Base>
+class TextCtrlTestEntry : public wxTextCtrl, public Base {
+public:
+    using CW::Element::GetName;
+    using CW::GuiElement::ChangeEntry;
+    wxWindow* GetWindowPtrForChildren() override { return this->parentSizer->GetWindowPtrForChildren(); }
+    wxWindow* GetWindowPtrForParent() override { return this; }
+    void ChangeEntry() override { Record(*this, "ChangeEntry"); }
+    void Cleanup() override {}
+    void OnElementChanged(const CW::RelationPath&, CW::TableId, CW::DbStorageType, CW::SubTableId,
+                          CW::SubTableIndex) override
+    {
+        Record(*this, "OnElementChanged");
+    }
+    void OnGetSearchCriterions(CW::SearchCriterions&, const CW::RelationPath&) override
+    {
+        Record(*this, "OnGetSearchCriterions");
+    }
+
+protected:
+    // The trailing arguments make the element base.
+    template <class... BaseArgs>
+    TextCtrlTestEntry(CW::SizerElement* parent, const char* defaultName, BaseArgs&&... baseArgs)
+        : wxTextCtrl(parent->GetWindowPtrForChildren(), wxID_ANY),
+          Base(std::forward<BaseArgs>(baseArgs)...),
+          defaultName(defaultName)
+    {
+    }
+    void OnAppendParameters(MyArray<CW::ViewConfigurator::ParameterEntry_t>&) override {}
+    void OnSetParameter(uint32_t&, const CW::ViewConfigurator::ParameterValue_t&) override {}
+    void OnLoadConfiguration(const Buffer&) override {}
+    void OnSaveConfiguration(Buffer&) override {}
+    MyString GetDefaultName() override { return MyString("%s", defaultName); }
+
+private:
+    const char* defaultName;
+};
+
+class TestSpecial : public TextCtrlTestEntry<CW::SpecialGuiElement> {
 public:
     TestSpecial(CW::SelectedEntryWindow* window, CW::ViewConfigurator* configurator, CW::SizerElement* parent,
                 const CacheConfigurableWindowGUISpecialEntryAccess::GetBySizerResult_t& row);
@@ -85,33 +124,9 @@ public:
                                               CW::SizerElement* parent,
                                               const CacheConfigurableWindowGUISpecialEntryAccess::GetBySizerResult_t& row,
                                               CW::SpecialEntryType type);
-
-    using CW::Element::GetName;
-    using CW::GuiElement::ChangeEntry;
-    wxWindow* GetWindowPtrForChildren() override { return parentSizer->GetWindowPtrForChildren(); }
-    wxWindow* GetWindowPtrForParent() override { return this; }
-    void ChangeEntry() override { Record(*this, "ChangeEntry"); }
-    void Cleanup() override {}
-    void OnElementChanged(const CW::RelationPath&, CW::TableId, CW::DbStorageType, CW::SubTableId,
-                          CW::SubTableIndex) override
-    {
-        Record(*this, "OnElementChanged");
-    }
-    void OnGetSearchCriterions(CW::SearchCriterions&, const CW::RelationPath&) override
-    {
-        Record(*this, "OnGetSearchCriterions");
-    }
-
-protected:
-    void OnAppendParameters(MyArray<CW::ViewConfigurator::ParameterEntry_t>&) override {}
-    void OnSetParameter(uint32_t&, const CW::ViewConfigurator::ParameterValue_t&) override {}
-    void OnLoadConfiguration(const Buffer&) override {}
-    void OnSaveConfiguration(Buffer&) override {}
-    MyString GetDefaultName() override { return MyString("test special"); }
 };
 
-// A relation entry shown as a plain text control.
-class TestLink : public wxTextCtrl, public CW::TableLinkElement {
+class TestLink : public TextCtrlTestEntry<CW::TableLinkElement> {
 public:
     TestLink(CW::SelectedEntryWindow* window, CW::ViewConfigurator* configurator, CW::SizerElement* parent,
              const CacheConfigurableWindowTableLinkEntryAccess::GetBySizerResult_t& row);
@@ -119,29 +134,6 @@ public:
                                              CW::SizerElement* parent,
                                              const CacheConfigurableWindowTableLinkEntryAccess::GetBySizerResult_t& row,
                                              CW::TableLinkEntryType type);
-
-    using CW::Element::GetName;
-    using CW::GuiElement::ChangeEntry;
-    wxWindow* GetWindowPtrForChildren() override { return parentSizer->GetWindowPtrForChildren(); }
-    wxWindow* GetWindowPtrForParent() override { return this; }
-    void ChangeEntry() override { Record(*this, "ChangeEntry"); }
-    void Cleanup() override {}
-    void OnElementChanged(const CW::RelationPath&, CW::TableId, CW::DbStorageType, CW::SubTableId,
-                          CW::SubTableIndex) override
-    {
-        Record(*this, "OnElementChanged");
-    }
-    void OnGetSearchCriterions(CW::SearchCriterions&, const CW::RelationPath&) override
-    {
-        Record(*this, "OnGetSearchCriterions");
-    }
-
-protected:
-    void OnAppendParameters(MyArray<CW::ViewConfigurator::ParameterEntry_t>&) override {}
-    void OnSetParameter(uint32_t&, const CW::ViewConfigurator::ParameterValue_t&) override {}
-    void OnLoadConfiguration(const Buffer&) override {}
-    void OnSaveConfiguration(Buffer&) override {}
-    MyString GetDefaultName() override { return MyString("test link"); }
 };
 
 // A search window whose tables are available unless listed.
