@@ -56,6 +56,10 @@ public:
     // when the table type is gone), formulas as their formula text; no separator. Reads the
     // table types from the database; its errors pass on.
     static MyString GetPreview(const MyArray<Entry_t>& entries);
+    // The table name and designer label of a field entry's field, as the preview and the
+    // dialog show them; false (both untouched) when the field's table type is gone. Reads the
+    // table type from the database; its errors pass on.
+    static bool GetFieldNames(const Configuration::FieldEntry_t& field, MyString& tableName, MyString& label);
 
     ConfigurableStringConfiguration() = delete;
 };
