@@ -9,6 +9,30 @@ namespace ConfigurableWindow {
 
 ConfigurableStringConfiguration::Entry_t::Entry_t() : kind(CONSTANT_TEXT), formula(100) {}
 
+ConfigurableStringConfiguration::Entry_t ConfigurableStringConfiguration::Entry_t::OfText(const MyString& text)
+{
+    Entry_t entry;
+    entry.text = text;
+    return entry;
+}
+
+ConfigurableStringConfiguration::Entry_t ConfigurableStringConfiguration::Entry_t::OfField(
+    const Configuration::FieldEntry_t& field)
+{
+    Entry_t entry;
+    entry.kind = TABLE_FIELD;
+    entry.field = field;
+    return entry;
+}
+
+ConfigurableStringConfiguration::Entry_t ConfigurableStringConfiguration::Entry_t::OfFormula(const Buffer& formula)
+{
+    Entry_t entry;
+    entry.kind = FORMULA;
+    entry.formula = formula;
+    return entry;
+}
+
 void ConfigurableStringConfiguration::Entry_t::Serialise(Buffer& target) const
 {
     target << kind;

@@ -26,6 +26,10 @@ public:
         // An invalid field, an empty text and an empty formula buffer (capacity 100). Whoever
         // makes an entry sets its kind; it starts as a constant text.
         Entry_t();
+        // An entry of each kind; its other members as a fresh entry has them.
+        static Entry_t OfText(const MyString& text);
+        static Entry_t OfField(const Configuration::FieldEntry_t& field);
+        static Entry_t OfFormula(const Buffer& formula);
         Entry_t(const Entry_t&) = default;
         Entry_t(Entry_t&&) = default;
         Entry_t& operator=(const Entry_t&) = default;

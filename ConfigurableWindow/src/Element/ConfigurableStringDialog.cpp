@@ -104,12 +104,7 @@ ConfigurableStringDialog::ConfigurableStringDialog(wxWindow* parent, const MyStr
     m_list = new wxListCtrl(panel, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_HRULES | wxLC_VRULES);
     column->Add(m_list, 1, wxALL | wxEXPAND, 5);
     column->Add(MakeOkCancelRow(panel), 0, wxALIGN_CENTER_HORIZONTAL);
-    panel->SetSizer(column);
-    column->Fit(panel);
-    auto* top = new wxBoxSizer(wxVERTICAL);
-    top->Add(panel, 1, wxEXPAND, 0);
-    SetSizer(top);
-    Layout();
+    FillWithPanel(*this, panel, column);
     Fit(399, 387);
 
     Bind(wxEVT_MENU, &ConfigurableStringDialog::OnAddString, this, ID_ADD_TEXT);
@@ -220,10 +215,7 @@ void ConfigurableStringDialog::OnAddString(wxCommandEvent&)
     if (!AskText(this, "Veuillez entrer la valeur de la nouvelle chaine de caracteres :",
                  "Nouvelle chaine de caracteres", text))
         return;
-    Entry entry;
-    entry.kind = Entry::CONSTANT_TEXT;
-    entry.text = text;
-    AddEntry(std::move(entry));
+    AddEntry(Entry::OfText(text));
 }
 
 void ConfigurableStringDialog::OnAddField(wxCommandEvent&)
@@ -231,10 +223,7 @@ void ConfigurableStringDialog::OnAddField(wxCommandEvent&)
     const Configuration::FieldEntry_t field = FieldSelector::Select(this, m_table, {}, m_additionalTables);
     if (!field.valid)
         return;
-    Entry entry;
-    entry.kind = Entry::TABLE_FIELD;
-    entry.field = field;
-    AddEntry(std::move(entry));
+    AddEntry(Entry::OfField(field));
 }
 
 void ConfigurableStringDialog::OnAddFormula(wxCommandEvent&)
@@ -242,10 +231,7 @@ void ConfigurableStringDialog::OnAddFormula(wxCommandEvent&)
     Buffer formula(100);
     if (!MathFormula::Edit(this, m_table, formula))
         return;
-    Entry entry;
-    entry.kind = Entry::FORMULA;
-    entry.formula = formula;
-    AddEntry(std::move(entry));
+    AddEntry(Entry::OfFormula(formula));
 }
 
 void ConfigurableStringDialog::Edit(uint32_t index)

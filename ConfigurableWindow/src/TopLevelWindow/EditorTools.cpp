@@ -40,6 +40,16 @@ wxStdDialogButtonSizer* MakeOkCancelRow(wxWindow* parent)
     return buttons;
 }
 
+void FillWithPanel(wxWindow& dialog, wxPanel* panel, wxSizer* content)
+{
+    panel->SetSizer(content);
+    content->Fit(panel);
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    top->Add(panel, 1, wxEXPAND, 0);
+    dialog.SetSizer(top);
+    dialog.Layout();
+}
+
 EditorDialog::EditorDialog(wxWindow* parent, const char* title, const char* name)
     : RegisteringDialog(parent, MyString(KYL_GET_TRANSLATION(title)), MyString("%s", name), wxCAPTION | wxRESIZE_BORDER),
       panel(new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL))
@@ -55,12 +65,7 @@ void EditorDialog::LayOut(std::initializer_list<EditorTool_t> tools, wxWindow* c
     column->Add(bar, 0, wxEXPAND, 0);
     column->Add(content, 1, contentFlags, 5);
     column->Add(buttons, 0, wxALIGN_CENTER_HORIZONTAL);
-    panel->SetSizer(column);
-    column->Fit(panel);
-    auto* top = new wxBoxSizer(wxVERTICAL);
-    top->Add(panel, 1, wxEXPAND, 0);
-    SetSizer(top);
-    Layout();
+    FillWithPanel(*this, panel, column);
     Centre(wxBOTH);
     Bind(wxEVT_BUTTON, &EditorDialog::OnOK, this, wxID_OK);
     Bind(wxEVT_BUTTON, &EditorDialog::OnCancel, this, wxID_CANCEL);

@@ -7,6 +7,7 @@
 #include "Utilities/wxWidgets/Widgets/RegisteringDialog.h"
 
 class wxCommandEvent;
+class wxSizer;
 class wxPanel;
 class wxStdDialogButtonSizer;
 class wxToolBar;
@@ -26,6 +27,9 @@ struct EditorTool_t {
 wxToolBar* MakeEditorToolBar(wxWindow* parent, std::initializer_list<EditorTool_t> tools);
 // The OK and Cancel buttons on `parent`, as a realised standard button row.
 wxStdDialogButtonSizer* MakeOkCancelRow(wxWindow* parent);
+
+// Lays `content` out in `panel` and lets `panel` fill `dialog`.
+void FillWithPanel(wxWindow& dialog, wxPanel* panel, wxSizer* content);
 
 // The shape the menu and tool-bar editors share: one panel filling the dialog (caption and
 // resizable border), holding a tool bar, the editor's content and the OK and Cancel row, which

@@ -56,17 +56,7 @@ Configuration::FieldEntry_t FieldOf(int32_t table, uint32_t index, FieldType typ
 
 Entry Text(const char* text)
 {
-    Entry entry;
-    entry.text = MyString("%s", text);
-    return entry;
-}
-
-Entry Field(int32_t table, uint32_t index)
-{
-    Entry entry;
-    entry.kind = Entry::TABLE_FIELD;
-    entry.field = FieldOf(table, index);
-    return entry;
+    return Entry::OfText(MyString("%s", text));
 }
 
 Buffer FormulaForm(const char* text, const std::vector<MathFormula::Variable_t>& variables = {})
@@ -84,10 +74,7 @@ Buffer FormulaForm(const char* text, const std::vector<MathFormula::Variable_t>&
 
 Entry Formula(const char* text)
 {
-    Entry entry;
-    entry.kind = Entry::FORMULA;
-    entry.formula = FormulaForm(text);
-    return entry;
+    return Entry::OfFormula(FormulaForm(text));
 }
 
 Buffer Form(const Entries& entries)
@@ -183,8 +170,8 @@ TEST_F(StringDialogsTest, ListsEveryKindUnderItsPreviewAndRemembersTheColumnWidt
     odd.kind = 7;
     Entries entries;
     entries.AddElement(Text("Dossier de "));
-    entries.AddElement(Field(kPatient, 0));
-    entries.AddElement(Field(kGone, 0));
+    entries.AddElement(Entry::OfField(FieldOf(kPatient, 0)));
+    entries.AddElement(Entry::OfField(FieldOf(kGone, 0)));
     entries.AddElement(Formula("a+b"));
     entries.AddElement(odd);
     const Buffer before = Form(entries);
@@ -213,26 +200,21 @@ TEST_F(StringDialogsTest, ListsEveryKindUnderItsPreviewAndRemembersTheColumnWidt
     EXPECT_EQ(Form(entries), before);
     EXPECT_EQ(ConfigurationManager::ReadLong("ConfigurableStringDialog", "Column0Size"), 150);
 
-    int widths[2] = {};
-    EXPECT_FALSE(Edit(entries, DriveDialog([&](ConfigurableStringDialog* dialog) {
-        widths[0] = dialog->GetList()->GetColumnWidth(0);
-        widths[1] = dialog->GetList()->GetColumnWidth(1);
-        return wxID_CANCEL;
-    })));
-    EXPECT_EQ(widths[0], 150);
-    EXPECT_EQ(widths[1], 201);
-
-    // One key alone, or a stray text, gives the first widths again.
+    // The widths the next opening shows.
+    const auto widths = [&] {
+        std::vector<int> shown;
+        EXPECT_FALSE(Edit(entries, DriveDialog([&](ConfigurableStringDialog* dialog) {
+            shown = {dialog->GetList()->GetColumnWidth(0), dialog->GetList()->GetColumnWidth(1)};
+            return wxID_CANCEL;
+        })));
+        return shown;
+    };
+    EXPECT_EQ(widths(), (std::vector<int>{150, 201}));
+    // An empty or stray text under one key gives the first widths again.
     for (const char* second : {"", "large"}) {
         SCOPED_TRACE(second);
         ConfigurationManager::WriteString("ConfigurableStringDialog", "Column1Size", MyString("%s", second));
-        EXPECT_FALSE(Edit(entries, DriveDialog([&](ConfigurableStringDialog* dialog) {
-            widths[0] = dialog->GetList()->GetColumnWidth(0);
-            widths[1] = dialog->GetList()->GetColumnWidth(1);
-            return wxID_CANCEL;
-        })));
-        EXPECT_EQ(widths[0], 129);
-        EXPECT_EQ(widths[1], 228);
+        EXPECT_EQ(widths(), (std::vector<int>{129, 228}));
     }
 }
 
@@ -355,7 +337,7 @@ TEST_F(StringDialogsTest, TextsAndFormulasAreEditedInPlaceAndFieldsRefused)
 {
     Entries entries;
     entries.AddElement(Text("avant"));
-    entries.AddElement(Field(kPatient, 0));
+    entries.AddElement(Entry::OfField(FieldOf(kPatient, 0)));
     entries.AddElement(Formula("a+b"));
     std::vector<std::string> refusals;
     std::string presetText;
@@ -529,6 +511,8 @@ TEST_F(StringDialogsTest, EditorAddsVariablesWithAnyNameAndCancelKeepsTheRecord)
                           Press(editor, Editor::ID_ADD_VARIABLE);  // the name dialog is cancelled
                           Press(editor, Editor::ID_ADD_VARIABLE);  // a name already used
                           afterAdding = GridRows(editor);
+                          editor->GetFormula()->ChangeValue("a+a");
+                          editor->GetTypeChoice()->SetSelection(1);
                           return answer;
                       }),
                       Choose(-1, nullptr, &caption), Choose(0), Choose(1), Type("", false), Choose(0), Choose(1),
@@ -542,6 +526,8 @@ TEST_F(StringDialogsTest, EditorAddsVariablesWithAnyNameAndCancelKeepsTheRecord)
         }
         stored.ResetSeekPosition();
         const MathFormula edited(stored);
+        EXPECT_EQ(edited.GetFormula(), "a+a");
+        EXPECT_EQ(edited.GetType(), MathFormula::FLOAT_TYPE);
         ASSERT_EQ(edited.GetVariables().GetSize(), 2u);
         EXPECT_EQ(edited.GetVariables().GetElement(1).name, "a");
         EXPECT_EQ(edited.GetVariables().GetElement(1).field.subTableIndex, SubTableIndex::From(1));

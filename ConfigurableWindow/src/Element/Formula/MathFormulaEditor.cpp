@@ -123,13 +123,8 @@ MathFormula::Editor::Editor(wxWindow* parent, const TableId& table)
     m_splitter->Bind(wxEVT_IDLE, &Editor::OnSplitterIdle, this);
     column->Add(m_splitter, 1, wxEXPAND, 0);
     column->Add(MakeOkCancelRow(panel), 0, wxALIGN_CENTER_HORIZONTAL);
-    panel->SetSizer(column);
-
-    auto* top = new wxBoxSizer(wxVERTICAL);
-    top->Add(panel, 1, wxEXPAND, 0);
-    SetSizer(top);
-    Layout();
-    wxDialog::Fit();
+    FillWithPanel(*this, panel, column);
+    Fit();
     CentreOnParent(wxBOTH);
 
     Bind(wxEVT_BUTTON, &Editor::OnAddVariable, this, ID_ADD_VARIABLE);
