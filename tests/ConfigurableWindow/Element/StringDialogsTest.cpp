@@ -567,6 +567,25 @@ TEST_F(StringDialogsTest, EditorRemovesOneSelectedVariableAfterAsking)
     EXPECT_EQ(edited.GetVariables().GetElement(0).name, "b");
 }
 
+TEST_F(StringDialogsTest, EditorKeepsATypeItDoesNotKnowUnlessOneIsChosen)
+{
+    for (const int chosen : {wxNOT_FOUND, 0}) {
+        SCOPED_TRACE(chosen);
+        MathFormula formula{Buffer()};
+        formula.SetType(7);  // written by a later version
+        Buffer stored(100);
+        MathFormula::Serialise(formula, stored);
+        wxTEST_DIALOG(MathFormula::Edit(nullptr, TableId::From(kPatient), stored), DriveEditor([&](Editor* editor) {
+                          EXPECT_EQ(editor->GetTypeChoice()->GetSelection(), wxNOT_FOUND);
+                          if (chosen != wxNOT_FOUND)
+                              editor->GetTypeChoice()->SetSelection(chosen);
+                          return wxID_OK;
+                      }));
+        stored.ResetSeekPosition();
+        EXPECT_EQ(MathFormula(stored).GetType(), chosen == wxNOT_FOUND ? 7 : chosen);
+    }
+}
+
 TEST_F(StringDialogsTest, EditorOffersTheFieldTypesAFormulaReads)
 {
     const MyArray<FieldType> types = Editor::AllowedFieldTypes();
