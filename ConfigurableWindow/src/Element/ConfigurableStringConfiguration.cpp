@@ -9,6 +9,30 @@ namespace ConfigurableWindow {
 
 ConfigurableStringConfiguration::Entry_t::Entry_t() : kind(CONSTANT_TEXT), formula(100) {}
 
+ConfigurableStringConfiguration::Entry_t ConfigurableStringConfiguration::Entry_t::OfText(const MyString& text)
+{
+    Entry_t entry;
+    entry.text = text;
+    return entry;
+}
+
+ConfigurableStringConfiguration::Entry_t ConfigurableStringConfiguration::Entry_t::OfField(
+    const Configuration::FieldEntry_t& field)
+{
+    Entry_t entry;
+    entry.kind = TABLE_FIELD;
+    entry.field = field;
+    return entry;
+}
+
+ConfigurableStringConfiguration::Entry_t ConfigurableStringConfiguration::Entry_t::OfFormula(const Buffer& formula)
+{
+    Entry_t entry;
+    entry.kind = FORMULA;
+    entry.formula = formula;
+    return entry;
+}
+
 void ConfigurableStringConfiguration::Entry_t::Serialise(Buffer& target) const
 {
     target << kind;
@@ -59,6 +83,18 @@ MyArray<ConfigurableStringConfiguration::Entry_t> ConfigurableStringConfiguratio
     return {};
 }
 
+bool ConfigurableStringConfiguration::GetFieldNames(const Configuration::FieldEntry_t& field, MyString& tableName,
+                                                    MyString& label)
+{
+    const auto types = ConfigurableWindowTypeAccess::GetById(field.tableId);
+    if (types.GetSize() == 0)
+        return false;
+    const ConfigurableWindowTypeAccess type(types.GetElement(0).Id);
+    label = type.GetEntryLabel(field.type, field.subTableId, field.subTableIndex);
+    tableName = TableRelation::GetTableName(field.tableId);
+    return true;
+}
+
 MyString ConfigurableStringConfiguration::GetPreview(const MyArray<Entry_t>& entries)
 {
     MyString preview;
@@ -66,15 +102,12 @@ MyString ConfigurableStringConfiguration::GetPreview(const MyArray<Entry_t>& ent
         const Entry_t& entry = entries.GetElement(i);
         switch (entry.kind) {
         case Entry_t::TABLE_FIELD: {
-            const auto types = ConfigurableWindowTypeAccess::GetById(entry.field.tableId);
-            if (types.GetSize() == 0) {
+            MyString tableName;
+            MyString label;
+            if (GetFieldNames(entry.field, tableName, label))
+                preview.Append("<%s:%s>", tableName.GetCString(), label.GetCString());
+            else
                 preview << "<invalide>";
-                break;
-            }
-            const ConfigurableWindowTypeAccess type(types.GetElement(0).Id);
-            preview.Append("<%s:%s>", TableRelation::GetTableName(entry.field.tableId).GetCString(),
-                           type.GetEntryLabel(entry.field.type, entry.field.subTableId, entry.field.subTableIndex)
-                               .GetCString());
             break;
         }
         case Entry_t::FORMULA:

@@ -26,6 +26,10 @@ public:
         // An invalid field, an empty text and an empty formula buffer (capacity 100). Whoever
         // makes an entry sets its kind; it starts as a constant text.
         Entry_t();
+        // An entry of each kind; its other members as a fresh entry has them.
+        static Entry_t OfText(const MyString& text);
+        static Entry_t OfField(const Configuration::FieldEntry_t& field);
+        static Entry_t OfFormula(const Buffer& formula);
         Entry_t(const Entry_t&) = default;
         Entry_t(Entry_t&&) = default;
         Entry_t& operator=(const Entry_t&) = default;
@@ -56,6 +60,10 @@ public:
     // when the table type is gone), formulas as their formula text; no separator. Reads the
     // table types from the database; its errors pass on.
     static MyString GetPreview(const MyArray<Entry_t>& entries);
+    // The table name and designer label of a field entry's field, as the preview and the
+    // dialog show them; false (both untouched) when the field's table type is gone. Reads the
+    // table type from the database; its errors pass on.
+    static bool GetFieldNames(const Configuration::FieldEntry_t& field, MyString& tableName, MyString& label);
 
     ConfigurableStringConfiguration() = delete;
 };

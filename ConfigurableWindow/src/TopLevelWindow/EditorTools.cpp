@@ -1,5 +1,7 @@
 #include "ConfigurableWindow/src/TopLevelWindow/EditorTools.h"
 
+#include <algorithm>
+
 #include <wx/button.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
@@ -10,16 +12,13 @@
 
 namespace ConfigurableWindow {
 
-EditorDialog::EditorDialog(wxWindow* parent, const char* title, const char* name)
-    : RegisteringDialog(parent, MyString(KYL_GET_TRANSLATION(title)), MyString("%s", name), wxCAPTION | wxRESIZE_BORDER),
-      panel(new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL))
+wxToolBar* MakeEditorToolBar(wxWindow* parent, std::initializer_list<EditorTool_t> tools)
 {
-}
-
-void EditorDialog::LayOut(std::initializer_list<EditorTool_t> tools, wxWindow* content, int contentFlags)
-{
-    auto* bar = new wxToolBar(panel, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTB_HORIZONTAL);
-    bar->SetToolBitmapSize(wxSize(22, 22));
+    auto* bar = new wxToolBar(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTB_HORIZONTAL);
+    int side = 0;
+    for (const EditorTool_t& tool : tools)
+        side = std::max(side, tool.side);
+    bar->SetToolBitmapSize(wxSize(side, side));
     for (const EditorTool_t& tool : tools) {
         if (tool.id == 0) {
             bar->AddSeparator();
@@ -29,22 +28,44 @@ void EditorDialog::LayOut(std::initializer_list<EditorTool_t> tools, wxWindow* c
         bar->AddTool(tool.id, MyString(KYL_GET_TRANSLATION("tool")), picture, wxEmptyString);
     }
     bar->Realize();
+    return bar;
+}
 
+wxStdDialogButtonSizer* MakeOkCancelRow(wxWindow* parent)
+{
     auto* buttons = new wxStdDialogButtonSizer;
-    buttons->AddButton(new wxButton(panel, wxID_OK));
-    buttons->AddButton(new wxButton(panel, wxID_CANCEL));
+    buttons->AddButton(new wxButton(parent, wxID_OK));
+    buttons->AddButton(new wxButton(parent, wxID_CANCEL));
     buttons->Realize();
+    return buttons;
+}
+
+void FillWithPanel(wxWindow& dialog, wxPanel* panel, wxSizer* content)
+{
+    panel->SetSizer(content);
+    content->Fit(panel);
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    top->Add(panel, 1, wxEXPAND, 0);
+    dialog.SetSizer(top);
+    dialog.Layout();
+}
+
+EditorDialog::EditorDialog(wxWindow* parent, const char* title, const char* name)
+    : RegisteringDialog(parent, MyString(KYL_GET_TRANSLATION(title)), MyString("%s", name), wxCAPTION | wxRESIZE_BORDER),
+      panel(new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL))
+{
+}
+
+void EditorDialog::LayOut(std::initializer_list<EditorTool_t> tools, wxWindow* content, int contentFlags)
+{
+    wxToolBar* bar = MakeEditorToolBar(panel, tools);
+    wxStdDialogButtonSizer* buttons = MakeOkCancelRow(panel);
 
     auto* column = new wxBoxSizer(wxVERTICAL);
     column->Add(bar, 0, wxEXPAND, 0);
     column->Add(content, 1, contentFlags, 5);
     column->Add(buttons, 0, wxALIGN_CENTER_HORIZONTAL);
-    panel->SetSizer(column);
-    column->Fit(panel);
-    auto* top = new wxBoxSizer(wxVERTICAL);
-    top->Add(panel, 1, wxEXPAND, 0);
-    SetSizer(top);
-    Layout();
+    FillWithPanel(*this, panel, column);
     Centre(wxBOTH);
     Bind(wxEVT_BUTTON, &EditorDialog::OnOK, this, wxID_OK);
     Bind(wxEVT_BUTTON, &EditorDialog::OnCancel, this, wxID_CANCEL);

@@ -7,7 +7,10 @@
 #include "Utilities/wxWidgets/Widgets/RegisteringDialog.h"
 
 class wxCommandEvent;
+class wxSizer;
 class wxPanel;
+class wxStdDialogButtonSizer;
+class wxToolBar;
 
 namespace ConfigurableWindow {
 
@@ -18,6 +21,15 @@ struct EditorTool_t {
     wxArtID picture;
     int side;
 };
+
+// A realised horizontal tool bar on `parent` with `tools`, each labelled "tool" with an empty
+// short help; the pictures are drawn at the largest side given.
+wxToolBar* MakeEditorToolBar(wxWindow* parent, std::initializer_list<EditorTool_t> tools);
+// The OK and Cancel buttons on `parent`, as a realised standard button row.
+wxStdDialogButtonSizer* MakeOkCancelRow(wxWindow* parent);
+
+// Lays `content` out in `panel` and lets `panel` fill `dialog`.
+void FillWithPanel(wxWindow& dialog, wxPanel* panel, wxSizer* content);
 
 // The shape the menu and tool-bar editors share: one panel filling the dialog (caption and
 // resizable border), holding a tool bar, the editor's content and the OK and Cancel row, which

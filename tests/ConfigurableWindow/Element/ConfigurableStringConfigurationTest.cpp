@@ -30,29 +30,20 @@ Buffer FormulaForm(const char* text)
 
 Entry Text(const char* text)
 {
-    Entry entry;
-    entry.kind = Entry::CONSTANT_TEXT;
-    entry.text = text;
-    return entry;
+    return Entry::OfText(text);
 }
 
 Entry FieldOf(int32_t table, int32_t subTable, uint32_t index)
 {
-    Entry entry;
-    entry.kind = Entry::TABLE_FIELD;
     RelationPath path;
     path.AddElement(ConfigurableWindow::RelationPathStep_t(RelationId::From(3), false));
-    entry.field = Configuration::FieldEntry_t(path, Configuration::TextFieldType, TableId::From(table),
-                                              SubTableId::From(subTable), SubTableIndex::From(index));
-    return entry;
+    return Entry::OfField(Configuration::FieldEntry_t(path, Configuration::TextFieldType, TableId::From(table),
+                                                      SubTableId::From(subTable), SubTableIndex::From(index)));
 }
 
 Entry Formula(const char* text)
 {
-    Entry entry;
-    entry.kind = Entry::FORMULA;
-    entry.formula = FormulaForm(text);
-    return entry;
+    return Entry::OfFormula(FormulaForm(text));
 }
 
 // Every member set, whatever the kind, as the stored form keeps them all.

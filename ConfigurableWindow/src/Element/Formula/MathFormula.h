@@ -12,6 +12,7 @@
 #include "Utilities/RelationPath.h"
 
 class ConfigurableWindowDataAccess;
+class wxWindow;
 
 namespace ConfigurableWindow {
 
@@ -87,6 +88,14 @@ public:
     // Set by the functions over the window's list results; never cleared, not stored.
     void SetUsesListResults() { m_usesListResults = true; }
     bool UsesListResults() const { return m_usesListResults; }
+
+    // The designer's modal editor of one record (MathFormulaEditor.h, in the GUI library).
+    class Editor;
+    // Reads the record stored in `stored` (from its start; an unreadable one as the defaults)
+    // and lets the designer change it, choosing variables' fields from `table` and the tables
+    // reached from it. On OK `stored` becomes the changed record's form and the result is
+    // true; otherwise `stored` is left as it was. Defined in the GUI library.
+    static bool Edit(wxWindow* parent, const TableId& table, Buffer& stored);
 
     // The formula text of a stored form (empty for an unreadable one).
     static MyString GetFormulaText(const Buffer& stored);
