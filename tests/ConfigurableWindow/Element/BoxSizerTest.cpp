@@ -20,22 +20,6 @@ namespace {
 using namespace elementtest;
 using E = CW::Element;
 
-// The common part of a blob followed by a box record.
-Buffer BoxBlob(const char* name, int32_t orientation, std::vector<int32_t> rows, std::vector<int32_t> props)
-{
-    Blob blob;
-    blob.record.name = MyString("%s", name);
-    Buffer buffer = blob.Write();
-    buffer << CW::BaseBoxSizer::CONFIGURATION_VERSION << orientation << uint32_t{1}
-           << static_cast<uint32_t>(rows.size());
-    for (int32_t row : rows)
-        buffer << row;
-    buffer << uint32_t{1} << static_cast<uint32_t>(props.size());
-    for (int32_t prop : props)
-        buffer << prop;
-    return buffer;
-}
-
 Buffer Entry(const char* name, uint32_t labelPosition, bool extendable, uint32_t margin, uint32_t tabOrder = 1)
 {
     Blob blob;

@@ -32,6 +32,10 @@ void RegisterTestKinds();
 inline std::vector<std::string> calls;
 void Record(const CW::Element& element, const char* operation);
 
+// Makes the script function Trace(text) record "<element name>:<text>" in `calls` (the running
+// script's element; "?" for none) for managers created from now on.
+void RegisterTraceModule();
+
 // The answers a recording element gives, chosen by the first character of its name: 't' true,
 // 'f' false (default).
 bool Answer(const CW::Element& element);
@@ -61,6 +65,10 @@ public:
     bool CanSaveOneToManyFromSelector(bool flag) override;
     void OnEdit(const CW::ConfigurableWindow::EditData_t& data) override;
     void OnCreationPre() override { Record(*this, "OnCreationPre"); }
+    void AppendExistingConfigurableWindows(MyArray<CW::ConfigurableWindow*>&) override
+    {
+        Record(*this, "AppendExistingConfigurableWindows");
+    }
     using CW::Element::EnterElementEdition;
     using CW::Element::LeaveElementEdition;
     using CW::Element::SaveConfiguration;
@@ -162,6 +170,9 @@ struct Blob {
 // A record with `name` (and the rest at the defaults, label on the left) as the common part
 // of a blob.
 Buffer Named(const std::string& name, uint32_t labelPosition = 1);
+
+// The common part of a blob named `name` followed by a box record.
+Buffer BoxBlob(const char* name, int32_t orientation, std::vector<int32_t> rows, std::vector<int32_t> props);
 
 // A window definition on the local cache, written through the facades, and a window built
 // from it in a fixed-size frame under the test command's X server. The test kinds are
