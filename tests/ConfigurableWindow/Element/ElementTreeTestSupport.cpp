@@ -1,5 +1,6 @@
 #include "tests/ConfigurableWindow/Element/ElementTreeTestSupport.h"
 
+#include <gtest/gtest.h>
 #include <wx/sizer.h>
 
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowEntryAccess.h"
@@ -171,6 +172,19 @@ Buffer BoxBlob(const char* name, int32_t orientation, std::vector<int32_t> rows,
     for (int32_t prop : props)
         buffer << prop;
     return buffer;
+}
+
+void ExpectRefused(const std::function<void()>& act, const char* className, const char* function,
+                   const char* description)
+{
+    try {
+        act();
+        ADD_FAILURE() << "accepted";
+    } catch (const MyException& e) {
+        EXPECT_STREQ(e.GetClassName().GetCString(), className);
+        EXPECT_STREQ(e.GetFunctionName().GetCString(), function);
+        EXPECT_STREQ(e.GetDescription().GetCString(), description);
+    }
 }
 
 // --- the fixture ------------------------------------------------------------------------------

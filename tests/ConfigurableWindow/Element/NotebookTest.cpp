@@ -201,14 +201,7 @@ TEST_F(Notebooks, PagesRemovedMovedAddedAndRefused)
     };
     for (const Refusal& r : refusals) {
         SCOPED_TRACE(r.what);
-        try {
-            r.act();
-            ADD_FAILURE() << "accepted";
-        } catch (const MyException& e) {
-            EXPECT_STREQ(e.GetClassName().GetCString(), "ConfigurableWindow::Notebook");
-            EXPECT_STREQ(e.GetFunctionName().GetCString(), r.function);
-            EXPECT_STREQ(e.GetDescription().GetCString(), r.description);
-        }
+        ExpectRefused(r.act, "ConfigurableWindow::Notebook", r.function, r.description);
         EXPECT_EQ(TabTexts(notebook), "Trois|Un");
     }
 
@@ -299,16 +292,7 @@ TEST_F(Notebooks, DescribedWithBase64NamesAndItsChildrenInDisplayOrder)
     AddEntry(page, 0, Named("e1"));
     const DbId unnamed = AddSizer(DbId(DbId::NEW_ID), CW::SizerElement::NotebookSizer, 1,
                                   NotebookBlob("empty", 712381, 0, {}));
-    auto describe = [&](const DbId& id) {
-        CW::HtmlGeneratorGlobalData_t global;
-        CW::HtmlGeneratorGeneratedData_t generated(global);
-        CW::HtmlGeneratorSizerElementData_t data;
-        data.id = ConfigurableWindowGUISizerAccess::GetConfigurableWindowGUISizerFK(id);
-        data.configuration = ConfigurableWindowGUISizerAccess::GetDisplayData(id);
-        data.windowEntryId = entry;
-        Notebook::HtmlGenerator(data, generated);
-        return std::make_pair(std::string(generated.json.GetCString()), std::string(generated.html.GetCString()));
-    };
+    auto describe = [&](const DbId& id) { return Describe(id, &Notebook::HtmlGenerator); };
     auto element = [](const std::string& name) {
         return std::string(
             CW::HtmlGeneratorGeneratedData_t::ConvertToJson(CW::Element::ParseElementConfiguration(Named(name)))

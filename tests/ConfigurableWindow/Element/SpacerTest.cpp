@@ -51,14 +51,7 @@ TEST_F(Spacers, AnEmptyOneByOneWindowThatRefusesChildren)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.function);
-        try {
-            c.act();
-            ADD_FAILURE() << "accepted";
-        } catch (const MyException& e) {
-            EXPECT_STREQ(e.GetClassName().GetCString(), "ConfigurableWindow::Spacer");
-            EXPECT_STREQ(e.GetFunctionName().GetCString(), c.function);
-            EXPECT_STREQ(e.GetDescription().GetCString(), "Should never be called");
-        }
+        ExpectRefused(c.act, "ConfigurableWindow::Spacer", c.function, "Should never be called");
     }
 
     // A designer's addition under a spacer is refused before it reaches those.
@@ -104,14 +97,7 @@ TEST_F(Spacers, AFlexibleSpacerInAVerticalBoxTakesTheFreeHeight)
     AddEntry(box, 0, Named("above", CW::Element::NO_LABEL));
     AddSizer(box, CW::SizerElement::SpacerSizer, 1, Named("gap"));
     AddEntry(box, 2, Named("below", CW::Element::NO_LABEL));
-    {
-        ConfigurableWindowWindowEntryAccess row(entry);
-        row.SetDisplayData(BoxBlob("view", 8, {0}, {1}));
-        row.Save(true);
-    }
-    Open();
-    window->SetMinSize(wxSize(800, 560));
-    frame->Layout();
+    OpenStretched();
     CW::Element& sizer = *window->GetChild(0);
     auto& above = static_cast<TestEntry&>(*sizer.GetChild(0));
     wxWindow* gap = sizer.GetChild(1)->GetWindowPtrForParent();
