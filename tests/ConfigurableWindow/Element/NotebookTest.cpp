@@ -268,6 +268,58 @@ TEST_F(Notebooks, ATabChangeRunsTheScriptWithTheNewTab)
     EXPECT_EQ(calls, (std::vector<std::string>{"nb:tab 1"}));
 }
 
+// A change in a notebook nested in a page climbs the window tree: it runs the inner script only.
+TEST_F(Notebooks, ANestedNotebooksChangeIsNotTheOuters)
+{
+    RegisterTraceModule();
+    const DbId outer = AddNotebook(NotebookBlob("outer", 712381, 0, {}, "Trace('tab ' .. tab_id)"), {"p1"});
+    const DbId page = ConfigurableWindowGUISizerAccess::GetByWindowAndParent(entry, outer).GetElement(0).Id;
+    const DbId inner = AddSizer(page, CW::SizerElement::NotebookSizer, 1,
+                                NotebookBlob("inner", 712381, 0, {}, "Trace('tab ' .. tab_id)"));
+    AddSizer(inner, CW::SizerElement::NormalSizer, 0, Named("i1"));
+    AddSizer(inner, CW::SizerElement::NormalSizer, 1, Named("i2"));
+    Open();
+    auto& nested = dynamic_cast<Notebook&>(*NotebookAt(0).GetPageElement(0)->GetChild(1));
+    calls.clear();
+    nested.SetSelection(1);
+    ASSERT_TRUE(guitest::WaitUntil([&] { return !calls.empty(); }));
+    guitest::ProcessPendingEvents();
+    EXPECT_EQ(calls, (std::vector<std::string>{"inner:tab 1"}));
+}
+
+// A stored page without a window of its own (a box) has no tab: the toolkit's pages are
+// counted without it.
+TEST_F(Notebooks, APageWithoutWindowHasNoTab)
+{
+    const DbId notebook = AddSizer(DbId(DbId::NEW_ID), CW::SizerElement::NotebookSizer, 0,
+                                   NotebookBlob("nb", 712381, 0, {}));
+    AddSizer(notebook, CW::SizerElement::NormalSizer, 0, Named("p1"));
+    AddSizer(notebook, CW::SizerElement::BoxSizer, 1, Named("box"));
+    AddSizer(notebook, CW::SizerElement::NormalSizer, 2, Named("p3"));
+    AddSizer(notebook, CW::SizerElement::NormalSizer, 3, Named("p4"));
+    Open(true);
+    Notebook& nb = NotebookAt(0);
+    EXPECT_EQ(TabTexts(nb), "p1|p3|p4");
+    EXPECT_EQ(Joined(nb.GetNotebookConfiguration().tab_names), "p1|box|p3|p4");
+
+    CW::ViewConfigurator::ParameterValue_t value;
+    value.text = MyString("Trois");
+    nb.SetParameter(nb.GetNbCommonParameters() + 3, value);
+    EXPECT_EQ(TabTexts(nb), "p1|Trois|p4");
+    nb.MoveChildUp(nb.GetPageElement(3));
+    EXPECT_EQ(TabTexts(nb), "p1|p4|Trois");
+    nb.RemoveChild(static_cast<CW::Element*>(nb.GetPageElement(3)), true);
+    EXPECT_EQ(TabTexts(nb), "p1|p4");
+    EXPECT_EQ(Joined(nb.GetNotebookConfiguration().tab_names), "p1|box|p4");
+
+    nb.SetSelection(1);
+    ASSERT_TRUE(guitest::WaitUntil([&] { return nb.GetSelection() == 1; }));
+    calls.clear();
+    MyArray<CW::ConfigurableWindow*> windows;
+    nb.AppendExistingConfigurableWindows(windows);
+    EXPECT_TRUE(calls.empty());  // the pages hold no entries
+}
+
 TEST_F(Notebooks, TheVisibleTabsWindowsComeFirst)
 {
     AddNotebook(NotebookBlob("nb", 712381, 0, {}), {"p1", "p2", "p3"});

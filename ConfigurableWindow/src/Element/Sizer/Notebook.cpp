@@ -31,6 +31,14 @@ Notebook::Notebook(SelectedEntryWindow* window, ViewConfigurator* configurator, 
     Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, &Notebook::OnTabChanged, this);
 }
 
+Notebook::~Notebook()
+{
+    for (uint32_t i = 0; i < pages.GetSize(); ++i) {
+        if (pages.GetElement(i)->GetWindowPtrForParent() == nullptr)
+            delete pages.GetElement(i);
+    }
+}
+
 SizerElement* Notebook::Instanciator(SelectedEntryWindow* window, ViewConfigurator* configurator,
                                      SizerElement* parent, const Row_t& row, SizerType type)
 {

@@ -47,7 +47,9 @@ public:
     Notebook(SelectedEntryWindow* window, ViewConfigurator* configurator, wxWindow* parentWindow,
              SizerElement* parent, const DbId& id, const DbId& windowEntry, const Buffer& configuration,
              SizerType type);
-    ~Notebook() override = default;
+    // Deletes the pages without a window of their own (stored boxes: no toolkit object holds
+    // them); the others go with the toolkit notebook.
+    ~Notebook() override;
 
     using Element::GetName;
     using SizerElement::AddChild;
