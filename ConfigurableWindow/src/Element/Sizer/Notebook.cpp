@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "ConfigurableWindow/src/Element/Sizer/SizerChildDescription.h"
+#include "ConfigurableWindow/src/Element/Sizer/ChildDescriptions.h"
 #include "ConfigurableWindow/src/Lua/LuaManager.h"
 #include "ConfigurableWindow/src/Window/HtmlGenerator.h"
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
@@ -256,20 +256,9 @@ void Notebook::HtmlGenerator(const HtmlGeneratorSizerElementData_t& data, HtmlGe
         generated.json.Append("\"%s\"", Base64::EncodeStr(record.tab_names.GetElement(i)).GetCString());
     }
     generated.json << "]},\"children\":[";
-    const SizerChildrenCache::Rows_t rows = ReadChildRowsForDescription(data.windowEntryId, data.id);
-    const auto order = rows.InDisplayOrder();
-    for (uint32_t u = 0; u < order.GetSize(); ++u) {
-        if (u > 0)
-            generated.json << ",";
-        const uint32_t length = generated.json.Size();
-        DescribeChild(rows, order.GetElement(u), generated);
-        if (generated.json.Size() == length) {
-            // The record at hand: the notebook's own, or the one the last child's generator left.
-            generated.json.Append(
-                "{\"type\":\"not-supported-Notebook-child\",\"element\":%s,\"config\":{},\"children\":[]}",
-                HtmlGeneratorGeneratedData_t::ConvertToJson(generated.elementConfiguration).GetCString());
-        }
-    }
+    // A child that writes nothing carries the record at hand: the notebook's own, or the one
+    // the last generator before it left.
+    DescribeChildren(data, generated, "Notebook-child", false, [](const HtmlGeneratorGeneratedData_t&) {});
     generated.json << "]}";
 }
 
