@@ -5,6 +5,8 @@
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowTypeAccess.h"
 #include "ConfigurableWindow/src/Element/Sizer/BoxSizers.h"
 #include "ConfigurableWindow/src/Element/Sizer/NormalSizer.h"
+#include "ConfigurableWindow/src/Element/Sizer/Notebook.h"
+#include "ConfigurableWindow/src/Element/Sizer/Spacer.h"
 #include "ConfigurableWindow/src/Window/ConfigurableWindow.h"
 #include "Utilities/MyDictionary.h"
 #include "Utilities/MyStaticInitialisator.h"
@@ -36,6 +38,8 @@ class ConfigurableWindow::Builder {
 public:
     Builder()
     {
+        Register(SizerElement::NotebookSizer, "Onglets", &Notebook::Instanciator, &Notebook::HtmlGenerator);
+        Register(SizerElement::SpacerSizer, "Espaceur", &Spacer::Instanciator, &Spacer::HtmlGenerator);
         Register(SizerElement::StaticBoxSizer, "Encadre", &StaticBoxSizer::Instanciator, &StaticBoxSizer::HtmlGenerator);
         Register(SizerElement::BoxSizer, "Box", &BoxSizer::Instanciator, &BoxSizer::HtmlGenerator);
         Register(SizerElement::WrapSizer, "Wrap", &WrapSizer::Instanciator, &WrapSizer::HtmlGenerator);

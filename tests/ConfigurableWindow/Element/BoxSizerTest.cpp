@@ -20,22 +20,6 @@ namespace {
 using namespace elementtest;
 using E = CW::Element;
 
-// The common part of a blob followed by a box record.
-Buffer BoxBlob(const char* name, int32_t orientation, std::vector<int32_t> rows, std::vector<int32_t> props)
-{
-    Blob blob;
-    blob.record.name = MyString("%s", name);
-    Buffer buffer = blob.Write();
-    buffer << CW::BaseBoxSizer::CONFIGURATION_VERSION << orientation << uint32_t{1}
-           << static_cast<uint32_t>(rows.size());
-    for (int32_t row : rows)
-        buffer << row;
-    buffer << uint32_t{1} << static_cast<uint32_t>(props.size());
-    for (int32_t prop : props)
-        buffer << prop;
-    return buffer;
-}
-
 Buffer Entry(const char* name, uint32_t labelPosition, bool extendable, uint32_t margin, uint32_t tabOrder = 1)
 {
     Blob blob;
@@ -94,15 +78,7 @@ TEST_F(BoxSizers, AFlexibleChildTakesTheFreeSpaceAndTheTabChainFollowsTheOrders)
     AddEntry(outer, 1, Entry("flexible", E::NO_LABEL, true, 2, 1));
     const DbId inner = AddSizer(outer, CW::SizerElement::StaticBoxSizer, 2, BoxBlob("a <b>", 4, {}, {}));
     AddEntry(inner, 0, Entry("inner", E::LABEL_LEFT, false, 2, 2));
-    {
-        // The root lets its one child stretch down the window.
-        ConfigurableWindowWindowEntryAccess row(entry);
-        row.SetDisplayData(BoxBlob("view", 8, {0}, {1}));
-        row.Save(true);
-    }
-    Open();
-    window->SetMinSize(wxSize(800, 560));
-    frame->Layout();
+    OpenStretched();
     auto* sizer = static_cast<CW::BoxSizer*>(window->GetChild(0));
     TestEntry& fixed = Field(*sizer, 0);
     TestEntry& flexible = Field(*sizer, 1);
@@ -287,17 +263,6 @@ TEST_F(BoxSizers, DescriptionsAsWholeTexts)
     const DbId wrap = AddSizer(top, CW::SizerElement::WrapSizer, 2, BoxBlob("w", 8, {}, {}));
     AddEntry(wrap, 0, Named("e4"));
 
-    auto describe = [&](const DbId& id, void (*generator)(const CW::HtmlGeneratorSizerElementData_t&,
-                                                           CW::HtmlGeneratorGeneratedData_t&)) {
-        CW::HtmlGeneratorGlobalData_t global;
-        CW::HtmlGeneratorGeneratedData_t generated(global);
-        CW::HtmlGeneratorSizerElementData_t data;
-        data.id = ConfigurableWindowGUISizerAccess::GetConfigurableWindowGUISizerFK(id);
-        data.configuration = ConfigurableWindowGUISizerAccess::GetDisplayData(id);
-        data.windowEntryId = entry;
-        generator(data, generated);
-        return std::make_pair(std::string(generated.json.GetCString()), std::string(generated.html.GetCString()));
-    };
     auto element = [](const char* base64, int labelPosition = 0) {
         return std::string("{\"extendable\":true,\"nb_cols\":1,\"nb_rows\":1,\"margin\":5,\"label_position\":") +
                std::to_string(labelPosition) + ",\"read_write_status\":0,\"tab_order\":1, \"name\":\"" + base64 +
@@ -306,7 +271,7 @@ TEST_F(BoxSizers, DescriptionsAsWholeTexts)
     const std::string cell = "<td style='height:100%;width:100%;'>\n";
     const std::string row = "</td></tr>\n<tr style='height:100%;width:100%;'>" + cell;
 
-    const auto [json, html] = describe(vertical, &CW::BoxSizer::HtmlGenerator);
+    const auto [json, html] = Describe(vertical, &CW::BoxSizer::HtmlGenerator);
     EXPECT_EQ(json, "{\"type\":\"box_sizer\",\"element\":" + element("dg==") +
                         ",\"config\":{\"orientation\":8,\"flexible_rows\":[1],\"flexible_rows_prop\":[2]},\"children\":["
                         "{\"entry\":\"e1\"},{\"entry\":\"e2\"},{\"type\":\"not-supported-BaseBoxSizer\",\"element\":" +
@@ -315,13 +280,13 @@ TEST_F(BoxSizers, DescriptionsAsWholeTexts)
                     "style='height:100%;width:100%;'>" + cell + "<input name='e1'/>" + row + "<input name='e2'/>" +
                         row + "</td></tr></table>\n");
 
-    const auto [framedJson, framedHtml] = describe(framed, &CW::StaticBoxSizer::HtmlGenerator);
+    const auto [framedJson, framedHtml] = Describe(framed, &CW::StaticBoxSizer::HtmlGenerator);
     EXPECT_EQ(framedHtml, "<div class='fieldset'><h1><span>a&lt;b&gt;&amp;c</span></h1><table class='base_box_sizer "
                           "static_box_sizer' style='height:100%;width:100%;'><tr style='height:100%;width:100%;'>" +
                               cell + "<input name='e3'/></td>\n" + cell + "</td></tr></table>\n</div>");
     EXPECT_NE(framedJson.find("\"orientation\":4"), std::string::npos);
 
-    const auto [wrapJson, wrapHtml] = describe(wrap, &CW::WrapSizer::HtmlGenerator);
+    const auto [wrapJson, wrapHtml] = Describe(wrap, &CW::WrapSizer::HtmlGenerator);
     EXPECT_EQ(wrapJson, "{\"type\":\"not-supported-WrapSizer\",\"element\":" + element("dw==") +
                             ",\"config\":{},\"children\":[]}");
     EXPECT_EQ(wrapHtml, "<p>non-supporte</p>");

@@ -14,27 +14,12 @@ namespace {
 using namespace elementtest;
 using CW::LuaManager;
 
-// Trace(text): "<element name>:<text>" into the calls.
-int Trace(lua_State* state)
-{
-    const CW::Element* element = LuaManager::GetManager(state).GetElement();
-    calls.push_back(std::string(element != nullptr ? element->GetName().GetCString() : "?") + ":" +
-                    lua_tostring(state, 1));
-    return 0;
-}
-
-class TraceModule : public LuaManager::Module {
-public:
-    explicit TraceModule(LuaManager& manager) : Module("Trace", manager, LuaManager::NoResourceModuleId, nullptr) {}
-    void Initialise(lua_State* state) override { Export(&Trace, "", "", "", state); }
-};
-
 class ElementScripts : public ElementTreeTest {
 protected:
     void SetUp() override
     {
         ElementTreeTest::SetUp();
-        LuaManager::RegisterModule([](LuaManager& manager) -> LuaManager::Module* { return new TraceModule(manager); });
+        RegisterTraceModule();
     }
 
     // A record named `name` whose value-change scripts trace "pre"/"post" with the edition flag.

@@ -3,6 +3,7 @@
 #include <wx/sizer.h>
 
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowEntryAccess.h"
+#include "ConfigurableWindow/src/Window/HtmlGenerator.h"
 #include "tests/Utilities/wxWidgets/GuiTestSupport.h"
 
 namespace elementtest {
@@ -108,6 +109,30 @@ TestWindow& ElementTreeTest::Open(bool design, bool forSearch)
     window->Build(entry, ConfigurableWindowWindowEntryAccess::GetDisplayData(entry));
     guitest::ShowAndWait(*frame);
     return *window;
+}
+
+TestWindow& ElementTreeTest::OpenStretched()
+{
+    ConfigurableWindowWindowEntryAccess row(entry);
+    row.SetDisplayData(BoxBlob("view", 8, {0}, {1}));
+    row.Save(true);
+    Open();
+    window->SetMinSize(wxSize(800, 560));
+    frame->Layout();
+    return *window;
+}
+
+std::pair<std::string, std::string> ElementTreeTest::Describe(const DbId& sizer,
+                                                              CW::ConfigurableWindow::SizerHtmlGenerator_t generator)
+{
+    CW::HtmlGeneratorGlobalData_t global;
+    CW::HtmlGeneratorGeneratedData_t generated(global);
+    CW::HtmlGeneratorSizerElementData_t data;
+    data.id = ConfigurableWindowGUISizerAccess::GetConfigurableWindowGUISizerFK(sizer);
+    data.configuration = ConfigurableWindowGUISizerAccess::GetDisplayData(sizer);
+    data.windowEntryId = entry;
+    generator(data, generated);
+    return {generated.json.GetCString(), generated.html.GetCString()};
 }
 
 }  // namespace elementtest

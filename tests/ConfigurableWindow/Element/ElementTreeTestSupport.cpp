@@ -1,8 +1,11 @@
 #include "tests/ConfigurableWindow/Element/ElementTreeTestSupport.h"
 
+#include <gtest/gtest.h>
 #include <wx/sizer.h>
 
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowEntryAccess.h"
+#include "ConfigurableWindow/src/Element/Sizer/BaseBoxSizer.h"
+#include "ConfigurableWindow/src/Lua/Lua.h"
 #include "ConfigurableWindow/src/Window/HtmlGenerator.h"
 #include "tests/Utilities/wxWidgets/GuiTestSupport.h"
 
@@ -11,6 +14,33 @@ namespace elementtest {
 void Record(const CW::Element& element, const char* operation)
 {
     calls.push_back(std::string(element.GetName().GetCString()) + ":" + operation);
+}
+
+namespace {
+
+int Trace(lua_State* state)
+{
+    const CW::Element* element = CW::LuaManager::GetManager(state).GetElement();
+    calls.push_back(std::string(element != nullptr ? element->GetName().GetCString() : "?") + ":" +
+                    lua_tostring(state, 1));
+    return 0;
+}
+
+class TraceModule : public CW::LuaManager::Module {
+public:
+    explicit TraceModule(CW::LuaManager& manager)
+        : Module("Trace", manager, CW::LuaManager::NoResourceModuleId, nullptr)
+    {
+    }
+    void Initialise(lua_State* state) override { Export(&Trace, "", "", "", state); }
+};
+
+}  // namespace
+
+void RegisterTraceModule()
+{
+    CW::LuaManager::RegisterModule(
+        [](CW::LuaManager& manager) -> CW::LuaManager::Module* { return new TraceModule(manager); });
 }
 
 bool Answer(const CW::Element& element)
@@ -127,6 +157,34 @@ Buffer Named(const std::string& name, uint32_t labelPosition)
     blob.record.name = MyString("%s", name.c_str());
     blob.record.label_position = static_cast<CW::Element::LabelPosition_t>(labelPosition);
     return blob.Write();
+}
+
+Buffer BoxBlob(const char* name, int32_t orientation, std::vector<int32_t> rows, std::vector<int32_t> props)
+{
+    Blob blob;
+    blob.record.name = MyString("%s", name);
+    Buffer buffer = blob.Write();
+    buffer << CW::BaseBoxSizer::CONFIGURATION_VERSION << orientation << uint32_t{1}
+           << static_cast<uint32_t>(rows.size());
+    for (int32_t row : rows)
+        buffer << row;
+    buffer << uint32_t{1} << static_cast<uint32_t>(props.size());
+    for (int32_t prop : props)
+        buffer << prop;
+    return buffer;
+}
+
+void ExpectRefused(const std::function<void()>& act, const char* className, const char* function,
+                   const char* description)
+{
+    try {
+        act();
+        ADD_FAILURE() << "accepted";
+    } catch (const MyException& e) {
+        EXPECT_STREQ(e.GetClassName().GetCString(), className);
+        EXPECT_STREQ(e.GetFunctionName().GetCString(), function);
+        EXPECT_STREQ(e.GetDescription().GetCString(), description);
+    }
 }
 
 // --- the fixture ------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,6 +33,10 @@ void RegisterTestKinds();
 inline std::vector<std::string> calls;
 void Record(const CW::Element& element, const char* operation);
 
+// Makes the script function Trace(text) record "<element name>:<text>" in `calls` (the running
+// script's element; "?" for none) for managers created from now on.
+void RegisterTraceModule();
+
 // The answers a recording element gives, chosen by the first character of its name: 't' true,
 // 'f' false (default).
 bool Answer(const CW::Element& element);
@@ -61,6 +66,10 @@ public:
     bool CanSaveOneToManyFromSelector(bool flag) override;
     void OnEdit(const CW::ConfigurableWindow::EditData_t& data) override;
     void OnCreationPre() override { Record(*this, "OnCreationPre"); }
+    void AppendExistingConfigurableWindows(MyArray<CW::ConfigurableWindow*>&) override
+    {
+        Record(*this, "AppendExistingConfigurableWindows");
+    }
     using CW::Element::EnterElementEdition;
     using CW::Element::LeaveElementEdition;
     using CW::Element::SaveConfiguration;
@@ -163,6 +172,13 @@ struct Blob {
 // of a blob.
 Buffer Named(const std::string& name, uint32_t labelPosition = 1);
 
+// The common part of a blob named `name` followed by a box record.
+Buffer BoxBlob(const char* name, int32_t orientation, std::vector<int32_t> rows, std::vector<int32_t> props);
+
+// Fails the test unless `act` raises a MyException with these texts.
+void ExpectRefused(const std::function<void()>& act, const char* className, const char* function,
+                   const char* description);
+
 // A window definition on the local cache, written through the facades, and a window built
 // from it in a fixed-size frame under the test command's X server. The test kinds are
 // registered for every test (the registry goes with the singletons).
@@ -180,6 +196,12 @@ protected:
 
     // Builds the window of `entry` (with a view configurator when `design`) and shows the frame.
     TestWindow& Open(bool design = false, bool forSearch = false);
+    // Opens a window whose root lets its first child stretch down the window, 800 x 560.
+    TestWindow& OpenStretched();
+
+    // The JSON and the HTML that `generator` writes for the sizer row `sizer`.
+    std::pair<std::string, std::string> Describe(const DbId& sizer,
+                                                 CW::ConfigurableWindow::SizerHtmlGenerator_t generator);
 
     // The field every test entry shows.
     static CW::FieldType TestFieldType();
