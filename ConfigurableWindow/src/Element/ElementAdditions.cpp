@@ -44,6 +44,13 @@ int Choose(wxWindow* parent, const char* message, const char* caption, const MyA
     return Choosers::ChooseRow(parent, Translated(message), Translated(caption), labels);
 }
 
+// The registry's labels of `entries`, in their order.
+template <class Entry>
+MyArray<MyString> LabelsOf(const MyArray<Entry>& entries)
+{
+    return Choosers::TextsOf(entries, [](const Entry& entry) { return entry.label; });
+}
+
 bool CanStoreData(SelectedEntryWindow& window)
 {
     const ConfigurableWindow* configurable = window.GetConfigurableWindow();
@@ -106,10 +113,7 @@ void Element::AddGuiElement()
     }
     int chosen = 0;
     if (kinds.GetSize() > 1) {
-        MyArray<MyString> labels;
-        for (uint32_t i = 0; i < kinds.GetSize(); ++i)
-            labels.AddElement(kinds.GetElement(i).label);
-        chosen = Choose(parent, "Veuillez selectionner le type de champ affiche :", kAddField, labels);
+        chosen = Choose(parent, "Veuillez selectionner le type de champ affiche :", kAddField, LabelsOf(kinds));
         if (chosen < 0)
             return;
     }
@@ -123,9 +127,7 @@ void Element::AddGuiSpecialElement()
     const bool forSearch = window->GetIsForSearch();
     const auto specials = window->GetRegisteredSpecialEntriesForTable(mainTable);
     const uint32_t count = specials.GetSize();
-    MyArray<MyString> labels;
-    for (uint32_t i = 0; i < count; ++i)
-        labels.AddElement(specials.GetElement(i).label);
+    MyArray<MyString> labels = LabelsOf(specials);
     MyArray<SearchResultElement::Entry_t> results;
     if (!forSearch) {
         labels.AddElement(Translated("Fenetre de recherche tabulee"));
@@ -157,7 +159,8 @@ void Element::AddGuiSpecialElement()
 void Element::AddSizerElement()
 {
     if (!canHaveSizerChildrenWithWindow && !canHaveSizerChildrenWithSizer)
-        throw MyException("ConfigurableWindow::Element", "AddSizerElement", "Should not be called on this element type");
+        throw MyException("ConfigurableWindow::Element", "AddSizerElement",
+                          "Should not be called on this element type");
     wxWindow* parent = GetWindowPtrForParent();
     // Every kind is offered: the addition refuses one this sizer may not hold.
     const auto sizers = window->GetAllRegisteredSizerEntries();
@@ -165,10 +168,8 @@ void Element::AddSizerElement()
         Tell(parent, kNotSupported, kAddField);
         return;
     }
-    MyArray<MyString> labels;
-    for (uint32_t i = 0; i < sizers.GetSize(); ++i)
-        labels.AddElement(sizers.GetElement(i).label);
-    const int chosen = Choose(parent, "Veuillez selectionner le gestionnaire de fenetre a utiliser :", kAddField, labels);
+    const int chosen =
+        Choose(parent, "Veuillez selectionner le gestionnaire de fenetre a utiliser :", kAddField, LabelsOf(sizers));
     if (chosen < 0)
         return;
     OnAddSizer(sizers.GetElement(static_cast<uint32_t>(chosen)).type);

@@ -48,7 +48,8 @@ private:
 // The element an instanciator builds for `row`, or null when the kind has none.
 template <class Instanciator, class Row, class... Kind>
 auto Build(Instanciator instanciator, SelectedEntryWindow* window, ViewConfigurator* configurator,
-           SizerElement* parent, const Row& row, Kind... kind) -> decltype(instanciator(window, configurator, parent, row, kind...))
+           SizerElement* parent, const Row& row, Kind... kind)
+    -> decltype(instanciator(window, configurator, parent, row, kind...))
 {
     return instanciator == nullptr ? nullptr : instanciator(window, configurator, parent, row, kind...);
 }
