@@ -22,6 +22,7 @@
 #include "Utilities/MyException.h"
 #include "Utilities/MyStaticInitialisator.h"
 #include "Utilities/Translation.h"
+#include "tests/Utilities/ProgramCatalogue.h"
 
 namespace {
 
@@ -36,11 +37,7 @@ protected:
     void SetUp() override
     {
         registry = std::make_unique<MyStaticInitialisator>();
-        auto* translations = new wxTranslations();
-        translations->SetLoader(new EmbeddedTranslationsLoader());
-        translations->SetLanguage("fr_BE");
-        translations->AddCatalog("KYL_FR");
-        wxTranslations::Set(translations);
+        testcatalogue::InstallFrenchCatalogue();
     }
     void TearDown() override
     {

@@ -7,10 +7,7 @@ namespace ConfigurableWindow {
 
 bool ManyToXEntry::SelectType(wxWindow* parent, TableLinkEntryType& type)
 {
-    return ChooseTableLinkType(parent, "Veuillez choisir le type de liste de resultats a utiliser :",
-                               "Selection du type de liste de resultats",
-                               {"Normale", TableLinkElement::NormalManyToXType},
-                               {"Avec onglets", TableLinkElement::TabbedManyToXType}, type);
+    return ChooseListForm(parent, TableLinkElement::NormalManyToXType, TableLinkElement::TabbedManyToXType, type);
 }
 
 }  // namespace ConfigurableWindow

@@ -21,4 +21,12 @@ bool ChooseTableLinkType(wxWindow* parent, const char* message, const char* capt
     return true;
 }
 
+bool ChooseListForm(wxWindow* parent, const TableLinkEntryType& normal, const TableLinkEntryType& tabbed,
+                    TableLinkEntryType& type)
+{
+    return ChooseTableLinkType(parent, "Veuillez choisir le type de liste de resultats a utiliser :",
+                               "Selection du type de liste de resultats", {"Normale", normal}, {"Avec onglets", tabbed},
+                               type);
+}
+
 }  // namespace ConfigurableWindow

@@ -18,4 +18,9 @@ struct TableLinkTypeOption_t {
 bool ChooseTableLinkType(wxWindow* parent, const char* message, const char* caption, const TableLinkTypeOption_t& first,
                          const TableLinkTypeOption_t& second, TableLinkEntryType& type);
 
+// The same for an entry shown as a list of results: "Normale" gives `normal`, "Avec onglets"
+// `tabbed`.
+bool ChooseListForm(wxWindow* parent, const TableLinkEntryType& normal, const TableLinkEntryType& tabbed,
+                    TableLinkEntryType& type);
+
 }  // namespace ConfigurableWindow

@@ -7,10 +7,7 @@ namespace ConfigurableWindow {
 
 bool XToManyEntry::SelectType(wxWindow* parent, TableLinkEntryType& type)
 {
-    return ChooseTableLinkType(parent, "Veuillez choisir le type de liste de resultats a utiliser :",
-                               "Selection du type de liste de resultats",
-                               {"Normale", TableLinkElement::NormalXToManyType},
-                               {"Avec onglets", TableLinkElement::TabbedXToManyType}, type);
+    return ChooseListForm(parent, TableLinkElement::NormalXToManyType, TableLinkElement::TabbedXToManyType, type);
 }
 
 }  // namespace ConfigurableWindow
