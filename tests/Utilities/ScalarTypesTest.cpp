@@ -16,6 +16,7 @@
 #include "Utilities/MyTimestamp.h"
 #include "Utilities/Translation.h"
 #include "ValueTestSupport.h"
+#include "tests/Utilities/ProgramCatalogue.h"
 
 namespace {
 
@@ -455,11 +456,7 @@ TEST_F(ScalarMyDateMonth, WithoutACatalogueTheSourceNames)
 
 TEST_F(ScalarMyDateMonth, WithTheFrenchCatalogueTheAccentedNames)
 {
-    auto* translations = new wxTranslations();
-    translations->SetLoader(new EmbeddedTranslationsLoader());
-    translations->SetLanguage("fr_BE");
-    translations->AddCatalog("KYL_FR");
-    wxTranslations::Set(translations);
+    testcatalogue::InstallFrenchCatalogue();
     EXPECT_EQ(Text(MyDate(1, 1, 2021).GetDisplayableMonth()), "Janvier");
     EXPECT_EQ(Text(MyDate(1, 2, 2021).GetDisplayableMonth()), "F\xE9vrier");
     EXPECT_EQ(Text(MyDate(1, 8, 2021).GetDisplayableMonth()), "Ao\xFBt");

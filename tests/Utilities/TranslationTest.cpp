@@ -8,18 +8,11 @@
 #include <gtest/gtest.h>
 
 #include "Utilities/MyStaticInitialisator.h"
+#include "tests/Utilities/ProgramCatalogue.h"
 
 namespace {
 
-// The toolkit's translation service with the program's catalogue, as the start-up sets it up.
-wxTranslations* MakeFrenchTranslations(const wxString& language)
-{
-    auto* translations = new wxTranslations();
-    translations->SetLoader(new EmbeddedTranslationsLoader());
-    translations->SetLanguage(language);
-    translations->AddCatalog("KYL_FR");
-    return translations;
-}
+using testcatalogue::MakeFrenchTranslations;
 
 class TranslationTest : public ::testing::Test {
 protected:

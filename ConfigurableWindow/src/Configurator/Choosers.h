@@ -1,7 +1,7 @@
 #pragma once
 
-// Private to the choosers of this folder: the list dialog they all show and the steps that the
-// field selector and the selection dialogs share.
+// The list dialog that the choosers of this folder and the element tree's design commands all
+// show, and the steps that the field selector and the selection dialogs share.
 
 #include "ConfigurableWindow/src/Configuration/Configuration.h"
 #include "ConfigurableWindow/src/Configuration/TableRelation.h"

@@ -132,6 +132,19 @@ public:
     static MyString ExtractNameFromConfiguration(const Buffer& buffer);
     uint32_t GetNbCommonParameters() const { return hasLabelPosition ? 17 : 16; }
 
+    // --- the designer's add commands ------------------------------------------------------------
+    // Each leads the designer through its modal choices (parented to GetWindowPtrForParent,
+    // which may be null) and hands the result to the matching OnAdd operation. A cancelled
+    // choice, or a refusal the designer can meet (told in a message box), adds nothing. GUI
+    // thread only.
+    // Raises MyException ("ConfigurableWindow::Element", "AddGuiElement", "Should not be
+    // called on this element type") on an element that may hold no field entry.
+    void AddGuiElement();
+    void AddGuiSpecialElement();
+    // Raises as AddGuiElement ("AddSizerElement") on an element that may hold no sizer.
+    void AddSizerElement();
+    void AddTableLinkElement();
+
     // --- operations of every node, in their declaration order --------------------------------
     virtual ~Element();
     virtual wxWindow* GetWindowPtrForChildren() = 0;

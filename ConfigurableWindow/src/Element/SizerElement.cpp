@@ -45,6 +45,27 @@ private:
     uint32_t m_position;
 };
 
+// The element an instanciator builds for `row`, or null when the kind has none.
+template <class Instanciator, class Row, class... Kind>
+auto Build(Instanciator instanciator, SelectedEntryWindow* window, ViewConfigurator* configurator,
+           SizerElement* parent, const Row& row, Kind... kind)
+    -> decltype(instanciator(window, configurator, parent, row, kind...))
+{
+    return instanciator == nullptr ? nullptr : instanciator(window, configurator, parent, row, kind...);
+}
+
+// The definition row of a child the designer adds, as the cache would give it before its
+// first save.
+template <class Row>
+Row ProvisionalRow()
+{
+    Row row;
+    row.Id = DbId(DbId::NEW_ID);
+    row.DisplayOrder = Int32(0);
+    row.DisplayData = Buffer(100u);
+    return row;
+}
+
 }  // namespace
 
 SizerElement::SizerElement(SelectedEntryWindow* window, ViewConfigurator* configurator, SizerElement* parent,
@@ -201,27 +222,26 @@ void SizerElement::CreateChildren(wxWindow* parentWindow, const DbId& windowEntr
         switch (order.GetElement(n).kind) {
         case 0: {
             const auto& row = rows.sizers.GetElement(position);
-            attach(ConfigurableWindow::GetSizerInstanciator(row.SizerType)(window, viewConfigurator, this, row,
-                                                                          row.SizerType));
+            attach(Build(ConfigurableWindow::GetSizerInstanciator(row.SizerType), window, viewConfigurator, this, row,
+                         row.SizerType));
             break;
         }
         case 1: {
             const auto& row = rows.guis.GetElement(position);
-            if (auto instanciator = ConfigurableWindow::GetGuiInstanciator(row.NormalEntryType))
-                attach(static_cast<GuiElement*>(instanciator(window, viewConfigurator, this, row)));
+            attach(Build(ConfigurableWindow::GetGuiInstanciator(row.NormalEntryType), window, viewConfigurator, this,
+                         row));
             break;
         }
         case 2: {
             const auto& row = rows.specials.GetElement(position);
-            if (auto instanciator = ConfigurableWindow::GetSpecialGuiInstanciator(row.SpecialEntryType))
-                attach(static_cast<GuiElement*>(instanciator(window, viewConfigurator, this, row, row.SpecialEntryType)));
+            attach(Build(ConfigurableWindow::GetSpecialGuiInstanciator(row.SpecialEntryType), window, viewConfigurator,
+                         this, row, row.SpecialEntryType));
             break;
         }
         default: {
             const auto& row = rows.links.GetElement(position);
-            if (auto instanciator = ConfigurableWindow::GetTableLinkInstanciator(row.TableLinkEntryType))
-                attach(static_cast<GuiElement*>(
-                    instanciator(window, viewConfigurator, this, row, row.TableLinkEntryType)));
+            attach(Build(ConfigurableWindow::GetTableLinkInstanciator(row.TableLinkEntryType), window,
+                         viewConfigurator, this, row, row.TableLinkEntryType));
             break;
         }
         }
@@ -232,6 +252,8 @@ void SizerElement::CreateChildren(wxWindow* parentWindow, const DbId& windowEntr
 
 void SizerElement::AttachAddedChild(Element* child)
 {
+    if (child == nullptr)
+        return;  // no instanciator, or it built nothing
     if (child->GetType() == SIZER_ELEMENT) {
         SizerElement* sizer = static_cast<SizerElement*>(child);
         AddChild(sizer, true);
@@ -248,61 +270,39 @@ void SizerElement::AttachAddedChild(Element* child)
 
 void SizerElement::OnAddGuiElement(NormalEntryType type, const Configuration::FieldEntry_t& field)
 {
-    CacheConfigurableWindowGUIEntryAccess::GetBySizerResult_t row;
-    row.Id = DbId(DbId::NEW_ID);
+    auto row = ProvisionalRow<CacheConfigurableWindowGUIEntryAccess::GetBySizerResult_t>();
     row.FieldRelationPath = field.path;
     row.FieldTableId = field.tableId;
     row.FieldSubTableId = field.subTableId;
     row.FieldSubTableIndex = field.subTableIndex;
     row.FieldType = field.type;
     row.NormalEntryType = type;
-    row.DisplayOrder = Int32(0);
-    row.DisplayData = Buffer(100u);
-    auto instanciator = ConfigurableWindow::GetGuiInstanciator(type);
-    if (instanciator == nullptr)
-        return;
-    if (GuiElement* child = instanciator(window, viewConfigurator, this, row))
-        AttachAddedChild(child);
+    AttachAddedChild(Build(ConfigurableWindow::GetGuiInstanciator(type), window, viewConfigurator, this, row));
 }
 
 void SizerElement::OnAddSpecialGuiElement(SpecialEntryType type)
 {
-    CacheConfigurableWindowGUISpecialEntryAccess::GetBySizerResult_t row;
-    row.Id = DbId(DbId::NEW_ID);
+    auto row = ProvisionalRow<CacheConfigurableWindowGUISpecialEntryAccess::GetBySizerResult_t>();
     row.SpecialEntryType = type;
-    row.DisplayOrder = Int32(0);
-    row.DisplayData = Buffer(100u);
-    auto instanciator = ConfigurableWindow::GetSpecialGuiInstanciator(type);
-    if (instanciator == nullptr)
-        return;
-    if (GuiElement* child = instanciator(window, viewConfigurator, this, row, type))
-        AttachAddedChild(child);
+    AttachAddedChild(
+        Build(ConfigurableWindow::GetSpecialGuiInstanciator(type), window, viewConfigurator, this, row, type));
 }
 
 void SizerElement::OnAddTableLinkElement(TableLinkEntryType type, const RelationPath& path, RelationId relation)
 {
-    CacheConfigurableWindowTableLinkEntryAccess::GetBySizerResult_t row;
-    row.Id = DbId(DbId::NEW_ID);
+    auto row = ProvisionalRow<CacheConfigurableWindowTableLinkEntryAccess::GetBySizerResult_t>();
     row.TableLinkEntryType = type;
     row.FieldRelationPath = path;
     row.FieldRelationId = relation;
-    row.DisplayOrder = Int32(0);
-    row.DisplayData = Buffer(100u);
-    auto instanciator = ConfigurableWindow::GetTableLinkInstanciator(type);
-    if (instanciator == nullptr)
-        return;
-    if (GuiElement* child = instanciator(window, viewConfigurator, this, row, type))
-        AttachAddedChild(child);
+    AttachAddedChild(
+        Build(ConfigurableWindow::GetTableLinkInstanciator(type), window, viewConfigurator, this, row, type));
 }
 
 void SizerElement::OnAddSizer(SizerType type)
 {
-    ConfigurableWindowGUISizerAccess::GetByWindowAndParentResult_t row;
-    row.Id = DbId(DbId::NEW_ID);
+    auto row = ProvisionalRow<ConfigurableWindowGUISizerAccess::GetByWindowAndParentResult_t>();
     row.WindowEntryID = DbId(DbId::NEW_ID);
     row.SizerType = type;
-    row.DisplayOrder = Int32(0);
-    row.DisplayData = Buffer(100u);
     SizerElement* child = ConfigurableWindow::GetSizerInstanciator(type)(window, viewConfigurator, this, row, type);
     if (child == nullptr)
         return;
@@ -317,7 +317,7 @@ void SizerElement::OnAddSizer(SizerType type)
         } else if (wxSizer* sizer = child->GetSizerPtrForParent()) {
             delete sizer;
         }
-        wxMessageBox(wxString(MyString(KYL_GET_TRANSLATION("Ce type d'element ne peut pas etre ajoute !"))),
+        wxMessageBox(wxString(MyString("%s", KYL_GET_TRANSLATION("Ce type d'element ne peut pas etre ajoute !"))),
                      wxMessageBoxCaptionStr, wxOK | wxCENTRE, nullptr);
         return;
     }

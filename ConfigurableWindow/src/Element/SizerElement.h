@@ -111,7 +111,7 @@ protected:
 
 private:
     SizerType GetHandledGUISizerTypeID() const { return sizerType; }
-    // Attaches a child built by a design-time addition (reconfigure true).
+    // Attaches a child built by a design-time addition (reconfigure true); null adds nothing.
     void AttachAddedChild(Element* child);
 };
 

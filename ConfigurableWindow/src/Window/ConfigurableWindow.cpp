@@ -15,4 +15,9 @@ void ConfigurableWindow::RegisterMonitoredFields(const RelationPath&, TableId, D
 
 void ConfigurableWindow::Reload() {}
 
+MyArray<RelationPath> ConfigurableWindow::GetPossibleRelationPaths(TableId)
+{
+    return MyArray<RelationPath>();
+}
+
 }  // namespace ConfigurableWindow

@@ -108,10 +108,18 @@ public:
     // Rebuilds this window from its stored definition. Does nothing in this least window.
     virtual void Reload();
 
+    // Whether records can be stored through this window: false without a main table or with a
+    // virtual one, and always false in this least window, which has no main table.
+    virtual bool CanStoreData() const { return false; }
+    // The relation paths by which the window reaches `table` from its main table (the empty
+    // path stands for the main table itself); none in this least window, which has no graph.
+    virtual MyArray<RelationPath> GetPossibleRelationPaths(TableId table);
+
     // --- the registry of element kinds -------------------------------------------------------
     // A kind code registered twice raises MyDictionary's AlreadyExists at the first insert and
-    // keeps the first registration. The built-in sizer kinds are registered when the registry
-    // is first used.
+    // keeps the first registration. The built-in kinds (BuiltInElementKinds) are registered
+    // when the registry is first used, with their labels translated then: the catalogue must
+    // be in place before.
     static void RegisterNormalGuiHandler(NormalEntryType type, const MyArray<FieldType>& fieldTypes,
                                          const MyArray<FieldType>& searchFieldTypes, const MyString& label,
                                          GuiInstanciator_t instanciator, GuiHtmlGenerator_t generator);
@@ -123,8 +131,8 @@ public:
     static void RegisterTableLinkHandler(TableLinkEntryType type, TableLinkInstanciator_t instanciator,
                                          TableLinkHtmlGenerator_t generator);
 
-    // Null for an unregistered kind, except sizers: an unregistered sizer kind gets the box
-    // sizer's instanciator.
+    // Null for an unregistered kind, except sizers: an unregistered sizer kind, or one
+    // registered with a null instanciator, gets the box sizer's instanciator.
     static GuiInstanciator_t GetGuiInstanciator(NormalEntryType type);
     static SizerInstanciator_t GetSizerInstanciator(SizerType type);
     static SpecialGuiInstanciator_t GetSpecialGuiInstanciator(SpecialEntryType type);

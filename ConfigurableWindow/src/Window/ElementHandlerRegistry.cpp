@@ -1,12 +1,13 @@
 // The registry of element kinds of ConfigurableWindow: one process-wide Builder reached only
 // through the class's static operations.
 
+#include <vector>
+
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowEntryAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowTypeAccess.h"
-#include "ConfigurableWindow/src/Element/Sizer/BoxSizers.h"
-#include "ConfigurableWindow/src/Element/Sizer/NormalSizer.h"
-#include "ConfigurableWindow/src/Element/Sizer/Notebook.h"
-#include "ConfigurableWindow/src/Element/Sizer/Spacer.h"
+#include "ConfigurableWindow/src/Element/Element.h"
+#include "ConfigurableWindow/src/Element/SizerElement.h"
+#include "ConfigurableWindow/src/Window/BuiltInElementKinds.h"
 #include "ConfigurableWindow/src/Window/ConfigurableWindow.h"
 #include "Utilities/MyDictionary.h"
 #include "Utilities/MyStaticInitialisator.h"
@@ -36,29 +37,72 @@ V Lookup(const MyDictionary<K, V>& dictionary, const K& key)
 
 class ConfigurableWindow::Builder {
 public:
+    // The built-in kinds, before any other registration can run.
     Builder()
     {
-        Register(SizerElement::NotebookSizer, "Onglets", &Notebook::Instanciator, &Notebook::HtmlGenerator);
-        Register(SizerElement::SpacerSizer, "Espaceur", &Spacer::Instanciator, &Spacer::HtmlGenerator);
-        Register(SizerElement::StaticBoxSizer, "Encadre", &StaticBoxSizer::Instanciator, &StaticBoxSizer::HtmlGenerator);
-        Register(SizerElement::BoxSizer, "Box", &BoxSizer::Instanciator, &BoxSizer::HtmlGenerator);
-        Register(SizerElement::WrapSizer, "Wrap", &WrapSizer::Instanciator, &WrapSizer::HtmlGenerator);
-        Register(SizerElement::NormalSizer, "Box in window", &NormalSizer::Instanciator, &NormalSizer::HtmlGenerator);
+        const BuiltInElementKinds& kinds = BuiltInElementKinds::Get();
+        for (const auto& kind : kinds.gui)
+            RegisterNormal(kind.type, ToArray(kind.fieldTypes), ToArray(kind.searchFieldTypes), Translated(kind.label),
+                           kind.instanciator, kind.generator);
+        for (const auto& kind : kinds.sizers)
+            RegisterSizer(kind.type, Translated(kind.label), kind.instanciator, kind.generator);
+        for (const auto& kind : kinds.tableLinks)
+            RegisterTableLink(kind.type, kind.instanciator, kind.generator);
+        for (const auto& kind : kinds.specials)
+            RegisterSpecial(kind.type, MyArray<TableId>(), Translated(kind.label), kind.instanciator, kind.generator,
+                            kind.forAllTables);
     }
     Builder(const Builder&) = delete;
     Builder& operator=(const Builder&) = delete;
 
-    void Register(SizerType type, const char* label, SizerInstanciator_t instanciator, SizerHtmlGenerator_t generator)
+    // Each registration raises at its first insert for a known kind and then changes nothing.
+    void RegisterNormal(NormalEntryType type, const MyArray<FieldType>& fieldTypes,
+                        const MyArray<FieldType>& searchFieldTypes, const MyString& label,
+                        GuiInstanciator_t instanciator, GuiHtmlGenerator_t generator)
     {
-        RegisterSizer(type, MyString(KYL_GET_TRANSLATION(label)), instanciator, generator);
+        guiInstanciators.Insert(type, instanciator);
+        guiHtmlGenerators.Insert(type, generator);
+        guiLabels.Insert(type, label);
+        auto file = [&type](MyDictionary<FieldType, MyArray<NormalEntryType>>& byType, const MyArray<FieldType>& types) {
+            for (uint32_t i = 0; i < types.GetSize(); ++i) {
+                const FieldType key = Plain(types.GetElement(i));
+                if (!byType.Exists(key))
+                    byType.Insert(key, MyArray<NormalEntryType>());
+                byType.Get(key).AddElement(type);
+            }
+        };
+        file(guiEntriesByFieldType, fieldTypes);
+        file(searchGuiEntriesByFieldType, searchFieldTypes);
     }
     void RegisterSizer(SizerType type, const MyString& label, SizerInstanciator_t instanciator,
                        SizerHtmlGenerator_t generator)
     {
-        // A known kind raises at this first insert and changes nothing.
         sizerInstanciators.Insert(type, instanciator);
         sizerHtmlGenerators.Insert(type, generator);
         sizerLabels.Insert(type, label);
+    }
+    void RegisterSpecial(SpecialEntryType type, const MyArray<TableId>& tables, const MyString& label,
+                         SpecialGuiInstanciator_t instanciator, SpecialGuiHtmlGenerator_t generator, bool forAllTables)
+    {
+        specialGuiInstanciators.Insert(type, instanciator);
+        specialGuiHtmlGenerators.Insert(type, generator);
+        specialGuiLabels.Insert(type, label);
+        if (forAllTables) {
+            specialEntriesForAllTables.AddElement(type);
+            return;
+        }
+        for (uint32_t i = 0; i < tables.GetSize(); ++i) {
+            const TableId& table = tables.GetElement(i);
+            if (!specialEntriesByTable.Exists(table))
+                specialEntriesByTable.Insert(table, MyArray<SpecialEntryType>());
+            specialEntriesByTable.Get(table).AddElement(type);
+        }
+    }
+    void RegisterTableLink(TableLinkEntryType type, TableLinkInstanciator_t instanciator,
+                           TableLinkHtmlGenerator_t generator)
+    {
+        tableLinkInstanciators.Insert(type, instanciator);
+        tableLinkHtmlGenerators.Insert(type, generator);
     }
 
     MyDictionary<TableLinkEntryType, TableLinkInstanciator_t> tableLinkInstanciators;
@@ -77,6 +121,17 @@ public:
     MyDictionary<SpecialEntryType, MyString> specialGuiLabels;
     MyDictionary<SizerType, MyString> sizerLabels;
     MyArray<ConfigurableWindow*> rootWindows;
+
+private:
+    static MyString Translated(const char* label) { return MyString("%s", KYL_GET_TRANSLATION(label)); }
+    template <class T>
+    static MyArray<T> ToArray(const std::vector<T>& values)
+    {
+        MyArray<T> array;
+        for (const T& value : values)
+            array.AddElement(value);
+        return array;
+    }
 };
 
 ConfigurableWindow::Builder& ConfigurableWindow::GetInstance()
@@ -88,20 +143,7 @@ void ConfigurableWindow::RegisterNormalGuiHandler(NormalEntryType type, const My
                                                   const MyArray<FieldType>& searchFieldTypes, const MyString& label,
                                                   GuiInstanciator_t instanciator, GuiHtmlGenerator_t generator)
 {
-    Builder& builder = GetInstance();
-    builder.guiInstanciators.Insert(type, instanciator);
-    builder.guiHtmlGenerators.Insert(type, generator);
-    builder.guiLabels.Insert(type, label);
-    auto file = [&type](MyDictionary<FieldType, MyArray<NormalEntryType>>& byType, const MyArray<FieldType>& types) {
-        for (uint32_t i = 0; i < types.GetSize(); ++i) {
-            const FieldType key = Plain(types.GetElement(i));
-            if (!byType.Exists(key))
-                byType.Insert(key, MyArray<NormalEntryType>());
-            byType.Get(key).AddElement(type);
-        }
-    };
-    file(builder.guiEntriesByFieldType, fieldTypes);
-    file(builder.searchGuiEntriesByFieldType, searchFieldTypes);
+    GetInstance().RegisterNormal(type, fieldTypes, searchFieldTypes, label, instanciator, generator);
 }
 
 void ConfigurableWindow::RegisterSizerHandler(SizerType type, const MyString& label, SizerInstanciator_t instanciator,
@@ -114,28 +156,13 @@ void ConfigurableWindow::RegisterSpecialGuiHandler(SpecialEntryType type, MyArra
                                                    const MyString& label, SpecialGuiInstanciator_t instanciator,
                                                    SpecialGuiHtmlGenerator_t generator, bool forAllTables)
 {
-    Builder& builder = GetInstance();
-    builder.specialGuiInstanciators.Insert(type, instanciator);
-    builder.specialGuiHtmlGenerators.Insert(type, generator);
-    builder.specialGuiLabels.Insert(type, label);
-    if (forAllTables) {
-        builder.specialEntriesForAllTables.AddElement(type);
-        return;
-    }
-    for (uint32_t i = 0; i < tables.GetSize(); ++i) {
-        const TableId& table = tables.GetElement(i);
-        if (!builder.specialEntriesByTable.Exists(table))
-            builder.specialEntriesByTable.Insert(table, MyArray<SpecialEntryType>());
-        builder.specialEntriesByTable.Get(table).AddElement(type);
-    }
+    GetInstance().RegisterSpecial(type, tables, label, instanciator, generator, forAllTables);
 }
 
 void ConfigurableWindow::RegisterTableLinkHandler(TableLinkEntryType type, TableLinkInstanciator_t instanciator,
                                                   TableLinkHtmlGenerator_t generator)
 {
-    Builder& builder = GetInstance();
-    builder.tableLinkInstanciators.Insert(type, instanciator);
-    builder.tableLinkHtmlGenerators.Insert(type, generator);
+    GetInstance().RegisterTableLink(type, instanciator, generator);
 }
 
 ConfigurableWindow::GuiInstanciator_t ConfigurableWindow::GetGuiInstanciator(NormalEntryType type)
@@ -146,7 +173,9 @@ ConfigurableWindow::GuiInstanciator_t ConfigurableWindow::GetGuiInstanciator(Nor
 ConfigurableWindow::SizerInstanciator_t ConfigurableWindow::GetSizerInstanciator(SizerType type)
 {
     Builder& builder = GetInstance();
-    if (const auto* entry = builder.sizerInstanciators.Find(type))
+    // A kind whose class has not landed yet holds a null instanciator: built as a box too.
+    const auto* entry = builder.sizerInstanciators.Find(type);
+    if (entry != nullptr && entry->value != nullptr)
         return entry->value;
     return builder.sizerInstanciators.Get(SizerElement::BoxSizer);
 }

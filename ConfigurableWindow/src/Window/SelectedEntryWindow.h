@@ -29,6 +29,21 @@ public:
     virtual ConfigurableWindowTypeAccess& GetTypeAccessor(const TableId& table);
     virtual TableId GetMainTableId() const { return Configuration::INVALID_TABLE_ID; }
 
+    // The registry's answers to the designer's questions about the kinds that may be added.
+    virtual MyArray<ConfigurableWindow::SpecialGuiElementEntry_t> GetRegisteredSpecialEntriesForTable(const TableId& table)
+    {
+        return ConfigurableWindow::GetRegisteredSpecialEntriesForTable(table);
+    }
+    virtual MyArray<ConfigurableWindow::SizerElementEntry_t> GetAllRegisteredSizerEntries()
+    {
+        return ConfigurableWindow::GetAllRegisteredSizerEntries();
+    }
+    virtual MyArray<ConfigurableWindow::NormalGuiEntry_t> GetRegisteredNormalEntriesForFieldType(const FieldType& type,
+                                                                                                bool forSearch)
+    {
+        return ConfigurableWindow::GetRegisteredNormalEntriesForFieldType(type, forSearch);
+    }
+
     // Re-lays the whole window, then orders the tab chain again.
     virtual void Reconfigure();
     virtual void ConfigureTabOrder();

@@ -14,6 +14,7 @@
 #include "Utilities/Translation.h"
 #include "tests/ConfigurableWindow/Configuration/TypeAccessCases.h"
 #include "tests/ConfigurableWindow/Database/FacadeTestSupport.h"
+#include "tests/Utilities/ProgramCatalogue.h"
 
 namespace {
 
@@ -39,11 +40,7 @@ protected:
     void SetUp() override
     {
         FacadeTest::SetUp();
-        auto* translations = new wxTranslations();
-        translations->SetLoader(new EmbeddedTranslationsLoader());
-        translations->SetLanguage("fr_BE");
-        translations->AddCatalog("KYL_FR");
-        wxTranslations::Set(translations);
+        testcatalogue::InstallFrenchCatalogue();
     }
     void TearDown() override
     {

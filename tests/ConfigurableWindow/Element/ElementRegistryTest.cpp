@@ -30,12 +30,21 @@ MyArray<CW::TableId> Tables(std::vector<int32_t> ids)
     return tables;
 }
 
+// The lists below keep the tests' own kinds (codes from -101 down), in their order among the
+// built-in ones, which ElementKindsTests pins.
+bool OwnKind(int32_t code)
+{
+    return code <= -101;
+}
+
 std::vector<std::pair<std::string, int32_t>> Offered(const CW::TableId& table)
 {
     std::vector<std::pair<std::string, int32_t>> offered;
     const auto entries = Registry::GetRegisteredSpecialEntriesForTable(table);
-    for (uint32_t i = 0; i < entries.GetSize(); ++i)
-        offered.emplace_back(entries.GetElement(i).label.GetCString(), entries.GetElement(i).type.Val());
+    for (uint32_t i = 0; i < entries.GetSize(); ++i) {
+        if (OwnKind(entries.GetElement(i).type.Val()))
+            offered.emplace_back(entries.GetElement(i).label.GetCString(), entries.GetElement(i).type.Val());
+    }
     return offered;
 }
 
@@ -43,8 +52,10 @@ std::vector<std::string> GuiLabels(const CW::FieldType& type, bool forSearch)
 {
     std::vector<std::string> labels;
     const auto entries = Registry::GetRegisteredNormalEntriesForFieldType(type, forSearch);
-    for (uint32_t i = 0; i < entries.GetSize(); ++i)
-        labels.emplace_back(entries.GetElement(i).label.GetCString());
+    for (uint32_t i = 0; i < entries.GetSize(); ++i) {
+        if (OwnKind(entries.GetElement(i).type.Val()))
+            labels.emplace_back(entries.GetElement(i).label.GetCString());
+    }
     return labels;
 }
 

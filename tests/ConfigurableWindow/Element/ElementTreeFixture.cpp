@@ -96,7 +96,7 @@ DbId ElementTreeTest::AddLink(const DbId& parent, int32_t order, const Buffer& d
 TestWindow& ElementTreeTest::Open(bool design, bool forSearch)
 {
     frame = new wxFrame(nullptr, wxID_ANY, "element tree", wxDefaultPosition, wxSize(800, 600));
-    configurableWindow = new CW::ConfigurableWindow();
+    configurableWindow = NewConfigurableWindow();
     configurableWindow->Create(frame, wxID_ANY);
     if (design) {
         tree = new wxTreeCtrl(frame, wxID_ANY);

@@ -201,6 +201,34 @@ void DescribeEntry(const CW::HtmlGeneratorGuiElementData_t& data, CW::HtmlGenera
 
 }  // namespace
 
+void TestWindow::OnAddGuiElement(CW::NormalEntryType type, const CW::Configuration::FieldEntry_t& field)
+{
+    added.push_back("gui " + std::to_string(type.Val()));
+    SelectedEntryWindow::OnAddGuiElement(type, field);
+}
+
+void TestWindow::OnAddSizer(CW::SizerType type)
+{
+    added.push_back("sizer " + std::to_string(type.Val()));
+    SelectedEntryWindow::OnAddSizer(type);
+}
+
+void TestWindow::OnAddSpecialGuiElement(CW::SpecialEntryType type)
+{
+    added.push_back("special " + std::to_string(type.Val()));
+    SelectedEntryWindow::OnAddSpecialGuiElement(type);
+}
+
+void TestWindow::OnAddTableLinkElement(CW::TableLinkEntryType type, const CW::RelationPath& path,
+                                       CW::RelationId relation)
+{
+    std::string steps;
+    for (uint32_t i = 0; i < path.GetNbElements(); ++i)
+        steps += (i == 0 ? "" : ",") + std::to_string(path.GetElement(i).relationId.Val());
+    added.push_back("link " + std::to_string(type.Val()) + " [" + steps + "] " + std::to_string(relation.Val()));
+    SelectedEntryWindow::OnAddTableLinkElement(type, path, relation);
+}
+
 void RegisterTestKinds()
 {
     if (CW::ConfigurableWindow::GetGuiInstanciator(kTestEntry) != nullptr)

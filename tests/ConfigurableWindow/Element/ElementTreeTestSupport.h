@@ -145,7 +145,9 @@ public:
                                              CW::TableLinkEntryType type);
 };
 
-// A search window whose tables are available unless listed.
+// A search window whose tables are available unless listed. It records what the designer's
+// add commands hand to its additions ("gui -13", "sizer -5", "special -1", "link -7 [3,4] 8":
+// the link's path as its relation ids, then its relation) before adding as the root does.
 class TestWindow : public CW::SelectedEntryWindow {
 public:
     using SelectedEntryWindow::SelectedEntryWindow;
@@ -158,8 +160,29 @@ public:
         ++reconfigured;
         SelectedEntryWindow::Reconfigure();
     }
+    CW::TableId GetMainTableId() const override { return mainTable; }
+    bool OneToManyFromSelectorIsHandled(CW::RelationId relation) override
+    {
+        return relation == handledBySelector || SelectedEntryWindow::OneToManyFromSelectorIsHandled(relation);
+    }
+    void OnAddGuiElement(CW::NormalEntryType type, const CW::Configuration::FieldEntry_t& field) override;
+    void OnAddSizer(CW::SizerType type) override;
+    void OnAddSpecialGuiElement(CW::SpecialEntryType type) override;
+    void OnAddTableLinkElement(CW::TableLinkEntryType type, const CW::RelationPath& path,
+                               CW::RelationId relation) override;
+    // The children this window may hold, as another kind of sizer would.
+    void Allow(bool gui, bool sizerWithWindow, bool sizerWithSizer)
+    {
+        canHaveGuiChildren = gui;
+        canHaveSizerChildrenWithWindow = sizerWithWindow;
+        canHaveSizerChildrenWithSizer = sizerWithSizer;
+    }
+
     CW::TableId unavailable = CW::TableId::From(-1000);
     int reconfigured = 0;
+    CW::TableId mainTable = CW::Configuration::INVALID_TABLE_ID;
+    CW::RelationId handledBySelector = CW::Configuration::INVALID_RELATION_ID;
+    std::vector<std::string> added;
 };
 
 // The common record of a blob, as written in the current form, with `name` and scripts.
@@ -202,6 +225,8 @@ protected:
     // The JSON and the HTML that `generator` writes for the sizer row `sizer`.
     std::pair<std::string, std::string> Describe(const DbId& sizer,
                                                  CW::ConfigurableWindow::SizerHtmlGenerator_t generator);
+    // The window that holds the view; Open takes it (a plain least window by default).
+    virtual CW::ConfigurableWindow* NewConfigurableWindow() { return new CW::ConfigurableWindow(); }
 
     // The field every test entry shows.
     static CW::FieldType TestFieldType();

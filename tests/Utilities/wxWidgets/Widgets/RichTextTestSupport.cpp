@@ -6,16 +6,13 @@
 #include "Utilities/Translation.h"
 
 #include "tests/Utilities/wxWidgets/GuiTestSupport.h"
+#include "tests/Utilities/ProgramCatalogue.h"
 
 void RichTextFixture::SetUp()
 {
     m_scratch = std::make_unique<ScratchEnvironment>();
     // The program's catalogue, as the start-up installs it: the French texts of the menus.
-    auto* translations = new wxTranslations();
-    translations->SetLoader(new EmbeddedTranslationsLoader());
-    translations->SetLanguage("fr_BE");
-    translations->AddCatalog("KYL_FR");
-    wxTranslations::Set(translations);
+    testcatalogue::InstallFrenchCatalogue();
     m_frame = new wxFrame(nullptr, wxID_ANY, "rich text", wxDefaultPosition, wxSize(500, 400));
     m_frame->SetSizer(new wxBoxSizer(wxVERTICAL));
     ASSERT_TRUE(guitest::ShowAndWait(*m_frame));

@@ -1,0 +1,97 @@
+#include "ConfigurableWindow/src/Window/BuiltInElementKinds.h"
+
+#include "ConfigurableWindow/src/Configuration/Configuration.h"
+#include "ConfigurableWindow/src/Element/Gui/NormalGuiElement.h"
+#include "ConfigurableWindow/src/Element/Gui/SpecialGuiElement.h"
+#include "ConfigurableWindow/src/Element/Gui/TableLinkElement.h"
+#include "ConfigurableWindow/src/Element/Sizer/BoxSizers.h"
+#include "ConfigurableWindow/src/Element/Sizer/NormalSizer.h"
+#include "ConfigurableWindow/src/Element/Sizer/Notebook.h"
+#include "ConfigurableWindow/src/Element/Sizer/Spacer.h"
+#include "ConfigurableWindow/src/Window/HtmlGenerator.h"
+
+namespace ConfigurableWindow {
+
+namespace {
+
+// The action buttons have no description of their own: their generator writes nothing.
+void DescribeNothing(const HtmlGeneratorSpecialGuiElementData_t&, HtmlGeneratorGeneratedData_t&) {}
+
+BuiltInElementKinds Make()
+{
+    using C = Configuration;
+    using N = NormalGuiElement;
+    using S = SizerElement;
+    using L = TableLinkElement;
+    using P = SpecialGuiElement;
+    // The entry, relation and special classes fill their rows as they join the program.
+    BuiltInElementKinds kinds;
+    kinds.gui = {
+        {N::TextType, "Texte", {C::TextFieldType, C::PhoneticTextFieldType},
+         {C::TextFieldType, C::PhoneticTextFieldType, C::MultilineTextFieldType, C::FormattedTextFieldType,
+          C::EMailFieldType},
+         nullptr, nullptr},
+        {N::MultiLineTextType, "Texte multi-ligne", {C::MultilineTextFieldType}, {}, nullptr, nullptr},
+        {N::FormattedTextType, "Texte Formate", {C::FormattedTextFieldType}, {}, nullptr, nullptr},
+        {N::EMailType, "E-Mail", {C::EMailFieldType}, {}, nullptr, nullptr},
+        {N::PhoneNrType, "Telephone", {C::PhoneFieldType}, {}, nullptr, nullptr},
+        {N::FaxNrType, "Fax", {C::FaxFieldType}, {}, nullptr, nullptr},
+        {N::DateType, "Date", {C::DateFieldType}, {C::DateFieldType}, nullptr, nullptr},
+        {N::OptionalDateType, "Date optionnelle", {C::OptionalDateFieldType},
+         {C::DateFieldType, C::OptionalDateFieldType}, nullptr, nullptr},
+        {N::BooleanType, "Booleen", {C::BoolFieldType}, {C::BoolFieldType}, nullptr, nullptr},
+        {N::HourType, "Heure", {C::TimeFieldType}, {C::TimeFieldType}, nullptr, nullptr},
+        {N::TableType, "Table", {C::TableFieldType}, {C::TableFieldType}, nullptr, nullptr},
+        {N::SpinCtrlType, "Nombre entier (spin ctrl)", {C::IntegerFieldType}, {C::IntegerFieldType}, nullptr, nullptr},
+        {N::IntegerType, "Nombre entier (text ctrl)", {C::IntegerFieldType}, {C::IntegerFieldType}, nullptr, nullptr},
+        {N::FloatType, "Nombre virgule", {C::FloatFieldType}, {C::FloatFieldType}, nullptr, nullptr},
+        {N::TableSearchType, "Table (liste de check-boxes)", {}, {C::TableFieldType}, nullptr, nullptr},
+        {N::ImageType, "Image", {C::ImageFieldType}, {}, nullptr, nullptr},
+        {N::BitwiseBooleanType, "Booleen bitwise", {C::BitwiseBoolFieltType}, {C::BitwiseBoolFieltType}, nullptr,
+         nullptr},
+    };
+    // The start-up order of the sizers; designers see them newest first.
+    kinds.sizers = {
+        {S::NotebookSizer, "Onglets", &Notebook::Instanciator, &Notebook::HtmlGenerator},
+        {S::SpacerSizer, "Espaceur", &Spacer::Instanciator, &Spacer::HtmlGenerator},
+        {S::StaticBoxSizer, "Encadre", &StaticBoxSizer::Instanciator, &StaticBoxSizer::HtmlGenerator},
+        {S::BoxSizer, "Box", &BoxSizer::Instanciator, &BoxSizer::HtmlGenerator},
+        {S::WrapSizer, "Wrap", &WrapSizer::Instanciator, &WrapSizer::HtmlGenerator},
+        {S::GidBagSizer, "Grid-Bag", nullptr, nullptr},      // the grid-bag's functions, when it lands
+        {S::FlexGridSizer, "Flex-Grid", nullptr, nullptr},   // the flex-grid's functions, when it lands
+        {S::NormalSizer, "Box in window", &NormalSizer::Instanciator, &NormalSizer::HtmlGenerator},
+    };
+    kinds.tableLinks = {
+        {L::NormalXToManyType, nullptr, nullptr},
+        {L::TabbedXToManyType, nullptr, nullptr},
+        {L::SearchResultType, nullptr, nullptr},
+        {L::ThumbSearchResultType, nullptr, nullptr},
+        {L::OneToXTxtType, nullptr, nullptr},
+        {L::OneToXChoiceType, nullptr, nullptr},
+        {L::NormalManyToXType, nullptr, nullptr},
+        {L::TabbedManyToXType, nullptr, nullptr},
+        {L::ZeroOrOneToXType, nullptr, nullptr},
+        {L::XToZeroOrOneType, nullptr, nullptr},
+    };
+    // The tabbed search is built and described like any other, yet offered for no table.
+    kinds.specials = {
+        {P::TabbedSearchType, "Fenetre de recherche tabulee", false, nullptr, nullptr},
+        {P::WindowContainerType, "Conteneur de fenetre", true, nullptr, nullptr},
+        {P::TextActionButtonType, "Bouton d'action texte", true, nullptr, &DescribeNothing},
+        {P::BitmapActionButtonType, "Bouton d'action bitmap", true, nullptr, &DescribeNothing},
+        {P::HtmlWindowType, "Fenetre HTML", true, nullptr, nullptr},
+        {P::DateSelectionType, "Selecteur de date (calendrier)", true, nullptr, nullptr},
+        {P::TableContentCopyType, "Selecteur de copieur de champ de table", true, nullptr, nullptr},
+    };
+    return kinds;
+}
+
+}  // namespace
+
+const BuiltInElementKinds& BuiltInElementKinds::Get()
+{
+    static const BuiltInElementKinds kinds = Make();
+    return kinds;
+}
+
+}  // namespace ConfigurableWindow

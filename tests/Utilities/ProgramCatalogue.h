@@ -1,0 +1,26 @@
+#pragma once
+
+#include <wx/translation.h>
+
+#include "Utilities/Translation.h"
+
+namespace testcatalogue {
+
+// The toolkit's translation service with the program's catalogue, as the start-up sets it up,
+// for `language`; the caller installs it (wxTranslations::Set, which takes it over).
+inline wxTranslations* MakeFrenchTranslations(const wxString& language = "fr_BE")
+{
+    auto* translations = new wxTranslations();
+    translations->SetLoader(new EmbeddedTranslationsLoader());
+    translations->SetLanguage(language);
+    translations->AddCatalog("KYL_FR");
+    return translations;
+}
+
+// Installs it for French (fr_BE). Undo with wxTranslations::Set(nullptr).
+inline void InstallFrenchCatalogue()
+{
+    wxTranslations::Set(MakeFrenchTranslations());
+}
+
+}  // namespace testcatalogue
