@@ -15,4 +15,9 @@ void ConfigurableWindow::RegisterMonitoredFields(const RelationPath&, TableId, D
 
 void ConfigurableWindow::Reload() {}
 
+void ConfigurableWindow::AppendExistingConfigurableWindows(MyArray<ConfigurableWindow*>& windows)
+{
+    windows.AddElement(this);
+}
+
 }  // namespace ConfigurableWindow

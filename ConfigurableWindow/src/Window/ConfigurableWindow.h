@@ -108,6 +108,10 @@ public:
     // Rebuilds this window from its stored definition. Does nothing in this least window.
     virtual void Reload();
 
+    // Appends this window, then the windows nested in its element tree (none in this least
+    // window).
+    virtual void AppendExistingConfigurableWindows(MyArray<ConfigurableWindow*>& windows);
+
     // --- the registry of element kinds -------------------------------------------------------
     // A kind code registered twice raises MyDictionary's AlreadyExists at the first insert and
     // keeps the first registration. The built-in sizer kinds are registered when the registry
@@ -155,8 +159,5 @@ protected:
 private:
     static Builder& GetInstance();
 };
-
-// The text with "&", "<" and ">" escaped as HTML entities (quotes are left as they are).
-MyString HtmlGeneratorEscape(const MyString& text);
 
 }  // namespace ConfigurableWindow
