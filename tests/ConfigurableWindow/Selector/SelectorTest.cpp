@@ -227,7 +227,8 @@ TEST_F(SelectorTest, ADefaultSelectorSelectsItsStoredView)
         {"no target", To(Data::NO_TARGET, DbId(DbId::INVALID_ID), Data::READ_ONLY_MODE), first, true, true},
         {"view, read/write", To(Data::VIEW_TARGET, second, Data::READ_WRITE_MODE), second, true, false},
         {"view, read-only", To(Data::VIEW_TARGET, second, Data::READ_ONLY_MODE), second, false, true},
-        {"view, inherited", To(Data::VIEW_TARGET, second), second, false, false},
+        // A view named by its local id alone is stored by its synchronised identity.
+        {"view, inherited", To(Data::VIEW_TARGET, DbId(second.GetId(), 0)), second, false, false},
     };
     for (const auto& c : cases) {
         const auto selector = Make(StoreSelector(Selector::DEFAULT_SELECTOR_ID, c.blob));

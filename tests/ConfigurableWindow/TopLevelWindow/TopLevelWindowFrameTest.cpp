@@ -86,15 +86,15 @@ struct ActionRun {
     bool noRelation;
     int tag;
 };
-void RecordMenu(const Data& data, std::vector<ActionRun>*& runs)
+// Where an action's runs go, and the tag they are recorded with.
+struct Recorder {
+    std::vector<ActionRun>* runs;
+    int tag;
+};
+void Record(const Data& data, Recorder& recorder)
 {
-    runs->push_back(ActionRun{data.configurableWindow, data.parentWindow, data.topLevelWindow, data.elementId == DbId::NEW_ID,
-                        data.relationId == DbId::NEW_ID, 1});
-}
-void RecordTool(const Data& data, std::vector<ActionRun>*& runs)
-{
-    runs->push_back(ActionRun{data.configurableWindow, data.parentWindow, data.topLevelWindow, data.elementId == DbId::NEW_ID,
-                        data.relationId == DbId::NEW_ID, 2});
+    recorder.runs->push_back(ActionRun{data.configurableWindow, data.parentWindow, data.topLevelWindow,
+                                       data.elementId == DbId::NEW_ID, data.relationId == DbId::NEW_ID, recorder.tag});
 }
 
 void Command(wxFrame& frame, int id)
@@ -164,8 +164,8 @@ TEST_F(TopLevelWindowFrameTest, MenuAndToolActionsRunWithTheirHost)
 
     std::vector<ActionRun> runs;
     CW::TopLevelWindow& host = *frame;
-    host.ConnectMenuItemToCallback(item, Callback<Data>(&RecordMenu, &runs));
-    host.ConnectToolBarItemToCallback(tool, Callback<Data>(&RecordTool, &runs));
+    host.ConnectMenuItemToCallback(item, Callback<Data>(&Record, Recorder{&runs, 1}));
+    host.ConnectToolBarItemToCallback(tool, Callback<Data>(&Record, Recorder{&runs, 2}));
     Command(*frame, tool->GetId());
     Command(*frame, item->GetId());
     ASSERT_EQ(runs.size(), 2u);
