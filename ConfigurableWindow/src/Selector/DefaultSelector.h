@@ -24,7 +24,8 @@ public:
     // The registry's functions of the kind; the window is not used.
     static Selector* Instanciate(ConfigurableWindow* window, const DbId& selectorId, const WindowId& windowId);
     // The stored selection's description; nothing for a selector without a row.
-    static void HtmlGenerator(const HtmlGeneratorSelectorGeneratorData_t& data, HtmlGeneratorGeneratedData_t& generated);
+    static void HtmlGenerator(const HtmlGeneratorSelectorGeneratorData_t& data,
+                              HtmlGeneratorGeneratedData_t& generated);
 
     // The selection held by an OnlineData blob: empty for a blob that is not of this kind's
     // form, or cut short.
