@@ -177,7 +177,7 @@ bool IconManager::SelectIcon(wxWindow* parent, int32_t& iconId, uint32_t size)
 void IconManager::Builder::OnManageIcons(const TopLevelWindow::ActionCallbackData_t& data)
 {
     {
-        IconManagerDlg dialog(data.window, MyString(KYL_GET_TRANSLATION("Gestion des icones")), -1, AllSizes());
+        IconManagerDlg dialog(data.parentWindow, MyString(KYL_GET_TRANSLATION("Gestion des icones")), -1, AllSizes());
         dialog.ShowModal();
     }
     ConfigurableWindow::ReloadAll();

@@ -81,7 +81,7 @@ void EmbeddedConfiguration::ParameterEditorHandler::OnAction(const TopLevelWindo
     EditDialog::Selection_t selection;
     selection.scope = scope;
     selection.valueText = MyString("%ld", static_cast<long>(value));
-    if (!EditDialog::Edit(data.window, config.title, config.message, selection, config.possibleValues))
+    if (!EditDialog::Edit(data.parentWindow, config.title, config.message, selection, config.possibleValues))
         return;
     EmbeddedConfiguration::SetValue(config.category, config.key, static_cast<int32_t>(selection.valueText.GetLong()),
                                     selection.scope);

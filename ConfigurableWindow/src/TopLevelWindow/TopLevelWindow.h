@@ -22,27 +22,27 @@ class TopLevelWindow {
 public:
     // Where an action was triggered: the argument of every action callback.
     struct ActionCallbackData_t {
-        ActionCallbackData_t(ConfigurableWindow* configurableWindow, wxWindow* window,
-                             TopLevelWindow* topLevelWindow, const DbId& firstId,
-                             const DbId& secondId = DbId(DbId::NEW_ID))
-            : configurableWindow(configurableWindow), window(window), topLevelWindow(topLevelWindow),
-              firstId(firstId), secondId(secondId)
+        ActionCallbackData_t(ConfigurableWindow* configurableWindow, wxWindow* parentWindow,
+                             TopLevelWindow* topLevelWindow, const DbId& elementId,
+                             const DbId& relationId = DbId(DbId::NEW_ID))
+            : configurableWindow(configurableWindow), parentWindow(parentWindow), topLevelWindow(topLevelWindow),
+              elementId(elementId), relationId(relationId)
         {
         }
 
         // Null when the action comes from the main window's own menus.
         ConfigurableWindow* configurableWindow;
         // The parent of the dialogs the action shows.
-        wxWindow* window;
+        wxWindow* parentWindow;
         TopLevelWindow* topLevelWindow;
-        // The element's record.
-        DbId firstId;
-        // The relation's record; the new-row identity unless given.
-        DbId secondId;
+        // The triggered element's record; the new-row identity when there is none.
+        DbId elementId;
+        // The triggered relation's record; the new-row identity unless given.
+        DbId relationId;
     };
 
     explicit TopLevelWindow(bool parentIsReadOnly) : m_parentIsReadOnly(parentIsReadOnly) {}
-    TopLevelWindow(const TopLevelWindow&) = delete;
+    TopLevelWindow(const TopLevelWindow&) = default;
     TopLevelWindow& operator=(const TopLevelWindow&) = delete;
     virtual ~TopLevelWindow() = default;
 
@@ -52,6 +52,8 @@ public:
     virtual void ConnectMenuItemToCallback(wxMenuItem* item, const Callback<ActionCallbackData_t>& callback) = 0;
     virtual void ConnectToolBarItemToCallback(wxToolBarToolBase* tool,
                                               const Callback<ActionCallbackData_t>& callback) = 0;
+    // A frame deriving from a toolkit frame as well inherits the toolkit's SetIcon and SetTitle
+    // too: it names both sets with using-declarations so that calls stay unambiguous.
     virtual void SetIcon(const wxBitmap& icon) = 0;
     virtual void SetTitle(const MyString& title) = 0;
     // The hosted configurable window; null while there is none.
@@ -59,6 +61,8 @@ public:
     // Reacts to a standard dialog id (OK, cancel, forward, backward, removed); each host decides
     // what an id means.
     virtual void HandleId(int id) = 0;
+    // The hosted window first, then the windows nested in its element tree; empty without a
+    // hosted window. Every host answers this way: an implementation calls this definition.
     virtual MyArray<ConfigurableWindow*> GetAllConfigurableWindows() = 0;
 
 private:

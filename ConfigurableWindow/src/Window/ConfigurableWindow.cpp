@@ -20,4 +20,9 @@ MyArray<RelationPath> ConfigurableWindow::GetPossibleRelationPaths(TableId)
     return MyArray<RelationPath>();
 }
 
+void ConfigurableWindow::AppendExistingConfigurableWindows(MyArray<ConfigurableWindow*>& windows)
+{
+    windows.AddElement(this);
+}
+
 }  // namespace ConfigurableWindow

@@ -114,6 +114,9 @@ public:
     // The relation paths by which the window reaches `table` from its main table (the empty
     // path stands for the main table itself); none in this least window, which has no graph.
     virtual MyArray<RelationPath> GetPossibleRelationPaths(TableId table);
+    // Appends this window, then the windows nested in its element tree (none in this least
+    // window).
+    virtual void AppendExistingConfigurableWindows(MyArray<ConfigurableWindow*>& windows);
 
     // --- the registry of element kinds -------------------------------------------------------
     // A kind code registered twice raises MyDictionary's AlreadyExists at the first insert and
@@ -163,8 +166,5 @@ protected:
 private:
     static Builder& GetInstance();
 };
-
-// The text with "&", "<" and ">" escaped as HTML entities (quotes are left as they are).
-MyString HtmlGeneratorEscape(const MyString& text);
 
 }  // namespace ConfigurableWindow

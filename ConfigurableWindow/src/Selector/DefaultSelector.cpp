@@ -1,0 +1,79 @@
+#include "ConfigurableWindow/src/Selector/DefaultSelector.h"
+
+#include "ConfigurableWindow/src/Window/HtmlGenerator.h"
+
+namespace ConfigurableWindow {
+
+DefaultSelector::DefaultSelector(const DbId& selectorId, const WindowId& windowId)
+    : Selector(windowId), row(IsStoredId(selectorId) ? selectorId : DbId(DbId::NEW_ID)), windowId(windowId)
+{
+}
+
+DefaultSelector::~DefaultSelector() = default;
+
+Selector* DefaultSelector::Instanciate(ConfigurableWindow*, const DbId& selectorId, const WindowId& windowId)
+{
+    return new DefaultSelector(selectorId, windowId);
+}
+
+void DefaultSelector::HtmlGenerator(const HtmlGeneratorSelectorGeneratorData_t& data,
+                                    HtmlGeneratorGeneratedData_t& generated)
+{
+    if (!IsStoredId(data.selectorId))
+        return;
+    SelectorSelection::HtmlGeneratorSelect(
+        ExtractSelection(ConfigurableWindowSelectorAccess::GetOnlineData(data.selectorId)), data.windowId, generated);
+}
+
+Buffer DefaultSelector::ExtractSelection(const Buffer& onlineData)
+{
+    Buffer selection(100u);
+    onlineData.ResetSeekPosition();
+    try {
+        uint32_t magic = 0;
+        uint32_t count = 0;
+        onlineData >> magic;
+        if (magic != MAGIC)
+            return selection;
+        onlineData >> count;
+        if (count > onlineData.GetRemainingReadSize())
+            return selection;
+        selection.PushPod(count, onlineData.GetDataPtr() + onlineData.GetSeekPosition());
+    } catch (const Buffer::InvalidIndex&) {
+        // Too short for the header: the empty selection.
+    }
+    return selection;
+}
+
+Buffer DefaultSelector::WrapSelection(const Buffer& selection)
+{
+    Buffer onlineData(selection.GetSize() + 8);
+    onlineData << MAGIC << selection.GetSize();
+    onlineData.PushPod(selection.GetSize(), selection.GetDataPtr());
+    return onlineData;
+}
+
+bool DefaultSelector::OnEdit(wxWindow*)
+{
+    return false;
+}
+
+void DefaultSelector::OnSuppress()
+{
+    SelectorSelection::SuppressTarget(ExtractSelection(row.GetOnlineData()), windowId);
+    if (IsStoredId(row.GetConfigurableWindowSelectorID()))
+        row.Remove();
+}
+
+bool DefaultSelector::OnCheckChangeTarget(ConfigurableWindow&, const RelationPath&, const TableId&,
+                                          const DbStorageType&, const SubTableId&, const SubTableIndex&)
+{
+    return false;
+}
+
+SelectorSelection::Handler* DefaultSelector::CreateHandler(ConfigurableWindow&)
+{
+    return new SelectorSelection::Handler(ExtractSelection(row.GetOnlineData()));
+}
+
+}  // namespace ConfigurableWindow
