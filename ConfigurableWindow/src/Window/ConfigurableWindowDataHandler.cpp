@@ -304,6 +304,9 @@ bool ConfigurableWindowDataHandler::HasModifications()
     }
     if (MainAccessor().GetConfigurableWindowData().GetId() < 0)
         return false;
+    // Links a failed save left unwritten for a stored record: the next save writes them.
+    if (pendingAssociations.GetSize() != 0)
+        return true;
     SelectedEntryWindow* selected = window != nullptr ? window->GetSelectedEntryWindow() : nullptr;
     return selected != nullptr && selected->OneToManyFromSelectorIsModified();
 }
@@ -335,10 +338,8 @@ bool ConfigurableWindowDataHandler::Save(bool force, bool quiet)
         }
         // Each association leaves the list once written, so a save that raises part-way is
         // retried without writing any twice.
-        while (pendingAssociations.GetSize() != 0) {
-            WriteAssociation(pendingAssociations.GetElement(0));
-            pendingAssociations.RemoveElement(0);
-        }
+        while (pendingAssociations.GetSize() != 0)
+            WriteAssociation();
         selected->SaveOneToManyFromSelector();
         pendingAssociations = MyArray<TableRelation::NewAssociationInfo_t>(50);
     }
@@ -351,8 +352,9 @@ bool ConfigurableWindowDataHandler::Save(bool force, bool quiet)
     return true;
 }
 
-void ConfigurableWindowDataHandler::WriteAssociation(const TableRelation::NewAssociationInfo_t& association)
+void ConfigurableWindowDataHandler::WriteAssociation()
 {
+    const TableRelation::NewAssociationInfo_t association = pendingAssociations.GetElement(0);
     ConfigurableWindowRelationDataAccess row(DbId(DbId::NEW_ID), false);
     row.SetRelationId(association.relation);
     const DbId record = GetDataAccessor(association.path, mainTable).GetConfigurableWindowData();
@@ -363,7 +365,15 @@ void ConfigurableWindowDataHandler::WriteAssociation(const TableRelation::NewAss
         row.SetTable1(record);
         row.SetTable2(association.entry);
     }
-    row.Save(true);
+    try {
+        row.Save(true);
+    } catch (...) {
+        // A listener may raise once the row is stored: it is written, and leaves the list.
+        if (IsStored(row.GetConfigurableWindowRelationDataID()))
+            pendingAssociations.RemoveElement(0);
+        throw;
+    }
+    pendingAssociations.RemoveElement(0);
 }
 
 bool ConfigurableWindowDataHandler::SaveQuietly() noexcept

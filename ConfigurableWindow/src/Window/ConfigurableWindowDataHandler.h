@@ -125,8 +125,8 @@ public:
     // any more stay handled but unavailable. NotFound for a linked pair not handled at
     // construction, DbId::InvalidData for an entry id of neither form. Writes nothing.
     void ChangeEntry(const DbId& entry, const MyArray<TableRelation::LinkedTableInfo_t>& links);
-    // An available record modified, or (main record stored) the selected-entry window's
-    // one-to-many choices.
+    // An available record modified, or (main record stored) associations a failed save left
+    // pending or the selected-entry window's one-to-many choices.
     bool HasModifications();
     // Writes every available record (each in a transaction of its own, newest path first),
     // then the pending associations, then the selected-entry window's one-to-many choices.
@@ -177,7 +177,8 @@ private:
     void ApplyDefault(const DefaultValueEntry_t& entry);
     void MakeAvailable(const RelationPath& path, const TableId& table, ConfigurableWindowDataAccess* accessor);
     void SetOneToManyTarget(const RelationPath& path, const TableId& table, const DbId& target);
-    void WriteAssociation(const TableRelation::NewAssociationInfo_t& association);
+    // Writes the first pending association and takes it off the list once stored.
+    void WriteAssociation();
 
     static void RelationChanged(void* data, void* self);
     static void RecordHeadChanged(void* data, void* self);
