@@ -166,8 +166,6 @@ public:
 
 private:
     struct Registration_t;
-    template <class Bank>
-    struct BankOf;
 
     void Construct(const DbId& entry, const MyArray<TableRelation::LinkedTableInfo_t>& links,
                    const MyArray<DefaultValueEntry_t>& defaults);
@@ -182,6 +180,9 @@ private:
 
     static void RelationChanged(void* data, void* self);
     static void RecordHeadChanged(void* data, void* self);
+    // Registers BankChanged on one bank row of a watched record.
+    template <class Bank>
+    static void Watch(typename Bank::Facade& row, Registration_t* registration);
     template <class Bank>
     static void BankChanged(void* data, void* registration);
     void TableAssociationChangedCallback(uint32_t kind, const RelationId& relation, const DbId& table2);

@@ -30,35 +30,6 @@ void LogNotificationFailure(const char* what, const char* detail)
 
 }  // namespace
 
-template <class Bank>
-struct ConfigurableWindowDataHandler::BankOf {
-    static typename Bank::Facade& Row(ConfigurableWindowDataAccess& accessor, const SubTableId& subTable);
-};
-template <>
-FieldBanks::Text::Facade& ConfigurableWindowDataHandler::BankOf<FieldBanks::Text>::Row(
-    ConfigurableWindowDataAccess& accessor, const SubTableId& subTable)
-{
-    return *accessor.GetTextAccess(subTable);
-}
-template <>
-FieldBanks::PhoneticText::Facade& ConfigurableWindowDataHandler::BankOf<FieldBanks::PhoneticText>::Row(
-    ConfigurableWindowDataAccess& accessor, const SubTableId& subTable)
-{
-    return *accessor.GetPhoneticTextAccess(subTable);
-}
-template <>
-FieldBanks::Table::Facade& ConfigurableWindowDataHandler::BankOf<FieldBanks::Table>::Row(
-    ConfigurableWindowDataAccess& accessor, const SubTableId& subTable)
-{
-    return *accessor.GetTableAccess(subTable);
-}
-template <>
-FieldBanks::Buffer::Facade& ConfigurableWindowDataHandler::BankOf<FieldBanks::Buffer>::Row(
-    ConfigurableWindowDataAccess& accessor, const SubTableId& subTable)
-{
-    return *accessor.GetBufferAccess(subTable);
-}
-
 // --- relation rows --------------------------------------------------------------------------
 
 void ConfigurableWindowDataHandler::RelationChanged(void* data, void* self)
@@ -152,6 +123,25 @@ void ConfigurableWindowDataHandler::OnMainRecordDeleted() noexcept
 
 // --- monitored fields ---------------------------------------------------------------------
 
+template <class Bank>
+void ConfigurableWindowDataHandler::Watch(typename Bank::Facade& row, Registration_t* registration)
+{
+    row.RegisterInstanceCallback(&BankChanged<Bank>, registration);
+}
+
+template <class Bank>
+void ConfigurableWindowDataHandler::BankChanged(void* data, void* user)
+{
+    const auto& record = *static_cast<const typename Bank::Record*>(data);
+    const auto& registration = *static_cast<const Registration_t*>(user);
+    MyArray<ChangedElement_t> changed;
+    if (record.Kind == 1)
+        for (uint32_t i = 0; i < Bank::kWidth; ++i)
+            if (Bank::Modified(record, i))
+                changed.AddElement(ChangedElement_t{registration.user.subTable, SubTableIndex::From(i)});
+    registration.handler->OnMonitoringCallback(record.Kind, changed, registration.user);
+}
+
 bool ConfigurableWindowDataHandler::RegisterMonitoredFields(const RelationPath& path, const TableId& table,
                                                             const DbStorageType& storage, const SubTableId& subTable)
 {
@@ -188,32 +178,15 @@ bool ConfigurableWindowDataHandler::RegisterMonitoredFields(const RelationPath& 
     auto* registration = new Registration_t{CallbackUserData_t{path, table, storage, subTable}, this};
     monitoringUserData.AddElement(registration);
     if (storage == Configuration::TextStorageType)
-        BankOf<FieldBanks::Text>::Row(accessor, subTable).RegisterInstanceCallback(&BankChanged<FieldBanks::Text>,
-                                                                                    registration);
+        Watch<FieldBanks::Text>(*accessor.GetTextAccess(subTable), registration);
     else if (storage == Configuration::PhoneticTextStorageType)
-        BankOf<FieldBanks::PhoneticText>::Row(accessor, subTable)
-            .RegisterInstanceCallback(&BankChanged<FieldBanks::PhoneticText>, registration);
+        Watch<FieldBanks::PhoneticText>(*accessor.GetPhoneticTextAccess(subTable), registration);
     else if (storage == Configuration::TableStorageType)
-        BankOf<FieldBanks::Table>::Row(accessor, subTable).RegisterInstanceCallback(&BankChanged<FieldBanks::Table>,
-                                                                                     registration);
+        Watch<FieldBanks::Table>(*accessor.GetTableAccess(subTable), registration);
     else
-        BankOf<FieldBanks::Buffer>::Row(accessor, subTable)
-            .RegisterInstanceCallback(&BankChanged<FieldBanks::Buffer>, registration);
+        Watch<FieldBanks::Buffer>(*accessor.GetBufferAccess(subTable), registration);
     flag = true;
     return true;
-}
-
-template <class Bank>
-void ConfigurableWindowDataHandler::BankChanged(void* data, void* user)
-{
-    const auto& record = *static_cast<const typename Bank::Record*>(data);
-    const auto& registration = *static_cast<const Registration_t*>(user);
-    MyArray<ChangedElement_t> changed;
-    if (record.Kind == 1)
-        for (uint32_t i = 0; i < Bank::kWidth; ++i)
-            if (Bank::Modified(record, i))
-                changed.AddElement(ChangedElement_t{registration.user.subTable, SubTableIndex::From(i)});
-    registration.handler->OnMonitoringCallback(record.Kind, changed, registration.user);
 }
 
 void ConfigurableWindowDataHandler::OnMonitoringCallback(uint32_t kind, const MyArray<ChangedElement_t>& changed,

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include <wx/init.h>
 #include <wx/log.h>
 
 #include <gtest/gtest.h>
@@ -20,6 +19,7 @@
 #include "Utilities/Bool.h"
 #include "Utilities/MyDate.h"
 #include "tests/ConfigurableWindow/Database/FacadeTestSupport.h"
+#include "tests/ConfigurableWindow/History/HistoryTestSupport.h"
 #include "tests/ConfigurableWindow/Window/DataHandlerTestSupport.h"
 
 namespace {
@@ -31,15 +31,7 @@ using ConfigurableWindow::ConfigurableWindowDataHandlerHelper;
 using ConfigurableWindow::FieldType;
 using ConfigurableWindow::WindowId;
 
-class Toolkit : public ::testing::Environment {
-public:
-    void SetUp() override { base = std::make_unique<wxInitializer>(); }
-    void TearDown() override { base.reset(); }
-
-private:
-    std::unique_ptr<wxInitializer> base;
-};
-[[maybe_unused]] ::testing::Environment* const kBase = ::testing::AddGlobalTestEnvironment(new Toolkit);
+[[maybe_unused]] ::testing::Environment* const kBase = ::testing::AddGlobalTestEnvironment(new ToolkitEnvironment);
 
 // What the toolkit's log receives while it lives.
 class CapturedLog : public wxLog {
