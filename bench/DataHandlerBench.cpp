@@ -56,20 +56,12 @@ const std::string kSyncValues = ", 1, 2, i, 0, 0, 1, 0, 0, 0";
 // k and doctor k, patient k to practice k.
 class Setting {
 public:
-    static Setting& Get()
-    {
-        try {
-            static Setting setting;
-            return setting;
-        } catch (const MyException& e) {
-            std::fprintf(stderr, "%s\n", e.GetDescription().GetCString());
-            std::abort();
-        }
-    }
+    static Setting& Get() { return RunSetting<Setting>(); }
     const int n = Records();
     DbId Consultation(int k) const { return DbId(3 * n + 1 + k % n, 0); }
 
 private:
+    friend Setting& ::RunSetting<Setting>();
     Setting() : folders("data-handler-bench", true)
     {
         // The toolkit lives to the end of the process: the history cache's timer goes with
