@@ -319,6 +319,7 @@ public:
     std::unique_ptr<remote_bench::Database> database;
 
 private:
+    friend Setting& ::RunSetting<Setting>();
     // The bench database brings the singleton registry; the facades' builders also open a
     // local cache, in a private data folder.
     Setting()
