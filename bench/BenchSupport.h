@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -9,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include "Utilities/ConfigurationManager.h"
+#include "Utilities/MyException.h"
 #include "Utilities/MyStaticInitialisator.h"
 
 // A private temporary root for one benchmark run: the per-user folders point into it and the
@@ -57,6 +59,21 @@ private:
     std::filesystem::path m_data;
     std::unique_ptr<MyStaticInitialisator> m_registry;
 };
+
+// The one `Setting` of the run (the data a benchmark program writes before it measures), made
+// at the first call; a construction that raises ends the run with its description. A private
+// constructor befriends this function.
+template <class Setting>
+Setting& RunSetting()
+{
+    try {
+        static Setting setting;
+        return setting;
+    } catch (const MyException& e) {
+        std::fprintf(stderr, "%s\n", e.GetDescription().GetCString());
+        std::abort();
+    }
+}
 
 // The folders of the whole run, with a data directory: made under `prefix` at the first call,
 // the same ones at every later call, gone at the end of the run.

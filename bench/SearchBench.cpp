@@ -251,6 +251,7 @@ public:
     sqlite3* raw = nullptr;
 
 private:
+    friend Setting& ::RunSetting<Setting>();
     Setting() : m_folders("search-bench", true)
     {
         std::vector<std::string> statements = DataStatements();
@@ -318,6 +319,7 @@ public:
     std::unique_ptr<remote_bench::Database> database;
 
 private:
+    friend Setting& ::RunSetting<Setting>();
     // The bench database brings the singleton registry; the facades' builders also open a
     // local cache, in a private data folder.
     Setting()
@@ -384,13 +386,7 @@ Rows Hand(const std::string& sql)
 
 Setting& Setting::Get()
 {
-    try {
-        static Setting setting;
-        return setting;
-    } catch (const MyException& e) {
-        std::fprintf(stderr, "%s\n", e.GetDescription().GetCString());
-        std::abort();
-    }
+    return RunSetting<Setting>();
 }
 
 void Run(benchmark::State& state, const SearchCriterions& search)

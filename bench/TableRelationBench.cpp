@@ -54,19 +54,11 @@ uint32_t Next(uint32_t& state)
 // The configuration, written through the facades once, before the benchmarks run.
 class Setting {
 public:
-    static Setting& Get()
-    {
-        try {
-            static Setting setting;
-            return setting;
-        } catch (const MyException& e) {
-            std::fprintf(stderr, "%s\n", e.GetDescription().GetCString());
-            std::abort();
-        }
-    }
+    static Setting& Get() { return RunSetting<Setting>(); }
     std::string File() const { return (m_folders.DataDir() / "Tulvo.db3").string(); }
 
 private:
+    friend Setting& ::RunSetting<Setting>();
     Setting() : m_folders("table-relation-bench", true)
     {
         CreateCache(KYL_TULVO_SCHEMA_SCRIPT, File());

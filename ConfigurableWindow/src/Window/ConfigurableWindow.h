@@ -98,6 +98,32 @@ public:
     virtual void RegisterMonitoredFields(const RelationPath& path, TableId table, DbStorageType storage,
                                          SubTableId subTable);
 
+    // --- what the window's data handler asks of it ---------------------------------------------
+    // The view shown now; null in this least window.
+    virtual SelectedEntryWindow* GetSelectedEntryWindow() { return nullptr; }
+    // Whether a selector chooses the view; false in this least window.
+    virtual bool HasSelector() { return false; }
+    // The window type shown; Configuration::INVALID_WINDOW_ID in this least window.
+    virtual WindowId GetConfigurableWindowTypeID();
+    // Around the first save of a new record: the root element's CreationPre / CreationPost
+    // when a view is shown.
+    virtual void OnCreationPre();
+    virtual void OnCreationPost();
+    // After a relation change re-targeted records of the window. Does nothing here.
+    virtual void UpdateGui() {}
+    // Whether that field's change makes the selector choose again; false here.
+    virtual bool HasSelectorToChange(const RelationPath& path, TableId table, DbStorageType storage,
+                                     SubTableId subTable, SubTableIndex index);
+    // The selector chooses again; true when the window moved to another view. False here.
+    virtual bool CheckSelectorChange() { return false; }
+    // A watched field changed: the root element's OnTriggerElementChange when a view is shown.
+    virtual void OnElementChanged(const RelationPath& path, TableId table, DbStorageType storage,
+                                  SubTableId subTable, SubTableIndex index);
+    // The record shown was deleted elsewhere and the data handler has already moved to a new
+    // record, writing nothing: the window shows it without saving or asking. Must not raise
+    // into the deleter. Does nothing here.
+    virtual void OnMainRecordDeleted() {}
+
     // Rebuilds every open configurable window from its stored definition, after the
     // configuration changed (icons, menus, windows). With no window open it does nothing.
     // GUI thread only.

@@ -1,0 +1,448 @@
+#include "ConfigurableWindow/src/Window/ConfigurableWindowDataHandler.h"
+
+#include <exception>
+
+#include <wx/log.h>
+
+#include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
+#include "ConfigurableWindow/src/Database/ConfigurableWindowTypeAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowRelationDataAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowRelationTypeAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataAccess.h"
+#include "ConfigurableWindow/src/Window/ConfigurableWindow.h"
+#include "ConfigurableWindow/src/Window/ConfigurableWindowDataHandlerInternal.h"
+#include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
+#include "Utilities/Bool.h"
+#include "Utilities/DatabaseType.h"
+#include "Utilities/MyDate.h"
+#include "Utilities/MyHour.h"
+
+namespace ConfigurableWindow {
+
+namespace {
+
+bool IsStored(const DbId& id)
+{
+    return !(id == DbId::NEW_ID) && !(id == DbId::INVALID_ID);
+}
+
+// DbId::InvalidData ("operator==") for an id of neither form, as comparing it would.
+bool IsInvalidId(const DbId& id)
+{
+    return id == DbId::INVALID_ID;
+}
+
+// The SQLite literal of a value without its quotes: how the text bank keeps booleans, dates
+// and hours.
+template <class Value>
+MyString Unquoted(const Buffer& stored)
+{
+    Value value;
+    value.Deserialise(stored);
+    return value.ToDbString(SQLITE_STATEMENT).Strip('\'');
+}
+
+}  // namespace
+
+ConfigurableWindowDataHandler::ConfigurableWindowDataHandler(TableId mainTable, const DbId& entry, bool designTime,
+                                                             const MyArray<TableRelation::LinkedTableInfo_t>& links,
+                                                             ConfigurableWindow* window,
+                                                             const Callback<AddCallbackData_t>& addCallback,
+                                                             Callback<AddCallbackData_t> suppressCallback,
+                                                             const MyArray<DefaultValueEntry_t>& defaults)
+    : linkedTables{MyArray<TableRelation::TableInfo_t>(50), MyArray<TableRelation::NewAssociationInfo_t>(50)},
+      unsatisfiedRelations(50), designTime(designTime), spawnedWindows(50), handledTables(50), mainTable(mainTable),
+      window(window), pendingAssociations(50), monitoringUserData(50), addCallback(addCallback),
+      suppressCallback(suppressCallback), strings(50)
+{
+    try {
+        Construct(entry, links, defaults);
+    } catch (...) {
+        // No destructor runs for a constructor that raises.
+        Release();
+        throw;
+    }
+}
+
+void ConfigurableWindowDataHandler::Construct(const DbId& entry, const MyArray<TableRelation::LinkedTableInfo_t>& links,
+                                              const MyArray<DefaultValueEntry_t>& defaults)
+{
+    unsatisfiedRelations = TableRelation::GetLinkedTables(mainTable, entry, links, linkedTables, designTime);
+    const MyArray<TableRelation::TableInfo_t>& tables = linkedTables.tables;
+    for (uint32_t i = 0; i < tables.GetSize(); ++i)
+        if (!handledTables.Exists(tables.GetElement(i).table))
+            handledTables.AddElement(tables.GetElement(i).table);
+    for (uint32_t i = 0; i < tables.GetSize(); ++i) {
+        const TableRelation::TableInfo_t& info = tables.GetElement(i);
+        if (!typeAccessors.Exists(info.table))
+            MakeTypeAccessor(info.table);
+        // Checked before anything is made for the pair: an id of neither form raises here.
+        const bool unavailable = IsInvalidId(info.entry);
+        if (!handledAccessors.Exists(info.path))
+            handledAccessors.Insert(info.path, TableAccessors_t());
+        TableAccessors_t& handled = handledAccessors.Get(info.path);
+        if (handled.Exists(info.table))
+            throw TableAccessors_t::AlreadyExists("Insert", "MyDictionary::Insert : element already exists");
+        auto* accessor = new ConfigurableWindowDataAccess(info.table, unavailable ? DbId(DbId::NEW_ID) : info.entry,
+                                                          false);
+        handled.Insert(info.table, accessor);
+        if (!unavailable)
+            MakeAvailable(info.path, info.table, accessor);
+    }
+    graph = TableRelation::GetOneToManyDependencyGraph(mainTable);
+    const MyArray<RelationId> edges = graph.GetAllEdges();
+    for (uint32_t i = 0; i < edges.GetSize(); ++i) {
+        const auto rows = ConfigurableWindowRelationTypeAccess::GetByRelationId(edges.GetElement(i));
+        auto* accessor = new ConfigurableWindowRelationTypeAccess(rows.GetElement(0).Id, false);
+        relationTypeAccessors.Insert(edges.GetElement(i), accessor);
+    }
+    pendingAssociations = linkedTables.newAssociations;
+    for (uint32_t i = 0; i < defaults.GetSize(); ++i)
+        ApplyDefault(defaults.GetElement(i));
+    // Last: whatever raised above left no callback behind.
+    relationCallbackNumber = ConfigurableWindowRelationDataAccess::RegisterClassCallback(&RelationChanged, this);
+    try {
+        headCallbackNumber = ConfigurableWindowTableDataAccess::RegisterClassCallback(&RecordHeadChanged, this);
+    } catch (...) {
+        ConfigurableWindowRelationDataAccess::UnregisterClassCallback(relationCallbackNumber);
+        relationCallbackNumber = CallbackHandler::INVALID_CALLBACK_ID;
+        throw;
+    }
+}
+
+ConfigurableWindowDataHandler::~ConfigurableWindowDataHandler()
+{
+    Release();
+}
+
+void ConfigurableWindowDataHandler::Release() noexcept
+{
+    try {
+        if (relationCallbackNumber != CallbackHandler::INVALID_CALLBACK_ID)
+            ConfigurableWindowRelationDataAccess::UnregisterClassCallback(relationCallbackNumber);
+        if (headCallbackNumber != CallbackHandler::INVALID_CALLBACK_ID)
+            ConfigurableWindowTableDataAccess::UnregisterClassCallback(headCallbackNumber);
+    } catch (const std::exception&) {
+    } catch (const MyException&) {
+        // Already in the exception log.
+    }
+    relationCallbackNumber = CallbackHandler::INVALID_CALLBACK_ID;
+    headCallbackNumber = CallbackHandler::INVALID_CALLBACK_ID;
+    const MyArray<RelationId> relations = relationTypeAccessors.GetAllKeys();
+    for (uint32_t i = 0; i < relations.GetSize(); ++i)
+        delete relationTypeAccessors.Get(relations.GetElement(i));
+    relationTypeAccessors = MyDictionary<RelationId, ConfigurableWindowRelationTypeAccess*>();
+    const MyArray<TableId> types = typeAccessors.GetAllKeys();
+    for (uint32_t i = 0; i < types.GetSize(); ++i)
+        delete typeAccessors.Get(types.GetElement(i));
+    typeAccessors = MyDictionary<TableId, ConfigurableWindowTypeAccess*>();
+    availableAccessors = Accessors_t();
+    const MyArray<RelationPath> paths = handledAccessors.GetAllKeys();
+    for (uint32_t p = 0; p < paths.GetSize(); ++p) {
+        TableAccessors_t& accessors = handledAccessors.Get(paths.GetElement(p));
+        const MyArray<TableId> tables = accessors.GetAllKeys();
+        for (uint32_t t = 0; t < tables.GetSize(); ++t)
+            delete accessors.Get(tables.GetElement(t));
+    }
+    handledAccessors = Accessors_t();
+    for (uint32_t i = 0; i < monitoringUserData.GetSize(); ++i)
+        delete monitoringUserData.GetElement(i);
+    monitoringUserData = MyArray<Registration_t*>();
+    strings = MyArray<ConfigurableString*>();
+}
+
+ConfigurableWindowTypeAccess& ConfigurableWindowDataHandler::MakeTypeAccessor(const TableId& table)
+{
+    const auto rows = ConfigurableWindowTypeAccess::GetById(table);
+    auto* accessor = new ConfigurableWindowTypeAccess(rows.GetElement(0).Id);
+    typeAccessors.Insert(table, accessor);
+    return *accessor;
+}
+
+void ConfigurableWindowDataHandler::ApplyDefault(const DefaultValueEntry_t& entry)
+{
+    const Configuration::FieldEntry_t& field = entry.field;
+    ConfigurableWindowDataAccess& accessor = GetDataAccessor(field.path, field.tableId);
+    Buffer value(entry.value);
+    value.SetSeekPosition(0);
+    const FieldType& type = field.type;
+    const SubTableId& sub = field.subTableId;
+    const SubTableIndex& index = field.subTableIndex;
+    if (type == Configuration::TextFieldType || type == Configuration::MultilineTextFieldType ||
+        type == Configuration::FormattedTextFieldType || type == Configuration::EMailFieldType ||
+        type == Configuration::PhoneFieldType || type == Configuration::FaxFieldType ||
+        type == Configuration::IntegerFieldType || type == Configuration::FloatFieldType ||
+        type == Configuration::BitwiseBoolFieltType) {
+        MyString text;
+        text.Deserialise(value);
+        accessor.SetDefaultTextEntries(text, sub, index);
+    } else if (type == Configuration::PhoneticTextFieldType) {
+        MyString text;
+        text.Deserialise(value);
+        accessor.SetDefaultPhoneticTextEntries(text, sub, index);
+    } else if (type == Configuration::BoolFieldType) {
+        accessor.SetDefaultTextEntries(Unquoted<Bool>(value), sub, index);
+    } else if (type == Configuration::DateFieldType || type == Configuration::OptionalDateFieldType) {
+        accessor.SetDefaultTextEntries(Unquoted<MyDate>(value), sub, index);
+    } else if (type == Configuration::TimeFieldType) {
+        accessor.SetDefaultTextEntries(Unquoted<MyHour>(value), sub, index);
+    } else if (type == Configuration::TableFieldType) {
+        DbSyncDbId link;
+        link.Deserialise(value);
+        accessor.SetDefaultTableEntries(link, sub, index);
+    } else if (type == Configuration::ImageFieldType) {
+        Buffer image(100u);
+        static_cast<Serialisable&>(image).Deserialise(value);
+        accessor.SetDefaultBufferEntries(image, sub, index);
+    } else {
+        throw MyException("ConfigurableWindowDataHandler", "ctor", "Not supported");
+    }
+    // A new record starts again from its defaults, the one just set included.
+    if (accessor.GetConfigurableWindowData() == DbId::NEW_ID)
+        accessor.ChangeConfigurableWindowData(DbId(DbId::NEW_ID));
+}
+
+void ConfigurableWindowDataHandler::MakeAvailable(const RelationPath& path, const TableId& table,
+                                                  ConfigurableWindowDataAccess* accessor)
+{
+    if (!availableAccessors.Exists(path))
+        availableAccessors.Insert(path, TableAccessors_t());
+    TableAccessors_t& available = availableAccessors.Get(path);
+    if (!available.Exists(table))
+        available.Insert(table, accessor);
+}
+
+// --- look-ups -----------------------------------------------------------------------------
+
+ConfigurableWindowDataAccess& ConfigurableWindowDataHandler::GetDataAccessor(const RelationPath& path,
+                                                                             const TableId& table) const
+{
+    return *handledAccessors.Get(path).Get(table);
+}
+
+bool ConfigurableWindowDataHandler::HasDataAccessor(const RelationPath& path, const TableId& table) const
+{
+    const auto* found = handledAccessors.Find(path);
+    return found != nullptr && found->value.Exists(table);
+}
+
+bool ConfigurableWindowDataHandler::TableIsCurrentlyAvailable(const RelationPath& path, const TableId& table) const
+{
+    const auto* found = availableAccessors.Find(path);
+    return found != nullptr && found->value.Exists(table);
+}
+
+ConfigurableWindowTypeAccess& ConfigurableWindowDataHandler::GetTypeAccessor(const TableId& table)
+{
+    if (auto* found = typeAccessors.Find(table))
+        return *found->value;
+    return MakeTypeAccessor(table);
+}
+
+bool ConfigurableWindowDataHandler::RegisterSpawnedConfigurableWindow(const WindowId& spawned)
+{
+    if (window == nullptr || spawned == window->GetConfigurableWindowTypeID())
+        return false;
+    if (spawnedWindows.Exists(spawned))
+        return false;
+    spawnedWindows.AddElement(spawned);
+    return true;
+}
+
+void ConfigurableWindowDataHandler::UnregisterSpawnedConfigurableWindow(const WindowId& spawned)
+{
+    for (uint32_t i = spawnedWindows.GetSize(); i-- > 0;)
+        if (spawnedWindows.GetElement(i) == spawned)
+            spawnedWindows.RemoveElement(i);
+}
+
+void ConfigurableWindowDataHandler::RegisterConfigurableString(ConfigurableString* string)
+{
+    strings.AddElement(string);
+}
+
+void ConfigurableWindowDataHandler::UnRegisterConfigurableString(ConfigurableString* string)
+{
+    // Owners delete their strings (a view switch deletes its title): no listing may survive.
+    for (uint32_t i = strings.GetSize(); i-- > 0;)
+        if (strings.GetElement(i) == string)
+            strings.RemoveElement(i);
+}
+
+// --- change of entry, save, remove --------------------------------------------------------
+
+void ConfigurableWindowDataHandler::ChangeEntry(const DbId& entry, const MyArray<TableRelation::LinkedTableInfo_t>& links)
+{
+    linkedTables = TableRelation::LinkedTablesInfo_t{MyArray<TableRelation::TableInfo_t>(50),
+                                                     MyArray<TableRelation::NewAssociationInfo_t>(50)};
+    unsatisfiedRelations = TableRelation::GetLinkedTables(mainTable, entry, links, linkedTables, designTime);
+    availableAccessors = Accessors_t();
+    creationToAnnounce = false;
+    const MyArray<TableRelation::TableInfo_t>& tables = linkedTables.tables;
+    for (uint32_t i = 0; i < tables.GetSize(); ++i) {
+        const TableRelation::TableInfo_t& info = tables.GetElement(i);
+        ConfigurableWindowDataAccess* accessor = handledAccessors.Get(info.path).Get(info.table);
+        if (IsInvalidId(info.entry)) {
+            accessor->ChangeConfigurableWindowData(DbId(DbId::NEW_ID));
+        } else {
+            accessor->ChangeConfigurableWindowData(info.entry);
+            MakeAvailable(info.path, info.table, accessor);
+        }
+    }
+    pendingAssociations = linkedTables.newAssociations;
+}
+
+bool ConfigurableWindowDataHandler::HasModifications()
+{
+    const MyArray<RelationPath> paths = availableAccessors.GetAllKeys();
+    for (uint32_t p = 0; p < paths.GetSize(); ++p) {
+        const TableAccessors_t& accessors = availableAccessors.Get(paths.GetElement(p));
+        const MyArray<TableId> tables = accessors.GetAllKeys();
+        for (uint32_t t = 0; t < tables.GetSize(); ++t)
+            if (accessors.Get(tables.GetElement(t))->IsModified())
+                return true;
+    }
+    if (MainAccessor().GetConfigurableWindowData().GetId() < 0)
+        return false;
+    // Links a failed save left unwritten for a stored record: the next save writes them.
+    if (pendingAssociations.GetSize() != 0)
+        return true;
+    SelectedEntryWindow* selected = window != nullptr ? window->GetSelectedEntryWindow() : nullptr;
+    return selected != nullptr && selected->OneToManyFromSelectorIsModified();
+}
+
+bool ConfigurableWindowDataHandler::Save(bool force, bool quiet)
+{
+    if (window == nullptr)
+        return false;
+    const bool existed = MainAccessor().GetConfigurableWindowData().GetId() >= 0;
+    if (!existed) {
+        window->OnCreationPre();
+        creationToAnnounce = true;
+    }
+    SelectedEntryWindow* selected = window->GetSelectedEntryWindow();
+    if (!force && !HasModifications()) {
+        if (existed) {
+            if (selected == nullptr || !selected->CanSaveOneToManyFromSelector(quiet))
+                return false;
+        }
+    } else {
+        if (selected == nullptr || !selected->CanSaveOneToManyFromSelector(quiet))
+            return false;
+        const MyArray<RelationPath> paths = availableAccessors.GetAllKeys();
+        for (uint32_t p = 0; p < paths.GetSize(); ++p) {
+            const TableAccessors_t& accessors = availableAccessors.Get(paths.GetElement(p));
+            const MyArray<TableId> tables = accessors.GetAllKeys();
+            for (uint32_t t = 0; t < tables.GetSize(); ++t)
+                accessors.Get(tables.GetElement(t))->Save(true, false);
+        }
+        // Each association leaves the list once written, so a save that raises part-way is
+        // retried without writing any twice.
+        while (pendingAssociations.GetSize() != 0)
+            WriteAssociation();
+        selected->SaveOneToManyFromSelector();
+        pendingAssociations = MyArray<TableRelation::NewAssociationInfo_t>(50);
+    }
+    const DbId main = MainAccessor().GetConfigurableWindowData();
+    if (!creationToAnnounce || main.GetId() < 0)
+        return true;
+    creationToAnnounce = false;
+    window->OnCreationPost();
+    addCallback(AddCallbackData_t{main, this});
+    return true;
+}
+
+void ConfigurableWindowDataHandler::WriteAssociation()
+{
+    const TableRelation::NewAssociationInfo_t association = pendingAssociations.GetElement(0);
+    ConfigurableWindowRelationDataAccess row(DbId(DbId::NEW_ID), false);
+    row.SetRelationId(association.relation);
+    const DbId record = GetDataAccessor(association.path, mainTable).GetConfigurableWindowData();
+    if (association.flag) {
+        row.SetTable1(association.entry);
+        row.SetTable2(record);
+    } else {
+        row.SetTable1(record);
+        row.SetTable2(association.entry);
+    }
+    try {
+        row.Save(true);
+    } catch (...) {
+        // A listener may raise once the row is stored: it is written, and leaves the list.
+        if (IsStored(row.GetConfigurableWindowRelationDataID()))
+            pendingAssociations.RemoveElement(0);
+        throw;
+    }
+    pendingAssociations.RemoveElement(0);
+}
+
+bool ConfigurableWindowDataHandler::SaveQuietly() noexcept
+{
+    try {
+        return Save(false, true);
+    } catch (const MyException&) {
+        // The exception wrote its own line; this one says what it stopped.
+        MyException::Log("ConfigurableWindowDataHandler", MyException::ERROR,
+                         MyString("%s", "A closing window could not save its record; what was not written stays pending"));
+        wxLogWarning("%s", "A closing window could not save its record");
+    } catch (const std::exception& e) {
+        MyException::Log("ConfigurableWindowDataHandler", MyException::ERROR, MyString("%s", e.what()));
+        wxLogWarning("%s", "A closing window could not save its record");
+    } catch (...) {
+        MyException::Log("ConfigurableWindowDataHandler", MyException::ERROR, MyString("%s", "Unknown error"));
+        wxLogWarning("%s", "A closing window could not save its record");
+    }
+    return false;
+}
+
+bool ConfigurableWindowDataHandler::EnsuresExists(const RelationPath& path, const TableId& table, bool quiet)
+{
+    if (TableIsCurrentlyAvailable(path, table) && IsStored(GetDataAccessor(path, table).GetConfigurableWindowData()))
+        return true;
+    if (path.GetNbElements() != 0 || !(table == mainTable))
+        return false;
+    // Save answers true also when it had nothing to write: only a stored record counts.
+    return Save(true, quiet) && IsStored(MainAccessor().GetConfigurableWindowData());
+}
+
+void ConfigurableWindowDataHandler::Remove()
+{
+    const DbId record = MainAccessor().GetConfigurableWindowData();
+    TableRelation::DeleteTableEntry(record);
+    suppressCallback(AddCallbackData_t{record, this});
+}
+
+void ConfigurableWindowDataHandler::ResetModificationFlagsOfNewEntriesOnly()
+{
+    const MyArray<RelationPath> paths = handledAccessors.GetAllKeys();
+    for (uint32_t p = 0; p < paths.GetSize(); ++p) {
+        const TableAccessors_t& accessors = handledAccessors.Get(paths.GetElement(p));
+        const MyArray<TableId> tables = accessors.GetAllKeys();
+        for (uint32_t t = 0; t < tables.GetSize(); ++t) {
+            ConfigurableWindowDataAccess* accessor = accessors.Get(tables.GetElement(t));
+            if (accessor->GetConfigurableWindowData() == DbId::NEW_ID)
+                accessor->ResetModificationFlags();
+            else
+                accessor->Save(false, false);
+        }
+    }
+}
+
+void ConfigurableWindowDataHandler::SetTempOneToManyTarget(const RelationPath& path, const TableId& table,
+                                                           const DbId& target)
+{
+    SetOneToManyTarget(path, table, target);
+}
+
+void ConfigurableWindowDataHandler::SetOneToManyTarget(const RelationPath& path, const TableId& table,
+                                                       const DbId& target)
+{
+    ConfigurableWindowDataAccess* accessor = handledAccessors.Get(path).Get(table);
+    accessor->ChangeConfigurableWindowData(target);
+    MakeAvailable(path, table, accessor);
+    SelectedEntryWindow* selected = window != nullptr ? window->GetSelectedEntryWindow() : nullptr;
+    if (selected != nullptr)
+        selected->OnTriggerChangeEntry(path, table);
+}
+
+}  // namespace ConfigurableWindow

@@ -1,0 +1,218 @@
+#pragma once
+
+#include <cstdint>
+
+#include "ConfigurableWindow/src/Configuration/Configuration.h"
+#include "ConfigurableWindow/src/Configuration/TableRelation.h"
+#include "Utilities/Buffer.h"
+#include "Utilities/Callback.h"
+#include "Utilities/ConfigurationIds.h"
+#include "Utilities/DbId.h"
+#include "Utilities/MyArray.h"
+#include "Utilities/MyDictionary.h"
+#include "Utilities/RelationPath.h"
+
+class ConfigurableWindowDataAccess;
+class ConfigurableWindowTypeAccess;
+class ConfigurableWindowRelationTypeAccess;
+
+namespace ConfigurableWindow {
+
+class ConfigurableWindow;
+class ConfigurableString;
+
+// The data state of one configured window: a record accessor for every (relation path, table)
+// the window handles, the records available now (stored or to be created by the next save),
+// the table types, the relation types of the main table's one-to-many dependency graph, the
+// associations a new record still needs, the field monitoring and the configurable strings to
+// refresh. Paths are full paths from the main table; the empty path is the main record.
+//
+// Dictionaries put a new key first, so every walk below visits the most recent path first
+// and, within a path, the most recent table first.
+//
+// The window (not owned) may be null: every operation that needs it then does nothing or
+// answers false. The handler never deletes the window, the strings or the elements.
+//
+// Callbacks it registers (relation-data rows, record heads of the main table) are registered
+// last in the constructor, so a constructor that raises leaves nothing registered. They never
+// let "Unsupported change" or a deleted shown record reach the writer.
+//
+// GUI thread only; no lock of its own (the record accessors take theirs).
+class ConfigurableWindowDataHandler {
+public:
+    // A default value of one field of a new record: `field` names the handled record (path,
+    // table) and the field in it (sub-table, index); `value` is the value's Serialise form.
+    struct DefaultValueEntry_t {
+        Configuration::FieldEntry_t field;
+        Buffer value;
+    };
+    // What the add and suppress callbacks receive.
+    struct AddCallbackData_t {
+        DbId entryId;
+        ConfigurableWindowDataHandler* handler = nullptr;
+    };
+    // One monitoring registration.
+    struct CallbackUserData_t {
+        RelationPath path;
+        TableId table;
+        DbStorageType storage;
+        SubTableId subTable;
+    };
+    // Which banks of one sub-table are watched.
+    struct MonitoredCallbacks_t {
+        bool text = false;
+        bool phoneticText = false;
+        bool table = false;
+        bool buffer = false;
+    };
+    struct ChangedElement_t {
+        SubTableId subTable;
+        SubTableIndex index;
+    };
+
+    using TableAccessors_t = MyDictionary<TableId, ConfigurableWindowDataAccess*>;
+    using Accessors_t = MyDictionary<RelationPath, TableAccessors_t>;
+    using DependencyGraph_t = TableRelation::DependencyGraph_t;
+
+    // Loads the records linked to `entry` (DbId::NEW_ID for a new main record) through
+    // TableRelation::GetLinkedTables, makes their accessors, the type and relation-type
+    // accessors, applies `defaults` to the new records, then registers its callbacks. Raises,
+    // leaving nothing behind: MyDictionary's AlreadyExists for a pair linked twice, NotFound
+    // for a default whose pair is not handled, DbId::InvalidData for an entry id of neither
+    // form, MyException ("ConfigurableWindowDataHandler", "ctor", "Not supported") for a
+    // default of a field type it cannot decode, MyArray's InvalidParameter for a table or
+    // relation without its definition row; the data layer's errors pass through.
+    ConfigurableWindowDataHandler(TableId mainTable, const DbId& entry, bool designTime,
+                                  const MyArray<TableRelation::LinkedTableInfo_t>& links, ConfigurableWindow* window,
+                                  const Callback<AddCallbackData_t>& addCallback,
+                                  Callback<AddCallbackData_t> suppressCallback,
+                                  const MyArray<DefaultValueEntry_t>& defaults);
+    // Unregisters its callbacks, deletes every accessor it made and the monitoring records;
+    // saves nothing and raises nothing.
+    ~ConfigurableWindowDataHandler();
+    ConfigurableWindowDataHandler(const ConfigurableWindowDataHandler&) = delete;
+    ConfigurableWindowDataHandler& operator=(const ConfigurableWindowDataHandler&) = delete;
+
+    // --- look-ups ---------------------------------------------------------------------------
+    // MyDictionary's NotFound ("Get") for a pair not handled.
+    ConfigurableWindowDataAccess& GetDataAccessor(const RelationPath& path, const TableId& table) const;
+    bool HasDataAccessor(const RelationPath& path, const TableId& table) const;
+    bool TableIsHandled(const RelationPath& path, const TableId& table) const { return HasDataAccessor(path, table); }
+    // The record of the pair is stored or to be created by the next save.
+    bool TableIsCurrentlyAvailable(const RelationPath& path, const TableId& table) const;
+    // Made on first demand from the table's first type row.
+    ConfigurableWindowTypeAccess& GetTypeAccessor(const TableId& table);
+    const TableRelation::LinkedTablesInfo_t& GetLinkedTablesInfo() const { return linkedTables; }
+    const MyArray<RelationId>& GetUnsatisfiedRelations() const { return unsatisfiedRelations; }
+    const MyArray<TableId>& GetHandledTables() const { return handledTables; }
+    TableId GetMainTableId() const { return mainTable; }
+    const DependencyGraph_t& GetOneToManyDependencyGraph() const { return graph; }
+    ConfigurableWindow* GetHandledConfigurationWindow() const { return window; }
+    // The pending associations, written by the next save that reaches them.
+    const MyArray<TableRelation::NewAssociationInfo_t>& GetPendingAssociations() const { return pendingAssociations; }
+
+    // False without a window, for the window's own id and for an id already registered.
+    bool RegisterSpawnedConfigurableWindow(const WindowId& window);
+    // An id not registered is ignored.
+    void UnregisterSpawnedConfigurableWindow(const WindowId& window);
+    // Appended as given (a string may be listed more than once).
+    void RegisterConfigurableString(ConfigurableString* string);
+    // Removes every listing of `string`; one not listed is ignored.
+    void UnRegisterConfigurableString(ConfigurableString* string);
+
+    // --- change of entry, save, remove ------------------------------------------------------
+    // Re-targets every handled accessor to the records linked to `entry`; pairs not linked
+    // any more stay handled but unavailable. NotFound for a linked pair not handled at
+    // construction, DbId::InvalidData for an entry id of neither form. Writes nothing.
+    void ChangeEntry(const DbId& entry, const MyArray<TableRelation::LinkedTableInfo_t>& links);
+    // An available record modified, or (main record stored) associations a failed save left
+    // pending or the selected-entry window's one-to-many choices.
+    bool HasModifications();
+    // Writes every available record (each in a transaction of its own, newest path first),
+    // then the pending associations, then the selected-entry window's one-to-many choices.
+    // False, writing nothing, without a window or selected-entry window, or when the
+    // selected-entry window refuses (`quiet` is handed to it: true asks it to show nothing).
+    // An exception stops the save: what was written stays written and leaves the pending
+    // lists, what was not stays pending; a main record created by a save that raised is
+    // announced (OnCreationPost, add callback) by the next save that completes.
+    bool Save(bool force, bool quiet);
+    // The save a window's destructor makes: Save(false, true), raising nothing and showing
+    // nothing; a failure is logged and what was not written stays pending.
+    bool SaveQuietly() noexcept;
+    // True when the pair's record is stored, after saving (forced) for the main record.
+    bool EnsuresExists(const RelationPath& path, const TableId& table, bool quiet);
+    // Deletes the main record with its dependants (nothing for a new one), then calls the
+    // suppress callback with its id in any case.
+    void Remove();
+    // A new record forgets its modifications; a stored one is saved without creating
+    // anything. DbId::InvalidData for an id of neither form.
+    void ResetModificationFlagsOfNewEntriesOnly();
+    // Shows `target` for the handled pair until the next change of entry, and tells the
+    // elements bound to it.
+    void SetTempOneToManyTarget(const RelationPath& path, const TableId& table, const DbId& target);
+
+    // --- monitoring and strings ---------------------------------------------------------------
+    // Watches one bank of one sub-table of the pair's record (whichever record the accessor
+    // shows); one registration per path, table, bank and sub-table. False, registering
+    // nothing, for a table outside the dependency graph, a pair not handled or a sub-table
+    // the record does not have; MyException ("ConfigurableWindow::ConfigurableWindow",
+    // "RegisterMonitoredFields", "Invalid storage type") for another storage type.
+    bool RegisterMonitoredFields(const RelationPath& path, const TableId& table, const DbStorageType& storage,
+                                 const SubTableId& subTable);
+    // Every registered string recomputed (and its owner told when its text changed).
+    void RefreshStrings();
+    // Every registered string told that a result list of the window was refreshed.
+    void OnListResultRefreshed();
+
+private:
+    struct Registration_t;
+
+    void Construct(const DbId& entry, const MyArray<TableRelation::LinkedTableInfo_t>& links,
+                   const MyArray<DefaultValueEntry_t>& defaults);
+    void Release() noexcept;
+    ConfigurableWindowDataAccess& MainAccessor() const { return GetDataAccessor(RelationPath(), mainTable); }
+    ConfigurableWindowTypeAccess& MakeTypeAccessor(const TableId& table);
+    void ApplyDefault(const DefaultValueEntry_t& entry);
+    void MakeAvailable(const RelationPath& path, const TableId& table, ConfigurableWindowDataAccess* accessor);
+    void SetOneToManyTarget(const RelationPath& path, const TableId& table, const DbId& target);
+    // Writes the first pending association and takes it off the list once stored.
+    void WriteAssociation();
+
+    static void RelationChanged(void* data, void* self);
+    static void RecordHeadChanged(void* data, void* self);
+    // Registers BankChanged on one bank row of a watched record.
+    template <class Bank>
+    static void Watch(typename Bank::Facade& row, Registration_t* registration);
+    template <class Bank>
+    static void BankChanged(void* data, void* registration);
+    void TableAssociationChangedCallback(uint32_t kind, const RelationId& relation, const DbId& table2);
+    void ResetAssociation(const DependencyGraph_t::ChildrenCallback_t& child, const RelationPath& base);
+    void OnMonitoringCallback(uint32_t kind, const MyArray<ChangedElement_t>& changed, const CallbackUserData_t& user);
+    void OnMainRecordDeleted() noexcept;
+
+    TableRelation::LinkedTablesInfo_t linkedTables;
+    MyArray<RelationId> unsatisfiedRelations;
+    bool designTime;
+    MyArray<WindowId> spawnedWindows;
+    MyDictionary<RelationId, ConfigurableWindowRelationTypeAccess*> relationTypeAccessors;
+    MyDictionary<TableId, ConfigurableWindowTypeAccess*> typeAccessors;
+    Accessors_t handledAccessors;
+    Accessors_t availableAccessors;
+    MyArray<TableId> handledTables;
+    TableId mainTable;
+    DependencyGraph_t graph;
+    uint32_t relationCallbackNumber = CallbackHandler::INVALID_CALLBACK_ID;
+    uint32_t headCallbackNumber = CallbackHandler::INVALID_CALLBACK_ID;
+    ConfigurableWindow* window;
+    MyArray<TableRelation::NewAssociationInfo_t> pendingAssociations;
+    MyArray<Registration_t*> monitoringUserData;
+    MyDictionary<RelationPath, MyDictionary<TableId, MyDictionary<SubTableId, MonitoredCallbacks_t>>> monitoredBanks;
+    Callback<AddCallbackData_t> addCallback;
+    Callback<AddCallbackData_t> suppressCallback;
+    MyArray<ConfigurableString*> strings;
+    // A save found the main record new and has not completed since: the next completed save
+    // that finds it stored announces its creation.
+    bool creationToAnnounce = false;
+};
+
+}  // namespace ConfigurableWindow
