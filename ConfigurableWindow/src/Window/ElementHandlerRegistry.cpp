@@ -4,6 +4,8 @@
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowEntryAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowTypeAccess.h"
 #include "ConfigurableWindow/src/Element/Sizer/BoxSizers.h"
+#include "ConfigurableWindow/src/Element/Sizer/FlexGridSizer.h"
+#include "ConfigurableWindow/src/Element/Sizer/GridBagSizer.h"
 #include "ConfigurableWindow/src/Element/Sizer/NormalSizer.h"
 #include "ConfigurableWindow/src/Window/ConfigurableWindow.h"
 #include "Utilities/MyDictionary.h"
@@ -39,6 +41,8 @@ public:
         Register(SizerElement::StaticBoxSizer, "Encadre", &StaticBoxSizer::Instanciator, &StaticBoxSizer::HtmlGenerator);
         Register(SizerElement::BoxSizer, "Box", &BoxSizer::Instanciator, &BoxSizer::HtmlGenerator);
         Register(SizerElement::WrapSizer, "Wrap", &WrapSizer::Instanciator, &WrapSizer::HtmlGenerator);
+        Register(SizerElement::GidBagSizer, "Grid-Bag", &GridBagSizer::Instanciator, &GridBagSizer::HtmlGenerator);
+        Register(SizerElement::FlexGridSizer, "Flex-Grid", &FlexGridSizer::Instanciator, &FlexGridSizer::HtmlGenerator);
         Register(SizerElement::NormalSizer, "Box in window", &NormalSizer::Instanciator, &NormalSizer::HtmlGenerator);
     }
     Builder(const Builder&) = delete;
