@@ -7,8 +7,10 @@
 // laid out, in one run.
 // GridBagGenerator/N: the grid-bag description of N such entries; beside GridBagQueriesAndWriter/N:
 // the same four facade queries, each child's record read, and the same text written directly
-// (checked equal once). The cost per child at 1,000 beside that at 100 shows the text is not
-// built quadratically.
+// (checked equal once); GridBagQueriesCompletionAndWriter/N: the same with each child's id
+// completed with its synchronised identity, as the generator passes it to the child's own
+// generator (one row read per child). The cost per child at 1,000 beside that at 100 shows the
+// text is not built quadratically.
 
 #include <cstdint>
 #include <string>
@@ -24,57 +26,24 @@
 #include <wx/textctrl.h>
 
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowEntryAccess.h"
-#include "ConfigurableWindow/src/Element/Gui/NormalGuiElement.h"
 #include "ConfigurableWindow/src/Element/Sizer/GridBagSizer.h"
 #include "ConfigurableWindow/src/Element/Sizer/SizerChildrenCache.h"
 #include "ConfigurableWindow/src/Window/HtmlGenerator.h"
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
 #include "bench/BenchSupport.h"
 #include "bench/CacheBenchSupport.h"
+#include "bench/ElementBenchSupport.h"
 #include "bench/GuiBenchSupport.h"
 
 namespace {
 
 using namespace ConfigurableWindow;
+using elementbench::BenchEntry;
+using elementbench::kBenchEntry;
+using elementbench::Record;
 
 constexpr int32_t kColumns = 10;
 constexpr int32_t kEntries = 1000;
-const NormalEntryType kBenchEntry = NormalEntryType::From(-101);
-
-// A field entry: a text control with a button; its label is the element's.
-class BenchEntry : public wxTextCtrl, public NormalGuiElement {
-public:
-    BenchEntry(SelectedEntryWindow* window, ViewConfigurator* configurator, SizerElement* parent, const Row_t& row)
-        : wxTextCtrl(parent->GetWindowPtrForChildren(), wxID_ANY),
-          NormalGuiElement(window, configurator, parent, row, true),
-          button(new wxButton(parent->GetWindowPtrForChildren(), wxID_ANY, "..."))
-    {
-        LoadConfiguration(row.DisplayData);
-    }
-    static NormalGuiElement* Instanciate(SelectedEntryWindow* window, ViewConfigurator* configurator,
-                                         SizerElement* parent, const Row_t& row)
-    {
-        return new BenchEntry(window, configurator, parent, row);
-    }
-    using Element::GetName;
-    using GuiElement::ChangeEntry;
-    wxWindow* GetWindowPtrForChildren() override { return parentSizer->GetWindowPtrForChildren(); }
-    wxWindow* GetWindowPtrForParent() override { return this; }
-    wxWindow* GetButtonPtr() override { return button; }
-    void ChangeEntry() override {}
-    void OnSetDefaultSearchParameterValue(const Buffer&) override {}
-    void OnGetSearchCriterions(SearchCriterions&, const RelationPath&) override {}
-
-protected:
-    void OnAppendParameters(MyArray<ViewConfigurator::ParameterEntry_t>&) override {}
-    void OnSetParameter(uint32_t&, const ViewConfigurator::ParameterValue_t&) override {}
-    void OnLoadConfiguration(const Buffer&) override {}
-    void OnSaveConfiguration(Buffer&) override {}
-    MyString GetDefaultName() override { return MyString("entry"); }
-
-private:
-    wxButton* button;
-};
 
 // The child texts both sides write.
 void WriteEntry(const Element::ElementConfiguration_t& record, HtmlGeneratorGeneratedData_t& generated)
@@ -93,26 +62,10 @@ void DescribeEntry(const HtmlGeneratorGuiElementData_t& data, HtmlGeneratorGener
     WriteEntry(generated.elementConfiguration, generated);
 }
 
-// The common record with a name, label on the left.
-Buffer Record(const MyString& name)
-{
-    Buffer buffer(100u);
-    buffer << Element::CONFIGURATION_VERSION;
-    name.Serialise(buffer);
-    buffer << true << uint32_t{1} << uint32_t{1} << uint32_t{2} << uint32_t{Element::LABEL_LEFT} << uint32_t{0};
-    for (int i = 0; i < 4; ++i)
-        MyString().Serialise(buffer);
-    buffer << int32_t{-1} << int32_t{-1};
-    for (int i = 0; i < 3; ++i)
-        MyString().Serialise(buffer);
-    buffer << uint32_t{1};
-    return buffer;
-}
-
 // The grid record: 10 columns, column 0 stretches.
 Buffer GridRecord()
 {
-    Buffer buffer = Record(MyString("grid"));
+    Buffer buffer = Record(MyString("grid"), Element::LABEL_LEFT);
     buffer << uint32_t{11} << kColumns << int32_t{1};
     MyArray<int32_t> none;
     MyArray<int32_t> columns;
@@ -142,6 +95,7 @@ public:
 private:
     Definition() : m_folders("grid-sizer-bench", true)
     {
+        BenchEntry::withButton = true;
         CreateCache(KYL_TULVO_SCHEMA_SCRIPT, (m_folders.DataDir() / "Tulvo.db3").string());
         ConfigurableWindow::ConfigurableWindow::RegisterNormalGuiHandler(kBenchEntry, MyArray<FieldType>(),
                                                                          MyArray<FieldType>(), MyString("Bench"),
@@ -150,7 +104,7 @@ private:
         ConfigurableWindowWindowEntryAccess::BeginTransaction();
         ConfigurableWindowWindowEntryAccess window;
         window.SetWindowId(WindowId::From(1));
-        window.SetDisplayData(Record(MyString("view")));
+        window.SetDisplayData(Record(MyString("view"), Element::LABEL_LEFT));
         window.Save(true);
         entry = window.GetConfigurableWindowWindowEntryID();
         for (const auto& [id, count, order] : {std::tuple{&large, kEntries, 0}, std::tuple{&small, 100, 1}}) {
@@ -173,7 +127,7 @@ private:
                 row.SetFieldSubTableIndex(SubTableIndex::From(static_cast<uint32_t>(e % 10)));
                 row.SetFieldType(fieldType);
                 row.SetDisplayOrder(Int32(e));
-                row.SetDisplayData(Record(MyString("entry %d", static_cast<int>(e))));
+                row.SetDisplayData(Record(MyString("entry %d", static_cast<int>(e)), Element::LABEL_LEFT));
                 row.Save(true);
             }
         }
@@ -246,10 +200,13 @@ struct GridFixture {
     std::vector<wxWindow*> buttons;
 };
 
+GridFixture* gridFixture = nullptr;
+
 GridFixture& Grid()
 {
-    static GridFixture fixture;
-    return fixture;
+    if (gridFixture == nullptr)
+        gridFixture = new GridFixture();
+    return *gridFixture;
 }
 
 void GridBagReconfigure(benchmark::State& state)
@@ -290,7 +247,8 @@ const DbId& SizerOf(const benchmark::State& state)
 
 // The same text without the element tree: the four queries, the children in display order,
 // each child's record read and its cells written at the positions a 10-column grid gives them.
-void WriteDirectly(const HtmlGeneratorSizerElementData_t& data, HtmlGeneratorGeneratedData_t& generated)
+void WriteDirectly(const HtmlGeneratorSizerElementData_t& data, HtmlGeneratorGeneratedData_t& generated,
+                   bool completeIds = false)
 {
     generated.elementConfiguration = Element::ParseElementConfiguration(data.configuration);
     generated.json.Append(
@@ -307,8 +265,10 @@ void WriteDirectly(const HtmlGeneratorSizerElementData_t& data, HtmlGeneratorGen
     uint32_t lastRow = 0;
     for (uint32_t u = 0; u < order.GetSize(); ++u) {
         HtmlGeneratorGeneratedData_t child(generated.globalData);
-        child.elementConfiguration =
-            Element::ParseElementConfiguration(rows.guis.GetElement(order.GetElement(u).position).DisplayData);
+        const auto& row = rows.guis.GetElement(order.GetElement(u).position);
+        if (completeIds)
+            benchmark::DoNotOptimize(ConfigurableWindowGUIEntryAccess::GetConfigurableWindowGUIEntryFK(row.Id));
+        child.elementConfiguration = Element::ParseElementConfiguration(row.DisplayData);
         WriteEntry(child.elementConfiguration, child);
         if (u > 0)
             generated.json << ",";
@@ -333,6 +293,14 @@ void WriteDirectly(const HtmlGeneratorSizerElementData_t& data, HtmlGeneratorGen
                           "class='grid_bag_sizer'><tr>\n",
                           static_cast<int32_t>(3 * columns), static_cast<int32_t>(lastRow + 1));
     generated.html << body << "</tr></table></div>\n";
+}
+
+// The time per child, in seconds.
+void CountPerChild(benchmark::State& state)
+{
+    state.counters["s_per_child"] =
+        benchmark::Counter(static_cast<double>(state.range(0)), benchmark::Counter::kIsIterationInvariantRate |
+                                                                     benchmark::Counter::kInvert);
 }
 
 bool SameText(benchmark::State& state)
@@ -361,27 +329,34 @@ void GridBagGenerator(benchmark::State& state)
         GridBagSizer::HtmlGenerator(data, generated);
         benchmark::DoNotOptimize(generated.html.Size());
     }
-    state.counters["s_per_child"] =
-        benchmark::Counter(static_cast<double>(state.range(0)), benchmark::Counter::kIsIterationInvariantRate |
-                                                                     benchmark::Counter::kInvert);
+    CountPerChild(state);
 }
 BENCHMARK(GridBagGenerator)->Arg(100)->Arg(kEntries)->Unit(benchmark::kMillisecond);
 
-void GridBagQueriesAndWriter(benchmark::State& state)
+void Direct(benchmark::State& state, bool completeIds)
 {
     const HtmlGeneratorSizerElementData_t data = DataOf(SizerOf(state));
     for (auto _ : state) {
         HtmlGeneratorGlobalData_t global;
         HtmlGeneratorGeneratedData_t generated(global);
         data.configuration.SetSeekPosition(0);
-        WriteDirectly(data, generated);
+        WriteDirectly(data, generated, completeIds);
         benchmark::DoNotOptimize(generated.html.Size());
     }
-    state.counters["s_per_child"] =
-        benchmark::Counter(static_cast<double>(state.range(0)), benchmark::Counter::kIsIterationInvariantRate |
-                                                                     benchmark::Counter::kInvert);
+    CountPerChild(state);
+}
+
+void GridBagQueriesAndWriter(benchmark::State& state)
+{
+    Direct(state, false);
 }
 BENCHMARK(GridBagQueriesAndWriter)->Arg(100)->Arg(kEntries)->Unit(benchmark::kMillisecond);
+
+void GridBagQueriesCompletionAndWriter(benchmark::State& state)
+{
+    Direct(state, true);
+}
+BENCHMARK(GridBagQueriesCompletionAndWriter)->Arg(100)->Arg(kEntries)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -392,7 +367,10 @@ int main(int argc, char** argv)
     wxLog::EnableLogging(false);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    delete Grid().frame;
+    if (gridFixture != nullptr) {
+        delete gridFixture->frame;
+        delete gridFixture;
+    }
     EndGuiBenchmark();
     return 0;
 }

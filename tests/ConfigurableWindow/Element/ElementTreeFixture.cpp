@@ -1,5 +1,8 @@
 #include "tests/ConfigurableWindow/Element/ElementTreeTestSupport.h"
 
+#include <gtest/gtest.h>
+#include <wx/dcmemory.h>
+#include <wx/dcclient.h>
 #include <wx/sizer.h>
 
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowEntryAccess.h"
@@ -108,6 +111,30 @@ TestWindow& ElementTreeTest::Open(bool design, bool forSearch)
     window->Build(entry, ConfigurableWindowWindowEntryAccess::GetDisplayData(entry));
     guitest::ShowAndWait(*frame);
     return *window;
+}
+
+void ElementTreeTest::SaveScreenshot(const char* file)
+{
+    // Read before the window has painted itself, the frame's DC gives a black picture.
+    bool painted = false;
+    auto paint = [&painted](wxPaintEvent& event) {
+        painted = true;
+        event.Skip();
+    };
+    window->Bind(wxEVT_PAINT, paint);
+    frame->Raise();
+    frame->Refresh();
+    EXPECT_TRUE(guitest::WaitUntil([&] { return painted; }));
+    window->Unbind(wxEVT_PAINT, paint);
+    frame->Update();
+    guitest::ProcessPendingEvents();
+    wxClientDC client(frame);
+    const wxSize size = frame->GetClientSize();
+    wxBitmap picture(size);
+    wxMemoryDC memory(picture);
+    memory.Blit(0, 0, size.GetWidth(), size.GetHeight(), &client, 0, 0);
+    memory.SelectObject(wxNullBitmap);
+    EXPECT_TRUE(picture.SaveFile(wxString(guitest::OutputFolder() + "/" + file), wxBITMAP_TYPE_PNG));
 }
 
 }  // namespace elementtest

@@ -181,6 +181,10 @@ protected:
     // Builds the window of `entry` (with a view configurator when `design`) and shows the frame.
     TestWindow& Open(bool design = false, bool forSearch = false);
 
+    // Saves the frame's client area, once painted, to `file` in the test output folder, for a
+    // person to look at.
+    void SaveScreenshot(const char* file);
+
     // The field every test entry shows.
     static CW::FieldType TestFieldType();
     static CW::TableId TestTable() { return CW::TableId::From(3); }

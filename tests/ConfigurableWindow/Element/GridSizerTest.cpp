@@ -7,9 +7,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <wx/dcclient.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/gbsizer.h>
 
 #include "ConfigurableWindow/src/Element/Sizer/BoxSizers.h"
@@ -244,23 +241,6 @@ protected:
         value.number = number;
         value.flag = flag;
         element.SetParameter(OwnRows(element) + own, value);
-    }
-
-    // The frame's client area as the X server shows it (a window's own DC reads back black
-    // under GTK 3).
-    void SaveScreenshot(const char* file)
-    {
-        frame->Refresh();
-        frame->Update();
-        guitest::ProcessPendingEvents();
-        wxScreenDC dc;
-        const wxSize size = frame->GetClientSize();
-        const wxPoint origin = frame->ClientToScreen(wxPoint(0, 0));
-        wxBitmap picture(size);
-        wxMemoryDC memory(picture);
-        memory.Blit(0, 0, size.GetWidth(), size.GetHeight(), &dc, origin.x, origin.y);
-        memory.SelectObject(wxNullBitmap);
-        EXPECT_TRUE(picture.SaveFile(wxString(guitest::OutputFolder() + "/" + file), wxBITMAP_TYPE_PNG));
     }
 };
 

@@ -98,12 +98,7 @@ void BaseBoxSizer::OnSetParameter(uint32_t& index, const ViewConfigurator::Param
 void BaseBoxSizer::ReconfigureSizer(bool layout)
 {
     wxBoxSizer* box = GetBoxSizer();
-    for (uint32_t i = 0; i < children.GetSize(); ++i) {
-        if (children.GetElement(i)->is_sizer)
-            static_cast<Sizer*>(children.GetElement(i))->element->ReconfigureSizer(false);
-    }
-    while (box->GetItemCount() > 0)
-        box->Detach(static_cast<int>(box->GetItemCount() - 1));
+    ReconfigureNestedAndDetachAll(*box);
     box->SetOrientation(box_configuration.orientation);
     for (uint32_t i = 0; i < children.GetSize(); ++i) {
         Elt* record = children.GetElement(i);

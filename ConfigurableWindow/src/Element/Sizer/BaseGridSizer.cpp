@@ -82,6 +82,17 @@ void BaseGridSizer::WriteConfiguration(Buffer& buffer, const Configuration_t& re
     record.flexible_columns_prop.Serialise(buffer);
 }
 
+void BaseGridSizer::UndoGrowables(uint32_t columnScale, uint32_t columnOffset, uint32_t rowScale, uint32_t rowOffset)
+{
+    wxFlexGridSizer* grid = GetGridSizer();
+    for (uint32_t i = 0; i < applied_growable_cols.GetSize(); ++i)
+        grid->RemoveGrowableCol(columnScale * applied_growable_cols.GetElement(i) + columnOffset);
+    for (uint32_t i = 0; i < applied_growable_rows.GetSize(); ++i)
+        grid->RemoveGrowableRow(rowScale * applied_growable_rows.GetElement(i) + rowOffset);
+    applied_growable_cols.Clear();
+    applied_growable_rows.Clear();
+}
+
 void BaseGridSizer::OnAppendParameters(MyArray<ViewConfigurator::ParameterEntry_t>& parameters)
 {
     using Row = ViewConfigurator::ParameterEntry_t;

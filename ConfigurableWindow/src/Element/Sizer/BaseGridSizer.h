@@ -49,6 +49,10 @@ protected:
     // below `nb_rows`; every call ends with ReconfigureSizer(true).
     void OnSetParameter(uint32_t& index, const ViewConfigurator::ParameterValue_t& value) override;
 
+    // Makes toolkit column (columnScale * c + columnOffset) of each entry c of
+    // `applied_growable_cols` not growable again, and the rows likewise; empties both lists.
+    void UndoGrowables(uint32_t columnScale, uint32_t columnOffset, uint32_t rowScale, uint32_t rowOffset);
+
     Configuration_t grid_configuration;
     // What the last ReconfigureSizer made growable, to be undone by the next one.
     MyArray<uint32_t> applied_growable_rows;

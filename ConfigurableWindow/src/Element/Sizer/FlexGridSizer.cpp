@@ -20,18 +20,8 @@ FlexGridSizer::FlexGridSizer(SelectedEntryWindow* window, ViewConfigurator* conf
 void FlexGridSizer::ReconfigureSizer(bool layout)
 {
     wxFlexGridSizer& grid = *this;
-    for (uint32_t i = 0; i < children.GetSize(); ++i) {
-        if (children.GetElement(i)->is_sizer)
-            static_cast<Sizer*>(children.GetElement(i))->element->ReconfigureSizer(false);
-    }
-    while (grid.GetItemCount() > 0)
-        grid.Detach(static_cast<int>(grid.GetItemCount() - 1));
-    for (uint32_t i = 0; i < applied_growable_cols.GetSize(); ++i)
-        grid.RemoveGrowableCol(applied_growable_cols.GetElement(i));
-    for (uint32_t i = 0; i < applied_growable_rows.GetSize(); ++i)
-        grid.RemoveGrowableRow(applied_growable_rows.GetElement(i));
-    applied_growable_cols.Clear();
-    applied_growable_rows.Clear();
+    ReconfigureNestedAndDetachAll(grid);
+    UndoGrowables(1, 0, 1, 0);
 
     Configuration_t& config = grid_configuration;
     // A stored count of 0 is taken as one column.

@@ -69,18 +69,8 @@ GridBagSizer::GridBagSizer(SelectedEntryWindow* window, ViewConfigurator* config
 void GridBagSizer::ReconfigureSizer(bool layout)
 {
     wxGridBagSizer& grid = *this;
-    for (uint32_t i = 0; i < children.GetSize(); ++i) {
-        if (children.GetElement(i)->is_sizer)
-            static_cast<Sizer*>(children.GetElement(i))->element->ReconfigureSizer(false);
-    }
-    while (grid.GetItemCount() > 0)
-        grid.Detach(static_cast<int>(grid.GetItemCount() - 1));
-    for (uint32_t i = 0; i < applied_growable_cols.GetSize(); ++i)
-        grid.RemoveGrowableCol(3 * applied_growable_cols.GetElement(i) + 1);
-    for (uint32_t i = 0; i < applied_growable_rows.GetSize(); ++i)
-        grid.RemoveGrowableRow(2 * applied_growable_rows.GetElement(i) + 1);
-    applied_growable_cols.Clear();
-    applied_growable_rows.Clear();
+    ReconfigureNestedAndDetachAll(grid);
+    UndoGrowables(3, 1, 2, 1);
 
     Configuration_t& config = grid_configuration;
     CellPlacement placement(config.nb_columns);
