@@ -506,15 +506,30 @@ TEST_F(GridSizers, FlexGridColumnsFollowTheirLabelsAndButtonsAndCellsComeInAddOr
     EXPECT_TRUE(toolkit.IsColGrowable(2));
 }
 
-TEST_F(GridSizers, FlexGridRecordsAreWrittenInTheirFixedWidthsUnderTheirVersion)
+TEST_F(GridSizers, RecordsAreWrittenInTheirFixedWidthsUnderTheirVersion)
 {
-    // Nothing after the element record: the default, written back as thirteen words.
-    AddSizer(DbId(DbId::NEW_ID), CW::SizerElement::FlexGridSizer, 0, Record("f"));
-    AddSizer(DbId(DbId::NEW_ID), CW::SizerElement::GidBagSizer, 1, Record("g"));
+    // Nothing after the element record, or nothing at all: the default, written back as
+    // thirteen words; an empty row takes the kind's default name.
+    struct Case {
+        CW::SizerType type;
+        Buffer data;
+        uint32_t version;
+        const char* name;
+    } cases[] = {
+        {CW::SizerElement::FlexGridSizer, Record("f"), kFlexGrid, "f"},
+        {CW::SizerElement::GidBagSizer, Record("g"), kGridBag, "g"},
+        {CW::SizerElement::FlexGridSizer, Buffer(100u), kFlexGrid, "Positionneur Flex-Grid"},
+        {CW::SizerElement::GidBagSizer, Buffer(100u), kGridBag, "Positionneur Grid-Bag"},
+    };
+    for (uint32_t i = 0; i < std::size(cases); ++i)
+        AddSizer(DbId(DbId::NEW_ID), cases[i].type, static_cast<int32_t>(i), cases[i].data);
     Open();
-    for (uint32_t i = 0; i < 2; ++i) {
+    ASSERT_EQ(window->GetNbChildren(), std::size(cases));
+    for (uint32_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);
-        const DbId saved = window->GetChild(i)->SaveConfigToDb(DbId(DbId::NEW_ID), DbId(DbId::NEW_ID), entry, i);
+        CW::Element& sizer = *window->GetChild(i);
+        EXPECT_STREQ(sizer.GetName().GetCString(), cases[i].name);
+        const DbId saved = sizer.SaveConfigToDb(DbId(DbId::NEW_ID), DbId(DbId::NEW_ID), entry, i);
         const Buffer stored = ConfigurableWindowGUISizerAccess::GetDisplayData(saved);
         E::ParseElementConfiguration(stored);
         std::vector<uint32_t> words;
@@ -524,9 +539,8 @@ TEST_F(GridSizers, FlexGridRecordsAreWrittenInTheirFixedWidthsUnderTheirVersion)
             words.push_back(word);
         }
         EXPECT_EQ(stored.GetRemainingReadSize(), 0u);
-        EXPECT_EQ(words, (std::vector<uint32_t>{i == 0 ? kFlexGrid : kGridBag, 1, 1, 1, 0, 1, 1, 0, 1, 0, 1, 1, 1}));
+        EXPECT_EQ(words, (std::vector<uint32_t>{cases[i].version, 1, 1, 1, 0, 1, 1, 0, 1, 0, 1, 1, 1}));
     }
-    EXPECT_EQ(std::string(window->GetChild(0)->GetName().GetCString()), "f");
 }
 
 // --- the description --------------------------------------------------------------------------
