@@ -28,62 +28,18 @@
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
 #include "bench/BenchSupport.h"
 #include "bench/CacheBenchSupport.h"
+#include "bench/ElementBenchSupport.h"
 #include "bench/GuiBenchSupport.h"
 
 namespace {
 
 using namespace ConfigurableWindow;
+using elementbench::BenchEntry;
+using elementbench::kBenchEntry;
+using elementbench::Record;
 
 constexpr int32_t kSizers = 20;
 constexpr int32_t kEntriesPerSizer = 50;
-const NormalEntryType kBenchEntry = NormalEntryType::From(-101);
-
-// A field entry that is a text control; a change of its field counts.
-class BenchEntry : public wxTextCtrl, public NormalGuiElement {
-public:
-    BenchEntry(SelectedEntryWindow* window, ViewConfigurator* configurator, SizerElement* parent, const Row_t& row)
-        : wxTextCtrl(parent->GetWindowPtrForChildren(), wxID_ANY), NormalGuiElement(window, configurator, parent, row, true)
-    {
-        LoadConfiguration(row.DisplayData);
-    }
-    static NormalGuiElement* Instanciate(SelectedEntryWindow* window, ViewConfigurator* configurator,
-                                         SizerElement* parent, const Row_t& row)
-    {
-        return new BenchEntry(window, configurator, parent, row);
-    }
-    using Element::GetName;
-    using GuiElement::ChangeEntry;
-    wxWindow* GetWindowPtrForChildren() override { return parentSizer->GetWindowPtrForChildren(); }
-    wxWindow* GetWindowPtrForParent() override { return this; }
-    void ChangeEntry() override { ++changes; }
-    void OnSetDefaultSearchParameterValue(const Buffer&) override {}
-    void OnGetSearchCriterions(SearchCriterions&, const RelationPath&) override {}
-
-    static inline uint64_t changes = 0;
-
-protected:
-    void OnAppendParameters(MyArray<ViewConfigurator::ParameterEntry_t>&) override {}
-    void OnSetParameter(uint32_t&, const ViewConfigurator::ParameterValue_t&) override {}
-    void OnLoadConfiguration(const Buffer&) override {}
-    void OnSaveConfiguration(Buffer&) override {}
-    MyString GetDefaultName() override { return MyString("entry"); }
-};
-
-// The common record with a name and no label.
-Buffer Record(const MyString& name)
-{
-    Buffer buffer(100u);
-    buffer << Element::CONFIGURATION_VERSION;
-    name.Serialise(buffer);
-    buffer << true << uint32_t{1} << uint32_t{1} << uint32_t{2} << uint32_t{0} << uint32_t{0};
-    for (int i = 0; i < 4; ++i)
-        MyString().Serialise(buffer);
-    buffer << int32_t{-1} << int32_t{-1};
-    for (int i = 0; i < 3; ++i)
-        MyString().Serialise(buffer);
-    buffer << uint32_t{1};
-    return buffer;
-}
 
 // The definition: one window entry, 20 top-level box sizers of 50 entries each.
 class Definition {

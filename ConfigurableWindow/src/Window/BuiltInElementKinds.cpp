@@ -5,6 +5,8 @@
 #include "ConfigurableWindow/src/Element/Gui/SpecialGuiElement.h"
 #include "ConfigurableWindow/src/Element/Gui/TableLinkElement.h"
 #include "ConfigurableWindow/src/Element/Sizer/BoxSizers.h"
+#include "ConfigurableWindow/src/Element/Sizer/FlexGridSizer.h"
+#include "ConfigurableWindow/src/Element/Sizer/GridBagSizer.h"
 #include "ConfigurableWindow/src/Element/Sizer/NormalSizer.h"
 #include "ConfigurableWindow/src/Element/Sizer/Notebook.h"
 #include "ConfigurableWindow/src/Element/Sizer/Spacer.h"
@@ -57,8 +59,8 @@ BuiltInElementKinds Make()
         {S::StaticBoxSizer, "Encadre", &StaticBoxSizer::Instanciator, &StaticBoxSizer::HtmlGenerator},
         {S::BoxSizer, "Box", &BoxSizer::Instanciator, &BoxSizer::HtmlGenerator},
         {S::WrapSizer, "Wrap", &WrapSizer::Instanciator, &WrapSizer::HtmlGenerator},
-        {S::GidBagSizer, "Grid-Bag", nullptr, nullptr},      // the grid-bag's functions, when it lands
-        {S::FlexGridSizer, "Flex-Grid", nullptr, nullptr},   // the flex-grid's functions, when it lands
+        {S::GidBagSizer, "Grid-Bag", &GridBagSizer::Instanciator, &GridBagSizer::HtmlGenerator},
+        {S::FlexGridSizer, "Flex-Grid", &FlexGridSizer::Instanciator, &FlexGridSizer::HtmlGenerator},
         {S::NormalSizer, "Box in window", &NormalSizer::Instanciator, &NormalSizer::HtmlGenerator},
     };
     kinds.tableLinks = {

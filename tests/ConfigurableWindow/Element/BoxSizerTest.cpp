@@ -6,8 +6,6 @@
 #include <string>
 
 #include <gtest/gtest.h>
-#include <wx/dcclient.h>
-#include <wx/dcmemory.h>
 #include <wx/stattext.h>
 
 #include "ConfigurableWindow/src/Element/Sizer/BoxSizers.h"
@@ -99,14 +97,7 @@ TEST_F(BoxSizers, AFlexibleChildTakesTheFreeSpaceAndTheTabChainFollowsTheOrders)
     auto* frameSizer = static_cast<CW::StaticBoxSizer*>(sizer->GetChild(2));
     EXPECT_STREQ(frameSizer->GetStaticBox()->GetLabel().utf8_str().data(), "a <b>");
 
-    // A picture of the nested boxes for a person to look at.
-    wxClientDC dc(frame);
-    const wxSize size = frame->GetClientSize();
-    wxBitmap picture(size);
-    wxMemoryDC memory(picture);
-    memory.Blit(0, 0, size.GetWidth(), size.GetHeight(), &dc, 0, 0);
-    memory.SelectObject(wxNullBitmap);
-    EXPECT_TRUE(picture.SaveFile(wxString(guitest::OutputFolder() + "/nested-boxes.png"), wxBITMAP_TYPE_PNG));
+    SaveScreenshot("nested-boxes.png");
 }
 
 TEST_F(BoxSizers, ReadOnlyStatesAndTheirHandedDownFlag)

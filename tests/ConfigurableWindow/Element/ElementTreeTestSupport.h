@@ -228,6 +228,10 @@ protected:
     // The window that holds the view; Open takes it (a plain least window by default).
     virtual CW::ConfigurableWindow* NewConfigurableWindow() { return new CW::ConfigurableWindow(); }
 
+    // Saves the frame's client area, once painted, to `file` in the test output folder, for a
+    // person to look at.
+    void SaveScreenshot(const char* file);
+
     // The field every test entry shows.
     static CW::FieldType TestFieldType();
     static CW::TableId TestTable() { return CW::TableId::From(3); }

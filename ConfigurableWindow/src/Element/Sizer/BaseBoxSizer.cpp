@@ -4,39 +4,11 @@
 #include <wx/window.h>
 
 #include "ConfigurableWindow/src/Element/Gui/GuiElement.h"
-#include "ConfigurableWindow/src/Element/Sizer/SizerChildrenCache.h"
+#include "ConfigurableWindow/src/Element/Sizer/ChildDescriptions.h"
 #include "ConfigurableWindow/src/Window/HtmlGenerator.h"
 #include "Utilities/Translation.h"
 
 namespace ConfigurableWindow {
-
-namespace {
-
-// The MyArray form of 32-bit values: version 1, count, values.
-void ReadArray(const Buffer& buffer, MyArray<int32_t>& values)
-{
-    uint32_t version = 0;
-    buffer >> version;
-    if (version != 1)
-        throw DeserialiseError("MyArray", "Deserialise", "Invalid version");
-    uint32_t count = 0;
-    buffer >> count;
-    values.Clear();
-    for (uint32_t i = 0; i < count; ++i) {
-        int32_t value = 0;
-        buffer >> value;
-        values.AddElement(value);
-    }
-}
-
-void WriteArray(Buffer& buffer, const MyArray<int32_t>& values)
-{
-    buffer << uint32_t{1} << values.GetSize();
-    for (uint32_t i = 0; i < values.GetSize(); ++i)
-        buffer << values.GetElement(i);
-}
-
-}  // namespace
 
 BaseBoxSizer::BaseBoxSizer(SelectedEntryWindow* window, ViewConfigurator* configurator, wxWindow* parentWindow,
                            SizerElement* parent, const DbId& id, SizerType type, bool flag)
@@ -53,8 +25,8 @@ BaseBoxSizer::Configuration_t BaseBoxSizer::GetConfiguration(const Buffer& confi
             configuration >> version;
             if (version == CONFIGURATION_VERSION) {
                 configuration >> record.orientation;
-                ReadArray(configuration, record.flexible_rows);
-                ReadArray(configuration, record.flexible_rows_prop);
+                record.flexible_rows.Deserialise(configuration);
+                record.flexible_rows_prop.Deserialise(configuration);
                 if (record.flexible_rows.GetSize() == record.flexible_rows_prop.GetSize())
                     return record;
             }
@@ -73,8 +45,8 @@ void BaseBoxSizer::OnLoadConfiguration(const Buffer& buffer)
 void BaseBoxSizer::OnSaveConfiguration(Buffer& buffer)
 {
     buffer << CONFIGURATION_VERSION << box_configuration.orientation;
-    WriteArray(buffer, box_configuration.flexible_rows);
-    WriteArray(buffer, box_configuration.flexible_rows_prop);
+    box_configuration.flexible_rows.Serialise(buffer);
+    box_configuration.flexible_rows_prop.Serialise(buffer);
 }
 
 void BaseBoxSizer::OnAppendParameters(MyArray<ViewConfigurator::ParameterEntry_t>& parameters)
@@ -126,12 +98,7 @@ void BaseBoxSizer::OnSetParameter(uint32_t& index, const ViewConfigurator::Param
 void BaseBoxSizer::ReconfigureSizer(bool layout)
 {
     wxBoxSizer* box = GetBoxSizer();
-    for (uint32_t i = 0; i < children.GetSize(); ++i) {
-        if (children.GetElement(i)->is_sizer)
-            static_cast<Sizer*>(children.GetElement(i))->element->ReconfigureSizer(false);
-    }
-    while (box->GetItemCount() > 0)
-        box->Detach(static_cast<int>(box->GetItemCount() - 1));
+    ReconfigureNestedAndDetachAll(*box);
     box->SetOrientation(box_configuration.orientation);
     for (uint32_t i = 0; i < children.GetSize(); ++i) {
         Elt* record = children.GetElement(i);
@@ -194,14 +161,6 @@ void BaseBoxSizer::HtmlGenerator(const HtmlGeneratorSizerElementData_t& data, Ht
                           HtmlGeneratorGeneratedData_t::ConvertToJson(record.flexible_rows).GetCString(),
                           HtmlGeneratorGeneratedData_t::ConvertToJson(record.flexible_rows_prop).GetCString());
 
-    // The rows straight from the facades: descriptions do not go through the children cache.
-    const SizerChildrenCache::Rows_t rows{
-        ConfigurableWindowGUISizerAccess::GetByWindowAndParent(data.windowEntryId, data.id),
-        ConfigurableWindowGUIEntryAccess::GetBySizer(data.windowEntryId, data.id),
-        ConfigurableWindowGUISpecialEntryAccess::GetBySizer(data.windowEntryId, data.id),
-        ConfigurableWindowTableLinkEntryAccess::GetBySizer(data.windowEntryId, data.id)};
-    const auto order = rows.InDisplayOrder();
-
     if (with_fieldset) {
         generated.html.Append("<div class='fieldset'><h1><span>%s</span></h1>",
                               HtmlGeneratorEscape(generated.elementConfiguration.name).GetCString());
@@ -210,70 +169,11 @@ void BaseBoxSizer::HtmlGenerator(const HtmlGeneratorSizerElementData_t& data, Ht
                           "style='height:100%%;width:100%%;'><td style='height:100%%;width:100%%;'>\n",
                           type_name.GetCString());
     const bool vertical = (record.orientation & 8) != 0;
-    for (uint32_t u = 0; u < order.GetSize(); ++u) {
-        if (u > 0)
-            generated.json << ",";
-        const uint32_t length = generated.json.Size();
-        const uint32_t position = order.GetElement(u).position;
-        bool ran = false;
-        switch (order.GetElement(u).kind) {
-        case 0: {
-            const auto& row = rows.sizers.GetElement(position);
-            if (auto generator = ConfigurableWindow::GetSizerHtmlGenerator(row.SizerType)) {
-                HtmlGeneratorSizerElementData_t child;
-                child.id = ConfigurableWindowGUISizerAccess::GetConfigurableWindowGUISizerFK(row.Id);
-                child.configuration = row.DisplayData;
-                child.windowEntryId = row.WindowEntryID;
-                generator(child, generated);
-                ran = true;
-            }
-            break;
-        }
-        case 1: {
-            const auto& row = rows.guis.GetElement(position);
-            if (auto generator = ConfigurableWindow::GetGuiHtmlGenerator(row.NormalEntryType)) {
-                HtmlGeneratorGuiElementData_t child;
-                child.id = ConfigurableWindowGUIEntryAccess::GetConfigurableWindowGUIEntryFK(row.Id);
-                child.configuration = row.DisplayData;
-                generator(child, generated);
-                ran = true;
-            }
-            break;
-        }
-        case 2: {
-            const auto& row = rows.specials.GetElement(position);
-            if (auto generator = ConfigurableWindow::GetSpecialGuiHtmlGenerator(row.SpecialEntryType)) {
-                HtmlGeneratorSpecialGuiElementData_t child;
-                child.id = ConfigurableWindowGUISpecialEntryAccess::GetConfigurableWindowGUISpecialEntryFK(row.Id);
-                child.configuration = row.DisplayData;
-                generator(child, generated);
-                ran = true;
-            }
-            break;
-        }
-        default: {
-            const auto& row = rows.links.GetElement(position);
-            if (auto generator = ConfigurableWindow::GetTableLinkHtmlGenerator(row.TableLinkEntryType)) {
-                HtmlGeneratorTableLinkElementData_t child;
-                child.id = ConfigurableWindowTableLinkEntryAccess::GetConfigurableWindowTableLinkEntryFK(row.Id);
-                child.configuration = row.DisplayData;
-                generator(child, generated);
-                ran = true;
-            }
-            break;
-        }
-        }
-        if (ran) {
-            generated.html << (vertical ? "</td></tr>\n<tr style='height:100%;width:100%;'><td "
-                                          "style='height:100%;width:100%;'>\n"
-                                        : "</td>\n<td style='height:100%;width:100%;'>\n");
-        }
-        if (generated.json.Size() == length) {
-            generated.json.Append(
-                "{\"type\":\"not-supported-BaseBoxSizer\",\"element\":%s,\"config\":{},\"children\":[]}",
-                HtmlGeneratorGeneratedData_t::ConvertToJson(generated.elementConfiguration).GetCString());
-        }
-    }
+    DescribeChildren(data, generated, "BaseBoxSizer", false, [&](const HtmlGeneratorGeneratedData_t&) {
+        generated.html << (vertical ? "</td></tr>\n<tr style='height:100%;width:100%;'><td "
+                                      "style='height:100%;width:100%;'>\n"
+                                    : "</td>\n<td style='height:100%;width:100%;'>\n");
+    });
     generated.json << "]}";
     generated.html << "</td></tr></table>\n";
     if (with_fieldset)

@@ -1,5 +1,6 @@
 #include "ConfigurableWindow/src/Element/Sizer/BaseSizer.h"
 
+#include <wx/sizer.h>
 #include <wx/window.h>
 
 #include "ConfigurableWindow/src/Element/Gui/GuiElement.h"
@@ -109,6 +110,16 @@ void BaseSizer::RemoveChild(SizerElement* child, bool destroy)
     if (destroy)
         delete child;
     ReconfigureSizer(true);
+}
+
+void BaseSizer::ReconfigureNestedAndDetachAll(wxSizer& toolkit)
+{
+    for (uint32_t i = 0; i < children.GetSize(); ++i) {
+        if (children.GetElement(i)->is_sizer)
+            static_cast<Sizer*>(children.GetElement(i))->element->ReconfigureSizer(false);
+    }
+    while (toolkit.GetItemCount() > 0)
+        toolkit.Detach(static_cast<int>(toolkit.GetItemCount() - 1));
 }
 
 void BaseSizer::OnMoveChildUp(Element* child)

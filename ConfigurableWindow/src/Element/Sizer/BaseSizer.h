@@ -58,6 +58,10 @@ protected:
     MyArray<Elt*> children;
     SizerElement* parent_sizer;
 
+    // The first steps of every reconfiguration: the nested sizers are reconfigured (without
+    // layout), then every item of `toolkit` is detached (windows and sizers stay alive).
+    void ReconfigureNestedAndDetachAll(wxSizer& toolkit);
+
 private:
     // Takes `record` (deleted when it cannot be stored).
     void AddRecord(Elt* record, bool reconfigure);

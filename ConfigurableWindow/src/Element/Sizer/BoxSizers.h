@@ -1,76 +1,58 @@
 #pragma once
 
-#include <utility>
-
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/wrapsizer.h>
 
 #include "ConfigurableWindow/src/Element/Sizer/BaseBoxSizer.h"
+#include "ConfigurableWindow/src/Element/Sizer/ToolkitSizerElement.h"
 
 namespace ConfigurableWindow {
 
-// A box-family sizer that is itself its toolkit sizer: element and toolkit sizer are one object
-// and go together. Its children live in the window of the sizer that contains it.
-template <class ToolkitSizer>
-class ToolkitBoxSizer : protected ToolkitSizer, public BaseBoxSizer {
+// A box-family kind that is itself its toolkit box sizer.
+template <class Kind, class ToolkitSizer>
+class ToolkitBoxSizer : public ToolkitSizerElement<Kind, ToolkitSizer, BaseBoxSizer> {
 public:
-    using Row_t = ConfigurableWindowGUISizerAccess::GetByWindowAndParentResult_t;
-
-    wxWindow* GetWindowPtrForChildren() override { return parent_sizer->GetWindowPtrForChildren(); }
-    wxWindow* GetWindowPtrForParent() override { return nullptr; }
-    wxSizer* GetSizerPtrForParent() override { return this; }
     wxBoxSizer* GetBoxSizer() override { return this; }
 
 protected:
-    // The trailing arguments make the toolkit sizer.
-    template <class... ToolkitArgs>
-    ToolkitBoxSizer(SelectedEntryWindow* window, ViewConfigurator* configurator, wxWindow* parentWindow,
-                    SizerElement* parent, const DbId& id, SizerType type, ToolkitArgs&&... toolkitArgs)
-        : ToolkitSizer(std::forward<ToolkitArgs>(toolkitArgs)...),
-          BaseBoxSizer(window, configurator, parentWindow, parent, id, type, true)
-    {
-    }
+    using ToolkitSizerElement<Kind, ToolkitSizer, BaseBoxSizer>::ToolkitSizerElement;
 };
 
 // The one-line sizer without a window of its own.
-class BoxSizer : public ToolkitBoxSizer<wxBoxSizer> {
+class BoxSizer : public ToolkitBoxSizer<BoxSizer, wxBoxSizer> {
 public:
-    // Loads the row's record and builds its children only under a parent with a window.
-    static SizerElement* Instanciator(SelectedEntryWindow* window, ViewConfigurator* configurator,
-                                      SizerElement* parent, const Row_t& row, SizerType type);
+    static constexpr const char* kDefaultName = "Positionneur Box";
+    static constexpr bool kLoadsWithoutWindow = false;
+
     static void HtmlGenerator(const HtmlGeneratorSizerElementData_t& data, HtmlGeneratorGeneratedData_t& generated);
 
     BoxSizer(SelectedEntryWindow* window, ViewConfigurator* configurator, wxWindow* parentWindow,
              SizerElement* parent, const DbId& id, SizerType type, bool unused, const Buffer& configuration,
              const DbId& windowEntry);
-
-protected:
-    MyString GetDefaultName() override { return MyString("Positionneur Box"); }
 };
 
 // The line sizer that wraps its children onto further lines.
-class WrapSizer : public ToolkitBoxSizer<wxWrapSizer> {
+class WrapSizer : public ToolkitBoxSizer<WrapSizer, wxWrapSizer> {
 public:
-    static SizerElement* Instanciator(SelectedEntryWindow* window, ViewConfigurator* configurator,
-                                      SizerElement* parent, const Row_t& row, SizerType type);
+    static constexpr const char* kDefaultName = "Positionneur Wrap";
+    static constexpr bool kLoadsWithoutWindow = false;
+
     // Wrapping is not described: always the not-supported entry, children not visited.
     static void HtmlGenerator(const HtmlGeneratorSizerElementData_t& data, HtmlGeneratorGeneratedData_t& generated);
 
     WrapSizer(SelectedEntryWindow* window, ViewConfigurator* configurator, wxWindow* parentWindow,
               SizerElement* parent, const DbId& id, SizerType type, bool unused, const Buffer& configuration,
               const DbId& windowEntry);
-
-protected:
-    MyString GetDefaultName() override { return MyString("Positionneur Wrap"); }
 };
 
 // A titled frame whose title is the element's name; it loads even under a parent without a
 // window.
-class StaticBoxSizer : public ToolkitBoxSizer<wxStaticBoxSizer> {
+class StaticBoxSizer : public ToolkitBoxSizer<StaticBoxSizer, wxStaticBoxSizer> {
 public:
-    static SizerElement* Instanciator(SelectedEntryWindow* window, ViewConfigurator* configurator,
-                                      SizerElement* parent, const Row_t& row, SizerType type);
+    static constexpr const char* kDefaultName = "Positionneur Static Box";
+    static constexpr bool kLoadsWithoutWindow = true;
+
     static void HtmlGenerator(const HtmlGeneratorSizerElementData_t& data, HtmlGeneratorGeneratedData_t& generated);
 
     StaticBoxSizer(SelectedEntryWindow* window, ViewConfigurator* configurator, wxWindow* parentWindow,
@@ -80,9 +62,6 @@ public:
     void OnNameChanged(const MyString& name) override;
 
     using wxStaticBoxSizer::GetStaticBox;
-
-protected:
-    MyString GetDefaultName() override { return MyString("Positionneur Static Box"); }
 };
 
 }  // namespace ConfigurableWindow

@@ -4,19 +4,20 @@
 
 #include "ConfigurableWindow/src/Element/Sizer/SizerChildrenCache.h"
 #include "ConfigurableWindow/src/Window/ConfigurableWindow.h"
+#include "Utilities/Translation.h"
 
 namespace ConfigurableWindow {
 
 namespace {
 
-// Runs `generator`, when there is one, on a data record that `fill` completes.
-template <class Data, class Fill>
-bool Run(void (*generator)(const Data&, HtmlGeneratorGeneratedData_t&), HtmlGeneratorGeneratedData_t& into, Fill fill)
+// Runs `generator` (when there is one) on `row` with its id completed by `complete`.
+template <class Data, class Row, class Generator, class Complete>
+bool Run(Generator generator, const Row& row, Complete complete, Data data, HtmlGeneratorGeneratedData_t& into)
 {
     if (generator == nullptr)
         return false;
-    Data data;
-    fill(data);
+    data.id = complete(row.Id);
+    data.configuration = row.DisplayData;
     generator(data, into);
     return true;
 }
@@ -24,35 +25,32 @@ bool Run(void (*generator)(const Data&, HtmlGeneratorGeneratedData_t&), HtmlGene
 bool Generate(const SizerChildrenCache::Rows_t& rows, const SizerChildrenCache::Rows_t::Entry_t& entry,
               HtmlGeneratorGeneratedData_t& into)
 {
+    using CW = ConfigurableWindow;
     switch (entry.kind) {
     case 0: {
         const auto& row = rows.sizers.GetElement(entry.position);
-        return Run(ConfigurableWindow::GetSizerHtmlGenerator(row.SizerType), into, [&](auto& data) {
-            data.id = ConfigurableWindowGUISizerAccess::GetConfigurableWindowGUISizerFK(row.Id);
-            data.configuration = row.DisplayData;
-            data.windowEntryId = row.WindowEntryID;
-        });
+        HtmlGeneratorSizerElementData_t data;
+        data.windowEntryId = row.WindowEntryID;
+        return Run(CW::GetSizerHtmlGenerator(row.SizerType), row,
+                   &ConfigurableWindowGUISizerAccess::GetConfigurableWindowGUISizerFK, data, into);
     }
     case 1: {
         const auto& row = rows.guis.GetElement(entry.position);
-        return Run(ConfigurableWindow::GetGuiHtmlGenerator(row.NormalEntryType), into, [&](auto& data) {
-            data.id = ConfigurableWindowGUIEntryAccess::GetConfigurableWindowGUIEntryFK(row.Id);
-            data.configuration = row.DisplayData;
-        });
+        return Run(CW::GetGuiHtmlGenerator(row.NormalEntryType), row,
+                   &ConfigurableWindowGUIEntryAccess::GetConfigurableWindowGUIEntryFK, HtmlGeneratorGuiElementData_t(),
+                   into);
     }
     case 2: {
         const auto& row = rows.specials.GetElement(entry.position);
-        return Run(ConfigurableWindow::GetSpecialGuiHtmlGenerator(row.SpecialEntryType), into, [&](auto& data) {
-            data.id = ConfigurableWindowGUISpecialEntryAccess::GetConfigurableWindowGUISpecialEntryFK(row.Id);
-            data.configuration = row.DisplayData;
-        });
+        return Run(CW::GetSpecialGuiHtmlGenerator(row.SpecialEntryType), row,
+                   &ConfigurableWindowGUISpecialEntryAccess::GetConfigurableWindowGUISpecialEntryFK,
+                   HtmlGeneratorSpecialGuiElementData_t(), into);
     }
     default: {
         const auto& row = rows.links.GetElement(entry.position);
-        return Run(ConfigurableWindow::GetTableLinkHtmlGenerator(row.TableLinkEntryType), into, [&](auto& data) {
-            data.id = ConfigurableWindowTableLinkEntryAccess::GetConfigurableWindowTableLinkEntryFK(row.Id);
-            data.configuration = row.DisplayData;
-        });
+        return Run(CW::GetTableLinkHtmlGenerator(row.TableLinkEntryType), row,
+                   &ConfigurableWindowTableLinkEntryAccess::GetConfigurableWindowTableLinkEntryFK,
+                   HtmlGeneratorTableLinkElementData_t(), into);
     }
     }
 }
@@ -87,6 +85,15 @@ void DescribeChildren(const HtmlGeneratorSizerElementData_t& data, HtmlGenerator
                                   HtmlGeneratorGeneratedData_t::ConvertToJson(generated.elementConfiguration).GetCString());
         }
     }
+}
+
+void DescribeAsNotSupported(const HtmlGeneratorSizerElementData_t& data, HtmlGeneratorGeneratedData_t& generated,
+                            const char* kind)
+{
+    generated.elementConfiguration = Element::ParseElementConfiguration(data.configuration);
+    generated.json.Append("{\"type\":\"not-supported-%s\",\"element\":%s,\"config\":{},\"children\":[]}", kind,
+                          HtmlGeneratorGeneratedData_t::ConvertToJson(generated.elementConfiguration).GetCString());
+    generated.html << KYL_GET_TRANSLATION("<p>non-supporte</p>");
 }
 
 }  // namespace ConfigurableWindow

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 #include "ConfigurableWindow/src/Window/HtmlGenerator.h"
@@ -18,5 +19,11 @@ namespace ConfigurableWindow {
 void DescribeChildren(const HtmlGeneratorSizerElementData_t& data, HtmlGeneratorGeneratedData_t& generated,
                       const char* owner, bool ownRecords,
                       const std::function<void(const HtmlGeneratorGeneratedData_t& child)>& described);
+
+// The description of a kind that is not rendered: its element record into `generated`, the
+// "not-supported-<kind>" JSON entry and the translated "<p>non-supporte</p>"; neither the
+// children nor the kind's own record are read.
+void DescribeAsNotSupported(const HtmlGeneratorSizerElementData_t& data, HtmlGeneratorGeneratedData_t& generated,
+                            const char* kind);
 
 }  // namespace ConfigurableWindow
