@@ -556,7 +556,7 @@ MyArray<MyArray<MyString>> SearchCriterions::PerformSearch(bool searchWithoutRes
         text.Append(format, reported->GetClassName().GetCString(), reported->GetFunctionName().GetCString(),
                     reported->GetDescription().GetCString());
 #pragma GCC diagnostic pop
-        if (ask(MyString("%s", KYL_GET_TRANSLATION("Erreur d'execution")), text)) {
+        if (ask(TranslatedString("Erreur d'execution"), text)) {
             if (reported != &error)
                 throw missing;
             throw;
@@ -568,7 +568,7 @@ MyArray<MyArray<MyString>> SearchCriterions::PerformSearch(bool searchWithoutRes
     MyArray<MyArray<MyString>> found(rows.GetSize());
     for (uint32_t r = 0; r < rows.GetSize(); ++r) {
         const MyArray<DataBase::result_t>& row = rows.GetElement(r);
-        MyArray<MyString> values(columns + 1);
+        MyArray<MyString> values = MyArray<MyString>::WithExactCapacity(columns + 1);
         values.AddElement(CellNamed(row, 0, "ID"));
         for (uint32_t i = 0; i < columns; ++i) {
             char name[24];

@@ -11,7 +11,7 @@
 namespace ConfigurableWindow {
 
 EditorDialog::EditorDialog(wxWindow* parent, const char* title, const char* name)
-    : RegisteringDialog(parent, MyString(KYL_GET_TRANSLATION(title)), MyString("%s", name), wxCAPTION | wxRESIZE_BORDER),
+    : RegisteringDialog(parent, TranslatedString(title), MyString("%s", name), wxCAPTION | wxRESIZE_BORDER),
       panel(new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL))
 {
 }
@@ -26,7 +26,7 @@ void EditorDialog::LayOut(std::initializer_list<EditorTool_t> tools, wxWindow* c
             continue;
         }
         const wxBitmap picture = wxArtProvider::GetBitmap(tool.picture, wxART_TOOLBAR, wxSize(tool.side, tool.side));
-        bar->AddTool(tool.id, MyString(KYL_GET_TRANSLATION("tool")), picture, wxEmptyString);
+        bar->AddTool(tool.id, TranslatedString("tool"), picture, wxEmptyString);
     }
     bar->Realize();
 

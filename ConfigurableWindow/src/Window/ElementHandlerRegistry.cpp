@@ -46,7 +46,7 @@ public:
 
     void Register(SizerType type, const char* label, SizerInstanciator_t instanciator, SizerHtmlGenerator_t generator)
     {
-        RegisterSizer(type, MyString(KYL_GET_TRANSLATION(label)), instanciator, generator);
+        RegisterSizer(type, TranslatedString(label), instanciator, generator);
     }
     void RegisterSizer(SizerType type, const MyString& label, SizerInstanciator_t instanciator,
                        SizerHtmlGenerator_t generator)

@@ -1,6 +1,7 @@
 #include "ConfigurableWindow/src/Window/HtmlGenerator.h"
 
 #include "Utilities/Base64.h"
+#include "Utilities/MyStringUtility.h"
 
 namespace ConfigurableWindow {
 
@@ -42,11 +43,7 @@ MyString HtmlGeneratorGeneratedData_t::ConvertToJson(const MyArray<int32_t>& val
 
 MyString HtmlGeneratorEscape(const MyString& text)
 {
-    MyString escaped(text);
-    escaped.Replace(MyString("&"), MyString("&amp;"));
-    escaped.Replace(MyString("<"), MyString("&lt;"));
-    escaped.Replace(MyString(">"), MyString("&gt;"));
-    return escaped;
+    return MyStringUtility::EscapeHtml(text);
 }
 
 }  // namespace ConfigurableWindow
