@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <type_traits>
+#include <utility>
 
 #include "Utilities/MyArray.h"
 #include "Utilities/MyException.h"
@@ -219,6 +220,16 @@ public:
         GenericCallback* clone = other.m_callable != nullptr ? other.m_callable->Clone() : nullptr;
         delete m_callable;
         m_callable = clone;
+        return *this;
+    }
+    // Takes the other's callable; the other is left empty.
+    Callback(Callback&& other) noexcept : m_callable(std::exchange(other.m_callable, nullptr)) {}
+    Callback& operator=(Callback&& other) noexcept
+    {
+        if (this != &other) {
+            delete m_callable;
+            m_callable = std::exchange(other.m_callable, nullptr);
+        }
         return *this;
     }
     ~Callback() { delete m_callable; }

@@ -369,12 +369,12 @@ public:
         }
     }
 
+    // Empty, with room for exactly `capacity` elements, also below the minimum: for rows whose
+    // size is known in advance, where 50 reserved slots would dominate the cost of a large
+    // result. The array behaves as any other; its first growth gives it the minimum capacity.
+    static MyArray WithExactCapacity(uint32_t capacity) { return MyArray(ExactCapacity{}, capacity); }
+
 private:
-    // The engines build result rows whose cell count is known in advance; at 50 slots of two
-    // texts each, the minimum capacity dominated the cost of a large result. The exact block is
-    // invisible to callers: the array behaves as any other, and its first growth gives it the
-    // minimum capacity.
-    friend class DataBase;
     struct ExactCapacity {};
     MyArray(ExactCapacity, uint32_t capacity) : m_data(NewBlock(capacity)) {
         m_data->referenceCounter.IncrementReferenceCounter();

@@ -88,7 +88,7 @@ MyString MyDate::GetDisplayableMonth() const
     // A month outside 1-12 has no name (the invalid date among others).
     if (m_month < 1 || m_month > 12)
         return MyString();
-    return MyString("%s", KYL_GET_TRANSLATION(NAMES[m_month - 1]));
+    return TranslatedString(NAMES[m_month - 1]);
 }
 
 void MyDate::Serialise(Buffer& target) const

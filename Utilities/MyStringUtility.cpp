@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <string>
 
 #include "Utilities/CodePage.h"
 
@@ -92,4 +93,23 @@ MyString MyStringUtility::FromBytes(std::string_view bytes)
     std::memcpy(characters, bytes.data(), bytes.size());
     characters[bytes.size()] = '\0';
     return text;
+}
+
+MyString MyStringUtility::EscapeHtml(const MyString& text, bool quotes)
+{
+    std::string out;
+    out.reserve(text.Size());
+    const char* bytes = text.GetCString();
+    for (uint32_t i = 0; i < text.Size(); ++i) {
+        switch (bytes[i]) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"':
+            out += quotes ? "&quot;" : "\"";
+            break;
+        default: out += bytes[i];
+        }
+    }
+    return MyString::OfBytes(out.data(), static_cast<uint32_t>(out.size()));
 }

@@ -23,6 +23,10 @@ public:
     // A text holding exactly `bytes`, which must hold no zero byte.
     static MyString FromBytes(std::string_view bytes);
 
+    // The text as HTML character data: every "&", "<" and ">" (and with `quotes` every '"')
+    // replaced by its entity, nothing else changed; an entity already there is escaped again.
+    static MyString EscapeHtml(const MyString& text, bool quotes = false);
+
 private:
     // 65,536 bytes, one per code point of the Basic Multilingual Plane: the code-page-437 byte
     // of that character, or '?'. Built once, on first use; safe against a concurrent first call.

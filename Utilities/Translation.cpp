@@ -1,6 +1,7 @@
 #include "Utilities/Translation.h"
 
 #include <cstddef>
+#include <cstring>
 #include <mutex>
 
 #include "Utilities/MyHashTable.h"
@@ -46,6 +47,12 @@ const char* KYL_GET_TRANSLATION(const char* text)
     // Nodes are relinked, never moved, when the table grows, and a stored value is never
     // written again: the characters stay where they are for the life of the process.
     return cache.Insert(key, value).GetCString();
+}
+
+MyString TranslatedString(const char* text)
+{
+    const char* translated = KYL_GET_TRANSLATION(text);
+    return MyString::OfBytes(translated, static_cast<uint32_t>(std::strlen(translated)));
 }
 
 wxMsgCatalog* EmbeddedTranslationsLoader::LoadCatalog(const wxString& domain, const wxString& language)

@@ -3,6 +3,8 @@
 #include <wx/arrstr.h>
 #include <wx/translation.h>
 
+#include "Utilities/MyString.h"
+
 // The displayable text of a French source text `text` (plain ASCII, accents left out), as
 // Windows-1252 bytes: its translation in any catalogue loaded into the toolkit's translation
 // service, or `text` itself when none has it. `text` is a zero-terminated string, never null.
@@ -13,6 +15,11 @@
 // differing only in case are different texts. Needs the singleton registry; callable from
 // any thread.
 const char* KYL_GET_TRANSLATION(const char* text);
+
+// KYL_GET_TRANSLATION(text) as a text, byte for byte: a '%' in the catalogue's form is a
+// character, never a format. A translation that takes arguments stays a format:
+// MyString(KYL_GET_TRANSLATION("... %s ..."), argument).
+MyString TranslatedString(const char* text);
 
 // Serves the program's catalogue "KYL_FR" (French, compiled into the program) to the
 // toolkit's translation service; every other domain comes from the system's catalogue files,

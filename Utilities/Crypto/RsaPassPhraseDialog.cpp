@@ -5,8 +5,8 @@
 #include "Utilities/Translation.h"
 
 bool AskRsaPassPhrase(wxWindow* parent, MyString& passPhrase) {
-    const wxString message = MyString("%s", KYL_GET_TRANSLATION("Veuillez entre le mot de passe de la cle privee :"));
-    const wxString caption = MyString("%s", KYL_GET_TRANSLATION("Mot de passe"));
+    const wxString message = TranslatedString("Veuillez entre le mot de passe de la cle privee :");
+    const wxString caption = TranslatedString("Mot de passe");
     wxPasswordEntryDialog dialog(parent, message, caption, wxEmptyString, wxOK | wxCANCEL | wxCENTRE);
     if (dialog.ShowModal() != wxID_OK)
         return false;

@@ -5,6 +5,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -455,6 +456,31 @@ TEST(CallbackTest, CopySurvivesTheOriginal)
     assigned = assigned;
     assigned(argument);
     EXPECT_EQ(g_calls.seen.size(), 3u);
+}
+
+// A move takes the callable with its user data (no clone) and leaves the source empty.
+TEST(CallbackTest, MoveTakesTheCallableAndEmptiesTheSource)
+{
+    Receiver receiver;
+    const Argument argument;
+    Callback<Argument> source(&receiver, &Receiver::OnCounting, 10);
+    source(argument);
+    Callback<Argument> moved(std::move(source));
+    EXPECT_TRUE(source.IsEmpty());
+    source(argument);  // empty: nothing happens
+    moved(argument);
+    EXPECT_EQ(receiver.lastCount, 12);  // the same user data went along
+
+    Callback<Argument> assigned(&Plain);
+    assigned = std::move(moved);
+    EXPECT_TRUE(moved.IsEmpty());
+    assigned(argument);
+    EXPECT_EQ(receiver.lastCount, 13);
+    Callback<Argument>& self = assigned;
+    assigned = std::move(self);
+    EXPECT_FALSE(assigned.IsEmpty());
+    assigned(argument);
+    EXPECT_EQ(receiver.lastCount, 14);
 }
 
 TEST(CallbackTest, HoldsACloneOfAGivenCallableObject)

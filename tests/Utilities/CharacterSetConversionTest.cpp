@@ -50,6 +50,27 @@ INSTANTIATE_TEST_SUITE_P(Cases, TokenizeTest, ::testing::Values(
     TokenizeCase{std::string("ab\0,c", 5), ',', {"ab"}},  // the text ends at its first zero
     TokenizeCase{"abc", '\0', {"abc"}}));                  // a zero separator never occurs
 
+// ---- HTML escape ----------------------------------------------------------------------
+
+TEST(EscapeHtml, EscapesTheMarkupCharactersOnly)
+{
+    struct EscapeCase {
+        const char* text;
+        const char* characterData;  // quotes left
+        const char* withQuotes;
+    };
+    const EscapeCase cases[] = {
+        {"", "", ""},
+        {"a < b && c > \"d\"", "a &lt; b &amp;&amp; c &gt; \"d\"", "a &lt; b &amp;&amp; c &gt; &quot;d&quot;"},
+        {"&lt;", "&amp;lt;", "&amp;lt;"},  // an entity is escaped again
+        {"caf\xE9 'x' 10 %s", "caf\xE9 'x' 10 %s", "caf\xE9 'x' 10 %s"},
+    };
+    for (const EscapeCase& c : cases) {
+        EXPECT_EQ(Text(MyStringUtility::EscapeHtml(MyStringOf(c.text))), c.characterData) << c.text;
+        EXPECT_EQ(Text(MyStringUtility::EscapeHtml(MyStringOf(c.text), true)), c.withQuotes) << c.text;
+    }
+}
+
 // ---- Code page 437 --------------------------------------------------------------------
 
 TEST(ToCP437, MapsAccentsAndReplacesTheRest)

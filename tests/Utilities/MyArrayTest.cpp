@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cinttypes>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -192,6 +193,40 @@ TEST_P(MyArrayGrowth, ClearKeepsTheStorage) {
 INSTANTIATE_TEST_SUITE_P(Capacities, MyArrayGrowth,
                          testing::Values(GrowthCase{0, 50}, GrowthCase{10, 50}, GrowthCase{50, 50},
                                          GrowthCase{51, 51}, GrowthCase{70, 70}));
+
+// An exact block holds exactly what was asked, even below the minimum; its first growth gives
+// the minimum capacity (or doubles a block of 25 and more), then it doubles as any other.
+TEST(MyArrayGrowth, AnExactBlockGrowsFromItsOwnSize) {
+    struct ExactCase {
+        uint32_t capacity;
+        std::vector<uint32_t> moves;  // sizes at which the storage moves, from the second element
+    };
+    const ExactCase cases[] = {
+        {1, {2, 51, 101}}, {3, {4, 51, 101}}, {24, {25, 51, 101}}, {25, {26, 51, 101}}, {60, {61, 121, 241}},
+    };
+    for (const ExactCase& c : cases) {
+        MyArray<MyString> a = MyArray<MyString>::WithExactCapacity(c.capacity);
+        a.AddElement(MyString("%0150d", 0));
+        const MyString* storage = Storage(a);
+        std::vector<uint32_t> moves;
+        for (uint32_t i = 1; i < c.moves.back(); ++i) {
+            a.AddElement(MyString("%0150" PRIu32, i));
+            if (Storage(a) != storage) {
+                moves.push_back(a.GetSize());
+                storage = Storage(a);
+            }
+        }
+        EXPECT_EQ(moves, c.moves) << c.capacity;
+        for (uint32_t i = 0; i < a.GetSize(); ++i)
+            ASSERT_EQ(a.GetElement(i), MyString("%0150" PRIu32, i)) << c.capacity;
+    }
+    // Nothing reserved: the first element already grows the block.
+    MyArray<MyString> empty = MyArray<MyString>::WithExactCapacity(0);
+    EXPECT_EQ(empty.GetSize(), 0u);
+    empty.AddElement(MyString("x"));
+    ASSERT_EQ(empty.GetSize(), 1u);
+    EXPECT_EQ(empty.GetElement(0), MyString("x"));
+}
 
 TEST(MyArrayGrowth, InsertIntoAFullBlockGrows) {
     IntArray a;

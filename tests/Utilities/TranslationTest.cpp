@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "Utilities/MyStaticInitialisator.h"
+#include "Utilities/MyString.h"
 #include "tests/Utilities/ProgramCatalogue.h"
 
 namespace {
@@ -54,6 +55,25 @@ TEST_F(TranslationTest, ReturnsCatalogueFormOrSourceUnchanged)
     };
     for (const TranslationCase& c : cases)
         EXPECT_STREQ(KYL_GET_TRANSLATION(c.source), c.expected) << c.source;
+}
+
+// A '%' in the catalogue's form or in an absent source is a character: nothing is read as a
+// format argument.
+TEST_F(TranslationTest, TranslatedStringKeepsPercentSignsAsTheyAre)
+{
+    const TranslationCase cases[] = {
+        {"En ajoutant la relation demandee, un cycle dans les relations est cree (%s)",
+         "En ajoutant la relation demand\xE9" "e, un cycle dans les relations est cr\xE9\xE9 (%s)"},
+        {"Remise de 10 % sur %s, %d fois, %n", "Remise de 10 % sur %s, %d fois, %n"},
+        {"%", "%"},
+        {"Aout", "Ao\xFBt"},
+        {"", ""},
+    };
+    for (const TranslationCase& c : cases) {
+        const MyString text = TranslatedString(c.source);
+        EXPECT_STREQ(text.GetCString(), c.expected) << c.source;
+        EXPECT_EQ(text.Size(), std::string(c.expected).size()) << c.source;
+    }
 }
 
 TEST_F(TranslationTest, SameTextGivesSamePointerAfterTheCacheGrew)

@@ -26,8 +26,6 @@ DocumentScanner::Prompter& CurrentPrompter() {
     return prompter != nullptr ? *prompter : standard;
 }
 
-wxString Translated(const char* text) { return MyString("%s", KYL_GET_TRANSLATION(text)); }
-
 wxString SystemPath(const MyFileSystemAccess::FileName_t& file) {
     return wxString::FromUTF8(Platform::ToSystemPath(MyFileSystemAccess::GetFullName(file)));
 }
@@ -100,11 +98,11 @@ int Acquire(wxWindow* parent, MyArray<Buffer>& pages) {
     if (DocumentScanner::IsHighDefinition(largest) &&
         !CurrentPrompter().AskYesNo(
             nullptr,
-            Translated("La page que vous venez de scanner semble avoir ete scannee en haute definition.\n\n"
+            TranslatedString("La page que vous venez de scanner semble avoir ete scannee en haute definition.\n\n"
                        "Vous pouvez continuer comme cela, mais ce document rique de prendre beaucoup de place.\n\n"
                        "Voulez-vous continuer ?\n\n"
                        "Si vous cliquez sur non, vous pourrez re-scanner cette page dans une resolution plus petite."),
-            Translated("Scanner")))
+            TranslatedString("Scanner")))
         pages.Clear();
     return ACQUIRED;
 }
@@ -113,13 +111,13 @@ MyArray<Buffer> PageLoop(wxWindow* parent) {
     MyArray<Buffer> pages;
     for (;;) {
         MyArray<Buffer> acquired;
-        const wxString title = Translated("Scanner un document");
+        const wxString title = TranslatedString("Scanner un document");
         if (Acquire(parent, acquired) == ACQUIRED) {
             for (uint32_t i = 0; i < acquired.GetSize(); ++i)
                 pages.AddElement(acquired.GetElement(i));
-            if (!CurrentPrompter().AskYesNo(parent, Translated("Voulez-vous scanner une page supplementaire ?"), title))
+            if (!CurrentPrompter().AskYesNo(parent, TranslatedString("Voulez-vous scanner une page supplementaire ?"), title))
                 break;
-        } else if (!CurrentPrompter().AskYesNo(parent, Translated("Aucun scanner n'a ete trouve.\n\nVoulez-vous reessayer ?"),
+        } else if (!CurrentPrompter().AskYesNo(parent, TranslatedString("Aucun scanner n'a ete trouve.\n\nVoulez-vous reessayer ?"),
                                                title)) {
             break;
         }
@@ -135,7 +133,7 @@ bool DocumentScanner::Prompter::AskYesNo(wxWindow* parent, const wxString& messa
 }
 
 int DocumentScanner::Prompter::ChooseDevice(wxWindow* parent, const wxArrayString& devices) {
-    wxSingleChoiceDialog dialog(parent, Translated("Quel scanner voulez-vous utiliser ?"), Translated("Scanner un document"),
+    wxSingleChoiceDialog dialog(parent, TranslatedString("Quel scanner voulez-vous utiliser ?"), TranslatedString("Scanner un document"),
                                 devices);
     return dialog.ShowModal() == wxID_OK ? dialog.GetSelection() : -1;
 }

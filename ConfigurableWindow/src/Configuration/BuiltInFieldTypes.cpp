@@ -12,7 +12,7 @@ using Access = ConfigurableWindowTypeAccess;
 
 // A descriptor on the operations of one bank.
 #define KYL_BANK_DESCRIPTOR(label, id, storage, Name)                                                          \
-    Info(MyString(KYL_GET_TRANSLATION(label)), id, storage, &Access::Get##Name##EntriesLabelsMinSimplifiedIndex, \
+    Info(TranslatedString(label), id, storage, &Access::Get##Name##EntriesLabelsMinSimplifiedIndex, \
          &Access::Get##Name##EntriesLabelsMaxSimplifiedIndex, &Access::Get##Name##EntriesFullIndex,           \
          &Access::Get##Name##EntriesSimplifiedIndex, &Access::Append##Name##EntriesAdditionalFields,           \
          &Access::Get##Name##EntriesLabels, &Access::Set##Name##EntriesLabels, &Access::Get##Name##EntriesTypes, \

@@ -231,7 +231,7 @@ Configuration::TypeInfo_t Configuration::GetFieldInfo(const TableId& tableId, co
         if (field.type == type && field.subTableId == subTableId && field.subTableIndex == subTableIndex)
             return field;
     }
-    return TypeInfo_t(MyString(KYL_GET_TRANSLATION("N/A")), FieldType::From(0), SubTableId::From(0),
+    return TypeInfo_t(TranslatedString("N/A"), FieldType::From(0), SubTableId::From(0),
                       SubTableIndex::From(0));
 }
 

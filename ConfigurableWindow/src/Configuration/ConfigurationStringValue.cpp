@@ -13,6 +13,7 @@
 #include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
 #include "Utilities/CodePage.h"
 #include "Utilities/MyFileSystemAccess.h"
+#include "Utilities/MyStringUtility.h"
 #include "Utilities/Translation.h"
 #include "Utilities/wxWidgets/Widgets/Controls/RichTextControl.h"
 #include "Utilities/wxWidgets/Widgets/ImageFromBuffer.h"
@@ -24,23 +25,6 @@ namespace {
 bool IsHtml(Configuration::StringMode_t mode)
 {
     return mode == 1;
-}
-
-// Stored text as HTML character data: & < > " escaped, nothing else changed.
-MyString EscapeHtml(const MyString& text)
-{
-    std::string out;
-    const char* bytes = text.GetCString();
-    for (uint32_t i = 0; i < text.Size(); ++i) {
-        switch (bytes[i]) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += bytes[i];
-        }
-    }
-    return MyString::OfBytes(out.data(), static_cast<uint32_t>(out.size()));
 }
 
 // Line breaks of a multi-line text as HTML: "\r\n" and a lone "\n" break the line, a lone
@@ -126,7 +110,7 @@ MyString Image(const ConfigurableWindowDataAccess& record, const SubTableId& sub
         if (!image.SaveFile(static_cast<wxString>(file), wxBITMAP_TYPE_JPEG))
             return MyString();
     }
-    return MyString("<img src=\"file://%s\" alt=\"image\"/>", EscapeHtml(file).GetCString());
+    return MyString("<img src=\"file://%s\" alt=\"image\"/>", MyStringUtility::EscapeHtml(file, true).GetCString());
 }
 
 }  // namespace
@@ -135,14 +119,14 @@ MyString Configuration::GetStringValue(ConfigurableWindowDataAccess& record, Fie
                                        SubTableIndex subTableIndex, StringMode_t mode)
 {
     const bool html = IsHtml(mode);
-    const auto text = [&](const MyString& stored) { return html ? EscapeHtml(stored) : stored; };
+    const auto text = [&](const MyString& stored) { return html ? MyStringUtility::EscapeHtml(stored, true) : stored; };
 
     if (type == TextFieldType || type == IntegerFieldType || type == FloatFieldType || type == EMailFieldType ||
         type == PhoneFieldType || type == FaxFieldType || type == BitwiseBoolFieltType || type == DateTimeFieltType)
         return text(record.GetTextEntries(subTableId, subTableIndex));
     if (type == MultilineTextFieldType) {
         const MyString stored = record.GetTextEntries(subTableId, subTableIndex);
-        return html ? BreakLines(EscapeHtml(stored)) : stored;
+        return html ? BreakLines(MyStringUtility::EscapeHtml(stored, true)) : stored;
     }
     if (type == PhoneticTextFieldType)
         return text(record.GetPhoneticTextEntries(subTableId, subTableIndex));
@@ -164,7 +148,7 @@ MyString Configuration::GetStringValue(ConfigurableWindowDataAccess& record, Fie
         return record.GetDateEntries(subTableId, subTableIndex).ToString();
     if (type == OptionalDateFieldType) {
         const MyDate date = record.GetOptionalDateEntries(subTableId, subTableIndex);
-        return date == MyDate::INVALID_DATE ? MyString("%s", KYL_GET_TRANSLATION("N/A")) : date.ToString();
+        return date == MyDate::INVALID_DATE ? TranslatedString("N/A") : date.ToString();
     }
     if (type == TimeFieldType)
         return record.GetTimeEntries(subTableId, subTableIndex).ToString(false);

@@ -88,13 +88,13 @@ DbId TableRelation::AssignExistingRecords(const Dependency_t& dependency, MyArra
     DbId parent(DbId::INVALID_ID);
     const bool chosen =
         parentChooser != nullptr &&
-        parentChooser(MyString("%s", KYL_GET_TRANSLATION("Ajout d'une relation")),
+        parentChooser(TranslatedString("Ajout d'une relation"),
                       MyString(KYL_GET_TRANSLATION("Des entrees existent deja dans la table %s.\n\nVous devez assigner ces entrees a "
                                                    "une entree de la table %s pour pouvoir creer cette relation.\n\nVeuillez "
                                                    "choisir l'ecran de recherche qui vous permettra d'effectuer ce choix :"),
                                toName.GetCString(), fromName.GetCString()),
                       SearchWindowsOf(dependency.fromTable),
-                      MyString("%s", KYL_GET_TRANSLATION("Selection du parent des entrees existantes")), parent);
+                      TranslatedString("Selection du parent des entrees existantes"), parent);
     if (!chosen)
         RefuseAssignment(fromName, toName);
     return parent;

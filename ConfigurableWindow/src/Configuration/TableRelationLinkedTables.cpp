@@ -153,7 +153,7 @@ void TableRelation::ComputeOneToManyDependencyGraph(const TableId& table, Depend
 MyString TableRelation::GetPathDisplayName(const RelationPath& path)
 {
     if (path.GetNbElements() == 0)
-        return MyString("%s", KYL_GET_TRANSLATION("Table principale"));
+        return TranslatedString("Table principale");
     Builder& builder = GetInstance();
     MyString name;
     for (uint32_t i = 0; i < path.GetNbElements(); ++i) {

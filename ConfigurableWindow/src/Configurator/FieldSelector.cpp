@@ -41,20 +41,11 @@ void FieldSelector::AdditionalTableInfo_t::Deserialise(const Buffer& source)
 
 namespace ConfigurableWindow {
 
-namespace {
-
-MyString Translated(const char* text)
-{
-    return MyString("%s", KYL_GET_TRANSLATION(text));
-}
-
-}  // namespace
-
 Configuration::FieldEntry_t FieldSelector::Select(wxWindow* parent, TableId mainTable,
                                                   const MyArray<FieldType>& allowedTypes,
                                                   const MyArray<AdditionalTableInfo_t>& additionalTables)
 {
-    const MyString caption = Translated("Ajout d'un champ");
+    const MyString caption = TranslatedString("Ajout d'un champ");
     const MyArray<TableRelation::TableInfo_t> linked = Choosers::LinkedTables(mainTable);
     const MyArray<TableRelation::TableInfo_t> distinct = Choosers::Distinct(linked);
 
@@ -73,7 +64,7 @@ Configuration::FieldEntry_t FieldSelector::Select(wxWindow* parent, TableId main
     for (uint32_t i = 0; i < offered.GetSize(); ++i)
         tableNames.AddElement(ConfigurableWindowTableTypeAccess::GetByTableId(offered.GetElement(i)).GetElement(0).Name);
     const int tableRow =
-        Choosers::ChooseRow(parent, Translated("Veuillez selectionner la table de l'element a ajouter :"), caption, tableNames);
+        Choosers::ChooseRow(parent, TranslatedString("Veuillez selectionner la table de l'element a ajouter :"), caption, tableNames);
     if (tableRow < 0)
         return Configuration::FieldEntry_t();
     const TableId chosen = offered.GetElement(static_cast<uint32_t>(tableRow));
@@ -90,7 +81,7 @@ Configuration::FieldEntry_t FieldSelector::Select(wxWindow* parent, TableId main
     if (pathTexts.GetSize() == 0)
         return Configuration::FieldEntry_t();
     if (pathTexts.GetSize() > 1) {
-        pathRow = Choosers::ChooseRow(parent, Translated("Veuillez selectionner le chemin d'acces a l'element a ajouter :"),
+        pathRow = Choosers::ChooseRow(parent, TranslatedString("Veuillez selectionner le chemin d'acces a l'element a ajouter :"),
                                       caption, pathTexts);
         if (pathRow < 0)
             return Configuration::FieldEntry_t();
@@ -104,8 +95,8 @@ Configuration::FieldEntry_t FieldSelector::Select(wxWindow* parent, TableId main
 Configuration::FieldEntry_t FieldSelector::SelectInTable(wxWindow* parent, TableId table, RelationPath path,
                                                          const MyArray<FieldType>& allowedTypes)
 {
-    return Choosers::ChooseField(parent, table, path, allowedTypes, Translated("Veuillez selectionner la le champ a ajouter :"),
-                                 Translated("Ajout d'un champ"));
+    return Choosers::ChooseField(parent, table, path, allowedTypes, TranslatedString("Veuillez selectionner la le champ a ajouter :"),
+                                 TranslatedString("Ajout d'un champ"));
 }
 
 }  // namespace ConfigurableWindow

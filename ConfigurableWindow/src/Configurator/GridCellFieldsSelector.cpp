@@ -130,8 +130,8 @@ bool GridCellFieldsSelector::SelectNewEntry(wxWindow* parent, const DatabaseValu
 bool DbTableSelector::SelectNewEntry(wxWindow* parent, TableId& table)
 {
     const auto tables = ConfigurableWindowTableTypeAccess::GetAll();
-    const int row = Choosers::ChooseRow(parent, MyString("%s", KYL_GET_TRANSLATION("Veuillez choisir la table :")),
-                                        MyString("%s", KYL_GET_TRANSLATION("Selection d'une table")),
+    const int row = Choosers::ChooseRow(parent, TranslatedString("Veuillez choisir la table :"),
+                                        TranslatedString("Selection d'une table"),
                                         Choosers::TextsOf(tables, [](const auto& table) { return table.Name; }));
     if (row < 0) {
         table = Configuration::INVALID_TABLE_ID;

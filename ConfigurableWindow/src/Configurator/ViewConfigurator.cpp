@@ -16,62 +16,11 @@ ViewConfigurator::ParameterEntry_t Made(uint32_t kind, const MyString& label)
     return entry;
 }
 
-template <class T>
-Callback<T>* CloneCallback(const Callback<T>* callback)
-{
-    return callback != nullptr ? new Callback<T>(*callback) : nullptr;
-}
-
 }  // namespace
 
 ViewConfigurator::ParameterValue_t::ParameterValue_t() : tableId(TableId::From(0)) {}
 
 ViewConfigurator::ParameterEntry_t::ParameterEntry_t() : stringTable(Configuration::INVALID_TABLE_ID) {}
-
-ViewConfigurator::ParameterCallbacks_t::ParameterCallbacks_t(const ParameterCallbacks_t& other)
-{
-    selectionCallback = CloneCallback(other.selectionCallback);
-    try {
-        displayCallback = CloneCallback(other.displayCallback);
-    } catch (...) {
-        delete selectionCallback;
-        throw;
-    }
-}
-
-ViewConfigurator::ParameterCallbacks_t::ParameterCallbacks_t(ParameterCallbacks_t&& other) noexcept
-    : selectionCallback(std::exchange(other.selectionCallback, nullptr)),
-      displayCallback(std::exchange(other.displayCallback, nullptr))
-{
-}
-
-ViewConfigurator::ParameterCallbacks_t& ViewConfigurator::ParameterCallbacks_t::operator=(
-    const ParameterCallbacks_t& other)
-{
-    if (this != &other) {
-        ParameterCallbacks_t copy(other);
-        *this = std::move(copy);
-    }
-    return *this;
-}
-
-ViewConfigurator::ParameterCallbacks_t& ViewConfigurator::ParameterCallbacks_t::operator=(
-    ParameterCallbacks_t&& other) noexcept
-{
-    if (this != &other) {
-        delete selectionCallback;
-        delete displayCallback;
-        selectionCallback = std::exchange(other.selectionCallback, nullptr);
-        displayCallback = std::exchange(other.displayCallback, nullptr);
-    }
-    return *this;
-}
-
-ViewConfigurator::ParameterCallbacks_t::~ParameterCallbacks_t()
-{
-    delete selectionCallback;
-    delete displayCallback;
-}
 
 ViewConfigurator::ParameterEntry_t& ViewConfigurator::ParameterEntry_t::operator=(const ParameterEntry_t& other)
 {
@@ -167,10 +116,8 @@ ViewConfigurator::ParameterEntry_t ViewConfigurator::ParameterEntry_t::Custom(
 {
     ParameterEntry_t entry = Made(PARAMETER_CUSTOM, label);
     entry.value.customText = text;
-    if (!selection.IsEmpty())
-        entry.selectionCallback = new Callback<CustomSelector::SelectionData_t>(selection);
-    if (!display.IsEmpty())
-        entry.displayCallback = new Callback<CustomSelector::DisplayStringData_t>(display);
+    entry.selectionCallback = selection;
+    entry.displayCallback = display;
     return entry;
 }
 

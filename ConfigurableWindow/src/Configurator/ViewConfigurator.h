@@ -61,25 +61,9 @@ public:
         MyString defaultScript;  // kind 10: what the script editor opens on an empty script
     };
 
-    // The two owned callbacks of a kind 9 row (each null or owned), kept apart so that the
-    // row's other members copy and move member by member: copying clones the callbacks,
-    // assigning replaces them, moving takes them, destroying deletes them.
-    struct ParameterCallbacks_t {
-        ParameterCallbacks_t() = default;
-        ParameterCallbacks_t(const ParameterCallbacks_t& other);
-        ParameterCallbacks_t(ParameterCallbacks_t&& other) noexcept;
-        ParameterCallbacks_t& operator=(const ParameterCallbacks_t& other);
-        ParameterCallbacks_t& operator=(ParameterCallbacks_t&& other) noexcept;
-        ~ParameterCallbacks_t();
-
-        Callback<CustomSelector::SelectionData_t>* selectionCallback = nullptr;
-        Callback<CustomSelector::DisplayStringData_t>* displayCallback = nullptr;
-    };
-
-    // One row of the parameter grid. A value: the callbacks as ParameterCallbacks_t; texts
-    // are copied, arrays shared (copy-on-write). A failing copy-assignment leaves the row as
-    // it was.
-    struct ParameterEntry_t : ParameterCallbacks_t {
+    // One row of the parameter grid. A value: texts are copied, arrays shared (copy-on-write),
+    // callbacks cloned. A failing copy-assignment leaves the row as it was.
+    struct ParameterEntry_t {
         ParameterEntry_t();
         ParameterEntry_t(const ParameterEntry_t& other) = default;
         ParameterEntry_t(ParameterEntry_t&& other) noexcept = default;
@@ -101,7 +85,7 @@ public:
                                                    const TableId& stringTable,
                                                    const MyArray<FieldSelector::AdditionalTableInfo_t>& additionalTables);
         static ParameterEntry_t Table(const MyString& label, const TableId& table);
-        // An empty callback gives no callback (null).
+        // Empty callbacks give a row whose callbacks are empty.
         static ParameterEntry_t Custom(const MyString& label, const MyString& text,
                                        const Callback<CustomSelector::SelectionData_t>& selection,
                                        const Callback<CustomSelector::DisplayStringData_t>& display);
@@ -113,6 +97,8 @@ public:
 
         uint32_t kind = PARAMETER_TEXT;
         MyString name;  // the label of column 0
+        Callback<CustomSelector::SelectionData_t> selectionCallback;      // kind 9; may be empty
+        Callback<CustomSelector::DisplayStringData_t> displayCallback;    // kind 9; may be empty
         ParameterValue_t value;
         ConfigurableWindow* luaConfigurableWindow = nullptr;  // kind 10, not owned
         Element* luaElement = nullptr;                        // kind 10, not owned

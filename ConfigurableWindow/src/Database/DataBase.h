@@ -80,7 +80,7 @@ protected:
     // behaves as any other array; only its first block is smaller than the minimum capacity.
     static MyArray<result_t> NewRow(uint32_t columnCount)
     {
-        return MyArray<result_t>(MyArray<result_t>::ExactCapacity{}, columnCount);
+        return MyArray<result_t>::WithExactCapacity(columnCount);
     }
     // Appends to `row` the cell `build()` returns, built in its slot (no copy). Should `build`
     // raise, the slot holds an empty cell and the exception passes on.

@@ -256,7 +256,7 @@ MyString SearchCriterions::GetDisplayableField(const MyArray<MyString>& row, uin
         return text;
     }
     if (type == C::BoolFieldType)
-        return MyString(KYL_GET_TRANSLATION(value == "1" ? "oui" : "non"));
+        return TranslatedString(value == "1" ? "oui" : "non");
     if (type == C::TableFieldType) {
         const auto* columnLabels = labels.Find(column);
         if (columnLabels == nullptr)

@@ -12,9 +12,9 @@
 // - PostgreSQL reads the bit tests' text column as an integer and refuses an empty IN list.
 
 #include <atomic>
-#include <cinttypes>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "ConfigurableWindow/src/Configuration/TableRelation.h"
 #include "ConfigurableWindow/src/Database/DataBase.h"
@@ -556,7 +556,7 @@ MyArray<MyArray<MyString>> SearchCriterions::PerformSearch(bool searchWithoutRes
         text.Append(format, reported->GetClassName().GetCString(), reported->GetFunctionName().GetCString(),
                     reported->GetDescription().GetCString());
 #pragma GCC diagnostic pop
-        if (ask(MyString("%s", KYL_GET_TRANSLATION("Erreur d'execution")), text)) {
+        if (ask(TranslatedString("Erreur d'execution"), text)) {
             if (reported != &error)
                 throw missing;
             throw;
@@ -565,16 +565,16 @@ MyArray<MyArray<MyString>> SearchCriterions::PerformSearch(bool searchWithoutRes
     }
 
     const uint32_t columns = ResultNames.GetSize();
+    std::vector<std::string> names(columns);
+    for (uint32_t i = 0; i < columns; ++i)
+        names[i] = "Result" + std::to_string(i);
     MyArray<MyArray<MyString>> found(rows.GetSize());
     for (uint32_t r = 0; r < rows.GetSize(); ++r) {
         const MyArray<DataBase::result_t>& row = rows.GetElement(r);
-        MyArray<MyString> values(columns + 1);
+        MyArray<MyString> values = MyArray<MyString>::WithExactCapacity(columns + 1);
         values.AddElement(CellNamed(row, 0, "ID"));
-        for (uint32_t i = 0; i < columns; ++i) {
-            char name[24];
-            std::snprintf(name, sizeof name, "Result%" PRIu32, i);
-            values.AddElement(CellNamed(row, i + 1, name));
-        }
+        for (uint32_t i = 0; i < columns; ++i)
+            values.AddElement(CellNamed(row, i + 1, names[i].c_str()));
         found.AddElement(values);
     }
     return found;

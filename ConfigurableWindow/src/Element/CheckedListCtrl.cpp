@@ -126,8 +126,8 @@ long wxCheckedListCtrl::InsertItem(wxListItem& info)
     info.SetBackgroundColour(GetBgColourFromAdditionalState(additional));
 
     const int count = GetItemCount();
-    wxASSERT_MSG(info.m_itemId <= count, MyString(KYL_GET_TRANSLATION("Invalid index !")));
-    wxASSERT_MSG(static_cast<int>(m_stateList.GetCount()) == count, MyString(KYL_GET_TRANSLATION("Something wrong !")));
+    wxASSERT_MSG(info.m_itemId <= count, TranslatedString("Invalid index !"));
+    wxASSERT_MSG(static_cast<int>(m_stateList.GetCount()) == count, TranslatedString("Something wrong !"));
     // The state list keeps one entry per row: a position past the end appends.
     if (info.m_itemId < 0 || info.m_itemId > count)
         info.m_itemId = count;
@@ -196,14 +196,14 @@ bool wxCheckedListCtrl::GetItem(wxListItem& info) const
     if (!wxListCtrl::GetItem(info))
         return false;
     wxASSERT_MSG(static_cast<int>(m_stateList.GetCount()) == GetItemCount(),
-                 MyString(KYL_GET_TRANSLATION("Something wrong ! See InsertItem()")));
+                 TranslatedString("Something wrong ! See InsertItem()"));
     if (info.m_itemId < 0 || info.m_itemId >= static_cast<long>(m_stateList.GetCount()))
         return true;
     const int stored = m_stateList[static_cast<size_t>(info.m_itemId)];
     wxASSERT_MSG(((stored & CHECKED_STATE) != 0) == (info.m_image == 1 || info.m_image == 3),
-                 MyString(KYL_GET_TRANSLATION("This is item has checked state but it's shown as unchecked (or viceversa)")));
+                 TranslatedString("This is item has checked state but it's shown as unchecked (or viceversa)"));
     wxASSERT_MSG(((stored & ENABLED_STATE) != 0) == (info.m_image == 0 || info.m_image == 1),
-                 MyString(KYL_GET_TRANSLATION("This is item has enabled state but it's shown as disabled (or viceversa)")));
+                 TranslatedString("This is item has enabled state but it's shown as disabled (or viceversa)"));
     if ((askedMask & wxLIST_MASK_STATE) != 0) {
         for (int bit : {CHECKED_STATE, ENABLED_STATE}) {
             if ((askedStates & bit) != 0) {
@@ -256,13 +256,13 @@ bool wxCheckedListCtrl::DeleteAllItems()
 
 bool wxCheckedListCtrl::SetItemImage(long, int, int)
 {
-    wxFAIL_MSG(MyString(KYL_GET_TRANSLATION("This function cannot be used with wxCheckedListCtrl !")));
+    wxFAIL_MSG(TranslatedString("This function cannot be used with wxCheckedListCtrl !"));
     return false;
 }
 
 bool wxCheckedListCtrl::SortItems(wxListCtrlCompare, wxIntPtr)
 {
-    wxFAIL_MSG(MyString(KYL_GET_TRANSLATION("Not implemented yet ! sorry... ")));
+    wxFAIL_MSG(TranslatedString("Not implemented yet ! sorry... "));
     return false;
 }
 

@@ -26,10 +26,6 @@ using Entry = ConfigurableStringConfiguration::Entry_t;
 const char* const kSection = "ConfigurableStringDialog";
 const char* const kColumnKeys[] = {"Column0Size", "Column1Size"};
 
-wxString Tr(const char* text)
-{
-    return MyString("%s", KYL_GET_TRANSLATION(text));
-}
 
 ConfigurableStringDialog::MenuPresenter& Presenter()
 {
@@ -40,7 +36,7 @@ ConfigurableStringDialog::MenuPresenter& Presenter()
 // A multi-line text-entry dialog; true with `text` set on OK.
 bool AskText(wxWindow* parent, const char* message, const char* caption, MyString& text)
 {
-    wxTextEntryDialog ask(parent, Tr(message), Tr(caption), text, wxTextEntryDialogStyle | wxTE_MULTILINE);
+    wxTextEntryDialog ask(parent, TranslatedString(message), TranslatedString(caption), text, wxTextEntryDialogStyle | wxTE_MULTILINE);
     if (ask.ShowModal() != wxID_OK)
         return false;
     text = MyString(ask.GetValue());
@@ -94,7 +90,7 @@ ConfigurableStringDialog::ConfigurableStringDialog(wxWindow* parent, const MyStr
                 0, wxEXPAND, 0);
 
     auto* resultRow = new wxBoxSizer(wxHORIZONTAL);
-    auto* resultLabel = new wxStaticText(panel, wxID_ANY, Tr("Resultat"));
+    auto* resultLabel = new wxStaticText(panel, wxID_ANY, TranslatedString("Resultat"));
     resultLabel->Wrap(400);
     resultRow->Add(resultLabel, 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
     m_result = new wxTextCtrl(panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_READONLY);
@@ -117,8 +113,8 @@ ConfigurableStringDialog::ConfigurableStringDialog(wxWindow* parent, const MyStr
     m_list->Bind(wxEVT_LIST_ITEM_ACTIVATED, &ConfigurableStringDialog::OnItemSelected, this);
     m_list->Bind(wxEVT_LIST_ITEM_RIGHT_CLICK, &ConfigurableStringDialog::OnMenu, this);
 
-    m_list->AppendColumn(Tr("Type"));
-    m_list->AppendColumn(Tr("Valeur"));
+    m_list->AppendColumn(TranslatedString("Type"));
+    m_list->AppendColumn(TranslatedString("Valeur"));
     ReconstructContent();
 
     int widths[] = {DEFAULT_COLUMN0_SIZE, DEFAULT_COLUMN1_SIZE};
@@ -158,19 +154,19 @@ void ConfigurableStringDialog::ReconstructContent()
         wxString kind;
         wxString value;
         if (entry.kind == Entry::FORMULA) {
-            kind = Tr("Formule");
+            kind = TranslatedString("Formule");
             entry.formula.ResetSeekPosition();
             value = MathFormula::GetFormulaText(entry.formula);
         } else if (entry.kind == Entry::TABLE_FIELD) {
-            kind = Tr("Champ d'une table");
+            kind = TranslatedString("Champ d'une table");
             MyString tableName;
             MyString label;
             if (ConfigurableStringConfiguration::GetFieldNames(entry.field, tableName, label))
                 value = MyString("%s:%s", tableName.GetCString(), label.GetCString());
             else
-                value = Tr("Invalide");
+                value = TranslatedString("Invalide");
         } else {
-            kind = Tr("Chaine de caracteres");
+            kind = TranslatedString("Chaine de caracteres");
             value = entry.text;
         }
         const long row = m_list->InsertItem(static_cast<long>(i), kind);
@@ -250,9 +246,9 @@ void ConfigurableStringDialog::Edit(uint32_t index)
         m_entries.GetElement(index).formula = formula;
         ReconstructContent();
     } else {
-        wxMessageBox(Tr("Vous ne pouvez pas modifier cet element.\n\nVeuillez le supprimer et en ajouter un nouveau a "
+        wxMessageBox(TranslatedString("Vous ne pouvez pas modifier cet element.\n\nVeuillez le supprimer et en ajouter un nouveau a "
                         "la place !"),
-                     Tr("Suppression d'un element"), wxOK, this);
+                     TranslatedString("Suppression d'un element"), wxOK, this);
     }
 }
 
@@ -281,12 +277,12 @@ void ConfigurableStringDialog::OnMenu(wxListEvent& event)
         return;
     SelectItem(row);
     wxMenu menu;
-    menu.Append(ID_EDIT, Tr("Edition"));
+    menu.Append(ID_EDIT, TranslatedString("Edition"));
     menu.AppendSeparator();
-    menu.Append(ID_SUPPRESS, Tr("Suppression"));
+    menu.Append(ID_SUPPRESS, TranslatedString("Suppression"));
     menu.AppendSeparator();
-    menu.Append(ID_UP, Tr("Haut"));
-    menu.Append(ID_DOWN, Tr("Bas"));
+    menu.Append(ID_UP, TranslatedString("Haut"));
+    menu.Append(ID_DOWN, TranslatedString("Bas"));
     if (Presenter())
         Presenter()(*this, menu);
     else
@@ -299,7 +295,7 @@ void ConfigurableStringDialog::OnSuppress(wxCommandEvent&)
     if (row == -1)
         return;
     SelectItem(row);
-    if (wxMessageBox(Tr("Voulez-vous vraiment supprimer l'entree ?"), Tr("Suppression d'une entree"), wxYES_NO, this) !=
+    if (wxMessageBox(TranslatedString("Voulez-vous vraiment supprimer l'entree ?"), TranslatedString("Suppression d'une entree"), wxYES_NO, this) !=
         wxYES)
         return;
     m_entries.RemoveElement(static_cast<uint32_t>(row));

@@ -297,9 +297,9 @@ void Element::ReloadConfiguratorName()
 MyArray<wxString> Element::GetLabelPositionChoices()
 {
     MyArray<wxString> choices;
-    choices.AddElement(wxString(MyString(KYL_GET_TRANSLATION("Pas de label"))));
-    choices.AddElement(wxString(MyString(KYL_GET_TRANSLATION("Gauche"))));
-    choices.AddElement(wxString(MyString(KYL_GET_TRANSLATION("Au dessus"))));
+    choices.AddElement(wxString(TranslatedString("Pas de label")));
+    choices.AddElement(wxString(TranslatedString("Gauche")));
+    choices.AddElement(wxString(TranslatedString("Au dessus")));
     return choices;
 }
 
@@ -315,32 +315,31 @@ MyArray<wxString> Element::GetReadWriteChoices()
 MyArray<ViewConfigurator::ParameterEntry_t> Element::GetParameters()
 {
     using Row = ViewConfigurator::ParameterEntry_t;
-    auto label = [](const char* text) { return MyString(KYL_GET_TRANSLATION(text)); };
     // A stored position or status outside the lists shows the first choice; the stored value
     // stays until the row is edited.
     auto chosen = [](const MyArray<wxString>& choices, uint32_t index) {
         return MyString(choices.GetElement(index < choices.GetSize() ? index : 0));
     };
     MyArray<Row> rows(50);
-    rows.AddElement(Row::Text(label("Nom :"), configuration.name));
-    rows.AddElement(Row::Boolean(label("Extensible :"), configuration.extendable));
-    rows.AddElement(Row::Number(label("Nb Colonnes :"), static_cast<int32_t>(configuration.nb_cols), 1, 10));
-    rows.AddElement(Row::Number(label("Nb Rangees :"), static_cast<int32_t>(configuration.nb_rows), 1, 10));
-    rows.AddElement(Row::Number(label("Marge :"), static_cast<int32_t>(configuration.margin), 0, 50));
-    rows.AddElement(Row::Number(label("Largeur min :"), configuration.min_width, -1, 5000));
-    rows.AddElement(Row::Number(label("Hauteur min :"), configuration.min_height, -1, 5000));
+    rows.AddElement(Row::Text(TranslatedString("Nom :"), configuration.name));
+    rows.AddElement(Row::Boolean(TranslatedString("Extensible :"), configuration.extendable));
+    rows.AddElement(Row::Number(TranslatedString("Nb Colonnes :"), static_cast<int32_t>(configuration.nb_cols), 1, 10));
+    rows.AddElement(Row::Number(TranslatedString("Nb Rangees :"), static_cast<int32_t>(configuration.nb_rows), 1, 10));
+    rows.AddElement(Row::Number(TranslatedString("Marge :"), static_cast<int32_t>(configuration.margin), 0, 50));
+    rows.AddElement(Row::Number(TranslatedString("Largeur min :"), configuration.min_width, -1, 5000));
+    rows.AddElement(Row::Number(TranslatedString("Hauteur min :"), configuration.min_height, -1, 5000));
     if (hasLabelPosition) {
         const MyArray<wxString> choices = GetLabelPositionChoices();
-        rows.AddElement(Row::Choice(label("Position legende :"), choices,
+        rows.AddElement(Row::Choice(TranslatedString("Position legende :"), choices,
                                     chosen(choices, static_cast<uint32_t>(configuration.label_position))));
     }
     const MyArray<wxString> statuses = GetReadWriteChoices();
-    rows.AddElement(Row::Choice(label("Lecture seule :"), statuses, chosen(statuses, configuration.read_write_status)));
-    rows.AddElement(Row::Number(label("Ordre de tabultation :"), static_cast<int32_t>(configuration.tab_order), 1, 10000));
+    rows.AddElement(Row::Choice(TranslatedString("Lecture seule :"), statuses, chosen(statuses, configuration.read_write_status)));
+    rows.AddElement(Row::Number(TranslatedString("Ordre de tabultation :"), static_cast<int32_t>(configuration.tab_order), 1, 10000));
     ConfigurableWindow* scriptWindow = window != nullptr ? window->GetConfigurableWindow() : nullptr;
     wxWindow* own = GetWindowPtrForParent();
     auto script = [&](const char* text, const MyString& value, const char* help) {
-        rows.AddElement(Row::LuaScript(label(text), value, MyString(help), scriptWindow, this, own));
+        rows.AddElement(Row::LuaScript(TranslatedString(text), value, MyString(help), scriptWindow, this, own));
     };
     script("Scripts : changement de valeur - Pre", configuration.pre_value_change_script, kValueChangeHelp);
     script("Scripts : changement de valeur - Post", configuration.post_value_change_script, kValueChangeHelp);

@@ -27,21 +27,17 @@ const char* const kAddLink = "Ajout d'un lien vers une table";
 const char* const kNotOnThisWindow = "Vous ne pouvez pas ajouter ce type de champ sur cette fenetre !";
 const char* const kNotSupported = "Ce type de champ n'est pas encore supporte par la version de votre logiciel !";
 
-MyString Translated(const char* text)
-{
-    return MyString("%s", KYL_GET_TRANSLATION(text));
-}
 
 void Tell(wxWindow* parent, const char* message, const char* caption)
 {
-    wxMessageDialog box(parent, wxString(Translated(message)), wxString(Translated(caption)), wxOK);
+    wxMessageDialog box(parent, wxString(TranslatedString(message)), wxString(TranslatedString(caption)), wxOK);
     box.ShowModal();
 }
 
 // The chosen row, or -1 when the designer cancelled.
 int Choose(wxWindow* parent, const char* message, const char* caption, const MyArray<MyString>& labels)
 {
-    return Choosers::ChooseRow(parent, Translated(message), Translated(caption), labels);
+    return Choosers::ChooseRow(parent, TranslatedString(message), TranslatedString(caption), labels);
 }
 
 // The registry's labels of `entries`, in their order.
@@ -130,14 +126,14 @@ void Element::AddGuiSpecialElement()
     MyArray<MyString> labels = LabelsOf(specials);
     MyArray<SearchResultElement::Entry_t> results;
     if (!forSearch) {
-        labels.AddElement(Translated("Fenetre de recherche tabulee"));
+        labels.AddElement(TranslatedString("Fenetre de recherche tabulee"));
     } else {
         results = SearchResultElement::GetRegisteredSearchResultElements(mainTable);
         for (uint32_t i = 0; i < results.GetSize(); ++i)
             labels.AddElement(results.GetElement(i).name);
         if (results.GetSize() == 0) {
-            labels.AddElement(Translated("Liste de resultats"));
-            labels.AddElement(Translated("Liste de resultats (fenetres)"));
+            labels.AddElement(TranslatedString("Liste de resultats"));
+            labels.AddElement(TranslatedString("Liste de resultats (fenetres)"));
         }
     }
     const int chosen = Choose(parent, "Veuillez selectionner le champ a ajouter :", "Ajout d'un champ special", labels);

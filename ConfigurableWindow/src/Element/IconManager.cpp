@@ -34,12 +34,12 @@ constexpr uint32_t kDataField = 3;
 
 MyString ImportCaption()
 {
-    return MyString(KYL_GET_TRANSLATION("Ajout d'une icone"));
+    return TranslatedString("Ajout d'une icone");
 }
 
 void ShowImportMessage(wxWindow* parent, const char* text)
 {
-    wxMessageBox(MyString(KYL_GET_TRANSLATION(text)), ImportCaption(), wxOK, parent);
+    wxMessageBox(TranslatedString(text), ImportCaption(), wxOK, parent);
 }
 
 }  // namespace
@@ -98,8 +98,8 @@ IconManager::Builder::Builder()
     MainWindow::MenuEntry entry;
     entry.orderNumber = 502;
     entry.minimumMenuMode = 2;
-    entry.label = MyString(KYL_GET_TRANSLATION("Configurer les icones"));
-    entry.helpText = MyString(KYL_GET_TRANSLATION("Configuration des icones du programme"));
+    entry.label = TranslatedString("Configurer les icones");
+    entry.helpText = TranslatedString("Configuration des icones du programme");
     entry.callback = Callback<TopLevelWindow::ActionCallbackData_t>(this, &Builder::OnManageIcons);
     MyArray<MainWindow::MenuEntry> entries;
     entries.AddElement(entry);
@@ -108,7 +108,7 @@ IconManager::Builder::Builder()
 
 void IconManager::Builder::CheckAndCreateDbTables()
 {
-    EnsureHiddenTableType(ICON_TABLE_ID, MyString(KYL_GET_TRANSLATION("IconManager")), {"ID", "Name", "Size", "Data"},
+    EnsureHiddenTableType(ICON_TABLE_ID, TranslatedString("IconManager"), {"ID", "Name", "Size", "Data"},
                           kClassName);
 }
 
@@ -186,7 +186,7 @@ uint32_t IconManager::Builder::GetIconSize(int32_t iconId) const
 MyString IconManager::Builder::GetIconName(int32_t iconId) const
 {
     const IconInfo_t* icon = FindIcon(iconId);
-    return icon != nullptr ? icon->name : MyString(KYL_GET_TRANSLATION("N/A"));
+    return icon != nullptr ? icon->name : TranslatedString("N/A");
 }
 
 wxBitmap IconManager::Builder::GetIcon(int32_t iconId) const
@@ -257,7 +257,7 @@ int32_t IconManager::Builder::AddIcon(wxWindow* parent, const MyArray<uint32_t>&
     const Buffer data = ImportIconImage(parent, sizes, size);
     if (data.GetSize() == 0)
         return -1;
-    wxTextEntryDialog dialog(parent, MyString(KYL_GET_TRANSLATION("Veuillez entrer le nom de l'icone")), ImportCaption(),
+    wxTextEntryDialog dialog(parent, TranslatedString("Veuillez entrer le nom de l'icone"), ImportCaption(),
                              wxEmptyString, wxOK | wxCANCEL | wxCENTRE);
     if (dialog.ShowModal() != wxID_OK)
         return -1;
@@ -266,12 +266,12 @@ int32_t IconManager::Builder::AddIcon(wxWindow* parent, const MyArray<uint32_t>&
 
 Buffer IconManager::Builder::ImportIconImage(wxWindow* parent, const MyArray<uint32_t>& sizes, uint32_t& size)
 {
-    wxFileDialog files(parent, MyString(KYL_GET_TRANSLATION("Veuillez choisir un fichier contenant l'icone a charger")),
+    wxFileDialog files(parent, TranslatedString("Veuillez choisir un fichier contenant l'icone a charger"),
                        wxEmptyString, wxEmptyString,
-                       MyString(KYL_GET_TRANSLATION(
+                       TranslatedString(
                            "All icons (*.bmp;*.png;*.gif;*.tif;*.tiff;*.xpm;*.ico)|*.bmp;*.png;*.gif;*.tif;*.tiff;*.xpm;"
                            "*.ico|BMP files (*.bmp)|*.bmp|PNG files (*.png)|*.png|GIF files (*.gif)|*.gif|TIFF files "
-                           "(*.tif;*.tiff)|*.tif;*.tiff|XPM files (*.xpm)|*.xpm|ICO files (*.ico)|*.ico")),
+                           "(*.tif;*.tiff)|*.tif;*.tiff|XPM files (*.xpm)|*.xpm|ICO files (*.ico)|*.ico"),
                        wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (files.ShowModal() != wxID_OK)
         return Buffer(100);

@@ -41,12 +41,12 @@ IconManager::IconManagerDlg::IconManagerDlg(wxWindow* parent, const MyString& ti
     auto* grid = new wxFlexGridSizer(2, 3, 0, 0);
     grid->AddGrowableCol(2);
     grid->AddGrowableRow(1);
-    grid->Add(new wxStaticText(this, wxID_ANY, MyString(KYL_GET_TRANSLATION("Taille d'icone"))), 0,
+    grid->Add(new wxStaticText(this, wxID_ANY, TranslatedString("Taille d'icone")), 0,
               wxALL | wxALIGN_CENTER_VERTICAL, 5);
     m_sizeChoice = new wxChoice(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, sizeLabels);
     grid->Add(m_sizeChoice, 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
     grid->AddStretchSpacer();
-    grid->Add(new wxStaticText(this, wxID_ANY, MyString(KYL_GET_TRANSLATION("Element selectionne :"))), 0,
+    grid->Add(new wxStaticText(this, wxID_ANY, TranslatedString("Element selectionne :")), 0,
               wxALL | wxALIGN_CENTER_VERTICAL, 5);
     m_iconChoice = new wxChoice(this, wxID_ANY);
     grid->Add(m_iconChoice, 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
@@ -54,9 +54,9 @@ IconManager::IconManagerDlg::IconManagerDlg(wxWindow* parent, const MyString& ti
     grid->Add(m_preview, 0, wxALL, 5);
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    buttons->Add(new wxButton(this, ID_ADD, MyString(KYL_GET_TRANSLATION("Ajouter"))), 0, wxALL, 5);
-    buttons->Add(new wxButton(this, ID_RENAME, MyString(KYL_GET_TRANSLATION("Renommer"))), 0, wxALL, 5);
-    buttons->Add(new wxButton(this, ID_CHANGE, MyString(KYL_GET_TRANSLATION("Change l'icone"))), 0, wxALL, 5);
+    buttons->Add(new wxButton(this, ID_ADD, TranslatedString("Ajouter")), 0, wxALL, 5);
+    buttons->Add(new wxButton(this, ID_RENAME, TranslatedString("Renommer")), 0, wxALL, 5);
+    buttons->Add(new wxButton(this, ID_CHANGE, TranslatedString("Change l'icone")), 0, wxALL, 5);
 
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(grid, 1, wxEXPAND);
@@ -137,8 +137,8 @@ void IconManager::IconManagerDlg::OnRename(wxCommandEvent&)
     if (m_selectedId == -1)
         return;
     Builder& store = GetBuilder();
-    wxTextEntryDialog dialog(this, MyString(KYL_GET_TRANSLATION("Veuillez entrer le nouveau nom de l'icone :")),
-                             MyString(KYL_GET_TRANSLATION("Changement du nom de l'icone")),
+    wxTextEntryDialog dialog(this, TranslatedString("Veuillez entrer le nouveau nom de l'icone :"),
+                             TranslatedString("Changement du nom de l'icone"),
                              store.GetIconName(m_selectedId), wxOK | wxCANCEL | wxCENTRE);
     if (dialog.ShowModal() != wxID_OK)
         return;
@@ -171,13 +171,13 @@ bool IconManager::SelectIcon(wxWindow* parent, int32_t& iconId, uint32_t size)
         sizes = AllSizes();
     else
         sizes.AddElement(size);
-    return ShowIconDialog(parent, MyString(KYL_GET_TRANSLATION("Selection d'une icone")), iconId, sizes);
+    return ShowIconDialog(parent, TranslatedString("Selection d'une icone"), iconId, sizes);
 }
 
 void IconManager::Builder::OnManageIcons(const TopLevelWindow::ActionCallbackData_t& data)
 {
     {
-        IconManagerDlg dialog(data.parentWindow, MyString(KYL_GET_TRANSLATION("Gestion des icones")), -1, AllSizes());
+        IconManagerDlg dialog(data.parentWindow, TranslatedString("Gestion des icones"), -1, AllSizes());
         dialog.ShowModal();
     }
     ConfigurableWindow::ReloadAll();

@@ -18,11 +18,6 @@ namespace ConfigurableWindow {
 
 namespace {
 
-wxString Tr(const char* text)
-{
-    return MyString(KYL_GET_TRANSLATION(text));
-}
-
 // The layout both dialogs share: one panel filling the dialog, holding a column of the
 // dialog's own grid and a row of "OK" and "Annuler".
 struct PanelLayout {
@@ -37,8 +32,8 @@ struct PanelLayout {
     {
         column->Add(grid, 1, wxEXPAND, 5);
         auto* row = new wxBoxSizer(wxHORIZONTAL);
-        row->Add(new wxButton(panel, wxID_OK, Tr("OK")), 0, wxALL, 5);
-        row->Add(new wxButton(panel, wxID_CANCEL, Tr("Annuler")), 0, wxALL, 5);
+        row->Add(new wxButton(panel, wxID_OK, TranslatedString("OK")), 0, wxALL, 5);
+        row->Add(new wxButton(panel, wxID_CANCEL, TranslatedString("Annuler")), 0, wxALL, 5);
         column->Add(row, 0, wxALIGN_CENTER_HORIZONTAL, 5);
         panel->SetSizer(column);
         dialog->SetSizer(top);
@@ -61,7 +56,7 @@ EmbeddedConfiguration::EditDialog::EditDialog(wxWindow* parent, const MyString& 
 {
     PanelLayout layout(this);
     wxPanel* panel = layout.panel;
-    messageLabel = new wxStaticText(panel, wxID_ANY, Tr("Veuillez choisir le type d'agenda :"), wxDefaultPosition,
+    messageLabel = new wxStaticText(panel, wxID_ANY, TranslatedString("Veuillez choisir le type d'agenda :"), wxDefaultPosition,
                                     wxDefaultSize, wxST_NO_AUTORESIZE);
     layout.column->Add(messageLabel, 0, wxALL, 5);
 
@@ -79,11 +74,11 @@ EmbeddedConfiguration::EditDialog::EditDialog(wxWindow* parent, const MyString& 
     }
     buttonsPanel->SetSizer(buttons);
     grid->Add(buttonsPanel, 1, wxEXPAND | wxALL, 5);
-    grid->Add(new wxStaticText(panel, wxID_ANY, Tr("Type")), 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
+    grid->Add(new wxStaticText(panel, wxID_ANY, TranslatedString("Type")), 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
     wxArrayString scopes;
-    scopes.Add(Tr("Pour tous"));
-    scopes.Add(Tr("Utilisateur actuel"));
-    scopes.Add(Tr("Ordinateur local"));
+    scopes.Add(TranslatedString("Pour tous"));
+    scopes.Add(TranslatedString("Utilisateur actuel"));
+    scopes.Add(TranslatedString("Ordinateur local"));
     scopeChoice = new wxChoice(panel, wxID_ANY, wxDefaultPosition, wxDefaultSize, scopes);
     scopeChoice->SetSelection(0);
     grid->Add(scopeChoice, 0, wxALL, 5);
@@ -125,7 +120,7 @@ bool EmbeddedConfiguration::EditDialog::Edit(wxWindow* parent, const MyString& t
 const int EmbeddedConfiguration::CreateDialog::ID_ADD_ROW = wxNewId();
 
 EmbeddedConfiguration::CreateDialog::CreateDialog(wxWindow* parent)
-    : RegisteringDialog(parent, MyString(KYL_GET_TRANSLATION("Creation d'un nouveau parametre")),
+    : RegisteringDialog(parent, TranslatedString("Creation d'un nouveau parametre"),
                         MyString("EmbeddedConfigurationCreateDialog"), wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER)
 {
     PanelLayout layout(this);
@@ -135,7 +130,7 @@ EmbeddedConfiguration::CreateDialog::CreateDialog(wxWindow* parent)
     grid->AddGrowableRow(4);
     grid->SetFlexibleDirection(wxBOTH);
     const auto label = [&](const char* text, int flags) {
-        grid->Add(new wxStaticText(panel, wxID_ANY, Tr(text)), 0, flags, 5);
+        grid->Add(new wxStaticText(panel, wxID_ANY, TranslatedString(text)), 0, flags, 5);
     };
     label("Categorie", wxALL | wxALIGN_CENTER_VERTICAL);
     categoryText = new wxTextCtrl(panel, wxID_ANY);
@@ -159,8 +154,8 @@ EmbeddedConfiguration::CreateDialog::CreateDialog(wxWindow* parent)
     valuesGrid->EnableDragColMove(false);
     valuesGrid->EnableDragColSize(true);
     valuesGrid->SetColLabelSize(30);
-    valuesGrid->SetColLabelValue(0, Tr("Label"));
-    valuesGrid->SetColLabelValue(1, Tr("Valeur"));
+    valuesGrid->SetColLabelValue(0, TranslatedString("Label"));
+    valuesGrid->SetColLabelValue(1, TranslatedString("Valeur"));
     valuesGrid->SetColLabelAlignment(wxALIGN_CENTRE, wxALIGN_CENTRE);
     valuesGrid->SetRowLabelSize(80);
     valuesGrid->SetRowLabelAlignment(wxALIGN_CENTRE, wxALIGN_CENTRE);
@@ -169,7 +164,7 @@ EmbeddedConfiguration::CreateDialog::CreateDialog(wxWindow* parent)
     valuesGrid->SetDefaultCellAlignment(wxALIGN_LEFT, wxALIGN_TOP);
     grid->Add(valuesGrid, 0, wxEXPAND | wxALL, 5);
     grid->Add(0, 0, 1, wxEXPAND, 5);
-    grid->Add(new wxButton(panel, ID_ADD_ROW, Tr("Ajouter")), 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 5);
+    grid->Add(new wxButton(panel, ID_ADD_ROW, TranslatedString("Ajouter")), 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 5);
     layout.Finish(this, grid);
     Bind(wxEVT_BUTTON, &CreateDialog::OnAddRow, this, ID_ADD_ROW);
     Bind(wxEVT_BUTTON, &CreateDialog::OnCancel, this, wxID_CANCEL);
@@ -182,7 +177,7 @@ void EmbeddedConfiguration::CreateDialog::OnAddRow(wxCommandEvent&)
 
 void EmbeddedConfiguration::CreateDialog::OnCancel(wxCommandEvent&)
 {
-    if (wxMessageBox(Tr("Voulez-vous vraiment annuler ?"), Tr("Confirm"), wxYES_NO, this) != wxYES)
+    if (wxMessageBox(TranslatedString("Voulez-vous vraiment annuler ?"), TranslatedString("Confirm"), wxYES_NO, this) != wxYES)
         return;
     SetReturnCode(wxID_CANCEL);
     EndDialog(wxID_CANCEL);
@@ -212,7 +207,7 @@ bool EmbeddedConfiguration::CreateDialog::Edit(wxWindow* parent, MyString& categ
         }
         if (valid)
             return true;
-        wxMessageBox(Tr("Certaines valeurs encodees ne sont pas correctes !"), wxMessageBoxCaptionStr, wxOK | wxCENTRE);
+        wxMessageBox(TranslatedString("Certaines valeurs encodees ne sont pas correctes !"), wxMessageBoxCaptionStr, wxOK | wxCENTRE);
     }
     return false;
 }

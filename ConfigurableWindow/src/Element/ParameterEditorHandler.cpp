@@ -29,7 +29,7 @@ void EmbeddedConfiguration::ParameterEditorHandler::Config_t::Deserialise(const 
 void EmbeddedConfiguration::ParameterEditorHandler::Register()
 {
     MenuAndToolBar::ActionHandlerManager::RegisterActionHandler(
-        HANDLER_ID, MyString(KYL_GET_TRANSLATION("Editeur de parametre")), &GetCallback, &OnCreate, nullptr);
+        HANDLER_ID, TranslatedString("Editeur de parametre"), &GetCallback, &OnCreate, nullptr);
 }
 
 bool EmbeddedConfiguration::ParameterEditorHandler::OnCreate(wxWindow* parent, Buffer& handlerData)

@@ -317,7 +317,7 @@ void SizerElement::OnAddSizer(SizerType type)
         } else if (wxSizer* sizer = child->GetSizerPtrForParent()) {
             delete sizer;
         }
-        wxMessageBox(wxString(MyString("%s", KYL_GET_TRANSLATION("Ce type d'element ne peut pas etre ajoute !"))),
+        wxMessageBox(wxString(TranslatedString("Ce type d'element ne peut pas etre ajoute !")),
                      wxMessageBoxCaptionStr, wxOK | wxCENTRE, nullptr);
         return;
     }

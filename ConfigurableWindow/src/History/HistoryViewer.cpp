@@ -44,7 +44,7 @@ void Select(wxListCtrl& list, long line)
 }  // namespace
 
 HistoryViewer::HistoryViewer(wxWindow* parent, const TableId& table, const DbId& record)
-    : HistoryViewerTpl(parent, wxString(MyString("%s", KYL_GET_TRANSLATION("Visualisation de l'historique"))),
+    : HistoryViewerTpl(parent, wxString(TranslatedString("Visualisation de l'historique")),
                        wxSize(762, 337)),
       fieldTypes(Configuration::GetAllFieldTypes()), typeAccess(FirstTypeRow(table)), table(table), record(record)
 {

@@ -115,11 +115,16 @@ int Lua::Edge(lua_State* state)
 
 const char* Lua::CurrentUsage(lua_State* state) { return Info(state).usage; }
 
-void Lua::Module::ExportFunction(lua_CFunction function, const MyString& name, lua_State* state, const char* usage)
+void Lua::PushGuarded(lua_State* state, lua_CFunction function, const char* usage)
 {
     lua_pushlightuserdata(state, reinterpret_cast<void*>(function));
     lua_pushlightuserdata(state, const_cast<char*>(usage));
     lua_pushcclosure(state, &Lua::Edge, 2);
+}
+
+void Lua::Module::ExportFunction(lua_CFunction function, const MyString& name, lua_State* state, const char* usage)
+{
+    PushGuarded(state, function, usage);
     lua_setglobal(state, name.GetCString());
 }
 
@@ -202,9 +207,7 @@ void Lua::InstallSafeForms()
     lua_pop(state, 2);
 
     lua_getglobal(state, "os");
-    lua_pushlightuserdata(state, reinterpret_cast<void*>(&Lua::OrderlyExit));
-    lua_pushlightuserdata(state, nullptr);
-    lua_pushcclosure(state, &Lua::Edge, 2);
+    PushGuarded(state, &Lua::OrderlyExit, nullptr);
     lua_setfield(state, -2, "exit");
     lua_pop(state, 1);
 }

@@ -99,6 +99,8 @@ private:
     struct StateInfo;
     static StateInfo& Info(lua_State* state);
     static int Edge(lua_State* state);
+    // Pushes `function` as a closure behind the exception edge; `usage` as for ExportFunction.
+    static void PushGuarded(lua_State* state, lua_CFunction function, const char* usage);
     static int EndRun(lua_State* state);
     static void EndingHook(lua_State* state, lua_Debug* debug);
     static int CallWithTextMode(lua_State* state, int modeIndex);

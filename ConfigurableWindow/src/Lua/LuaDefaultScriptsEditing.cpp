@@ -8,15 +8,11 @@
 
 namespace ConfigurableWindow {
 
-namespace {
-wxString Translated(const char* text) { return wxString(MyString("%s", KYL_GET_TRANSLATION(text))); }
-}  // namespace
-
 void LuaDefaultScripts::EditScript(wxWindow* parent)
 {
     const MyArray<ScriptEntry_t> scripts = GetScripts();
     if (scripts.GetSize() == 0) {
-        wxMessageDialog(parent, Translated("Aucun script LUA par defaut n'existe !"), wxMessageBoxCaptionStr,
+        wxMessageDialog(parent, TranslatedString("Aucun script LUA par defaut n'existe !"), wxMessageBoxCaptionStr,
                         wxOK | wxCENTRE)
             .ShowModal();
         return;
@@ -24,8 +20,8 @@ void LuaDefaultScripts::EditScript(wxWindow* parent)
     wxArrayString names;
     for (uint32_t i = 0; i < scripts.GetSize(); ++i)
         names.Add(wxString(scripts.GetElement(i).name));
-    wxSingleChoiceDialog choice(parent, Translated("Veuillez choisir le script a editer :"),
-                                Translated("Edition du script lua"), names);
+    wxSingleChoiceDialog choice(parent, TranslatedString("Veuillez choisir le script a editer :"),
+                                TranslatedString("Edition du script lua"), names);
     if (choice.ShowModal() != wxID_OK)
         return;
     const ScriptEntry_t& chosen = scripts.GetElement(static_cast<uint32_t>(choice.GetSelection()));
@@ -36,7 +32,7 @@ void LuaDefaultScripts::EditScript(wxWindow* parent)
 
 void LuaDefaultScripts::AddScript(wxWindow* parent)
 {
-    wxTextEntryDialog naming(parent, Translated("Veuillez entrer le nom du script :"), Translated("Ajout d'un script"),
+    wxTextEntryDialog naming(parent, TranslatedString("Veuillez entrer le nom du script :"), TranslatedString("Ajout d'un script"),
                              wxEmptyString, wxOK | wxCANCEL | wxCENTRE);
     if (naming.ShowModal() != wxID_OK)
         return;

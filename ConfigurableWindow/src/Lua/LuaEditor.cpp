@@ -23,8 +23,8 @@ const int kAddScriptId = wxNewId();
 
 bool Confirm(wxWindow* parent, const char* question)
 {
-    wxMessageDialog dialog(parent, wxString(MyString("%s", KYL_GET_TRANSLATION(question))),
-                           wxString(MyString("%s", KYL_GET_TRANSLATION("Confirm"))), wxYES_NO);
+    wxMessageDialog dialog(parent, wxString(TranslatedString(question)),
+                           wxString(TranslatedString("Confirm")), wxYES_NO);
     return dialog.ShowModal() == wxID_YES;
 }
 
@@ -79,7 +79,7 @@ LuaEditor::LuaEditor(wxWindow* dialogParent, ConfigurableWindow* window, Element
       m_runParent(runParent)
 {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    const wxString tool(MyString("%s", KYL_GET_TRANSLATION("tool")));
+    const wxString tool(TranslatedString("tool"));
     m_toolBar =
         new wxToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTB_HORIZONTAL | wxTB_TEXT | wxTB_NOICONS);
     m_toolBar->AddTool(kExecuteId, tool, wxNullBitmap);
@@ -109,8 +109,8 @@ LuaEditor::LuaEditor(wxWindow* dialogParent, ConfigurableWindow* window, Element
     sizer->Add(m_splitter, 1, wxEXPAND);
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    m_ok = new wxButton(this, wxID_OK, wxString(MyString("%s", KYL_GET_TRANSLATION("OK"))));
-    m_cancel = new wxButton(this, wxID_CANCEL, wxString(MyString("%s", KYL_GET_TRANSLATION("Annuler"))));
+    m_ok = new wxButton(this, wxID_OK, wxString(TranslatedString("OK")));
+    m_cancel = new wxButton(this, wxID_CANCEL, wxString(TranslatedString("Annuler")));
     buttons->Add(m_ok, 0, wxALL, 5);
     buttons->Add(m_cancel, 0, wxALL, 5);
     sizer->Add(buttons, 0, wxALIGN_CENTER_HORIZONTAL);
@@ -169,7 +169,7 @@ void LuaEditor::StyleEditor()
     e.StyleSetBackground(wxSTC_STYLE_BRACELIGHT, wxColour(128, 0, 196));
     e.StyleSetForeground(wxSTC_STYLE_BRACEBAD, wxColour(255, 255, 255));
     e.StyleSetBackground(wxSTC_STYLE_BRACEBAD, wxColour(255, 0, 0));
-    const wxString on(MyString("%s", KYL_GET_TRANSLATION("1")));
+    const wxString on(TranslatedString("1"));
     for (const char* property : {"fold", "fold.comment", "fold.compact", "fold.preprocessor"})
         e.SetProperty(property, on);
     e.MarkerDefine(wxSTC_MARKNUM_FOLDER, wxSTC_MARK_PLUS, wxColour(225, 0, 0), wxColour(0, 0, 0));
@@ -208,7 +208,7 @@ void LuaEditor::OnExecute(wxCommandEvent&)
                               error.GetDescription().GetCString())));
     } catch (...) {
         m_console->AppendText(wxString(
-            MyString("%s", KYL_GET_TRANSLATION("\nUne erreur inconnue est survenue pendant l'execution du script !"))));
+            TranslatedString("\nUne erreur inconnue est survenue pendant l'execution du script !")));
     }
 }
 

@@ -150,19 +150,12 @@ void LuaManager::ClearContext()
     m_log = nullptr;
 }
 
-void LuaManager::RegisterResource(ModuleId_t id, Ressource* resource)
-{
-    m_resources.Insert(id, resource);
-    if (id >= 0 && id < kResourceSlots)
-        m_resourceSlots[id] = resource;
-}
+void LuaManager::RegisterResource(ModuleId_t id, Ressource* resource) { m_resources.Insert(id, resource); }
 
 LuaManager::Ressource* LuaManager::GetResource(ModuleId_t id, lua_State* state)
 {
-    const LuaManager& manager = GetManager(state);
-    if (id >= 0 && id < kResourceSlots)
-        return manager.m_resourceSlots[id];
-    return manager.m_resources.Exists(id) ? manager.m_resources.Get(id) : nullptr;
+    const auto* entry = GetManager(state).m_resources.Find(id);
+    return entry != nullptr ? entry->value : nullptr;
 }
 
 ConfigurableWindow* LuaManager::GetConfigurableWindow() const

@@ -169,10 +169,8 @@ private:
     Callback<MyString>* m_log = nullptr;
     Lua::Module* m_defaultModule = nullptr;
     MyDictionary<MyString, MyDictionary<MyString, Args_t>> m_help;
+    // Not owned. A dozen at most: the walk of every script function's lookup stays short.
     MyDictionary<int32_t, Ressource*> m_resources;
-    // The same resources by identifier, for the lookup every script function makes.
-    static constexpr int32_t kResourceSlots = 32;
-    Ressource* m_resourceSlots[kResourceSlots] = {};
 };
 
 // Base of the program's binding modules: a name (the prefix of its script functions), its

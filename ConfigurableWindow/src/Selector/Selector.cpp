@@ -144,7 +144,7 @@ public:
     Builder() : selectors(50u)
     {
         for (const BuiltInKind& kind : kBuiltInKinds) {
-            Register(MyString(KYL_GET_TRANSLATION(kind.name)), SelectorType::From(kind.type), kind.instanciator,
+            Register(TranslatedString(kind.name), SelectorType::From(kind.type), kind.instanciator,
                      kind.creationFunction, kind.htmlGenerator);
         }
     }
@@ -199,7 +199,7 @@ MyString Selector::GetSelectorTypeName(const SelectorType& type)
         if (selectors.GetElement(i).type == type)
             return selectors.GetElement(i).name;
     }
-    return MyString(KYL_GET_TRANSLATION("Defaut"));
+    return TranslatedString("Defaut");
 }
 
 Selector* Selector::Instanciate(ConfigurableWindow* window, const SelectorType& type, const DbId& selectorId,

@@ -72,8 +72,8 @@ bool ActionHandlerManager::CreateNew(wxWindow* parent, Buffer& action)
     wxArrayString names;
     for (uint32_t i = 0; i < entries.GetSize(); ++i)
         names.Add(entries.GetElement(i).name);
-    wxSingleChoiceDialog dialog(parent, MyString(KYL_GET_TRANSLATION("Veuillez choisir le type d'action souhaitee :")),
-                                MyString(KYL_GET_TRANSLATION("Selection d'une action")), names, nullptr,
+    wxSingleChoiceDialog dialog(parent, TranslatedString("Veuillez choisir le type d'action souhaitee :"),
+                                TranslatedString("Selection d'une action"), names, nullptr,
                                 wxCHOICEDLG_STYLE);
     if (dialog.ShowModal() != wxID_OK)
         return false;

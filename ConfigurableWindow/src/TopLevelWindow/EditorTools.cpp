@@ -25,7 +25,7 @@ wxToolBar* MakeEditorToolBar(wxWindow* parent, std::initializer_list<EditorTool_
             continue;
         }
         const wxBitmap picture = wxArtProvider::GetBitmap(tool.picture, wxART_TOOLBAR, wxSize(tool.side, tool.side));
-        bar->AddTool(tool.id, MyString(KYL_GET_TRANSLATION("tool")), picture, wxEmptyString);
+        bar->AddTool(tool.id, TranslatedString("tool"), picture, wxEmptyString);
     }
     bar->Realize();
     return bar;
@@ -51,7 +51,7 @@ void FillWithPanel(wxWindow& dialog, wxPanel* panel, wxSizer* content)
 }
 
 EditorDialog::EditorDialog(wxWindow* parent, const char* title, const char* name)
-    : RegisteringDialog(parent, MyString(KYL_GET_TRANSLATION(title)), MyString("%s", name), wxCAPTION | wxRESIZE_BORDER),
+    : RegisteringDialog(parent, TranslatedString(title), MyString("%s", name), wxCAPTION | wxRESIZE_BORDER),
       panel(new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL))
 {
 }

@@ -17,7 +17,7 @@ namespace {
 // The name of a new entry, asked over `parent`; false when the user gives up.
 bool AskName(wxWindow* parent, const char* caption, const char* message, MyString& name)
 {
-    wxTextEntryDialog dialog(parent, MyString(KYL_GET_TRANSLATION(message)), MyString(KYL_GET_TRANSLATION(caption)),
+    wxTextEntryDialog dialog(parent, TranslatedString(message), TranslatedString(caption),
                              wxEmptyString, wxOK | wxCANCEL | wxCENTRE);
     if (dialog.ShowModal() != wxID_OK)
         return false;
@@ -290,7 +290,7 @@ void Toolbar::ConstructToolbar(TopLevelWindow* window, wxToolBar* toolBar) const
         switch (entry.kind) {
         case ActionKind: {
             const wxBitmap icon = IconManager::GetIcon(entry.iconId);
-            wxToolBarToolBase* tool = toolBar->AddTool(wxID_ANY, MyString(KYL_GET_TRANSLATION("tool")), icon, icon,
+            wxToolBarToolBase* tool = toolBar->AddTool(wxID_ANY, TranslatedString("tool"), icon, icon,
                                                        wxITEM_NORMAL, entry.label, entry.label);
             window->ConnectToolBarItemToCallback(tool, ActionHandlerManager::GetCallback(entry.action));
             break;

@@ -42,14 +42,14 @@ public:
     {
         const BuiltInElementKinds& kinds = BuiltInElementKinds::Get();
         for (const auto& kind : kinds.gui)
-            RegisterNormal(kind.type, ToArray(kind.fieldTypes), ToArray(kind.searchFieldTypes), Translated(kind.label),
+            RegisterNormal(kind.type, ToArray(kind.fieldTypes), ToArray(kind.searchFieldTypes), TranslatedString(kind.label),
                            kind.instanciator, kind.generator);
         for (const auto& kind : kinds.sizers)
-            RegisterSizer(kind.type, Translated(kind.label), kind.instanciator, kind.generator);
+            RegisterSizer(kind.type, TranslatedString(kind.label), kind.instanciator, kind.generator);
         for (const auto& kind : kinds.tableLinks)
             RegisterTableLink(kind.type, kind.instanciator, kind.generator);
         for (const auto& kind : kinds.specials)
-            RegisterSpecial(kind.type, MyArray<TableId>(), Translated(kind.label), kind.instanciator, kind.generator,
+            RegisterSpecial(kind.type, MyArray<TableId>(), TranslatedString(kind.label), kind.instanciator, kind.generator,
                             kind.forAllTables);
     }
     Builder(const Builder&) = delete;
@@ -123,7 +123,6 @@ public:
     MyArray<ConfigurableWindow*> rootWindows;
 
 private:
-    static MyString Translated(const char* label) { return MyString("%s", KYL_GET_TRANSLATION(label)); }
     template <class T>
     static MyArray<T> ToArray(const std::vector<T>& values)
     {

@@ -179,11 +179,7 @@ MyString HtmlGeneratorExportFormula(const Buffer& formula, const HtmlGeneratorGl
 
 MyString HtmlGeneratorEscape(const MyString& text)
 {
-    MyString escaped(text);
-    escaped.Replace(MyString("&"), MyString("&amp;"));
-    escaped.Replace(MyString("<"), MyString("&lt;"));
-    escaped.Replace(MyString(">"), MyString("&gt;"));
-    return escaped;
+    return MyStringUtility::EscapeHtml(text);
 }
 
 }  // namespace ConfigurableWindow

@@ -522,8 +522,8 @@ HtmlEditorDialog::HtmlEditorDialog(wxWindow* parent, const MyString& title, MySt
     m_editor = HtmlEditor::GetFullFieldEditor(panel, 0, content, true, HtmlEditorStyles::DefaultStyle);
     panelSizer->Add(m_editor, 1, wxEXPAND | wxALL, 5);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    auto* ok = new wxButton(panel, -1, wxString(MyString("%s", KYL_GET_TRANSLATION("OK"))));
-    auto* cancel = new wxButton(panel, -1, wxString(MyString("%s", KYL_GET_TRANSLATION("Annuler"))));
+    auto* ok = new wxButton(panel, -1, wxString(TranslatedString("OK")));
+    auto* cancel = new wxButton(panel, -1, wxString(TranslatedString("Annuler")));
     buttons->Add(ok, 0, wxALL, 5);
     buttons->Add(cancel, 0, wxALL, 5);
     panelSizer->Add(buttons, 0, wxALIGN_CENTER_HORIZONTAL, 5);

@@ -82,11 +82,6 @@ wxArrayString NamesOf(const Choice_t (&table)[N], bool translated)
     return names;
 }
 
-wxString Translated(const char* text)
-{
-    return wxString(MyString("%s", KYL_GET_TRANSLATION(text)));
-}
-
 // The text style a style kind (0, 1 or 2) edits.
 HtmlEditorStyles::TextStyle_t& StyleOfKind(HtmlEditorStyles::StyleSet_t& set, int kind)
 {
@@ -193,7 +188,7 @@ wxArrayString HtmlEditorStyles::GetNumberingNames() { return NamesOf(NUMBERINGS,
 bool HtmlEditorStyles::EditAdditionalCss(wxWindow* parent, MyString& css)
 {
     HtmlEditorStylesDlg::CssEditorDlg dialog(
-        parent, -1, Translated("Edition des styles CSS additionnels"), wxDefaultPosition,
+        parent, -1, TranslatedString("Edition des styles CSS additionnels"), wxDefaultPosition,
         wxSize(530, 310), wxCAPTION | wxRESIZE_BORDER);
     dialog.m_text->SetValue(wxString(css));
     if (dialog.ShowModal() != wxID_OK)
@@ -206,9 +201,9 @@ bool HtmlEditorStyles::EditStyle(wxWindow* parent, Buffer& style)
 {
     wxArrayString kinds;
     for (const char* kind : {"Normal", "Puce", "Numerote", "CSS Additionnel"})
-        kinds.Add(Translated(kind));
-    wxSingleChoiceDialog choice(parent, Translated("Veuillez selectionner le style a editer :"),
-                                Translated("Modification des styles"), kinds, nullptr,
+        kinds.Add(TranslatedString(kind));
+    wxSingleChoiceDialog choice(parent, TranslatedString("Veuillez selectionner le style a editer :"),
+                                TranslatedString("Modification des styles"), kinds, nullptr,
                                 wxCHOICEDLG_STYLE);
     bool changed = false;
     while (choice.ShowModal() == wxID_OK) {
@@ -221,7 +216,7 @@ bool HtmlEditorStyles::EditStyle(wxWindow* parent, Buffer& style)
             }
             continue;
         }
-        HtmlEditorStylesDlg dialog(parent, kind, MyString("%s", KYL_GET_TRANSLATION("Edition du style")));
+        HtmlEditorStylesDlg dialog(parent, kind, TranslatedString("Edition du style"));
         TextStyle_t& edited = StyleOfKind(set, kind);
         dialog.m_bold->SetValue(edited.bold != 0);
         dialog.m_italic->SetValue(edited.italic != 0);
@@ -273,7 +268,7 @@ HtmlEditorStyles::HtmlEditorStylesDlg::HtmlEditorStylesDlg(wxWindow* parent, int
     grid->SetNonFlexibleGrowMode(wxFLEX_GROWMODE_SPECIFIED);
 
     auto label = [this, grid](const char* text, int row, int column, int columns, int flags) {
-        grid->Add(new wxStaticText(m_panel, wxID_ANY, Translated(text)), wxGBPosition(row, column),
+        grid->Add(new wxStaticText(m_panel, wxID_ANY, TranslatedString(text)), wxGBPosition(row, column),
                   wxGBSpan(1, columns), flags, 5);
     };
     auto check = [this, grid](int column) {
@@ -347,8 +342,8 @@ HtmlEditorStyles::HtmlEditorStylesDlg::CssEditorDlg::CssEditorDlg(
                             wxTE_MULTILINE);
     panelSizer->Add(m_text, 1, wxEXPAND | wxALL, 5);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    m_ok = new wxButton(m_panel, -1, Translated("OK"));
-    m_cancel = new wxButton(m_panel, -1, Translated("Annuler"));
+    m_ok = new wxButton(m_panel, -1, TranslatedString("OK"));
+    m_cancel = new wxButton(m_panel, -1, TranslatedString("Annuler"));
     buttons->Add(m_ok, 0, wxALL, 5);
     buttons->Add(m_cancel, 0, wxALL, 5);
     panelSizer->Add(buttons, 0, wxALIGN_CENTER_HORIZONTAL, 5);

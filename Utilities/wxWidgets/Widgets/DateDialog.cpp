@@ -29,14 +29,14 @@ MyDate DateDialog::SelectDate(wxWindow* parent, const MyString& label, const MyD
 {
     MyDate result = initial;
     const wxDateTime initialDate = DateUtility::FromMyDateToWxDate(initial);
-    RegisteringDialog dialog(parent, MyString("%s", KYL_GET_TRANSLATION("Selection de la date")),
+    RegisteringDialog dialog(parent, TranslatedString("Selection de la date"),
                              "DateSelectionDlg",
                              wxCAPTION | wxRESIZE_BORDER | wxFULL_REPAINT_ON_RESIZE);
     auto* text = new wxStaticText(&dialog, wxID_ANY, wxString(label));
     auto* picker = new MyCalendarCtrl(&dialog, wxID_ANY, initialDate,
                                       wxBORDER_SIMPLE | wxFULL_REPAINT_ON_RESIZE | wxDP_DROPDOWN);
     auto* buttonSizer = new wxBoxSizer(wxHORIZONTAL);
-    buttonSizer->Add(new wxButton(&dialog, wxID_OK, wxString(MyString("%s", KYL_GET_TRANSLATION("OK")))),
+    buttonSizer->Add(new wxButton(&dialog, wxID_OK, wxString(TranslatedString("OK"))),
                      1, wxALL, 0);
     auto* grid = new wxGridBagSizer(0, 0);
     grid->Add(text, wxGBPosition(0, 0), wxGBSpan(1, 1), wxALL, 5);

@@ -72,14 +72,14 @@ Entry CustomRow(const std::string& tag)
 std::string Selected(const Entry& entry)
 {
     CustomSelector::SelectionData_t data(nullptr, MyString("%s", "old"));
-    (*entry.selectionCallback)(data);
+    entry.selectionCallback(data);
     return (data.chosen ? "chosen " : "") + S(data.value);
 }
 
 std::string Shown(const Entry& entry)
 {
     CustomSelector::DisplayStringData_t data(MyString("%s", "v"));
-    (*entry.displayCallback)(data);
+    entry.displayCallback(data);
     return S(data.displayText);
 }
 
@@ -96,7 +96,6 @@ TEST(ParameterRows, CallbacksAreClonedReplacedAndDeletedWithTheirRow)
         Entry* original = new Entry(CustomRow("b"));
         Entry copy(*original);
         EXPECT_EQ(Counted::live(), 6);
-        EXPECT_NE(copy.selectionCallback, original->selectionCallback);
         delete original;
         EXPECT_EQ(Counted::live(), 4);
         EXPECT_EQ(Selected(copy), "chosen b");
@@ -108,7 +107,7 @@ TEST(ParameterRows, CallbacksAreClonedReplacedAndDeletedWithTheirRow)
         copy = copy;
         EXPECT_EQ(Counted::live(), 4);
         copy = Entry::Text(MyString("%s", "Nom"), MyString("%s", "x"));
-        EXPECT_EQ(copy.selectionCallback, nullptr);
+        EXPECT_TRUE(copy.selectionCallback.IsEmpty());
         EXPECT_EQ(Counted::live(), 2);
 
         // Arrays of rows: added rows are copies; a changed shared block is copied row by row.
@@ -168,8 +167,8 @@ TEST(ParameterRows, MakersSetTheKindAndItsMembers)
 
     const Entry noCallbacks = Entry::Custom(MyString("%s", "Action"), MyString(), {}, {});
     EXPECT_EQ(noCallbacks.kind, ViewConfigurator::PARAMETER_CUSTOM);
-    EXPECT_EQ(noCallbacks.selectionCallback, nullptr);
-    EXPECT_EQ(noCallbacks.displayCallback, nullptr);
+    EXPECT_TRUE(noCallbacks.selectionCallback.IsEmpty());
+    EXPECT_TRUE(noCallbacks.displayCallback.IsEmpty());
 }
 
 TEST(MaskedTables, AddingTwiceAndRemovingAnAbsentTableChangeNothing)

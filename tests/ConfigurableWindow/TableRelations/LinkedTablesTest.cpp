@@ -203,7 +203,7 @@ TEST_F(LinkedTables, DependencyGraphAndPathNames)
     EXPECT_TRUE(graph.NodeExists(T(4)));
     EXPECT_EQ(graph.GetPossiblePaths(T(3), T(1)).GetSize(), 1u);
 
-    EXPECT_EQ(S(TableRelation::GetPathDisplayName(RelationPath())), S(MyString("%s", KYL_GET_TRANSLATION("Table principale"))));
+    EXPECT_EQ(S(TableRelation::GetPathDisplayName(RelationPath())), S(TranslatedString("Table principale")));
     EXPECT_EQ(S(TableRelation::GetPathDisplayName(PathOf({11, 10}))), "Patient -> Cabinet");
     EXPECT_THROW(TableRelation::GetPathDisplayName(PathOf({99})), TableRelation::InvalidRelation);
 }

@@ -285,7 +285,7 @@ TEST_F(Registry, DesignTimeCycleCheckWithItsPathTheDiamondIncluded)
         TableRelation::AddDependency(Dependency(TableRelation::OneToMany, from, to));
     const int relations = Count("ConfigurableWindowRelationType");
 
-    const std::string cycle = S(MyString("%s", KYL_GET_TRANSLATION("La relation que vous ajoutez cree un cycle dans les relations existantes")));
+    const std::string cycle = S(TranslatedString("La relation que vous ajoutez cree un cycle dans les relations existantes"));
     struct Case {
         RelationType type;
         int32_t from, to;
@@ -329,7 +329,7 @@ TEST_F(Registry, RestrictionsOfPlugIns)
         [&] { TableRelation::AddDependencyFromTableRestriction(T(1), onlyManyToMany); }, "Insert", "Element already exists");
 
     Refusal from = RefusalOf(Dependency(TableRelation::OneToMany, 1, 3));
-    EXPECT_EQ(from.description, S(MyString("%s", KYL_GET_TRANSLATION("Vous ne pouvez pas ajouter de relation de ce type depuis cette table !"))));
+    EXPECT_EQ(from.description, S(TranslatedString("Vous ne pouvez pas ajouter de relation de ce type depuis cette table !")));
     EXPECT_EQ(from.message, "Vous essayez d'ajouter une relation de type \"1 -> *\" depuis la table Patients.\n\n"
                             "Cette table ne supporte pas ce type de relation !");
     Refusal to = RefusalOf(Dependency(TableRelation::OneToZeroOrOne, 3, 2));
@@ -484,7 +484,7 @@ TEST_F(Registry, AddDependencyLinksExistingRecordsToTheChosenParentInOneTransact
                                              "entree de la table %s pour pouvoir creer cette relation.\n\nVeuillez choisir l'ecran "
                                              "de recherche qui vous permettra d'effectuer ce choix :"),
                          "Visites", "Patients")));
-    EXPECT_EQ(Chooser::title, S(MyString("%s", KYL_GET_TRANSLATION("Selection du parent des entrees existantes"))));
+    EXPECT_EQ(Chooser::title, S(TranslatedString("Selection du parent des entrees existantes")));
     EXPECT_EQ(Chooser::windows, (std::vector<std::string>{"Patients par nom/8", "Recherche patients/5"}));
     const auto links = ConfigurableWindowRelationDataAccess::GetAll(relation);
     ASSERT_EQ(links.GetSize(), 3u);
@@ -507,8 +507,8 @@ TEST_F(Registry, AssignmentRefusals)
     Record(2);
     Record(3);
     Record(3);
-    const std::string description = S(MyString("%s", KYL_GET_TRANSLATION(
-        "Vous ne pouvez pas ajouter de relation de type 1->* si des entrees de la table de destination existent deja !")));
+    const std::string description = S(TranslatedString(
+        "Vous ne pouvez pas ajouter de relation de type 1->* si des entrees de la table de destination existent deja !"));
     const auto message = [](const char* from, const char* to) {
         return S(MyString(KYL_GET_TRANSLATION("Vous essayez d'ajouter une relation de type \"1 -> *\" depuis la table %s vers la "
                                               "table %s.\n\nCependant, des entrees existent deja dans la table %s. Si la relation "

@@ -959,7 +959,7 @@ private:
             return;
         }
         const uint32_t count = load->table->description->GetColumnCount();
-        MyArray<MyString> row(count);
+        MyArray<MyString> row = MyArray<MyString>::WithExactCapacity(count);
         for (uint32_t column = 0; column < count; ++column) {
             result.GetCellText(column, row.AddElement(MyString()));
         }

@@ -23,10 +23,6 @@ namespace ConfigurableWindow {
 
 namespace {
 
-wxString Tr(const char* text)
-{
-    return MyString("%s", KYL_GET_TRANSLATION(text));
-}
 
 // The designer label of a variable's field; "Invalide" when its table type is gone or the
 // configuration does not describe its field type (a plug-in's type that is no longer loaded),
@@ -44,7 +40,7 @@ wxString FieldLabel(const Configuration::FieldEntry_t& field)
             info.getSimplifiedIndex(Configuration::FullIndex_t(field.subTableId, field.subTableIndex));
         return (type.*info.getLabel)(index);
     }
-    return Tr("Invalide");
+    return TranslatedString("Invalide");
 }
 
 }  // namespace
@@ -65,7 +61,7 @@ bool MathFormula::Edit(wxWindow* parent, const TableId& table, Buffer& stored)
 }
 
 MathFormula::Editor::Editor(wxWindow* parent, const TableId& table)
-    : wxDialog(parent, wxID_ANY, Tr("Edition de la formule"), wxDefaultPosition, wxDefaultSize,
+    : wxDialog(parent, wxID_ANY, TranslatedString("Edition de la formule"), wxDefaultPosition, wxDefaultSize,
                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER),
       m_table(table)
 {
@@ -85,21 +81,21 @@ MathFormula::Editor::Editor(wxWindow* parent, const TableId& table)
     m_left = new wxPanel(m_splitter, wxID_ANY);
     auto* left = new wxGridBagSizer(0, 0);
     const int around = wxALL;
-    left->Add(new wxStaticText(m_left, wxID_ANY, Tr("Type")), wxGBPosition(0, 0), wxDefaultSpan, around, 5);
+    left->Add(new wxStaticText(m_left, wxID_ANY, TranslatedString("Type")), wxGBPosition(0, 0), wxDefaultSpan, around, 5);
     m_type = new wxChoice(m_left, wxID_ANY);
-    m_type->Append(Tr("Entier"));
-    m_type->Append(Tr("Flottant"));
-    m_type->Append(Tr("Scientifique"));
+    m_type->Append(TranslatedString("Entier"));
+    m_type->Append(TranslatedString("Flottant"));
+    m_type->Append(TranslatedString("Scientifique"));
     m_type->SetSelection(0);
     left->Add(m_type, wxGBPosition(0, 1), wxDefaultSpan, around, 5);
-    left->Add(new wxStaticText(m_left, wxID_ANY, Tr("Nb decimales")), wxGBPosition(0, 2), wxDefaultSpan, around, 5);
+    left->Add(new wxStaticText(m_left, wxID_ANY, TranslatedString("Nb decimales")), wxGBPosition(0, 2), wxDefaultSpan, around, 5);
     m_decimals = new wxSpinCtrl(m_left, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 0,
                                 10, 0, "wxSpinCtrl");
     left->Add(m_decimals, wxGBPosition(0, 3), wxDefaultSpan, around, 5);
-    left->Add(new wxStaticText(m_left, wxID_ANY, Tr("Defaut")), wxGBPosition(0, 4), wxDefaultSpan, around, 5);
+    left->Add(new wxStaticText(m_left, wxID_ANY, TranslatedString("Defaut")), wxGBPosition(0, 4), wxDefaultSpan, around, 5);
     m_invalidValue = new wxTextCtrl(m_left, wxID_ANY);
     left->Add(m_invalidValue, wxGBPosition(0, 5), wxDefaultSpan, around, 5);
-    left->Add(new wxStaticText(m_left, wxID_ANY, Tr("Formule")), wxGBPosition(1, 0), wxDefaultSpan, around, 5);
+    left->Add(new wxStaticText(m_left, wxID_ANY, TranslatedString("Formule")), wxGBPosition(1, 0), wxDefaultSpan, around, 5);
     m_formula = new wxTextCtrl(m_left, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_MULTILINE);
     left->Add(m_formula, wxGBPosition(1, 1), wxGBSpan(1, 5), around | wxEXPAND, 5);
     left->AddGrowableCol(1);
@@ -108,11 +104,11 @@ MathFormula::Editor::Editor(wxWindow* parent, const TableId& table)
 
     m_right = new wxPanel(m_splitter, wxID_ANY);
     auto* right = new wxGridBagSizer(0, 0);
-    m_variablesLabel = new wxStaticText(m_right, wxID_ANY, Tr("Variables"));
+    m_variablesLabel = new wxStaticText(m_right, wxID_ANY, TranslatedString("Variables"));
     right->Add(m_variablesLabel, wxGBPosition(0, 0), wxDefaultSpan, around, 5);
     MyArray<MyString> labels;
-    labels.AddElement(MyString(Tr("Champ")));
-    labels.AddElement(MyString(Tr("Nom")));
+    labels.AddElement(MyString(TranslatedString("Champ")));
+    labels.AddElement(MyString(TranslatedString("Nom")));
     m_grid = new Grid(m_right, labels, MyString("Variables"), 80, MyArray<int32_t>());
     right->Add(m_grid, wxGBPosition(0, 1), wxDefaultSpan, around | wxEXPAND, 5);
     right->AddGrowableCol(1);
@@ -188,13 +184,13 @@ void MathFormula::Editor::RefreshGrid()
 
 void MathFormula::Editor::OnAddVariable(wxCommandEvent&)
 {
-    const wxString caption = Tr("Ajout d'une variable");
+    const wxString caption = TranslatedString("Ajout d'une variable");
     const Configuration::FieldEntry_t field =
-        FieldSelection::SelectField(this, MyString(Tr("Veuillez selectionner le champ a ajouter")), MyString(caption),
+        FieldSelection::SelectField(this, MyString(TranslatedString("Veuillez selectionner le champ a ajouter")), MyString(caption),
                                     m_table, AllowedFieldTypes(), false);
     if (!field.valid)
         return;
-    wxTextEntryDialog ask(this, Tr("Veuillez entrer le nom de la variable :"), caption, wxEmptyString,
+    wxTextEntryDialog ask(this, TranslatedString("Veuillez entrer le nom de la variable :"), caption, wxEmptyString,
                           wxOK | wxCANCEL | wxCENTRE);
     if (ask.ShowModal() != wxID_OK)
         return;
@@ -205,10 +201,10 @@ void MathFormula::Editor::OnAddVariable(wxCommandEvent&)
 
 void MathFormula::Editor::OnRemoveVariable(wxCommandEvent&)
 {
-    const wxString caption = Tr("Suppression d'un champ");
+    const wxString caption = TranslatedString("Suppression d'un champ");
     const wxArrayInt rows = m_grid->GetSelectedRows();
     if (rows.GetCount() != 1) {
-        wxMessageBox(Tr("Veuillez selectionner un champ a supprimer !"), caption, wxOK, this);
+        wxMessageBox(TranslatedString("Veuillez selectionner un champ a supprimer !"), caption, wxOK, this);
         return;
     }
     const uint32_t row = static_cast<uint32_t>(rows[0]);

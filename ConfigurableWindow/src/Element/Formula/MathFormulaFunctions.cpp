@@ -44,21 +44,6 @@ double ScanNumber(const MyString& text)
     return value;
 }
 
-// Text as HTML character data: & < > escaped.
-MyString EscapeHtml(const MyString& text)
-{
-    std::string out;
-    for (const char* p = text.GetCString(); *p != '\0'; ++p) {
-        switch (*p) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        default: out += *p;
-        }
-    }
-    return MyString::OfBytes(out.data(), static_cast<uint32_t>(out.size()));
-}
-
 MyString TwoDecimals(double value) { return WriteFormulaNumber(value, std::chars_format::fixed, 2); }
 
 Value ComputeAge(const Arguments& arguments, ConfigurableWindow*, ConfigurableWindowDataHandlerHelper&, MathFormula&)
@@ -239,7 +224,7 @@ Value Compta(const Arguments& arguments, ConfigurableWindow*, ConfigurableWindow
 
     MyString html("%s", "<table class='compta'><tr class='header'>");
     for (uint32_t j = 0; j < columns; ++j)
-        html.Append("<th class='column_%d'>%s</th>", j, EscapeHtml(header.GetElement(j)).GetCString());
+        html.Append("<th class='column_%d'>%s</th>", j, MyStringUtility::EscapeHtml(header.GetElement(j)).GetCString());
     html << "</tr>";
     std::vector<float> totals(columns, 0.0f);
     int32_t row = 1;
@@ -255,10 +240,10 @@ Value Compta(const Arguments& arguments, ConfigurableWindow*, ConfigurableWindow
                 rule.Replace(kMultSum, MyString());
                 const float product = Product(rule, cells);
                 html.Append("<td class='column_%d'>%s%s</td>", j, TwoDecimals(product).GetCString(),
-                            EscapeHtml(rule.Contains(':') ? rule.AfterFirst(':') : MyString()).GetCString());
+                            MyStringUtility::EscapeHtml(rule.Contains(':') ? rule.AfterFirst(':') : MyString()).GetCString());
                 totals[j] += product;
             } else {
-                html.Append("<td class='column_%d'>%s</td>", j, EscapeHtml(cells.GetElement(j)).GetCString());
+                html.Append("<td class='column_%d'>%s</td>", j, MyStringUtility::EscapeHtml(cells.GetElement(j)).GetCString());
                 if (foot.StartsWith(kSum))
                     totals[j] += static_cast<float>(ScanNumber(cells.GetElement(j)));
             }
@@ -275,7 +260,7 @@ Value Compta(const Arguments& arguments, ConfigurableWindow*, ConfigurableWindow
             foot.Replace(kMultSum, MyString());
             foot = TwoDecimals(totals[k]) << (foot.Contains(':') ? foot.AfterFirst(':') : MyString());
         }
-        html.Append("<td class='column_%d'>%s</td>", k, EscapeHtml(foot).GetCString());
+        html.Append("<td class='column_%d'>%s</td>", k, MyStringUtility::EscapeHtml(foot).GetCString());
     }
     html << "</tr></table>";
     return Value(html);

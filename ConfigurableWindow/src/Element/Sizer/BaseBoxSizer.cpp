@@ -53,7 +53,7 @@ void BaseBoxSizer::OnAppendParameters(MyArray<ViewConfigurator::ParameterEntry_t
 {
     using Row = ViewConfigurator::ParameterEntry_t;
     const Configuration_t& box = box_configuration;
-    parameters.AddElement(Row::Boolean(MyString(KYL_GET_TRANSLATION("Horizontal")), box.orientation != 8));
+    parameters.AddElement(Row::Boolean(TranslatedString("Horizontal"), box.orientation != 8));
     for (uint32_t i = 0; i < children.GetSize(); ++i) {
         parameters.AddElement(Row::Boolean(MyString(KYL_GET_TRANSLATION("Rangee %d : extensible :"), i + 1),
                                            box.flexible_rows.Exists(static_cast<int32_t>(i))));

@@ -97,7 +97,7 @@ void BaseGridSizer::OnAppendParameters(MyArray<ViewConfigurator::ParameterEntry_
 {
     using Row = ViewConfigurator::ParameterEntry_t;
     const Configuration_t& grid = grid_configuration;
-    parameters.AddElement(Row::Number(MyString(KYL_GET_TRANSLATION("Nb colonnes :")), grid.nb_columns, 1, 10));
+    parameters.AddElement(Row::Number(TranslatedString("Nb colonnes :"), grid.nb_columns, 1, 10));
     // The flexible entries and their proportions of one direction.
     auto append = [&](int32_t count, const MyArray<int32_t>& flexible, const MyArray<int32_t>& proportions,
                       const char* flexibleLabel, const char* proportionLabel) {

@@ -85,7 +85,7 @@ void Notebook::OnSaveConfiguration(Buffer& buffer)
 void Notebook::OnAppendParameters(MyArray<ViewConfigurator::ParameterEntry_t>& parameters)
 {
     using Row = ViewConfigurator::ParameterEntry_t;
-    parameters.AddElement(Row::LuaScript(MyString(KYL_GET_TRANSLATION("Tab Changed Script")),
+    parameters.AddElement(Row::LuaScript(TranslatedString("Tab Changed Script"),
                                          notebook_configuration.tab_changed_script,
                                          MyString("-- tab_id : id of current tab (first is 0)\n\n"),
                                          window->GetConfigurableWindow(), this, this));

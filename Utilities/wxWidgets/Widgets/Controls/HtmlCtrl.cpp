@@ -98,8 +98,8 @@ HtmlCtrl::HtmlCtrl(wxWindow* parent, long id)
     if (!wxWebView::IsBackendAvailable(g_backend)) {
         if (!g_missingEngineShown) {
             g_missingEngineShown = true;
-            wxMessageBox(wxString(MyString("%s", KYL_GET_TRANSLATION(
-                             "Le moteur web n'est pas correctement installe sur votre ordinateur !"))),
+            wxMessageBox(wxString(TranslatedString(
+                             "Le moteur web n'est pas correctement installe sur votre ordinateur !")),
                          wxMessageBoxCaptionStr, wxOK | wxCENTRE);
         }
         return;

@@ -111,7 +111,7 @@ void RichTextControl::AutoCompletionPopupMenu::Fill(const MyArray<MyString>& pro
         Append(static_cast<int>(i) + 1, wxString(proposals.GetElement(i)));
     if (offerOther)
         Append(static_cast<int>(proposals.GetSize()) + 1,
-               wxString(MyString(KYL_GET_TRANSLATION("autre..."))));
+               wxString(TranslatedString("autre...")));
 }
 
 void RichTextControl::AutoCompletionPopupMenu::OnSelect(wxCommandEvent& event)

@@ -189,12 +189,12 @@ Buffer RichTextControl::Get()
 RichTextControl::ContextMenu::ContextMenu(RichTextControl& owner) : m_owner(owner)
 {
     const StandardIds& ids = Standard();
-    Append(ids.cut, wxString(MyString(KYL_GET_TRANSLATION("Couper"))));
-    Append(ids.copy, wxString(MyString(KYL_GET_TRANSLATION("Copier"))));
-    Append(ids.paste, wxString(MyString(KYL_GET_TRANSLATION("Coller"))));
+    Append(ids.cut, wxString(TranslatedString("Couper")));
+    Append(ids.copy, wxString(TranslatedString("Copier")));
+    Append(ids.paste, wxString(TranslatedString("Coller")));
     AppendSeparator();
-    Append(ids.undo, wxString(MyString(KYL_GET_TRANSLATION("&Annuler"))));
-    Append(ids.redo, wxString(MyString(KYL_GET_TRANSLATION("&Retablir"))));
+    Append(ids.undo, wxString(TranslatedString("&Annuler")));
+    Append(ids.redo, wxString(TranslatedString("&Retablir")));
     Bind(wxEVT_MENU, &ContextMenu::OnMenu, this);
 }
 

@@ -14,11 +14,6 @@
 
 namespace {
 
-wxString Translated(const char* text)
-{
-    return wxString(MyString(KYL_GET_TRANSLATION(text)));
-}
-
 struct ToolIds {
     int bold = wxNewId();
     int italic = wxNewId();
@@ -180,11 +175,11 @@ RichTextControl::RitchTextToolbar::RitchTextToolbar(wxWindow* parent, wxWindowID
 {
     const ToolIds& ids = Ids();
     auto check = [this](int toolId, const wxBitmap& picture, const char* help) {
-        const wxString text = Translated(help);
+        const wxString text = TranslatedString(help);
         AddCheckTool(toolId, wxEmptyString, picture, picture, text, text);
     };
     auto normal = [this](int toolId, const wxBitmap& picture, const char* help) {
-        const wxString text = Translated(help);
+        const wxString text = TranslatedString(help);
         AddTool(toolId, wxEmptyString, picture, wxNullBitmap, wxITEM_NORMAL, text, text);
     };
     check(ids.bold, ToolPicture(Glyph::Text, "G", wxFONTWEIGHT_BOLD), "Gras");
@@ -335,6 +330,6 @@ void RichTextControl::RitchTextToolbar::ChangeFont(RichTextControl& control)
 void RichTextControl::RitchTextToolbar::Print(RichTextControl& control)
 {
     if (!m_printing)
-        m_printing = new wxRichTextPrinting(Translated("Imprimer"), &control);
+        m_printing = new wxRichTextPrinting(TranslatedString("Imprimer"), &control);
     m_printing->PreviewBuffer(control.GetBuffer());
 }

@@ -201,7 +201,7 @@ TEST_F(SmallDialogsTest, DateDialogReturnsThePickedDateOnlyOnOk)
     wxTEST_DIALOG(result = DateDialog::SelectDate(nullptr, "Date du rendez-vous", initial),
                   PickDate(wxDateTime(3, wxDateTime::Feb, 2026), wxID_OK, &title));
     EXPECT_EQ(result, MyDate(3, 2, 2026));
-    EXPECT_EQ(title, wxString(MyString("%s", KYL_GET_TRANSLATION("Selection de la date"))));
+    EXPECT_EQ(title, wxString(TranslatedString("Selection de la date")));
     wxTEST_DIALOG(result = DateDialog::SelectDate(nullptr, "Date", initial),
                   PickDate(wxDateTime(3, wxDateTime::Feb, 2026), wxID_CANCEL, &title));
     EXPECT_EQ(result, initial);

@@ -11,10 +11,10 @@ bool ChooseTableLinkType(wxWindow* parent, const char* message, const char* capt
                          const TableLinkTypeOption_t& second, TableLinkEntryType& type)
 {
     MyArray<MyString> labels;
-    labels.AddElement(MyString("%s", KYL_GET_TRANSLATION(first.label)));
-    labels.AddElement(MyString("%s", KYL_GET_TRANSLATION(second.label)));
-    const int row = Choosers::ChooseRow(parent, MyString("%s", KYL_GET_TRANSLATION(message)),
-                                        MyString("%s", KYL_GET_TRANSLATION(caption)), labels);
+    labels.AddElement(TranslatedString(first.label));
+    labels.AddElement(TranslatedString(second.label));
+    const int row = Choosers::ChooseRow(parent, TranslatedString(message),
+                                        TranslatedString(caption), labels);
     if (row < 0)
         return false;
     type = row == 1 ? second.type : first.type;
