@@ -26,7 +26,6 @@ using Entry = ConfigurableStringConfiguration::Entry_t;
 const char* const kSection = "ConfigurableStringDialog";
 const char* const kColumnKeys[] = {"Column0Size", "Column1Size"};
 
-
 ConfigurableStringDialog::MenuPresenter& Presenter()
 {
     static ConfigurableStringDialog::MenuPresenter presenter;

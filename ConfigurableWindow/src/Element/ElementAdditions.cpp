@@ -27,7 +27,6 @@ const char* const kAddLink = "Ajout d'un lien vers une table";
 const char* const kNotOnThisWindow = "Vous ne pouvez pas ajouter ce type de champ sur cette fenetre !";
 const char* const kNotSupported = "Ce type de champ n'est pas encore supporte par la version de votre logiciel !";
 
-
 void Tell(wxWindow* parent, const char* message, const char* caption)
 {
     wxMessageDialog box(parent, wxString(TranslatedString(message)), wxString(TranslatedString(caption)), wxOK);

@@ -23,7 +23,6 @@ namespace ConfigurableWindow {
 
 namespace {
 
-
 // The designer label of a variable's field; "Invalide" when its table type is gone or the
 // configuration does not describe its field type (a plug-in's type that is no longer loaded),
 // so the dialog opens on any stored record.
