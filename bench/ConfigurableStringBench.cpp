@@ -191,11 +191,5 @@ BENCHMARK(CppFiveFieldsThroughHandler);
 
 int main(int argc, char** argv)
 {
-    if (!StartGuiBenchmark(argc, argv))
-        return 1;
-    wxLog::EnableLogging(false);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    EndGuiBenchmark();
-    return 0;
+    return RunGuiBenchmarks(argc, argv);
 }

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -104,15 +105,8 @@ protected:
     {
         FacadeTest::SetUp();
         UseRemoteDatabase = 0;
-        StoreSchema();
-        practice = StoredRecord(kPractice, "Cabinet Sud");
-        patient = StoredRecord(kPatient, "Dupont");
+        std::tie(practice, patient, doctor, consultation) = StoreConsultation();
         other = StoredRecord(kPatient, "Martin");
-        doctor = StoredRecord(kDoctor, "Dr Martin");
-        consultation = StoredRecord(kConsultation, "Visite 1");
-        Link(kPracticePatients, practice, patient);
-        Link(kPatientConsultations, patient, consultation);
-        Link(kDoctorConsultations, doctor, consultation);
         handler = std::make_unique<ConfigurableWindowDataHandler>(
             kConsultation, consultation, false, Links(), nullptr, AddCallback(), AddCallback(), Defaults());
         helper = std::make_unique<ConfigurableWindowDataHandlerHelper>(*handler, RelationPath(), kConsultation, false);

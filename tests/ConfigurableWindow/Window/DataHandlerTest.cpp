@@ -72,14 +72,7 @@ protected:
         StatementLog::Start();
         FacadeTest::SetUp();
         UseRemoteDatabase = 0;
-        StoreSchema();
-        practice = StoredRecord(kPractice, "Cabinet Sud");
-        patient = StoredRecord(kPatient, "Dupont");
-        doctor = StoredRecord(kDoctor, "Dr Martin");
-        consultation = StoredRecord(kConsultation, "Visite 1");
-        Link(kPracticePatients, practice, patient);
-        Link(kPatientConsultations, patient, consultation);
-        Link(kDoctorConsultations, doctor, consultation);
+        std::tie(practice, patient, doctor, consultation) = StoreConsultation();
     }
     std::unique_ptr<ConfigurableWindowDataHandler> Open(const DbId& entry, RecordingWindow* on,
                                                         const Links& links = Links(),
