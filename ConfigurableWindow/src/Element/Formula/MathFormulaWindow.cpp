@@ -109,9 +109,18 @@ MyString MathFormula::GetValue(ConfigurableWindow* window, ConfigurableWindowDat
 {
     InstallWindowFunctions();
     MathFormulaParser::VariableTable_t variables(79, 1.0f);
+    // Variables mostly read one record: the last look-up is kept for the next variable.
+    const RelationPath* lastPath = nullptr;
+    TableId lastTable;
+    ConfigurableWindowDataAccess* lastRecord = nullptr;
     const bool read = ReadVariables(
-        [&helper](const RelationPath& path, const TableId& table) -> ConfigurableWindowDataAccess* {
-            return helper.TableIsHandled(path, table) ? &helper.GetDataAccessor(path, table) : nullptr;
+        [&](const RelationPath& path, const TableId& table) -> ConfigurableWindowDataAccess* {
+            if (lastPath != nullptr && lastTable == table && *lastPath == path)
+                return lastRecord;
+            lastPath = &path;
+            lastTable = table;
+            lastRecord = helper.TableIsHandled(path, table) ? &helper.GetDataAccessor(path, table) : nullptr;
+            return lastRecord;
         },
         variables);
     if (!read)
