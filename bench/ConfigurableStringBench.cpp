@@ -99,6 +99,11 @@ RelationPath ToPatient()
     return path;
 }
 
+void CountAnnounced(const MyString&, int*& count)
+{
+    ++*count;
+}
+
 // One entry shows the consultation's name; the others the patient's.
 void StringFieldChanged(benchmark::State& state)
 {
@@ -106,8 +111,17 @@ void StringFieldChanged(benchmark::State& state)
     ConfigurableWindowDataHandlerHelper helper(*handler, RelationPath(), kConsultation, false);
     std::vector<Entry> entries(static_cast<size_t>(state.range(0)) - 1, Name(ToPatient(), kPatient));
     entries.push_back(Name(RelationPath(), kConsultation));
-    ConfigurableString string(StringOf(entries), nullptr, &helper, MyArray<TableId>(), Callback<MyString>());
+    int announced = 0;
+    ConfigurableString string(StringOf(entries), nullptr, &helper, MyArray<TableId>(),
+                              Callback<MyString>(&CountAnnounced, &announced));
     string.GetValue(false, MyArray<ConfigurableString::ParentTableInfo_t>());
+    // The change must reach the entry that shows the field (a new text at each run: the
+    // record's rows outlive the handler).
+    static int run = 0;
+    helper.GetDataAccessor(RelationPath(), kConsultation).SetTextEntries(MyString("Autre %d", ++run), kSub,
+                                                                         SubTableIndex::From(0));
+    if (announced != 1)
+        state.SkipWithError("the field change does not reach the string");
     for (auto _ : state)
         string.OnFieldChanged(RelationPath(), kConsultation, Configuration::TextStorageType, kSub,
                               SubTableIndex::From(0));
