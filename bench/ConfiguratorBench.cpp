@@ -321,11 +321,5 @@ BENCHMARK(FieldSelectorSelect)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (!StartGuiBenchmark(argc, argv))
-        return 1;
-    wxLog::EnableLogging(false);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    EndGuiBenchmark();
-    return 0;
+    return RunGuiBenchmarks(argc, argv);
 }

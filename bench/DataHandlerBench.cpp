@@ -22,7 +22,7 @@
 #include "ConfigurableWindow/src/Window/ConfigurableWindowDataHandler.h"
 #include "bench/BenchSupport.h"
 #include "bench/CacheBenchSupport.h"
-#include "tests/ConfigurableWindow/Configuration/ConfiguredTableTypes.h"
+#include "bench/LinkedRecordsBenchSupport.h"
 
 namespace {
 
@@ -32,10 +32,7 @@ using ConfigurableWindow::RelationId;
 using ConfigurableWindow::TableId;
 using ConfigurableWindow::TableRelation;
 
-const TableId kPractice = TableId::From(1);
-const TableId kPatient = TableId::From(2);
-const TableId kDoctor = TableId::From(3);
-const TableId kConsultation = TableId::From(4);
+using linked_records::kConsultation;
 
 int Records()
 {
@@ -44,21 +41,12 @@ int Records()
     return records > 0 ? records : 1000;
 }
 
-// The synchronisation columns FillStatement leaves empty, as a stored row has them.
-const std::string kSyncColumns =
-    ", DbSyncInsertedBackupVersion, DbSyncInsertedClientUniqueId, DbSyncInsertedClientEntryId, DbSyncDeleted, "
-    "DbSyncRemovedFromServer, DbSyncLastModifiedBackupVersion, DbSyncLastModifiedTimeStamp, DbSyncShallDelete, "
-    "DbSyncLocallyModified";
-const std::string kSyncValues = ", 1, 2, i, 0, 0, 1, 0, 0, 0";
-
-// Records of table t (1..4) have the local ids (t - 1) x n + 1 .. t x n, and the
-// synchronised identity (1, 2, local id) the fill gives them. Consultation k links to patient
-// k and doctor k, patient k to practice k.
+// The records of bench/LinkedRecordsBenchSupport.h.
 class Setting {
 public:
     static Setting& Get() { return RunSetting<Setting>(); }
     const int n = Records();
-    DbId Consultation(int k) const { return DbId(3 * n + 1 + k % n, 0); }
+    DbId Consultation(int k) const { return linked_records::RecordOf(4, k, n); }
 
 private:
     friend Setting& ::RunSetting<Setting>();
@@ -68,44 +56,7 @@ private:
         // the singletons, after every static object.
         static wxInitializer* const toolkit = new wxInitializer;
         (void)toolkit;
-        std::vector<std::string> fill{IdentityStatement()};
-        for (int t = 1; t <= 4; ++t) {
-            const int first = (t - 1) * n + 1;
-            const int last = t * n;
-            fill.push_back(FillStatement("ConfigurableWindowTableData", first, last, "TableId" + kSyncColumns,
-                                         std::to_string(t) + kSyncValues));
-            fill.push_back(FillStatement("ConfigurableWindowTableDataText", first, last,
-                                         "TableDataID_BV, TableDataID_CID, TableDataID_CEID, TableId, SubTableId, "
-                                         "TextEntries_0" + kSyncColumns,
-                                         "1, 2, i, " + std::to_string(t) + ", 0, 'Nom ' || i" + kSyncValues));
-        }
-        const auto links = [&](int relation, int parentTable, int childTable) {
-            const std::string parent = std::to_string((parentTable - 1) * n) + " + i";
-            const std::string child = std::to_string((childTable - 1) * n) + " + i";
-            fill.push_back(FillStatement("ConfigurableWindowRelationData", 1, n,
-                                         "RelationId, Table1_BV, Table1_CID, Table1_CEID, Table2_BV, Table2_CID, "
-                                         "Table2_CEID" + kSyncColumns,
-                                         std::to_string(relation) + ", 1, 2, " + parent + ", 1, 2, " + child +
-                                             kSyncValues));
-        };
-        links(10, 1, 2);
-        links(20, 2, 4);
-        links(21, 3, 4);
-        CreateCache(KYL_TULVO_SCHEMA_SCRIPT, (folders.DataDir() / "Tulvo.db3").string(), fill);
-        const ConfiguredTableTypes::Layout layout{{0, 1}, {}, {}, {}};
-        const std::vector<ConfiguredTableTypes::Field> fields{
-            {Configuration::TextStorageType, 0, 0, "Nom", Configuration::TextFieldType}};
-        const char* names[] = {"Cabinets", "Patients", "Medecins", "Consultations"};
-        for (int t = 1; t <= 4; ++t)
-            ConfiguredTableTypes::Store(t, names[t - 1], layout, fields);
-        for (const auto& [relation, from, to] : {std::tuple{10, 1, 2}, std::tuple{20, 2, 4}, std::tuple{21, 3, 4}}) {
-            ConfigurableWindowRelationTypeAccess row;
-            row.SetRelationId(RelationId::From(relation));
-            row.SetRelationType(TableRelation::OneToMany);
-            row.SetTable1Id(TableId::From(from));
-            row.SetTable2Id(TableId::From(to));
-            row.Save(true);
-        }
+        linked_records::Create(folders, n);
     }
 
     BenchFolders folders;

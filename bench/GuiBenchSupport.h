@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <wx/app.h>
 #include <wx/init.h>
+#include <wx/log.h>
 
 #include "ConfigurableWindow/src/Application/ProcessHeap.h"
 
@@ -26,4 +27,17 @@ inline void EndGuiBenchmark()
 {
     wxTheApp->OnExit();
     wxEntryCleanup();
+}
+
+// The whole main of a program whose benchmarks leave no window behind: start, run every
+// selected benchmark with the toolkit's log silent, end. The process status.
+inline int RunGuiBenchmarks(int& argc, char** argv)
+{
+    if (!StartGuiBenchmark(argc, argv))
+        return 1;
+    wxLog::EnableLogging(false);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    EndGuiBenchmark();
+    return 0;
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "FormulaTestSupport.h"
+#include "ConfigurableWindow/src/Element/Formula/MathFormulaFunctions.h"
 #include "Utilities/DateUtility.h"
 
 using ConfigurableWindow::MathFormula;
@@ -166,6 +167,59 @@ TEST_F(FormulaFunctions, ListResultsMarkTheFormula)
     }
     EXPECT_EQ(Result("get_id()"), "N/A");
     EXPECT_EQ(Result("get_table_value(\"Civilite\")"), "#");
+}
+
+// sum and count over a result list's rows (first cell before the shown columns).
+TEST(ListResults, SumAndCountOverRows)
+{
+    auto row = [](std::initializer_list<const char*> cells) {
+        MyArray<MyString> cells_;
+        for (const char* cell : cells)
+            cells_.AddElement(MyString("%s", cell));
+        return cells_;
+    };
+    MyArray<MyArray<MyString>> rows;
+    rows.AddElement(row({"id", "12,5", "a"}));
+    rows.AddElement(row({"id", "2", "b"}));
+    rows.AddElement(row({"id", "x", "c"}));
+    MyArray<MyArray<MyString>> shortRows = rows;
+    shortRows.AddElement(row({"id"}));
+    const MyArray<MyArray<MyString>> none;
+    auto args = [](std::initializer_list<Value> values) {
+        MyArray<Value> list;
+        for (const Value& value : values)
+            list.AddElement(value);
+        return list;
+    };
+    struct Case {
+        const char* what;
+        Value result;
+        int32_t type;
+        double number;
+    } cases[] = {
+        {"comma read as a point, a word adds nothing", ConfigurableWindow::SumListResults(rows, args({Value(0.0)})),
+         Value::NUMBER, 14.5},
+        {"column truncated toward zero", ConfigurableWindow::SumListResults(rows, args({Value(0.9)})), Value::NUMBER,
+         14.5},
+        {"no rows", ConfigurableWindow::SumListResults(none, args({Value(3.0)})), Value::NUMBER, 0},
+        // Mended: the container's error before.
+        {"a row shorter than column + 2 cells", ConfigurableWindow::SumListResults(shortRows, args({Value(0.0)})),
+         Value::INVALID, 0},
+        {"past every row", ConfigurableWindow::SumListResults(rows, args({Value(2.0)})), Value::INVALID, 0},
+        {"a negative column", ConfigurableWindow::SumListResults(rows, args({Value(-1.0)})), Value::INVALID, 0},
+        {"a text column", ConfigurableWindow::SumListResults(rows, args({Value(MyString("%s", "1"))})), Value::INVALID,
+         0},
+        {"no argument", ConfigurableWindow::SumListResults(rows, args({})), Value::INVALID, 0},
+        {"count", ConfigurableWindow::CountListResults(rows, args({})), Value::NUMBER, 3},
+        {"count of none", ConfigurableWindow::CountListResults(none, args({})), Value::NUMBER, 0},
+        {"count with an argument", ConfigurableWindow::CountListResults(rows, args({Value(1.0)})), Value::INVALID, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.result.type, c.type) << c.what;
+        if (c.type == Value::NUMBER) {
+            EXPECT_DOUBLE_EQ(c.result.number, c.number) << c.what;
+        }
+    }
 }
 
 }  // namespace

@@ -72,14 +72,7 @@ protected:
         StatementLog::Start();
         FacadeTest::SetUp();
         UseRemoteDatabase = 0;
-        StoreSchema();
-        practice = StoredRecord(kPractice, "Cabinet Sud");
-        patient = StoredRecord(kPatient, "Dupont");
-        doctor = StoredRecord(kDoctor, "Dr Martin");
-        consultation = StoredRecord(kConsultation, "Visite 1");
-        Link(kPracticePatients, practice, patient);
-        Link(kPatientConsultations, patient, consultation);
-        Link(kDoctorConsultations, doctor, consultation);
+        std::tie(practice, patient, doctor, consultation) = StoreConsultation();
     }
     std::unique_ptr<ConfigurableWindowDataHandler> Open(const DbId& entry, RecordingWindow* on,
                                                         const Links& links = Links(),
@@ -661,7 +654,7 @@ TEST_F(DataHandler, StringsRegisterThemselvesAndAreRefreshedUntilTheyLeave)
         ConfigurableString unwatched(StringOf({Text("Seul"), Field(kRoot, kDoctor)}), &window, &helper,
                                      MyArray<TableId>(), Callback<MyString>(&Announced::Heard, &announced));
         EXPECT_FALSE(unwatched.IsRegistered());
-        EXPECT_EQ(S(title.GetValue(false, MyArray<ConfigurableString::ParentTableInfo_t>())), "Patient  !");
+        EXPECT_EQ(S(title.GetValue(false, MyArray<ConfigurableString::ParentTableInfo_t>())), "Patient Dupont !");
         // Listed twice, as a view and its string both register a title.
         helper.RegisterConfigurableString(&title);
         helper.RefreshStrings();
@@ -669,7 +662,7 @@ TEST_F(DataHandler, StringsRegisterThemselvesAndAreRefreshedUntilTheyLeave)
         MyArray<ConfigurableString::ParentTableInfo_t> unknown;
         unknown.AddElement(ConfigurableString::ParentTableInfo_t{kDoctor, doctor});
         EXPECT_EQ(Raised([&] { title.Update(false, unknown); }),
-                  "ConfigurableString: Element not found");
+                  "MyHashTable: Element not found");
         helper.UnRegisterConfigurableString(&unwatched);  // never listed: ignored
     }
     // Mended: the handler kept the deleted strings and refreshed freed objects.

@@ -54,6 +54,19 @@ DbId Link(const RelationId& relation, const DbId& parent, const DbId& child)
     return link.GetConfigurableWindowRelationDataID();
 }
 
+std::tuple<DbId, DbId, DbId, DbId> StoreConsultation()
+{
+    StoreSchema();
+    const DbId practice = StoredRecord(kPractice, "Cabinet Sud");
+    const DbId patient = StoredRecord(kPatient, "Dupont");
+    const DbId doctor = StoredRecord(kDoctor, "Dr Martin");
+    const DbId consultation = StoredRecord(kConsultation, "Visite 1");
+    Link(kPracticePatients, practice, patient);
+    Link(kPatientConsultations, patient, consultation);
+    Link(kDoctorConsultations, doctor, consultation);
+    return {practice, patient, doctor, consultation};
+}
+
 std::string NameOf(ConfigurableWindowDataAccess& accessor)
 {
     return S(accessor.GetTextEntries(kSub, Index(0)));

@@ -79,6 +79,24 @@ public:
     // the invalid-value text.
     MyString FormatValue(const MathFormulaParser::VariableValue_t& value) const;
 
+    // --- over the window's data handler (defined in the GUI library) --------------------------
+    // The formula's value as text: the variables read from the records the helper handles
+    // (a variable whose path and table the helper does not handle stays unbound), evaluated
+    // with `window` (may be null) and written as FormatValue does; the invalid-value text
+    // when two read variables share a name. Errors of the record accesses and of the
+    // functions pass through. Installs the functions over the data handler on first use.
+    MyString GetValue(ConfigurableWindow* window, ConfigurableWindowDataHandlerHelper& helper);
+    // Asks the helper's handler to watch, by the helper's corrected path, the sub-table of
+    // each variable with a set field; true when it watches any. Raises the registry's
+    // InvalidParameter ("Get", "Element not found") for a field type the configuration does
+    // not know.
+    bool RegisterMonitoredFields(ConfigurableWindowDataHandlerHelper& helper) const;
+    // IsFieldUsed for a change reported by the handler, whose path is the helper's corrected
+    // one (the helper's base path followed by the variable's own).
+    bool IsFieldUsed(const ConfigurableWindowDataHandlerHelper& helper, const RelationPath& correctedPath,
+                     const TableId& table, const DbStorageType& storage, const SubTableId& subTableId,
+                     const SubTableIndex& subTableIndex) const;
+
     // True when a variable with a set field has that very path, table, sub-table and index and
     // a field type of that storage type. A field type the configuration does not know matches
     // nothing.

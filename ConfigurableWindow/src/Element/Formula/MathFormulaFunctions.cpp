@@ -113,25 +113,36 @@ Value Abs(const Arguments& arguments, ConfigurableWindow*, ConfigurableWindowDat
     return Value(std::fabs(arguments.GetElement(0).number));
 }
 
-// The rows of the window's last list results come through the data handler, which is not
-// reachable from a formula yet: both functions mark the formula and give the invalid value,
-// as for a window without list results.
-Value Sum(const Arguments&, ConfigurableWindow*, ConfigurableWindowDataHandlerHelper&, MathFormula& formula)
+WindowFormulaFunctions_t& InstalledWindowFunctions()
 {
-    formula.SetUsesListResults();
-    return Value();
+    static WindowFormulaFunctions_t installed;
+    return installed;
 }
 
-Value Count(const Arguments&, ConfigurableWindow*, ConfigurableWindowDataHandlerHelper&, MathFormula& formula)
+// The functions over the window's data handler are installed by the GUI library; until then
+// they give what a formula without a window gets. sum and count mark the formula first,
+// whatever follows, so that it is recomputed after each refresh of the list.
+Value Sum(const Arguments& arguments, ConfigurableWindow* window, ConfigurableWindowDataHandlerHelper& helper,
+          MathFormula& formula)
 {
     formula.SetUsesListResults();
-    return Value();
+    const auto function = InstalledWindowFunctions().sum;
+    return function != nullptr ? function(arguments, window, helper, formula) : Value();
 }
 
-// No root record reachable yet (see Sum): the text for a record without a synchronised identity.
-Value GetId(const Arguments&, ConfigurableWindow*, ConfigurableWindowDataHandlerHelper&, MathFormula&)
+Value Count(const Arguments& arguments, ConfigurableWindow* window, ConfigurableWindowDataHandlerHelper& helper,
+            MathFormula& formula)
 {
-    return Value(MyString("%s", "N/A"));
+    formula.SetUsesListResults();
+    const auto function = InstalledWindowFunctions().count;
+    return function != nullptr ? function(arguments, window, helper, formula) : Value();
+}
+
+Value GetId(const Arguments& arguments, ConfigurableWindow* window, ConfigurableWindowDataHandlerHelper& helper,
+            MathFormula& formula)
+{
+    const auto function = InstalledWindowFunctions().getId;
+    return function != nullptr ? function(arguments, window, helper, formula) : Value(MyString("%s", "N/A"));
 }
 
 Value RemoveLineEnd(const Arguments& arguments, ConfigurableWindow*, ConfigurableWindowDataHandlerHelper&, MathFormula&)
@@ -145,10 +156,11 @@ Value RemoveLineEnd(const Arguments& arguments, ConfigurableWindow*, Configurabl
     return Value(text);
 }
 
-// No handled tables reachable yet (see Sum): no definition gives a value.
-Value GetTableValue(const Arguments&, ConfigurableWindow*, ConfigurableWindowDataHandlerHelper&, MathFormula&)
+Value GetTableValue(const Arguments& arguments, ConfigurableWindow* window, ConfigurableWindowDataHandlerHelper& helper,
+                    MathFormula& formula)
 {
-    return Value();
+    const auto function = InstalledWindowFunctions().getTableValue;
+    return function != nullptr ? function(arguments, window, helper, formula) : Value();
 }
 
 // Interleaved 2 of 5: start 201, one character per pair of digits, stop 202 (Windows-1252
@@ -267,6 +279,43 @@ Value Compta(const Arguments& arguments, ConfigurableWindow*, ConfigurableWindow
 }
 
 }  // namespace
+
+WindowFormulaFunctions_t RegisterWindowFormulaFunctions(const WindowFormulaFunctions_t& functions)
+{
+    const WindowFormulaFunctions_t former = InstalledWindowFunctions();
+    InstalledWindowFunctions() = functions;
+    return former;
+}
+
+Value SumListResults(const MyArray<MyArray<MyString>>& rows, const Arguments& arguments)
+{
+    if (!Are(arguments, {Value::NUMBER}))
+        return Value();
+    const double column = std::trunc(arguments.GetElement(0).number);
+    // A negative column, or one past a row's cells, gives the invalid value instead of the
+    // container's error: no formula failure raises.
+    if (!(column >= 0) || column > 4294967293.0)
+        return Value();
+    const uint32_t cell = static_cast<uint32_t>(column) + 1;
+    double total = 0;
+    for (uint32_t r = 0; r < rows.GetSize(); ++r) {
+        const MyArray<MyString>& row = rows.GetElement(r);
+        if (cell >= row.GetSize())
+            return Value();
+        MyString text = row.GetElement(cell);
+        text.Replace(',', '.');
+        if (text.IsDouble())
+            total += text.GetDouble();
+    }
+    return Value(total);
+}
+
+Value CountListResults(const MyArray<MyArray<MyString>>& rows, const Arguments& arguments)
+{
+    if (arguments.GetSize() != 0)
+        return Value();
+    return Value(static_cast<double>(rows.GetSize()));
+}
 
 MyString WriteFormulaNumber(double number, std::chars_format format, int32_t decimals)
 {
