@@ -442,7 +442,11 @@ void SelectedEntryWindow::GenerateHtml(const WindowId& windowId, HtmlGeneratorGe
         generated.elementConfiguration = Element::ParseElementConfiguration(frame.DisplayData, ok);
         Config_t config;
         BaseBoxSizer::Configuration_t box;
-        GetConfiguration(ok ? frame.DisplayData : Buffer(100u), config, box);
+        // After an unreadable element record the view record reads as empty.
+        if (ok)
+            GetConfiguration(frame.DisplayData, config, box);
+        else
+            GetConfiguration(Buffer(100u), config, box);
         const DbId identity = ConfigurableWindowWindowEntryAccess::GetConfigurableWindowWindowEntryFK(frame.Id);
         generated.json.Append(
             "{\"id\":\"%s\",\"element\":%s,\"config\":{\"is_for_search\":%s,\"window_id\":%d,\"table_id\":%d,"
