@@ -10,6 +10,9 @@ namespace ConfigurableWindow {
 
 ConfigurableWindow::~ConfigurableWindow()
 {
+    // The views ask this window while they go (their title strings unregister through it): they
+    // must go while it is still whole.
+    DestroyChildren();
     // Scripts may still hold a handle on this window: it must resolve to nothing from now on.
     ConfigurableWindowModule::Forget(this);
     RemoveRootWindow(this);

@@ -231,6 +231,8 @@ protected:
     // Saves the frame's client area, once painted, to `file` in the test output folder, for a
     // person to look at.
     void SaveScreenshot(const char* file);
+    // The same for `window` in `frame`.
+    static void SaveScreenshot(wxWindow& window, wxFrame& frame, const char* file);
 
     // The field every test entry shows.
     static CW::FieldType TestFieldType();
