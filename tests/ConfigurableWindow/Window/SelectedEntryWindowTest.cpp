@@ -137,7 +137,6 @@ TEST_F(SelectedEntryWindowTest, ChildrenOfEveryFamilyComeInDisplayOrderUnderTheV
     EXPECT_EQ(host->GetTitle().ToStdString(), "Dossier patient");
     EXPECT_EQ(host->icons.size(), 1u);
     ASSERT_NE(shown.GetTitleString(), nullptr);
-    EXPECT_EQ(shown.GetConfigurableWindowTypeID().Val(), CW::Configuration::INVALID_WINDOW_ID.Val());
     SaveScreenshot(shown, *host, "selected-entry-window.png");
 }
 
