@@ -34,66 +34,27 @@ void ElementTreeTest::TearDown()
 
 DbId ElementTreeTest::NewWindowEntry()
 {
-    ConfigurableWindowWindowEntryAccess row;
-    row.SetWindowId(CW::WindowId::From(9));
-    row.SetDisplayData(Named("view"));
-    row.Save(true);
-    return row.GetConfigurableWindowWindowEntryID();
+    return viewdef::StoreView(9, Named("view"));
 }
 
 DbId ElementTreeTest::AddSizer(const DbId& parent, CW::SizerType type, int32_t order, const Buffer& data)
 {
-    ConfigurableWindowGUISizerAccess row;
-    row.SetWindowEntryID(entry);
-    row.SetParentGUISizerID(parent);
-    row.SetSizerType(type);
-    row.SetDisplayOrder(Int32(order));
-    row.SetDisplayData(data);
-    row.Save(true);
-    return row.GetConfigurableWindowGUISizerID();
+    return viewdef::StoreSizer(entry, parent, type, order, data);
 }
 
 DbId ElementTreeTest::AddEntry(const DbId& parent, int32_t order, const Buffer& data, CW::NormalEntryType type)
 {
-    ConfigurableWindowGUIEntryAccess row;
-    row.SetWindowEntryID(entry);
-    row.SetParentGUISizerID(parent);
-    row.SetNormalEntryType(type);
-    row.SetFieldRelationPath(CW::RelationPath());
-    row.SetFieldTableId(TestTable());
-    row.SetFieldSubTableId(CW::SubTableId::From(0));
-    row.SetFieldSubTableIndex(CW::SubTableIndex::From(order >= 0 ? static_cast<uint32_t>(order) : 0u));
-    row.SetFieldType(TestFieldType());
-    row.SetDisplayOrder(Int32(order));
-    row.SetDisplayData(data);
-    row.Save(true);
-    return row.GetConfigurableWindowGUIEntryID();
+    return viewdef::StoreEntry(entry, parent, type, order, data, TestFieldType());
 }
 
 DbId ElementTreeTest::AddSpecial(const DbId& parent, int32_t order, const Buffer& data)
 {
-    ConfigurableWindowGUISpecialEntryAccess row;
-    row.SetWindowEntryID(entry);
-    row.SetParentGUISizerID(parent);
-    row.SetSpecialEntryType(kTestSpecial);
-    row.SetDisplayOrder(Int32(order));
-    row.SetDisplayData(data);
-    row.Save(true);
-    return row.GetConfigurableWindowGUISpecialEntryID();
+    return viewdef::StoreSpecial(entry, parent, kTestSpecial, order, data);
 }
 
 DbId ElementTreeTest::AddLink(const DbId& parent, int32_t order, const Buffer& data)
 {
-    ConfigurableWindowTableLinkEntryAccess row;
-    row.SetWindowEntryID(entry);
-    row.SetParentGUISizerID(parent);
-    row.SetTableLinkEntryType(kTestLink);
-    row.SetFieldRelationPath(CW::RelationPath());
-    row.SetFieldRelationId(CW::RelationId::From(5));
-    row.SetDisplayOrder(Int32(order));
-    row.SetDisplayData(data);
-    row.Save(true);
-    return row.GetConfigurableWindowTableLinkEntryID();
+    return viewdef::StoreLink(entry, parent, kTestLink, order, data);
 }
 
 TestWindow& ElementTreeTest::Open(bool design, bool forSearch)

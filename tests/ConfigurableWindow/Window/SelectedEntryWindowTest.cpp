@@ -9,11 +9,16 @@
 #include <wx/frame.h>
 #include <wx/sizer.h>
 
+#include <memory>
+
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataAccess.h"
 #include "ConfigurableWindow/src/Element/ConfigurableString.h"
+#include "ConfigurableWindow/src/Window/ConfigurableWindowDataHandlerHelper.h"
 #include "ConfigurableWindow/src/TopLevelWindow/TopLevelWindow.h"
 #include "Utilities/MyException.h"
 #include "Utilities/Translation.h"
 #include "tests/ConfigurableWindow/Element/ElementTreeTestSupport.h"
+#include "tests/ConfigurableWindow/Window/DataHandlerTestSupport.h"
 #include "tests/ConfigurableWindow/Window/ViewDefinitionSupport.h"
 #include "tests/Utilities/wxWidgets/GuiTestSupport.h"
 
@@ -48,11 +53,27 @@ public:
     std::vector<std::string> titles;
 };
 
-// A least window whose search flag a test chooses.
+// A least window whose search flag a test chooses, on a record of the data handler's tests'
+// consultations when it is given one.
 class SearchableWindow : public CW::ConfigurableWindow {
 public:
     bool GetIsForSearch() const override { return forSearch; }
+    CW::TableId GetMainTableId() const override
+    {
+        return helper != nullptr ? handler_test::kConsultation : CW::ConfigurableWindow::GetMainTableId();
+    }
+    CW::ConfigurableWindowDataHandlerHelper* GetDataHandlerHelper() override { return helper.get(); }
+    void ShowRecord(const DbId& record)
+    {
+        auto* handler = new CW::ConfigurableWindowDataHandler(
+            handler_test::kConsultation, record, false, handler_test::Links(), this, handler_test::AddCallback(),
+            handler_test::AddCallback(), handler_test::Defaults());
+        helper = std::make_unique<CW::ConfigurableWindowDataHandlerHelper>(*handler, CW::RelationPath(),
+                                                                           handler_test::kConsultation, true);
+    }
+
     bool forSearch = false;
+    std::unique_ptr<CW::ConfigurableWindowDataHandlerHelper> helper;
 };
 
 class SelectedEntryWindowTest : public ElementTreeTest {
@@ -80,6 +101,8 @@ protected:
         owner = new SearchableWindow();
         owner->Create(host, wxID_ANY);
         owner->forSearch = forSearch;
+        if (record != DbId(DbId::NEW_ID))
+            owner->ShowRecord(record);
         view = new View(withWindow ? owner : nullptr, nullptr, entry, entry, owner, CW::WindowId::From(9),
                         defaultScrolling, host);
         auto* sizer = new wxBoxSizer(wxVERTICAL);
@@ -101,6 +124,7 @@ protected:
     SearchableWindow* owner = nullptr;
     View* view = nullptr;
     bool forSearch = false;
+    DbId record = DbId(DbId::NEW_ID);
 };
 
 TEST_F(SelectedEntryWindowTest, ChildrenOfEveryFamilyComeInDisplayOrderUnderTheViewsTitleAndIcon)
@@ -268,6 +292,29 @@ TEST_F(SelectedEntryWindowTest, TheScrollingParameterAndTheSavedViewRecord)
 
     ExpectRefused([&] { shown.MarkNodeForDeletion(); }, "ConfigurableWindow", "MarkNodeForDeletion",
                   "Should not be called on this element type");
+}
+
+TEST_F(SelectedEntryWindowTest, TheMainTablesRecordIsTheWindowsOwnWhateverTheElementsAnswer)
+{
+    handler_test::StoreSchema();
+    record = handler_test::StoredRecord(handler_test::kConsultation, "Visite 1");
+    View::Config_t config;
+    config.title.AddElement(CW::ConfigurableStringConfiguration::Entry_t::OfText(MyString("Consultation")));
+    StoreSettings(config);
+    AddEntry(kTop, 1, Named("entree"));
+    View& shown = OpenView();
+
+    DbId found(DbId::NEW_ID);
+    ASSERT_TRUE(shown.GetTableEntry(handler_test::kConsultation, found));
+    EXPECT_EQ(ConfigurableWindowTableDataAccess::GetConfigurableWindowTableDataID(found).GetId(), record.GetId());
+    EXPECT_FALSE(shown.GetTableEntry(handler_test::kDoctor, found));
+    EXPECT_TRUE(shown.TableIsCurrentlyAvailable(CW::RelationPath(), handler_test::kConsultation));
+    EXPECT_TRUE(shown.GetHandledTables().Exists(handler_test::kConsultation));
+    EXPECT_EQ(host->titles, (std::vector<std::string>{"Consultation"}));
+    // The view's title leaves the handler with the view (the sanitizer sees any dangling one).
+    host->Destroy();
+    host = nullptr;
+    guitest::ProcessPendingEvents();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // the top level have DbId::NEW_ID as parent sizer), and the stored forms of a view.
 
 #include <string>
+#include <vector>
 
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowGUIEntryAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowGUISizerAccess.h"
@@ -20,35 +21,45 @@ namespace CW = ConfigurableWindow;
 
 inline const DbId kTop = DbId(DbId::NEW_ID);
 
-// The element record every blob starts with, named `name` (the rest at its defaults).
-inline Buffer ElementRecord(const char* name)
+// The element record every blob starts with, in its current form.
+inline Buffer WriteElementRecord(const CW::Element::ElementConfiguration_t& record)
 {
     Buffer buffer(100u);
-    CW::Element::ElementConfiguration_t record;
-    record.name = MyString("%s", name);
     buffer << CW::Element::CONFIGURATION_VERSION;
     record.name.Serialise(buffer);
     buffer << record.extendable << record.nb_cols << record.nb_rows << record.margin
            << static_cast<uint32_t>(record.label_position) << record.read_write_status;
-    record.pre_value_change_script.Serialise(buffer);
-    record.post_value_change_script.Serialise(buffer);
-    record.pre_entry_change_script.Serialise(buffer);
-    record.post_entry_change_script.Serialise(buffer);
+    for (const MyString* script : {&record.pre_value_change_script, &record.post_value_change_script,
+                                   &record.pre_entry_change_script, &record.post_entry_change_script})
+        script->Serialise(buffer);
     buffer << record.min_width << record.min_height;
-    record.search_criteria_script.Serialise(buffer);
-    record.pre_creation_script.Serialise(buffer);
-    record.post_creation_script.Serialise(buffer);
+    for (const MyString* script :
+         {&record.search_criteria_script, &record.pre_creation_script, &record.post_creation_script})
+        script->Serialise(buffer);
     buffer << record.tab_order;
     return buffer;
 }
 
-// A box record (orientation, no stretching row).
-inline Buffer BoxRecord(int32_t orientation)
+// The element record named `name` (the rest at its defaults).
+inline Buffer ElementRecord(const char* name)
+{
+    CW::Element::ElementConfiguration_t record;
+    record.name = MyString("%s", name);
+    return WriteElementRecord(record);
+}
+
+// A box record: orientation, stretching rows and their proportions.
+inline Buffer BoxRecord(int32_t orientation, const std::vector<int32_t>& rows = {},
+                        const std::vector<int32_t>& props = {})
 {
     Buffer buffer(100u);
-    buffer << CW::BaseBoxSizer::CONFIGURATION_VERSION << orientation;
-    MyArray<int32_t>().Serialise(buffer);
-    MyArray<int32_t>().Serialise(buffer);
+    buffer << CW::BaseBoxSizer::CONFIGURATION_VERSION << orientation << uint32_t{1}
+           << static_cast<uint32_t>(rows.size());
+    for (int32_t row : rows)
+        buffer << row;
+    buffer << uint32_t{1} << static_cast<uint32_t>(props.size());
+    for (int32_t prop : props)
+        buffer << prop;
     return buffer;
 }
 
@@ -94,8 +105,10 @@ inline DbId StoreSizer(const DbId& view, const DbId& parent, const CW::SizerType
     return row.GetConfigurableWindowGUISizerID();
 }
 
+// A field entry on field (sub-table 0, index `order`, or 0 below 0) of type `fieldType` of
+// table 3.
 inline DbId StoreEntry(const DbId& view, const DbId& parent, const CW::NormalEntryType& type, int32_t order,
-                       const Buffer& blob)
+                       const Buffer& blob, const CW::FieldType& fieldType = CW::FieldType::From(0))
 {
     ConfigurableWindowGUIEntryAccess row;
     row.SetWindowEntryID(view);
@@ -103,6 +116,9 @@ inline DbId StoreEntry(const DbId& view, const DbId& parent, const CW::NormalEnt
     row.SetNormalEntryType(type);
     row.SetFieldRelationPath(CW::RelationPath());
     row.SetFieldTableId(CW::TableId::From(3));
+    row.SetFieldSubTableId(CW::SubTableId::From(0));
+    row.SetFieldSubTableIndex(CW::SubTableIndex::From(order >= 0 ? static_cast<uint32_t>(order) : 0u));
+    row.SetFieldType(fieldType);
     row.SetDisplayOrder(Int32(order));
     row.SetDisplayData(blob);
     row.Save(true);
