@@ -69,6 +69,17 @@ private:
     bool m_loops = false;
 };
 
+// Removes (soft delete) the rows of `ids`, then empties it; a failure leaves it as it was.
+template <class Access>
+void RemoveRows(MyArray<DbId>& ids)
+{
+    for (uint32_t i = 0; i < ids.GetSize(); ++i) {
+        Access row(ids.GetElement(i));
+        row.Remove();
+    }
+    ids.Clear();
+}
+
 // The scrolling choices of the designer, translated on first use.
 const MyArray<wxString>& ScrollingChoices()
 {
@@ -236,26 +247,10 @@ void SelectedEntryWindow::ConfigureTabOrder()
 
 void SelectedEntryWindow::CleanupSuppressedElements()
 {
-    for (uint32_t i = 0; i < m_deletedEntries.GetSize(); ++i) {
-        ConfigurableWindowGUIEntryAccess row(m_deletedEntries.GetElement(i));
-        row.Remove();
-    }
-    for (uint32_t i = 0; i < m_deletedSpecials.GetSize(); ++i) {
-        ConfigurableWindowGUISpecialEntryAccess row(m_deletedSpecials.GetElement(i));
-        row.Remove();
-    }
-    for (uint32_t i = 0; i < m_deletedSizers.GetSize(); ++i) {
-        ConfigurableWindowGUISizerAccess row(m_deletedSizers.GetElement(i));
-        row.Remove();
-    }
-    for (uint32_t i = 0; i < m_deletedLinks.GetSize(); ++i) {
-        ConfigurableWindowTableLinkEntryAccess row(m_deletedLinks.GetElement(i));
-        row.Remove();
-    }
-    m_deletedEntries.Clear();
-    m_deletedSpecials.Clear();
-    m_deletedSizers.Clear();
-    m_deletedLinks.Clear();
+    RemoveRows<ConfigurableWindowGUIEntryAccess>(m_deletedEntries);
+    RemoveRows<ConfigurableWindowGUISpecialEntryAccess>(m_deletedSpecials);
+    RemoveRows<ConfigurableWindowGUISizerAccess>(m_deletedSizers);
+    RemoveRows<ConfigurableWindowTableLinkEntryAccess>(m_deletedLinks);
 }
 
 ConfigurableWindowTypeAccess& SelectedEntryWindow::GetTypeAccessor(const TableId& table)

@@ -78,7 +78,7 @@ TestWindow& ElementTreeTest::Open(bool design, bool forSearch)
 TestWindow& ElementTreeTest::OpenStretched()
 {
     ConfigurableWindowWindowEntryAccess row(entry);
-    row.SetDisplayData(BoxBlob("view", 8, {0}, {1}));
+    row.SetDisplayData(viewdef::ViewBlob("view", CW::SelectedEntryWindow::Config_t(), 8, {0}, {1}));
     row.Save(true);
     Open();
     window->SetMinSize(wxSize(800, 560));

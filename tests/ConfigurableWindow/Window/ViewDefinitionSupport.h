@@ -64,11 +64,12 @@ inline Buffer BoxRecord(int32_t orientation, const std::vector<int32_t>& rows = 
 }
 
 // A view's DisplayData: the element record `name`, then the view record of `config` around a
-// box of `orientation`.
-inline Buffer ViewBlob(const char* name, const CW::SelectedEntryWindow::Config_t& config, int32_t orientation = 8)
+// box record.
+inline Buffer ViewBlob(const char* name, const CW::SelectedEntryWindow::Config_t& config, int32_t orientation = 8,
+                       const std::vector<int32_t>& rows = {}, const std::vector<int32_t>& props = {})
 {
     Buffer buffer = ElementRecord(name);
-    CW::SelectedEntryWindow::WriteConfiguration(buffer, config, BoxRecord(orientation));
+    CW::SelectedEntryWindow::WriteConfiguration(buffer, config, BoxRecord(orientation, rows, props));
     return buffer;
 }
 
