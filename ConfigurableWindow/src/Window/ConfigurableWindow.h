@@ -15,8 +15,13 @@
 #include "Utilities/MyString.h"
 #include "Utilities/RelationPath.h"
 
+class ConfigurableWindowDataAccess;
+class ConfigurableWindowTypeAccess;
+
 namespace ConfigurableWindow {
 
+class ConfigurableString;
+class ConfigurableWindowDataHandlerHelper;
 class SelectedEntryWindow;
 class ViewConfigurator;
 class SizerElement;
@@ -123,6 +128,29 @@ public:
     // record, writing nothing: the window shows it without saving or asking. Must not raise
     // into the deleter. Does nothing here.
     virtual void OnMainRecordDeleted() {}
+
+    // --- what its views ask of it ---------------------------------------------------------------
+    // The main table of the window type; Configuration::INVALID_TABLE_ID in this least window.
+    virtual TableId GetMainTableId() const;
+    // Whether the window type is a search window; false in this least window.
+    virtual bool GetIsForSearch() const { return false; }
+    // The window's view on its data handler (not owned by the caller); null when the window
+    // stores no data, as in this least window.
+    virtual ConfigurableWindowDataHandlerHelper* GetDataHandlerHelper() { return nullptr; }
+    // The window this one is nested in; null for a root window, as this least window is.
+    virtual ConfigurableWindow* GetParentConfigurableWindow() { return nullptr; }
+    // The helper's accessors. Without a helper each raises MyException ("ConfigurableWindow",
+    // "GetDataAccessor"/"GetTypeAccessor", "No data handler !").
+    virtual ConfigurableWindowDataAccess& GetDataAccessor(const RelationPath& path, const TableId& table);
+    virtual ConfigurableWindowTypeAccess& GetTypeAccessor(const TableId& table);
+    // The handler's operations of the same name; nothing without a helper.
+    virtual void RegisterConfigurableString(ConfigurableString* string);
+    virtual void UnRegisterConfigurableString(ConfigurableString* string);
+    // Calls the window's edit callbacks; there are none in this least window.
+    virtual void TriggerEditCallbacks(const EditData_t& data) { (void)data; }
+    // The rows of the window's last list result (none here), and their refresh.
+    virtual const MyArray<MyArray<MyString>>& GetLastListResultRefresh() const;
+    virtual void OnListResultRefreshed(const MyArray<MyArray<MyString>>& rows) { (void)rows; }
 
     // Rebuilds every open configurable window from its stored definition, after the
     // configuration changed (icons, menus, windows). With no window open it does nothing.

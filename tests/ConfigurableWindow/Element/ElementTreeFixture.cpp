@@ -34,66 +34,27 @@ void ElementTreeTest::TearDown()
 
 DbId ElementTreeTest::NewWindowEntry()
 {
-    ConfigurableWindowWindowEntryAccess row;
-    row.SetWindowId(CW::WindowId::From(9));
-    row.SetDisplayData(Named("view"));
-    row.Save(true);
-    return row.GetConfigurableWindowWindowEntryID();
+    return viewdef::StoreView(9, Named("view"));
 }
 
 DbId ElementTreeTest::AddSizer(const DbId& parent, CW::SizerType type, int32_t order, const Buffer& data)
 {
-    ConfigurableWindowGUISizerAccess row;
-    row.SetWindowEntryID(entry);
-    row.SetParentGUISizerID(parent);
-    row.SetSizerType(type);
-    row.SetDisplayOrder(Int32(order));
-    row.SetDisplayData(data);
-    row.Save(true);
-    return row.GetConfigurableWindowGUISizerID();
+    return viewdef::StoreSizer(entry, parent, type, order, data);
 }
 
 DbId ElementTreeTest::AddEntry(const DbId& parent, int32_t order, const Buffer& data, CW::NormalEntryType type)
 {
-    ConfigurableWindowGUIEntryAccess row;
-    row.SetWindowEntryID(entry);
-    row.SetParentGUISizerID(parent);
-    row.SetNormalEntryType(type);
-    row.SetFieldRelationPath(CW::RelationPath());
-    row.SetFieldTableId(TestTable());
-    row.SetFieldSubTableId(CW::SubTableId::From(0));
-    row.SetFieldSubTableIndex(CW::SubTableIndex::From(order >= 0 ? static_cast<uint32_t>(order) : 0u));
-    row.SetFieldType(TestFieldType());
-    row.SetDisplayOrder(Int32(order));
-    row.SetDisplayData(data);
-    row.Save(true);
-    return row.GetConfigurableWindowGUIEntryID();
+    return viewdef::StoreEntry(entry, parent, type, order, data, TestFieldType());
 }
 
 DbId ElementTreeTest::AddSpecial(const DbId& parent, int32_t order, const Buffer& data)
 {
-    ConfigurableWindowGUISpecialEntryAccess row;
-    row.SetWindowEntryID(entry);
-    row.SetParentGUISizerID(parent);
-    row.SetSpecialEntryType(kTestSpecial);
-    row.SetDisplayOrder(Int32(order));
-    row.SetDisplayData(data);
-    row.Save(true);
-    return row.GetConfigurableWindowGUISpecialEntryID();
+    return viewdef::StoreSpecial(entry, parent, kTestSpecial, order, data);
 }
 
 DbId ElementTreeTest::AddLink(const DbId& parent, int32_t order, const Buffer& data)
 {
-    ConfigurableWindowTableLinkEntryAccess row;
-    row.SetWindowEntryID(entry);
-    row.SetParentGUISizerID(parent);
-    row.SetTableLinkEntryType(kTestLink);
-    row.SetFieldRelationPath(CW::RelationPath());
-    row.SetFieldRelationId(CW::RelationId::From(5));
-    row.SetDisplayOrder(Int32(order));
-    row.SetDisplayData(data);
-    row.Save(true);
-    return row.GetConfigurableWindowTableLinkEntryID();
+    return viewdef::StoreLink(entry, parent, kTestLink, order, data);
 }
 
 TestWindow& ElementTreeTest::Open(bool design, bool forSearch)
@@ -117,7 +78,7 @@ TestWindow& ElementTreeTest::Open(bool design, bool forSearch)
 TestWindow& ElementTreeTest::OpenStretched()
 {
     ConfigurableWindowWindowEntryAccess row(entry);
-    row.SetDisplayData(BoxBlob("view", 8, {0}, {1}));
+    row.SetDisplayData(viewdef::ViewBlob("view", CW::SelectedEntryWindow::Config_t(), 8, {0}, {1}));
     row.Save(true);
     Open();
     window->SetMinSize(wxSize(800, 560));
@@ -140,21 +101,26 @@ std::pair<std::string, std::string> ElementTreeTest::Describe(const DbId& sizer,
 
 void ElementTreeTest::SaveScreenshot(const char* file)
 {
+    SaveScreenshot(*window, *frame, file);
+}
+
+void ElementTreeTest::SaveScreenshot(wxWindow& window, wxFrame& frame, const char* file)
+{
     // Read before the window has painted itself, the frame's DC gives a black picture.
     bool painted = false;
     auto paint = [&painted](wxPaintEvent& event) {
         painted = true;
         event.Skip();
     };
-    window->Bind(wxEVT_PAINT, paint);
-    frame->Raise();
-    frame->Refresh();
+    window.Bind(wxEVT_PAINT, paint);
+    frame.Raise();
+    frame.Refresh();
     EXPECT_TRUE(guitest::WaitUntil([&] { return painted; }));
-    window->Unbind(wxEVT_PAINT, paint);
-    frame->Update();
+    window.Unbind(wxEVT_PAINT, paint);
+    frame.Update();
     guitest::ProcessPendingEvents();
-    wxClientDC client(frame);
-    const wxSize size = frame->GetClientSize();
+    wxClientDC client(&frame);
+    const wxSize size = frame.GetClientSize();
     wxBitmap picture(size);
     wxMemoryDC memory(picture);
     memory.Blit(0, 0, size.GetWidth(), size.GetHeight(), &client, 0, 0);

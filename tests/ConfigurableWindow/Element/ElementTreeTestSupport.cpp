@@ -135,20 +135,7 @@ CW::TableLinkElement* TestLink::Instanciate(CW::SelectedEntryWindow* window, CW:
 
 Buffer Blob::Write() const
 {
-    Buffer buffer(100u);
-    buffer << CW::Element::CONFIGURATION_VERSION;
-    record.name.Serialise(buffer);
-    buffer << record.extendable << record.nb_cols << record.nb_rows << record.margin
-           << static_cast<uint32_t>(record.label_position) << record.read_write_status;
-    for (const MyString* script : {&record.pre_value_change_script, &record.post_value_change_script,
-                                   &record.pre_entry_change_script, &record.post_entry_change_script})
-        script->Serialise(buffer);
-    buffer << record.min_width << record.min_height;
-    for (const MyString* script :
-         {&record.search_criteria_script, &record.pre_creation_script, &record.post_creation_script})
-        script->Serialise(buffer);
-    buffer << record.tab_order;
-    return buffer;
+    return viewdef::WriteElementRecord(record);
 }
 
 Buffer Named(const std::string& name, uint32_t labelPosition)
@@ -164,13 +151,8 @@ Buffer BoxBlob(const char* name, int32_t orientation, std::vector<int32_t> rows,
     Blob blob;
     blob.record.name = MyString("%s", name);
     Buffer buffer = blob.Write();
-    buffer << CW::BaseBoxSizer::CONFIGURATION_VERSION << orientation << uint32_t{1}
-           << static_cast<uint32_t>(rows.size());
-    for (int32_t row : rows)
-        buffer << row;
-    buffer << uint32_t{1} << static_cast<uint32_t>(props.size());
-    for (int32_t prop : props)
-        buffer << prop;
+    const Buffer box = viewdef::BoxRecord(orientation, rows, props);
+    buffer.PushPod(box.GetSize(), box.GetDataPtr());
     return buffer;
 }
 

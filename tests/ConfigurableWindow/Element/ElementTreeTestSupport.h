@@ -16,6 +16,7 @@
 #include "ConfigurableWindow/src/Element/Gui/TableLinkElement.h"
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
 #include "tests/ConfigurableWindow/Lua/LuaTestSupport.h"
+#include "tests/ConfigurableWindow/Window/ViewDefinitionSupport.h"
 
 namespace elementtest {
 
@@ -231,6 +232,8 @@ protected:
     // Saves the frame's client area, once painted, to `file` in the test output folder, for a
     // person to look at.
     void SaveScreenshot(const char* file);
+    // The same for `window` in `frame`.
+    static void SaveScreenshot(wxWindow& window, wxFrame& frame, const char* file);
 
     // The field every test entry shows.
     static CW::FieldType TestFieldType();

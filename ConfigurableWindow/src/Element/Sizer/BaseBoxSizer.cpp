@@ -168,12 +168,7 @@ void BaseBoxSizer::HtmlGenerator(const HtmlGeneratorSizerElementData_t& data, Ht
     generated.html.Append("<table class='base_box_sizer %s' style='height:100%%;width:100%%;'><tr "
                           "style='height:100%%;width:100%%;'><td style='height:100%%;width:100%%;'>\n",
                           type_name.GetCString());
-    const bool vertical = (record.orientation & 8) != 0;
-    DescribeChildren(data, generated, "BaseBoxSizer", false, [&](const HtmlGeneratorGeneratedData_t&) {
-        generated.html << (vertical ? "</td></tr>\n<tr style='height:100%;width:100%;'><td "
-                                      "style='height:100%;width:100%;'>\n"
-                                    : "</td>\n<td style='height:100%;width:100%;'>\n");
-    });
+    DescribeBoxChildren(data, generated, record.orientation);
     generated.json << "]}";
     generated.html << "</td></tr></table>\n";
     if (with_fieldset)

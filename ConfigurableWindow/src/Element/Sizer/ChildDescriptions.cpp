@@ -87,6 +87,17 @@ void DescribeChildren(const HtmlGeneratorSizerElementData_t& data, HtmlGenerator
     }
 }
 
+void DescribeBoxChildren(const HtmlGeneratorSizerElementData_t& data, HtmlGeneratorGeneratedData_t& generated,
+                         int32_t orientation)
+{
+    const bool vertical = (orientation & 8) != 0;
+    DescribeChildren(data, generated, "BaseBoxSizer", false, [&](const HtmlGeneratorGeneratedData_t&) {
+        generated.html << (vertical ? "</td></tr>\n<tr style='height:100%;width:100%;'><td "
+                                      "style='height:100%;width:100%;'>\n"
+                                    : "</td>\n<td style='height:100%;width:100%;'>\n");
+    });
+}
+
 void DescribeAsNotSupported(const HtmlGeneratorSizerElementData_t& data, HtmlGeneratorGeneratedData_t& generated,
                             const char* kind)
 {

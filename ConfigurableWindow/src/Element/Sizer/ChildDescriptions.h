@@ -20,6 +20,13 @@ void DescribeChildren(const HtmlGeneratorSizerElementData_t& data, HtmlGenerator
                       const char* owner, bool ownRecords,
                       const std::function<void(const HtmlGeneratorGeneratedData_t& child)>& described);
 
+// The children of a box laid out along `orientation` (a box sizer, or a view's frame whose
+// children are its top-level rows): DescribeChildren with owner "BaseBoxSizer", the HTML of
+// each described child followed by a row break (vertical, bit 8 set) or a cell break of the
+// box's table.
+void DescribeBoxChildren(const HtmlGeneratorSizerElementData_t& data, HtmlGeneratorGeneratedData_t& generated,
+                         int32_t orientation);
+
 // The description of a kind that is not rendered: its element record into `generated`, the
 // "not-supported-<kind>" JSON entry and the translated "<p>non-supporte</p>"; neither the
 // children nor the kind's own record are read.
