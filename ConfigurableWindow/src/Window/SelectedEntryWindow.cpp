@@ -18,6 +18,8 @@ void SelectedEntryWindow::Build(const DbId& windowEntry, const Buffer& configura
     ConfigureTabOrder();
 }
 
+void SelectedEntryWindow::GenerateHtml(const WindowId&, HtmlGeneratorGeneratedData_t&) {}
+
 bool SelectedEntryWindow::TableIsCurrentlyAvailable(const RelationPath&, const TableId&)
 {
     return true;

@@ -6,6 +6,8 @@ class ConfigurableWindowTypeAccess;
 
 namespace ConfigurableWindow {
 
+class HtmlGeneratorGeneratedData_t;
+
 // The panel that shows one view of a window type and the root element of that view's tree.
 // This form holds what the element tree asks of its window; the operations are virtual so that
 // hosts and tests can derive. Build is separate from construction so that a derived window's
@@ -20,6 +22,10 @@ public:
     // Builds the tree of the window entry (its top-level rows are those without parent sizer)
     // from its record, lays it out once and orders the tab chain.
     void Build(const DbId& windowEntry, const Buffer& configuration);
+
+    // Appends the JSON and HTML descriptions of window type `windowId`, read from its stored
+    // definition; builds no element. This form appends nothing.
+    static void GenerateHtml(const WindowId& windowId, HtmlGeneratorGeneratedData_t& generated);
 
     virtual ConfigurableWindow* GetConfigurableWindow() { return m_configurableWindow; }
     virtual bool GetIsForSearch() const { return m_isForSearch; }
