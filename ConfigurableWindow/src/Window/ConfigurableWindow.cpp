@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include <wx/choicdlg.h>
+#include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 
@@ -141,11 +142,13 @@ void ConfigurableWindow::Construct(const DbId& rootElementId, const DbId& entryI
 
     const auto types = repeated ? decltype(ConfigurableWindowWindowTypeAccess::GetByWindowId(windowId))()
                                 : ConfigurableWindowWindowTypeAccess::GetByWindowId(windowId);
-    if (repeated)
-        MyException::Log("ConfigurableWindow", MyException::ERROR,
-                         MyString("The window type %d is already being built by a window that holds this one: "
-                                  "its view is left empty",
-                                  windowId.Val()));
+    if (repeated) {
+        const MyString text("The window type %d is already being built by a window that holds this one: "
+                            "its view is left empty",
+                            windowId.Val());
+        MyException::Log("ConfigurableWindow", MyException::ERROR, text);
+        wxLogWarning("%s", text.GetCString());
+    }
     const bool typeUsable =
         types.GetSize() > 0 && (types.GetElement(0).MainTableId == Configuration::INVALID_TABLE_ID ||
                                 TableRelation::CheckTableExists(types.GetElement(0).MainTableId));
