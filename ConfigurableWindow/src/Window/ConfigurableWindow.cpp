@@ -471,7 +471,8 @@ void ConfigurableWindow::Remove()
     if (viewConfigurator != nullptr || isForSearch || dataHandlerHelper == nullptr)
         return;
     const DbId id = dataHandlerHelper->GetDataAccessor(RelationPath(), mainTableId).GetConfigurableWindowData();
-    if (id.GetId() == kKeptRecordLocalId && id.GetUserData() == 0)
+    // A remote record has no local part: it is never the kept one.
+    if (id.HasNormal() && id.GetId() == kKeptRecordLocalId && id.GetUserData() == 0)
         ChangeEntry(DbId(DbId::NEW_ID), MyArray<TableRelation::LinkedTableInfo_t>());
     else
         dataHandlerHelper->Remove();
