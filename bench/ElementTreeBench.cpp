@@ -165,6 +165,16 @@ void BuildDirectly(wxFrame* frame)
     panel->Thaw();
 }
 
+// One direct build, its frame deleted outside the timing.
+void BuildDirectlyOnce(benchmark::State& state)
+{
+    wxFrame* frame = NewFrame();
+    BuildDirectly(frame);
+    state.PauseTiming();
+    delete frame;
+    state.ResumeTiming();
+}
+
 void EmptyCache()
 {
     // Any write through one of the four facades empties the cache.
@@ -196,11 +206,7 @@ BENCHMARK(WindowFromDefinitionWarm)->Unit(benchmark::kMillisecond);
 void DirectControls(benchmark::State& state)
 {
     for (auto _ : state) {
-        wxFrame* frame = NewFrame();
-        BuildDirectly(frame);
-        state.PauseTiming();
-        delete frame;
-        state.ResumeTiming();
+        BuildDirectlyOnce(state);
     }
 }
 BENCHMARK(DirectControls)->Unit(benchmark::kMillisecond);
@@ -245,11 +251,7 @@ void QueriesAndDirectControls(benchmark::State& state)
     Definition::Get();
     for (auto _ : state) {
         ReadDefinitionRows();
-        wxFrame* frame = NewFrame();
-        BuildDirectly(frame);
-        state.PauseTiming();
-        delete frame;
-        state.ResumeTiming();
+        BuildDirectlyOnce(state);
     }
 }
 BENCHMARK(QueriesAndDirectControls)->Unit(benchmark::kMillisecond);
@@ -291,11 +293,7 @@ void TypeReadsAndDirectControls(benchmark::State& state)
         benchmark::DoNotOptimize(ConfigurableWindowWindowEntryAccess::GetConfigurableWindowWindowEntryFK(definition.entry));
         benchmark::DoNotOptimize(ConfigurableWindowWindowEntryAccess::GetDisplayData(definition.entry));
         ReadDefinitionRows();
-        wxFrame* frame = NewFrame();
-        BuildDirectly(frame);
-        state.PauseTiming();
-        delete frame;
-        state.ResumeTiming();
+        BuildDirectlyOnce(state);
     }
 }
 BENCHMARK(TypeReadsAndDirectControls)->Unit(benchmark::kMillisecond);

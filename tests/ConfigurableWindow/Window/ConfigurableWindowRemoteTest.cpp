@@ -38,13 +38,7 @@ protected:
 
 TEST_F(RemoteConfigurableWindow, ARecordIsOpenedEditedSavedAndRemoved)
 {
-    const DbId practice = StoredRecord(kPractice, "Cabinet Sud");
-    const DbId patient = StoredRecord(kPatient, "Dupont");
-    const DbId doctor = StoredRecord(kDoctor, "Dr Martin");
-    const DbId consultation = StoredRecord(kConsultation, "Visite 1");
-    Link(kPracticePatients, practice, patient);
-    Link(kPatientConsultations, patient, consultation);
-    Link(kDoctorConsultations, doctor, consultation);
+    const DbId consultation = StoreLinkedConsultation().consultation;
     ConfigurableWindowWindowTypeAccess type;
     type.SetWindowId(CW::WindowId::From(30));
     type.SetMainTableId(kConsultation);

@@ -33,6 +33,7 @@
 #include "ConfigurableWindow/src/Window/ConfigurableWindowDataHandlerHelper.h"
 #include "Utilities/ConfigurationManager.h"
 #include "tests/ConfigurableWindow/Database/FacadeTestSupport.h"
+#include "tests/ConfigurableWindow/TopLevelWindow/TopLevelWindowTestSupport.h"
 #include "tests/ConfigurableWindow/Window/DataHandlerTestSupport.h"
 #include "tests/Utilities/wxWidgets/GuiTestSupport.h"
 
@@ -50,31 +51,7 @@ const WindowId kNoTable = WindowId::From(31);
 const WindowId kUnknown = WindowId::From(39);
 const SelectorType kProbeKind = SelectorType::From(300);
 
-// A host frame as the program's are: it records titles, icons and ids it is handed.
-class HostFrame : public wxFrame, public CW::TopLevelWindow {
-public:
-    explicit HostFrame(bool readOnly) : wxFrame(nullptr, wxID_ANY, "Hote", wxDefaultPosition, wxSize(640, 480)),
-                                        TopLevelWindow(readOnly)
-    {
-    }
-    using wxFrame::SetIcon;
-    using wxFrame::SetTitle;
-    void ConnectMenuItemToCallback(wxMenuItem*, const Callback<ActionCallbackData_t>&) override {}
-    void ConnectToolBarItemToCallback(wxToolBarToolBase*, const Callback<ActionCallbackData_t>&) override {}
-    void SetIcon(const wxBitmap&) override { ++icons; }
-    void SetTitle(const MyString& title) override { titles.emplace_back(title.GetCString()); }
-    CW::ConfigurableWindow* GetConfigurableWindow() override { return hosted; }
-    void HandleId(int id) override { ids.push_back(id); }
-    MyArray<CW::ConfigurableWindow*> GetAllConfigurableWindows() override
-    {
-        return TopLevelWindow::GetAllConfigurableWindows();
-    }
-
-    CW::ConfigurableWindow* hosted = nullptr;
-    std::vector<std::string> titles;
-    int icons = 0;
-    std::vector<int> ids;
-};
+using HostFrame = toplevelwindowtest::RecordingFrame;
 
 // A plug-in selector kind: selects as the default kind on its row, and can be told to raise or
 // to open a window of its own type from inside the selection (as a nested window would).
@@ -135,19 +112,22 @@ protected:
         }
         ProbeSelector::Next() = ProbeSelector::Plan();
         StoreSchema();
-        practice = StoredRecord(kPractice, "Cabinet Sud");
-        patient = StoredRecord(kPatient, "Dupont");
-        doctor = StoredRecord(kDoctor, "Dr Martin");
-        consultation = StoredRecord(kConsultation, "Visite 1");
-        Link(kPracticePatients, practice, patient);
-        Link(kPatientConsultations, patient, consultation);
-        Link(kDoctorConsultations, doctor, consultation);
+        records = StoreLinkedConsultation();
+        patient = records.patient;
+        doctor = records.doctor;
+        consultation = records.consultation;
         first = StoreView(kConsultations, 2);
         second = StoreView(kConsultations, 3);
         selector = StoreSelector(kConsultations, To(first));
         StoreType(kConsultations, kConsultation, selector);
         StoreType(kNoTable, Configuration::INVALID_TABLE_ID, StoreSelector(kNoTable, Buffer()));
-        frame = new HostFrame(false);
+        NewFrame(false);
+    }
+    void NewFrame(bool readOnly)
+    {
+        delete frame;
+        frame = new HostFrame(readOnly);
+        frame->SetSize(wxSize(640, 480));
     }
     void TearDown() override
     {
@@ -215,7 +195,7 @@ protected:
         CW::ConfigurableWindow* opened = CW::ConfigurableWindow::GetInstance(
             frame, reloadable, frame, window, configurator, DbId(DbId::NEW_ID), false, DbId(DbId::NEW_ID), entry,
             Links(), AddCallback(), suppressed.Make(), nullptr, RelationPath(), Defaults(), false);
-        frame->hosted = opened;
+        frame->root = opened;
         return opened;
     }
     static int32_t ViewOf(CW::ConfigurableWindow& window)
@@ -231,7 +211,8 @@ protected:
         return NameOf(window.GetDataAccessor(RelationPath(), kConsultation));
     }
 
-    DbId practice, patient, doctor, consultation, first, second, selector;
+    LinkedConsultation records;
+    DbId patient, doctor, consultation, first, second, selector;
     HostFrame* frame = nullptr;
     CallbackCalls suppressed;
 };
@@ -375,8 +356,7 @@ TEST_F(ConfigurableWindowTest, ReloadAllRebuildsReloadableRootWindowsWithASelect
 
 TEST_F(ConfigurableWindowTest, ReadOnlyStateFromTheHostAndTheSelection)
 {
-    delete frame;
-    frame = new HostFrame(true);
+    NewFrame(true);
     CW::ConfigurableWindow* window = Open(kConsultations, consultation);
     EXPECT_TRUE(window->GetReadOnly());
     window->CheckReadOnly(false);
@@ -480,7 +460,7 @@ TEST_F(ConfigurableWindowTest, TheDestructorSavesQuietly)
         guitest::NoDialog none;
         delete window;
     }
-    frame->hosted = nullptr;
+    frame->root = nullptr;
     EXPECT_EQ(NameOf(*std::make_unique<ConfigurableWindowDataAccess>(kConsultation, consultation, false)),
               "A la fermeture");
 
@@ -491,7 +471,7 @@ TEST_F(ConfigurableWindowTest, TheDestructorSavesQuietly)
         guitest::NoDialog none;
         delete window;
     }
-    frame->hosted = nullptr;
+    frame->root = nullptr;
     EXPECT_EQ(One("SELECT COUNT(*) FROM ConfigurableWindowTableDataText WHERE TextEntries_0 = 'Orpheline'"), "0");
 }
 

@@ -73,13 +73,11 @@ protected:
         FacadeTest::SetUp();
         UseRemoteDatabase = 0;
         StoreSchema();
-        practice = StoredRecord(kPractice, "Cabinet Sud");
-        patient = StoredRecord(kPatient, "Dupont");
-        doctor = StoredRecord(kDoctor, "Dr Martin");
-        consultation = StoredRecord(kConsultation, "Visite 1");
-        Link(kPracticePatients, practice, patient);
-        Link(kPatientConsultations, patient, consultation);
-        Link(kDoctorConsultations, doctor, consultation);
+        const LinkedConsultation records = StoreLinkedConsultation();
+        practice = records.practice;
+        patient = records.patient;
+        doctor = records.doctor;
+        consultation = records.consultation;
     }
     std::unique_ptr<ConfigurableWindowDataHandler> Open(const DbId& entry, RecordingWindow* on,
                                                         const Links& links = Links(),

@@ -54,6 +54,19 @@ DbId Link(const RelationId& relation, const DbId& parent, const DbId& child)
     return link.GetConfigurableWindowRelationDataID();
 }
 
+LinkedConsultation StoreLinkedConsultation()
+{
+    LinkedConsultation records;
+    records.practice = StoredRecord(kPractice, "Cabinet Sud");
+    records.patient = StoredRecord(kPatient, "Dupont");
+    records.doctor = StoredRecord(kDoctor, "Dr Martin");
+    records.consultation = StoredRecord(kConsultation, "Visite 1");
+    Link(kPracticePatients, records.practice, records.patient);
+    Link(kPatientConsultations, records.patient, records.consultation);
+    Link(kDoctorConsultations, records.doctor, records.consultation);
+    return records;
+}
+
 std::string NameOf(ConfigurableWindowDataAccess& accessor)
 {
     return S(accessor.GetTextEntries(kSub, Index(0)));
