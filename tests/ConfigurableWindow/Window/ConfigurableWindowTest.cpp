@@ -20,9 +20,12 @@
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/testing.h>
+#include <wx/textctrl.h>
 
 #include "ConfigurableWindow/src/Configuration/TableRelation.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowGUIEntryAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowGUISizerAccess.h"
+#include "ConfigurableWindow/src/Element/Gui/NormalGuiElement.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowSelectorAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowEntryAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowTypeAccess.h"
@@ -50,6 +53,55 @@ const WindowId kConsultations = WindowId::From(30);
 const WindowId kNoTable = WindowId::From(31);
 const WindowId kUnknown = WindowId::From(39);
 const SelectorType kProbeKind = SelectorType::From(300);
+const CW::NormalEntryType kNameEntry = CW::NormalEntryType::From(-201);
+
+// A plug-in field entry: a text control showing its text field, writing what is typed into it.
+class NameEntry : public wxTextCtrl, public CW::NormalGuiElement {
+public:
+    NameEntry(CW::SelectedEntryWindow* window, CW::ViewConfigurator* configurator, CW::SizerElement* parent,
+              const Row_t& row)
+        : wxTextCtrl(parent->GetWindowPtrForChildren(), wxID_ANY), NormalGuiElement(window, configurator, parent, row, true)
+    {
+        Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
+            Accessor().SetTextEntries(MyString("%s", GetValue().ToStdString().c_str()), GetField().subTableId,
+                                      GetField().subTableIndex);
+        });
+        ChangeEntry();
+    }
+    static CW::NormalGuiElement* Instanciate(CW::SelectedEntryWindow* window, CW::ViewConfigurator* configurator,
+                                             CW::SizerElement* parent, const Row_t& row)
+    {
+        return new NameEntry(window, configurator, parent, row);
+    }
+    using CW::Element::GetName;
+    using CW::GuiElement::ChangeEntry;
+    wxWindow* GetWindowPtrForChildren() override { return parentSizer->GetWindowPtrForChildren(); }
+    wxWindow* GetWindowPtrForParent() override { return this; }
+    wxWindow* GetButtonPtr() override { return nullptr; }
+    void ChangeEntry() override
+    {
+        CW::ConfigurableWindow* window = GetWindow()->GetConfigurableWindow();
+        if (window->TableIsCurrentlyAvailable(GetField().path, GetField().tableId))
+            ChangeValue(wxString(Accessor().GetTextEntries(GetField().subTableId, GetField().subTableIndex)));
+        else
+            ChangeValue(wxString());
+    }
+    void OnSetDefaultSearchParameterValue(const Buffer&) override {}
+    void OnGetSearchCriterions(CW::SearchCriterions&, const CW::RelationPath&) override {}
+
+protected:
+    void OnAppendParameters(MyArray<CW::ViewConfigurator::ParameterEntry_t>&) override {}
+    void OnSetParameter(uint32_t&, const CW::ViewConfigurator::ParameterValue_t&) override {}
+    void OnLoadConfiguration(const Buffer&) override {}
+    void OnSaveConfiguration(Buffer&) override {}
+    MyString GetDefaultName() override { return MyString("nom"); }
+
+private:
+    ConfigurableWindowDataAccess& Accessor()
+    {
+        return GetWindow()->GetConfigurableWindow()->GetDataAccessor(GetField().path, GetField().tableId);
+    }
+};
 
 using HostFrame = toplevelwindowtest::RecordingFrame;
 
@@ -109,6 +161,9 @@ protected:
         if (!registered) {
             registered = true;
             Selector::RegisterInstanciator(MyString("Sonde"), kProbeKind, &ProbeSelector::Make, nullptr, nullptr);
+            CW::ConfigurableWindow::RegisterNormalGuiHandler(kNameEntry, MyArray<CW::FieldType>(),
+                                                             MyArray<CW::FieldType>(), MyString("Nom"),
+                                                             &NameEntry::Instanciate, nullptr);
         }
         ProbeSelector::Next() = ProbeSelector::Plan();
         StoreSchema();
@@ -151,6 +206,23 @@ protected:
             sizer.Save(true);
         }
         return view;
+    }
+    // A name entry of the patient's (`toPatient`) or the consultation's text 0/0 in the first
+    // box of `view`.
+    static void StoreNameEntry(const DbId& view, bool toPatient)
+    {
+        const auto boxes = ConfigurableWindowGUISizerAccess::GetByWindowAndParent(view, DbId(DbId::NEW_ID));
+        ConfigurableWindowGUIEntryAccess row;
+        row.SetWindowEntryID(view);
+        row.SetParentGUISizerID(boxes.GetElement(0).Id);
+        row.SetNormalEntryType(kNameEntry);
+        row.SetFieldRelationPath(toPatient ? kToPatient : RelationPath());
+        row.SetFieldTableId(toPatient ? kPatient : kConsultation);
+        row.SetFieldSubTableId(kSub);
+        row.SetFieldSubTableIndex(Index(0));
+        row.SetFieldType(Configuration::TextFieldType);
+        row.SetDisplayOrder(Int32(toPatient ? 1 : 0));
+        row.Save(true);
     }
     static DbId StoreSelector(const WindowId& window, const Buffer& blob,
                               const SelectorType& type = Selector::DEFAULT_SELECTOR_ID)
@@ -369,6 +441,31 @@ TEST_F(ConfigurableWindowTest, ReadOnlyStateFromTheHostAndTheSelection)
 }
 
 // --- records ----------------------------------------------------------------------------------
+
+TEST_F(ConfigurableWindowTest, EntriesShowTheRecordAndWriteWhatIsTyped)
+{
+    StoreNameEntry(first, false);
+    StoreNameEntry(first, true);
+    CW::ConfigurableWindow* window = Open(kConsultations, consultation);
+    const auto entries = guitest::All<NameEntry>(window);
+    ASSERT_EQ(entries.size(), 2u);
+    ASSERT_TRUE(guitest::ShowAndWait(*frame));
+    EXPECT_EQ(entries[0]->GetValue(), "Visite 1");
+    EXPECT_EQ(entries[1]->GetValue(), "Dupont");
+    // Placed in display order, one under the other.
+    EXPECT_LT(entries[0]->GetScreenPosition().y, entries[1]->GetScreenPosition().y);
+
+    const DbId other = StoredRecord(kConsultation, "Visite 2");
+    Link(kPatientConsultations, StoredRecord(kPatient, "Durand"), other);
+    Link(kDoctorConsultations, doctor, other);
+    window->ChangeEntry(other, Links());
+    EXPECT_EQ(entries[0]->GetValue(), "Visite 2");
+    EXPECT_EQ(entries[1]->GetValue(), "Durand");
+
+    entries[1]->SetValue("Durand-Dupont");  // typed: the event writes it into the record
+    EXPECT_TRUE(window->Save(false));
+    EXPECT_EQ(One("SELECT COUNT(*) FROM ConfigurableWindowTableDataText WHERE TextEntries_0 = 'Durand-Dupont'"), "1");
+}
 
 TEST_F(ConfigurableWindowTest, ChangeEntrySavesFirstAndAsksOnlyWhenItCannot)
 {
