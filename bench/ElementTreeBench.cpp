@@ -8,6 +8,10 @@
 // WindowFromDefinitionCold: the same with the cache emptied before each build; beside
 // QueriesAndDirectControls: the four facade queries of every sizer and one identity completion
 // per element, then the direct build.
+// WindowByGetInstance: the configurable window of a window type whose default selector names
+// that view, made by GetInstance (type row, selector, view), the cache filled; beside
+// TypeReadsAndDirectControls: the same type, selector and view reads, the queries of every
+// sizer, then the direct build.
 // ElementChangeThroughTree: OnTriggerElementChange on the window's root (no scripts) beside
 // ElementChangeDirect: OnElementChanged of the 1,000 entries called directly.
 
@@ -22,7 +26,10 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowSelectorAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowEntryAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowTypeAccess.h"
+#include "ConfigurableWindow/src/Selector/DefaultSelector.h"
 #include "ConfigurableWindow/src/Element/Gui/NormalGuiElement.h"
 #include "ConfigurableWindow/src/Element/Sizer/SizerChildrenCache.h"
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
@@ -50,7 +57,9 @@ public:
         return definition;
     }
 
+    using Data_t = SelectorSelection::Data_t;
     DbId entry;
+    DbId selectorId;
     std::vector<DbId> sizers;
     FieldType fieldType;
 
@@ -91,6 +100,21 @@ private:
                 row.Save(true);
             }
         }
+        Data_t selection;
+        selection.targetKind = Data_t::VIEW_TARGET;
+        selection.targetId = entry;
+        ConfigurableWindowSelectorAccess selector;
+        selector.SetWindowId(WindowId::From(1));
+        selector.SetSelectorType(Selector::DEFAULT_SELECTOR_ID);
+        selector.SetOnlineData(DefaultSelector::WrapSelection(selection.Serialise()));
+        selector.Save(true);
+        selectorId = selector.GetConfigurableWindowSelectorID();
+        ConfigurableWindowWindowTypeAccess type;
+        type.SetWindowId(WindowId::From(1));
+        type.SetMainTableId(Configuration::INVALID_TABLE_ID);
+        type.SetSelectorType(Selector::DEFAULT_SELECTOR_ID);
+        type.SetSelectorId(selectorId);
+        type.Save(true);
         ConfigurableWindowWindowEntryAccess::CommitTransaction();
         m_display = ConfigurableWindowWindowEntryAccess::GetDisplayData(entry);
     }
@@ -141,6 +165,16 @@ void BuildDirectly(wxFrame* frame)
     panel->Thaw();
 }
 
+// One direct build, its frame deleted outside the timing.
+void BuildDirectlyOnce(benchmark::State& state)
+{
+    wxFrame* frame = NewFrame();
+    BuildDirectly(frame);
+    state.PauseTiming();
+    delete frame;
+    state.ResumeTiming();
+}
+
 void EmptyCache()
 {
     // Any write through one of the four facades empties the cache.
@@ -172,11 +206,7 @@ BENCHMARK(WindowFromDefinitionWarm)->Unit(benchmark::kMillisecond);
 void DirectControls(benchmark::State& state)
 {
     for (auto _ : state) {
-        wxFrame* frame = NewFrame();
-        BuildDirectly(frame);
-        state.PauseTiming();
-        delete frame;
-        state.ResumeTiming();
+        BuildDirectlyOnce(state);
     }
 }
 BENCHMARK(DirectControls)->Unit(benchmark::kMillisecond);
@@ -198,30 +228,75 @@ void WindowFromDefinitionCold(benchmark::State& state)
 }
 BENCHMARK(WindowFromDefinitionCold)->Unit(benchmark::kMillisecond);
 
-void QueriesAndDirectControls(benchmark::State& state)
+// The four facade queries of every sizer and one identity completion per element.
+void ReadDefinitionRows()
 {
     const Definition& definition = Definition::Get();
+    std::vector<DbId> parents{DbId(DbId::NEW_ID)};
+    parents.insert(parents.end(), definition.sizers.begin(), definition.sizers.end());
+    for (const DbId& parent : parents) {
+        const auto sizers = ConfigurableWindowGUISizerAccess::GetByWindowAndParent(definition.entry, parent);
+        const auto entries = ConfigurableWindowGUIEntryAccess::GetBySizer(definition.entry, parent);
+        benchmark::DoNotOptimize(ConfigurableWindowGUISpecialEntryAccess::GetBySizer(definition.entry, parent));
+        benchmark::DoNotOptimize(ConfigurableWindowTableLinkEntryAccess::GetBySizer(definition.entry, parent));
+        for (uint32_t i = 0; i < sizers.GetSize(); ++i)
+            benchmark::DoNotOptimize(ConfigurableWindowGUISizerAccess::GetConfigurableWindowGUISizerFK(sizers.GetElement(i).Id));
+        for (uint32_t i = 0; i < entries.GetSize(); ++i)
+            benchmark::DoNotOptimize(ConfigurableWindowGUIEntryAccess::GetConfigurableWindowGUIEntryFK(entries.GetElement(i).Id));
+    }
+}
+
+void QueriesAndDirectControls(benchmark::State& state)
+{
+    Definition::Get();
     for (auto _ : state) {
-        std::vector<DbId> parents{DbId(DbId::NEW_ID)};
-        parents.insert(parents.end(), definition.sizers.begin(), definition.sizers.end());
-        for (const DbId& parent : parents) {
-            const auto sizers = ConfigurableWindowGUISizerAccess::GetByWindowAndParent(definition.entry, parent);
-            const auto entries = ConfigurableWindowGUIEntryAccess::GetBySizer(definition.entry, parent);
-            benchmark::DoNotOptimize(ConfigurableWindowGUISpecialEntryAccess::GetBySizer(definition.entry, parent));
-            benchmark::DoNotOptimize(ConfigurableWindowTableLinkEntryAccess::GetBySizer(definition.entry, parent));
-            for (uint32_t i = 0; i < sizers.GetSize(); ++i)
-                benchmark::DoNotOptimize(ConfigurableWindowGUISizerAccess::GetConfigurableWindowGUISizerFK(sizers.GetElement(i).Id));
-            for (uint32_t i = 0; i < entries.GetSize(); ++i)
-                benchmark::DoNotOptimize(ConfigurableWindowGUIEntryAccess::GetConfigurableWindowGUIEntryFK(entries.GetElement(i).Id));
-        }
+        ReadDefinitionRows();
+        BuildDirectlyOnce(state);
+    }
+}
+BENCHMARK(QueriesAndDirectControls)->Unit(benchmark::kMillisecond);
+
+ConfigurableWindow::ConfigurableWindow* OpenByGetInstance(wxFrame* frame)
+{
+    using Window = ConfigurableWindow::ConfigurableWindow;
+    return Window::GetInstance(nullptr, false, frame, WindowId::From(1), nullptr, DbId(DbId::NEW_ID), false,
+                               DbId(DbId::NEW_ID), DbId(DbId::NEW_ID), MyArray<TableRelation::LinkedTableInfo_t>(),
+                               Window::AddCallback_t(), Window::AddCallback_t(), nullptr, RelationPath(),
+                               MyArray<ConfigurableWindowDataHandler::DefaultValueEntry_t>(), false);
+}
+
+void WindowByGetInstance(benchmark::State& state)
+{
+    Definition::Get();
+    {
         wxFrame* frame = NewFrame();
-        BuildDirectly(frame);
+        OpenByGetInstance(frame);
+        delete frame;
+    }
+    for (auto _ : state) {
+        wxFrame* frame = NewFrame();
+        benchmark::DoNotOptimize(OpenByGetInstance(frame));
         state.PauseTiming();
         delete frame;
         state.ResumeTiming();
     }
 }
-BENCHMARK(QueriesAndDirectControls)->Unit(benchmark::kMillisecond);
+BENCHMARK(WindowByGetInstance)->Unit(benchmark::kMillisecond);
+
+void TypeReadsAndDirectControls(benchmark::State& state)
+{
+    const Definition& definition = Definition::Get();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ConfigurableWindowWindowTypeAccess::GetByWindowId(WindowId::From(1)));
+        ConfigurableWindowSelectorAccess selector(definition.selectorId);
+        benchmark::DoNotOptimize(DefaultSelector::ExtractSelection(selector.GetOnlineData()));
+        benchmark::DoNotOptimize(ConfigurableWindowWindowEntryAccess::GetConfigurableWindowWindowEntryFK(definition.entry));
+        benchmark::DoNotOptimize(ConfigurableWindowWindowEntryAccess::GetDisplayData(definition.entry));
+        ReadDefinitionRows();
+        BuildDirectlyOnce(state);
+    }
+}
+BENCHMARK(TypeReadsAndDirectControls)->Unit(benchmark::kMillisecond);
 
 // The window and its entries for the change benchmarks, built once.
 struct ChangeFixture {

@@ -1,80 +1,540 @@
 #include "ConfigurableWindow/src/Window/ConfigurableWindow.h"
 
+#include <cstdio>
+
+#include <wx/choicdlg.h>
+#include <wx/log.h>
+#include <wx/msgdlg.h>
+#include <wx/sizer.h>
+
 #include "ConfigurableWindow/src/Configuration/Configuration.h"
+#include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
+#include "ConfigurableWindow/src/Database/ConfigurableWindowTypeAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowEntryAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowTypeAccess.h"
 #include "ConfigurableWindow/src/Lua/LuaWindowHandles.h"
+#include "ConfigurableWindow/src/Selector/Selector.h"
+#include "ConfigurableWindow/src/TopLevelWindow/TopLevelWindow.h"
 #include "ConfigurableWindow/src/Window/ConfigurableWindowDataHandlerHelper.h"
+#include "ConfigurableWindow/src/Window/HtmlGenerator.h"
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
+#include "Utilities/Base64.h"
+#include "Utilities/ConfigurationManager.h"
 #include "Utilities/MyException.h"
+#include "Utilities/Translation.h"
 
 namespace ConfigurableWindow {
 
+const WindowId ConfigurableWindow::DEFAULT_WINDOW_ID = WindowId::From(-1);
+
+namespace {
+
+// The window types whose construction is under way, outermost first: a nested window of one of
+// them would build the same chain again, without end.
+MyArray<WindowId>& TypesUnderConstruction()
+{
+    static MyArray<WindowId> types;
+    return types;
+}
+
+bool IsUnderConstruction(const WindowId& windowId)
+{
+    const MyArray<WindowId>& types = TypesUnderConstruction();
+    for (uint32_t i = 0; i < types.GetSize(); ++i)
+        if (types.GetElement(i) == windowId)
+            return true;
+    return false;
+}
+
+// Lists a window type as under construction for the lifetime of the guard.
+class ConstructionGuard {
+public:
+    explicit ConstructionGuard(const WindowId& windowId) { TypesUnderConstruction().AddElement(windowId); }
+    ~ConstructionGuard()
+    {
+        MyArray<WindowId>& types = TypesUnderConstruction();
+        types.RemoveElement(types.GetSize() - 1);
+    }
+    ConstructionGuard(const ConstructionGuard&) = delete;
+    ConstructionGuard& operator=(const ConstructionGuard&) = delete;
+};
+
+// The state of the debug dump, for the whole process.
+struct HtmlDebugState_t {
+    bool fileEmptied = false;
+    MyHashTable<WindowId, Bool, &WindowId::HashFunction> dumped{79, 1.0f};
+};
+
+HtmlDebugState_t& HtmlDebugState()
+{
+    static HtmlDebugState_t state;
+    return state;
+}
+
+MyString Translated(const char* text)
+{
+    return MyString("%s", KYL_GET_TRANSLATION(text));
+}
+
+const char* const kHtmlDebugSection = "HTML_DEBUG";
+// The record kept when removed: the window shows a new one instead.
+const int32_t kKeptRecordLocalId = 5002;
+
+}  // namespace
+
+ConfigurableWindow::ConfigurableWindow() = default;
+
+ConfigurableWindow* ConfigurableWindow::GetInstance(
+    TopLevelWindow* topLevelWindow, bool reloadable, wxWindow* parent, const WindowId& windowId,
+    ViewConfigurator* viewConfigurator, const DbId& rootElementId, bool windowEntryGiven, const DbId& windowEntryId,
+    const DbId& entryId, const MyArray<TableRelation::LinkedTableInfo_t>& links, const AddCallback_t& addCallback,
+    AddCallback_t suppressCallback, ConfigurableWindow* parentWindow, const RelationPath& path,
+    const MyArray<ConfigurableWindowDataHandler::DefaultValueEntry_t>& defaults, bool forceDefaultValues)
+{
+    DbId view = windowEntryId;
+    if (Selector::IsStoredId(view) && !view.HasDbSyncFK())
+        view = ConfigurableWindowWindowEntryAccess::GetConfigurableWindowWindowEntryFK(view);
+    return new ConfigurableWindow(topLevelWindow, reloadable, parent, windowId, viewConfigurator, rootElementId,
+                                  windowEntryGiven, view, entryId, links, addCallback, suppressCallback, parentWindow,
+                                  path, defaults, forceDefaultValues);
+}
+
+ConfigurableWindow::ConfigurableWindow(TopLevelWindow* topLevelWindow, bool reloadable, wxWindow* parent,
+                                       const WindowId& windowId, ViewConfigurator* viewConfigurator,
+                                       const DbId& rootElementId, bool windowEntryGiven, DbId windowEntryId,
+                                       const DbId& entryId, const MyArray<TableRelation::LinkedTableInfo_t>& links,
+                                       const AddCallback_t& addCallback, const AddCallback_t& suppressCallback,
+                                       ConfigurableWindow* parentWindow, const RelationPath& path,
+                                       const MyArray<ConfigurableWindowDataHandler::DefaultValueEntry_t>& defaults,
+                                       bool forceDefaultValues)
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL),
+      windowEntryId(windowEntryId),
+      viewConfigurator(viewConfigurator),
+      windowEntryGiven(windowEntryGiven),
+      windowId(windowId),
+      isRoot(parentWindow == nullptr),
+      reloadable(reloadable),
+      topLevelWindow(topLevelWindow),
+      readOnly(topLevelWindow != nullptr && topLevelWindow->GetParentIsReadOnly()),
+      parentConfigurableWindow(parentWindow)
+{
+    try {
+        Construct(rootElementId, entryId, links, addCallback, suppressCallback, path, defaults, forceDefaultValues);
+    } catch (...) {
+        // No destructor runs for a constructor that raises: release here what was built, so
+        // that nothing (a callback, a script handle, an element) points at this window.
+        Release();
+        throw;
+    }
+}
+
+void ConfigurableWindow::Construct(const DbId& rootElementId, const DbId& entryId,
+                                   const MyArray<TableRelation::LinkedTableInfo_t>& links,
+                                   const AddCallback_t& addCallback, const AddCallback_t& suppressCallback,
+                                   const RelationPath& path,
+                                   const MyArray<ConfigurableWindowDataHandler::DefaultValueEntry_t>& defaults,
+                                   bool forceDefaultValues)
+{
+    const DbId givenView = windowEntryId;
+    windowEntryId = DbId(DbId::INVALID_ID);
+    const bool repeated = IsUnderConstruction(windowId);
+    ConstructionGuard guard(windowId);
+
+    const auto types = repeated ? decltype(ConfigurableWindowWindowTypeAccess::GetByWindowId(windowId))()
+                                : ConfigurableWindowWindowTypeAccess::GetByWindowId(windowId);
+    if (repeated) {
+        const MyString text("The window type %d is already being built by a window that holds this one: "
+                            "its view is left empty",
+                            windowId.Val());
+        MyException::Log("ConfigurableWindow", MyException::ERROR, text);
+        wxLogWarning("%s", text.GetCString());
+    }
+    const bool typeUsable =
+        types.GetSize() > 0 && (types.GetElement(0).MainTableId == Configuration::INVALID_TABLE_ID ||
+                                TableRelation::CheckTableExists(types.GetElement(0).MainTableId));
+    if (!typeUsable) {
+        mainTableId = Configuration::INVALID_TABLE_ID;
+        isForSearch = false;
+        windowEntryId = DbId(DbId::NEW_ID);
+    } else {
+        const auto& type = types.GetElement(0);
+        mainTableId = type.MainTableId;
+        isForSearch = type.IsForSearch.GetValue();
+        if (HasUsableMainTable()) {
+            if (!isRoot) {
+                if (ConfigurableWindowDataHandlerHelper* parentHelper =
+                        parentConfigurableWindow->GetDataHandlerHelper())
+                    dataHandlerHelper = std::make_unique<ConfigurableWindowDataHandlerHelper>(
+                        parentHelper->GetDataHandler(), path, mainTableId, false);
+            } else {
+                auto handler = std::make_unique<ConfigurableWindowDataHandler>(
+                    mainTableId, entryId, viewConfigurator != nullptr, links, this, addCallback, suppressCallback,
+                    defaults);
+                dataHandlerHelper = std::make_unique<ConfigurableWindowDataHandlerHelper>(*handler, RelationPath(),
+                                                                                          mainTableId, true);
+                handler.release();  // the helper owns it now
+            }
+        }
+        if (windowEntryGiven) {
+            windowEntryId = givenView;
+        } else {
+            selector.reset(Selector::Instanciate(this, type.SelectorType,
+                                                 type.SelectorId,
+                                                 windowId));
+            windowEntryId = selector->SelectWindowEntry(*this);
+        }
+        if (windowEntryId == DbId::INVALID_ID)
+            windowEntryId = DbId(DbId::NEW_ID);
+    }
+
+    if (!repeated)
+        DumpHtmlDebug();
+
+    selectedEntryWindow = MakeView(rootElementId);
+    sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(selectedEntryWindow->GetWindowPtrForParent(), 1, wxEXPAND | wxALL, 0);
+    SetSizer(sizer);
+    Layout();
+    sizer->Fit(this);
+
+    if ((entryId == DbId::NEW_ID || entryId == DbId::INVALID_ID) && mainTableId != Configuration::INVALID_TABLE_ID) {
+        DbId selected(DbId::NEW_ID);
+        selectedEntryWindow->AutoSelectDisplayedElement(mainTableId, selected);
+        if (selected != DbId::NEW_ID)
+            ChangeEntry(selected, links);
+    }
+
+    if (isRoot) {
+        MyArray<RelationId> relations;
+        if (ConfigurableWindowDataHandler* handler = GetDataHandler()) {
+            relations = handler->GetUnsatisfiedRelations();
+            selectedEntryWindow->ResetOneToManyFromSelector(relations, handler->GetLinkedTablesInfo());
+        }
+        selectedEntryWindow->CheckReadOnly(EffectiveReadOnly(readOnly));
+        relationsSatisfied = relations.GetSize() == 0;
+    }
+    if (forceDefaultValues)
+        selectedEntryWindow->ForceDefaultValues();
+    // Last, so that a window that failed to build is never listed. The data handler watches the
+    // main record's deletion itself and calls OnMainRecordDeleted.
+    if (isRoot)
+        AddRootWindow(this);
+}
+
+void ConfigurableWindow::Release() noexcept
+{
+    RemoveRootWindow(this);
+    ConfigurableWindowModule::Forget(this);
+    // The elements may still reach the data handler while they go.
+    DestroyChildren();
+    selectedEntryWindow = nullptr;
+    previousSelectedEntryWindow = nullptr;
+    sizer = nullptr;
+    selector.reset();
+    dataHandlerHelper.reset();
+}
+
 ConfigurableWindow::~ConfigurableWindow()
 {
-    // The views ask this window while they go (their title strings unregister through it): they
-    // must go while it is still whole.
-    DestroyChildren();
     // Scripts may still hold a handle on this window: it must resolve to nothing from now on.
     ConfigurableWindowModule::Forget(this);
     RemoveRootWindow(this);
+    if (isRoot && dataHandlerHelper != nullptr && relationsSatisfied && HasUsableMainTable() &&
+        viewConfigurator == nullptr && !isForSearch)
+        dataHandlerHelper->GetDataHandler().SaveQuietly();
+    try {
+        if (previousSelectedEntryWindow != nullptr) {
+            delete previousSelectedEntryWindow;
+            previousSelectedEntryWindow = nullptr;
+        }
+        Cleanup();
+    } catch (const std::exception& e) {
+        MyException::Log("ConfigurableWindow", MyException::ERROR,
+                         MyString("A closing window could not release its view: %s", e.what()));
+    } catch (...) {
+        MyException::Log("ConfigurableWindow", MyException::ERROR,
+                         MyString("%s", "A closing window could not release its view"));
+    }
+    DestroyChildren();
+    selectedEntryWindow = nullptr;
+    sizer = nullptr;
+    selector.reset();
+    dataHandlerHelper.reset();
 }
 
-ConfigurableWindowDataAccess& ConfigurableWindow::GetDataAccessor(const RelationPath& path, const TableId& table)
+bool ConfigurableWindow::HasUsableMainTable() const
 {
-    ConfigurableWindowDataHandlerHelper* helper = GetDataHandlerHelper();
-    if (helper == nullptr)
-        throw MyException("ConfigurableWindow", "GetDataAccessor", "No data handler !");
-    return helper->GetDataAccessor(path, table);
+    return mainTableId != Configuration::INVALID_TABLE_ID && !TableRelation::GetTableIsVirtual(mainTableId);
 }
 
-ConfigurableWindowTypeAccess& ConfigurableWindow::GetTypeAccessor(const TableId& table)
+bool ConfigurableWindow::CanStoreData() const
 {
-    ConfigurableWindowDataHandlerHelper* helper = GetDataHandlerHelper();
-    if (helper == nullptr)
-        throw MyException("ConfigurableWindow", "GetTypeAccessor", "No data handler !");
-    return helper->GetTypeAccessor(table);
+    return HasUsableMainTable();
 }
 
-void ConfigurableWindow::RegisterConfigurableString(ConfigurableString* string)
+SelectedEntryWindow* ConfigurableWindow::MakeView(const DbId& rootElementId)
 {
-    if (ConfigurableWindowDataHandlerHelper* helper = GetDataHandlerHelper())
-        helper->RegisterConfigurableString(string);
+    // Scrolling by default only for a window that is not nested in another one.
+    return new SelectedEntryWindow(this, viewConfigurator, windowEntryId, rootElementId, this, windowId, isRoot,
+                                   topLevelWindow);
 }
 
-void ConfigurableWindow::UnRegisterConfigurableString(ConfigurableString* string)
+void ConfigurableWindow::SwitchView(const DbId& view, bool detachOld)
 {
-    if (ConfigurableWindowDataHandlerHelper* helper = GetDataHandlerHelper())
-        helper->UnRegisterConfigurableString(string);
+    if (previousSelectedEntryWindow != nullptr) {
+        delete previousSelectedEntryWindow;
+        previousSelectedEntryWindow = nullptr;
+    }
+    SelectedEntryWindow* old = selectedEntryWindow;
+    sizer->Detach(old->GetWindowPtrForParent());
+    old->Hide();
+    old->Cleanup();
+    if (detachOld)
+        old->DetachFromParent();
+    previousSelectedEntryWindow = old;
+    windowEntryId = view;
+    selectedEntryWindow = MakeView(DbId(DbId::INVALID_ID));
+    sizer->Add(selectedEntryWindow->GetWindowPtrForParent(), 1, wxEXPAND | wxALL, 0);
+    sizer->Layout();
 }
 
-const MyArray<MyArray<MyString>>& ConfigurableWindow::GetLastListResultRefresh() const
+namespace {
+
+// Within a sizer its sub-sizers first, then the sizer itself.
+void LayoutSizerTree(wxSizer* sizer)
 {
-    static const MyArray<MyArray<MyString>> none;
-    return none;
+    for (wxSizerItem* item : sizer->GetChildren())
+        if (wxSizer* child = item->GetSizer())
+            LayoutSizerTree(child);
+    sizer->Layout();
 }
 
-void ConfigurableWindow::RegisterMonitoredFields(const RelationPath&, TableId, DbStorageType, SubTableId) {}
-
-void ConfigurableWindow::Reload() {}
-
-MyArray<RelationPath> ConfigurableWindow::GetPossibleRelationPaths(TableId)
+// Child windows first, in order, then the window's own sizer.
+void LayoutWindowTree(wxWindow* window)
 {
-    return MyArray<RelationPath>();
+    for (wxWindow* child : window->GetChildren())
+        LayoutWindowTree(child);
+    if (wxSizer* sizer = window->GetSizer())
+        LayoutSizerTree(sizer);
 }
 
-void ConfigurableWindow::AppendExistingConfigurableWindows(MyArray<ConfigurableWindow*>& windows)
+}  // namespace
+
+bool ConfigurableWindow::CheckSelectorChange()
 {
-    windows.AddElement(this);
+    if (windowEntryGiven || selector == nullptr)
+        return selectedEntryWindow != nullptr && selectedEntryWindow->OnCheckSelectorChange();
+    const DbId chosen = selector->SelectWindowEntry(*this);
+    if (chosen == windowEntryId) {
+        CheckReadOnly();
+        return selectedEntryWindow->OnCheckSelectorChange();
+    }
+    SwitchView(chosen == DbId::INVALID_ID ? DbId(DbId::NEW_ID) : chosen, false);
+    if (!isRoot && topLevelWindow != nullptr)
+        if (ConfigurableWindow* top = topLevelWindow->GetConfigurableWindow())
+            LayoutWindowTree(top);
+    CheckReadOnly();
+    Refresh(true);
+    return true;
 }
 
-TableId ConfigurableWindow::GetMainTableId() const
+void ConfigurableWindow::Reload()
 {
-    return Configuration::INVALID_TABLE_ID;
+    if (selector == nullptr || !reloadable)
+        return;
+    const DbId chosen = selector->SelectWindowEntry(*this);
+    SwitchView(chosen == DbId::INVALID_ID ? DbId(DbId::NEW_ID) : chosen, true);
+    CheckReadOnly();
+    Refresh(true);
 }
 
-WindowId ConfigurableWindow::GetConfigurableWindowTypeID()
+void ConfigurableWindow::Cleanup()
 {
-    return Configuration::INVALID_WINDOW_ID;
+    if (cleanedUp)
+        return;
+    cleanedUp = true;
+    if (selectedEntryWindow != nullptr)
+        selectedEntryWindow->Cleanup();
 }
+
+void ConfigurableWindow::DumpHtmlDebug()
+{
+    try {
+        if (!ConfigurationManager::KeyExists(kHtmlDebugSection, "Enable")) {
+            ConfigurationManager::WriteLong(kHtmlDebugSection, "Enable", 0);
+            MyString folder;
+            if (ConfigurationManager::KeyExists("General", "Data_Dir"))
+                folder = ConfigurationManager::ReadString("General", "Data_Dir");
+            ConfigurationManager::WriteString(
+                kHtmlDebugSection, "Path",
+                folder.IsEmpty() ? MyString("HtmlDebug.js") : MyString("%s/HtmlDebug.js", folder.GetCString()));
+        }
+        if (ConfigurationManager::ReadLong(kHtmlDebugSection, "Enable") != 1)
+            return;
+        HtmlDebugState_t& state = HtmlDebugState();
+        const MyString path = ConfigurationManager::ReadPath(kHtmlDebugSection, "Path");
+        if (!state.fileEmptied) {
+            state.fileEmptied = true;
+            if (FILE* file = std::fopen(path.GetCString(), "wb"))
+                std::fclose(file);
+        }
+        if (state.dumped.Exists(windowId))
+            return;
+        state.dumped.Insert(windowId, Bool(true));
+        HtmlGeneratorGlobalData_t global;
+        HtmlGeneratorGeneratedData_t generated(global);
+        SelectedEntryWindow::GenerateHtml(windowId, generated);
+        // Only the encoded form is written: the file is loaded as script, and designer texts
+        // written as they stand could end the string and run as code.
+        if (FILE* file = std::fopen(path.GetCString(), "ab")) {
+            const MyString line("Kyl.UI.WINDOW_CACHE[%d]=atob(\"%s\");\n", windowId.Val(),
+                                Base64::EncodeStr(generated.json).GetCString());
+            std::fwrite(line.GetCString(), 1, line.Size(), file);
+            std::fclose(file);
+        }
+    } catch (const std::exception& e) {
+        // A debug aid never keeps a window from opening.
+        MyException::Log("ConfigurableWindow", MyException::ERROR,
+                         MyString("The description of window type %d was not written: %s", windowId.Val(), e.what()));
+    }
+}
+
+// --- record operations ------------------------------------------------------------------------
+
+void ConfigurableWindow::ChangeEntry(const DbId& entry, const MyArray<TableRelation::LinkedTableInfo_t>& links)
+{
+    if (!HasUsableMainTable() || dataHandlerHelper == nullptr)
+        return;
+    ConfigurableWindowDataHandler& handler = dataHandlerHelper->GetDataHandler();
+    bool ask;
+    if (!relationsSatisfied)
+        ask = handler.HasModifications();
+    else if (viewConfigurator != nullptr || isForSearch)
+        ask = false;
+    else
+        ask = !handler.Save(false, false);
+    if (ask) {
+        wxMessageDialog dialog(this,
+                               wxString(Translated("Certains changements n'ont pas pu etre sauves. Voulez-vous "
+                                                   "continuer ?\n\nSi vous cliquez sur oui, ces changements seront "
+                                                   "perdus !")),
+                               wxString(Translated("Changement d'entree")), wxYES_NO);
+        if (dialog.ShowModal() == wxID_NO)
+            return;
+    }
+    dataHandlerHelper->ChangeEntry(entry, links);
+    FollowEntry();
+}
+
+void ConfigurableWindow::OnMainRecordDeleted()
+{
+    if (dataHandlerHelper != nullptr)
+        FollowEntry();
+}
+
+void ConfigurableWindow::FollowEntry()
+{
+    ConfigurableWindowDataHandler& handler = dataHandlerHelper->GetDataHandler();
+    MyArray<RelationId> relations = handler.GetUnsatisfiedRelations();
+    CheckSelectorChange();
+    const TableRelation::LinkedTablesInfo_t& info = handler.GetLinkedTablesInfo();
+    for (uint32_t i = 0; i < info.tables.GetSize(); ++i)
+        selectedEntryWindow->OnTriggerChangeEntry(info.tables.GetElement(i).path, info.tables.GetElement(i).table);
+    selectedEntryWindow->ResetOneToManyFromSelector(relations, info);
+    relationsSatisfied = relations.GetSize() == 0;
+    handler.RefreshStrings();
+}
+
+bool ConfigurableWindow::Save(bool force)
+{
+    if (relationsSatisfied) {
+        if (!HasUsableMainTable())
+            return false;
+        if (viewConfigurator != nullptr || isForSearch)
+            return true;
+        if (dataHandlerHelper == nullptr)
+            return false;
+        return dataHandlerHelper->GetDataHandler().Save(force, false);
+    }
+    if (force)
+        return false;
+    return dataHandlerHelper == nullptr || !dataHandlerHelper->GetDataHandler().HasModifications();
+}
+
+void ConfigurableWindow::Remove()
+{
+    if (viewConfigurator != nullptr || isForSearch || dataHandlerHelper == nullptr)
+        return;
+    const DbId id = dataHandlerHelper->GetDataAccessor(RelationPath(), mainTableId).GetConfigurableWindowData();
+    // A remote record has no local part: it is never the kept one.
+    if (id.HasNormal() && id.GetId() == kKeptRecordLocalId && id.GetUserData() == 0)
+        ChangeEntry(DbId(DbId::NEW_ID), MyArray<TableRelation::LinkedTableInfo_t>());
+    else
+        dataHandlerHelper->Remove();
+    for (const Callback<DbId>& callback : suppressCallbacks)
+        callback(id);
+}
+
+void ConfigurableWindow::ResetModificationFlagsOfNewEntriesOnly()
+{
+    if (dataHandlerHelper != nullptr)
+        dataHandlerHelper->ResetModificationFlagsOfNewEntriesOnly();
+}
+
+void ConfigurableWindow::UpdateGui()
+{
+    CheckSelectorChange();
+    if (dataHandlerHelper != nullptr)
+        dataHandlerHelper->RefreshStrings();
+}
+
+void ConfigurableWindow::RegisterNewCallback(const Callback<bool>& callback)
+{
+    newCallbacks.push_back(callback);
+}
+
+void ConfigurableWindow::RegisterEditCallback(const Callback<EditData_t>& callback)
+{
+    editCallbacks.push_back(callback);
+}
+
+void ConfigurableWindow::RegisterSuppressCallback(const Callback<DbId>& callback)
+{
+    suppressCallbacks.push_back(callback);
+}
+
+void ConfigurableWindow::TriggerNewCallbacks()
+{
+    for (const Callback<bool>& callback : newCallbacks)
+        callback(true);
+}
+
+void ConfigurableWindow::TriggerEditCallbacks(const EditData_t& data)
+{
+    for (const Callback<EditData_t>& callback : editCallbacks) {
+        const EditData_t copy = data;
+        callback(copy);
+    }
+}
+
+bool ConfigurableWindow::EffectiveReadOnly(bool inherited) const
+{
+    return selector != nullptr ? selector->GetReadOnlyStatus(inherited) : inherited;
+}
+
+void ConfigurableWindow::CheckReadOnly(bool inherited)
+{
+    readOnly = inherited;
+    CheckReadOnly();
+}
+
+void ConfigurableWindow::CheckReadOnly()
+{
+    if (selectedEntryWindow != nullptr)
+        selectedEntryWindow->CheckReadOnly(EffectiveReadOnly(readOnly));
+}
+
+// --- questions of the elements and the handler ---------------------------------------------------
 
 void ConfigurableWindow::OnCreationPre()
 {
@@ -88,9 +548,14 @@ void ConfigurableWindow::OnCreationPost()
         view->CreationPost();
 }
 
-bool ConfigurableWindow::HasSelectorToChange(const RelationPath&, TableId, DbStorageType, SubTableId, SubTableIndex)
+bool ConfigurableWindow::HasSelectorToChange(const RelationPath& path, TableId table, DbStorageType storage,
+                                             SubTableId subTable, SubTableIndex index)
 {
-    return false;
+    if (!windowEntryGiven && selector != nullptr &&
+        selector->CheckChangeTarget(*this, path, table, storage, subTable, index))
+        return true;
+    SelectedEntryWindow* view = GetSelectedEntryWindow();
+    return view != nullptr && view->OnHasSelectorToChange(path, table, storage, subTable, index);
 }
 
 void ConfigurableWindow::OnElementChanged(const RelationPath& path, TableId table, DbStorageType storage,
@@ -98,6 +563,202 @@ void ConfigurableWindow::OnElementChanged(const RelationPath& path, TableId tabl
 {
     if (SelectedEntryWindow* view = GetSelectedEntryWindow())
         view->OnTriggerElementChange(path, table, storage, subTable, index);
+}
+
+void ConfigurableWindow::OnEdit(const EditData_t& data)
+{
+    if (selectedEntryWindow != nullptr)
+        selectedEntryWindow->OnEdit(data);
+}
+
+void ConfigurableWindow::OnListResultRefreshed(const MyArray<MyArray<MyString>>& rows)
+{
+    lastListResult = rows;
+    if (isRoot && dataHandlerHelper != nullptr)
+        dataHandlerHelper->GetDataHandler().OnListResultRefreshed();
+    if (selectedEntryWindow != nullptr)
+        selectedEntryWindow->OnListResultRefreshed(rows);
+}
+
+void ConfigurableWindow::AppendExistingConfigurableWindows(MyArray<ConfigurableWindow*>& windows)
+{
+    windows.AddElement(this);
+    if (selectedEntryWindow != nullptr)
+        selectedEntryWindow->AppendExistingConfigurableWindows(windows);
+}
+
+void ConfigurableWindow::AppendSearchResultFilter(const TableId& table, const TableId& sourceTable,
+                                                  const RelationPath& path, const DbId& id)
+{
+    if (selectedEntryWindow != nullptr)
+        selectedEntryWindow->AppendSearchResultFilter(table, sourceTable, path, id);
+}
+
+namespace {
+
+// One storage kind's family of type-accessor operations.
+struct StorageFamily_t {
+    SimplifiedIndex (*simplified)(const Configuration::FullIndex_t&);
+    SimplifiedIndex (ConfigurableWindowTypeAccess::*min)() const;
+    SimplifiedIndex (ConfigurableWindowTypeAccess::*max)() const;
+    Bool (ConfigurableWindowTypeAccess::*used)(const SimplifiedIndex&) const;
+    FieldType (ConfigurableWindowTypeAccess::*types)(const SimplifiedIndex&) const;
+};
+
+const StorageFamily_t* FamilyOf(const DbStorageType& storage)
+{
+    using T = ConfigurableWindowTypeAccess;
+    static const StorageFamily_t families[] = {
+        {&T::GetTextEntriesSimplifiedIndex, &T::GetTextEntriesLabelsMinSimplifiedIndex,
+         &T::GetTextEntriesLabelsMaxSimplifiedIndex, &T::GetTextEntriesUsed, &T::GetTextEntriesTypes},
+        {&T::GetPhoneticTextEntriesSimplifiedIndex, &T::GetPhoneticTextEntriesLabelsMinSimplifiedIndex,
+         &T::GetPhoneticTextEntriesLabelsMaxSimplifiedIndex, &T::GetPhoneticTextEntriesUsed,
+         &T::GetPhoneticTextEntriesTypes},
+        {&T::GetTableEntriesSimplifiedIndex, &T::GetTableEntriesLabelsMinSimplifiedIndex,
+         &T::GetTableEntriesLabelsMaxSimplifiedIndex, &T::GetTableEntriesUsed, &T::GetTableEntriesTypes},
+        {&T::GetBufferEntriesSimplifiedIndex, &T::GetBufferEntriesLabelsMinSimplifiedIndex,
+         &T::GetBufferEntriesLabelsMaxSimplifiedIndex, &T::GetBufferEntriesUsed, &T::GetBufferEntriesTypes},
+    };
+    const int32_t kind = storage.Val();
+    return kind >= 1 && kind <= 4 ? &families[kind - 1] : nullptr;
+}
+
+}  // namespace
+
+bool ConfigurableWindow::CheckElementValidity(const RelationPath& path, const TableId& table,
+                                              const DbStorageType& storage, const SubTableId& subTable,
+                                              const SubTableIndex& index, const MyArray<FieldType>& types)
+{
+    if (dataHandlerHelper == nullptr || !dataHandlerHelper->TableIsHandled(path, table))
+        return false;
+    const StorageFamily_t* family = FamilyOf(storage);
+    if (family == nullptr)
+        return false;
+    ConfigurableWindowTypeAccess& accessor = dataHandlerHelper->GetTypeAccessor(table);
+    const SimplifiedIndex simplified = family->simplified(Configuration::FullIndex_t(subTable, index));
+    if (simplified.Val() > (accessor.*family->max)().Val() || simplified.Val() < (accessor.*family->min)().Val())
+        return false;
+    if (!(accessor.*family->used)(simplified).GetValue())
+        return false;
+    const FieldType type = (accessor.*family->types)(simplified);
+    for (uint32_t i = 0; i < types.GetSize(); ++i)
+        if (types.GetElement(i) == type)
+            return true;
+    return false;
+}
+
+// --- forwarders -------------------------------------------------------------------------------
+
+bool ConfigurableWindow::RegisterMonitoredFields(const RelationPath& path, TableId table, DbStorageType storage,
+                                                 SubTableId subTable)
+{
+    return dataHandlerHelper != nullptr && dataHandlerHelper->RegisterMonitoredFields(path, table, storage, subTable);
+}
+
+bool ConfigurableWindow::EnsuresExists(const RelationPath& path, const TableId& table, bool quiet)
+{
+    return dataHandlerHelper != nullptr && dataHandlerHelper->EnsuresExists(path, table, quiet);
+}
+
+bool ConfigurableWindow::TableIsHandled(const RelationPath& path, const TableId& table)
+{
+    return dataHandlerHelper != nullptr && dataHandlerHelper->TableIsHandled(path, table);
+}
+
+bool ConfigurableWindow::TableIsCurrentlyAvailable(const RelationPath& path, const TableId& table)
+{
+    return dataHandlerHelper != nullptr && dataHandlerHelper->TableIsCurrentlyAvailable(path, table);
+}
+
+bool ConfigurableWindow::RegisterSpawnedConfigurableWindow(const WindowId& window)
+{
+    return dataHandlerHelper != nullptr && dataHandlerHelper->RegisterSpawnedConfigurableWindow(window);
+}
+
+void ConfigurableWindow::UnregisterSpawnedConfigurableWindow(const WindowId& window)
+{
+    if (dataHandlerHelper == nullptr)
+        throw MyException("ConfigurableWindow", "UnregisterSpawnedConfigurableWindow", "No data handler !");
+    dataHandlerHelper->UnregisterSpawnedConfigurableWindow(window);
+}
+
+void ConfigurableWindow::RegisterConfigurableString(ConfigurableString* string)
+{
+    if (dataHandlerHelper != nullptr)
+        dataHandlerHelper->RegisterConfigurableString(string);
+}
+
+void ConfigurableWindow::UnRegisterConfigurableString(ConfigurableString* string)
+{
+    if (dataHandlerHelper != nullptr)
+        dataHandlerHelper->UnRegisterConfigurableString(string);
+}
+
+ConfigurableWindowDataAccess& ConfigurableWindow::GetDataAccessor(const RelationPath& path, const TableId& table)
+{
+    if (dataHandlerHelper == nullptr)
+        throw MyException("ConfigurableWindow", "GetDataAccessor", "No data handler !");
+    return dataHandlerHelper->GetDataAccessor(path, table);
+}
+
+ConfigurableWindowTypeAccess& ConfigurableWindow::GetTypeAccessor(const TableId& table)
+{
+    if (dataHandlerHelper == nullptr)
+        throw MyException("ConfigurableWindow", "GetTypeAccessor", "No data handler !");
+    return dataHandlerHelper->GetTypeAccessor(table);
+}
+
+MyArray<RelationPath> ConfigurableWindow::GetPossibleRelationPaths(TableId table)
+{
+    MyArray<RelationPath> paths;
+    if (dataHandlerHelper == nullptr)
+        return paths;
+    const auto found = dataHandlerHelper->GetOneToManyDependencyGraph().GetPossiblePaths(mainTableId, table);
+    for (uint32_t i = 0; i < found.GetSize(); ++i) {
+        MyArray<RelationId> relations;
+        for (uint32_t j = 0; j < found.GetElement(i).GetSize(); ++j)
+            relations.AddElement(found.GetElement(i).GetElement(j));
+        paths.AddElement(RelationPath::FromArray(relations, false));
+    }
+    return paths;
+}
+
+RelationPath ConfigurableWindow::SelectRelationPath(wxWindow* parent, const TableId& table)
+{
+    const MyArray<RelationPath> paths = GetPossibleRelationPaths(table);
+    if (paths.GetSize() == 0)
+        return RelationPath::INVALID_RELATION_PATH;
+    if (paths.GetSize() == 1)
+        return paths.GetElement(0);
+    wxArrayString choices;
+    for (uint32_t i = 0; i < paths.GetSize(); ++i)
+        choices.Add(wxString(TableRelation::GetPathDisplayName(paths.GetElement(i))));
+    wxSingleChoiceDialog dialog(parent,
+                                wxString(Translated("Veuillez-choisir le chemin d'acces a l'element selectionne :")),
+                                wxString(Translated("Selection du chemin d'acces")), choices);
+    if (dialog.ShowModal() != wxID_OK)
+        return RelationPath::INVALID_RELATION_PATH;
+    return paths.GetElement(static_cast<uint32_t>(dialog.GetSelection()));
+}
+
+// --- accessors ----------------------------------------------------------------------------------
+
+ConfigurableWindow* ConfigurableWindow::GetRootConfigurableWindow()
+{
+    ConfigurableWindow* window = this;
+    while (window->parentConfigurableWindow != nullptr)
+        window = window->parentConfigurableWindow;
+    return window;
+}
+
+ConfigurableWindowDataHandler* ConfigurableWindow::GetDataHandler() const
+{
+    return dataHandlerHelper != nullptr ? &dataHandlerHelper->GetDataHandler() : nullptr;
+}
+
+MyArray<TableId> ConfigurableWindow::GetHandledTables() const
+{
+    return dataHandlerHelper != nullptr ? dataHandlerHelper->GetHandledTables() : MyArray<TableId>();
 }
 
 }  // namespace ConfigurableWindow

@@ -1,14 +1,20 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include <wx/panel.h>
+#include <wx/sizer.h>
 
+#include "ConfigurableWindow/src/Configuration/TableRelation.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowGUIEntryAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowGUISizerAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowGUISpecialEntryAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableLinkEntryAccess.h"
+#include "ConfigurableWindow/src/Window/ConfigurableWindowDataHandler.h"
 #include "Utilities/Buffer.h"
+#include "Utilities/Callback.h"
 #include "Utilities/ConfigurationIds.h"
 #include "Utilities/DbId.h"
 #include "Utilities/MyArray.h"
@@ -23,6 +29,9 @@ namespace ConfigurableWindow {
 class ConfigurableString;
 class ConfigurableWindowDataHandlerHelper;
 class SelectedEntryWindow;
+class Selector;
+class TopLevelWindow;
+class ConfigurableWindowDataHandlerHelper;
 class ViewConfigurator;
 class SizerElement;
 class NormalGuiElement;
@@ -94,40 +103,70 @@ public:
 
     class Builder;
 
-    // A window not yet shown; tests and hosts create the toolkit panel themselves.
-    ConfigurableWindow() = default;
+    using AddCallback_t = Callback<ConfigurableWindowDataHandler::AddCallbackData_t>;
+
+    // The window type the main window shows.
+    static const WindowId DEFAULT_WINDOW_ID;  // -1
+
+    // A window with no type, record or view; test doubles and hosts that make the toolkit panel
+    // themselves (Create) start here. Every configured window is made by GetInstance.
+    ConfigurableWindow();
+    // A root window leaves the root windows, then saves its record quietly: nothing is shown,
+    // nothing raised, a failure is logged and what was not written stays pending (hosts save
+    // with their messages in their close handlers first). Then it releases its views, its
+    // selector and its data handler.
     ~ConfigurableWindow() override;
+    ConfigurableWindow(const ConfigurableWindow&) = delete;
+    ConfigurableWindow& operator=(const ConfigurableWindow&) = delete;
+
+    // Builds a window of type `windowId` under `parent` showing record `entryId` (NEW_ID for a
+    // new one). A root window (no `parentWindow`) owns its data handler; a nested one works on
+    // its parent's at `path`. With `windowEntryGiven` the view is `windowEntryId`, else the type's
+    // selector chooses it. Only `reloadable` windows rebuild in ReloadAll. The handler's, the
+    // selector's and the elements' errors pass through; a window that raises leaves nothing
+    // registered (no root window, no record callback, no script handle). A window type that is
+    // already being built further up the same chain of nested windows is given an empty view
+    // (logged) instead of being built again.
+    static ConfigurableWindow* GetInstance(TopLevelWindow* topLevelWindow, bool reloadable, wxWindow* parent,
+                                           const WindowId& windowId, ViewConfigurator* viewConfigurator,
+                                           const DbId& rootElementId, bool windowEntryGiven,
+                                           const DbId& windowEntryId, const DbId& entryId,
+                                           const MyArray<TableRelation::LinkedTableInfo_t>& links,
+                                           const AddCallback_t& addCallback, AddCallback_t suppressCallback,
+                                           ConfigurableWindow* parentWindow, const RelationPath& path,
+                                           const MyArray<ConfigurableWindowDataHandler::DefaultValueEntry_t>& defaults,
+                                           bool forceDefaultValues);
 
     // Asks the window's data handler to report changes of those fields' values; the element
-    // tree hears them as OnElementChanged through its root. Does nothing in this least window.
-    virtual void RegisterMonitoredFields(const RelationPath& path, TableId table, DbStorageType storage,
+    // tree hears them as OnElementChanged through its root. False without a data handler.
+    virtual bool RegisterMonitoredFields(const RelationPath& path, TableId table, DbStorageType storage,
                                          SubTableId subTable);
 
     // --- what the window's data handler asks of it ---------------------------------------------
-    // The view shown now; null in this least window.
-    virtual SelectedEntryWindow* GetSelectedEntryWindow() { return nullptr; }
-    // Whether a selector chooses the view; false in this least window.
-    virtual bool HasSelector() { return false; }
-    // The window type shown; Configuration::INVALID_WINDOW_ID in this least window.
-    virtual WindowId GetConfigurableWindowTypeID();
+    // The view shown now; null before the first.
+    virtual SelectedEntryWindow* GetSelectedEntryWindow() { return selectedEntryWindow; }
+    // Whether a selector chooses the view.
+    virtual bool HasSelector() { return GetSelector() != nullptr; }
+    virtual WindowId GetConfigurableWindowTypeID() { return windowId; }
     // Around the first save of a new record: the root element's CreationPre / CreationPost
     // when a view is shown.
     virtual void OnCreationPre();
     virtual void OnCreationPost();
-    // After a relation change re-targeted records of the window. Does nothing here.
-    virtual void UpdateGui() {}
-    // Whether that field's change makes the selector choose again; false here.
+    // The selector may choose again, then the configured texts are recomputed.
+    virtual void UpdateGui();
+    // Whether that field's change makes the selector (or a nested window's) choose again.
     virtual bool HasSelectorToChange(const RelationPath& path, TableId table, DbStorageType storage,
                                      SubTableId subTable, SubTableIndex index);
-    // The selector chooses again; true when the window moved to another view. False here.
-    virtual bool CheckSelectorChange() { return false; }
+    // The selector chooses again; true when the window moved to another view (the replaced
+    // view is kept, hidden, until the next switch).
+    virtual bool CheckSelectorChange();
     // A watched field changed: the root element's OnTriggerElementChange when a view is shown.
     virtual void OnElementChanged(const RelationPath& path, TableId table, DbStorageType storage,
                                   SubTableId subTable, SubTableIndex index);
     // The record shown was deleted elsewhere and the data handler has already moved to a new
-    // record, writing nothing: the window shows it without saving or asking. Must not raise
-    // into the deleter. Does nothing here.
-    virtual void OnMainRecordDeleted() {}
+    // record, writing nothing: the window follows as ChangeEntry does after its question,
+    // without saving or asking. The handler catches what it raises.
+    virtual void OnMainRecordDeleted();
 
     // --- what its views ask of it ---------------------------------------------------------------
     // The main table of the window type; Configuration::INVALID_TABLE_ID in this least window.
@@ -159,18 +198,91 @@ public:
     // or close root windows), and reloads each.
     static void ReloadAll();
 
-    // Rebuilds this window from its stored definition. Does nothing in this least window.
+    // A reloadable window with a selector builds the view its selector chooses again, even the
+    // same one. Others do nothing.
     virtual void Reload();
 
     // Whether records can be stored through this window: false without a main table or with a
-    // virtual one, and always false in this least window, which has no main table.
-    virtual bool CanStoreData() const { return false; }
-    // The relation paths by which the window reaches `table` from its main table (the empty
-    // path stands for the main table itself); none in this least window, which has no graph.
+    // virtual one.
+    virtual bool CanStoreData() const;
+    // The relation paths by which the window reaches `table` from its main table, in the
+    // dependency graph's order; none without a data handler.
     virtual MyArray<RelationPath> GetPossibleRelationPaths(TableId table);
-    // Appends this window, then the windows nested in its element tree (none in this least
-    // window).
+    // Appends this window, then the windows nested in its element tree.
     virtual void AppendExistingConfigurableWindows(MyArray<ConfigurableWindow*>& windows);
+
+    // --- record operations --------------------------------------------------------------------
+    // Moves to record `entry`. Without a main table (or with a virtual one) nothing happens.
+    // Unless designing or searching, the record is saved first; when it could not be (or, with
+    // a relation unsatisfied, it is modified) the user is asked whether to go on, and No keeps
+    // everything as it was.
+    void ChangeEntry(const DbId& entry, const MyArray<TableRelation::LinkedTableInfo_t>& links);
+    // True when the record was stored or nothing needed storing; false, storing nothing,
+    // without a main table, or while a relation is unsatisfied and `force` is set or the
+    // record is modified. Callers show their own messages.
+    bool Save(bool force);
+    // Deletes the record (the record 5002 of user data 0 is kept: the window moves to a new
+    // one instead), then tells the suppress callbacks its id. Nothing in design or search mode.
+    void Remove();
+    void ResetModificationFlagsOfNewEntriesOnly();
+
+    // Clones are kept until the window is destroyed; there is no way to unregister.
+    void RegisterNewCallback(const Callback<bool>& callback);
+    void RegisterEditCallback(const Callback<EditData_t>& callback);
+    void RegisterSuppressCallback(const Callback<DbId>& callback);
+    void TriggerNewCallbacks();
+    void TriggerEditCallbacks(const EditData_t& data);
+
+    // Stores the inherited read-only state and applies it, through the selector's selection
+    // when there is a selector, to the view.
+    void CheckReadOnly(bool readOnly);
+    bool GetReadOnly() const { return readOnly; }
+    bool GetRelationsSatisfied() const { return relationsSatisfied; }
+    // Releases the elements' resources once; later calls do nothing.
+    void Cleanup();
+
+    void OnEdit(const EditData_t& data);
+    void OnListResultRefreshed(const MyArray<MyArray<MyString>>& rows);
+    const MyArray<MyArray<MyString>>& GetLastListResultRefresh() const { return lastListResult; }
+    void AppendSearchResultFilter(const TableId& table, const TableId& sourceTable, const RelationPath& path,
+                                  const DbId& id);
+    // Whether the field exists in the table's type, is used, lies in its storage kind's
+    // labelled range and has one of `types` (compared without the save-history flag).
+    bool CheckElementValidity(const RelationPath& path, const TableId& table, const DbStorageType& storage,
+                              const SubTableId& subTable, const SubTableIndex& index, const MyArray<FieldType>& types);
+
+    // Forwarders to the data handler; false (or nothing) without one.
+    bool EnsuresExists(const RelationPath& path, const TableId& table, bool quiet);
+    bool TableIsHandled(const RelationPath& path, const TableId& table);
+    bool TableIsCurrentlyAvailable(const RelationPath& path, const TableId& table);
+    bool RegisterSpawnedConfigurableWindow(const WindowId& window);
+    // MyException ("ConfigurableWindow", "UnregisterSpawnedConfigurableWindow", "No data
+    // handler !") without a handler.
+    void UnregisterSpawnedConfigurableWindow(const WindowId& window);
+    void RegisterConfigurableString(ConfigurableString* string);
+    void UnRegisterConfigurableString(ConfigurableString* string);
+    // MyException ("ConfigurableWindow", own name, "No data handler !") without a handler.
+    ConfigurableWindowDataAccess& GetDataAccessor(const RelationPath& path, const TableId& table);
+    ConfigurableWindowTypeAccess& GetTypeAccessor(const TableId& table);
+
+    // One path without a dialog; several: the user picks one (INVALID_RELATION_PATH when
+    // cancelled); none: INVALID_RELATION_PATH.
+    RelationPath SelectRelationPath(wxWindow* parent, const TableId& table);
+
+    // --- accessors -----------------------------------------------------------------------------
+    TableId GetMainTableId() const { return mainTableId; }
+    bool GetIsForSearch() const { return isForSearch; }
+    Selector* GetSelector() const { return selector.get(); }
+    TopLevelWindow* GetTopLevelWindow() const { return topLevelWindow; }
+    ConfigurableWindow* GetParentConfigurableWindow() const { return parentConfigurableWindow; }
+    ConfigurableWindow* GetRootConfigurableWindow();
+    ConfigurableWindowDataHandlerHelper* GetDataHandlerHelper() const { return dataHandlerHelper.get(); }
+    ConfigurableWindowDataHandler* GetDataHandler() const;
+    MyArray<TableId> GetHandledTables() const;
+    const DbId& GetWindowEntryId() const { return windowEntryId; }
+    ViewConfigurator* GetViewConfigurator() const { return viewConfigurator; }
+    // The view replaced by the last switch, kept until the next one; null before.
+    SelectedEntryWindow* GetPreviousSelectedEntryWindow() const { return previousSelectedEntryWindow; }
 
     // --- the registry of element kinds -------------------------------------------------------
     // A kind code registered twice raises MyDictionary's AlreadyExists at the first insert and
@@ -218,7 +330,56 @@ protected:
     static void RemoveRootWindow(ConfigurableWindow* window);
 
 private:
+    ConfigurableWindow(TopLevelWindow* topLevelWindow, bool reloadable, wxWindow* parent, const WindowId& windowId,
+                       ViewConfigurator* viewConfigurator, const DbId& rootElementId, bool windowEntryGiven,
+                       DbId windowEntryId, const DbId& entryId, const MyArray<TableRelation::LinkedTableInfo_t>& links,
+                       const AddCallback_t& addCallback, const AddCallback_t& suppressCallback,
+                       ConfigurableWindow* parentWindow, const RelationPath& path,
+                       const MyArray<ConfigurableWindowDataHandler::DefaultValueEntry_t>& defaults,
+                       bool forceDefaultValues);
+    void Construct(const DbId& rootElementId, const DbId& entryId,
+                   const MyArray<TableRelation::LinkedTableInfo_t>& links, const AddCallback_t& addCallback,
+                   const AddCallback_t& suppressCallback, const RelationPath& path,
+                   const MyArray<ConfigurableWindowDataHandler::DefaultValueEntry_t>& defaults,
+                   bool forceDefaultValues);
+    // What a failed construction built, released in reverse.
+    void Release() noexcept;
+    bool HasUsableMainTable() const;
+    // A new view of `windowEntryId` under the panel.
+    SelectedEntryWindow* MakeView(const DbId& rootElementId);
+    // Replaces the view by one of `view`, keeping the replaced one hidden until the next switch.
+    void SwitchView(const DbId& view, bool detachOld);
+    void CheckReadOnly();
+    // The effective read-only state of `inherited`.
+    bool EffectiveReadOnly(bool inherited) const;
+    // Steps after a change of record: view, elements, relations, texts.
+    void FollowEntry();
+    void DumpHtmlDebug();
+
     static Builder& GetInstance();
+
+    std::vector<Callback<bool>> newCallbacks;
+    std::vector<Callback<EditData_t>> editCallbacks;
+    std::vector<Callback<DbId>> suppressCallbacks;
+    SelectedEntryWindow* previousSelectedEntryWindow = nullptr;
+    SelectedEntryWindow* selectedEntryWindow = nullptr;
+    DbId windowEntryId = DbId(DbId::INVALID_ID);
+    ViewConfigurator* viewConfigurator = nullptr;
+    std::unique_ptr<Selector> selector;
+    bool windowEntryGiven = true;
+    wxBoxSizer* sizer = nullptr;
+    WindowId windowId = Configuration::INVALID_WINDOW_ID;
+    TableId mainTableId = Configuration::INVALID_TABLE_ID;
+    bool isForSearch = false;
+    bool relationsSatisfied = true;
+    std::unique_ptr<ConfigurableWindowDataHandlerHelper> dataHandlerHelper;
+    bool isRoot = false;
+    bool reloadable = false;
+    TopLevelWindow* topLevelWindow = nullptr;
+    bool readOnly = false;
+    bool cleanedUp = false;
+    ConfigurableWindow* parentConfigurableWindow = nullptr;
+    MyArray<MyArray<MyString>> lastListResult;
 };
 
 }  // namespace ConfigurableWindow

@@ -33,6 +33,7 @@
 #include "tests/ConfigurableWindow/Configuration/ConfiguredTableTypes.h"
 #include "tests/ConfigurableWindow/Database/FacadeTestSupport.h"
 #include "tests/ConfigurableWindow/TableRelations/TableRelationTestSupport.h"
+#include "tests/Utilities/wxWidgets/GuiTestSupport.h"
 
 namespace {
 
@@ -116,20 +117,7 @@ const char* const kNoField = "Aucun champ n'est configure dans cette table !";
 const Texts kFromConsultations{"Consultations", "Patients", "Cabinets", "Medecins"};
 const Texts kConsultationFields{"Motif", "Date", "Type", "Categorie"};
 
-// Fails the test on any modal dialog, which is then not shown.
-class NoDialog : public wxModalDialogHook {
-public:
-    NoDialog() { Register(); }
-    ~NoDialog() override { Unregister(); }
-
-protected:
-    int Enter(wxDialog* dialog) override
-    {
-        ADD_FAILURE() << "unexpected dialog " << dialog->GetTitle().ToStdString();
-        return wxID_CANCEL;
-    }
-    void Exit(wxDialog*) override {}
-};
+using guitest::NoDialog;
 
 // The array's error for an index past its end.
 void ExpectInvalidIndex(const std::function<void()>& run)

@@ -6,7 +6,6 @@
 
 #include <memory>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -105,7 +104,12 @@ protected:
     {
         FacadeTest::SetUp();
         UseRemoteDatabase = 0;
-        std::tie(practice, patient, doctor, consultation) = StoreConsultation();
+        StoreSchema();
+        const LinkedConsultation records = StoreLinkedConsultation();
+        practice = records.practice;
+        patient = records.patient;
+        doctor = records.doctor;
+        consultation = records.consultation;
         other = StoredRecord(kPatient, "Martin");
         handler = std::make_unique<ConfigurableWindowDataHandler>(
             kConsultation, consultation, false, Links(), nullptr, AddCallback(), AddCallback(), Defaults());

@@ -17,65 +17,9 @@
 
 namespace CW = ConfigurableWindow;
 using Data = CW::TopLevelWindow::ActionCallbackData_t;
+using RecordingFrame = toplevelwindowtest::RecordingFrame;
 
 namespace {
-
-// A host as the program's frames are: a toolkit frame first, the host interface second. It
-// runs connected actions from their menu or tool command and records what it is handed.
-class RecordingFrame : public wxFrame, public CW::TopLevelWindow {
-public:
-    explicit RecordingFrame(bool parentIsReadOnly)
-        : wxFrame(nullptr, wxID_ANY, "Hote"), TopLevelWindow(parentIsReadOnly)
-    {
-    }
-
-    // Both the toolkit's forms and the host's are called on frames.
-    using wxFrame::SetIcon;
-    using wxFrame::SetTitle;
-
-    void ConnectMenuItemToCallback(wxMenuItem* item, const Callback<Data>& callback) override
-    {
-        Connect(item->GetId(), callback);
-    }
-    void ConnectToolBarItemToCallback(wxToolBarToolBase* tool, const Callback<Data>& callback) override
-    {
-        Connect(tool->GetId(), callback);
-    }
-    void SetIcon(const wxBitmap& icon) override
-    {
-        icons.push_back(icon.GetSize());
-        wxIcon frameIcon;
-        frameIcon.CopyFromBitmap(icon);
-        wxFrame::SetIcon(frameIcon);
-    }
-    void SetTitle(const MyString& title) override
-    {
-        titles.emplace_back(title.GetCString());
-        wxFrame::SetTitle(title);
-    }
-    CW::ConfigurableWindow* GetConfigurableWindow() override { return root; }
-    void HandleId(int id) override { ids.push_back(id); }
-    MyArray<CW::ConfigurableWindow*> GetAllConfigurableWindows() override
-    {
-        return TopLevelWindow::GetAllConfigurableWindows();
-    }
-
-    CW::ConfigurableWindow* root = nullptr;
-    std::vector<std::string> titles;
-    std::vector<wxSize> icons;
-    std::vector<int> ids;
-
-private:
-    void Connect(int id, const Callback<Data>& callback)
-    {
-        actions[id] = callback;
-        Bind(wxEVT_MENU, [this, id](wxCommandEvent&) {
-            actions.at(id)(Data(root, this, this, DbId(DbId::NEW_ID)));
-        }, id);
-    }
-
-    std::map<int, Callback<Data>> actions;
-};
 
 // What the actions were run with.
 struct ActionRun {

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
+#include <wx/bitmap.h>
+#include <wx/frame.h>
+#include <wx/icon.h>
 #include <wx/menu.h>
 #include <wx/toolbar.h>
 
@@ -40,6 +44,67 @@ public:
     std::vector<wxToolBarToolBase*> tools;
     std::vector<Callback<Data>> toolCallbacks;
 };
+
+namespace toplevelwindowtest {
+
+// A host as the program's frames are: a toolkit frame first, the host interface second. It
+// runs connected actions from their menu or tool command and records what it is handed.
+class RecordingFrame : public wxFrame, public ConfigurableWindow::TopLevelWindow {
+public:
+    explicit RecordingFrame(bool parentIsReadOnly)
+        : wxFrame(nullptr, wxID_ANY, "Hote"), TopLevelWindow(parentIsReadOnly)
+    {
+    }
+
+    // Both the toolkit's forms and the host's are called on frames.
+    using wxFrame::SetIcon;
+    using wxFrame::SetTitle;
+
+    void ConnectMenuItemToCallback(wxMenuItem* item, const Callback<ActionCallbackData_t>& callback) override
+    {
+        Connect(item->GetId(), callback);
+    }
+    void ConnectToolBarItemToCallback(wxToolBarToolBase* tool, const Callback<ActionCallbackData_t>& callback) override
+    {
+        Connect(tool->GetId(), callback);
+    }
+    void SetIcon(const wxBitmap& icon) override
+    {
+        icons.push_back(icon.GetSize());
+        wxIcon frameIcon;
+        frameIcon.CopyFromBitmap(icon);
+        wxFrame::SetIcon(frameIcon);
+    }
+    void SetTitle(const MyString& title) override
+    {
+        titles.emplace_back(title.GetCString());
+        wxFrame::SetTitle(title);
+    }
+    ConfigurableWindow::ConfigurableWindow* GetConfigurableWindow() override { return root; }
+    void HandleId(int id) override { ids.push_back(id); }
+    MyArray<ConfigurableWindow::ConfigurableWindow*> GetAllConfigurableWindows() override
+    {
+        return TopLevelWindow::GetAllConfigurableWindows();
+    }
+
+    ConfigurableWindow::ConfigurableWindow* root = nullptr;
+    std::vector<std::string> titles;
+    std::vector<wxSize> icons;
+    std::vector<int> ids;
+
+private:
+    void Connect(int id, const Callback<ActionCallbackData_t>& callback)
+    {
+        actions[id] = callback;
+        Bind(wxEVT_MENU, [this, id](wxCommandEvent&) {
+            actions.at(id)(ActionCallbackData_t(root, this, this, DbId(DbId::NEW_ID)));
+        }, id);
+    }
+
+    std::map<int, Callback<ActionCallbackData_t>> actions;
+};
+
+}  // namespace toplevelwindowtest
 
 // Test action types: each records its runs by its own number; its handler data is one 32-bit
 // tag, which its callback factory reads (so cut data raises inside the factory).

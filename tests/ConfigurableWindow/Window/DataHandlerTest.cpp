@@ -72,7 +72,12 @@ protected:
         StatementLog::Start();
         FacadeTest::SetUp();
         UseRemoteDatabase = 0;
-        std::tie(practice, patient, doctor, consultation) = StoreConsultation();
+        StoreSchema();
+        const LinkedConsultation records = StoreLinkedConsultation();
+        practice = records.practice;
+        patient = records.patient;
+        doctor = records.doctor;
+        consultation = records.consultation;
     }
     std::unique_ptr<ConfigurableWindowDataHandler> Open(const DbId& entry, RecordingWindow* on,
                                                         const Links& links = Links(),

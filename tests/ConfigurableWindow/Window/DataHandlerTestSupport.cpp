@@ -54,17 +54,17 @@ DbId Link(const RelationId& relation, const DbId& parent, const DbId& child)
     return link.GetConfigurableWindowRelationDataID();
 }
 
-std::tuple<DbId, DbId, DbId, DbId> StoreConsultation()
+LinkedConsultation StoreLinkedConsultation()
 {
-    StoreSchema();
-    const DbId practice = StoredRecord(kPractice, "Cabinet Sud");
-    const DbId patient = StoredRecord(kPatient, "Dupont");
-    const DbId doctor = StoredRecord(kDoctor, "Dr Martin");
-    const DbId consultation = StoredRecord(kConsultation, "Visite 1");
-    Link(kPracticePatients, practice, patient);
-    Link(kPatientConsultations, patient, consultation);
-    Link(kDoctorConsultations, doctor, consultation);
-    return {practice, patient, doctor, consultation};
+    LinkedConsultation records;
+    records.practice = StoredRecord(kPractice, "Cabinet Sud");
+    records.patient = StoredRecord(kPatient, "Dupont");
+    records.doctor = StoredRecord(kDoctor, "Dr Martin");
+    records.consultation = StoredRecord(kConsultation, "Visite 1");
+    Link(kPracticePatients, records.practice, records.patient);
+    Link(kPatientConsultations, records.patient, records.consultation);
+    Link(kDoctorConsultations, records.doctor, records.consultation);
+    return records;
 }
 
 std::string NameOf(ConfigurableWindowDataAccess& accessor)

@@ -7,7 +7,6 @@
 
 #include <functional>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "ConfigurableWindow/src/Configuration/Configuration.h"
@@ -75,10 +74,11 @@ void StoreSchema();
 DbId StoredRecord(const TableId& table, const char* name);
 // A link of `parent` (Table1) to `child` (Table2) through `relation`.
 DbId Link(const RelationId& relation, const DbId& parent, const DbId& child);
-// The schema, then the consultation "Visite 1" of the patient "Dupont" of the practice
-// "Cabinet Sud", seen by the doctor "Dr Martin", stored and linked: (practice, patient,
-// doctor, consultation).
-std::tuple<DbId, DbId, DbId, DbId> StoreConsultation();
+// "Visite 1" of patient "Dupont" of practice "Cabinet Sud", seen by doctor "Dr Martin".
+struct LinkedConsultation {
+    DbId practice, patient, doctor, consultation;
+};
+LinkedConsultation StoreLinkedConsultation();
 // The name (text 0/0) of the record the accessor shows.
 std::string NameOf(ConfigurableWindowDataAccess& accessor);
 // The local id of the record the handler shows for the pair, -1 new, -2 none.

@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+#include <wx/dialog.h>
 #include <wx/filedlg.h>
+#include <wx/modalhook.h>
 #include <wx/testing.h>
 #include <wx/toplevel.h>
 
@@ -74,5 +77,20 @@ StartupHook_t GetStartupHook();
 
 // The lines written through the toolkit's log since the program started, one string each.
 const std::string& LoggedText();
+
+// Fails the test on any modal dialog shown while it lives; the dialog is then not shown.
+class NoDialog : public wxModalDialogHook {
+public:
+    NoDialog() { Register(); }
+    ~NoDialog() override { Unregister(); }
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        ADD_FAILURE() << "unexpected dialog " << dialog->GetTitle().ToStdString();
+        return wxID_CANCEL;
+    }
+    void Exit(wxDialog*) override {}
+};
 
 }  // namespace guitest

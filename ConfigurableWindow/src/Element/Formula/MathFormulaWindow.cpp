@@ -10,6 +10,7 @@
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeTableValueAccess.h"
 #include "ConfigurableWindow/src/Element/Formula/MathFormula.h"
 #include "ConfigurableWindow/src/Element/Formula/MathFormulaFunctions.h"
+#include "ConfigurableWindow/src/Window/ConfigurableWindow.h"
 #include "ConfigurableWindow/src/Window/ConfigurableWindowDataHandlerHelper.h"
 
 namespace ConfigurableWindow {
@@ -19,11 +20,11 @@ namespace {
 using Value = MathFormulaParser::VariableValue_t;
 using Arguments = MyArray<Value>;
 
-// The rows the window's result list showed last. The window does not keep them yet, so a
-// formula over them is computed as for a window without a result list.
-const MyArray<MyArray<MyString>>* LastListResults(ConfigurableWindowDataHandlerHelper&)
+// The rows the window's result list showed last; none without a window.
+const MyArray<MyArray<MyString>>* LastListResults(ConfigurableWindowDataHandlerHelper& helper)
 {
-    return nullptr;
+    ConfigurableWindow* window = helper.GetDataHandler().GetHandledConfigurationWindow();
+    return window == nullptr ? nullptr : &window->GetLastListResultRefresh();
 }
 
 Value Sum(const Arguments& arguments, ConfigurableWindow*, ConfigurableWindowDataHandlerHelper& helper, MathFormula&)

@@ -1,0 +1,665 @@
+// The configurable window on a real local cache ("Tulvo.db3" from the packaged script), under
+// the test command's X server: window types, their selectors and views (sizer rows written
+// directly), records of the data handler's three linked tables, view switches, reloads, the
+// read-only state, the change of entry and its question, save and remove, the faults its
+// construction and destruction must not have, and the debug dump.
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/frame.h>
+#include <wx/toolbar.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
+#include <wx/testing.h>
+#include <wx/textctrl.h>
+
+#include "ConfigurableWindow/src/Configuration/TableRelation.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowGUIEntryAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowGUISizerAccess.h"
+#include "ConfigurableWindow/src/Element/Gui/NormalGuiElement.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowSelectorAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowEntryAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowTypeAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/UseRemoteDatabase.h"
+#include "ConfigurableWindow/src/Selector/DefaultSelector.h"
+#include "ConfigurableWindow/src/Selector/SelectorSelection.h"
+#include "ConfigurableWindow/src/TopLevelWindow/TopLevelWindow.h"
+#include "ConfigurableWindow/src/Window/ConfigurableWindowDataHandlerHelper.h"
+#include "Utilities/ConfigurationManager.h"
+#include "tests/ConfigurableWindow/Database/FacadeTestSupport.h"
+#include "tests/ConfigurableWindow/TopLevelWindow/TopLevelWindowTestSupport.h"
+#include "tests/ConfigurableWindow/Window/DataHandlerTestSupport.h"
+#include "tests/Utilities/wxWidgets/GuiTestSupport.h"
+
+namespace {
+
+namespace CW = ConfigurableWindow;
+using namespace handler_test;
+using CW::Selector;
+using CW::SelectorType;
+using CW::WindowId;
+using Data = CW::SelectorSelection::Data_t;
+
+const WindowId kConsultations = WindowId::From(30);
+const WindowId kNoTable = WindowId::From(31);
+const WindowId kUnknown = WindowId::From(39);
+const SelectorType kProbeKind = SelectorType::From(300);
+const CW::NormalEntryType kNameEntry = CW::NormalEntryType::From(-201);
+
+// A plug-in field entry: a text control showing its text field, writing what is typed into it.
+class NameEntry : public wxTextCtrl, public CW::NormalGuiElement {
+public:
+    NameEntry(CW::SelectedEntryWindow* window, CW::ViewConfigurator* configurator, CW::SizerElement* parent,
+              const Row_t& row)
+        : wxTextCtrl(parent->GetWindowPtrForChildren(), wxID_ANY), NormalGuiElement(window, configurator, parent, row, true)
+    {
+        Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
+            Accessor().SetTextEntries(MyString("%s", GetValue().ToStdString().c_str()), GetField().subTableId,
+                                      GetField().subTableIndex);
+        });
+        ChangeEntry();
+    }
+    static CW::NormalGuiElement* Instanciate(CW::SelectedEntryWindow* window, CW::ViewConfigurator* configurator,
+                                             CW::SizerElement* parent, const Row_t& row)
+    {
+        return new NameEntry(window, configurator, parent, row);
+    }
+    using CW::Element::GetName;
+    using CW::GuiElement::ChangeEntry;
+    wxWindow* GetWindowPtrForChildren() override { return parentSizer->GetWindowPtrForChildren(); }
+    wxWindow* GetWindowPtrForParent() override { return this; }
+    wxWindow* GetButtonPtr() override { return nullptr; }
+    void ChangeEntry() override
+    {
+        CW::ConfigurableWindow* window = GetWindow()->GetConfigurableWindow();
+        if (window->TableIsCurrentlyAvailable(GetField().path, GetField().tableId))
+            ChangeValue(wxString(Accessor().GetTextEntries(GetField().subTableId, GetField().subTableIndex)));
+        else
+            ChangeValue(wxString());
+    }
+    void OnSetDefaultSearchParameterValue(const Buffer&) override {}
+    void OnGetSearchCriterions(CW::SearchCriterions&, const CW::RelationPath&) override {}
+
+protected:
+    void OnAppendParameters(MyArray<CW::ViewConfigurator::ParameterEntry_t>&) override {}
+    void OnSetParameter(uint32_t&, const CW::ViewConfigurator::ParameterValue_t&) override {}
+    void OnLoadConfiguration(const Buffer&) override {}
+    void OnSaveConfiguration(Buffer&) override {}
+    MyString GetDefaultName() override { return MyString("nom"); }
+
+private:
+    ConfigurableWindowDataAccess& Accessor()
+    {
+        return GetWindow()->GetConfigurableWindow()->GetDataAccessor(GetField().path, GetField().tableId);
+    }
+};
+
+using HostFrame = toplevelwindowtest::RecordingFrame;
+
+// A plug-in selector kind: selects as the default kind on its row, and can be told to raise or
+// to open a window of its own type from inside the selection (as a nested window would).
+class ProbeSelector : public Selector {
+public:
+    struct Plan {
+        bool raise = false;
+        bool nestSameType = false;
+        CW::ConfigurableWindow* nested = nullptr;
+    };
+    static Plan& Next()
+    {
+        static Plan plan;
+        return plan;
+    }
+    ProbeSelector(const DbId& id, const WindowId& windowId) : Selector(windowId), row(id), windowId(windowId) {}
+    static Selector* Make(CW::ConfigurableWindow*, const DbId& id, const WindowId& windowId)
+    {
+        return new ProbeSelector(id, windowId);
+    }
+    bool OnEdit(wxWindow*) override { return false; }
+    void OnSuppress() override {}
+    bool OnCheckChangeTarget(CW::ConfigurableWindow&, const CW::RelationPath&, const CW::TableId&,
+                             const CW::DbStorageType&, const CW::SubTableId&, const CW::SubTableIndex&) override
+    {
+        return false;
+    }
+    SelectorType GetSelectorType() const override { return kProbeKind; }
+    CW::SelectorSelection::Handler* CreateHandler(CW::ConfigurableWindow& window) override
+    {
+        Plan& plan = Next();
+        if (plan.raise)
+            throw MyException("ProbeSelector", "CreateHandler", "refused");
+        if (plan.nestSameType) {
+            plan.nestSameType = false;
+            plan.nested = CW::ConfigurableWindow::GetInstance(
+                nullptr, false, &window, windowId, nullptr, DbId(DbId::NEW_ID), false, DbId(DbId::NEW_ID),
+                DbId(DbId::NEW_ID), Links(), AddCallback(), AddCallback(), &window, RelationPath(), Defaults(), false);
+        }
+        return new CW::SelectorSelection::Handler(CW::DefaultSelector::ExtractSelection(row.GetOnlineData()));
+    }
+
+private:
+    ConfigurableWindowSelectorAccess row;
+    WindowId windowId;
+};
+
+class ConfigurableWindowTest : public FacadeTest {
+protected:
+    void SetUp() override
+    {
+        FacadeTest::SetUp();
+        UseRemoteDatabase = 0;
+        static bool registered = false;
+        if (!registered) {
+            registered = true;
+            Selector::RegisterInstanciator(MyString("Sonde"), kProbeKind, &ProbeSelector::Make, nullptr, nullptr);
+            CW::ConfigurableWindow::RegisterNormalGuiHandler(kNameEntry, MyArray<CW::FieldType>(),
+                                                             MyArray<CW::FieldType>(), MyString("Nom"),
+                                                             &NameEntry::Instanciate, nullptr);
+        }
+        ProbeSelector::Next() = ProbeSelector::Plan();
+        StoreSchema();
+        records = StoreLinkedConsultation();
+        patient = records.patient;
+        doctor = records.doctor;
+        consultation = records.consultation;
+        first = StoreView(kConsultations, 2);
+        second = StoreView(kConsultations, 3);
+        selector = StoreSelector(kConsultations, To(first));
+        StoreType(kConsultations, kConsultation, selector);
+        StoreType(kNoTable, Configuration::INVALID_TABLE_ID, StoreSelector(kNoTable, Buffer()));
+        NewFrame(false);
+    }
+    void NewFrame(bool readOnly)
+    {
+        delete frame;
+        frame = new HostFrame(readOnly);
+        frame->SetSize(wxSize(640, 480));
+    }
+    void TearDown() override
+    {
+        delete frame;
+        FacadeTest::TearDown();
+    }
+
+    // A view of `window` whose top-level rows are `boxes` box sizers (parent: the new-row id).
+    static DbId StoreView(const WindowId& window, int boxes)
+    {
+        ConfigurableWindowWindowEntryAccess row;
+        row.SetWindowId(window);
+        row.Save(true);
+        const DbId view = row.GetConfigurableWindowWindowEntryID();
+        for (int i = 0; i < boxes; ++i) {
+            ConfigurableWindowGUISizerAccess sizer;
+            sizer.SetWindowEntryID(view);
+            sizer.SetParentGUISizerID(DbId(DbId::NEW_ID));
+            sizer.SetSizerType(CW::SizerType::From(-5));
+            sizer.SetDisplayOrder(Int32(i));
+            sizer.Save(true);
+        }
+        return view;
+    }
+    // A name entry of the patient's (`toPatient`) or the consultation's text 0/0 in the first
+    // box of `view`.
+    static void StoreNameEntry(const DbId& view, bool toPatient)
+    {
+        const auto boxes = ConfigurableWindowGUISizerAccess::GetByWindowAndParent(view, DbId(DbId::NEW_ID));
+        ConfigurableWindowGUIEntryAccess row;
+        row.SetWindowEntryID(view);
+        row.SetParentGUISizerID(boxes.GetElement(0).Id);
+        row.SetNormalEntryType(kNameEntry);
+        row.SetFieldRelationPath(toPatient ? kToPatient : RelationPath());
+        row.SetFieldTableId(toPatient ? kPatient : kConsultation);
+        row.SetFieldSubTableId(kSub);
+        row.SetFieldSubTableIndex(Index(0));
+        row.SetFieldType(Configuration::TextFieldType);
+        row.SetDisplayOrder(Int32(toPatient ? 1 : 0));
+        row.Save(true);
+    }
+    static DbId StoreSelector(const WindowId& window, const Buffer& blob,
+                              const SelectorType& type = Selector::DEFAULT_SELECTOR_ID)
+    {
+        ConfigurableWindowSelectorAccess row;
+        row.SetWindowId(window);
+        row.SetSelectorType(type);
+        row.SetOnlineData(blob);
+        row.Save(true);
+        return row.GetConfigurableWindowSelectorID();
+    }
+    static void SetBlob(const DbId& id, const Buffer& blob)
+    {
+        ConfigurableWindowSelectorAccess row(id);
+        row.SetOnlineData(blob);
+        row.Save(true);
+    }
+    static Buffer To(const DbId& view, uint32_t mode = Data::INHERITED_MODE)
+    {
+        Data selection;
+        selection.targetKind = Data::VIEW_TARGET;
+        selection.targetId = view;
+        selection.readOnlyMode = mode;
+        return CW::DefaultSelector::WrapSelection(selection.Serialise());
+    }
+    static void StoreType(const WindowId& window, const CW::TableId& table, const DbId& selectorRow,
+                          const SelectorType& type = Selector::DEFAULT_SELECTOR_ID)
+    {
+        ConfigurableWindowWindowTypeAccess row;
+        row.SetWindowId(window);
+        row.SetName(MyString("Type"));
+        row.SetIsForSearch(Bool(false));
+        row.SetMainTableId(table);
+        row.SetSelectorType(type);
+        row.SetSelectorId(selectorRow);
+        row.Save(true);
+    }
+
+    CW::ConfigurableWindow* Open(const WindowId& window, const DbId& entry, bool reloadable = true,
+                                 CW::ViewConfigurator* configurator = nullptr)
+    {
+        CW::ConfigurableWindow* opened = CW::ConfigurableWindow::GetInstance(
+            frame, reloadable, frame, window, configurator, DbId(DbId::NEW_ID), false, DbId(DbId::NEW_ID), entry,
+            Links(), AddCallback(), suppressed.Make(), nullptr, RelationPath(), Defaults(), false);
+        frame->root = opened;
+        return opened;
+    }
+    static int32_t ViewOf(CW::ConfigurableWindow& window)
+    {
+        return window.GetWindowEntryId() == DbId::NEW_ID ? -1 : window.GetWindowEntryId().GetLocalId();
+    }
+    static int32_t RecordOf(CW::ConfigurableWindow& window)
+    {
+        return Shown(*window.GetDataHandler(), RelationPath(), kConsultation);
+    }
+    static std::string Name(CW::ConfigurableWindow& window)
+    {
+        return NameOf(window.GetDataAccessor(RelationPath(), kConsultation));
+    }
+
+    LinkedConsultation records;
+    DbId patient, doctor, consultation, first, second, selector;
+    HostFrame* frame = nullptr;
+    CallbackCalls suppressed;
+};
+
+// --- construction ---------------------------------------------------------------------------
+
+TEST_F(ConfigurableWindowTest, ConstructionByWindowType)
+{
+    const struct {
+        const char* name;
+        WindowId type;
+        bool handler, selector, canStore;
+        int32_t view;
+    } cases[] = {
+        {"main table", kConsultations, true, true, true, 0},
+        {"no main table: a selector and a view, no data", kNoTable, false, true, false, -1},
+        {"no row: nothing but an empty view", kUnknown, false, false, false, -1},
+    };
+    for (const auto& c : cases) {
+        CW::ConfigurableWindow* window = Open(c.type, consultation);
+        EXPECT_EQ(window->GetDataHandler() != nullptr, c.handler) << c.name;
+        EXPECT_EQ(window->GetSelector() != nullptr, c.selector) << c.name;
+        EXPECT_EQ(window->HasSelector(), c.selector) << c.name;
+        EXPECT_EQ(window->CanStoreData(), c.canStore) << c.name;
+        EXPECT_EQ(ViewOf(*window), c.view == 0 ? first.GetId() : c.view) << c.name;
+        ASSERT_NE(window->GetSelectedEntryWindow(), nullptr) << c.name;
+        EXPECT_EQ(window->GetSelectedEntryWindow()->GetParent(), window) << c.name;
+        EXPECT_EQ(window->GetRootConfigurableWindow(), window) << c.name;
+        EXPECT_EQ(window->GetTopLevelWindow(), frame) << c.name;
+        window->Destroy();
+    }
+    // The stored view's sizer tree: its two top-level boxes, in display order.
+    CW::ConfigurableWindow* window = Open(kConsultations, consultation);
+    EXPECT_EQ(window->GetSelectedEntryWindow()->GetNbChildren(), 2u);
+    EXPECT_EQ(RecordOf(*window), consultation.GetId());
+    EXPECT_EQ(Name(*window), "Visite 1");
+    EXPECT_TRUE(window->GetRelationsSatisfied());
+    EXPECT_EQ(window->GetHandledTables().GetSize(), window->GetDataHandler()->GetHandledTables().GetSize());
+    EXPECT_EQ(window->GetMainTableId(), kConsultation);
+    ASSERT_TRUE(guitest::ShowAndWait(*frame));
+    const wxRect view = window->GetSelectedEntryWindow()->GetRect();
+    EXPECT_GT(view.GetWidth(), 0);
+    EXPECT_GT(view.GetHeight(), 0);
+    wxWindowDC dc(frame);
+    wxBitmap shot(frame->GetClientSize());
+    wxMemoryDC memory(shot);
+    memory.Blit(0, 0, shot.GetWidth(), shot.GetHeight(), &dc, 0, 0);
+    memory.SelectObject(wxNullBitmap);
+    shot.SaveFile(wxString(guitest::OutputFolder() + "/configurable-window.png"), wxBITMAP_TYPE_PNG);
+}
+
+// Mended: a construction that raised left the window in the root windows and the data
+// handler's callbacks registered on freed memory.
+TEST_F(ConfigurableWindowTest, AFailedConstructionLeavesNothingRegistered)
+{
+    const WindowId probed = WindowId::From(32);
+    StoreType(probed, kConsultation, StoreSelector(probed, To(first)), kProbeKind);
+    ProbeSelector::Next().raise = true;
+    EXPECT_THROW(Open(probed, consultation), MyException);
+    EXPECT_EQ(frame->GetChildren().GetCount(), 0u);
+    // Neither the reload nor a change of the record reaches a dead window (the sanitizer
+    // would tell).
+    CW::ConfigurableWindow::ReloadAll();
+    ConfigurableWindowDataAccess record(kConsultation, consultation, false);
+    record.SetTextEntries(MyString("Changee"), kSub, Index(0));
+    record.Save(true, false);
+    TableRelation::DeleteTableEntry(consultation);
+}
+
+// Mended: a window type reached again while it is being built (a nested window of its own
+// type) was built again without end.
+TEST_F(ConfigurableWindowTest, AWindowTypeIsNotBuiltAgainWithinItsOwnConstruction)
+{
+    const WindowId probed = WindowId::From(33);
+    StoreType(probed, kConsultation, StoreSelector(probed, To(first)), kProbeKind);
+    ProbeSelector::Next().nestSameType = true;
+    CW::ConfigurableWindow* window = Open(probed, consultation);
+    CW::ConfigurableWindow* nested = ProbeSelector::Next().nested;
+    ASSERT_NE(nested, nullptr);
+    EXPECT_EQ(nested->GetParentConfigurableWindow(), window);
+    EXPECT_EQ(nested->GetRootConfigurableWindow(), window);
+    EXPECT_EQ(nested->GetSelector(), nullptr);
+    EXPECT_EQ(nested->GetDataHandler(), nullptr);
+    EXPECT_EQ(ViewOf(*nested), -1);
+    EXPECT_EQ(nested->GetSelectedEntryWindow()->GetNbChildren(), 0u);
+    EXPECT_NE(guitest::LoggedText().find("already being built"), std::string::npos);
+    EXPECT_EQ(ViewOf(*window), first.GetId());
+}
+
+// --- views ------------------------------------------------------------------------------------
+
+TEST_F(ConfigurableWindowTest, ViewSwitchesKeepTheReplacedViewUntilTheNext)
+{
+    CW::ConfigurableWindow* window = Open(kConsultations, consultation);
+    CW::SelectedEntryWindow* initial = window->GetSelectedEntryWindow();
+    // The same answer: no switch, the view's own answer.
+    EXPECT_FALSE(window->CheckSelectorChange());
+    EXPECT_EQ(window->GetSelectedEntryWindow(), initial);
+    EXPECT_EQ(window->GetPreviousSelectedEntryWindow(), nullptr);
+
+    SetBlob(selector, To(second));
+    EXPECT_TRUE(window->CheckSelectorChange());
+    EXPECT_EQ(ViewOf(*window), second.GetId());
+    EXPECT_EQ(window->GetPreviousSelectedEntryWindow(), initial);
+    EXPECT_FALSE(initial->IsShown());
+    EXPECT_EQ(window->GetSelectedEntryWindow()->GetNbChildren(), 3u);
+    EXPECT_EQ(window->GetSizer()->GetItemCount(), 1u);
+
+    // The second switch deletes the view the first replaced.
+    CW::SelectedEntryWindow* middle = window->GetSelectedEntryWindow();
+    SetBlob(selector, To(first));
+    EXPECT_TRUE(window->CheckSelectorChange());
+    EXPECT_EQ(window->GetPreviousSelectedEntryWindow(), middle);
+    EXPECT_EQ(window->GetChildren().GetCount(), 2u);
+    EXPECT_EQ(window->GetChildren().IndexOf(initial), wxNOT_FOUND);
+}
+
+TEST_F(ConfigurableWindowTest, ReloadAllRebuildsReloadableRootWindowsWithASelector)
+{
+    CW::ConfigurableWindow* reloadable = Open(kConsultations, consultation, true);
+    CW::ConfigurableWindow* fixed = Open(kConsultations, consultation, false);
+    CW::ConfigurableWindow* noData = Open(kNoTable, consultation, true);
+    CW::ConfigurableWindow* noSelector = Open(kUnknown, consultation, true);
+    const std::vector<CW::ConfigurableWindow*> windows{reloadable, fixed, noData, noSelector};
+    std::vector<CW::SelectedEntryWindow*> before;
+    for (auto* w : windows)
+        before.push_back(w->GetSelectedEntryWindow());
+    CW::ConfigurableWindow::ReloadAll();
+    // Even on the same view, a reloadable window with a selector builds it again.
+    EXPECT_NE(reloadable->GetSelectedEntryWindow(), before[0]);
+    EXPECT_EQ(ViewOf(*reloadable), first.GetId());
+    EXPECT_EQ(reloadable->GetPreviousSelectedEntryWindow(), before[0]);
+    EXPECT_EQ(fixed->GetSelectedEntryWindow(), before[1]);
+    EXPECT_NE(noData->GetSelectedEntryWindow(), before[2]);
+    EXPECT_EQ(noSelector->GetSelectedEntryWindow(), before[3]);
+    // A window destroyed is not reached any more.
+    reloadable->Destroy();
+    CW::ConfigurableWindow::ReloadAll();
+    EXPECT_NE(noData->GetSelectedEntryWindow(), before[2]);
+}
+
+TEST_F(ConfigurableWindowTest, ReadOnlyStateFromTheHostAndTheSelection)
+{
+    NewFrame(true);
+    CW::ConfigurableWindow* window = Open(kConsultations, consultation);
+    EXPECT_TRUE(window->GetReadOnly());
+    window->CheckReadOnly(false);
+    EXPECT_FALSE(window->GetReadOnly());
+    // The selection's own mode wins over the inherited one.
+    SetBlob(selector, To(second, Data::READ_ONLY_MODE));
+    EXPECT_TRUE(window->CheckSelectorChange());
+    EXPECT_TRUE(window->GetSelector()->GetReadOnlyStatus(false));
+    EXPECT_FALSE(window->GetReadOnly());
+}
+
+// --- records ----------------------------------------------------------------------------------
+
+TEST_F(ConfigurableWindowTest, EntriesShowTheRecordAndWriteWhatIsTyped)
+{
+    StoreNameEntry(first, false);
+    StoreNameEntry(first, true);
+    CW::ConfigurableWindow* window = Open(kConsultations, consultation);
+    const auto entries = guitest::All<NameEntry>(window);
+    ASSERT_EQ(entries.size(), 2u);
+    ASSERT_TRUE(guitest::ShowAndWait(*frame));
+    EXPECT_EQ(entries[0]->GetValue(), "Visite 1");
+    EXPECT_EQ(entries[1]->GetValue(), "Dupont");
+    // Placed in display order, one under the other.
+    EXPECT_LT(entries[0]->GetScreenPosition().y, entries[1]->GetScreenPosition().y);
+
+    const DbId other = StoredRecord(kConsultation, "Visite 2");
+    Link(kPatientConsultations, StoredRecord(kPatient, "Durand"), other);
+    Link(kDoctorConsultations, doctor, other);
+    window->ChangeEntry(other, Links());
+    EXPECT_EQ(entries[0]->GetValue(), "Visite 2");
+    EXPECT_EQ(entries[1]->GetValue(), "Durand");
+
+    entries[1]->SetValue("Durand-Dupont");  // typed: the event writes it into the record
+    EXPECT_TRUE(window->Save(false));
+    EXPECT_EQ(One("SELECT COUNT(*) FROM ConfigurableWindowTableDataText WHERE TextEntries_0 = 'Durand-Dupont'"), "1");
+}
+
+TEST_F(ConfigurableWindowTest, ChangeEntrySavesFirstAndAsksOnlyWhenItCannot)
+{
+    CW::ConfigurableWindow* window = Open(kConsultations, consultation);
+    const DbId other = StoredRecord(kConsultation, "Visite 2");
+    Link(kPatientConsultations, patient, other);
+    Link(kDoctorConsultations, doctor, other);
+    // A modification is saved on the way, without a question (none is expected).
+    window->GetDataAccessor(RelationPath(), kConsultation).SetTextEntries(MyString("Vue"), kSub, Index(0));
+    {
+        guitest::NoDialog none;
+        window->ChangeEntry(other, Links());
+    }
+    EXPECT_EQ(RecordOf(*window), other.GetId());
+    EXPECT_EQ(NameOf(*std::make_unique<ConfigurableWindowDataAccess>(kConsultation, consultation, false)), "Vue");
+
+    // A new record lacks its patient: a modification cannot be stored, so the user is asked;
+    // No keeps everything, Yes goes on and loses it.
+    {
+        guitest::NoDialog none;
+        window->ChangeEntry(DbId(DbId::NEW_ID), Links());
+    }
+    EXPECT_FALSE(window->GetRelationsSatisfied());
+    EXPECT_FALSE(window->Save(true));
+    EXPECT_TRUE(window->Save(false));  // nothing modified
+    window->GetDataAccessor(RelationPath(), kConsultation).SetTextEntries(MyString("Perdue"), kSub, Index(0));
+    EXPECT_FALSE(window->Save(false));
+    wxTEST_DIALOG(window->ChangeEntry(other, Links()),
+                  wxExpectModal<wxMessageDialog>(wxID_NO).Describe("the question of the change"));
+    EXPECT_EQ(RecordOf(*window), -1);
+    EXPECT_EQ(Name(*window), "Perdue");
+    wxTEST_DIALOG(window->ChangeEntry(other, Links()), wxExpectModal<wxMessageDialog>(wxID_YES));
+    EXPECT_EQ(RecordOf(*window), other.GetId());
+    EXPECT_TRUE(window->GetRelationsSatisfied());
+    EXPECT_EQ(One("SELECT COUNT(*) FROM ConfigurableWindowTableDataText WHERE TextEntries_0 = 'Perdue'"), "0");
+}
+
+TEST_F(ConfigurableWindowTest, SaveAndRemove)
+{
+    CW::ConfigurableWindow* window = Open(kConsultations, consultation);
+    window->GetDataAccessor(RelationPath(), kConsultation).SetTextEntries(MyString("Sauvee"), kSub, Index(0));
+    EXPECT_TRUE(window->Save(false));
+    EXPECT_EQ(NameOf(*std::make_unique<ConfigurableWindowDataAccess>(kConsultation, consultation, false)), "Sauvee");
+    std::vector<int32_t> heard;
+    window->RegisterSuppressCallback(Callback<DbId>(
+        +[](const DbId& id, std::vector<int32_t>*& out) { out->push_back(id.GetId()); }, &heard));
+    {
+        guitest::NoDialog none;
+        window->Remove();
+    }
+    EXPECT_EQ(heard, std::vector<int32_t>{consultation.GetId()});
+    EXPECT_EQ(One("SELECT COUNT(*) FROM ConfigurableWindowTableData WHERE entry_id = " +
+                  std::to_string(consultation.GetId()) + " AND COALESCE(DbSyncLocallyDeleted, 0) = 0"),
+              "0");
+    EXPECT_EQ(RecordOf(*window), -1);
+    // Without data nothing happens, and the accessors say why.
+    CW::ConfigurableWindow* empty = Open(kNoTable, consultation);
+    empty->Remove();
+    EXPECT_FALSE(empty->Save(false));
+    EXPECT_FALSE(empty->EnsuresExists(RelationPath(), kConsultation, true));
+    try {
+        empty->GetDataAccessor(RelationPath(), kConsultation);
+        ADD_FAILURE() << "no exception";
+    } catch (const MyException& e) {
+        EXPECT_EQ(S(e.GetDescription()), "No data handler !");
+        EXPECT_EQ(S(e.GetFunctionName()), "GetDataAccessor");
+    }
+}
+
+// Mended: the record shown deleted elsewhere left the window on it.
+TEST_F(ConfigurableWindowTest, TheShownRecordDeletedElsewhereMovesToANewEntry)
+{
+    CW::ConfigurableWindow* window = Open(kConsultations, consultation);
+    {
+        guitest::NoDialog none;
+        TableRelation::DeleteTableEntry(consultation);
+    }
+    EXPECT_EQ(RecordOf(*window), -1);
+    EXPECT_FALSE(window->GetRelationsSatisfied());  // a new consultation has no patient yet
+    EXPECT_EQ(ViewOf(*window), first.GetId());
+}
+
+// Mended: the destructor saved with messages and could raise out of it.
+TEST_F(ConfigurableWindowTest, TheDestructorSavesQuietly)
+{
+    CW::ConfigurableWindow* window = Open(kConsultations, consultation);
+    window->GetDataAccessor(RelationPath(), kConsultation).SetTextEntries(MyString("A la fermeture"), kSub, Index(0));
+    {
+        guitest::NoDialog none;
+        delete window;
+    }
+    frame->root = nullptr;
+    EXPECT_EQ(NameOf(*std::make_unique<ConfigurableWindowDataAccess>(kConsultation, consultation, false)),
+              "A la fermeture");
+
+    // A new record without its patient is not stored, and nothing is shown either.
+    window = Open(kConsultations, DbId(DbId::NEW_ID));
+    window->GetDataAccessor(RelationPath(), kConsultation).SetTextEntries(MyString("Orpheline"), kSub, Index(0));
+    {
+        guitest::NoDialog none;
+        delete window;
+    }
+    frame->root = nullptr;
+    EXPECT_EQ(One("SELECT COUNT(*) FROM ConfigurableWindowTableDataText WHERE TextEntries_0 = 'Orpheline'"), "0");
+}
+
+TEST_F(ConfigurableWindowTest, CallbacksAndElementQuestions)
+{
+    CW::ConfigurableWindow* window = Open(kConsultations, consultation);
+    std::vector<std::string> heard;
+    window->RegisterNewCallback(Callback<bool>(
+        +[](const bool& value, std::vector<std::string>*& out) { out->push_back(value ? "new" : "?"); }, &heard));
+    window->RegisterEditCallback(Callback<CW::ConfigurableWindow::EditData_t>(
+        +[](const CW::ConfigurableWindow::EditData_t& data, std::vector<std::string>*& out) {
+            out->push_back("edit " + std::to_string(data.ids.GetSize()));
+        },
+        &heard));
+    window->TriggerNewCallbacks();
+    CW::ConfigurableWindow::EditData_t data;
+    data.ids.AddElement(consultation);
+    window->TriggerEditCallbacks(data);
+    EXPECT_EQ(heard, (std::vector<std::string>{"new", "edit 1"}));
+
+    MyArray<MyArray<MyString>> rows;
+    rows.AddElement(MyArray<MyString>());
+    window->OnListResultRefreshed(rows);
+    EXPECT_EQ(window->GetLastListResultRefresh().GetSize(), 1u);
+
+    MyArray<CW::ConfigurableWindow*> all;
+    window->AppendExistingConfigurableWindows(all);
+    ASSERT_EQ(all.GetSize(), 1u);
+    EXPECT_EQ(all.GetElement(0), window);
+
+    // Fields: text 0/0 is a text, text 0/1 a boolean, text 0/9 beyond the labelled range.
+    MyArray<CW::FieldType> texts;
+    texts.AddElement(Configuration::TextFieldType);
+    MyArray<CW::FieldType> history;
+    CW::FieldType flagged = Configuration::TextFieldType;
+    flagged.SetSaveHistory(true);
+    history.AddElement(flagged);
+    const auto& T = Configuration::TextStorageType;
+    const struct {
+        const char* name;
+        CW::TableId table;
+        CW::DbStorageType storage;
+        uint32_t index;
+        const MyArray<CW::FieldType>& types;
+        bool valid;
+    } cases[] = {
+        {"text field", kConsultation, T, 0, texts, true},
+        {"the history flag is not looked at", kConsultation, T, 0, history, true},
+        {"boolean field", kConsultation, T, 1, texts, false},
+        {"beyond the labels", kConsultation, T, 9, texts, false},
+        {"unknown storage", kConsultation, CW::DbStorageType::From(7), 0, texts, false},
+        {"table not handled", kOutside, T, 0, texts, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(window->CheckElementValidity(RelationPath(), c.table, c.storage, kSub, Index(c.index), c.types),
+                  c.valid)
+            << c.name;
+
+    // One path to the patient: no dialog.
+    {
+        guitest::NoDialog none;
+        EXPECT_EQ(window->SelectRelationPath(window, kPatient).GetNbElements(), 1u);
+    }
+    EXPECT_EQ(window->GetPossibleRelationPaths(kConsultation).GetSize(), 1u);  // the empty path
+    EXPECT_EQ(window->SelectRelationPath(window, kOutside), RelationPath::INVALID_RELATION_PATH);
+}
+
+// --- debug dump -------------------------------------------------------------------------------
+
+TEST_F(ConfigurableWindowTest, TheDebugDumpWritesEachWindowTypeOncePerProcess)
+{
+    // Absent: the defaults are written and nothing is dumped.
+    ASSERT_FALSE(ConfigurationManager::KeyExists("HTML_DEBUG", "Enable"));
+    Open(kConsultations, consultation);
+    EXPECT_EQ(ConfigurationManager::ReadLong("HTML_DEBUG", "Enable"), 0);
+    const std::string dataDir = S(ConfigurationManager::ReadString("General", "Data_Dir"));
+    EXPECT_EQ(S(ConfigurationManager::ReadString("HTML_DEBUG", "Path")), dataDir + "/HtmlDebug.js");
+
+    const std::string path = dataDir + "/dump.js";
+    {
+        std::ofstream old(path);
+        old << "old\n";
+    }
+    ConfigurationManager::WriteLong("HTML_DEBUG", "Enable", 1);
+    ConfigurationManager::WriteString("HTML_DEBUG", "Path", MyString("%s", path.c_str()));
+    Open(kConsultations, consultation);
+    Open(kConsultations, consultation);
+    Open(kNoTable, consultation);
+    std::stringstream text;
+    text << std::ifstream(path).rdbuf();
+    EXPECT_EQ(text.str(), "Kyl.UI.WINDOW_CACHE[30]=atob(\"\");\nKyl.UI.WINDOW_CACHE[31]=atob(\"\");\n");
+}
+
+}  // namespace
