@@ -629,12 +629,13 @@ bool ConfigurableWindow::CheckElementValidity(const RelationPath& path, const Ta
                                               const DbStorageType& storage, const SubTableId& subTable,
                                               const SubTableIndex& index, const MyArray<FieldType>& types)
 {
-    if (dataHandlerHelper == nullptr || !dataHandlerHelper->TableIsHandled(path, table))
+    ConfigurableWindowDataHandlerHelper* const helper = GetDataHandlerHelper();
+    if (helper == nullptr || !helper->TableIsHandled(path, table))
         return false;
     const StorageFamily_t* family = FamilyOf(storage);
     if (family == nullptr)
         return false;
-    ConfigurableWindowTypeAccess& accessor = dataHandlerHelper->GetTypeAccessor(table);
+    ConfigurableWindowTypeAccess& accessor = helper->GetTypeAccessor(table);
     const SimplifiedIndex simplified = family->simplified(Configuration::FullIndex_t(subTable, index));
     if (simplified.Val() > (accessor.*family->max)().Val() || simplified.Val() < (accessor.*family->min)().Val())
         return false;
@@ -652,60 +653,70 @@ bool ConfigurableWindow::CheckElementValidity(const RelationPath& path, const Ta
 bool ConfigurableWindow::RegisterMonitoredFields(const RelationPath& path, TableId table, DbStorageType storage,
                                                  SubTableId subTable)
 {
-    return dataHandlerHelper != nullptr && dataHandlerHelper->RegisterMonitoredFields(path, table, storage, subTable);
+    ConfigurableWindowDataHandlerHelper* const helper = GetDataHandlerHelper();
+    return helper != nullptr && helper->RegisterMonitoredFields(path, table, storage, subTable);
 }
 
 bool ConfigurableWindow::EnsuresExists(const RelationPath& path, const TableId& table, bool quiet)
 {
-    return dataHandlerHelper != nullptr && dataHandlerHelper->EnsuresExists(path, table, quiet);
+    ConfigurableWindowDataHandlerHelper* const helper = GetDataHandlerHelper();
+    return helper != nullptr && helper->EnsuresExists(path, table, quiet);
 }
 
 bool ConfigurableWindow::TableIsHandled(const RelationPath& path, const TableId& table)
 {
-    return dataHandlerHelper != nullptr && dataHandlerHelper->TableIsHandled(path, table);
+    ConfigurableWindowDataHandlerHelper* const helper = GetDataHandlerHelper();
+    return helper != nullptr && helper->TableIsHandled(path, table);
 }
 
 bool ConfigurableWindow::TableIsCurrentlyAvailable(const RelationPath& path, const TableId& table)
 {
-    return dataHandlerHelper != nullptr && dataHandlerHelper->TableIsCurrentlyAvailable(path, table);
+    ConfigurableWindowDataHandlerHelper* const helper = GetDataHandlerHelper();
+    return helper != nullptr && helper->TableIsCurrentlyAvailable(path, table);
 }
 
 bool ConfigurableWindow::RegisterSpawnedConfigurableWindow(const WindowId& window)
 {
-    return dataHandlerHelper != nullptr && dataHandlerHelper->RegisterSpawnedConfigurableWindow(window);
+    ConfigurableWindowDataHandlerHelper* const helper = GetDataHandlerHelper();
+    return helper != nullptr && helper->RegisterSpawnedConfigurableWindow(window);
 }
 
 void ConfigurableWindow::UnregisterSpawnedConfigurableWindow(const WindowId& window)
 {
-    if (dataHandlerHelper == nullptr)
+    ConfigurableWindowDataHandlerHelper* const helper = GetDataHandlerHelper();
+    if (helper == nullptr)
         throw MyException("ConfigurableWindow", "UnregisterSpawnedConfigurableWindow", "No data handler !");
-    dataHandlerHelper->UnregisterSpawnedConfigurableWindow(window);
+    helper->UnregisterSpawnedConfigurableWindow(window);
 }
 
 void ConfigurableWindow::RegisterConfigurableString(ConfigurableString* string)
 {
-    if (dataHandlerHelper != nullptr)
-        dataHandlerHelper->RegisterConfigurableString(string);
+    ConfigurableWindowDataHandlerHelper* const helper = GetDataHandlerHelper();
+    if (helper != nullptr)
+        helper->RegisterConfigurableString(string);
 }
 
 void ConfigurableWindow::UnRegisterConfigurableString(ConfigurableString* string)
 {
-    if (dataHandlerHelper != nullptr)
-        dataHandlerHelper->UnRegisterConfigurableString(string);
+    ConfigurableWindowDataHandlerHelper* const helper = GetDataHandlerHelper();
+    if (helper != nullptr)
+        helper->UnRegisterConfigurableString(string);
 }
 
 ConfigurableWindowDataAccess& ConfigurableWindow::GetDataAccessor(const RelationPath& path, const TableId& table)
 {
-    if (dataHandlerHelper == nullptr)
+    ConfigurableWindowDataHandlerHelper* const helper = GetDataHandlerHelper();
+    if (helper == nullptr)
         throw MyException("ConfigurableWindow", "GetDataAccessor", "No data handler !");
-    return dataHandlerHelper->GetDataAccessor(path, table);
+    return helper->GetDataAccessor(path, table);
 }
 
 ConfigurableWindowTypeAccess& ConfigurableWindow::GetTypeAccessor(const TableId& table)
 {
-    if (dataHandlerHelper == nullptr)
+    ConfigurableWindowDataHandlerHelper* const helper = GetDataHandlerHelper();
+    if (helper == nullptr)
         throw MyException("ConfigurableWindow", "GetTypeAccessor", "No data handler !");
-    return dataHandlerHelper->GetTypeAccessor(table);
+    return helper->GetTypeAccessor(table);
 }
 
 MyArray<RelationPath> ConfigurableWindow::GetPossibleRelationPaths(TableId table)

@@ -21,13 +21,8 @@
 #include "Utilities/MyString.h"
 #include "Utilities/RelationPath.h"
 
-class ConfigurableWindowDataAccess;
-class ConfigurableWindowTypeAccess;
-
 namespace ConfigurableWindow {
 
-class ConfigurableString;
-class ConfigurableWindowDataHandlerHelper;
 class SelectedEntryWindow;
 class Selector;
 class TopLevelWindow;
@@ -168,29 +163,6 @@ public:
     // without saving or asking. The handler catches what it raises.
     virtual void OnMainRecordDeleted();
 
-    // --- what its views ask of it ---------------------------------------------------------------
-    // The main table of the window type; Configuration::INVALID_TABLE_ID in this least window.
-    virtual TableId GetMainTableId() const;
-    // Whether the window type is a search window; false in this least window.
-    virtual bool GetIsForSearch() const { return false; }
-    // The window's view on its data handler (not owned by the caller); null when the window
-    // stores no data, as in this least window.
-    virtual ConfigurableWindowDataHandlerHelper* GetDataHandlerHelper() { return nullptr; }
-    // The window this one is nested in; null for a root window, as this least window is.
-    virtual ConfigurableWindow* GetParentConfigurableWindow() { return nullptr; }
-    // The helper's accessors. Without a helper each raises MyException ("ConfigurableWindow",
-    // "GetDataAccessor"/"GetTypeAccessor", "No data handler !").
-    virtual ConfigurableWindowDataAccess& GetDataAccessor(const RelationPath& path, const TableId& table);
-    virtual ConfigurableWindowTypeAccess& GetTypeAccessor(const TableId& table);
-    // The handler's operations of the same name; nothing without a helper.
-    virtual void RegisterConfigurableString(ConfigurableString* string);
-    virtual void UnRegisterConfigurableString(ConfigurableString* string);
-    // Calls the window's edit callbacks; there are none in this least window.
-    virtual void TriggerEditCallbacks(const EditData_t& data) { (void)data; }
-    // The rows of the window's last list result (none here), and their refresh.
-    virtual const MyArray<MyArray<MyString>>& GetLastListResultRefresh() const;
-    virtual void OnListResultRefreshed(const MyArray<MyArray<MyString>>& rows) { (void)rows; }
-
     // Rebuilds every open configurable window from its stored definition, after the
     // configuration changed (icons, menus, windows). With no window open it does nothing.
     // GUI thread only.
@@ -270,13 +242,14 @@ public:
     RelationPath SelectRelationPath(wxWindow* parent, const TableId& table);
 
     // --- accessors -----------------------------------------------------------------------------
-    TableId GetMainTableId() const { return mainTableId; }
-    bool GetIsForSearch() const { return isForSearch; }
+    // The three virtual ones are what a view asks of its window; test windows answer them.
+    virtual TableId GetMainTableId() const { return mainTableId; }
+    virtual bool GetIsForSearch() const { return isForSearch; }
     Selector* GetSelector() const { return selector.get(); }
     TopLevelWindow* GetTopLevelWindow() const { return topLevelWindow; }
     ConfigurableWindow* GetParentConfigurableWindow() const { return parentConfigurableWindow; }
     ConfigurableWindow* GetRootConfigurableWindow();
-    ConfigurableWindowDataHandlerHelper* GetDataHandlerHelper() const { return dataHandlerHelper.get(); }
+    virtual ConfigurableWindowDataHandlerHelper* GetDataHandlerHelper() const { return dataHandlerHelper.get(); }
     ConfigurableWindowDataHandler* GetDataHandler() const;
     MyArray<TableId> GetHandledTables() const;
     const DbId& GetWindowEntryId() const { return windowEntryId; }

@@ -34,6 +34,9 @@
 #include "ConfigurableWindow/src/Selector/SelectorSelection.h"
 #include "ConfigurableWindow/src/TopLevelWindow/TopLevelWindow.h"
 #include "ConfigurableWindow/src/Window/ConfigurableWindowDataHandlerHelper.h"
+#include "ConfigurableWindow/src/Window/HtmlGenerator.h"
+#include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
+#include "Utilities/Base64.h"
 #include "Utilities/ConfigurationManager.h"
 #include "tests/ConfigurableWindow/Database/FacadeTestSupport.h"
 #include "tests/ConfigurableWindow/TopLevelWindow/TopLevelWindowTestSupport.h"
@@ -659,7 +662,16 @@ TEST_F(ConfigurableWindowTest, TheDebugDumpWritesEachWindowTypeOncePerProcess)
     Open(kNoTable, consultation);
     std::stringstream text;
     text << std::ifstream(path).rdbuf();
-    EXPECT_EQ(text.str(), "Kyl.UI.WINDOW_CACHE[30]=atob(\"\");\nKyl.UI.WINDOW_CACHE[31]=atob(\"\");\n");
+    // One line per type, each the Base64 of the type's description.
+    auto line = [](const WindowId& type) {
+        CW::HtmlGeneratorGlobalData_t global;
+        CW::HtmlGeneratorGeneratedData_t described(global);
+        CW::SelectedEntryWindow::GenerateHtml(type, described);
+        EXPECT_GT(described.json.Size(), 0u);
+        return std::string("Kyl.UI.WINDOW_CACHE[") + std::to_string(type.Val()) + "]=atob(\"" +
+               S(Base64::EncodeStr(described.json)) + "\");\n";
+    };
+    EXPECT_EQ(text.str(), line(kConsultations) + line(kNoTable));
 }
 
 }  // namespace

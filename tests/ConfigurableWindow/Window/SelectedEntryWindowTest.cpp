@@ -62,7 +62,7 @@ public:
     {
         return helper != nullptr ? handler_test::kConsultation : CW::ConfigurableWindow::GetMainTableId();
     }
-    CW::ConfigurableWindowDataHandlerHelper* GetDataHandlerHelper() override { return helper.get(); }
+    CW::ConfigurableWindowDataHandlerHelper* GetDataHandlerHelper() const override { return helper.get(); }
     void ShowRecord(const DbId& record)
     {
         auto* handler = new CW::ConfigurableWindowDataHandler(
