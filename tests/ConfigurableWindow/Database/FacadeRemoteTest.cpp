@@ -140,10 +140,11 @@ TEST_F(RemoteFacade, IdentitiesAreReadAloneWithTheFailuresOfARowObject)
     EXPECT_EQ(pending.GetClientID(), 66);
     EXPECT_EQ(pending.GetLocalId(), 30);
 
+    // A local id alone (a sentinel made by DbId's constructor carries its synchronised part).
     const auto raises = [](int32_t id, const char* function, const std::string& description) {
         SCOPED_TRACE(id);
         try {
-            TableType::GetConfigurableWindowTableTypeFK(DbId(id, 0));
+            TableType::GetConfigurableWindowTableTypeFK(DbId::UnMarshall(MyString("1-%d-0-0-0-0-0", id)));
             ADD_FAILURE() << "no exception";
         } catch (const MyException& e) {
             EXPECT_EQ(Text(e.GetClassName()), "PgConfigurableWindowTableTypeAccess");
