@@ -280,6 +280,48 @@ TYPED_TEST(FacadePattern, TranslatesSynchronisedIdentitiesLiveRowsFirstThenLocal
     EXPECT_EQ(byIdentity.GetId(), live.GetId());
 }
 
+// The identity is read from its three columns alone: a held row's pending values win, a row
+// nobody holds is read from the table, deleted or not; the failures are a row object's.
+TYPED_TEST(FacadePattern, CompletesIdentitiesFromHeldRowsOrTheTableAsARowObjectWould)
+{
+    using F = FacadeClass<TypeParam>;
+    using Cache = typename F::Cache;
+    const DbId stored = this->NewRow(1);
+    const DbId deleted = this->NewRow(2);
+    {
+        TypeParam row(deleted);
+        row.Remove();
+    }
+    const DbId held = this->NewRow(3);
+    this->Run(std::string("UPDATE ") + F::kTableName + " SET DbSyncFKBackupVersion = 5, DbSyncFKClientUniqueId = 6,"
+              " DbSyncFKClientEntryId = 7 WHERE entry_id = " + std::to_string(stored.GetId()));
+    Cache holder(held, Cache::DefaultDbPath, true);
+    holder.SetDbSyncFKClientUniqueId(Int64(77));
+
+    struct Case {
+        const char* what;
+        int32_t id;
+        int64_t backupVersion, clientUniqueId;
+        int32_t clientEntryId;
+    };
+    const std::vector<Case> cases = {
+        {"row nobody holds", stored.GetId(), 5, 6, 7},
+        {"locally deleted row", deleted.GetId(), 7, 42, deleted.GetId()},
+        {"held row, pending change", held.GetId(), 7, 77, held.GetId()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const DbId id(c.id, 0);
+        F::ToDbSync(id);
+        EXPECT_EQ(id.GetBackupVersion(), c.backupVersion);
+        EXPECT_EQ(id.GetClientID(), c.clientUniqueId);
+        EXPECT_EQ(id.GetLocalId(), c.clientEntryId);
+    }
+    ExpectRaises<DbTableAccess::InvalidUsage>([] { F::ToDbSync(DbId(999999, 0)); }, "LoadFromDb", "Invalid id");
+    ExpectRaises<DbTableAccess::InvalidUsage>([] { F::ToDbSync(DbId::UnMarshall(MyString("1--2-0-0-0-0-0"))); },
+                                              "RegisterAccess", "Trying to insert an invalid element");
+}
+
 TYPED_TEST(FacadePattern, ListenersHearAddedModifiedAndDeletedButNotTheBookkeeping)
 {
     using F = FacadeClass<TypeParam>;

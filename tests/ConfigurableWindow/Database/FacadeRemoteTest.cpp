@@ -114,6 +114,52 @@ TEST_F(RemoteFacade, QueriesGiveLocalRecordsInTheRemoteOrderAndIdentitiesAreRead
     EXPECT_EQ(newRow.GetId(), DbId::NEW_ID);
 }
 
+// Completing an identity reads its three columns only (a live object's pending values win);
+// the failures stay those of opening a row object.
+TEST_F(RemoteFacade, IdentitiesAreReadAloneWithTheFailuresOfARowObject)
+{
+    Admin().Run("INSERT INTO \"ConfigurableWindowTableType\" (\"TableId\", \"Name\", \"DisplayOrder\", "
+                "\"DbSyncFKBackupVersion\", \"DbSyncFKClientUniqueId\", \"DbSyncFKClientEntryId\") VALUES "
+                "(1, 'B', 2, 5, 6, 30), (2, 'A', 1, 5, 6, 20)");
+    const auto all = TableType::GetAll();
+    ASSERT_EQ(all.GetSize(), 2u);
+    const int32_t stored = all.GetElement(0).Id.GetId();
+    const int32_t held = all.GetElement(1).Id.GetId();
+    PgConfigurableWindowTableTypeAccess live(DbId(held, 0), MyString());
+    live.SetDbSyncFKClientUniqueId(Int64(66));
+
+    ClearStatements();
+    const DbId plain(stored, 0);
+    TableType::GetConfigurableWindowTableTypeFK(plain);
+    EXPECT_EQ(plain.GetBackupVersion(), 5);
+    EXPECT_EQ(plain.GetClientID(), 6);
+    EXPECT_EQ(plain.GetLocalId(), 20);
+    EXPECT_EQ(Sent("\"XmlDisplayData\""), 0) << "no full-row read";
+    const DbId pending(held, 0);
+    TableType::GetConfigurableWindowTableTypeFK(pending);
+    EXPECT_EQ(pending.GetClientID(), 66);
+    EXPECT_EQ(pending.GetLocalId(), 30);
+
+    // A local id alone (a sentinel made by DbId's constructor carries its synchronised part).
+    const auto raises = [](int32_t id, const char* function, const std::string& description) {
+        SCOPED_TRACE(id);
+        try {
+            TableType::GetConfigurableWindowTableTypeFK(DbId::UnMarshall(MyString("1-%d-0-0-0-0-0", id)));
+            ADD_FAILURE() << "no exception";
+        } catch (const MyException& e) {
+            EXPECT_EQ(Text(e.GetClassName()), "PgConfigurableWindowTableTypeAccess");
+            EXPECT_EQ(Text(e.GetFunctionName()), function);
+            EXPECT_EQ(Text(e.GetDescription()), description);
+        }
+    };
+    raises(held + stored + 100, "GetConfigurableWindowTableTypeFK", "invalid DB ID");
+    raises(DbId::INVALID_ID, "PgConfigurableWindowTableTypeAccess",
+           "PgConfigurableWindowTableTypeAccess::PgConfigurableWindowTableTypeAccess : invalid ID");
+    const DbId newRow(DbId::NEW_ID, 0);
+    TableType::GetConfigurableWindowTableTypeFK(newRow);
+    EXPECT_EQ(newRow.GetClientID(), -1);
+}
+
 void VetoRemovals(void* data, void*)
 {
     if (static_cast<PgConfigurableWindowTableTypeAccess::CallbackData_t*>(data)->Kind == 2)

@@ -119,6 +119,7 @@ public:
     {
         const uint32_t count = description.GetColumnCount();
         for (uint32_t column = 0; column < count; ++column) {
+            allColumns.push_back(column);
             if (description.columns.GetElement(column).name == idColumnName) {
                 idColumnIndex = column;
             } else {
@@ -337,6 +338,38 @@ public:
         return values.*member;
     }
 
+    // Hands `read` the values of stored row `id` holding `columns` (with the mutex held): the
+    // cached current values when a row object holds the row, else values with only those
+    // columns read, by one prepared SELECT per set of columns (for lookups that would
+    // otherwise bind a row object and read every column, BLOBs included). Raises what binding
+    // a row object to `id` raises: InvalidUsage ("RegisterAccess", "Trying to insert an
+    // invalid element") for DbId::INVALID_ID, ("LoadFromDb", "Invalid id") for a row that
+    // does not exist.
+    template <class Read>
+    void ReadColumns(const DbId& id, const std::vector<uint32_t>& columns, Read read)
+    {
+        MyMutexAutoLock lock(mutex, true);
+        if (id == DbId::INVALID_ID) {
+            throw InvalidUsage("RegisterAccess", "Trying to insert an invalid element");
+        }
+        typename MyHashTable<DbId, StoredEntryData_t, &DbId::HashNormalId>::Node** position = nullptr;
+        if (storedEntries.Find(id, position)) {
+            read(static_cast<const Values_t&>((*position)->value.values));
+            return;
+        }
+        std::string key;
+        for (uint32_t column : columns) {
+            key.append(reinterpret_cast<const char*>(&column), sizeof column);
+        }
+        uint32_t& statementId = columnsStatementIds.try_emplace(key, NO_STATEMENT).first->second;
+        const MyArray<MyString> row = LoadRowTexts(id, columns, statementId);
+        Values_t values;
+        for (uint32_t cell = 0; cell < row.GetSize(); ++cell) {
+            SetDbValue(columns[cell], row.GetElement(cell), values);
+        }
+        read(static_cast<const Values_t&>(values));
+    }
+
     void FlushLocked()
     {
         MyMutexAutoLock lock(mutex, true);
@@ -547,7 +580,7 @@ public:
     // InvalidUsage ("LoadFromDb", "Invalid id") unless exactly one row comes back.
     Values_t LoadFromDb(const DbId& id)
     {
-        const MyArray<MyString> row = LoadRowTexts(id);
+        const MyArray<MyString> row = LoadRowTexts(id, allColumns, loadStatementId);
         Values_t values;
         ApplyRowTexts(row, values, nullptr);
         return values;
@@ -779,7 +812,7 @@ protected:
             try {
                 MyArray<MyString> row;
                 try {
-                    row = LoadRowTexts(id);
+                    row = LoadRowTexts(id, allColumns, loadStatementId);
                 } catch (const InvalidUsage&) {
                     // The row was inserted by the rolled-back transaction.
                     DropStoredEntry(id);
@@ -914,25 +947,25 @@ private:
         return column.name;
     }
 
-    // The cells of row `id` in the description's column order, as DataBase::Execute gives them.
-    MyArray<MyString> LoadRowTexts(const DbId& id)
+    // The cells of `columns` of row `id`, in that order, read by the statement `statementId`
+    // names, which is prepared on first use: parsing the statement again for every row cost
+    // more than reading the row. Raises InvalidUsage ("LoadFromDb", "Invalid id") unless
+    // exactly one row comes back.
+    MyArray<MyString> LoadRowTexts(const DbId& id, const std::vector<uint32_t>& columns, uint32_t& statementId)
     {
-        // One prepared statement per table: parsing the statement again for every row object
-        // cost more than reading the row.
-        if (loadStatementId == NO_STATEMENT) {
+        if (statementId == NO_STATEMENT) {
             MyString statement("SELECT ");
-            const uint32_t count = description->GetColumnCount();
-            for (uint32_t column = 0; column < count; ++column) {
-                if (column > 0) {
+            for (size_t cell = 0; cell < columns.size(); ++cell) {
+                if (cell > 0) {
                     statement.Append(", ");
                 }
-                statement.Append(SelectExpression(description->columns.GetElement(column)));
+                statement.Append(SelectExpression(description->columns.GetElement(columns[cell])));
             }
             statement.Append(" FROM %s WHERE %s = ?", description->tableName.GetCString(), idColumnName.GetCString());
-            loadStatementId = database->CreatePreparedStatement(statement);
+            statementId = database->CreatePreparedStatement(statement);
         }
-        LoadArguments_t load{this, static_cast<int32_t>(id.GetId()), {}, 0};
-        database->ExecutePreparedStatement(loadStatementId, Callback<MyArray<Arg_t>>(&FillLoad, &load),
+        LoadArguments_t load{static_cast<uint32_t>(columns.size()), static_cast<int32_t>(id.GetId()), {}, 0};
+        database->ExecutePreparedStatement(statementId, Callback<MyArray<Arg_t>>(&FillLoad, &load),
                                            Callback<RowResult>(&CollectLoad, &load));
         if (load.rows != 1) {
             throw InvalidUsage("LoadFromDb", "Invalid id");
@@ -941,7 +974,7 @@ private:
     }
 
     struct LoadArguments_t {
-        Table* table;
+        uint32_t cells;
         int32_t localId;
         MyArray<MyString> row;
         uint32_t rows;
@@ -958,10 +991,9 @@ private:
         if (load->rows++ > 0) {
             return;
         }
-        const uint32_t count = load->table->description->GetColumnCount();
-        MyArray<MyString> row = MyArray<MyString>::WithExactCapacity(count);
-        for (uint32_t column = 0; column < count; ++column) {
-            result.GetCellText(column, row.AddElement(MyString()));
+        MyArray<MyString> row = MyArray<MyString>::WithExactCapacity(load->cells);
+        for (uint32_t cell = 0; cell < load->cells; ++cell) {
+            result.GetCellText(cell, row.AddElement(MyString()));
         }
         load->row = row;
     }
@@ -1213,7 +1245,11 @@ private:
     uint32_t idColumnIndex = NO_STATEMENT;
     std::vector<uint32_t> insertColumns;
     uint32_t insertStatementId = NO_STATEMENT;
+    // Every column in description order, and the full-row read of LoadFromDb.
+    std::vector<uint32_t> allColumns;
     uint32_t loadStatementId = NO_STATEMENT;
+    // ReadColumns' statements, by their columns (as FindOrCreateUpdateStatement keys them).
+    std::unordered_map<std::string, uint32_t> columnsStatementIds;
     std::unordered_map<std::string, uint32_t> updateStatementIds;
     // The statement UpdateStatement gave last and its columns; NO_STATEMENT when none is known.
     std::vector<uint32_t> lastUpdateColumns;

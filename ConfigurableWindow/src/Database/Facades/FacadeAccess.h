@@ -334,10 +334,12 @@ protected:
     }
 
     // Completes the synchronised part of `id` in place from its local part and returns it:
-    // unchanged when it has one; local id -1 gives (-1, -1, -1); otherwise read from the row
-    // (a row object opened for it). Raises DbTableAccess::InvalidUsage (kFkFunction, "Cannot
-    // get FK ID of a non-existing element") for an id with neither part, and the row classes'
-    // exceptions for a row that does not exist.
+    // unchanged when it has one; local id -1 gives (-1, -1, -1); otherwise the row's three
+    // DbSyncFK columns, read alone (a held row's current values, else one lookup), whether
+    // the row is locally deleted or not. Raises DbTableAccess::InvalidUsage (kFkFunction,
+    // "Cannot get FK ID of a non-existing element") for an id with neither part, and what
+    // opening a row object on `id` raises for a row that does not exist (and for
+    // DbId::INVALID_ID).
     static const DbId& TranslateToDbSync(const DbId& id)
     {
         if (id.HasDbSyncFK())
@@ -348,10 +350,22 @@ protected:
             id.SetDbSyncFK(-1, -1, -1);
             return id;
         }
-        if (IsRemoteDatabase())
-            IdentityFromRow(id, Pg(id, MyString()));
-        else
-            IdentityFromRow(id, Cache(id, Cache::DefaultDbPath, false));
+        if (IsRemoteDatabase()) {
+            // The remote lookup passes the sentinel on; the row object refuses it.
+            if (id.GetId() == DbId::INVALID_ID) {
+                IdentityFromRow(id, Pg(id, MyString()));
+                return id;
+            }
+            DbId completed(id.GetId(), id.GetUserData());
+            Pg::TranslateToDbSync(completed, MyString());
+            id.SetDbSyncFK(completed.GetBackupVersion(), completed.GetClientID(), completed.GetLocalId());
+            return id;
+        }
+        Int64 backupVersion;
+        Int64 clientUniqueId;
+        DbId clientEntryId(DbId::NEW_ID);
+        Cache::ReadDbSyncFK(id, Cache::DefaultDbPath, backupVersion, clientUniqueId, clientEntryId);
+        id.SetDbSyncFK(backupVersion.GetValue(), clientUniqueId.GetValue(), clientEntryId.GetId());
         return id;
     }
 

@@ -338,6 +338,32 @@ def write_marked_declarations(w, d):
         w("    void SetMarked%s(const %s& value);" % (c.name, c.cpp))
 
 
+# The synchronised identity of a row: the three columns a facade completes an id from.
+IDENTITY_COLUMNS = ("DbSyncFKBackupVersion", "DbSyncFKClientUniqueId", "DbSyncFKClientEntryId")
+
+
+def write_identity_declaration(w, d):
+    if not d.synchronised:
+        return
+    w("    // The synchronised identity of stored row `id` (its three DbSyncFK columns): a row")
+    w("    // object's current values when one holds the row, else one SELECT of those columns.")
+    w("    // Raises as a row object on `id` would (see the constructor).")
+    w("    static void ReadDbSyncFK(const DbId& id, const MyString& dbPath, %s);"
+      % ", ".join("%s& %s" % (d.by_name[n].cpp, n) for n in IDENTITY_COLUMNS))
+
+
+def write_identity_definition(w, d, C):
+    if not d.synchronised:
+        return
+    columns = [d.by_name[n] for n in IDENTITY_COLUMNS]
+    w.function("void %s::ReadDbSyncFK(const DbId& id, const MyString& dbPath, %s)"
+               % (C, ", ".join("%s& %s" % (c.cpp, c.name) for c in columns)),
+               "static const std::vector<uint32_t> columns{%s};" % ", ".join(str(c.index) for c in columns),
+               "GetTable(dbPath).ReadColumns(id, columns, [&](const Values_t& values) {",
+               *["    %s = values.%s;" % (c.name, c.name) for c in columns],
+               "});")
+
+
 def change_flag(d, c):
     """The member of the change record that flags column `c`, or nullptr for a table whose
     records name no column."""
@@ -464,6 +490,7 @@ def write_header(d):
     w("    // id, the setter and this object's default for new rows.")
     write_column_declarations(w, d.setter_columns(), "dbPath")
     write_marked_declarations(w, d)
+    write_identity_declaration(w, d)
     w()
     w("    // Inserts a new row when `insertNew` (a new row stays new otherwise); writes the changed")
     w("    // columns of a stored row.")
@@ -643,6 +670,7 @@ def write_source(d):
         w.function("void %s::SetDefault%s(const %s& value)" % (C, c.name, c.cpp),
                    "table->SetDefaultColumn(accessor_id, &Values_t::%s, value);" % c.name)
     write_marked_definitions(w, d, C)
+    write_identity_definition(w, d, C)
     w.function("void %s::Save(bool insertNew)" % C,
                "table->SaveLocked(accessor_id, suppressCallbacks, insertNew);")
     w.function("void %s::Remove()" % C,
