@@ -6,7 +6,13 @@
 
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowSelectorAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowEntryAccess.h"
+#include "ConfigurableWindow/src/Selector/BooleanSelector.h"
+#include "ConfigurableWindow/src/Selector/ConfigParameterSelector.h"
+#include "ConfigurableWindow/src/Selector/DateSelector.h"
 #include "ConfigurableWindow/src/Selector/DefaultSelector.h"
+#include "ConfigurableWindow/src/Selector/DeviceSelector.h"
+#include "ConfigurableWindow/src/Selector/LocalGlobalSelector.h"
+#include "ConfigurableWindow/src/Selector/TableSelector.h"
 #include "ConfigurableWindow/src/Window/HtmlGenerator.h"
 #include "Utilities/MyDictionary.h"
 #include "Utilities/MyException.h"
@@ -29,8 +35,8 @@ namespace {
 const uint32_t kBuilderId = MyStaticInitialisator::GetUniqueIdentifier();
 const char* const kClassName = "Selector";
 
-// The built-in kinds in their registration order. A kind whose class is not part of the
-// program yet holds null functions: the registry then gives the default kind in its place.
+// The built-in kinds in their registration order. A kind without a creation function (its
+// editor is not part of the program yet) cannot be created: CreateNew answers false.
 struct BuiltInKind {
     int32_t type;
     const char* name;
@@ -40,13 +46,14 @@ struct BuiltInKind {
 };
 const BuiltInKind kBuiltInKinds[] = {
     {0, "Selecteur par defaut", &DefaultSelector::Instanciate, nullptr, &DefaultSelector::HtmlGenerator},
-    {-1, "Selecteur local", nullptr, nullptr, nullptr},
-    {-2, "Selecteur global", nullptr, nullptr, nullptr},
-    {-3, "Selecteur par date", nullptr, nullptr, nullptr},
-    {-4, "Selecteur par table", nullptr, nullptr, nullptr},
-    {-5, "Selecteur par booleen", nullptr, nullptr, nullptr},
-    {-6, "Selecteur par parametre de configuration", nullptr, nullptr, nullptr},
-    {-7, "Selecteur de peripherique", nullptr, nullptr, nullptr},
+    {-1, "Selecteur local", &LocalGlobalSelector::InstanciateLocal, nullptr, nullptr},
+    {-2, "Selecteur global", &LocalGlobalSelector::InstanciateGlobal, nullptr, nullptr},
+    {-3, "Selecteur par date", &DateSelector::Instanciate, nullptr, nullptr},
+    {-4, "Selecteur par table", &TableSelector::Instanciate, nullptr, &TableSelector::HtmlGenerator},
+    {-5, "Selecteur par booleen", &BooleanSelector::Instanciate, nullptr, nullptr},
+    {-6, "Selecteur par parametre de configuration", &ConfigParameterSelector::Instanciate, nullptr,
+     &ConfigParameterSelector::HtmlGenerator},
+    {-7, "Selecteur de peripherique", &DeviceSelector::Instanciate, nullptr, &DeviceSelector::HtmlGenerator},
 };
 
 // The selector rows that one walk down a chain of selections is inside, outermost first: a

@@ -1,6 +1,7 @@
 #include "ConfigurableWindow/src/Window/ConfigurableWindow.h"
 
 #include "ConfigurableWindow/src/Lua/LuaWindowHandles.h"
+#include "Utilities/MyDictionary.h"
 
 namespace ConfigurableWindow {
 
@@ -12,6 +13,11 @@ ConfigurableWindow::~ConfigurableWindow()
 }
 
 void ConfigurableWindow::RegisterMonitoredFields(const RelationPath&, TableId, DbStorageType, SubTableId) {}
+
+ConfigurableWindowDataAccess& ConfigurableWindow::GetDataAccessor(const RelationPath&, TableId)
+{
+    throw MyDictionary<int32_t, int32_t>::NotFound("Get", "MyDictionary::Get : element does not exist");
+}
 
 void ConfigurableWindow::Reload() {}
 

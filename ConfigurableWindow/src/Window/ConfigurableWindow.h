@@ -15,6 +15,8 @@
 #include "Utilities/MyString.h"
 #include "Utilities/RelationPath.h"
 
+class ConfigurableWindowDataAccess;
+
 namespace ConfigurableWindow {
 
 class SelectedEntryWindow;
@@ -97,6 +99,12 @@ public:
     // tree hears them as OnElementChanged through its root. Does nothing in this least window.
     virtual void RegisterMonitoredFields(const RelationPath& path, TableId table, DbStorageType storage,
                                          SubTableId subTable);
+
+    // The record the window holds for `table` on `path`. The least window holds none: it raises
+    // MyDictionary's NotFound ("Get"), as a missing path or table does.
+    virtual ConfigurableWindowDataAccess& GetDataAccessor(const RelationPath& path, TableId table);
+    // The selector chooses again; true when the window moved to another view. False here.
+    virtual bool CheckSelectorChange() { return false; }
 
     // Rebuilds every open configurable window from its stored definition, after the
     // configuration changed (icons, menus, windows). With no window open it does nothing.
