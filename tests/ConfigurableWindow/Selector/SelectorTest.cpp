@@ -10,11 +10,23 @@
 
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowSelectorAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowEntryAccess.h"
+#include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableContentAccess.h"
+#include "ConfigurableWindow/src/Element/EmbeddedConfiguration.h"
+#include "ConfigurableWindow/src/Selector/BooleanSelector.h"
+#include "ConfigurableWindow/src/Selector/ConfigParameterSelector.h"
+#include "ConfigurableWindow/src/Selector/DateSelector.h"
 #include "ConfigurableWindow/src/Selector/DefaultSelector.h"
+#include "ConfigurableWindow/src/Selector/DeviceSelector.h"
+#include "ConfigurableWindow/src/Selector/LocalGlobalSelector.h"
+#include "ConfigurableWindow/src/Selector/SelectorConfiguration.h"
+#include "ConfigurableWindow/src/Selector/TableSelector.h"
 #include "ConfigurableWindow/src/Selector/Selector.h"
 #include "ConfigurableWindow/src/Window/ConfigurableWindow.h"
 #include "ConfigurableWindow/src/Window/HtmlGenerator.h"
+#include "tests/ConfigurableWindow/Configuration/ConfiguredTableTypes.h"
 #include "tests/ConfigurableWindow/Database/FacadeTestSupport.h"
+#include "tests/Utilities/wxWidgets/GuiTestSupport.h"
 
 namespace CW = ConfigurableWindow;
 using CW::Selector;
@@ -115,12 +127,18 @@ protected:
     static Buffer To(uint32_t kind, const DbId& target, uint32_t mode = Data::INHERITED_MODE,
                      const SelectorType& type = Selector::DEFAULT_SELECTOR_ID)
     {
+        return CW::DefaultSelector::WrapSelection(Selection(kind, target, mode, type));
+    }
+    // One selection's stored form.
+    static Buffer Selection(uint32_t kind, const DbId& target, uint32_t mode = Data::INHERITED_MODE,
+                            const SelectorType& type = Selector::DEFAULT_SELECTOR_ID)
+    {
         Data selection;
         selection.targetKind = kind;
         selection.targetId = target;
         selection.readOnlyMode = mode;
         selection.targetSelectorType = type;
-        return CW::DefaultSelector::WrapSelection(selection.Serialise());
+        return selection.Serialise();
     }
     static std::unique_ptr<Selector> Make(const DbId& id, const SelectorType& type = Selector::DEFAULT_SELECTOR_ID)
     {
@@ -197,7 +215,7 @@ TEST_F(SelectorTest, InstanciationFallsBackToTheDefaultKind)
         {"table kind, new id", Selector::TABLE_SELECTOR_ID, DbId(DbId::NEW_ID), 0},
         {"plug-in kind, invalid id", kTestKind, DbId(DbId::INVALID_ID), 0},
         {"unregistered kind, stored id", SelectorType::From(42), stored, 0},
-        {"built-in kind without its class, stored id", Selector::DATE_SELECTOR_ID, stored, 0},
+        {"built-in kind, stored id", Selector::DATE_SELECTOR_ID, stored, -3},
         {"plug-in kind, stored id", kTestKind, stored, 100},
     };
     for (const auto& c : cases) {
@@ -405,4 +423,514 @@ TEST_F(SelectorTest, DescriptionsOfSelectors)
     EXPECT_NE(Log().find("described as null"), std::string::npos);
 }
 
+// Every built-in kind is made at its place of the table, on any stored row.
+TEST_F(SelectorTest, EachBuiltInKindIsMadeAtItsPlace)
+{
+    const DbId stored = StoreSelector();
+    const auto available = Selector::GetAvailableSelectors();
+    ASSERT_EQ(available.GetSize(), 8u);
+    for (uint32_t i = 0; i < available.GetSize(); ++i) {
+        const SelectorType type = available.GetElement(i).type;
+        EXPECT_EQ(Make(stored, type)->GetSelectorType().Val(), type.Val()) << available.GetElement(i).name.GetCString();
+    }
+}
+
+// The record fields the kinds read: table 5, text sub-table 0 ("Debut" date, "Fin" optional
+// date, "Actif" boolean) and table sub-table 0 ("Statut").
+const CW::TableId kTable = CW::TableId::From(5);
+CW::Configuration::FieldEntry_t RecordField(const CW::FieldType& type, uint32_t index)
+{
+    return CW::Configuration::FieldEntry_t(CW::RelationPath(), type, kTable, CW::SubTableId::From(0),
+                                           CW::SubTableIndex::From(index));
+}
+const CW::Configuration::FieldEntry_t kStart = RecordField(CW::Configuration::DateFieldType, 0);
+const CW::Configuration::FieldEntry_t kEnd = RecordField(CW::Configuration::OptionalDateFieldType, 1);
+const CW::Configuration::FieldEntry_t kActive = RecordField(CW::Configuration::BoolFieldType, 2);
+const CW::Configuration::FieldEntry_t kStatus = RecordField(CW::Configuration::TableFieldType, 0);
+
+// A window showing one record of table 5: it hands the record to the selectors, records the
+// fields they register and counts its selector re-checks.
+class RecordWindow : public CW::ConfigurableWindow {
+public:
+    ConfigurableWindowDataAccess& GetDataAccessor(const CW::RelationPath& path, CW::TableId table) override
+    {
+        if (record == nullptr || table != kTable)
+            return CW::ConfigurableWindow::GetDataAccessor(path, table);
+        return *record;
+    }
+    void RegisterMonitoredFields(const CW::RelationPath&, CW::TableId table, CW::DbStorageType storage,
+                                 CW::SubTableId subTable) override
+    {
+        monitored.push_back(std::to_string(table.Val()) + "/" + std::to_string(storage.Val()) + "/" +
+                            std::to_string(subTable.Val()));
+    }
+    bool CheckSelectorChange() override
+    {
+        ++checks;
+        if (onCheck)
+            onCheck();
+        return true;
+    }
+
+    ConfigurableWindowDataAccess* record = nullptr;
+    std::vector<std::string> monitored;
+    int checks = 0;
+    std::function<void()> onCheck;
+};
+
+class SelectorRecordTest : public SelectorTest {
+protected:
+    void SetUp() override
+    {
+        SelectorTest::SetUp();
+        using namespace ConfiguredTableTypes;
+        Store(5, "Consultations", Layout{Bank{0, 1}, Bank{}, Bank{0, 1}, Bank{}},
+              {Field{CW::Configuration::TextStorageType, 0, 0, "Debut", CW::Configuration::DateFieldType},
+               Field{CW::Configuration::TextStorageType, 0, 1, "Fin", CW::Configuration::OptionalDateFieldType},
+               Field{CW::Configuration::TextStorageType, 0, 2, "Actif", CW::Configuration::BoolFieldType},
+               Field{CW::Configuration::TableStorageType, 0, 0, "Statut", CW::Configuration::TableFieldType}});
+        record = std::make_unique<ConfigurableWindowDataAccess>(kTable, DbId(DbId::NEW_ID), true);
+        shown.record = record.get();
+        first = StoreView();
+        yes = StoreView();
+        no = StoreView();
+    }
+    void TearDown() override
+    {
+        shown.record = nullptr;
+        record.reset();
+        SelectorTest::TearDown();
+    }
+    // The view a selector of `type` on `blob` chooses for the record, as 'first', 'yes' or 'no'.
+    std::string Chosen(const SelectorType& type, const Buffer& blob)
+    {
+        const std::unique_ptr<Selector> selector(
+            Selector::Instanciate(&shown, type, StoreSelector(type, blob), kWindow));
+        const int32_t view = selector->SelectWindowEntry(shown).GetLocalId();
+        return view == first.GetId() ? "first" : view == yes.GetId() ? "yes" : view == no.GetId() ? "no" : "?";
+    }
+    static DbId StoreStatus(const char* name)
+    {
+        ConfigurableWindowTableContentAccess entry;
+        entry.SetTableId(kTable);
+        entry.SetSubTableId(CW::SubTableId::From(0));
+        entry.SetSubTableIndex(CW::SubTableIndex::From(0));
+        entry.SetName(MyString("%s", name));
+        entry.Save(true);
+        const DbId id = entry.GetConfigurableWindowTableContentID();
+        ConfigurableWindowTableContentAccess::GetConfigurableWindowTableContentFK(id);
+        return id;
+    }
+    void SetDates(const MyDate& start, const MyDate& end)
+    {
+        record->SetDateEntries(start, kStart.subTableId, kStart.subTableIndex);
+        record->SetOptionalDateEntries(end, kEnd.subTableId, kEnd.subTableIndex);
+    }
+
+    RecordWindow shown;
+    std::unique_ptr<ConfigurableWindowDataAccess> record;
+    DbId first;
+    DbId yes;
+    DbId no;
+};
+
+// Sets TZ for the life of the object.
+class TimeZone {
+public:
+    explicit TimeZone(const char* zone)
+    {
+        const char* previous = getenv("TZ");
+        had = previous != nullptr;
+        kept = had ? previous : "";
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~TimeZone()
+    {
+        if (had)
+            setenv("TZ", kept.c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+
+private:
+    bool had = false;
+    std::string kept;
+};
+
+TEST_F(SelectorRecordTest, DateSelectorsCompareTheRecordsDates)
+{
+    const TimeZone paris("Europe/Paris");
+    using D = CW::DateSelector;
+    const auto configured = [&](int32_t op, int32_t kindA, const CW::Configuration::FieldEntry_t& fieldA, int32_t kindB,
+                                const CW::Configuration::FieldEntry_t& fieldB, int32_t unit, int32_t count) {
+        D::Configuration_t c;
+        c.op = op;
+        c.dateA.kind = kindA;
+        c.dateA.field = fieldA;
+        c.dateB.kind = kindB;
+        c.dateB.field = fieldB;
+        c.unit = unit;
+        c.count = count;
+        c.thenSelection = Selection(Data::VIEW_TARGET, yes);
+        c.elseSelection = Selection(Data::VIEW_TARGET, no);
+        return D::ToBlob(c);
+    };
+    const MyDate empty = MyDate::INVALID_DATE;
+    const struct {
+        const char* name;
+        Buffer blob;
+        MyDate start;
+        MyDate end;
+        std::string view;
+        size_t registered;
+    } cases[] = {
+        // Today is not after today: the else selection, empty here, gives the first view.
+        {"new row", Buffer(), MyDate(1, 1, 2024), empty, "first", 0},
+        {"start is valid, end never read", configured(D::VALID, 1, kStart, 2, kEnd, 0, 0), MyDate(1, 1, 2024), empty,
+         "yes", 1},
+        {"empty end is not valid", configured(D::VALID, 2, kEnd, 0, kStart, 0, 0), MyDate(1, 1, 2024), empty, "no", 1},
+        {"end after start", configured(D::GREATER, 2, kEnd, 1, kStart, 0, 0), MyDate(1, 1, 2024), MyDate(2, 1, 2024),
+         "yes", 2},
+        {"start before today", configured(D::LESS, 1, kStart, 0, kEnd, 0, 0), MyDate(1, 1, 2024), empty, "yes", 1},
+        // Two calendar days across the spring change, one of them 23 hours long.
+        {"two days above one", configured(D::MINUS, 2, kEnd, 1, kStart, D::DAYS, 1), MyDate(30, 3, 2024),
+         MyDate(1, 4, 2024), "yes", 2},
+        {"two days not above two", configured(D::MINUS, 2, kEnd, 1, kStart, D::DAYS, 2), MyDate(30, 3, 2024),
+         MyDate(1, 4, 2024), "no", 2},
+        {"425 days, 13.96 months above 13", configured(D::MINUS, 2, kEnd, 1, kStart, D::MONTHS, 13),
+         MyDate(1, 1, 2023), MyDate(1, 3, 2024), "yes", 2},
+        {"13.96 months not above 14", configured(D::MINUS, 2, kEnd, 1, kStart, D::MONTHS, 14), MyDate(1, 1, 2023),
+         MyDate(1, 3, 2024), "no", 2},
+        {"1.16 years above 1", configured(D::MINUS, 2, kEnd, 1, kStart, D::YEARS, 1), MyDate(1, 1, 2023),
+         MyDate(1, 3, 2024), "yes", 2},
+        // The empty optional date (0000-00-00) is no calendar date: false, and the view is chosen.
+        {"minus with an empty end", configured(D::MINUS, 2, kEnd, 1, kStart, D::DAYS, -100000), MyDate(1, 1, 2024),
+         empty, "no", 2},
+    };
+    for (const auto& c : cases) {
+        SetDates(c.start, c.end);
+        shown.monitored.clear();
+        EXPECT_EQ(Chosen(Selector::DATE_SELECTOR_ID, c.blob), c.view) << c.name;
+        EXPECT_EQ(shown.monitored, std::vector<std::string>(c.registered, "5/1/0")) << c.name;
+    }
+}
+
+TEST_F(SelectorRecordTest, BooleanAndTableSelectorsReadTheirField)
+{
+    CW::BooleanSelector::Configuration_t boolean;
+    boolean.field = kActive;
+    boolean.trueSelection = Selection(Data::VIEW_TARGET, yes);
+    boolean.falseSelection = Selection(Data::VIEW_TARGET, no);
+    const Buffer booleanBlob = CW::BooleanSelector::ToBlob(boolean);
+    // Never written: neither "0" nor "1", which is not true.
+    EXPECT_EQ(Chosen(Selector::BOOLEAN_SELECTOR_ID, booleanBlob), "no");
+    EXPECT_EQ(shown.monitored, std::vector<std::string>{"5/1/0"});
+    record->SetBooleanEntries(Bool(true), kActive.subTableId, kActive.subTableIndex);
+    EXPECT_EQ(Chosen(Selector::BOOLEAN_SELECTOR_ID, booleanBlob), "yes");
+    record->SetBooleanEntries(Bool(false), kActive.subTableId, kActive.subTableIndex);
+    EXPECT_EQ(Chosen(Selector::BOOLEAN_SELECTOR_ID, booleanBlob), "no");
+    EXPECT_EQ(Chosen(Selector::BOOLEAN_SELECTOR_ID, Buffer()), "first");
+
+    const DbId open = StoreStatus("Ouvert");
+    const DbId closed = StoreStatus("Ferme");
+    const DbId waiting = StoreStatus("En attente");
+    const DbId selectorId = StoreSelector(Selector::TABLE_SELECTOR_ID);
+    {
+        CW::TableSelector editing(nullptr, selectorId, kWindow);
+        editing.ChooseField(kStatus);
+        Data toYes(Selection(Data::VIEW_TARGET, yes));
+        Data toNo(Selection(Data::VIEW_TARGET, no));
+        editing.Assign(closed, toNo);
+        editing.Assign(open, toNo);
+        editing.Assign(closed, toYes);  // replaces the first assignment
+        EXPECT_EQ(editing.ReadConfiguration().entries.GetSize(), 2u);
+        SetBlob(selectorId, CW::TableSelector::ToBlob(editing.ReadConfiguration()));
+    }
+    const Buffer tableBlob = ConfigurableWindowSelectorAccess::GetOnlineData(selectorId);
+    ASSERT_GT(tableBlob.GetSize(), 0u);
+    shown.monitored.clear();
+    const struct {
+        const char* name;
+        DbId value;
+        std::string view;
+    } values[] = {
+        {"assigned", closed, "yes"},
+        {"assigned too", open, "no"},
+        {"never assigned", waiting, "first"},
+        // Only the local id: completed with its synchronised identity before matching.
+        {"by its local id", DbId(closed.GetId(), 0), "yes"},
+    };
+    for (const auto& v : values) {
+        record->SetTableEntries(v.value, kStatus.subTableId, kStatus.subTableIndex);
+        EXPECT_EQ(Chosen(Selector::TABLE_SELECTOR_ID, tableBlob), v.view) << v.name;
+    }
+    EXPECT_EQ(shown.monitored, std::vector<std::string>(4, "5/3/0"));
+}
+
+TEST_F(SelectorRecordTest, LocalGlobalAndDeviceSelectorsKeepTheirSelection)
+{
+    const DbId selectorId = StoreSelector(Selector::GLOBAL_SELECTOR_ID, Selection(Data::VIEW_TARGET, yes));
+    const auto choose = [&](const SelectorType& type) {
+        const std::unique_ptr<Selector> selector(Selector::Instanciate(&shown, type, selectorId, kWindow));
+        const int32_t view = selector->SelectWindowEntry(shown).GetLocalId();
+        return view == first.GetId() ? "first" : view == yes.GetId() ? "yes" : "no";
+    };
+    // One row: the global kind reads OnlineData, the local kind OfflineData, empty here.
+    EXPECT_STREQ(choose(Selector::GLOBAL_SELECTOR_ID), "yes");
+    EXPECT_STREQ(choose(Selector::LOCAL_SELECTOR_ID), "first");
+    CW::LocalGlobalSelector(selectorId, kWindow, true).StoreSelection(Data(Selection(Data::VIEW_TARGET, no)));
+    EXPECT_STREQ(choose(Selector::LOCAL_SELECTOR_ID), "no");
+    EXPECT_STREQ(choose(Selector::GLOBAL_SELECTOR_ID), "yes");
+    CW::LocalGlobalSelector(selectorId, kWindow, false).StoreSelection(Data(Selection(Data::VIEW_TARGET, first)));
+    EXPECT_STREQ(choose(Selector::GLOBAL_SELECTOR_ID), "first");
+    EXPECT_STREQ(choose(Selector::LOCAL_SELECTOR_ID), "no");
+    // Saved at once, each in its own blob.
+    EXPECT_EQ(Data(ConfigurableWindowSelectorAccess::GetOfflineData(selectorId)).targetId.GetLocalId(), no.GetId());
+    EXPECT_EQ(Data(ConfigurableWindowSelectorAccess::GetOnlineData(selectorId)).targetId.GetLocalId(), first.GetId());
+
+    CW::DeviceSelector::Configuration_t device;
+    device.macSelection = Selection(Data::VIEW_TARGET, no);
+    device.webCloudSelection = Selection(Data::VIEW_TARGET, no);
+    EXPECT_EQ(Chosen(Selector::DEVICE_SELECTOR_ID, CW::DeviceSelector::ToBlob(device)), "first");
+    device.windowsSelection = Selection(Data::VIEW_TARGET, yes);
+    EXPECT_EQ(Chosen(Selector::DEVICE_SELECTOR_ID, CW::DeviceSelector::ToBlob(device)), "yes");
+}
+
+TEST_F(SelectorRecordTest, FieldChecks)
+{
+    CW::DateSelector::Configuration_t date;
+    date.op = CW::DateSelector::EQUAL;
+    date.dateA.kind = 1;
+    date.dateA.field = kStart;
+    date.dateB.kind = 2;
+    date.dateB.field = kEnd;
+    CW::DateSelector::Configuration_t valid = date;
+    valid.op = CW::DateSelector::VALID;
+    CW::BooleanSelector::Configuration_t boolean;
+    boolean.field = kActive;
+    CW::TableSelector::Configuration_t table;
+    table.field = kStatus;
+    const DbId dateId = StoreSelector(Selector::DATE_SELECTOR_ID, CW::DateSelector::ToBlob(date));
+    const DbId validId = StoreSelector(Selector::DATE_SELECTOR_ID, CW::DateSelector::ToBlob(valid));
+    const DbId booleanId = StoreSelector(Selector::BOOLEAN_SELECTOR_ID, CW::BooleanSelector::ToBlob(boolean));
+    const DbId tableId = StoreSelector(Selector::TABLE_SELECTOR_ID, CW::TableSelector::ToBlob(table));
+    const DbId plain = StoreSelector(Selector::DEFAULT_SELECTOR_ID, CW::TableSelector::ToBlob(table));
+    const CW::DbStorageType text = CW::Configuration::TextStorageType;
+    const CW::DbStorageType tableBank = CW::Configuration::TableStorageType;
+    const struct {
+        const char* name;
+        SelectorType type;
+        DbId id;
+        CW::Configuration::FieldEntry_t field;
+        CW::DbStorageType storage;
+        bool changes;
+    } cases[] = {
+        {"date A", Selector::DATE_SELECTOR_ID, dateId, kStart, text, true},
+        {"date B", Selector::DATE_SELECTOR_ID, dateId, kEnd, text, true},
+        {"date A in another bank", Selector::DATE_SELECTOR_ID, dateId, kStart, tableBank, false},
+        {"another field", Selector::DATE_SELECTOR_ID, dateId, kActive, text, false},
+        {"date B of 'est valide'", Selector::DATE_SELECTOR_ID, validId, kEnd, text, false},
+        {"date A of 'est valide'", Selector::DATE_SELECTOR_ID, validId, kStart, text, true},
+        {"boolean", Selector::BOOLEAN_SELECTOR_ID, booleanId, kActive, text, true},
+        {"boolean in the table bank", Selector::BOOLEAN_SELECTOR_ID, booleanId, kActive, tableBank, false},
+        {"table", Selector::TABLE_SELECTOR_ID, tableId, kStatus, tableBank, true},
+        {"table in the text bank", Selector::TABLE_SELECTOR_ID, tableId, kStatus, text, false},
+        {"another index of the table bank", Selector::TABLE_SELECTOR_ID, tableId, kEnd, tableBank, false},
+        {"a table blob on a default row", Selector::DEFAULT_SELECTOR_ID, plain, kStatus, tableBank, false},
+        {"local", Selector::LOCAL_SELECTOR_ID, tableId, kStatus, tableBank, false},
+        {"global", Selector::GLOBAL_SELECTOR_ID, tableId, kStatus, tableBank, false},
+        {"device", Selector::DEVICE_SELECTOR_ID, tableId, kStatus, tableBank, false},
+        // The same first word as the table kind: the row's type reads it as no parameter.
+        {"configuration parameter", Selector::CONFIG_PARAMETER_SELECTOR_ID, tableId, kStatus, tableBank, false},
+    };
+    for (const auto& c : cases) {
+        const auto selector = Make(c.id, c.type);
+        EXPECT_EQ(selector->CheckChangeTarget(shown, c.field.path, c.field.tableId, c.storage, c.field.subTableId,
+                                              c.field.subTableIndex),
+                  c.changes)
+            << c.name;
+    }
+}
+
+TEST_F(SelectorRecordTest, SuppressionTakesEveryTargetThenTheRow)
+{
+    // The chained selectors made for one kind's blob.
+    std::vector<DbId> targets;
+    const auto chained = [&] { return Selection(Data::SELECTOR_TARGET, targets.emplace_back(StoreSelector())); };
+    const auto kindsBlob = [&](const SelectorType& type) -> Buffer {
+        if (type == Selector::DATE_SELECTOR_ID) {
+            CW::DateSelector::Configuration_t c;
+            c.thenSelection = chained();
+            c.elseSelection = chained();
+            return CW::DateSelector::ToBlob(c);
+        }
+        if (type == Selector::BOOLEAN_SELECTOR_ID) {
+            CW::BooleanSelector::Configuration_t c;
+            c.trueSelection = chained();
+            c.falseSelection = chained();
+            return CW::BooleanSelector::ToBlob(c);
+        }
+        if (type == Selector::DEVICE_SELECTOR_ID) {
+            CW::DeviceSelector::Configuration_t c;
+            c.windowsSelection = chained();
+            c.macSelection = chained();
+            c.webCloudSelection = chained();
+            return CW::DeviceSelector::ToBlob(c);
+        }
+        if (type == Selector::TABLE_SELECTOR_ID) {
+            CW::TableSelector::Configuration_t c;
+            c.entries.AddElement(CW::TableSelector::TableEntryInfo_t(StoreStatus("A"), chained()));
+            c.entries.AddElement(CW::TableSelector::TableEntryInfo_t(StoreStatus("B"), chained()));
+            return CW::TableSelector::ToBlob(c);
+        }
+        if (type == Selector::CONFIG_PARAMETER_SELECTOR_ID) {
+            CW::ConfigParameterSelector::Configuration_t c;
+            c.entries.AddElement(CW::ConfigParameterSelector::ConfigEntryInfo_t(0, chained()));
+            c.entries.AddElement(CW::ConfigParameterSelector::ConfigEntryInfo_t(1, chained()));
+            return CW::ConfigParameterSelector::ToBlob(c);
+        }
+        return chained();  // local or global: the bare selection
+    };
+    for (const SelectorType& type :
+         {Selector::GLOBAL_SELECTOR_ID, Selector::DATE_SELECTOR_ID, Selector::TABLE_SELECTOR_ID,
+          Selector::BOOLEAN_SELECTOR_ID, Selector::CONFIG_PARAMETER_SELECTOR_ID, Selector::DEVICE_SELECTOR_ID}) {
+        targets.clear();
+        const DbId selector = StoreSelector(type, kindsBlob(type));
+        ASSERT_GE(targets.size(), 1u);
+        Selector::Suppress(selector, kWindow);
+        EXPECT_FALSE(Live(selector)) << type.Val();
+        for (const DbId& target : targets)
+            EXPECT_FALSE(Live(target)) << type.Val();
+    }
+    // The local kind suppresses what its workstation's blob names.
+    const DbId local = StoreSelector(Selector::LOCAL_SELECTOR_ID);
+    targets.clear();
+    CW::LocalGlobalSelector(local, kWindow, true).StoreSelection(Data(chained()));
+    Selector::Suppress(local, kWindow);
+    EXPECT_FALSE(Live(local));
+    EXPECT_FALSE(Live(targets.at(0)));
+}
+
+TEST_F(SelectorRecordTest, DescriptionsOfTheKinds)
+{
+    const std::string yesJson = "{\"type\":\"window\",\"target\":\"" + Exported(yes) + "\"}";
+    const std::string noJson = "{\"type\":\"window\",\"target\":\"" + Exported(no) + "\"}";
+    CW::TableSelector::Configuration_t table;
+    table.field = kStatus;
+    const DbId open = StoreStatus("Ouvert");
+    const DbId closed = StoreStatus("Ferme");
+    const DbId emptyTable = StoreSelector(Selector::TABLE_SELECTOR_ID, CW::TableSelector::ToBlob(table));
+    table.entries.AddElement(CW::TableSelector::TableEntryInfo_t(open, Selection(Data::VIEW_TARGET, yes)));
+    table.entries.AddElement(CW::TableSelector::TableEntryInfo_t(closed, Selection(Data::VIEW_TARGET, no)));
+    const DbId twoEntries = StoreSelector(Selector::TABLE_SELECTOR_ID, CW::TableSelector::ToBlob(table));
+    CW::HtmlGeneratorGlobalData_t global;
+    const std::string field = global.ExportField(kStatus).GetCString();
+
+    CW::ConfigParameterSelector::Configuration_t parameter;
+    const DbId emptyParameter =
+        StoreSelector(Selector::CONFIG_PARAMETER_SELECTOR_ID, CW::ConfigParameterSelector::ToBlob(parameter));
+    parameter.category = MyString("Affichage");
+    parameter.key = MyString("Mode");
+    parameter.entries.AddElement(CW::ConfigParameterSelector::ConfigEntryInfo_t(0, Selection(Data::VIEW_TARGET, yes)));
+    parameter.entries.AddElement(CW::ConfigParameterSelector::ConfigEntryInfo_t(-2, Selection(Data::VIEW_TARGET, no)));
+    const DbId twoValues =
+        StoreSelector(Selector::CONFIG_PARAMETER_SELECTOR_ID, CW::ConfigParameterSelector::ToBlob(parameter));
+
+    CW::DeviceSelector::Configuration_t device;
+    device.windowsSelection = Selection(Data::VIEW_TARGET, yes);
+    const DbId desktopOnly = StoreSelector(Selector::DEVICE_SELECTOR_ID, CW::DeviceSelector::ToBlob(device));
+    device.webCloudSelection = Selection(Data::VIEW_TARGET, no);
+    const DbId webCloud = StoreSelector(Selector::DEVICE_SELECTOR_ID, CW::DeviceSelector::ToBlob(device));
+    const DbId any = StoreSelector(Selector::GLOBAL_SELECTOR_ID, Selection(Data::VIEW_TARGET, yes));
+
+    // Ids in full: backup version 7, client 42, then the entry.
+    EXPECT_EQ(Exported(open), "7,42," + std::to_string(open.GetLocalId()));
+    const struct {
+        const char* name;
+        SelectorType type;
+        DbId id;
+        std::string json;
+    } cases[] = {
+        {"table, no assignment", Selector::TABLE_SELECTOR_ID, emptyTable,
+         "{\"type\":\"table-selector\",\"field\":\"" + field + "\",\"entries\":[]}"},
+        {"table, two assignments", Selector::TABLE_SELECTOR_ID, twoEntries,
+         "{\"type\":\"table-selector\",\"field\":\"" + field + "\",\"entries\":[{\"id\":\"" + Exported(open) +
+             "\",\"target\":" + yesJson + "},{\"id\":\"" + Exported(closed) + "\",\"target\":" + noJson + "}]}"},
+        {"configuration parameter, empty", Selector::CONFIG_PARAMETER_SELECTOR_ID, emptyParameter,
+         "{\"type\":\"config-param-selector\",\"category\":\"\",\"key\":\"\",\"entries\":[]}"},
+        {"configuration parameter, two values", Selector::CONFIG_PARAMETER_SELECTOR_ID, twoValues,
+         "{\"type\":\"config-param-selector\",\"category\":\"QWZmaWNoYWdl\",\"key\":\"TW9kZQ==\",\"entries\":["
+         "{\"entry\":\"0\",\"target\":" +
+             yesJson + "},{\"entry\":\"-2\",\"target\":" + noJson + "}]}"},
+        // The web description takes the Web-Cloud selection alone; none describes nothing.
+        {"device, Web-Cloud", Selector::DEVICE_SELECTOR_ID, webCloud, noJson},
+        {"device, desktop only", Selector::DEVICE_SELECTOR_ID, desktopOnly, "null"},
+        {"local", Selector::LOCAL_SELECTOR_ID, any, "{\"type\":\"unknown--1\"}"},
+        {"global", Selector::GLOBAL_SELECTOR_ID, any, "{\"type\":\"unknown--2\"}"},
+        {"date", Selector::DATE_SELECTOR_ID, any, "{\"type\":\"unknown--3\"}"},
+        {"boolean", Selector::BOOLEAN_SELECTOR_ID, any, "{\"type\":\"unknown--5\"}"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Describe(c.type, c.id), c.json) << c.name;
+}
+
+TEST_F(SelectorRecordTest, ACreatedRowStaysOnlyWhenConfirmed)
+{
+    for (const bool confirmed : {true, false}) {
+        DbId created(DbId::NEW_ID);
+        DbId shownOn(DbId::NEW_ID);
+        const bool answer =
+            CW::SelectorConfiguration::Create(created, kWindow, Selector::BOOLEAN_SELECTOR_ID, [&](const DbId& id) {
+                shownOn = id;
+                // The editor works on a stored row of the kind.
+                EXPECT_TRUE(Live(id));
+                EXPECT_EQ(ConfigurableWindowSelectorAccess(id).GetSelectorType().Val(), -5);
+                return confirmed;
+            });
+        EXPECT_EQ(answer, confirmed);
+        EXPECT_EQ(Live(shownOn), confirmed);
+        if (confirmed)
+            EXPECT_TRUE(created == shownOn);
+        else
+            EXPECT_TRUE(created == DbId::INVALID_ID);
+    }
+}
+
+// A configuration-parameter selector chained under a default one: the parameter's change
+// re-checks the window once events run, and that re-check, which replaces the chain (and so
+// deletes the selector being notified), runs outside the notification.
+TEST_F(SelectorRecordTest, AParameterChangePostsTheWindowsReCheck)
+{
+    using Embedded = CW::EmbeddedConfiguration;
+    Embedded::SetValue(MyString("Affichage"), MyString("Mode"), 0, Embedded::SCOPE_ALL_USERS);
+    CW::ConfigParameterSelector::Configuration_t parameter;
+    parameter.category = MyString("Affichage");
+    parameter.key = MyString("Mode");
+    parameter.entries.AddElement(CW::ConfigParameterSelector::ConfigEntryInfo_t(0, Selection(Data::VIEW_TARGET, yes)));
+    parameter.entries.AddElement(CW::ConfigParameterSelector::ConfigEntryInfo_t(1, Selection(Data::VIEW_TARGET, no)));
+    parameter.entries.AddElement(CW::ConfigParameterSelector::ConfigEntryInfo_t(1, Selection(Data::VIEW_TARGET, first)));
+    const DbId chainedId =
+        StoreSelector(Selector::CONFIG_PARAMETER_SELECTOR_ID, CW::ConfigParameterSelector::ToBlob(parameter));
+    const auto top = Make(StoreSelector(Selector::DEFAULT_SELECTOR_ID,
+                                        To(Data::SELECTOR_TARGET, chainedId, Data::INHERITED_MODE,
+                                           Selector::CONFIG_PARAMETER_SELECTOR_ID)));
+    EXPECT_EQ(top->SelectWindowEntry(shown).GetLocalId(), yes.GetId());
+    int32_t view = 0;
+    shown.onCheck = [&] { view = top->SelectWindowEntry(shown).GetLocalId(); };
+
+    Embedded::SetValue(MyString("Affichage"), MyString("Mode"), 1, Embedded::SCOPE_ALL_USERS);
+    EXPECT_EQ(shown.checks, 0);  // posted, not run inside the notification
+    ASSERT_TRUE(guitest::WaitUntil([&] { return shown.checks > 0; }));
+    guitest::ProcessPendingEvents();
+    EXPECT_EQ(shown.checks, 1);
+    EXPECT_EQ(view, no.GetId());  // the first entry valued 1
+    // The new chain listens too.
+    Embedded::SetValue(MyString("Affichage"), MyString("Mode"), 7, Embedded::SCOPE_ALL_USERS);
+    ASSERT_TRUE(guitest::WaitUntil([&] { return shown.checks > 1; }));
+    EXPECT_EQ(view, first.GetId());  // no entry valued 7: the empty selection
+}
+
 }  // namespace
+
