@@ -1,6 +1,12 @@
 #include "ConfigurableWindow/src/Selector/DeviceSelector.h"
 
+#include <wx/sizer.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+
 #include "ConfigurableWindow/src/Selector/SelectorConfiguration.h"
+#include "ConfigurableWindow/src/Selector/SelectorEditor.h"
+#include "Utilities/Translation.h"
 
 namespace ConfigurableWindow {
 
@@ -54,7 +60,7 @@ void DeviceSelector::WriteConfiguration(const Configuration_t& configuration)
     row.SetOnlineData(ToBlob(configuration));
 }
 
-void DeviceSelector::OnSelectionChanged(const SelectorSelection::Data_t& selection, int32_t device)
+void DeviceSelector::OnSelectionChanged(const SelectorSelection::Data_t& selection, int32_t& device)
 {
     Configuration_t configuration = ReadConfiguration();
     Buffer& target = device == 0   ? configuration.windowsSelection
@@ -64,9 +70,47 @@ void DeviceSelector::OnSelectionChanged(const SelectorSelection::Data_t& selecti
     WriteConfiguration(configuration);
 }
 
-bool DeviceSelector::OnEdit(wxWindow*)
+bool DeviceSelector::CreateNew(wxWindow* parent, DbId& selectorId, const WindowId& windowId)
 {
-    return false;
+    return SelectorConfiguration::Create(selectorId, windowId, DEVICE_SELECTOR_ID, [&](const DbId& created) {
+        return DeviceSelector(created, windowId).ShowEditor(parent, true);
+    });
+}
+
+bool DeviceSelector::OnEdit(wxWindow* parent)
+{
+    return ShowEditor(parent, false);
+}
+
+bool DeviceSelector::ShowEditor(wxWindow* parent, bool withCancel)
+{
+    SelectorEditor editor(parent, "DeviceSelectorEditor", withCancel);
+    const Configuration_t configuration = ReadConfiguration();
+    auto* box = new wxStaticBoxSizer(wxVERTICAL, &editor, wxString(MyString(KYL_GET_TRANSLATION("Champs assignes"))));
+    auto* grid = new wxFlexGridSizer(2, 0, 0);
+    grid->AddGrowableCol(1, 1);
+    grid->SetFlexibleDirection(wxBOTH);
+    const struct {
+        const char* label;
+        const Buffer& selection;
+    } devices[] = {
+        {"Windows", configuration.windowsSelection},
+        {"Mac", configuration.macSelection},
+        {"Web-Cloud", configuration.webCloudSelection},
+    };
+    int32_t device = 0;
+    for (const auto& d : devices) {
+        grid->Add(new wxStaticText(box->GetStaticBox(), wxID_ANY, d.label), 0, wxALIGN_CENTER_VERTICAL | wxALL, 3);
+        grid->Add(new SelectorSelection(box->GetStaticBox(), d.selection, windowId,
+                                        Callback<SelectorSelection::Data_t>(this, &DeviceSelector::OnSelectionChanged,
+                                                                            device++)),
+                  0, wxEXPAND | wxALL, 3);
+    }
+    box->Add(grid, 1, wxEXPAND | wxALL, 5);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(box, 1, wxEXPAND | wxALL, 5);
+    editor.Finish(sizer);
+    return editor.Run();
 }
 
 void DeviceSelector::OnSuppress()

@@ -40,9 +40,12 @@ public:
     // Replaces the row's OnlineData; the facade writes the row later.
     void WriteConfiguration(const Configuration_t& configuration);
     // Stores `selection` as device 0 ("Windows"), 1 ("Mac") or any other ("Web-Cloud").
-    void OnSelectionChanged(const SelectorSelection::Data_t& selection, int32_t device);
+    void OnSelectionChanged(const SelectorSelection::Data_t& selection, int32_t& device);
 
-    // No editor yet: nothing is shown and the answer is false.
+    // The creation function: a new row, kept when its editor ends with OK.
+    static bool CreateNew(wxWindow* parent, DbId& selectorId, const WindowId& windowId);
+
+    // The editor without Cancel, modal; true on OK.
     bool OnEdit(wxWindow* parent) override;
     void OnSuppress() override;
     // Always false: the kind reads no field.
@@ -53,6 +56,8 @@ public:
     SelectorSelection::Handler* CreateHandler(ConfigurableWindow& window) override;
 
 private:
+    bool ShowEditor(wxWindow* parent, bool withCancel);
+
     ConfigurableWindowSelectorAccess row;
     WindowId windowId;
 };

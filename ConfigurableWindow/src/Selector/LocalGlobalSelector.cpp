@@ -1,7 +1,12 @@
 #include "ConfigurableWindow/src/Selector/LocalGlobalSelector.h"
 
 #include "ConfigurableWindow/src/Database/Facades/UseRemoteDatabase.h"
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
 #include "ConfigurableWindow/src/Selector/SelectorConfiguration.h"
+#include "ConfigurableWindow/src/Selector/SelectorEditor.h"
+#include "Utilities/Translation.h"
 #include "Utilities/MyException.h"
 
 namespace ConfigurableWindow {
@@ -51,9 +56,41 @@ void LocalGlobalSelector::StoreSelection(const SelectorSelection::Data_t& select
     row.Save(true);
 }
 
-bool LocalGlobalSelector::OnEdit(wxWindow*)
+bool LocalGlobalSelector::Create(wxWindow* parent, DbId& selectorId, const WindowId& windowId, bool isLocal)
 {
-    return false;
+    return SelectorConfiguration::Create(selectorId, windowId, isLocal ? LOCAL_SELECTOR_ID : GLOBAL_SELECTOR_ID,
+                                         [&](const DbId& created) {
+                                             return LocalGlobalSelector(created, windowId, isLocal)
+                                                 .ShowEditor(parent, true);
+                                         });
+}
+
+bool LocalGlobalSelector::CreateNewLocal(wxWindow* parent, DbId& selectorId, const WindowId& windowId)
+{
+    return Create(parent, selectorId, windowId, true);
+}
+
+bool LocalGlobalSelector::CreateNewGlobal(wxWindow* parent, DbId& selectorId, const WindowId& windowId)
+{
+    return Create(parent, selectorId, windowId, false);
+}
+
+bool LocalGlobalSelector::OnEdit(wxWindow* parent)
+{
+    return ShowEditor(parent, false);
+}
+
+bool LocalGlobalSelector::ShowEditor(wxWindow* parent, bool withCancel)
+{
+    SelectorEditor editor(parent, "LocalSelectorEditor", withCancel);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(new wxStaticText(&editor, wxID_ANY, wxString(MyString(KYL_GET_TRANSLATION("Veuillez choisir la cible :")))),
+               1, wxEXPAND | wxALIGN_CENTER | wxALL, 5);
+    sizer->Add(new SelectorSelection(&editor, GetSelection(), windowId,
+                                     Callback<SelectorSelection::Data_t>(this, &LocalGlobalSelector::StoreSelection)),
+               0, wxEXPAND | wxALL, 5);
+    editor.Finish(sizer);
+    return editor.Run();
 }
 
 void LocalGlobalSelector::OnSuppress()

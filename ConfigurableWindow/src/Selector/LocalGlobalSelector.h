@@ -27,7 +27,11 @@ public:
     // Writes `selection` to the kind's blob and saves the row at once.
     void StoreSelection(const SelectorSelection::Data_t& selection);
 
-    // No editor yet: nothing is shown and the answer is false.
+    // The creation functions: a new row of the kind, kept when its editor ends with OK.
+    static bool CreateNewLocal(wxWindow* parent, DbId& selectorId, const WindowId& windowId);
+    static bool CreateNewGlobal(wxWindow* parent, DbId& selectorId, const WindowId& windowId);
+
+    // The editor without Cancel, modal; true on OK.
     bool OnEdit(wxWindow* parent) override;
     void OnSuppress() override;
     // Always false: the kind reads no field.
@@ -38,6 +42,8 @@ public:
     SelectorSelection::Handler* CreateHandler(ConfigurableWindow& window) override;
 
 private:
+    static bool Create(wxWindow* parent, DbId& selectorId, const WindowId& windowId, bool isLocal);
+    bool ShowEditor(wxWindow* parent, bool withCancel);
     // The local kind in remote mode, where no row holds its blob.
     bool WithoutLocalRow() const;
 

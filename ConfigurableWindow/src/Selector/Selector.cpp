@@ -35,8 +35,15 @@ namespace {
 const uint32_t kBuilderId = MyStaticInitialisator::GetUniqueIdentifier();
 const char* const kClassName = "Selector";
 
-// The built-in kinds in their registration order. A kind without a creation function (its
-// editor is not part of the program yet) cannot be created: CreateNew answers false.
+// A built-in kind whose editor is not part of the program yet cannot be created: no row is
+// left, and its type is not handed to another kind's editor.
+bool NotCreatable(wxWindow*, DbId& selectorId, const WindowId&)
+{
+    selectorId = DbId(DbId::INVALID_ID);
+    return false;
+}
+
+// The built-in kinds in their registration order.
 struct BuiltInKind {
     int32_t type;
     const char* name;
@@ -45,15 +52,17 @@ struct BuiltInKind {
     Selector::HtmlGenerator_t htmlGenerator;
 };
 const BuiltInKind kBuiltInKinds[] = {
-    {0, "Selecteur par defaut", &DefaultSelector::Instanciate, nullptr, &DefaultSelector::HtmlGenerator},
-    {-1, "Selecteur local", &LocalGlobalSelector::InstanciateLocal, nullptr, nullptr},
-    {-2, "Selecteur global", &LocalGlobalSelector::InstanciateGlobal, nullptr, nullptr},
-    {-3, "Selecteur par date", &DateSelector::Instanciate, nullptr, nullptr},
-    {-4, "Selecteur par table", &TableSelector::Instanciate, nullptr, &TableSelector::HtmlGenerator},
-    {-5, "Selecteur par booleen", &BooleanSelector::Instanciate, nullptr, nullptr},
-    {-6, "Selecteur par parametre de configuration", &ConfigParameterSelector::Instanciate, nullptr,
+    {0, "Selecteur par defaut", &DefaultSelector::Instanciate, &DefaultSelector::CreateNew, &DefaultSelector::HtmlGenerator},
+    {-1, "Selecteur local", &LocalGlobalSelector::InstanciateLocal, &LocalGlobalSelector::CreateNewLocal, nullptr},
+    {-2, "Selecteur global", &LocalGlobalSelector::InstanciateGlobal, &LocalGlobalSelector::CreateNewGlobal,
+     nullptr},
+    {-3, "Selecteur par date", &DateSelector::Instanciate, &NotCreatable, nullptr},
+    {-4, "Selecteur par table", &TableSelector::Instanciate, &NotCreatable, &TableSelector::HtmlGenerator},
+    {-5, "Selecteur par booleen", &BooleanSelector::Instanciate, &NotCreatable, nullptr},
+    {-6, "Selecteur par parametre de configuration", &ConfigParameterSelector::Instanciate, &NotCreatable,
      &ConfigParameterSelector::HtmlGenerator},
-    {-7, "Selecteur de peripherique", &DeviceSelector::Instanciate, nullptr, &DeviceSelector::HtmlGenerator},
+    {-7, "Selecteur de peripherique", &DeviceSelector::Instanciate, &DeviceSelector::CreateNew,
+     &DeviceSelector::HtmlGenerator},
 };
 
 // The selector rows that one walk down a chain of selections is inside, outermost first: a

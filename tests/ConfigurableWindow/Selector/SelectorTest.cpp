@@ -2,16 +2,23 @@
 // "Tulvo.db3" made by the packaged script.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <wx/choicdlg.h>
+#include <wx/frame.h>
+#include <wx/msgdlg.h>
+#include <wx/testing.h>
+#include <wx/textctrl.h>
 #include <wx/window.h>
 
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowSelectorAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowEntryAccess.h"
 #include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableContentAccess.h"
+#include "ConfigurableWindow/src/Element/Element.h"
 #include "ConfigurableWindow/src/Element/EmbeddedConfiguration.h"
 #include "ConfigurableWindow/src/Selector/BooleanSelector.h"
 #include "ConfigurableWindow/src/Selector/ConfigParameterSelector.h"
@@ -19,7 +26,9 @@
 #include "ConfigurableWindow/src/Selector/DefaultSelector.h"
 #include "ConfigurableWindow/src/Selector/DeviceSelector.h"
 #include "ConfigurableWindow/src/Selector/LocalGlobalSelector.h"
+#include "ConfigurableWindow/src/Configurator/DesignDialogs.h"
 #include "ConfigurableWindow/src/Selector/SelectorConfiguration.h"
+#include "ConfigurableWindow/src/Selector/SelectorEditor.h"
 #include "ConfigurableWindow/src/Selector/TableSelector.h"
 #include "ConfigurableWindow/src/Selector/Selector.h"
 #include "ConfigurableWindow/src/Window/ConfigurableWindow.h"
@@ -38,6 +47,48 @@ namespace {
 
 const WindowId kWindow = WindowId::From(9);
 const SelectorType kTestKind = SelectorType::From(100);
+
+// Answers a single-choice question with entry `index`, or cancels it (-1).
+class Choose : public wxExpectModalBase<wxSingleChoiceDialog> {
+public:
+    explicit Choose(int index) : index(index) {}
+
+protected:
+    int OnInvoked(wxSingleChoiceDialog* dialog) const override
+    {
+        if (index < 0)
+            return wxID_CANCEL;
+        dialog->SetSelection(index);
+        return wxID_OK;
+    }
+
+private:
+    int index;
+};
+
+// Runs `act` on a selector editor when it shows, then ends it with `answer`.
+class OnEditor : public wxExpectModalBase<CW::SelectorEditor> {
+public:
+    OnEditor(std::function<void(CW::SelectorEditor*)> act, int answer) : act(std::move(act)), answer(answer) {}
+
+protected:
+    int OnInvoked(CW::SelectorEditor* dialog) const override
+    {
+        act(dialog);
+        return answer;
+    }
+
+private:
+    std::function<void(CW::SelectorEditor*)> act;
+    int answer;
+};
+
+// Ends a selector editor with `answer` as soon as it shows.
+OnEditor EndEditor(int answer)
+{
+    return OnEditor([](CW::SelectorEditor*) {}, answer);
+}
+
 
 // A plug-in kind: the default kind's blob, calls recorded, a field check answered as told.
 class TestSelector : public Selector {
@@ -357,12 +408,16 @@ TEST_F(SelectorTest, SuppressionFollowsTheChainAndIgnoresNewIds)
 TEST_F(SelectorTest, EditingAndCreating)
 {
     Selector::RegisterInstanciator(MyString("Essai"), kTestKind, &TestSelector::Make, &TestSelector::Create, nullptr);
-    wxWindow* parent = &window;
+    // Editors show over a real window.
+    const std::unique_ptr<wxFrame, void (*)(wxFrame*)> frame(new wxFrame(nullptr, wxID_ANY, "selectors"),
+                                                             [](wxFrame* f) { f->Destroy(); });
+    wxWindow* parent = frame.get();
 
-    // A new id first stores a default row of the window, then edits it (the default kind has no
-    // editor here).
+    // A new id first stores a default row of the window, then edits it in the default kind's
+    // editor.
     DbId edited;
-    Selector::Edit(parent, DbId(DbId::NEW_ID), kWindow, true, edited);
+    wxTEST_DIALOG(Selector::Edit(parent, DbId(DbId::NEW_ID), kWindow, true, edited),
+                  EndEditor(wxID_OK));
     ASSERT_TRUE(edited.HasNormal());
     EXPECT_TRUE(Live(edited));
     EXPECT_EQ(ConfigurableWindowSelectorAccess::GetWindowId(edited), kWindow);
@@ -380,12 +435,19 @@ TEST_F(SelectorTest, EditingAndCreating)
     EXPECT_TRUE(Selector::CreateNew(parent, kTestKind, kWindow, created));
     EXPECT_EQ(created.GetId(), 77);
     EXPECT_EQ(TestSelector::Recorded().creations, std::vector<wxWindow*>{parent});
-    // Kinds without a creation function here, the default one included.
-    for (const SelectorType& type : {Selector::DEFAULT_SELECTOR_ID, Selector::DATE_SELECTOR_ID, SelectorType::From(42)}) {
+    // A kind without a creation function goes through the default kind's editor (cancelled
+    // here); a built-in kind whose editor is not there yet cannot be created.
+    for (const SelectorType& type : {Selector::DEFAULT_SELECTOR_ID, SelectorType::From(42)}) {
         created = DbId(5);
-        EXPECT_FALSE(Selector::CreateNew(parent, type, kWindow, created)) << type.Val();
+        bool answer = true;
+        wxTEST_DIALOG(answer = Selector::CreateNew(parent, type, kWindow, created),
+                      EndEditor(wxID_CANCEL));
+        EXPECT_FALSE(answer) << type.Val();
         EXPECT_TRUE(created == DbId::INVALID_ID) << type.Val();
     }
+    created = DbId(5);
+    EXPECT_FALSE(Selector::CreateNew(parent, Selector::DATE_SELECTOR_ID, kWindow, created));
+    EXPECT_TRUE(created == DbId::INVALID_ID);
 }
 
 TEST_F(SelectorTest, DescriptionsOfSelectors)
@@ -930,6 +992,193 @@ TEST_F(SelectorRecordTest, AParameterChangePostsTheWindowsReCheck)
     Embedded::SetValue(MyString("Affichage"), MyString("Mode"), 7, Embedded::SCOPE_ALL_USERS);
     ASSERT_TRUE(guitest::WaitUntil([&] { return shown.checks > 1; }));
     EXPECT_EQ(view, first.GetId());  // no entry valued 7: the empty selection
+}
+
+// The view designer's entry points, answered by fakes: each call is recorded.
+class FakeDesigner {
+public:
+    FakeDesigner()
+    {
+        CW::DesignDialogs_t fakes;
+        fakes.createView = [this](wxWindow*, const WindowId&, DbId& id) {
+            calls.push_back("create");
+            id = made;
+            return made != DbId::INVALID_ID;
+        };
+        fakes.copyView = [this](wxWindow*, const WindowId&, const DbId& source, DbId& id) {
+            calls.push_back("copy " + std::to_string(source.GetId()));
+            id = made;
+            return true;
+        };
+        fakes.editView = [this](wxWindow*, const WindowId&, const DbId& id) {
+            calls.push_back("edit " + std::to_string(id.GetLocalId()));
+        };
+        previous = CW::DesignDialogs::Register(fakes);
+    }
+    ~FakeDesigner() { CW::DesignDialogs::Register(previous); }
+
+    DbId made = DbId(DbId::INVALID_ID);
+    std::vector<std::string> calls;
+
+private:
+    CW::DesignDialogs_t previous;
+};
+
+class SelectionPanelTest : public SelectorTest {
+protected:
+    // The frame the panels and editors show on.
+    wxFrame* Host()
+    {
+        if (frame == nullptr)
+            frame = new wxFrame(nullptr, wxID_ANY, "selection");
+        return frame;
+    }
+    // A panel on `selection`, reporting into `reported`.
+    CW::SelectorSelection* Panel(const Buffer& selection)
+    {
+        return new CW::SelectorSelection(Host(), selection, kWindow,
+                                         Callback<Data>(&reported, &std::vector<Data>::push_back));
+    }
+    void TearDown() override
+    {
+        if (frame != nullptr)
+            frame->Destroy();
+        guitest::ProcessPendingEvents();
+        SelectorTest::TearDown();
+    }
+    static std::string Text(CW::SelectorSelection* panel)
+    {
+        for (wxWindow* child : panel->GetChildren()) {
+            if (auto* text = dynamic_cast<wxTextCtrl*>(child))
+                return text->GetValue().ToStdString();
+        }
+        return "?";
+    }
+    // The entry id of the target as stored (a view chosen in a list comes by its local id).
+    static int32_t Target(const Data& reported) { return Data(reported.Serialise()).targetId.GetLocalId(); }
+
+    wxFrame* frame = nullptr;
+    std::vector<Data> reported;
+};
+
+TEST_F(SelectionPanelTest, TheTextNamesTheTarget)
+{
+    const DbId view = StoreView();
+    const DbId boolean = StoreSelector(Selector::BOOLEAN_SELECTOR_ID);
+    const struct {
+        const char* name;
+        Buffer selection;
+        std::string text;
+    } cases[] = {
+        {"no target", Buffer(), "N/A"},
+        // The kind of the target's row, not the type stored in the selection.
+        {"selector", Selection(Data::SELECTOR_TARGET, boolean, 0, Selector::DATE_SELECTOR_ID), "Selecteur par booleen"},
+        {"view", Selection(Data::VIEW_TARGET, view),
+         CW::Element::ExtractNameFromConfiguration(ConfigurableWindowWindowEntryAccess::GetDisplayData(view))
+             .GetCString()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Text(Panel(c.selection)), c.text) << c.name;
+}
+
+TEST_F(SelectionPanelTest, ChangingTheTargetAsksWhatItIs)
+{
+    FakeDesigner designer;
+    // On a view of another window type, read-only.
+    auto* panel = Panel(Selection(Data::VIEW_TARGET, StoreView(WindowId::From(10)), Data::READ_ONLY_MODE));
+    // Cancelled at the first question: nothing reported.
+    wxTEST_DIALOG(panel->OnChange(), Choose(-1));
+    EXPECT_TRUE(reported.empty());
+
+    // No view yet: the designer is offered a new one, and declining it changes nothing.
+    wxTEST_DIALOG(panel->OnChange(), Choose(0), wxExpectModal<wxMessageDialog>(wxID_NO));
+    EXPECT_TRUE(reported.empty());
+    // The new view is made elsewhere by the fake designer (another window type's row).
+    designer.made = StoreView(WindowId::From(10));
+    wxTEST_DIALOG(panel->OnChange(), Choose(0), wxExpectModal<wxMessageDialog>(wxID_YES));
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0].targetKind, Data::VIEW_TARGET);
+    EXPECT_EQ(Target(reported[0]), designer.made.GetId());
+    EXPECT_EQ(reported[0].readOnlyMode, Data::READ_ONLY_MODE);  // the mode stays
+
+    // Views exist: an existing one, a copy, a new one.
+    const DbId second = StoreView();
+    wxTEST_DIALOG(panel->OnChange(), Choose(0), wxExpectModal<wxMessageDialog>(wxID_NO), Choose(0));
+    ASSERT_EQ(reported.size(), 2u);
+    EXPECT_EQ(Target(reported[1]), second.GetId());
+    wxTEST_DIALOG(panel->OnChange(), Choose(0), wxExpectModal<wxMessageDialog>(wxID_YES),
+                  wxExpectModal<wxMessageDialog>(wxID_YES), Choose(0));
+    ASSERT_EQ(reported.size(), 3u);
+    EXPECT_EQ(Target(reported[2]), designer.made.GetId());
+    wxTEST_DIALOG(panel->OnChange(), Choose(0), wxExpectModal<wxMessageDialog>(wxID_YES),
+                  wxExpectModal<wxMessageDialog>(wxID_NO));
+    EXPECT_EQ(designer.calls, (std::vector<std::string>{"create", "copy " + std::to_string(second.GetId()), "create"}));
+    EXPECT_EQ(reported.size(), 4u);
+    designer.made = DbId(DbId::INVALID_ID);  // the designer cancels: nothing reported
+    wxTEST_DIALOG(panel->OnChange(), Choose(0), wxExpectModal<wxMessageDialog>(wxID_YES),
+                  wxExpectModal<wxMessageDialog>(wxID_NO));
+    EXPECT_EQ(reported.size(), 4u);
+
+    // A selector: a new one of the chosen kind, made by its creation function.
+    wxTEST_DIALOG(panel->OnChange(), Choose(1), Choose(0), EndEditor(wxID_OK));
+    ASSERT_EQ(reported.size(), 5u);
+    EXPECT_EQ(reported[4].targetKind, Data::SELECTOR_TARGET);
+    EXPECT_EQ(reported[4].targetSelectorType.Val(), 0);
+    EXPECT_TRUE(Live(reported[4].targetId));
+    EXPECT_EQ(Text(panel), "Selecteur par defaut");
+    // A kind that cannot be created yet leaves the selection as it was.
+    wxTEST_DIALOG(panel->OnChange(), Choose(1), Choose(3));
+    EXPECT_EQ(reported.size(), 5u);
+}
+
+TEST_F(SelectionPanelTest, EditingNeedsATarget)
+{
+    FakeDesigner designer;
+    wxTEST_DIALOG(Panel(Buffer())->OnEdit(), wxExpectModal<wxMessageDialog>(wxID_OK));
+    const DbId view = StoreView();
+    Panel(Selection(Data::VIEW_TARGET, view))->OnEdit();
+    EXPECT_EQ(designer.calls, std::vector<std::string>{"edit " + std::to_string(view.GetId())});
+    const DbId selector = StoreSelector();
+    wxTEST_DIALOG(Panel(Selection(Data::SELECTOR_TARGET, selector))->OnEdit(),
+                  EndEditor(wxID_OK));
+    EXPECT_TRUE(reported.empty());
+}
+
+TEST_F(SelectionPanelTest, TheDefaultEditorStoresEachChangeAndCancelRemovesANewRow)
+{
+    const DbId view = StoreView();
+    for (const int answer : {wxID_OK, wxID_CANCEL}) {
+        DbId created(DbId::NEW_ID);
+        bool confirmed = false;
+        std::string storedBeforeClosing;
+        wxTEST_DIALOG(confirmed = Selector::CreateNew(Host(), Selector::DEFAULT_SELECTOR_ID, kWindow, created),
+                      OnEditor(
+                          [&](CW::SelectorEditor* editor) {
+                              EXPECT_NE(editor->FindWindow(wxID_CANCEL), nullptr);  // creating: Cancel too
+                              auto* panel = guitest::All<CW::SelectorSelection>(editor).at(0);
+                              wxTEST_DIALOG(panel->OnChange(), Choose(0), wxExpectModal<wxMessageDialog>(wxID_NO),
+                                            Choose(0));
+                              const auto rows = Query("SELECT entry_id FROM ConfigurableWindowSelector ORDER BY "
+                                                      "entry_id DESC LIMIT 1");
+                              const DbId row(std::stoi(rows.at(0).at(0)));
+                              const Data stored(CW::DefaultSelector::ExtractSelection(
+                                  ConfigurableWindowSelectorAccess::GetOnlineData(row)));
+                              storedBeforeClosing = std::to_string(stored.targetId.GetLocalId());
+                          },
+                          answer));
+        EXPECT_EQ(storedBeforeClosing, std::to_string(view.GetId())) << answer;
+        EXPECT_EQ(confirmed, answer == wxID_OK);
+        if (answer == wxID_OK) {
+            ASSERT_TRUE(Live(created));
+            EXPECT_EQ(Make(created)->SelectWindowEntry(window).GetLocalId(), view.GetId());
+            // Editing a stored selector shows OK alone.
+            wxTEST_DIALOG(Make(created)->OnEdit(Host()),
+                          OnEditor([](CW::SelectorEditor* editor) { EXPECT_EQ(editor->FindWindow(wxID_CANCEL), nullptr); },
+                                   wxID_OK));
+        } else {
+            EXPECT_TRUE(created == DbId::INVALID_ID);
+        }
+    }
 }
 
 }  // namespace
