@@ -11,6 +11,7 @@
 #include <wx/frame.h>
 #include <wx/msgdlg.h>
 #include <wx/testing.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/window.h>
 
@@ -208,6 +209,17 @@ protected:
         return generated.json.GetCString();
     }
     static std::string Exported(const DbId& id) { return CW::HtmlGeneratorExportId(id).GetCString(); }
+    // The description of a selection naming `view`.
+    static std::string WindowJson(const DbId& view)
+    {
+        return "{\"type\":\"window\",\"target\":\"" + Exported(view) + "\"}";
+    }
+    struct DescriptionCase {
+        const char* name;
+        SelectorType type;
+        DbId id;
+        std::string json;
+    };
     std::string Log() { return ReadFileBytes(DataDir() / "exceptions.log"); }
 
     CW::ConfigurableWindow window;
@@ -462,15 +474,10 @@ TEST_F(SelectorTest, DescriptionsOfSelectors)
     const DbId a = StoreSelector();
     const DbId b = StoreSelector(Selector::DEFAULT_SELECTOR_ID, To(Data::SELECTOR_TARGET, a));
     SetBlob(a, To(Data::SELECTOR_TARGET, b));
-    const std::string viewJson = "{\"type\":\"window\",\"target\":\"" + Exported(view) + "\"}";
+    const std::string viewJson = WindowJson(view);
     EXPECT_EQ(Exported(view), "7,42," + std::to_string(view.GetId()));
 
-    const struct {
-        const char* name;
-        SelectorType type;
-        DbId id;
-        std::string json;
-    } cases[] = {
+    const DescriptionCase cases[] = {
         {"a kind without a generator", Selector::DATE_SELECTOR_ID, toView, "{\"type\":\"unknown--3\"}"},
         {"an unregistered kind", SelectorType::From(42), toView, "{\"type\":\"unknown-42\"}"},
         {"a default selector without a row", Selector::DEFAULT_SELECTOR_ID, DbId(DbId::NEW_ID), "null"},
@@ -877,8 +884,8 @@ TEST_F(SelectorRecordTest, SuppressionTakesEveryTargetThenTheRow)
 
 TEST_F(SelectorRecordTest, DescriptionsOfTheKinds)
 {
-    const std::string yesJson = "{\"type\":\"window\",\"target\":\"" + Exported(yes) + "\"}";
-    const std::string noJson = "{\"type\":\"window\",\"target\":\"" + Exported(no) + "\"}";
+    const std::string yesJson = WindowJson(yes);
+    const std::string noJson = WindowJson(no);
     CW::TableSelector::Configuration_t table;
     table.field = kStatus;
     const DbId open = StoreStatus("Ouvert");
@@ -909,12 +916,7 @@ TEST_F(SelectorRecordTest, DescriptionsOfTheKinds)
 
     // Ids in full: backup version 7, client 42, then the entry.
     EXPECT_EQ(Exported(open), "7,42," + std::to_string(open.GetLocalId()));
-    const struct {
-        const char* name;
-        SelectorType type;
-        DbId id;
-        std::string json;
-    } cases[] = {
+    const DescriptionCase cases[] = {
         {"table, no assignment", Selector::TABLE_SELECTOR_ID, emptyTable,
          "{\"type\":\"table-selector\",\"field\":\"" + field + "\",\"entries\":[]}"},
         {"table, two assignments", Selector::TABLE_SELECTOR_ID, twoEntries,
@@ -1178,6 +1180,50 @@ TEST_F(SelectionPanelTest, TheDefaultEditorStoresEachChangeAndCancelRemovesANewR
         } else {
             EXPECT_TRUE(created == DbId::INVALID_ID);
         }
+    }
+}
+
+// The device editor's three controls, "Windows", "Mac" and "Web-Cloud", each stored at once in
+// its own place of the blob; the local and global editors write their own blob.
+TEST_F(SelectionPanelTest, DeviceAndLocalEditorsStoreEachControlInItsPlace)
+{
+    const DbId view = StoreView();
+    DbId created(DbId::NEW_ID);
+    std::vector<std::string> labels;
+    bool confirmed = false;
+    wxTEST_DIALOG(confirmed = Selector::CreateNew(Host(), Selector::DEVICE_SELECTOR_ID, kWindow, created),
+                  OnEditor(
+                      [&](CW::SelectorEditor* editor) {
+                          for (auto* label : guitest::All<wxStaticText>(editor))
+                              labels.push_back(label->GetLabel().ToStdString());
+                          const auto panels = guitest::All<CW::SelectorSelection>(editor);
+                          ASSERT_EQ(panels.size(), 3u);
+                          wxTEST_DIALOG(panels[2]->OnChange(), Choose(0), wxExpectModal<wxMessageDialog>(wxID_NO),
+                                        Choose(0));
+                      },
+                      wxID_OK));
+    ASSERT_TRUE(confirmed);
+    EXPECT_EQ(labels, (std::vector<std::string>{"Windows", "Mac", "Web-Cloud"}));
+    const auto device = CW::DeviceSelector::ReadConfiguration(ConfigurableWindowSelectorAccess::GetOnlineData(created));
+    EXPECT_EQ(device.windowsSelection.GetSize(), 0u);
+    EXPECT_EQ(Data(device.webCloudSelection).targetId.GetLocalId(), view.GetId());
+    EXPECT_EQ(ConfigurableWindowSelectorAccess::GetSelectorType(created).Val(), -7);
+
+    for (const SelectorType& type : {Selector::LOCAL_SELECTOR_ID, Selector::GLOBAL_SELECTOR_ID}) {
+        created = DbId(DbId::NEW_ID);
+        wxTEST_DIALOG(confirmed = Selector::CreateNew(Host(), type, kWindow, created),
+                      OnEditor(
+                          [&](CW::SelectorEditor* editor) {
+                              wxTEST_DIALOG(guitest::All<CW::SelectorSelection>(editor).at(0)->OnChange(), Choose(0),
+                                            wxExpectModal<wxMessageDialog>(wxID_NO), Choose(0));
+                          },
+                          wxID_OK));
+        ASSERT_TRUE(confirmed) << type.Val();
+        const bool local = type == Selector::LOCAL_SELECTOR_ID;
+        const Buffer offline = ConfigurableWindowSelectorAccess::GetOfflineData(created);
+        const Buffer online = ConfigurableWindowSelectorAccess::GetOnlineData(created);
+        EXPECT_EQ(Data(local ? offline : online).targetId.GetLocalId(), view.GetId()) << type.Val();
+        EXPECT_EQ((local ? online : offline).GetSize(), 0u) << type.Val();
     }
 }
 
