@@ -1,5 +1,9 @@
 #include "ConfigurableWindow/src/Selector/DefaultSelector.h"
 
+#include <wx/sizer.h>
+
+#include "ConfigurableWindow/src/Selector/SelectorConfiguration.h"
+#include "ConfigurableWindow/src/Selector/SelectorEditor.h"
 #include "ConfigurableWindow/src/Window/HtmlGenerator.h"
 
 namespace ConfigurableWindow {
@@ -53,9 +57,32 @@ Buffer DefaultSelector::WrapSelection(const Buffer& selection)
     return onlineData;
 }
 
-bool DefaultSelector::OnEdit(wxWindow*)
+bool DefaultSelector::CreateNew(wxWindow* parent, DbId& selectorId, const WindowId& windowId)
 {
-    return false;
+    return SelectorConfiguration::Create(selectorId, windowId, DEFAULT_SELECTOR_ID, [&](const DbId& created) {
+        return DefaultSelector(created, windowId).ShowEditor(parent, true);
+    });
+}
+
+bool DefaultSelector::OnEdit(wxWindow* parent)
+{
+    return ShowEditor(parent, false);
+}
+
+bool DefaultSelector::ShowEditor(wxWindow* parent, bool withCancel)
+{
+    SelectorEditor editor(parent, "DefaultSelectorEditor", withCancel);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(new SelectorSelection(&editor, ExtractSelection(row.GetOnlineData()), windowId,
+                                     Callback<SelectorSelection::Data_t>(this, &DefaultSelector::OnSelectionChanged)),
+               0, wxEXPAND | wxALL, 3);
+    editor.Finish(sizer, 300, 120);
+    return editor.Run();
+}
+
+void DefaultSelector::OnSelectionChanged(const SelectorSelection::Data_t& selection)
+{
+    row.SetOnlineData(WrapSelection(selection.Serialise()));
 }
 
 void DefaultSelector::OnSuppress()

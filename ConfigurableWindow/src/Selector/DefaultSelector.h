@@ -33,7 +33,10 @@ public:
     // The OnlineData blob holding `selection`.
     static Buffer WrapSelection(const Buffer& selection);
 
-    // No editor here: nothing is shown and the answer is false.
+    // The creation function: a new row, kept when its editor ends with OK.
+    static bool CreateNew(wxWindow* parent, DbId& selectorId, const WindowId& windowId);
+
+    // The editor without Cancel, modal; true on OK.
     bool OnEdit(wxWindow* parent) override;
     void OnSuppress() override;
     bool OnCheckChangeTarget(ConfigurableWindow& window, const RelationPath& path, const TableId& table,
@@ -43,6 +46,10 @@ public:
     SelectorSelection::Handler* CreateHandler(ConfigurableWindow& window) override;
 
 private:
+    bool ShowEditor(wxWindow* parent, bool withCancel);
+    // The editor's control changed: the selection is stored at once.
+    void OnSelectionChanged(const SelectorSelection::Data_t& selection);
+
     ConfigurableWindowSelectorAccess row;
     WindowId windowId;
 };

@@ -6,7 +6,13 @@
 
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowSelectorAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowEntryAccess.h"
+#include "ConfigurableWindow/src/Selector/BooleanSelector.h"
+#include "ConfigurableWindow/src/Selector/ConfigParameterSelector.h"
+#include "ConfigurableWindow/src/Selector/DateSelector.h"
 #include "ConfigurableWindow/src/Selector/DefaultSelector.h"
+#include "ConfigurableWindow/src/Selector/DeviceSelector.h"
+#include "ConfigurableWindow/src/Selector/LocalGlobalSelector.h"
+#include "ConfigurableWindow/src/Selector/TableSelector.h"
 #include "ConfigurableWindow/src/Window/HtmlGenerator.h"
 #include "Utilities/MyDictionary.h"
 #include "Utilities/MyException.h"
@@ -29,8 +35,15 @@ namespace {
 const uint32_t kBuilderId = MyStaticInitialisator::GetUniqueIdentifier();
 const char* const kClassName = "Selector";
 
-// The built-in kinds in their registration order. A kind whose class is not part of the
-// program yet holds null functions: the registry then gives the default kind in its place.
+// A built-in kind whose editor is not part of the program yet cannot be created: no row is
+// left, and its type is not handed to another kind's editor.
+bool NotCreatable(wxWindow*, DbId& selectorId, const WindowId&)
+{
+    selectorId = DbId(DbId::INVALID_ID);
+    return false;
+}
+
+// The built-in kinds in their registration order.
 struct BuiltInKind {
     int32_t type;
     const char* name;
@@ -39,14 +52,17 @@ struct BuiltInKind {
     Selector::HtmlGenerator_t htmlGenerator;
 };
 const BuiltInKind kBuiltInKinds[] = {
-    {0, "Selecteur par defaut", &DefaultSelector::Instanciate, nullptr, &DefaultSelector::HtmlGenerator},
-    {-1, "Selecteur local", nullptr, nullptr, nullptr},
-    {-2, "Selecteur global", nullptr, nullptr, nullptr},
-    {-3, "Selecteur par date", nullptr, nullptr, nullptr},
-    {-4, "Selecteur par table", nullptr, nullptr, nullptr},
-    {-5, "Selecteur par booleen", nullptr, nullptr, nullptr},
-    {-6, "Selecteur par parametre de configuration", nullptr, nullptr, nullptr},
-    {-7, "Selecteur de peripherique", nullptr, nullptr, nullptr},
+    {0, "Selecteur par defaut", &DefaultSelector::Instanciate, &DefaultSelector::CreateNew, &DefaultSelector::HtmlGenerator},
+    {-1, "Selecteur local", &LocalGlobalSelector::InstanciateLocal, &LocalGlobalSelector::CreateNewLocal, nullptr},
+    {-2, "Selecteur global", &LocalGlobalSelector::InstanciateGlobal, &LocalGlobalSelector::CreateNewGlobal,
+     nullptr},
+    {-3, "Selecteur par date", &DateSelector::Instanciate, &NotCreatable, nullptr},
+    {-4, "Selecteur par table", &TableSelector::Instanciate, &NotCreatable, &TableSelector::HtmlGenerator},
+    {-5, "Selecteur par booleen", &BooleanSelector::Instanciate, &NotCreatable, nullptr},
+    {-6, "Selecteur par parametre de configuration", &ConfigParameterSelector::Instanciate, &NotCreatable,
+     &ConfigParameterSelector::HtmlGenerator},
+    {-7, "Selecteur de peripherique", &DeviceSelector::Instanciate, &DeviceSelector::CreateNew,
+     &DeviceSelector::HtmlGenerator},
 };
 
 // The selector rows that one walk down a chain of selections is inside, outermost first: a

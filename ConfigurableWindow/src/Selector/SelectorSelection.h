@@ -3,10 +3,17 @@
 #include <cstdint>
 #include <memory>
 
+#include <wx/panel.h>
+
 #include "Utilities/Buffer.h"
+#include "Utilities/Callback.h"
 #include "Utilities/ConfigurationIds.h"
 #include "Utilities/DbId.h"
 #include "Utilities/RelationPath.h"
+
+class wxChoice;
+class wxCommandEvent;
+class wxTextCtrl;
 
 namespace ConfigurableWindow {
 
@@ -17,7 +24,12 @@ class Selector;
 // One outcome of a selector: a view (window-entry row) or another selector, with the read-only
 // mode of the window that shows the view. Selectors store their selections as the serialised
 // form of Data_t inside their own blobs, and hand them around as such buffers.
-class SelectorSelection {
+//
+// The object itself is the control of one selection in the selectors' editors: the target's
+// name, the mode choice, a button that changes the target (a view, chosen, created or copied,
+// or a new selector of a chosen kind) and one that edits it. Every change is reported whole to
+// the callback; the editor owning the control stores it. GUI thread only.
+class SelectorSelection : public wxPanel {
 public:
     // Stored form, little-endian (41 bytes): version 21734, target kind, target selector type,
     // target id in DbSyncDbId form (only the synchronised identity travels, so a selection
@@ -95,7 +107,34 @@ public:
     static void HtmlGeneratorSelect(const Buffer& data, const WindowId& windowId,
                                     HtmlGeneratorGeneratedData_t& generated);
 
-    SelectorSelection() = delete;
+    // A control on `data` (read as Data_t) for window type `windowId`; `onChange` is copied.
+    SelectorSelection(wxWindow* parent, const Buffer& data, const WindowId& windowId,
+                      const Callback<Data_t>& onChange);
+    ~SelectorSelection() override;
+
+    // The selection shown.
+    const Data_t& GetData() const { return data; }
+    // Shows the mode and the target's name: the view's, the target selector's kind (its row's
+    // type; "Selecteur par defaut" for a new id), "N/A" without a target; then repaints as the
+    // toolkit's Update does.
+    void Update() override;
+    // Asks for a new target ("Changement de la cible"); a cancelled question changes nothing.
+    void OnChange();
+    // Edits the target view or selector; without a target, says it must be chosen first.
+    void OnEdit();
+
+private:
+    void OnReadWriteChanged(wxCommandEvent& event);
+    // Sets the target and reports the selection.
+    void SetTarget(uint32_t kind, const DbId& target, const SelectorType& type);
+    // The view chosen in a list under `message`; false when cancelled.
+    bool ChooseView(const char* message, DbId& view);
+
+    Data_t data;
+    wxTextCtrl* target;
+    wxChoice* mode;
+    WindowId windowId;
+    Callback<Data_t> onChange;
 };
 
 }  // namespace ConfigurableWindow

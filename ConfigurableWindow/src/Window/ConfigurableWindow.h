@@ -234,7 +234,7 @@ public:
     void RegisterConfigurableString(ConfigurableString* string);
     void UnRegisterConfigurableString(ConfigurableString* string);
     // MyException ("ConfigurableWindow", own name, "No data handler !") without a handler.
-    ConfigurableWindowDataAccess& GetDataAccessor(const RelationPath& path, const TableId& table);
+    virtual ConfigurableWindowDataAccess& GetDataAccessor(const RelationPath& path, const TableId& table);
     ConfigurableWindowTypeAccess& GetTypeAccessor(const TableId& table);
 
     // One path without a dialog; several: the user picks one (INVALID_RELATION_PATH when
@@ -242,7 +242,7 @@ public:
     RelationPath SelectRelationPath(wxWindow* parent, const TableId& table);
 
     // --- accessors -----------------------------------------------------------------------------
-    // The three virtual ones are what a view asks of its window; test windows answer them.
+    // The virtual ones are what a view asks of its window; test windows answer them.
     virtual TableId GetMainTableId() const { return mainTableId; }
     virtual bool GetIsForSearch() const { return isForSearch; }
     Selector* GetSelector() const { return selector.get(); }

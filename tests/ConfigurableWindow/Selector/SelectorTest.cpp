@@ -2,19 +2,41 @@
 // "Tulvo.db3" made by the packaged script.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <wx/choicdlg.h>
+#include <wx/frame.h>
+#include <wx/msgdlg.h>
+#include <wx/testing.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
 #include <wx/window.h>
 
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowSelectorAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowEntryAccess.h"
+#include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableContentAccess.h"
+#include "ConfigurableWindow/src/Element/Element.h"
+#include "ConfigurableWindow/src/Element/EmbeddedConfiguration.h"
+#include "ConfigurableWindow/src/Selector/BooleanSelector.h"
+#include "ConfigurableWindow/src/Selector/ConfigParameterSelector.h"
+#include "ConfigurableWindow/src/Selector/DateSelector.h"
 #include "ConfigurableWindow/src/Selector/DefaultSelector.h"
+#include "ConfigurableWindow/src/Selector/DeviceSelector.h"
+#include "ConfigurableWindow/src/Selector/LocalGlobalSelector.h"
+#include "ConfigurableWindow/src/Configurator/DesignDialogs.h"
+#include "ConfigurableWindow/src/Selector/SelectorConfiguration.h"
+#include "ConfigurableWindow/src/Selector/SelectorEditor.h"
+#include "ConfigurableWindow/src/Selector/TableSelector.h"
 #include "ConfigurableWindow/src/Selector/Selector.h"
 #include "ConfigurableWindow/src/Window/ConfigurableWindow.h"
 #include "ConfigurableWindow/src/Window/HtmlGenerator.h"
+#include "tests/ConfigurableWindow/Configuration/ConfiguredTableTypes.h"
 #include "tests/ConfigurableWindow/Database/FacadeTestSupport.h"
+#include "tests/Utilities/wxWidgets/GuiTestSupport.h"
 
 namespace CW = ConfigurableWindow;
 using CW::Selector;
@@ -26,6 +48,48 @@ namespace {
 
 const WindowId kWindow = WindowId::From(9);
 const SelectorType kTestKind = SelectorType::From(100);
+
+// Answers a single-choice question with entry `index`, or cancels it (-1).
+class Choose : public wxExpectModalBase<wxSingleChoiceDialog> {
+public:
+    explicit Choose(int index) : index(index) {}
+
+protected:
+    int OnInvoked(wxSingleChoiceDialog* dialog) const override
+    {
+        if (index < 0)
+            return wxID_CANCEL;
+        dialog->SetSelection(index);
+        return wxID_OK;
+    }
+
+private:
+    int index;
+};
+
+// Runs `act` on a selector editor when it shows, then ends it with `answer`.
+class OnEditor : public wxExpectModalBase<CW::SelectorEditor> {
+public:
+    OnEditor(std::function<void(CW::SelectorEditor*)> act, int answer) : act(std::move(act)), answer(answer) {}
+
+protected:
+    int OnInvoked(CW::SelectorEditor* dialog) const override
+    {
+        act(dialog);
+        return answer;
+    }
+
+private:
+    std::function<void(CW::SelectorEditor*)> act;
+    int answer;
+};
+
+// Ends a selector editor with `answer` as soon as it shows.
+OnEditor EndEditor(int answer)
+{
+    return OnEditor([](CW::SelectorEditor*) {}, answer);
+}
+
 
 // A plug-in kind: the default kind's blob, calls recorded, a field check answered as told.
 class TestSelector : public Selector {
@@ -115,12 +179,18 @@ protected:
     static Buffer To(uint32_t kind, const DbId& target, uint32_t mode = Data::INHERITED_MODE,
                      const SelectorType& type = Selector::DEFAULT_SELECTOR_ID)
     {
+        return CW::DefaultSelector::WrapSelection(Selection(kind, target, mode, type));
+    }
+    // One selection's stored form.
+    static Buffer Selection(uint32_t kind, const DbId& target, uint32_t mode = Data::INHERITED_MODE,
+                            const SelectorType& type = Selector::DEFAULT_SELECTOR_ID)
+    {
         Data selection;
         selection.targetKind = kind;
         selection.targetId = target;
         selection.readOnlyMode = mode;
         selection.targetSelectorType = type;
-        return CW::DefaultSelector::WrapSelection(selection.Serialise());
+        return selection.Serialise();
     }
     static std::unique_ptr<Selector> Make(const DbId& id, const SelectorType& type = Selector::DEFAULT_SELECTOR_ID)
     {
@@ -139,6 +209,17 @@ protected:
         return generated.json.GetCString();
     }
     static std::string Exported(const DbId& id) { return CW::HtmlGeneratorExportId(id).GetCString(); }
+    // The description of a selection naming `view`.
+    static std::string WindowJson(const DbId& view)
+    {
+        return "{\"type\":\"window\",\"target\":\"" + Exported(view) + "\"}";
+    }
+    struct DescriptionCase {
+        const char* name;
+        SelectorType type;
+        DbId id;
+        std::string json;
+    };
     std::string Log() { return ReadFileBytes(DataDir() / "exceptions.log"); }
 
     CW::ConfigurableWindow window;
@@ -197,7 +278,7 @@ TEST_F(SelectorTest, InstanciationFallsBackToTheDefaultKind)
         {"table kind, new id", Selector::TABLE_SELECTOR_ID, DbId(DbId::NEW_ID), 0},
         {"plug-in kind, invalid id", kTestKind, DbId(DbId::INVALID_ID), 0},
         {"unregistered kind, stored id", SelectorType::From(42), stored, 0},
-        {"built-in kind without its class, stored id", Selector::DATE_SELECTOR_ID, stored, 0},
+        {"built-in kind, stored id", Selector::DATE_SELECTOR_ID, stored, -3},
         {"plug-in kind, stored id", kTestKind, stored, 100},
     };
     for (const auto& c : cases) {
@@ -339,12 +420,16 @@ TEST_F(SelectorTest, SuppressionFollowsTheChainAndIgnoresNewIds)
 TEST_F(SelectorTest, EditingAndCreating)
 {
     Selector::RegisterInstanciator(MyString("Essai"), kTestKind, &TestSelector::Make, &TestSelector::Create, nullptr);
-    wxWindow* parent = &window;
+    // Editors show over a real window.
+    const std::unique_ptr<wxFrame, void (*)(wxFrame*)> frame(new wxFrame(nullptr, wxID_ANY, "selectors"),
+                                                             [](wxFrame* f) { f->Destroy(); });
+    wxWindow* parent = frame.get();
 
-    // A new id first stores a default row of the window, then edits it (the default kind has no
-    // editor here).
+    // A new id first stores a default row of the window, then edits it in the default kind's
+    // editor.
     DbId edited;
-    Selector::Edit(parent, DbId(DbId::NEW_ID), kWindow, true, edited);
+    wxTEST_DIALOG(Selector::Edit(parent, DbId(DbId::NEW_ID), kWindow, true, edited),
+                  EndEditor(wxID_OK));
     ASSERT_TRUE(edited.HasNormal());
     EXPECT_TRUE(Live(edited));
     EXPECT_EQ(ConfigurableWindowSelectorAccess::GetWindowId(edited), kWindow);
@@ -362,12 +447,19 @@ TEST_F(SelectorTest, EditingAndCreating)
     EXPECT_TRUE(Selector::CreateNew(parent, kTestKind, kWindow, created));
     EXPECT_EQ(created.GetId(), 77);
     EXPECT_EQ(TestSelector::Recorded().creations, std::vector<wxWindow*>{parent});
-    // Kinds without a creation function here, the default one included.
-    for (const SelectorType& type : {Selector::DEFAULT_SELECTOR_ID, Selector::DATE_SELECTOR_ID, SelectorType::From(42)}) {
+    // A kind without a creation function goes through the default kind's editor (cancelled
+    // here); a built-in kind whose editor is not there yet cannot be created.
+    for (const SelectorType& type : {Selector::DEFAULT_SELECTOR_ID, SelectorType::From(42)}) {
         created = DbId(5);
-        EXPECT_FALSE(Selector::CreateNew(parent, type, kWindow, created)) << type.Val();
+        bool answer = true;
+        wxTEST_DIALOG(answer = Selector::CreateNew(parent, type, kWindow, created),
+                      EndEditor(wxID_CANCEL));
+        EXPECT_FALSE(answer) << type.Val();
         EXPECT_TRUE(created == DbId::INVALID_ID) << type.Val();
     }
+    created = DbId(5);
+    EXPECT_FALSE(Selector::CreateNew(parent, Selector::DATE_SELECTOR_ID, kWindow, created));
+    EXPECT_TRUE(created == DbId::INVALID_ID);
 }
 
 TEST_F(SelectorTest, DescriptionsOfSelectors)
@@ -382,15 +474,10 @@ TEST_F(SelectorTest, DescriptionsOfSelectors)
     const DbId a = StoreSelector();
     const DbId b = StoreSelector(Selector::DEFAULT_SELECTOR_ID, To(Data::SELECTOR_TARGET, a));
     SetBlob(a, To(Data::SELECTOR_TARGET, b));
-    const std::string viewJson = "{\"type\":\"window\",\"target\":\"" + Exported(view) + "\"}";
+    const std::string viewJson = WindowJson(view);
     EXPECT_EQ(Exported(view), "7,42," + std::to_string(view.GetId()));
 
-    const struct {
-        const char* name;
-        SelectorType type;
-        DbId id;
-        std::string json;
-    } cases[] = {
+    const DescriptionCase cases[] = {
         {"a kind without a generator", Selector::DATE_SELECTOR_ID, toView, "{\"type\":\"unknown--3\"}"},
         {"an unregistered kind", SelectorType::From(42), toView, "{\"type\":\"unknown-42\"}"},
         {"a default selector without a row", Selector::DEFAULT_SELECTOR_ID, DbId(DbId::NEW_ID), "null"},
@@ -405,4 +492,741 @@ TEST_F(SelectorTest, DescriptionsOfSelectors)
     EXPECT_NE(Log().find("described as null"), std::string::npos);
 }
 
+// Every built-in kind is made at its place of the table, on any stored row.
+TEST_F(SelectorTest, EachBuiltInKindIsMadeAtItsPlace)
+{
+    const DbId stored = StoreSelector();
+    const auto available = Selector::GetAvailableSelectors();
+    ASSERT_EQ(available.GetSize(), 8u);
+    for (uint32_t i = 0; i < available.GetSize(); ++i) {
+        const SelectorType type = available.GetElement(i).type;
+        EXPECT_EQ(Make(stored, type)->GetSelectorType().Val(), type.Val()) << available.GetElement(i).name.GetCString();
+    }
+}
+
+// The record fields the kinds read: table 5, text sub-table 0 ("Debut" date, "Fin" optional
+// date, "Actif" boolean) and table sub-table 0 ("Statut").
+const CW::TableId kTable = CW::TableId::From(5);
+CW::Configuration::FieldEntry_t RecordField(const CW::FieldType& type, uint32_t index)
+{
+    return CW::Configuration::FieldEntry_t(CW::RelationPath(), type, kTable, CW::SubTableId::From(0),
+                                           CW::SubTableIndex::From(index));
+}
+const CW::Configuration::FieldEntry_t kStart = RecordField(CW::Configuration::DateFieldType, 0);
+const CW::Configuration::FieldEntry_t kEnd = RecordField(CW::Configuration::OptionalDateFieldType, 1);
+const CW::Configuration::FieldEntry_t kActive = RecordField(CW::Configuration::BoolFieldType, 2);
+const CW::Configuration::FieldEntry_t kStatus = RecordField(CW::Configuration::TableFieldType, 0);
+
+// A window showing one record of table 5: it hands the record to the selectors, records the
+// fields they register and counts its selector re-checks.
+class RecordWindow : public CW::ConfigurableWindow {
+public:
+    ConfigurableWindowDataAccess& GetDataAccessor(const CW::RelationPath& path, const CW::TableId& table) override
+    {
+        if (record == nullptr || table != kTable)
+            return CW::ConfigurableWindow::GetDataAccessor(path, table);
+        return *record;
+    }
+    bool RegisterMonitoredFields(const CW::RelationPath&, CW::TableId table, CW::DbStorageType storage,
+                                 CW::SubTableId subTable) override
+    {
+        monitored.push_back(std::to_string(table.Val()) + "/" + std::to_string(storage.Val()) + "/" +
+                            std::to_string(subTable.Val()));
+        return true;
+    }
+    bool CheckSelectorChange() override
+    {
+        ++checks;
+        if (onCheck)
+            onCheck();
+        return true;
+    }
+
+    ConfigurableWindowDataAccess* record = nullptr;
+    std::vector<std::string> monitored;
+    int checks = 0;
+    std::function<void()> onCheck;
+};
+
+class SelectorRecordTest : public SelectorTest {
+protected:
+    void SetUp() override
+    {
+        SelectorTest::SetUp();
+        using namespace ConfiguredTableTypes;
+        Store(5, "Consultations", Layout{Bank{0, 1}, Bank{}, Bank{0, 1}, Bank{}},
+              {Field{CW::Configuration::TextStorageType, 0, 0, "Debut", CW::Configuration::DateFieldType},
+               Field{CW::Configuration::TextStorageType, 0, 1, "Fin", CW::Configuration::OptionalDateFieldType},
+               Field{CW::Configuration::TextStorageType, 0, 2, "Actif", CW::Configuration::BoolFieldType},
+               Field{CW::Configuration::TableStorageType, 0, 0, "Statut", CW::Configuration::TableFieldType}});
+        record = std::make_unique<ConfigurableWindowDataAccess>(kTable, DbId(DbId::NEW_ID), true);
+        shown.record = record.get();
+        first = StoreView();
+        yes = StoreView();
+        no = StoreView();
+    }
+    void TearDown() override
+    {
+        shown.record = nullptr;
+        record.reset();
+        SelectorTest::TearDown();
+    }
+    // The view a selector of `type` on `blob` chooses for the record, as 'first', 'yes' or 'no'.
+    std::string Chosen(const SelectorType& type, const Buffer& blob)
+    {
+        const std::unique_ptr<Selector> selector(
+            Selector::Instanciate(&shown, type, StoreSelector(type, blob), kWindow));
+        const int32_t view = selector->SelectWindowEntry(shown).GetLocalId();
+        return view == first.GetId() ? "first" : view == yes.GetId() ? "yes" : view == no.GetId() ? "no" : "?";
+    }
+    static DbId StoreStatus(const char* name)
+    {
+        ConfigurableWindowTableContentAccess entry;
+        entry.SetTableId(kTable);
+        entry.SetSubTableId(CW::SubTableId::From(0));
+        entry.SetSubTableIndex(CW::SubTableIndex::From(0));
+        entry.SetName(MyString("%s", name));
+        entry.Save(true);
+        const DbId id = entry.GetConfigurableWindowTableContentID();
+        ConfigurableWindowTableContentAccess::GetConfigurableWindowTableContentFK(id);
+        return id;
+    }
+    void SetDates(const MyDate& start, const MyDate& end)
+    {
+        record->SetDateEntries(start, kStart.subTableId, kStart.subTableIndex);
+        record->SetOptionalDateEntries(end, kEnd.subTableId, kEnd.subTableIndex);
+    }
+
+    RecordWindow shown;
+    std::unique_ptr<ConfigurableWindowDataAccess> record;
+    DbId first;
+    DbId yes;
+    DbId no;
+};
+
+// Sets TZ for the life of the object.
+class TimeZone {
+public:
+    explicit TimeZone(const char* zone)
+    {
+        const char* previous = getenv("TZ");
+        had = previous != nullptr;
+        kept = had ? previous : "";
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~TimeZone()
+    {
+        if (had)
+            setenv("TZ", kept.c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+
+private:
+    bool had = false;
+    std::string kept;
+};
+
+TEST_F(SelectorRecordTest, DateSelectorsCompareTheRecordsDates)
+{
+    const TimeZone paris("Europe/Paris");
+    using D = CW::DateSelector;
+    const auto configured = [&](int32_t op, int32_t kindA, const CW::Configuration::FieldEntry_t& fieldA, int32_t kindB,
+                                const CW::Configuration::FieldEntry_t& fieldB, int32_t unit, int32_t count) {
+        D::Configuration_t c;
+        c.op = op;
+        c.dateA.kind = kindA;
+        c.dateA.field = fieldA;
+        c.dateB.kind = kindB;
+        c.dateB.field = fieldB;
+        c.unit = unit;
+        c.count = count;
+        c.thenSelection = Selection(Data::VIEW_TARGET, yes);
+        c.elseSelection = Selection(Data::VIEW_TARGET, no);
+        return D::ToBlob(c);
+    };
+    const MyDate empty = MyDate::INVALID_DATE;
+    const struct {
+        const char* name;
+        Buffer blob;
+        MyDate start;
+        MyDate end;
+        std::string view;
+        size_t registered;
+    } cases[] = {
+        // Today is not after today: the else selection, empty here, gives the first view.
+        {"new row", Buffer(), MyDate(1, 1, 2024), empty, "first", 0},
+        {"start is valid, end never read", configured(D::VALID, 1, kStart, 2, kEnd, 0, 0), MyDate(1, 1, 2024), empty,
+         "yes", 1},
+        {"empty end is not valid", configured(D::VALID, 2, kEnd, 0, kStart, 0, 0), MyDate(1, 1, 2024), empty, "no", 1},
+        {"end after start", configured(D::GREATER, 2, kEnd, 1, kStart, 0, 0), MyDate(1, 1, 2024), MyDate(2, 1, 2024),
+         "yes", 2},
+        {"start before today", configured(D::LESS, 1, kStart, 0, kEnd, 0, 0), MyDate(1, 1, 2024), empty, "yes", 1},
+        // Two calendar days across the spring change, one of them 23 hours long.
+        {"two days above one", configured(D::MINUS, 2, kEnd, 1, kStart, D::DAYS, 1), MyDate(30, 3, 2024),
+         MyDate(1, 4, 2024), "yes", 2},
+        {"two days not above two", configured(D::MINUS, 2, kEnd, 1, kStart, D::DAYS, 2), MyDate(30, 3, 2024),
+         MyDate(1, 4, 2024), "no", 2},
+        {"425 days, 13.96 months above 13", configured(D::MINUS, 2, kEnd, 1, kStart, D::MONTHS, 13),
+         MyDate(1, 1, 2023), MyDate(1, 3, 2024), "yes", 2},
+        {"13.96 months not above 14", configured(D::MINUS, 2, kEnd, 1, kStart, D::MONTHS, 14), MyDate(1, 1, 2023),
+         MyDate(1, 3, 2024), "no", 2},
+        {"1.16 years above 1", configured(D::MINUS, 2, kEnd, 1, kStart, D::YEARS, 1), MyDate(1, 1, 2023),
+         MyDate(1, 3, 2024), "yes", 2},
+        // The empty optional date (0000-00-00) is no calendar date: false, and the view is chosen.
+        {"minus with an empty end", configured(D::MINUS, 2, kEnd, 1, kStart, D::DAYS, -100000), MyDate(1, 1, 2024),
+         empty, "no", 2},
+    };
+    for (const auto& c : cases) {
+        SetDates(c.start, c.end);
+        shown.monitored.clear();
+        EXPECT_EQ(Chosen(Selector::DATE_SELECTOR_ID, c.blob), c.view) << c.name;
+        EXPECT_EQ(shown.monitored, std::vector<std::string>(c.registered, "5/1/0")) << c.name;
+    }
+}
+
+TEST_F(SelectorRecordTest, BooleanAndTableSelectorsReadTheirField)
+{
+    CW::BooleanSelector::Configuration_t boolean;
+    boolean.field = kActive;
+    boolean.trueSelection = Selection(Data::VIEW_TARGET, yes);
+    boolean.falseSelection = Selection(Data::VIEW_TARGET, no);
+    const Buffer booleanBlob = CW::BooleanSelector::ToBlob(boolean);
+    // Never written: neither "0" nor "1", which is not true.
+    EXPECT_EQ(Chosen(Selector::BOOLEAN_SELECTOR_ID, booleanBlob), "no");
+    EXPECT_EQ(shown.monitored, std::vector<std::string>{"5/1/0"});
+    record->SetBooleanEntries(Bool(true), kActive.subTableId, kActive.subTableIndex);
+    EXPECT_EQ(Chosen(Selector::BOOLEAN_SELECTOR_ID, booleanBlob), "yes");
+    record->SetBooleanEntries(Bool(false), kActive.subTableId, kActive.subTableIndex);
+    EXPECT_EQ(Chosen(Selector::BOOLEAN_SELECTOR_ID, booleanBlob), "no");
+    EXPECT_EQ(Chosen(Selector::BOOLEAN_SELECTOR_ID, Buffer()), "first");
+
+    const DbId open = StoreStatus("Ouvert");
+    const DbId closed = StoreStatus("Ferme");
+    const DbId waiting = StoreStatus("En attente");
+    const DbId selectorId = StoreSelector(Selector::TABLE_SELECTOR_ID);
+    {
+        CW::TableSelector editing(nullptr, selectorId, kWindow);
+        editing.ChooseField(kStatus);
+        Data toYes(Selection(Data::VIEW_TARGET, yes));
+        Data toNo(Selection(Data::VIEW_TARGET, no));
+        editing.Assign(closed, toNo);
+        editing.Assign(open, toNo);
+        editing.Assign(closed, toYes);  // replaces the first assignment
+        EXPECT_EQ(editing.ReadConfiguration().entries.GetSize(), 2u);
+        SetBlob(selectorId, CW::TableSelector::ToBlob(editing.ReadConfiguration()));
+    }
+    const Buffer tableBlob = ConfigurableWindowSelectorAccess::GetOnlineData(selectorId);
+    ASSERT_GT(tableBlob.GetSize(), 0u);
+    shown.monitored.clear();
+    const struct {
+        const char* name;
+        DbId value;
+        std::string view;
+    } values[] = {
+        {"assigned", closed, "yes"},
+        {"assigned too", open, "no"},
+        {"never assigned", waiting, "first"},
+        // Only the local id: completed with its synchronised identity before matching.
+        {"by its local id", DbId(closed.GetId(), 0), "yes"},
+    };
+    for (const auto& v : values) {
+        record->SetTableEntries(v.value, kStatus.subTableId, kStatus.subTableIndex);
+        EXPECT_EQ(Chosen(Selector::TABLE_SELECTOR_ID, tableBlob), v.view) << v.name;
+    }
+    EXPECT_EQ(shown.monitored, std::vector<std::string>(4, "5/3/0"));
+}
+
+TEST_F(SelectorRecordTest, LocalGlobalAndDeviceSelectorsKeepTheirSelection)
+{
+    const DbId selectorId = StoreSelector(Selector::GLOBAL_SELECTOR_ID, Selection(Data::VIEW_TARGET, yes));
+    const auto choose = [&](const SelectorType& type) {
+        const std::unique_ptr<Selector> selector(Selector::Instanciate(&shown, type, selectorId, kWindow));
+        const int32_t view = selector->SelectWindowEntry(shown).GetLocalId();
+        return view == first.GetId() ? "first" : view == yes.GetId() ? "yes" : "no";
+    };
+    // One row: the global kind reads OnlineData, the local kind OfflineData, empty here.
+    EXPECT_STREQ(choose(Selector::GLOBAL_SELECTOR_ID), "yes");
+    EXPECT_STREQ(choose(Selector::LOCAL_SELECTOR_ID), "first");
+    CW::LocalGlobalSelector(selectorId, kWindow, true).StoreSelection(Data(Selection(Data::VIEW_TARGET, no)));
+    EXPECT_STREQ(choose(Selector::LOCAL_SELECTOR_ID), "no");
+    EXPECT_STREQ(choose(Selector::GLOBAL_SELECTOR_ID), "yes");
+    CW::LocalGlobalSelector(selectorId, kWindow, false).StoreSelection(Data(Selection(Data::VIEW_TARGET, first)));
+    EXPECT_STREQ(choose(Selector::GLOBAL_SELECTOR_ID), "first");
+    EXPECT_STREQ(choose(Selector::LOCAL_SELECTOR_ID), "no");
+    // Saved at once, each in its own blob.
+    EXPECT_EQ(Data(ConfigurableWindowSelectorAccess::GetOfflineData(selectorId)).targetId.GetLocalId(), no.GetId());
+    EXPECT_EQ(Data(ConfigurableWindowSelectorAccess::GetOnlineData(selectorId)).targetId.GetLocalId(), first.GetId());
+
+    CW::DeviceSelector::Configuration_t device;
+    device.macSelection = Selection(Data::VIEW_TARGET, no);
+    device.webCloudSelection = Selection(Data::VIEW_TARGET, no);
+    EXPECT_EQ(Chosen(Selector::DEVICE_SELECTOR_ID, CW::DeviceSelector::ToBlob(device)), "first");
+    device.windowsSelection = Selection(Data::VIEW_TARGET, yes);
+    EXPECT_EQ(Chosen(Selector::DEVICE_SELECTOR_ID, CW::DeviceSelector::ToBlob(device)), "yes");
+}
+
+TEST_F(SelectorRecordTest, FieldChecks)
+{
+    CW::DateSelector::Configuration_t date;
+    date.op = CW::DateSelector::EQUAL;
+    date.dateA.kind = 1;
+    date.dateA.field = kStart;
+    date.dateB.kind = 2;
+    date.dateB.field = kEnd;
+    CW::DateSelector::Configuration_t valid = date;
+    valid.op = CW::DateSelector::VALID;
+    CW::BooleanSelector::Configuration_t boolean;
+    boolean.field = kActive;
+    CW::TableSelector::Configuration_t table;
+    table.field = kStatus;
+    const DbId dateId = StoreSelector(Selector::DATE_SELECTOR_ID, CW::DateSelector::ToBlob(date));
+    const DbId validId = StoreSelector(Selector::DATE_SELECTOR_ID, CW::DateSelector::ToBlob(valid));
+    const DbId booleanId = StoreSelector(Selector::BOOLEAN_SELECTOR_ID, CW::BooleanSelector::ToBlob(boolean));
+    const DbId tableId = StoreSelector(Selector::TABLE_SELECTOR_ID, CW::TableSelector::ToBlob(table));
+    const DbId plain = StoreSelector(Selector::DEFAULT_SELECTOR_ID, CW::TableSelector::ToBlob(table));
+    const CW::DbStorageType text = CW::Configuration::TextStorageType;
+    const CW::DbStorageType tableBank = CW::Configuration::TableStorageType;
+    const struct {
+        const char* name;
+        SelectorType type;
+        DbId id;
+        CW::Configuration::FieldEntry_t field;
+        CW::DbStorageType storage;
+        bool changes;
+    } cases[] = {
+        {"date A", Selector::DATE_SELECTOR_ID, dateId, kStart, text, true},
+        {"date B", Selector::DATE_SELECTOR_ID, dateId, kEnd, text, true},
+        {"date A in another bank", Selector::DATE_SELECTOR_ID, dateId, kStart, tableBank, false},
+        {"another field", Selector::DATE_SELECTOR_ID, dateId, kActive, text, false},
+        {"date B of 'est valide'", Selector::DATE_SELECTOR_ID, validId, kEnd, text, false},
+        {"date A of 'est valide'", Selector::DATE_SELECTOR_ID, validId, kStart, text, true},
+        {"boolean", Selector::BOOLEAN_SELECTOR_ID, booleanId, kActive, text, true},
+        {"boolean in the table bank", Selector::BOOLEAN_SELECTOR_ID, booleanId, kActive, tableBank, false},
+        {"table", Selector::TABLE_SELECTOR_ID, tableId, kStatus, tableBank, true},
+        {"table in the text bank", Selector::TABLE_SELECTOR_ID, tableId, kStatus, text, false},
+        {"another index of the table bank", Selector::TABLE_SELECTOR_ID, tableId, kEnd, tableBank, false},
+        {"a table blob on a default row", Selector::DEFAULT_SELECTOR_ID, plain, kStatus, tableBank, false},
+        {"local", Selector::LOCAL_SELECTOR_ID, tableId, kStatus, tableBank, false},
+        {"global", Selector::GLOBAL_SELECTOR_ID, tableId, kStatus, tableBank, false},
+        {"device", Selector::DEVICE_SELECTOR_ID, tableId, kStatus, tableBank, false},
+        // The same first word as the table kind: the row's type reads it as no parameter.
+        {"configuration parameter", Selector::CONFIG_PARAMETER_SELECTOR_ID, tableId, kStatus, tableBank, false},
+    };
+    for (const auto& c : cases) {
+        const auto selector = Make(c.id, c.type);
+        EXPECT_EQ(selector->CheckChangeTarget(shown, c.field.path, c.field.tableId, c.storage, c.field.subTableId,
+                                              c.field.subTableIndex),
+                  c.changes)
+            << c.name;
+    }
+}
+
+TEST_F(SelectorRecordTest, SuppressionTakesEveryTargetThenTheRow)
+{
+    // The chained selectors made for one kind's blob.
+    std::vector<DbId> targets;
+    const auto chained = [&] { return Selection(Data::SELECTOR_TARGET, targets.emplace_back(StoreSelector())); };
+    const auto kindsBlob = [&](const SelectorType& type) -> Buffer {
+        if (type == Selector::DATE_SELECTOR_ID) {
+            CW::DateSelector::Configuration_t c;
+            c.thenSelection = chained();
+            c.elseSelection = chained();
+            return CW::DateSelector::ToBlob(c);
+        }
+        if (type == Selector::BOOLEAN_SELECTOR_ID) {
+            CW::BooleanSelector::Configuration_t c;
+            c.trueSelection = chained();
+            c.falseSelection = chained();
+            return CW::BooleanSelector::ToBlob(c);
+        }
+        if (type == Selector::DEVICE_SELECTOR_ID) {
+            CW::DeviceSelector::Configuration_t c;
+            c.windowsSelection = chained();
+            c.macSelection = chained();
+            c.webCloudSelection = chained();
+            return CW::DeviceSelector::ToBlob(c);
+        }
+        if (type == Selector::TABLE_SELECTOR_ID) {
+            CW::TableSelector::Configuration_t c;
+            c.entries.AddElement(CW::TableSelector::TableEntryInfo_t(StoreStatus("A"), chained()));
+            c.entries.AddElement(CW::TableSelector::TableEntryInfo_t(StoreStatus("B"), chained()));
+            return CW::TableSelector::ToBlob(c);
+        }
+        if (type == Selector::CONFIG_PARAMETER_SELECTOR_ID) {
+            CW::ConfigParameterSelector::Configuration_t c;
+            c.entries.AddElement(CW::ConfigParameterSelector::ConfigEntryInfo_t(0, chained()));
+            c.entries.AddElement(CW::ConfigParameterSelector::ConfigEntryInfo_t(1, chained()));
+            return CW::ConfigParameterSelector::ToBlob(c);
+        }
+        return chained();  // local or global: the bare selection
+    };
+    for (const SelectorType& type :
+         {Selector::GLOBAL_SELECTOR_ID, Selector::DATE_SELECTOR_ID, Selector::TABLE_SELECTOR_ID,
+          Selector::BOOLEAN_SELECTOR_ID, Selector::CONFIG_PARAMETER_SELECTOR_ID, Selector::DEVICE_SELECTOR_ID}) {
+        targets.clear();
+        const DbId selector = StoreSelector(type, kindsBlob(type));
+        ASSERT_GE(targets.size(), 1u);
+        Selector::Suppress(selector, kWindow);
+        EXPECT_FALSE(Live(selector)) << type.Val();
+        for (const DbId& target : targets)
+            EXPECT_FALSE(Live(target)) << type.Val();
+    }
+    // The local kind suppresses what its workstation's blob names.
+    const DbId local = StoreSelector(Selector::LOCAL_SELECTOR_ID);
+    targets.clear();
+    CW::LocalGlobalSelector(local, kWindow, true).StoreSelection(Data(chained()));
+    Selector::Suppress(local, kWindow);
+    EXPECT_FALSE(Live(local));
+    EXPECT_FALSE(Live(targets.at(0)));
+}
+
+TEST_F(SelectorRecordTest, DescriptionsOfTheKinds)
+{
+    const std::string yesJson = WindowJson(yes);
+    const std::string noJson = WindowJson(no);
+    CW::TableSelector::Configuration_t table;
+    table.field = kStatus;
+    const DbId open = StoreStatus("Ouvert");
+    const DbId closed = StoreStatus("Ferme");
+    const DbId emptyTable = StoreSelector(Selector::TABLE_SELECTOR_ID, CW::TableSelector::ToBlob(table));
+    table.entries.AddElement(CW::TableSelector::TableEntryInfo_t(open, Selection(Data::VIEW_TARGET, yes)));
+    table.entries.AddElement(CW::TableSelector::TableEntryInfo_t(closed, Selection(Data::VIEW_TARGET, no)));
+    const DbId twoEntries = StoreSelector(Selector::TABLE_SELECTOR_ID, CW::TableSelector::ToBlob(table));
+    CW::HtmlGeneratorGlobalData_t global;
+    const std::string field = global.ExportField(kStatus).GetCString();
+
+    CW::ConfigParameterSelector::Configuration_t parameter;
+    const DbId emptyParameter =
+        StoreSelector(Selector::CONFIG_PARAMETER_SELECTOR_ID, CW::ConfigParameterSelector::ToBlob(parameter));
+    parameter.category = MyString("Affichage");
+    parameter.key = MyString("Mode");
+    parameter.entries.AddElement(CW::ConfigParameterSelector::ConfigEntryInfo_t(0, Selection(Data::VIEW_TARGET, yes)));
+    parameter.entries.AddElement(CW::ConfigParameterSelector::ConfigEntryInfo_t(-2, Selection(Data::VIEW_TARGET, no)));
+    const DbId twoValues =
+        StoreSelector(Selector::CONFIG_PARAMETER_SELECTOR_ID, CW::ConfigParameterSelector::ToBlob(parameter));
+
+    CW::DeviceSelector::Configuration_t device;
+    device.windowsSelection = Selection(Data::VIEW_TARGET, yes);
+    const DbId desktopOnly = StoreSelector(Selector::DEVICE_SELECTOR_ID, CW::DeviceSelector::ToBlob(device));
+    device.webCloudSelection = Selection(Data::VIEW_TARGET, no);
+    const DbId webCloud = StoreSelector(Selector::DEVICE_SELECTOR_ID, CW::DeviceSelector::ToBlob(device));
+    const DbId any = StoreSelector(Selector::GLOBAL_SELECTOR_ID, Selection(Data::VIEW_TARGET, yes));
+
+    // Ids in full: backup version 7, client 42, then the entry.
+    EXPECT_EQ(Exported(open), "7,42," + std::to_string(open.GetLocalId()));
+    const DescriptionCase cases[] = {
+        {"table, no assignment", Selector::TABLE_SELECTOR_ID, emptyTable,
+         "{\"type\":\"table-selector\",\"field\":\"" + field + "\",\"entries\":[]}"},
+        {"table, two assignments", Selector::TABLE_SELECTOR_ID, twoEntries,
+         "{\"type\":\"table-selector\",\"field\":\"" + field + "\",\"entries\":[{\"id\":\"" + Exported(open) +
+             "\",\"target\":" + yesJson + "},{\"id\":\"" + Exported(closed) + "\",\"target\":" + noJson + "}]}"},
+        {"configuration parameter, empty", Selector::CONFIG_PARAMETER_SELECTOR_ID, emptyParameter,
+         "{\"type\":\"config-param-selector\",\"category\":\"\",\"key\":\"\",\"entries\":[]}"},
+        {"configuration parameter, two values", Selector::CONFIG_PARAMETER_SELECTOR_ID, twoValues,
+         "{\"type\":\"config-param-selector\",\"category\":\"QWZmaWNoYWdl\",\"key\":\"TW9kZQ==\",\"entries\":["
+         "{\"entry\":\"0\",\"target\":" +
+             yesJson + "},{\"entry\":\"-2\",\"target\":" + noJson + "}]}"},
+        // The web description takes the Web-Cloud selection alone; none describes nothing.
+        {"device, Web-Cloud", Selector::DEVICE_SELECTOR_ID, webCloud, noJson},
+        {"device, desktop only", Selector::DEVICE_SELECTOR_ID, desktopOnly, "null"},
+        {"local", Selector::LOCAL_SELECTOR_ID, any, "{\"type\":\"unknown--1\"}"},
+        {"global", Selector::GLOBAL_SELECTOR_ID, any, "{\"type\":\"unknown--2\"}"},
+        {"date", Selector::DATE_SELECTOR_ID, any, "{\"type\":\"unknown--3\"}"},
+        {"boolean", Selector::BOOLEAN_SELECTOR_ID, any, "{\"type\":\"unknown--5\"}"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Describe(c.type, c.id), c.json) << c.name;
+}
+
+TEST_F(SelectorRecordTest, ACreatedRowStaysOnlyWhenConfirmed)
+{
+    for (const bool confirmed : {true, false}) {
+        DbId created(DbId::NEW_ID);
+        DbId shownOn(DbId::NEW_ID);
+        const bool answer =
+            CW::SelectorConfiguration::Create(created, kWindow, Selector::BOOLEAN_SELECTOR_ID, [&](const DbId& id) {
+                shownOn = id;
+                // The editor works on a stored row of the kind.
+                EXPECT_TRUE(Live(id));
+                EXPECT_EQ(ConfigurableWindowSelectorAccess(id).GetSelectorType().Val(), -5);
+                return confirmed;
+            });
+        EXPECT_EQ(answer, confirmed);
+        EXPECT_EQ(Live(shownOn), confirmed);
+        if (confirmed)
+            EXPECT_TRUE(created == shownOn);
+        else
+            EXPECT_TRUE(created == DbId::INVALID_ID);
+    }
+}
+
+// A configuration-parameter selector chained under a default one: the parameter's change
+// re-checks the window once events run, and that re-check, which replaces the chain (and so
+// deletes the selector being notified), runs outside the notification.
+TEST_F(SelectorRecordTest, AParameterChangePostsTheWindowsReCheck)
+{
+    using Embedded = CW::EmbeddedConfiguration;
+    Embedded::SetValue(MyString("Affichage"), MyString("Mode"), 0, Embedded::SCOPE_ALL_USERS);
+    CW::ConfigParameterSelector::Configuration_t parameter;
+    parameter.category = MyString("Affichage");
+    parameter.key = MyString("Mode");
+    parameter.entries.AddElement(CW::ConfigParameterSelector::ConfigEntryInfo_t(0, Selection(Data::VIEW_TARGET, yes)));
+    parameter.entries.AddElement(CW::ConfigParameterSelector::ConfigEntryInfo_t(1, Selection(Data::VIEW_TARGET, no)));
+    parameter.entries.AddElement(CW::ConfigParameterSelector::ConfigEntryInfo_t(1, Selection(Data::VIEW_TARGET, first)));
+    const DbId chainedId =
+        StoreSelector(Selector::CONFIG_PARAMETER_SELECTOR_ID, CW::ConfigParameterSelector::ToBlob(parameter));
+    const auto top = Make(StoreSelector(Selector::DEFAULT_SELECTOR_ID,
+                                        To(Data::SELECTOR_TARGET, chainedId, Data::INHERITED_MODE,
+                                           Selector::CONFIG_PARAMETER_SELECTOR_ID)));
+    EXPECT_EQ(top->SelectWindowEntry(shown).GetLocalId(), yes.GetId());
+    int32_t view = 0;
+    shown.onCheck = [&] { view = top->SelectWindowEntry(shown).GetLocalId(); };
+
+    Embedded::SetValue(MyString("Affichage"), MyString("Mode"), 1, Embedded::SCOPE_ALL_USERS);
+    EXPECT_EQ(shown.checks, 0);  // posted, not run inside the notification
+    ASSERT_TRUE(guitest::WaitUntil([&] { return shown.checks > 0; }));
+    guitest::ProcessPendingEvents();
+    EXPECT_EQ(shown.checks, 1);
+    EXPECT_EQ(view, no.GetId());  // the first entry valued 1
+    // The new chain listens too.
+    Embedded::SetValue(MyString("Affichage"), MyString("Mode"), 7, Embedded::SCOPE_ALL_USERS);
+    ASSERT_TRUE(guitest::WaitUntil([&] { return shown.checks > 1; }));
+    EXPECT_EQ(view, first.GetId());  // no entry valued 7: the empty selection
+}
+
+// The view designer's entry points, answered by fakes: each call is recorded.
+class FakeDesigner {
+public:
+    FakeDesigner()
+    {
+        CW::DesignDialogs_t fakes;
+        fakes.createView = [this](wxWindow*, const WindowId&, DbId& id) {
+            calls.push_back("create");
+            id = made;
+            return made != DbId::INVALID_ID;
+        };
+        fakes.copyView = [this](wxWindow*, const WindowId&, const DbId& source, DbId& id) {
+            calls.push_back("copy " + std::to_string(source.GetId()));
+            id = made;
+            return true;
+        };
+        fakes.editView = [this](wxWindow*, const WindowId&, const DbId& id) {
+            calls.push_back("edit " + std::to_string(id.GetLocalId()));
+        };
+        previous = CW::DesignDialogs::Register(fakes);
+    }
+    ~FakeDesigner() { CW::DesignDialogs::Register(previous); }
+
+    DbId made = DbId(DbId::INVALID_ID);
+    std::vector<std::string> calls;
+
+private:
+    CW::DesignDialogs_t previous;
+};
+
+class SelectionPanelTest : public SelectorTest {
+protected:
+    // The frame the panels and editors show on.
+    wxFrame* Host()
+    {
+        if (frame == nullptr)
+            frame = new wxFrame(nullptr, wxID_ANY, "selection");
+        return frame;
+    }
+    // A panel on `selection`, reporting into `reported`.
+    CW::SelectorSelection* Panel(const Buffer& selection)
+    {
+        return new CW::SelectorSelection(Host(), selection, kWindow,
+                                         Callback<Data>(&reported, &std::vector<Data>::push_back));
+    }
+    void TearDown() override
+    {
+        if (frame != nullptr)
+            frame->Destroy();
+        guitest::ProcessPendingEvents();
+        SelectorTest::TearDown();
+    }
+    static std::string Text(CW::SelectorSelection* panel)
+    {
+        for (wxWindow* child : panel->GetChildren()) {
+            if (auto* text = dynamic_cast<wxTextCtrl*>(child))
+                return text->GetValue().ToStdString();
+        }
+        return "?";
+    }
+    // The entry id of the target as stored (a view chosen in a list comes by its local id).
+    static int32_t Target(const Data& reported) { return Data(reported.Serialise()).targetId.GetLocalId(); }
+
+    wxFrame* frame = nullptr;
+    std::vector<Data> reported;
+};
+
+TEST_F(SelectionPanelTest, TheTextNamesTheTarget)
+{
+    const DbId view = StoreView();
+    const DbId boolean = StoreSelector(Selector::BOOLEAN_SELECTOR_ID);
+    const struct {
+        const char* name;
+        Buffer selection;
+        std::string text;
+    } cases[] = {
+        {"no target", Buffer(), "N/A"},
+        // The kind of the target's row, not the type stored in the selection.
+        {"selector", Selection(Data::SELECTOR_TARGET, boolean, 0, Selector::DATE_SELECTOR_ID), "Selecteur par booleen"},
+        {"view", Selection(Data::VIEW_TARGET, view),
+         CW::Element::ExtractNameFromConfiguration(ConfigurableWindowWindowEntryAccess::GetDisplayData(view))
+             .GetCString()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Text(Panel(c.selection)), c.text) << c.name;
+}
+
+TEST_F(SelectionPanelTest, ChangingTheTargetAsksWhatItIs)
+{
+    FakeDesigner designer;
+    // On a view of another window type, read-only.
+    auto* panel = Panel(Selection(Data::VIEW_TARGET, StoreView(WindowId::From(10)), Data::READ_ONLY_MODE));
+    // Cancelled at the first question: nothing reported.
+    wxTEST_DIALOG(panel->OnChange(), Choose(-1));
+    EXPECT_TRUE(reported.empty());
+
+    // No view yet: the designer is offered a new one, and declining it changes nothing.
+    wxTEST_DIALOG(panel->OnChange(), Choose(0), wxExpectModal<wxMessageDialog>(wxID_NO));
+    EXPECT_TRUE(reported.empty());
+    // The new view is made elsewhere by the fake designer (another window type's row).
+    designer.made = StoreView(WindowId::From(10));
+    wxTEST_DIALOG(panel->OnChange(), Choose(0), wxExpectModal<wxMessageDialog>(wxID_YES));
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0].targetKind, Data::VIEW_TARGET);
+    EXPECT_EQ(Target(reported[0]), designer.made.GetId());
+    EXPECT_EQ(reported[0].readOnlyMode, Data::READ_ONLY_MODE);  // the mode stays
+
+    // Views exist: an existing one, a copy, a new one.
+    const DbId second = StoreView();
+    wxTEST_DIALOG(panel->OnChange(), Choose(0), wxExpectModal<wxMessageDialog>(wxID_NO), Choose(0));
+    ASSERT_EQ(reported.size(), 2u);
+    EXPECT_EQ(Target(reported[1]), second.GetId());
+    wxTEST_DIALOG(panel->OnChange(), Choose(0), wxExpectModal<wxMessageDialog>(wxID_YES),
+                  wxExpectModal<wxMessageDialog>(wxID_YES), Choose(0));
+    ASSERT_EQ(reported.size(), 3u);
+    EXPECT_EQ(Target(reported[2]), designer.made.GetId());
+    wxTEST_DIALOG(panel->OnChange(), Choose(0), wxExpectModal<wxMessageDialog>(wxID_YES),
+                  wxExpectModal<wxMessageDialog>(wxID_NO));
+    EXPECT_EQ(designer.calls, (std::vector<std::string>{"create", "copy " + std::to_string(second.GetId()), "create"}));
+    EXPECT_EQ(reported.size(), 4u);
+    designer.made = DbId(DbId::INVALID_ID);  // the designer cancels: nothing reported
+    wxTEST_DIALOG(panel->OnChange(), Choose(0), wxExpectModal<wxMessageDialog>(wxID_YES),
+                  wxExpectModal<wxMessageDialog>(wxID_NO));
+    EXPECT_EQ(reported.size(), 4u);
+
+    // A selector: a new one of the chosen kind, made by its creation function.
+    wxTEST_DIALOG(panel->OnChange(), Choose(1), Choose(0), EndEditor(wxID_OK));
+    ASSERT_EQ(reported.size(), 5u);
+    EXPECT_EQ(reported[4].targetKind, Data::SELECTOR_TARGET);
+    EXPECT_EQ(reported[4].targetSelectorType.Val(), 0);
+    EXPECT_TRUE(Live(reported[4].targetId));
+    EXPECT_EQ(Text(panel), "Selecteur par defaut");
+    // A kind that cannot be created yet leaves the selection as it was.
+    wxTEST_DIALOG(panel->OnChange(), Choose(1), Choose(3));
+    EXPECT_EQ(reported.size(), 5u);
+}
+
+TEST_F(SelectionPanelTest, EditingNeedsATarget)
+{
+    FakeDesigner designer;
+    wxTEST_DIALOG(Panel(Buffer())->OnEdit(), wxExpectModal<wxMessageDialog>(wxID_OK));
+    const DbId view = StoreView();
+    Panel(Selection(Data::VIEW_TARGET, view))->OnEdit();
+    EXPECT_EQ(designer.calls, std::vector<std::string>{"edit " + std::to_string(view.GetId())});
+    const DbId selector = StoreSelector();
+    wxTEST_DIALOG(Panel(Selection(Data::SELECTOR_TARGET, selector))->OnEdit(),
+                  EndEditor(wxID_OK));
+    EXPECT_TRUE(reported.empty());
+}
+
+TEST_F(SelectionPanelTest, TheDefaultEditorStoresEachChangeAndCancelRemovesANewRow)
+{
+    const DbId view = StoreView();
+    for (const int answer : {wxID_OK, wxID_CANCEL}) {
+        DbId created(DbId::NEW_ID);
+        bool confirmed = false;
+        std::string storedBeforeClosing;
+        wxTEST_DIALOG(confirmed = Selector::CreateNew(Host(), Selector::DEFAULT_SELECTOR_ID, kWindow, created),
+                      OnEditor(
+                          [&](CW::SelectorEditor* editor) {
+                              EXPECT_NE(editor->FindWindow(wxID_CANCEL), nullptr);  // creating: Cancel too
+                              auto* panel = guitest::All<CW::SelectorSelection>(editor).at(0);
+                              wxTEST_DIALOG(panel->OnChange(), Choose(0), wxExpectModal<wxMessageDialog>(wxID_NO),
+                                            Choose(0));
+                              const auto rows = Query("SELECT entry_id FROM ConfigurableWindowSelector ORDER BY "
+                                                      "entry_id DESC LIMIT 1");
+                              const DbId row(std::stoi(rows.at(0).at(0)));
+                              const Data stored(CW::DefaultSelector::ExtractSelection(
+                                  ConfigurableWindowSelectorAccess::GetOnlineData(row)));
+                              storedBeforeClosing = std::to_string(stored.targetId.GetLocalId());
+                          },
+                          answer));
+        EXPECT_EQ(storedBeforeClosing, std::to_string(view.GetId())) << answer;
+        EXPECT_EQ(confirmed, answer == wxID_OK);
+        if (answer == wxID_OK) {
+            ASSERT_TRUE(Live(created));
+            EXPECT_EQ(Make(created)->SelectWindowEntry(window).GetLocalId(), view.GetId());
+            // Editing a stored selector shows OK alone.
+            wxTEST_DIALOG(Make(created)->OnEdit(Host()),
+                          OnEditor([](CW::SelectorEditor* editor) { EXPECT_EQ(editor->FindWindow(wxID_CANCEL), nullptr); },
+                                   wxID_OK));
+        } else {
+            EXPECT_TRUE(created == DbId::INVALID_ID);
+        }
+    }
+}
+
+// The device editor's three controls, "Windows", "Mac" and "Web-Cloud", each stored at once in
+// its own place of the blob; the local and global editors write their own blob.
+TEST_F(SelectionPanelTest, DeviceAndLocalEditorsStoreEachControlInItsPlace)
+{
+    const DbId view = StoreView();
+    DbId created(DbId::NEW_ID);
+    std::vector<std::string> labels;
+    bool confirmed = false;
+    wxTEST_DIALOG(confirmed = Selector::CreateNew(Host(), Selector::DEVICE_SELECTOR_ID, kWindow, created),
+                  OnEditor(
+                      [&](CW::SelectorEditor* editor) {
+                          for (auto* label : guitest::All<wxStaticText>(editor))
+                              labels.push_back(label->GetLabel().ToStdString());
+                          const auto panels = guitest::All<CW::SelectorSelection>(editor);
+                          ASSERT_EQ(panels.size(), 3u);
+                          wxTEST_DIALOG(panels[2]->OnChange(), Choose(0), wxExpectModal<wxMessageDialog>(wxID_NO),
+                                        Choose(0));
+                      },
+                      wxID_OK));
+    ASSERT_TRUE(confirmed);
+    EXPECT_EQ(labels, (std::vector<std::string>{"Windows", "Mac", "Web-Cloud"}));
+    const auto device = CW::DeviceSelector::ReadConfiguration(ConfigurableWindowSelectorAccess::GetOnlineData(created));
+    EXPECT_EQ(device.windowsSelection.GetSize(), 0u);
+    EXPECT_EQ(Data(device.webCloudSelection).targetId.GetLocalId(), view.GetId());
+    EXPECT_EQ(ConfigurableWindowSelectorAccess::GetSelectorType(created).Val(), -7);
+
+    for (const SelectorType& type : {Selector::LOCAL_SELECTOR_ID, Selector::GLOBAL_SELECTOR_ID}) {
+        created = DbId(DbId::NEW_ID);
+        wxTEST_DIALOG(confirmed = Selector::CreateNew(Host(), type, kWindow, created),
+                      OnEditor(
+                          [&](CW::SelectorEditor* editor) {
+                              wxTEST_DIALOG(guitest::All<CW::SelectorSelection>(editor).at(0)->OnChange(), Choose(0),
+                                            wxExpectModal<wxMessageDialog>(wxID_NO), Choose(0));
+                          },
+                          wxID_OK));
+        ASSERT_TRUE(confirmed) << type.Val();
+        const bool local = type == Selector::LOCAL_SELECTOR_ID;
+        const Buffer offline = ConfigurableWindowSelectorAccess::GetOfflineData(created);
+        const Buffer online = ConfigurableWindowSelectorAccess::GetOnlineData(created);
+        EXPECT_EQ(Data(local ? offline : online).targetId.GetLocalId(), view.GetId()) << type.Val();
+        EXPECT_EQ((local ? online : offline).GetSize(), 0u) << type.Val();
+    }
+}
+
 }  // namespace
+
