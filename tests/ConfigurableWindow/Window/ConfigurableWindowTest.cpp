@@ -91,6 +91,14 @@ public:
     }
     void OnSetDefaultSearchParameterValue(const Buffer&) override {}
     void OnGetSearchCriterions(CW::SearchCriterions&, const CW::RelationPath&) override {}
+    void OnTopLevelWindowInitialised() override { heard.push_back("initialised"); }
+    void OnListResultRefreshed(const MyArray<MyArray<MyString>>& rows) override
+    {
+        heard.push_back("list of " + std::to_string(rows.GetSize()));
+    }
+
+    // What the name entries were told of the top-level window and the list results, in order.
+    static inline std::vector<std::string> heard;
 
 protected:
     void OnAppendParameters(MyArray<CW::ViewConfigurator::ParameterEntry_t>&) override {}
@@ -431,16 +439,29 @@ TEST_F(ConfigurableWindowTest, ReloadAllRebuildsReloadableRootWindowsWithASelect
 
 TEST_F(ConfigurableWindowTest, ReadOnlyStateFromTheHostAndTheSelection)
 {
+    StoreNameEntry(first, false);
+    StoreNameEntry(second, false);
     NewFrame(true);
     CW::ConfigurableWindow* window = Open(kConsultations, consultation);
+    // Whether the view's entry can be typed into.
+    auto editable = [&] {
+        const auto entries = guitest::All<NameEntry>(window->GetSelectedEntryWindow());
+        return entries.size() == 1 && entries[0]->IsEnabled();
+    };
     EXPECT_TRUE(window->GetReadOnly());
+    EXPECT_FALSE(editable());
     window->CheckReadOnly(false);
     EXPECT_FALSE(window->GetReadOnly());
-    // The selection's own mode wins over the inherited one.
+    EXPECT_TRUE(editable());
+    // The selection's own mode wins over the inherited one, down to the new view's entries.
     SetBlob(selector, To(second, Data::READ_ONLY_MODE));
     EXPECT_TRUE(window->CheckSelectorChange());
     EXPECT_TRUE(window->GetSelector()->GetReadOnlyStatus(false));
     EXPECT_FALSE(window->GetReadOnly());
+    EXPECT_EQ(window->GetWindowEntryId().GetId(), second.GetId());
+    EXPECT_FALSE(editable());
+    window->CheckReadOnly(false);
+    EXPECT_FALSE(editable());
 }
 
 // --- records ----------------------------------------------------------------------------------
@@ -640,6 +661,36 @@ TEST_F(ConfigurableWindowTest, CallbacksAndElementQuestions)
 }
 
 // --- debug dump -------------------------------------------------------------------------------
+
+TEST_F(ConfigurableWindowTest, AnInitialisedTopLevelWindowHandsTheRootsLastListToItsView)
+{
+    StoreNameEntry(first, false);
+    CW::ConfigurableWindow* window = Open(kConsultations, consultation);
+    MyArray<MyArray<MyString>> rows;
+    rows.AddElement(MyArray<MyString>());
+    rows.AddElement(MyArray<MyString>());
+    window->OnListResultRefreshed(rows);
+    // A window nested in the root: its view passes the call on and hands over no list.
+    CW::ConfigurableWindow* nested = CW::ConfigurableWindow::GetInstance(
+        frame, false, window, kConsultations, nullptr, DbId(DbId::NEW_ID), false, DbId(DbId::NEW_ID), consultation,
+        Links(), AddCallback(), AddCallback(), window, RelationPath(), Defaults(), false);
+    ASSERT_NE(nested->GetSelectedEntryWindow(), nullptr);
+
+    const struct {
+        const char* name;
+        CW::ConfigurableWindow* window;
+        std::vector<std::string> heard;
+    } cases[] = {
+        {"root", window, {"initialised", "list of 2"}},
+        {"nested", nested, {"initialised"}},
+    };
+    for (const auto& c : cases) {
+        NameEntry::heard.clear();
+        c.window->GetSelectedEntryWindow()->OnTopLevelWindowInitialised();
+        EXPECT_EQ(NameEntry::heard, c.heard) << c.name;
+    }
+    delete nested;
+}
 
 TEST_F(ConfigurableWindowTest, TheDebugDumpWritesEachWindowTypeOncePerProcess)
 {

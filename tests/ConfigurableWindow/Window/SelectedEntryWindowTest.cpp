@@ -6,18 +6,29 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <wx/choice.h>
 #include <wx/frame.h>
+#include <wx/image.h>
+#include <wx/mstream.h>
 #include <wx/sizer.h>
+#include <wx/testing.h>
+#include <wx/treectrl.h>
 
 #include <memory>
 
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataAccess.h"
 #include "ConfigurableWindow/src/Element/ConfigurableString.h"
+#include "ConfigurableWindow/src/Element/ConfigurableStringDialog.h"
+#include "ConfigurableWindow/src/Element/IconManagerDlg.h"
+#include "ConfigurableWindow/src/TopLevelWindow/MenuEditor.h"
+#include "ConfigurableWindow/src/TopLevelWindow/ToolBarEditor.h"
 #include "ConfigurableWindow/src/Window/ConfigurableWindowDataHandlerHelper.h"
 #include "ConfigurableWindow/src/TopLevelWindow/TopLevelWindow.h"
 #include "Utilities/MyException.h"
 #include "Utilities/Translation.h"
+#include "tests/ConfigurableWindow/Element/DialogAnswers.h"
 #include "tests/ConfigurableWindow/Element/ElementTreeTestSupport.h"
+#include "tests/ConfigurableWindow/TopLevelWindow/EditorTestSupport.h"
 #include "tests/ConfigurableWindow/Window/DataHandlerTestSupport.h"
 #include "tests/ConfigurableWindow/Window/ViewDefinitionSupport.h"
 #include "tests/Utilities/wxWidgets/GuiTestSupport.h"
@@ -315,6 +326,102 @@ TEST_F(SelectedEntryWindowTest, TheMainTablesRecordIsTheWindowsOwnWhateverTheEle
     host->Destroy();
     host = nullptr;
     guitest::ProcessPendingEvents();
+}
+
+// A 16x16 icon's PNG bytes.
+Buffer Png16()
+{
+    wxImage image(16, 16);
+    image.SetRGB(wxRect(0, 0, 16, 16), 200, 10, 20);
+    wxMemoryOutputStream stream;
+    image.SaveFile(stream, wxBITMAP_TYPE_PNG);
+    Buffer bytes(100);
+    bytes.PushPod(static_cast<uint32_t>(stream.GetLength()), stream.GetOutputStreamBuffer()->GetBufferStart());
+    return bytes;
+}
+
+TEST_F(SelectedEntryWindowTest, TheDesignersEditorsChangeTheViewsSettingsOnlyWhenAccepted)
+{
+    using IconDialog = CW::IconManager::IconManagerDlg;
+    using dialoganswers::Drive;
+    using editortest::Tool;
+    View::Config_t config;
+    config.title.AddElement(CW::ConfigurableStringConfiguration::Entry_t::OfText(MyString("Dossier")));
+    StoreSettings(config);
+    const int32_t icon =
+        CW::IconManager::GetBuilder().CreateIcon(MyString("seize"), CW::IconManager::SIZE_16, Png16());
+    View& shown = OpenView();
+    const uint32_t iconBefore = shown.GetViewConfiguration().iconId;
+    auto cancel = [](auto*) { return wxID_CANCEL; };
+
+    // Cancelled, each editor leaves its setting alone.
+    wxTEST_DIALOG(shown.EditMenu(), Drive<CW::MenuEditor>([](CW::MenuEditor* editor) {
+                      Tool(editor, CW::MenuEditor::ID_ADD_SPACER);
+                      return wxID_CANCEL;
+                  }));
+    wxTEST_DIALOG(shown.EditToolBar(), Drive<CW::ToolBarEditor>([](CW::ToolBarEditor* editor) {
+                      Tool(editor, CW::ToolBarEditor::ID_ADD_SPACER);
+                      return wxID_CANCEL;
+                  }));
+    wxTEST_DIALOG(shown.EditIcon(), Drive<IconDialog>(cancel));
+    wxTEST_DIALOG(shown.EditLabel(), Drive<CW::ConfigurableStringDialog>(cancel));
+    EXPECT_EQ(shown.GetMenu().GetChildCount(), 0u);
+    EXPECT_EQ(shown.GetToolBar()->entries.GetSize(), 0u);
+    EXPECT_EQ(shown.GetViewConfiguration().iconId, iconBefore);
+    EXPECT_EQ(shown.GetViewConfiguration().title.GetSize(), 1u);
+
+    // Accepted: the menu, the tool bar, a 16x16 icon and the title as edited.
+    std::string labelCaption;
+    std::vector<std::string> iconsOffered;
+    wxTEST_DIALOG(shown.EditMenu(),
+                  Drive<CW::MenuEditor>([](CW::MenuEditor* editor) {
+                      editor->GetTree()->SelectItem(editor->GetTree()->GetRootItem());
+                      Tool(editor, CW::MenuEditor::ID_ADD_SUBMENU);
+                      return wxID_OK;
+                  }),
+                  dialoganswers::Type("Outils"));
+    wxTEST_DIALOG(shown.EditToolBar(), Drive<CW::ToolBarEditor>([](CW::ToolBarEditor* editor) {
+                      Tool(editor, CW::ToolBarEditor::ID_ADD_SPACER);
+                      return wxID_OK;
+                  }));
+    wxTEST_DIALOG(shown.EditIcon(), Drive<IconDialog>([&](IconDialog* dialog) {
+                      wxChoice* icons = dialog->GetIconChoice();
+                      for (unsigned i = 0; i < icons->GetCount(); ++i)
+                          iconsOffered.push_back(icons->GetString(i).ToStdString());
+                      icons->SetSelection(1);
+                      wxCommandEvent picked(wxEVT_CHOICE, icons->GetId());
+                      picked.SetInt(1);
+                      picked.SetEventObject(icons);
+                      icons->GetEventHandler()->ProcessEvent(picked);
+                      return wxID_OK;
+                  }));
+    wxTEST_DIALOG(shown.EditLabel(),
+                  Drive<CW::ConfigurableStringDialog>([&](CW::ConfigurableStringDialog* dialog) {
+                      labelCaption = dialog->GetTitle().ToStdString();
+                      Tool(dialog, CW::ConfigurableStringDialog::ID_ADD_TEXT);
+                      return wxID_OK;
+                  }),
+                  dialoganswers::Type(" patient"));
+    EXPECT_EQ(shown.GetMenu().GetChildCount(), 1u);
+    EXPECT_EQ(shown.GetToolBar()->entries.GetSize(), 1u);
+    EXPECT_EQ(shown.GetViewConfiguration().iconId, static_cast<uint32_t>(icon));
+    EXPECT_EQ(shown.GetViewConfiguration().title.GetSize(), 2u);
+    EXPECT_EQ(iconsOffered, (std::vector<std::string>{"N/A", "seize"}));
+    EXPECT_EQ(labelCaption, KYL_GET_TRANSLATION("Edition du titre de la fenetre"));
+
+    // What the editors left is what the view record keeps.
+    shown.SaveConfigToDb(DbId(), DbId(), DbId(), 0);
+    View::Config_t read;
+    CW::BaseBoxSizer::Configuration_t box;
+    const Buffer stored = ConfigurableWindowWindowEntryAccess::GetDisplayData(entry);
+    CW::Element::ParseElementConfiguration(stored);  // the common part first
+    View::GetConfiguration(stored, read, box);
+    ASSERT_EQ(read.menu.GetChildCount(), 1u);
+    EXPECT_EQ(S(read.menu.GetChild(0).GetLabel()), "Outils");
+    ASSERT_EQ(read.toolbar->entries.GetSize(), 1u);
+    EXPECT_EQ(read.iconId, static_cast<uint32_t>(icon));
+    ASSERT_EQ(read.title.GetSize(), 2u);
+    EXPECT_EQ(S(read.title.GetElement(1).text), " patient");
 }
 
 }  // namespace
