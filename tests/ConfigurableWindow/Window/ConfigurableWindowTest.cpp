@@ -38,7 +38,9 @@
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
 #include "Utilities/Base64.h"
 #include "Utilities/ConfigurationManager.h"
+#include "Utilities/Translation.h"
 #include "tests/ConfigurableWindow/Database/FacadeTestSupport.h"
+#include "tests/ConfigurableWindow/Element/DialogAnswers.h"
 #include "tests/ConfigurableWindow/TopLevelWindow/TopLevelWindowTestSupport.h"
 #include "tests/ConfigurableWindow/Window/DataHandlerTestSupport.h"
 #include "tests/Utilities/wxWidgets/GuiTestSupport.h"
@@ -517,10 +519,23 @@ TEST_F(ConfigurableWindowTest, ChangeEntrySavesFirstAndAsksOnlyWhenItCannot)
     EXPECT_TRUE(window->Save(false));  // nothing modified
     window->GetDataAccessor(RelationPath(), kConsultation).SetTextEntries(MyString("Perdue"), kSub, Index(0));
     EXPECT_FALSE(window->Save(false));
+    std::string message, caption;
+    long style = 0;
     wxTEST_DIALOG(window->ChangeEntry(other, Links()),
-                  wxExpectModal<wxMessageDialog>(wxID_NO).Describe("the question of the change"));
+                  dialoganswers::Drive<wxMessageDialog>([&](wxMessageDialog* question) {
+                      message = question->GetMessage().ToStdString();
+                      caption = question->GetCaption().ToStdString();
+                      style = question->GetMessageDialogStyle();
+                      return wxID_NO;
+                  }));
+    EXPECT_EQ(message, KYL_GET_TRANSLATION("Certains changements n'ont pas pu etre sauves. Voulez-vous continuer ?"
+                                           "\n\nSi vous cliquez sur oui, ces changements seront perdus !"));
+    EXPECT_EQ(caption, KYL_GET_TRANSLATION("Changement d'entree"));
+    EXPECT_EQ(style & (wxYES_NO | wxOK | wxCANCEL), wxYES_NO);
+    // No changes nothing: the record, its unsaved text and the unsatisfied relation stay.
     EXPECT_EQ(RecordOf(*window), -1);
     EXPECT_EQ(Name(*window), "Perdue");
+    EXPECT_FALSE(window->GetRelationsSatisfied());
     wxTEST_DIALOG(window->ChangeEntry(other, Links()), wxExpectModal<wxMessageDialog>(wxID_YES));
     EXPECT_EQ(RecordOf(*window), other.GetId());
     EXPECT_TRUE(window->GetRelationsSatisfied());
