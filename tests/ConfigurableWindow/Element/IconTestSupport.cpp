@@ -11,17 +11,6 @@ void IconTest::NextRun()
     MyStaticInitialisator::Reset();
 }
 
-Buffer IconTest::Png(int width, int height, unsigned char red)
-{
-    wxImage image(width, height);
-    image.SetRGB(wxRect(0, 0, width, height), red, 10, 20);
-    wxMemoryOutputStream stream;
-    image.SaveFile(stream, wxBITMAP_TYPE_PNG);
-    Buffer bytes(100);
-    bytes.PushPod(static_cast<uint32_t>(stream.GetLength()), stream.GetOutputStreamBuffer()->GetBufferStart());
-    return bytes;
-}
-
 std::string IconTest::MakeImageFile(const std::string& name, int width, int height, unsigned char red)
 {
     const std::string path = (DataDir() / name).string();

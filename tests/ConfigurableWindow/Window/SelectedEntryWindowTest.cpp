@@ -8,8 +8,6 @@
 #include <gtest/gtest.h>
 #include <wx/choice.h>
 #include <wx/frame.h>
-#include <wx/image.h>
-#include <wx/mstream.h>
 #include <wx/sizer.h>
 #include <wx/testing.h>
 #include <wx/treectrl.h>
@@ -28,6 +26,7 @@
 #include "Utilities/Translation.h"
 #include "tests/ConfigurableWindow/Element/DialogAnswers.h"
 #include "tests/ConfigurableWindow/Element/ElementTreeTestSupport.h"
+#include "tests/ConfigurableWindow/Element/IconTestSupport.h"
 #include "tests/ConfigurableWindow/TopLevelWindow/EditorTestSupport.h"
 #include "tests/ConfigurableWindow/Window/DataHandlerTestSupport.h"
 #include "tests/ConfigurableWindow/Window/ViewDefinitionSupport.h"
@@ -328,18 +327,6 @@ TEST_F(SelectedEntryWindowTest, TheMainTablesRecordIsTheWindowsOwnWhateverTheEle
     guitest::ProcessPendingEvents();
 }
 
-// A 16x16 icon's PNG bytes.
-Buffer Png16()
-{
-    wxImage image(16, 16);
-    image.SetRGB(wxRect(0, 0, 16, 16), 200, 10, 20);
-    wxMemoryOutputStream stream;
-    image.SaveFile(stream, wxBITMAP_TYPE_PNG);
-    Buffer bytes(100);
-    bytes.PushPod(static_cast<uint32_t>(stream.GetLength()), stream.GetOutputStreamBuffer()->GetBufferStart());
-    return bytes;
-}
-
 TEST_F(SelectedEntryWindowTest, TheDesignersEditorsChangeTheViewsSettingsOnlyWhenAccepted)
 {
     using IconDialog = CW::IconManager::IconManagerDlg;
@@ -349,7 +336,7 @@ TEST_F(SelectedEntryWindowTest, TheDesignersEditorsChangeTheViewsSettingsOnlyWhe
     config.title.AddElement(CW::ConfigurableStringConfiguration::Entry_t::OfText(MyString("Dossier")));
     StoreSettings(config);
     const int32_t icon =
-        CW::IconManager::GetBuilder().CreateIcon(MyString("seize"), CW::IconManager::SIZE_16, Png16());
+        CW::IconManager::GetBuilder().CreateIcon(MyString("seize"), CW::IconManager::SIZE_16, PngBytes(16, 16));
     View& shown = OpenView();
     const uint32_t iconBefore = shown.GetViewConfiguration().iconId;
     auto cancel = [](auto*) { return wxID_CANCEL; };
