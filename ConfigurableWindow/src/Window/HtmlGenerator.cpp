@@ -173,8 +173,7 @@ DbId HtmlGeneratorExtractId(const MyString& text)
 
 MyString HtmlGeneratorExportFormula(const Buffer& formula, const HtmlGeneratorGlobalData_t& globalData)
 {
-    return MathFormula::ExportJson(
-        [&globalData](const Configuration::FieldEntry_t& field) { return globalData.ExportField(field); }, formula);
+    return MathFormula::ExportJson(globalData, formula);
 }
 
 MyString HtmlGeneratorEscape(const MyString& text)

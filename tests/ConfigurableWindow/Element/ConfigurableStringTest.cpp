@@ -304,6 +304,15 @@ TEST_F(StringOverHandler, GetIdWritesTheRootRecordsSynchronisedIdentity)
                          : "N/A";
     EXPECT_EQ(S(Evaluate(*helper, "get_id()")), expected);
 
+    // Mended: both 64-bit parts in full, where they were cut to 32 bits.
+    ASSERT_TRUE(id.HasDbSyncFK());
+    Run("UPDATE ConfigurableWindowTableData SET DbSyncFKBackupVersion = 5000000007, DbSyncFKClientUniqueId = "
+        "-6000000042 WHERE entry_id = " + std::to_string(consultation.GetId()));
+    ConfigurableWindowDataHandler wide(kConsultation, DbId(consultation.GetId()), false, Links(), nullptr,
+                                       AddCallback(), AddCallback(), Defaults());
+    ConfigurableWindowDataHandlerHelper wideHelper(wide, RelationPath(), kConsultation, false);
+    EXPECT_EQ(S(Evaluate(wideHelper, "get_id()")), "5000000007--6000000042-" + std::to_string(id.GetLocalId()));
+
     ConfigurableWindowDataHandler fresh(kConsultation, DbId(DbId::NEW_ID), false, Links(), nullptr, AddCallback(),
                                         AddCallback(), Defaults());
     ConfigurableWindowDataHandlerHelper freshHelper(fresh, RelationPath(), kConsultation, false);

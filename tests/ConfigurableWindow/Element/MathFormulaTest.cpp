@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
+#include "ConfigurableWindow/src/Window/HtmlGenerator.h"
 #include "FormulaTestSupport.h"
 #include "tests/ConfigurableWindow/Configuration/ConfiguredTableTypes.h"
 #include "tests/ConfigurableWindow/Database/FacadeTestSupport.h"
@@ -14,6 +15,7 @@
 
 using ConfigurableWindow::Configuration;
 using ConfigurableWindow::FieldType;
+using ConfigurableWindow::HtmlGeneratorGlobalData_t;
 using ConfigurableWindow::MathFormula;
 using ConfigurableWindow::MathFormulaParser;
 using ConfigurableWindow::RelationId;
@@ -221,14 +223,18 @@ TEST(FormulaRecord, JsonDescription)
     formula.SetVariables(variables);
     Buffer stored;
     MathFormula::Serialise(formula, stored);
-    const auto key = [](const Configuration::FieldEntry_t& field) {
-        return MyString("t%d", field.tableId.Val());
-    };
+    // Fields by the export key of the description being generated, under its path.
+    HtmlGeneratorGlobalData_t key;
+    key.relationPath.AddElement(ConfigurableWindow::RelationPathStep_t(RelationId::From(3), true));
+    const std::string first = key.ExportField(variables.GetElement(0).field).GetCString();
+    const std::string second = key.ExportField(variables.GetElement(1).field).GetCString();
+    ASSERT_NE(first, second);
+    ASSERT_NE(first, std::string(HtmlGeneratorGlobalData_t().ExportField(variables.GetElement(0).field).GetCString()));
     const std::string expected = std::string("{\"type\":1,\"formula\":\"") + Base64::EncodeStr("x*2").GetCString() +
                                  "\",\"invalid_value\":\"" + Base64::EncodeStr("?").GetCString() +
-                                 "\",\"nb_decimals\":3,\"variables\":[{\"field\":\"t5\",\"name\":\"" +
-                                 Base64::EncodeStr("x").GetCString() + "\"},{\"field\":\"t6\",\"name\":\"" +
-                                 Base64::EncodeStr("nom").GetCString() + "\"}]}";
+                                 "\",\"nb_decimals\":3,\"variables\":[{\"field\":\"" + first + "\",\"name\":\"" +
+                                 Base64::EncodeStr("x").GetCString() + "\"},{\"field\":\"" + second +
+                                 "\",\"name\":\"" + Base64::EncodeStr("nom").GetCString() + "\"}]}";
     EXPECT_EQ(std::string(MathFormula::ExportJson(key, stored).GetCString()), expected);
     EXPECT_EQ(std::string(MathFormula::ExportJson(key, Buffer()).GetCString()),
               std::string("{\"type\":0,\"formula\":\"\",\"invalid_value\":\"") + Base64::EncodeStr("N/A").GetCString() +

@@ -25,6 +25,7 @@
 #include "ConfigurableWindow/src/Configuration/TableRelation.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowGUIEntryAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowGUISizerAccess.h"
+#include "ConfigurableWindow/src/Element/Formula/MathFormula.h"
 #include "ConfigurableWindow/src/Element/Gui/NormalGuiElement.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowSelectorAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowEntryAccess.h"
@@ -632,6 +633,24 @@ TEST_F(ConfigurableWindowTest, CallbacksAndElementQuestions)
     rows.AddElement(MyArray<MyString>());
     window->OnListResultRefreshed(rows);
     EXPECT_EQ(window->GetLastListResultRefresh().GetSize(), 1u);
+    // sum and count read the rows the window's list showed last (an id, then the columns).
+    auto valueOf = [window](const char* text) {
+        CW::MathFormula formula{Buffer()};
+        formula.SetFormula(MyString("%s", text));
+        return std::string(formula.GetValue(window, *window->GetDataHandlerHelper()).GetCString());
+    };
+    EXPECT_EQ(valueOf("sum(0)"), "N/A");  // a row without the column
+    EXPECT_EQ(valueOf("count()"), "1");
+    MyArray<MyArray<MyString>> shown;
+    for (const char* cell : {"2", "4,5"}) {
+        MyArray<MyString> row;
+        row.AddElement(MyString("%s", "id"));
+        row.AddElement(MyString("%s", cell));
+        shown.AddElement(row);
+    }
+    window->OnListResultRefreshed(shown);
+    EXPECT_EQ(valueOf("sum(0)*10"), "65");
+    EXPECT_EQ(valueOf("count()"), "2");
 
     MyArray<CW::ConfigurableWindow*> all;
     window->AppendExistingConfigurableWindows(all);

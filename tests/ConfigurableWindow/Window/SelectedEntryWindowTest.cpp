@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <wx/choice.h>
 #include <wx/frame.h>
+#include <wx/listctrl.h>
 #include <wx/sizer.h>
 #include <wx/testing.h>
 #include <wx/treectrl.h>
@@ -256,6 +257,34 @@ TEST_F(SelectedEntryWindowTest, RemovedRowsStayUntilTheCleanupRemovesThemOnce)
                   shown.GetTableLinkElementsForDeletion().GetSize(),
               0u);
     EXPECT_NO_THROW(shown.CleanupSuppressedElements());
+}
+
+// The title's editor is the configurable-string dialog on the view's own title, which takes
+// the dialog's list only on OK.
+TEST_F(SelectedEntryWindowTest, TheTitleIsEditedInTheStringDialogAndKeptOnlyOnOk)
+{
+    using D = CW::ConfigurableStringDialog;
+    View::Config_t config;
+    config.title.AddElement(CW::ConfigurableStringConfiguration::Entry_t::OfText(MyString("Dossier ")));
+    config.title.AddElement(CW::ConfigurableStringConfiguration::Entry_t::OfText(MyString("patient")));
+    StoreSettings(config);
+    View& shown = OpenView();
+    for (const int answer : {wxID_CANCEL, wxID_OK}) {
+        std::string caption, preview;
+        wxTEST_DIALOG(shown.EditLabel(), dialoganswers::Drive<D>([&](D* dialog) {
+                          caption = dialog->GetTitle().ToStdString();
+                          preview = dialog->GetResult()->GetValue().ToStdString();
+                          dialog->GetList()->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+                          editortest::Tool(dialog, D::ID_DOWN);
+                          return answer;
+                      }));
+        EXPECT_EQ(caption, KYL_GET_TRANSLATION("Edition du titre de la fenetre")) << answer;
+        EXPECT_EQ(preview, "Dossier patient") << answer;
+    }
+    const auto& title = shown.GetViewConfiguration().title;
+    ASSERT_EQ(title.GetSize(), 2u);
+    EXPECT_EQ(S(title.GetElement(0).text), "patient");
+    EXPECT_EQ(S(title.GetElement(1).text), "Dossier ");
 }
 
 TEST_F(SelectedEntryWindowTest, TheScrollingParameterAndTheSavedViewRecord)

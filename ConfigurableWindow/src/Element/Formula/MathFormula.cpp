@@ -6,7 +6,6 @@
 
 #include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
 #include "ConfigurableWindow/src/Element/Formula/MathFormulaFunctions.h"
-#include "Utilities/Base64.h"
 #include "Utilities/MyException.h"
 
 namespace ConfigurableWindow {
@@ -234,23 +233,6 @@ bool MathFormula::IsFieldUsed(const RelationPath& path, const TableId& table, co
 MyString MathFormula::GetFormulaText(const Buffer& stored)
 {
     return MathFormula(stored).m_formula;
-}
-
-MyString MathFormula::ExportJson(const ExportField_t& exportField, const Buffer& stored)
-{
-    const MathFormula formula(stored);
-    MyString json("{\"type\":%d,\"formula\":\"%s\",\"invalid_value\":\"%s\",\"nb_decimals\":%d,\"variables\":[",
-                  formula.m_type, Base64::EncodeStr(formula.m_formula).GetCString(),
-                  Base64::EncodeStr(formula.m_invalidValue).GetCString(), formula.m_nbDecimals);
-    for (uint32_t i = 0; i < formula.m_variables.GetSize(); ++i) {
-        const Variable_t& variable = formula.m_variables.GetElement(i);
-        if (i > 0)
-            json << ",";
-        json.Append("{\"field\":\"%s\",\"name\":\"%s\"}", exportField(variable.field).GetCString(),
-                    Base64::EncodeStr(variable.name).GetCString());
-    }
-    json << "]}";
-    return json;
 }
 
 }  // namespace ConfigurableWindow

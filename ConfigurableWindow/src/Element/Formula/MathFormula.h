@@ -16,6 +16,8 @@ class wxWindow;
 
 namespace ConfigurableWindow {
 
+struct HtmlGeneratorGlobalData_t;
+
 // One configured formula: its text, the variables that bind names to record fields, how a
 // number result is written and the text shown when it cannot be computed. Parsed once per
 // construction, assignment or Load; evaluated any number of times. GUI thread only.
@@ -45,8 +47,6 @@ public:
         MyString name;
     };
 
-    // The export key of a field, as the HTML export names it.
-    using ExportField_t = std::function<MyString(const Configuration::FieldEntry_t&)>;
     // The record access that holds a field reached along `path` to `table`, or null when none
     // does (the variable then stays unbound).
     using AccessorOf_t = std::function<ConfigurableWindowDataAccess*(const RelationPath& path, const TableId& table)>;
@@ -117,9 +117,9 @@ public:
 
     // The formula text of a stored form (empty for an unreadable one).
     static MyString GetFormulaText(const Buffer& stored);
-    // The one-line JSON description of a stored form; texts in Base64, fields by their
-    // export key.
-    static MyString ExportJson(const ExportField_t& exportField, const Buffer& stored);
+    // The one-line JSON description of a stored form; texts in Base64, fields by the export
+    // key of `globalData` (its description's path). Defined in the GUI library.
+    static MyString ExportJson(const HtmlGeneratorGlobalData_t& globalData, const Buffer& stored);
 
     int32_t GetType() const { return m_type; }
     const MyArray<Variable_t>& GetVariables() const { return m_variables; }

@@ -1,6 +1,7 @@
 // The parts of formulas that read the window's data handler: evaluation over the records it
 // handles, the fields it is asked to watch, and the functions over its records and lists.
-// Kept apart from the language so that stored forms and previews need no window.
+// Kept apart from the language so that stored forms and previews need no window; the JSON
+// description too, as it names fields by the HTML generator's keys.
 
 #include <cinttypes>
 #include <mutex>
@@ -12,6 +13,8 @@
 #include "ConfigurableWindow/src/Element/Formula/MathFormulaFunctions.h"
 #include "ConfigurableWindow/src/Window/ConfigurableWindow.h"
 #include "ConfigurableWindow/src/Window/ConfigurableWindowDataHandlerHelper.h"
+#include "ConfigurableWindow/src/Window/HtmlGenerator.h"
+#include "Utilities/Base64.h"
 
 namespace ConfigurableWindow {
 
@@ -160,6 +163,23 @@ bool MathFormula::IsFieldUsed(const ConfigurableWindowDataHandlerHelper& helper,
     for (uint32_t i = leading; i < correctedPath.GetNbElements(); ++i)
         own.AddElement(correctedPath.GetElement(i));
     return IsFieldUsed(own, table, storage, subTableId, subTableIndex);
+}
+
+MyString MathFormula::ExportJson(const HtmlGeneratorGlobalData_t& globalData, const Buffer& stored)
+{
+    const MathFormula formula(stored);
+    MyString json("{\"type\":%d,\"formula\":\"%s\",\"invalid_value\":\"%s\",\"nb_decimals\":%d,\"variables\":[",
+                  formula.m_type, Base64::EncodeStr(formula.m_formula).GetCString(),
+                  Base64::EncodeStr(formula.m_invalidValue).GetCString(), formula.m_nbDecimals);
+    for (uint32_t i = 0; i < formula.m_variables.GetSize(); ++i) {
+        const Variable_t& variable = formula.m_variables.GetElement(i);
+        if (i > 0)
+            json << ",";
+        json.Append("{\"field\":\"%s\",\"name\":\"%s\"}", globalData.ExportField(variable.field).GetCString(),
+                    Base64::EncodeStr(variable.name).GetCString());
+    }
+    json << "]}";
+    return json;
 }
 
 }  // namespace ConfigurableWindow
