@@ -3,13 +3,16 @@
 #include <wx/button.h>
 #include <wx/sizer.h>
 
+#include "ConfigurableWindow/src/Configurator/FieldSelector.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowTypeAccess.h"
+#include "ConfigurableWindow/src/Element/ConfigurableStringConfiguration.h"
 #include "Utilities/Translation.h"
 
 namespace ConfigurableWindow {
 
-SelectorEditor::SelectorEditor(wxWindow* parent, const char* name, bool withCancel)
+SelectorEditor::SelectorEditor(wxWindow* parent, const char* name, bool withCancel, bool resizable)
     : RegisteringDialog(parent, MyString(KYL_GET_TRANSLATION("Configuration du selecteur")), MyString(name),
-                        wxCAPTION | wxRESIZE_BORDER),
+                        resizable ? wxCAPTION | wxRESIZE_BORDER : wxCAPTION),
       withCancel(withCancel)
 {
 }
@@ -31,6 +34,27 @@ void SelectorEditor::Finish(wxSizer* content, long width, long height)
 bool SelectorEditor::Run()
 {
     return ShowModal() == wxID_OK;
+}
+
+MyString SelectorEditor::FieldText(const Configuration::FieldEntry_t& field, bool withTable)
+{
+    MyString table;
+    MyString label;
+    if (!field.valid || !ConfigurableStringConfiguration::GetFieldNames(field, table, label))
+        return MyString("N/A");
+    return withTable ? MyString("%s:%s", table.GetCString(), label.GetCString()) : label;
+}
+
+Configuration::FieldEntry_t SelectorEditor::ChooseField(wxWindow* parent, const WindowId& windowId,
+                                                        const FieldType& type)
+{
+    const auto types = ConfigurableWindowWindowTypeAccess::GetByWindowId(windowId);
+    if (types.GetSize() == 0)
+        return Configuration::FieldEntry_t();
+    MyArray<FieldType> allowed;
+    allowed.AddElement(type);
+    return FieldSelector::Select(parent, types.GetElement(0).MainTableId, allowed,
+                                 MyArray<FieldSelector::AdditionalTableInfo_t>());
 }
 
 }  // namespace ConfigurableWindow

@@ -7,7 +7,10 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <wx/button.h>
 #include <wx/choicdlg.h>
+#include <wx/choice.h>
+#include <wx/spinctrl.h>
 #include <wx/frame.h>
 #include <wx/msgdlg.h>
 #include <wx/testing.h>
@@ -36,6 +39,7 @@
 #include "ConfigurableWindow/src/Window/HtmlGenerator.h"
 #include "tests/ConfigurableWindow/Configuration/ConfiguredTableTypes.h"
 #include "tests/ConfigurableWindow/Database/FacadeTestSupport.h"
+#include "tests/ConfigurableWindow/Element/DialogAnswers.h"
 #include "tests/Utilities/wxWidgets/GuiTestSupport.h"
 
 namespace CW = ConfigurableWindow;
@@ -458,7 +462,7 @@ TEST_F(SelectorTest, EditingAndCreating)
         EXPECT_TRUE(created == DbId::INVALID_ID) << type.Val();
     }
     created = DbId(5);
-    EXPECT_FALSE(Selector::CreateNew(parent, Selector::DATE_SELECTOR_ID, kWindow, created));
+    EXPECT_FALSE(Selector::CreateNew(parent, Selector::TABLE_SELECTOR_ID, kWindow, created));
     EXPECT_TRUE(created == DbId::INVALID_ID);
 }
 
@@ -1060,6 +1064,14 @@ protected:
     // The entry id of the target as stored (a view chosen in a list comes by its local id).
     static int32_t Target(const Data& reported) { return Data(reported.Serialise()).targetId.GetLocalId(); }
 
+    // The newest selector row, as the editors under test see it while they are open.
+    DbId NewestSelector()
+    {
+        const auto rows = Query("SELECT entry_id FROM ConfigurableWindowSelector ORDER BY entry_id DESC LIMIT 1");
+        return rows.empty() ? DbId(DbId::INVALID_ID) : DbId(std::stoi(rows.at(0).at(0)));
+    }
+    std::string LiveRows() { return One("SELECT COUNT(*) FROM ConfigurableWindowSelector WHERE DbSyncLocallyDeleted = 0"); }
+
     wxFrame* frame = nullptr;
     std::vector<Data> reported;
 };
@@ -1130,7 +1142,7 @@ TEST_F(SelectionPanelTest, ChangingTheTargetAsksWhatItIs)
     EXPECT_TRUE(Live(reported[4].targetId));
     EXPECT_EQ(Text(panel), "Selecteur par defaut");
     // A kind that cannot be created yet leaves the selection as it was.
-    wxTEST_DIALOG(panel->OnChange(), Choose(1), Choose(3));
+    wxTEST_DIALOG(panel->OnChange(), Choose(1), Choose(4));
     EXPECT_EQ(reported.size(), 5u);
 }
 
@@ -1228,5 +1240,230 @@ TEST_F(SelectionPanelTest, DeviceAndLocalEditorsStoreEachControlInItsPlace)
     }
 }
 
-}  // namespace
+// Sends a choice's change as the user makes it.
+void Pick(wxChoice* choice, int index)
+{
+    choice->SetSelection(index);
+    wxCommandEvent event(wxEVT_CHOICE, choice->GetId());
+    event.SetEventObject(choice);
+    event.SetInt(index);
+    choice->GetEventHandler()->ProcessEvent(event);
+}
 
+// The operator and unit choices of a date editor (the selection controls hold choices too).
+std::vector<wxChoice*> EditorChoices(wxWindow* editor)
+{
+    std::vector<wxChoice*> own;
+    for (auto* choice : guitest::All<wxChoice>(editor))
+        if (choice->GetParent() == editor)
+            own.push_back(choice);
+    return own;
+}
+
+void Click(wxButton* button)
+{
+    wxCommandEvent event(wxEVT_BUTTON, button->GetId());
+    event.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(event);
+}
+
+// The date editor: the first row shows, left to right, only the controls its operator uses;
+// each change is in the row before OK; Cancel at creation removes the row.
+TEST_F(SelectionPanelTest, DateEditorShowsWhatItsOperatorUsesAndStoresEachChange)
+{
+    const DbId view = StoreView();
+    // The shown cells of the first row, named by what they are, left to right on screen.
+    const auto firstRow = [](CW::SelectorEditor* editor) {
+        wxFlexGridSizer* grid = nullptr;
+        for (wxSizerItem* item : editor->GetSizer()->GetChildren())
+            if (item->GetSizer() != nullptr && (grid = dynamic_cast<wxFlexGridSizer*>(item->GetSizer())) != nullptr)
+                break;
+        std::vector<std::pair<int, std::string>> cells;
+        for (size_t i = 0; grid != nullptr && i < 9; ++i) {
+            wxWindow* w = grid->GetItem(i)->GetWindow();
+            if (w == nullptr || !w->IsShown())
+                continue;
+            std::string name = dynamic_cast<wxStaticText*>(w) != nullptr ? w->GetLabel().ToStdString()
+                               : dynamic_cast<wxChoice*>(w) != nullptr  ? (i == 2 ? "operator" : "unit")
+                               : dynamic_cast<wxSpinCtrl*>(w) != nullptr ? "count"
+                               : dynamic_cast<CW::SelectorSelection*>(w) != nullptr ? "then"
+                               : (i == 1 ? "A" : "B");
+            cells.emplace_back(w->GetPosition().x, name);
+        }
+        std::vector<std::string> names;
+        for (size_t i = 0; i < cells.size(); ++i) {
+            if (i > 0)
+                EXPECT_LT(cells[i - 1].first, cells[i].first) << cells[i].second;
+            names.push_back(cells[i].second);
+        }
+        return names;
+    };
+    const std::vector<std::string> compared{"Si", "A", "operator", "B", "alors", "then"};
+    const struct {
+        int op;
+        std::vector<std::string> shown;
+    } operators[] = {
+        {CW::DateSelector::GREATER, compared},
+        {CW::DateSelector::LESS, compared},
+        {CW::DateSelector::EQUAL, compared},
+        {CW::DateSelector::VALID, {"Si", "A", "operator", "alors", "then"}},
+        {CW::DateSelector::MINUS, {"Si", "A", "operator", "B", "est plus grand que", "count", "unit", "alors", "then"}},
+    };
+    for (const int answer : {wxID_OK, wxID_CANCEL}) {
+        const std::string rowsBefore = LiveRows();
+        DbId created(DbId::NEW_ID);
+        bool confirmed = answer != wxID_OK;
+        CW::DateSelector::Configuration_t before;
+        wxTEST_DIALOG(
+            confirmed = Selector::CreateNew(Host(), Selector::DATE_SELECTOR_ID, kWindow, created),
+            OnEditor(
+                [&](CW::SelectorEditor* editor) {
+                    EXPECT_NE(editor->FindWindow(wxID_CANCEL), nullptr);
+                    EXPECT_FALSE(editor->HasFlag(wxRESIZE_BORDER));
+                    const auto choices = EditorChoices(editor);
+                    const auto spins = guitest::All<wxSpinCtrl>(editor);
+                    ASSERT_EQ(choices.size(), 2u);
+                    ASSERT_EQ(spins.size(), 1u);
+                    EXPECT_EQ(firstRow(editor), compared);  // a new row: "est plus grand que"
+                    for (const auto& o : operators) {
+                        Pick(choices[0], o.op);
+                        EXPECT_EQ(firstRow(editor), o.shown) << o.op;
+                    }
+                    // "moins" 14 mois; then the else selection.
+                    spins[0]->SetValue(14);
+                    wxSpinEvent spin(wxEVT_SPINCTRL, spins[0]->GetId());
+                    spin.SetPosition(14);
+                    spins[0]->GetEventHandler()->ProcessEvent(spin);
+                    Pick(choices[1], CW::DateSelector::MONTHS);
+                    const auto selections = guitest::All<CW::SelectorSelection>(editor);
+                    ASSERT_EQ(selections.size(), 2u);
+                    wxTEST_DIALOG(selections[1]->OnChange(), Choose(0), wxExpectModal<wxMessageDialog>(wxID_NO),
+                                  Choose(0));
+                    before = CW::DateSelector::ReadConfiguration(
+                        ConfigurableWindowSelectorAccess::GetOnlineData(NewestSelector()));
+                    if (answer == wxID_OK)
+                        dialoganswers::Screenshot(editor, "DateSelectorEditor");
+                },
+                answer));
+        EXPECT_EQ(before.op, CW::DateSelector::MINUS) << answer;
+        EXPECT_EQ(before.count, 14) << answer;
+        EXPECT_EQ(before.unit, CW::DateSelector::MONTHS) << answer;
+        EXPECT_EQ(Data(before.elseSelection).targetId.GetLocalId(), view.GetId()) << answer;
+        EXPECT_EQ(before.thenSelection.GetSize(), 0u) << answer;
+        EXPECT_EQ(confirmed, answer == wxID_OK);
+        if (answer == wxID_OK) {
+            ASSERT_TRUE(Live(created));
+            EXPECT_EQ(ConfigurableWindowSelectorAccess::GetSelectorType(created), Selector::DATE_SELECTOR_ID);
+            // Editing it again shows what is stored, and OK alone.
+            DbId edited;
+            wxTEST_DIALOG(Selector::Edit(Host(), created, kWindow, false, edited),
+                          OnEditor(
+                              [&](CW::SelectorEditor* editor) {
+                                  EXPECT_EQ(editor->FindWindow(wxID_CANCEL), nullptr);
+                                  EXPECT_EQ(guitest::All<wxSpinCtrl>(editor).at(0)->GetValue(), 14);
+                                  EXPECT_EQ(EditorChoices(editor).at(1)->GetSelection(), 1);
+                                  EXPECT_EQ(firstRow(editor), operators[4].shown);
+                              },
+                              wxID_OK));
+        } else {
+            EXPECT_TRUE(created == DbId::INVALID_ID);
+            EXPECT_EQ(LiveRows(), rowsBefore);
+        }
+    }
+}
+
+// The boolean editor: no field yet reads "N/A"; the "Non" selection is in the row before OK;
+// Cancel at creation removes the row.
+TEST_F(SelectionPanelTest, BooleanEditorStoresEachSelectionAtOnce)
+{
+    const DbId view = StoreView();
+    for (const int answer : {wxID_OK, wxID_CANCEL}) {
+        const std::string rowsBefore = LiveRows();
+        DbId created(DbId::NEW_ID);
+        bool confirmed = answer != wxID_OK;
+        std::string field;
+        CW::BooleanSelector::Configuration_t before;
+        wxTEST_DIALOG(confirmed = Selector::CreateNew(Host(), Selector::BOOLEAN_SELECTOR_ID, kWindow, created),
+                      OnEditor(
+                          [&](CW::SelectorEditor* editor) {
+                              field = guitest::All<wxTextCtrl>(editor).at(0)->GetValue().ToStdString();
+                              const auto selections = guitest::All<CW::SelectorSelection>(editor);
+                              ASSERT_EQ(selections.size(), 2u);
+                              wxTEST_DIALOG(selections[1]->OnChange(), Choose(0),
+                                            wxExpectModal<wxMessageDialog>(wxID_NO), Choose(0));
+                              before = CW::BooleanSelector::ReadConfiguration(
+                                  ConfigurableWindowSelectorAccess::GetOnlineData(NewestSelector()));
+                          },
+                          answer));
+        EXPECT_EQ(field, "N/A");
+        EXPECT_EQ(Data(before.falseSelection).targetId.GetLocalId(), view.GetId()) << answer;
+        EXPECT_EQ(before.trueSelection.GetSize(), 0u) << answer;
+        EXPECT_EQ(confirmed, answer == wxID_OK);
+        if (answer == wxID_OK) {
+            ASSERT_TRUE(Live(created));
+            EXPECT_EQ(ConfigurableWindowSelectorAccess::GetSelectorType(created), Selector::BOOLEAN_SELECTOR_ID);
+        } else {
+            EXPECT_TRUE(created == DbId::INVALID_ID);
+            EXPECT_EQ(LiveRows(), rowsBefore);
+        }
+    }
+}
+
+// The configuration-parameter editor: "Ajouter" is in the row at once, the category, the key
+// and the values typed only on OK; Cancel at creation removes the row.
+TEST_F(SelectionPanelTest, ConfigParameterEditorStoresTextsOnlyOnOk)
+{
+    for (const int answer : {wxID_OK, wxID_CANCEL}) {
+        const std::string rowsBefore = LiveRows();
+        DbId created(DbId::NEW_ID);
+        bool confirmed = answer != wxID_OK;
+        CW::ConfigParameterSelector::Configuration_t before;
+        wxTEST_DIALOG(
+            confirmed = Selector::CreateNew(Host(), Selector::CONFIG_PARAMETER_SELECTOR_ID, kWindow, created),
+            OnEditor(
+                [&](CW::SelectorEditor* editor) {
+                    const auto texts = guitest::All<wxTextCtrl>(editor);
+                    ASSERT_GE(texts.size(), 2u);
+                    texts[0]->SetValue("Affichage");
+                    texts[1]->SetValue("Mode");
+                    wxButton* add = nullptr;
+                    for (auto* button : guitest::All<wxButton>(editor))
+                        if (button->GetLabel() == "Ajouter")
+                            add = button;
+                    ASSERT_NE(add, nullptr);
+                    Click(add);
+                    Click(add);
+                    before = CW::ConfigParameterSelector::ReadConfiguration(
+                        ConfigurableWindowSelectorAccess::GetOnlineData(NewestSelector()));
+                    // Each entry shows its value, editable, beside its selection.
+                    std::vector<wxTextCtrl*> values;
+                    for (auto* text : guitest::All<wxTextCtrl>(editor))
+                        if (dynamic_cast<CW::SelectorSelection*>(text->GetParent()) == nullptr && text != texts[0] &&
+                            text != texts[1])
+                            values.push_back(text);
+                    ASSERT_EQ(values.size(), 2u);
+                    EXPECT_EQ(values[0]->GetValue(), "0");
+                    EXPECT_EQ(values[1]->GetValue(), "1");
+                    values[1]->SetValue("7x");
+                },
+                answer));
+        ASSERT_EQ(before.entries.GetSize(), 2u) << answer;
+        EXPECT_EQ(before.entries.GetElement(1).value, 1) << answer;
+        EXPECT_TRUE(before.category.IsEmpty()) << answer;
+        EXPECT_EQ(confirmed, answer == wxID_OK);
+        if (answer == wxID_OK) {
+            const auto stored = CW::ConfigParameterSelector::ReadConfiguration(
+                ConfigurableWindowSelectorAccess::GetOnlineData(created));
+            EXPECT_EQ(stored.category, "Affichage");
+            EXPECT_EQ(stored.key, "Mode");
+            ASSERT_EQ(stored.entries.GetSize(), 2u);
+            EXPECT_EQ(stored.entries.GetElement(0).value, 0);
+            EXPECT_EQ(stored.entries.GetElement(1).value, 7);  // leading digits
+        } else {
+            EXPECT_TRUE(created == DbId::INVALID_ID);
+            EXPECT_EQ(LiveRows(), rowsBefore);
+        }
+    }
+}
+
+}  // namespace
