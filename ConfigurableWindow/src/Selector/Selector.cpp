@@ -35,14 +35,6 @@ namespace {
 const uint32_t kBuilderId = MyStaticInitialisator::GetUniqueIdentifier();
 const char* const kClassName = "Selector";
 
-// A built-in kind whose editor is not part of the program yet cannot be created: no row is
-// left, and its type is not handed to another kind's editor.
-bool NotCreatable(wxWindow*, DbId& selectorId, const WindowId&)
-{
-    selectorId = DbId(DbId::INVALID_ID);
-    return false;
-}
-
 // The built-in kinds in their registration order.
 struct BuiltInKind {
     int32_t type;
@@ -57,7 +49,7 @@ const BuiltInKind kBuiltInKinds[] = {
     {-2, "Selecteur global", &LocalGlobalSelector::InstanciateGlobal, &LocalGlobalSelector::CreateNewGlobal,
      nullptr},
     {-3, "Selecteur par date", &DateSelector::Instanciate, &DateSelector::CreateNew, nullptr},
-    {-4, "Selecteur par table", &TableSelector::Instanciate, &NotCreatable, &TableSelector::HtmlGenerator},
+    {-4, "Selecteur par table", &TableSelector::Instanciate, &TableSelector::CreateNew, &TableSelector::HtmlGenerator},
     {-5, "Selecteur par booleen", &BooleanSelector::Instanciate, &BooleanSelector::CreateNew, nullptr},
     {-6, "Selecteur par parametre de configuration", &ConfigParameterSelector::Instanciate,
      &ConfigParameterSelector::CreateNew,

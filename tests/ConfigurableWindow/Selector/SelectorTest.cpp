@@ -1,6 +1,7 @@
 // The registry of selector kinds, the default selector and chains of selections, on a
 // "Tulvo.db3" made by the packaged script.
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -452,7 +453,7 @@ TEST_F(SelectorTest, EditingAndCreating)
     EXPECT_EQ(created.GetId(), 77);
     EXPECT_EQ(TestSelector::Recorded().creations, std::vector<wxWindow*>{parent});
     // A kind without a creation function goes through the default kind's editor (cancelled
-    // here); a built-in kind whose editor is not there yet cannot be created.
+    // here).
     for (const SelectorType& type : {Selector::DEFAULT_SELECTOR_ID, SelectorType::From(42)}) {
         created = DbId(5);
         bool answer = true;
@@ -461,9 +462,6 @@ TEST_F(SelectorTest, EditingAndCreating)
         EXPECT_FALSE(answer) << type.Val();
         EXPECT_TRUE(created == DbId::INVALID_ID) << type.Val();
     }
-    created = DbId(5);
-    EXPECT_FALSE(Selector::CreateNew(parent, Selector::TABLE_SELECTOR_ID, kWindow, created));
-    EXPECT_TRUE(created == DbId::INVALID_ID);
 }
 
 TEST_F(SelectorTest, DescriptionsOfSelectors)
@@ -945,6 +943,54 @@ TEST_F(SelectorRecordTest, DescriptionsOfTheKinds)
         EXPECT_EQ(Describe(c.type, c.id), c.json) << c.name;
 }
 
+// The table editor: one selection per value of the field's list, in its order, each assigned
+// in the row at once; Cancel at creation removes the new row.
+TEST_F(SelectorRecordTest, TableEditorAssignsEachValueAtOnce)
+{
+    const std::unique_ptr<wxFrame, void (*)(wxFrame*)> frame(new wxFrame(nullptr, wxID_ANY, "table"),
+                                                             [](wxFrame* f) { f->Destroy(); });
+    DbId created(DbId::NEW_ID);
+    wxTEST_DIALOG(EXPECT_FALSE(Selector::CreateNew(frame.get(), Selector::TABLE_SELECTOR_ID, kWindow, created)),
+                  OnEditor(
+                      [&](CW::SelectorEditor* editor) {
+                          EXPECT_EQ(guitest::All<wxTextCtrl>(editor).at(0)->GetValue(), "N/A");
+                          EXPECT_TRUE(guitest::All<CW::SelectorSelection>(editor).empty());
+                      },
+                      wxID_CANCEL));
+    EXPECT_TRUE(created == DbId::INVALID_ID);
+
+    StoreStatus("Ouvert");
+    const DbId closed = StoreStatus("Ferme");
+    const DbId selectorId = StoreSelector(Selector::TABLE_SELECTOR_ID);
+    {
+        CW::TableSelector editing(nullptr, selectorId, kWindow);
+        editing.ChooseField(kStatus);
+        SetBlob(selectorId, CW::TableSelector::ToBlob(editing.ReadConfiguration()));
+    }
+    std::vector<std::string> labels;
+    CW::TableSelector::Configuration_t before;
+    DbId edited;
+    wxTEST_DIALOG(Selector::Edit(frame.get(), selectorId, kWindow, false, edited),
+                  OnEditor(
+                      [&](CW::SelectorEditor* editor) {
+                          EXPECT_EQ(editor->FindWindow(wxID_CANCEL), nullptr);
+                          EXPECT_NE(guitest::All<wxTextCtrl>(editor).at(0)->GetValue(), "N/A");
+                          for (auto* label : guitest::All<wxStaticText>(editor))
+                              labels.push_back(label->GetLabel().ToStdString());
+                          const auto selections = guitest::All<CW::SelectorSelection>(editor);
+                          ASSERT_EQ(selections.size(), 2u);
+                          wxTEST_DIALOG(selections[1]->OnChange(), Choose(0),
+                                        wxExpectModal<wxMessageDialog>(wxID_NO), Choose(0));
+                          before = CW::TableSelector::ReadConfiguration(
+                              ConfigurableWindowSelectorAccess::GetOnlineData(selectorId));
+                      },
+                      wxID_OK));
+    EXPECT_NE(std::find(labels.begin(), labels.end(), "Ouvert"), labels.end());
+    EXPECT_LT(std::find(labels.begin(), labels.end(), "Ouvert"), std::find(labels.begin(), labels.end(), "Ferme"));
+    ASSERT_EQ(before.entries.GetSize(), 1u);
+    EXPECT_EQ(Data(CW::TableSelector::SelectionOf(before, closed)).targetKind, Data::VIEW_TARGET);
+}
+
 TEST_F(SelectorRecordTest, ACreatedRowStaysOnlyWhenConfirmed)
 {
     for (const bool confirmed : {true, false}) {
@@ -1141,8 +1187,8 @@ TEST_F(SelectionPanelTest, ChangingTheTargetAsksWhatItIs)
     EXPECT_EQ(reported[4].targetSelectorType.Val(), 0);
     EXPECT_TRUE(Live(reported[4].targetId));
     EXPECT_EQ(Text(panel), "Selecteur par defaut");
-    // A kind that cannot be created yet leaves the selection as it was.
-    wxTEST_DIALOG(panel->OnChange(), Choose(1), Choose(4));
+    // A new selector cancelled in its editor leaves the selection as it was.
+    wxTEST_DIALOG(panel->OnChange(), Choose(1), Choose(4), EndEditor(wxID_CANCEL));
     EXPECT_EQ(reported.size(), 5u);
 }
 
@@ -1292,8 +1338,9 @@ TEST_F(SelectionPanelTest, DateEditorShowsWhatItsOperatorUsesAndStoresEachChange
         }
         std::vector<std::string> names;
         for (size_t i = 0; i < cells.size(); ++i) {
-            if (i > 0)
+            if (i > 0) {
                 EXPECT_LT(cells[i - 1].first, cells[i].first) << cells[i].second;
+            }
             names.push_back(cells[i].second);
         }
         return names;
