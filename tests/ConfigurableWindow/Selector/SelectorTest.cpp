@@ -21,6 +21,7 @@
 
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowSelectorAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowEntryAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowTypeAccess.h"
 #include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableContentAccess.h"
 #include "ConfigurableWindow/src/Element/Element.h"
@@ -989,6 +990,84 @@ TEST_F(SelectorRecordTest, TableEditorAssignsEachValueAtOnce)
     EXPECT_LT(std::find(labels.begin(), labels.end(), "Ouvert"), std::find(labels.begin(), labels.end(), "Ferme"));
     ASSERT_EQ(before.entries.GetSize(), 1u);
     EXPECT_EQ(Data(CW::TableSelector::SelectionOf(before, closed)).targetKind, Data::VIEW_TARGET);
+}
+
+// A real window of a type whose selector of each kind leads to two views: a field changed
+// through the window's record access makes it choose again.
+TEST_F(SelectorRecordTest, ARealWindowSwitchesViewWhenItsFieldChanges)
+{
+    const DbId open = StoreStatus("Ouvert");
+    const DbId closed = StoreStatus("Ferme");
+    CW::BooleanSelector::Configuration_t boolean;
+    boolean.field = kActive;
+    boolean.trueSelection = Selection(Data::VIEW_TARGET, yes);
+    boolean.falseSelection = Selection(Data::VIEW_TARGET, no);
+    CW::DateSelector::Configuration_t date;
+    date.op = CW::DateSelector::VALID;  // the optional date, once written, is valid
+    date.dateA.kind = 2;
+    date.dateA.field = kEnd;
+    date.thenSelection = Selection(Data::VIEW_TARGET, yes);
+    date.elseSelection = Selection(Data::VIEW_TARGET, no);
+    CW::TableSelector::Configuration_t table;
+    table.field = kStatus;
+    table.entries.AddElement(CW::TableSelector::TableEntryInfo_t(open, Selection(Data::VIEW_TARGET, yes)));
+    table.entries.AddElement(CW::TableSelector::TableEntryInfo_t(closed, Selection(Data::VIEW_TARGET, no)));
+    const struct {
+        const char* name;
+        SelectorType type;
+        Buffer blob;
+        std::function<void(ConfigurableWindowDataAccess&)> change;
+        DbId before;
+        DbId after;
+    } kinds[] = {
+        {"boolean", Selector::BOOLEAN_SELECTOR_ID, CW::BooleanSelector::ToBlob(boolean),
+         [](ConfigurableWindowDataAccess& r) { r.SetBooleanEntries(Bool(true), kActive.subTableId, kActive.subTableIndex); },
+         no, yes},
+        {"optional date", Selector::DATE_SELECTOR_ID, CW::DateSelector::ToBlob(date),
+         [](ConfigurableWindowDataAccess& r) { r.SetOptionalDateEntries(MyDate(4, 5, 2024), kEnd.subTableId, kEnd.subTableIndex); },
+         no, yes},
+        {"table", Selector::TABLE_SELECTOR_ID, CW::TableSelector::ToBlob(table),
+         [&](ConfigurableWindowDataAccess& r) { r.SetTableEntries(closed, kStatus.subTableId, kStatus.subTableIndex); },
+         // No value yet: no assignment, the empty selection, the type's first view.
+         yes, no},
+    };
+    int32_t windowType = 40;
+    for (const auto& k : kinds) {
+        const WindowId type = WindowId::From(++windowType);
+        const DbId selectorId = StoreSelector(k.type, k.blob);
+        ConfigurableWindowSelectorAccess selectorRow(selectorId);
+        selectorRow.SetWindowId(type);
+        selectorRow.Save(true);
+        {
+            ConfigurableWindowWindowTypeAccess row;
+            row.SetWindowId(type);
+            row.SetName(MyString("Type"));
+            row.SetIsForSearch(Bool(false));
+            row.SetMainTableId(kTable);
+            row.SetSelectorType(k.type);
+            row.SetSelectorId(selectorId);
+            row.Save(true);
+        }
+        for (const DbId& view : {yes, no}) {
+            ConfigurableWindowWindowEntryAccess entry(view);
+            entry.SetWindowId(type);
+            entry.Save(true);
+        }
+        const std::unique_ptr<wxFrame, void (*)(wxFrame*)> frame(new wxFrame(nullptr, wxID_ANY, k.name),
+                                                                 [](wxFrame* f) { f->Destroy(); });
+        using Window = CW::ConfigurableWindow;
+        Window* window = Window::GetInstance(nullptr, false, frame.get(), type, nullptr, DbId(DbId::NEW_ID), false,
+                                             DbId(DbId::NEW_ID), DbId(DbId::NEW_ID),
+                                             MyArray<CW::TableRelation::LinkedTableInfo_t>(), Window::AddCallback_t(),
+                                             Window::AddCallback_t(), nullptr, CW::RelationPath(),
+                                             MyArray<CW::ConfigurableWindowDataHandler::DefaultValueEntry_t>(), false);
+        ASSERT_NE(window, nullptr) << k.name;
+        EXPECT_EQ(window->GetWindowEntryId().GetLocalId(), k.before.GetId()) << k.name;
+        k.change(window->GetDataAccessor(CW::RelationPath(), kTable));
+        EXPECT_TRUE(guitest::WaitUntil([&] { return window->GetWindowEntryId().GetLocalId() == k.after.GetId(); }))
+            << k.name;
+        delete window;
+    }
 }
 
 TEST_F(SelectorRecordTest, ACreatedRowStaysOnlyWhenConfirmed)
