@@ -78,18 +78,12 @@ bool BooleanSelector::ShowEditor(wxWindow* parent, bool withCancel)
     SelectorEditor editor(parent, "BooleanSelectorEditor", withCancel);
     const Configuration_t configuration = ReadConfiguration();
 
-    auto* fieldRow = new wxBoxSizer(wxHORIZONTAL);
-    fieldRow->Add(new wxStaticText(&editor, wxID_ANY, wxString(MyString(KYL_GET_TRANSLATION("Selection du booleen :")))),
-                  0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-    auto* fieldText = new wxTextCtrl(&editor, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_READONLY);
-    fieldRow->Add(fieldText, 1, wxEXPAND | wxALL, 5);
-    auto* choose = new wxButton(&editor, wxID_ANY, "...", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
-    fieldRow->Add(choose, 0, wxALL, 5);
+    wxTextCtrl* fieldText = nullptr;
+    wxButton* choose = nullptr;
+    wxSizer* fieldRow = editor.FieldRow("Selection du booleen :", fieldText, choose);
 
-    auto* box = new wxStaticBoxSizer(wxVERTICAL, &editor, wxString(MyString(KYL_GET_TRANSLATION("Champs assignes"))));
-    auto* grid = new wxFlexGridSizer(2, 0, 0);
-    grid->AddGrowableCol(1, 1);
-    grid->SetFlexibleDirection(wxBOTH);
+    wxFlexGridSizer* grid = nullptr;
+    wxStaticBoxSizer* box = editor.AssignedBox(grid);
     const struct {
         const char* label;
         const Buffer& selection;

@@ -147,13 +147,11 @@ bool ConfigParameterSelector::ShowEditor(wxWindow* parent, bool withCancel)
     auto* key = new wxTextCtrl(&editor, wxID_ANY);
     sizer->Add(key, 0, wxALL, 5);
 
-    auto* box = new wxStaticBoxSizer(wxVERTICAL, &editor, translated("Champs assignes"));
+    wxFlexGridSizer* grid = nullptr;
+    wxStaticBoxSizer* box = editor.AssignedBox(grid);
     auto* entriesPanel = new wxScrolledWindow(box->GetStaticBox(), wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                               wxHSCROLL | wxVSCROLL);
     entriesPanel->SetScrollRate(5, 5);
-    auto* grid = new wxFlexGridSizer(2, 0, 0);
-    grid->AddGrowableCol(1, 1);
-    grid->SetFlexibleDirection(wxBOTH);
     entriesPanel->SetSizer(grid);
     box->Add(entriesPanel, 1, wxEXPAND | wxALL, 5);
     auto* add = new wxButton(box->GetStaticBox(), wxID_ANY, translated("Ajouter"), wxDefaultPosition, wxDefaultSize,

@@ -2,6 +2,9 @@
 
 #include <wx/button.h>
 #include <wx/sizer.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
 
 #include "ConfigurableWindow/src/Configurator/FieldSelector.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowTypeAccess.h"
@@ -34,6 +37,27 @@ void SelectorEditor::Finish(wxSizer* content, long width, long height)
 bool SelectorEditor::Run()
 {
     return ShowModal() == wxID_OK;
+}
+
+wxSizer* SelectorEditor::FieldRow(const char* label, wxTextCtrl*& text, wxButton*& button)
+{
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    row->Add(new wxStaticText(this, wxID_ANY, wxString(MyString(KYL_GET_TRANSLATION(label)))), 0,
+             wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    text = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_READONLY);
+    row->Add(text, 1, wxEXPAND | wxALL, 5);
+    button = new wxButton(this, wxID_ANY, "...", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
+    row->Add(button, 0, wxALL, 5);
+    return row;
+}
+
+wxStaticBoxSizer* SelectorEditor::AssignedBox(wxFlexGridSizer*& grid)
+{
+    auto* box = new wxStaticBoxSizer(wxVERTICAL, this, wxString(MyString(KYL_GET_TRANSLATION("Champs assignes"))));
+    grid = new wxFlexGridSizer(2, 0, 0);
+    grid->AddGrowableCol(1, 1);
+    grid->SetFlexibleDirection(wxBOTH);
+    return box;
 }
 
 MyString SelectorEditor::FieldText(const Configuration::FieldEntry_t& field, bool withTable)

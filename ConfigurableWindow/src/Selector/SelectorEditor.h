@@ -5,7 +5,11 @@
 #include "Utilities/MyString.h"
 #include "Utilities/wxWidgets/Widgets/RegisteringDialog.h"
 
+class wxButton;
+class wxFlexGridSizer;
 class wxSizer;
+class wxStaticBoxSizer;
+class wxTextCtrl;
 
 namespace ConfigurableWindow {
 
@@ -22,6 +26,13 @@ public:
     void Finish(wxSizer* content, long width = 0, long height = 0);
     // Shows the dialog modal: true when it ends with OK.
     bool Run();
+
+    // A row of the translated `label`, a read-only `text` that stretches and an exact-fit
+    // "..." `button`, for the kinds that read one field.
+    wxSizer* FieldRow(const char* label, wxTextCtrl*& text, wxButton*& button);
+    // The static box titled "Champs assignes" and, in it, a two-column flexible grid (no
+    // gaps, the second column growing); the kind adds the grid to the box.
+    wxStaticBoxSizer* AssignedBox(wxFlexGridSizer*& grid);
 
     // A field as the kinds' editors name it: "N/A" when not valid (or its table type is gone),
     // else its label, after its table's name and a colon when `withTable`.

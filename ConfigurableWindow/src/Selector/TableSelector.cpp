@@ -159,21 +159,15 @@ bool TableSelector::OnEdit(wxWindow* parent)
 bool TableSelector::ShowEditor(wxWindow* parent, bool withCancel)
 {
     SelectorEditor editor(parent, "TableSelectorEditor", withCancel);
-    auto* fieldRow = new wxBoxSizer(wxHORIZONTAL);
-    fieldRow->Add(new wxStaticText(&editor, wxID_ANY, wxString(MyString(KYL_GET_TRANSLATION("Selection de la table :")))),
-                  0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-    auto* fieldText = new wxTextCtrl(&editor, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_READONLY);
-    fieldRow->Add(fieldText, 1, wxEXPAND | wxALL, 5);
-    auto* choose = new wxButton(&editor, wxID_ANY, "...", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
-    fieldRow->Add(choose, 0, wxALL, 5);
+    wxTextCtrl* fieldText = nullptr;
+    wxButton* choose = nullptr;
+    wxSizer* fieldRow = editor.FieldRow("Selection de la table :", fieldText, choose);
 
-    auto* box = new wxStaticBoxSizer(wxVERTICAL, &editor, wxString(MyString(KYL_GET_TRANSLATION("Champs assignes"))));
+    wxFlexGridSizer* grid = nullptr;
+    wxStaticBoxSizer* box = editor.AssignedBox(grid);
     auto* values = new wxScrolledWindow(box->GetStaticBox(), wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                         wxHSCROLL | wxVSCROLL);
     values->SetScrollRate(5, 5);
-    auto* grid = new wxFlexGridSizer(2, 0, 0);
-    grid->AddGrowableCol(1, 1);
-    grid->SetFlexibleDirection(wxBOTH);
     values->SetSizer(grid);
     box->Add(values, 1, wxEXPAND | wxALL, 5);
 
