@@ -594,6 +594,36 @@ protected:
         ConfigurableWindowTableContentAccess::GetConfigurableWindowTableContentFK(id);
         return id;
     }
+    // A window of a new type `type` on table 5 whose selector is row `selectorId` of `kind`,
+    // made by GetInstance for a new record; the selector rows and the yes and no views move to
+    // that type.
+    CW::ConfigurableWindow* OpenRealWindow(wxFrame* frame, const WindowId& type, const SelectorType& kind,
+                                           const DbId& selectorId)
+    {
+        for (const auto& row : Query("SELECT entry_id FROM ConfigurableWindowSelector")) {
+            ConfigurableWindowSelectorAccess selector{DbId(std::stoi(row.at(0)))};
+            selector.SetWindowId(type);
+            selector.Save(true);
+        }
+        ConfigurableWindowWindowTypeAccess typeRow;
+        typeRow.SetWindowId(type);
+        typeRow.SetName(MyString("Type"));
+        typeRow.SetIsForSearch(Bool(false));
+        typeRow.SetMainTableId(kTable);
+        typeRow.SetSelectorType(kind);
+        typeRow.SetSelectorId(selectorId);
+        typeRow.Save(true);
+        for (const DbId& view : {yes, no}) {
+            ConfigurableWindowWindowEntryAccess entry(view);
+            entry.SetWindowId(type);
+            entry.Save(true);
+        }
+        using Window = CW::ConfigurableWindow;
+        return Window::GetInstance(nullptr, false, frame, type, nullptr, DbId(DbId::NEW_ID), false, DbId(DbId::NEW_ID),
+                                   DbId(DbId::NEW_ID), MyArray<CW::TableRelation::LinkedTableInfo_t>(),
+                                   Window::AddCallback_t(), Window::AddCallback_t(), nullptr, CW::RelationPath(),
+                                   MyArray<CW::ConfigurableWindowDataHandler::DefaultValueEntry_t>(), false);
+    }
     void SetDates(const MyDate& start, const MyDate& end)
     {
         record->SetDateEntries(start, kStart.subTableId, kStart.subTableIndex);
@@ -1033,34 +1063,10 @@ TEST_F(SelectorRecordTest, ARealWindowSwitchesViewWhenItsFieldChanges)
     };
     int32_t windowType = 40;
     for (const auto& k : kinds) {
-        const WindowId type = WindowId::From(++windowType);
-        const DbId selectorId = StoreSelector(k.type, k.blob);
-        ConfigurableWindowSelectorAccess selectorRow(selectorId);
-        selectorRow.SetWindowId(type);
-        selectorRow.Save(true);
-        {
-            ConfigurableWindowWindowTypeAccess row;
-            row.SetWindowId(type);
-            row.SetName(MyString("Type"));
-            row.SetIsForSearch(Bool(false));
-            row.SetMainTableId(kTable);
-            row.SetSelectorType(k.type);
-            row.SetSelectorId(selectorId);
-            row.Save(true);
-        }
-        for (const DbId& view : {yes, no}) {
-            ConfigurableWindowWindowEntryAccess entry(view);
-            entry.SetWindowId(type);
-            entry.Save(true);
-        }
         const std::unique_ptr<wxFrame, void (*)(wxFrame*)> frame(new wxFrame(nullptr, wxID_ANY, k.name),
                                                                  [](wxFrame* f) { f->Destroy(); });
-        using Window = CW::ConfigurableWindow;
-        Window* window = Window::GetInstance(nullptr, false, frame.get(), type, nullptr, DbId(DbId::NEW_ID), false,
-                                             DbId(DbId::NEW_ID), DbId(DbId::NEW_ID),
-                                             MyArray<CW::TableRelation::LinkedTableInfo_t>(), Window::AddCallback_t(),
-                                             Window::AddCallback_t(), nullptr, CW::RelationPath(),
-                                             MyArray<CW::ConfigurableWindowDataHandler::DefaultValueEntry_t>(), false);
+        CW::ConfigurableWindow* window =
+            OpenRealWindow(frame.get(), WindowId::From(++windowType), k.type, StoreSelector(k.type, k.blob));
         ASSERT_NE(window, nullptr) << k.name;
         EXPECT_EQ(window->GetWindowEntryId().GetLocalId(), k.before.GetId()) << k.name;
         k.change(window->GetDataAccessor(CW::RelationPath(), kTable));
@@ -1124,6 +1130,35 @@ TEST_F(SelectorRecordTest, AParameterChangePostsTheWindowsReCheck)
     Embedded::SetValue(MyString("Affichage"), MyString("Mode"), 7, Embedded::SCOPE_ALL_USERS);
     ASSERT_TRUE(guitest::WaitUntil([&] { return shown.checks > 1; }));
     EXPECT_EQ(view, first.GetId());  // no entry valued 7: the empty selection
+}
+
+// The same chain in a real window: the parameter's change replaces the chain once events ran,
+// and the window shows the other view.
+TEST_F(SelectorRecordTest, ARealWindowFollowsAChainedParameter)
+{
+    using Embedded = CW::EmbeddedConfiguration;
+    Embedded::SetValue(MyString("Affichage"), MyString("Fenetre"), 0, Embedded::SCOPE_ALL_USERS);
+    CW::ConfigParameterSelector::Configuration_t parameter;
+    parameter.category = MyString("Affichage");
+    parameter.key = MyString("Fenetre");
+    parameter.entries.AddElement(CW::ConfigParameterSelector::ConfigEntryInfo_t(0, Selection(Data::VIEW_TARGET, yes)));
+    parameter.entries.AddElement(CW::ConfigParameterSelector::ConfigEntryInfo_t(1, Selection(Data::VIEW_TARGET, no)));
+    const DbId chainedId =
+        StoreSelector(Selector::CONFIG_PARAMETER_SELECTOR_ID, CW::ConfigParameterSelector::ToBlob(parameter));
+    const DbId topId = StoreSelector(Selector::DEFAULT_SELECTOR_ID,
+                                     To(Data::SELECTOR_TARGET, chainedId, Data::INHERITED_MODE,
+                                        Selector::CONFIG_PARAMETER_SELECTOR_ID));
+    const std::unique_ptr<wxFrame, void (*)(wxFrame*)> frame(new wxFrame(nullptr, wxID_ANY, "parameter"),
+                                                             [](wxFrame* f) { f->Destroy(); });
+    CW::ConfigurableWindow* window = OpenRealWindow(frame.get(), WindowId::From(60), Selector::DEFAULT_SELECTOR_ID, topId);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->GetWindowEntryId().GetLocalId(), yes.GetId());
+    Embedded::SetValue(MyString("Affichage"), MyString("Fenetre"), 1, Embedded::SCOPE_ALL_USERS);
+    EXPECT_TRUE(guitest::WaitUntil([&] { return window->GetWindowEntryId().GetLocalId() == no.GetId(); }));
+    // The new chain listens too.
+    Embedded::SetValue(MyString("Affichage"), MyString("Fenetre"), 0, Embedded::SCOPE_ALL_USERS);
+    EXPECT_TRUE(guitest::WaitUntil([&] { return window->GetWindowEntryId().GetLocalId() == yes.GetId(); }));
+    delete window;
 }
 
 // The view designer's entry points, answered by fakes: each call is recorded.
