@@ -1,8 +1,16 @@
 #include "ConfigurableWindow/src/Selector/BooleanSelector.h"
 
+#include <wx/button.h>
+#include <wx/sizer.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
 #include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
 #include "ConfigurableWindow/src/Selector/SelectorConfiguration.h"
+#include "ConfigurableWindow/src/Selector/SelectorEditor.h"
 #include "Utilities/Bool.h"
+#include "Utilities/Translation.h"
 
 namespace ConfigurableWindow {
 
@@ -53,9 +61,67 @@ void BooleanSelector::WriteConfiguration(const Configuration_t& configuration)
     row.SetOnlineData(ToBlob(configuration));
 }
 
-bool BooleanSelector::OnEdit(wxWindow*)
+bool BooleanSelector::CreateNew(wxWindow* parent, DbId& selectorId, const WindowId& windowId)
 {
-    return false;
+    return SelectorConfiguration::Create(selectorId, windowId, BOOLEAN_SELECTOR_ID, [&](const DbId& created) {
+        return BooleanSelector(nullptr, created, windowId).ShowEditor(parent, true);
+    });
+}
+
+bool BooleanSelector::OnEdit(wxWindow* parent)
+{
+    return ShowEditor(parent, false);
+}
+
+bool BooleanSelector::ShowEditor(wxWindow* parent, bool withCancel)
+{
+    SelectorEditor editor(parent, "BooleanSelectorEditor", withCancel);
+    const Configuration_t configuration = ReadConfiguration();
+
+    wxTextCtrl* fieldText = nullptr;
+    wxButton* choose = nullptr;
+    wxSizer* fieldRow = editor.FieldRow("Selection du booleen :", fieldText, choose);
+
+    wxFlexGridSizer* grid = nullptr;
+    wxStaticBoxSizer* box = editor.AssignedBox(grid);
+    const struct {
+        const char* label;
+        const Buffer& selection;
+        bool yes;
+    } rows[] = {{"Oui", configuration.trueSelection, true}, {"Non", configuration.falseSelection, false}};
+    for (const auto& r : rows) {
+        grid->Add(new wxStaticText(box->GetStaticBox(), wxID_ANY, wxString(MyString(KYL_GET_TRANSLATION(r.label)))), 0,
+                  wxALIGN_CENTER_VERTICAL | wxALL, 3);
+        grid->Add(new SelectorSelection(box->GetStaticBox(), r.selection, windowId,
+                                        Callback<SelectorSelection::Data_t>(this, &BooleanSelector::OnSelectionChanged, r.yes)),
+                  0, wxEXPAND | wxALL, 3);
+    }
+    box->Add(grid, 1, wxEXPAND | wxALL, 5);
+
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(fieldRow, 0, wxEXPAND | wxALL, 5);
+    sizer->Add(box, 1, wxEXPAND | wxALL, 5);
+    editor.Finish(sizer);
+
+    const auto showField = [&] { fieldText->SetValue(wxString(SelectorEditor::FieldText(ReadConfiguration().field, true))); };
+    choose->Bind(wxEVT_BUTTON, [&](wxCommandEvent&) {
+        const Configuration::FieldEntry_t field = SelectorEditor::ChooseField(&editor, windowId, Configuration::BoolFieldType);
+        if (!field.valid)
+            return;
+        Configuration_t changed = ReadConfiguration();
+        changed.field = field;
+        WriteConfiguration(changed);
+        showField();
+    });
+    showField();
+    return editor.Run();
+}
+
+void BooleanSelector::OnSelectionChanged(const SelectorSelection::Data_t& selection, bool& yes)
+{
+    Configuration_t configuration = ReadConfiguration();
+    (yes ? configuration.trueSelection : configuration.falseSelection) = selection.Serialise();
+    WriteConfiguration(configuration);
 }
 
 void BooleanSelector::OnSuppress()

@@ -38,7 +38,10 @@ public:
     // Replaces the row's OnlineData; the facade writes the row later.
     void WriteConfiguration(const Configuration_t& configuration);
 
-    // No editor yet: nothing is shown and the answer is false.
+    // The creation function: a new row, kept when its editor ends with OK.
+    static bool CreateNew(wxWindow* parent, DbId& selectorId, const WindowId& windowId);
+
+    // The editor without Cancel, modal; true on OK. Each change is written at once.
     bool OnEdit(wxWindow* parent) override;
     void OnSuppress() override;
     // True for a text-bank change of the valid field.
@@ -51,6 +54,9 @@ public:
     SelectorSelection::Handler* CreateHandler(ConfigurableWindow& window) override;
 
 private:
+    bool ShowEditor(wxWindow* parent, bool withCancel);
+    void OnSelectionChanged(const SelectorSelection::Data_t& selection, bool& yes);
+
     ConfigurableWindowSelectorAccess row;
     WindowId windowId;
     ConfigurableWindow* window;

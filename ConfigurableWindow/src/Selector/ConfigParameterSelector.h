@@ -64,7 +64,11 @@ public:
     // Replaces the row's OnlineData; the facade writes the row later.
     void WriteConfiguration(const Configuration_t& configuration);
 
-    // No editor yet: nothing is shown and the answer is false.
+    // The creation function: a new row, kept when its editor ends with OK.
+    static bool CreateNew(wxWindow* parent, DbId& selectorId, const WindowId& windowId);
+
+    // The editor without Cancel, modal; true on OK. "Ajouter" and each selection are written at
+    // once; the category, the key and the entries' values only on OK.
     bool OnEdit(wxWindow* parent) override;
     void OnSuppress() override;
     // Always false: the parameter is watched, not a field.
@@ -76,6 +80,8 @@ public:
     SelectorSelection::Handler* CreateHandler(ConfigurableWindow& window) override;
 
 private:
+    bool ShowEditor(wxWindow* parent, bool withCancel);
+    void OnSelectionChanged(const SelectorSelection::Data_t& selection, uint32_t& entry);
     void OnParameterChanged(const int32_t& value);
 
     ConfigurableWindowSelectorAccess row;

@@ -1,11 +1,83 @@
 #include "ConfigurableWindow/src/Selector/DateSelector.h"
 
+#include <functional>
+
+#include <wx/button.h>
+#include <wx/choicdlg.h>
+#include <wx/choice.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/spinctrl.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
 #include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
 #include "ConfigurableWindow/src/Selector/SelectorConfiguration.h"
+#include "ConfigurableWindow/src/Selector/SelectorEditor.h"
 #include "ConfigurableWindow/src/Window/ConfigurableWindow.h"
 #include "Utilities/DateUtility.h"
+#include "Utilities/Translation.h"
 
 namespace ConfigurableWindow {
+
+namespace {
+
+wxString Translated(const char* text)
+{
+    return wxString(MyString(KYL_GET_TRANSLATION(text)));
+}
+
+// One operand of the editor: what it names, and "..." to choose today or a date field.
+class DateChoicePanel : public wxPanel {
+public:
+    DateChoicePanel(wxWindow* parent, const WindowId& windowId,
+                    std::function<void(const DateSelector::DateChoice_t&)> onChosen)
+        : wxPanel(parent, wxID_ANY), windowId(windowId), onChosen(std::move(onChosen))
+    {
+        text = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_READONLY);
+        auto* choose = new wxButton(this, wxID_ANY, "...", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
+        auto* sizer = new wxBoxSizer(wxHORIZONTAL);
+        sizer->Add(text, 1, wxALIGN_CENTER_VERTICAL | wxALL, 2);
+        sizer->Add(choose, 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
+        SetSizer(sizer);
+        choose->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnChoose(); });
+    }
+
+    void Display(const DateSelector::DateChoice_t& choice)
+    {
+        text->SetValue(choice.IsField() ? wxString(SelectorEditor::FieldText(choice.field, false))
+                                        : Translated("Date du jour"));
+    }
+
+    void OnChoose()
+    {
+        wxArrayString kinds;
+        for (const char* kind : {"Date du jour", "Champ date", "Champ date optionnelle"})
+            kinds.Add(Translated(kind));
+        wxSingleChoiceDialog dialog(this, Translated("Veuillez choisir le type de date :"),
+                                    Translated("Selection de la date"), kinds);
+        if (dialog.ShowModal() != wxID_OK)
+            return;
+        const int kind = dialog.GetSelection();
+        DateSelector::DateChoice_t choice;
+        if (kind == 1 || kind == 2) {
+            choice.field = SelectorEditor::ChooseField(
+                this, windowId, kind == 1 ? Configuration::DateFieldType : Configuration::OptionalDateFieldType);
+            if (!choice.field.valid)
+                return;
+            choice.kind = kind;
+        }
+        Display(choice);
+        onChosen(choice);
+    }
+
+private:
+    WindowId windowId;
+    std::function<void(const DateSelector::DateChoice_t&)> onChosen;
+    wxTextCtrl* text;
+};
+
+}  // namespace
 
 void DateSelector::DateChoice_t::Serialise(Buffer& target) const
 {
@@ -103,9 +175,108 @@ void DateSelector::WriteConfiguration(const Configuration_t& configuration)
     row.SetOnlineData(ToBlob(configuration));
 }
 
-bool DateSelector::OnEdit(wxWindow*)
+bool DateSelector::CreateNew(wxWindow* parent, DbId& selectorId, const WindowId& windowId)
 {
-    return false;
+    return SelectorConfiguration::Create(selectorId, windowId, DATE_SELECTOR_ID, [&](const DbId& created) {
+        return DateSelector(nullptr, created, windowId).ShowEditor(parent, true);
+    });
+}
+
+bool DateSelector::OnEdit(wxWindow* parent)
+{
+    return ShowEditor(parent, false);
+}
+
+bool DateSelector::ShowEditor(wxWindow* parent, bool withCancel)
+{
+    SelectorEditor editor(parent, "DateSelectorEditor", withCancel, false);
+    const Configuration_t configuration = ReadConfiguration();
+    const auto store = [this](const std::function<void(Configuration_t&)>& change) {
+        Configuration_t changed = ReadConfiguration();
+        change(changed);
+        WriteConfiguration(changed);
+    };
+
+    auto* grid = new wxFlexGridSizer(2, 9, 0, 0);
+    grid->AddGrowableCol(8, 1);
+    grid->SetFlexibleDirection(wxBOTH);
+    auto* dateA = new DateChoicePanel(&editor, windowId, [&](const DateChoice_t& choice) {
+        store([&](Configuration_t& c) { c.dateA = choice; });
+    });
+    wxArrayString operators;
+    for (const char* op : {"est plus grand que", "est plus petit que", "est egal a", "est valide", "moins"})
+        operators.Add(Translated(op));
+    auto* op = new wxChoice(&editor, wxID_ANY, wxDefaultPosition, wxDefaultSize, operators);
+    op->SetSelection(0);
+    auto* dateB = new DateChoicePanel(&editor, windowId, [&](const DateChoice_t& choice) {
+        store([&](Configuration_t& c) { c.dateB = choice; });
+    });
+    auto* countLabel = new wxStaticText(&editor, wxID_ANY, "est plus grand que");
+    auto* count = new wxSpinCtrl(&editor, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                 wxSP_ARROW_KEYS, 1, 1000, 1);
+    wxArrayString units;
+    for (const char* unit : {"jours", "mois", "annees"})
+        units.Add(Translated(unit));
+    auto* unit = new wxChoice(&editor, wxID_ANY, wxDefaultPosition, wxDefaultSize, units);
+    unit->SetSelection(0);
+
+    grid->Add(new wxStaticText(&editor, wxID_ANY, "Si"), 0, wxALIGN_CENTER_VERTICAL | wxALL, 3);
+    grid->Add(dateA, 0, wxALIGN_CENTER_VERTICAL | wxALL, 3);
+    grid->Add(op, 0, wxALIGN_CENTER_VERTICAL | wxALL, 3);
+    grid->Add(dateB, 0, wxALIGN_CENTER_VERTICAL | wxALL, 3);
+    grid->Add(countLabel, 0, wxALIGN_CENTER_VERTICAL | wxALL, 3);
+    grid->Add(count, 0, wxALIGN_CENTER_VERTICAL | wxALL, 3);
+    grid->Add(unit, 0, wxALIGN_CENTER_VERTICAL | wxALL, 3);
+    grid->Add(new wxStaticText(&editor, wxID_ANY, "alors"), 0, wxALIGN_CENTER_VERTICAL | wxALL, 3);
+    grid->Add(new SelectorSelection(&editor, configuration.thenSelection, windowId,
+                                    Callback<SelectorSelection::Data_t>(this, &DateSelector::OnSelectionChanged, true)),
+              0, wxEXPAND | wxALL, 3);
+    for (int cell = 0; cell < 7; ++cell)
+        grid->Add(0, 0);
+    grid->Add(new wxStaticText(&editor, wxID_ANY, Translated("sinon")), 0, wxALIGN_CENTER_VERTICAL | wxALL, 3);
+    grid->Add(new SelectorSelection(&editor, configuration.elseSelection, windowId,
+                                    Callback<SelectorSelection::Data_t>(this, &DateSelector::OnSelectionChanged, false)),
+              0, wxEXPAND | wxALL, 3);
+
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(grid, 1, wxEXPAND | wxALL, 5);
+    editor.Finish(sizer);
+
+    const auto refresh = [&] {
+        const Configuration_t shown = ReadConfiguration();
+        const bool minus = shown.op == MINUS;
+        dateB->Show(shown.op != VALID);
+        countLabel->Show(minus);
+        count->Show(minus);
+        unit->Show(minus);
+        dateA->Display(shown.dateA);
+        if (shown.op >= GREATER && shown.op <= MINUS)
+            op->SetSelection(shown.op);
+        if (shown.op != VALID)
+            dateB->Display(shown.dateB);
+        if (minus) {
+            count->SetValue(shown.count);
+            if (shown.unit >= DAYS && shown.unit <= YEARS)
+                unit->SetSelection(shown.unit);
+        }
+        editor.Layout();
+        editor.GetSizer()->SetSizeHints(&editor);
+    };
+    op->Bind(wxEVT_CHOICE, [&](wxCommandEvent& event) {
+        store([&](Configuration_t& c) { c.op = event.GetSelection(); });
+        refresh();
+    });
+    count->Bind(wxEVT_SPINCTRL, [&](wxSpinEvent& event) { store([&](Configuration_t& c) { c.count = event.GetPosition(); }); });
+    unit->Bind(wxEVT_CHOICE, [&](wxCommandEvent& event) { store([&](Configuration_t& c) { c.unit = event.GetSelection(); }); });
+    refresh();
+    return editor.Run();
+}
+
+void DateSelector::OnSelectionChanged(const SelectorSelection::Data_t& selection, bool& then)
+{
+    Configuration_t configuration = ReadConfiguration();
+    (then ? configuration.thenSelection : configuration.elseSelection) = selection.Serialise();
+    WriteConfiguration(configuration);
 }
 
 void DateSelector::OnSuppress()

@@ -75,7 +75,12 @@ public:
     // Replaces the row's OnlineData; the facade writes the row later.
     void WriteConfiguration(const Configuration_t& configuration);
 
-    // No editor yet: nothing is shown and the answer is false.
+    // The creation function: a new row, kept when its editor ends with OK.
+    static bool CreateNew(wxWindow* parent, DbId& selectorId, const WindowId& windowId);
+
+    // The editor without Cancel, modal; true on OK. Each change is written at once. Its first
+    // row reads "Si" A <operator> B, then the count and unit of "moins", then "alors"; the
+    // controls an operator does not use are hidden.
     bool OnEdit(wxWindow* parent) override;
     void OnSuppress() override;
     // True for a text-bank change of the field of date A, or of date B unless op is VALID.
@@ -88,6 +93,8 @@ public:
     SelectorSelection::Handler* CreateHandler(ConfigurableWindow& window) override;
 
 private:
+    bool ShowEditor(wxWindow* parent, bool withCancel);
+    void OnSelectionChanged(const SelectorSelection::Data_t& selection, bool& then);
     MyDate Evaluate(const DateChoice_t& choice, ConfigurableWindow& window);
 
     ConfigurableWindowSelectorAccess row;

@@ -86,10 +86,8 @@ bool DeviceSelector::ShowEditor(wxWindow* parent, bool withCancel)
 {
     SelectorEditor editor(parent, "DeviceSelectorEditor", withCancel);
     const Configuration_t configuration = ReadConfiguration();
-    auto* box = new wxStaticBoxSizer(wxVERTICAL, &editor, wxString(MyString(KYL_GET_TRANSLATION("Champs assignes"))));
-    auto* grid = new wxFlexGridSizer(2, 0, 0);
-    grid->AddGrowableCol(1, 1);
-    grid->SetFlexibleDirection(wxBOTH);
+    wxFlexGridSizer* grid = nullptr;
+    wxStaticBoxSizer* box = editor.AssignedBox(grid);
     const struct {
         const char* label;
         const Buffer& selection;

@@ -35,14 +35,6 @@ namespace {
 const uint32_t kBuilderId = MyStaticInitialisator::GetUniqueIdentifier();
 const char* const kClassName = "Selector";
 
-// A built-in kind whose editor is not part of the program yet cannot be created: no row is
-// left, and its type is not handed to another kind's editor.
-bool NotCreatable(wxWindow*, DbId& selectorId, const WindowId&)
-{
-    selectorId = DbId(DbId::INVALID_ID);
-    return false;
-}
-
 // The built-in kinds in their registration order.
 struct BuiltInKind {
     int32_t type;
@@ -56,10 +48,11 @@ const BuiltInKind kBuiltInKinds[] = {
     {-1, "Selecteur local", &LocalGlobalSelector::InstanciateLocal, &LocalGlobalSelector::CreateNewLocal, nullptr},
     {-2, "Selecteur global", &LocalGlobalSelector::InstanciateGlobal, &LocalGlobalSelector::CreateNewGlobal,
      nullptr},
-    {-3, "Selecteur par date", &DateSelector::Instanciate, &NotCreatable, nullptr},
-    {-4, "Selecteur par table", &TableSelector::Instanciate, &NotCreatable, &TableSelector::HtmlGenerator},
-    {-5, "Selecteur par booleen", &BooleanSelector::Instanciate, &NotCreatable, nullptr},
-    {-6, "Selecteur par parametre de configuration", &ConfigParameterSelector::Instanciate, &NotCreatable,
+    {-3, "Selecteur par date", &DateSelector::Instanciate, &DateSelector::CreateNew, nullptr},
+    {-4, "Selecteur par table", &TableSelector::Instanciate, &TableSelector::CreateNew, &TableSelector::HtmlGenerator},
+    {-5, "Selecteur par booleen", &BooleanSelector::Instanciate, &BooleanSelector::CreateNew, nullptr},
+    {-6, "Selecteur par parametre de configuration", &ConfigParameterSelector::Instanciate,
+     &ConfigParameterSelector::CreateNew,
      &ConfigParameterSelector::HtmlGenerator},
     {-7, "Selecteur de peripherique", &DeviceSelector::Instanciate, &DeviceSelector::CreateNew,
      &DeviceSelector::HtmlGenerator},

@@ -1,8 +1,17 @@
 #include "ConfigurableWindow/src/Selector/TableSelector.h"
 
+#include <wx/button.h>
+#include <wx/scrolwin.h>
+#include <wx/sizer.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
 #include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableContentAccess.h"
 #include "ConfigurableWindow/src/Selector/SelectorConfiguration.h"
+#include "ConfigurableWindow/src/Selector/SelectorEditor.h"
+#include "Utilities/Translation.h"
 #include "ConfigurableWindow/src/Window/HtmlGenerator.h"
 
 namespace ConfigurableWindow {
@@ -135,9 +144,79 @@ void TableSelector::ChooseField(const Configuration::FieldEntry_t& field)
     WriteConfiguration(configuration);
 }
 
-bool TableSelector::OnEdit(wxWindow*)
+bool TableSelector::CreateNew(wxWindow* parent, DbId& selectorId, const WindowId& windowId)
 {
-    return false;
+    return SelectorConfiguration::Create(selectorId, windowId, TABLE_SELECTOR_ID, [&](const DbId& created) {
+        return TableSelector(nullptr, created, windowId).ShowEditor(parent, true);
+    });
+}
+
+bool TableSelector::OnEdit(wxWindow* parent)
+{
+    return ShowEditor(parent, false);
+}
+
+bool TableSelector::ShowEditor(wxWindow* parent, bool withCancel)
+{
+    SelectorEditor editor(parent, "TableSelectorEditor", withCancel);
+    wxTextCtrl* fieldText = nullptr;
+    wxButton* choose = nullptr;
+    wxSizer* fieldRow = editor.FieldRow("Selection de la table :", fieldText, choose);
+
+    wxFlexGridSizer* grid = nullptr;
+    wxStaticBoxSizer* box = editor.AssignedBox(grid);
+    auto* values = new wxScrolledWindow(box->GetStaticBox(), wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                        wxHSCROLL | wxVSCROLL);
+    values->SetScrollRate(5, 5);
+    values->SetSizer(grid);
+    box->Add(values, 1, wxEXPAND | wxALL, 5);
+
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(fieldRow, 0, wxEXPAND | wxALL, 5);
+    sizer->Add(box, 1, wxEXPAND | wxALL, 5);
+    editor.Finish(sizer);
+
+    const auto fill = [&] {
+        const Configuration_t configuration = ReadConfiguration();
+        grid->Clear(true);
+        fieldText->SetValue(wxString(SelectorEditor::FieldText(configuration.field, true)));
+        uint32_t shown = 0;
+        if (configuration.field.valid) {
+            const auto rows = ConfigurableWindowTableContentAccess::GetAll(
+                configuration.field.tableId, configuration.field.subTableId, configuration.field.subTableIndex);
+            for (; shown < rows.GetSize(); ++shown) {
+                const DbId value = rows.GetElement(shown).Id;
+                ConfigurableWindowTableContentAccess::GetConfigurableWindowTableContentFK(value);
+                grid->Add(new wxStaticText(values, wxID_ANY, wxString(rows.GetElement(shown).Name)), 0,
+                          wxALIGN_CENTER_VERTICAL | wxALL, 3);
+                grid->Add(new SelectorSelection(values, SelectionOf(configuration, value), windowId,
+                                                Callback<SelectorSelection::Data_t>(
+                                                    this, &TableSelector::OnSelectionChanged, value)),
+                          0, wxEXPAND | wxALL, 3);
+            }
+        }
+        if (shown == 0) {
+            grid->Add(0, 0);
+            grid->Add(0, 0);
+        }
+        grid->Layout();
+        values->FitInside();
+        editor.Layout();
+    };
+    choose->Bind(wxEVT_BUTTON, [&](wxCommandEvent&) {
+        const Configuration::FieldEntry_t field = SelectorEditor::ChooseField(&editor, windowId, Configuration::TableFieldType);
+        if (!field.valid)
+            return;
+        ChooseField(field);
+        fill();
+    });
+    fill();
+    return editor.Run();
+}
+
+void TableSelector::OnSelectionChanged(const SelectorSelection::Data_t& selection, DbId& entry)
+{
+    Assign(entry, selection);
 }
 
 void TableSelector::OnSuppress()

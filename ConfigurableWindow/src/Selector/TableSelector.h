@@ -64,7 +64,11 @@ public:
     // Suppresses every assignment's target, then keeps `field` without assignments.
     void ChooseField(const Configuration::FieldEntry_t& field);
 
-    // No editor yet: nothing is shown and the answer is false.
+    // The creation function: a new row, kept when its editor ends with OK.
+    static bool CreateNew(wxWindow* parent, DbId& selectorId, const WindowId& windowId);
+
+    // The editor without Cancel, modal; true on OK. One selection per value of the field's
+    // list, each written at once; choosing the field again drops every assignment.
     bool OnEdit(wxWindow* parent) override;
     void OnSuppress() override;
     // True for a table-bank change of the valid field.
@@ -76,6 +80,8 @@ public:
     SelectorSelection::Handler* CreateHandler(ConfigurableWindow& window) override;
 
 private:
+    bool ShowEditor(wxWindow* parent, bool withCancel);
+    void OnSelectionChanged(const SelectorSelection::Data_t& selection, DbId& entry);
     ConfigurableWindowSelectorAccess row;
     WindowId windowId;
     ConfigurableWindow* window;

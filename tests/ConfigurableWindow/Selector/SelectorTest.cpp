@@ -1,13 +1,17 @@
 // The registry of selector kinds, the default selector and chains of selections, on a
 // "Tulvo.db3" made by the packaged script.
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <wx/button.h>
 #include <wx/choicdlg.h>
+#include <wx/choice.h>
+#include <wx/spinctrl.h>
 #include <wx/frame.h>
 #include <wx/msgdlg.h>
 #include <wx/testing.h>
@@ -17,6 +21,7 @@
 
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowSelectorAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowEntryAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowTypeAccess.h"
 #include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableContentAccess.h"
 #include "ConfigurableWindow/src/Element/Element.h"
@@ -36,6 +41,7 @@
 #include "ConfigurableWindow/src/Window/HtmlGenerator.h"
 #include "tests/ConfigurableWindow/Configuration/ConfiguredTableTypes.h"
 #include "tests/ConfigurableWindow/Database/FacadeTestSupport.h"
+#include "tests/ConfigurableWindow/Element/DialogAnswers.h"
 #include "tests/Utilities/wxWidgets/GuiTestSupport.h"
 
 namespace CW = ConfigurableWindow;
@@ -448,7 +454,7 @@ TEST_F(SelectorTest, EditingAndCreating)
     EXPECT_EQ(created.GetId(), 77);
     EXPECT_EQ(TestSelector::Recorded().creations, std::vector<wxWindow*>{parent});
     // A kind without a creation function goes through the default kind's editor (cancelled
-    // here); a built-in kind whose editor is not there yet cannot be created.
+    // here).
     for (const SelectorType& type : {Selector::DEFAULT_SELECTOR_ID, SelectorType::From(42)}) {
         created = DbId(5);
         bool answer = true;
@@ -457,9 +463,6 @@ TEST_F(SelectorTest, EditingAndCreating)
         EXPECT_FALSE(answer) << type.Val();
         EXPECT_TRUE(created == DbId::INVALID_ID) << type.Val();
     }
-    created = DbId(5);
-    EXPECT_FALSE(Selector::CreateNew(parent, Selector::DATE_SELECTOR_ID, kWindow, created));
-    EXPECT_TRUE(created == DbId::INVALID_ID);
 }
 
 TEST_F(SelectorTest, DescriptionsOfSelectors)
@@ -590,6 +593,36 @@ protected:
         const DbId id = entry.GetConfigurableWindowTableContentID();
         ConfigurableWindowTableContentAccess::GetConfigurableWindowTableContentFK(id);
         return id;
+    }
+    // A window of a new type `type` on table 5 whose selector is row `selectorId` of `kind`,
+    // made by GetInstance for a new record; the selector rows and the yes and no views move to
+    // that type.
+    CW::ConfigurableWindow* OpenRealWindow(wxFrame* frame, const WindowId& type, const SelectorType& kind,
+                                           const DbId& selectorId)
+    {
+        for (const auto& row : Query("SELECT entry_id FROM ConfigurableWindowSelector")) {
+            ConfigurableWindowSelectorAccess selector{DbId(std::stoi(row.at(0)))};
+            selector.SetWindowId(type);
+            selector.Save(true);
+        }
+        ConfigurableWindowWindowTypeAccess typeRow;
+        typeRow.SetWindowId(type);
+        typeRow.SetName(MyString("Type"));
+        typeRow.SetIsForSearch(Bool(false));
+        typeRow.SetMainTableId(kTable);
+        typeRow.SetSelectorType(kind);
+        typeRow.SetSelectorId(selectorId);
+        typeRow.Save(true);
+        for (const DbId& view : {yes, no}) {
+            ConfigurableWindowWindowEntryAccess entry(view);
+            entry.SetWindowId(type);
+            entry.Save(true);
+        }
+        using Window = CW::ConfigurableWindow;
+        return Window::GetInstance(nullptr, false, frame, type, nullptr, DbId(DbId::NEW_ID), false, DbId(DbId::NEW_ID),
+                                   DbId(DbId::NEW_ID), MyArray<CW::TableRelation::LinkedTableInfo_t>(),
+                                   Window::AddCallback_t(), Window::AddCallback_t(), nullptr, CW::RelationPath(),
+                                   MyArray<CW::ConfigurableWindowDataHandler::DefaultValueEntry_t>(), false);
     }
     void SetDates(const MyDate& start, const MyDate& end)
     {
@@ -941,6 +974,108 @@ TEST_F(SelectorRecordTest, DescriptionsOfTheKinds)
         EXPECT_EQ(Describe(c.type, c.id), c.json) << c.name;
 }
 
+// The table editor: one selection per value of the field's list, in its order, each assigned
+// in the row at once; Cancel at creation removes the new row.
+TEST_F(SelectorRecordTest, TableEditorAssignsEachValueAtOnce)
+{
+    const std::unique_ptr<wxFrame, void (*)(wxFrame*)> frame(new wxFrame(nullptr, wxID_ANY, "table"),
+                                                             [](wxFrame* f) { f->Destroy(); });
+    DbId created(DbId::NEW_ID);
+    wxTEST_DIALOG(EXPECT_FALSE(Selector::CreateNew(frame.get(), Selector::TABLE_SELECTOR_ID, kWindow, created)),
+                  OnEditor(
+                      [&](CW::SelectorEditor* editor) {
+                          EXPECT_EQ(guitest::All<wxTextCtrl>(editor).at(0)->GetValue(), "N/A");
+                          EXPECT_TRUE(guitest::All<CW::SelectorSelection>(editor).empty());
+                      },
+                      wxID_CANCEL));
+    EXPECT_TRUE(created == DbId::INVALID_ID);
+
+    StoreStatus("Ouvert");
+    const DbId closed = StoreStatus("Ferme");
+    const DbId selectorId = StoreSelector(Selector::TABLE_SELECTOR_ID);
+    {
+        CW::TableSelector editing(nullptr, selectorId, kWindow);
+        editing.ChooseField(kStatus);
+        SetBlob(selectorId, CW::TableSelector::ToBlob(editing.ReadConfiguration()));
+    }
+    std::vector<std::string> labels;
+    CW::TableSelector::Configuration_t before;
+    DbId edited;
+    wxTEST_DIALOG(Selector::Edit(frame.get(), selectorId, kWindow, false, edited),
+                  OnEditor(
+                      [&](CW::SelectorEditor* editor) {
+                          EXPECT_EQ(editor->FindWindow(wxID_CANCEL), nullptr);
+                          EXPECT_NE(guitest::All<wxTextCtrl>(editor).at(0)->GetValue(), "N/A");
+                          for (auto* label : guitest::All<wxStaticText>(editor))
+                              labels.push_back(label->GetLabel().ToStdString());
+                          const auto selections = guitest::All<CW::SelectorSelection>(editor);
+                          ASSERT_EQ(selections.size(), 2u);
+                          wxTEST_DIALOG(selections[1]->OnChange(), Choose(0),
+                                        wxExpectModal<wxMessageDialog>(wxID_NO), Choose(0));
+                          before = CW::TableSelector::ReadConfiguration(
+                              ConfigurableWindowSelectorAccess::GetOnlineData(selectorId));
+                      },
+                      wxID_OK));
+    EXPECT_NE(std::find(labels.begin(), labels.end(), "Ouvert"), labels.end());
+    EXPECT_LT(std::find(labels.begin(), labels.end(), "Ouvert"), std::find(labels.begin(), labels.end(), "Ferme"));
+    ASSERT_EQ(before.entries.GetSize(), 1u);
+    EXPECT_EQ(Data(CW::TableSelector::SelectionOf(before, closed)).targetKind, Data::VIEW_TARGET);
+}
+
+// A real window of a type whose selector of each kind leads to two views: a field changed
+// through the window's record access makes it choose again.
+TEST_F(SelectorRecordTest, ARealWindowSwitchesViewWhenItsFieldChanges)
+{
+    const DbId open = StoreStatus("Ouvert");
+    const DbId closed = StoreStatus("Ferme");
+    CW::BooleanSelector::Configuration_t boolean;
+    boolean.field = kActive;
+    boolean.trueSelection = Selection(Data::VIEW_TARGET, yes);
+    boolean.falseSelection = Selection(Data::VIEW_TARGET, no);
+    CW::DateSelector::Configuration_t date;
+    date.op = CW::DateSelector::VALID;  // the optional date, once written, is valid
+    date.dateA.kind = 2;
+    date.dateA.field = kEnd;
+    date.thenSelection = Selection(Data::VIEW_TARGET, yes);
+    date.elseSelection = Selection(Data::VIEW_TARGET, no);
+    CW::TableSelector::Configuration_t table;
+    table.field = kStatus;
+    table.entries.AddElement(CW::TableSelector::TableEntryInfo_t(open, Selection(Data::VIEW_TARGET, yes)));
+    table.entries.AddElement(CW::TableSelector::TableEntryInfo_t(closed, Selection(Data::VIEW_TARGET, no)));
+    const struct {
+        const char* name;
+        SelectorType type;
+        Buffer blob;
+        std::function<void(ConfigurableWindowDataAccess&)> change;
+        DbId before;
+        DbId after;
+    } kinds[] = {
+        {"boolean", Selector::BOOLEAN_SELECTOR_ID, CW::BooleanSelector::ToBlob(boolean),
+         [](ConfigurableWindowDataAccess& r) { r.SetBooleanEntries(Bool(true), kActive.subTableId, kActive.subTableIndex); },
+         no, yes},
+        {"optional date", Selector::DATE_SELECTOR_ID, CW::DateSelector::ToBlob(date),
+         [](ConfigurableWindowDataAccess& r) { r.SetOptionalDateEntries(MyDate(4, 5, 2024), kEnd.subTableId, kEnd.subTableIndex); },
+         no, yes},
+        {"table", Selector::TABLE_SELECTOR_ID, CW::TableSelector::ToBlob(table),
+         [&](ConfigurableWindowDataAccess& r) { r.SetTableEntries(closed, kStatus.subTableId, kStatus.subTableIndex); },
+         // No value yet: no assignment, the empty selection, the type's first view.
+         yes, no},
+    };
+    int32_t windowType = 40;
+    for (const auto& k : kinds) {
+        const std::unique_ptr<wxFrame, void (*)(wxFrame*)> frame(new wxFrame(nullptr, wxID_ANY, k.name),
+                                                                 [](wxFrame* f) { f->Destroy(); });
+        CW::ConfigurableWindow* window =
+            OpenRealWindow(frame.get(), WindowId::From(++windowType), k.type, StoreSelector(k.type, k.blob));
+        ASSERT_NE(window, nullptr) << k.name;
+        EXPECT_EQ(window->GetWindowEntryId().GetLocalId(), k.before.GetId()) << k.name;
+        k.change(window->GetDataAccessor(CW::RelationPath(), kTable));
+        EXPECT_TRUE(guitest::WaitUntil([&] { return window->GetWindowEntryId().GetLocalId() == k.after.GetId(); }))
+            << k.name;
+        delete window;
+    }
+}
+
 TEST_F(SelectorRecordTest, ACreatedRowStaysOnlyWhenConfirmed)
 {
     for (const bool confirmed : {true, false}) {
@@ -995,6 +1130,35 @@ TEST_F(SelectorRecordTest, AParameterChangePostsTheWindowsReCheck)
     Embedded::SetValue(MyString("Affichage"), MyString("Mode"), 7, Embedded::SCOPE_ALL_USERS);
     ASSERT_TRUE(guitest::WaitUntil([&] { return shown.checks > 1; }));
     EXPECT_EQ(view, first.GetId());  // no entry valued 7: the empty selection
+}
+
+// The same chain in a real window: the parameter's change replaces the chain once events ran,
+// and the window shows the other view.
+TEST_F(SelectorRecordTest, ARealWindowFollowsAChainedParameter)
+{
+    using Embedded = CW::EmbeddedConfiguration;
+    Embedded::SetValue(MyString("Affichage"), MyString("Fenetre"), 0, Embedded::SCOPE_ALL_USERS);
+    CW::ConfigParameterSelector::Configuration_t parameter;
+    parameter.category = MyString("Affichage");
+    parameter.key = MyString("Fenetre");
+    parameter.entries.AddElement(CW::ConfigParameterSelector::ConfigEntryInfo_t(0, Selection(Data::VIEW_TARGET, yes)));
+    parameter.entries.AddElement(CW::ConfigParameterSelector::ConfigEntryInfo_t(1, Selection(Data::VIEW_TARGET, no)));
+    const DbId chainedId =
+        StoreSelector(Selector::CONFIG_PARAMETER_SELECTOR_ID, CW::ConfigParameterSelector::ToBlob(parameter));
+    const DbId topId = StoreSelector(Selector::DEFAULT_SELECTOR_ID,
+                                     To(Data::SELECTOR_TARGET, chainedId, Data::INHERITED_MODE,
+                                        Selector::CONFIG_PARAMETER_SELECTOR_ID));
+    const std::unique_ptr<wxFrame, void (*)(wxFrame*)> frame(new wxFrame(nullptr, wxID_ANY, "parameter"),
+                                                             [](wxFrame* f) { f->Destroy(); });
+    CW::ConfigurableWindow* window = OpenRealWindow(frame.get(), WindowId::From(60), Selector::DEFAULT_SELECTOR_ID, topId);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->GetWindowEntryId().GetLocalId(), yes.GetId());
+    Embedded::SetValue(MyString("Affichage"), MyString("Fenetre"), 1, Embedded::SCOPE_ALL_USERS);
+    EXPECT_TRUE(guitest::WaitUntil([&] { return window->GetWindowEntryId().GetLocalId() == no.GetId(); }));
+    // The new chain listens too.
+    Embedded::SetValue(MyString("Affichage"), MyString("Fenetre"), 0, Embedded::SCOPE_ALL_USERS);
+    EXPECT_TRUE(guitest::WaitUntil([&] { return window->GetWindowEntryId().GetLocalId() == yes.GetId(); }));
+    delete window;
 }
 
 // The view designer's entry points, answered by fakes: each call is recorded.
@@ -1059,6 +1223,14 @@ protected:
     }
     // The entry id of the target as stored (a view chosen in a list comes by its local id).
     static int32_t Target(const Data& reported) { return Data(reported.Serialise()).targetId.GetLocalId(); }
+
+    // The newest selector row, as the editors under test see it while they are open.
+    DbId NewestSelector()
+    {
+        const auto rows = Query("SELECT entry_id FROM ConfigurableWindowSelector ORDER BY entry_id DESC LIMIT 1");
+        return rows.empty() ? DbId(DbId::INVALID_ID) : DbId(std::stoi(rows.at(0).at(0)));
+    }
+    std::string LiveRows() { return One("SELECT COUNT(*) FROM ConfigurableWindowSelector WHERE DbSyncLocallyDeleted = 0"); }
 
     wxFrame* frame = nullptr;
     std::vector<Data> reported;
@@ -1129,8 +1301,8 @@ TEST_F(SelectionPanelTest, ChangingTheTargetAsksWhatItIs)
     EXPECT_EQ(reported[4].targetSelectorType.Val(), 0);
     EXPECT_TRUE(Live(reported[4].targetId));
     EXPECT_EQ(Text(panel), "Selecteur par defaut");
-    // A kind that cannot be created yet leaves the selection as it was.
-    wxTEST_DIALOG(panel->OnChange(), Choose(1), Choose(3));
+    // A new selector cancelled in its editor leaves the selection as it was.
+    wxTEST_DIALOG(panel->OnChange(), Choose(1), Choose(4), EndEditor(wxID_CANCEL));
     EXPECT_EQ(reported.size(), 5u);
 }
 
@@ -1228,5 +1400,231 @@ TEST_F(SelectionPanelTest, DeviceAndLocalEditorsStoreEachControlInItsPlace)
     }
 }
 
-}  // namespace
+// Sends a choice's change as the user makes it.
+void Pick(wxChoice* choice, int index)
+{
+    choice->SetSelection(index);
+    wxCommandEvent event(wxEVT_CHOICE, choice->GetId());
+    event.SetEventObject(choice);
+    event.SetInt(index);
+    choice->GetEventHandler()->ProcessEvent(event);
+}
 
+// The operator and unit choices of a date editor (the selection controls hold choices too).
+std::vector<wxChoice*> EditorChoices(wxWindow* editor)
+{
+    std::vector<wxChoice*> own;
+    for (auto* choice : guitest::All<wxChoice>(editor))
+        if (choice->GetParent() == editor)
+            own.push_back(choice);
+    return own;
+}
+
+void Click(wxButton* button)
+{
+    wxCommandEvent event(wxEVT_BUTTON, button->GetId());
+    event.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(event);
+}
+
+// The date editor: the first row shows, left to right, only the controls its operator uses;
+// each change is in the row before OK; Cancel at creation removes the row.
+TEST_F(SelectionPanelTest, DateEditorShowsWhatItsOperatorUsesAndStoresEachChange)
+{
+    const DbId view = StoreView();
+    // The shown cells of the first row, named by what they are, left to right on screen.
+    const auto firstRow = [](CW::SelectorEditor* editor) {
+        wxFlexGridSizer* grid = nullptr;
+        for (wxSizerItem* item : editor->GetSizer()->GetChildren())
+            if (item->GetSizer() != nullptr && (grid = dynamic_cast<wxFlexGridSizer*>(item->GetSizer())) != nullptr)
+                break;
+        std::vector<std::pair<int, std::string>> cells;
+        for (size_t i = 0; grid != nullptr && i < 9; ++i) {
+            wxWindow* w = grid->GetItem(i)->GetWindow();
+            if (w == nullptr || !w->IsShown())
+                continue;
+            std::string name = dynamic_cast<wxStaticText*>(w) != nullptr ? w->GetLabel().ToStdString()
+                               : dynamic_cast<wxChoice*>(w) != nullptr  ? (i == 2 ? "operator" : "unit")
+                               : dynamic_cast<wxSpinCtrl*>(w) != nullptr ? "count"
+                               : dynamic_cast<CW::SelectorSelection*>(w) != nullptr ? "then"
+                               : (i == 1 ? "A" : "B");
+            cells.emplace_back(w->GetPosition().x, name);
+        }
+        std::vector<std::string> names;
+        for (size_t i = 0; i < cells.size(); ++i) {
+            if (i > 0) {
+                EXPECT_LT(cells[i - 1].first, cells[i].first) << cells[i].second;
+            }
+            names.push_back(cells[i].second);
+        }
+        return names;
+    };
+    const std::vector<std::string> compared{"Si", "A", "operator", "B", "alors", "then"};
+    const struct {
+        int op;
+        std::vector<std::string> shown;
+    } operators[] = {
+        {CW::DateSelector::GREATER, compared},
+        {CW::DateSelector::LESS, compared},
+        {CW::DateSelector::EQUAL, compared},
+        {CW::DateSelector::VALID, {"Si", "A", "operator", "alors", "then"}},
+        {CW::DateSelector::MINUS, {"Si", "A", "operator", "B", "est plus grand que", "count", "unit", "alors", "then"}},
+    };
+    for (const int answer : {wxID_OK, wxID_CANCEL}) {
+        const std::string rowsBefore = LiveRows();
+        DbId created(DbId::NEW_ID);
+        bool confirmed = answer != wxID_OK;
+        CW::DateSelector::Configuration_t before;
+        wxTEST_DIALOG(
+            confirmed = Selector::CreateNew(Host(), Selector::DATE_SELECTOR_ID, kWindow, created),
+            OnEditor(
+                [&](CW::SelectorEditor* editor) {
+                    EXPECT_NE(editor->FindWindow(wxID_CANCEL), nullptr);
+                    EXPECT_FALSE(editor->HasFlag(wxRESIZE_BORDER));
+                    const auto choices = EditorChoices(editor);
+                    const auto spins = guitest::All<wxSpinCtrl>(editor);
+                    ASSERT_EQ(choices.size(), 2u);
+                    ASSERT_EQ(spins.size(), 1u);
+                    EXPECT_EQ(firstRow(editor), compared);  // a new row: "est plus grand que"
+                    for (const auto& o : operators) {
+                        Pick(choices[0], o.op);
+                        EXPECT_EQ(firstRow(editor), o.shown) << o.op;
+                    }
+                    // "moins" 14 mois; then the else selection.
+                    spins[0]->SetValue(14);
+                    wxSpinEvent spin(wxEVT_SPINCTRL, spins[0]->GetId());
+                    spin.SetPosition(14);
+                    spins[0]->GetEventHandler()->ProcessEvent(spin);
+                    Pick(choices[1], CW::DateSelector::MONTHS);
+                    const auto selections = guitest::All<CW::SelectorSelection>(editor);
+                    ASSERT_EQ(selections.size(), 2u);
+                    wxTEST_DIALOG(selections[1]->OnChange(), Choose(0), wxExpectModal<wxMessageDialog>(wxID_NO),
+                                  Choose(0));
+                    before = CW::DateSelector::ReadConfiguration(
+                        ConfigurableWindowSelectorAccess::GetOnlineData(NewestSelector()));
+                    if (answer == wxID_OK)
+                        dialoganswers::Screenshot(editor, "DateSelectorEditor");
+                },
+                answer));
+        EXPECT_EQ(before.op, CW::DateSelector::MINUS) << answer;
+        EXPECT_EQ(before.count, 14) << answer;
+        EXPECT_EQ(before.unit, CW::DateSelector::MONTHS) << answer;
+        EXPECT_EQ(Data(before.elseSelection).targetId.GetLocalId(), view.GetId()) << answer;
+        EXPECT_EQ(before.thenSelection.GetSize(), 0u) << answer;
+        EXPECT_EQ(confirmed, answer == wxID_OK);
+        if (answer == wxID_OK) {
+            ASSERT_TRUE(Live(created));
+            EXPECT_EQ(ConfigurableWindowSelectorAccess::GetSelectorType(created), Selector::DATE_SELECTOR_ID);
+            // Editing it again shows what is stored, and OK alone.
+            DbId edited;
+            wxTEST_DIALOG(Selector::Edit(Host(), created, kWindow, false, edited),
+                          OnEditor(
+                              [&](CW::SelectorEditor* editor) {
+                                  EXPECT_EQ(editor->FindWindow(wxID_CANCEL), nullptr);
+                                  EXPECT_EQ(guitest::All<wxSpinCtrl>(editor).at(0)->GetValue(), 14);
+                                  EXPECT_EQ(EditorChoices(editor).at(1)->GetSelection(), 1);
+                                  EXPECT_EQ(firstRow(editor), operators[4].shown);
+                              },
+                              wxID_OK));
+        } else {
+            EXPECT_TRUE(created == DbId::INVALID_ID);
+            EXPECT_EQ(LiveRows(), rowsBefore);
+        }
+    }
+}
+
+// The boolean editor: no field yet reads "N/A"; the "Non" selection is in the row before OK;
+// Cancel at creation removes the row.
+TEST_F(SelectionPanelTest, BooleanEditorStoresEachSelectionAtOnce)
+{
+    const DbId view = StoreView();
+    for (const int answer : {wxID_OK, wxID_CANCEL}) {
+        const std::string rowsBefore = LiveRows();
+        DbId created(DbId::NEW_ID);
+        bool confirmed = answer != wxID_OK;
+        std::string field;
+        CW::BooleanSelector::Configuration_t before;
+        wxTEST_DIALOG(confirmed = Selector::CreateNew(Host(), Selector::BOOLEAN_SELECTOR_ID, kWindow, created),
+                      OnEditor(
+                          [&](CW::SelectorEditor* editor) {
+                              field = guitest::All<wxTextCtrl>(editor).at(0)->GetValue().ToStdString();
+                              const auto selections = guitest::All<CW::SelectorSelection>(editor);
+                              ASSERT_EQ(selections.size(), 2u);
+                              wxTEST_DIALOG(selections[1]->OnChange(), Choose(0),
+                                            wxExpectModal<wxMessageDialog>(wxID_NO), Choose(0));
+                              before = CW::BooleanSelector::ReadConfiguration(
+                                  ConfigurableWindowSelectorAccess::GetOnlineData(NewestSelector()));
+                          },
+                          answer));
+        EXPECT_EQ(field, "N/A");
+        EXPECT_EQ(Data(before.falseSelection).targetId.GetLocalId(), view.GetId()) << answer;
+        EXPECT_EQ(before.trueSelection.GetSize(), 0u) << answer;
+        EXPECT_EQ(confirmed, answer == wxID_OK);
+        if (answer == wxID_OK) {
+            ASSERT_TRUE(Live(created));
+            EXPECT_EQ(ConfigurableWindowSelectorAccess::GetSelectorType(created), Selector::BOOLEAN_SELECTOR_ID);
+        } else {
+            EXPECT_TRUE(created == DbId::INVALID_ID);
+            EXPECT_EQ(LiveRows(), rowsBefore);
+        }
+    }
+}
+
+// The configuration-parameter editor: "Ajouter" is in the row at once, the category, the key
+// and the values typed only on OK; Cancel at creation removes the row.
+TEST_F(SelectionPanelTest, ConfigParameterEditorStoresTextsOnlyOnOk)
+{
+    for (const int answer : {wxID_OK, wxID_CANCEL}) {
+        const std::string rowsBefore = LiveRows();
+        DbId created(DbId::NEW_ID);
+        bool confirmed = answer != wxID_OK;
+        CW::ConfigParameterSelector::Configuration_t before;
+        wxTEST_DIALOG(
+            confirmed = Selector::CreateNew(Host(), Selector::CONFIG_PARAMETER_SELECTOR_ID, kWindow, created),
+            OnEditor(
+                [&](CW::SelectorEditor* editor) {
+                    const auto texts = guitest::All<wxTextCtrl>(editor);
+                    ASSERT_GE(texts.size(), 2u);
+                    texts[0]->SetValue("Affichage");
+                    texts[1]->SetValue("Mode");
+                    wxButton* add = nullptr;
+                    for (auto* button : guitest::All<wxButton>(editor))
+                        if (button->GetLabel() == "Ajouter")
+                            add = button;
+                    ASSERT_NE(add, nullptr);
+                    Click(add);
+                    Click(add);
+                    before = CW::ConfigParameterSelector::ReadConfiguration(
+                        ConfigurableWindowSelectorAccess::GetOnlineData(NewestSelector()));
+                    // Each entry shows its value, editable, beside its selection.
+                    std::vector<wxTextCtrl*> values;
+                    for (auto* text : guitest::All<wxTextCtrl>(editor))
+                        if (dynamic_cast<CW::SelectorSelection*>(text->GetParent()) == nullptr && text != texts[0] &&
+                            text != texts[1])
+                            values.push_back(text);
+                    ASSERT_EQ(values.size(), 2u);
+                    EXPECT_EQ(values[0]->GetValue(), "0");
+                    EXPECT_EQ(values[1]->GetValue(), "1");
+                    values[1]->SetValue("7x");
+                },
+                answer));
+        ASSERT_EQ(before.entries.GetSize(), 2u) << answer;
+        EXPECT_EQ(before.entries.GetElement(1).value, 1) << answer;
+        EXPECT_TRUE(before.category.IsEmpty()) << answer;
+        EXPECT_EQ(confirmed, answer == wxID_OK);
+        if (answer == wxID_OK) {
+            const auto stored = CW::ConfigParameterSelector::ReadConfiguration(
+                ConfigurableWindowSelectorAccess::GetOnlineData(created));
+            EXPECT_EQ(stored.category, "Affichage");
+            EXPECT_EQ(stored.key, "Mode");
+            ASSERT_EQ(stored.entries.GetSize(), 2u);
+            EXPECT_EQ(stored.entries.GetElement(0).value, 0);
+            EXPECT_EQ(stored.entries.GetElement(1).value, 7);  // leading digits
+        } else {
+            EXPECT_TRUE(created == DbId::INVALID_ID);
+            EXPECT_EQ(LiveRows(), rowsBefore);
+        }
+    }
+}
+
+}  // namespace
