@@ -304,14 +304,16 @@ TEST_F(StringOverHandler, GetIdWritesTheRootRecordsSynchronisedIdentity)
                          : "N/A";
     EXPECT_EQ(S(Evaluate(*helper, "get_id()")), expected);
 
-    // Mended: both 64-bit parts in full, where they were cut to 32 bits.
+    // Mended: both 64-bit parts in full, where they were cut to 32 bits. A record no row object
+    // holds yet, so the identity written underneath is the one read.
     ASSERT_TRUE(id.HasDbSyncFK());
+    const DbId unheld = StoredRecord(kConsultation, "Visite 2");
     Run("UPDATE ConfigurableWindowTableData SET DbSyncFKBackupVersion = 5000000007, DbSyncFKClientUniqueId = "
-        "-6000000042 WHERE entry_id = " + std::to_string(consultation.GetId()));
-    ConfigurableWindowDataHandler wide(kConsultation, DbId(consultation.GetId()), false, Links(), nullptr,
-                                       AddCallback(), AddCallback(), Defaults());
+        "-6000000042 WHERE entry_id = " + std::to_string(unheld.GetId()));
+    ConfigurableWindowDataHandler wide(kConsultation, DbId(unheld.GetId()), false, Links(), nullptr, AddCallback(),
+                                       AddCallback(), Defaults());
     ConfigurableWindowDataHandlerHelper wideHelper(wide, RelationPath(), kConsultation, false);
-    EXPECT_EQ(S(Evaluate(wideHelper, "get_id()")), "5000000007--6000000042-" + std::to_string(id.GetLocalId()));
+    EXPECT_EQ(S(Evaluate(wideHelper, "get_id()")), "5000000007--6000000042-" + std::to_string(unheld.GetId()));
 
     ConfigurableWindowDataHandler fresh(kConsultation, DbId(DbId::NEW_ID), false, Links(), nullptr, AddCallback(),
                                         AddCallback(), Defaults());
