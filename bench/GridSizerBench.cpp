@@ -26,6 +26,7 @@
 #include <wx/textctrl.h>
 
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowEntryAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/LocalCacheReadScope.h"
 #include "ConfigurableWindow/src/Element/Sizer/GridBagSizer.h"
 #include "ConfigurableWindow/src/Element/Sizer/SizerChildrenCache.h"
 #include "ConfigurableWindow/src/Window/HtmlGenerator.h"
@@ -326,6 +327,8 @@ void GridBagGenerator(benchmark::State& state)
         HtmlGeneratorGlobalData_t global;
         HtmlGeneratorGeneratedData_t generated(global);
         data.configuration.SetSeekPosition(0);
+        // A description run as the product starts one: in one read of the local cache.
+        const LocalCacheReadScope reading;
         GridBagSizer::HtmlGenerator(data, generated);
         benchmark::DoNotOptimize(generated.html.Size());
     }

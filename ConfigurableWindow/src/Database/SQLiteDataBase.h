@@ -178,6 +178,22 @@ public:
         SQLiteDataBase* m_database;
     };
 
+    // A read transaction for the length of a scope (BeginReadTransaction at construction; the
+    // one it began, if any, ended at destruction, exceptions included). `database` must
+    // outlive the helper.
+    class ReadTransactionHelper {
+    public:
+        explicit ReadTransactionHelper(SQLiteDataBase& database);
+        // A failing end is not passed on (its exception has been logged).
+        ~ReadTransactionHelper();
+        ReadTransactionHelper(const ReadTransactionHelper&) = delete;
+        ReadTransactionHelper& operator=(const ReadTransactionHelper&) = delete;
+
+    private:
+        SQLiteDataBase* m_database;
+        bool m_began;
+    };
+
     // The registered database of `name` (file "<name>.db3" in the folder of the setting
     // "Data_Dir", section "General", a relative one taken in the application's folder as
     // ConfigurationManager::ReadPath does, whose error an empty one raises), opened and
@@ -236,7 +252,9 @@ public:
     void CommitTransaction() override;
     void RollbackTransaction() override;
     // True while SQLite is not in autocommit mode (any transaction open on the connection,
-    // whoever opened it). Takes no lock.
+    // whoever opened it), but for a read transaction alone (BeginReadTransaction): callers
+    // that join an open transaction rather than open their own must not join that one, which
+    // would commit their half-done work at its end. Takes no lock.
     bool IsInTransaction() override;
 
     // Automatic transactions: while enabled, the connection keeps a transaction open and, at
@@ -245,6 +263,18 @@ public:
     // lasts. Raise "Auto transactions already enabled" / "Auto transactions not enabled".
     void EnableAutoTransaction(uint32_t periodMilliseconds);
     void DisableAutoTransaction();
+
+    // A read transaction, so that a run of lookups takes SQLite's file locks and journal check
+    // once rather than once per statement. Begun only when no transaction at all is open on
+    // the connection (returns false otherwise: the open one, explicit, automatic or not, is
+    // read through as it is and left alone). It behaves as autocommit would for what runs
+    // inside it: a BeginTransaction commits it first and replaces it, an
+    // EnableAutoTransaction takes it over, and EndReadTransaction commits it (statements of
+    // this connection made in between are committed then). EndReadTransaction does nothing
+    // when no read transaction is open; should its commit fail with nothing written, the
+    // transaction is rolled back, and the error is raised either way.
+    bool BeginReadTransaction();
+    void EndReadTransaction();
 
     // Compiles the first statement of `text` under the next statement number of this object
     // (0, 1, 2... in creation order, never reused) and returns the number. Raises MyException
@@ -338,6 +368,7 @@ private:
     bool inTransaction = false;
     bool autoTransactionEnabled = false;
     bool autoTransactionOpen = false;
+    bool readTransactionOpen = false;
     uint32_t autoTransactionPeriod = 0;
     wxDateTime autoTransactionStart;
     sqlite3* connection = nullptr;

@@ -4,8 +4,9 @@
 #include "ConfigurableWindow/src/Database/SemaphoreHold.h"
 
 // Transaction states of a connection (inTransaction, autoTransactionEnabled,
-// autoTransactionOpen): Idle (F, F, F), Explicit (T, F, F), Automatic (F, T, T), Explicit with
-// automatic pending (T, T, F). inTransaction and autoTransactionOpen are never both true.
+// autoTransactionOpen, readTransactionOpen): Idle (F, F, F, F), Explicit (T, F, F, F),
+// Automatic (F, T, T, F), Explicit with automatic pending (T, T, F, F), Read (F, F, F, T).
+// At most one of inTransaction, autoTransactionOpen and readTransactionOpen is true.
 // Every operation but IsInTransaction runs under the connection's lock, and a failing
 // statement leaves the flags as the steps before it set them, but for an explicit
 // transaction that SQLite has already ended (then Idle, or (F, T, F) until the next end).
@@ -25,9 +26,11 @@ void SQLiteDataBase::BeginTransaction()
     if (inTransaction) {
         throw MyException(kClass, "BeginTransaction", "Already in transaction");
     }
-    if (autoTransactionOpen) {
+    // An implicit transaction ends where an explicit one starts, as autocommit would have.
+    if (autoTransactionOpen || readTransactionOpen) {
         InternalExecute(kCommit);
         autoTransactionOpen = false;
+        readTransactionOpen = false;
     }
     InternalExecute(kBegin);
     inTransaction = true;
@@ -72,7 +75,43 @@ void SQLiteDataBase::EndTransaction(const char* statement, const char* functionN
 
 bool SQLiteDataBase::IsInTransaction()
 {
-    return sqlite3_get_autocommit(connection) == 0;
+    return sqlite3_get_autocommit(connection) == 0 && !readTransactionOpen;
+}
+
+bool SQLiteDataBase::BeginReadTransaction()
+{
+    SemaphoreHold scope(lock);
+    if (sqlite3_get_autocommit(connection) == 0) {
+        return false;
+    }
+    InternalExecute(kBegin);
+    readTransactionOpen = true;
+    return true;
+}
+
+void SQLiteDataBase::EndReadTransaction()
+{
+    SemaphoreHold scope(lock);
+    if (!readTransactionOpen) {
+        return;
+    }
+    try {
+        InternalExecute(kCommit);
+    } catch (...) {
+        // A transaction that wrote nothing loses nothing by a rollback; one that wrote stays
+        // open for the next Begin (or end) to commit.
+        if (sqlite3_get_autocommit(connection) == 0 && sqlite3_txn_state(connection, nullptr) != SQLITE_TXN_WRITE) {
+            try {
+                InternalExecute(kRollback);
+            } catch (...) {
+                // The commit's failure is the one passed on.
+            }
+        }
+        if (sqlite3_get_autocommit(connection) != 0)
+            readTransactionOpen = false;
+        throw;
+    }
+    readTransactionOpen = false;
 }
 
 void SQLiteDataBase::EnableAutoTransaction(uint32_t periodMilliseconds)
@@ -86,7 +125,12 @@ void SQLiteDataBase::EnableAutoTransaction(uint32_t periodMilliseconds)
     }
     autoTransactionEnabled = true;
     autoTransactionPeriod = periodMilliseconds;
-    if (!inTransaction) {
+    if (readTransactionOpen) {
+        // Taken over: its first batch starts now.
+        readTransactionOpen = false;
+        autoTransactionOpen = true;
+        autoTransactionStart = wxDateTime::UNow();
+    } else if (!inTransaction) {
         InternalExecute(kBegin);
         autoTransactionOpen = true;
         autoTransactionStart = wxDateTime::UNow();
@@ -145,6 +189,22 @@ SQLiteDataBase::TransactionHelper::~TransactionHelper()
     if (!m_committed) {
         try {
             m_database->RollbackTransaction();
+        } catch (...) {
+            // Logged when it was raised; a destructor lets nothing out.
+        }
+    }
+}
+
+SQLiteDataBase::ReadTransactionHelper::ReadTransactionHelper(SQLiteDataBase& database)
+    : m_database(&database), m_began(database.BeginReadTransaction())
+{
+}
+
+SQLiteDataBase::ReadTransactionHelper::~ReadTransactionHelper()
+{
+    if (m_began) {
+        try {
+            m_database->EndReadTransaction();
         } catch (...) {
             // Logged when it was raised; a destructor lets nothing out.
         }

@@ -5,6 +5,7 @@
 #include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowEntryAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowTypeAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/LocalCacheReadScope.h"
 #include "ConfigurableWindow/src/Element/ConfigurableString.h"
 #include "ConfigurableWindow/src/Element/ConfigurableStringDialog.h"
 #include "ConfigurableWindow/src/Element/IconManager.h"
@@ -407,6 +408,8 @@ void SelectedEntryWindow::OnSetParameter(uint32_t& index, const ViewConfigurator
 
 void SelectedEntryWindow::GenerateHtml(const WindowId& windowId, HtmlGeneratorGeneratedData_t& generated)
 {
+    // The description's hundreds of lookups in one read of the local cache, not one each.
+    const LocalCacheReadScope reading;
     const auto types = ConfigurableWindowWindowTypeAccess::GetByWindowId(windowId);
     const auto& type = types.GetElement(0);
 

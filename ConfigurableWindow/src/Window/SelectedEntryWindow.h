@@ -77,7 +77,8 @@ public:
     // definition (selector, every view with its settings and its tree), building no widget.
     // Raises MyArray's InvalidParameter, writing nothing, when the type has no row. A type
     // already being described further up the same description is described as an empty view
-    // (no frames), logged.
+    // (no frames), logged. The whole description reads the local cache in one read
+    // transaction (LocalCacheReadScope), within the caller's transaction when one is open.
     static void GenerateHtml(const WindowId& windowId, HtmlGeneratorGeneratedData_t& generated);
 
     const Config_t& GetViewConfiguration() const { return config; }

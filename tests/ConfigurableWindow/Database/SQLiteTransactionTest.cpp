@@ -1,5 +1,6 @@
 #include <chrono>
 #include <memory>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -197,6 +198,92 @@ TEST_F(Transactions, ATransactionEndedBySQLiteItselfCanBeFollowedByANewOne)
         db->CommitTransaction();
     }
     EXPECT_EQ(Committed(), "2");
+}
+
+// --- read transactions -------------------------------------------------------------------
+
+// Alone, a read scope holds the connection's statements until its end, as one transaction,
+// and is not a transaction callers would join.
+TEST_F(Transactions, ReadScopeAloneCommitsItsOwnAtItsEnd)
+{
+    {
+        const SQLiteDataBase::ReadTransactionHelper reading(*db);
+        EXPECT_FALSE(db->IsInTransaction());
+        Insert();
+        EXPECT_EQ(Committed(), "0");
+    }
+    EXPECT_EQ(Committed(), "1");
+    EXPECT_NO_THROW(db->BeginTransaction());
+    db->RollbackTransaction();
+}
+
+// Inside a transaction already open the scope reads its uncommitted rows and neither ends nor
+// commits it, whichever kind it is.
+TEST_F(Transactions, ReadScopeInsideAnOpenTransactionLeavesIt)
+{
+    for (const Op open : {Op::Begin, Op::Enable}) {
+        SCOPED_TRACE(open == Op::Begin ? "explicit" : "automatic");
+        Apply(*db, open);
+        Insert();
+        {
+            const SQLiteDataBase::ReadTransactionHelper reading(*db);
+            EXPECT_EQ(Value(*db, "SELECT count(*) FROM t"), "1");
+        }
+        EXPECT_TRUE(db->IsInTransaction());
+        EXPECT_EQ(Committed(), "0");
+        if (open == Op::Begin) {
+            db->RollbackTransaction();
+            EXPECT_EQ(Value(*db, "SELECT count(*) FROM t"), "0");
+        } else {
+            db->Execute("DELETE FROM t");
+            db->DisableAutoTransaction();
+        }
+    }
+    EXPECT_FALSE(db->IsInTransaction());
+}
+
+TEST_F(Transactions, ReadScopeEndsOnAnException)
+{
+    try {
+        const SQLiteDataBase::ReadTransactionHelper reading(*db);
+        Insert();
+        throw std::runtime_error("description failed");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(Committed(), "1");  // as autocommit would have it
+    EXPECT_NO_THROW(db->Execute("BEGIN"));  // SQLite itself is out of any transaction
+    db->Execute("ROLLBACK");
+}
+
+// What opens inside a read scope replaces it: an explicit transaction after committing the
+// scope's statements, an automatic one by taking it over; the scope's end touches neither.
+TEST_F(Transactions, ReadScopeGivesWayToTransactionsOpenedInside)
+{
+    {
+        const SQLiteDataBase::ReadTransactionHelper reading(*db);
+        Insert();
+        db->BeginTransaction();
+        EXPECT_EQ(Committed(), "1");
+        Insert();
+        db->RollbackTransaction();
+        EXPECT_FALSE(db->IsInTransaction());
+        db->BeginTransaction();
+        Insert();
+    }
+    EXPECT_TRUE(db->IsInTransaction());  // the explicit one, still the caller's
+    EXPECT_EQ(Committed(), "1");
+    db->CommitTransaction();
+    EXPECT_EQ(Committed(), "2");
+    {
+        const SQLiteDataBase::ReadTransactionHelper reading(*db);
+        Insert();
+        db->EnableAutoTransaction(3600000);
+        Insert();
+    }
+    EXPECT_TRUE(db->IsInTransaction());
+    EXPECT_EQ(Committed(), "2");
+    db->DisableAutoTransaction();
+    EXPECT_EQ(Committed(), "4");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ConfigurableWindow/src/Database/Facades/LocalCacheReadScope.h"
 #include "ConfigurableWindow/src/Element/ConfigurableStringConfiguration.h"
 #include "ConfigurableWindow/src/Element/Sizer/SizerChildrenCache.h"
 #include "ConfigurableWindow/src/Window/ConfigurableWindow.h"
@@ -246,6 +247,39 @@ TEST_F(ViewDescription, AnUnknownWindowTypeRaisesAndWritesNothing)
     EXPECT_THROW(View::GenerateHtml(CW::WindowId::From(77), generated), MyException);
     EXPECT_EQ(S(generated.json), "kept");
     EXPECT_EQ(S(generated.html), "");
+}
+
+// SQLite itself is out of every transaction: a plain "BEGIN" is accepted.
+void ExpectNoTransactionOpen()
+{
+    SQLiteDataBase& cache = LocalCacheDatabase();
+    EXPECT_NO_THROW(cache.Execute("BEGIN"));
+    cache.Execute("ROLLBACK");
+}
+
+TEST_F(ViewDescription, AFailedDescriptionLeavesNoTransactionOpen)
+{
+    CW::HtmlGeneratorGeneratedData_t generated(global);
+    EXPECT_THROW(View::GenerateHtml(CW::WindowId::From(78), generated), MyException);
+    ExpectNoTransactionOpen();
+}
+
+// A description started inside the caller's write transaction reads its rows not yet
+// committed, and leaves the transaction open and uncommitted.
+TEST_F(ViewDescription, InsideAnOpenTransactionTheDescriptionSeesItsRowsAndLeavesItOpen)
+{
+    StoreType(34, "Patient", 3);
+    const DbId view = StoreView(34, ViewBlob("vue", View::Config_t()));
+    StoreEntry(view, kTop, kNamed, 1, ElementRecord("a"));
+    ExpectNoTransactionOpen();
+
+    ConfigurableWindowGUIEntryAccess::BeginTransaction();
+    StoreEntry(view, kTop, kNamed, 2, ElementRecord("b"));
+    EXPECT_EQ(Describe(34).first, kWindow + Frame(view, "vue", 34, 8) + "{\"entry\":\"a\"},{\"entry\":\"b\"}]}]}");
+    EXPECT_TRUE(ConfigurableWindowGUIEntryAccess::IsInTransaction());
+    ConfigurableWindowGUIEntryAccess::RollbackTransaction();
+    EXPECT_EQ(Describe(34).first, kWindow + Frame(view, "vue", 34, 8) + "{\"entry\":\"a\"}]}]}");
+    ExpectNoTransactionOpen();
 }
 
 TEST_F(ViewDescription, ATypeWithoutViewsAndAViewWithoutChildren)

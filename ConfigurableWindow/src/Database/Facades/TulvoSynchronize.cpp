@@ -1,10 +1,10 @@
 #include "ConfigurableWindow/src/Database/Facades/TulvoSynchronize.h"
 
+#include "ConfigurableWindow/src/Database/Facades/LocalCacheReadScope.h"
 #include "ConfigurableWindow/src/Database/Facades/UseRemoteDatabase.h"
 #include "ConfigurableWindow/src/Database/SQLiteDataBase.h"
 #include "ConfigurableWindow/src/Database/Synchronisation/SyncRestore.h"
 #include "ConfigurableWindow/src/Database/Tables/CacheTulvoSyncInfo.h"
-#include "ConfigurableWindow/src/Database/TulvoGenerationInfo.h"
 #include "Utilities/MyStaticInitialisator.h"
 
 namespace {
@@ -35,15 +35,9 @@ const TimestampColumn kTimestamps[DbSyncHandler::TABLE_COUNT] = {
 #undef KYL_TIMESTAMP
 };
 
-SQLiteDataBase& LocalDatabase()
-{
-    return SQLiteDataBase::GetInstance(CacheTulvoSyncInfo::DefaultDbPath, TulvoGenerationInfo::GetGenerationinfo(),
-                                       SQLiteDataBase::AttachingInfo());
-}
-
 }  // namespace
 
-TulvoSynchronize::TulvoSynchronize() : DbSyncHandler(LocalDatabase())
+TulvoSynchronize::TulvoSynchronize() : DbSyncHandler(LocalCacheDatabase())
 {
     RegisterBuilders();
     if (IsRemoteDatabase())
