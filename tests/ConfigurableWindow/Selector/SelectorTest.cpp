@@ -13,6 +13,7 @@
 #include <wx/choice.h>
 #include <wx/spinctrl.h>
 #include <wx/frame.h>
+#include <wx/listbox.h>
 #include <wx/msgdlg.h>
 #include <wx/testing.h>
 #include <wx/stattext.h>
@@ -594,6 +595,18 @@ protected:
         ConfigurableWindowTableContentAccess::GetConfigurableWindowTableContentFK(id);
         return id;
     }
+    // The row of window type `type`, on table 5, whose selector is row `selectorId` of `kind`.
+    static void StoreWindowType(const WindowId& type, const SelectorType& kind, const DbId& selectorId)
+    {
+        ConfigurableWindowWindowTypeAccess typeRow;
+        typeRow.SetWindowId(type);
+        typeRow.SetName(MyString("Type"));
+        typeRow.SetIsForSearch(Bool(false));
+        typeRow.SetMainTableId(kTable);
+        typeRow.SetSelectorType(kind);
+        typeRow.SetSelectorId(selectorId);
+        typeRow.Save(true);
+    }
     // A window of a new type `type` on table 5 whose selector is row `selectorId` of `kind`,
     // made by GetInstance for a new record; the selector rows and the yes and no views move to
     // that type.
@@ -605,14 +618,7 @@ protected:
             selector.SetWindowId(type);
             selector.Save(true);
         }
-        ConfigurableWindowWindowTypeAccess typeRow;
-        typeRow.SetWindowId(type);
-        typeRow.SetName(MyString("Type"));
-        typeRow.SetIsForSearch(Bool(false));
-        typeRow.SetMainTableId(kTable);
-        typeRow.SetSelectorType(kind);
-        typeRow.SetSelectorId(selectorId);
-        typeRow.Save(true);
+        StoreWindowType(type, kind, selectorId);
         for (const DbId& view : {yes, no}) {
             ConfigurableWindowWindowEntryAccess entry(view);
             entry.SetWindowId(type);
@@ -1625,6 +1631,233 @@ TEST_F(SelectionPanelTest, ConfigParameterEditorStoresTextsOnlyOnOk)
             EXPECT_EQ(LiveRows(), rowsBefore);
         }
     }
+}
+
+// What a single-choice dialog offers: "caption|message|row,row,...".
+std::string Offered(wxSingleChoiceDialog* dialog)
+{
+    std::string offered = dialog->GetTitle().ToStdString() + "|";
+    for (auto* text : guitest::All<wxStaticText>(dialog))
+        offered += text->GetLabel().ToStdString();
+    offered += "|";
+    for (auto* list : guitest::All<wxListBox>(dialog))
+        for (unsigned i = 0; i < list->GetCount(); ++i)
+            offered += (i > 0 ? "," : "") + list->GetString(i).ToStdString();
+    return offered;
+}
+
+// Answers the `step`-th single-choice dialog of a sequence with row `answers[step]` (Cancel
+// when negative) and notes what it offered; past the answers given, no dialog may come.
+class Answer : public wxExpectModalBase<wxSingleChoiceDialog, Answer> {
+public:
+    Answer(const std::vector<int>& answers, size_t step, std::vector<std::string>& offered)
+        : answers(answers), step(step), offered(&offered)
+    {
+        m_isOptional = step >= answers.size();
+    }
+
+protected:
+    int OnInvoked(wxSingleChoiceDialog* dialog) const override
+    {
+        offered->push_back(Offered(dialog));
+        if (step >= answers.size()) {
+            ADD_FAILURE() << "unexpected choice " << offered->back();
+            return wxID_CANCEL;
+        }
+        if (answers[step] < 0)
+            return wxID_CANCEL;
+        dialog->SetSelection(answers[step]);
+        return wxID_OK;
+    }
+
+private:
+    std::vector<int> answers;
+    size_t step;
+    std::vector<std::string>* offered;
+};
+
+// Presses `button` and answers the choices it asks in turn (at most three; -1 cancels one):
+// what each dialog shown offered.
+std::vector<std::string> Press(wxButton* button, const std::vector<int>& answers)
+{
+    std::vector<std::string> offered;
+    wxTEST_DIALOG(Click(button), Answer(answers, 0, offered), Answer(answers, 1, offered), Answer(answers, 2, offered));
+    return offered;
+}
+
+// The "..." buttons of an editor, in creation order.
+std::vector<wxButton*> FieldButtons(wxWindow* editor)
+{
+    std::vector<wxButton*> buttons;
+    for (auto* button : guitest::All<wxButton>(editor))
+        if (button->GetLabel() == "...")
+            buttons.push_back(button);
+    return buttons;
+}
+
+// The read-only text beside a "..." button.
+std::string Shown(wxButton* button)
+{
+    for (auto* text : guitest::All<wxTextCtrl>(button->GetParent()))
+        if (dynamic_cast<CW::SelectorSelection*>(text->GetParent()) == nullptr)
+            return text->GetValue().ToStdString();
+    return "?";
+}
+
+// The field selector's steps on the window type's main table (table 5, linked to nothing).
+const std::string kTableStep = "Ajout d'un champ|Veuillez selectionner la table de l'element a ajouter :|Consultations";
+std::string FieldStep(const std::string& fields)
+{
+    return "Ajout d'un champ|Veuillez selectionner la le champ a ajouter :|" + fields;
+}
+
+// The boolean and table editors' "...": the field selector offers only the main table's fields
+// of the kind's type; a chosen field is in the row at once (the table kind also drops its
+// assignments and suppresses their targets), a choice cancelled at any step changes nothing.
+TEST_F(SelectorRecordTest, TheBooleanAndTableEditorsTakeTheFieldChosen)
+{
+    StoreWindowType(kWindow, Selector::DEFAULT_SELECTOR_ID, DbId(DbId::NEW_ID));
+    const DbId closed = StoreStatus("Ferme");
+    StoreStatus("Ouvert");
+    CW::BooleanSelector::Configuration_t noBoolean;
+    noBoolean.trueSelection = Selection(Data::VIEW_TARGET, yes);
+    noBoolean.falseSelection = Selection(Data::VIEW_TARGET, no);
+    CW::BooleanSelector::Configuration_t active = noBoolean;
+    active.field = kActive;
+    CW::TableSelector::Configuration_t noStatus;
+    CW::TableSelector::Configuration_t status;
+    status.field = kStatus;
+    const Buffer bare = CW::TableSelector::ToBlob(status);
+    const auto assigned = [&](const DbId& target) {
+        CW::TableSelector::Configuration_t c = status;
+        c.entries.AddElement(CW::TableSelector::TableEntryInfo_t(closed, Selection(Data::SELECTOR_TARGET, target)));
+        return CW::TableSelector::ToBlob(c);
+    };
+    const SelectorType boolean = Selector::BOOLEAN_SELECTOR_ID;
+    const SelectorType table = Selector::TABLE_SELECTOR_ID;
+    const std::string booleanStep = FieldStep("Actif");
+    const std::string tableStep = FieldStep("Statut");
+    const struct {
+        const char* name;
+        SelectorType type;
+        Buffer start;  // empty: field "Statut" with "Ferme" assigned to a selector made for the case
+        std::vector<int> answers;
+        std::vector<std::string> offered;
+        Buffer after;  // empty: the blob the case started with
+        std::string shown;
+        size_t selections;  // selection controls after the choice
+        bool targetKept;
+    } cases[] = {
+        {"boolean, table cancelled", boolean, CW::BooleanSelector::ToBlob(noBoolean), {-1}, {kTableStep}, Buffer(),
+         "N/A", 2, true},
+        {"boolean, field cancelled", boolean, CW::BooleanSelector::ToBlob(noBoolean), {0, -1}, {kTableStep, booleanStep},
+         Buffer(), "N/A", 2, true},
+        {"boolean, chosen", boolean, CW::BooleanSelector::ToBlob(noBoolean), {0, 0}, {kTableStep, booleanStep},
+         CW::BooleanSelector::ToBlob(active), "Consultations:Actif", 2, true},
+        {"boolean, its field kept", boolean, CW::BooleanSelector::ToBlob(active), {0, -1}, {kTableStep, booleanStep},
+         Buffer(), "Consultations:Actif", 2, true},
+        {"table, chosen", table, CW::TableSelector::ToBlob(noStatus), {0, 0}, {kTableStep, tableStep}, bare,
+         "Consultations:Statut", 2, true},
+        {"table, table cancelled", table, Buffer(), {-1}, {kTableStep}, Buffer(), "Consultations:Statut", 2, true},
+        {"table, field cancelled", table, Buffer(), {0, -1}, {kTableStep, tableStep}, Buffer(), "Consultations:Statut",
+         2, true},
+        // The same field again: the assignment goes, and the selector it named.
+        {"table, chosen again", table, Buffer(), {0, 0}, {kTableStep, tableStep}, bare, "Consultations:Statut", 2,
+         false},
+    };
+    const std::unique_ptr<wxFrame, void (*)(wxFrame*)> frame(new wxFrame(nullptr, wxID_ANY, "fields"),
+                                                             [](wxFrame* f) { f->Destroy(); });
+    for (const auto& c : cases) {
+        const DbId target = StoreSelector();
+        const Buffer start = c.start.GetSize() == 0 ? assigned(target) : c.start;
+        const Buffer after = c.after.GetSize() == 0 ? start : c.after;
+        const DbId selectorId = StoreSelector(c.type, start);
+        std::vector<std::string> offered;
+        Buffer beforeOk;
+        std::string shown;
+        size_t selections = 0;
+        DbId edited;
+        wxTEST_DIALOG(Selector::Edit(frame.get(), selectorId, kWindow, false, edited),
+                      OnEditor(
+                          [&](CW::SelectorEditor* editor) {
+                              const auto buttons = FieldButtons(editor);
+                              ASSERT_EQ(buttons.size(), 1u);
+                              offered = Press(buttons[0], c.answers);
+                              beforeOk = ConfigurableWindowSelectorAccess::GetOnlineData(selectorId);
+                              shown = Shown(buttons[0]);
+                              selections = guitest::All<CW::SelectorSelection>(editor).size();
+                          },
+                          wxID_OK));
+        EXPECT_EQ(offered, c.offered) << c.name;
+        EXPECT_TRUE(beforeOk == after) << c.name;
+        EXPECT_EQ(shown, c.shown) << c.name;
+        EXPECT_EQ(selections, c.selections) << c.name;
+        EXPECT_EQ(Live(target), c.targetKept) << c.name;
+    }
+}
+
+// The date editor's "..." of each operand: the kind of date first ("Date du jour", a date
+// field, an optional date field), then for a field the field selector on the main table's
+// fields of that type; each choice is in the row at once, a choice cancelled at any step
+// changes nothing.
+TEST_F(SelectorRecordTest, TheDateEditorTakesTheKindOfDateChosen)
+{
+    StoreWindowType(kWindow, Selector::DEFAULT_SELECTOR_ID, DbId(DbId::NEW_ID));
+    const std::string kinds =
+        "Selection de la date|Veuillez choisir le type de date :|Date du jour,Champ date,Champ date optionnelle";
+    const std::string dateStep = FieldStep("Debut");
+    const std::string optionalStep = FieldStep("Fin");
+    using Choice = CW::DateSelector::DateChoice_t;
+    const auto field = [](int32_t kind, const CW::Configuration::FieldEntry_t& entry) {
+        Choice choice;
+        choice.kind = kind;
+        choice.field = entry;
+        return choice;
+    };
+    const Choice today;
+    CW::DateSelector::Configuration_t stored;
+    stored.op = CW::DateSelector::LESS;
+    stored.thenSelection = Selection(Data::VIEW_TARGET, yes);
+    stored.elseSelection = Selection(Data::VIEW_TARGET, no);
+    const DbId selectorId = StoreSelector(Selector::DATE_SELECTOR_ID, CW::DateSelector::ToBlob(stored));
+    // In turn, on one editor: what each press of A's or B's "..." leaves.
+    const struct {
+        const char* name;
+        bool a;
+        std::vector<int> answers;
+        std::vector<std::string> offered;
+        Choice expected;  // the operand after the press
+        std::string shown;
+    } steps[] = {
+        {"kind cancelled", true, {-1}, {kinds}, today, "Date du jour"},
+        {"date field, table cancelled", true, {1, -1}, {kinds, kTableStep}, today, "Date du jour"},
+        {"date field, field cancelled", true, {1, 0, -1}, {kinds, kTableStep, dateStep}, today, "Date du jour"},
+        {"date field", true, {1, 0, 0}, {kinds, kTableStep, dateStep}, field(1, kStart), "Debut"},
+        {"optional date field", false, {2, 0, 0}, {kinds, kTableStep, optionalStep}, field(2, kEnd), "Fin"},
+        {"B's field kept", false, {2, 0, -1}, {kinds, kTableStep, optionalStep}, field(2, kEnd), "Fin"},
+        {"B's field kept, kind cancelled", false, {-1}, {kinds}, field(2, kEnd), "Fin"},
+        {"A's field kept", true, {1, -1}, {kinds, kTableStep}, field(1, kStart), "Debut"},
+        {"today again", true, {0}, {kinds}, today, "Date du jour"},
+    };
+    const std::unique_ptr<wxFrame, void (*)(wxFrame*)> frame(new wxFrame(nullptr, wxID_ANY, "dates"),
+                                                             [](wxFrame* f) { f->Destroy(); });
+    DbId edited;
+    wxTEST_DIALOG(Selector::Edit(frame.get(), selectorId, kWindow, false, edited),
+                  OnEditor(
+                      [&](CW::SelectorEditor* editor) {
+                          const auto buttons = FieldButtons(editor);
+                          ASSERT_EQ(buttons.size(), 2u);
+                          for (const auto& s : steps) {
+                              const std::vector<std::string> offered = Press(buttons[s.a ? 0 : 1], s.answers);
+                              EXPECT_EQ(offered, s.offered) << s.name;
+                              (s.a ? stored.dateA : stored.dateB) = s.expected;
+                              EXPECT_TRUE(ConfigurableWindowSelectorAccess::GetOnlineData(selectorId) ==
+                                          CW::DateSelector::ToBlob(stored))
+                                  << s.name;
+                              EXPECT_EQ(Shown(buttons[s.a ? 0 : 1]), s.shown) << s.name;
+                          }
+                      },
+                      wxID_OK));
 }
 
 }  // namespace
