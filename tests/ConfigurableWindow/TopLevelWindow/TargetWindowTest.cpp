@@ -474,6 +474,45 @@ TEST_F(TargetWindowTest, AFailedSaveShowsTheDialogAgainWithItsEdits)
     EXPECT_NE(guitest::LoggedText().find("disque plein", logged), std::string::npos);
 }
 
+// Mended: the windows nested with their own data handler (a tabbed search's) were not saved;
+// one that cannot be keeps the dialog open too.
+TEST_F(TargetWindowTest, TheNestedWindowsWithTheirOwnHandlerAreSavedToo)
+{
+    const DbId other = StoredRecord(kConsultation, "Visite 2");
+    Link(kPatientConsultations, records.patient, other);
+    Link(kDoctorConsultations, records.doctor, other);
+    for (bool saveable : {true, false}) {
+        CW::ConfigurableWindow* nested = CW::ConfigurableWindow::GetInstance(
+            nullptr, false, parent, kRecordType, nullptr, DbId(DbId::NEW_ID), false, DbId(DbId::NEW_ID),
+            saveable ? other : DbId(DbId::NEW_ID), Links(), AddCallback(), AddCallback(), nullptr, RelationPath(),
+            Defaults(), false);
+        nested->GetDataAccessor(RelationPath(), kConsultation).SetTextEntries(MyString("Imbriquee"), kSub, Index(0));
+        Probe().nested = nested;
+        TargetWindow target = Target();
+        DbId result;
+        int runs = 0;
+        {
+            ModalScript script;
+            const auto end = [&](wxDialog* dialog) {
+                ++runs;
+                EXPECT_EQ(HostOf(dialog).GetAllConfigurableWindows().GetSize(), 2u);
+                HostOf(dialog).HandleId(runs == 1 ? wxID_OK : wxID_CANCEL);
+            };
+            script.Run(end);
+            if (!saveable)
+                script.Run(end);
+            EXPECT_EQ(Show(target, records.consultation, result),
+                      saveable ? TargetWindow::STATUS_OK : TargetWindow::STATUS_CANCEL);
+        }
+        EXPECT_EQ(runs, saveable ? 1 : 2);
+        if (saveable)
+            EXPECT_EQ(StoredName(other), "Imbriquee");
+        Probe().nested = nullptr;
+        nested->ResetModificationFlagsOfNewEntriesOnly();
+        delete nested;
+    }
+}
+
 // Mended: a dialog ended by the delete button saved the removed record.
 TEST_F(TargetWindowTest, ADeletedRecordEndsTheDialogWithNothingSaved)
 {

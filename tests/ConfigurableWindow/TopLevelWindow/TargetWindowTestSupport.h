@@ -40,6 +40,9 @@ struct ProbeState {
     std::vector<std::string> heard;
     // What the probes answer when a save asks whether it may go on.
     Save_t save = ACCEPT;
+    // A window the probes list as nested in theirs (as a tabbed search lists its own); null
+    // for none.
+    CW::ConfigurableWindow* nested = nullptr;
 };
 ProbeState& Probe();
 
@@ -66,6 +69,11 @@ public:
     void AppendSearchResultFilter(const CW::TableId& table, const CW::TableId& sourceTable,
                                   const CW::RelationPath& path, const DbId& id) override;
     bool CanSaveOneToManyFromSelector(bool quiet) override;
+    void AppendExistingConfigurableWindows(MyArray<CW::ConfigurableWindow*>& windows) override
+    {
+        if (Probe().nested != nullptr && Probe().nested != GetWindow()->GetConfigurableWindow())
+            windows.AddElement(Probe().nested);
+    }
 
 protected:
     void OnAppendParameters(MyArray<CW::ViewConfigurator::ParameterEntry_t>&) override {}
