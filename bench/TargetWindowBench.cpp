@@ -17,7 +17,6 @@
 #include <benchmark/benchmark.h>
 #include <wx/button.h>
 #include <wx/dialog.h>
-#include <wx/frame.h>
 #include <wx/modalhook.h>
 #include <wx/sizer.h>
 
@@ -71,7 +70,8 @@ public:
     static Setting& Get() { return RunSetting<Setting>(); }
 
     int records;
-    wxFrame* parent;
+    // The dialogs' parent: none, as for a window opened from the main window's menus.
+    wxWindow* parent = nullptr;
 
 private:
     friend Setting& ::RunSetting<Setting>();
@@ -82,7 +82,6 @@ private:
             kBenchEntry, MyArray<FieldType>(), MyArray<FieldType>(), MyString("Bench"), &BenchEntry::Instanciate, nullptr);
         StoreType(kRecordView, false);
         StoreType(kSearchView, true);
-        parent = new wxFrame(nullptr, wxID_ANY, "bench");
     }
 
     static void StoreType(const WindowId& id, bool forSearch)
@@ -227,12 +226,5 @@ BENCHMARK(PlainSelection)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (!StartGuiBenchmark(argc, argv))
-        return 1;
-    wxLog::EnableLogging(false);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    delete Setting::Get().parent;
-    EndGuiBenchmark();
-    return 0;
+    return RunGuiBenchmarks(argc, argv);
 }

@@ -359,25 +359,14 @@ DbId TargetWindow::HostedView::CurrentRecord() const
 }
 
 TargetWindow::Dialog::Dialog(const HostArguments_t& arguments, wxWindow* parent)
-    : RegisteringDialog(parent, MyString(), RegistrationName("Dialog", arguments.view),
-                        DialogStyle(arguments.closeButtonDisabled)),
-      TopLevelWindow(arguments.parentIsReadOnly)
+    : Host(arguments.parentIsReadOnly, parent, MyString(), RegistrationName("Dialog", arguments.view),
+           DialogStyle(arguments.closeButtonDisabled))
 {
     hosted = std::make_unique<HostedView>(*this, *this, arguments);
     Bind(wxEVT_CLOSE_WINDOW, &Dialog::OnClose, this);
     Bind(wxEVT_CHAR_HOOK, &Dialog::OnCharHook, this);
     hosted->UpdateTitle(arguments.parentTables);
     hosted->Initialised();
-}
-
-TargetWindow::Dialog::~Dialog()
-{
-    hosted->ReleaseTitle();
-}
-
-void TargetWindow::Dialog::SetTitle(const MyString& title)
-{
-    RegisteringDialog::SetTitle(wxString(title));
 }
 
 void TargetWindow::Dialog::HandleId(int id)
@@ -402,9 +391,8 @@ void TargetWindow::Dialog::OnCharHook(wxKeyEvent& event)
 }
 
 TargetWindow::Frame::Frame(const HostArguments_t& arguments, wxWindow* parent)
-    : RegisteringFrame(MyString(), RegistrationName("Frame", arguments.view), parent,
-                       FrameStyle(arguments.closeButtonDisabled)),
-      TopLevelWindow(arguments.parentIsReadOnly)
+    : Host(arguments.parentIsReadOnly, MyString(), RegistrationName("Frame", arguments.view), parent,
+           FrameStyle(arguments.closeButtonDisabled))
 {
     hosted = std::make_unique<HostedView>(*this, *this, arguments);
     Bind(wxEVT_CLOSE_WINDOW, &Frame::OnClose, this);
@@ -413,16 +401,6 @@ TargetWindow::Frame::Frame(const HostArguments_t& arguments, wxWindow* parent)
     // The elements that need it (table entries, tabbed searches, containers) are initialised
     // as in every other host.
     hosted->Initialised();
-}
-
-TargetWindow::Frame::~Frame()
-{
-    hosted->ReleaseTitle();
-}
-
-void TargetWindow::Frame::SetTitle(const MyString& title)
-{
-    RegisteringFrame::SetTitle(wxString(title));
 }
 
 void TargetWindow::Frame::HandleId(int id)

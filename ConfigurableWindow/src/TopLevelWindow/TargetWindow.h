@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 #include "ConfigurableWindow/src/Configuration/TableRelation.h"
 #include "ConfigurableWindow/src/Configurator/FieldSelector.h"
@@ -57,6 +58,8 @@ public:
     // The id with which the delete button reports that the hosted window's record is gone.
     static constexpr int RECORD_DELETED_ID = 5119;
 
+    template <class ToolkitWindow>
+    class Host;
     class Dialog;
     class Frame;
 
@@ -173,61 +176,67 @@ private:
     MyArray<FieldSelector::AdditionalTableInfo_t> additionalTables;
 };
 
-// The modal host: ends its modal run with the id HandleId is given; its close box and Escape
-// end it as Cancel. Geometry remembered per view.
-class TargetWindow::Dialog : public RegisteringDialog, public TopLevelWindow {
+// What the two hosts share over their toolkit window (a registering dialog or frame): the
+// hosted view, a caption that follows the title, no menus, tool bars or icon. The title string
+// goes before the toolkit window destroys the hosted one.
+template <class ToolkitWindow>
+class TargetWindow::Host : public ToolkitWindow, public TopLevelWindow {
 public:
-    Dialog(const HostArguments_t& arguments, wxWindow* parent);
-    ~Dialog() override;
+    ~Host() override
+    {
+        if (hosted != nullptr)
+            hosted->ReleaseTitle();
+    }
 
-    using RegisteringDialog::SetIcon;
-    using RegisteringDialog::SetTitle;
+    // Both the toolkit's forms and the host's are called on these windows.
+    using ToolkitWindow::SetIcon;
+    using ToolkitWindow::SetTitle;
     void ConnectMenuItemToCallback(wxMenuItem*, const Callback<ActionCallbackData_t>&) override {}
     void ConnectToolBarItemToCallback(wxToolBarToolBase*, const Callback<ActionCallbackData_t>&) override {}
     void SetIcon(const wxBitmap&) override {}
-    void SetTitle(const MyString& title) override;
-    ConfigurableWindow* GetConfigurableWindow() override { return hosted ? hosted->GetWindow() : nullptr; }
-    void HandleId(int id) override;
+    void SetTitle(const MyString& title) override { ToolkitWindow::SetTitle(wxString(title)); }
+    ConfigurableWindow* GetConfigurableWindow() override { return hosted != nullptr ? hosted->GetWindow() : nullptr; }
     MyArray<ConfigurableWindow*> GetAllConfigurableWindows() override
     {
         return TopLevelWindow::GetAllConfigurableWindows();
     }
 
+protected:
+    template <class... ToolkitArguments>
+    explicit Host(bool parentIsReadOnly, ToolkitArguments&&... toolkitArguments)
+        : ToolkitWindow(std::forward<ToolkitArguments>(toolkitArguments)...), TopLevelWindow(parentIsReadOnly)
+    {
+    }
+
+    std::unique_ptr<HostedView> hosted;
+};
+
+// The modal host: ends its modal run with the id HandleId is given; its close box and Escape
+// end it as Cancel. Geometry remembered per view.
+class TargetWindow::Dialog : public Host<RegisteringDialog> {
+public:
+    Dialog(const HostArguments_t& arguments, wxWindow* parent);
+
+    void HandleId(int id) override;
     DbId CurrentRecord() const { return hosted->CurrentRecord(); }
 
 private:
     void OnClose(wxCloseEvent& event);
     void OnCharHook(wxKeyEvent& event);
-
-    std::unique_ptr<HostedView> hosted;
 };
 
 // The independent host: shows itself when built and lives until closed or told by HandleId
 // (OK and RECORD_DELETED_ID close it, Cancel forgets the new records' changes first). Closing
 // it saves every window it lists with messages and asks before losing what could not be
 // saved. Geometry remembered per view.
-class TargetWindow::Frame : public RegisteringFrame, public TopLevelWindow {
+class TargetWindow::Frame : public Host<RegisteringFrame> {
 public:
     Frame(const HostArguments_t& arguments, wxWindow* parent);
-    ~Frame() override;
 
-    using RegisteringFrame::SetIcon;
-    using RegisteringFrame::SetTitle;
-    void ConnectMenuItemToCallback(wxMenuItem*, const Callback<ActionCallbackData_t>&) override {}
-    void ConnectToolBarItemToCallback(wxToolBarToolBase*, const Callback<ActionCallbackData_t>&) override {}
-    void SetIcon(const wxBitmap&) override {}
-    void SetTitle(const MyString& title) override;
-    ConfigurableWindow* GetConfigurableWindow() override { return hosted ? hosted->GetWindow() : nullptr; }
     void HandleId(int id) override;
-    MyArray<ConfigurableWindow*> GetAllConfigurableWindows() override
-    {
-        return TopLevelWindow::GetAllConfigurableWindows();
-    }
 
 private:
     void OnClose(wxCloseEvent& event);
-
-    std::unique_ptr<HostedView> hosted;
 };
 
 }  // namespace ConfigurableWindow

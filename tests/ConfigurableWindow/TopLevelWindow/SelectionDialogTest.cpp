@@ -219,11 +219,7 @@ TEST_F(SelectionDialogTest, HowTheDialogEndsWithATarget)
 
     // A selected target opens on a new record: the added record is the answer; a cancelled
     // target leaves one invalid id and false.
-    TargetWindow target = Target();
-    CW::ViewConfigurator::ParameterValue_t on;
-    on.flag = true;
-    uint32_t index = 0;
-    target.SetParameter(index, on);
+    TargetWindow target = SelectedTarget(TargetWindow::DIALOG_TYPE);
     Links links;
     links.AddElement(TableRelation::LinkedTableInfo_t{kToPatient, kPatient, records.patient});
     links.AddElement(TableRelation::LinkedTableInfo_t{kToDoctor, kDoctor, records.doctor});
@@ -246,9 +242,7 @@ TEST_F(SelectionDialogTest, HowTheDialogEndsWithATarget)
 
     // Mended: a frame target got the add callback, which wrote into a result long gone once
     // the frame saved; now nothing is added to the answer.
-    TargetWindow frameTarget = Target(TargetWindow::FRAME_TYPE);
-    index = 0;
-    frameTarget.SetParameter(index, on);
+    TargetWindow frameTarget = SelectedTarget(TargetWindow::FRAME_TYPE);
     {
         ModalScript script;
         script.Run([](wxDialog* d) { WindowOf(d).TriggerNewCallbacks(); });

@@ -556,14 +556,7 @@ TEST_F(TargetWindowTest, TheCallbacksAreReleasedBeforeShowReturns)
 TEST_F(TargetWindowTest, TheDialogHost)
 {
     for (bool closeDisabled : {false, true}) {
-        TargetWindow target = Target();
-        ParamValue value;
-        value.flag = true;
-        uint32_t index = 0;
-        target.SetParameter(index, value);
-        value.flag = closeDisabled;
-        index = 3;
-        target.SetParameter(index, value);
+        TargetWindow target = SelectedTarget(TargetWindow::DIALOG_TYPE, closeDisabled);
         DbId result;
         ModalScript script;
         script.Run([&](wxDialog* dialog) {
@@ -602,14 +595,7 @@ TEST_F(TargetWindowTest, TheDialogHost)
 TEST_F(TargetWindowTest, TheFrameHost)
 {
     for (bool closeDisabled : {false, true}) {
-        TargetWindow target = Target(TargetWindow::FRAME_TYPE);
-        ParamValue value;
-        value.flag = true;
-        uint32_t index = 0;
-        target.SetParameter(index, value);
-        value.flag = closeDisabled;
-        index = 3;
-        target.SetParameter(index, value);
+        TargetWindow target = SelectedTarget(TargetWindow::FRAME_TYPE, closeDisabled);
         DbId result(DbId::NEW_ID);
         Probe().heard.clear();
         {

@@ -199,6 +199,19 @@ CW::TargetWindow TargetWindowTest::Target(uint32_t type, const CW::WindowId& vie
                             MyArray<CW::FieldSelector::AdditionalTableInfo_t>(), type, view, title);
 }
 
+CW::TargetWindow TargetWindowTest::SelectedTarget(uint32_t type, bool closeDisabled)
+{
+    CW::TargetWindow target = Target(type);
+    CW::ViewConfigurator::ParameterValue_t value;
+    value.flag = true;
+    uint32_t index = 0;
+    target.SetParameter(index, value);
+    value.flag = closeDisabled;
+    index = 3;
+    target.SetParameter(index, value);
+    return target;
+}
+
 CW::TargetWindow::ShowStatus_t TargetWindowTest::Show(CW::TargetWindow& target, const DbId& displayed, DbId& result,
                                                       CW::TargetWindow::AddCallback_t add)
 {

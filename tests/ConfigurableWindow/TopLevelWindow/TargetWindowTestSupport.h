@@ -141,6 +141,8 @@ protected:
     // followed by the name.
     static CW::TargetWindow Target(uint32_t type = CW::TargetWindow::DIALOG_TYPE,
                                    const CW::WindowId& view = kRecordType);
+    // The same, selected, with the close button disabled when asked (through its rows).
+    static CW::TargetWindow SelectedTarget(uint32_t type, bool closeDisabled = false);
     // Show with the parent frame, no links, parents, callbacks or default values.
     CW::TargetWindow::ShowStatus_t Show(CW::TargetWindow& target, const DbId& displayed, DbId& result,
                                         CW::TargetWindow::AddCallback_t add = CW::TargetWindow::AddCallback_t());
