@@ -309,14 +309,7 @@ TEST_F(TargetWindowTest, AnInvalidTargetExplainsAndAnUnknownTypeRaises)
     DbId result(DbId::NEW_ID);
     {
         ModalScript script;
-        script.Answer([&](wxDialog* dialog) {
-            auto* box = dynamic_cast<wxMessageDialog*>(dialog);
-            EXPECT_NE(box, nullptr);
-            message = box->GetMessage().ToStdString();
-            caption = box->GetCaption().ToStdString();
-            style = box->GetMessageDialogStyle();
-            return wxID_OK;
-        });
+        script.AnswerMessage(wxID_OK, message, caption, &style);
         EXPECT_EQ(Show(target, records.consultation, result), TargetWindow::STATUS_NONE);
     }
     EXPECT_EQ(message, KYL_GET_TRANSLATION("La fenetre cible n'a pas ete correctement configuree.\n\n"
@@ -663,13 +656,7 @@ TEST_F(TargetWindowTest, ClosingTheFrameSavesAndAsksBeforeLosingChanges)
         std::string message, caption;
         {
             ModalScript script;
-            script.Answer([&](wxDialog* dialog) {
-                auto* box = dynamic_cast<wxMessageDialog*>(dialog);
-                EXPECT_NE(box, nullptr);
-                message = box->GetMessage().ToStdString();
-                caption = box->GetCaption().ToStdString();
-                return answer;
-            });
+            script.AnswerMessage(answer, message, caption);
             frame->Close();
         }
         guitest::ProcessPendingEvents();

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include <wx/msgdlg.h>
+
 #include "tests/Utilities/wxWidgets/GuiTestSupport.h"
 
 #include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
@@ -100,6 +102,21 @@ ModalScript& ModalScript::Answer(std::function<int(wxDialog*)> answer)
 {
     steps.push_back(Step_t{nullptr, std::move(answer)});
     return *this;
+}
+
+ModalScript& ModalScript::AnswerMessage(int answer, std::string& message, std::string& caption, long* style)
+{
+    return Answer([answer, &message, &caption, style](wxDialog* dialog) -> int {
+        auto* box = dynamic_cast<wxMessageDialog*>(dialog);
+        EXPECT_NE(box, nullptr) << "not a message box";
+        if (box == nullptr)
+            return wxID_CANCEL;
+        message = box->GetMessage().ToStdString();
+        caption = box->GetCaption().ToStdString();
+        if (style != nullptr)
+            *style = box->GetMessageDialogStyle();
+        return answer;
+    });
 }
 
 int ModalScript::Enter(wxDialog* dialog)

@@ -95,6 +95,8 @@ public:
     ~ModalScript() override;
     ModalScript& Run(std::function<void(wxDialog*)> step);
     ModalScript& Answer(std::function<int(wxDialog*)> answer);
+    // Answers the next dialog, a message box, with `answer`, keeping its texts and style.
+    ModalScript& AnswerMessage(int answer, std::string& message, std::string& caption, long* style = nullptr);
 
     // The captions of the dialogs met, in order.
     std::vector<std::string> captions;
