@@ -413,17 +413,20 @@ void ConfigurableWindow::ChangeEntry(const DbId& entry, const MyArray<TableRelat
         ask = false;
     else
         ask = !handler.Save(false, false);
-    if (ask) {
-        wxMessageDialog dialog(this,
-                               wxString(Translated("Certains changements n'ont pas pu etre sauves. Voulez-vous "
-                                                   "continuer ?\n\nSi vous cliquez sur oui, ces changements seront "
-                                                   "perdus !")),
-                               wxString(Translated("Changement d'entree")), wxYES_NO);
-        if (dialog.ShowModal() == wxID_NO)
-            return;
-    }
+    if (ask && !AskToLoseUnsavedChanges(this))
+        return;
     dataHandlerHelper->ChangeEntry(entry, links);
     FollowEntry();
+}
+
+bool ConfigurableWindow::AskToLoseUnsavedChanges(wxWindow* parent)
+{
+    wxMessageDialog dialog(parent,
+                           wxString(Translated("Certains changements n'ont pas pu etre sauves. Voulez-vous "
+                                               "continuer ?\n\nSi vous cliquez sur oui, ces changements seront "
+                                               "perdus !")),
+                           wxString(Translated("Changement d'entree")), wxYES_NO);
+    return dialog.ShowModal() != wxID_NO;
 }
 
 void ConfigurableWindow::OnMainRecordDeleted()

@@ -189,6 +189,9 @@ public:
     // a relation unsatisfied, it is modified) the user is asked whether to go on, and No keeps
     // everything as it was.
     void ChangeEntry(const DbId& entry, const MyArray<TableRelation::LinkedTableInfo_t>& links);
+    // The question asked before changes that could not be saved are lost (Yes and No, over
+    // `parent`): false when the user answers No and wants to keep them.
+    static bool AskToLoseUnsavedChanges(wxWindow* parent);
     // True when the record was stored or nothing needed storing; false, storing nothing,
     // without a main table, or while a relation is unsatisfied and `force` is set or the
     // record is modified. Callers show their own messages.

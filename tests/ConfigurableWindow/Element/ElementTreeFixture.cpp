@@ -106,26 +106,7 @@ void ElementTreeTest::SaveScreenshot(const char* file)
 
 void ElementTreeTest::SaveScreenshot(wxWindow& window, wxFrame& frame, const char* file)
 {
-    // Read before the window has painted itself, the frame's DC gives a black picture.
-    bool painted = false;
-    auto paint = [&painted](wxPaintEvent& event) {
-        painted = true;
-        event.Skip();
-    };
-    window.Bind(wxEVT_PAINT, paint);
-    frame.Raise();
-    frame.Refresh();
-    EXPECT_TRUE(guitest::WaitUntil([&] { return painted; }));
-    window.Unbind(wxEVT_PAINT, paint);
-    frame.Update();
-    guitest::ProcessPendingEvents();
-    wxClientDC client(&frame);
-    const wxSize size = frame.GetClientSize();
-    wxBitmap picture(size);
-    wxMemoryDC memory(picture);
-    memory.Blit(0, 0, size.GetWidth(), size.GetHeight(), &client, 0, 0);
-    memory.SelectObject(wxNullBitmap);
-    EXPECT_TRUE(picture.SaveFile(wxString(guitest::OutputFolder() + "/" + file), wxBITMAP_TYPE_PNG));
+    guitest::SaveScreenshot(window, frame, file);
 }
 
 }  // namespace elementtest

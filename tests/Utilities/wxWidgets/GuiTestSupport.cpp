@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
 #include <wx/evtloop.h>
 #include <wx/filename.h>
 
@@ -90,6 +92,30 @@ std::string OutputFolder()
 {
     const char* folder = std::getenv("KYL_TEST_OUTPUT_DIR");
     return folder != nullptr && folder[0] != '\0' ? folder : ".";
+}
+
+void SaveScreenshot(wxWindow& window, wxTopLevelWindow& frame, const char* file)
+{
+    // Read before the window has painted itself, the frame's DC gives a black picture.
+    bool painted = false;
+    auto paint = [&painted](wxPaintEvent& event) {
+        painted = true;
+        event.Skip();
+    };
+    window.Bind(wxEVT_PAINT, paint);
+    frame.Raise();
+    frame.Refresh();
+    EXPECT_TRUE(WaitUntil([&] { return painted; }));
+    window.Unbind(wxEVT_PAINT, paint);
+    frame.Update();
+    ProcessPendingEvents();
+    wxClientDC client(&frame);
+    const wxSize size = frame.GetClientSize();
+    wxBitmap picture(size);
+    wxMemoryDC memory(picture);
+    memory.Blit(0, 0, size.GetWidth(), size.GetHeight(), &client, 0, 0);
+    memory.SelectObject(wxNullBitmap);
+    EXPECT_TRUE(picture.SaveFile(wxString(OutputFolder() + "/" + file), wxBITMAP_TYPE_PNG));
 }
 
 }  // namespace guitest

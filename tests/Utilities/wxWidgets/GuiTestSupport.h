@@ -68,6 +68,10 @@ private:
 // current directory.
 std::string OutputFolder();
 
+// Saves `host`'s client area, once `window` (inside it) has painted, as the PNG `file` in the
+// test output folder, for a person to look at.
+void SaveScreenshot(wxWindow& window, wxTopLevelWindow& host, const char* file);
+
 // A function the GUI test main calls first of all with main()'s arguments, before GoogleTest
 // and the toolkit start: a program whose tests start helper copies of itself serves their
 // modes there. Set from a static initialiser; returns true.
