@@ -41,10 +41,8 @@ Buffer Blob(const char* name, const Buffer& section, uint32_t readWriteStatus)
     return blob;
 }
 
-void EntryTest::SetUp()
+void EntryWorld::StartWorld()
 {
-    FacadeTest::SetUp();
-    UseRemoteDatabase = 0;
     std::vector<ConfiguredTableTypes::Field> fields;
     for (const Slot& slot : AllSlots())
         fields.push_back({slot.bank, slot.subTable, slot.index, slot.label, slot.type});
@@ -114,15 +112,14 @@ void EntryTest::SetUp()
     frame->SetSize(wxSize(800, 900));
 }
 
-void EntryTest::TearDown()
+void EntryWorld::StopWorld()
 {
     Close();
     delete frame;
     frame = nullptr;
-    FacadeTest::TearDown();
 }
 
-DbId EntryTest::AddEntry(const CW::WindowId& window, const CW::NormalEntryType& type, const Slot& slot,
+DbId EntryWorld::AddEntry(const CW::WindowId& window, const CW::NormalEntryType& type, const Slot& slot,
                          const Buffer& blob, const CW::TableId& table)
 {
     ConfigurableWindowGUIEntryAccess row;
@@ -140,7 +137,7 @@ DbId EntryTest::AddEntry(const CW::WindowId& window, const CW::NormalEntryType& 
     return row.GetConfigurableWindowGUIEntryID();
 }
 
-CW::ConfigurableWindow* EntryTest::Open(const CW::WindowId& window, const DbId& record)
+CW::ConfigurableWindow* EntryWorld::Open(const CW::WindowId& window, const DbId& record)
 {
     Close();
     opened = CW::ConfigurableWindow::GetInstance(
@@ -156,7 +153,7 @@ CW::ConfigurableWindow* EntryTest::Open(const CW::WindowId& window, const DbId& 
     return opened;
 }
 
-void EntryTest::Close()
+void EntryWorld::Close()
 {
     if (opened == nullptr)
         return;
@@ -166,12 +163,12 @@ void EntryTest::Close()
     guitest::ProcessPendingEvents();
 }
 
-ConfigurableWindowDataAccess& EntryTest::Record()
+ConfigurableWindowDataAccess& EntryWorld::Record()
 {
     return opened->GetDataAccessor(CW::RelationPath(), kCards);
 }
 
-std::string EntryTest::StoredText(const Slot& slot, const DbId& stored)
+std::string EntryWorld::StoredText(const Slot& slot, const DbId& stored)
 {
     ConfigurableWindowDataAccess fresh(kCards, stored, true);
     if (slot.bank == Configuration::PhoneticTextStorageType)
@@ -179,14 +176,14 @@ std::string EntryTest::StoredText(const Slot& slot, const DbId& stored)
     return S(fresh.GetTextEntries(slot.Sub(), slot.Index()));
 }
 
-CW::SearchCriterions EntryTest::Criteria()
+CW::SearchCriterions EntryWorld::Criteria()
 {
     CW::SearchCriterions criteria(kCards);
     opened->GetSelectedEntryWindow()->GetSearchCriterions(criteria, CW::RelationPath());
     return criteria;
 }
 
-std::vector<int32_t> EntryTest::Found()
+std::vector<int32_t> EntryWorld::Found()
 {
     const CW::SearchCriterions criteria = Criteria();
     const MyArray<MyArray<MyString>> rows = criteria.PerformSearch(true);
@@ -197,7 +194,16 @@ std::vector<int32_t> EntryTest::Found()
     return ids;
 }
 
-DbId EntryTest::StoreCard(const std::vector<std::pair<Slot, std::string>>& texts)
+std::vector<std::string> EntryWorld::FoundTexts(const Slot& slot)
+{
+    std::vector<std::string> texts;
+    for (int32_t id : Found())
+        texts.push_back(StoredText(slot, DbId(id, 0)));
+    std::sort(texts.begin(), texts.end());
+    return texts;
+}
+
+DbId EntryWorld::StoreCard(const std::vector<std::pair<Slot, std::string>>& texts)
 {
     ConfigurableWindowDataAccess record(kCards, DbId(DbId::NEW_ID), false);
     for (const auto& [slot, text] : texts) {
@@ -210,7 +216,7 @@ DbId EntryTest::StoreCard(const std::vector<std::pair<Slot, std::string>>& texts
     return record.GetConfigurableWindowData();
 }
 
-EntryTest::Description EntryTest::DescribeEntry(CW::ConfigurableWindow::GuiHtmlGenerator_t generator,
+EntryWorld::Description EntryWorld::DescribeEntry(CW::ConfigurableWindow::GuiHtmlGenerator_t generator,
                                                  const DbId& row, CW::HtmlGeneratorGlobalData_t& global)
 {
     CW::HtmlGeneratorGuiElementData_t data;

@@ -17,6 +17,7 @@
 
 #include "ConfigurableWindow/src/Configuration/Configuration.h"
 #include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/UseRemoteDatabase.h"
 #include "ConfigurableWindow/src/Element/Element.h"
 #include "ConfigurableWindow/src/Element/Gui/NormalGuiElement.h"
 #include "ConfigurableWindow/src/Window/ConfigurableWindow.h"
@@ -89,10 +90,16 @@ Buffer Blob(const char* name, const Buffer& section = Buffer(100u), uint32_t rea
 
 using HostFrame = toplevelwindowtest::RecordingFrame;
 
-class EntryTest : public FacadeTest {
-protected:
-    void SetUp() override;
-    void TearDown() override;
+// The card table, its window types and the host frame, stored and made through the facades
+// of the mode in force; the local fixture below and the remote programs stand on it.
+class EntryWorld {
+public:
+    // Stores the card table's type, the value list, the card and the two window types, and
+    // makes the host frame. The database (local or remote) must be in place.
+    void StartWorld();
+    // Closes the opened window and destroys the frame.
+    void StopWorld();
+
 
     // A top-level field entry of `type` on `slot` in the view of `window`, shown after the
     // entries added before, on the card table unless `table` says otherwise. Returns the
@@ -129,6 +136,9 @@ protected:
     CW::SearchCriterions Criteria();
     // Ids of the cards that the criteria of the opened search window find, ascending.
     std::vector<int32_t> Found();
+    // What the criteria of the opened search window find: the stored texts of `slot` of the
+    // cards found, sorted.
+    std::vector<std::string> FoundTexts(const Slot& slot);
     // A new stored card with the given texts (text bank) and no other value.
     DbId StoreCard(const std::vector<std::pair<Slot, std::string>>& texts);
 
@@ -153,6 +163,22 @@ protected:
 
 private:
     int32_t nextOrder = 0;
+};
+
+// The local fixture: a fresh "Tulvo.db3" from the packaged script per test.
+class EntryTest : public FacadeTest, protected EntryWorld {
+protected:
+    void SetUp() override
+    {
+        FacadeTest::SetUp();
+        UseRemoteDatabase = 0;
+        StartWorld();
+    }
+    void TearDown() override
+    {
+        StopWorld();
+        FacadeTest::TearDown();
+    }
 };
 
 }  // namespace entrytest

@@ -21,6 +21,7 @@
 #include "Utilities/Phonetic/PhoneticComparison.h"
 #include "tests/ConfigurableWindow/Element/DialogAnswers.h"
 #include "tests/ConfigurableWindow/Element/Gui/EntryTestSupport.h"
+#include "tests/ConfigurableWindow/Element/Gui/SearchEqualityCases.h"
 #include "tests/ConfigurableWindow/Window/ViewDefinitionSupport.h"
 
 namespace {
@@ -237,6 +238,12 @@ TEST_F(TextEntryTest, CriteriaAreLikeOrOnePhoneticPerCodeWhileTheBoxIsTicked)
     }
     Named("nom")->SetValue("");
     EXPECT_EQ(Found(), std::vector<int32_t>{other.GetId()});
+}
+
+// The remote program runs the same table on the PostgreSQL test cluster.
+TEST_F(TextEntryTest, TextCriteriaKeepQuotesBackslashesAndWildcardsAsTheRemoteEngineDoes)
+{
+    RunTextSearchEquality(*this);
 }
 
 TEST_F(TextEntryTest, ThePhoneticBoxIsRememberedPerEntryInRunningWindowsOnly)
