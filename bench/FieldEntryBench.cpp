@@ -1,0 +1,266 @@
+// The field entries. Needs a display (xvfb-run).
+//
+// EntryWindow: the configurable window of a window type whose default selector names a view
+// of 1,000 field entries of mixed kinds (every text-entry kind: plain, phonetic, multi-line,
+// e-mail, telephone, fax, integer and decimal) in 20 box sizers, made by GetInstance on a
+// stored record, each entry showing its field; beside DirectEntryControls: the same type,
+// selector, view and definition reads, the record access on the same record, then the same
+// panel, sizers and 1,000 text controls made directly and filled with ChangeValue from the
+// same record-access reads, in one run.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+#include <wx/frame.h>
+#include <wx/log.h>
+#include <wx/scrolwin.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowSelectorAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowEntryAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowTypeAccess.h"
+#include "ConfigurableWindow/src/Element/Gui/NormalGuiElement.h"
+#include "ConfigurableWindow/src/Selector/DefaultSelector.h"
+#include "ConfigurableWindow/src/Window/ConfigurableWindow.h"
+#include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
+#include "bench/BenchSupport.h"
+#include "bench/CacheBenchSupport.h"
+#include "bench/ElementBenchSupport.h"
+#include "bench/GuiBenchSupport.h"
+#include "tests/ConfigurableWindow/Configuration/ConfiguredTableTypes.h"
+
+namespace {
+
+using namespace ConfigurableWindow;
+using elementbench::Record;
+
+constexpr int32_t kSizers = 20;
+constexpr int32_t kEntriesPerSizer = 50;
+const TableId kTable = TableId::From(3);
+const WindowId kWindow = WindowId::From(1);
+
+// One kind of the mix: the entry kind, its field and whether its control is multi-line.
+struct Kind {
+    NormalEntryType type;
+    DbStorageType bank;
+    uint32_t index;
+    FieldType fieldType;
+    bool multiLine;
+};
+
+const std::vector<Kind>& Kinds()
+{
+    using C = Configuration;
+    using N = NormalGuiElement;
+    static const std::vector<Kind> kinds{
+        {N::TextType, C::TextStorageType, 0, C::TextFieldType, false},
+        {N::TextType, C::PhoneticTextStorageType, 0, C::PhoneticTextFieldType, false},
+        {N::MultiLineTextType, C::TextStorageType, 1, C::MultilineTextFieldType, true},
+        {N::EMailType, C::TextStorageType, 2, C::EMailFieldType, false},
+        {N::PhoneNrType, C::TextStorageType, 3, C::PhoneFieldType, false},
+        {N::FaxNrType, C::TextStorageType, 4, C::FaxFieldType, false},
+        {N::IntegerType, C::TextStorageType, 5, C::IntegerFieldType, false},
+        {N::FloatType, C::TextStorageType, 6, C::FloatFieldType, false},
+    };
+    return kinds;
+}
+
+const Kind& KindOf(int32_t sizer, int32_t entry)
+{
+    return Kinds()[static_cast<size_t>(sizer * kEntriesPerSizer + entry) % Kinds().size()];
+}
+
+// The cache, the table type, the record and the window definition, made once.
+class Definition {
+public:
+    static Definition& Get()
+    {
+        static Definition definition;
+        return definition;
+    }
+
+    DbId record;
+    DbId entry;
+    DbId selectorId;
+    std::vector<DbId> sizers;
+
+private:
+    Definition() : m_folders("field-entry-bench", true)
+    {
+        CreateCache(KYL_TULVO_SCHEMA_SCRIPT, (m_folders.DataDir() / "Tulvo.db3").string());
+        std::vector<ConfiguredTableTypes::Field> fields;
+        for (const Kind& kind : Kinds())
+            fields.push_back({kind.bank, 0, kind.index, "champ", kind.fieldType});
+        ConfiguredTableTypes::Store(kTable.Val(), "Fiches", {{0, 1}, {0, 1}, {0, 1}, {0, 1}}, fields);
+        {
+            ConfigurableWindowDataAccess data(kTable, DbId(DbId::NEW_ID), false);
+            for (const Kind& kind : Kinds()) {
+                const MyString text("valeur %u", kind.index);
+                if (kind.bank == Configuration::PhoneticTextStorageType)
+                    data.SetPhoneticTextEntries(text, SubTableId::From(0), SubTableIndex::From(kind.index));
+                else
+                    data.SetTextEntries(text, SubTableId::From(0), SubTableIndex::From(kind.index));
+            }
+            data.Save(true, false);
+            record = data.GetConfigurableWindowData();
+        }
+        ConfigurableWindowWindowEntryAccess::BeginTransaction();
+        ConfigurableWindowWindowEntryAccess window;
+        window.SetWindowId(kWindow);
+        window.SetDisplayData(Record(MyString("view")));
+        window.Save(true);
+        entry = window.GetConfigurableWindowWindowEntryID();
+        for (int32_t s = 0; s < kSizers; ++s) {
+            ConfigurableWindowGUISizerAccess sizer;
+            sizer.SetWindowEntryID(entry);
+            sizer.SetParentGUISizerID(DbId(DbId::NEW_ID));
+            sizer.SetSizerType(SizerType::From(-5));
+            sizer.SetDisplayOrder(Int32(s));
+            sizer.SetDisplayData(Record(MyString("box %d", static_cast<int>(s))));
+            sizer.Save(true);
+            sizers.push_back(sizer.GetConfigurableWindowGUISizerID());
+            for (int32_t e = 0; e < kEntriesPerSizer; ++e) {
+                const Kind& kind = KindOf(s, e);
+                ConfigurableWindowGUIEntryAccess row;
+                row.SetWindowEntryID(entry);
+                row.SetParentGUISizerID(sizers.back());
+                row.SetNormalEntryType(kind.type);
+                row.SetFieldRelationPath(RelationPath());
+                row.SetFieldTableId(kTable);
+                row.SetFieldSubTableId(SubTableId::From(0));
+                row.SetFieldSubTableIndex(SubTableIndex::From(kind.index));
+                row.SetFieldType(kind.fieldType);
+                row.SetDisplayOrder(Int32(e));
+                row.SetDisplayData(Record(MyString("entry %d", static_cast<int>(e))));
+                row.Save(true);
+            }
+        }
+        SelectorSelection::Data_t selection;
+        selection.targetKind = SelectorSelection::Data_t::VIEW_TARGET;
+        selection.targetId = entry;
+        ConfigurableWindowSelectorAccess selector;
+        selector.SetWindowId(kWindow);
+        selector.SetSelectorType(Selector::DEFAULT_SELECTOR_ID);
+        selector.SetOnlineData(DefaultSelector::WrapSelection(selection.Serialise()));
+        selector.Save(true);
+        selectorId = selector.GetConfigurableWindowSelectorID();
+        ConfigurableWindowWindowTypeAccess type;
+        type.SetWindowId(kWindow);
+        type.SetMainTableId(kTable);
+        type.SetSelectorType(Selector::DEFAULT_SELECTOR_ID);
+        type.SetSelectorId(selectorId);
+        type.Save(true);
+        ConfigurableWindowWindowEntryAccess::CommitTransaction();
+    }
+
+    BenchFolders m_folders;
+};
+
+wxFrame* NewFrame()
+{
+    return new wxFrame(nullptr, wxID_ANY, "bench", wxDefaultPosition, wxSize(800, 600));
+}
+
+ConfigurableWindow::ConfigurableWindow* Open(wxFrame* frame)
+{
+    using Window = ConfigurableWindow::ConfigurableWindow;
+    return Window::GetInstance(nullptr, false, frame, kWindow, nullptr, DbId(DbId::NEW_ID), false, DbId(DbId::NEW_ID),
+                               Definition::Get().record, MyArray<TableRelation::LinkedTableInfo_t>(),
+                               Window::AddCallback_t(), Window::AddCallback_t(), nullptr, RelationPath(),
+                               MyArray<ConfigurableWindowDataHandler::DefaultValueEntry_t>(), false);
+}
+
+void EntryWindow(benchmark::State& state)
+{
+    Definition::Get();
+    delete NewFrame();
+    {
+        wxFrame* frame = NewFrame();
+        Open(frame);
+        delete frame;
+    }
+    for (auto _ : state) {
+        wxFrame* frame = NewFrame();
+        benchmark::DoNotOptimize(Open(frame));
+        state.PauseTiming();
+        delete frame;
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(EntryWindow)->Unit(benchmark::kMillisecond);
+
+// The reads the window makes of its definition: type, selector, view, then per sizer the four
+// children queries and one identity completion per child.
+void ReadDefinition()
+{
+    const Definition& definition = Definition::Get();
+    benchmark::DoNotOptimize(ConfigurableWindowWindowTypeAccess::GetByWindowId(kWindow));
+    ConfigurableWindowSelectorAccess selector(definition.selectorId);
+    benchmark::DoNotOptimize(DefaultSelector::ExtractSelection(selector.GetOnlineData()));
+    benchmark::DoNotOptimize(ConfigurableWindowWindowEntryAccess::GetConfigurableWindowWindowEntryFK(definition.entry));
+    benchmark::DoNotOptimize(ConfigurableWindowWindowEntryAccess::GetDisplayData(definition.entry));
+    std::vector<DbId> parents{DbId(DbId::NEW_ID)};
+    parents.insert(parents.end(), definition.sizers.begin(), definition.sizers.end());
+    for (const DbId& parent : parents) {
+        const auto sizers = ConfigurableWindowGUISizerAccess::GetByWindowAndParent(definition.entry, parent);
+        const auto entries = ConfigurableWindowGUIEntryAccess::GetBySizer(definition.entry, parent);
+        benchmark::DoNotOptimize(ConfigurableWindowGUISpecialEntryAccess::GetBySizer(definition.entry, parent));
+        benchmark::DoNotOptimize(ConfigurableWindowTableLinkEntryAccess::GetBySizer(definition.entry, parent));
+        for (uint32_t i = 0; i < sizers.GetSize(); ++i)
+            benchmark::DoNotOptimize(ConfigurableWindowGUISizerAccess::GetConfigurableWindowGUISizerFK(sizers.GetElement(i).Id));
+        for (uint32_t i = 0; i < entries.GetSize(); ++i)
+            benchmark::DoNotOptimize(ConfigurableWindowGUIEntryAccess::GetConfigurableWindowGUIEntryFK(entries.GetElement(i).Id));
+    }
+}
+
+void DirectEntryControls(benchmark::State& state)
+{
+    Definition::Get();
+    for (auto _ : state) {
+        ReadDefinition();
+        auto data = std::make_unique<ConfigurableWindowDataAccess>(kTable, Definition::Get().record, false);
+        wxFrame* frame = NewFrame();
+        auto* host = new wxPanel(frame, wxID_ANY);
+        auto* panel =
+            new wxScrolledWindow(host, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxHSCROLL | wxVSCROLL | wxTAB_TRAVERSAL);
+        auto* root = new wxBoxSizer(wxVERTICAL);
+        panel->SetSizer(root);
+        for (int32_t s = 0; s < kSizers; ++s) {
+            auto* box = new wxBoxSizer(wxVERTICAL);
+            for (int32_t e = 0; e < kEntriesPerSizer; ++e) {
+                const Kind& kind = KindOf(s, e);
+                auto* label = new wxStaticText(panel, wxID_ANY, wxString::Format("entry %d", static_cast<int>(e)));
+                auto* text = new wxTextCtrl(panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                            kind.multiLine ? wxTE_MULTILINE : 0);
+                const SubTableIndex index = SubTableIndex::From(kind.index);
+                text->ChangeValue(wxString(kind.bank == Configuration::PhoneticTextStorageType
+                                               ? data->GetPhoneticTextEntries(SubTableId::From(0), index)
+                                               : data->GetTextEntries(SubTableId::From(0), index)));
+                label->Show(false);
+                box->Add(text, 0, wxALL | wxEXPAND, 2);
+            }
+            root->Add(box, 0, wxALL | wxEXPAND, 2);
+        }
+        panel->Freeze();
+        panel->Layout();
+        root->FitInside(panel);
+        panel->Thaw();
+        state.PauseTiming();
+        delete frame;
+        data.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(DirectEntryControls)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    return RunGuiBenchmarks(argc, argv);
+}
