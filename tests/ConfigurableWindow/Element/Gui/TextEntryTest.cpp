@@ -240,6 +240,26 @@ TEST_F(TextEntryTest, CriteriaAreLikeOrOnePhoneticPerCodeWhileTheBoxIsTicked)
     EXPECT_EQ(Found(), std::vector<int32_t>{other.GetId()});
 }
 
+TEST_F(TextEntryTest, ADefaultSearchValueIsTypedIntoTheSearchEntryOfItsFieldOnly)
+{
+    AddEntry(kSearch, NormalGuiElement::TextType, kName, Blob("nom", Section(false)));
+    AddEntry(kSearch, NormalGuiElement::EMailType, kEMail, Blob("courriel", Section(false)));
+    AddEntry(kOrdinary, NormalGuiElement::TextType, kName, Blob("nom", Section(false)));
+    Buffer value(100u);
+    MyString("Dup").Serialise(value);
+    ASSERT_NE(Open(kSearch, DbId(DbId::NEW_ID)), nullptr);
+    opened->GetSelectedEntryWindow()->SetDefaultSearchParameterValue(FieldOf(kName), value);
+    EXPECT_EQ(Named("nom")->GetValue(), "Dup");
+    EXPECT_EQ(Named("courriel")->GetValue(), "");
+    EXPECT_EQ(S(Record().GetTextEntries(kName.Sub(), kName.Index())), "Dup") << "the search record takes it";
+    EXPECT_EQ(Found(), std::vector<int32_t>{card.GetId()});
+
+    ASSERT_NE(Open(kOrdinary, card), nullptr);
+    opened->GetSelectedEntryWindow()->SetDefaultSearchParameterValue(FieldOf(kName), value);
+    EXPECT_EQ(Named("nom")->GetValue(), "Dupont") << "not in an ordinary window";
+    EXPECT_FALSE(Record().IsModified());
+}
+
 // The remote program runs the same table on the PostgreSQL test cluster.
 TEST_F(TextEntryTest, TextCriteriaKeepQuotesBackslashesAndWildcardsAsTheRemoteEngineDoes)
 {
