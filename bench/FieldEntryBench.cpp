@@ -109,53 +109,17 @@ private:
             data.Save(true, false);
             record = data.GetConfigurableWindowData();
         }
-        ConfigurableWindowWindowEntryAccess::BeginTransaction();
-        ConfigurableWindowWindowEntryAccess window;
-        window.SetWindowId(kWindow);
-        window.SetDisplayData(Record(MyString("view")));
-        window.Save(true);
-        entry = window.GetConfigurableWindowWindowEntryID();
-        for (int32_t s = 0; s < kSizers; ++s) {
-            ConfigurableWindowGUISizerAccess sizer;
-            sizer.SetWindowEntryID(entry);
-            sizer.SetParentGUISizerID(DbId(DbId::NEW_ID));
-            sizer.SetSizerType(SizerType::From(-5));
-            sizer.SetDisplayOrder(Int32(s));
-            sizer.SetDisplayData(Record(MyString("box %d", static_cast<int>(s))));
-            sizer.Save(true);
-            sizers.push_back(sizer.GetConfigurableWindowGUISizerID());
-            for (int32_t e = 0; e < kEntriesPerSizer; ++e) {
+        const elementbench::BoxedView view = elementbench::StoreBoxedView(
+            kWindow, kTable, kSizers, kEntriesPerSizer, [](ConfigurableWindowGUIEntryAccess& row, int32_t s, int32_t e) {
                 const Kind& kind = KindOf(s, e);
-                ConfigurableWindowGUIEntryAccess row;
-                row.SetWindowEntryID(entry);
-                row.SetParentGUISizerID(sizers.back());
                 row.SetNormalEntryType(kind.type);
-                row.SetFieldRelationPath(RelationPath());
                 row.SetFieldTableId(kTable);
-                row.SetFieldSubTableId(SubTableId::From(0));
                 row.SetFieldSubTableIndex(SubTableIndex::From(kind.index));
                 row.SetFieldType(kind.fieldType);
-                row.SetDisplayOrder(Int32(e));
-                row.SetDisplayData(Record(MyString("entry %d", static_cast<int>(e))));
-                row.Save(true);
-            }
-        }
-        SelectorSelection::Data_t selection;
-        selection.targetKind = SelectorSelection::Data_t::VIEW_TARGET;
-        selection.targetId = entry;
-        ConfigurableWindowSelectorAccess selector;
-        selector.SetWindowId(kWindow);
-        selector.SetSelectorType(Selector::DEFAULT_SELECTOR_ID);
-        selector.SetOnlineData(DefaultSelector::WrapSelection(selection.Serialise()));
-        selector.Save(true);
-        selectorId = selector.GetConfigurableWindowSelectorID();
-        ConfigurableWindowWindowTypeAccess type;
-        type.SetWindowId(kWindow);
-        type.SetMainTableId(kTable);
-        type.SetSelectorType(Selector::DEFAULT_SELECTOR_ID);
-        type.SetSelectorId(selectorId);
-        type.Save(true);
-        ConfigurableWindowWindowEntryAccess::CommitTransaction();
+            });
+        entry = view.entry;
+        selectorId = view.selectorId;
+        sizers = view.sizers;
     }
 
     BenchFolders m_folders;
@@ -194,28 +158,12 @@ void EntryWindow(benchmark::State& state)
 }
 BENCHMARK(EntryWindow)->Unit(benchmark::kMillisecond);
 
-// The reads the window makes of its definition: type, selector, view, then per sizer the four
-// children queries and one identity completion per child.
+// The reads the window makes of its definition: type, selector, view, then its tree's.
 void ReadDefinition()
 {
     const Definition& definition = Definition::Get();
-    benchmark::DoNotOptimize(ConfigurableWindowWindowTypeAccess::GetByWindowId(kWindow));
-    ConfigurableWindowSelectorAccess selector(definition.selectorId);
-    benchmark::DoNotOptimize(DefaultSelector::ExtractSelection(selector.GetOnlineData()));
-    benchmark::DoNotOptimize(ConfigurableWindowWindowEntryAccess::GetConfigurableWindowWindowEntryFK(definition.entry));
-    benchmark::DoNotOptimize(ConfigurableWindowWindowEntryAccess::GetDisplayData(definition.entry));
-    std::vector<DbId> parents{DbId(DbId::NEW_ID)};
-    parents.insert(parents.end(), definition.sizers.begin(), definition.sizers.end());
-    for (const DbId& parent : parents) {
-        const auto sizers = ConfigurableWindowGUISizerAccess::GetByWindowAndParent(definition.entry, parent);
-        const auto entries = ConfigurableWindowGUIEntryAccess::GetBySizer(definition.entry, parent);
-        benchmark::DoNotOptimize(ConfigurableWindowGUISpecialEntryAccess::GetBySizer(definition.entry, parent));
-        benchmark::DoNotOptimize(ConfigurableWindowTableLinkEntryAccess::GetBySizer(definition.entry, parent));
-        for (uint32_t i = 0; i < sizers.GetSize(); ++i)
-            benchmark::DoNotOptimize(ConfigurableWindowGUISizerAccess::GetConfigurableWindowGUISizerFK(sizers.GetElement(i).Id));
-        for (uint32_t i = 0; i < entries.GetSize(); ++i)
-            benchmark::DoNotOptimize(ConfigurableWindowGUIEntryAccess::GetConfigurableWindowGUIEntryFK(entries.GetElement(i).Id));
-    }
+    elementbench::ReadTypeSelectorAndView(kWindow, definition.selectorId, definition.entry);
+    elementbench::ReadDefinitionRows(definition.entry, definition.sizers);
 }
 
 void DirectEntryControls(benchmark::State& state)
@@ -225,31 +173,16 @@ void DirectEntryControls(benchmark::State& state)
         ReadDefinition();
         auto data = std::make_unique<ConfigurableWindowDataAccess>(kTable, Definition::Get().record, false);
         wxFrame* frame = NewFrame();
-        auto* host = new wxPanel(frame, wxID_ANY);
-        auto* panel =
-            new wxScrolledWindow(host, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxHSCROLL | wxVSCROLL | wxTAB_TRAVERSAL);
-        auto* root = new wxBoxSizer(wxVERTICAL);
-        panel->SetSizer(root);
-        for (int32_t s = 0; s < kSizers; ++s) {
-            auto* box = new wxBoxSizer(wxVERTICAL);
-            for (int32_t e = 0; e < kEntriesPerSizer; ++e) {
-                const Kind& kind = KindOf(s, e);
-                auto* label = new wxStaticText(panel, wxID_ANY, wxString::Format("entry %d", static_cast<int>(e)));
-                auto* text = new wxTextCtrl(panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                                            kind.multiLine ? wxTE_MULTILINE : 0);
-                const SubTableIndex index = SubTableIndex::From(kind.index);
-                text->ChangeValue(wxString(kind.bank == Configuration::PhoneticTextStorageType
-                                               ? data->GetPhoneticTextEntries(SubTableId::From(0), index)
-                                               : data->GetTextEntries(SubTableId::From(0), index)));
-                label->Show(false);
-                box->Add(text, 0, wxALL | wxEXPAND, 2);
-            }
-            root->Add(box, 0, wxALL | wxEXPAND, 2);
-        }
-        panel->Freeze();
-        panel->Layout();
-        root->FitInside(panel);
-        panel->Thaw();
+        elementbench::BuildBoxedControls(frame, kSizers, kEntriesPerSizer, [&data](wxWindow* panel, int32_t s, int32_t e) {
+            const Kind& kind = KindOf(s, e);
+            auto* text = new wxTextCtrl(panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                        kind.multiLine ? wxTE_MULTILINE : 0);
+            const SubTableIndex index = SubTableIndex::From(kind.index);
+            text->ChangeValue(wxString(kind.bank == Configuration::PhoneticTextStorageType
+                                           ? data->GetPhoneticTextEntries(SubTableId::From(0), index)
+                                           : data->GetTextEntries(SubTableId::From(0), index)));
+            return text;
+        });
         state.PauseTiming();
         delete frame;
         data.reset();
