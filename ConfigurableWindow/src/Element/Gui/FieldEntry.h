@@ -92,10 +92,13 @@ protected:
     bool MainRecordIsNew();
 
     // Runs `write` on the handled record with the in-element-edition and writing-own-value
-    // flags set, both cleared again however `write` ends.
+    // flags set, both cleared again however `write` ends. Nothing while the record is not
+    // available (ShowsRecord false: an always-writable entry may still take input then).
     template <class Write>
     void WriteOwnValue(Write&& write)
     {
+        if (!ShowsRecord())
+            return;
         const OwnWrite scope(*this);
         write(HandledRecord());
     }
