@@ -90,8 +90,13 @@ TextEntry::TextEntry(SelectedEntryWindow* window, ViewConfigurator* configurator
 
 TextEntry::~TextEntry()
 {
-    if (hasCheckBox && viewConfigurator == nullptr)
-        ConfigurationManager::WriteLong(UserSection("TextEntry"), MyString(kCheckedKey), checked ? 1 : 0);
+    if (hasCheckBox && viewConfigurator == nullptr) {
+        try {
+            ConfigurationManager::WriteLong(UserSection("TextEntry"), MyString(kCheckedKey), checked ? 1 : 0);
+        } catch (const MyException&) {
+            // Logged where it was raised; a destructor raises nothing.
+        }
+    }
     Unbind(wxEVT_TEXT, &TextEntry::OnGuiChangeEntry, this, GetId());
     if (wxWindow* extra = extraControl.get()) {
         if (hasPluginButton)

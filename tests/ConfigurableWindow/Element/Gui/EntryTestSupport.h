@@ -7,6 +7,11 @@
 // opened through ConfigurableWindow::GetInstance in a host frame under the test command's X
 // server, on the stored card or on a new one.
 //
+// EntryWorld holds all of it whatever the mode; EntryTest is the local fixture, and the remote
+// program puts the same world on the PostgreSQL test cluster. A kind's tests are a
+// "<Kind>Test.cpp" file of this folder (FieldEntryTests takes every such file); its search
+// cases that both engines must agree on join SearchEqualityCases.h.
+//
 // A test adds its entries, then opens:
 //   AddEntry(kOrdinary, CW::NormalGuiElement::TextType, kName, Blob("Nom", section));
 //   CW::ConfigurableWindow* window = Open(kOrdinary, card);
