@@ -284,7 +284,13 @@ void TextEntry::OnGetSearchCriterions(SearchCriterions& criterions, const Relati
 void TextEntry::OnSetDefaultSearchParameterValue(const Buffer& value)
 {
     MyString text;
-    text.Deserialise(value);
+    try {
+        text.Deserialise(value);
+    } catch (const Buffer::InvalidIndex&) {
+        return;  // an unreadable value leaves the entry as it is
+    } catch (const DeserialiseError&) {
+        return;
+    }
     SetValue(wxString(text));  // raises the change event: the search record takes it
 }
 

@@ -75,6 +75,7 @@ public:
     // The phonetic check box or the mail button; null when the entry has none.
     wxWindow* GetButtonPtr() override { return extraControl.get(); }
     void ChangeEntry() override;
+    // Types the serialised text into the control; an unreadable value changes nothing.
     void OnSetDefaultSearchParameterValue(const Buffer& value) override;
     void OnGetSearchCriterions(SearchCriterions& criterions, const RelationPath& prefix) override;
 

@@ -248,6 +248,10 @@ TEST_F(TextEntryTest, ADefaultSearchValueIsTypedIntoTheSearchEntryOfItsFieldOnly
     Buffer value(100u);
     MyString("Dup").Serialise(value);
     ASSERT_NE(Open(kSearch, DbId(DbId::NEW_ID)), nullptr);
+    Buffer cut(100u);
+    cut.PushPod(value.GetSize() - 1, value.GetDataPtr());
+    opened->GetSelectedEntryWindow()->SetDefaultSearchParameterValue(FieldOf(kName), cut);
+    EXPECT_EQ(Named("nom")->GetValue(), "") << "an unreadable value changes nothing";
     opened->GetSelectedEntryWindow()->SetDefaultSearchParameterValue(FieldOf(kName), value);
     EXPECT_EQ(Named("nom")->GetValue(), "Dup");
     EXPECT_EQ(Named("courriel")->GetValue(), "");
