@@ -57,7 +57,6 @@ public:
         return definition;
     }
 
-    using Data_t = SelectorSelection::Data_t;
     DbId entry;
     DbId selectorId;
     std::vector<DbId> sizers;
@@ -70,52 +69,17 @@ private:
         ConfigurableWindow::ConfigurableWindow::RegisterNormalGuiHandler(
             kBenchEntry, MyArray<FieldType>(), MyArray<FieldType>(), MyString("Bench"), &BenchEntry::Instanciate, nullptr);
         fieldType = Configuration::GetAllFieldTypes().GetElement(0).id;
-        ConfigurableWindowWindowEntryAccess::BeginTransaction();
-        ConfigurableWindowWindowEntryAccess window;
-        window.SetWindowId(WindowId::From(1));
-        window.SetDisplayData(Record(MyString("view")));
-        window.Save(true);
-        entry = window.GetConfigurableWindowWindowEntryID();
-        for (int32_t s = 0; s < kSizers; ++s) {
-            ConfigurableWindowGUISizerAccess sizer;
-            sizer.SetWindowEntryID(entry);
-            sizer.SetParentGUISizerID(DbId(DbId::NEW_ID));
-            sizer.SetSizerType(SizerType::From(-5));
-            sizer.SetDisplayOrder(Int32(s));
-            sizer.SetDisplayData(Record(MyString("box %d", static_cast<int>(s))));
-            sizer.Save(true);
-            sizers.push_back(sizer.GetConfigurableWindowGUISizerID());
-            for (int32_t e = 0; e < kEntriesPerSizer; ++e) {
-                ConfigurableWindowGUIEntryAccess row;
-                row.SetWindowEntryID(entry);
-                row.SetParentGUISizerID(sizers.back());
+        const elementbench::BoxedView view = elementbench::StoreBoxedView(
+            WindowId::From(1), Configuration::INVALID_TABLE_ID, kSizers, kEntriesPerSizer,
+            [this](ConfigurableWindowGUIEntryAccess& row, int32_t, int32_t e) {
                 row.SetNormalEntryType(kBenchEntry);
-                row.SetFieldRelationPath(RelationPath());
                 row.SetFieldTableId(TableId::From(1));
-                row.SetFieldSubTableId(SubTableId::From(0));
                 row.SetFieldSubTableIndex(SubTableIndex::From(static_cast<uint32_t>(e % 10)));
                 row.SetFieldType(fieldType);
-                row.SetDisplayOrder(Int32(e));
-                row.SetDisplayData(Record(MyString("entry %d", static_cast<int>(e))));
-                row.Save(true);
-            }
-        }
-        Data_t selection;
-        selection.targetKind = Data_t::VIEW_TARGET;
-        selection.targetId = entry;
-        ConfigurableWindowSelectorAccess selector;
-        selector.SetWindowId(WindowId::From(1));
-        selector.SetSelectorType(Selector::DEFAULT_SELECTOR_ID);
-        selector.SetOnlineData(DefaultSelector::WrapSelection(selection.Serialise()));
-        selector.Save(true);
-        selectorId = selector.GetConfigurableWindowSelectorID();
-        ConfigurableWindowWindowTypeAccess type;
-        type.SetWindowId(WindowId::From(1));
-        type.SetMainTableId(Configuration::INVALID_TABLE_ID);
-        type.SetSelectorType(Selector::DEFAULT_SELECTOR_ID);
-        type.SetSelectorId(selectorId);
-        type.Save(true);
-        ConfigurableWindowWindowEntryAccess::CommitTransaction();
+            });
+        entry = view.entry;
+        selectorId = view.selectorId;
+        sizers = view.sizers;
         m_display = ConfigurableWindowWindowEntryAccess::GetDisplayData(entry);
     }
 
@@ -145,24 +109,8 @@ SelectedEntryWindow* BuildWindow(wxFrame* frame, ConfigurableWindow::Configurabl
 // The same panel, sizers and controls made directly.
 void BuildDirectly(wxFrame* frame)
 {
-    auto* host = new wxPanel(frame, wxID_ANY);
-    auto* panel = new wxScrolledWindow(host, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxHSCROLL | wxVSCROLL | wxTAB_TRAVERSAL);
-    auto* root = new wxBoxSizer(wxVERTICAL);
-    panel->SetSizer(root);
-    for (int32_t s = 0; s < kSizers; ++s) {
-        auto* box = new wxBoxSizer(wxVERTICAL);
-        for (int32_t e = 0; e < kEntriesPerSizer; ++e) {
-            auto* label = new wxStaticText(panel, wxID_ANY, wxString::Format("entry %d", static_cast<int>(e)));
-            auto* text = new wxTextCtrl(panel, wxID_ANY);
-            label->Show(false);
-            box->Add(text, 0, wxALL | wxEXPAND, 2);
-        }
-        root->Add(box, 0, wxALL | wxEXPAND, 2);
-    }
-    panel->Freeze();
-    panel->Layout();
-    root->FitInside(panel);
-    panel->Thaw();
+    elementbench::BuildBoxedControls(frame, kSizers, kEntriesPerSizer,
+                                     [](wxWindow* panel, int32_t, int32_t) { return new wxTextCtrl(panel, wxID_ANY); });
 }
 
 // One direct build, its frame deleted outside the timing.
@@ -231,19 +179,7 @@ BENCHMARK(WindowFromDefinitionCold)->Unit(benchmark::kMillisecond);
 // The four facade queries of every sizer and one identity completion per element.
 void ReadDefinitionRows()
 {
-    const Definition& definition = Definition::Get();
-    std::vector<DbId> parents{DbId(DbId::NEW_ID)};
-    parents.insert(parents.end(), definition.sizers.begin(), definition.sizers.end());
-    for (const DbId& parent : parents) {
-        const auto sizers = ConfigurableWindowGUISizerAccess::GetByWindowAndParent(definition.entry, parent);
-        const auto entries = ConfigurableWindowGUIEntryAccess::GetBySizer(definition.entry, parent);
-        benchmark::DoNotOptimize(ConfigurableWindowGUISpecialEntryAccess::GetBySizer(definition.entry, parent));
-        benchmark::DoNotOptimize(ConfigurableWindowTableLinkEntryAccess::GetBySizer(definition.entry, parent));
-        for (uint32_t i = 0; i < sizers.GetSize(); ++i)
-            benchmark::DoNotOptimize(ConfigurableWindowGUISizerAccess::GetConfigurableWindowGUISizerFK(sizers.GetElement(i).Id));
-        for (uint32_t i = 0; i < entries.GetSize(); ++i)
-            benchmark::DoNotOptimize(ConfigurableWindowGUIEntryAccess::GetConfigurableWindowGUIEntryFK(entries.GetElement(i).Id));
-    }
+    elementbench::ReadDefinitionRows(Definition::Get().entry, Definition::Get().sizers);
 }
 
 void QueriesAndDirectControls(benchmark::State& state)
@@ -287,11 +223,7 @@ void TypeReadsAndDirectControls(benchmark::State& state)
 {
     const Definition& definition = Definition::Get();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(ConfigurableWindowWindowTypeAccess::GetByWindowId(WindowId::From(1)));
-        ConfigurableWindowSelectorAccess selector(definition.selectorId);
-        benchmark::DoNotOptimize(DefaultSelector::ExtractSelection(selector.GetOnlineData()));
-        benchmark::DoNotOptimize(ConfigurableWindowWindowEntryAccess::GetConfigurableWindowWindowEntryFK(definition.entry));
-        benchmark::DoNotOptimize(ConfigurableWindowWindowEntryAccess::GetDisplayData(definition.entry));
+        elementbench::ReadTypeSelectorAndView(WindowId::From(1), definition.selectorId, definition.entry);
         ReadDefinitionRows();
         BuildDirectlyOnce(state);
     }

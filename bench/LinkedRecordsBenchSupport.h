@@ -25,6 +25,14 @@ inline const ConfigurableWindow::TableId kPatient = ConfigurableWindow::TableId:
 inline const ConfigurableWindow::TableId kDoctor = ConfigurableWindow::TableId::From(3);
 inline const ConfigurableWindow::TableId kConsultation = ConfigurableWindow::TableId::From(4);
 
+// The synchronisation columns FillStatement leaves empty, with the values a stored row has
+// (row i inserted by client (1, 2) as its entry i), each list after a comma.
+inline const char* const kSyncColumns =
+    ", DbSyncInsertedBackupVersion, DbSyncInsertedClientUniqueId, DbSyncInsertedClientEntryId, DbSyncDeleted, "
+    "DbSyncRemovedFromServer, DbSyncLastModifiedBackupVersion, DbSyncLastModifiedTimeStamp, DbSyncShallDelete, "
+    "DbSyncLocallyModified";
+inline const char* const kSyncValues = ", 1, 2, i, 0, 0, 1, 0, 0, 0";
+
 // The record k (0 .. n - 1) of table t.
 inline DbId RecordOf(int table, int k, int n)
 {
@@ -37,12 +45,8 @@ inline void Create(const BenchFolders& folders, int n,
                    const std::vector<ConfiguredTableTypes::Field>& consultationFields = {})
 {
     using ConfigurableWindow::Configuration;
-    // The synchronisation columns FillStatement leaves empty, as a stored row has them.
-    const std::string syncColumns =
-        ", DbSyncInsertedBackupVersion, DbSyncInsertedClientUniqueId, DbSyncInsertedClientEntryId, DbSyncDeleted, "
-        "DbSyncRemovedFromServer, DbSyncLastModifiedBackupVersion, DbSyncLastModifiedTimeStamp, DbSyncShallDelete, "
-        "DbSyncLocallyModified";
-    const std::string syncValues = ", 1, 2, i, 0, 0, 1, 0, 0, 0";
+    const std::string syncColumns = kSyncColumns;
+    const std::string syncValues = kSyncValues;
     std::vector<std::string> fill{IdentityStatement()};
     for (int t = 1; t <= 4; ++t) {
         const int first = (t - 1) * n + 1;

@@ -4,6 +4,7 @@
 #include "ConfigurableWindow/src/Element/Gui/NormalGuiElement.h"
 #include "ConfigurableWindow/src/Element/Gui/SpecialGuiElement.h"
 #include "ConfigurableWindow/src/Element/Gui/TableLinkElement.h"
+#include "ConfigurableWindow/src/Element/Gui/TextEntry.h"
 #include "ConfigurableWindow/src/Element/Sizer/BoxSizers.h"
 #include "ConfigurableWindow/src/Element/Sizer/FlexGridSizer.h"
 #include "ConfigurableWindow/src/Element/Sizer/GridBagSizer.h"
@@ -32,12 +33,14 @@ BuiltInElementKinds Make()
         {N::TextType, "Texte", {C::TextFieldType, C::PhoneticTextFieldType},
          {C::TextFieldType, C::PhoneticTextFieldType, C::MultilineTextFieldType, C::FormattedTextFieldType,
           C::EMailFieldType},
-         nullptr, nullptr},
-        {N::MultiLineTextType, "Texte multi-ligne", {C::MultilineTextFieldType}, {}, nullptr, nullptr},
+         &TextEntry::TextInstanciator, &TextEntry::TextHtmlGenerator},
+        {N::MultiLineTextType, "Texte multi-ligne", {C::MultilineTextFieldType}, {}, &TextEntry::MultiLineInstanciator,
+         &TextEntry::MultiLineHtmlGenerator},
         {N::FormattedTextType, "Texte Formate", {C::FormattedTextFieldType}, {}, nullptr, nullptr},
-        {N::EMailType, "E-Mail", {C::EMailFieldType}, {}, nullptr, nullptr},
-        {N::PhoneNrType, "Telephone", {C::PhoneFieldType}, {}, nullptr, nullptr},
-        {N::FaxNrType, "Fax", {C::FaxFieldType}, {}, nullptr, nullptr},
+        {N::EMailType, "E-Mail", {C::EMailFieldType}, {}, &TextEntry::EMailInstanciator, &TextEntry::EMailHtmlGenerator},
+        {N::PhoneNrType, "Telephone", {C::PhoneFieldType}, {}, &TextEntry::PhoneInstanciator,
+         &TextEntry::PhoneHtmlGenerator},
+        {N::FaxNrType, "Fax", {C::FaxFieldType}, {}, &TextEntry::FaxInstanciator, &TextEntry::FaxHtmlGenerator},
         {N::DateType, "Date", {C::DateFieldType}, {C::DateFieldType}, nullptr, nullptr},
         {N::OptionalDateType, "Date optionnelle", {C::OptionalDateFieldType},
          {C::DateFieldType, C::OptionalDateFieldType}, nullptr, nullptr},
@@ -45,8 +48,10 @@ BuiltInElementKinds Make()
         {N::HourType, "Heure", {C::TimeFieldType}, {C::TimeFieldType}, nullptr, nullptr},
         {N::TableType, "Table", {C::TableFieldType}, {C::TableFieldType}, nullptr, nullptr},
         {N::SpinCtrlType, "Nombre entier (spin ctrl)", {C::IntegerFieldType}, {C::IntegerFieldType}, nullptr, nullptr},
-        {N::IntegerType, "Nombre entier (text ctrl)", {C::IntegerFieldType}, {C::IntegerFieldType}, nullptr, nullptr},
-        {N::FloatType, "Nombre virgule", {C::FloatFieldType}, {C::FloatFieldType}, nullptr, nullptr},
+        {N::IntegerType, "Nombre entier (text ctrl)", {C::IntegerFieldType}, {C::IntegerFieldType},
+         &TextEntry::TextInstanciator, &TextEntry::TextHtmlGenerator},
+        {N::FloatType, "Nombre virgule", {C::FloatFieldType}, {C::FloatFieldType}, &TextEntry::TextInstanciator,
+         &TextEntry::TextHtmlGenerator},
         {N::TableSearchType, "Table (liste de check-boxes)", {}, {C::TableFieldType}, nullptr, nullptr},
         {N::ImageType, "Image", {C::ImageFieldType}, {}, nullptr, nullptr},
         {N::BitwiseBooleanType, "Booleen bitwise", {C::BitwiseBoolFieltType}, {C::BitwiseBoolFieltType}, nullptr,

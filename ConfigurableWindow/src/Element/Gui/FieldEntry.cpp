@@ -1,0 +1,92 @@
+#include "ConfigurableWindow/src/Element/Gui/FieldEntry.h"
+
+#include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowGUIEntryAccess.h"
+#include "ConfigurableWindow/src/Window/ConfigurableWindow.h"
+#include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
+
+namespace ConfigurableWindow {
+
+FieldEntry::FieldEntry(SelectedEntryWindow* window, ViewConfigurator* configurator, SizerElement* parent,
+                       const Row_t& row, bool extendable, wxWindow* control)
+    : NormalGuiElement(window, configurator, parent, row, extendable), control(control)
+{
+}
+
+bool FieldEntry::IsValidRow(SelectedEntryWindow* window, const Row_t& row, DbStorageType bank,
+                            std::initializer_list<FieldType> accepted)
+{
+    ConfigurableWindow* owner = window != nullptr ? window->GetConfigurableWindow() : nullptr;
+    if (owner == nullptr)
+        return false;
+    MyArray<FieldType> types(50u);
+    for (const FieldType& type : accepted)
+        types.AddElement(type);
+    try {
+        return owner->CheckElementValidity(row.FieldRelationPath, row.FieldTableId, bank, row.FieldSubTableId,
+                                           row.FieldSubTableIndex, types);
+    } catch (const MyException&) {
+        // A row naming a table type or a field the configuration does not know.
+        return false;
+    }
+}
+
+bool FieldEntry::ShowsRecord()
+{
+    return window->GetIsForSearch() || window->TableIsCurrentlyAvailable(GetHandledRelationPath(), GetHandledTableTypeId());
+}
+
+ConfigurableWindowDataAccess& FieldEntry::HandledRecord()
+{
+    return window->GetDataAccessor(GetHandledRelationPath(), GetHandledTableTypeId());
+}
+
+bool FieldEntry::MainRecordIsNew()
+{
+    const DbId id = window->GetDataAccessor(RelationPath(), window->GetMainTableId()).GetConfigurableWindowData();
+    return id == DbId::NEW_ID;
+}
+
+void FieldEntry::AddCriterion(SearchCriterions& criterions, const RelationPath& prefix,
+                              const SearchCriterions::Criterion& criterion) const
+{
+    criterions.AddCriterion(prefix + GetHandledRelationPath(), GetHandledTableTypeId(), storageType, field.subTableId,
+                            field.subTableIndex, criterion);
+}
+
+MyString FieldEntry::UserSection(const char* className) const
+{
+    return MyString("%s_%d", className, definitionRow.Id.GetId());
+}
+
+bool FieldEntry::RecordIsModified(const ConfigurableWindowDataAccess& record)
+{
+    return record.IsModified();
+}
+
+void FieldEntry::ResetRecordModifications(ConfigurableWindowDataAccess& record)
+{
+    record.ResetModificationFlags();
+}
+
+FieldEntryDescription::FieldEntryDescription(const HtmlGeneratorGuiElementData_t& data,
+                                             HtmlGeneratorGeneratedData_t& generated)
+    : data(data), generated(generated)
+{
+    data.configuration.ResetSeekPosition();
+    generated.elementConfiguration = Element::ParseElementConfiguration(data.configuration);
+    const ConfigurableWindowGUIEntryAccess row(data.id, false);
+    field = Configuration::FieldEntry_t(row.GetFieldRelationPath(), row.GetFieldType(), row.GetFieldTableId(),
+                                        row.GetFieldSubTableId(), row.GetFieldSubTableIndex());
+}
+
+uint32_t FieldEntryDescription::TakeLabelledInput()
+{
+    const uint32_t number = TakeInputNumber();
+    generated.labelHtml = MyString("<label for='input_%u'>%s</label>", number,
+                                   HtmlGeneratorEscape(generated.elementConfiguration.name).GetCString());
+    generated.hasLabel = true;
+    return number;
+}
+
+}  // namespace ConfigurableWindow

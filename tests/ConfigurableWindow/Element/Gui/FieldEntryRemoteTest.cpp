@@ -1,0 +1,45 @@
+// The field entries in remote mode (process-wide, hence a program of its own) on the test
+// command's PostgreSQL cluster, under its X server: the searches of the local program's
+// equality table find the same cards here.
+
+#include <gtest/gtest.h>
+
+#include "tests/ConfigurableWindow/Database/RemoteModeTestSupport.h"
+#include "tests/ConfigurableWindow/Element/Gui/EntryTestSupport.h"
+#include "tests/ConfigurableWindow/Element/Gui/SearchEqualityCases.h"
+#include "tests/Utilities/wxWidgets/GuiTestSupport.h"
+
+namespace {
+
+using namespace entrytest;
+
+// Remote mode from the start, before any facade exists.
+void EnterRemoteMode(int, char**)
+{
+    RemoteModeTest::root = MakePrivateFolders("field-entry-remote-test");
+    UseRemoteDatabase = 1;
+}
+const bool hooked = guitest::SetStartupHook(&EnterRemoteMode);
+
+class RemoteEntryTest : public RemoteModeTest, protected EntryWorld {
+protected:
+    void SetUp() override
+    {
+        RemoteModeTest::SetUp();
+        if (IsSkipped() || HasFailure())
+            return;
+        StartWorld();
+    }
+    void TearDown() override
+    {
+        StopWorld();
+        RemoteModeTest::TearDown();
+    }
+};
+
+TEST_F(RemoteEntryTest, TextCriteriaFindWhatTheLocalCacheFinds)
+{
+    RunTextSearchEquality(*this);
+}
+
+}  // namespace

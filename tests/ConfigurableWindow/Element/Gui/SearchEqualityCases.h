@@ -1,0 +1,66 @@
+#pragma once
+
+// The searches that must find the same cards on the local cache and on the PostgreSQL
+// database: the local program and the remote one run this same table, each against the
+// names it lists, so both engines agree with it and with each other. The criteria are the
+// entries' own SQL literals; data and searches are in matching case, since LIKE keeps each
+// engine's case rule. A kind with criteria adds its cards and cases here.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ConfigurableWindow/src/Element/Gui/NormalGuiElement.h"
+#include "ConfigurableWindow/src/Element/Gui/TextEntry.h"
+#include "tests/ConfigurableWindow/Element/Gui/EntryTestSupport.h"
+
+namespace entrytest {
+
+// Stores the cards, opens the search window with text entries on the name and the e-mail,
+// then types each case's texts and checks the names found (the fixture's card "Dupont" is
+// among the cards).
+inline void RunTextSearchEquality(EntryWorld& world)
+{
+    using Texts = std::vector<std::pair<Slot, std::string>>;
+    for (const Texts& texts : std::vector<Texts>{
+             {{kName, "O'Brien"}, {kEMail, "obrien@example.org"}},
+             {{kName, "C:\\dossier\\fiche"}, {kEMail, "c@example.net"}},
+             {{kName, "100% sur"}},
+             {{kName, "100 pourcent"}},
+             {{kName, "a_b"}},
+             {{kName, "axb"}},
+             {{kName, "Durand"}, {kEMail, "dupont@example.net"}},
+         })
+        world.StoreCard(texts);
+    world.AddEntry(kSearch, CW::NormalGuiElement::TextType, kName, Blob("nom"));
+    world.AddEntry(kSearch, CW::NormalGuiElement::EMailType, kEMail, Blob("courriel"));
+    ASSERT_NE(world.Open(kSearch, DbId(DbId::NEW_ID)), nullptr);
+    CW::TextEntry* name = world.All<CW::TextEntry>().at(0);
+    CW::TextEntry* mail = world.All<CW::TextEntry>().at(1);
+
+    const struct {
+        const char* name;
+        const char* mail;
+        std::vector<std::string> found;
+    } cases[] = {
+        {"O'B", "", {"O'Brien"}},
+        {"'", "", {"O'Brien"}},
+        {"\\doss", "", {"C:\\dossier\\fiche"}},
+        {"r\\f", "", {"C:\\dossier\\fiche"}},
+        {"100%", "", {"100 pourcent", "100% sur"}},  // "%" typed is a wildcard on both
+        {"0% s", "", {"100% sur"}},
+        {"a_b", "", {"a_b", "axb"}},                 // so is "_"
+        {"Du", "", {"Dupont", "Durand"}},
+        {"Du", "dupont@", {"Dupont", "Durand"}},
+        {"Du", ".org", {"Dupont"}},
+        {"", "example.n", {"C:\\dossier\\fiche", "Durand"}},
+        {"zz", "", {}},
+    };
+    for (const auto& c : cases) {
+        name->SetValue(wxString::FromUTF8(c.name));
+        mail->SetValue(wxString::FromUTF8(c.mail));
+        EXPECT_EQ(world.FoundTexts(kName), c.found) << "name '" << c.name << "', e-mail '" << c.mail << "'";
+    }
+}
+
+}  // namespace entrytest
