@@ -60,7 +60,7 @@ TableEntry::TableEntry(SelectedEntryWindow* window, ViewConfigurator* configurat
                        const Row_t& row)
     : wxComboBox(parent->GetWindowPtrForChildren(), wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0,
                  nullptr, 0, wxDefaultValidator, wxComboBoxNameStr),
-      FieldEntry(window, configurator, parent, row, true, this)
+      TableFieldEntry(window, configurator, parent, row, true, this)
 {
     LoadConfiguration(row.DisplayData);
     Bind(wxEVT_COMBOBOX, &TableEntry::OnGuiChangeEntry, this, GetId());
@@ -75,8 +75,7 @@ TableEntry::~TableEntry()
 NormalGuiElement* TableEntry::Instanciator(SelectedEntryWindow* window, ViewConfigurator* configurator,
                                            SizerElement* parent, const Row_t& row)
 {
-    return Instanciate<TableEntry>(window, configurator, parent, row, Configuration::TableStorageType,
-                                   {Configuration::TableFieldType});
+    return InstanciateOnTableField<TableEntry>(window, configurator, parent, row);
 }
 
 void TableEntry::HtmlGenerator(const HtmlGeneratorGuiElementData_t& data, HtmlGeneratorGeneratedData_t& generated)
@@ -174,7 +173,7 @@ TableSearchEntry::TableSearchEntry(SelectedEntryWindow* window, ViewConfigurator
                                    const Row_t& row)
     : wxCheckListBox(parent->GetWindowPtrForChildren(), wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, nullptr, 0,
                      wxDefaultValidator, wxListBoxNameStr),
-      FieldEntry(window, configurator, parent, row, true, this)
+      TableFieldEntry(window, configurator, parent, row, true, this)
 {
     LoadConfiguration(row.DisplayData);
     const TableChoices_t rows = LoadTableChoices(row.FieldTableId, row.FieldSubTableId, row.FieldSubTableIndex);
@@ -187,8 +186,7 @@ TableSearchEntry::TableSearchEntry(SelectedEntryWindow* window, ViewConfigurator
 NormalGuiElement* TableSearchEntry::Instanciator(SelectedEntryWindow* window, ViewConfigurator* configurator,
                                                  SizerElement* parent, const Row_t& row)
 {
-    return Instanciate<TableSearchEntry>(window, configurator, parent, row, Configuration::TableStorageType,
-                                         {Configuration::TableFieldType});
+    return InstanciateOnTableField<TableSearchEntry>(window, configurator, parent, row);
 }
 
 void TableSearchEntry::HtmlGenerator(const HtmlGeneratorGuiElementData_t& data, HtmlGeneratorGeneratedData_t& generated)

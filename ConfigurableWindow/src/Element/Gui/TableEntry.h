@@ -16,13 +16,38 @@ namespace ConfigurableWindow {
 using TableChoices_t = MyArray<CacheConfigurableWindowTableContentAccess::GetAllResult_t>;
 TableChoices_t LoadTableChoices(const TableId& table, const SubTableId& subTable, const SubTableIndex& index);
 
+// What both kinds of a table field share: the table bank, no own section (the display data
+// holds the common section alone), no designer rows.
+class TableFieldEntry : public FieldEntry {
+public:
+    using GuiElement::ChangeEntry;
+
+protected:
+    using FieldEntry::FieldEntry;
+
+    // A new Entry on the row, or null when the window refuses the row's field as a table
+    // field.
+    template <class Entry>
+    static NormalGuiElement* InstanciateOnTableField(SelectedEntryWindow* window, ViewConfigurator* configurator,
+                                                     SizerElement* parent, const Row_t& row)
+    {
+        return Instanciate<Entry>(window, configurator, parent, row, Configuration::TableStorageType,
+                                  {Configuration::TableFieldType});
+    }
+
+    void OnAppendParameters(MyArray<ViewConfigurator::ParameterEntry_t>&) override {}
+    void OnSetParameter(uint32_t&, const ViewConfigurator::ParameterValue_t&) override {}
+    void OnLoadConfiguration(const Buffer&) override {}
+    void OnSaveConfiguration(Buffer&) override {}
+};
+
 // The entry of a table field in a combo box listing the field's value list (loaded once, at
 // construction); picking an item writes that row's identity into the record at once. A new
 // record whose field holds no listed row gets the first one as default and value; a stored
 // record whose value is unset or no longer listed shows no selection and is not written. In a
 // search window it starts without selection and gives an identity-equals criterion once an
-// item is selected. No own section, no designer rows.
-class TableEntry : public wxComboBox, public FieldEntry {
+// item is selected.
+class TableEntry : public wxComboBox, public TableFieldEntry {
 public:
     // The row must have passed the instanciator's check.
     TableEntry(SelectedEntryWindow* window, ViewConfigurator* configurator, SizerElement* parent, const Row_t& row);
@@ -35,7 +60,6 @@ public:
     static void HtmlGenerator(const HtmlGeneratorGuiElementData_t& data, HtmlGeneratorGeneratedData_t& generated);
 
     using Element::GetName;
-    using GuiElement::ChangeEntry;
     // The value-list rows, in the order of the items.
     const TableChoices_t& GetChoices() const { return choices; }
     void ChangeEntry() override;
@@ -43,12 +67,6 @@ public:
     // does) without writing the record. Raises DbSyncDbId's deserialisation errors.
     void OnSetDefaultSearchParameterValue(const Buffer& value) override;
     void OnGetSearchCriterions(SearchCriterions& criterions, const RelationPath& prefix) override;
-
-protected:
-    void OnAppendParameters(MyArray<ViewConfigurator::ParameterEntry_t>&) override {}
-    void OnSetParameter(uint32_t&, const ViewConfigurator::ParameterValue_t&) override {}
-    void OnLoadConfiguration(const Buffer&) override {}
-    void OnSaveConfiguration(Buffer&) override {}
 
 private:
     void LoadChoices();
@@ -62,9 +80,8 @@ private:
 
 // The entry of a table field in a search window as a list of check boxes, one per value-list
 // row, all unticked at first. It never reads or writes the record: it gives an identity-in
-// criterion of the ticked rows, none when no row or every row is ticked. No own section, no
-// designer rows.
-class TableSearchEntry : public wxCheckListBox, public FieldEntry {
+// criterion of the ticked rows, none when no row or every row is ticked.
+class TableSearchEntry : public wxCheckListBox, public TableFieldEntry {
 public:
     // The row must have passed the instanciator's check.
     TableSearchEntry(SelectedEntryWindow* window, ViewConfigurator* configurator, SizerElement* parent,
@@ -78,18 +95,11 @@ public:
     static void HtmlGenerator(const HtmlGeneratorGuiElementData_t& data, HtmlGeneratorGeneratedData_t& generated);
 
     using Element::GetName;
-    using GuiElement::ChangeEntry;
     // The value-list row identities, in the order of the boxes.
     const MyArray<DbId>& GetIdentities() const { return identities; }
     void ChangeEntry() override {}
     void OnSetDefaultSearchParameterValue(const Buffer&) override {}
     void OnGetSearchCriterions(SearchCriterions& criterions, const RelationPath& prefix) override;
-
-protected:
-    void OnAppendParameters(MyArray<ViewConfigurator::ParameterEntry_t>&) override {}
-    void OnSetParameter(uint32_t&, const ViewConfigurator::ParameterValue_t&) override {}
-    void OnLoadConfiguration(const Buffer&) override {}
-    void OnSaveConfiguration(Buffer&) override {}
 
 private:
     MyArray<DbId> identities = MyArray<DbId>(50u);
