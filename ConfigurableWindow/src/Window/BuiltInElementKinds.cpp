@@ -3,6 +3,7 @@
 #include "ConfigurableWindow/src/Configuration/Configuration.h"
 #include "ConfigurableWindow/src/Element/Gui/NormalGuiElement.h"
 #include "ConfigurableWindow/src/Element/Gui/SpecialGuiElement.h"
+#include "ConfigurableWindow/src/Element/Gui/TableEntry.h"
 #include "ConfigurableWindow/src/Element/Gui/TableLinkElement.h"
 #include "ConfigurableWindow/src/Element/Gui/TextEntry.h"
 #include "ConfigurableWindow/src/Element/Sizer/BoxSizers.h"
@@ -46,13 +47,15 @@ BuiltInElementKinds Make()
          {C::DateFieldType, C::OptionalDateFieldType}, nullptr, nullptr},
         {N::BooleanType, "Booleen", {C::BoolFieldType}, {C::BoolFieldType}, nullptr, nullptr},
         {N::HourType, "Heure", {C::TimeFieldType}, {C::TimeFieldType}, nullptr, nullptr},
-        {N::TableType, "Table", {C::TableFieldType}, {C::TableFieldType}, nullptr, nullptr},
+        {N::TableType, "Table", {C::TableFieldType}, {C::TableFieldType}, &TableEntry::Instanciator,
+         &TableEntry::HtmlGenerator},
         {N::SpinCtrlType, "Nombre entier (spin ctrl)", {C::IntegerFieldType}, {C::IntegerFieldType}, nullptr, nullptr},
         {N::IntegerType, "Nombre entier (text ctrl)", {C::IntegerFieldType}, {C::IntegerFieldType},
          &TextEntry::TextInstanciator, &TextEntry::TextHtmlGenerator},
         {N::FloatType, "Nombre virgule", {C::FloatFieldType}, {C::FloatFieldType}, &TextEntry::TextInstanciator,
          &TextEntry::TextHtmlGenerator},
-        {N::TableSearchType, "Table (liste de check-boxes)", {}, {C::TableFieldType}, nullptr, nullptr},
+        {N::TableSearchType, "Table (liste de check-boxes)", {}, {C::TableFieldType}, &TableSearchEntry::Instanciator,
+         &TableSearchEntry::HtmlGenerator},
         {N::ImageType, "Image", {C::ImageFieldType}, {}, nullptr, nullptr},
         {N::BitwiseBooleanType, "Booleen bitwise", {C::BitwiseBoolFieltType}, {C::BitwiseBoolFieltType}, nullptr,
          nullptr},
