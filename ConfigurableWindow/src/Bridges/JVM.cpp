@@ -203,7 +203,9 @@ MyString JVM::Invoke(const MyString& classPath, const MyString& methodName, cons
         waitDialog = new WaitDialog(parent, title, message, dialogName, 0);
         taskQueue.Post(Task_t(1, classPath, methodName, argument));
         waitDialog->ShowModal();
-        waitDialog->Destroy();
+        // Deleted now, not at the next idle time: its deletion writes its geometry into the
+        // configuration, which must happen while the caller's configuration is still there.
+        delete waitDialog;
         waitDialog = nullptr;
         Debug(port, "%d: Invoke - stop wait dlg");
     } else {
