@@ -133,7 +133,17 @@ wxThread::ExitCode JVM::Entry()
     const int p = static_cast<int>(port);
     for (;;) {
         Task_t task;
-        if (taskQueue.Receive(task) != wxMSGQUEUE_NO_ERROR) {
+        // A caller often invokes again as soon as a call has ended: the next task is looked for
+        // a short while before this thread sleeps, so that such a call needs no wake-up.
+        static constexpr auto nextTaskSpin = std::chrono::microseconds(200);
+        const auto spinEnd = std::chrono::steady_clock::now() + nextTaskSpin;
+        bool received = false;
+        while (!received && std::chrono::steady_clock::now() < spinEnd) {
+            received = taskQueue.ReceiveTimeout(0, task) == wxMSGQUEUE_NO_ERROR;
+            if (!received)
+                std::this_thread::yield();
+        }
+        if (!received && taskQueue.Receive(task) != wxMSGQUEUE_NO_ERROR) {
             MyException::Log(LOG_CLASS, MyException::ERROR, MyString("%d: Entry : unknown error", p));
             taskThreadEnded = true;
             MyString failure("Unknown error");
