@@ -1,11 +1,14 @@
 #include "FilesTestSupport.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -136,30 +139,54 @@ FileSizeLimit::~FileSizeLimit()
 extern char** environ;
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 
 ChildProcess::ChildProcess(const std::string& mode)
+    : ChildProcess({}, {"KYL_FILES_TEST_CHILD=" + mode}, false)
 {
+}
+
+ChildProcess::ChildProcess(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+                           bool keepErrors)
+{
+    // Everything the new process needs is made here: posix_spawn runs nothing of ours between
+    // its fork and the exec.
+    std::vector<std::string> entries;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string_view current(*entry);
+        const bool replaced = std::any_of(environment.begin(), environment.end(), [&](const std::string& added) {
+            const size_t name = added.find('=');
+            return current.substr(0, current.find('=')) == std::string_view(added).substr(0, name);
+        });
+        if (!replaced)
+            entries.emplace_back(current);
+    }
+    entries.insert(entries.end(), environment.begin(), environment.end());
+    std::vector<char*> envp;
+    for (std::string& entry : entries)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::string program = "/proc/self/exe";
+    std::vector<std::string> words = {program};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe failed");
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry != nullptr; ++entry)
-        environment.emplace_back(*entry);
-    environment.push_back("KYL_FILES_TEST_CHILD=" + mode);
-    std::vector<char*> envp;
-    for (std::string& entry : environment)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    char program[] = "/proc/self/exe";
-    char* argv[] = {program, nullptr};
-
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    if (keepErrors)
+        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
     pid_t pid = -1;
-    const int result = posix_spawn(&pid, program, &actions, nullptr, argv, envp.data());
+    const int result = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(pipeFds[1]);
     if (result != 0) {
@@ -177,17 +204,57 @@ ChildProcess::~ChildProcess()
         Finish(ignored);
 }
 
-int ChildProcess::Finish(std::string& output)
+int ChildProcess::Finish(std::string& output, std::chrono::milliseconds limit)
 {
     output.clear();
+    const auto deadline = std::chrono::steady_clock::now() + limit;
     char chunk[4096];
-    ssize_t got;
-    while ((got = read(m_output, chunk, sizeof chunk)) > 0)
-        output.append(chunk, static_cast<size_t>(got));
+    // Readable once the process has ended; without it (a kernel before 5.3) the end of its
+    // output stands for its end.
+    const int ended = static_cast<int>(syscall(SYS_pidfd_open, m_pid, 0));
+    bool outputOpen = true;
+    bool running = ended >= 0;
+    while (running || (ended < 0 && outputOpen)) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            m_timedOut = true;
+            kill(m_pid, SIGKILL);
+            break;
+        }
+        pollfd watched[2] = {{outputOpen ? m_output : -1, POLLIN, 0}, {running ? ended : -1, POLLIN, 0}};
+        if (poll(watched, 2, static_cast<int>(std::min<int64_t>(left.count(), 1000))) < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        if (watched[0].revents != 0) {
+            const ssize_t got = read(m_output, chunk, sizeof chunk);
+            if (got > 0)
+                output.append(chunk, static_cast<size_t>(got));
+            else if (got == 0 || errno != EINTR)
+                outputOpen = false;
+        }
+        if (watched[1].revents != 0)
+            running = false;
+    }
+    if (ended >= 0)
+        close(ended);
+    int status = 0;
+    while (waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    m_pid = -1;
+    // What it wrote before its end and was not read yet (a process it started may hold the
+    // output open: nothing is waited for).
+    if (outputOpen) {
+        fcntl(m_output, F_SETFL, O_NONBLOCK);
+        ssize_t got;
+        while ((got = read(m_output, chunk, sizeof chunk)) > 0)
+            output.append(chunk, static_cast<size_t>(got));
+    }
     close(m_output);
     m_output = -1;
-    int status = 0;
-    waitpid(m_pid, &status, 0);
-    m_pid = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status);
+    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
 }

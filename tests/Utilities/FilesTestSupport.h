@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,19 +64,33 @@ private:
     std::unique_ptr<Saved> m_saved;
 };
 
-// Another process of this test program, started with KYL_FILES_TEST_CHILD=`mode` and the
-// current environment; see FilesTestMain.cpp for the modes. Its standard output is kept.
+// Another process of this test program (/proc/self/exe). It is started by posix_spawn, which
+// runs nothing between its fork and the exec, so other threads of this process may hold any
+// lock meanwhile (the allocator's, the environment's) without the child waiting for it forever.
 class ChildProcess {
 public:
+    // With KYL_FILES_TEST_CHILD=`mode` added to the current environment; see FilesTestMain.cpp
+    // for the modes. Its standard output is kept.
     explicit ChildProcess(const std::string& mode);
+    // With `arguments` after the program's name and `environment` ("NAME=value") added to the
+    // current environment, each replacing a variable of that name. Its standard output is
+    // kept, its standard error too with `keepErrors`. Raises std::runtime_error when it cannot
+    // be started.
+    ChildProcess(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+                 bool keepErrors);
+    // Finishes it with the default limit.
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
-    // Waits for the end; its exit status (-1 when it did not exit normally) and its output.
-    int Finish(std::string& output);
+    // Waits for the end, at most `limit`: a process still running then is killed (TimedOut()
+    // tells). Its exit status (128 + the signal number when a signal ended it, -1 otherwise)
+    // and its output up to the end. Once only.
+    int Finish(std::string& output, std::chrono::milliseconds limit = std::chrono::minutes(2));
+    bool TimedOut() const { return m_timedOut; }
 
 private:
     int m_pid = -1;
     int m_output = -1;
+    bool m_timedOut = false;
 };

@@ -1,6 +1,8 @@
 #include "ConfigurableWindow/src/Bridges/JVM.h"
 
+#include <chrono>
 #include <exception>
+#include <thread>
 
 #include <wx/evtloop.h>
 
@@ -100,6 +102,22 @@ JVM::~JVM()
 
 void JVM::PostEnd(int taskType, bool isError, MyString& text)
 {
+    {
+        std::lock_guard<std::mutex> lock(endMutex);
+        if (endAwaited) {
+            // Invoke is still in its short wait: the outcome goes to it directly, without the
+            // toolkit's wake-up.
+            outcome->taskType = taskType;
+            outcome->isError = isError;
+            outcome->text = text;
+            text = MyString();
+            outcome->text.DeepCopy();
+            endTaken = true;
+            endAwaited = false;
+            endReady.notify_one();
+            return;
+        }
+    }
     auto* event = new EndTaskEvent(KYL_EVT_JVM_END_TASK, 0);
     event->taskType = taskType;
     event->isError = isError;
@@ -115,7 +133,17 @@ wxThread::ExitCode JVM::Entry()
     const int p = static_cast<int>(port);
     for (;;) {
         Task_t task;
-        if (taskQueue.Receive(task) != wxMSGQUEUE_NO_ERROR) {
+        // A caller often invokes again as soon as a call has ended: the next task is looked for
+        // a short while before this thread sleeps, so that such a call needs no wake-up.
+        static constexpr auto nextTaskSpin = std::chrono::microseconds(200);
+        const auto spinEnd = std::chrono::steady_clock::now() + nextTaskSpin;
+        bool received = false;
+        while (!received && std::chrono::steady_clock::now() < spinEnd) {
+            received = taskQueue.ReceiveTimeout(0, task) == wxMSGQUEUE_NO_ERROR;
+            if (!received)
+                std::this_thread::yield();
+        }
+        if (!received && taskQueue.Receive(task) != wxMSGQUEUE_NO_ERROR) {
             MyException::Log(LOG_CLASS, MyException::ERROR, MyString("%d: Entry : unknown error", p));
             taskThreadEnded = true;
             MyString failure("Unknown error");
@@ -203,20 +231,46 @@ MyString JVM::Invoke(const MyString& classPath, const MyString& methodName, cons
         waitDialog = new WaitDialog(parent, title, message, dialogName, 0);
         taskQueue.Post(Task_t(1, classPath, methodName, argument));
         waitDialog->ShowModal();
-        waitDialog->Destroy();
+        // Deleted now, not at the next idle time: its deletion writes its geometry into the
+        // configuration, which must happen while the caller's configuration is still there.
+        delete waitDialog;
         waitDialog = nullptr;
         Debug(port, "%d: Invoke - stop wait dlg");
     } else {
-        Debug(port, "%d: Invoke - evt loop");
-        wxGUIEventLoop loop;
-        wxEventLoopActivator active(&loop);
-        eventLoop = &loop;
+        // Most calls end within a few hundred microseconds: the GUI thread first waits that
+        // long for the task thread, and only then keeps its events going in a private loop.
+        // A program method Java calls meanwhile waits at most that long for the loop.
+        // The first part of that wait spins: waking a sleeping thread costs about as much as
+        // a short call itself.
+        static constexpr auto spinWait = std::chrono::microseconds(100);
+        static constexpr auto shortWait = std::chrono::milliseconds(2);
+        {
+            std::lock_guard<std::mutex> lock(endMutex);
+            endAwaited = true;
+            endTaken = false;
+        }
         taskQueue.Post(Task_t(1, classPath, methodName, argument));
-        // Dispatched event by event until the end of the task clears `eventLoop`: a run of the
-        // toolkit's own loop waits for the display server as it ends, at every invocation.
-        while (eventLoop != nullptr)
-            loop.Dispatch();
-        Debug(port, "%d: Invoke - stop evt loop");
+        const auto spinEnd = std::chrono::steady_clock::now() + spinWait;
+        while (!endTaken.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < spinEnd)
+            std::this_thread::yield();
+        bool taken;
+        {
+            std::unique_lock<std::mutex> lock(endMutex);
+            taken = endReady.wait_for(lock, shortWait, [this] { return endTaken.load(); });
+            // From here on the end comes as an event.
+            endAwaited = false;
+        }
+        if (!taken) {
+            Debug(port, "%d: Invoke - evt loop");
+            wxGUIEventLoop loop;
+            wxEventLoopActivator active(&loop);
+            eventLoop = &loop;
+            // Dispatched event by event until the end of the task clears `eventLoop`: a run of
+            // the toolkit's own loop waits for the display server as it ends, at every call.
+            while (eventLoop != nullptr)
+                loop.Dispatch();
+            Debug(port, "%d: Invoke - stop evt loop");
+        }
     }
 
     if (!outcome->isError) {

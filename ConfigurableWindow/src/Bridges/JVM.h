@@ -1,6 +1,8 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <memory>
 
 #include <wx/event.h>
@@ -103,6 +105,12 @@ private:
     EndTaskEvent* outcome;
     WaitDialog* waitDialog = nullptr;
     wxGUIEventLoop* eventLoop = nullptr;
+    // A short call's end is taken straight from the task thread while Invoke waits briefly
+    // on `endReady`, before it falls back to its event loop (see Invoke).
+    std::mutex endMutex;
+    std::condition_variable endReady;
+    bool endAwaited = false;
+    std::atomic<bool> endTaken{false};
     wxMessageQueue<Task_t> taskQueue;
     IdleTimer* idleTimer = nullptr;
     unsigned long port;

@@ -72,6 +72,9 @@ TEST_F(JVMTest, JavaMethodsRunUnderTheWaitDialogAndThePrivateLoop)
 {
     auto jvm = NewBridge();
     EXPECT_EQ(Run(*jvm, "bridgetest.Samples", "echo", "bonjour", true), "bonjour");
+    // The wait dialog is gone with the call, its geometry stored: nothing of it is left for an
+    // idle time that may only come once this caller's configuration is gone.
+    EXPECT_TRUE(ConfigurationManager::KeyExists("JVMTestWait", "IsFullScreen"));
     EXPECT_EQ(Run(*jvm, "bridgetest/Samples", "echo", "tout le monde", false), "tout le monde");
     // Characters of the program's code page, on their way through UTF-8 and Java's UTF-16.
     const MyString accented("caf\xe9 \x80 \x9c");

@@ -1,8 +1,6 @@
 #include "tests/ConfigurableWindow/Database/Synchronisation/FacadeSyncTestFixture.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +11,7 @@
 #include "Utilities/MyFileSystemAccess.h"
 #include "tests/ConfigurableWindow/Database/Synchronisation/SyncChannelTestSupport.h"
 #include "tests/ConfigurableWindow/Database/Synchronisation/SyncEngineTestSupport.h"
+#include "tests/Utilities/FilesTestSupport.h"
 
 namespace SyncTest {
 
@@ -158,23 +157,23 @@ constexpr const char* kSecondClientOutput = "KYL_SECOND_CLIENT_OUTPUT";
 
 int FacadeSyncBuilderTest::RunSecondClient(const std::string& test, uint16_t port, const std::string& output)
 {
-    const std::string portText = std::to_string(port);
-    const std::string filter = "--gtest_filter=" + test;
-    const pid_t child = fork();
-    if (child < 0)
-        return -1;
-    if (child == 0) {
-        setenv(kSecondClientPort, portText.c_str(), 1);
-        setenv(kSecondClientTrust, TrustFile().c_str(), 1);
-        setenv(kSecondClientOutput, output.c_str(), 1);
-        execl("/proc/self/exe", "FacadeSyncTests", filter.c_str(), "--gtest_also_run_disabled_tests",
-              static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    if (waitpid(child, &status, 0) != child)
-        return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    // A restore takes a few seconds, under a loaded machine some more; far below the test's own
+    // limit, so a client that hangs is reported with what it wrote instead of silencing the test.
+    constexpr std::chrono::seconds kLimit(120);
+    ChildProcess child({"--gtest_filter=" + test, "--gtest_also_run_disabled_tests"},
+                       {std::string(kSecondClientPort) + "=" + std::to_string(port),
+                        std::string(kSecondClientTrust) + "=" + TrustFile(),
+                        std::string(kSecondClientOutput) + "=" + output},
+                       true);
+    std::string written;
+    const int status = child.Finish(written, kLimit);
+    if (child.TimedOut())
+        ADD_FAILURE() << "the second client " << test << " was still running after " << kLimit.count()
+                      << " s and was killed; it wrote:\n"
+                      << written;
+    else if (status != 0)
+        ADD_FAILURE() << "the second client " << test << " ended with " << status << "; it wrote:\n" << written;
+    return status;
 }
 
 bool FacadeSyncBuilderTest::SecondClient(SecondClient_t& where)
@@ -198,7 +197,7 @@ std::string FacadeSyncBuilderTest::RestoreInSecondClient(const std::string& test
     SyncTestServer server(MakeModelScript(second, store, secondObserved));
     const std::string output = WorkFolder() + "/second-client.txt";
     std::filesystem::remove(output);
-    EXPECT_EQ(RunSecondClient(test, server.Port(), output), 0) << test;
+    RunSecondClient(test, server.Port(), output);
     EXPECT_EQ(server.Finish(), "");
     std::ifstream in(output);
     std::stringstream text;

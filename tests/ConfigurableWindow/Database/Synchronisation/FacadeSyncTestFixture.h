@@ -70,7 +70,8 @@ protected:
     // A second client in a process of its own (the cache key is process-wide): runs the
     // disabled test `test` ("Suite.DISABLED_Name") of this program, which finds the server's
     // port, the trust file and `output` through SecondClient(); returns its exit status
-    // (0 when the test passed).
+    // (0 when the test passed). A client that fails, or still runs after two minutes (it is
+    // then killed), is a failure of the calling test, with what the client wrote.
     static int RunSecondClient(const std::string& test, uint16_t port, const std::string& output);
     struct SecondClient_t {
         uint16_t port;
