@@ -4,6 +4,8 @@
 #include "ConfigurableWindow/src/Element/Gui/NormalGuiElement.h"
 #include "ConfigurableWindow/src/Element/Gui/SpecialGuiElement.h"
 #include "ConfigurableWindow/src/Element/Gui/TableLinkElement.h"
+#include "ConfigurableWindow/src/Element/Gui/FormattedTextEntry.h"
+#include "ConfigurableWindow/src/Element/Gui/ImageEntry.h"
 #include "ConfigurableWindow/src/Element/Gui/TextEntry.h"
 #include "ConfigurableWindow/src/Element/Sizer/BoxSizers.h"
 #include "ConfigurableWindow/src/Element/Sizer/FlexGridSizer.h"
@@ -36,7 +38,8 @@ BuiltInElementKinds Make()
          &TextEntry::TextInstanciator, &TextEntry::TextHtmlGenerator},
         {N::MultiLineTextType, "Texte multi-ligne", {C::MultilineTextFieldType}, {}, &TextEntry::MultiLineInstanciator,
          &TextEntry::MultiLineHtmlGenerator},
-        {N::FormattedTextType, "Texte Formate", {C::FormattedTextFieldType}, {}, nullptr, nullptr},
+        {N::FormattedTextType, "Texte Formate", {C::FormattedTextFieldType}, {}, &FormattedTextEntry::Instanciator,
+         &FormattedTextEntry::HtmlGenerator},
         {N::EMailType, "E-Mail", {C::EMailFieldType}, {}, &TextEntry::EMailInstanciator, &TextEntry::EMailHtmlGenerator},
         {N::PhoneNrType, "Telephone", {C::PhoneFieldType}, {}, &TextEntry::PhoneInstanciator,
          &TextEntry::PhoneHtmlGenerator},
@@ -53,7 +56,7 @@ BuiltInElementKinds Make()
         {N::FloatType, "Nombre virgule", {C::FloatFieldType}, {C::FloatFieldType}, &TextEntry::TextInstanciator,
          &TextEntry::TextHtmlGenerator},
         {N::TableSearchType, "Table (liste de check-boxes)", {}, {C::TableFieldType}, nullptr, nullptr},
-        {N::ImageType, "Image", {C::ImageFieldType}, {}, nullptr, nullptr},
+        {N::ImageType, "Image", {C::ImageFieldType}, {}, &ImageEntry::Instanciator, &ImageEntry::HtmlGenerator},
         {N::BitwiseBooleanType, "Booleen bitwise", {C::BitwiseBoolFieltType}, {C::BitwiseBoolFieltType}, nullptr,
          nullptr},
     };
