@@ -75,7 +75,9 @@ TEST_F(FormattedTextEntryTest, AStoredRecordIsShownWithoutBeingWrittenAndTypingI
 {
     AddEntry(kOrdinary, NormalGuiElement::FormattedTextType, kFormatted, Blob("Formate", Section(0)));
     AddEntry(kOrdinary, NormalGuiElement::FormattedTextType, kName, Blob("sur texte", Section(0)));
-    const MyString hello = Formatted("Bonjour");
+    // A form the control reads but would write otherwise, as other versions may have left it:
+    // a write-back on showing would change the record.
+    const MyString hello("%s\n\n", Formatted("Bonjour").GetCString());
     const DbId stored = CardWithText(hello);
     ASSERT_NE(Open(kOrdinary, stored), nullptr);
     FormattedTextEntry* entry = Only<FormattedTextEntry>();
@@ -89,6 +91,7 @@ TEST_F(FormattedTextEntryTest, AStoredRecordIsShownWithoutBeingWrittenAndTypingI
     EXPECT_FALSE(Record().IsModified());
     opened->GetSelectedEntryWindow()->OnTriggerChangeEntry(CW::RelationPath(), kCards);
     EXPECT_FALSE(Record().IsModified()) << "a reload writes nothing either";
+    EXPECT_TRUE(RecordText() == hello);
 
     entry->SetInsertionPointEnd();
     entry->WriteText(" tout le monde");
@@ -99,6 +102,7 @@ TEST_F(FormattedTextEntryTest, AStoredRecordIsShownWithoutBeingWrittenAndTypingI
     EXPECT_EQ(link->GetLabel(), "Resume");
     ASSERT_TRUE(opened->Save(false));
     EXPECT_EQ(PlainText(MyString(StoredText(kFormatted, stored).c_str())), "Bonjour tout le monde");
+    dialoganswers::Screenshot(frame, "formatted-text-entry");
 }
 
 TEST_F(FormattedTextEntryTest, TheLabelOpensTheEditorOnlyWhileTheControlIsEditable)

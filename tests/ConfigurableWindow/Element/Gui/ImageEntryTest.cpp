@@ -138,6 +138,8 @@ TEST_F(ImageEntryTest, TheStoredPictureIsShownInAnyFormatAtTheConfiguredSize)
         }
         EXPECT_FALSE(Record().IsModified()) << r.what;
         EXPECT_TRUE(Photo() == r.bytes) << r.what;
+        if (&r == &records[0])
+            dialoganswers::Screenshot(frame, "image-entries");
     }
 }
 
