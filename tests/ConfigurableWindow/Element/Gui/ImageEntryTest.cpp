@@ -179,9 +179,11 @@ TEST_F(ImageEntryTest, AnImportIsScaledAndEncodedAsConfiguredAndShownOnce)
                   .GetSize(),
               wxSize(400, 300));
 
-    // A cancelled dialog, and a file that is no picture, change nothing.
+    // A cancelled dialog (opened by a double click), and a file that is no picture, change nothing.
     const Buffer before = Photo();
-    wxTEST_DIALOG(Menu(*entries[0], ImageEntry::ChangeMenuId()), guitest::ChooseFile(picture, wxID_CANCEL));
+    wxMouseEvent doubleClick(wxEVT_LEFT_DCLICK);
+    doubleClick.SetEventObject(entries[0]);
+    wxTEST_DIALOG(entries[0]->ProcessWindowEvent(doubleClick), guitest::ChooseFile(picture, wxID_CANCEL));
     std::vector<std::string> messages;
     wxTEST_DIALOG(entries[0]->ChangeImage(), guitest::ChooseFile(File("notes.txt", 0, 0, "pas une image")),
                   dialoganswers::Answer(wxID_OK, &messages));
