@@ -25,10 +25,9 @@ FormattedTextEntry::FormattedTextEntry(SelectedEntryWindow* window, ViewConfigur
     link = new wxHyperlinkCtrl(parent->GetWindowPtrForChildren(), wxID_ANY, wxString(GetName()), "#",
                                wxDefaultPosition, wxDefaultSize, wxHL_ALIGN_LEFT | wxHL_CONTEXTMENU | wxNO_BORDER,
                                wxHyperlinkCtrlNameStr);
-    if (!parameters.defaultValue.IsEmpty() && ShowsRecord()) {
+    if (!parameters.defaultValue.IsEmpty() && ShowsRecord() && ShowsDefault()) {
         ConfigurableWindowDataAccess& record = HandledRecord();
         // What a new sub-row takes; the record's own value only while it is new and empty.
-        Show(parameters.defaultValue);
         const MyString stored = Get().ToString();
         record.SetDefaultTextEntries(stored, field.subTableId, field.subTableIndex);
         ApplyDefaultToNewRecord(
@@ -129,6 +128,17 @@ void FormattedTextEntry::ChangeEntry()
         return;
     }
     ShowReadable(HandledRecord().GetTextEntries(field.subTableId, field.subTableIndex));
+}
+
+bool FormattedTextEntry::ShowsDefault()
+{
+    try {
+        Show(parameters.defaultValue);
+        return true;
+    } catch (const RichTextControl::InvalidFormat&) {
+        // Logged when raised: a default the control cannot read is no default.
+        return false;
+    }
 }
 
 void FormattedTextEntry::ShowReadable(const MyString& text)

@@ -94,6 +94,8 @@ private:
     void Show(const MyString& text);
     // Shows `text`, or nothing when it is no stored form the control can read.
     void ShowReadable(const MyString& text);
+    // Shows the default value; false when the control cannot read it.
+    bool ShowsDefault();
     void OnGuiChangeEntry(wxCommandEvent& event);
     void OnLabelClicked(wxHyperlinkEvent& event);
 

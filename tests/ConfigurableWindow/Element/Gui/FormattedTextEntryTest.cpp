@@ -192,15 +192,21 @@ TEST_F(FormattedTextEntryTest, TheDefaultGoesIntoNewRecordsOnlyAndNeverOverAnEnt
     EXPECT_EQ(entry->GetValue(), "Par defaut");
 }
 
-TEST_F(FormattedTextEntryTest, AnUnreadableStoredTextShowsNothingAndTheWindowStillBuilds)
+TEST_F(FormattedTextEntryTest, AnUnreadableStoredTextOrDefaultShowsNothingAndTheWindowStillBuilds)
 {
     AddEntry(kOrdinary, NormalGuiElement::FormattedTextType, kFormatted, Blob("Formate", Section(0)));
+    AddEntry(kOrdinary, NormalGuiElement::FormattedTextType, kFormatted,
+             Blob("mauvais defaut", Section(0, MyString("pas une forme"))));
     const DbId damaged = CardWithText(MyString("<richtext><pas fini"));
-    ASSERT_NE(Open(kOrdinary, damaged), nullptr);
-    FormattedTextEntry* entry = Only<FormattedTextEntry>();
-    ASSERT_NE(entry, nullptr);
-    EXPECT_EQ(entry->GetValue(), "");
-    EXPECT_FALSE(Record().IsModified());
+    for (const DbId& record : {damaged, DbId(DbId::NEW_ID)}) {
+        ASSERT_NE(Open(kOrdinary, record), nullptr);
+        const std::vector<FormattedTextEntry*> entries = All<FormattedTextEntry>();
+        ASSERT_EQ(entries.size(), 2u);
+        for (FormattedTextEntry* entry : entries)
+            EXPECT_EQ(entry->GetValue(), "") << S(entry->GetName());
+        EXPECT_FALSE(Record().IsModified());
+    }
+    EXPECT_TRUE(RecordText().IsEmpty()) << "no default for a new record";
     Close();
     EXPECT_EQ(StoredText(kFormatted, damaged), "<richtext><pas fini");
 }
