@@ -31,8 +31,12 @@ FormattedTextEntry::FormattedTextEntry(SelectedEntryWindow* window, ViewConfigur
         const MyString stored = Get().ToString();
         record.SetDefaultTextEntries(stored, field.subTableId, field.subTableIndex);
         ApplyDefaultToNewRecord(
-            [this](ConfigurableWindowDataAccess& r) { return r.GetTextEntries(field.subTableId, field.subTableIndex).IsEmpty(); },
-            [this, &stored](ConfigurableWindowDataAccess& r) { r.SetTextEntries(stored, field.subTableId, field.subTableIndex); });
+            [this](ConfigurableWindowDataAccess& r) {
+                return r.GetTextEntries(field.subTableId, field.subTableIndex).IsEmpty();
+            },
+            [this, &stored](ConfigurableWindowDataAccess& r) {
+                r.SetTextEntries(stored, field.subTableId, field.subTableIndex);
+            });
     }
     ChangeEntry();
     Bind(wxEVT_TEXT, &FormattedTextEntry::OnGuiChangeEntry, this, GetId());

@@ -246,7 +246,8 @@ void ImageEntry::ChangeImage()
 {
     if (!MayEdit())
         return;
-    wxFileDialog dialog(this, wxString(TranslatedString("Veuillez selectionner le fichier contenant l'image a charger :")),
+    wxFileDialog dialog(this,
+                        wxString(TranslatedString("Veuillez selectionner le fichier contenant l'image a charger :")),
                         wxEmptyString, wxEmptyString, "*.*", wxFD_OPEN);
     if (dialog.ShowModal() == wxID_OK)
         ImportImage(dialog.GetPath());
@@ -276,7 +277,8 @@ void ImageEntry::ShowContextMenu(wxMouseEvent&)
 {
     wxMenu menu;
     menu.Append(ChangeMenuId(), wxString(TranslatedString("Changer")), wxString(TranslatedString("Changer l'image")));
-    menu.Append(DeleteMenuId(), wxString(TranslatedString("Supprimer")), wxString(TranslatedString("Supprimer l'image")));
+    menu.Append(DeleteMenuId(), wxString(TranslatedString("Supprimer")),
+                wxString(TranslatedString("Supprimer l'image")));
     PopupMenu(&menu);
 }
 

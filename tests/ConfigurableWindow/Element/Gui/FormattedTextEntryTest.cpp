@@ -253,7 +253,8 @@ TEST_F(FormattedTextEntryTest, TheOwnSectionIsStoredByteForByteAndReadWithItsDef
         int64_t position;  // the read position afterwards; -1: the whole section read, -2: not checked
     } cases[] = {
         {"nothing after the common part", Buffer(100u), 0, "", 0},
-        {"the older version: the mode only", Section(1, MyString(), FormattedTextEntry::VERSION_WITHOUT_DEFAULT), 1, "", 8},
+        {"the older version: the mode only",
+         Section(1, MyString(), FormattedTextEntry::VERSION_WITHOUT_DEFAULT), 1, "", 8},
         {"current", Section(1, MyString("abc")), 1, "abc", -1},
         {"another version: its word stays read", Section(1, MyString("abc"), 12937215), 0, "", 4},
         {"cut in the default", cut(Section(1, MyString("abc")), 2), 0, "", -2},

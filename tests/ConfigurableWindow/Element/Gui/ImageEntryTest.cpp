@@ -91,6 +91,11 @@ protected:
         return record.GetConfigurableWindowData();
     }
     Buffer Photo() { return Record().GetBufferEntries(kPhoto.Sub(), kPhoto.Index()); }
+    // The stored card's photo (the database's, not a record access's).
+    Buffer StoredPhoto()
+    {
+        return ConfigurableWindowDataAccess(kCards, card, true).GetBufferEntries(kPhoto.Sub(), kPhoto.Index());
+    }
     static wxSize Shown(ImageEntry& entry) { return entry.GetBitmap().GetSize(); }
     static void Menu(ImageEntry& entry, int id)
     {
@@ -146,7 +151,8 @@ TEST_F(ImageEntryTest, TheStoredPictureIsShownInAnyFormatAtTheConfiguredSize)
 TEST_F(ImageEntryTest, AnImportIsScaledAndEncodedAsConfiguredAndShownOnce)
 {
     AddEntry(kOrdinary, NormalGuiElement::ImageType, kPhoto, Blob("bmp largeur", Section(100, 0)));
-    AddEntry(kOrdinary, NormalGuiElement::ImageType, kPhoto, Blob("jpeg fixe", Section(40, 30, ImageEntry::ENCODING_JPEG)));
+    AddEntry(kOrdinary, NormalGuiElement::ImageType, kPhoto,
+             Blob("jpeg fixe", Section(40, 30, ImageEntry::ENCODING_JPEG)));
     AddEntry(kOrdinary, NormalGuiElement::ImageType, kPhoto, Blob("libre", Section(0, 0, 7)));
     const std::string picture = File("photo.png", 400, 300);
     const struct {
@@ -175,9 +181,7 @@ TEST_F(ImageEntryTest, AnImportIsScaledAndEncodedAsConfiguredAndShownOnce)
     }
     EXPECT_TRUE(Record().IsModified());
     ASSERT_TRUE(opened->Save(false));
-    EXPECT_EQ(ImageFromBuffer(ConfigurableWindowDataAccess(kCards, card, true).GetBufferEntries(kPhoto.Sub(), kPhoto.Index()))
-                  .GetSize(),
-              wxSize(400, 300));
+    EXPECT_EQ(ImageFromBuffer(StoredPhoto()).GetSize(), wxSize(400, 300));
 
     // A cancelled dialog (opened by a double click), and a file that is no picture, change nothing.
     const Buffer before = Photo();
@@ -220,7 +224,7 @@ TEST_F(ImageEntryTest, ADropImportsTheFirstFileOnlyAndDeletionAsksFirst)
     EXPECT_EQ(Photo().GetSize(), 0u);
     EXPECT_EQ(Shown(*entry), wxSize(32, 32));
     ASSERT_TRUE(opened->Save(false));
-    EXPECT_EQ(ConfigurableWindowDataAccess(kCards, card, true).GetBufferEntries(kPhoto.Sub(), kPhoto.Index()).GetSize(), 0u);
+    EXPECT_EQ(StoredPhoto().GetSize(), 0u);
 }
 
 TEST_F(ImageEntryTest, ADisabledEntryRefusesEveryChange)
