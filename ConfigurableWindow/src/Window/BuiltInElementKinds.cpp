@@ -1,6 +1,8 @@
 #include "ConfigurableWindow/src/Window/BuiltInElementKinds.h"
 
 #include "ConfigurableWindow/src/Configuration/Configuration.h"
+#include "ConfigurableWindow/src/Element/Gui/FormattedTextEntry.h"
+#include "ConfigurableWindow/src/Element/Gui/ImageEntry.h"
 #include "ConfigurableWindow/src/Element/Gui/NormalGuiElement.h"
 #include "ConfigurableWindow/src/Element/Gui/SpecialGuiElement.h"
 #include "ConfigurableWindow/src/Element/Gui/TableEntry.h"
@@ -37,7 +39,8 @@ BuiltInElementKinds Make()
          &TextEntry::TextInstanciator, &TextEntry::TextHtmlGenerator},
         {N::MultiLineTextType, "Texte multi-ligne", {C::MultilineTextFieldType}, {}, &TextEntry::MultiLineInstanciator,
          &TextEntry::MultiLineHtmlGenerator},
-        {N::FormattedTextType, "Texte Formate", {C::FormattedTextFieldType}, {}, nullptr, nullptr},
+        {N::FormattedTextType, "Texte Formate", {C::FormattedTextFieldType}, {}, &FormattedTextEntry::Instanciator,
+         &FormattedTextEntry::HtmlGenerator},
         {N::EMailType, "E-Mail", {C::EMailFieldType}, {}, &TextEntry::EMailInstanciator, &TextEntry::EMailHtmlGenerator},
         {N::PhoneNrType, "Telephone", {C::PhoneFieldType}, {}, &TextEntry::PhoneInstanciator,
          &TextEntry::PhoneHtmlGenerator},
@@ -56,7 +59,7 @@ BuiltInElementKinds Make()
          &TextEntry::TextHtmlGenerator},
         {N::TableSearchType, "Table (liste de check-boxes)", {}, {C::TableFieldType}, &TableSearchEntry::Instanciator,
          &TableSearchEntry::HtmlGenerator},
-        {N::ImageType, "Image", {C::ImageFieldType}, {}, nullptr, nullptr},
+        {N::ImageType, "Image", {C::ImageFieldType}, {}, &ImageEntry::Instanciator, &ImageEntry::HtmlGenerator},
         {N::BitwiseBooleanType, "Booleen bitwise", {C::BitwiseBoolFieltType}, {C::BitwiseBoolFieltType}, nullptr,
          nullptr},
     };

@@ -1,0 +1,342 @@
+#include "ConfigurableWindow/src/Element/Gui/ImageEntry.h"
+
+#include <wx/filedlg.h>
+#include <wx/file.h>
+#include <wx/log.h>
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+#include <wx/mstream.h>
+
+#include <vector>
+
+#include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
+#include "ConfigurableWindow/src/Element/SizerElement.h"
+#include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
+#include "Utilities/Translation.h"
+#include "Utilities/wxWidgets/Widgets/ImageFromBuffer.h"
+
+namespace ConfigurableWindow {
+
+namespace {
+
+// Shown while the field holds no decodable picture: a landscape in a frame.
+const char* const kPlaceholder[] = {
+    "32 32 4 1",
+    "# c #808080",
+    ". c #F0F0F0",
+    "o c #E0B040",
+    "+ c #70A070",
+    "################################",
+    "#..............................#",
+    "#..............................#",
+    "#..............................#",
+    "#..............................#",
+    "#..............................#",
+    "#.....................o........#",
+    "#...................ooooo......#",
+    "#...................ooooo......#",
+    "#..................ooooooo.....#",
+    "#...................ooooo......#",
+    "#...................ooooo......#",
+    "#.....................o........#",
+    "#..............................#",
+    "#..............................#",
+    "#..............................#",
+    "#...........+..................#",
+    "#..........+++.................#",
+    "#.........+++++................#",
+    "#........+++++++...............#",
+    "#.......+++++++++..............#",
+    "#......+++++++++++.............#",
+    "#.....+++++++++++++............#",
+    "#....+++++++++++++++...........#",
+    "#...+++++++++++++++++..........#",
+    "#..+++++++++++++++++++.........#",
+    "#.+++++++++++++++++++++........#",
+    "#+++++++++++++++++++++++.......#",
+    "#++++++++++++++++++++++++......#",
+    "#+++++++++++++++++++++++++.....#",
+    "#..............................#",
+    "################################",};
+
+const wxBitmap& Placeholder()
+{
+    static const wxBitmap picture(kPlaceholder);
+    return picture;
+}
+
+struct MenuIds {
+    int change = wxNewId();
+    int remove = wxNewId();
+};
+const MenuIds& Ids()
+{
+    static const MenuIds ids;
+    return ids;
+}
+
+MyString EditCaption()
+{
+    return TranslatedString("Edition de l'image");
+}
+
+// The whole file, or false when it cannot be read.
+bool ReadWholeFile(const wxString& path, Buffer& bytes)
+{
+    wxLogNull quiet;  // the caller's message says it
+    wxFile file;
+    if (!file.Open(path, wxFile::read))
+        return false;
+    const wxFileOffset length = file.Length();
+    if (length <= 0 || length > static_cast<wxFileOffset>(UINT32_MAX))
+        return false;
+    std::vector<char> data(static_cast<size_t>(length));
+    if (file.Read(data.data(), data.size()) != static_cast<ssize_t>(data.size()))
+        return false;
+    bytes.PushPod(static_cast<uint32_t>(data.size()), data.data());
+    return true;
+}
+
+}  // namespace
+
+ImageEntry::ImageEntry(SelectedEntryWindow* window, ViewConfigurator* configurator, SizerElement* parent,
+                       const Row_t& row)
+    : wxStaticBitmap(parent->GetWindowPtrForChildren(), wxID_ANY, Placeholder(), wxDefaultPosition, wxDefaultSize, 0,
+                     wxStaticBitmapNameStr),
+      FieldEntry(window, configurator, parent, row, true, this)
+{
+    SetDropTarget(new DropTarget(*this));
+    LoadConfiguration(row.DisplayData);
+    ApplySize();
+    ChangeEntry();
+    Bind(wxEVT_RIGHT_DOWN, &ImageEntry::ShowContextMenu, this);
+    Bind(wxEVT_LEFT_DCLICK, &ImageEntry::OnDoubleClick, this);
+    Bind(wxEVT_MENU, &ImageEntry::OnChangeMenu, this, ChangeMenuId());
+    Bind(wxEVT_MENU, &ImageEntry::DeleteImage, this, DeleteMenuId());
+}
+
+ImageEntry::~ImageEntry()
+{
+    Unbind(wxEVT_RIGHT_DOWN, &ImageEntry::ShowContextMenu, this);
+    Unbind(wxEVT_LEFT_DCLICK, &ImageEntry::OnDoubleClick, this);
+    Unbind(wxEVT_MENU, &ImageEntry::OnChangeMenu, this, ChangeMenuId());
+    Unbind(wxEVT_MENU, &ImageEntry::DeleteImage, this, DeleteMenuId());
+}
+
+int ImageEntry::ChangeMenuId()
+{
+    return Ids().change;
+}
+
+int ImageEntry::DeleteMenuId()
+{
+    return Ids().remove;
+}
+
+// --- instanciator and description --------------------------------------------------------------
+
+NormalGuiElement* ImageEntry::Instanciator(SelectedEntryWindow* window, ViewConfigurator* configurator,
+                                           SizerElement* parent, const Row_t& row)
+{
+    return Instanciate<ImageEntry>(window, configurator, parent, row, Configuration::BufferStorageType,
+                                   {Configuration::ImageFieldType});
+}
+
+void ImageEntry::HtmlGenerator(const HtmlGeneratorGuiElementData_t& data, HtmlGeneratorGeneratedData_t& generated)
+{
+    data.configuration.ResetSeekPosition();
+    generated.elementConfiguration = Element::ParseElementConfiguration(data.configuration);
+    generated.json.Append("{\"type\":\"not-supported-ImageEntry\",\"element\":%s,\"config\":{},\"children\":[]}",
+                          HtmlGeneratorGeneratedData_t::ConvertToJson(generated.elementConfiguration).GetCString());
+    generated.html.Append(TranslatedString("<p>non-supporte</p>"));
+}
+
+ImageEntry::Parameters_t ImageEntry::ParseParameters(const Buffer& buffer)
+{
+    return ReadOwnSection(buffer, {VERSION}, Parameters_t(), [](const Buffer& in, uint32_t) {
+        Parameters_t read;
+        uint8_t editable = 0;
+        in >> read.width >> read.height >> editable >> read.encoding;
+        read.editable = editable != 0;
+        return read;
+    });
+}
+
+MyArray<wxString> ImageEntry::GetEncodingNames()
+{
+    MyArray<wxString> names(2u);
+    names.AddElement(wxString("Bmp"));
+    names.AddElement(wxString("JPEG"));
+    return names;
+}
+
+// --- record and control ------------------------------------------------------------------------
+
+void ImageEntry::ChangeEntry()
+{
+    wxImage image;
+    if (ShowsRecord())
+        image = ImageFromBuffer(HandledRecord().GetBufferEntries(field.subTableId, field.subTableIndex));
+    if (image.IsOk() && parameters.width != 0 && parameters.height != 0 &&
+        (image.GetWidth() != parameters.width || image.GetHeight() != parameters.height))
+        image.Rescale(parameters.width, parameters.height, wxIMAGE_QUALITY_HIGH);
+    SetBitmap(image.IsOk() ? wxBitmap(image, -1, 1.0) : Placeholder());
+    Refresh(true);
+}
+
+void ImageEntry::ApplySize()
+{
+    const wxSize size(parameters.width != 0 ? parameters.width : DEFAULT_SIDE,
+                      parameters.height != 0 ? parameters.height : DEFAULT_SIDE);
+    SetInitialSize(size);
+    SetMinSize(size);
+}
+
+bool ImageEntry::MayEdit()
+{
+    if (IsEnabled())
+        return true;
+    wxMessageBox(wxString(TranslatedString("Vous ne pouvez pas editer cette image !")), wxString(EditCaption()), wxOK,
+                 this);
+    return false;
+}
+
+void ImageEntry::Store(const Buffer& bytes)
+{
+    EnterElementEdition();
+    try {
+        HandledRecord().SetBufferEntries(bytes, field.subTableId, field.subTableIndex);
+    } catch (...) {
+        LeaveElementEdition();
+        throw;
+    }
+    LeaveElementEdition();
+}
+
+bool ImageEntry::ImportImage(const wxString& path)
+{
+    const auto refuse = [this] {
+        wxMessageBox(wxString(TranslatedString("Cette image ne peut pas etre importee !")), wxString(EditCaption()),
+                     wxOK, this);
+        return false;
+    };
+    Buffer file(100u);
+    if (!ReadWholeFile(path, file))
+        return refuse();
+    wxImage image = ImageFromBuffer(file);
+    if (!image.IsOk())
+        return refuse();
+    const int width = parameters.width != 0 ? parameters.width : image.GetWidth();
+    const int height = parameters.height != 0 ? parameters.height : image.GetHeight();
+    if (width != image.GetWidth() || height != image.GetHeight())
+        image.Rescale(width, height, wxIMAGE_QUALITY_HIGH);
+    wxMemoryOutputStream stream;
+    {
+        wxLogNull quiet;  // the message below says it
+        if (!image.SaveFile(stream, parameters.encoding == ENCODING_JPEG ? wxBITMAP_TYPE_JPEG : wxBITMAP_TYPE_BMP))
+            return refuse();
+    }
+    Buffer bytes(100u);
+    bytes.PushPod(static_cast<uint32_t>(stream.GetLength()), stream.GetOutputStreamBuffer()->GetBufferStart());
+    Store(bytes);
+    return true;
+}
+
+void ImageEntry::ChangeImage()
+{
+    if (!MayEdit())
+        return;
+    wxFileDialog dialog(this,
+                        wxString(TranslatedString("Veuillez selectionner le fichier contenant l'image a charger :")),
+                        wxEmptyString, wxEmptyString, "*.*", wxFD_OPEN);
+    if (dialog.ShowModal() == wxID_OK)
+        ImportImage(dialog.GetPath());
+}
+
+void ImageEntry::OnChangeMenu(wxCommandEvent&)
+{
+    ChangeImage();
+}
+
+void ImageEntry::OnDoubleClick(wxMouseEvent&)
+{
+    ChangeImage();
+}
+
+void ImageEntry::DeleteImage(wxCommandEvent&)
+{
+    if (!MayEdit())
+        return;
+    if (wxMessageBox(wxString(TranslatedString("Voulez-vous vraiment supprimer l'image ?")),
+                     wxString(TranslatedString("Suppression de l'image")), wxYES_NO, this) != wxYES)
+        return;
+    Store(Buffer(100u));
+}
+
+void ImageEntry::ShowContextMenu(wxMouseEvent&)
+{
+    wxMenu menu;
+    menu.Append(ChangeMenuId(), wxString(TranslatedString("Changer")), wxString(TranslatedString("Changer l'image")));
+    menu.Append(DeleteMenuId(), wxString(TranslatedString("Supprimer")),
+                wxString(TranslatedString("Supprimer l'image")));
+    PopupMenu(&menu);
+}
+
+bool ImageEntry::DropTarget::OnDropFiles(wxCoord, wxCoord, const wxArrayString& files)
+{
+    if (!owner.MayEdit())
+        return false;
+    if (files.IsEmpty())
+        return false;
+    return owner.ImportImage(files[0]);
+}
+
+// --- configuration -----------------------------------------------------------------------------
+
+void ImageEntry::OnAppendParameters(MyArray<ViewConfigurator::ParameterEntry_t>& rows)
+{
+    using Row = ViewConfigurator::ParameterEntry_t;
+    const MyArray<wxString> names = GetEncodingNames();
+    const uint32_t current = parameters.encoding == ENCODING_JPEG ? 1 : 0;
+    rows.AddElement(Row::Number(TranslatedString("Largeur :"), parameters.width, 0, 2048));
+    rows.AddElement(Row::Number(TranslatedString("Hauteur :"), parameters.height, 0, 2048));
+    rows.AddElement(Row::Boolean(TranslatedString("Editable :"), parameters.editable));
+    rows.AddElement(Row::Choice(TranslatedString("Encodage :"), names, MyString(names.GetElement(current))));
+}
+
+void ImageEntry::OnSetParameter(uint32_t& index, const ViewConfigurator::ParameterValue_t& value)
+{
+    ParameterWalk walk(index);
+    if (walk.Take()) {
+        parameters.width = value.number;
+        ApplySize();
+        window->Reconfigure();
+    }
+    if (walk.Take()) {
+        parameters.height = value.number;
+        ApplySize();
+        window->Reconfigure();
+    }
+    if (walk.Take())
+        parameters.editable = value.flag;
+    if (walk.Take()) {
+        parameters.encoding = ENCODING_BMP;
+        const MyArray<wxString> names = GetEncodingNames();
+        for (uint32_t i = 0; i < names.GetSize(); ++i)
+            if (MyString(names.GetElement(i)) == value.text)
+                parameters.encoding = static_cast<int32_t>(i);
+    }
+}
+
+void ImageEntry::OnLoadConfiguration(const Buffer& buffer)
+{
+    parameters = ParseParameters(buffer);
+}
+
+void ImageEntry::OnSaveConfiguration(Buffer& buffer)
+{
+    buffer << VERSION << parameters.width << parameters.height
+           << static_cast<uint8_t>(parameters.editable ? 1 : 0) << parameters.encoding;
+}
+
+}  // namespace ConfigurableWindow

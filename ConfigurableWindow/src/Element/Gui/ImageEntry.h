@@ -1,0 +1,106 @@
+#pragma once
+
+#include <cstdint>
+
+#include <wx/dnd.h>
+#include <wx/image.h>
+#include <wx/statbmp.h>
+
+#include "ConfigurableWindow/src/Element/Gui/FieldEntry.h"
+
+class wxCommandEvent;
+class wxMouseEvent;
+
+namespace ConfigurableWindow {
+
+// The entry of one image field (buffer bank): it shows the picture the field holds, whatever
+// its format, scaled to the configured size when both dimensions are set, and a placeholder
+// when the field holds no decodable picture. The record is written only by the user: an
+// import (double-click or "Changer" opens a file dialog; a dropped file), stored as BMP or
+// JPEG bytes already scaled to the configured size, or a confirmed deletion. A disabled entry
+// refuses all three with a message. Showing never writes; a search window adds no criterion.
+//
+// Own section: u32 28373124, i32 width, i32 height, u8 editable, i32 encoding.
+class ImageEntry : public wxStaticBitmap, public FieldEntry {
+public:
+    static constexpr uint32_t VERSION = 28373124;
+    static constexpr int32_t ENCODING_BMP = 0;
+    static constexpr int32_t ENCODING_JPEG = 1;
+    // The side of the control for a dimension left at 0.
+    static constexpr int DEFAULT_SIDE = 16;
+
+    struct Parameters_t {
+        int32_t width = 0;   // 0: the picture's own
+        int32_t height = 0;  // 0: the picture's own
+        bool editable = true;  // stored and offered only: editing follows the enabled state
+        int32_t encoding = ENCODING_BMP;
+    };
+
+    // Takes dropped files to the owning entry; the control owns it.
+    class DropTarget : public wxFileDropTarget {
+    public:
+        explicit DropTarget(ImageEntry& owner) : owner(owner) {}
+        // Imports the first file only; false (refused) on a disabled entry or a failed import.
+        bool OnDropFiles(wxCoord x, wxCoord y, const wxArrayString& files) override;
+
+    private:
+        ImageEntry& owner;
+    };
+
+    // The row must have passed the instanciator's check.
+    ImageEntry(SelectedEntryWindow* window, ViewConfigurator* configurator, SizerElement* parent, const Row_t& row);
+    ~ImageEntry() override;
+
+    // Null for a row that is not on an image field of the buffer bank the window accepts.
+    static NormalGuiElement* Instanciator(SelectedEntryWindow* window, ViewConfigurator* configurator,
+                                          SizerElement* parent, const Row_t& row);
+    // "not supported": the element's record only, no input.
+    static void HtmlGenerator(const HtmlGeneratorGuiElementData_t& data, HtmlGeneratorGeneratedData_t& generated);
+    // The own section at the read position; the defaults for an empty, foreign or damaged one
+    // (the read position then back where it began). Never raises for those.
+    static Parameters_t ParseParameters(const Buffer& buffer);
+    // "Bmp", "JPEG", in encoding order.
+    static MyArray<wxString> GetEncodingNames();
+    // The context menu's identifiers, allocated once for the program.
+    static int ChangeMenuId();
+    static int DeleteMenuId();
+
+    using Element::GetName;
+    using GuiElement::ChangeEntry;
+    const Parameters_t& GetEntryParameters() const { return parameters; }
+    void ChangeEntry() override;
+    void OnGetSearchCriterions(SearchCriterions&, const RelationPath&) override {}
+    void OnSetDefaultSearchParameterValue(const Buffer&) override {}
+
+    // Loads the picture of file `path`, scales it to the configured size (a dimension at 0
+    // keeps the picture's), encodes it as configured and writes it into the record. A file
+    // that is no picture, or an encoding failure, shows the import message, leaves the record
+    // alone and gives false.
+    bool ImportImage(const wxString& path);
+    // On a disabled entry the refusal message; otherwise a file dialog, then ImportImage.
+    void ChangeImage();
+    // The handlers of the context menu's items; on a disabled entry the refusal message. The
+    // deletion asks first and then empties the field.
+    void OnChangeMenu(wxCommandEvent& event);
+    void DeleteImage(wxCommandEvent& event);
+
+protected:
+    void OnAppendParameters(MyArray<ViewConfigurator::ParameterEntry_t>& rows) override;
+    void OnSetParameter(uint32_t& index, const ViewConfigurator::ParameterValue_t& value) override;
+    void OnLoadConfiguration(const Buffer& buffer) override;
+    void OnSaveConfiguration(Buffer& buffer) override;
+
+private:
+    // The control's initial and minimum size: width x height, 16 for a dimension at 0.
+    void ApplySize();
+    // False, with the refusal message, on a disabled entry.
+    bool MayEdit();
+    // Writes `bytes` into the field as the user's edit; the change notification shows it.
+    void Store(const Buffer& bytes);
+    void ShowContextMenu(wxMouseEvent& event);
+    void OnDoubleClick(wxMouseEvent& event);
+
+    Parameters_t parameters;
+};
+
+}  // namespace ConfigurableWindow

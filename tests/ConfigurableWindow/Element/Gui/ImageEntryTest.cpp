@@ -1,0 +1,358 @@
+// The image entry on the card table's photo field: the control's size, the stored picture
+// shown whatever its format (scaled when both dimensions are set, the placeholder otherwise),
+// imports through the file dialog and by dropping files (scaled and encoded as configured),
+// the confirmed deletion, the refusals of a disabled entry, the own section, the rows and the
+// description texts.
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <wx/mstream.h>
+
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowGUIEntryAccess.h"
+#include "ConfigurableWindow/src/Element/Gui/ImageEntry.h"
+#include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
+#include "Utilities/wxWidgets/Widgets/ImageFromBuffer.h"
+#include "tests/ConfigurableWindow/Element/DialogAnswers.h"
+#include "tests/ConfigurableWindow/Element/Gui/EntryTestSupport.h"
+#include "tests/ConfigurableWindow/Window/ViewDefinitionSupport.h"
+
+namespace {
+
+using namespace entrytest;
+using CW::ImageEntry;
+using CW::NormalGuiElement;
+
+Buffer Section(int32_t width, int32_t height, int32_t encoding = ImageEntry::ENCODING_BMP, uint8_t editable = 1,
+               uint32_t version = ImageEntry::VERSION)
+{
+    Buffer section(100u);
+    section << version << width << height << editable << encoding;
+    return section;
+}
+
+// A picture of `width` x `height` encoded as `type`.
+Buffer Encoded(int width, int height, wxBitmapType type)
+{
+    wxImage image(width, height);
+    image.SetRGB(wxRect(0, 0, width, height), 200, 40, 40);
+    wxMemoryOutputStream stream;
+    EXPECT_TRUE(image.SaveFile(stream, type));
+    Buffer bytes(100u);
+    bytes.PushPod(static_cast<uint32_t>(stream.GetLength()), stream.GetOutputStreamBuffer()->GetBufferStart());
+    return bytes;
+}
+
+std::string Magic(const Buffer& bytes, uint32_t count)
+{
+    return std::string(reinterpret_cast<const char*>(bytes.GetDataPtr()), std::min(count, bytes.GetSize()));
+}
+
+class ImageEntryTest : public EntryTest {
+protected:
+    void SetUp() override
+    {
+        EntryTest::SetUp();
+        folder = std::filesystem::temp_directory_path() /
+                 ("image-entry-" + std::to_string(::getpid()) + "-" +
+                  testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(folder);
+    }
+    void TearDown() override
+    {
+        EntryTest::TearDown();
+        std::filesystem::remove_all(folder);
+    }
+    // A file of the folder holding a `width` x `height` PNG picture (or `text` when given).
+    std::string File(const char* name, int width, int height, const char* text = nullptr)
+    {
+        const std::string path = (folder / name).string();
+        if (text != nullptr) {
+            FILE* out = std::fopen(path.c_str(), "wb");
+            std::fputs(text, out);
+            std::fclose(out);
+        } else {
+            EXPECT_TRUE(wxImage(width, height).SaveFile(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG));
+        }
+        return path;
+    }
+    DbId CardWithPhoto(const Buffer& bytes)
+    {
+        ConfigurableWindowDataAccess record(kCards, DbId(DbId::NEW_ID), false);
+        record.SetBufferEntries(bytes, kPhoto.Sub(), kPhoto.Index());
+        record.Save(true, false);
+        return record.GetConfigurableWindowData();
+    }
+    Buffer Photo() { return Record().GetBufferEntries(kPhoto.Sub(), kPhoto.Index()); }
+    // The stored card's photo (the database's, not a record access's).
+    Buffer StoredPhoto()
+    {
+        return ConfigurableWindowDataAccess(kCards, card, true).GetBufferEntries(kPhoto.Sub(), kPhoto.Index());
+    }
+    static wxSize Shown(ImageEntry& entry) { return entry.GetBitmap().GetSize(); }
+    static void Menu(ImageEntry& entry, int id)
+    {
+        wxCommandEvent event(wxEVT_MENU, id);
+        event.SetEventObject(&entry);
+        entry.ProcessWindowEvent(event);
+    }
+
+    std::filesystem::path folder;
+};
+
+TEST_F(ImageEntryTest, TheStoredPictureIsShownInAnyFormatAtTheConfiguredSize)
+{
+    const struct {
+        const char* name;
+        int32_t width, height;
+        wxSize control;
+        wxSize shown;  // of the stored 20 x 10 picture
+    } sizes[] = {
+        {"libre", 0, 0, wxSize(16, 16), wxSize(20, 10)},
+        {"largeur seule", 100, 0, wxSize(100, 16), wxSize(20, 10)},
+        {"fixe", 40, 30, wxSize(40, 30), wxSize(40, 30)},
+    };
+    for (const auto& s : sizes)
+        AddEntry(kOrdinary, NormalGuiElement::ImageType, kPhoto, Blob(s.name, Section(s.width, s.height)));
+    AddEntry(kOrdinary, NormalGuiElement::ImageType, kNotes, Blob("sur texte", Section(0, 0)));
+    const struct {
+        const char* what;
+        Buffer bytes;
+        bool decodable;
+    } records[] = {
+        {"PNG written by other means", Encoded(20, 10, wxBITMAP_TYPE_PNG), true},
+        {"JPEG", Encoded(20, 10, wxBITMAP_TYPE_JPEG), true},
+        {"no picture", [] { Buffer b(100u); b.PushPod(5, "abcde"); return b; }(), false},
+        {"empty", Buffer(100u), false},
+    };
+    for (const auto& r : records) {
+        ASSERT_NE(Open(kOrdinary, CardWithPhoto(r.bytes)), nullptr) << r.what;
+        const std::vector<ImageEntry*> entries = All<ImageEntry>();
+        ASSERT_EQ(entries.size(), 3u) << r.what << ": a text field takes no image entry";
+        for (size_t i = 0; i < entries.size(); ++i) {
+            EXPECT_EQ(entries[i]->GetMinSize(), sizes[i].control) << r.what << ", " << sizes[i].name;
+            EXPECT_EQ(Shown(*entries[i]), r.decodable ? sizes[i].shown : wxSize(32, 32))
+                << r.what << ", " << sizes[i].name;
+        }
+        EXPECT_FALSE(Record().IsModified()) << r.what;
+        EXPECT_TRUE(Photo() == r.bytes) << r.what;
+        if (&r == &records[0])
+            dialoganswers::Screenshot(frame, "image-entries");
+    }
+}
+
+TEST_F(ImageEntryTest, AnImportIsScaledAndEncodedAsConfiguredAndShownOnce)
+{
+    AddEntry(kOrdinary, NormalGuiElement::ImageType, kPhoto, Blob("bmp largeur", Section(100, 0)));
+    AddEntry(kOrdinary, NormalGuiElement::ImageType, kPhoto,
+             Blob("jpeg fixe", Section(40, 30, ImageEntry::ENCODING_JPEG)));
+    AddEntry(kOrdinary, NormalGuiElement::ImageType, kPhoto, Blob("libre", Section(0, 0, 7)));
+    const std::string picture = File("photo.png", 400, 300);
+    const struct {
+        const char* what;
+        const char* magic;
+        wxSize stored;
+        wxSize shownBy[3];
+    } cases[] = {
+        {"BMP at 100 x its own height", "BM", wxSize(100, 300), {wxSize(100, 300), wxSize(40, 30), wxSize(100, 300)}},
+        {"JPEG at 40 x 30", "\xFF\xD8\xFF", wxSize(40, 30), {wxSize(40, 30), wxSize(40, 30), wxSize(40, 30)}},
+        {"another encoding value: BMP at its own size", "BM", wxSize(400, 300),
+         {wxSize(400, 300), wxSize(40, 30), wxSize(400, 300)}},
+    };
+    ASSERT_NE(Open(kOrdinary, card), nullptr);
+    const std::vector<ImageEntry*> entries = All<ImageEntry>();
+    ASSERT_EQ(entries.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        const auto& c = cases[i];
+        // Through "Changer" and its file dialog.
+        wxTEST_DIALOG(Menu(*entries[i], ImageEntry::ChangeMenuId()), guitest::ChooseFile(picture));
+        const Buffer stored = Photo();
+        EXPECT_EQ(Magic(stored, static_cast<uint32_t>(std::strlen(c.magic))), c.magic) << c.what;
+        EXPECT_EQ(ImageFromBuffer(stored).GetSize(), c.stored) << c.what;
+        for (size_t j = 0; j < 3; ++j)
+            EXPECT_EQ(Shown(*entries[j]), c.shownBy[j]) << c.what << ", entry " << j;
+    }
+    EXPECT_TRUE(Record().IsModified());
+    ASSERT_TRUE(opened->Save(false));
+    EXPECT_EQ(ImageFromBuffer(StoredPhoto()).GetSize(), wxSize(400, 300));
+
+    // A cancelled dialog (opened by a double click), and a file that is no picture, change nothing.
+    const Buffer before = Photo();
+    wxMouseEvent doubleClick(wxEVT_LEFT_DCLICK);
+    doubleClick.SetEventObject(entries[0]);
+    wxTEST_DIALOG(entries[0]->ProcessWindowEvent(doubleClick), guitest::ChooseFile(picture, wxID_CANCEL));
+    std::vector<std::string> messages;
+    wxTEST_DIALOG(entries[0]->ChangeImage(), guitest::ChooseFile(File("notes.txt", 0, 0, "pas une image")),
+                  dialoganswers::Answer(wxID_OK, &messages));
+    EXPECT_EQ(messages, std::vector<std::string>{"Cette image ne peut pas etre importee !"});
+    EXPECT_TRUE(Photo() == before);
+}
+
+TEST_F(ImageEntryTest, ADropImportsTheFirstFileOnlyAndDeletionAsksFirst)
+{
+    AddEntry(kOrdinary, NormalGuiElement::ImageType, kPhoto, Blob("photo", Section(0, 0)));
+    ASSERT_NE(Open(kOrdinary, card), nullptr);
+    ImageEntry* entry = Only<ImageEntry>();
+    ASSERT_NE(entry, nullptr);
+    auto* target = dynamic_cast<ImageEntry::DropTarget*>(entry->GetDropTarget());
+    ASSERT_NE(target, nullptr);
+    wxArrayString files;
+    files.Add(wxString::FromUTF8(File("un.png", 30, 20)));
+    files.Add(wxString::FromUTF8(File("deux.png", 50, 60)));
+    files.Add(wxString::FromUTF8(File("trois.png", 70, 80)));
+    {
+        guitest::NoDialog quiet;
+        EXPECT_TRUE(target->OnDropFiles(1, 1, files));
+    }
+    EXPECT_EQ(ImageFromBuffer(Photo()).GetSize(), wxSize(30, 20));
+    EXPECT_EQ(Shown(*entry), wxSize(30, 20));
+    EXPECT_FALSE(target->OnDropFiles(1, 1, wxArrayString()));
+
+    // No keeps the picture; Yes empties the field and the placeholder shows.
+    std::vector<std::string> messages;
+    wxTEST_DIALOG(Menu(*entry, ImageEntry::DeleteMenuId()), dialoganswers::Answer(wxID_NO, &messages));
+    EXPECT_EQ(messages, std::vector<std::string>{"Voulez-vous vraiment supprimer l'image ?"});
+    EXPECT_EQ(ImageFromBuffer(Photo()).GetSize(), wxSize(30, 20));
+    wxTEST_DIALOG(Menu(*entry, ImageEntry::DeleteMenuId()), dialoganswers::Answer(wxID_YES));
+    EXPECT_EQ(Photo().GetSize(), 0u);
+    EXPECT_EQ(Shown(*entry), wxSize(32, 32));
+    ASSERT_TRUE(opened->Save(false));
+    EXPECT_EQ(StoredPhoto().GetSize(), 0u);
+}
+
+TEST_F(ImageEntryTest, ADisabledEntryRefusesEveryChange)
+{
+    AddEntry(kOrdinary, NormalGuiElement::ImageType, kPhoto, Blob("photo", Section(0, 0)));
+    const Buffer picture = Encoded(20, 10, wxBITMAP_TYPE_PNG);
+    const DbId stored = CardWithPhoto(picture);
+    delete frame;
+    frame = new HostFrame(true);
+    frame->SetSize(wxSize(800, 900));
+    ASSERT_NE(Open(kOrdinary, stored), nullptr);
+    ImageEntry* entry = Only<ImageEntry>();
+    ASSERT_NE(entry, nullptr);
+    EXPECT_FALSE(entry->IsEnabled());
+    EXPECT_EQ(Shown(*entry), wxSize(20, 10));
+    std::vector<std::string> messages;
+    wxArrayString files;
+    files.Add(wxString::FromUTF8(File("un.png", 30, 20)));
+    bool dropped = true;
+    wxTEST_DIALOG(
+        {
+            Menu(*entry, ImageEntry::ChangeMenuId());
+            Menu(*entry, ImageEntry::DeleteMenuId());
+            dropped = dynamic_cast<ImageEntry::DropTarget*>(entry->GetDropTarget())->OnDropFiles(1, 1, files);
+        },
+        dialoganswers::Answer(wxID_OK, &messages), dialoganswers::Answer(wxID_OK, &messages),
+        dialoganswers::Answer(wxID_OK, &messages));
+    EXPECT_FALSE(dropped);
+    EXPECT_EQ(messages, std::vector<std::string>(3, "Vous ne pouvez pas editer cette image !"));
+    EXPECT_TRUE(Photo() == picture);
+    EXPECT_FALSE(Record().IsModified());
+}
+
+TEST_F(ImageEntryTest, TheOwnSectionIsStoredByteForByteAndReadWithItsDefaults)
+{
+    const Buffer blob = Blob("photo", Section(120, 90, ImageEntry::ENCODING_JPEG, 0));
+    const DbId row = AddEntry(kOrdinary, NormalGuiElement::ImageType, kPhoto, blob);
+    ASSERT_NE(Open(kOrdinary, card), nullptr);
+    Only<ImageEntry>()->SaveConfigToDb(row, viewdef::kTop, ordinaryView, 0);
+    EXPECT_TRUE(ConfigurableWindowGUIEntryAccess(row, false).GetDisplayData() == blob);
+
+    Buffer cut(100u);
+    cut << ImageEntry::VERSION << int32_t{120} << int32_t{90};
+    const struct {
+        const char* what;
+        Buffer section;
+        int32_t width, height;
+        bool editable;
+        int32_t encoding;
+    } cases[] = {
+        {"nothing after the common part", Buffer(100u), 0, 0, true, 0},
+        {"another version", Section(120, 90, 1, 0, ImageEntry::VERSION + 1), 0, 0, true, 0},
+        {"cut after the height: no value kept", cut, 0, 0, true, 0},
+        {"any non-zero editable byte", Section(120, 90, 1, 7), 120, 90, true, 1},
+        {"not editable", Section(5, 6, 0, 0), 5, 6, false, 0},
+    };
+    for (const auto& c : cases) {
+        const ImageEntry::Parameters_t read = ImageEntry::ParseParameters(c.section);
+        EXPECT_EQ(read.width, c.width) << c.what;
+        EXPECT_EQ(read.height, c.height) << c.what;
+        EXPECT_EQ(read.editable, c.editable) << c.what;
+        EXPECT_EQ(read.encoding, c.encoding) << c.what;
+    }
+}
+
+TEST_F(ImageEntryTest, TheRowsResizeTheControlAndChooseTheEncodingByName)
+{
+    AddEntry(kOrdinary, NormalGuiElement::ImageType, kPhoto, Blob("photo", Section(0, 0)));
+    ASSERT_NE(Open(kOrdinary, card), nullptr);
+    ImageEntry* entry = Only<ImageEntry>();
+    const uint32_t common = entry->GetNbCommonParameters();
+    const MyArray<CW::ViewConfigurator::ParameterEntry_t> rows = entry->GetParameters();
+    ASSERT_EQ(rows.GetSize(), common + 4);
+    const struct {
+        const char* name;
+        uint32_t kind;
+    } expected[] = {{"Largeur :", CW::ViewConfigurator::PARAMETER_NUMBER},
+                    {"Hauteur :", CW::ViewConfigurator::PARAMETER_NUMBER},
+                    {"Editable :", CW::ViewConfigurator::PARAMETER_BOOLEAN},
+                    {"Encodage :", CW::ViewConfigurator::PARAMETER_CHOICE}};
+    for (uint32_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(S(rows.GetElement(common + i).name), expected[i].name);
+        EXPECT_EQ(rows.GetElement(common + i).kind, expected[i].kind) << expected[i].name;
+    }
+    EXPECT_EQ(rows.GetElement(common).minimum, 0);
+    EXPECT_EQ(rows.GetElement(common).maximum, 2048);
+    ASSERT_EQ(rows.GetElement(common + 3).choices.GetSize(), 2u);
+    EXPECT_EQ(rows.GetElement(common + 3).choices.GetElement(0), "Bmp");
+    EXPECT_EQ(rows.GetElement(common + 3).choices.GetElement(1), "JPEG");
+    EXPECT_EQ(S(rows.GetElement(common + 3).value.text), "Bmp");
+
+    CW::ViewConfigurator::ParameterValue_t value;
+    value.number = 64;
+    entry->SetParameter(common, value);
+    EXPECT_EQ(Only<ImageEntry>()->GetMinSize(), wxSize(64, 16));
+    value.number = 48;
+    Only<ImageEntry>()->SetParameter(common + 1, value);
+    entry = Only<ImageEntry>();
+    EXPECT_EQ(entry->GetMinSize(), wxSize(64, 48));
+    value.flag = false;
+    entry->SetParameter(common + 2, value);
+    EXPECT_FALSE(entry->GetEntryParameters().editable);
+    for (const auto& [text, encoding] : std::vector<std::pair<const char*, int32_t>>{
+             {"JPEG", 1}, {"Bmp", 0}, {"jpeg", 0}, {"PNG", 0}}) {
+        value.text = MyString(text);
+        entry->SetParameter(common + 3, value);
+        EXPECT_EQ(entry->GetEntryParameters().encoding, encoding) << text;
+    }
+}
+
+TEST_F(ImageEntryTest, TheDescriptionSaysNotSupportedAndTakesNoInput)
+{
+    const DbId one = AddEntry(kOrdinary, NormalGuiElement::ImageType, kPhoto, Blob("Photo <1>", Section(10, 10)));
+    const DbId two = AddEntry(kOrdinary, NormalGuiElement::ImageType, kPhoto, Blob("Autre", Buffer(100u)));
+    CW::HtmlGeneratorGlobalData_t global;
+    global.currentWindowHtmlId = MyString("view_3");
+    global.nextHtmlId = 5;
+    for (const DbId& row : {one, two}) {
+        const Description described = DescribeEntry(&ImageEntry::HtmlGenerator, row, global);
+        const std::string element = S(CW::HtmlGeneratorGeneratedData_t::ConvertToJson(
+            CW::Element::ParseElementConfiguration(ConfigurableWindowGUIEntryAccess(row, false).GetDisplayData())));
+        EXPECT_EQ(described.json,
+                  "{\"type\":\"not-supported-ImageEntry\",\"element\":" + element + ",\"config\":{},\"children\":[]}");
+        EXPECT_EQ(described.html, "<p>non-supporte</p>");
+        EXPECT_FALSE(described.hasLabel);
+        EXPECT_EQ(described.label, "");
+    }
+    EXPECT_EQ(global.nextHtmlId, 5u);
+}
+
+}  // namespace
