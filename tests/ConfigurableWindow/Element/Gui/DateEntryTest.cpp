@@ -24,6 +24,7 @@
 #include "Utilities/DateUtility.h"
 #include "Utilities/Translation.h"
 #include "tests/ConfigurableWindow/Element/DialogAnswers.h"
+#include "tests/ConfigurableWindow/Element/Gui/DateSearchCases.h"
 #include "tests/ConfigurableWindow/Element/Gui/EntryTestSupport.h"
 #include "tests/ConfigurableWindow/Window/ViewDefinitionSupport.h"
 
@@ -324,6 +325,23 @@ TEST_F(DateEntryTest, CriteriaFollowTheOperatorAndAnEmptyOptionalDateAddsNone)
     PickTime(*Named<HourEntry>("heure"), 9, 5, 7);
     EXPECT_EQ(CriteriaOf(kHour), std::vector<std::string>{"1 '09:05:07'"});
     EXPECT_EQ(Text(kHour), "09:05:07") << "the hour entry writes in every window";
+}
+
+// The world as the shared search table takes it; the remote program runs the same table on
+// the PostgreSQL test cluster.
+class DateSearchTest : public EntryTest {
+public:
+    using EntryTest::AddEntry;
+    using EntryTest::All;
+    using EntryTest::card;
+    using EntryTest::Found;
+    using EntryTest::Open;
+    using EntryTest::StoreCard;
+};
+
+TEST_F(DateSearchTest, DateAndHourCriteriaAcrossMonthsAndYearsFindWhatTheRemoteEngineFinds)
+{
+    RunDateSearchEquality(*this);
 }
 
 TEST_F(DateEntryTest, TheHourEntryWritesEachChangeAndDefaultSearchValuesAreOnlyShown)
