@@ -209,7 +209,8 @@ void DateEntry::ForceDefaultValues()
 
 void DateEntry::OnGuiChangeEntry()
 {
-    if (window->GetIsForSearch())
+    // Focus loss alone also comes here: without a record shown there is nothing to write to.
+    if (window->GetIsForSearch() || !ShowsRecord())
         return;
     const wxDateTime value = GetValue();
     if (!value.IsValid() && !IsOptional())

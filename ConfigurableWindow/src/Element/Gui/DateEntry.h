@@ -98,7 +98,8 @@ private:
     void OnDateChanged(wxDateEvent& event);
     void OnSetFocus(wxFocusEvent& event);
     void OnKillFocus(wxFocusEvent& event);
-    // Writes the picker's date into the record (never in a search window).
+    // Writes the picker's date into the record (never in a search window, nor without a
+    // record shown).
     void OnGuiChangeEntry();
     // Shows `date` without an event: no date for the optional variant's INVALID_DATE; a date
     // the picker cannot take is logged with `stored` and shows the empty state instead.
