@@ -145,7 +145,8 @@ TEST_F(DateEntryTest, EachKindBuildsOnTheFieldsItAcceptsAndShowsWithoutWriting)
             EXPECT_EQ(date->GetVariant(), c.variant) << c.name;
             EXPECT_EQ(DateOf(date->GetValue()), c.shown) << c.name;
             EXPECT_EQ(date->HasFlag(wxDP_ALLOWNONE), c.variant == DateEntry::VARIANT_OPTIONAL) << c.name;
-            EXPECT_EQ(date->GetWindowStyleFlag() & (wxDP_DROPDOWN | wxDP_SHOWCENTURY), wxDP_DROPDOWN | wxDP_SHOWCENTURY);
+            const long dropDown = wxDP_DROPDOWN | wxDP_SHOWCENTURY;
+            EXPECT_EQ(date->GetWindowStyleFlag() & dropDown, dropDown) << c.name;
             EXPECT_EQ(date->wxDatePickerCtrl::GetName(), "datectrl");
             EXPECT_EQ(date->GetButtonPtr(), nullptr);
         }
@@ -533,13 +534,15 @@ TEST_F(DateEntryTest, DescriptionsTakeTwoInputNumbersPerDateAndNoneForTheHour)
             CW::Element::ParseElementConfiguration(ConfigurableWindowGUIEntryAccess(row, false).GetDisplayData())));
     };
     EXPECT_EQ(one.json, "{\"type\":\"date_entry\",\"element\":" + element(mandatory) +
-                            ",\"config\":{\"default_value\":0,\"search_type\":3,\"field\":\"_-8,3,0,9\"},\"children\":[]}");
+                            ",\"config\":{\"default_value\":0,\"search_type\":3,\"field\":\"_-8,3,0,9\"},"
+                            "\"children\":[]}");
     EXPECT_EQ(one.html, "<input id='input_4' writable='1' window='view_1' class='field date_entry'  field='_-8,3,0,9' "
                         "value='' default_value='' db_value='' value_type='date'></input>");
     EXPECT_EQ(one.label, "<label for='input_4'>Date &lt;de&gt; naissance</label>");
     EXPECT_TRUE(one.hasLabel);
     EXPECT_EQ(two.json, "{\"type\":\"optional-date_entry\",\"element\":" + element(optional) +
-                            ",\"config\":{\"default_value\":1,\"search_type\":0,\"field\":\"_-11,3,1,0\"},\"children\":[]}");
+                            ",\"config\":{\"default_value\":1,\"search_type\":0,\"field\":\"_-11,3,1,0\"},"
+                            "\"children\":[]}");
     EXPECT_EQ(two.html, "<table><tr><td><input id='input_6' writable='1' window='view_1' class='field date_entry "
                         "optional_date_entry' optional_checkbox='7' field='_-11,3,1,0' value='' default_value='' "
                         "db_value='' value_type='date'></input></td><td><input type='checkbox' id='7'></input></td>"
