@@ -67,12 +67,20 @@ void SendFocus(wxWindow& window, wxEventType type)
     window.ProcessWindowEvent(event);
 }
 
-// A date chosen as the picker notifies it.
-void Pick(DateEntry& entry, const wxDateTime& date)
+// A date chosen as the picker notifies it, whatever the focus.
+void Change(DateEntry& entry, const wxDateTime& date)
 {
     entry.SetValue(date);
     wxDateEvent event(&entry, date, wxEVT_DATE_CHANGED);
     entry.ProcessWindowEvent(event);
+}
+
+// A date chosen in a picker that does not have the focus (the first control of a shown
+// window may get the real one at any time).
+void Pick(DateEntry& entry, const wxDateTime& date)
+{
+    SendFocus(entry, wxEVT_KILL_FOCUS);
+    Change(entry, date);
 }
 
 void PickTime(HourEntry& entry, int hour, int minute, int second)
@@ -208,8 +216,8 @@ TEST_F(DateEntryTest, ChangesWhileFocusedAreWrittenOnceAtFocusLossAndNeverInASea
     ASSERT_NE(optional, nullptr);
 
     SendFocus(*date, wxEVT_SET_FOCUS);
-    Pick(*date, Day(6, 3, 2024));
-    Pick(*date, Day(7, 3, 2024));
+    Change(*date, Day(6, 3, 2024));
+    Change(*date, Day(7, 3, 2024));
     EXPECT_EQ(Text(kDate), "2024-03-05") << "nothing written while focused";
     EXPECT_FALSE(Record().IsModified());
     SendFocus(*date, wxEVT_KILL_FOCUS);
@@ -232,7 +240,7 @@ TEST_F(DateEntryTest, ChangesWhileFocusedAreWrittenOnceAtFocusLossAndNeverInASea
     ASSERT_NE(date, nullptr);
     Pick(*date, Day(6, 3, 2024));
     SendFocus(*date, wxEVT_SET_FOCUS);
-    Pick(*date, Day(7, 3, 2024));
+    Change(*date, Day(7, 3, 2024));
     SendFocus(*date, wxEVT_KILL_FOCUS);
     EXPECT_EQ(Text(kDate), "2000-01-01") << "a search window's record is never written";
     EXPECT_EQ(CriteriaOf(kDate), std::vector<std::string>{"1 '2024-03-07'"});
@@ -427,6 +435,7 @@ TEST_F(DateEntryTest, AKeyboardChangeCompletingAPartMovesTheCaretToTheNextPart)
     };
 
     // The first part typed in full (its first digit, then "4" completing it, as "04").
+    SendFocus(*date, wxEVT_KILL_FOCUS);
     text->SetSelection(0, first);
     text->WriteText(shown.Mid(0, first - 1) + "4");
     ASSERT_TRUE(guitest::WaitUntil([&] { return selection() == std::make_pair(first + 1, second); }))
