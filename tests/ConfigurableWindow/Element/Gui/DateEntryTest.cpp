@@ -226,13 +226,27 @@ TEST_F(DateEntryTest, ChangesWhileFocusedAreWrittenOnceAtFocusLossAndNeverInASea
     // Without the focus, a notified change is written at once.
     Pick(*date, Day(8, 3, 2024));
     EXPECT_EQ(Text(kDate), "2024-03-08");
+    // The focus of the picker's text part is the picker's.
+    ASSERT_NE(date->GetCombo(), nullptr);
+    wxTextCtrl* typed = date->GetCombo()->GetTextCtrl();
+    ASSERT_NE(typed, nullptr);
+    SendFocus(*typed, wxEVT_SET_FOCUS);
+    Change(*date, Day(9, 3, 2024));
+    EXPECT_EQ(Text(kDate), "2024-03-08");
+    {
+        wxFocusEvent leave(wxEVT_KILL_FOCUS, typed->GetId());
+        leave.SetEventObject(typed);
+        leave.SetWindow(optional);
+        typed->ProcessWindowEvent(leave);
+    }
+    EXPECT_EQ(Text(kDate), "2024-03-09");
     // The optional picker emptied writes the no-date value, which shows as no date again.
     Pick(*optional, wxDefaultDateTime);
     EXPECT_EQ(Text(kOptionalDate), "0000-00-00");
     opened->GetSelectedEntryWindow()->OnTriggerChangeEntry(CW::RelationPath(), kCards);
     EXPECT_FALSE(optional->GetValue().IsValid());
     ASSERT_TRUE(opened->Save(false));
-    EXPECT_EQ(StoredText(kDate, card), "2024-03-08");
+    EXPECT_EQ(StoredText(kDate, card), "2024-03-09");
 
     AddEntry(kSearch, NormalGuiElement::DateType, kDate, Blob("date", Section(DateEntry::DEFAULT_NONE)));
     ASSERT_NE(Open(kSearch, DbId(DbId::NEW_ID)), nullptr);
