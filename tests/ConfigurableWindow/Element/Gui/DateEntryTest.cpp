@@ -461,6 +461,24 @@ TEST_F(DateEntryTest, AKeyboardChangeCompletingAPartMovesTheCaretToTheNextPart)
     text->WriteText("3");  // one digit of two: no valid date yet, or an incomplete part
     guitest::ProcessPendingEvents();
     EXPECT_EQ(selection(), std::make_pair(first + 2, first + 2));
+
+    // While the calendar is shown, the caret stays after a completed part.
+    combo->ShowPopup();
+    ASSERT_TRUE(guitest::WaitUntil([combo] { return combo->IsPopupShown(); }));
+    int notified = 0;
+    const auto count = [&notified](wxDateEvent& event) {
+        ++notified;
+        event.Skip();
+    };
+    date->Bind(wxEVT_DATE_CHANGED, count);
+    text->ChangeValue(shown);
+    text->SetSelection(0, first);
+    text->WriteText(shown.Mid(0, first - 1) + "5");
+    guitest::ProcessPendingEvents();
+    EXPECT_GT(notified, 0) << "the change was notified";
+    EXPECT_NE(selection(), std::make_pair(first + 1, second)) << text->GetValue();
+    combo->HidePopup();
+    date->Unbind(wxEVT_DATE_CHANGED, count);
 }
 
 TEST_F(DateEntryTest, TheOwnSectionIsStoredByteForByteAndReadWithItsDefaults)
