@@ -1,7 +1,9 @@
 #include "ConfigurableWindow/src/Window/BuiltInElementKinds.h"
 
 #include "ConfigurableWindow/src/Configuration/Configuration.h"
+#include "ConfigurableWindow/src/Element/Gui/DateEntry.h"
 #include "ConfigurableWindow/src/Element/Gui/FormattedTextEntry.h"
+#include "ConfigurableWindow/src/Element/Gui/HourEntry.h"
 #include "ConfigurableWindow/src/Element/Gui/ImageEntry.h"
 #include "ConfigurableWindow/src/Element/Gui/NormalGuiElement.h"
 #include "ConfigurableWindow/src/Element/Gui/SpecialGuiElement.h"
@@ -45,11 +47,14 @@ BuiltInElementKinds Make()
         {N::PhoneNrType, "Telephone", {C::PhoneFieldType}, {}, &TextEntry::PhoneInstanciator,
          &TextEntry::PhoneHtmlGenerator},
         {N::FaxNrType, "Fax", {C::FaxFieldType}, {}, &TextEntry::FaxInstanciator, &TextEntry::FaxHtmlGenerator},
-        {N::DateType, "Date", {C::DateFieldType}, {C::DateFieldType}, nullptr, nullptr},
+        {N::DateType, "Date", {C::DateFieldType}, {C::DateFieldType}, &DateEntry::MandatoryInstanciator,
+         &DateEntry::MandatoryHtmlGenerator},
         {N::OptionalDateType, "Date optionnelle", {C::OptionalDateFieldType},
-         {C::DateFieldType, C::OptionalDateFieldType}, nullptr, nullptr},
+         {C::DateFieldType, C::OptionalDateFieldType}, &DateEntry::OptionalInstanciator,
+         &DateEntry::OptionalHtmlGenerator},
         {N::BooleanType, "Booleen", {C::BoolFieldType}, {C::BoolFieldType}, nullptr, nullptr},
-        {N::HourType, "Heure", {C::TimeFieldType}, {C::TimeFieldType}, nullptr, nullptr},
+        {N::HourType, "Heure", {C::TimeFieldType}, {C::TimeFieldType}, &HourEntry::Instanciator,
+         &HourEntry::HtmlGenerator},
         {N::TableType, "Table", {C::TableFieldType}, {C::TableFieldType}, &TableEntry::Instanciator,
          &TableEntry::HtmlGenerator},
         {N::SpinCtrlType, "Nombre entier (spin ctrl)", {C::IntegerFieldType}, {C::IntegerFieldType}, nullptr, nullptr},

@@ -1,0 +1,600 @@
+// The date entries (mandatory and optional) and the hour entry on the card table: which kind
+// builds on which field, values shown without writing, today for new records only, writes
+// held back while the picker has the focus and never made in a search window, stored dates
+// the picker cannot show, criteria with the five operators, the caret moving on to the next
+// part of a typed date, the own section's stored form, the designer's rows and the
+// description texts.
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <wx/combo.h>
+#include <wx/dateevt.h>
+#include <wx/textctrl.h>
+
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowGUIEntryAccess.h"
+#include "ConfigurableWindow/src/Element/Gui/DateEntry.h"
+#include "ConfigurableWindow/src/Element/Gui/HourEntry.h"
+#include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
+#include "Utilities/DateUtility.h"
+#include "Utilities/Translation.h"
+#include "tests/ConfigurableWindow/Element/DialogAnswers.h"
+#include "tests/ConfigurableWindow/Element/Gui/DateSearchCases.h"
+#include "tests/ConfigurableWindow/Element/Gui/EntryTestSupport.h"
+#include "tests/ConfigurableWindow/Window/ViewDefinitionSupport.h"
+
+namespace {
+
+using namespace entrytest;
+using CW::DateEntry;
+using CW::HourEntry;
+using CW::NormalGuiElement;
+
+// The own section: version, default value kind and, in the current form, the operator.
+Buffer Section(uint32_t defaultKind, uint32_t op = 0, uint32_t version = DateEntry::VERSION)
+{
+    Buffer section(100u);
+    section << version << defaultKind;
+    if (version != DateEntry::OLD_VERSION)
+        section << op;
+    return section;
+}
+
+wxDateTime Day(int day, int month, int year)
+{
+    return wxDateTime(static_cast<wxDateTime::wxDateTime_t>(day), static_cast<wxDateTime::Month>(month - 1), year);
+}
+
+std::string DateOf(const wxDateTime& value)
+{
+    return value.IsValid() ? S(DateUtility::FromWxDateToMyDate(value).ToDbString(UNQUOTED_VALUE)) : "none";
+}
+
+std::string Today()
+{
+    return S(DateUtility::GetCurrentDate().ToDbString(UNQUOTED_VALUE));
+}
+
+void SendFocus(wxWindow& window, wxEventType type)
+{
+    wxFocusEvent event(type, window.GetId());
+    event.SetEventObject(&window);
+    window.ProcessWindowEvent(event);
+}
+
+// A date chosen as the picker notifies it, whatever the focus.
+void Change(DateEntry& entry, const wxDateTime& date)
+{
+    entry.SetValue(date);
+    wxDateEvent event(&entry, date, wxEVT_DATE_CHANGED);
+    entry.ProcessWindowEvent(event);
+}
+
+// A date chosen in a picker that does not have the focus (the first control of a shown
+// window may get the real one at any time).
+void Pick(DateEntry& entry, const wxDateTime& date)
+{
+    SendFocus(entry, wxEVT_KILL_FOCUS);
+    Change(entry, date);
+}
+
+void PickTime(HourEntry& entry, int hour, int minute, int second)
+{
+    const wxDateTime time(static_cast<wxDateTime::wxDateTime_t>(hour), static_cast<wxDateTime::wxDateTime_t>(minute),
+                          static_cast<wxDateTime::wxDateTime_t>(second));
+    entry.SetValue(time);
+    wxDateEvent event(&entry, time, wxEVT_TIME_CHANGED);
+    entry.ProcessWindowEvent(event);
+}
+
+class DateEntryTest : public EntryTest {
+protected:
+    template <class T>
+    T* Named(const char* name) const
+    {
+        for (T* entry : All<T>())
+            if (S(entry->GetName()) == name)
+                return entry;
+        return nullptr;
+    }
+    std::string Text(const Slot& slot) { return S(Record().GetTextEntries(slot.Sub(), slot.Index())); }
+    // The criteria of `slot` in the text bank, as "type value".
+    std::vector<std::string> CriteriaOf(const Slot& slot)
+    {
+        const CW::SearchCriterions criteria = Criteria();
+        const auto& bank = criteria.GetSearchTree().TextEntries;
+        std::vector<std::string> texts;
+        if (bank.Exists(slot.Sub()) && bank.Get(slot.Sub()).Exists(slot.Index())) {
+            const auto& list = bank.Get(slot.Sub()).Get(slot.Index());
+            for (uint32_t i = 0; i < list.GetSize(); ++i)
+                texts.push_back(std::to_string(list.GetElement(i).Type) + " " + S(list.GetElement(i).Value));
+        }
+        return texts;
+    }
+};
+
+TEST_F(DateEntryTest, EachKindBuildsOnTheFieldsItAcceptsAndShowsWithoutWriting)
+{
+    const struct {
+        CW::NormalEntryType type;
+        Slot slot;
+        const char* name;
+        int32_t variant;  // -1: no element, 2: an hour entry
+        const char* shown;
+    } cases[] = {
+        {NormalGuiElement::DateType, kDate, "date", DateEntry::VARIANT_MANDATORY, "2024-03-05"},
+        {NormalGuiElement::DateType, kOptionalDate, "date sur optionnelle", -1, ""},
+        {NormalGuiElement::DateType, kName, "date sur texte", -1, ""},
+        {NormalGuiElement::OptionalDateType, kOptionalDate, "optionnelle", DateEntry::VARIANT_OPTIONAL, "2024-01-02"},
+        {NormalGuiElement::OptionalDateType, kDate, "optionnelle sur date", DateEntry::VARIANT_OPTIONAL, "2024-03-05"},
+        {NormalGuiElement::HourType, kHour, "heure", 2, "09:05:07"},
+        {NormalGuiElement::HourType, kDate, "heure sur date", -1, ""},
+    };
+    for (const auto& c : cases)  // today's default on a stored card only sets the default
+        AddEntry(kOrdinary, c.type, c.slot, Blob(c.name, Section(DateEntry::DEFAULT_TODAY)));
+    ASSERT_NE(Open(kOrdinary, card), nullptr);
+    for (const auto& c : cases) {
+        DateEntry* date = Named<DateEntry>(c.name);
+        HourEntry* hour = Named<HourEntry>(c.name);
+        if (c.variant < 0) {
+            EXPECT_EQ(date, nullptr) << c.name;
+            EXPECT_EQ(hour, nullptr) << c.name;
+        } else if (c.variant == 2) {
+            ASSERT_NE(hour, nullptr) << c.name;
+            EXPECT_EQ(S(hour->GetHour().Marshall()), c.shown) << c.name;
+            EXPECT_EQ(hour->wxTimePickerCtrl::GetName(), "timectrl");
+        } else {
+            ASSERT_NE(date, nullptr) << c.name;
+            EXPECT_EQ(date->GetVariant(), c.variant) << c.name;
+            EXPECT_EQ(DateOf(date->GetValue()), c.shown) << c.name;
+            EXPECT_EQ(date->HasFlag(wxDP_ALLOWNONE), c.variant == DateEntry::VARIANT_OPTIONAL) << c.name;
+            const long dropDown = wxDP_DROPDOWN | wxDP_SHOWCENTURY;
+            EXPECT_EQ(date->GetWindowStyleFlag() & dropDown, dropDown) << c.name;
+            EXPECT_EQ(date->wxDatePickerCtrl::GetName(), "datectrl");
+            EXPECT_EQ(date->GetButtonPtr(), nullptr);
+        }
+    }
+    EXPECT_FALSE(Record().IsModified()) << "showing a stored card writes nothing";
+    opened->GetSelectedEntryWindow()->OnTriggerChangeEntry(CW::RelationPath(), kCards);
+    EXPECT_FALSE(Record().IsModified());
+    dialoganswers::Screenshot(frame, "date-entries");
+    Close();
+    EXPECT_EQ(StoredText(kDate, card), "2024-03-05");
+}
+
+TEST_F(DateEntryTest, OnlyTheTodayDefaultGivesANewRecordTodayAndNeverOverAnEnteredDate)
+{
+    AddEntry(kOrdinary, NormalGuiElement::DateType, kDate, Blob("aujourd'hui", Section(DateEntry::DEFAULT_TODAY)));
+    AddEntry(kOrdinary, NormalGuiElement::OptionalDateType, kOptionalDate,
+             Blob("optionnelle", Section(DateEntry::DEFAULT_TODAY)));
+    ASSERT_NE(Open(kOrdinary, DbId(DbId::NEW_ID)), nullptr);
+    DateEntry* today = Named<DateEntry>("aujourd'hui");
+    ASSERT_NE(today, nullptr);
+    EXPECT_EQ(DateOf(today->GetValue()), Today());
+    EXPECT_EQ(Text(kDate), Today()) << "a real value, not only a default";
+    EXPECT_EQ(Text(kOptionalDate), "0000-00-00") << "the optional date takes no default";
+    EXPECT_FALSE(Record().IsModified()) << "the default alone is no change";
+
+    // An entered date survives reloads; the forced default is today whatever was entered.
+    Pick(*today, Day(25, 12, 2023));
+    opened->GetSelectedEntryWindow()->OnTriggerChangeEntry(CW::RelationPath(), kCards);
+    EXPECT_EQ(DateOf(today->GetValue()), "2023-12-25");
+    EXPECT_EQ(Text(kDate), "2023-12-25");
+    ASSERT_TRUE(opened->Save(false));
+    const DbId saved = Record().GetConfigurableWindowData();
+    EXPECT_EQ(StoredText(kDate, saved), "2023-12-25");
+    today->ForceDefaultValues();
+    EXPECT_EQ(Text(kDate), Today());
+
+}
+
+TEST_F(DateEntryTest, TheNoneDefaultWritesNothingAndIsNeverForced)
+{
+    AddEntry(kOrdinary, NormalGuiElement::DateType, kDate, Blob("aucun", Section(DateEntry::DEFAULT_NONE)));
+    ASSERT_NE(Open(kOrdinary, DbId(DbId::NEW_ID)), nullptr);
+    DateEntry* date = Named<DateEntry>("aucun");
+    ASSERT_NE(date, nullptr);
+    EXPECT_EQ(Text(kDate), "2000-01-01") << "what a new record starts with";
+    EXPECT_FALSE(Record().IsModified());
+    date->ForceDefaultValues();
+    EXPECT_EQ(Text(kDate), "2000-01-01");
+}
+
+TEST_F(DateEntryTest, ChangesWhileFocusedAreWrittenOnceAtFocusLossAndNeverInASearchWindow)
+{
+    AddEntry(kOrdinary, NormalGuiElement::DateType, kDate, Blob("date", Section(DateEntry::DEFAULT_NONE)));
+    AddEntry(kOrdinary, NormalGuiElement::OptionalDateType, kOptionalDate, Blob("optionnelle", Section(1)));
+    ASSERT_NE(Open(kOrdinary, card), nullptr);
+    DateEntry* date = Named<DateEntry>("date");
+    DateEntry* optional = Named<DateEntry>("optionnelle");
+    ASSERT_NE(date, nullptr);
+    ASSERT_NE(optional, nullptr);
+
+    SendFocus(*date, wxEVT_SET_FOCUS);
+    Change(*date, Day(6, 3, 2024));
+    Change(*date, Day(7, 3, 2024));
+    EXPECT_EQ(Text(kDate), "2024-03-05") << "nothing written while focused";
+    EXPECT_FALSE(Record().IsModified());
+    SendFocus(*date, wxEVT_KILL_FOCUS);
+    EXPECT_EQ(Text(kDate), "2024-03-07");
+    EXPECT_TRUE(Record().IsModified());
+    // Without the focus, a notified change is written at once.
+    Pick(*date, Day(8, 3, 2024));
+    EXPECT_EQ(Text(kDate), "2024-03-08");
+    // The focus of the picker's text part is the picker's.
+    ASSERT_NE(date->GetCombo(), nullptr);
+    wxTextCtrl* typed = date->GetCombo()->GetTextCtrl();
+    ASSERT_NE(typed, nullptr);
+    SendFocus(*typed, wxEVT_SET_FOCUS);
+    Change(*date, Day(9, 3, 2024));
+    EXPECT_EQ(Text(kDate), "2024-03-08");
+    {
+        wxFocusEvent leave(wxEVT_KILL_FOCUS, typed->GetId());
+        leave.SetEventObject(typed);
+        leave.SetWindow(optional);
+        typed->ProcessWindowEvent(leave);
+    }
+    EXPECT_EQ(Text(kDate), "2024-03-09");
+    // The optional picker emptied writes the no-date value, which shows as no date again.
+    Pick(*optional, wxDefaultDateTime);
+    EXPECT_EQ(Text(kOptionalDate), "0000-00-00");
+    opened->GetSelectedEntryWindow()->OnTriggerChangeEntry(CW::RelationPath(), kCards);
+    EXPECT_FALSE(optional->GetValue().IsValid());
+    ASSERT_TRUE(opened->Save(false));
+    EXPECT_EQ(StoredText(kDate, card), "2024-03-09");
+
+    AddEntry(kSearch, NormalGuiElement::DateType, kDate, Blob("date", Section(DateEntry::DEFAULT_NONE)));
+    ASSERT_NE(Open(kSearch, DbId(DbId::NEW_ID)), nullptr);
+    date = Named<DateEntry>("date");
+    ASSERT_NE(date, nullptr);
+    Pick(*date, Day(6, 3, 2024));
+    SendFocus(*date, wxEVT_SET_FOCUS);
+    Change(*date, Day(7, 3, 2024));
+    SendFocus(*date, wxEVT_KILL_FOCUS);
+    EXPECT_EQ(Text(kDate), "2000-01-01") << "a search window's record is never written";
+    EXPECT_EQ(CriteriaOf(kDate), std::vector<std::string>{"1 '2024-03-07'"});
+}
+
+TEST_F(DateEntryTest, AStoredDateThePickerCannotShowLeavesTheWindowBuildingAndIsLogged)
+{
+    const std::string log = guitest::OutputFolder() + "/date-entry.log";
+    std::remove(log.c_str());
+    MyException::ReconfigureLogFile(MyString("%s", log.c_str()), MyException::DEBUG);
+    AddEntry(kOrdinary, NormalGuiElement::DateType, kDate, Blob("date", Section(DateEntry::DEFAULT_TODAY)));
+    AddEntry(kOrdinary, NormalGuiElement::OptionalDateType, kOptionalDate, Blob("optionnelle", Section(1)));
+    AddEntry(kOrdinary, NormalGuiElement::HourType, kHour, Blob("heure"));
+    const struct {
+        const char* date;
+        const char* optional;
+        const char* hour;
+        const char* optionalShown;
+    } cases[] = {
+        {"0000-00-00", "0000-00-00", "", "none"},
+        {"2024-02-31", "2024-02-31", "25:00:00", "none"},
+        {"pas une date", "pas une date", "midi", "none"},
+    };
+    for (const auto& c : cases) {
+        const DbId stored = StoreCard({{kDate, c.date}, {kOptionalDate, c.optional}, {kHour, c.hour}});
+        ASSERT_NE(Open(kOrdinary, stored), nullptr) << c.date;
+        EXPECT_EQ(DateOf(Named<DateEntry>("date")->GetValue()), Today()) << c.date;
+        EXPECT_EQ(DateOf(Named<DateEntry>("optionnelle")->GetValue()), c.optionalShown) << c.date;
+        EXPECT_EQ(S(Named<HourEntry>("heure")->GetHour().Marshall()), "00:00:00") << c.hour;
+        EXPECT_FALSE(Record().IsModified()) << c.date;
+        Close();
+        EXPECT_EQ(StoredText(kDate, stored), c.date);
+    }
+    MyException::ReloadLogFile();
+    std::ifstream in(log);
+    std::stringstream text;
+    text << in.rdbuf();
+    for (const char* shown : {"stored date '0000-00-00' cannot be shown", "stored date '2024-02-31' cannot be shown",
+                              "stored date 'pas une date' cannot be shown", "stored time '25:00:00' cannot be shown"})
+        EXPECT_NE(text.str().find(shown), std::string::npos) << shown << "\n" << text.str();
+}
+
+TEST_F(DateEntryTest, CriteriaFollowTheOperatorAndAnEmptyOptionalDateAddsNone)
+{
+    const DbId before = StoreCard({{kDate, "2024-03-04"}, {kHour, "10:00:00"}});
+    const DbId after = StoreCard({{kDate, "2024-03-06"}, {kOptionalDate, "2024-01-02"}, {kHour, "09:05:07"}});
+    AddEntry(kSearch, NormalGuiElement::DateType, kDate, Blob("date", Section(DateEntry::DEFAULT_NONE, 4)));
+    AddEntry(kSearch, NormalGuiElement::OptionalDateType, kOptionalDate, Blob("optionnelle", Section(0)));
+    ASSERT_NE(Open(kSearch, DbId(DbId::NEW_ID)), nullptr);
+    DateEntry* date = Named<DateEntry>("date");
+    DateEntry* optional = Named<DateEntry>("optionnelle");
+    ASSERT_NE(date, nullptr);
+    ASSERT_NE(optional, nullptr);
+    EXPECT_FALSE(optional->GetValue().IsValid()) << "a search starts with no optional date";
+    EXPECT_TRUE(CriteriaOf(kOptionalDate).empty());
+    EXPECT_EQ(date->GetDateParameters().searchOperator, 4u);
+
+    Pick(*date, Day(5, 3, 2024));
+    const uint32_t row = date->GetNbCommonParameters() + 1;
+    CW::ViewConfigurator::ParameterValue_t value;
+    const struct {
+        const char* op;
+        CW::SearchCriterions::CriterionType_t type;
+        std::vector<int32_t> found;
+    } cases[] = {
+        {"=", CW::SearchCriterions::Equals, {card.GetId()}},
+        {"<", CW::SearchCriterions::Lesser, {before.GetId()}},
+        {"<=", CW::SearchCriterions::LesserOrEquals, {card.GetId(), before.GetId()}},
+        {">", CW::SearchCriterions::Greater, {after.GetId()}},
+        {">=", CW::SearchCriterions::GreaterOrEquals, {card.GetId(), after.GetId()}},
+        {"~", CW::SearchCriterions::GreaterOrEquals, {card.GetId(), after.GetId()}},  // unknown: unchanged
+    };
+    for (const auto& c : cases) {
+        value.text = MyString("%s", c.op);
+        date->SetParameter(row, value);
+        EXPECT_EQ(CriteriaOf(kDate), std::vector<std::string>{std::to_string(c.type) + " '2024-03-05'"}) << c.op;
+        std::vector<int32_t> found = c.found;
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ(Found(), found) << c.op;
+    }
+    Pick(*optional, Day(2, 1, 2024));
+    EXPECT_EQ(CriteriaOf(kOptionalDate), std::vector<std::string>{"1 '2024-01-02'"});
+    EXPECT_EQ(Found(), (std::vector<int32_t>{card.GetId(), after.GetId()}));
+    for (uint32_t op = 0; op < 7; ++op)
+        EXPECT_EQ(static_cast<int>(DateEntry::CriterionTypeOf(op)), std::vector<int>({1, 8, 9, 6, 7, 1, 1})[op]) << op;
+
+    // The hour always adds equality on the time shown.
+    AddEntry(kSearch, NormalGuiElement::HourType, kHour, Blob("heure"));
+    ASSERT_NE(Open(kSearch, DbId(DbId::NEW_ID)), nullptr);
+    EXPECT_EQ(CriteriaOf(kHour), std::vector<std::string>{"1 '00:00:00'"});
+    PickTime(*Named<HourEntry>("heure"), 9, 5, 7);
+    EXPECT_EQ(CriteriaOf(kHour), std::vector<std::string>{"1 '09:05:07'"});
+    EXPECT_EQ(Text(kHour), "09:05:07") << "the hour entry writes in every window";
+}
+
+// The world as the shared search table takes it; the remote program runs the same table on
+// the PostgreSQL test cluster.
+class DateSearchTest : public EntryTest {
+public:
+    using EntryTest::AddEntry;
+    using EntryTest::All;
+    using EntryTest::card;
+    using EntryTest::Found;
+    using EntryTest::Open;
+    using EntryTest::StoreCard;
+};
+
+TEST_F(DateSearchTest, DateAndHourCriteriaAcrossMonthsAndYearsFindWhatTheRemoteEngineFinds)
+{
+    RunDateSearchEquality(*this);
+}
+
+TEST_F(DateEntryTest, TheHourEntryWritesEachChangeAndDefaultSearchValuesAreOnlyShown)
+{
+    AddEntry(kOrdinary, NormalGuiElement::HourType, kHour, Blob("heure"));
+    ASSERT_NE(Open(kOrdinary, card), nullptr);
+    HourEntry* hour = Named<HourEntry>("heure");
+    ASSERT_NE(hour, nullptr);
+    EXPECT_EQ(hour->GetValue().GetYear(), 2012);
+    PickTime(*hour, 17, 30, 59);
+    EXPECT_EQ(Text(kHour), "17:30:59");
+    ASSERT_TRUE(opened->Save(false));
+    EXPECT_EQ(StoredText(kHour, card), "17:30:59");
+
+    AddEntry(kSearch, NormalGuiElement::DateType, kDate, Blob("date", Section(DateEntry::DEFAULT_NONE)));
+    AddEntry(kSearch, NormalGuiElement::OptionalDateType, kOptionalDate, Blob("optionnelle", Section(1)));
+    AddEntry(kSearch, NormalGuiElement::HourType, kHour, Blob("heure"));
+    ASSERT_NE(Open(kSearch, DbId(DbId::NEW_ID)), nullptr);
+    Buffer date(100u);
+    MyDate(14, 7, 2021).Serialise(date);
+    Buffer time(100u);
+    MyHour(8, 15, 30).Serialise(time);
+    opened->GetSelectedEntryWindow()->SetDefaultSearchParameterValue(FieldOf(kDate), date);
+    opened->GetSelectedEntryWindow()->SetDefaultSearchParameterValue(FieldOf(kHour), time);
+    EXPECT_EQ(DateOf(Named<DateEntry>("date")->GetValue()), "2021-07-14");
+    EXPECT_FALSE(Named<DateEntry>("optionnelle")->GetValue().IsValid());
+    EXPECT_EQ(S(Named<HourEntry>("heure")->GetHour().Marshall()), "08:15:30");
+    EXPECT_EQ(Text(kDate), "2000-01-01") << "shown only";
+    EXPECT_EQ(Text(kHour), "00:00:00");
+    EXPECT_EQ(CriteriaOf(kDate), std::vector<std::string>{"1 '2021-07-14'"});
+
+    // The content scripts read: one date, the no-date value for an empty optional picker.
+    for (const auto& [name, expected] : std::vector<std::pair<const char*, MyDate>>{
+             {"date", MyDate(14, 7, 2021)}, {"optionnelle", MyDate::INVALID_DATE}}) {
+        const Buffer content = Named<DateEntry>(name)->GetContent();
+        MyDate read;
+        read.Deserialise(content);
+        EXPECT_EQ(read, expected) << name;
+    }
+}
+
+TEST_F(DateEntryTest, AStoredRecordShownReadOnlyStaysUnmodified)
+{
+    AddEntry(kOrdinary, NormalGuiElement::DateType, kDate, Blob("date", Section(DateEntry::DEFAULT_TODAY)));
+    AddEntry(kOrdinary, NormalGuiElement::OptionalDateType, kOptionalDate, Blob("optionnelle", Section(0)));
+    AddEntry(kOrdinary, NormalGuiElement::HourType, kHour, Blob("heure"));
+    delete frame;
+    frame = new HostFrame(true);
+    frame->SetSize(wxSize(800, 900));
+    ASSERT_NE(Open(kOrdinary, card), nullptr);
+    EXPECT_FALSE(Named<DateEntry>("date")->IsEnabled());
+    EXPECT_FALSE(Named<DateEntry>("optionnelle")->IsEnabled());
+    EXPECT_FALSE(Named<HourEntry>("heure")->IsEnabled());
+    opened->GetSelectedEntryWindow()->OnTriggerChangeEntry(CW::RelationPath(), kCards);
+    EXPECT_FALSE(Record().IsModified());
+    Close();
+    EXPECT_EQ(StoredText(kDate, card), "2024-03-05");
+    EXPECT_EQ(StoredText(kOptionalDate, card), "2024-01-02");
+    EXPECT_EQ(StoredText(kHour, card), "09:05:07");
+}
+
+TEST_F(DateEntryTest, AKeyboardChangeCompletingAPartMovesTheCaretToTheNextPart)
+{
+    AddEntry(kOrdinary, NormalGuiElement::DateType, kDate, Blob("date", Section(DateEntry::DEFAULT_NONE)));
+    ASSERT_NE(Open(kOrdinary, card), nullptr);
+    DateEntry* date = Named<DateEntry>("date");
+    ASSERT_NE(date, nullptr);
+    wxComboCtrl* combo = date->GetCombo();
+    ASSERT_NE(combo, nullptr);
+    wxTextCtrl* text = combo->GetTextCtrl();
+    ASSERT_NE(text, nullptr);
+    const wxString shown = text->GetValue();  // 5 March 2024 in the locale's short form
+    const long first = shown.find_first_not_of("0123456789");
+    const long second = shown.find_first_not_of("0123456789", first + 1);
+    ASSERT_GT(first, 0) << shown;
+    ASSERT_GT(second, first) << shown;
+    const auto selection = [text] {
+        long from = 0;
+        long to = 0;
+        text->GetSelection(&from, &to);
+        return std::make_pair(from, to);
+    };
+
+    // The first part typed in full (its first digit, then "4" completing it, as "04").
+    SendFocus(*date, wxEVT_KILL_FOCUS);
+    text->SetSelection(0, first);
+    text->WriteText(shown.Mid(0, first - 1) + "4");
+    ASSERT_TRUE(guitest::WaitUntil([&] { return selection() == std::make_pair(first + 1, second); }))
+        << text->GetValue() << " " << selection().first << "-" << selection().second;
+    EXPECT_NE(Text(kDate), "2024-03-05") << "the unfocused picker writes the change at once";
+
+    // A part not complete yet keeps the caret where it is.
+    text->SetSelection(first + 1, second);
+    text->WriteText("3");  // one digit of two: no valid date yet, or an incomplete part
+    guitest::ProcessPendingEvents();
+    EXPECT_EQ(selection(), std::make_pair(first + 2, first + 2));
+
+    // While the calendar is shown, the caret stays after a completed part.
+    combo->ShowPopup();
+    ASSERT_TRUE(guitest::WaitUntil([combo] { return combo->IsPopupShown(); }));
+    int notified = 0;
+    const auto count = [&notified](wxDateEvent& event) {
+        ++notified;
+        event.Skip();
+    };
+    date->Bind(wxEVT_DATE_CHANGED, count);
+    text->ChangeValue(shown);
+    text->SetSelection(0, first);
+    text->WriteText(shown.Mid(0, first - 1) + "5");
+    guitest::ProcessPendingEvents();
+    EXPECT_GT(notified, 0) << "the change was notified";
+    EXPECT_NE(selection(), std::make_pair(first + 1, second)) << text->GetValue();
+    combo->HidePopup();
+    date->Unbind(wxEVT_DATE_CHANGED, count);
+}
+
+TEST_F(DateEntryTest, TheOwnSectionIsStoredByteForByteAndReadWithItsDefaults)
+{
+    const Buffer blob = Blob("date", Section(DateEntry::DEFAULT_TODAY, 3));
+    const DbId row = AddEntry(kSearch, NormalGuiElement::DateType, kDate, blob);
+    const DbId old = AddEntry(kSearch, NormalGuiElement::DateType, kDate,
+                              Blob("ancienne", Section(DateEntry::DEFAULT_TODAY, 0, DateEntry::OLD_VERSION)));
+    ASSERT_NE(Open(kSearch, DbId(DbId::NEW_ID)), nullptr);
+    Named<DateEntry>("date")->SaveConfigToDb(row, viewdef::kTop, searchView, 0);
+    EXPECT_TRUE(ConfigurableWindowGUIEntryAccess(row, false).GetDisplayData() == blob);
+    Named<DateEntry>("ancienne")->SaveConfigToDb(old, viewdef::kTop, searchView, 1);
+    EXPECT_TRUE(ConfigurableWindowGUIEntryAccess(old, false).GetDisplayData() ==
+                Blob("ancienne", Section(DateEntry::DEFAULT_TODAY, 0)))
+        << "saved in the current form";
+
+    Buffer cut(100u);
+    cut << DateEntry::VERSION << uint32_t{0};
+    Buffer short1(100u);
+    short1 << uint16_t{7};
+    const struct {
+        const char* what;
+        Buffer section;
+        uint32_t kind, op;
+    } cases[] = {
+        {"empty", Buffer(100u), 1, 0},
+        {"older form", Section(0, 0, DateEntry::OLD_VERSION), 0, 0},
+        {"current", Section(0, 4), 0, 4},
+        {"another version", Section(0, 4, 76712382), 1, 0},
+        {"cut before the operator", cut, 1, 0},
+        {"shorter than a version", short1, 1, 0},
+    };
+    for (const auto& c : cases) {
+        const DateEntry::Parameters_t read = DateEntry::ParseParameters(c.section);
+        EXPECT_EQ(read.defaultValueKind, c.kind) << c.what;
+        EXPECT_EQ(read.searchOperator, c.op) << c.what;
+    }
+}
+
+TEST_F(DateEntryTest, TheDefaultRowAlwaysAndTheOperatorRowOnlyInSearchWindows)
+{
+    AddEntry(kOrdinary, NormalGuiElement::DateType, kDate, Blob("date", Section(DateEntry::DEFAULT_NONE, 2)));
+    AddEntry(kOrdinary, NormalGuiElement::HourType, kHour, Blob("heure"));
+    ASSERT_NE(Open(kOrdinary, card), nullptr);
+    DateEntry* date = Named<DateEntry>("date");
+    const uint32_t common = date->GetNbCommonParameters();
+    MyArray<CW::ViewConfigurator::ParameterEntry_t> rows = date->GetParameters();
+    ASSERT_EQ(rows.GetSize(), common + 1);
+    const auto& row = rows.GetElement(common);
+    EXPECT_EQ(row.kind, CW::ViewConfigurator::PARAMETER_CHOICE);
+    EXPECT_EQ(S(row.name), S(TranslatedString("Valeur par defaut :")));
+    ASSERT_EQ(row.choices.GetSize(), 2u);
+    EXPECT_EQ(row.choices.GetElement(0), "aucun");
+    EXPECT_EQ(row.choices.GetElement(1), "Date du jour");
+    EXPECT_EQ(S(row.value.text), "aucun");
+    CW::ViewConfigurator::ParameterValue_t value;
+    value.text = MyString("Date du jour");
+    date->SetParameter(common, value);
+    EXPECT_EQ(date->GetDateParameters().defaultValueKind, DateEntry::DEFAULT_TODAY);
+    EXPECT_EQ(S(date->GetParameters().GetElement(common).value.text), "Date du jour");
+    value.text = MyString(">");
+    date->SetParameter(common + 1, value);  // no such row here
+    EXPECT_EQ(date->GetDateParameters().searchOperator, 2u) << "kept as loaded";
+    EXPECT_EQ(Named<HourEntry>("heure")->GetParameters().GetSize(), Named<HourEntry>("heure")->GetNbCommonParameters());
+
+    AddEntry(kSearch, NormalGuiElement::DateType, kDate, Blob("date", Section(DateEntry::DEFAULT_NONE, 2)));
+    ASSERT_NE(Open(kSearch, DbId(DbId::NEW_ID)), nullptr);
+    date = Named<DateEntry>("date");
+    rows = date->GetParameters();
+    ASSERT_EQ(rows.GetSize(), common + 2);
+    EXPECT_EQ(S(rows.GetElement(common + 1).name), S(TranslatedString("Operateur de recherche :")));
+    ASSERT_EQ(rows.GetElement(common + 1).choices.GetSize(), 5u);
+    EXPECT_EQ(rows.GetElement(common + 1).choices.GetElement(4), ">=");
+    EXPECT_EQ(S(rows.GetElement(common + 1).value.text), "<=");
+    date->SetParameter(common + 1, value);
+    EXPECT_EQ(date->GetDateParameters().searchOperator, 3u);
+    EXPECT_EQ(date->GetDateParameters().defaultValueKind, DateEntry::DEFAULT_NONE);
+}
+
+TEST_F(DateEntryTest, DescriptionsTakeTwoInputNumbersPerDateAndNoneForTheHour)
+{
+    const DbId mandatory = AddEntry(kOrdinary, NormalGuiElement::DateType, kDate,
+                                    Blob("Date <de> naissance", Section(DateEntry::DEFAULT_TODAY, 3)));
+    const DbId optional = AddEntry(kOrdinary, NormalGuiElement::OptionalDateType, kOptionalDate, Blob("Fin"));
+    const DbId hour = AddEntry(kOrdinary, NormalGuiElement::HourType, kHour, Blob("Heure"));
+    CW::HtmlGeneratorGlobalData_t global;
+    global.currentWindowHtmlId = MyString("view_1");
+    global.nextHtmlId = 4;
+    const Description one = DescribeEntry(&DateEntry::MandatoryHtmlGenerator, mandatory, global);
+    const Description two = DescribeEntry(&DateEntry::OptionalHtmlGenerator, optional, global);
+    const Description three = DescribeEntry(&HourEntry::HtmlGenerator, hour, global);
+    const auto element = [](const DbId& row) {
+        return S(CW::HtmlGeneratorGeneratedData_t::ConvertToJson(
+            CW::Element::ParseElementConfiguration(ConfigurableWindowGUIEntryAccess(row, false).GetDisplayData())));
+    };
+    EXPECT_EQ(one.json, "{\"type\":\"date_entry\",\"element\":" + element(mandatory) +
+                            ",\"config\":{\"default_value\":0,\"search_type\":3,\"field\":\"_-8,3,0,9\"},"
+                            "\"children\":[]}");
+    EXPECT_EQ(one.html, "<input id='input_4' writable='1' window='view_1' class='field date_entry'  field='_-8,3,0,9' "
+                        "value='' default_value='' db_value='' value_type='date'></input>");
+    EXPECT_EQ(one.label, "<label for='input_4'>Date &lt;de&gt; naissance</label>");
+    EXPECT_TRUE(one.hasLabel);
+    EXPECT_EQ(two.json, "{\"type\":\"optional-date_entry\",\"element\":" + element(optional) +
+                            ",\"config\":{\"default_value\":1,\"search_type\":0,\"field\":\"_-11,3,1,0\"},"
+                            "\"children\":[]}");
+    EXPECT_EQ(two.html, "<table><tr><td><input id='input_6' writable='1' window='view_1' class='field date_entry "
+                        "optional_date_entry' optional_checkbox='7' field='_-11,3,1,0' value='' default_value='' "
+                        "db_value='' value_type='date'></input></td><td><input type='checkbox' id='7'></input></td>"
+                        "</tr></table>");
+    EXPECT_EQ(two.label, "<label for='input_6'>Fin</label>");
+    EXPECT_EQ(three.json, "{\"type\":\"hour_entry\",\"element\":" + element(hour) +
+                              ",\"config\":{\"field\":\"_-9,3,1,1\"},\"children\":[]}");
+    EXPECT_EQ(three.html, "");
+    EXPECT_EQ(three.label, "");
+    EXPECT_FALSE(three.hasLabel);
+    EXPECT_EQ(global.nextHtmlId, 8u);
+}
+
+}  // namespace
