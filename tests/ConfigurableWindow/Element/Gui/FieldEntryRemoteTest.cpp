@@ -1,10 +1,11 @@
 // The field entries in remote mode (process-wide, hence a program of its own) on the test
 // command's PostgreSQL cluster, under its X server: the searches of the local program's
-// equality table find the same cards here.
+// equality tables find the same cards here.
 
 #include <gtest/gtest.h>
 
 #include "tests/ConfigurableWindow/Database/RemoteModeTestSupport.h"
+#include "tests/ConfigurableWindow/Element/Gui/DateSearchCases.h"
 #include "tests/ConfigurableWindow/Element/Gui/EntryTestSupport.h"
 #include "tests/ConfigurableWindow/Element/Gui/SearchEqualityCases.h"
 #include "tests/Utilities/wxWidgets/GuiTestSupport.h"
@@ -40,6 +41,11 @@ protected:
 TEST_F(RemoteEntryTest, TextCriteriaFindWhatTheLocalCacheFinds)
 {
     RunTextSearchEquality(*this);
+}
+
+TEST_F(RemoteEntryTest, DateAndHourCriteriaFindWhatTheLocalCacheFinds)
+{
+    RunDateSearchEquality(static_cast<EntryWorld&>(*this));
 }
 
 }  // namespace
