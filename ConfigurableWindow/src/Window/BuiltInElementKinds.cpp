@@ -1,7 +1,9 @@
 #include "ConfigurableWindow/src/Window/BuiltInElementKinds.h"
 
 #include "ConfigurableWindow/src/Configuration/Configuration.h"
+#include "ConfigurableWindow/src/Element/Gui/BooleanEntry.h"
 #include "ConfigurableWindow/src/Element/Gui/NormalGuiElement.h"
+#include "ConfigurableWindow/src/Element/Gui/NumberEntry.h"
 #include "ConfigurableWindow/src/Element/Gui/SpecialGuiElement.h"
 #include "ConfigurableWindow/src/Element/Gui/TableLinkElement.h"
 #include "ConfigurableWindow/src/Element/Gui/TextEntry.h"
@@ -44,18 +46,20 @@ BuiltInElementKinds Make()
         {N::DateType, "Date", {C::DateFieldType}, {C::DateFieldType}, nullptr, nullptr},
         {N::OptionalDateType, "Date optionnelle", {C::OptionalDateFieldType},
          {C::DateFieldType, C::OptionalDateFieldType}, nullptr, nullptr},
-        {N::BooleanType, "Booleen", {C::BoolFieldType}, {C::BoolFieldType}, nullptr, nullptr},
+        {N::BooleanType, "Booleen", {C::BoolFieldType}, {C::BoolFieldType}, &BooleanEntry::Instanciator,
+         &BooleanEntry::HtmlGenerator},
         {N::HourType, "Heure", {C::TimeFieldType}, {C::TimeFieldType}, nullptr, nullptr},
         {N::TableType, "Table", {C::TableFieldType}, {C::TableFieldType}, nullptr, nullptr},
-        {N::SpinCtrlType, "Nombre entier (spin ctrl)", {C::IntegerFieldType}, {C::IntegerFieldType}, nullptr, nullptr},
+        {N::SpinCtrlType, "Nombre entier (spin ctrl)", {C::IntegerFieldType}, {C::IntegerFieldType},
+         &NumberEntry::Instanciator, &NumberEntry::HtmlGenerator},
         {N::IntegerType, "Nombre entier (text ctrl)", {C::IntegerFieldType}, {C::IntegerFieldType},
          &TextEntry::TextInstanciator, &TextEntry::TextHtmlGenerator},
         {N::FloatType, "Nombre virgule", {C::FloatFieldType}, {C::FloatFieldType}, &TextEntry::TextInstanciator,
          &TextEntry::TextHtmlGenerator},
         {N::TableSearchType, "Table (liste de check-boxes)", {}, {C::TableFieldType}, nullptr, nullptr},
         {N::ImageType, "Image", {C::ImageFieldType}, {}, nullptr, nullptr},
-        {N::BitwiseBooleanType, "Booleen bitwise", {C::BitwiseBoolFieltType}, {C::BitwiseBoolFieltType}, nullptr,
-         nullptr},
+        {N::BitwiseBooleanType, "Booleen bitwise", {C::BitwiseBoolFieltType}, {C::BitwiseBoolFieltType},
+         &BitwiseBooleanEntry::Instanciator, &BitwiseBooleanEntry::HtmlGenerator},
     };
     // The start-up order of the sizers; designers see them newest first.
     kinds.sizers = {

@@ -2,6 +2,7 @@
 
 #include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowGUIEntryAccess.h"
+#include "ConfigurableWindow/src/Element/ConfigurableString.h"
 #include "ConfigurableWindow/src/Window/ConfigurableWindow.h"
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
 
@@ -45,6 +46,15 @@ bool FieldEntry::MainRecordIsNew()
 {
     const DbId id = window->GetDataAccessor(RelationPath(), window->GetMainTableId()).GetConfigurableWindowData();
     return id == DbId::NEW_ID;
+}
+
+MyString FieldEntry::ComputeDefaultText(const MyArray<ConfigurableStringConfiguration::Entry_t>& entries)
+{
+    ConfigurableWindow* owner = window->GetConfigurableWindow();
+    ConfigurableString value(ConfigurableStringConfiguration::SerialiseConfiguration(entries), owner,
+                             owner != nullptr ? owner->GetDataHandlerHelper() : nullptr, MyArray<TableId>(),
+                             Callback<MyString>());
+    return value.GetValue(false, MyArray<ConfigurableString::ParentTableInfo_t>());
 }
 
 void FieldEntry::AddCriterion(SearchCriterions& criterions, const RelationPath& prefix,

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "ConfigurableWindow/src/Database/SearchCriterions.h"
+#include "ConfigurableWindow/src/Element/ConfigurableStringConfiguration.h"
 #include "ConfigurableWindow/src/Element/Gui/NormalGuiElement.h"
 #include "ConfigurableWindow/src/Window/HtmlGenerator.h"
 #include "Utilities/Buffer.h"
@@ -120,6 +121,10 @@ protected:
             ResetRecordModifications(record);
         return true;
     }
+
+    // The text of the configurable string `entries` for the window's record (a field entry's
+    // default value).
+    MyString ComputeDefaultText(const MyArray<ConfigurableStringConfiguration::Entry_t>& entries);
 
     // Adds `criterion` on the entry's field: the path `prefix` followed by the handled path,
     // the handled table, the entry's bank, sub-table and index.

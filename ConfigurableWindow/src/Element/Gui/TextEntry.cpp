@@ -4,7 +4,6 @@
 #include <wx/checkbox.h>
 
 #include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
-#include "ConfigurableWindow/src/Element/ConfigurableString.h"
 #include "ConfigurableWindow/src/Element/SizerElement.h"
 #include "ConfigurableWindow/src/Plugins/PluginManager.h"
 #include "ConfigurableWindow/src/Window/ConfigurableWindow.h"
@@ -212,15 +211,6 @@ void TextEntry::WriteValue(ConfigurableWindowDataAccess& record, const MyString&
         record.SetTextEntries(text, field.subTableId, field.subTableIndex);
 }
 
-MyString TextEntry::EvaluateDefault()
-{
-    ConfigurableWindow* owner = window->GetConfigurableWindow();
-    ConfigurableString value(ConfigurableStringConfiguration::SerialiseConfiguration(parameters.defaultValue), owner,
-                             owner != nullptr ? owner->GetDataHandlerHelper() : nullptr, MyArray<TableId>(),
-                             Callback<MyString>());
-    return value.GetValue(false, MyArray<ConfigurableString::ParentTableInfo_t>());
-}
-
 void TextEntry::ChangeEntry()
 {
     if (IsWritingOwnValue())
@@ -231,7 +221,9 @@ void TextEntry::ChangeEntry()
     }
     if (parameters.hasDefaultValue) {
         ApplyDefaultToNewRecord([this](ConfigurableWindowDataAccess&) { return ReadValue().IsEmpty(); },
-                                [this](ConfigurableWindowDataAccess& record) { WriteValue(record, EvaluateDefault()); });
+                                [this](ConfigurableWindowDataAccess& record) {
+                                    WriteValue(record, ComputeDefaultText(parameters.defaultValue));
+                                });
     }
     ChangeValue(wxString(ReadValue()));
 }

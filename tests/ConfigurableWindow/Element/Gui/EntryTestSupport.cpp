@@ -41,6 +41,15 @@ Buffer Blob(const char* name, const Buffer& section, uint32_t readWriteStatus)
     return blob;
 }
 
+void Click(wxCheckBox& box, bool value)
+{
+    box.SetValue(value);
+    wxCommandEvent event(wxEVT_CHECKBOX, box.GetId());
+    event.SetEventObject(&box);
+    event.SetInt(value ? 1 : 0);
+    box.ProcessWindowEvent(event);
+}
+
 void EntryTest::SetUp()
 {
     FacadeTest::SetUp();

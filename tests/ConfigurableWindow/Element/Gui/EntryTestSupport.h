@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include <wx/checkbox.h>
+
 #include "ConfigurableWindow/src/Configuration/Configuration.h"
 #include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
 #include "ConfigurableWindow/src/Element/Element.h"
@@ -86,6 +88,9 @@ Configuration::FieldEntry_t FieldOf(const Slot& slot, const CW::RelationPath& pa
 // A DisplayData blob: the common record named `name` (label on the left, the rest at the
 // defaults), then `section`.
 Buffer Blob(const char* name, const Buffer& section = Buffer(100u), uint32_t readWriteStatus = 0);
+
+// A check box click as the toolkit sends it: the box takes `value`, then its event.
+void Click(wxCheckBox& box, bool value);
 
 using HostFrame = toplevelwindowtest::RecordingFrame;
 

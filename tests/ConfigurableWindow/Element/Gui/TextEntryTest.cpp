@@ -55,15 +55,6 @@ protected:
                 return entry;
         return nullptr;
     }
-    // A check box click as the toolkit sends it.
-    static void Click(wxCheckBox& box, bool value)
-    {
-        box.SetValue(value);
-        wxCommandEvent event(wxEVT_CHECKBOX, box.GetId());
-        event.SetEventObject(&box);
-        event.SetInt(value ? 1 : 0);
-        box.ProcessWindowEvent(event);
-    }
 };
 
 TEST_F(TextEntryTest, EachKindBuildsItsVariantOnTheFieldsItAccepts)
