@@ -13,7 +13,7 @@
 #include "ConfigurableWindow/src/Element/Gui/BooleanEntry.h"
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
 #include "Utilities/Bool.h"
-#include "tests/ConfigurableWindow/Element/Gui/BooleanSearchCases.h"
+#include "tests/ConfigurableWindow/Element/Gui/FlagAndNumberSearchCases.h"
 #include "tests/ConfigurableWindow/Element/Gui/EntryTestSupport.h"
 #include "tests/ConfigurableWindow/Window/ViewDefinitionSupport.h"
 
@@ -232,9 +232,9 @@ TEST_F(BooleanEntryTest, SearchesAlwaysCarryTheBoxAsACriterion)
 }
 
 // The remote program runs the same table on the PostgreSQL test cluster.
-TEST_F(BooleanEntryTest, FlagAndBitCriteriaFindTheCardsTheRemoteEngineFinds)
+TEST_F(BooleanEntryTest, FlagBitAndNumberCriteriaFindTheCardsTheRemoteEngineFinds)
 {
-    RunBooleanSearchEquality(*this, card);
+    RunFlagAndNumberSearchEquality(*this, card);
 }
 
 TEST_F(BooleanEntryTest, TheBitSectionIsStoredByteForByteAndItsRowSetsTheBit)

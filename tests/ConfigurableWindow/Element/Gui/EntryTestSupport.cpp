@@ -50,6 +50,15 @@ void Click(wxCheckBox& box, bool value)
     box.ProcessWindowEvent(event);
 }
 
+void Spin(wxSpinCtrl& control, int value)
+{
+    control.SetValue(value);
+    wxSpinEvent event(wxEVT_SPINCTRL, control.GetId());
+    event.SetEventObject(&control);
+    event.SetPosition(control.GetValue());
+    control.ProcessWindowEvent(event);
+}
+
 void EntryTest::SetUp()
 {
     FacadeTest::SetUp();

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include <wx/checkbox.h>
+#include <wx/spinctrl.h>
 
 #include "ConfigurableWindow/src/Configuration/Configuration.h"
 #include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
@@ -91,6 +92,9 @@ Buffer Blob(const char* name, const Buffer& section = Buffer(100u), uint32_t rea
 
 // A check box click as the toolkit sends it: the box takes `value`, then its event.
 void Click(wxCheckBox& box, bool value);
+// A spin control change by the user as the toolkit reports it: the control takes `value`
+// (within its range), then its event.
+void Spin(wxSpinCtrl& control, int value);
 
 using HostFrame = toplevelwindowtest::RecordingFrame;
 

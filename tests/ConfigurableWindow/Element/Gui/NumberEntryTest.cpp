@@ -7,7 +7,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <wx/spinctrl.h>
 
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowGUIEntryAccess.h"
 #include "ConfigurableWindow/src/Element/Gui/NumberEntry.h"
@@ -59,15 +58,6 @@ protected:
         return nullptr;
     }
     std::string Number() { return S(Record().GetTextEntries(kInteger.Sub(), kInteger.Index())); }
-    // A change by the user as the toolkit reports it.
-    static void Spin(NumberEntry& entry, int value)
-    {
-        entry.SetValue(value);
-        wxSpinEvent event(wxEVT_SPINCTRL, entry.GetId());
-        event.SetEventObject(&entry);
-        event.SetPosition(entry.GetValue());
-        entry.ProcessWindowEvent(event);
-    }
 };
 
 TEST_F(NumberEntryTest, StoredTextsAreShownWithinTheBoundsAndNeverRewritten)
