@@ -9,17 +9,6 @@
 
 namespace ConfigurableWindow {
 
-namespace {
-
-bool ReadBool(const Buffer& buffer)
-{
-    Bool value(false);
-    value.Deserialise(buffer);
-    return value.GetValue();
-}
-
-}  // namespace
-
 // --- boolean --------------------------------------------------------------------------------
 
 BooleanEntry::BooleanEntry(SelectedEntryWindow* window, ViewConfigurator* configurator, SizerElement* parent,
@@ -83,7 +72,9 @@ void BooleanEntry::OnGetSearchCriterions(SearchCriterions& criterions, const Rel
 
 void BooleanEntry::OnSetDefaultSearchParameterValue(const Buffer& value)
 {
-    SetValue(ReadBool(value));
+    Bool ticked(false);
+    if (ReadSearchValue(value, ticked))
+        SetValue(ticked.GetValue());
 }
 
 // --- one bit of a mask ------------------------------------------------------------------------
@@ -156,7 +147,9 @@ void BitwiseBooleanEntry::OnGetSearchCriterions(SearchCriterions& criterions, co
 
 void BitwiseBooleanEntry::OnSetDefaultSearchParameterValue(const Buffer& value)
 {
-    SetValue(ReadBool(value));
+    Bool ticked(false);
+    if (ReadSearchValue(value, ticked))
+        SetValue(ticked.GetValue());
 }
 
 void BitwiseBooleanEntry::OnAppendParameters(MyArray<ViewConfigurator::ParameterEntry_t>& rows)

@@ -30,8 +30,8 @@ public:
     // A stored text that is no boolean shows unticked and is left as it is (the format error
     // goes to the exception log).
     void ChangeEntry() override;
-    // Ticks the box from the Bool in `value`; the search record is not written. Bool's
-    // deserialisation errors pass through.
+    // Ticks the box from the Bool in `value`; the search record is not written. An unreadable
+    // value changes nothing.
     void OnSetDefaultSearchParameterValue(const Buffer& value) override;
     // Equals '1' or '0' with the box.
     void OnGetSearchCriterions(SearchCriterions& criterions, const RelationPath& prefix) override;
@@ -78,7 +78,7 @@ public:
     uint32_t GetBitNumber() const { return bitNumber; }
     void ChangeEntry() override;
     // Ticks the box from the Bool (not a mask) in `value`; the search record is not written.
-    // Bool's deserialisation errors pass through.
+    // An unreadable value changes nothing.
     void OnSetDefaultSearchParameterValue(const Buffer& value) override;
     // AnyBitSet (ticked) or NoBitSet (unticked) with the mask's decimal text.
     void OnGetSearchCriterions(SearchCriterions& criterions, const RelationPath& prefix) override;

@@ -122,6 +122,23 @@ protected:
         return true;
     }
 
+    // Reads a default search value (a Bool, a MyString) into `read`: false, `read` unchanged,
+    // for an unreadable one, which then changes nothing rather than failing the search.
+    template <class T>
+    static bool ReadSearchValue(const Buffer& value, T& read)
+    {
+        T candidate = read;
+        try {
+            candidate.Deserialise(value);
+        } catch (const Buffer::InvalidIndex&) {
+            return false;
+        } catch (const DeserialiseError&) {
+            return false;
+        }
+        read = candidate;
+        return true;
+    }
+
     // The text of the configurable string `entries` for the window's record (a field entry's
     // default value).
     MyString ComputeDefaultText(const MyArray<ConfigurableStringConfiguration::Entry_t>& entries);

@@ -127,7 +127,8 @@ void NumberEntry::OnGetSearchCriterions(SearchCriterions& criterions, const Rela
 void NumberEntry::OnSetDefaultSearchParameterValue(const Buffer& value)
 {
     MyString text;
-    text.Deserialise(value);
+    if (!ReadSearchValue(value, text))
+        return;
     Show(text);
     searchValueSet = true;
 }

@@ -61,8 +61,8 @@ public:
     // Whether the entry gives a criterion in a search window.
     bool HasSearchValue() const { return searchValueSet; }
     void ChangeEntry() override;
-    // Shows the MyString in `value` read as a number; the search record is not written.
-    // MyString's deserialisation errors pass through.
+    // Shows the MyString in `value` read as a number and makes it a criterion; the search
+    // record is not written. An unreadable value changes nothing.
     void OnSetDefaultSearchParameterValue(const Buffer& value) override;
     void OnGetSearchCriterions(SearchCriterions& criterions, const RelationPath& prefix) override;
 

@@ -14,6 +14,7 @@
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
 #include "Utilities/Bool.h"
 #include "tests/ConfigurableWindow/Element/Gui/FlagAndNumberSearchCases.h"
+#include "tests/ConfigurableWindow/Element/DialogAnswers.h"
 #include "tests/ConfigurableWindow/Element/Gui/EntryTestSupport.h"
 #include "tests/ConfigurableWindow/Window/ViewDefinitionSupport.h"
 
@@ -101,6 +102,7 @@ TEST_F(BooleanEntryTest, EachKindBuildsOnItsFieldAndShowsTheStoredValueWithoutWr
     }
     EXPECT_EQ(Named<BitwiseBooleanEntry>("sans section")->GetBitNumber(), 0u);
     EXPECT_FALSE(Record().IsModified());
+    dialoganswers::Screenshot(frame, "boolean-entries");
 
     // Empty, foreign and over-wide stored texts: unticked or as strtoul reads them, unchanged.
     const struct {
@@ -226,9 +228,19 @@ TEST_F(BooleanEntryTest, SearchesAlwaysCarryTheBoxAsACriterion)
     const CW::SearchCriterions criteria = Criteria();
     EXPECT_EQ(CriterionOf(criteria, kBool), "1 '1'");
     EXPECT_EQ(CriterionOf(criteria, kBits), "10 16");
+
+    // An unreadable value (cut, another version) changes nothing.
     Buffer cut(100u);
     cut << uint32_t{1};
-    EXPECT_THROW(Only<BooleanEntry>()->OnSetDefaultSearchParameterValue(cut), Buffer::InvalidIndex);
+    Buffer foreign(100u);
+    foreign << uint32_t{2} << uint8_t{0};
+    for (const Buffer* bad : {&cut, &foreign}) {
+        opened->GetSelectedEntryWindow()->SetDefaultSearchParameterValue(FieldOf(kBool), *bad);
+        bad->ResetSeekPosition();
+        opened->GetSelectedEntryWindow()->SetDefaultSearchParameterValue(FieldOf(kBits), *bad);
+        EXPECT_TRUE(Only<BooleanEntry>()->GetValue());
+        EXPECT_TRUE(Only<BitwiseBooleanEntry>()->GetValue());
+    }
 }
 
 // The remote program runs the same table on the PostgreSQL test cluster.

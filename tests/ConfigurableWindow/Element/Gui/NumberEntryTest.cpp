@@ -11,6 +11,7 @@
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowGUIEntryAccess.h"
 #include "ConfigurableWindow/src/Element/Gui/NumberEntry.h"
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
+#include "tests/ConfigurableWindow/Element/DialogAnswers.h"
 #include "tests/ConfigurableWindow/Element/Gui/EntryTestSupport.h"
 #include "tests/ConfigurableWindow/Window/ViewDefinitionSupport.h"
 
@@ -104,6 +105,7 @@ TEST_F(NumberEntryTest, TheBoundsAreTheControlsRange)
         EXPECT_EQ(Named(c.name)->GetMin(), c.minimum) << c.name;
         EXPECT_EQ(Named(c.name)->GetMax(), c.maximum) << c.name;
     }
+    dialoganswers::Screenshot(frame, "number-entries");
 }
 
 TEST_F(NumberEntryTest, AUserChangeIsWrittenAsDecimalTextAndReachesTheOtherEntriesOfTheField)
@@ -205,6 +207,10 @@ TEST_F(NumberEntryTest, ASearchCriterionOnlyOnceTheUserOrADefaultSearchValueSetI
     ASSERT_NE(Open(kSearch, DbId(DbId::NEW_ID)), nullptr);
     EXPECT_EQ(Only<NumberEntry>()->GetValue(), 0) << "no record default in a search window";
     EXPECT_EQ(criterion(), "") << "an untouched entry leaves the field free";
+    Buffer cut(100u);
+    cut << uint32_t{5};
+    opened->GetSelectedEntryWindow()->SetDefaultSearchParameterValue(FieldOf(kInteger), cut);
+    EXPECT_EQ(criterion(), "") << "nor does an unreadable default search value";
     EXPECT_EQ(Found(), (std::vector<int32_t>{card.GetId(), zero.GetId(), twelve.GetId()})) << "every card";
     Spin(*Only<NumberEntry>(), 0);
     EXPECT_EQ(criterion(), "1 '0'");
