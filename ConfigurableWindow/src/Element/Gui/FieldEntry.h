@@ -16,6 +16,8 @@ class wxWindow;
 
 namespace ConfigurableWindow {
 
+class ParameterWalk;
+
 // The frame every field entry kind stands on: a toolkit control that is also the element of
 // one field of the window's record. What the kinds share lives here once; what differs (the
 // control, the bank access, the own section, the rows, the criteria, the texts) is the kind's.
@@ -142,6 +144,16 @@ protected:
     // The text of the configurable string `entries` for the window's record (a field entry's
     // default value).
     MyString ComputeDefaultText(const MyArray<ConfigurableStringConfiguration::Entry_t>& entries);
+
+    // The rows of a configurable-string default value: the flag "A une valeur par defaut",
+    // then, while it is set, the string "Valeur par defaut" on the window's main table.
+    void AppendDefaultValueRows(MyArray<ViewConfigurator::ParameterEntry_t>& rows, bool hasDefaultValue,
+                                const MyArray<ConfigurableStringConfiguration::Entry_t>& defaultValue);
+    // Walks the same rows for OnSetParameter (the string counted at once when the flag row
+    // switches it on).
+    static void TakeDefaultValueRows(ParameterWalk& walk, const ViewConfigurator::ParameterValue_t& value,
+                                     bool& hasDefaultValue,
+                                     MyArray<ConfigurableStringConfiguration::Entry_t>& defaultValue);
 
     // Adds `criterion` on the entry's field: the path `prefix` followed by the handled path,
     // the handled table, the entry's bank, sub-table and index.

@@ -150,11 +150,7 @@ void NumberEntry::OnAppendParameters(MyArray<ViewConfigurator::ParameterEntry_t>
     rows.AddElement(Row::Boolean(TranslatedString("A une valeur maximum"), parameters.hasMaximum));
     if (parameters.hasMaximum)
         rows.AddElement(Row::Number(TranslatedString("Valeur maximum"), parameters.maximum, -kBound, kBound));
-    rows.AddElement(Row::Boolean(TranslatedString("A une valeur par defaut"), parameters.hasDefaultValue));
-    if (parameters.hasDefaultValue)
-        rows.AddElement(Row::ConfigurableString(TranslatedString("Valeur par defaut"), parameters.defaultValue,
-                                                window->GetMainTableId(),
-                                                MyArray<FieldSelector::AdditionalTableInfo_t>()));
+    AppendDefaultValueRows(rows, parameters.hasDefaultValue, parameters.defaultValue);
 }
 
 void NumberEntry::OnSetParameter(uint32_t& index, const ViewConfigurator::ParameterValue_t& value)
@@ -168,10 +164,7 @@ void NumberEntry::OnSetParameter(uint32_t& index, const ViewConfigurator::Parame
         parameters.hasMaximum = value.flag;
     if (parameters.hasMaximum && walk.Take())
         parameters.maximum = value.number;
-    if (walk.Take())
-        parameters.hasDefaultValue = value.flag;
-    if (parameters.hasDefaultValue && walk.Take())
-        parameters.defaultValue = value.stringEntries;
+    TakeDefaultValueRows(walk, value, parameters.hasDefaultValue, parameters.defaultValue);
     ApplyRange();
 }
 

@@ -10,7 +10,6 @@
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
 #include "Utilities/ConfigurationManager.h"
 #include "Utilities/Phonetic/PhoneticComparison.h"
-#include "Utilities/Translation.h"
 
 namespace ConfigurableWindow {
 
@@ -279,21 +278,13 @@ void TextEntry::OnSetDefaultSearchParameterValue(const Buffer& value)
 
 void TextEntry::OnAppendParameters(MyArray<ViewConfigurator::ParameterEntry_t>& rows)
 {
-    using Row = ViewConfigurator::ParameterEntry_t;
-    rows.AddElement(Row::Boolean(TranslatedString("A une valeur par defaut"), parameters.hasDefaultValue));
-    if (parameters.hasDefaultValue)
-        rows.AddElement(Row::ConfigurableString(TranslatedString("Valeur par defaut"), parameters.defaultValue,
-                                                window->GetMainTableId(),
-                                                MyArray<FieldSelector::AdditionalTableInfo_t>()));
+    AppendDefaultValueRows(rows, parameters.hasDefaultValue, parameters.defaultValue);
 }
 
 void TextEntry::OnSetParameter(uint32_t& index, const ViewConfigurator::ParameterValue_t& value)
 {
     ParameterWalk walk(index);
-    if (walk.Take())
-        parameters.hasDefaultValue = value.flag;
-    if (parameters.hasDefaultValue && walk.Take())
-        parameters.defaultValue = value.stringEntries;
+    TakeDefaultValueRows(walk, value, parameters.hasDefaultValue, parameters.defaultValue);
 }
 
 void TextEntry::OnLoadConfiguration(const Buffer& buffer)

@@ -42,27 +42,15 @@ public:
     using EntryTest::StoreCard;
 
 protected:
-    template <class T>
-    T* Named(const char* name) const
-    {
-        for (T* entry : All<T>())
-            if (S(entry->GetName()) == name)
-                return entry;
-        return nullptr;
-    }
     std::string Bits() { return S(Record().GetTextEntries(kBits.Sub(), kBits.Index())); }
     std::string Flag() { return S(Record().GetTextEntries(kBool.Sub(), kBool.Index())); }
-    // The one criterion of `slot`'s text bank entry, as "<type> <value>"; "" when none.
+    // The criteria of `slot`'s text bank entry, "; " between them.
     static std::string CriterionOf(const CW::SearchCriterions& criteria, const Slot& slot)
     {
-        const auto& bank = criteria.GetSearchTree().TextEntries;
-        if (!bank.Exists(slot.Sub()) || !bank.Get(slot.Sub()).Exists(slot.Index()))
-            return "";
-        const auto& list = bank.Get(slot.Sub()).Get(slot.Index());
-        std::string texts;
-        for (uint32_t i = 0; i < list.GetSize(); ++i)
-            texts += (i ? "; " : "") + std::to_string(list.GetElement(i).Type) + " " + S(list.GetElement(i).Value);
-        return texts;
+        std::string joined;
+        for (const std::string& text : CriteriaOf(criteria.GetSearchTree().TextEntries, slot))
+            joined += (joined.empty() ? "" : "; ") + text;
+        return joined;
     }
 };
 
@@ -308,13 +296,9 @@ TEST_F(BooleanEntryTest, NeitherEntryIsDescribedInHtml)
     global.nextHtmlId = 4;
     const Description one = DescribeEntry(&BooleanEntry::HtmlGenerator, flag, global);
     const Description two = DescribeEntry(&BitwiseBooleanEntry::HtmlGenerator, bit, global);
-    const auto element = [](const DbId& row) {
-        return S(CW::HtmlGeneratorGeneratedData_t::ConvertToJson(
-            CW::Element::ParseElementConfiguration(ConfigurableWindowGUIEntryAccess(row, false).GetDisplayData())));
-    };
-    EXPECT_EQ(one.json, "{\"type\":\"not-supported-BooleanEntry\",\"element\":" + element(flag) +
+    EXPECT_EQ(one.json, "{\"type\":\"not-supported-BooleanEntry\",\"element\":" + ElementJson(flag) +
                             ",\"config\":{},\"children\":[]}");
-    EXPECT_EQ(two.json, "{\"type\":\"not-supported-BitwiseBooleanEntry\",\"element\":" + element(bit) +
+    EXPECT_EQ(two.json, "{\"type\":\"not-supported-BitwiseBooleanEntry\",\"element\":" + ElementJson(bit) +
                             ",\"config\":{},\"children\":[]}");
     for (const Description* d : {&one, &two}) {
         EXPECT_EQ(d->html, "<p>non-supporte</p>");

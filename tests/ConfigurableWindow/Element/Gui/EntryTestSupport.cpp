@@ -41,6 +41,17 @@ Buffer Blob(const char* name, const Buffer& section, uint32_t readWriteStatus)
     return blob;
 }
 
+std::vector<std::string> CriteriaOf(const CW::SearchCriterions::BankCriterions_t& bank, const Slot& slot)
+{
+    std::vector<std::string> texts;
+    if (bank.Exists(slot.Sub()) && bank.Get(slot.Sub()).Exists(slot.Index())) {
+        const auto& list = bank.Get(slot.Sub()).Get(slot.Index());
+        for (uint32_t i = 0; i < list.GetSize(); ++i)
+            texts.push_back(std::to_string(list.GetElement(i).Type) + " " + S(list.GetElement(i).Value));
+    }
+    return texts;
+}
+
 void Click(wxCheckBox& box, bool value)
 {
     box.SetValue(value);
@@ -237,6 +248,12 @@ EntryTest::Description EntryTest::DescribeEntry(CW::ConfigurableWindow::GuiHtmlG
     CW::HtmlGeneratorGeneratedData_t generated(global);
     generator(data, generated);
     return Description{S(generated.json), S(generated.html), S(generated.labelHtml), generated.hasLabel};
+}
+
+std::string ElementJson(const DbId& row)
+{
+    return S(CW::HtmlGeneratorGeneratedData_t::ConvertToJson(
+        CW::Element::ParseElementConfiguration(ConfigurableWindowGUIEntryAccess(row, false).GetDisplayData())));
 }
 
 }  // namespace entrytest

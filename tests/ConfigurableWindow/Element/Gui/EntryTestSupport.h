@@ -20,6 +20,7 @@
 
 #include "ConfigurableWindow/src/Configuration/Configuration.h"
 #include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
+#include "ConfigurableWindow/src/Database/SearchCriterions.h"
 #include "ConfigurableWindow/src/Element/Element.h"
 #include "ConfigurableWindow/src/Element/Gui/NormalGuiElement.h"
 #include "ConfigurableWindow/src/Window/ConfigurableWindow.h"
@@ -90,6 +91,13 @@ Configuration::FieldEntry_t FieldOf(const Slot& slot, const CW::RelationPath& pa
 // defaults), then `section`.
 Buffer Blob(const char* name, const Buffer& section = Buffer(100u), uint32_t readWriteStatus = 0);
 
+// The common element record of the definition row `row` as its description's JSON gives it.
+std::string ElementJson(const DbId& row);
+
+// The criteria of `slot` in `bank` (a bank of the criteria's search tree), each as
+// "<type> <value>", in order.
+std::vector<std::string> CriteriaOf(const CW::SearchCriterions::BankCriterions_t& bank, const Slot& slot);
+
 // A check box click as the toolkit sends it: the box takes `value`, then its event.
 void Click(wxCheckBox& box, bool value);
 // A spin control change by the user as the toolkit reports it: the control takes `value`
@@ -128,6 +136,15 @@ protected:
         const std::vector<T*> found = All<T>();
         EXPECT_EQ(found.size(), 1u);
         return found.size() == 1 ? found.front() : nullptr;
+    }
+    // The entry of class T named `name` in the opened window; null when there is none.
+    template <class T>
+    T* Named(const char* name) const
+    {
+        for (T* entry : All<T>())
+            if (S(entry->GetName()) == name)
+                return entry;
+        return nullptr;
     }
 
     // The opened window's record access on the card.

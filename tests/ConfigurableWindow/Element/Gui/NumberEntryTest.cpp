@@ -51,13 +51,7 @@ const Bounds kFiveToTen{true, 5, true, 10};
 
 class NumberEntryTest : public EntryTest {
 protected:
-    NumberEntry* Named(const char* name) const
-    {
-        for (NumberEntry* entry : All<NumberEntry>())
-            if (S(entry->GetName()) == name)
-                return entry;
-        return nullptr;
-    }
+    NumberEntry* Named(const char* name) const { return EntryTest::Named<NumberEntry>(name); }
     std::string Number() { return S(Record().GetTextEntries(kInteger.Sub(), kInteger.Index())); }
 };
 
@@ -195,14 +189,9 @@ TEST_F(NumberEntryTest, ASearchCriterionOnlyOnceTheUserOrADefaultSearchValueSetI
     AddEntry(kSearch, NormalGuiElement::SpinCtrlType, kInteger, Blob("nombre", Section(Bounds(), true, Constant("7"))));
     const DbId zero = StoreCard({{kInteger, "0"}});
     const DbId twelve = StoreCard({{kInteger, "12"}});
-    const auto criterion = [this]() -> std::string {
-        const CW::SearchCriterions criteria = Criteria();
-        const auto& bank = criteria.GetSearchTree().TextEntries;
-        if (!bank.Exists(kInteger.Sub()) || !bank.Get(kInteger.Sub()).Exists(kInteger.Index()))
-            return "";
-        const auto& list = bank.Get(kInteger.Sub()).Get(kInteger.Index());
-        return list.GetSize() == 1 ? std::to_string(list.GetElement(0).Type) + " " + S(list.GetElement(0).Value)
-                                   : "several";
+    const auto criterion = [this] {
+        const std::vector<std::string> found = CriteriaOf(Criteria().GetSearchTree().TextEntries, kInteger);
+        return found.empty() ? std::string() : found.size() == 1 ? found.front() : "several";
     };
     ASSERT_NE(Open(kSearch, DbId(DbId::NEW_ID)), nullptr);
     EXPECT_EQ(Only<NumberEntry>()->GetValue(), 0) << "no record default in a search window";
@@ -339,11 +328,7 @@ TEST_F(NumberEntryTest, DescriptionsGiveTheStoredBoundsInJsonAndTheEffectiveOnes
     global.nextHtmlId = 4;
     const Description one = DescribeEntry(&NumberEntry::HtmlGenerator, plain, global);
     const Description two = DescribeEntry(&NumberEntry::HtmlGenerator, bounded, global);
-    const auto element = [](const DbId& row) {
-        return S(CW::HtmlGeneratorGeneratedData_t::ConvertToJson(
-            CW::Element::ParseElementConfiguration(ConfigurableWindowGUIEntryAccess(row, false).GetDisplayData())));
-    };
-    EXPECT_EQ(one.json, "{\"type\":\"number-entry\",\"element\":" + element(plain) +
+    EXPECT_EQ(one.json, "{\"type\":\"number-entry\",\"element\":" + ElementJson(plain) +
                             ",\"config\":{\"has_min\":false,\"min\":0,\"has_max\":false,\"max\":9999,"
                             "\"has_default_value\":false},\"children\":[]}");
     EXPECT_EQ(one.label, "<label for='input_4'>Nombre &lt;&amp;&gt;</label>");
@@ -351,7 +336,7 @@ TEST_F(NumberEntryTest, DescriptionsGiveTheStoredBoundsInJsonAndTheEffectiveOnes
     EXPECT_EQ(one.html, "<input id='input_4' writable='1' window='view_1' class='field number_entry' "
                         "field='_-14,3,0,5' value='' default_value='' db_value='' value_type='number' "
                         "min_value='-1000000000' max_value='1000000000'></input>");
-    EXPECT_EQ(two.json, "{\"type\":\"number-entry\",\"element\":" + element(bounded) +
+    EXPECT_EQ(two.json, "{\"type\":\"number-entry\",\"element\":" + ElementJson(bounded) +
                             ",\"config\":{\"has_min\":true,\"min\":-5,\"has_max\":false,\"max\":77,"
                             "\"has_default_value\":true},\"children\":[]}");
     EXPECT_EQ(two.html, "<input id='input_5' writable='1' window='view_1' class='field number_entry' "

@@ -48,13 +48,7 @@ Entries Constant(const char* text)
 
 class TextEntryTest : public EntryTest {
 protected:
-    TextEntry* Named(const char* name) const
-    {
-        for (TextEntry* entry : All<TextEntry>())
-            if (S(entry->GetName()) == name)
-                return entry;
-        return nullptr;
-    }
+    TextEntry* Named(const char* name) const { return EntryTest::Named<TextEntry>(name); }
 };
 
 TEST_F(TextEntryTest, EachKindBuildsItsVariantOnTheFieldsItAccepts)
