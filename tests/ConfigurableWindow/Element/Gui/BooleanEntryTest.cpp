@@ -164,9 +164,7 @@ TEST_F(BooleanEntryTest, AStoredRecordShownReadOnlyStaysUnmodified)
 {
     AddEntry(kOrdinary, NormalGuiElement::BooleanType, kBool, Blob("actif"));
     AddEntry(kOrdinary, NormalGuiElement::BitwiseBooleanType, kBits, Blob("bit 3", BitSection(3)));
-    delete frame;
-    frame = new HostFrame(true);
-    frame->SetSize(wxSize(800, 900));
+    UseReadOnlyHost();
     const DbId empty = StoreCard({{kBool, ""}, {kBits, ""}});
     for (const DbId& id : {card, empty}) {
         ASSERT_NE(Open(kOrdinary, id), nullptr);
@@ -251,9 +249,7 @@ TEST_F(BooleanEntryTest, TheBitSectionIsStoredByteForByteAndItsRowSetsTheBit)
     EXPECT_TRUE(ConfigurableWindowGUIEntryAccess(flagRow, false).GetDisplayData() == flagBlob)
         << "the boolean entry has no own section";
 
-    const Buffer whole = BitSection(7);
-    Buffer cut(100u);
-    cut.PushPod(whole.GetSize() - 2, whole.GetDataPtr());
+    const Buffer cut = Cut(BitSection(7), 2);
     const struct {
         const char* what;
         Buffer section;

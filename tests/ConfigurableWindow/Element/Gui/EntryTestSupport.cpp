@@ -41,6 +41,13 @@ Buffer Blob(const char* name, const Buffer& section, uint32_t readWriteStatus)
     return blob;
 }
 
+Buffer Cut(const Buffer& whole, uint32_t drop)
+{
+    Buffer part(100u);
+    part.PushPod(whole.GetSize() - drop, whole.GetDataPtr());
+    return part;
+}
+
 std::vector<std::string> CriteriaOf(const CW::SearchCriterions::BankCriterions_t& bank, const Slot& slot)
 {
     std::vector<std::string> texts;

@@ -91,6 +91,9 @@ Configuration::FieldEntry_t FieldOf(const Slot& slot, const CW::RelationPath& pa
 // defaults), then `section`.
 Buffer Blob(const char* name, const Buffer& section = Buffer(100u), uint32_t readWriteStatus = 0);
 
+// `whole` without its last `drop` bytes.
+Buffer Cut(const Buffer& whole, uint32_t drop);
+
 // The common element record of the definition row `row` as its description's JSON gives it.
 std::string ElementJson(const DbId& row);
 
@@ -136,6 +139,14 @@ protected:
         const std::vector<T*> found = All<T>();
         EXPECT_EQ(found.size(), 1u);
         return found.size() == 1 ? found.front() : nullptr;
+    }
+    // Hosts the windows opened from now on in a read-only frame (the opened one is closed).
+    void UseReadOnlyHost()
+    {
+        Close();
+        delete frame;
+        frame = new HostFrame(true);
+        frame->SetSize(wxSize(800, 900));
     }
     // The entry of class T named `name` in the opened window; null when there is none.
     template <class T>

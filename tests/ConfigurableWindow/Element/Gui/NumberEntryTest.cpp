@@ -124,9 +124,7 @@ TEST_F(NumberEntryTest, AUserChangeIsWrittenAsDecimalTextAndReachesTheOtherEntri
 TEST_F(NumberEntryTest, AStoredRecordShownReadOnlyStaysUnmodified)
 {
     AddEntry(kOrdinary, NormalGuiElement::SpinCtrlType, kInteger, Blob("borne", Section(kFiveToTen, true, Constant("7"))));
-    delete frame;
-    frame = new HostFrame(true);
-    frame->SetSize(wxSize(800, 900));
+    UseReadOnlyHost();
     const DbId text = StoreCard({{kInteger, "abc"}});
     const DbId empty = StoreCard({});
     for (const DbId& id : {card, text, empty}) {
@@ -196,9 +194,9 @@ TEST_F(NumberEntryTest, ASearchCriterionOnlyOnceTheUserOrADefaultSearchValueSetI
     ASSERT_NE(Open(kSearch, DbId(DbId::NEW_ID)), nullptr);
     EXPECT_EQ(Only<NumberEntry>()->GetValue(), 0) << "no record default in a search window";
     EXPECT_EQ(criterion(), "") << "an untouched entry leaves the field free";
-    Buffer cut(100u);
-    cut << uint32_t{5};
-    opened->GetSelectedEntryWindow()->SetDefaultSearchParameterValue(FieldOf(kInteger), cut);
+    Buffer unreadable(100u);
+    unreadable << uint32_t{5};
+    opened->GetSelectedEntryWindow()->SetDefaultSearchParameterValue(FieldOf(kInteger), unreadable);
     EXPECT_EQ(criterion(), "") << "nor does an unreadable default search value";
     EXPECT_EQ(Found(), (std::vector<int32_t>{card.GetId(), zero.GetId(), twelve.GetId()})) << "every card";
     Spin(*Only<NumberEntry>(), 0);
@@ -223,11 +221,6 @@ TEST_F(NumberEntryTest, TheOwnSectionIsStoredByteForByteAndReadWithItsDefaults)
     Only<NumberEntry>()->SaveConfigToDb(row, viewdef::kTop, ordinaryView, 0);
     EXPECT_TRUE(ConfigurableWindowGUIEntryAccess(row, false).GetDisplayData() == blob);
 
-    const auto cut = [](const Buffer& whole, uint32_t drop) {
-        Buffer part(100u);
-        part.PushPod(whole.GetSize() - drop, whole.GetDataPtr());
-        return part;
-    };
     Buffer badArray(100u);
     badArray << NumberEntry::VERSION << uint8_t{0} << int32_t{0} << uint8_t{0} << int32_t{0} << uint8_t{1}
              << uint32_t{2} << uint32_t{0};
@@ -244,9 +237,9 @@ TEST_F(NumberEntryTest, TheOwnSectionIsStoredByteForByteAndReadWithItsDefaults)
         uint32_t entries;
     } cases[] = {
         {"nothing after the common part", Buffer(100u), false, 0, false, 9999, 0},
-        {"shorter than a version", cut(Section(Bounds()), Section(Bounds()).GetSize() - 3), false, 0, false, 9999, 0},
+        {"shorter than a version", Cut(Section(Bounds()), Section(Bounds()).GetSize() - 3), false, 0, false, 9999, 0},
         {"another version", Section(kFiveToTen, false, Entries(50u), 712391), false, 0, false, 9999, 0},
-        {"cut in the entries", cut(Section(kFiveToTen, true, Constant("7")), 3), false, 0, false, 9999, 0},
+        {"cut in the entries", Cut(Section(kFiveToTen, true, Constant("7")), 3), false, 0, false, 9999, 0},
         {"array of another version", badArray, false, 0, false, 9999, 0},
         {"any non-zero flag", nonZero, true, -3, true, 3, 0},
         {"current", Section(kFiveToTen, true, Constant("7")), true, 5, true, 10, 1},
