@@ -264,6 +264,9 @@ ListResultInterface::ListResultInterface(SelectedEntryWindow* window, ViewConfig
 ListResultInterface::~ListResultInterface()
 {
     ConfigurableWindowDataAccess::UnregisterClassCallback(listedTable, changeSubscription);
+    // The view is a child window that reads the element when it goes (its per-user state):
+    // destroy it while the element is whole, not later in the panel's destructor.
+    DestroyChildren();
 }
 
 void ListResultInterface::ChangeTrampoline(void* data, void* self)
