@@ -116,7 +116,7 @@ uint32_t ListResultBaseElement::GetElementIdByListIndex(long line, const MyArray
 
 const MyArray<MyString>& ListResultBaseElement::GetElementByID(const DbId& id) const
 {
-    return results.GetElement(index.Get(id));
+    return results.GetElement(index.Get(IndexKey(id)));
 }
 
 wxString ListResultBaseElement::OnGetItemText(long item, long column) const
@@ -243,9 +243,10 @@ void ListResultBaseElement::RefreshContent()
 
 void ListResultBaseElement::RefreshElement(const ConfigurableWindowDataAccess::CallbackData_t& data)
 {
-    if (!index.Exists(data.id))
+    const DbId id = IndexKey(data.id);
+    if (!index.Exists(id))
         return;
-    const uint32_t row = index.Get(data.id);
+    const uint32_t row = index.Get(id);
     bool changed = false;
     const MyArray<Configuration::FieldEntry_t>& fields = parameters.columns.fields;
     for (uint32_t f = 0; f < data.modifiedFields.GetSize(); ++f) {

@@ -188,6 +188,11 @@ DbId ListResultInterface::ResultCollection::GetEntryIdFromEntryId(uint32_t row)
     return id;
 }
 
+DbId ListResultInterface::ResultCollection::IndexKey(const DbId& id)
+{
+    return id.HasNormal() ? id : ConfigurableWindowTableDataAccess::GetConfigurableWindowTableDataID(id);
+}
+
 DbId ListResultInterface::ResultCollection::GetEntryIdFromEntry(const MyArray<MyString>& row)
 {
     return SearchCriterions::ExtractID(row.GetElement(0));
@@ -229,8 +234,7 @@ void ListResultInterface::ResultCollection::PerformSearch()
     index = Index_t();
     ids.Clear();
     for (uint32_t i = 0; i < results.GetSize(); ++i) {
-        const DbId id = ConfigurableWindowTableDataAccess::GetConfigurableWindowTableDataID(
-            SearchCriterions::ExtractID(results.GetElement(i).GetElement(0)));
+        const DbId id = IndexKey(SearchCriterions::ExtractID(results.GetElement(i).GetElement(0)));
         if (index.Exists(id)) {
             wxMessageBox(wxString(TranslatedString("Une erreur est survenue pendant le rafraichissement de la liste "
                                                    "de resultat.\n\nVeuillez contacter le support.")),

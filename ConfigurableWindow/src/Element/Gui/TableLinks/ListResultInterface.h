@@ -152,6 +152,9 @@ public:
         // ExtractID of the row's element 0; an empty row raises MyArray's InvalidParameter.
         static DbId GetEntryIdFromEntry(const MyArray<MyString>& row);
         ListResultInterface& GetOwner() const { return owner; }
+        // The identity the index files a record under: with its local id completed (the
+        // change notifications name records by their synchronised identity).
+        static DbId IndexKey(const DbId& id);
 
     protected:
         // The search cycle: Replace instead of the search (from the previous rows), else the
