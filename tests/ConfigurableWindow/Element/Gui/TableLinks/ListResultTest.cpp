@@ -351,6 +351,11 @@ TEST_F(ListResultTest, ColumnClicksSortNumbersByValueAndTiesByIdentity)
     TestList* made = MakeList(Section(spec));
     ASSERT_NE(made, nullptr);
     CW::ListResultBaseElement& view = made->View();
+    // The list's style: a virtual report list; the click-toggles-box bit stays the checked
+    // list's own and never reaches the toolkit, where it would mean a full repaint on resize.
+    EXPECT_TRUE(view.HasFlag(wxLC_REPORT | wxLC_VIRTUAL | wxLC_HRULES | wxLC_VRULES));
+    EXPECT_TRUE(view.ChecksOnSelect());
+    EXPECT_FALSE(view.HasFlag(wxFULL_REPAINT_ON_RESIZE));
     ASSERT_EQ(view.GetColumnCount(), 2);
     wxListItem title;
     title.SetMask(wxLIST_MASK_TEXT);
