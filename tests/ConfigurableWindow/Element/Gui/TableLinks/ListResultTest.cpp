@@ -378,6 +378,20 @@ TEST_F(ListResultTest, ColumnClicksSortNumbersByValueAndTiesByIdentity)
     EXPECT_EQ(view.GetSortColumn(), 1u);
 }
 
+TEST_F(ListResultTest, DateAndTimeColumnsSortByTheirValues)
+{
+    // Ordered by the date and time values the stored texts hold.
+    const DbId early = StoreCard({{entrytest::kDate, "2023-12-31"}, {entrytest::kHour, "08:30:00"}});
+    const DbId late = StoreCard({{entrytest::kDate, "2025-01-02"}, {entrytest::kHour, "23:00:00"}});
+    SectionSpec spec;
+    spec.columns = {entrytest::kDate, entrytest::kHour};
+    TestList* made = MakeList(Section(spec));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(Shown(made->View()), (std::vector<int64_t>{early.GetId(), card.GetId(), late.GetId()}));
+    ClickColumn(made->View(), 1);
+    EXPECT_EQ(Shown(made->View()), (std::vector<int64_t>{late.GetId(), card.GetId(), early.GetId()}));
+}
+
 TEST_F(ListResultTest, StoredSortColumnAndWidthsAreKeptPerUser)
 {
     const DbId second = StoreCard({{kName, "Abel"}});
