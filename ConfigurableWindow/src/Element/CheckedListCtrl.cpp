@@ -54,7 +54,8 @@ bool wxCheckedListCtrl::Create(wxWindow* parent, wxWindowID id, const wxPoint& p
                                const wxValidator& validator, const wxString& name)
 {
     isVirtual = (style & wxLC_VIRTUAL) != 0;
-    if (!wxListCtrl::Create(parent, id, pos, size, style, validator, name))
+    checkOnSelect = (style & CHECK_ON_SELECT_STYLE) != 0;
+    if (!wxListCtrl::Create(parent, id, pos, size, style & ~CHECK_ON_SELECT_STYLE, validator, name))
         return false;
     // The generic list hands its clicks to its inner main window, not to the control.
     GetInnerWindow()->Bind(wxEVT_LEFT_DOWN, &wxCheckedListCtrl::OnMouseEvent, this);
@@ -348,7 +349,7 @@ void wxCheckedListCtrl::OnMouseEvent(wxMouseEvent& event)
     const bool onBox = (flags & wxLIST_HITTEST_ONITEMICON) != 0;
     const bool onRow = (flags & (wxLIST_HITTEST_ONITEMICON | wxLIST_HITTEST_ONITEMLABEL |
                                  wxLIST_HITTEST_ONITEMSTATEICON)) != 0;
-    if (!onBox && !(HasFlag(CHECK_ON_SELECT_STYLE) && onRow))
+    if (!onBox && !(checkOnSelect && onRow))
         return;
     const bool nowChecked = !IsChecked(item);
     Check(item, nowChecked);

@@ -32,6 +32,7 @@ public:
                 const wxValidator& validator = wxDefaultValidator, const wxString& name = wxListCtrlNameStr);
 
     bool CheckboxesEnabled() const { return withCheckBoxes; }
+    bool ChecksOnSelect() const { return checkOnSelect; }
 
     void Check(long item, bool checked);
     void CheckAll(bool checked);
@@ -86,6 +87,9 @@ private:
     bool withCheckBoxes = true;
     mutable MyArray<bool> virtualChecks;
     bool isVirtual = false;
+    // CHECK_ON_SELECT_STYLE, kept here: the toolkit reads the same bit as
+    // wxFULL_REPAINT_ON_RESIZE, so it never reaches the list control's style.
+    bool checkOnSelect = false;
 
     wxDECLARE_DYNAMIC_CLASS(wxCheckedListCtrl);
 };

@@ -1,0 +1,447 @@
+#include "ConfigurableWindow/src/Element/Gui/TableLinks/ListResultBaseElement.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
+
+#include "ConfigurableWindow/src/Configuration/Configuration.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableContentAccess.h"
+#include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
+#include "Utilities/ConfigurationManager.h"
+#include "Utilities/MyDate.h"
+#include "Utilities/MyHour.h"
+#include "Utilities/Translation.h"
+
+namespace ConfigurableWindow {
+
+namespace {
+
+using C = Configuration;
+
+bool ComparesAsText(const FieldType& t)
+{
+    return t == C::TextFieldType || t == C::PhoneticTextFieldType || t == C::MultilineTextFieldType ||
+           t == C::FormattedTextFieldType || t == C::EMailFieldType || t == C::PhoneFieldType ||
+           t == C::BoolFieldType || t == C::TableFieldType || t == C::BitwiseBoolFieltType;
+}
+
+// The whole text as a number; false for an empty text or one with anything after the number.
+bool ReadNumber(const MyString& text, double& value)
+{
+    const char* start = text.GetCString();
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtod(start, &end);
+    if (end == start)
+        return false;
+    while (*end == ' ')
+        ++end;
+    return *end == '\0';
+}
+
+// Numbers by value before every non-number; non-numbers among themselves as text.
+int CompareNumbers(const MyString& a, const MyString& b)
+{
+    double x = 0;
+    double y = 0;
+    const bool aNumber = ReadNumber(a, x);
+    const bool bNumber = ReadNumber(b, y);
+    if (aNumber && bNumber)
+        return x < y ? -1 : (x > y ? 1 : 0);
+    if (aNumber != bNumber)
+        return aNumber ? -1 : 1;
+    return a.Compare(b, false);
+}
+
+}  // namespace
+
+ListResultBaseElement::ListResultBaseElement(ListResultInterface& owner, SelectedEntryWindow& window,
+                                             wxWindow* parent, bool menuOnlyWithRelation, bool withCheckBoxes)
+    : wxCheckedListCtrl(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, LIST_STYLE, wxDefaultValidator,
+                        wxListCtrlNameStr, withCheckBoxes),
+      ResultCollection(owner), displayOrder(50), sortColumn(0), sortDirection(1), ownerWindow(window),
+      parameters{GridCellFieldsSelector::DatabaseValue_t(Configuration::INVALID_TABLE_ID), MyArray<MyString>()},
+      menuOnlyWithRelation(menuOnlyWithRelation), withCheckBoxes(withCheckBoxes)
+{
+    Bind(wxEVT_LIST_COL_CLICK, &ListResultBaseElement::OnColumnClicked, this);
+    Bind(wxEVT_LIST_ITEM_ACTIVATED, &ListResultBaseElement::OnItemActivated, this);
+    Bind(wxEVT_LIST_ITEM_RIGHT_CLICK, &ListResultBaseElement::OnItemRightClick, this);
+}
+
+ListResultBaseElement::~ListResultBaseElement()
+{
+    Unbind(wxEVT_LIST_COL_CLICK, &ListResultBaseElement::OnColumnClicked, this);
+    Unbind(wxEVT_LIST_ITEM_ACTIVATED, &ListResultBaseElement::OnItemActivated, this);
+    Unbind(wxEVT_LIST_ITEM_RIGHT_CLICK, &ListResultBaseElement::OnItemRightClick, this);
+    const MyString section = GetUserSection();
+    for (int i = 0; i < GetColumnCount(); ++i)
+        ConfigurationManager::WriteLong(section, MyString("clolumn_%d_width", i), GetColumnWidth(i));
+    ConfigurationManager::WriteLong(section, MyString("sorted_column"), static_cast<int32_t>(sortColumn));
+    ConfigurationManager::WriteLong(section, MyString("sorted_column_direction"), static_cast<int32_t>(sortDirection));
+}
+
+MyString ListResultBaseElement::GetUserSection() const
+{
+    return MyString("ListResultBaseElement_%d", static_cast<int>(owner.GetHandledId().GetId()));
+}
+
+// --- rows and lines -------------------------------------------------------------------------------
+
+uint32_t ListResultBaseElement::RowAt(long line, const MyArray<uint32_t>& order, uint32_t count) const
+{
+    const uint32_t position = sortDirection == 1 ? static_cast<uint32_t>(line) : count - 1 - static_cast<uint32_t>(line);
+    return order.GetElement(position);
+}
+
+const MyArray<MyString>& ListResultBaseElement::GetElementByListIndex(long line) const
+{
+    return GetElementByListIndex(line, displayOrder);
+}
+
+const MyArray<MyString>& ListResultBaseElement::GetElementByListIndex(long line, const MyArray<uint32_t>& order) const
+{
+    return results.GetElement(GetElementIdByListIndex(line, order));
+}
+
+uint32_t ListResultBaseElement::GetElementIdByListIndex(long line) const
+{
+    return GetElementIdByListIndex(line, displayOrder);
+}
+
+uint32_t ListResultBaseElement::GetElementIdByListIndex(long line, const MyArray<uint32_t>& order) const
+{
+    return RowAt(line, order, order.GetSize());
+}
+
+const MyArray<MyString>& ListResultBaseElement::GetElementByID(const DbId& id) const
+{
+    return results.GetElement(index.Get(IndexKey(id)));
+}
+
+wxString ListResultBaseElement::OnGetItemText(long item, long column) const
+{
+    if (item < 0 || static_cast<uint32_t>(item) >= displayOrder.GetSize() || column < 0 ||
+        static_cast<uint32_t>(column) >= parameters.columns.fields.GetSize())
+        return wxString();
+    const MyArray<MyString>& row = GetElementByListIndex(item);
+    return wxString(SearchCriterions::GetDisplayableField(row, static_cast<uint32_t>(column),
+                                                          parameters.columns.fields.GetElement(column).type,
+                                                          tableValueLabels));
+}
+
+// --- sorting --------------------------------------------------------------------------------------
+
+int ListResultBaseElement::Compare(uint32_t a, uint32_t b)
+{
+    int result = 0;
+    if (sortColumn < parameters.columns.fields.GetSize()) {
+        const FieldType& t = parameters.columns.fields.GetElement(sortColumn).type;
+        const MyString& x = results.GetElement(a).GetElement(sortColumn + 1);
+        const MyString& y = results.GetElement(b).GetElement(sortColumn + 1);
+        if (ComparesAsText(t))
+            result = x.Compare(y, false);
+        else if (t == C::IntegerFieldType || t == C::FloatFieldType)
+            result = CompareNumbers(x, y);
+        else if (t == C::DateFieldType || t == C::OptionalDateFieldType)
+            result = MyDate::GetFromDbString(x, SQLITE_STATEMENT).Compare(MyDate::GetFromDbString(y, SQLITE_STATEMENT));
+        else if (t == C::TimeFieldType)
+            result = MyHour::GetFromDbString(x, SQLITE_STATEMENT).Compare(MyHour::GetFromDbString(y, SQLITE_STATEMENT));
+        else
+            result = C::GetStringValueFromDbValue(x, t, 0).Compare(C::GetStringValueFromDbValue(y, t, 0), false);
+    }
+    if (result != 0)
+        return result;
+    return GetEntryIdFromEntryId(a).Compare(GetEntryIdFromEntryId(b));
+}
+
+void ListResultBaseElement::PerformSort()
+{
+    std::vector<uint32_t> rows(results.GetSize());
+    for (uint32_t i = 0; i < rows.size(); ++i)
+        rows[i] = i;
+    std::sort(rows.begin(), rows.end(), [this](uint32_t a, uint32_t b) { return Compare(a, b) < 0; });
+    MyArray<uint32_t> order = MyArray<uint32_t>::WithExactCapacity(static_cast<uint32_t>(rows.size()));
+    for (uint32_t row : rows)
+        order.AddElement(row);
+    displayOrder = order;
+}
+
+void ListResultBaseElement::OnColumnClicked(wxListEvent& event)
+{
+    const int column = event.GetColumn();
+    if (column < 0)
+        return;
+    if (static_cast<uint32_t>(column) == sortColumn) {
+        sortDirection = sortDirection == 1 ? 0 : 1;
+    } else {
+        sortColumn = static_cast<uint32_t>(column);
+        sortDirection = 0;
+    }
+    PerformSort();
+    SetItemCount(results.GetSize());
+    if (results.GetSize() != 0)
+        RefreshItems(0, results.GetSize() - 1);
+}
+
+// --- refresh --------------------------------------------------------------------------------------
+
+bool ListResultBaseElement::DisplayedElementsAreDifferent(const MyArray<MyString>& previous,
+                                                          const MyArray<MyString>& current)
+{
+    for (uint32_t i = 0; i < current.GetSize(); ++i) {
+        if (i >= previous.GetSize() || !(current.GetElement(i) == previous.GetElement(i)))
+            return true;
+    }
+    return false;
+}
+
+void ListResultBaseElement::RefreshContent()
+{
+    MyArray<DbId> selected(50);
+    for (long line = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); line != -1;
+         line = GetNextItem(line, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED)) {
+        if (static_cast<uint32_t>(line) < displayOrder.GetSize())
+            selected.AddElement(GetEntryIdFromEntryId(GetElementIdByListIndex(line)));
+        SetItemState(line, 0, wxLIST_STATE_SELECTED);
+    }
+    const Results_t previousRows = results;
+    const MyArray<uint32_t> previousOrder = displayOrder;
+
+    PerformSearch();
+    PerformSort();
+    const uint32_t count = results.GetSize();
+    SetItemCount(count);
+
+    uint32_t first = 0;
+    const uint32_t previousCount = previousRows.GetSize();
+    if (previousCount != 0 && count != 0 &&
+        previousRows.GetElement(previousOrder.GetElement(0)).GetSize() == results.GetElement(displayOrder.GetElement(0)).GetSize()) {
+        for (uint32_t p = 0; p < previousCount && p < count; ++p) {
+            first = p;
+            const MyArray<MyString>& before = previousRows.GetElement(RowAt(p, previousOrder, previousCount));
+            if (DisplayedElementsAreDifferent(before, GetElementByListIndex(p)))
+                break;
+        }
+    }
+    if (count != 0)
+        RefreshItems(first, count - 1);
+    else
+        Refresh(true);
+
+    for (uint32_t p = 0; p < count && selected.GetSize() != 0; ++p) {
+        const DbId id = GetEntryIdFromEntryId(GetElementIdByListIndex(p));
+        for (uint32_t k = 0; k < selected.GetSize(); ++k) {
+            if (selected.GetElement(k) == id) {
+                SetItemState(p, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+                selected.RemoveElement(k);
+                break;
+            }
+        }
+    }
+}
+
+void ListResultBaseElement::RefreshElement(const ConfigurableWindowDataAccess::CallbackData_t& data)
+{
+    const DbId id = IndexKey(data.id);
+    if (!index.Exists(id))
+        return;
+    const uint32_t row = index.Get(id);
+    bool changed = false;
+    const MyArray<Configuration::FieldEntry_t>& fields = parameters.columns.fields;
+    for (uint32_t f = 0; f < data.modifiedFields.GetSize(); ++f) {
+        const ConfigurableWindowDataAccess::ModifiedField_t& modified = data.modifiedFields.GetElement(f);
+        for (uint32_t c = 0; c < fields.GetSize(); ++c) {
+            const Configuration::FieldEntry_t& field = fields.GetElement(c);
+            if (!(field.type == modified.type) || !(field.subTableId == modified.subTableId) ||
+                !(field.subTableIndex == modified.subTableIndex))
+                continue;
+            const DbStorageType storage = Configuration::GetFielTypeInfoById(modified.type).storageType;
+            MyString text;
+            bool read = true;
+            if (storage == C::TextStorageType)
+                text = ConfigurableWindowDataAccess::GetTextValue(field.tableId, data.id, modified.subTableId,
+                                                                  modified.subTableIndex);
+            else if (storage == C::PhoneticTextStorageType)
+                text = ConfigurableWindowDataAccess::GetPhoneticTextValue(field.tableId, data.id, modified.subTableId,
+                                                                          modified.subTableIndex);
+            else if (storage == C::TableStorageType)
+                text = ConfigurableWindowDataAccess::GetTableValue(field.tableId, data.id, modified.subTableId,
+                                                                   modified.subTableIndex);
+            else if (storage == C::BufferStorageType)
+                text = ConfigurableWindowDataAccess::GetBufferValue(field.tableId, data.id, modified.subTableId,
+                                                                    modified.subTableIndex);
+            else
+                read = false;
+            if (read) {
+                results.GetElement(row).GetElement(c + 1) = text;
+                changed = true;
+            }
+            break;
+        }
+    }
+    if (!changed)
+        return;
+    for (uint32_t p = 0; p < displayOrder.GetSize(); ++p) {
+        if (GetElementIdByListIndex(p) == row) {
+            RefreshItem(p);
+            break;
+        }
+    }
+}
+
+// --- configuration --------------------------------------------------------------------------------
+
+ListResultBaseElement::Parameters_t ListResultBaseElement::ParseParameters(const MyString& text)
+{
+    Parameters_t result;
+    result.columns = GridCellFieldsSelector::FromStringToDbValue(text);
+    result.titles = result.columns.names;
+    return result;
+}
+
+ListResultBaseElement::Parameters_t ListResultBaseElement::ParseParameters(const Buffer& buffer, const TableId& table)
+{
+    if (buffer.GetRemainingReadSize() != 0) {
+        try {
+            MyString text;
+            text.Deserialise(buffer);
+            return ParseParameters(text);
+        } catch (const MyException&) {
+            // An unreadable section: the defaults below.
+        }
+    }
+    return ParseParameters(GridCellFieldsSelector::FromDbValueToString(GridCellFieldsSelector::DatabaseValue_t(table)));
+}
+
+void ListResultBaseElement::ParseParametersCallback(const Buffer& buffer, ParametersCallback_t& data)
+{
+    data.parameters = ParseParameters(buffer, data.table);
+}
+
+void ListResultBaseElement::SaveConfiguration(Buffer& buffer)
+{
+    SaveConfiguration().Serialise(buffer);
+}
+
+MyString ListResultBaseElement::SaveConfiguration() const
+{
+    return GridCellFieldsSelector::FromDbValueToString(parameters.columns);
+}
+
+void ListResultBaseElement::LoadConfiguration(const Buffer& buffer)
+{
+    parameters = ParseParameters(buffer, owner.GetListedTable());
+    ReconfigureColumns();
+}
+
+void ListResultBaseElement::LoadConfiguration(const MyString& text)
+{
+    parameters = ParseParameters(text);
+    ReconfigureColumns();
+}
+
+void ListResultBaseElement::OnAppendParameters(MyArray<ViewConfigurator::ParameterEntry_t>& rows)
+{
+    rows.AddElement(ViewConfigurator::ParameterEntry_t::MultipleFields(TranslatedString("Resultats"),
+                                                                        parameters.columns, true));
+}
+
+void ListResultBaseElement::OnSetParameter(uint32_t& index, const ViewConfigurator::ParameterValue_t& value)
+{
+    if (index == 0)
+        LoadConfiguration(GridCellFieldsSelector::FromDbValueToString(value.fieldSelection));
+    --index;
+}
+
+void ListResultBaseElement::ReconfigureColumns()
+{
+    tableValueLabels = SearchCriterions::Labels_t();
+    const MyArray<Configuration::FieldEntry_t>& fields = parameters.columns.fields;
+    for (uint32_t c = 0; c < fields.GetSize(); ++c) {
+        const Configuration::FieldEntry_t& field = fields.GetElement(c);
+        if (!(field.type == C::TableFieldType))
+            continue;
+        MyDictionary<DbId, MyString>& labels = tableValueLabels.Insert(c, MyDictionary<DbId, MyString>());
+        const auto values = ConfigurableWindowTableContentAccess::GetAll(field.tableId, field.subTableId, field.subTableIndex);
+        for (uint32_t i = 0; i < values.GetSize(); ++i)
+            labels.Insert(ConfigurableWindowTableContentAccess::GetConfigurableWindowTableContentFK(values.GetElement(i).Id),
+                          values.GetElement(i).Name);
+    }
+    const wxSize minimum = GetMinSize();
+    if (static_cast<uint32_t>(GetColumnCount()) != parameters.titles.GetSize()) {
+        ClearAll();
+        for (uint32_t i = 0; i < parameters.titles.GetSize(); ++i)
+            InsertColumn(static_cast<long>(i), wxString(parameters.titles.GetElement(i)), wxLIST_FORMAT_LEFT, -1);
+    }
+    const MyString section = GetUserSection();
+    for (int i = 0; i < GetColumnCount(); ++i) {
+        const MyString key("clolumn_%d_width", i);
+        if (ConfigurationManager::KeyExists(section, key))
+            SetColumnWidth(i, ConfigurationManager::ReadLong(section, key));
+    }
+    if (ConfigurationManager::KeyExists(section, MyString("sorted_column"))) {
+        const int32_t stored = ConfigurationManager::ReadLong(section, MyString("sorted_column"));
+        sortColumn = stored < 0 ? 0u : static_cast<uint32_t>(stored);
+    }
+    if (ConfigurationManager::KeyExists(section, MyString("sorted_column_direction")))
+        sortDirection = ConfigurationManager::ReadLong(section, MyString("sorted_column_direction")) == 0 ? 0u : 1u;
+    SetMinSize(minimum);
+}
+
+void ListResultBaseElement::AppendSearchResults(SearchCriterions& criterions)
+{
+    const MyArray<Configuration::FieldEntry_t>& fields = parameters.columns.fields;
+    for (uint32_t c = 0; c < fields.GetSize(); ++c) {
+        const Configuration::FieldEntry_t& field = fields.GetElement(c);
+        criterions.AddResult(field.path, field.tableId, Configuration::GetFielTypeInfoById(field.type).storageType,
+                             field.subTableId, field.subTableIndex);
+    }
+}
+
+// --- menu, activation, choice ---------------------------------------------------------------------
+
+void ListResultBaseElement::AssignMenu(const ListResultInterface::Menu& assigned)
+{
+    menu = assigned;
+    ConstructMenu(menu);
+}
+
+void ListResultBaseElement::PopupMenu(wxMenu* shown)
+{
+    wxWindow::PopupMenu(shown);
+}
+
+void ListResultBaseElement::OnItemActivated(wxListEvent& event)
+{
+    if (withCheckBoxes)
+        return;
+    const long line = event.GetIndex();
+    if (line < 0 || static_cast<uint32_t>(line) >= displayOrder.GetSize())
+        return;
+    owner.OnItemSelected(GetEntryIdFromEntryId(GetElementIdByListIndex(line)));
+}
+
+void ListResultBaseElement::OnItemRightClick(wxListEvent& event)
+{
+    const long line = event.GetIndex();
+    if (line < 0 || static_cast<uint32_t>(line) >= displayOrder.GetSize())
+        return;
+    const DbId entry = GetEntryIdFromEntryId(GetElementIdByListIndex(line));
+    const DbId relation = owner.GetRelationId(entry);
+    if (menuOnlyWithRelation && relation == DbId(DbId::INVALID_ID))
+        return;
+    OpenMenu(menu, entry, relation);
+}
+
+void ListResultBaseElement::GetMultipleSelection(MyArray<DbId>& selection)
+{
+    for (uint32_t p = 0; p < displayOrder.GetSize(); ++p) {
+        const bool chosen = withCheckBoxes ? IsChecked(static_cast<long>(p))
+                                           : (GetItemState(static_cast<long>(p), wxLIST_STATE_SELECTED) & wxLIST_STATE_SELECTED) != 0;
+        if (chosen)
+            selection.AddElement(GetEntryIdFromEntryId(GetElementIdByListIndex(p)));
+    }
+}
+
+}  // namespace ConfigurableWindow

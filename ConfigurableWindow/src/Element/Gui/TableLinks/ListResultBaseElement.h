@@ -1,0 +1,107 @@
+#pragma once
+
+#include <cstdint>
+
+#include "ConfigurableWindow/src/Configurator/GridCellFieldsSelector.h"
+#include "ConfigurableWindow/src/Database/SearchCriterions.h"
+#include "ConfigurableWindow/src/Element/CheckedListCtrl.h"
+#include "ConfigurableWindow/src/Element/Gui/TableLinks/ListResultInterface.h"
+#include "Utilities/MyDictionary.h"
+
+class wxListEvent;
+
+namespace ConfigurableWindow {
+
+// The list view of result rows: a virtual report list with one column per field chosen by the
+// designer, sorted by a clicked column (a new column starts descending, ties by record identity;
+// integer and float columns by value, non-numbers after numbers). Column widths and the sort
+// order are kept per user in section "ListResultBaseElement_<element id>". With check boxes the
+// multiple choice is the ticked lines and activation does nothing. GUI thread only.
+class ListResultBaseElement : public wxCheckedListCtrl, public ListResultInterface::ResultCollection {
+public:
+    // The list's style: report, virtual, both rules and the checked list's click-toggles-box bit.
+    static constexpr long LIST_STYLE = 66083;
+
+    struct Parameters_t {
+        GridCellFieldsSelector::DatabaseValue_t columns;
+        MyArray<MyString> titles;
+    };
+    struct ParametersCallback_t {
+        TableId table;
+        Parameters_t parameters;
+    };
+
+    ListResultBaseElement(ListResultInterface& owner, SelectedEntryWindow& window, wxWindow* parent,
+                          bool menuOnlyWithRelation, bool withCheckBoxes);
+    // Writes the per-user widths and sort order.
+    ~ListResultBaseElement() override;
+
+    // --- ResultCollection --------------------------------------------------------------------------
+    void AssignMenu(const ListResultInterface::Menu& menu) override;
+    void RefreshElement(const ConfigurableWindowDataAccess::CallbackData_t& data) override;
+    bool ElementIsHandled(const DbId& id) const override { return index.Exists(IndexKey(id)); }
+    void RefreshContent() override;
+    void OnAppendParameters(MyArray<ViewConfigurator::ParameterEntry_t>& parameters) override;
+    void OnSetParameter(uint32_t& index, const ViewConfigurator::ParameterValue_t& value) override;
+    void SaveConfiguration(Buffer& buffer) override;
+    void LoadConfiguration(const Buffer& buffer) override;
+    void PopupMenu(wxMenu* menu) override;
+    wxEvtHandler* GetEventHandler() override { return this; }
+    wxWindow* GetWindowPtr() override { return this; }
+    void GetMultipleSelection(MyArray<DbId>& selection) override;
+    void AppendSearchResults(SearchCriterions& criterions) override;
+
+    // Rebuilds the value-list labels and (when their number changed) the columns, then applies
+    // the per-user state. Neither searches nor sorts.
+    void ReconfigureColumns();
+    void LoadConfiguration(const MyString& text);
+    MyString SaveConfiguration() const;
+    // Any unreadable section gives no columns for `table`.
+    static Parameters_t ParseParameters(const Buffer& buffer, const TableId& table);
+    // The view-section reader for ListResultInterface::ParseListResultInterfaceParameters.
+    static void ParseParametersCallback(const Buffer& buffer, ParametersCallback_t& data);
+
+    const GridCellFieldsSelector::DatabaseValue_t& GetConfiguration() const { return parameters.columns; }
+    const MyArray<uint32_t>& GetDisplayOrder() const { return displayOrder; }
+    uint32_t GetSortColumn() const { return sortColumn; }
+    uint32_t GetSortDirection() const { return sortDirection; }
+    const ListResultInterface::Menu& GetMenu() const { return menu; }
+    // The row shown on line `line` (by the member order or by `order`).
+    const MyArray<MyString>& GetElementByListIndex(long line) const;
+    const MyArray<MyString>& GetElementByListIndex(long line, const MyArray<uint32_t>& order) const;
+    uint32_t GetElementIdByListIndex(long line) const;
+    uint32_t GetElementIdByListIndex(long line, const MyArray<uint32_t>& order) const;
+    // Raises the index's "Element not found" for a record that is not shown.
+    const MyArray<MyString>& GetElementByID(const DbId& id) const;
+    // The per-user section of this list.
+    MyString GetUserSection() const;
+
+    wxString OnGetItemText(long item, long column) const override;
+    wxItemAttr* OnGetItemAttr(long) const override { return nullptr; }
+
+protected:
+    wxSize DoGetBestClientSize() const override { return wxWindow::DoGetBestClientSize(); }
+
+private:
+    // <0, 0, >0 as row a sorts before, with or after row b by the sort column, then identity.
+    int Compare(uint32_t a, uint32_t b);
+    void PerformSort();
+    static bool DisplayedElementsAreDifferent(const MyArray<MyString>& previous, const MyArray<MyString>& current);
+    static Parameters_t ParseParameters(const MyString& text);
+    void OnColumnClicked(wxListEvent& event);
+    void OnItemActivated(wxListEvent& event);
+    void OnItemRightClick(wxListEvent& event);
+    uint32_t RowAt(long line, const MyArray<uint32_t>& order, uint32_t count) const;
+
+    MyArray<uint32_t> displayOrder;
+    uint32_t sortColumn;
+    uint32_t sortDirection;
+    SelectedEntryWindow& ownerWindow;
+    Parameters_t parameters;
+    ListResultInterface::Menu menu;
+    bool menuOnlyWithRelation;
+    SearchCriterions::Labels_t tableValueLabels;
+    bool withCheckBoxes;
+};
+
+}  // namespace ConfigurableWindow

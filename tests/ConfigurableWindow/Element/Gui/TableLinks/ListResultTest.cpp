@@ -1,0 +1,503 @@
+// The list result base and its list view on real cards: the stored section, the designer's
+// rows, the search cycle with its scripts, the row menu, sorting, refreshes and the per-user
+// state.
+
+#include <gtest/gtest.h>
+
+#include <wx/menu.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
+#include <wx/testing.h>
+
+#include "ConfigurableWindow/src/Configuration/TableRelation.h"
+#include "ConfigurableWindow/src/TopLevelWindow/ActionHandlerManager.h"
+#include "Utilities/Base64.h"
+#include "Utilities/ConfigurationManager.h"
+#include "tests/ConfigurableWindow/Element/Gui/TableLinks/ListResultTestSupport.h"
+
+namespace listresulttest {
+namespace {
+
+using entrytest::kInteger;
+using entrytest::kName;
+using Menu = CW::ListResultInterface::Menu;
+using Row = CW::ViewConfigurator::ParameterEntry_t;
+using Cell = CW::ViewConfigurator::ParameterValue_t;
+
+void ClickColumn(CW::ListResultBaseElement& view, int column)
+{
+    wxListEvent event(wxEVT_LIST_COL_CLICK, view.GetId());
+    event.SetEventObject(&view);
+    event.m_col = column;
+    view.GetEventHandler()->ProcessEvent(event);
+}
+
+void SendLineEvent(CW::ListResultBaseElement& view, wxEventType type, long line)
+{
+    wxListEvent event(type, view.GetId());
+    event.SetEventObject(&view);
+    event.m_itemIndex = line;
+    view.GetEventHandler()->ProcessEvent(event);
+}
+
+// --- the stored section ---------------------------------------------------------------------
+
+struct SectionCase {
+    uint32_t version;
+    size_t labels;
+    bool scripts;
+};
+
+TEST_F(ListResultTest, SectionVersionsReadTheirFieldsAndTheViewSection)
+{
+    const std::vector<SectionCase> cases = {
+        {CW::ListResultInterface::PARAMETERS_VERSION, 2, true},
+        {CW::ListResultInterface::PARAMETERS_VERSION_MENUS, 2, false},
+        {CW::ListResultInterface::PARAMETERS_VERSION_VIEW_ONLY, 0, false},
+    };
+    for (const SectionCase& c : cases) {
+        SCOPED_TRACE(c.version);
+        SectionSpec spec;
+        spec.columns = {kName, kInteger};
+        spec.menu = {{"Ouvrir", Buffer(100u)}, {"Imprimer", Buffer(100u)}};
+        spec.pre = "a = 1";
+        spec.post = "b = 2";
+        spec.replace = "c = 3";
+        spec.version = c.version;
+        CW::ListResultBaseElement::ParametersCallback_t view{entrytest::kCards, {}};
+        const auto read = CW::ListResultInterface::ParseListResultInterfaceParameters(
+            Section(spec), Callback<Buffer>(Callback<Buffer>::StaticCallBackWithUserData<
+                                            CW::ListResultBaseElement::ParametersCallback_t*>(
+                               [](const Buffer& b, CW::ListResultBaseElement::ParametersCallback_t*& data) {
+                                   CW::ListResultBaseElement::ParseParametersCallback(b, *data);
+                               },
+                               &view)));
+        EXPECT_EQ(view.parameters.titles.GetSize(), 2u);
+        EXPECT_EQ(read.menuLabels.GetSize(), c.labels);
+        EXPECT_EQ(read.menuActions.GetSize(), c.labels);
+        EXPECT_EQ(entrytest::S(read.preSearchScript), c.scripts ? "a = 1" : "");
+        EXPECT_EQ(entrytest::S(read.postSearchScript), c.scripts ? "b = 2" : "");
+        EXPECT_EQ(entrytest::S(read.replaceSearchScript), c.scripts ? "c = 3" : "");
+    }
+}
+
+TEST_F(ListResultTest, UnknownOrEmptySectionGivesDefaultsAndBadListsRaise)
+{
+    for (const Buffer& section : {Buffer(100u), Buffer(100u) << uint32_t(7) << uint32_t(1)}) {
+        int calls = 0;
+        uint32_t size = 99;
+        const auto read = CW::ListResultInterface::ParseListResultInterfaceParameters(
+            section, Callback<Buffer>(Callback<Buffer>::StaticCallBackWithUserData<std::pair<int*, uint32_t*>>(
+                         [](const Buffer& b, std::pair<int*, uint32_t*>& out) {
+                             ++*out.first;
+                             *out.second = b.GetSize();
+                         },
+                         {&calls, &size})));
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(size, 0u) << "the view takes its defaults from an empty buffer";
+        EXPECT_EQ(read.menuLabels.GetSize(), 0u);
+    }
+    Buffer bad(100u);
+    bad << CW::ListResultInterface::PARAMETERS_VERSION;
+    MyString().Serialise(bad);
+    bad << uint32_t(2) << uint32_t(0);
+    EXPECT_THROW(CW::ListResultInterface::ParseListResultInterfaceParameters(bad, Callback<Buffer>()), DeserialiseError);
+}
+
+TEST_F(ListResultTest, SavedSectionIsTheCurrentVersionAndReadsBack)
+{
+    SectionSpec spec;
+    spec.columns = {kName};
+    spec.menu = {{"Ouvrir", Buffer(100u) << int32_t(5)}};
+    spec.post = "x = 1";
+    spec.version = CW::ListResultInterface::PARAMETERS_VERSION_MENUS;
+    TestList* made = MakeList(Section(spec));
+    ASSERT_NE(made, nullptr);
+    const Buffer saved = made->Save();
+    uint32_t version = 0;
+    saved >> version;
+    EXPECT_EQ(version, CW::ListResultInterface::PARAMETERS_VERSION);
+    saved.ResetSeekPosition();
+    spec.version = CW::ListResultInterface::PARAMETERS_VERSION;
+    spec.post.clear();
+    const Buffer expected = Section(spec);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(saved.GetDataPtr()), saved.GetSize()),
+              std::string(reinterpret_cast<const char*>(expected.GetDataPtr()), expected.GetSize()));
+}
+
+// --- the designer's rows --------------------------------------------------------------------
+
+TEST_F(ListResultTest, MenuCountRowResizesTheConfiguredEntries)
+{
+    SectionSpec spec;
+    spec.columns = {kName};
+    spec.menu = {{"Un", Buffer(100u) << int32_t(1)}, {"Deux", Buffer(100u)}, {"Trois", Buffer(100u)}};
+    TestList* made = MakeList(Section(spec));
+    ASSERT_NE(made, nullptr);
+    MyArray<Row> rows = made->Rows();
+    // Resultats, the count, two rows per entry, three scripts.
+    ASSERT_EQ(rows.GetSize(), 1u + 1u + 6u + 3u);
+    EXPECT_EQ(entrytest::S(rows.GetElement(0).name), "Resultats");
+    EXPECT_EQ(entrytest::S(rows.GetElement(1).name), "Menu : Nb entrees");
+    EXPECT_EQ(rows.GetElement(1).value.number, 3);
+    EXPECT_EQ(rows.GetElement(1).maximum, 100);
+    EXPECT_EQ(entrytest::S(rows.GetElement(4).name), "Menu 2 : label");
+    EXPECT_EQ(entrytest::S(rows.GetElement(5).name), "Menu 2 : action");
+    EXPECT_EQ(entrytest::S(rows.GetElement(8).name), "Scripts : Pre");
+    EXPECT_EQ(entrytest::S(rows.GetElement(10).name), "Scripts : Replace");
+
+    // The action cells: "..." for a configured action, nothing for an empty one.
+    for (uint32_t r : {3u, 5u}) {
+        CW::CustomSelector::DisplayStringData_t shown(rows.GetElement(r).value.customText);
+        rows.GetElement(r).displayCallback(shown);
+        EXPECT_EQ(entrytest::S(shown.displayText), r == 3 ? "..." : "");
+    }
+
+    Cell count;
+    count.number = 1;
+    made->Set(1, count);
+    EXPECT_EQ(made->GetParameters().menuLabels.GetSize(), 1u);
+    EXPECT_EQ(made->GetParameters().menuActions.GetSize(), 1u);
+    EXPECT_EQ(entrytest::S(made->GetParameters().menuLabels.GetElement(0)), "Un");
+    count.number = 4;
+    made->Set(1, count);
+    ASSERT_EQ(made->GetParameters().menuLabels.GetSize(), 4u);
+    EXPECT_EQ(entrytest::S(made->GetParameters().menuLabels.GetElement(3)), "");
+    EXPECT_EQ(made->GetParameters().menuActions.GetElement(3).GetSize(), 0u);
+    // The rows after the count address the new entries: entry 4's label is row 1 + 7.
+    Cell label;
+    label.text = MyString("Quatre");
+    made->Set(8, label);
+    EXPECT_EQ(entrytest::S(made->GetParameters().menuLabels.GetElement(3)), "Quatre");
+    Cell script;
+    script.script = MyString("y = 2");
+    made->Set(1 + 8 + 2, script);
+    EXPECT_EQ(entrytest::S(made->GetParameters().postSearchScript), "y = 2");
+}
+
+// --- the search cycle -------------------------------------------------------------------------
+
+TEST_F(ListResultTest, ScriptsChangeCriteriaRowsOrReplaceTheSearch)
+{
+    StoreCard({{kName, "Martin"}});
+    StoreCard({{kName, "Bernard"}});
+    SectionSpec spec;
+    spec.columns = {kName};
+    TestList* made = MakeList(Section(spec));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(Column(made->View(), 0), (std::vector<std::string>{"Bernard", "Dupont", "Martin"}));
+    const int plain = made->searches;
+
+    // Pre narrows the criteria the element searches with.
+    Cell pre;
+    pre.script = MyString(
+        "SearchCriterionAddCriterion(search_criterion_id, RelationPathGetRoot(), 3, 1, 0, 0, "
+        "SearchCriterionGetStringCriterion(SearchCriterionGetCriterionTypeEquals(), 'Martin'))");
+    made->Set(1 + 1, pre);
+    made->View().RefreshContent();
+    EXPECT_EQ(made->searches, plain + 1);
+    EXPECT_EQ(Column(made->View(), 0), (std::vector<std::string>{"Martin"}));
+
+    // Post changes the rows the search gave.
+    pre.script = MyString();
+    made->Set(2, pre);
+    Cell post;
+    post.script = MyString("SearchCriterionSetSearchResultEntry(search_result_id, 0, 1, 'Zorro')");
+    made->Set(3, post);
+    made->View().RefreshContent();
+    EXPECT_EQ(made->View().GetItemCount(), 3);
+    EXPECT_EQ(Column(made->View(), 0).back(), "Zorro");
+
+    // Replace runs instead of the search, from the previous rows; Pre and Post do not run.
+    const int before = made->searches;
+    post.script = MyString("error('post must not run')");
+    made->Set(3, post);
+    Cell replace;
+    replace.script = MyString("SearchCriterionSuppressSearchResultRow(search_result_id, 0)");
+    made->Set(4, replace);
+    made->View().RefreshContent();
+    EXPECT_EQ(made->searches, before);
+    EXPECT_EQ(made->View().GetItemCount(), 2);
+    made->View().RefreshContent();
+    EXPECT_EQ(made->View().GetItemCount(), 1);
+}
+
+TEST_F(ListResultTest, RepeatedIdentityShowsTheMessageAndEmptiesTheList)
+{
+    SectionSpec spec;
+    spec.columns = {kName};
+    TestList* made = MakeList(Section(spec));
+    ASSERT_NE(made, nullptr);
+    ASSERT_EQ(made->View().GetItemCount(), 1);
+    made->search = [](CW::SearchCriterions& criterions) {
+        TestList::Rows_t rows = criterions.PerformSearch(false);
+        rows.AddElement(rows.GetElement(0));
+        return rows;
+    };
+    wxTEST_DIALOG(made->View().RefreshContent(),
+                  wxExpectModal<wxMessageDialog>(wxID_OK).Describe("the refresh error"));
+    EXPECT_EQ(made->View().GetItemCount(), 0);
+    EXPECT_EQ(made->View().GetResults().GetSize(), 0u);
+    made->search = nullptr;
+    made->View().RefreshContent();
+    EXPECT_EQ(made->View().GetItemCount(), 1) << "the next search starts afresh";
+}
+
+// --- the row menu ---------------------------------------------------------------------------
+
+std::vector<std::pair<int64_t, int64_t>>& ActionRuns()
+{
+    static std::vector<std::pair<int64_t, int64_t>> runs;
+    return runs;
+}
+
+void RunAction(const CW::TopLevelWindow::ActionCallbackData_t& data, int32_t& tag)
+{
+    ActionRuns().push_back({tag, data.relationId == DbId(DbId::NEW_ID) ? 0 : 1});
+}
+
+Callback<CW::TopLevelWindow::ActionCallbackData_t> ActionFactory(const Buffer& data)
+{
+    int32_t tag = 0;
+    data >> tag;
+    return Callback<CW::TopLevelWindow::ActionCallbackData_t>(
+        Callback<CW::TopLevelWindow::ActionCallbackData_t>::StaticCallBackWithUserData<int32_t>(&RunAction, tag));
+}
+
+bool NoEdit(wxWindow*, Buffer&)
+{
+    return false;
+}
+
+void ChooseItem(CW::ListResultBaseElement& view, uint32_t item)
+{
+    wxCommandEvent event(wxEVT_MENU, view.GetMenu().GetItems().GetElement(item)->GetId());
+    view.GetEventHandler()->ProcessEvent(event);
+}
+
+TEST_F(ListResultTest, MenuShowsProgramEntriesThenConfiguredActions)
+{
+    const CW::ActionHandlerId type = CW::ActionHandlerId::From(4601);
+    CW::MenuAndToolBar::ActionHandlerManager::RegisterActionHandler(type, MyString("Test"), &ActionFactory, &NoEdit,
+                                                                   nullptr);
+    ActionRuns().clear();
+    SectionSpec spec;
+    spec.columns = {kName};
+    spec.menu = {{"L1", CW::MenuAndToolBar::ActionHandlerManager::MakeStoredForm(type, Buffer(100u) << int32_t(1))},
+                 {"L2", CW::MenuAndToolBar::ActionHandlerManager::MakeStoredForm(type, Buffer(100u) << int32_t(2))}};
+    TestList* made = MakeList(Section(spec));
+    ASSERT_NE(made, nullptr);
+
+    std::vector<std::string> called;
+    Menu menu;
+    const auto record = [&called](const char* name) {
+        return [&called, name](const Menu::CallbackData_t&) { called.push_back(name); };
+    };
+    using Cb = Callback<Menu::CallbackData_t>;
+    auto a = record("A");
+    auto b = record("B");
+    menu.AddEntry(MyString("A"), MyString("aide A"),
+                  Cb(Cb::StaticCallBackWithUserData<decltype(a)*>([](const Menu::CallbackData_t& d, decltype(a)*& f) { (*f)(d); }, &a)));
+    menu.AddSpacer();
+    menu.AddEntry(MyString("B"), MyString("aide B"),
+                  Cb(Cb::StaticCallBackWithUserData<decltype(b)*>([](const Menu::CallbackData_t& d, decltype(b)*& f) { (*f)(d); }, &b)));
+    made->AssignMenu(menu);
+
+    const Menu& shown = made->View().GetMenu();
+    ASSERT_TRUE(shown.IsConstructed());
+    std::vector<std::string> labels;
+    for (wxMenuItem* item : shown.GetMenu()->GetMenuItems())
+        labels.push_back(item->IsSeparator() ? "-" : item->GetItemLabelText().ToStdString());
+    EXPECT_EQ(labels, (std::vector<std::string>{"A", "-", "B", "-", "L1", "L2"}));
+    EXPECT_EQ(shown.GetMenu()->GetMenuItems()[2]->GetHelp(), "aide B");
+
+    ChooseItem(made->View(), 1);
+    EXPECT_EQ(called, (std::vector<std::string>{"B"}));
+    ChooseItem(made->View(), 3);
+    ASSERT_EQ(ActionRuns().size(), 1u);
+    EXPECT_EQ(ActionRuns()[0].first, 2) << "the second configured action";
+
+    // Misuse.
+    EXPECT_THROW(Menu copy(shown), MyException);
+    Menu other;
+    EXPECT_THROW(other = shown, MyException);
+    wxCommandEvent stray(wxEVT_MENU, wxWindow::NewControlId());
+    EXPECT_NO_THROW(made->View().GetEventHandler()->ProcessEvent(stray)) << "an unbound id reaches no handler";
+}
+
+TEST_F(ListResultTest, MenuOnlyWithRelationOpensNothingWithoutOne)
+{
+    SectionSpec spec;
+    spec.columns = {kName};
+    TestList* made = MakeList(Section(spec), true);
+    ASSERT_NE(made, nullptr);
+    Menu menu;
+    menu.AddEntry(MyString("A"), MyString(), Callback<Menu::CallbackData_t>());
+    made->AssignMenu(menu);
+    SendLineEvent(made->View(), wxEVT_LIST_ITEM_RIGHT_CLICK, 0);
+    EXPECT_EQ(made->View().GetMenu().GetCallbackData().entryId, DbId(DbId::NEW_ID)) << "no pop-up";
+}
+
+// --- sorting --------------------------------------------------------------------------------
+
+TEST_F(ListResultTest, ColumnClicksSortNumbersByValueAndTiesByIdentity)
+{
+    const DbId nine = StoreCard({{kName, "beta"}, {kInteger, "9"}});
+    const DbId ten = StoreCard({{kName, "Alpha"}, {kInteger, "10"}});
+    const DbId word = StoreCard({{kName, "gamma"}, {kInteger, "x"}});
+    const DbId nineToo = StoreCard({{kName, "Delta"}, {kInteger, "9"}});
+    SectionSpec spec;
+    spec.columns = {kName, kInteger};
+    TestList* made = MakeList(Section(spec));
+    ASSERT_NE(made, nullptr);
+    CW::ListResultBaseElement& view = made->View();
+    // The list's style: a virtual report list; the click-toggles-box bit stays the checked
+    // list's own and never reaches the toolkit, where it would mean a full repaint on resize.
+    EXPECT_TRUE(view.HasFlag(wxLC_REPORT | wxLC_VIRTUAL | wxLC_HRULES | wxLC_VRULES));
+    EXPECT_TRUE(view.ChecksOnSelect());
+    EXPECT_FALSE(view.HasFlag(wxFULL_REPAINT_ON_RESIZE));
+    ASSERT_EQ(view.GetColumnCount(), 2);
+    wxListItem title;
+    title.SetMask(wxLIST_MASK_TEXT);
+    view.GetColumn(1, title);
+    EXPECT_EQ(title.GetText(), "Nombre");
+
+    // Column 0 ascending, case aside.
+    EXPECT_EQ(Column(view, 0), (std::vector<std::string>{"Alpha", "beta", "Delta", "Dupont", "gamma"}));
+    // A new column starts descending; numbers by value, non-numbers after them.
+    ClickColumn(view, 1);
+    EXPECT_EQ(view.GetSortColumn(), 1u);
+    EXPECT_EQ(Column(view, 1), (std::vector<std::string>{"x", "42", "10", "9", "9"}));
+    ClickColumn(view, 1);
+    EXPECT_EQ(Column(view, 1), (std::vector<std::string>{"9", "9", "10", "42", "x"}));
+    EXPECT_EQ(Shown(view), (std::vector<int64_t>{nine.GetId(), nineToo.GetId(), ten.GetId(), card.GetId(), word.GetId()}))
+        << "equal values in identity order";
+    view.RefreshContent();
+    EXPECT_EQ(Shown(view).front(), nine.GetId()) << "the same after a refresh";
+    ClickColumn(view, -1);
+    EXPECT_EQ(view.GetSortColumn(), 1u);
+}
+
+TEST_F(ListResultTest, DateAndTimeColumnsSortByTheirValues)
+{
+    // Ordered by the date and time values the stored texts hold.
+    const DbId early = StoreCard({{entrytest::kDate, "2023-12-31"}, {entrytest::kHour, "08:30:00"}});
+    const DbId late = StoreCard({{entrytest::kDate, "2025-01-02"}, {entrytest::kHour, "23:00:00"}});
+    SectionSpec spec;
+    spec.columns = {entrytest::kDate, entrytest::kHour};
+    TestList* made = MakeList(Section(spec));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(Shown(made->View()), (std::vector<int64_t>{early.GetId(), card.GetId(), late.GetId()}));
+    ClickColumn(made->View(), 1);
+    EXPECT_EQ(Shown(made->View()), (std::vector<int64_t>{late.GetId(), card.GetId(), early.GetId()}));
+}
+
+TEST_F(ListResultTest, StoredSortColumnAndWidthsAreKeptPerUser)
+{
+    const DbId second = StoreCard({{kName, "Abel"}});
+    SectionSpec spec;
+    spec.columns = {kName};
+    TestList* made = MakeList(Section(spec));
+    ASSERT_NE(made, nullptr);
+    const MyString section = made->View().GetUserSection();
+    made->View().SetColumnWidth(0, 123);
+    ClickColumn(made->View(), 0);  // descending
+    DropList();
+    EXPECT_EQ(ConfigurationManager::ReadLong(section, MyString("clolumn_0_width")), 123);
+    EXPECT_EQ(ConfigurationManager::ReadLong(section, MyString("sorted_column_direction")), 0);
+
+    struct Case {
+        int32_t stored;
+        uint32_t column;
+        std::vector<int64_t> order;
+    };
+    const std::vector<Case> cases = {
+        {-3, 0u, {card.GetId(), second.GetId()}},  // column 0 descending: Dupont, Abel
+        {5, 5u, {second.GetId(), card.GetId()}},   // no such column: identities, descending
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        ConfigurationManager::WriteLong(section, MyString("sorted_column"), c.stored);
+        made = MakeList(Section(spec));
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->View().GetColumnWidth(0), 123);
+        EXPECT_EQ(made->View().GetSortColumn(), c.column);
+        EXPECT_EQ(Shown(made->View()), c.order);
+        DropList();
+    }
+}
+
+// --- refreshes and choices --------------------------------------------------------------------
+
+TEST_F(ListResultTest, RefreshKeepsTheSelectionAndChangesUpdateInPlace)
+{
+    const DbId martin = StoreCard({{kName, "Martin"}});
+    SectionSpec spec;
+    spec.columns = {kName};
+    TestList* made = MakeList(Section(spec));
+    ASSERT_NE(made, nullptr);
+    CW::ListResultBaseElement& view = made->View();
+    ASSERT_EQ(Column(view, 0), (std::vector<std::string>{"Dupont", "Martin"}));
+    view.SetItemState(1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+
+    StoreCard({{kName, "Aaron"}});
+    view.RefreshContent();
+    ASSERT_EQ(Column(view, 0), (std::vector<std::string>{"Aaron", "Dupont", "Martin"}));
+    MyArray<DbId> selection;
+    view.GetMultipleSelection(selection);
+    EXPECT_EQ(Ids(selection), (std::vector<int64_t>{martin.GetId()}));
+    EXPECT_EQ(view.GetItemState(2, wxLIST_STATE_SELECTED), wxLIST_STATE_SELECTED);
+
+    // A field change of a shown record: its line only, no search, no move.
+    const int searches = made->searches;
+    {
+        ConfigurableWindowDataAccess record(entrytest::kCards, martin, false);
+        record.SetTextEntries(MyString("Abbott"), kName.Sub(), kName.Index());
+        record.Save(true, false);
+    }
+    EXPECT_EQ(made->searches, searches);
+    EXPECT_EQ(Column(view, 0), (std::vector<std::string>{"Aaron", "Dupont", "Abbott"}));
+
+    // Removing a record that is not shown leaves the list; a shown one searches again.
+    made->search = [martin](CW::SearchCriterions& criterions) {
+        TestList::Rows_t rows = criterions.PerformSearch(false);
+        TestList::Rows_t kept;
+        for (uint32_t i = 0; i < rows.GetSize(); ++i)
+            if (CW::SearchCriterions::ExtractID(rows.GetElement(i).GetElement(0)).GetId() != martin.GetId())
+                kept.AddElement(rows.GetElement(i));
+        return kept;
+    };
+    view.RefreshContent();
+    const int shown = made->searches;
+    CW::TableRelation::DeleteTableEntry(martin);
+    EXPECT_EQ(made->searches, shown);
+    const DbId aaron = view.GetEntryIdFromEntryId(view.GetElementIdByListIndex(0));
+    CW::TableRelation::DeleteTableEntry(aaron);
+    EXPECT_EQ(made->searches, shown + 1);
+    EXPECT_EQ(Column(view, 0), (std::vector<std::string>{"Dupont"}));
+}
+
+TEST_F(ListResultTest, ActivationChoosesTheLineUnlessBoxesAreShown)
+{
+    const DbId martin = StoreCard({{kName, "Martin"}});
+    SectionSpec spec;
+    spec.columns = {kName};
+    TestList* made = MakeList(Section(spec));
+    ASSERT_NE(made, nullptr);
+    SendLineEvent(made->View(), wxEVT_LIST_ITEM_ACTIVATED, 1);
+    ASSERT_EQ(made->chosen.size(), 1u);
+    EXPECT_EQ(made->chosen[0].GetId(), martin.GetId());
+
+    made = MakeList(Section(spec), false, true);
+    ASSERT_NE(made, nullptr);
+    SendLineEvent(made->View(), wxEVT_LIST_ITEM_ACTIVATED, 1);
+    EXPECT_TRUE(made->chosen.empty());
+    made->View().SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    made->View().Check(1, true);
+    MyArray<DbId> selection;
+    made->View().GetMultipleSelection(selection);
+    EXPECT_EQ(Ids(selection), (std::vector<int64_t>{martin.GetId()})) << "the ticked lines, not the selected";
+}
+
+}  // namespace
+}  // namespace listresulttest
