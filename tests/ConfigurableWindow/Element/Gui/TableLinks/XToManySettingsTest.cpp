@@ -12,6 +12,7 @@
 #include "ConfigurableWindow/src/Element/Gui/TableLinks/XToManyEntry.h"
 #include "Utilities/Translation.h"
 #include "tests/ConfigurableWindow/Database/FacadeTestSupport.h"
+#include "tests/Utilities/ValueTestSupport.h"
 
 namespace {
 
@@ -36,17 +37,11 @@ std::string T(const char* text)
     return S(TranslatedString(text));
 }
 
-std::vector<uint8_t> Bytes(const Buffer& buffer)
-{
-    return std::vector<uint8_t>(buffer.GetDataPtr(), buffer.GetDataPtr() + buffer.GetSize());
-}
+using testvalues::ContentOf;
 
 Buffer FromBytes(const std::vector<uint8_t>& bytes)
 {
-    Buffer buffer(100u);
-    for (uint8_t byte : bytes)
-        buffer << byte;
-    return buffer;
+    return bytes.empty() ? Buffer() : testvalues::BufferOf(bytes);
 }
 
 // Writes a section by hand, little-endian, so that the expected bytes do not come from the
@@ -136,8 +131,8 @@ TEST_F(XToManySettings, SectionByteForByteWithBothVersions)
     Buffer plain(100u), tabbed(100u);
     fresh.Serialise(plain, false);
     fresh.Serialise(tabbed, true);
-    EXPECT_EQ(Bytes(plain), newBody().bytes);
-    EXPECT_EQ(Bytes(tabbed), newBody().Text(S(CW::GridCellFieldsSelector::FromDbValueToString(fresh.categoryField))).bytes);
+    EXPECT_EQ(ContentOf(plain), newBody().bytes);
+    EXPECT_EQ(ContentOf(tabbed), newBody().Text(S(CW::GridCellFieldsSelector::FromDbValueToString(fresh.categoryField))).bytes);
 
     // A category field with two fields, as the tabbed form stores it.
     CW::GridCellFieldsSelector::DatabaseValue_t category(kTarget);
@@ -184,14 +179,14 @@ TEST_F(XToManySettings, SectionByteForByteWithBothVersions)
         EXPECT_TRUE(read.selectionTarget.IsSelected());
         Buffer written(100u);
         read.Serialise(written, false);
-        EXPECT_EQ(Bytes(written), c.plainWritten);
+        EXPECT_EQ(ContentOf(written), c.plainWritten);
         if (c.readCategory) {
             Buffer withCategory(100u);
             read.Serialise(withCategory, true);
             std::vector<uint8_t> expected = c.plainWritten;
             const auto tail = Form().Text(categoryText).bytes;
             expected.insert(expected.end(), tail.begin(), tail.end());
-            EXPECT_EQ(Bytes(withCategory), expected);
+            EXPECT_EQ(ContentOf(withCategory), expected);
         }
     }
 }
