@@ -59,13 +59,13 @@ void TakePair(uint32_t& index, const Value_t& value, XToManyEntry::StringEntries
 
 }  // namespace
 
-XToManyEntry::Parameters_t::Parameters_t(const TableId& sourceTable, const TableId& targetTable)
+// The source table only names the relation's other end; no default depends on it.
+XToManyEntry::Parameters_t::Parameters_t(const TableId& /*sourceTable*/, const TableId& targetTable)
     : editTarget(MakeTarget("Edition", targetTable, false, false)),
       addTarget(MakeTarget("Ajout", targetTable, false, false)),
       selectionTarget(MakeTarget("Selection", targetTable, true, true)),
       creationTarget(MakeTarget("Selection : Creation", targetTable, false, true))
 {
-    (void)sourceTable;
 }
 
 void XToManyEntry::Parameters_t::Serialise(Buffer& target, bool writeCategory) const
