@@ -217,6 +217,10 @@ void ThumbResultBaseElement::OnResize()
     Trace("    - nb elements %d", layout.capacity);
 
     const uint32_t capacity = static_cast<uint32_t>(layout.capacity);
+    // The toolkit refuses more items than a fixed grid holds: the rows follow the items until
+    // the final shape is set below.
+    grid->SetRows(0);
+    grid->SetCols(layout.cols);
     while (layout.first < first) {
         Child* child = TakeSpareChild();
         displayedChildren.InsertElement(child, 0);
@@ -279,7 +283,7 @@ void ThumbResultBaseElement::OnChildClicked(wxMouseEvent& event)
         if (displayedChildren.GetElement(i) != child)
             continue;
         const DbId id = resultIds.GetElement(static_cast<uint32_t>(first) + i);
-        Trace("Will switch to displayed element %d (%d)", id.GetLocalId(), static_cast<int32_t>(i));
+        Trace("Will switch to displayed element %d (%d)", id.GetId(), static_cast<int32_t>(i));
         owner.OnItemSelected(id);
     }
     // Not skipped: the thumbnail's own controls never see the press.

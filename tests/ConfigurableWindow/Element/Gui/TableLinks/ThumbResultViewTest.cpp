@@ -1,6 +1,7 @@
 // The thumbnail view on a real "Tulvo.db3": the pool of children, the grid and the scroll bar
 // as the view lays them out under the test command's X server, clicks on any part of a
 // thumbnail, and the view's configuration section and choice row.
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -41,13 +42,13 @@ public:
         MyArray<MyArray<MyString>> rows;
         for (const DbId& id : found) {
             MyArray<MyString> row;
-            row.AddElement(MyString("%d", id.GetLocalId()));
+            row.AddElement(MyString("%d", id.GetId()));
             rows.AddElement(row);
         }
         return rows;
     }
     DbId GetRelationId(const DbId&) override { return DbId(DbId::INVALID_ID); }
-    void OnItemSelected(const DbId& entry) override { selected.push_back(entry.GetLocalId()); }
+    void OnItemSelected(const DbId& entry) override { selected.push_back(entry.GetId()); }
     ResultCollection* GetListPtr() override { return view; }
     void OnGetSearchCriterions(CW::SearchCriterions&, const CW::RelationPath&) override {}
     MyString GetDefaultName() override { return MyString("%s", "vignettes"); }
@@ -105,23 +106,38 @@ protected:
     void Search(const std::vector<DbId>& ids)
     {
         owner->found = ids;
-        view->RefreshContent();
+        try {
+            view->RefreshContent();
+        } catch (const MyException& e) {
+            ADD_FAILURE() << S(e.GetFunctionName()) << ": " << S(e.GetDescription());
+        }
     }
 
-    wxSize ElementSize() const { return view->GetAllChildren().GetElement(0)->GetWindow()->GetBestSize(); }
-
-    // Resizes the host so that the grid area holds `cols` x `rows` thumbnails with room to
-    // spare, and waits until the view has laid the grid out for it.
-    void FitGrid(int32_t cols, int32_t rows)
+    // Placeholder thumbnails: an empty panel is best at 1 x 1. The view measures the first
+    // child made (by a first, empty search) only, so the test gives it the size of a thumbnail.
+    void UsePlaceholdersOf(wxSize element)
     {
-        const wxSize element = ElementSize();
-        const wxSize wanted(cols * element.x + element.x / 2, rows * element.y + element.y / 2);
+        UseResultWindow(Configuration::INVALID_WINDOW_ID);
+        Search({});
+        ASSERT_EQ(view->GetAllChildren().GetSize(), 1u);
+        view->GetAllChildren().GetElement(0)->GetWindow()->SetMinSize(element);
+    }
+
+    // Resizes the host so that the grid area measures `wanted`, and waits until the view has
+    // laid the grid out for it.
+    void SetAvailable(wxSize wanted)
+    {
         const wxSize now = view->GetScrolledWindow()->GetClientSize();
-        const wxSize client = host->GetClientSize();
-        host->SetClientSize(client + wanted - now);
+        host->SetClientSize(host->GetClientSize() + wanted - now);
         ASSERT_TRUE(guitest::WaitUntil([&] { return view->GetScrolledWindow()->GetClientSize() == wanted; }))
             << view->GetScrolledWindow()->GetClientSize().x << " x " << view->GetScrolledWindow()->GetClientSize().y;
         view->OnResize();
+    }
+    // The same for `cols` x `rows` thumbnails of the first child's size, with room to spare.
+    void FitGrid(int32_t cols, int32_t rows)
+    {
+        const wxSize element = view->GetAllChildren().GetElement(0)->GetWindow()->GetBestSize();
+        SetAvailable(wxSize(cols * element.x + element.x / 2, rows * element.y + element.y / 2));
     }
 
     // The local ids that the displayed thumbnails show, in grid order.
@@ -129,7 +145,7 @@ protected:
     {
         std::vector<int32_t> shown;
         for (uint32_t i = 0; i < view->GetDisplayedChildren().GetSize(); ++i)
-            shown.push_back(owner->found.at(static_cast<size_t>(view->GetFirst()) + i).GetLocalId());
+            shown.push_back(owner->found.at(static_cast<size_t>(view->GetFirst()) + i).GetId());
         return shown;
     }
     // The windows in the grid, in grid order, against the displayed children.
@@ -157,11 +173,13 @@ protected:
         view->GetScrollBar()->GetEventHandler()->ProcessEvent(event);
     }
 
-    void Click(wxWindow* window)
+    // A press on `window`; true when a handler took it without skipping it, so that the
+    // toolkit does not pass the press on to the control itself.
+    bool Click(wxWindow* window)
     {
         wxMouseEvent event(wxEVT_LEFT_DOWN);
         event.SetEventObject(window);
-        window->GetEventHandler()->ProcessEvent(event);
+        return window->GetEventHandler()->ProcessEvent(event) && !event.GetSkipped();
     }
 
     RecordingOwner* owner = nullptr;
@@ -171,13 +189,11 @@ protected:
 
 TEST_F(ThumbResultViewTest, PlaceholderGridFollowsSizeAndScrollAndKeepsItFull)
 {
-    UseResultWindow(Configuration::INVALID_WINDOW_ID);
+    UsePlaceholdersOf(wxSize(100, 50));
     Search(Ids(10));
-    ASSERT_GT(ElementSize().x, 0);
-    ASSERT_GT(ElementSize().y, 0);
     EXPECT_EQ(view->GetAllChildren().GetElement(0)->configuredWindow, nullptr);
 
-    FitGrid(2, 2);
+    SetAvailable(wxSize(250, 120));
     EXPECT_EQ(Shown(), (std::vector<int32_t>{1000, 1001, 1002, 1003}));
     EXPECT_EQ(Bar(), (thumbgrid::ScrollBarState{0, 2, 5, 2}));
     EXPECT_TRUE(GridMatchesDisplayed());
@@ -188,10 +204,10 @@ TEST_F(ThumbResultViewTest, PlaceholderGridFollowsSizeAndScrollAndKeepsItFull)
     EXPECT_EQ(Bar(), (thumbgrid::ScrollBarState{3, 2, 5, 2}));
 
     // A 2 x 1 grid on the last row, then grown to 2 x 2: first moves back, the grid stays full.
-    FitGrid(2, 1);
+    SetAvailable(wxSize(250, 60));
     ScrollTo(4);
     EXPECT_EQ(Shown(), (std::vector<int32_t>{1008, 1009}));
-    FitGrid(2, 2);
+    SetAvailable(wxSize(250, 120));
     EXPECT_EQ(Shown(), (std::vector<int32_t>{1006, 1007, 1008, 1009}));
     EXPECT_EQ(Bar(), (thumbgrid::ScrollBarState{3, 2, 5, 2}));
     EXPECT_TRUE(GridMatchesDisplayed());
@@ -201,16 +217,25 @@ TEST_F(ThumbResultViewTest, PlaceholderGridFollowsSizeAndScrollAndKeepsItFull)
     EXPECT_EQ(Shown(), (std::vector<int32_t>{2000, 2001, 2002}));
     Search({});
     EXPECT_EQ(view->GetGrid()->GetItemCount(), 0u);
-    EXPECT_EQ(Bar(), thumbgrid::kEmptyScrollBar);
+    // GTK reports a range of at least the thumb size.
+    const thumbgrid::ScrollBarState empty = Bar();
+    EXPECT_EQ(empty.position, 0);
+    EXPECT_EQ(empty.thumbSize, 1);
+    EXPECT_LE(empty.range, 1);
+    EXPECT_EQ(empty.pageSize, 1);
     EXPECT_FALSE(view->ElementIsHandled(DbId(2000, 0)));
 }
 
 TEST_F(ThumbResultViewTest, ScrollingThousandResultsMakesNoMoreChildrenThanTheLargestGrid)
 {
-    UseResultWindow(Configuration::INVALID_WINDOW_ID);
+    UsePlaceholdersOf(wxSize(100, 50));
+    SetAvailable(wxSize(350, 120));
     Search(Ids(1000));
-    FitGrid(3, 2);
-    FitGrid(2, 4);
+    SetAvailable(wxSize(250, 230));
+    // An area smaller than one thumbnail still shows one.
+    SetAvailable(wxSize(40, 20));
+    EXPECT_EQ(Shown(), (std::vector<int32_t>{1000}));
+    SetAvailable(wxSize(250, 230));
     const uint32_t largest = 8;
     for (int32_t row = 0; row < 500; row += 7) {
         ScrollTo(row);
@@ -240,52 +265,44 @@ TEST_F(ThumbResultViewTest, ClickOnAnyPartOfAThumbnailSelectsItsRecord)
         const std::vector<wxTextCtrl*> texts = guitest::All<wxTextCtrl>(child->configuredWindow);
         ASSERT_FALSE(texts.empty());
         // The control's own handler never sees the press.
-        bool reached = false;
-        texts.front()->Bind(wxEVT_LEFT_DOWN, [&](wxMouseEvent& event) {
-            reached = true;
-            event.Skip();
-        });
         owner->selected.clear();
-        Click(texts.front());
-        EXPECT_EQ(owner->selected, (std::vector<int32_t>{cards[i].GetLocalId()}));
-        EXPECT_FALSE(reached);
+        EXPECT_TRUE(Click(texts.front()));
+        EXPECT_EQ(owner->selected, (std::vector<int32_t>{cards[i].GetId()}));
         owner->selected.clear();
-        Click(child->configuredWindow);
-        EXPECT_EQ(owner->selected, (std::vector<int32_t>{cards[i].GetLocalId()}));
+        EXPECT_TRUE(Click(child->configuredWindow));
+        EXPECT_EQ(owner->selected, (std::vector<int32_t>{cards[i].GetId()}));
     }
 }
 
 TEST_F(ThumbResultViewTest, PlaceholderClicksSelectRecordsAfterScrolling)
 {
-    UseResultWindow(Configuration::INVALID_WINDOW_ID);
+    UsePlaceholdersOf(wxSize(100, 50));
     Search(Ids(10));
-    FitGrid(2, 2);
+    SetAvailable(wxSize(250, 120));
     ScrollTo(2);
-    Click(view->GetDisplayedChildren().GetElement(1)->GetWindow());
+    EXPECT_TRUE(Click(view->GetDisplayedChildren().GetElement(1)->GetWindow()));
     EXPECT_EQ(owner->selected, (std::vector<int32_t>{1005}));
 }
 
-// A real press (through the X server) on a web view inside a thumbnail reaches the binding:
-// WebKit does not take the press before the toolkit's handler.
-TEST_F(ThumbResultViewTest, RealPressOnAWebViewReachesTheThumbnailBinding)
+// A real press (through the X server) on the control that `make` puts into a thumbnail
+// panel: whether the thumbnail's binding receives it.
+bool RealPressReachesTheBinding(wxFrame* host, wxWindow* view, const std::function<wxWindow*(wxWindow*)>& make)
 {
-    if (!wxWebView::IsBackendAvailable(wxWebViewBackendDefault))
-        GTEST_SKIP() << "no web view backend";
     auto* thumbnail = new wxPanel(host, wxID_ANY);
-    wxWebView* web = wxWebView::New(thumbnail, wxID_ANY, "about:blank");
-    web->SetPage("<html><body style='background:#8c8'>vignette</body></html>", "");
+    wxWindow* control = make(thumbnail);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(web, 1, wxEXPAND);
+    sizer->Add(control, 1, wxEXPAND);
     thumbnail->SetSizer(sizer);
-    host->GetSizer()->Clear();
-    host->GetSizer()->Add(thumbnail, 1, wxEXPAND);
+    host->GetSizer()->Detach(view);
     view->Hide();
+    host->GetSizer()->Add(thumbnail, 1, wxEXPAND);
     host->Layout();
-    ASSERT_TRUE(guitest::WaitUntil([&] { return web->GetSize().x > 50 && !web->IsBusy(); }));
+    EXPECT_TRUE(guitest::WaitUntil([&] { return control->GetSize().x > 50 && control->IsShownOnScreen(); }));
+    guitest::WaitUntil([] { return false; }, std::chrono::milliseconds(300));
 
     uint32_t received = 0xFFFFFFFF;
     struct Sink : wxEvtHandler {
-        uint32_t* received;
+        uint32_t* received = nullptr;
         void OnPress(wxMouseEvent& event)
         {
             *received = static_cast<ThumbResultBaseElement::Child::ChildReference*>(event.GetEventUserData())->number;
@@ -295,16 +312,33 @@ TEST_F(ThumbResultViewTest, RealPressOnAWebViewReachesTheThumbnailBinding)
     ThumbResultBaseElement::BindClicks(thumbnail, &Sink::OnPress, &sink, 7);
 
     wxUIActionSimulator input;
-    const wxPoint centre = web->ClientToScreen(wxPoint(web->GetSize().x / 2, web->GetSize().y / 2));
-    input.MouseMove(centre);
+    input.MouseMove(control->ClientToScreen(wxPoint(control->GetSize().x / 2, control->GetSize().y / 2)));
     guitest::ProcessPendingEvents();
     input.MouseDown();
-    const bool reached = guitest::WaitUntil([&] { return received != 0xFFFFFFFF; });
+    const bool reached = guitest::WaitUntil([&] { return received != 0xFFFFFFFF; }, std::chrono::milliseconds(2000));
     input.MouseUp();
     guitest::ProcessPendingEvents();
-    EXPECT_TRUE(reached);
-    EXPECT_EQ(received, 7u);
     thumbnail->Destroy();
+    guitest::ProcessPendingEvents();
+    return reached && received == 7;
+}
+
+TEST_F(ThumbResultViewTest, RealPressOnATextControlReachesTheThumbnailBinding)
+{
+    EXPECT_TRUE(RealPressReachesTheBinding(host, view, [](wxWindow* parent) {
+        return new wxTextCtrl(parent, wxID_ANY, "vignette");
+    }));
+}
+
+TEST_F(ThumbResultViewTest, RealPressOnAWebViewReachesTheThumbnailBinding)
+{
+    if (!wxWebView::IsBackendAvailable(wxWebViewBackendDefault))
+        GTEST_SKIP() << "no web view backend";
+    EXPECT_TRUE(RealPressReachesTheBinding(host, view, [](wxWindow* parent) {
+        wxWebView* web = wxWebView::New(parent, wxID_ANY, "about:blank");
+        web->SetPage("<html><body style='background:#8c8'>vignette</body></html>", "");
+        return web;
+    }));
 }
 
 // The view's section and choice row.
