@@ -1,11 +1,13 @@
 #include "ConfigurableWindow/src/Window/BuiltInElementKinds.h"
 
 #include "ConfigurableWindow/src/Configuration/Configuration.h"
+#include "ConfigurableWindow/src/Element/Gui/BooleanEntry.h"
 #include "ConfigurableWindow/src/Element/Gui/DateEntry.h"
 #include "ConfigurableWindow/src/Element/Gui/FormattedTextEntry.h"
 #include "ConfigurableWindow/src/Element/Gui/HourEntry.h"
 #include "ConfigurableWindow/src/Element/Gui/ImageEntry.h"
 #include "ConfigurableWindow/src/Element/Gui/NormalGuiElement.h"
+#include "ConfigurableWindow/src/Element/Gui/NumberEntry.h"
 #include "ConfigurableWindow/src/Element/Gui/SpecialGuiElement.h"
 #include "ConfigurableWindow/src/Element/Gui/TableEntry.h"
 #include "ConfigurableWindow/src/Element/Gui/TableLinkElement.h"
@@ -52,12 +54,14 @@ BuiltInElementKinds Make()
         {N::OptionalDateType, "Date optionnelle", {C::OptionalDateFieldType},
          {C::DateFieldType, C::OptionalDateFieldType}, &DateEntry::OptionalInstanciator,
          &DateEntry::OptionalHtmlGenerator},
-        {N::BooleanType, "Booleen", {C::BoolFieldType}, {C::BoolFieldType}, nullptr, nullptr},
+        {N::BooleanType, "Booleen", {C::BoolFieldType}, {C::BoolFieldType}, &BooleanEntry::Instanciator,
+         &BooleanEntry::HtmlGenerator},
         {N::HourType, "Heure", {C::TimeFieldType}, {C::TimeFieldType}, &HourEntry::Instanciator,
          &HourEntry::HtmlGenerator},
         {N::TableType, "Table", {C::TableFieldType}, {C::TableFieldType}, &TableEntry::Instanciator,
          &TableEntry::HtmlGenerator},
-        {N::SpinCtrlType, "Nombre entier (spin ctrl)", {C::IntegerFieldType}, {C::IntegerFieldType}, nullptr, nullptr},
+        {N::SpinCtrlType, "Nombre entier (spin ctrl)", {C::IntegerFieldType}, {C::IntegerFieldType},
+         &NumberEntry::Instanciator, &NumberEntry::HtmlGenerator},
         {N::IntegerType, "Nombre entier (text ctrl)", {C::IntegerFieldType}, {C::IntegerFieldType},
          &TextEntry::TextInstanciator, &TextEntry::TextHtmlGenerator},
         {N::FloatType, "Nombre virgule", {C::FloatFieldType}, {C::FloatFieldType}, &TextEntry::TextInstanciator,
@@ -65,8 +69,8 @@ BuiltInElementKinds Make()
         {N::TableSearchType, "Table (liste de check-boxes)", {}, {C::TableFieldType}, &TableSearchEntry::Instanciator,
          &TableSearchEntry::HtmlGenerator},
         {N::ImageType, "Image", {C::ImageFieldType}, {}, &ImageEntry::Instanciator, &ImageEntry::HtmlGenerator},
-        {N::BitwiseBooleanType, "Booleen bitwise", {C::BitwiseBoolFieltType}, {C::BitwiseBoolFieltType}, nullptr,
-         nullptr},
+        {N::BitwiseBooleanType, "Booleen bitwise", {C::BitwiseBoolFieltType}, {C::BitwiseBoolFieltType},
+         &BitwiseBooleanEntry::Instanciator, &BitwiseBooleanEntry::HtmlGenerator},
     };
     // The start-up order of the sizers; designers see them newest first.
     kinds.sizers = {

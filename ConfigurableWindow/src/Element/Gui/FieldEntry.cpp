@@ -2,8 +2,10 @@
 
 #include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowGUIEntryAccess.h"
+#include "ConfigurableWindow/src/Element/ConfigurableString.h"
 #include "ConfigurableWindow/src/Window/ConfigurableWindow.h"
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
+#include "Utilities/Translation.h"
 
 namespace ConfigurableWindow {
 
@@ -45,6 +47,36 @@ bool FieldEntry::MainRecordIsNew()
 {
     const DbId id = window->GetDataAccessor(RelationPath(), window->GetMainTableId()).GetConfigurableWindowData();
     return id == DbId::NEW_ID;
+}
+
+MyString FieldEntry::ComputeDefaultText(const MyArray<ConfigurableStringConfiguration::Entry_t>& entries)
+{
+    ConfigurableWindow* owner = window->GetConfigurableWindow();
+    ConfigurableString value(ConfigurableStringConfiguration::SerialiseConfiguration(entries), owner,
+                             owner != nullptr ? owner->GetDataHandlerHelper() : nullptr, MyArray<TableId>(),
+                             Callback<MyString>());
+    return value.GetValue(false, MyArray<ConfigurableString::ParentTableInfo_t>());
+}
+
+void FieldEntry::AppendDefaultValueRows(MyArray<ViewConfigurator::ParameterEntry_t>& rows, bool hasDefaultValue,
+                                        const MyArray<ConfigurableStringConfiguration::Entry_t>& defaultValue)
+{
+    using Row = ViewConfigurator::ParameterEntry_t;
+    rows.AddElement(Row::Boolean(TranslatedString("A une valeur par defaut"), hasDefaultValue));
+    if (hasDefaultValue)
+        rows.AddElement(Row::ConfigurableString(TranslatedString("Valeur par defaut"), defaultValue,
+                                                window->GetMainTableId(),
+                                                MyArray<FieldSelector::AdditionalTableInfo_t>()));
+}
+
+void FieldEntry::TakeDefaultValueRows(ParameterWalk& walk, const ViewConfigurator::ParameterValue_t& value,
+                                      bool& hasDefaultValue,
+                                      MyArray<ConfigurableStringConfiguration::Entry_t>& defaultValue)
+{
+    if (walk.Take())
+        hasDefaultValue = value.flag;
+    if (hasDefaultValue && walk.Take())
+        defaultValue = value.stringEntries;
 }
 
 void FieldEntry::AddCriterion(SearchCriterions& criterions, const RelationPath& prefix,

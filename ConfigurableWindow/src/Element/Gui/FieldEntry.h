@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "ConfigurableWindow/src/Database/SearchCriterions.h"
+#include "ConfigurableWindow/src/Element/ConfigurableStringConfiguration.h"
 #include "ConfigurableWindow/src/Element/Gui/NormalGuiElement.h"
 #include "ConfigurableWindow/src/Window/HtmlGenerator.h"
 #include "Utilities/Buffer.h"
@@ -14,6 +15,8 @@ class ConfigurableWindowDataAccess;
 class wxWindow;
 
 namespace ConfigurableWindow {
+
+class ParameterWalk;
 
 // The frame every field entry kind stands on: a toolkit control that is also the element of
 // one field of the window's record. What the kinds share lives here once; what differs (the
@@ -123,6 +126,37 @@ protected:
             ResetRecordModifications(record);
         return true;
     }
+
+    // Reads a default search value (a Bool, a MyString) into `read`: false, `read` unchanged,
+    // for an unreadable one, which then changes nothing rather than failing the search.
+    template <class T>
+    static bool ReadSearchValue(const Buffer& value, T& read)
+    {
+        T candidate = read;
+        try {
+            candidate.Deserialise(value);
+        } catch (const Buffer::InvalidIndex&) {
+            return false;
+        } catch (const DeserialiseError&) {
+            return false;
+        }
+        read = candidate;
+        return true;
+    }
+
+    // The text of the configurable string `entries` for the window's record (a field entry's
+    // default value).
+    MyString ComputeDefaultText(const MyArray<ConfigurableStringConfiguration::Entry_t>& entries);
+
+    // The rows of a configurable-string default value: the flag "A une valeur par defaut",
+    // then, while it is set, the string "Valeur par defaut" on the window's main table.
+    void AppendDefaultValueRows(MyArray<ViewConfigurator::ParameterEntry_t>& rows, bool hasDefaultValue,
+                                const MyArray<ConfigurableStringConfiguration::Entry_t>& defaultValue);
+    // Walks the same rows for OnSetParameter (the string counted at once when the flag row
+    // switches it on).
+    static void TakeDefaultValueRows(ParameterWalk& walk, const ViewConfigurator::ParameterValue_t& value,
+                                     bool& hasDefaultValue,
+                                     MyArray<ConfigurableStringConfiguration::Entry_t>& defaultValue);
 
     // Adds `criterion` on the entry's field: the path `prefix` followed by the handled path,
     // the handled table, the entry's bank, sub-table and index.

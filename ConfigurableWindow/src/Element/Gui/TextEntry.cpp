@@ -4,14 +4,12 @@
 #include <wx/checkbox.h>
 
 #include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
-#include "ConfigurableWindow/src/Element/ConfigurableString.h"
 #include "ConfigurableWindow/src/Element/SizerElement.h"
 #include "ConfigurableWindow/src/Plugins/PluginManager.h"
 #include "ConfigurableWindow/src/Window/ConfigurableWindow.h"
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
 #include "Utilities/ConfigurationManager.h"
 #include "Utilities/Phonetic/PhoneticComparison.h"
-#include "Utilities/Translation.h"
 
 namespace ConfigurableWindow {
 
@@ -217,15 +215,6 @@ void TextEntry::WriteValue(ConfigurableWindowDataAccess& record, const MyString&
         record.SetTextEntries(text, field.subTableId, field.subTableIndex);
 }
 
-MyString TextEntry::EvaluateDefault()
-{
-    ConfigurableWindow* owner = window->GetConfigurableWindow();
-    ConfigurableString value(ConfigurableStringConfiguration::SerialiseConfiguration(parameters.defaultValue), owner,
-                             owner != nullptr ? owner->GetDataHandlerHelper() : nullptr, MyArray<TableId>(),
-                             Callback<MyString>());
-    return value.GetValue(false, MyArray<ConfigurableString::ParentTableInfo_t>());
-}
-
 void TextEntry::ChangeEntry()
 {
     if (IsWritingOwnValue())
@@ -236,7 +225,9 @@ void TextEntry::ChangeEntry()
     }
     if (parameters.hasDefaultValue) {
         ApplyDefaultToNewRecord([this](ConfigurableWindowDataAccess&) { return ReadValue().IsEmpty(); },
-                                [this](ConfigurableWindowDataAccess& record) { WriteValue(record, EvaluateDefault()); });
+                                [this](ConfigurableWindowDataAccess& record) {
+                                    WriteValue(record, ComputeDefaultText(parameters.defaultValue));
+                                });
     }
     ChangeValue(wxString(ReadValue()));
 }
@@ -298,21 +289,13 @@ void TextEntry::OnSetDefaultSearchParameterValue(const Buffer& value)
 
 void TextEntry::OnAppendParameters(MyArray<ViewConfigurator::ParameterEntry_t>& rows)
 {
-    using Row = ViewConfigurator::ParameterEntry_t;
-    rows.AddElement(Row::Boolean(TranslatedString("A une valeur par defaut"), parameters.hasDefaultValue));
-    if (parameters.hasDefaultValue)
-        rows.AddElement(Row::ConfigurableString(TranslatedString("Valeur par defaut"), parameters.defaultValue,
-                                                window->GetMainTableId(),
-                                                MyArray<FieldSelector::AdditionalTableInfo_t>()));
+    AppendDefaultValueRows(rows, parameters.hasDefaultValue, parameters.defaultValue);
 }
 
 void TextEntry::OnSetParameter(uint32_t& index, const ViewConfigurator::ParameterValue_t& value)
 {
     ParameterWalk walk(index);
-    if (walk.Take())
-        parameters.hasDefaultValue = value.flag;
-    if (parameters.hasDefaultValue && walk.Take())
-        parameters.defaultValue = value.stringEntries;
+    TakeDefaultValueRows(walk, value, parameters.hasDefaultValue, parameters.defaultValue);
 }
 
 void TextEntry::OnLoadConfiguration(const Buffer& buffer)

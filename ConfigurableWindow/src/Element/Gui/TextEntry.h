@@ -93,7 +93,6 @@ private:
     void OnCheckBox(wxCommandEvent& event);
     MyString ReadValue();
     void WriteValue(ConfigurableWindowDataAccess& record, const MyString& text);
-    MyString EvaluateDefault();
 
     // Extra controls are the parent's children and may go first: held weakly.
     wxWeakRef<wxWindow> extraControl;

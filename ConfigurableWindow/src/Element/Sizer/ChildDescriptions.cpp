@@ -101,7 +101,12 @@ void DescribeBoxChildren(const HtmlGeneratorSizerElementData_t& data, HtmlGenera
 void DescribeAsNotSupported(const HtmlGeneratorSizerElementData_t& data, HtmlGeneratorGeneratedData_t& generated,
                             const char* kind)
 {
-    generated.elementConfiguration = Element::ParseElementConfiguration(data.configuration);
+    DescribeAsNotSupported(data.configuration, generated, kind);
+}
+
+void DescribeAsNotSupported(const Buffer& configuration, HtmlGeneratorGeneratedData_t& generated, const char* kind)
+{
+    generated.elementConfiguration = Element::ParseElementConfiguration(configuration);
     generated.json.Append("{\"type\":\"not-supported-%s\",\"element\":%s,\"config\":{},\"children\":[]}", kind,
                           HtmlGeneratorGeneratedData_t::ConvertToJson(generated.elementConfiguration).GetCString());
     generated.html << KYL_GET_TRANSLATION("<p>non-supporte</p>");

@@ -32,5 +32,8 @@ void DescribeBoxChildren(const HtmlGeneratorSizerElementData_t& data, HtmlGenera
 // children nor the kind's own record are read.
 void DescribeAsNotSupported(const HtmlGeneratorSizerElementData_t& data, HtmlGeneratorGeneratedData_t& generated,
                             const char* kind);
+// The same from the element configuration `configuration` (read from its read position), for
+// any element kind that is not rendered.
+void DescribeAsNotSupported(const Buffer& configuration, HtmlGeneratorGeneratedData_t& generated, const char* kind);
 
 }  // namespace ConfigurableWindow

@@ -227,4 +227,46 @@ EntryWorld::Description EntryWorld::DescribeEntry(CW::ConfigurableWindow::GuiHtm
     return Description{S(generated.json), S(generated.html), S(generated.labelHtml), generated.hasLabel};
 }
 
+Buffer Cut(const Buffer& whole, uint32_t drop)
+{
+    Buffer part(100u);
+    part.PushPod(whole.GetSize() - drop, whole.GetDataPtr());
+    return part;
+}
+
+std::vector<std::string> CriteriaOf(const CW::SearchCriterions::BankCriterions_t& bank, const Slot& slot)
+{
+    std::vector<std::string> texts;
+    if (bank.Exists(slot.Sub()) && bank.Get(slot.Sub()).Exists(slot.Index())) {
+        const auto& list = bank.Get(slot.Sub()).Get(slot.Index());
+        for (uint32_t i = 0; i < list.GetSize(); ++i)
+            texts.push_back(std::to_string(list.GetElement(i).Type) + " " + S(list.GetElement(i).Value));
+    }
+    return texts;
+}
+
+void Click(wxCheckBox& box, bool value)
+{
+    box.SetValue(value);
+    wxCommandEvent event(wxEVT_CHECKBOX, box.GetId());
+    event.SetEventObject(&box);
+    event.SetInt(value ? 1 : 0);
+    box.ProcessWindowEvent(event);
+}
+
+void Spin(wxSpinCtrl& control, int value)
+{
+    control.SetValue(value);
+    wxSpinEvent event(wxEVT_SPINCTRL, control.GetId());
+    event.SetEventObject(&control);
+    event.SetPosition(control.GetValue());
+    control.ProcessWindowEvent(event);
+}
+
+std::string ElementJson(const DbId& row)
+{
+    return S(CW::HtmlGeneratorGeneratedData_t::ConvertToJson(
+        CW::Element::ParseElementConfiguration(ConfigurableWindowGUIEntryAccess(row, false).GetDisplayData())));
+}
+
 }  // namespace entrytest

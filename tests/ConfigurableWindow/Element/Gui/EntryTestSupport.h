@@ -20,6 +20,9 @@
 #include <string>
 #include <vector>
 
+#include <wx/checkbox.h>
+#include <wx/spinctrl.h>
+
 #include "ConfigurableWindow/src/Configuration/Configuration.h"
 #include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/UseRemoteDatabase.h"
@@ -27,6 +30,7 @@
 #include "ConfigurableWindow/src/Element/Gui/NormalGuiElement.h"
 #include "ConfigurableWindow/src/Window/ConfigurableWindow.h"
 #include "ConfigurableWindow/src/Window/HtmlGenerator.h"
+#include "ConfigurableWindow/src/Database/SearchCriterions.h"
 #include "tests/ConfigurableWindow/Database/FacadeTestSupport.h"
 #include "tests/ConfigurableWindow/TopLevelWindow/TopLevelWindowTestSupport.h"
 #include "tests/Utilities/wxWidgets/GuiTestSupport.h"
@@ -93,6 +97,22 @@ Configuration::FieldEntry_t FieldOf(const Slot& slot, const CW::RelationPath& pa
 // defaults), then `section`.
 Buffer Blob(const char* name, const Buffer& section = Buffer(100u), uint32_t readWriteStatus = 0);
 
+// `whole` without its last `drop` bytes.
+Buffer Cut(const Buffer& whole, uint32_t drop);
+
+// The common element record of the definition row `row` as its description's JSON gives it.
+std::string ElementJson(const DbId& row);
+
+// The criteria of `slot` in `bank` (a bank of the criteria's search tree), each as
+// "<type> <value>", in order.
+std::vector<std::string> CriteriaOf(const CW::SearchCriterions::BankCriterions_t& bank, const Slot& slot);
+
+// A check box click as the toolkit sends it: the box takes `value`, then its event.
+void Click(wxCheckBox& box, bool value);
+// A spin control change by the user as the toolkit reports it: the control takes `value`
+// (within its range), then its event.
+void Spin(wxSpinCtrl& control, int value);
+
 using HostFrame = toplevelwindowtest::RecordingFrame;
 
 // The card table, its window types and the host frame, stored and made through the facades
@@ -131,6 +151,23 @@ public:
         const std::vector<T*> found = All<T>();
         EXPECT_EQ(found.size(), 1u);
         return found.size() == 1 ? found.front() : nullptr;
+    }
+    // Hosts the windows opened from now on in a read-only frame (the opened one is closed).
+    void UseReadOnlyHost()
+    {
+        Close();
+        delete frame;
+        frame = new HostFrame(true);
+        frame->SetSize(wxSize(800, 900));
+    }
+    // The entry of class T named `name` in the opened window; null when there is none.
+    template <class T>
+    T* Named(const char* name) const
+    {
+        for (T* entry : All<T>())
+            if (S(entry->GetName()) == name)
+                return entry;
+        return nullptr;
     }
 
     // The opened window's record access on the card.

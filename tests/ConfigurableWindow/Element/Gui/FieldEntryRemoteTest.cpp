@@ -7,6 +7,7 @@
 #include "tests/ConfigurableWindow/Database/RemoteModeTestSupport.h"
 #include "tests/ConfigurableWindow/Element/Gui/DateSearchCases.h"
 #include "tests/ConfigurableWindow/Element/Gui/EntryTestSupport.h"
+#include "tests/ConfigurableWindow/Element/Gui/FlagAndNumberSearchCases.h"
 #include "tests/ConfigurableWindow/Element/Gui/SearchEqualityCases.h"
 #include "tests/Utilities/wxWidgets/GuiTestSupport.h"
 
@@ -46,6 +47,11 @@ TEST_F(RemoteEntryTest, TextCriteriaFindWhatTheLocalCacheFinds)
 TEST_F(RemoteEntryTest, DateAndHourCriteriaFindWhatTheLocalCacheFinds)
 {
     RunDateSearchEquality(static_cast<EntryWorld&>(*this));
+}
+
+TEST_F(RemoteEntryTest, FlagBitAndNumberCriteriaFindWhatTheLocalCacheFinds)
+{
+    RunFlagAndNumberSearchEquality<EntryWorld>(*this, card);
 }
 
 }  // namespace

@@ -49,22 +49,7 @@ Entries Constant(const char* text)
 
 class TextEntryTest : public EntryTest {
 protected:
-    TextEntry* Named(const char* name) const
-    {
-        for (TextEntry* entry : All<TextEntry>())
-            if (S(entry->GetName()) == name)
-                return entry;
-        return nullptr;
-    }
-    // A check box click as the toolkit sends it.
-    static void Click(wxCheckBox& box, bool value)
-    {
-        box.SetValue(value);
-        wxCommandEvent event(wxEVT_CHECKBOX, box.GetId());
-        event.SetEventObject(&box);
-        event.SetInt(value ? 1 : 0);
-        box.ProcessWindowEvent(event);
-    }
+    TextEntry* Named(const char* name) const { return EntryTest::Named<TextEntry>(name); }
 };
 
 TEST_F(TextEntryTest, EachKindBuildsItsVariantOnTheFieldsItAccepts)
@@ -142,9 +127,7 @@ TEST_F(TextEntryTest, AStoredRecordShownReadOnlyStaysUnmodified)
              {NormalGuiElement::IntegerType, kInteger},
              {NormalGuiElement::FloatType, kFloat}})
         AddEntry(kOrdinary, type, slot, Blob(slot.label, Section(true, Constant("defaut"))));
-    delete frame;
-    frame = new HostFrame(true);
-    frame->SetSize(wxSize(800, 900));
+    UseReadOnlyHost();
     ASSERT_NE(Open(kOrdinary, card), nullptr);
     const std::vector<TextEntry*> entries = All<TextEntry>();
     ASSERT_EQ(entries.size(), 8u);
@@ -357,11 +340,6 @@ TEST_F(TextEntryTest, TheOwnSectionIsStoredByteForByteAndReadWithItsDefaults)
     Named("nom")->SaveConfigToDb(row, viewdef::kTop, ordinaryView, 0);
     EXPECT_TRUE(ConfigurableWindowGUIEntryAccess(row, false).GetDisplayData() == blob);
 
-    const auto cut = [](const Buffer& whole, uint32_t drop) {
-        Buffer part(100u);
-        part.PushPod(whole.GetSize() - drop, whole.GetDataPtr());
-        return part;
-    };
     Buffer badArray(100u);
     badArray << TextEntry::VERSION << uint8_t{1} << uint32_t{2} << uint32_t{0};
     const struct {
@@ -372,7 +350,7 @@ TEST_F(TextEntryTest, TheOwnSectionIsStoredByteForByteAndReadWithItsDefaults)
     } cases[] = {
         {"nothing after the common part", Buffer(100u), false, 0},
         {"another version", Section(true, Constant("x"), 127124), false, 0},
-        {"cut in the entries", cut(Section(true, Constant("Anonyme")), 3), false, 0},
+        {"cut in the entries", Cut(Section(true, Constant("Anonyme")), 3), false, 0},
         {"array of another version", badArray, false, 0},
         {"any non-zero flag", [] { Buffer b(100u); b << TextEntry::VERSION << uint8_t{7}; Entries(50u).Serialise(b); return b; }(), true, 0},
         {"current", Section(true, Constant("Anonyme")), true, 1},
