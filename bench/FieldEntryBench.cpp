@@ -2,16 +2,18 @@
 //
 // EntryWindow: the configurable window of a window type whose default selector names a view
 // of 1,000 field entries of mixed kinds (one row of Kinds() per kind an ordinary window
-// offers: the text variants, date, optional date, hour, table, formatted text and image) in 20
-// box sizers, made by GetInstance on a stored record, each entry showing its field; beside
-// DirectEntryControls: the same type, selector, view and definition reads, the record access
-// on the same record, then the same panel, sizers and 1,000 controls each kind's row makes
-// directly and fills from the same record-access reads, in one run.
+// offers: the text variants, date, optional date, hour, boolean, bitwise boolean, number,
+// table, formatted text and image) in 20 box sizers, made by GetInstance on a stored record,
+// each entry showing its field; beside DirectEntryControls: the same type, selector, view and
+// definition reads, the record access on the same record, then the same panel, sizers and
+// 1,000 controls each kind's row makes directly and fills from the same record-access reads,
+// in one run.
 // MoveWindow: a window of 200 entries of those kinds (but phonetic) in 4 box sizers moved by
 // ChangeEntry to record after record of a table of KYL_BENCH_RECORDS records (default
 // 100,000); beside MoveDirectControls: a record access on the same table moved to the same
 // records and the same 200 direct controls shown the same reads with ChangeValue and its
-// twins (SetValue of the pickers, SetSelection, SetBitmap, the rich text's Set).
+// twins (SetValue of check boxes, spin controls and pickers, SetSelection, SetBitmap, the rich
+// text's Set).
 // The table search entry is left out: it exists in search windows only, which show no record.
 
 #include <cstdint>
@@ -22,6 +24,7 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
+#include <wx/checkbox.h>
 #include <wx/combobox.h>
 #include <wx/datectrl.h>
 #include <wx/frame.h>
@@ -31,6 +34,7 @@
 #include <wx/mstream.h>
 #include <wx/scrolwin.h>
 #include <wx/sizer.h>
+#include <wx/spinctrl.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -147,6 +151,35 @@ void ShowHour(wxWindow* control, const ConfigurableWindowDataAccess& record, con
     const MyHour hour = record.GetTimeEntries(kind.Sub(), kind.Index());
     static_cast<wxTimePickerCtrl*>(control)->SetValue(
         wxDateTime(1, wxDateTime::Jan, 2012, hour.GetHour(), hour.GetMinute(), hour.GetSecond(), 0));
+}
+
+wxWindow* MakeCheckBox(wxWindow* panel, const Kind&, const TableId&)
+{
+    return new wxCheckBox(panel, wxID_ANY, wxEmptyString);
+}
+void ShowBoolean(wxWindow* control, const ConfigurableWindowDataAccess& record, const Kind& kind)
+{
+    bool ticked = false;
+    try {
+        ticked = record.GetBooleanEntries(kind.Sub(), kind.Index()).GetValue();
+    } catch (const Bool::InvalidFormat&) {
+    }
+    static_cast<wxCheckBox*>(control)->SetValue(ticked);
+}
+// Bit 0 of the mask, the bitwise entry's default bit.
+void ShowBit(wxWindow* control, const ConfigurableWindowDataAccess& record, const Kind& kind)
+{
+    static_cast<wxCheckBox*>(control)->SetValue((record.GetTextEntries(kind.Sub(), kind.Index()).GetUnsignedLong() & 1u) != 0);
+}
+
+// The number entry's spin control starts on the range 0 .. 100.
+wxWindow* MakeSpin(wxWindow* panel, const Kind&, const TableId&)
+{
+    return new wxSpinCtrl(panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 0, 100, 0);
+}
+void ShowNumber(wxWindow* control, const ConfigurableWindowDataAccess& record, const Kind& kind)
+{
+    static_cast<wxSpinCtrl*>(control)->SetValue(static_cast<int>(record.GetTextEntries(kind.Sub(), kind.Index()).GetLong()));
 }
 
 // A combo box listing the field's value list, read as the entry reads it.
@@ -280,6 +313,10 @@ const std::vector<Kind>& Kinds()
          &MakeDate, &ShowOptionalDate},
         {N::HourType, C::TextStorageType, 1, 0, C::TimeFieldType, "09:05:07",
          "printf('%02d:%02d:%02d', i % 24, i % 60, i * 7 % 60)", &MakeHour, &ShowHour},
+        {N::BooleanType, C::TextStorageType, 1, 1, C::BoolFieldType, "1", "i % 2", &MakeCheckBox, &ShowBoolean},
+        {N::BitwiseBooleanType, C::TextStorageType, 1, 2, C::BitwiseBoolFieltType, "9", "i % 16", &MakeCheckBox,
+         &ShowBit},
+        {N::SpinCtrlType, C::TextStorageType, 1, 3, C::IntegerFieldType, "42", "i % 100", &MakeSpin, &ShowNumber},
         {N::TableType, C::TableStorageType, 0, 0, C::TableFieldType, "",
          "1, 2, " + std::to_string(kValuesPerList + 1) + " + i % " + std::to_string(kValuesPerList), &MakeTable,
          &ShowTable},

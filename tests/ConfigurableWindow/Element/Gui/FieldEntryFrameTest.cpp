@@ -12,16 +12,19 @@
 #include <wx/mstream.h>
 #include <wx/textctrl.h>
 
+#include "ConfigurableWindow/src/Element/Gui/BooleanEntry.h"
 #include "ConfigurableWindow/src/Element/Gui/DateEntry.h"
 #include "ConfigurableWindow/src/Element/Gui/FieldEntry.h"
 #include "ConfigurableWindow/src/Element/Gui/FormattedTextEntry.h"
 #include "ConfigurableWindow/src/Element/Gui/HourEntry.h"
 #include "ConfigurableWindow/src/Element/Gui/ImageEntry.h"
+#include "ConfigurableWindow/src/Element/Gui/NumberEntry.h"
 #include "ConfigurableWindow/src/Element/Gui/TableEntry.h"
 #include "ConfigurableWindow/src/Element/Gui/TextEntry.h"
 #include "ConfigurableWindow/src/Element/Sizer/NormalSizer.h"
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
 #include "tests/ConfigurableWindow/Element/Gui/EntryTestSupport.h"
+#include "tests/ConfigurableWindow/Window/ViewDefinitionSupport.h"
 
 namespace {
 
@@ -417,6 +420,9 @@ TEST_F(FieldEntryFrameTest, AWindowHoldingEveryKindBuildsEachControl)
         {"date", N::DateType, kDate, &IsKind<CW::DateEntry>},
         {"date optionnelle", N::OptionalDateType, kOptionalDate, &IsKind<CW::DateEntry>},
         {"heure", N::HourType, kHour, &IsKind<CW::HourEntry>},
+        {"booleen", N::BooleanType, kBool, &IsKind<CW::BooleanEntry>},
+        {"options", N::BitwiseBooleanType, kBits, &IsKind<CW::BitwiseBooleanEntry>},
+        {"nombre", N::SpinCtrlType, kInteger, &IsKind<CW::NumberEntry>},
         {"table", N::TableType, kSex, &IsKind<CW::TableEntry>},
         {"formate", N::FormattedTextType, kFormatted, &IsKind<CW::FormattedTextEntry>},
         {"image", N::ImageType, kPhoto, &IsKind<CW::ImageEntry>},
@@ -433,9 +439,15 @@ TEST_F(FieldEntryFrameTest, AWindowHoldingEveryKindBuildsEachControl)
         record.SetBufferEntries(bytes, kPhoto.Sub(), kPhoto.Index());
         record.Save(true, false);
     }
-    for (const Case& c : cases)
-        AddEntry(kOrdinary, c.type, c.slot, Blob(c.name));
-    // The whole screen, so that every kind shows in the screenshot.
+    // Two columns side by side on the whole screen, so that every kind shows in the screenshot.
+    const DbId row = viewdef::StoreSizer(ordinaryView, viewdef::kTop, CW::SizerElement::BoxSizer, 0,
+                                         Blob("colonnes", viewdef::BoxRecord(wxHORIZONTAL, {0, 1}, {1, 1})));
+    const DbId columns[] = {
+        viewdef::StoreSizer(ordinaryView, row, CW::SizerElement::BoxSizer, 0, Blob("gauche", viewdef::BoxRecord(wxVERTICAL))),
+        viewdef::StoreSizer(ordinaryView, row, CW::SizerElement::BoxSizer, 1, Blob("droite", viewdef::BoxRecord(wxVERTICAL)))};
+    for (size_t i = 0; i < cases.size(); ++i)
+        AddEntry(kOrdinary, cases[i].type, cases[i].slot, Blob(cases[i].name), kCards,
+                 columns[2 * i / cases.size()]);
     frame->SetSize(wxSize(1280, 1024));
     CW::ConfigurableWindow* window = Open(kOrdinary, card);
     ASSERT_NE(window, nullptr);
