@@ -120,11 +120,11 @@ void EntryWorld::StopWorld()
 }
 
 DbId EntryWorld::AddEntry(const CW::WindowId& window, const CW::NormalEntryType& type, const Slot& slot,
-                         const Buffer& blob, const CW::TableId& table)
+                         const Buffer& blob, const CW::TableId& table, const DbId& parent)
 {
     ConfigurableWindowGUIEntryAccess row;
     row.SetWindowEntryID(window == kSearch ? searchView : ordinaryView);
-    row.SetParentGUISizerID(viewdef::kTop);
+    row.SetParentGUISizerID(parent);
     row.SetNormalEntryType(type);
     row.SetFieldRelationPath(CW::RelationPath());
     row.SetFieldTableId(table);

@@ -126,11 +126,11 @@ public:
     void StopWorld();
 
 
-    // A top-level field entry of `type` on `slot` in the view of `window`, shown after the
-    // entries added before, on the card table unless `table` says otherwise. Returns the
-    // definition row's id.
+    // A field entry of `type` on `slot` in the view of `window`, shown after the entries added
+    // before, on the card table unless `table` says otherwise, at the top level unless `parent`
+    // names a sizer row of the view. Returns the definition row's id.
     DbId AddEntry(const CW::WindowId& window, const CW::NormalEntryType& type, const Slot& slot, const Buffer& blob,
-                  const CW::TableId& table = kCards);
+                  const CW::TableId& table = kCards, const DbId& parent = DbId(DbId::NEW_ID));
     // Opens `window` on `record` (DbId::NEW_ID: a new card) in the host frame, shown; the
     // window opened before is destroyed first. Null when the window could not be built.
     CW::ConfigurableWindow* Open(const CW::WindowId& window, const DbId& record);

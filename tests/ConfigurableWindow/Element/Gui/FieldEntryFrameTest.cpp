@@ -8,12 +8,23 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <wx/image.h>
+#include <wx/mstream.h>
 #include <wx/textctrl.h>
 
+#include "ConfigurableWindow/src/Element/Gui/BooleanEntry.h"
+#include "ConfigurableWindow/src/Element/Gui/DateEntry.h"
 #include "ConfigurableWindow/src/Element/Gui/FieldEntry.h"
+#include "ConfigurableWindow/src/Element/Gui/FormattedTextEntry.h"
+#include "ConfigurableWindow/src/Element/Gui/HourEntry.h"
+#include "ConfigurableWindow/src/Element/Gui/ImageEntry.h"
+#include "ConfigurableWindow/src/Element/Gui/NumberEntry.h"
+#include "ConfigurableWindow/src/Element/Gui/TableEntry.h"
+#include "ConfigurableWindow/src/Element/Gui/TextEntry.h"
 #include "ConfigurableWindow/src/Element/Sizer/NormalSizer.h"
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
 #include "tests/ConfigurableWindow/Element/Gui/EntryTestSupport.h"
+#include "tests/ConfigurableWindow/Window/ViewDefinitionSupport.h"
 
 namespace {
 
@@ -377,6 +388,82 @@ TEST_F(FieldEntryFrameTest, DescriptionsNumberTheirInputsAndEscapeTheName)
         << one.json;
     EXPECT_EQ(two.html, "<input id='input_8' window='view_3' field='_-3,3,0,1'/>");
     EXPECT_EQ(global.nextHtmlId, 9u);
+}
+
+// One window on the stored card holding an entry of every kind an ordinary window offers (the
+// table search entry lives in search windows only): each builds its own control, shown in the
+// window, and a screenshot keeps the look for a person to check.
+template <class Kind>
+bool IsKind(CW::FieldEntry* entry)
+{
+    return dynamic_cast<Kind*>(entry) != nullptr;
+}
+
+TEST_F(FieldEntryFrameTest, AWindowHoldingEveryKindBuildsEachControl)
+{
+    using N = CW::NormalGuiElement;
+    struct Case {
+        const char* name;
+        CW::NormalEntryType type;
+        Slot slot;
+        bool (*isKind)(CW::FieldEntry*);
+    };
+    const std::vector<Case> cases{
+        {"texte", N::TextType, kName, &IsKind<CW::TextEntry>},
+        {"phonetique", N::TextType, kCity, &IsKind<CW::TextEntry>},
+        {"multi-ligne", N::MultiLineTextType, kNotes, &IsKind<CW::TextEntry>},
+        {"courriel", N::EMailType, kEMail, &IsKind<CW::TextEntry>},
+        {"telephone", N::PhoneNrType, kPhone, &IsKind<CW::TextEntry>},
+        {"fax", N::FaxNrType, kFax, &IsKind<CW::TextEntry>},
+        {"entier", N::IntegerType, kInteger, &IsKind<CW::TextEntry>},
+        {"decimal", N::FloatType, kFloat, &IsKind<CW::TextEntry>},
+        {"date", N::DateType, kDate, &IsKind<CW::DateEntry>},
+        {"date optionnelle", N::OptionalDateType, kOptionalDate, &IsKind<CW::DateEntry>},
+        {"heure", N::HourType, kHour, &IsKind<CW::HourEntry>},
+        {"booleen", N::BooleanType, kBool, &IsKind<CW::BooleanEntry>},
+        {"options", N::BitwiseBooleanType, kBits, &IsKind<CW::BitwiseBooleanEntry>},
+        {"nombre", N::SpinCtrlType, kInteger, &IsKind<CW::NumberEntry>},
+        {"table", N::TableType, kSex, &IsKind<CW::TableEntry>},
+        {"formate", N::FormattedTextType, kFormatted, &IsKind<CW::FormattedTextEntry>},
+        {"image", N::ImageType, kPhoto, &IsKind<CW::ImageEntry>},
+    };
+    {
+        // A photo on the card, so that the image entry shows a picture rather than its placeholder.
+        wxImage picture(24, 16);
+        picture.SetRGB(wxRect(0, 0, 24, 16), 40, 90, 200);
+        wxMemoryOutputStream stream;
+        ASSERT_TRUE(picture.SaveFile(stream, wxBITMAP_TYPE_PNG));
+        Buffer bytes(100u);
+        bytes.PushPod(static_cast<uint32_t>(stream.GetLength()), stream.GetOutputStreamBuffer()->GetBufferStart());
+        ConfigurableWindowDataAccess record(kCards, card, false);
+        record.SetBufferEntries(bytes, kPhoto.Sub(), kPhoto.Index());
+        record.Save(true, false);
+    }
+    // Two columns side by side on the whole screen, so that every kind shows in the screenshot.
+    const DbId row = viewdef::StoreSizer(ordinaryView, viewdef::kTop, CW::SizerElement::BoxSizer, 0,
+                                         Blob("colonnes", viewdef::BoxRecord(wxHORIZONTAL, {0, 1}, {1, 1})));
+    const DbId columns[] = {
+        viewdef::StoreSizer(ordinaryView, row, CW::SizerElement::BoxSizer, 0, Blob("gauche", viewdef::BoxRecord(wxVERTICAL))),
+        viewdef::StoreSizer(ordinaryView, row, CW::SizerElement::BoxSizer, 1, Blob("droite", viewdef::BoxRecord(wxVERTICAL)))};
+    for (size_t i = 0; i < cases.size(); ++i)
+        AddEntry(kOrdinary, cases[i].type, cases[i].slot, Blob(cases[i].name), kCards,
+                 columns[2 * i / cases.size()]);
+    frame->SetSize(wxSize(1280, 1024));
+    CW::ConfigurableWindow* window = Open(kOrdinary, card);
+    ASSERT_NE(window, nullptr);
+    const std::vector<CW::FieldEntry*> entries = All<CW::FieldEntry>();
+    ASSERT_EQ(entries.size(), cases.size());
+    guitest::SaveScreenshot(*window, *frame, "field-entries.png");
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_TRUE(cases[i].isKind(entries[i]));
+        wxWindow* control = entries[i]->GetWindowPtrForParent();
+        ASSERT_NE(control, nullptr);
+        EXPECT_TRUE(control->IsShownOnScreen());
+        EXPECT_GT(control->GetSize().GetWidth(), 0);
+        EXPECT_GT(control->GetSize().GetHeight(), 0);
+    }
+    EXPECT_FALSE(Record().IsModified());
 }
 
 }  // namespace
