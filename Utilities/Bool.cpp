@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr uint32_t VERSION = 1;
+constexpr uint32_t BOOL_VERSION = 1;
 
 }  // namespace
 
@@ -102,13 +102,13 @@ int32_t Bool::Compare(const Bool& other) const
 void Bool::Serialise(Buffer& target) const
 {
     const uint8_t byte = m_value ? 1 : 0;
-    PushData(sizeof VERSION, &VERSION, target);
+    PushData(sizeof BOOL_VERSION, &BOOL_VERSION, target);
     PushData(sizeof byte, &byte, target);
 }
 
 void Bool::Deserialise(const Buffer& source)
 {
-    PopVersion(source, {VERSION}, "Bool", "Invalid Bool version");
+    PopVersion(source, {BOOL_VERSION}, "Bool", "Invalid Bool version");
     uint8_t byte = 0;
     PopData(sizeof byte, &byte, source);
     m_value = byte != 0;

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr uint32_t VERSION = 1;
+constexpr uint32_t MYDATE_VERSION = 1;
 
 }  // namespace
 
@@ -93,7 +93,7 @@ MyString MyDate::GetDisplayableMonth() const
 
 void MyDate::Serialise(Buffer& target) const
 {
-    PushData(sizeof VERSION, &VERSION, target);
+    PushData(sizeof MYDATE_VERSION, &MYDATE_VERSION, target);
     PushData(sizeof m_day, &m_day, target);
     PushData(sizeof m_month, &m_month, target);
     PushData(sizeof m_year, &m_year, target);
@@ -101,7 +101,7 @@ void MyDate::Serialise(Buffer& target) const
 
 void MyDate::Deserialise(const Buffer& source)
 {
-    PopVersion(source, {VERSION}, "MyDate", "Invalid MyDate version");
+    PopVersion(source, {MYDATE_VERSION}, "MyDate", "Invalid MyDate version");
     uint8_t day = 0, month = 0;
     uint16_t year = 0;
     PopData(sizeof day, &day, source);

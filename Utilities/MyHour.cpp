@@ -5,9 +5,9 @@
 
 namespace {
 
-constexpr uint32_t VERSION = 81237;
+constexpr uint32_t MYHOUR_VERSION = 81237;
 // The older form carries two more bytes after the three fields.
-constexpr uint32_t OLD_VERSION = 2;
+constexpr uint32_t MYHOUR_OLD_VERSION = 2;
 
 }  // namespace
 
@@ -83,7 +83,7 @@ MyString MyHour::ToString(bool withSeconds) const
 
 void MyHour::Serialise(Buffer& target) const
 {
-    PushData(sizeof VERSION, &VERSION, target);
+    PushData(sizeof MYHOUR_VERSION, &MYHOUR_VERSION, target);
     PushData(sizeof m_hour, &m_hour, target);
     PushData(sizeof m_minute, &m_minute, target);
     PushData(sizeof m_second, &m_second, target);
@@ -92,9 +92,9 @@ void MyHour::Serialise(Buffer& target) const
 void MyHour::Deserialise(const Buffer& source)
 {
     const uint32_t version =
-        PopVersion(source, {VERSION, OLD_VERSION}, "MyHour", "Invalid MyHour version");
+        PopVersion(source, {MYHOUR_VERSION, MYHOUR_OLD_VERSION}, "MyHour", "Invalid MyHour version");
     uint8_t fields[5] = {};
-    PopData(version == OLD_VERSION ? 5 : 3, fields, source);
+    PopData(version == MYHOUR_OLD_VERSION ? 5 : 3, fields, source);
     *this = MyHour(fields[0], fields[1], fields[2]);
 }
 

@@ -21,8 +21,8 @@ using testvalues::Text;
 
 // Most calls here raise DbId's own error.
 template <typename E = DbId::InvalidData>
-void ExpectRaises(const std::function<void()>& call, const char* className, const char* operation,
-                  const std::string& message)
+void ExpectDbIdRaises(const std::function<void()>& call, const char* className, const char* operation,
+                      const std::string& message)
 {
     testvalues::ExpectRaises<E>(call, className, operation, message);
 }
@@ -100,16 +100,16 @@ TEST(DbIdConstruction, AbsentPartsRaise)
     const DbId normalOnly(12);
     const char* nonNormal = "Not allowed on non-normal type";
     const char* nonSync = "Not allowed on non-DbSyncFK type";
-    ExpectRaises([&] { syncOnly.GetId(); }, "DbId", "GetId", nonNormal);
-    ExpectRaises([&] { syncOnly.GetUserData(); }, "DbId", "GetUserData", nonNormal);
-    ExpectRaises([&] { DbId copy = syncOnly; copy.SetUserData(1); }, "DbId", "SetUserData",
+    ExpectDbIdRaises([&] { syncOnly.GetId(); }, "DbId", "GetId", nonNormal);
+    ExpectDbIdRaises([&] { syncOnly.GetUserData(); }, "DbId", "GetUserData", nonNormal);
+    ExpectDbIdRaises([&] { DbId copy = syncOnly; copy.SetUserData(1); }, "DbId", "SetUserData",
                  nonNormal);
-    ExpectRaises([&] { syncOnly.ToDbString(SQLITE_STATEMENT); }, "DbId", "ToDbString", nonNormal);
-    ExpectRaises([&] { syncOnly.ToDbSearchString(UNQUOTED_VALUE); }, "DbId", "ToDbString",
+    ExpectDbIdRaises([&] { syncOnly.ToDbString(SQLITE_STATEMENT); }, "DbId", "ToDbString", nonNormal);
+    ExpectDbIdRaises([&] { syncOnly.ToDbSearchString(UNQUOTED_VALUE); }, "DbId", "ToDbString",
                  nonNormal);
-    ExpectRaises([&] { normalOnly.GetBackupVersion(); }, "DbId", "GetBackupVersion", nonSync);
-    ExpectRaises([&] { normalOnly.GetClientID(); }, "DbId", "GetClientID", nonSync);
-    ExpectRaises([&] { normalOnly.GetLocalId(); }, "DbId", "GetLocalId", nonSync);
+    ExpectDbIdRaises([&] { normalOnly.GetBackupVersion(); }, "DbId", "GetBackupVersion", nonSync);
+    ExpectDbIdRaises([&] { normalOnly.GetClientID(); }, "DbId", "GetClientID", nonSync);
+    ExpectDbIdRaises([&] { normalOnly.GetLocalId(); }, "DbId", "GetLocalId", nonSync);
 }
 
 TEST(DbIdConstruction, SettersAddParts)
@@ -152,9 +152,9 @@ TEST_P(DbIdEquality, BothWaysWithMatchingHashes)
         const DbId& a = swapped ? c.right : c.left;
         const DbId& b = swapped ? c.left : c.right;
         if (c.outcome == Outcome::Raises) {
-            ExpectRaises([&] { (void)(a == b); }, "DbId", "operator==",
+            ExpectDbIdRaises([&] { (void)(a == b); }, "DbId", "operator==",
                          "Not allowed on invalid type");
-            ExpectRaises([&] { (void)(a != b); }, "DbId", "operator==",
+            ExpectDbIdRaises([&] { (void)(a != b); }, "DbId", "operator==",
                          "Not allowed on invalid type");
         } else {
             EXPECT_EQ(a == b, c.outcome == Outcome::Equal) << "swapped " << swapped;
@@ -223,9 +223,9 @@ TEST(DbIdOrdering, CompareAndOperators)
         EXPECT_EQ(c.left > c.right, c.expected == 1);
         EXPECT_EQ(c.left >= c.right, c.expected >= 0);
     }
-    ExpectRaises([] { (void)DbId(12).Compare(SyncOnly(1, 2, 3)); }, "DbId", "Compare",
+    ExpectDbIdRaises([] { (void)DbId(12).Compare(SyncOnly(1, 2, 3)); }, "DbId", "Compare",
                  "Not allowed on invalid type");
-    ExpectRaises([] { (void)(SyncOnly(1, 2, 3) < DbId(12)); }, "DbId", "Compare",
+    ExpectDbIdRaises([] { (void)(SyncOnly(1, 2, 3) < DbId(12)); }, "DbId", "Compare",
                  "Not allowed on invalid type");
 }
 
@@ -243,24 +243,24 @@ TEST(DbIdHashing, Values)
     EXPECT_EQ(DbId::HashNormalId(DbId(-6, 0)), uint32_t(-6));
     EXPECT_EQ(DbId::HashDbSyncId(SyncOnly(0x100000001, 2, 4)), 7u);  // low 32 bits only
     EXPECT_EQ(DbId::HashDbSyncId(SyncOnly(-1, 0, 5)), 0xFFFFFFFAu);
-    ExpectRaises([] { DbId::HashNormalId(SyncOnly(1, 2, 3)); }, "DbId", "Hash",
+    ExpectDbIdRaises([] { DbId::HashNormalId(SyncOnly(1, 2, 3)); }, "DbId", "Hash",
                  "No normal id available");
-    ExpectRaises([] { DbId::HashDbSyncId(DbId(12)); }, "DbId", "HashDbSyncId",
+    ExpectDbIdRaises([] { DbId::HashDbSyncId(DbId(12)); }, "DbId", "HashDbSyncId",
                  "No db sync id available");
 }
 
 // ---- Text forms -----------------------------------------------------------------------
 
-struct FromDbCase {
+struct DbIdFromDbCase {
     std::string text;
     std::optional<int32_t> localId;  // empty: the text is refused
 };
 
-class DbIdFromDbString : public ::testing::TestWithParam<FromDbCase> {};
+class DbIdFromDbString : public ::testing::TestWithParam<DbIdFromDbCase> {};
 
 TEST_P(DbIdFromDbString, GivesANormalIdentityOnly)
 {
-    const FromDbCase& c = GetParam();
+    const DbIdFromDbCase& c = GetParam();
     const DatabaseType_t kinds[] = {SQLITE_STATEMENT, POSTGRESQL_STATEMENT, POSTGRESQL_RAW,
                                     UNQUOTED_VALUE};
     for (DatabaseType_t kind : kinds) {
@@ -269,7 +269,7 @@ TEST_P(DbIdFromDbString, GivesANormalIdentityOnly)
             id.FromDbString(M(c.text), kind);
             EXPECT_EQ(FieldsOf(id), (Fields{true, *c.localId, 0, false, 0, 0, 0}));
         } else {
-            ExpectRaises([&] { id.FromDbString(M(c.text), kind); }, "DbId", "operator=(MyString)",
+            ExpectDbIdRaises([&] { id.FromDbString(M(c.text), kind); }, "DbId", "operator=(MyString)",
                          "DbId::operator=(MyString) : could not convert string to long (" +
                              c.text + ")");
             EXPECT_EQ(FieldsOf(id), (Fields{true, 7, 3, true, 1, 2, 3}));
@@ -278,15 +278,15 @@ TEST_P(DbIdFromDbString, GivesANormalIdentityOnly)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DbIdFromDbString, ::testing::Values(
-    FromDbCase{"", DbId::NEW_ID},
-    FromDbCase{"(null)", DbId::INVALID_ID},
-    FromDbCase{"42", 42},
-    FromDbCase{" 42", 42},
-    FromDbCase{"-1", DbId::NEW_ID},
-    FromDbCase{"99999999999", INT32_MAX},
-    FromDbCase{"4x2", std::nullopt},
-    FromDbCase{"42 ", std::nullopt},
-    FromDbCase{"'42'", std::nullopt}));
+    DbIdFromDbCase{"", DbId::NEW_ID},
+    DbIdFromDbCase{"(null)", DbId::INVALID_ID},
+    DbIdFromDbCase{"42", 42},
+    DbIdFromDbCase{" 42", 42},
+    DbIdFromDbCase{"-1", DbId::NEW_ID},
+    DbIdFromDbCase{"99999999999", INT32_MAX},
+    DbIdFromDbCase{"4x2", std::nullopt},
+    DbIdFromDbCase{"42 ", std::nullopt},
+    DbIdFromDbCase{"'42'", std::nullopt}));
 
 TEST(DbIdText, ToDbStringIsTheBareLocalId)
 {
@@ -388,7 +388,7 @@ TEST(DbIdBinary, DbSyncDbIdCarriesOnlyTheSynchronisedPart)
     EXPECT_EQ(read.GetLocalId(), 9);
     EXPECT_EQ(FieldsOf(read), (Fields{false, 0, 0, true, 5000000000, -3, 9}));
 
-    ExpectRaises<MyException>([] { Buffer b; DbSyncDbId(DbId(7)).Serialise(b); }, "DbSyncDbId",
+    ExpectDbIdRaises<MyException>([] { Buffer b; DbSyncDbId(DbId(7)).Serialise(b); }, "DbSyncDbId",
                               "Serialise", "No DbSyncID !");
 }
 
@@ -430,7 +430,7 @@ TEST(DbIdBinary, DamagedFormsRaiseAndChangeNothing)
         Bytes wrongVersion = *c.form;
         wrongVersion[2] ^= 0x01;
         DbId id(12, 4);
-        ExpectRaises<DeserialiseError>([&] { c.read(BufferOf(wrongVersion), id); }, c.className,
+        ExpectDbIdRaises<DeserialiseError>([&] { c.read(BufferOf(wrongVersion), id); }, c.className,
                                        "Deserialise", "Invalid version");
         EXPECT_EQ(FieldsOf(id), start);
     }

@@ -69,7 +69,7 @@ TEST(MyDictionary, RemoveUnlinksAnyEntry) {
     }
 }
 
-struct FailureCase {
+struct DictionaryFailureCase {
     const char* name;
     std::function<void(Dictionary&)> apply;
     bool alreadyExists;  // else NotFound
@@ -77,10 +77,10 @@ struct FailureCase {
     const char* description;
 };
 
-class MyDictionaryFailure : public testing::TestWithParam<FailureCase> {};
+class MyDictionaryFailure : public testing::TestWithParam<DictionaryFailureCase> {};
 
 TEST_P(MyDictionaryFailure, RaisesAndKeepsTheEntries) {
-    const FailureCase& c = GetParam();
+    const DictionaryFailureCase& c = GetParam();
     Dictionary d = Abc();
     try {
         c.apply(d);
@@ -103,15 +103,15 @@ TEST_P(MyDictionaryFailure, RaisesAndKeepsTheEntries) {
 INSTANTIATE_TEST_SUITE_P(
     Table, MyDictionaryFailure,
     testing::Values(
-        FailureCase{"InsertExisting", [](Dictionary& d) { d.Insert(MyString("b"), 0); }, true, "Insert",
+        DictionaryFailureCase{"InsertExisting", [](Dictionary& d) { d.Insert(MyString("b"), 0); }, true, "Insert",
                     "MyDictionary::Insert : element already exists"},
-        FailureCase{"GetMissing", [](Dictionary& d) { d.Get(MyString("x")); }, false, "Get",
+        DictionaryFailureCase{"GetMissing", [](Dictionary& d) { d.Get(MyString("x")); }, false, "Get",
                     "MyDictionary::Get : element does not exist"},
-        FailureCase{"ConstGetMissing", [](Dictionary& d) { std::as_const(d).Get(MyString("")); }, false,
+        DictionaryFailureCase{"ConstGetMissing", [](Dictionary& d) { std::as_const(d).Get(MyString("")); }, false,
                     "Get", "MyDictionary::Get : element does not exist"},
-        FailureCase{"RemoveMissing", [](Dictionary& d) { d.Remove(MyString("x")); }, false, "Remove",
+        DictionaryFailureCase{"RemoveMissing", [](Dictionary& d) { d.Remove(MyString("x")); }, false, "Remove",
                     "MyDictionary::Remove : element does not exist"}),
-    [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<DictionaryFailureCase>& info) { return std::string(info.param.name); });
 
 TEST(MyDictionary, CopiesAreDeepAndKeepTheChainOrder) {
     const Dictionary original = Abc();

@@ -19,7 +19,7 @@ using Table = MyHashTable<uint32_t, int32_t, &Identity>;
 using TextTable = MyHashTable<MyString, MyString, &MyString::Hash>;
 
 template <typename T>
-std::vector<T> Contents(const MyArray<T>& a) {
+std::vector<T> HashTableContents(const MyArray<T>& a) {
     std::vector<T> out;
     for (uint32_t i = 0; i < a.GetSize(); ++i) {
         out.push_back(a.GetElement(i));
@@ -151,17 +151,17 @@ TEST(MyHashTableLookup, FindGivesTheNodeOrTheLinkToAttachTo) {
     EXPECT_EQ(*position, nullptr);
 }
 
-struct FailureCase {
+struct HashTableFailureCase {
     const char* name;
     std::function<void(Table&)> apply;
     const char* functionName;
     const char* description;
 };
 
-class MyHashTableFailure : public testing::TestWithParam<FailureCase> {};
+class MyHashTableFailure : public testing::TestWithParam<HashTableFailureCase> {};
 
 TEST_P(MyHashTableFailure, RaisesInvalidParameterAndKeepsTheContents) {
-    const FailureCase& c = GetParam();
+    const HashTableFailureCase& c = GetParam();
     Table t;
     t.Insert(1, 10);
     t.Insert(80, 800);
@@ -177,11 +177,11 @@ TEST_P(MyHashTableFailure, RaisesInvalidParameterAndKeepsTheContents) {
 INSTANTIATE_TEST_SUITE_P(
     Table, MyHashTableFailure,
     testing::Values(
-        FailureCase{"InsertExisting", [](Table& t) { t.Insert(80, -1); }, "Insert", "Element already exists"},
-        FailureCase{"GetMissing", [](Table& t) { t.Get(2); }, "Get", "Element not found"},
-        FailureCase{"ConstGetMissing", [](Table& t) { std::as_const(t).Get(159); }, "Get", "Element not found"},
-        FailureCase{"RemoveMissing", [](Table& t) { t.Remove(2); }, "Remove", "Element not found"}),
-    [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+        HashTableFailureCase{"InsertExisting", [](Table& t) { t.Insert(80, -1); }, "Insert", "Element already exists"},
+        HashTableFailureCase{"GetMissing", [](Table& t) { t.Get(2); }, "Get", "Element not found"},
+        HashTableFailureCase{"ConstGetMissing", [](Table& t) { std::as_const(t).Get(159); }, "Get", "Element not found"},
+        HashTableFailureCase{"RemoveMissing", [](Table& t) { t.Remove(2); }, "Remove", "Element not found"}),
+    [](const testing::TestParamInfo<HashTableFailureCase>& info) { return std::string(info.param.name); });
 
 TEST(MyHashTableFailure, ADuplicateAtTheGrowthPointGrowsButCountsNothing) {
     Table t;
@@ -232,8 +232,8 @@ TEST(MyHashTableOrder, ChainsKeepInsertionOrderAndGrowthReversesThem) {
     t.Insert(1, 100);
     t.Insert(12878, 200);
     t.Insert(0, 300);
-    EXPECT_EQ(Contents(t.GetAllKeys()), (std::vector<uint32_t>{0, 1, 12878}));
-    EXPECT_EQ(Contents(t.GetAllValues()), (std::vector<int32_t>{300, 100, 200}));
+    EXPECT_EQ(HashTableContents(t.GetAllKeys()), (std::vector<uint32_t>{0, 1, 12878}));
+    EXPECT_EQ(HashTableContents(t.GetAllValues()), (std::vector<int32_t>{300, 100, 200}));
 
     std::vector<uint32_t> expected = {0, 1, 12878};
     for (uint32_t k = 2; k < 78; ++k) {
@@ -241,7 +241,7 @@ TEST(MyHashTableOrder, ChainsKeepInsertionOrderAndGrowthReversesThem) {
         expected.push_back(k);
     }
     ASSERT_EQ(t.GetBucketCount(), 79u);
-    EXPECT_EQ(Contents(t.GetAllKeys()), expected);
+    EXPECT_EQ(HashTableContents(t.GetAllKeys()), expected);
 
     t.Insert(78, 0);  // the 80th: 163 buckets
     ASSERT_EQ(t.GetBucketCount(), 163u);
@@ -249,7 +249,7 @@ TEST(MyHashTableOrder, ChainsKeepInsertionOrderAndGrowthReversesThem) {
     for (uint32_t k = 2; k <= 78; ++k) {
         expected.push_back(k);
     }
-    EXPECT_EQ(Contents(t.GetAllKeys()), expected);
+    EXPECT_EQ(HashTableContents(t.GetAllKeys()), expected);
     EXPECT_EQ(t.Get(12878), 200);
 }
 
@@ -260,7 +260,7 @@ TEST(MyHashTableOrder, TextKeysHashWithTheTextHash) {
         t.Insert(MyString("%s", key), MyString("value of %s", key));
     }
     std::vector<std::string> keys;
-    for (const MyString& k : Contents(t.GetAllKeys())) {
+    for (const MyString& k : HashTableContents(t.GetAllKeys())) {
         keys.emplace_back(k.GetCString());
     }
     EXPECT_EQ(keys, (std::vector<std::string>{"b", "General", "Tulvo", "\xE9", "a"}));
@@ -278,7 +278,7 @@ TEST(MyHashTableCopy, CopiesAreDeepAndKeepTheOrder) {
     Table copy(original);
     EXPECT_EQ(copy.GetBucketCount(), original.GetBucketCount());
     EXPECT_EQ(copy.GetSize(), 90u);
-    EXPECT_EQ(Contents(copy.GetAllKeys()), Contents(original.GetAllKeys()));
+    EXPECT_EQ(HashTableContents(copy.GetAllKeys()), HashTableContents(original.GetAllKeys()));
 
     copy.Get(0) = -1;
     copy.Remove(79);
@@ -291,7 +291,7 @@ TEST(MyHashTableCopy, CopiesAreDeepAndKeepTheOrder) {
     assigned.Insert(5, 5);
     assigned = original;
     EXPECT_FALSE(assigned.Exists(5));
-    EXPECT_EQ(Contents(assigned.GetAllValues()), Contents(original.GetAllValues()));
+    EXPECT_EQ(HashTableContents(assigned.GetAllValues()), HashTableContents(original.GetAllValues()));
     assigned = assigned;
     EXPECT_EQ(assigned.GetSize(), 90u);
 }

@@ -14,7 +14,7 @@
 
 namespace {
 
-const char* const LOG_CLASS = "JVM_SERVER";
+const char* const SERVER_LOG_CLASS = "JVM_SERVER";
 // The largest datagram a socket can carry.
 constexpr size_t DATAGRAM_BUFFER_SIZE = 65536;
 
@@ -83,7 +83,7 @@ JVMServer::JVMServer(const MyArray<MyString>& classPath, unsigned long port, con
     this->logFile.DeepCopy();
     for (uint32_t i = 0; i < classPath.GetSize(); ++i)
         this->classPath.AddElement(classPath.GetElement(i)).DeepCopy();
-    MyException::Log(LOG_CLASS, MyException::INFO, MyString("%d : Starting instance", static_cast<int>(port)));
+    MyException::Log(SERVER_LOG_CLASS, MyException::INFO, MyString("%d : Starting instance", static_cast<int>(port)));
     messageBuffer.reset(new char[JVMWire::MESSAGE_BUFFER_SIZE]);
     Bind(wxEVT_THREAD, &JVMServer::OnLogDatagram, this);
 
@@ -119,7 +119,7 @@ JVMServer::~JVMServer()
 
 void JVMServer::LogError(const MyString& text) const
 {
-    MyException::Log(LOG_CLASS, MyException::ERROR, text);
+    MyException::Log(SERVER_LOG_CLASS, MyException::ERROR, text);
 }
 
 void JVMServer::DropConnection()
@@ -275,8 +275,8 @@ void JVMServer::StartHelper()
 MyString JVMServer::Invoke(const MyString& classPath, const MyString& methodName, const MyString& argument)
 {
     const int p = static_cast<int>(port);
-    if (JVMWire::DebugWanted(LOG_CLASS))
-        MyException::Log(LOG_CLASS, MyException::DEBUG,
+    if (JVMWire::DebugWanted(SERVER_LOG_CLASS))
+        MyException::Log(SERVER_LOG_CLASS, MyException::DEBUG,
                          MyString("%d: invoking command %s::%s", p, classPath.GetCString(), methodName.GetCString()));
     if (connection == nullptr)
         StartHelper();
@@ -294,8 +294,8 @@ MyString JVMServer::Invoke(const MyString& classPath, const MyString& methodName
         }
         const MyString result = answer.Text("result");
         if (result == "OK") {
-            if (JVMWire::DebugWanted(LOG_CLASS))
-                MyException::Log(LOG_CLASS, MyException::DEBUG, MyString("%d: Invoke: OK", p));
+            if (JVMWire::DebugWanted(SERVER_LOG_CLASS))
+                MyException::Log(SERVER_LOG_CLASS, MyException::DEBUG, MyString("%d: Invoke: OK", p));
             return answer.Text("response");
         }
         if (result != "C++ Call") {
@@ -310,7 +310,7 @@ MyString JVMServer::Invoke(const MyString& classPath, const MyString& methodName
         }
 
         const MyString name = answer.Text("method_name");
-        MyException::Log(LOG_CLASS, MyException::DEBUG, MyString("%d: Invoke: callback %s...", p, name.GetCString()));
+        MyException::Log(SERVER_LOG_CLASS, MyException::DEBUG, MyString("%d: Invoke: callback %s...", p, name.GetCString()));
         if (!methods.Exists(name)) {
             LogError(MyString("%d: Invoke: callback %s : unknown", p, name.GetCString()));
             Send(JVMWire::Encode({{"result", MyString("error")},
@@ -326,7 +326,7 @@ MyString JVMServer::Invoke(const MyString& classPath, const MyString& methodName
         Task_t task;
         if (answerQueue.Receive(task) == wxMSGQUEUE_NO_ERROR && !task.failed) {
             trigger.result = task.result;
-            MyException::Log(LOG_CLASS, MyException::DEBUG, MyString("%d: Invoke: callback %s : OK", p, name.GetCString()));
+            MyException::Log(SERVER_LOG_CLASS, MyException::DEBUG, MyString("%d: Invoke: callback %s : OK", p, name.GetCString()));
             Send(JVMWire::Encode({{"result", MyString("C++ Answer")}, {"data", trigger.result}}));
         } else {
             LogError(MyString("%d: Invoke: callback %s : unexpected answer", p, name.GetCString()));

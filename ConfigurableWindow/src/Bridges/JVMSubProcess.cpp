@@ -23,7 +23,7 @@ ServerData* ServerData::instance = nullptr;
 
 namespace {
 
-const char* const LOG_CLASS = "JVM_SERVER";
+const char* const SUBPROCESS_LOG_CLASS = "JVM_SERVER";
 const char* const INVOKER_CLASS = "be/kylvarentics/CppInterface/CppInvoker";
 const char* const NOT_FOUND_CLASS = "be/kylvarentics/CppInterface/MethodNotFoundException";
 const char* const METHOD_SIGNATURE = "(Ljava/lang/String;)Ljava/lang/String;";
@@ -38,13 +38,13 @@ uint16_t logPort = 0;
 
 void Debug(const char* text)
 {
-    if (JVMWire::DebugWanted(LOG_CLASS))
-        MyException::Log(LOG_CLASS, MyException::DEBUG, text);
+    if (JVMWire::DebugWanted(SUBPROCESS_LOG_CLASS))
+        MyException::Log(SUBPROCESS_LOG_CLASS, MyException::DEBUG, text);
 }
 
 void Error(const char* text)
 {
-    MyException::Log(LOG_CLASS, MyException::ERROR, text);
+    MyException::Log(SUBPROCESS_LOG_CLASS, MyException::ERROR, text);
 }
 
 // The class and constructor of the Latin-1 road into Java strings, set at the runtime's start.
@@ -142,7 +142,7 @@ bool IsJVMSubProcess(int argc, wchar_t** argv, bool& ok)
     registry.release();  // the helper's, for the life of the process
     wxInitialize();
     MyException::ReconfigureLogFile(MyString(wxString(argv[3])), MyString(wxString(argv[4])).GetLong());
-    MyException::Log(LOG_CLASS, MyException::INFO, "JVM Started");
+    MyException::Log(SUBPROCESS_LOG_CLASS, MyException::INFO, "JVM Started");
     MyFileSystemAccess::SkipTempDirCleanup();
 
     const int port = MyString(wxString(argv[2])).GetLong();

@@ -9,7 +9,7 @@ class DataBase::DataBaseFactory : public CallbackHandler {};
 
 namespace {
 
-const uint32_t kFactoryId = MyStaticInitialisator::GetUniqueIdentifier();
+const uint32_t kDataBaseFactoryId = MyStaticInitialisator::GetUniqueIdentifier();
 
 // The handler has no lock of its own; registrations can come from any thread that builds a
 // remote table state while another flushes.
@@ -23,7 +23,7 @@ std::recursive_mutex& FlushListLock()
 
 DataBase::DataBaseFactory& DataBase::GetDefaultFactory()
 {
-    return MyStaticInitialisator::GetContainer<DataBaseFactory>(kFactoryId,
+    return MyStaticInitialisator::GetContainer<DataBaseFactory>(kDataBaseFactoryId,
                                                                 "DataBase::DataBaseFactory");
 }
 

@@ -4,7 +4,7 @@
 
 namespace {
 
-const uint32_t kGenerationInfoId = MyStaticInitialisator::GetUniqueIdentifier();
+const uint32_t kHistoryGenerationInfoId = MyStaticInitialisator::GetUniqueIdentifier();
 
 // The texts are a file format: the two blanks before WHERE in the trigger bodies included.
 const char* const kStatements[] = {
@@ -61,5 +61,5 @@ MyArray<MyString> HistoryManagerGenerationInfo::GetData() const
 HistoryManagerGenerationInfo& HistoryManagerGenerationInfo::GetGenerationinfo()
 {
     return MyStaticInitialisator::GetContainer<HistoryManagerGenerationInfo>(
-        kGenerationInfoId, "HistoryManager::HistoryManagerGenerationInfo::Generationinfo");
+        kHistoryGenerationInfoId, "HistoryManager::HistoryManagerGenerationInfo::Generationinfo");
 }

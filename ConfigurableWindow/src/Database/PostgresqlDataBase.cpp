@@ -53,7 +53,7 @@ public:
 
 namespace {
 
-const uint32_t kFactoryId = MyStaticInitialisator::GetUniqueIdentifier();
+const uint32_t kPostgresqlDataBaseFactoryId = MyStaticInitialisator::GetUniqueIdentifier();
 
 std::atomic<PostgresqlDataBase::ConfirmationHook_t> confirmationHook{nullptr};
 
@@ -200,7 +200,7 @@ uint32_t PostgresqlDataBase::RegistrationInfo::GetServerPort(const MyString&)
 PostgresqlDataBase::DataBaseFactory& PostgresqlDataBase::GetFactory()
 {
     return MyStaticInitialisator::GetContainer<DataBaseFactory>(
-        kFactoryId, "PostgresqlDataBase::DataBaseFactory");
+        kPostgresqlDataBaseFactoryId, "PostgresqlDataBase::DataBaseFactory");
 }
 
 PostgresqlDataBase::ConfirmationHook_t PostgresqlDataBase::SetConfirmationHook(

@@ -46,7 +46,7 @@ public:
 
 namespace {
 
-const uint32_t kFactoryId = MyStaticInitialisator::GetUniqueIdentifier();
+const uint32_t kSQLiteDataBaseFactoryId = MyStaticInitialisator::GetUniqueIdentifier();
 
 // Every connection waits this long for a lock held by another connection before it reports
 // the database busy.
@@ -111,7 +111,7 @@ const SQLiteDataBase::GenerationInfo& SQLiteDataBase::AttachingInfo::GetAttached
 
 SQLiteDataBase::DataBaseFactory& SQLiteDataBase::GetDefaultFactory()
 {
-    return MyStaticInitialisator::GetContainer<DataBaseFactory>(kFactoryId,
+    return MyStaticInitialisator::GetContainer<DataBaseFactory>(kSQLiteDataBaseFactoryId,
                                                                 "SQLiteDataBase::DataBaseFactory");
 }
 

@@ -170,7 +170,7 @@ namespace {
 // As long as the engine's own connections wait for another connection's lock.
 constexpr int kReaderBusyTimeoutMilliseconds = 30000;
 
-std::string SystemPath(const MyString& path)
+std::string MaintenanceSystemPath(const MyString& path)
 {
     return CodePage::ToUtf8(std::string_view(path.GetCString(), path.Size()));
 }
@@ -294,7 +294,7 @@ void SQLiteDataBase::BackupInstance(const MyString& name, const MyString& destin
         sqlite3* source = database.connection;
         MyString sourceSchema = schema;
         if (sqlite3_get_autocommit(database.connection) == 0) {
-            if (sqlite3_open_v2(SystemPath(from).c_str(), &reader, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+            if (sqlite3_open_v2(MaintenanceSystemPath(from).c_str(), &reader, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
                 failure = reader != nullptr ? sqlite3_errmsg(reader) : "out of memory";
             } else {
                 sqlite3_busy_timeout(reader, kReaderBusyTimeoutMilliseconds);
@@ -303,7 +303,7 @@ void SQLiteDataBase::BackupInstance(const MyString& name, const MyString& destin
             sourceSchema = MyString("main");
         }
         if (failure.empty()) {
-            failure = CopyDatabase(source, sourceSchema.GetCString(), SystemPath(to), SystemPath(from));
+            failure = CopyDatabase(source, sourceSchema.GetCString(), MaintenanceSystemPath(to), MaintenanceSystemPath(from));
         }
         sqlite3_close(reader);
         if (!failure.empty()) {

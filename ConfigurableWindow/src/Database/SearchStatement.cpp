@@ -33,7 +33,7 @@ namespace ConfigurableWindow {
 
 namespace {
 
-const char* const kClass = "ConfigurableWindow::SearchCriterions";
+const char* const kSearchStatementClass = "ConfigurableWindow::SearchCriterions";
 
 std::atomic<SearchCriterions::ErrorQuestionHook_t> errorQuestionHook{nullptr};
 
@@ -234,7 +234,7 @@ void RecordCondition(const S::Criterion& c, const MyString& prefix, std::string&
     case S::Like:
     case S::Equals:
     case S::Phonetic:
-        throw MyException(kClass, "ConstructTableSearch", "Invalid no-storage criterion type");
+        throw MyException(kSearchStatementClass, "ConstructTableSearch", "Invalid no-storage criterion type");
     case S::IdEquals:
         w += " AND " + Q(prefix, "ID") + " = " + Int(c.Id.GetId());
         return;
@@ -248,7 +248,7 @@ void RecordCondition(const S::Criterion& c, const MyString& prefix, std::string&
         for (uint32_t i = 0; i < c.Ids.GetSize(); ++i) {
             const NormalDbId& id = c.Ids.GetElement(i);
             if (!id.HasNormal())
-                throw MyException(kClass, "ConstructBaseSearch", "No local ID");
+                throw MyException(kSearchStatementClass, "ConstructBaseSearch", "No local ID");
             list += (i == 0 ? "" : ",") + Int(id.GetId());
         }
         w += " AND " + Q(prefix, "ID") + " IN (" + list + ")";
@@ -271,7 +271,7 @@ void LinkCondition(const S::Criterion& c, const MyString& entry, std::string& w)
     switch (c.Type) {
     case S::IdEquals:
         if (!c.Id.HasDbSyncFK())
-            throw MyException(kClass, "ConstructBaseSearch", "No FK ID");
+            throw MyException(kSearchStatementClass, "ConstructBaseSearch", "No FK ID");
         w += " AND " + LinkEquals(e, c.Id);
         return;
     case S::IdIn: {
@@ -283,7 +283,7 @@ void LinkCondition(const S::Criterion& c, const MyString& entry, std::string& w)
         for (uint32_t i = 0; i < c.Ids.GetSize(); ++i) {
             const NormalDbId& id = c.Ids.GetElement(i);
             if (!id.HasDbSyncFK())
-                throw MyException(kClass, "ConstructBaseSearch", "No foreign key ID");
+                throw MyException(kSearchStatementClass, "ConstructBaseSearch", "No foreign key ID");
             alternatives += (i == 0 ? "(" : " OR (") + LinkEquals(e, id) + ")";
         }
         w += " AND (" + alternatives + ")";
@@ -291,7 +291,7 @@ void LinkCondition(const S::Criterion& c, const MyString& entry, std::string& w)
     }
     case S::IdNotEquals:
         if (!c.Id.HasDbSyncFK())
-            throw MyException(kClass, "ConstructBaseSearch", "No FK ID");
+            throw MyException(kSearchStatementClass, "ConstructBaseSearch", "No FK ID");
         w += " AND ((\"" + e + "BV\"<>" + Int(c.Id.GetBackupVersion()) + ") OR (\"" + e +
              "CID\"<>" + Int(c.Id.GetClientID()) + ") OR (\"" + e + "CEID\"<>" + Int(c.Id.GetLocalId()) + "))";
         return;
@@ -534,7 +534,7 @@ MyArray<MyArray<MyString>> SearchCriterions::PerformSearch(bool searchWithoutRes
             throw;
         // Without the extension the server names only a function: name what is missing.
         const MyException* reported = &error;
-        const MyException missing(kClass, "PerformSearch",
+        const MyException missing(kSearchStatementClass, "PerformSearch",
                                   "Phonetic search in remote mode needs the PostgreSQL extension fuzzystrmatch on "
                                   "the server (CREATE EXTENSION fuzzystrmatch)");
         if (dynamic_cast<const DataBase::InvalidOperation*>(&error) &&

@@ -5,7 +5,7 @@
 
 namespace {
 
-const uint32_t kGenerationInfoId = MyStaticInitialisator::GetUniqueIdentifier();
+const uint32_t kTulvoGenerationInfoId = MyStaticInitialisator::GetUniqueIdentifier();
 
 }  // namespace
 
@@ -31,5 +31,5 @@ std::vector<SQLiteDataBase::GenerationInfo::Addition_t> TulvoGenerationInfo::Get
 TulvoGenerationInfo& TulvoGenerationInfo::GetGenerationinfo()
 {
     return MyStaticInitialisator::GetContainer<TulvoGenerationInfo>(
-        kGenerationInfoId, "Tulvo::TulvoGenerationInfo::Generationinfo");
+        kTulvoGenerationInfoId, "Tulvo::TulvoGenerationInfo::Generationinfo");
 }

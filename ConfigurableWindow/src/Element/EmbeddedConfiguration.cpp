@@ -18,7 +18,7 @@ namespace ConfigurableWindow {
 
 namespace {
 
-const char* const kClassName = "ConfigurableWindow::EmbeddedConfiguration";
+const char* const kEmbeddedConfigurationClass = "ConfigurableWindow::EmbeddedConfiguration";
 const SubTableId kSubTable = SubTableId::From(-1);
 constexpr uint32_t kCategoryField = 0;
 constexpr uint32_t kKeyField = 1;
@@ -71,7 +71,7 @@ void EmbeddedConfiguration::Register()
 void EmbeddedConfiguration::CheckAndCreateDbTables()
 {
     EnsureHiddenTableType(PARAMETER_TABLE_ID, MyString("EmbeddedConfiguration"), {"Category", "Key", "UserId", "Value"},
-                          kClassName);
+                          kEmbeddedConfigurationClass);
 }
 
 void EmbeddedConfiguration::GetValue(const MyString& category, const MyString& key, int32_t& value, Scope_t& scope)

@@ -1,10 +1,10 @@
 #include "ConfigurableWindow/src/History/ConfigurableWindowTableDataBufferAccess.h"
 
 namespace {
-const uint32_t kBuilderId = MyStaticInitialisator::GetUniqueIdentifier();
+const uint32_t kTableDataBufferBuilderId = MyStaticInitialisator::GetUniqueIdentifier();
 }
 
 uint32_t ConfigurableWindowTableDataBufferAccessBank::BuilderId()
 {
-    return kBuilderId;
+    return kTableDataBufferBuilderId;
 }

@@ -1,10 +1,10 @@
 #include "ConfigurableWindow/src/History/ConfigurableWindowTableDataPhoneticTextAccess.h"
 
 namespace {
-const uint32_t kBuilderId = MyStaticInitialisator::GetUniqueIdentifier();
+const uint32_t kTableDataPhoneticTextBuilderId = MyStaticInitialisator::GetUniqueIdentifier();
 }
 
 uint32_t ConfigurableWindowTableDataPhoneticTextAccessBank::BuilderId()
 {
-    return kBuilderId;
+    return kTableDataPhoneticTextBuilderId;
 }

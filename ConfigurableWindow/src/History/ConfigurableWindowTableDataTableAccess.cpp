@@ -1,10 +1,10 @@
 #include "ConfigurableWindow/src/History/ConfigurableWindowTableDataTableAccess.h"
 
 namespace {
-const uint32_t kBuilderId = MyStaticInitialisator::GetUniqueIdentifier();
+const uint32_t kTableDataTableBuilderId = MyStaticInitialisator::GetUniqueIdentifier();
 }
 
 uint32_t ConfigurableWindowTableDataTableAccessBank::BuilderId()
 {
-    return kBuilderId;
+    return kTableDataTableBuilderId;
 }

@@ -1,10 +1,10 @@
 #include "ConfigurableWindow/src/History/ConfigurableWindowTableDataTextAccess.h"
 
 namespace {
-const uint32_t kBuilderId = MyStaticInitialisator::GetUniqueIdentifier();
+const uint32_t kTableDataTextBuilderId = MyStaticInitialisator::GetUniqueIdentifier();
 }
 
 uint32_t ConfigurableWindowTableDataTextAccessBank::BuilderId()
 {
-    return kBuilderId;
+    return kTableDataTextBuilderId;
 }

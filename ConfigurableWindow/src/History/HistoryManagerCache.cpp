@@ -19,7 +19,7 @@ using ConfigurableWindow::TableId;
 
 namespace {
 
-const uint32_t kBuilderId = MyStaticInitialisator::GetUniqueIdentifier();
+const uint32_t kCacheBuilderId = MyStaticInitialisator::GetUniqueIdentifier();
 
 // The plug-in that knows the users, and its entry point giving the current one.
 const int32_t kUserPlugin = -1;
@@ -230,7 +230,7 @@ void HistoryManagerCache::CheckHistoryFile()
 
 HistoryManagerCache::Builder& HistoryManagerCache::GetBuilder()
 {
-    return MyStaticInitialisator::GetContainer<Builder>(kBuilderId, "HistoryManagerCache");
+    return MyStaticInitialisator::GetContainer<Builder>(kCacheBuilderId, "HistoryManagerCache");
 }
 
 const MyArray<bool>& HistoryManagerCache::GetTextHistoryFlags(const TableId& tableId, const SubTableId& subTableId)

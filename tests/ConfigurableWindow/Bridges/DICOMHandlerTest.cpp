@@ -19,7 +19,7 @@ using testsupport::ReadBytes;
 using testsupport::RunTool;
 using testsupport::WriteBytes;
 
-MyString Text(const std::string& text) { return MyString("%s", text.c_str()); }
+MyString DicomText(const std::string& text) { return MyString("%s", text.c_str()); }
 std::string Str(const MyString& text) { return std::string(text.GetCString(), text.Size()); }
 
 // A small 24-bit BMP of one colour (no patient data anywhere).
@@ -71,7 +71,7 @@ protected:
     }
     ~DICOMHandlerTest() override { DICOMHandler::SetMountTableForTests(""); }
 
-    void SetReader(const std::string& command) { ConfigurationManager::WriteString("General", "DICOMDIR_Reader", Text(command)); }
+    void SetReader(const std::string& command) { ConfigurationManager::WriteString("General", "DICOMDIR_Reader", DicomText(command)); }
 
     // A shell script standing in for a tool; returns its path.
     std::string Script(const std::string& name, const std::string& body) {
@@ -96,7 +96,7 @@ protected:
         for (const std::string& line : lines)
             text += line + "\n";
         WriteBytes(scratch.Work() + "/mounts", text);
-        DICOMHandler::SetMountTableForTests(Text(scratch.Work() + "/mounts"));
+        DICOMHandler::SetMountTableForTests(DicomText(scratch.Work() + "/mounts"));
     }
     // The documents left in the private temporary folder.
     std::vector<std::string> TemporaryDocuments() {
@@ -131,7 +131,7 @@ TEST_F(DICOMHandlerTest, ARealDirectoryIsListedLabelledAndConverted) {
         ASSERT_EQ(RunTool("cd " + Quoted(disc) + " && " + command, &output), 0) << command << ": " << output;
     }
 
-    EXPECT_EQ(Listing(DICOMHandler::ScanMediasForImages(Text(disc))),
+    EXPECT_EQ(Listing(DICOMHandler::ScanMediasForImages(DicomText(disc))),
               (std::vector<Series_t>{{"N/A", {disc + "/images/IM0001", disc + "/images/IM0002"}},
                                      {"N/A", {disc + "/images/IM0003"}}}));
 
@@ -147,7 +147,7 @@ TEST_F(DICOMHandlerTest, ARealDirectoryIsListedLabelledAndConverted) {
     EXPECT_EQ(DICOMHandler::ScanMediasForDICOMFiles(static_cast<DICOMHandler::MediaType_t>(1)).GetSize(), 0u);
 
     const MyFileSystemAccess::FileName_t jpeg =
-        DICOMHandler::GetJPegImage(MyFileSystemAccess::FileName_t{"IM0001", Text(disc + "/images")});
+        DICOMHandler::GetJPegImage(MyFileSystemAccess::FileName_t{"IM0001", DicomText(disc + "/images")});
     ASSERT_FALSE(jpeg.name.IsEmpty());
     EXPECT_EQ(Str(jpeg.path), scratch.TemporaryFolder());
     EXPECT_EQ(ReadBytes(Str(MyFileSystemAccess::GetFullName(jpeg))).substr(0, 3), "\xFF\xD8\xFF");
@@ -187,7 +187,7 @@ TEST_F(DICOMHandlerTest, HostileDirectoriesListTheirSoundSeries) {
     };
     for (const Case& c : cases) {
         testsupport::WriteDicomDir(disc + "/DICOMDIR", c.records);
-        EXPECT_EQ(Listing(DICOMHandler::ScanMediasForImages(Text(disc))), c.expected) << c.what;
+        EXPECT_EQ(Listing(DICOMHandler::ScanMediasForImages(DicomText(disc))), c.expected) << c.what;
     }
 }
 
@@ -232,10 +232,10 @@ TEST_F(DICOMHandlerTest, TheReadersXmlGivesTheSeriesAndTheirImages) {
     };
     for (const Case& c : cases) {
         FakeReader(c.xml, c.status);
-        EXPECT_EQ(Listing(DICOMHandler::ScanMediasForImages(Text(disc))), c.expected) << c.what;
+        EXPECT_EQ(Listing(DICOMHandler::ScanMediasForImages(DicomText(disc))), c.expected) << c.what;
     }
     SetReader(scratch.Work() + "/bin/no-such-reader");
-    EXPECT_TRUE(Listing(DICOMHandler::ScanMediasForImages(Text(disc))).empty());
+    EXPECT_TRUE(Listing(DICOMHandler::ScanMediasForImages(DicomText(disc))).empty());
     EXPECT_EQ(TemporaryDocuments(), std::vector<std::string>{});
 }
 
@@ -244,7 +244,7 @@ TEST_F(DICOMHandlerTest, EachPathReachesTheToolsAsOneArgument) {
     const std::string record = scratch.Work() + "/arguments";
     SetReader("\"" + Script("reader", "for a in \"$@\"; do echo \"$a\"; done > " + Quoted(record) +
                                           "\necho '<DICOMDIR/>' > \"$3\"") + "\" --option");
-    DICOMHandler::ScanMediasForImages(Text(disc));
+    DICOMHandler::ScanMediasForImages(DicomText(disc));
     const std::vector<std::string> arguments = Lines(ReadBytes(record));
     ASSERT_EQ(arguments.size(), 3u);
     EXPECT_EQ(arguments[0], "--option");
@@ -252,9 +252,9 @@ TEST_F(DICOMHandlerTest, EachPathReachesTheToolsAsOneArgument) {
     EXPECT_TRUE(arguments[2].rfind(scratch.TemporaryFolder() + "/Document_", 0) == 0) << arguments[2];
 
     ConfigurationManager::WriteString("General", "DICOMDIR_converted",
-                                      Text(Script("converter with blank", "for a in \"$@\"; do echo \"$a\"; done > " +
+                                      DicomText(Script("converter with blank", "for a in \"$@\"; do echo \"$a\"; done > " +
                                                                               Quoted(record) + "\necho jpeg > \"$2\"")));
-    const MyFileSystemAccess::FileName_t jpeg = DICOMHandler::GetJPegImage(MyFileSystemAccess::FileName_t{"IM 1", Text(disc)});
+    const MyFileSystemAccess::FileName_t jpeg = DICOMHandler::GetJPegImage(MyFileSystemAccess::FileName_t{"IM 1", DicomText(disc)});
     EXPECT_FALSE(jpeg.name.IsEmpty());
     EXPECT_EQ(Lines(ReadBytes(record)), (std::vector<std::string>{disc + "/IM 1", Str(MyFileSystemAccess::GetFullName(jpeg))}));
 }
@@ -305,8 +305,8 @@ TEST_F(DICOMHandlerTest, AConverterThatFailsGivesNoImageAndLeavesNoFile) {
         {"cannot be started", scratch.Work() + "/bin/no-such-converter"},
     };
     for (const auto& [what, command] : converters) {
-        ConfigurationManager::WriteString("General", "DICOMDIR_converted", Text(command));
-        const MyFileSystemAccess::FileName_t jpeg = DICOMHandler::GetJPegImage(MyFileSystemAccess::FileName_t{"IM1", Text(disc)});
+        ConfigurationManager::WriteString("General", "DICOMDIR_converted", DicomText(command));
+        const MyFileSystemAccess::FileName_t jpeg = DICOMHandler::GetJPegImage(MyFileSystemAccess::FileName_t{"IM1", DicomText(disc)});
         EXPECT_TRUE(jpeg.name.IsEmpty() && jpeg.path.IsEmpty()) << what;
         EXPECT_EQ(TemporaryDocuments(), std::vector<std::string>{}) << what;
     }

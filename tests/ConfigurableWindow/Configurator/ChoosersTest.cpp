@@ -42,7 +42,7 @@ using ConfiguredTableTypes::WithHistory;
 using relations_test::RelationRow;
 using Texts = std::vector<std::string>;
 
-std::string S(const MyString& text)
+std::string ChooserText(const MyString& text)
 {
     return std::string(text.GetCString(), text.Size());
 }
@@ -126,8 +126,8 @@ void ExpectInvalidIndex(const std::function<void()>& run)
         run();
         ADD_FAILURE() << "nothing raised";
     } catch (const MyException& error) {
-        EXPECT_EQ(S(error.GetFunctionName()), "GetElement");
-        EXPECT_EQ(S(error.GetDescription()).rfind("Invalid id : 0", 0), 0u) << S(error.GetDescription());
+        EXPECT_EQ(ChooserText(error.GetFunctionName()), "GetElement");
+        EXPECT_EQ(ChooserText(error.GetDescription()).rfind("Invalid id : 0", 0), 0u) << ChooserText(error.GetDescription());
     }
 }
 
@@ -400,7 +400,7 @@ TEST_F(Choosers, TableAmongAllRegisteredTables)
     Texts names;
     int cabinets = -1;
     for (uint32_t i = 0; i < registered.GetSize(); ++i) {
-        names.push_back(S(registered.GetElement(i).name));
+        names.push_back(ChooserText(registered.GetElement(i).name));
         if (registered.GetElement(i).id == T(1))
             cabinets = static_cast<int>(i);
     }
@@ -495,13 +495,13 @@ TEST_F(Choosers, ValueListEntryWithItsSynchronisedIdentity)
     Texts names;
     int consultations = -1;
     for (uint32_t i = 0; i < registered.GetSize(); ++i) {
-        names.push_back(S(registered.GetElement(i).name));
+        names.push_back(ChooserText(registered.GetElement(i).name));
         if (registered.GetElement(i).id == T(3))
             consultations = static_cast<int>(i);
     }
     const auto entries = ConfigurableWindowTableContentAccess::GetAll(T(3), SubTableId::From(0), SubTableIndex::From(0));
     ASSERT_EQ(entries.GetSize(), 2u);
-    EXPECT_EQ(S(entries.GetElement(1).Name), "Urgence");
+    EXPECT_EQ(ChooserText(entries.GetElement(1).Name), "Urgence");
 
     DbId entry;
     wxTEST_DIALOG(entry = TableEntrySelection::SelectTableValue(nullptr, MyString("%s", "E"), MyString("%s", "T")),
@@ -546,7 +546,7 @@ TEST_F(Choosers, ValueChoosersOfTheCells)
     Texts names;
     int medecins = -1;
     for (uint32_t i = 0; i < tables.GetSize(); ++i) {
-        names.push_back(S(tables.GetElement(i).Name));
+        names.push_back(ChooserText(tables.GetElement(i).Name));
         if (tables.GetElement(i).TableId == T(4))
             medecins = static_cast<int>(i);
     }

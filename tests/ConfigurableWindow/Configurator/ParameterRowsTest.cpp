@@ -32,7 +32,7 @@ using ConfigurableWindow::ViewConfigurator;
 using ConfigurableWindow::WindowId;
 using Entry = ViewConfigurator::ParameterEntry_t;
 
-std::string S(const MyString& text)
+std::string ParameterText(const MyString& text)
 {
     return std::string(text.GetCString(), text.Size());
 }
@@ -59,7 +59,7 @@ void Choose(const CustomSelector::SelectionData_t& data, Counted& counted)
 
 void Show(const CustomSelector::DisplayStringData_t& data, Counted& counted)
 {
-    data.displayText = MyString("%s", (counted.tag + ":" + S(data.value)).c_str());
+    data.displayText = MyString("%s", (counted.tag + ":" + ParameterText(data.value)).c_str());
 }
 
 Entry CustomRow(const std::string& tag)
@@ -73,14 +73,14 @@ std::string Selected(const Entry& entry)
 {
     CustomSelector::SelectionData_t data(nullptr, MyString("%s", "old"));
     entry.selectionCallback(data);
-    return (data.chosen ? "chosen " : "") + S(data.value);
+    return (data.chosen ? "chosen " : "") + ParameterText(data.value);
 }
 
 std::string Shown(const Entry& entry)
 {
     CustomSelector::DisplayStringData_t data(MyString("%s", "v"));
     entry.displayCallback(data);
-    return S(data.displayText);
+    return ParameterText(data.displayText);
 }
 
 TEST(ParameterRows, CallbacksAreClonedReplacedAndDeletedWithTheirRow)
@@ -133,7 +133,7 @@ TEST(ParameterRows, MakersSetTheKindAndItsMembers)
     const Entry choice = Entry::Choice(MyString("%s", "Position"), choices, MyString("%s", "Droite"));
     EXPECT_EQ(choice.kind, ViewConfigurator::PARAMETER_CHOICE);
     EXPECT_EQ(choice.choices.GetSize(), 2u);
-    EXPECT_EQ(S(choice.value.text), "Droite");
+    EXPECT_EQ(ParameterText(choice.value.text), "Droite");
 
     const Entry number = Entry::Number(MyString("%s", "Largeur"), 5, 1, 10);
     EXPECT_EQ(number.kind, ViewConfigurator::PARAMETER_NUMBER);
@@ -145,7 +145,7 @@ TEST(ParameterRows, MakersSetTheKindAndItsMembers)
     const Entry script = Entry::LuaScript(MyString("%s", "Script"), MyString(), MyString("%s", "-- aide"), nullptr,
                                           nullptr, reinterpret_cast<wxWindow*>(&window));
     EXPECT_EQ(script.kind, ViewConfigurator::PARAMETER_LUA_SCRIPT);
-    EXPECT_EQ(S(script.value.defaultScript), "-- aide");
+    EXPECT_EQ(ParameterText(script.value.defaultScript), "-- aide");
     EXPECT_EQ(script.luaFurtherWindow, reinterpret_cast<wxWindow*>(&window));
 
     MyArray<ConfigurableWindow::FieldSelector::AdditionalTableInfo_t> additional;
@@ -268,7 +268,7 @@ TEST_F(EntryPoints, CancelResultsUntilRegisteredThenForwarded)
     dialogs.editSelectors = [&](wxWindow*) { calls.push_back("selectors"); };
     dialogs.editAssociatedValues = [&](wxWindow*, const MyString& title, const TableId& t, const SubTableId&,
                                        const SubTableIndex& i, const TableValueId& v) {
-        calls.push_back("values " + S(title) + " " + std::to_string(t.Val()) + " " + std::to_string(i.Val()) + " " +
+        calls.push_back("values " + ParameterText(title) + " " + std::to_string(t.Val()) + " " + std::to_string(i.Val()) + " " +
                         std::to_string(v.Val()));
     };
     dialogs.configureSets = [&](wxWindow*) { calls.push_back("sets"); };

@@ -35,7 +35,7 @@ using BufferBank = ConfigurableWindowTableDataBufferAccessImpl;
 using Content = ConfigurableWindowTableContentAccess;
 using Values = ConfigurableWindowTableDataTableValueAccess;
 
-SubTableIndex Index(uint32_t n)
+SubTableIndex RecordIndex(uint32_t n)
 {
     return SubTableIndex::From(n);
 }
@@ -54,7 +54,7 @@ protected:
         Content entry;
         entry.SetTableId(Table(2));
         entry.SetSubTableId(SubTableId::From(1));
-        entry.SetSubTableIndex(Index(field));
+        entry.SetSubTableIndex(RecordIndex(field));
         entry.SetName(MyString(name));
         entry.SetDisplayOrder(Int32(order));
         entry.Save(true);
@@ -95,10 +95,10 @@ struct OneReference<LinkBank> {
     using Target = Content;
     static constexpr const char* kReference = "TableEntries_4";
     static constexpr const char* kTargetFunction = "GetConfigurableWindowTableContentID";
-    static DbId Get(const LinkBank& row) { return row.GetTableEntries(Index(4)); }
-    static DbId Get(const DbId& id) { return LinkBank::GetTableEntries(id, Index(4)); }
-    static void Set(LinkBank& row, const DbId& value) { row.SetTableEntries(value, Index(4)); }
-    static void SetDefault(LinkBank& row, const DbId& value) { row.SetDefaultTableEntries(value, Index(4)); }
+    static DbId Get(const LinkBank& row) { return row.GetTableEntries(RecordIndex(4)); }
+    static DbId Get(const DbId& id) { return LinkBank::GetTableEntries(id, RecordIndex(4)); }
+    static void Set(LinkBank& row, const DbId& value) { row.SetTableEntries(value, RecordIndex(4)); }
+    static void SetDefault(LinkBank& row, const DbId& value) { row.SetDefaultTableEntries(value, RecordIndex(4)); }
     static bool Flag(const LinkBank::CallbackData_t& r) { return r.TableEntries_4Modified; }
 };
 template <>
@@ -319,19 +319,19 @@ TEST_F(RecordFacades, BanksRefuseIndexesPastTheirEndWithTheClassTextAfterMarking
                 EXPECT_EQ(Text(e.GetDescription()), "Invalid index");
             }
         };
-        expect([&] { row.GetTableEntries(Index(bad)); }, "GetTableEntries");
-        expect([&] { LinkBank::GetTableEntries(DbId(link.GetId(), 0), Index(bad)); }, "GetTableEntries");
-        expect([&] { row.SetDefaultTableEntries(entry, Index(bad)); }, "SetDefaultTableEntries");
+        expect([&] { row.GetTableEntries(RecordIndex(bad)); }, "GetTableEntries");
+        expect([&] { LinkBank::GetTableEntries(DbId(link.GetId(), 0), RecordIndex(bad)); }, "GetTableEntries");
+        expect([&] { row.SetDefaultTableEntries(entry, RecordIndex(bad)); }, "SetDefaultTableEntries");
         row.Save(false);
         EXPECT_EQ(Column("ConfigurableWindowTableDataTable", link, "DbSyncLocallyModified"), "0");
-        expect([&] { row.SetTableEntries(entry, Index(bad)); }, "SetTableEntries");
+        expect([&] { row.SetTableEntries(entry, RecordIndex(bad)); }, "SetTableEntries");
         row.Save(false);
         EXPECT_EQ(Column("ConfigurableWindowTableDataTable", link, "DbSyncLocallyModified"), "1")
             << "the setter marks before it looks at the index";
     }
     EXPECT_EQ(LinkBank::GetTableEntriesNbEntries().Val(), 5u);
     // The static getter translates the row first.
-    ExpectRaises<DbTableAccess::InvalidUsage>([&] { LinkBank::GetTableEntries(SyncOnly(7, 42, 999), Index(9)); },
+    ExpectRaises<DbTableAccess::InvalidUsage>([&] { LinkBank::GetTableEntries(SyncOnly(7, 42, 999), RecordIndex(9)); },
                                               "GetConfigurableWindowTableDataTableID",
                                               "Cannot get normal ID of a non-existing element");
 
@@ -349,17 +349,17 @@ TEST_F(RecordFacades, BanksRefuseIndexesPastTheirEndWithTheClassTextAfterMarking
     };
     const std::vector<Case> cases = {
         {"ConfigurableWindowTableDataTextAccess::", "SetTextEntries",
-         [&] { text.SetTextEntries(MyString("x"), Index(10)); }},
+         [&] { text.SetTextEntries(MyString("x"), RecordIndex(10)); }},
         {"ConfigurableWindowTableDataTextAccess::", "GetTextEntries",
-         [&] { TextBank::GetTextEntries(text.GetConfigurableWindowTableDataTextID(), Index(10)); }},
+         [&] { TextBank::GetTextEntries(text.GetConfigurableWindowTableDataTextID(), RecordIndex(10)); }},
         {"ConfigurableWindowTableDataPhoneticTextAccess::", "GetPhoneticTextEntries",
-         [&] { phonetic.GetPhoneticTextEntries(Index(5)); }},
+         [&] { phonetic.GetPhoneticTextEntries(RecordIndex(5)); }},
         {"ConfigurableWindowTableDataPhoneticTextAccess::", "SetDefaultPhoneticTextEntries",
-         [&] { phonetic.SetDefaultPhoneticTextEntries(MyString("x"), Index(5)); }},
+         [&] { phonetic.SetDefaultPhoneticTextEntries(MyString("x"), RecordIndex(5)); }},
         {"ConfigurableWindowTableDataBufferAccess::", "SetBufferEntries",
-         [&] { buffer.SetBufferEntries(Buffer(), Index(1)); }},
+         [&] { buffer.SetBufferEntries(Buffer(), RecordIndex(1)); }},
         {"ConfigurableWindowTableDataBufferAccess::", "GetBufferEntries",
-         [&] { BufferBank::GetBufferEntries(buffer.GetConfigurableWindowTableDataBufferID(), Index(1)); }},
+         [&] { BufferBank::GetBufferEntries(buffer.GetConfigurableWindowTableDataBufferID(), RecordIndex(1)); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.function);
@@ -422,7 +422,7 @@ TEST_F(RecordFacades, BankRecordsCarryTheReferenceAndKeysAndTheLinkEntriesFlags)
         EXPECT_EQ(listener.records[0].SubTableId, SubTableId::From(2));
         listener.Clear();
 
-        row.SetTableEntries(entry, Index(2));
+        row.SetTableEntries(entry, RecordIndex(2));
         ASSERT_EQ(listener.Kinds(), (std::vector<uint32_t>{1}));
         EXPECT_EQ(FacadeClass<LinkBank>::Flags(listener.records[0]),
                   (std::vector<bool>{false, false, false, false, false, true, false, false}));
@@ -502,7 +502,7 @@ TEST_F(RecordFacades, ChoiceEntriesComeInDisplayOrderWithTheirPendingChangesAndV
     // A change not yet written is seen: the query writes pending changes first.
     Content open(second);
     open.SetName(MyString("Deux (modifié)"));
-    const auto entries = Content::GetAll(Table(2), SubTableId::From(1), Index(0));
+    const auto entries = Content::GetAll(Table(2), SubTableId::From(1), RecordIndex(0));
     std::vector<std::string> names;
     std::vector<int32_t> ids;
     for (uint32_t i = 0; i < entries.GetSize(); ++i) {
@@ -511,7 +511,7 @@ TEST_F(RecordFacades, ChoiceEntriesComeInDisplayOrderWithTheirPendingChangesAndV
     }
     EXPECT_EQ(names, (std::vector<std::string>{"Un", "Un bis", "Deux (modifié)"}));
     EXPECT_EQ(ids, (std::vector<int32_t>{first.GetId(), tie.GetId(), second.GetId()}));
-    EXPECT_EQ(Content::GetAll(Table(2), SubTableId::From(1), Index(4)).GetSize(), 0u);
+    EXPECT_EQ(Content::GetAll(Table(2), SubTableId::From(1), RecordIndex(4)).GetSize(), 0u);
 
     // Values of an entry, by value id; the entry's identity is completed in
     // place.
@@ -546,18 +546,18 @@ TEST_F(RecordFacades, ARecordWithItsFourBanksThroughTheFacades)
         text.SetTableDataID(head);
         text.SetTableId(Table(2));
         text.SetSubTableId(sub);
-        text.SetTextEntries(MyString("Dupont"), Index(0));
-        text.SetTextEntries(MyString("l'aîné"), Index(9));
+        text.SetTextEntries(MyString("Dupont"), RecordIndex(0));
+        text.SetTextEntries(MyString("l'aîné"), RecordIndex(9));
         text.Save(true);
         PhoneticBank phonetic;
         phonetic.SetTableDataID(head);
         phonetic.SetSubTableId(sub);
-        phonetic.SetPhoneticTextEntries(MyString("Martin"), Index(4));
+        phonetic.SetPhoneticTextEntries(MyString("Martin"), RecordIndex(4));
         phonetic.Save(true);
         LinkBank link;
         link.SetTableDataID(head);
         link.SetSubTableId(sub);
-        link.SetTableEntries(choice, Index(0));
+        link.SetTableEntries(choice, RecordIndex(0));
         link.Save(true);
         BufferBank buffer;
         buffer.SetTableDataID(head);
@@ -565,7 +565,7 @@ TEST_F(RecordFacades, ARecordWithItsFourBanksThroughTheFacades)
         Buffer bytes(100);
         const unsigned char raw[] = {0, 'X', '\'', 0xFF};
         bytes.PushPod(sizeof raw, raw);
-        buffer.SetBufferEntries(bytes, Index(0));
+        buffer.SetBufferEntries(bytes, RecordIndex(0));
         buffer.Save(true);
     }
     // Found by the record's local id alone, which each query completes in place.
@@ -573,10 +573,10 @@ TEST_F(RecordFacades, ARecordWithItsFourBanksThroughTheFacades)
     const auto texts = TextBank::GetByTableDataID(record, sub);
     EXPECT_TRUE(record.HasDbSyncFK());
     ASSERT_EQ(texts.GetSize(), 1u);
-    EXPECT_EQ(Text(TextBank::GetTextEntries(texts.GetElement(0).Id, Index(9))), "l'aîné");
+    EXPECT_EQ(Text(TextBank::GetTextEntries(texts.GetElement(0).Id, RecordIndex(9))), "l'aîné");
     const auto phonetics = PhoneticBank::GetByTableDataID(record, sub);
     ASSERT_EQ(phonetics.GetSize(), 1u);
-    EXPECT_EQ(Text(PhoneticBank::GetPhoneticTextEntries(phonetics.GetElement(0).Id, Index(4))), "Martin");
+    EXPECT_EQ(Text(PhoneticBank::GetPhoneticTextEntries(phonetics.GetElement(0).Id, RecordIndex(4))), "Martin");
     EXPECT_NE(One("SELECT PhoneticTextEntries_4_phonetics FROM "
                   "ConfigurableWindowTableDataPhoneticText"),
               "")
@@ -585,19 +585,19 @@ TEST_F(RecordFacades, ARecordWithItsFourBanksThroughTheFacades)
         // The last entry lies past the phonetic keys of the others: it counts too.
         PhoneticBank phonetic(phonetics.GetElement(0).Id);
         EXPECT_TRUE(phonetic.IsUpToDate());
-        phonetic.SetPhoneticTextEntries(MyString("Martine"), Index(4));
+        phonetic.SetPhoneticTextEntries(MyString("Martine"), RecordIndex(4));
         EXPECT_FALSE(phonetic.IsUpToDate());
         phonetic.ResetModificationFlags();
     }
     const auto links = LinkBank::GetByTableDataID(record, sub);
     ASSERT_EQ(links.GetSize(), 1u);
     LinkBank link(links.GetElement(0).Id);
-    EXPECT_EQ(link.GetTableEntries(Index(0)).GetId(), choice.GetId());
-    EXPECT_EQ(link.GetTableEntries(Index(1)), DbId(DbId::NEW_ID)) << "an empty field";
+    EXPECT_EQ(link.GetTableEntries(RecordIndex(0)).GetId(), choice.GetId());
+    EXPECT_EQ(link.GetTableEntries(RecordIndex(1)), DbId(DbId::NEW_ID)) << "an empty field";
     EXPECT_EQ(link.GetTableDataID().GetId(), head.GetId());
     const auto buffers = BufferBank::GetByTableDataID(record, sub);
     ASSERT_EQ(buffers.GetSize(), 1u);
-    EXPECT_EQ(Text(BufferBank::GetBufferEntries(buffers.GetElement(0).Id, Index(0)).ToDbString(SQLITE_STATEMENT)),
+    EXPECT_EQ(Text(BufferBank::GetBufferEntries(buffers.GetElement(0).Id, RecordIndex(0)).ToDbString(SQLITE_STATEMENT)),
               "X'005827FF'");
     EXPECT_EQ(TextBank::GetByTableDataID(record, SubTableId::From(2)).GetSize(), 0u);
 

@@ -37,7 +37,7 @@ using ConfigurableWindow::SubTableIndex;
 using ConfigurableWindow::TableId;
 using ConfigurableWindow::TableValueId;
 
-const MyString kDefault;
+const MyString kFieldDefault;
 
 MyString Text(const char* text) { return MyString("%s", text); }
 
@@ -112,14 +112,14 @@ void CheckBankLookup(RemoteFieldTablesTest& test, const std::string& table)
         ids.push_back(RemoteClass<Bank>::GetId(row).GetId());
     }
     test.ClearStatements();
-    const auto found = Bank::GetByTableDataID(Int64(7), Int64(8), Int32(9), SubTableId::From(2), kDefault);
+    const auto found = Bank::GetByTableDataID(Int64(7), Int64(8), Int32(9), SubTableId::From(2), kFieldDefault);
     EXPECT_EQ(test.Statements(), std::vector<std::string>{"SELECT \"entry_id\" FROM \"" + table +
                                                           "\" WHERE \"TableDataID_BV\" = 7  AND \"TableDataID_CID\" = 8  "
                                                           "AND \"TableDataID_CEID\" = 9  AND \"SubTableId\" = 2 "});
     std::vector<int32_t> got = Ids(found);
     std::sort(got.begin(), got.end());
     EXPECT_EQ(got, (std::vector<int32_t>{ids[0], ids[1]})) << table;
-    EXPECT_EQ(Bank::GetByTableDataID(Int64(7), Int64(8), Int32(9), SubTableId::From(4), kDefault).GetSize(), 0u);
+    EXPECT_EQ(Bank::GetByTableDataID(Int64(7), Int64(8), Int32(9), SubTableId::From(4), kFieldDefault).GetSize(), 0u);
 }
 
 TEST_F(RemoteFieldTablesTest, BankLookupsIgnoreTheTableAndKeepTheServersOrder)
@@ -153,7 +153,7 @@ TEST_F(RemoteFieldTablesTest, ContentListOfOneField)
         ids.push_back(row.GetConfigurableWindowTableContentID());
     }
     ClearStatements();
-    auto list = Content::GetAll(TableId::From(3), SubTableId::From(1), SubTableIndex::From(0), kDefault);
+    auto list = Content::GetAll(TableId::From(3), SubTableId::From(1), SubTableIndex::From(0), kFieldDefault);
     EXPECT_EQ(Statements(), std::vector<std::string>{
                                 "SELECT \"entry_id\", \"Name\", \"Value\", \"DisplayOrder\" FROM \"ConfigurableWindowTableContent\" "
                                 "WHERE \"TableId\" = 3  AND \"SubTableId\" = 1  AND \"SubTableIndex\" = 0  ORDER BY \"DisplayOrder\""});
@@ -161,13 +161,13 @@ TEST_F(RemoteFieldTablesTest, ContentListOfOneField)
     EXPECT_STREQ(list.GetElement(2).Name.GetCString(), "Dr Lef\xE8vre");
     EXPECT_STREQ(list.GetElement(2).Value.GetCString(), "v3");
 
-    Content live(ids[5], kDefault);
-    Content second(ids[5], kDefault);
+    Content live(ids[5], kFieldDefault);
+    Content second(ids[5], kFieldDefault);
     live.SetName(Text("Dr L'H\xF4pital"));
     live.SetValue(Text("c:\\notes"));
     live.SetDisplayOrder(Int32(0));
     ClearStatements();
-    list = Content::GetAll(TableId::From(3), SubTableId::From(1), SubTableIndex::From(0), kDefault);
+    list = Content::GetAll(TableId::From(3), SubTableId::From(1), SubTableIndex::From(0), kFieldDefault);
     ASSERT_EQ(Statements().size(), 2u);
     EXPECT_EQ(Statements()[0], "UPDATE \"ConfigurableWindowTableContent\" SET \"Name\" = 'Dr L''H\xF4pital', \"Value\" = "
                                "'c:\\notes', \"DisplayOrder\" = 0 WHERE entry_id = " + std::to_string(ids[5].GetId()));
@@ -176,7 +176,7 @@ TEST_F(RemoteFieldTablesTest, ContentListOfOneField)
     EXPECT_STREQ(list.GetElement(0).Value.GetCString(), "c:\\notes");
     EXPECT_EQ(list.GetElement(0).DisplayOrder.GetValue(), 0);
     EXPECT_STREQ(FromAdmin(Cell("ConfigurableWindowTableContent", "Name", ids[5])).GetCString(), "Dr L'H\xF4pital");
-    EXPECT_EQ(Content::GetAll(TableId::From(9), SubTableId::From(1), SubTableIndex::From(0), kDefault).GetSize(), 0u);
+    EXPECT_EQ(Content::GetAll(TableId::From(9), SubTableId::From(1), SubTableIndex::From(0), kFieldDefault).GetSize(), 0u);
 }
 
 // Record heads: both lookups without ORDER BY; an id without its local part is refused before
@@ -191,8 +191,8 @@ TEST_F(RemoteFieldTablesTest, RecordHeadLookups)
         ids.push_back(row.GetConfigurableWindowTableDataID().GetId());
     }
     ClearStatements();
-    auto found = RecordHead::GetAll(TableId::From(5), kDefault);
-    auto byId = RecordHead::GetById(DbId(ids[1]), kDefault);
+    auto found = RecordHead::GetAll(TableId::From(5), kFieldDefault);
+    auto byId = RecordHead::GetById(DbId(ids[1]), kFieldDefault);
     EXPECT_EQ(Statements(), (std::vector<std::string>{
                                 "SELECT \"entry_id\" FROM \"ConfigurableWindowTableData\" WHERE \"TableId\" = 5 ",
                                 "SELECT \"entry_id\" FROM \"ConfigurableWindowTableData\" WHERE \"entry_id\" = " +
@@ -201,10 +201,10 @@ TEST_F(RemoteFieldTablesTest, RecordHeadLookups)
     std::sort(got.begin(), got.end());
     EXPECT_EQ(got, (std::vector<int32_t>{ids[0], ids[2]}));
     EXPECT_EQ(Ids(byId), std::vector<int32_t>{ids[1]});
-    EXPECT_EQ(RecordHead::GetById(DbId(ids[2] + 100), kDefault).GetSize(), 0u);
+    EXPECT_EQ(RecordHead::GetById(DbId(ids[2] + 100), kFieldDefault).GetSize(), 0u);
 
     ClearStatements();
-    EXPECT_THROW(RecordHead::GetById(DbId(false, 0, 0, 1, 2, 3), kDefault), DbId::InvalidData);
+    EXPECT_THROW(RecordHead::GetById(DbId(false, 0, 0, 1, 2, 3), kFieldDefault), DbId::InvalidData);
     EXPECT_TRUE(Statements().empty());
 }
 
@@ -226,8 +226,8 @@ TEST_F(RemoteFieldTablesTest, BufferFieldStatements)
                                "RETURNING \"entry_id\"");
     const std::string n = std::to_string(id.GetId());
     ClearStatements();
-    BufferFields::GetTableId(DbId(id.GetId()), kDefault);
-    BufferFields row(DbId(id.GetId()), kDefault);
+    BufferFields::GetTableId(DbId(id.GetId()), kFieldDefault);
+    BufferFields row(DbId(id.GetId()), kFieldDefault);
     row.Remove();
     EXPECT_EQ(Statements(), (std::vector<std::string>{
                                 "SELECT \"TableId\" FROM " + table + " WHERE \"entry_id\" = " + n,
@@ -261,10 +261,10 @@ void CheckFieldLookup(RemoteFieldTablesTest& test, const std::string& table)
         row.Save(false);
         ids.push_back(RemoteClass<Fields>::GetId(row));
     }
-    Fields live(ids[3], kDefault);
+    Fields live(ids[3], kFieldDefault);
     live.SetSubTableId(SubTableId::From(1));
     test.ClearStatements();
-    const auto found = Fields::GetByTableId(TableId::From(3), SubTableId::From(1), kDefault);
+    const auto found = Fields::GetByTableId(TableId::From(3), SubTableId::From(1), kFieldDefault);
     const auto sent = test.Statements();
     ASSERT_EQ(sent.size(), 2u) << table;
     EXPECT_EQ(sent[0], "UPDATE \"" + table + "\" SET \"SubTableId\" = 1 WHERE entry_id = " + std::to_string(ids[3].GetId()));
@@ -343,10 +343,10 @@ TEST_F(RemoteFieldTablesTest, UnsignedColumnsKeepTheirRange)
         id = row.GetConfigurableWindowTableContentID();
     }
     EXPECT_EQ(Cell("ConfigurableWindowTableContent", "SubTableIndex", id), "4294967295");
-    EXPECT_EQ(Content::GetSubTableIndex(id, kDefault).Val(), 4294967295u);
-    EXPECT_EQ(Content::GetAll(TableId::From(0), SubTableId::From(-1), SubTableIndex::From(4294967295u), kDefault).GetSize(), 1u);
+    EXPECT_EQ(Content::GetSubTableIndex(id, kFieldDefault).Val(), 4294967295u);
+    EXPECT_EQ(Content::GetAll(TableId::From(0), SubTableId::From(-1), SubTableIndex::From(4294967295u), kFieldDefault).GetSize(), 1u);
     Admin().Run("UPDATE \"ConfigurableWindowTableContent\" SET \"SubTableIndex\" = -1");
-    EXPECT_EQ(Content(id, kDefault).GetSubTableIndex().Val(), 4294967295u);
+    EXPECT_EQ(Content(id, kFieldDefault).GetSubTableIndex().Val(), 4294967295u);
 
     DbId fields;
     {
@@ -364,21 +364,21 @@ TEST_F(RemoteFieldTablesTest, UnsignedColumnsKeepTheirRange)
                             "\"AssociatedNbValues_3\", \"AssociatedNbValues_4\") FROM \"ConfigurableWindowTableTypeTable\""),
               "0,1,2147483648,4294967294,4294967295");
     {
-        TableFields again(fields, kDefault);
+        TableFields again(fields, kFieldDefault);
         EXPECT_EQ(again.GetAssociatedNbValues_2().Val(), 2147483648u);
         EXPECT_EQ(again.GetAssociatedNbValues_4().Val(), 4294967295u);
     }
     Admin().Run("UPDATE \"ConfigurableWindowTableTypeTable\" SET \"AssociatedNbValues_3\" = -1");
-    EXPECT_EQ(TableFields::GetAssociatedNbValues_3(fields, kDefault).Val(), 4294967295u);
+    EXPECT_EQ(TableFields::GetAssociatedNbValues_3(fields, kFieldDefault).Val(), 4294967295u);
 
     {
         TextColumn bad(*this, "ConfigurableWindowTableContent", "SubTableIndex", "bigint", "x1");
-        ExpectConversionError([&] { Content row(id, kDefault); }, "SubTableIndex on load");
-        ExpectConversionError([&] { Content::GetSubTableIndex(id, kDefault); }, "SubTableIndex by id");
+        ExpectConversionError([&] { Content row(id, kFieldDefault); }, "SubTableIndex on load");
+        ExpectConversionError([&] { Content::GetSubTableIndex(id, kFieldDefault); }, "SubTableIndex by id");
     }
     {
         TextColumn bad(*this, "ConfigurableWindowTableTypeTable", "AssociatedNbValues_1", "bigint", "");
-        ExpectConversionError([&] { TableFields row(fields, kDefault); }, "empty AssociatedNbValues_1");
+        ExpectConversionError([&] { TableFields row(fields, kFieldDefault); }, "empty AssociatedNbValues_1");
     }
     DbId head;
     {
@@ -388,9 +388,9 @@ TEST_F(RemoteFieldTablesTest, UnsignedColumnsKeepTheirRange)
     }
     {
         TextColumn bad(*this, "ConfigurableWindowTableData", "TableId", "integer", "");
-        ExpectConversionError([&] { RecordHead row(head, kDefault); }, "empty TableId");
+        ExpectConversionError([&] { RecordHead row(head, kFieldDefault); }, "empty TableId");
     }
-    EXPECT_EQ(Content(id, kDefault).GetSubTableIndex().Val(), 0u);
+    EXPECT_EQ(Content(id, kFieldDefault).GetSubTableIndex().Val(), 0u);
 }
 
 // Flags are written '0' / '1' and read from the server's "t" / "f", in every field-definition
@@ -416,10 +416,10 @@ void CheckBoolColumns(RemoteFieldTablesTest& test)
         }
         const std::string where = " WHERE entry_id = " + std::to_string(id.GetId());
         EXPECT_EQ(test.Admin().Value("SELECT \"" + column.name + "\" FROM \"" + table + "\"" + where), "t");
-        EXPECT_EQ(column.staticGet(id, kDefault), "'1'");
+        EXPECT_EQ(column.staticGet(id, kFieldDefault), "'1'");
         test.Admin().Run("UPDATE \"" + table + "\" SET \"" + column.name + "\" = false" + where);
-        EXPECT_EQ(column.staticGet(id, kDefault), "'0'");
-        Class again(id, kDefault);
+        EXPECT_EQ(column.staticGet(id, kFieldDefault), "'0'");
+        Class again(id, kFieldDefault);
         EXPECT_EQ(column.get(again), "'0'");
     }
 }
@@ -455,8 +455,8 @@ void CheckSaveHistorySwitch(RemoteFieldTablesTest& test, const char* column, voi
         row.Save(true);
         id = RemoteClass<Class>::GetId(row);
     }
-    Class row(id, kDefault);
-    Class other(id, kDefault);
+    Class row(id, kFieldDefault);
+    Class other(id, kFieldDefault);
     Heard heard;
     other.RegisterInstanceCallback(&Heard::Callback, &heard);
     (row.*set)(FieldType::FromRaw(withHistory));
@@ -509,8 +509,8 @@ TEST_F(RemoteFieldTablesTest, TextsTravelWhole)
             fields.Save(true);
             label = fields.GetConfigurableWindowTableTypeTextID();
         }
-        EXPECT_STREQ(TextBank(bank, kDefault).GetTextEntries_9().GetCString(), text);
-        EXPECT_STREQ(TextFields::GetTextEntriesLabels_0(label, kDefault).GetCString(), text);
+        EXPECT_STREQ(TextBank(bank, kFieldDefault).GetTextEntries_9().GetCString(), text);
+        EXPECT_STREQ(TextFields::GetTextEntriesLabels_0(label, kFieldDefault).GetCString(), text);
         EXPECT_STREQ(FromAdmin(Cell("ConfigurableWindowTableDataText", "TextEntries_9", bank)).GetCString(), text);
     }
 }

@@ -37,7 +37,7 @@ using TypeValue = PgConfigurableWindowTableTypeTableValueAccess;
 using DataValue = PgConfigurableWindowTableDataTableValueAccess;
 using namespace ConfigurableWindow;
 
-const MyString kDefault;
+const MyString kWindowDefault;
 
 // Whether a record has a field of the name: the records leave out what their statement does
 // not select.
@@ -46,7 +46,7 @@ constexpr bool kHasDisplayOrder = requires(R r) { r.DisplayOrder; };
 template <class R>
 constexpr bool kHasXmlDisplayData = requires(R r) { r.XmlDisplayData; };
 
-MyString Text(const char* text) { return MyString("%s", text); }
+MyString WindowText(const char* text) { return MyString("%s", text); }
 
 Buffer Bytes(std::initializer_list<uint8_t> bytes)
 {
@@ -98,72 +98,72 @@ TEST_F(RemoteWindowTablesTest, QueryTextsAsSent)
         std::string expected;
     };
     const Case cases[] = {
-        {"window types, all", [] { WindowType::GetAll(kDefault); }, kWindowTypeColumns + " ORDER BY \"DisplayOrder\""},
-        {"window types for search", [] { WindowType::GetBySearch(Bool(true), kDefault); },
+        {"window types, all", [] { WindowType::GetAll(kWindowDefault); }, kWindowTypeColumns + " ORDER BY \"DisplayOrder\""},
+        {"window types for search", [] { WindowType::GetBySearch(Bool(true), kWindowDefault); },
          kWindowTypeColumns + " WHERE \"IsForSearch\" = '1'  ORDER BY \"DisplayOrder\""},
-        {"window types not for search", [] { WindowType::GetBySearch(Bool(false), kDefault); },
+        {"window types not for search", [] { WindowType::GetBySearch(Bool(false), kWindowDefault); },
          kWindowTypeColumns + " WHERE \"IsForSearch\" = '0'  ORDER BY \"DisplayOrder\""},
         {"window types by search and table",
-         [] { WindowType::GetBySearchAndMainTableId(Bool(true), TableId::From(-12), kDefault); },
+         [] { WindowType::GetBySearchAndMainTableId(Bool(true), TableId::From(-12), kWindowDefault); },
          kWindowTypeColumns + " WHERE \"IsForSearch\" = '1'  AND \"MainTableId\" = -12  ORDER BY \"DisplayOrder\""},
-        {"window types by window", [] { WindowType::GetByWindowId(WindowId::From(9), kDefault); },
+        {"window types by window", [] { WindowType::GetByWindowId(WindowId::From(9), kWindowDefault); },
          kWindowTypeColumns + " WHERE \"WindowId\" = 9  ORDER BY \"DisplayOrder\" , \"DbSyncFKBackupVersion\" , "
                               "\"DbSyncFKClientUniqueId\" , \"DbSyncFKClientEntryId\""},
-        {"window entries", [] { WindowEntry::GetByWindowId(WindowId::From(9), kDefault); },
+        {"window entries", [] { WindowEntry::GetByWindowId(WindowId::From(9), kWindowDefault); },
          "SELECT \"entry_id\", \"DisplayData\" FROM \"ConfigurableWindowWindowEntry\" WHERE \"WindowId\" = 9 "},
-        {"sizers", [&] { Sizer::GetByWindowAndParent(a, b, c, d, e, f, kDefault); },
+        {"sizers", [&] { Sizer::GetByWindowAndParent(a, b, c, d, e, f, kWindowDefault); },
          "SELECT \"entry_id\", \"WindowEntryID_BV\", \"WindowEntryID_CID\", \"WindowEntryID_CEID\", \"SizerType\", "
          "\"DisplayOrder\", \"DisplayData\" FROM \"ConfigurableWindowGUISizer\" " + kSizerKeys},
-        {"special entries", [&] { SpecialEntry::GetBySizer(a, b, c, d, e, f, kDefault); },
+        {"special entries", [&] { SpecialEntry::GetBySizer(a, b, c, d, e, f, kWindowDefault); },
          "SELECT \"entry_id\", \"SpecialEntryType\", \"DisplayOrder\", \"DisplayData\" FROM "
          "\"ConfigurableWindowGUISpecialEntry\" " + kSizerKeys},
-        {"GUI entries (window entry before parent)", [&] { GUIEntry::GetBySizer(a, b, c, d, e, f, kDefault); },
+        {"GUI entries (window entry before parent)", [&] { GUIEntry::GetBySizer(a, b, c, d, e, f, kWindowDefault); },
          "SELECT \"entry_id\", \"FieldRelationPath\", \"FieldTableId\", \"FieldSubTableId\", \"FieldSubTableIndex\", "
          "\"FieldType\", \"NormalEntryType\", \"DisplayOrder\", \"DisplayData\" FROM \"ConfigurableWindowGUIEntry\" " + kSizerKeys},
-        {"table links", [&] { TableLink::GetBySizer(a, b, c, d, e, f, kDefault); },
+        {"table links", [&] { TableLink::GetBySizer(a, b, c, d, e, f, kWindowDefault); },
          "SELECT \"entry_id\", \"TableLinkEntryType\", \"FieldRelationPath\", \"FieldRelationId\", \"DisplayOrder\", "
          "\"DisplayData\" FROM \"ConfigurableWindowTableLinkEntry\" " + kSizerKeys},
-        {"relation data, all", [&] { RelationData::GetAll(r, kDefault); },
+        {"relation data, all", [&] { RelationData::GetAll(r, kWindowDefault); },
          kRelationDataColumns + "WHERE \"RelationId\" = 7 "},
-        {"relation data, all by table 1", [&] { RelationData::GetAllByTable1(a, b, c, kDefault); },
+        {"relation data, all by table 1", [&] { RelationData::GetAllByTable1(a, b, c, kWindowDefault); },
          kRelationDataColumns + "WHERE \"Table1_BV\" = 1  AND \"Table1_CID\" = 2  AND \"Table1_CEID\" = 3 " + kSyncOrder},
-        {"relation data, all by table 2", [&] { RelationData::GetAllByTable2(d, e, f, kDefault); },
+        {"relation data, all by table 2", [&] { RelationData::GetAllByTable2(d, e, f, kWindowDefault); },
          kRelationDataColumns + "WHERE \"Table2_BV\" = 4  AND \"Table2_CID\" = 5  AND \"Table2_CEID\" = 6 " + kSyncOrder},
-        {"relation data by table 1", [&] { RelationData::GetByTable1(r, a, b, c, kDefault); },
+        {"relation data by table 1", [&] { RelationData::GetByTable1(r, a, b, c, kWindowDefault); },
          kRelationDataColumns + "WHERE \"RelationId\" = 7  AND \"Table1_BV\" = 1  AND \"Table1_CID\" = 2  AND "
                                 "\"Table1_CEID\" = 3 " + kSyncOrder},
-        {"relation data by table 2", [&] { RelationData::GetByTable2(r, d, e, f, kDefault); },
+        {"relation data by table 2", [&] { RelationData::GetByTable2(r, d, e, f, kWindowDefault); },
          kRelationDataColumns + "WHERE \"RelationId\" = 7  AND \"Table2_BV\" = 4  AND \"Table2_CID\" = 5  AND "
                                 "\"Table2_CEID\" = 6 " + kSyncOrder},
-        {"relation data by both tables", [&] { RelationData::GetByTable1Table2(r, a, b, c, d, e, f, kDefault); },
+        {"relation data by both tables", [&] { RelationData::GetByTable1Table2(r, a, b, c, d, e, f, kWindowDefault); },
          kRelationDataColumns + "WHERE \"RelationId\" = 7  AND \"Table1_BV\" = 1  AND \"Table1_CID\" = 2  AND "
                                 "\"Table1_CEID\" = 3  AND \"Table2_BV\" = 4  AND \"Table2_CID\" = 5  AND \"Table2_CEID\" = 6 " +
              kSyncOrder},
-        {"relation data by all (the same text)", [&] { RelationData::GetByAll(r, a, b, c, d, e, f, kDefault); },
+        {"relation data by all (the same text)", [&] { RelationData::GetByAll(r, a, b, c, d, e, f, kWindowDefault); },
          kRelationDataColumns + "WHERE \"RelationId\" = 7  AND \"Table1_BV\" = 1  AND \"Table1_CID\" = 2  AND "
                                 "\"Table1_CEID\" = 3  AND \"Table2_BV\" = 4  AND \"Table2_CID\" = 5  AND \"Table2_CEID\" = 6 " +
              kSyncOrder},
-        {"relation types, all", [] { RelationType::GetAll(kDefault); }, kRelationTypeColumns},
-        {"relation types by relation", [&] { RelationType::GetByRelationId(r, kDefault); },
+        {"relation types, all", [] { RelationType::GetAll(kWindowDefault); }, kRelationTypeColumns},
+        {"relation types by relation", [&] { RelationType::GetByRelationId(r, kWindowDefault); },
          kRelationTypeColumns + " WHERE \"RelationId\" = 7 " + kSyncOrder},
-        {"relation types from a table", [] { RelationType::GetByFromTable(TableId::From(3), kDefault); },
+        {"relation types from a table", [] { RelationType::GetByFromTable(TableId::From(3), kWindowDefault); },
          kRelationTypeColumns + " WHERE \"Table1Id\" = 3 "},
-        {"relation types to a table", [] { RelationType::GetByToTable(TableId::From(4), kDefault); },
+        {"relation types to a table", [] { RelationType::GetByToTable(TableId::From(4), kWindowDefault); },
          kRelationTypeColumns + " WHERE \"Table2Id\" = 4 "},
         {"relation types between tables",
-         [] { RelationType::GetByFromAndToTable(TableId::From(3), TableId::From(4), kDefault); },
+         [] { RelationType::GetByFromAndToTable(TableId::From(3), TableId::From(4), kWindowDefault); },
          kRelationTypeColumns + " WHERE \"Table1Id\" = 3  AND \"Table2Id\" = 4 "},
         {"type values by entry (full unsigned range)",
          [] {
              TypeValue::GetByTableEntry(TableId::From(1), SubTableId::From(2), SubTableIndex::From(4294967295u),
-                                        TableValueId::From(2147483648u), kDefault);
+                                        TableValueId::From(2147483648u), kWindowDefault);
          },
          kTypeValueColumns + "WHERE \"TableId\" = 1  AND \"SubTableId\" = 2  AND \"SubTableIndex\" = 4294967295  AND "
                              "\"ValueId\" = 2147483648 "},
-        {"type values by name (quotes doubled)", [] { TypeValue::GetByName(Text("l'an"), kDefault); },
+        {"type values by name (quotes doubled)", [] { TypeValue::GetByName(WindowText("l'an"), kWindowDefault); },
          kTypeValueColumns + "WHERE \"Name\" = 'l''an' "},
         {"record values by entry",
-         [] { DataValue::GetByTableEntry(TableValueId::From(4294967295u), Int64(1), Int64(-1), Int32(-1), kDefault); },
+         [] { DataValue::GetByTableEntry(TableValueId::From(4294967295u), Int64(1), Int64(-1), Int32(-1), kWindowDefault); },
          "SELECT \"entry_id\", \"Value\" FROM \"ConfigurableWindowTableDataTableValue\" WHERE \"ValueId\" = 4294967295  AND "
          "\"TableEntry_BV\" = 1  AND \"TableEntry_CID\" = -1  AND \"TableEntry_CEID\" = -1 "},
     };
@@ -192,7 +192,7 @@ TEST_F(RemoteWindowTablesTest, WindowTypeRecordsAndOrder)
     for (const Row& r : rows) {
         WindowType row;
         row.SetWindowId(WindowId::From(9));
-        row.SetName(Text(r.name));
+        row.SetName(WindowText(r.name));
         row.SetDisplayOrder(Int32(r.order));
         row.SetIsForSearch(Bool(r.search));
         row.SetDbSyncFKBackupVersion(Int64(1));
@@ -200,16 +200,16 @@ TEST_F(RemoteWindowTablesTest, WindowTypeRecordsAndOrder)
         row.SetDbSyncFKClientEntryId(Int32(r.entryId));
         row.Save(false);
     }
-    const auto byWindow = WindowType::GetByWindowId(WindowId::From(9), kDefault);
+    const auto byWindow = WindowType::GetByWindowId(WindowId::From(9), kWindowDefault);
     ASSERT_EQ(byWindow.GetSize(), 3u);
     EXPECT_STREQ(byWindow.GetElement(0).Name.GetCString(), "b");
     EXPECT_STREQ(byWindow.GetElement(1).Name.GetCString(), "a2");  // DisplayOrder tie: identity 10 before 30
     EXPECT_STREQ(byWindow.GetElement(2).Name.GetCString(), "c");
     EXPECT_EQ(byWindow.GetElement(0).SelectorId_BV.GetValue(), 1);
-    EXPECT_EQ(WindowType::GetBySearch(Bool(true), kDefault).GetSize(), 2u);
-    EXPECT_EQ(WindowType::GetBySearch(Bool(false), kDefault).GetSize(), 1u);
-    EXPECT_EQ(WindowType::GetBySearchAndMainTableId(Bool(true), TableId::From(0), kDefault).GetSize(), 2u);
-    EXPECT_EQ(WindowType::GetBySearchAndMainTableId(Bool(true), TableId::From(1), kDefault).GetSize(), 0u);
+    EXPECT_EQ(WindowType::GetBySearch(Bool(true), kWindowDefault).GetSize(), 2u);
+    EXPECT_EQ(WindowType::GetBySearch(Bool(false), kWindowDefault).GetSize(), 1u);
+    EXPECT_EQ(WindowType::GetBySearchAndMainTableId(Bool(true), TableId::From(0), kWindowDefault).GetSize(), 2u);
+    EXPECT_EQ(WindowType::GetBySearchAndMainTableId(Bool(true), TableId::From(1), kWindowDefault).GetSize(), 0u);
 }
 
 // Window entries: no order of their own, records of Id and DisplayData, and a live object's
@@ -225,14 +225,14 @@ TEST_F(RemoteWindowTablesTest, WindowEntryLiveObjectOverridesDisplayData)
         row.Save(false);
         id = row.GetConfigurableWindowWindowEntryID();
     }
-    WindowEntry live(DbId(id.GetId()), kDefault);
+    WindowEntry live(DbId(id.GetId()), kWindowDefault);
     live.SetDisplayData(Bytes({0x5C, 0}));
     live.SetDbSyncFKClientEntryId(Int32(77));
-    const auto found = WindowEntry::GetByWindowId(WindowId::From(3), kDefault);
+    const auto found = WindowEntry::GetByWindowId(WindowId::From(3), kWindowDefault);
     ASSERT_EQ(found.GetSize(), 1u);
     EXPECT_EQ(found.GetElement(0).Id.GetId(), id.GetId());
     EXPECT_TRUE(found.GetElement(0).DisplayData == Bytes({0x5C, 0}));
-    EXPECT_EQ(WindowEntry::GetByWindowId(WindowId::From(4), kDefault).GetSize(), 0u);
+    EXPECT_EQ(WindowEntry::GetByWindowId(WindowId::From(4), kWindowDefault).GetSize(), 0u);
 }
 
 // The GUI entry's columns list the parent first, but its lookup takes the window entry's
@@ -255,13 +255,13 @@ TEST_F(RemoteWindowTablesTest, EntryLookupsTakeTheWindowEntryFirst)
     sizer.SetParentGUISizerID_CID(Int64(5));
     sizer.SetParentGUISizerID_CEID(Int32(6));
     sizer.Save(false);
-    EXPECT_EQ(GUIEntry::GetBySizer(Int64(1), Int64(2), Int32(3), Int64(4), Int64(5), Int32(6), kDefault).GetSize(), 1u);
-    EXPECT_EQ(GUIEntry::GetBySizer(Int64(4), Int64(5), Int32(6), Int64(1), Int64(2), Int32(3), kDefault).GetSize(), 0u);
-    EXPECT_EQ(Sizer::GetByWindowAndParent(Int64(1), Int64(2), Int32(3), Int64(4), Int64(5), Int32(6), kDefault).GetSize(), 1u);
+    EXPECT_EQ(GUIEntry::GetBySizer(Int64(1), Int64(2), Int32(3), Int64(4), Int64(5), Int32(6), kWindowDefault).GetSize(), 1u);
+    EXPECT_EQ(GUIEntry::GetBySizer(Int64(4), Int64(5), Int32(6), Int64(1), Int64(2), Int32(3), kWindowDefault).GetSize(), 0u);
+    EXPECT_EQ(Sizer::GetByWindowAndParent(Int64(1), Int64(2), Int32(3), Int64(4), Int64(5), Int32(6), kWindowDefault).GetSize(), 1u);
     // A new entry's references start at (1, -1, -1), and that is what finds it.
     TableLink link;
     link.Save(true);
-    EXPECT_EQ(TableLink::GetBySizer(Int64(1), Int64(-1), Int32(-1), Int64(1), Int64(-1), Int32(-1), kDefault).GetSize(), 1u);
+    EXPECT_EQ(TableLink::GetBySizer(Int64(1), Int64(-1), Int32(-1), Int64(1), Int64(-1), Int32(-1), kWindowDefault).GetSize(), 1u);
 }
 
 // Paths travel as quoted Base64; an equal path in another array is no change, one step's
@@ -273,7 +273,7 @@ TEST_F(RemoteWindowTablesTest, RelationPathsTravelAsBase64)
     RelationPath invalidStep;
     invalidStep.AddElement(RelationPathStep_t(RelationId::From(2147483647), false));
     {
-        GUIEntry row(DbId(12), kDefault);
+        GUIEntry row(DbId(12), kWindowDefault);
         EXPECT_TRUE(row.GetFieldRelationPath() == RelationPath());  // the empty text
         const std::string head = "UPDATE \"ConfigurableWindowGUIEntry\" SET \"FieldRelationPath\" = ";
         EXPECT_EQ(SentBy([&] { row.SetFieldRelationPath(invalidStep); row.Save(false); }),
@@ -290,14 +290,14 @@ TEST_F(RemoteWindowTablesTest, RelationPathsTravelAsBase64)
     }
     EXPECT_EQ(Admin().Value("SELECT \"FieldRelationPath\" FROM \"ConfigurableWindowGUIEntry\" WHERE entry_id = 12"),
               "25Qz5gEAAAAAAAAA");
-    EXPECT_TRUE(GUIEntry::GetFieldRelationPath(DbId(12), kDefault) == RelationPath());
+    EXPECT_TRUE(GUIEntry::GetFieldRelationPath(DbId(12), kWindowDefault) == RelationPath());
     Admin().Run("UPDATE \"ConfigurableWindowGUIEntry\" SET \"FieldRelationPath\" = '25Qz5gEAAAABAAAA////fwA=' WHERE entry_id = 12");
-    EXPECT_TRUE(GUIEntry::GetFieldRelationPath(DbId(12), kDefault) == invalidStep);
+    EXPECT_TRUE(GUIEntry::GetFieldRelationPath(DbId(12), kWindowDefault) == invalidStep);
     Admin().Run("UPDATE \"ConfigurableWindowGUIEntry\" SET \"FieldRelationPath\" = 'not a path' WHERE entry_id = 12");
-    EXPECT_TRUE(GUIEntry::GetFieldRelationPath(DbId(12), kDefault) == RelationPath::INVALID_RELATION_PATH);
+    EXPECT_TRUE(GUIEntry::GetFieldRelationPath(DbId(12), kWindowDefault) == RelationPath::INVALID_RELATION_PATH);
     Admin().Run("INSERT INTO \"ConfigurableWindowTableLinkEntry\" (entry_id, \"FieldRelationPath\", \"DbSyncFKBackupVersion\", "
                 "\"DbSyncFKClientUniqueId\", \"DbSyncFKClientEntryId\") VALUES (13, '25Qz5gEAAAABAAAA////fwA=', 1, 2, 4)");
-    TableLink link(DbId(13), kDefault);
+    TableLink link(DbId(13), kWindowDefault);
     EXPECT_TRUE(link.GetFieldRelationPath() == invalidStep);
 }
 
@@ -306,7 +306,7 @@ TEST_F(RemoteWindowTablesTest, FieldTypeHistoryFlagAloneIsAChange)
 {
     Admin().Run("INSERT INTO \"ConfigurableWindowGUIEntry\" (entry_id, \"FieldType\", \"DbSyncFKBackupVersion\", "
                 "\"DbSyncFKClientUniqueId\", \"DbSyncFKClientEntryId\") VALUES (12, 5, 1, 2, 3)");
-    GUIEntry row(DbId(12), kDefault);
+    GUIEntry row(DbId(12), kWindowDefault);
     const FieldType withHistory = FieldType::FromRaw(5 + FieldType::MAX_NUMBER + 1);
     ASSERT_EQ(withHistory.ParsedVal(), 5);
     ASSERT_TRUE(withHistory.GetSaveHistory());
@@ -336,29 +336,29 @@ TEST_F(RemoteWindowTablesTest, RelationQueriesMatchAndOrder)
         type.SetRelationId(RelationId::From(7));
         type.SetTable1Id(TableId::From(1));
         type.SetTable2Id(TableId::From(i));
-        type.SetXmlDisplayData(Text("<x/>"));
-        type.SetRelationFromName(Text("de"));
-        type.SetRelationToName(Text("vers l'autre"));
+        type.SetXmlDisplayData(WindowText("<x/>"));
+        type.SetRelationFromName(WindowText("de"));
+        type.SetRelationToName(WindowText("vers l'autre"));
         type.SetDbSyncFKClientEntryId(Int32(entryIds[i]));
         type.Save(false);
     }
-    const auto byTable1 = RelationData::GetByTable1(RelationId::From(7), Int64(1), Int64(-1), Int32(5), kDefault);
+    const auto byTable1 = RelationData::GetByTable1(RelationId::From(7), Int64(1), Int64(-1), Int32(5), kWindowDefault);
     ASSERT_EQ(byTable1.GetSize(), 3u);
     EXPECT_EQ(byTable1.GetElement(0).Table2_CEID.GetValue(), 1);
     EXPECT_EQ(byTable1.GetElement(2).Table2_CEID.GetValue(), 0);
     EXPECT_EQ(RelationData::GetByTable1Table2(RelationId::From(7), Int64(1), Int64(-1), Int32(5), Int64(1), Int64(-1),
-                                              Int32(2), kDefault).GetSize(), 1u);
+                                              Int32(2), kWindowDefault).GetSize(), 1u);
     EXPECT_EQ(RelationData::GetByAll(RelationId::From(7), Int64(1), Int64(-1), Int32(5), Int64(1), Int64(-1), Int32(2),
-                                     kDefault).GetSize(), 1u);
-    EXPECT_EQ(RelationData::GetAll(RelationId::From(7), kDefault).GetSize(), 3u);
-    EXPECT_EQ(RelationData::GetAllByTable2(Int64(1), Int64(-1), Int32(9), kDefault).GetSize(), 0u);
-    const auto byRelation = RelationType::GetByRelationId(RelationId::From(7), kDefault);
+                                     kWindowDefault).GetSize(), 1u);
+    EXPECT_EQ(RelationData::GetAll(RelationId::From(7), kWindowDefault).GetSize(), 3u);
+    EXPECT_EQ(RelationData::GetAllByTable2(Int64(1), Int64(-1), Int32(9), kWindowDefault).GetSize(), 0u);
+    const auto byRelation = RelationType::GetByRelationId(RelationId::From(7), kWindowDefault);
     ASSERT_EQ(byRelation.GetSize(), 3u);
     EXPECT_EQ(byRelation.GetElement(0).Table2Id.Val(), 1);
     EXPECT_STREQ(byRelation.GetElement(0).RelationToName.GetCString(), "vers l'autre");
-    EXPECT_EQ(RelationType::GetByFromAndToTable(TableId::From(1), TableId::From(2), kDefault).GetSize(), 1u);
-    EXPECT_EQ(RelationType::GetByToTable(TableId::From(2), kDefault).GetSize(), 1u);
-    EXPECT_EQ(RelationType::GetByFromTable(TableId::From(1), kDefault).GetSize(), 3u);
+    EXPECT_EQ(RelationType::GetByFromAndToTable(TableId::From(1), TableId::From(2), kWindowDefault).GetSize(), 1u);
+    EXPECT_EQ(RelationType::GetByToTable(TableId::From(2), kWindowDefault).GetSize(), 1u);
+    EXPECT_EQ(RelationType::GetByFromTable(TableId::From(1), kWindowDefault).GetSize(), 3u);
 }
 
 // The selector's remote table has OnlineData only: no statement names OfflineData.
@@ -382,7 +382,7 @@ TEST_F(RemoteWindowTablesTest, SelectorHasOnlineDataOnly)
               "INSERT INTO \"ConfigurableWindowSelector\" (\"SelectorType\", \"WindowId\", \"OnlineData\", "
               "\"DbSyncFKBackupVersion\", \"DbSyncFKClientUniqueId\", \"DbSyncFKClientEntryId\") VALUES (2, 3, "
               "E'\\\\xFF0027', -1, -1, -1) RETURNING \"entry_id\"");
-    EXPECT_TRUE(Selector::GetOnlineData(DbId(id.GetId()), kDefault) == Bytes({0xFF, 0x00, 0x27}));
+    EXPECT_TRUE(Selector::GetOnlineData(DbId(id.GetId()), kWindowDefault) == Bytes({0xFF, 0x00, 0x27}));
 }
 
 // Value lists: the name is matched exactly; unsigned numbers keep their full range.
@@ -394,7 +394,7 @@ TEST_F(RemoteWindowTablesTest, ValueListLookups)
         row.SetTableId(TableId::From(1));
         row.SetSubTableIndex(SubTableIndex::From(4294967295u - i));
         row.SetValueId(TableValueId::From(2147483648u + i));
-        row.SetName(Text(names[i]));
+        row.SetName(WindowText(names[i]));
         row.Save(false);
     }
     struct Case {
@@ -403,14 +403,14 @@ TEST_F(RemoteWindowTablesTest, ValueListLookups)
     };
     const Case cases[] = {{"Oui", 1}, {"OUI", 0}, {"Ou", 0}, {"Oui%", 0}, {"l'un", 1}, {"50%", 1}, {"5%", 0}, {"5_%", 1}};
     for (const Case& c : cases) {
-        const auto found = TypeValue::GetByName(Text(c.name), kDefault);
+        const auto found = TypeValue::GetByName(WindowText(c.name), kWindowDefault);
         ASSERT_EQ(found.GetSize(), c.found) << c.name;
         if (c.found == 1) {
             EXPECT_STREQ(found.GetElement(0).Name.GetCString(), c.name);
         }
     }
     const auto entry = TypeValue::GetByTableEntry(TableId::From(1), SubTableId::From(0), SubTableIndex::From(4294967295u),
-                                                  TableValueId::From(2147483648u), kDefault);
+                                                  TableValueId::From(2147483648u), kWindowDefault);
     ASSERT_EQ(entry.GetSize(), 1u);
     EXPECT_STREQ(entry.GetElement(0).Name.GetCString(), "Oui");
     EXPECT_EQ(entry.GetElement(0).SubTableIndex.Val(), 4294967295u);
@@ -420,12 +420,12 @@ TEST_F(RemoteWindowTablesTest, ValueListLookups)
     EXPECT_EQ(fresh.GetTableEntry_BV().GetValue(), 1);
     fresh.SetValueId(TableValueId::From(4294967295u));
     fresh.SetTableEntry_CEID(Int32(8));
-    fresh.SetValue(Text("Rouge"));
+    fresh.SetValue(WindowText("Rouge"));
     fresh.Save(false);
-    const auto values = DataValue::GetByTableEntry(TableValueId::From(4294967295u), Int64(1), Int64(-1), Int32(8), kDefault);
+    const auto values = DataValue::GetByTableEntry(TableValueId::From(4294967295u), Int64(1), Int64(-1), Int32(8), kWindowDefault);
     ASSERT_EQ(values.GetSize(), 1u);
     EXPECT_STREQ(values.GetElement(0).Value.GetCString(), "Rouge");
-    EXPECT_EQ(DataValue::GetByTableEntry(TableValueId::From(0), Int64(1), Int64(-1), Int32(8), kDefault).GetSize(), 0u);
+    EXPECT_EQ(DataValue::GetByTableEntry(TableValueId::From(0), Int64(1), Int64(-1), Int32(8), kWindowDefault).GetSize(), 0u);
 }
 
 // Cells that do not read as their column's type raise the type's exception out of the query,
@@ -451,7 +451,7 @@ TEST_F(RemoteWindowTablesTest, UnparsableCellsRaise)
                     "::text AS \"IsForSearch\", 0 AS \"MainTableId\", 0 AS \"DisplayOrder\", 0 AS \"SelectorType\", "
                     "''::text AS \"SelectorId_BV\", -1 AS \"SelectorId_CID\", -1 AS \"SelectorId_CEID\"");
         try {
-            const auto all = WindowType::GetAll(kDefault);
+            const auto all = WindowType::GetAll(kWindowDefault);
             EXPECT_EQ(c.description, nullptr) << c.what << ": no exception";
             ASSERT_EQ(all.GetSize(), 1u);
             EXPECT_EQ(all.GetElement(0).WindowId.Val(), 3);

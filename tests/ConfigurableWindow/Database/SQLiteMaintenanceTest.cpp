@@ -15,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const ScriptInfo kSchema({"CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT)",
+const ScriptInfo kMaintenanceSchema({"CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT)",
                           "CREATE INDEX t_v ON t (v)"});
 
 class Backup : public SQLiteTest {
@@ -23,7 +23,7 @@ protected:
     // A database big enough to span many pages, so damage can hit a page in the middle.
     SQLiteDataBase& Filled()
     {
-        SQLiteDataBase& db = SQLiteDataBase::GetInstance("cache", kSchema, SQLiteDataBase::AttachingInfo());
+        SQLiteDataBase& db = SQLiteDataBase::GetInstance("cache", kMaintenanceSchema, SQLiteDataBase::AttachingInfo());
         db.Execute(MyString("%s", "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
                                   "INSERT INTO t (v) SELECT printf('value %08d', i) FROM n"));
         return db;

@@ -15,7 +15,7 @@ using Arg = SQLiteDataBase::PreparedStatement::Arg_t;
 using Row = SQLiteDataBase::PreparedStatement::RowResult;
 using StatementTable = MyHashTable<uint32_t, SQLiteDataBase::PreparedStatement*, &Int32::Uint32HashFunction>;
 
-const ScriptInfo kSchema({"CREATE TABLE t (k INTEGER UNIQUE, v)",
+const ScriptInfo kStatementSchema({"CREATE TABLE t (k INTEGER UNIQUE, v)",
                           "INSERT INTO t VALUES (1, 'one')",
                           "INSERT INTO t VALUES (2, NULL)"});
 
@@ -68,7 +68,7 @@ Arg Text(const std::string& text)
 
 class PreparedStatements : public SQLiteTest {
 protected:
-    SQLiteDataBase& Db() { return SQLiteDataBase::GetInstance("cache", kSchema, SQLiteDataBase::AttachingInfo()); }
+    SQLiteDataBase& Db() { return SQLiteDataBase::GetInstance("cache", kStatementSchema, SQLiteDataBase::AttachingInfo()); }
 };
 
 TEST_F(PreparedStatements, NumbersCountFromZeroAndFailuresUseNone)

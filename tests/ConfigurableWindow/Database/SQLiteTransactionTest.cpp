@@ -13,7 +13,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const ScriptInfo kSchema({"CREATE TABLE t (v)"});
+const ScriptInfo kTransactionSchema({"CREATE TABLE t (v)"});
 
 // A registered database and a second connection that shows what has been committed.
 class Transactions : public SQLiteTest {
@@ -21,7 +21,7 @@ protected:
     void SetUp() override
     {
         SQLiteTest::SetUp();
-        db = &SQLiteDataBase::GetInstance("cache", kSchema, SQLiteDataBase::AttachingInfo());
+        db = &SQLiteDataBase::GetInstance("cache", kTransactionSchema, SQLiteDataBase::AttachingInfo());
         observer.reset(db->GetNewConnection());
     }
     void TearDown() override
@@ -49,7 +49,7 @@ void Apply(SQLiteDataBase& db, Op op)
     }
 }
 
-struct RefusalCase {
+struct TransactionRefusalCase {
     const char* name;
     std::vector<Op> before;
     Op refused;
@@ -57,10 +57,10 @@ struct RefusalCase {
     const char* description;
     bool inTransactionAfter;
 
-    friend void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+    friend void PrintTo(const TransactionRefusalCase& c, std::ostream* os) { *os << c.name; }
 };
 
-const RefusalCase kRefusals[] = {
+const TransactionRefusalCase kTransactionRefusals[] = {
     {"BeginTwice", {Op::Begin}, Op::Begin, "BeginTransaction", "Already in transaction", true},
     {"CommitWithoutTransaction", {}, Op::Commit, "CommitTransaction", "Not in transaction", false},
     {"RollbackWithoutTransaction", {}, Op::Rollback, "RollbackTransaction", "Not in transaction", false},
@@ -69,11 +69,11 @@ const RefusalCase kRefusals[] = {
     {"DisableWhenOff", {}, Op::Disable, "DisableAutoTransaction", "Auto transactions not enabled", false},
 };
 
-class TransactionRefusals : public Transactions, public ::testing::WithParamInterface<RefusalCase> {};
+class TransactionRefusals : public Transactions, public ::testing::WithParamInterface<TransactionRefusalCase> {};
 
 TEST_P(TransactionRefusals, ChangeNothing)
 {
-    const RefusalCase& c = GetParam();
+    const TransactionRefusalCase& c = GetParam();
     for (Op op : c.before) {
         Apply(*db, op);
     }
@@ -88,7 +88,7 @@ TEST_P(TransactionRefusals, ChangeNothing)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(States, TransactionRefusals, ::testing::ValuesIn(kRefusals),
+INSTANTIATE_TEST_SUITE_P(States, TransactionRefusals, ::testing::ValuesIn(kTransactionRefusals),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Transactions, PeriodZeroCommitsBeforeEveryExecution)

@@ -42,7 +42,7 @@ using ConfigurableWindow::TableId;
 using Cells = std::vector<std::vector<std::string>>;
 using Text = ConfigurableWindowTableDataTextAccess;
 
-[[maybe_unused]] ::testing::Environment* const kToolkit = ::testing::AddGlobalTestEnvironment(new ToolkitEnvironment);
+[[maybe_unused]] ::testing::Environment* const kKeepingFieldsToolkit = ::testing::AddGlobalTestEnvironment(new ToolkitEnvironment);
 
 SubTableIndex Index(uint32_t i)
 {

@@ -3,11 +3,22 @@ line writer and its function shapes, the parts of a class that the layers share 
 before it, result records, the per-column and per-bank member declarations, the raw comparator)
 and of their test sources (column cases, the pattern-suite instantiation)."""
 
+import re
+
 ID_COLUMN = "entry_id"
 
 
 class DescriptionError(Exception):
     pass
+
+
+def unique_locals(text, owner, names):
+    """`text` with each of the file-local `names` suffixed with `owner`: the generated sources of
+    one library may be compiled together as one unit (unity builds), where two anonymous
+    namespaces of the same name would clash."""
+    for name in names:
+        text = re.sub(r"\b%s\b" % re.escape(name), "%s_%s" % (name, owner), text)
+    return text
 
 
 def lower_first(name):

@@ -8,7 +8,7 @@ come from "keys", "returns" and "orderBy". A query may carry "remoteSql", the ex
 expected from the rule; the build fails when they differ.
 """
 
-from generate_common import (ID_COLUMN, DescriptionError, Writer, cpp_string, header_line, lower_first,
+from generate_common import (ID_COLUMN, unique_locals, DescriptionError, Writer, cpp_string, header_line, lower_first,
                              pattern_test_source, raw_value_equality, reference_columns, synchronised_data_columns,
                              void_casts, write_case_accessors, write_class_comment, write_column_cases_opening,
                              write_column_declarations, write_record)
@@ -309,7 +309,7 @@ def write_source(r):
                    "SetDefaultColumn(%d, &Values_t::%s, value, %s);" % (c.index, c.name, cpp_string("SetDefault" + c.name)))
     for query in r.queries:
         write_query(w, r, query)
-    return w.text()
+    return unique_locals(w.text(), C, ["kBuildersId", "kBuildersName", "kColumnNames"])
 
 
 def write_query(w, r, query):
@@ -438,4 +438,4 @@ def write_pattern_test(r):
     """The shared behaviour of the remote classes, instantiated for this class alone, and its
     registration with the whole-layer run."""
     return pattern_test_source(r.source, r.class_name, ["RemoteLayerRow.h", "RemoteTablePattern.h"], "RemotePattern",
-                               ["const bool registered = RegisterRemoteLayerCase<%s>();" % r.class_name])
+                               ["const bool registered%s = RegisterRemoteLayerCase<%s>();" % (r.class_name, r.class_name)])

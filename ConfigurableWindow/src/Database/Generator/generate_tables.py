@@ -34,7 +34,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import generate_remote  # noqa: E402
 import generate_facade  # noqa: E402
 import generate_facade_sync  # noqa: E402
-from generate_common import (ID_COLUMN, DescriptionError, Writer, cpp_string, header_line,  # noqa: E402
+from generate_common import (ID_COLUMN, unique_locals, DescriptionError, Writer, cpp_string, header_line,  # noqa: E402
                              lower_first, pattern_test_source, raw_value_equality, reference_columns,
                              void_casts, write_case_accessors, write_class_comment,
                              write_column_cases_opening, write_column_declarations, write_record)
@@ -693,7 +693,7 @@ def write_source(d):
                "table->UnregisterAccessorCallbackLocked(accessor_id, number);")
     for q in d.queries:
         write_query(w, d, q)
-    return w.text()
+    return unique_locals(w.text(), C, ["kDescriptionId", "kTablesId", "kDescriptionName", "kTablesName"])
 
 
 def query_params(q):

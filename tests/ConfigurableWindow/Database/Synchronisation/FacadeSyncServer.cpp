@@ -103,11 +103,11 @@ namespace {
 
 using Fault = ModelScript::Fault;
 
-constexpr int kClientCloseWait = 15000;
+constexpr int kFacadeClientCloseWait = 15000;
 
-bool WaitForClientToLeave(Session& session)
+bool WaitForFacadeClientToLeave(Session& session)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kClientCloseWait);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kFacadeClientCloseWait);
     for (;;) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -256,7 +256,7 @@ struct Run {
             list += LE(0, 4);
             session.ToClient().WriteBytes(list);
             if (faultTable && (script.fault == Fault::kBadMarker || script.fault == Fault::kDuplicateIdentity)) {
-                observed.clientClosed = WaitForClientToLeave(session);
+                observed.clientClosed = WaitForFacadeClientToLeave(session);
                 return false;
             }
             firstTable = false;
@@ -298,7 +298,7 @@ struct Run {
                                      LE(row.fkClientUniqueId, 8) + LE(static_cast<uint32_t>(row.fkClientEntryId), 4);
                 if (firstEntry && script.fault == Fault::kOversizedText) {
                     session.ToClient().WriteBytes(answer + LE(0xFFFFFFFFu, 4));
-                    observed.clientClosed = WaitForClientToLeave(session);
+                    observed.clientClosed = WaitForFacadeClientToLeave(session);
                     return false;
                 }
                 firstEntry = false;
@@ -357,7 +357,7 @@ struct Run {
                 row.texts = ReadTexts(in, count);
                 if (firstAdd && script.fault == Fault::kAddStatus2) {
                     session.ToClient().WriteBytes(LE(13, 4) + table + LE(2, 4));
-                    observed.clientClosed = WaitForClientToLeave(session);
+                    observed.clientClosed = WaitForFacadeClientToLeave(session);
                     return;
                 }
                 ModelRow stored = store.Add(message.table, row);
@@ -418,7 +418,7 @@ struct Run {
                             for (const std::string& text : texts)
                                 bytes += EncodedText(text);
                             session.ToClient().WriteBytes(bytes);
-                            observed.clientClosed = WaitForClientToLeave(session);
+                            observed.clientClosed = WaitForFacadeClientToLeave(session);
                             return;
                         }
                         firstChange = false;
@@ -434,7 +434,7 @@ struct Run {
         if (complete.type != 12)
             throw ServerError("expected the end of the refresh");
         session.WriteU32(18);
-        observed.clientClosed = WaitForClientToLeave(session);
+        observed.clientClosed = WaitForFacadeClientToLeave(session);
     }
 };
 
@@ -454,7 +454,7 @@ SyncTestServer::Script MakeModelScript(ModelScript script, ModelStore& store, Mo
             // A client that gave up: it closed while the server still spoke.
             if (script.fault == Fault::kNone)
                 throw;
-            observed.clientClosed = WaitForClientToLeave(session);
+            observed.clientClosed = WaitForFacadeClientToLeave(session);
         }
     };
 }
