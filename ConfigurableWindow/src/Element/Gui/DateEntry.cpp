@@ -15,7 +15,7 @@ namespace ConfigurableWindow {
 
 namespace {
 
-const char* const kClassName = "DateEntry";
+const char* const kDateEntryClass = "DateEntry";
 const char* const kOperators[] = {"=", "<", "<=", ">", ">="};
 constexpr uint32_t kOperatorCount = sizeof(kOperators) / sizeof(kOperators[0]);
 
@@ -171,7 +171,7 @@ void DateEntry::Show(const MyDate& date, const MyString& stored)
     try {
         SetValue(DateUtility::FromMyDateToWxDate(date));
     } catch (const DateUtility::InvalidData&) {
-        MyException::Log(kClassName, MyException::ERROR,
+        MyException::Log(kDateEntryClass, MyException::ERROR,
                          MyString("ChangeEntry : stored date '%s' cannot be shown", stored.GetCString()));
         ShowEmpty();
     }
@@ -192,7 +192,7 @@ void DateEntry::ChangeEntry()
         date = IsOptional() ? record.GetOptionalDateEntries(field.subTableId, field.subTableIndex)
                             : record.GetDateEntries(field.subTableId, field.subTableIndex);
     } catch (const MyDate::InvalidFormat&) {
-        MyException::Log(kClassName, MyException::ERROR,
+        MyException::Log(kDateEntryClass, MyException::ERROR,
                          MyString("ChangeEntry : stored date '%s' cannot be shown", stored.GetCString()));
         ShowEmpty();
         return;

@@ -10,11 +10,11 @@ namespace ConfigurableWindow {
 
 namespace {
 
-const char* const kClassName = "HourEntry";
+const char* const kHourEntryClass = "HourEntry";
 
 void LogUnreadable(const MyString& stored)
 {
-    MyException::Log(kClassName, MyException::ERROR,
+    MyException::Log(kHourEntryClass, MyException::ERROR,
                      MyString("ChangeEntry : stored time '%s' cannot be shown", stored.GetCString()));
 }
 

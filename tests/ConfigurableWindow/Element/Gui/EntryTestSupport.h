@@ -26,6 +26,7 @@
 #include "ConfigurableWindow/src/Configuration/Configuration.h"
 #include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/UseRemoteDatabase.h"
+#include "ConfigurableWindow/src/Element/ConfigurableStringConfiguration.h"
 #include "ConfigurableWindow/src/Element/Element.h"
 #include "ConfigurableWindow/src/Element/Gui/NormalGuiElement.h"
 #include "ConfigurableWindow/src/Window/ConfigurableWindow.h"
@@ -38,6 +39,14 @@
 namespace entrytest {
 
 namespace CW = ConfigurableWindow;
+
+// A string configuration of one constant text.
+inline MyArray<CW::ConfigurableStringConfiguration::Entry_t> Constant(const char* text)
+{
+    MyArray<CW::ConfigurableStringConfiguration::Entry_t> entries(50u);
+    entries.AddElement(CW::ConfigurableStringConfiguration::Entry_t::OfText(MyString("%s", text)));
+    return entries;
+}
 using CW::Configuration;
 
 inline const CW::TableId kCards = CW::TableId::From(3);

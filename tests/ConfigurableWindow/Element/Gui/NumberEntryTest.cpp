@@ -22,12 +22,6 @@ using CW::NormalGuiElement;
 using CW::NumberEntry;
 using Entries = MyArray<CW::ConfigurableStringConfiguration::Entry_t>;
 
-Entries Constant(const char* text)
-{
-    Entries entries(50u);
-    entries.AddElement(CW::ConfigurableStringConfiguration::Entry_t::OfText(MyString("%s", text)));
-    return entries;
-}
 
 struct Bounds {
     bool hasMinimum = false;

@@ -40,12 +40,6 @@ Buffer Section(bool hasDefault, const Entries& entries = Entries(50u), uint32_t 
     return section;
 }
 
-Entries Constant(const char* text)
-{
-    Entries entries(50u);
-    entries.AddElement(CW::ConfigurableStringConfiguration::Entry_t::OfText(MyString("%s", text)));
-    return entries;
-}
 
 class TextEntryTest : public EntryTest {
 protected:

@@ -12,6 +12,7 @@
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableLinkEntryAccess.h"
 #include "ConfigurableWindow/src/Element/Gui/TableLinks/XToManyEntryDescription.h"
 #include "tests/ConfigurableWindow/Database/FacadeTestSupport.h"
+#include "tests/ConfigurableWindow/Element/Gui/TableLinks/XToManyTestSupport.h"
 
 namespace {
 
@@ -19,13 +20,9 @@ namespace CW = ConfigurableWindow;
 using CW::Configuration;
 using CW::XToManyEntry;
 
-const CW::TableId kSource = CW::TableId::From(3);
-const CW::TableId kTarget = CW::TableId::From(4);
-
-std::string S(const MyString& text)
-{
-    return text.GetCString();
-}
+using xtomanytest::kSource;
+using xtomanytest::kTarget;
+using xtomanytest::S;
 
 Configuration::FieldEntry_t Field(CW::FieldType type, const CW::TableId& table, int32_t sub, uint32_t index)
 {

@@ -12,6 +12,7 @@
 #include "ConfigurableWindow/src/Element/Gui/TableLinks/XToManyEntry.h"
 #include "Utilities/Translation.h"
 #include "tests/ConfigurableWindow/Database/FacadeTestSupport.h"
+#include "tests/ConfigurableWindow/Element/Gui/TableLinks/XToManyTestSupport.h"
 #include "tests/Utilities/ValueTestSupport.h"
 
 namespace {
@@ -24,13 +25,9 @@ using ParameterRows = MyArray<CW::ViewConfigurator::ParameterEntry_t>;
 using ParameterValue = CW::ViewConfigurator::ParameterValue_t;
 using Entry = CW::ConfigurableStringConfiguration::Entry_t;
 
-const CW::TableId kSource = CW::TableId::From(3);
-const CW::TableId kTarget = CW::TableId::From(4);
-
-std::string S(const MyString& text)
-{
-    return text.GetCString();
-}
+using xtomanytest::kSource;
+using xtomanytest::kTarget;
+using xtomanytest::S;
 
 std::string T(const char* text)
 {
