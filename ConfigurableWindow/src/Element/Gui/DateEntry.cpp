@@ -266,14 +266,14 @@ std::vector<int> DateEntry::PartWidths(bool withCentury)
     for (size_t i = 0; i + 1 < form.length(); ++i) {
         if (form[i] != '%')
             continue;
-        const wxUniChar spec = form[++i];
-        if (spec == 'd' || spec == 'm')
+        const wxUniChar conversion = form[++i];
+        if (conversion == 'd' || conversion == 'm')
             widths.push_back(2);
-        else if (spec == 'y')
+        else if (conversion == 'y')
             widths.push_back(withCentury ? 4 : 2);
-        else if (spec == 'Y')
+        else if (conversion == 'Y')
             widths.push_back(4);
-        else if (spec != '%')
+        else if (conversion != '%')
             return std::vector<int>();
     }
     return widths;

@@ -57,16 +57,16 @@ TEST_F(ListResultTest, SectionVersionsReadTheirFieldsAndTheViewSection)
     };
     for (const SectionCase& c : cases) {
         SCOPED_TRACE(c.version);
-        SectionSpec spec;
-        spec.columns = {kName, kInteger};
-        spec.menu = {{"Ouvrir", Buffer(100u)}, {"Imprimer", Buffer(100u)}};
-        spec.pre = "a = 1";
-        spec.post = "b = 2";
-        spec.replace = "c = 3";
-        spec.version = c.version;
+        SectionShape shape;
+        shape.columns = {kName, kInteger};
+        shape.menu = {{"Ouvrir", Buffer(100u)}, {"Imprimer", Buffer(100u)}};
+        shape.pre = "a = 1";
+        shape.post = "b = 2";
+        shape.replace = "c = 3";
+        shape.version = c.version;
         CW::ListResultBaseElement::ParametersCallback_t view{entrytest::kCards, {}};
         const auto read = CW::ListResultInterface::ParseListResultInterfaceParameters(
-            Section(spec), Callback<Buffer>(Callback<Buffer>::StaticCallBackWithUserData<
+            Section(shape), Callback<Buffer>(Callback<Buffer>::StaticCallBackWithUserData<
                                             CW::ListResultBaseElement::ParametersCallback_t*>(
                                [](const Buffer& b, CW::ListResultBaseElement::ParametersCallback_t*& data) {
                                    CW::ListResultBaseElement::ParseParametersCallback(b, *data);
@@ -106,21 +106,21 @@ TEST_F(ListResultTest, UnknownOrEmptySectionGivesDefaultsAndBadListsRaise)
 
 TEST_F(ListResultTest, SavedSectionIsTheCurrentVersionAndReadsBack)
 {
-    SectionSpec spec;
-    spec.columns = {kName};
-    spec.menu = {{"Ouvrir", Buffer(100u) << int32_t(5)}};
-    spec.post = "x = 1";
-    spec.version = CW::ListResultInterface::PARAMETERS_VERSION_MENUS;
-    TestList* made = MakeList(Section(spec));
+    SectionShape shape;
+    shape.columns = {kName};
+    shape.menu = {{"Ouvrir", Buffer(100u) << int32_t(5)}};
+    shape.post = "x = 1";
+    shape.version = CW::ListResultInterface::PARAMETERS_VERSION_MENUS;
+    TestList* made = MakeList(Section(shape));
     ASSERT_NE(made, nullptr);
     const Buffer saved = made->Save();
     uint32_t version = 0;
     saved >> version;
     EXPECT_EQ(version, CW::ListResultInterface::PARAMETERS_VERSION);
     saved.ResetSeekPosition();
-    spec.version = CW::ListResultInterface::PARAMETERS_VERSION;
-    spec.post.clear();
-    const Buffer expected = Section(spec);
+    shape.version = CW::ListResultInterface::PARAMETERS_VERSION;
+    shape.post.clear();
+    const Buffer expected = Section(shape);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(saved.GetDataPtr()), saved.GetSize()),
               std::string(reinterpret_cast<const char*>(expected.GetDataPtr()), expected.GetSize()));
 }
@@ -129,10 +129,10 @@ TEST_F(ListResultTest, SavedSectionIsTheCurrentVersionAndReadsBack)
 
 TEST_F(ListResultTest, MenuCountRowResizesTheConfiguredEntries)
 {
-    SectionSpec spec;
-    spec.columns = {kName};
-    spec.menu = {{"Un", Buffer(100u) << int32_t(1)}, {"Deux", Buffer(100u)}, {"Trois", Buffer(100u)}};
-    TestList* made = MakeList(Section(spec));
+    SectionShape shape;
+    shape.columns = {kName};
+    shape.menu = {{"Un", Buffer(100u) << int32_t(1)}, {"Deux", Buffer(100u)}, {"Trois", Buffer(100u)}};
+    TestList* made = MakeList(Section(shape));
     ASSERT_NE(made, nullptr);
     MyArray<Row> rows = made->Rows();
     // Resultats, the count, two rows per entry, three scripts.
@@ -181,9 +181,9 @@ TEST_F(ListResultTest, ScriptsChangeCriteriaRowsOrReplaceTheSearch)
 {
     StoreCard({{kName, "Martin"}});
     StoreCard({{kName, "Bernard"}});
-    SectionSpec spec;
-    spec.columns = {kName};
-    TestList* made = MakeList(Section(spec));
+    SectionShape shape;
+    shape.columns = {kName};
+    TestList* made = MakeList(Section(shape));
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(Column(made->View(), 0), (std::vector<std::string>{"Bernard", "Dupont", "Martin"}));
     const int plain = made->searches;
@@ -224,9 +224,9 @@ TEST_F(ListResultTest, ScriptsChangeCriteriaRowsOrReplaceTheSearch)
 
 TEST_F(ListResultTest, RepeatedIdentityShowsTheMessageAndEmptiesTheList)
 {
-    SectionSpec spec;
-    spec.columns = {kName};
-    TestList* made = MakeList(Section(spec));
+    SectionShape shape;
+    shape.columns = {kName};
+    TestList* made = MakeList(Section(shape));
     ASSERT_NE(made, nullptr);
     ASSERT_EQ(made->View().GetItemCount(), 1);
     made->search = [](CW::SearchCriterions& criterions) {
@@ -281,11 +281,11 @@ TEST_F(ListResultTest, MenuShowsProgramEntriesThenConfiguredActions)
     CW::MenuAndToolBar::ActionHandlerManager::RegisterActionHandler(type, MyString("Test"), &ActionFactory, &NoEdit,
                                                                    nullptr);
     ActionRuns().clear();
-    SectionSpec spec;
-    spec.columns = {kName};
-    spec.menu = {{"L1", CW::MenuAndToolBar::ActionHandlerManager::MakeStoredForm(type, Buffer(100u) << int32_t(1))},
+    SectionShape shape;
+    shape.columns = {kName};
+    shape.menu = {{"L1", CW::MenuAndToolBar::ActionHandlerManager::MakeStoredForm(type, Buffer(100u) << int32_t(1))},
                  {"L2", CW::MenuAndToolBar::ActionHandlerManager::MakeStoredForm(type, Buffer(100u) << int32_t(2))}};
-    TestList* made = MakeList(Section(spec));
+    TestList* made = MakeList(Section(shape));
     ASSERT_NE(made, nullptr);
 
     std::vector<std::string> called;
@@ -327,9 +327,9 @@ TEST_F(ListResultTest, MenuShowsProgramEntriesThenConfiguredActions)
 
 TEST_F(ListResultTest, MenuOnlyWithRelationOpensNothingWithoutOne)
 {
-    SectionSpec spec;
-    spec.columns = {kName};
-    TestList* made = MakeList(Section(spec), true);
+    SectionShape shape;
+    shape.columns = {kName};
+    TestList* made = MakeList(Section(shape), true);
     ASSERT_NE(made, nullptr);
     Menu menu;
     menu.AddEntry(MyString("A"), MyString(), Callback<Menu::CallbackData_t>());
@@ -346,9 +346,9 @@ TEST_F(ListResultTest, ColumnClicksSortNumbersByValueAndTiesByIdentity)
     const DbId ten = StoreCard({{kName, "Alpha"}, {kInteger, "10"}});
     const DbId word = StoreCard({{kName, "gamma"}, {kInteger, "x"}});
     const DbId nineToo = StoreCard({{kName, "Delta"}, {kInteger, "9"}});
-    SectionSpec spec;
-    spec.columns = {kName, kInteger};
-    TestList* made = MakeList(Section(spec));
+    SectionShape shape;
+    shape.columns = {kName, kInteger};
+    TestList* made = MakeList(Section(shape));
     ASSERT_NE(made, nullptr);
     CW::ListResultBaseElement& view = made->View();
     // The list's style: a virtual report list; the click-toggles-box bit stays the checked
@@ -383,9 +383,9 @@ TEST_F(ListResultTest, DateAndTimeColumnsSortByTheirValues)
     // Ordered by the date and time values the stored texts hold.
     const DbId early = StoreCard({{entrytest::kDate, "2023-12-31"}, {entrytest::kHour, "08:30:00"}});
     const DbId late = StoreCard({{entrytest::kDate, "2025-01-02"}, {entrytest::kHour, "23:00:00"}});
-    SectionSpec spec;
-    spec.columns = {entrytest::kDate, entrytest::kHour};
-    TestList* made = MakeList(Section(spec));
+    SectionShape shape;
+    shape.columns = {entrytest::kDate, entrytest::kHour};
+    TestList* made = MakeList(Section(shape));
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(Shown(made->View()), (std::vector<int64_t>{early.GetId(), card.GetId(), late.GetId()}));
     ClickColumn(made->View(), 1);
@@ -395,9 +395,9 @@ TEST_F(ListResultTest, DateAndTimeColumnsSortByTheirValues)
 TEST_F(ListResultTest, StoredSortColumnAndWidthsAreKeptPerUser)
 {
     const DbId second = StoreCard({{kName, "Abel"}});
-    SectionSpec spec;
-    spec.columns = {kName};
-    TestList* made = MakeList(Section(spec));
+    SectionShape shape;
+    shape.columns = {kName};
+    TestList* made = MakeList(Section(shape));
     ASSERT_NE(made, nullptr);
     const MyString section = made->View().GetUserSection();
     made->View().SetColumnWidth(0, 123);
@@ -418,7 +418,7 @@ TEST_F(ListResultTest, StoredSortColumnAndWidthsAreKeptPerUser)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
         ConfigurationManager::WriteLong(section, MyString("sorted_column"), c.stored);
-        made = MakeList(Section(spec));
+        made = MakeList(Section(shape));
         ASSERT_NE(made, nullptr);
         EXPECT_EQ(made->View().GetColumnWidth(0), 123);
         EXPECT_EQ(made->View().GetSortColumn(), c.column);
@@ -432,9 +432,9 @@ TEST_F(ListResultTest, StoredSortColumnAndWidthsAreKeptPerUser)
 TEST_F(ListResultTest, RefreshKeepsTheSelectionAndChangesUpdateInPlace)
 {
     const DbId martin = StoreCard({{kName, "Martin"}});
-    SectionSpec spec;
-    spec.columns = {kName};
-    TestList* made = MakeList(Section(spec));
+    SectionShape shape;
+    shape.columns = {kName};
+    TestList* made = MakeList(Section(shape));
     ASSERT_NE(made, nullptr);
     CW::ListResultBaseElement& view = made->View();
     ASSERT_EQ(Column(view, 0), (std::vector<std::string>{"Dupont", "Martin"}));
@@ -480,15 +480,15 @@ TEST_F(ListResultTest, RefreshKeepsTheSelectionAndChangesUpdateInPlace)
 TEST_F(ListResultTest, ActivationChoosesTheLineUnlessBoxesAreShown)
 {
     const DbId martin = StoreCard({{kName, "Martin"}});
-    SectionSpec spec;
-    spec.columns = {kName};
-    TestList* made = MakeList(Section(spec));
+    SectionShape shape;
+    shape.columns = {kName};
+    TestList* made = MakeList(Section(shape));
     ASSERT_NE(made, nullptr);
     SendLineEvent(made->View(), wxEVT_LIST_ITEM_ACTIVATED, 1);
     ASSERT_EQ(made->chosen.size(), 1u);
     EXPECT_EQ(made->chosen[0].GetId(), martin.GetId());
 
-    made = MakeList(Section(spec), false, true);
+    made = MakeList(Section(shape), false, true);
     ASSERT_NE(made, nullptr);
     SendLineEvent(made->View(), wxEVT_LIST_ITEM_ACTIVATED, 1);
     EXPECT_TRUE(made->chosen.empty());

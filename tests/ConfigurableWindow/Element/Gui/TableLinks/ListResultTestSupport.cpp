@@ -54,25 +54,25 @@ CW::GridCellFieldsSelector::DatabaseValue_t Columns(const std::vector<Slot>& slo
     return columns;
 }
 
-Buffer Section(const SectionSpec& spec)
+Buffer Section(const SectionShape& shape)
 {
     Buffer section(100u);
-    section << spec.version;
-    CW::GridCellFieldsSelector::FromDbValueToString(Columns(spec.columns)).Serialise(section);
-    if (spec.version == 0)
+    section << shape.version;
+    CW::GridCellFieldsSelector::FromDbValueToString(Columns(shape.columns)).Serialise(section);
+    if (shape.version == 0)
         return section;
     MyArray<Buffer> actions;
     MyArray<MyString> labels;
-    for (const auto& [label, action] : spec.menu) {
+    for (const auto& [label, action] : shape.menu) {
         labels.AddElement(MyString("%s", label.c_str()));
         actions.AddElement(action);
     }
     actions.Serialise(section);
     labels.Serialise(section);
-    if (spec.version == CW::ListResultInterface::PARAMETERS_VERSION) {
-        MyString("%s", spec.pre.c_str()).Serialise(section);
-        MyString("%s", spec.post.c_str()).Serialise(section);
-        MyString("%s", spec.replace.c_str()).Serialise(section);
+    if (shape.version == CW::ListResultInterface::PARAMETERS_VERSION) {
+        MyString("%s", shape.pre.c_str()).Serialise(section);
+        MyString("%s", shape.post.c_str()).Serialise(section);
+        MyString("%s", shape.replace.c_str()).Serialise(section);
     }
     return section;
 }

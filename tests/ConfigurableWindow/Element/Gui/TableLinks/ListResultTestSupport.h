@@ -83,13 +83,13 @@ private:
 // The list's section: version 45789, the columns of `slots` (their labels as titles), the
 // configured menu entries and the three scripts; `version` 82136 leaves the scripts out and 0
 // the lists too.
-struct SectionSpec {
+struct SectionShape {
     std::vector<Slot> columns;
     std::vector<std::pair<std::string, Buffer>> menu;
     std::string pre, post, replace;
     uint32_t version = CW::ListResultInterface::PARAMETERS_VERSION;
 };
-Buffer Section(const SectionSpec& spec);
+Buffer Section(const SectionShape& shape);
 // The column selection of `slots` on the card table.
 CW::GridCellFieldsSelector::DatabaseValue_t Columns(const std::vector<Slot>& slots);
 
