@@ -105,20 +105,6 @@ using Fault = ModelScript::Fault;
 
 constexpr int kFacadeClientCloseWait = 15000;
 
-bool WaitForFacadeClientToLeave(Session& session)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kFacadeClientCloseWait);
-    for (;;) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
-            return false;
-        const ServerConnection::End end = session.FromClient().WaitForEnd(static_cast<int>(left.count()));
-        if (end != ServerConnection::End::kData)
-            return end == ServerConnection::End::kClosed || end == ServerConnection::End::kCloseNotify;
-    }
-}
-
 class Reader {
 public:
     explicit Reader(Session& session) : session(session) {}
@@ -256,7 +242,7 @@ struct Run {
             list += LE(0, 4);
             session.ToClient().WriteBytes(list);
             if (faultTable && (script.fault == Fault::kBadMarker || script.fault == Fault::kDuplicateIdentity)) {
-                observed.clientClosed = WaitForFacadeClientToLeave(session);
+                observed.clientClosed = session.WaitForClientClose(kFacadeClientCloseWait);
                 return false;
             }
             firstTable = false;
@@ -298,7 +284,7 @@ struct Run {
                                      LE(row.fkClientUniqueId, 8) + LE(static_cast<uint32_t>(row.fkClientEntryId), 4);
                 if (firstEntry && script.fault == Fault::kOversizedText) {
                     session.ToClient().WriteBytes(answer + LE(0xFFFFFFFFu, 4));
-                    observed.clientClosed = WaitForFacadeClientToLeave(session);
+                    observed.clientClosed = session.WaitForClientClose(kFacadeClientCloseWait);
                     return false;
                 }
                 firstEntry = false;
@@ -357,7 +343,7 @@ struct Run {
                 row.texts = ReadTexts(in, count);
                 if (firstAdd && script.fault == Fault::kAddStatus2) {
                     session.ToClient().WriteBytes(LE(13, 4) + table + LE(2, 4));
-                    observed.clientClosed = WaitForFacadeClientToLeave(session);
+                    observed.clientClosed = session.WaitForClientClose(kFacadeClientCloseWait);
                     return;
                 }
                 ModelRow stored = store.Add(message.table, row);
@@ -418,7 +404,7 @@ struct Run {
                             for (const std::string& text : texts)
                                 bytes += EncodedText(text);
                             session.ToClient().WriteBytes(bytes);
-                            observed.clientClosed = WaitForFacadeClientToLeave(session);
+                            observed.clientClosed = session.WaitForClientClose(kFacadeClientCloseWait);
                             return;
                         }
                         firstChange = false;
@@ -434,7 +420,7 @@ struct Run {
         if (complete.type != 12)
             throw ServerError("expected the end of the refresh");
         session.WriteU32(18);
-        observed.clientClosed = WaitForFacadeClientToLeave(session);
+        observed.clientClosed = session.WaitForClientClose(kFacadeClientCloseWait);
     }
 };
 
@@ -454,7 +440,7 @@ SyncTestServer::Script MakeModelScript(ModelScript script, ModelStore& store, Mo
             // A client that gave up: it closed while the server still spoke.
             if (script.fault == Fault::kNone)
                 throw;
-            observed.clientClosed = WaitForFacadeClientToLeave(session);
+            observed.clientClosed = session.WaitForClientClose(kFacadeClientCloseWait);
         }
     };
 }

@@ -31,21 +31,6 @@ std::string ReadRawString(Session& session, std::string& raw)
     return bytes.substr(0, length);
 }
 
-// True when the client closed its outgoing connection in time; what it still sent meanwhile
-// (requests of a phase it is giving up) is read and dropped.
-bool WaitForClientToLeave(Session& session)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kClientCloseWait);
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
-            return false;
-        const ServerConnection::End end = session.FromClient().WaitForEnd(static_cast<int>(left.count()));
-        if (end != ServerConnection::End::kData)
-            return end == ServerConnection::End::kClosed || end == ServerConnection::End::kCloseNotify;
-    }
-}
-
 void Expect(bool condition, const std::string& what)
 {
     if (!condition)
@@ -56,7 +41,7 @@ void Expect(bool condition, const std::string& what)
 void MisbehaveAndWait(Session& session, SyncObserved& observed, const std::string& bytes)
 {
     session.ToClient().WriteBytes(bytes);
-    observed.clientClosed = WaitForClientToLeave(session);
+    observed.clientClosed = session.WaitForClientClose(kClientCloseWait);
 }
 
 std::string U32(uint32_t value)
@@ -180,7 +165,7 @@ bool RunRestore(Session& session, const SyncScript& script, SyncObserved& observ
     }
     if (script.fault == Fault::kRestoreEntryFails) {
         // The client gives up on its own.
-        observed.clientClosed = WaitForClientToLeave(session);
+        observed.clientClosed = session.WaitForClientClose(kClientCloseWait);
         return false;
     }
     const ClientMessage complete = ReadClientMessage(session);
@@ -262,35 +247,35 @@ void RunRefresh(Session& session, const SyncScript& script, SyncObserved& observ
         session.WriteI32(message.table);
     }
     if (!answer) {
-        observed.clientClosed = WaitForClientToLeave(session);
+        observed.clientClosed = session.WaitForClientClose(kClientCloseWait);
         return;
     }
     const ClientMessage complete = ReadClientMessage(session);
     observed.refreshMessages.push_back(complete);
     Expect(complete.type == 12, "expected the end of the refresh requests");
     session.WriteU32(18);
-    observed.clientClosed = WaitForClientToLeave(session);
+    observed.clientClosed = session.WaitForClientClose(kClientCloseWait);
 }
 
 void RunWholeScript(Session& session, const SyncScript& script, SyncObserved& observed)
 {
     observed.request = ReadSyncRequest(session, script.tlsContext);
     if (script.fault == Fault::kSilentBeforeAnswer) {
-        observed.clientClosed = WaitForClientToLeave(session);
+        observed.clientClosed = session.WaitForClientClose(kClientCloseWait);
         return;
     }
     session.WriteU32(script.answer);
     if (script.answer == 1 && !RunRestore(session, script, observed))
         return;
     if (script.fault == Fault::kLeaveAfterRestore) {
-        observed.clientClosed = WaitForClientToLeave(session);
+        observed.clientClosed = session.WaitForClientClose(kClientCloseWait);
         return;
     }
     if (script.answer == 0 || script.answer == 1) {
         RunRefresh(session, script, observed);
         return;
     }
-    observed.clientClosed = WaitForClientToLeave(session);
+    observed.clientClosed = session.WaitForClientClose(kClientCloseWait);
 }
 
 }  // namespace
@@ -367,7 +352,7 @@ SyncTestServer::Script MakeSyncScript(SyncScript script, SyncObserved& observed)
             try {
                 RunWholeScript(session, script, observed);
             } catch (const ServerError&) {
-                observed.clientClosed = WaitForClientToLeave(session);
+                observed.clientClosed = session.WaitForClientClose(kClientCloseWait);
             }
             return;
         }

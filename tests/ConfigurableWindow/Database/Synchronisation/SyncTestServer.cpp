@@ -11,6 +11,7 @@
 #include <openssl/ssl.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <mutex>
@@ -378,8 +379,15 @@ void Session::Drop()
 
 bool Session::WaitForClientClose(int milliseconds)
 {
-    const ServerConnection::End end = FromClient().WaitForEnd(milliseconds);
-    return end == ServerConnection::End::kClosed || end == ServerConnection::End::kCloseNotify;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return false;
+        const ServerConnection::End end = FromClient().WaitForEnd(static_cast<int>(left.count()));
+        if (end != ServerConnection::End::kData)
+            return end == ServerConnection::End::kClosed || end == ServerConnection::End::kCloseNotify;
+    }
 }
 
 // --- SyncTestServer -----------------------------------------------------------------------

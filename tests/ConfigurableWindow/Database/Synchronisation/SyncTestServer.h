@@ -157,7 +157,8 @@ public:
     bool EnterTls(ssl_ctx_st* context);
     // Closes both connections at once (a connection lost mid-phase).
     void Drop();
-    // True when the client closed FromClient within `milliseconds`.
+    // True when the client closed FromClient within `milliseconds`; what it still sends meanwhile
+    // (requests of a phase it is giving up) is read and dropped.
     bool WaitForClientClose(int milliseconds);
 
 private:
