@@ -162,19 +162,25 @@ void DateEntry::ShowEmpty()
         SetValue(DateUtility::FromMyDateToWxDate(DateUtility::GetCurrentDate()));
 }
 
-void DateEntry::Show(const MyDate& date, const MyString& stored)
+bool DateEntry::Show(const MyDate& date)
 {
     if (IsOptional() && date == MyDate::INVALID_DATE) {
         SetValue(wxDefaultDateTime);
-        return;
+        return true;
     }
     try {
         SetValue(DateUtility::FromMyDateToWxDate(date));
+        return true;
     } catch (const DateUtility::InvalidData&) {
-        MyException::Log(kDateEntryClass, MyException::ERROR,
-                         MyString("ChangeEntry : stored date '%s' cannot be shown", stored.GetCString()));
         ShowEmpty();
+        return false;
     }
+}
+
+void DateEntry::LogUnshowable(const MyString& stored)
+{
+    MyException::Log(kDateEntryClass, MyException::ERROR,
+                     MyString("ChangeEntry : stored date '%s' cannot be shown", stored.GetCString()));
 }
 
 void DateEntry::ChangeEntry()
@@ -186,18 +192,16 @@ void DateEntry::ChangeEntry()
         return;
     }
     ConfigurableWindowDataAccess& record = HandledRecord();
-    const MyString stored = record.GetTextEntries(field.subTableId, field.subTableIndex);
-    MyDate date;
+    bool shown = false;
     try {
-        date = IsOptional() ? record.GetOptionalDateEntries(field.subTableId, field.subTableIndex)
-                            : record.GetDateEntries(field.subTableId, field.subTableIndex);
+        shown = Show(IsOptional() ? record.GetOptionalDateEntries(field.subTableId, field.subTableIndex)
+                                  : record.GetDateEntries(field.subTableId, field.subTableIndex));
     } catch (const MyDate::InvalidFormat&) {
-        MyException::Log(kDateEntryClass, MyException::ERROR,
-                         MyString("ChangeEntry : stored date '%s' cannot be shown", stored.GetCString()));
         ShowEmpty();
-        return;
     }
-    Show(date, stored);
+    // The stored text is read only for the log line of a date that could not be shown.
+    if (!shown)
+        LogUnshowable(record.GetTextEntries(field.subTableId, field.subTableIndex));
 }
 
 void DateEntry::ForceDefaultValues()
@@ -340,7 +344,8 @@ void DateEntry::OnSetDefaultSearchParameterValue(const Buffer& value)
 {
     MyDate date(1, 1, 2000);
     date.Deserialise(value);
-    Show(date, date.ToDbString(UNQUOTED_VALUE));
+    if (!Show(date))
+        LogUnshowable(date.ToDbString(UNQUOTED_VALUE));
 }
 
 // --- configuration -----------------------------------------------------------------------------

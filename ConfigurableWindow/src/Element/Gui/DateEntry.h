@@ -101,9 +101,11 @@ private:
     // Writes the picker's date into the record (never in a search window, nor without a
     // record shown).
     void OnGuiChangeEntry();
-    // Shows `date` without an event: no date for the optional variant's INVALID_DATE; a date
-    // the picker cannot take is logged with `stored` and shows the empty state instead.
-    void Show(const MyDate& date, const MyString& stored);
+    // Shows `date` without an event: no date for the optional variant's INVALID_DATE. A date
+    // the picker cannot take shows the empty state instead and gives false.
+    bool Show(const MyDate& date);
+    // The log line of a stored date that cannot be shown.
+    static void LogUnshowable(const MyString& stored);
     // Today for the mandatory picker, no date for the optional one.
     void ShowEmpty();
     void AdvanceCaret();

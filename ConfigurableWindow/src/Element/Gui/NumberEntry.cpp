@@ -102,8 +102,11 @@ void NumberEntry::ChangeEntry()
                 target.SetDefaultTextEntries(decimal, field.subTableId, field.subTableIndex);
                 target.SetTextEntries(decimal, field.subTableId, field.subTableIndex);
             });
+        // The default may just have been written: show what the record holds now.
+        Show(record.GetTextEntries(field.subTableId, field.subTableIndex));
+        return;
     }
-    Show(record.GetTextEntries(field.subTableId, field.subTableIndex));
+    Show(text);
 }
 
 void NumberEntry::OnGuiChangeEntry(wxSpinEvent&)
