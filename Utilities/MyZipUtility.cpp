@@ -24,6 +24,11 @@ namespace {
 
 constexpr size_t kChunkSize = 1048576;
 
+}  // namespace
+
+// Named, not file-local: MyZipUtility::Output holds one.
+namespace zip_output {
+
 // Writes to a file descriptor it does not own, recording the first failure.
 class DescriptorOutputStream : public wxOutputStream {
 public:
@@ -60,6 +65,12 @@ protected:
 private:
     int m_fd;
 };
+
+}  // namespace zip_output
+
+using zip_output::DescriptorOutputStream;
+
+namespace {
 
 // Entry names: UTF-8 when well-formed (what this program and current tools write, with or
 // without the UTF-8 flag; the zip streams take flagged names as UTF-8 themselves), otherwise

@@ -11,6 +11,11 @@ namespace {
 
 const uint32_t kBuilderId = MyStaticInitialisator::GetUniqueIdentifier();
 
+}  // namespace
+
+// Named, not file-local: the builder's tables are of these types.
+namespace sizer_children_tables {
+
 uint32_t HashWindow(const DbId& id)
 {
     return DbId::HashDbSyncId(id);
@@ -23,6 +28,13 @@ uint32_t HashSizer(const DbId& id)
 // window -> sizer -> rows.
 template <class Rows>
 using Table_t = MyHashTable<DbId, MyHashTable<DbId, Rows, &HashSizer>, &HashWindow>;
+
+}  // namespace sizer_children_tables
+
+using sizer_children_tables::HashSizer;
+using sizer_children_tables::Table_t;
+
+namespace {
 
 template <class Rows, class Query>
 const Rows& Lookup(Table_t<Rows>& table, const DbId& window, const DbId& sizer, Query query, const char* function)
