@@ -171,14 +171,10 @@ protected:
     {
         FacadeTest::SetUp();
         UseRemoteDatabase = 0;
-        static bool registered = false;
-        if (!registered) {
-            registered = true;
-            Selector::RegisterInstanciator(MyString("Sonde"), kProbeKind, &ProbeSelector::Make, nullptr, nullptr);
-            CW::ConfigurableWindow::RegisterNormalGuiHandler(kNameEntry, MyArray<CW::FieldType>(),
-                                                             MyArray<CW::FieldType>(), MyString("Nom"),
-                                                             &NameEntry::Instanciate, nullptr);
-        }
+        // Every case: the facade's set-up has just emptied the registries.
+        Selector::RegisterInstanciator(MyString("Sonde"), kProbeKind, &ProbeSelector::Make, nullptr, nullptr);
+        CW::ConfigurableWindow::RegisterNormalGuiHandler(kNameEntry, MyArray<CW::FieldType>(), MyArray<CW::FieldType>(),
+                                                         MyString("Nom"), &NameEntry::Instanciate, nullptr);
         ProbeSelector::Next() = ProbeSelector::Plan();
         StoreSchema();
         records = StoreLinkedConsultation();
