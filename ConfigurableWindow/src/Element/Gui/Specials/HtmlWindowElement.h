@@ -77,8 +77,8 @@ public:
     // "Fenetre HTML" in every language.
     MyString GetDefaultName() override { return MyString("Fenetre HTML"); }
     void ChangeEntry() override {}
-
-protected:
+    // Runs the url-clicked script for `url` (a Lua literal in its prelude, never code): true
+    // blocks. An empty script lets every navigation through.
     bool BlockNavigation(const wxString& url) override;
 
 private:
