@@ -191,7 +191,12 @@ void HtmlWindowElement::ShowPage(const MyString& html)
 void HtmlWindowElement::OnLoadConfiguration(const Buffer& buffer)
 {
     scripts = ParseScripts(buffer);
-    RunInitScript();
+    // A stored script that fails must not stop the window from building: the view keeps its
+    // empty page (the exception went to the exception log when it was made).
+    try {
+        RunInitScript();
+    } catch (const MyException&) {
+    }
 }
 
 void HtmlWindowElement::OnSaveConfiguration(Buffer& buffer)

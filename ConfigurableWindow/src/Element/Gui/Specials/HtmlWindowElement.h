@@ -21,7 +21,8 @@ struct HtmlGeneratorGeneratedData_t;
 //
 // Own section (after the common one): u32 912371, then the init, element-changed, change-entry
 // and url-clicked scripts in MyString's form. 912301 holds the first three only. An empty,
-// foreign, cut or damaged section gives four empty scripts: the window still builds.
+// foreign, cut or damaged section gives four empty scripts, and an init script that fails
+// while the window is built leaves the empty page: the window still builds.
 class HtmlWindowElement : public HtmlCtrl, public SpecialGuiElement {
 public:
     using Row_t = CacheConfigurableWindowGUISpecialEntryAccess::GetBySizerResult_t;

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <wx/webview.h>
 
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowRelationDataAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowRelationTypeAccess.h"
 #include "ConfigurableWindow/src/Element/Gui/Specials/DateSelectionElement.h"
 #include "ConfigurableWindow/src/Element/Gui/Specials/HtmlWindowElement.h"
 #include "ConfigurableWindow/src/Element/Gui/Specials/TableContentCopy.h"
@@ -196,6 +198,16 @@ TEST_F(SpecialViewTest, HtmlWindowBuildsOnACutConfigurationWithoutScriptsAndSave
     EXPECT_EQ(Bytes(saved), Bytes(HtmlSection(912371, {"x = 1", "", "", ""})));
 }
 
+TEST_F(SpecialViewTest, HtmlWindowBuildsWhenItsInitScriptFails)
+{
+    AddSpecial(CW::SpecialGuiElement::HtmlWindowType,
+               Blob("Vue", HtmlSection(912371, {"error('en panne')", "", "", ""})));
+    ASSERT_NE(Open(kOrdinary, card), nullptr);
+    auto* view = Find<CW::HtmlWindowElement>();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(S(view->GetScripts().init), "error('en panne')");
+}
+
 TEST_F(SpecialViewTest, HtmlWindowPageScriptsReceiveTheirIdsAndShowTheirPage)
 {
     const std::string page = "StringWriteString(result_str_id, '<p id=\"p\">' .. tag .. '</p>')\n";
@@ -293,7 +305,7 @@ TEST_F(SpecialViewTest, HtmlWindowUrlScriptGetsTheUrlAsDataAndBlocksAboveZero)
 
 TEST_F(SpecialViewTest, HtmlWindowRowsAndDescription)
 {
-    const Buffer blob = Blob("Vue", HtmlSection(912371, {"i", "e", "c", "u"}));
+    const Buffer blob = Blob("Vue", HtmlSection(912371, {"i = 1", "e = 1", "c = 1", "u = 1"}));
     const DbId row = AddSpecial(CW::SpecialGuiElement::HtmlWindowType, blob);
     ASSERT_NE(Open(kOrdinary, card), nullptr);
     auto* view = Find<CW::HtmlWindowElement>();
@@ -302,7 +314,7 @@ TEST_F(SpecialViewTest, HtmlWindowRowsAndDescription)
     view->OnAppendParameters(rows);
     ASSERT_EQ(rows.GetSize(), 4u);
     const char* names[] = {"Init script", "OnElementChanged script", "ChangeEntry script", "On url clicked script"};
-    const char* scripts[] = {"i", "e", "c", "u"};
+    const char* scripts[] = {"i = 1", "e = 1", "c = 1", "u = 1"};
     for (uint32_t i = 0; i < 4; ++i) {
         const auto& r = rows.GetElement(i);
         EXPECT_EQ(r.kind, 10u);
@@ -324,7 +336,7 @@ TEST_F(SpecialViewTest, HtmlWindowRowsAndDescription)
     view->OnSetParameter(index, value);
     EXPECT_EQ(index, static_cast<uint32_t>(-2));
     EXPECT_EQ(S(view->GetScripts().changeEntry), "new");
-    EXPECT_EQ(S(view->GetScripts().init), "i");
+    EXPECT_EQ(S(view->GetScripts().init), "i = 1");
 
     const EntryWorld::Description d = Describe(&CW::HtmlWindowElement::HtmlGenerator, row, blob);
     EXPECT_EQ(d.json, "{\"type\":\"not-supported-HtmlWindowElement\",\"element\":" + CommonJson(blob) +
@@ -549,3 +561,147 @@ TEST_F(SpecialViewTest, ContentCopyRowsAndWalk)
 }
 
 }  // namespace
+
+// A new card opened under a parent record of the other table (relation 30, one parent to many
+// cards), pre-filled from the earlier cards of that parent.
+class ContentCopyTest : public SpecialViewTest {
+protected:
+    static inline const CW::RelationId kParentCards = CW::RelationId::From(30);
+
+    void SetUp() override
+    {
+        SpecialViewTest::SetUp();
+        ConfigurableWindowRelationTypeAccess relation;
+        relation.SetRelationId(kParentCards);
+        relation.SetRelationType(CW::TableRelation::OneToMany);
+        relation.SetTable1Id(kOtherTable);
+        relation.SetTable2Id(kCards);
+        relation.Save(true);
+        toParent.AddElement(CW::RelationPathStep_t(kParentCards, false));
+        parent = StoredParent();
+        otherParent = StoredParent();
+    }
+
+    DbId StoredParent()
+    {
+        ConfigurableWindowDataAccess record(kOtherTable, DbId(DbId::NEW_ID), false);
+        record.SetTextEntries(MyString("parent"), CW::SubTableId::From(0), CW::SubTableIndex::From(0));
+        record.Save(true, false);
+        return record.GetConfigurableWindowData();
+    }
+    // A card under `under` with `number` as sorting value and `name`, city and sex to copy.
+    void StoreChild(const DbId& under, const char* number, const char* name, const DbId& sex)
+    {
+        const DbId child = StoreCard({{kInteger, number}, {kName, name}});
+        ConfigurableWindowDataAccess record(kCards, child, false);
+        record.SetPhoneticTextEntries(MyString("Ville %s", name), kCity.Sub(), kCity.Index());
+        record.SetTableEntries(sex, kSex.Sub(), kSex.Index());
+        record.Save(true, false);
+        ConfigurableWindowRelationDataAccess link;
+        link.SetRelationId(kParentCards);
+        link.SetTable1(under);
+        link.SetTable2(child);
+        link.Save(true);
+    }
+
+    Buffer Section(const Configuration::FieldEntry_t& sorting, const MyArray<Configuration::FieldEntry_t>& fields)
+    {
+        Buffer out = Words({81237191});
+        kOtherTable.Serialise(out);
+        toParent.Serialise(out);
+        sorting.Serialise(out);
+        fields.Serialise(out);
+        return out;
+    }
+    MyArray<Configuration::FieldEntry_t> CopiedFields()
+    {
+        MyArray<Configuration::FieldEntry_t> fields(50u);
+        fields.AddElement(FieldOf(kName));
+        fields.AddElement(FieldOf(kCity));
+        fields.AddElement(FieldOf(kSex));
+        fields.AddElement(FieldOf(kNotes, toParent));  // another path: skipped
+        Configuration::FieldEntry_t elsewhere = FieldOf(kFax);
+        elsewhere.tableId = kOtherTable;  // another table: skipped
+        fields.AddElement(elsewhere);
+        return fields;
+    }
+
+    // Opens the view on `record` (a new card: under `under`).
+    CW::ConfigurableWindow* OpenUnder(const DbId& record, const DbId& under)
+    {
+        Close();
+        MyArray<CW::TableRelation::LinkedTableInfo_t> known;
+        known.AddElement(CW::TableRelation::LinkedTableInfo_t{toParent, kOtherTable, under});
+        opened = CW::ConfigurableWindow::GetInstance(
+            frame, false, frame, kOrdinary, nullptr, DbId(DbId::NEW_ID), false, DbId(DbId::NEW_ID), record, known,
+            CW::ConfigurableWindow::AddCallback_t(), CW::ConfigurableWindow::AddCallback_t(), nullptr,
+            CW::RelationPath(), MyArray<CW::ConfigurableWindowDataHandler::DefaultValueEntry_t>(), false);
+        frame->root = opened;
+        return opened;
+    }
+    std::string Text(const Slot& slot) { return S(Record().GetTextEntries(slot.Sub(), slot.Index())); }
+
+    CW::RelationPath toParent;
+    DbId parent, otherParent;
+};
+
+TEST_F(ContentCopyTest, ANewRecordTakesTheFieldsOfTheGreatestNumberUnderItsParent)
+{
+    StoreChild(parent, "9", "Neuf", female);
+    StoreChild(parent, "10", "Dix", male);
+    StoreChild(parent, "2", "Deux", female);
+    StoreChild(otherParent, "99", "Ailleurs", female);
+    AddSpecial(CW::SpecialGuiElement::TableContentCopyType, Blob("Copie", Section(FieldOf(kInteger), CopiedFields())));
+    ASSERT_NE(OpenUnder(DbId(DbId::NEW_ID), parent), nullptr);
+    EXPECT_EQ(Text(kName), "Dix");
+    EXPECT_EQ(S(Record().GetPhoneticTextEntries(kCity.Sub(), kCity.Index())), "Ville Dix");
+    EXPECT_EQ(Record().GetTableEntries(kSex.Sub(), kSex.Index()), male);
+    EXPECT_EQ(Text(kInteger), "");  // not a field to copy
+    EXPECT_FALSE(Record().IsModified());
+}
+
+TEST_F(ContentCopyTest, TextsCompareByteByByteAndTheLastOfEqualValuesWins)
+{
+    StoreChild(parent, "9", "Neuf", female);
+    StoreChild(parent, "10", "Dix", male);
+    StoreChild(parent, "9", "Encore neuf", male);
+    // The name as sorting field: texts; the notes hold the numbers.
+    AddSpecial(CW::SpecialGuiElement::TableContentCopyType, Blob("Copie", Section(FieldOf(kName), CopiedFields())));
+    ASSERT_NE(OpenUnder(DbId(DbId::NEW_ID), parent), nullptr);
+    EXPECT_EQ(Text(kName), "Neuf");  // "Neuf" > "Encore neuf" > "Dix"
+
+    struct Case {
+        const char* name;
+        bool newRecord;
+        DbId under;
+    } cases[] = {
+        {"an existing record", false, parent},
+        {"a parent without earlier records", true, DbId(DbId::NEW_ID)},
+    };
+    for (const Case& c : cases) {
+        const DbId shown = c.newRecord ? DbId(DbId::NEW_ID) : card;
+        ASSERT_NE(OpenUnder(shown, c.under.GetId() == DbId::NEW_ID ? StoredParent() : c.under), nullptr) << c.name;
+        EXPECT_EQ(Text(kName), c.newRecord ? "" : "Dupont") << c.name;
+    }
+}
+
+TEST_F(ContentCopyTest, AnIncompleteConfigurationCopiesNothing)
+{
+    StoreChild(parent, "9", "Neuf", female);
+    struct Case {
+        const char* name;
+        Buffer section;
+    } cases[] = {
+        {"no sorting field", Section(Configuration::FieldEntry_t(), CopiedFields())},
+        {"no field to copy", Section(FieldOf(kInteger), MyArray<Configuration::FieldEntry_t>(50u))},
+        {"cut", Cut(Section(FieldOf(kInteger), CopiedFields()), 4)},
+    };
+    const DbId row = AddSpecial(CW::SpecialGuiElement::TableContentCopyType, Blob("Copie"));
+    for (const Case& c : cases) {
+        ConfigurableWindowGUISpecialEntryAccess access(row, false);
+        access.SetDisplayData(Blob("Copie", c.section));
+        access.Save(true);
+        ASSERT_NE(OpenUnder(DbId(DbId::NEW_ID), parent), nullptr) << c.name;
+        EXPECT_EQ(Text(kName), "") << c.name;
+    }
+}
