@@ -648,13 +648,14 @@ protected:
 TEST_F(ContentCopyTest, ANewRecordTakesTheFieldsOfTheGreatestNumberUnderItsParent)
 {
     StoreChild(parent, "9", "Neuf", female);
-    StoreChild(parent, "10", "Dix", male);
+    StoreChild(parent, "10", "Dix", female);
+    StoreChild(parent, "10", "Dix bis", male);  // equal greatest values: the last one found
     StoreChild(parent, "2", "Deux", female);
     StoreChild(otherParent, "99", "Ailleurs", female);
     AddSpecial(CW::SpecialGuiElement::TableContentCopyType, Blob("Copie", Section(FieldOf(kInteger), CopiedFields())));
     ASSERT_NE(OpenUnder(DbId(DbId::NEW_ID), parent), nullptr);
-    EXPECT_EQ(Text(kName), "Dix");
-    EXPECT_EQ(S(Record().GetPhoneticTextEntries(kCity.Sub(), kCity.Index())), "Ville Dix");
+    EXPECT_EQ(Text(kName), "Dix bis");
+    EXPECT_EQ(S(Record().GetPhoneticTextEntries(kCity.Sub(), kCity.Index())), "Ville Dix bis");
     EXPECT_EQ(Record().GetTableEntries(kSex.Sub(), kSex.Index()), male);
     EXPECT_EQ(Text(kInteger), "");  // not a field to copy
     EXPECT_FALSE(Record().IsModified());
