@@ -4,9 +4,8 @@
 #include "ConfigurableWindow/src/Element/Sizer/ChildDescriptions.h"
 #include "ConfigurableWindow/src/Element/SizerElement.h"
 #include "ConfigurableWindow/src/Lua/LuaDateIdModules.h"
+#include "ConfigurableWindow/src/Element/Gui/Specials/SpecialScriptContext.h"
 #include "ConfigurableWindow/src/Lua/LuaManager.h"
-#include "ConfigurableWindow/src/Lua/LuaToolkitModules.h"
-#include "ConfigurableWindow/src/Lua/LuaWindowHandles.h"
 #include "ConfigurableWindow/src/Window/HtmlGenerator.h"
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
 #include "Utilities/DateUtility.h"
@@ -65,13 +64,12 @@ void DateSelection::OnDateChanged(const MyDate& date)
     lua_State* state = manager.GetState();
     ConfigurableWindow* owner = window->GetConfigurableWindow();
     const MyString day = DateModule::GetLuaRepresentation(date);
-    const int32_t panelId = wxWindowModule::PushwxWindow(state, static_cast<wxWindow*>(this));
-    const int32_t elementId = ElementModule::PushElement(state, static_cast<Element*>(this));
-    const int32_t windowId = ConfigurableWindowModule::PushConfigurableWindow(state, owner);
+    const SpecialScriptContext_t ids =
+        SpecialScriptContext_t::Push(state, owner, static_cast<Element*>(this), static_cast<wxWindow*>(this));
     manager.TriggerScript(owner, this, nullptr,
                           MyString("configurable_window_id = %d\nparent_element_id = %d\nparent_window_id = %d\n"
                                    "selected_date = '%s'\n%s",
-                                   windowId, elementId, panelId, day.GetCString(), script.GetCString()),
+                                   ids.window, ids.element, ids.view, day.GetCString(), script.GetCString()),
                           Callback<MyString>());
 }
 

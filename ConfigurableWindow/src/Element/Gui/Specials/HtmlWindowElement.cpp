@@ -1,14 +1,13 @@
 #include "ConfigurableWindow/src/Element/Gui/Specials/HtmlWindowElement.h"
 
 #include "ConfigurableWindow/src/Element/Gui/FieldEntry.h"
+#include "ConfigurableWindow/src/Element/Gui/Specials/SpecialScriptContext.h"
 #include "ConfigurableWindow/src/Element/Sizer/ChildDescriptions.h"
 #include "ConfigurableWindow/src/Element/SizerElement.h"
 #include "ConfigurableWindow/src/Lua/Lua.h"
 #include "ConfigurableWindow/src/Lua/LuaManager.h"
 #include "ConfigurableWindow/src/Lua/LuaRelationModules.h"
-#include "ConfigurableWindow/src/Lua/LuaToolkitModules.h"
 #include "ConfigurableWindow/src/Lua/LuaValueModules.h"
-#include "ConfigurableWindow/src/Lua/LuaWindowHandles.h"
 #include "ConfigurableWindow/src/Window/HtmlGenerator.h"
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
 #include "Utilities/Int32.h"
@@ -119,10 +118,9 @@ void HtmlWindowElement::RunPageScript(const MyString& script, Prelude&& prelude)
     lua_State* state = manager.GetState();
     ConfigurableWindow* owner = window->GetConfigurableWindow();
     const int32_t resultId = StringModule::PushStringValue(state, MyString());
-    const int32_t windowId = ConfigurableWindowModule::PushConfigurableWindow(state, owner);
-    const int32_t elementId = ElementModule::PushElement(state, static_cast<Element*>(this));
-    const int32_t viewId = wxWindowModule::PushwxWindow(state, static_cast<wxWindow*>(this));
-    manager.TriggerScript(owner, this, nullptr, prelude(state, windowId, elementId, viewId, resultId),
+    const SpecialScriptContext_t ids =
+        SpecialScriptContext_t::Push(state, owner, static_cast<Element*>(this), static_cast<wxWindow*>(this));
+    manager.TriggerScript(owner, this, nullptr, prelude(state, ids.window, ids.element, ids.view, resultId),
                           Callback<MyString>());
     // A copy: the reference is valid only until the next push to the list.
     const MyString page = StringModule::GetStringValue(state, resultId);

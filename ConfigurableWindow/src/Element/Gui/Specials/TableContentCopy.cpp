@@ -57,6 +57,30 @@ MyString FieldLabels(const FieldList_t& fields)
     return labels;
 }
 
+// One bank's value of `field` from `source` into `target`, as value and as default.
+template <class T>
+void CopyValue(const ConfigurableWindowDataAccess& source, ConfigurableWindowDataAccess& target,
+               const Configuration::FieldEntry_t& field,
+               T (ConfigurableWindowDataAccess::*get)(const SubTableId&, const SubTableIndex&) const,
+               void (ConfigurableWindowDataAccess::*set)(const T&, const SubTableId&, const SubTableIndex&),
+               void (ConfigurableWindowDataAccess::*setDefault)(const T&, const SubTableId&, const SubTableIndex&))
+{
+    const T value = (source.*get)(field.subTableId, field.subTableIndex);
+    (target.*set)(value, field.subTableId, field.subTableIndex);
+    (target.*setDefault)(value, field.subTableId, field.subTableIndex);
+}
+
+// A parameter row's value decoded into `value`; `value` unchanged when it cannot be read.
+template <class T>
+T Decoded(const MyString& text, T value)
+{
+    try {
+        value.Deserialise(Base64::Decode(text));
+    } catch (const MyException&) {
+    }
+    return value;
+}
+
 // A sorting value read as a number: false for a text that is not one whole number.
 bool ReadNumber(const MyString& text, double& number)
 {
@@ -159,26 +183,17 @@ void TableContentCopy::ChangeEntry()
         const Configuration::FieldEntry_t& field = s.fieldsToCopy.GetElement(i);
         if (field.path.GetNbElements() != 0 || field.tableId != mainTable)
             continue;
-        const SubTableId& sub = field.subTableId;
-        const SubTableIndex& index = field.subTableIndex;
+        using A = ConfigurableWindowDataAccess;
         const DbStorageType bank = Configuration::GetFielTypeInfoById(field.type).storageType;
-        if (bank == Configuration::TextStorageType) {
-            const MyString value = source.GetTextEntries(sub, index);
-            record.SetTextEntries(value, sub, index);
-            record.SetDefaultTextEntries(value, sub, index);
-        } else if (bank == Configuration::PhoneticTextStorageType) {
-            const MyString value = source.GetPhoneticTextEntries(sub, index);
-            record.SetPhoneticTextEntries(value, sub, index);
-            record.SetDefaultPhoneticTextEntries(value, sub, index);
-        } else if (bank == Configuration::TableStorageType) {
-            const DbId value = source.GetTableEntries(sub, index);
-            record.SetTableEntries(value, sub, index);
-            record.SetDefaultTableEntries(value, sub, index);
-        } else if (bank == Configuration::BufferStorageType) {
-            const Buffer value = source.GetBufferEntries(sub, index);
-            record.SetBufferEntries(value, sub, index);
-            record.SetDefaultBufferEntries(value, sub, index);
-        }
+        if (bank == Configuration::TextStorageType)
+            CopyValue(source, record, field, &A::GetTextEntries, &A::SetTextEntries, &A::SetDefaultTextEntries);
+        else if (bank == Configuration::PhoneticTextStorageType)
+            CopyValue(source, record, field, &A::GetPhoneticTextEntries, &A::SetPhoneticTextEntries,
+                      &A::SetDefaultPhoneticTextEntries);
+        else if (bank == Configuration::TableStorageType)
+            CopyValue(source, record, field, &A::GetTableEntries, &A::SetTableEntries, &A::SetDefaultTableEntries);
+        else if (bank == Configuration::BufferStorageType)
+            CopyValue(source, record, field, &A::GetBufferEntries, &A::SetBufferEntries, &A::SetDefaultBufferEntries);
     }
     record.ResetModificationFlags();
 }
@@ -278,33 +293,19 @@ void TableContentCopy::OnSetParameter(uint32_t& index, const ViewConfigurator::P
 
 void TableContentCopy::OnDisplayParentTable(const CustomSelector::DisplayStringData_t& data)
 {
-    const Buffer bytes = Base64::Decode(data.value);
-    TableId table = Configuration::INVALID_TABLE_ID;
-    try {
-        table.Deserialise(bytes);
-    } catch (const Buffer::InvalidIndex&) {
-    }
+    const TableId table = Decoded(data.value, Configuration::INVALID_TABLE_ID);
     data.displayText = table == Configuration::INVALID_TABLE_ID ? MyString("N/A") : TableRelation::GetTableName(table);
 }
 
 void TableContentCopy::OnDisplaySortingField(const CustomSelector::DisplayStringData_t& data)
 {
-    Configuration::FieldEntry_t field;
-    try {
-        field.Deserialise(Base64::Decode(data.value));
-    } catch (const MyException&) {
-    }
+    const Configuration::FieldEntry_t field = Decoded(data.value, Configuration::FieldEntry_t());
     data.displayText = field.valid ? FieldLabel(field) : MyString("N/A");
 }
 
 void TableContentCopy::OnDisplayFieldsToCopy(const CustomSelector::DisplayStringData_t& data)
 {
-    FieldList_t fields(50u);
-    try {
-        fields.Deserialise(Base64::Decode(data.value));
-    } catch (const MyException&) {
-    }
-    data.displayText = FieldLabels(fields);
+    data.displayText = FieldLabels(Decoded(data.value, FieldList_t(50u)));
 }
 
 void TableContentCopy::OnSelectParentTableCallback(const CustomSelector::SelectionData_t& data)
@@ -334,11 +335,7 @@ void TableContentCopy::OnSelectSortingFieldCallback(const CustomSelector::Select
 
 void TableContentCopy::OnSelectFieldsToCopyCallback(const CustomSelector::SelectionData_t& data)
 {
-    FieldList_t fields(50u);
-    try {
-        fields.Deserialise(Base64::Decode(data.value));
-    } catch (const MyException&) {
-    }
+    FieldList_t fields = Decoded(data.value, FieldList_t(50u));
     const wxString caption = wxString(TranslatedString("Elements a copier"));
     if (fields.GetSize() > 0) {
         wxArrayString labels;
