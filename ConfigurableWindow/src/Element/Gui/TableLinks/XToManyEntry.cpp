@@ -471,6 +471,10 @@ void XToManyEntry::OnAddCallback(const ConfigurableWindowDataHandler::AddCallbac
 
 void XToManyEntry::OnAddCallback(const DbId& row, const AddCallback_t& record)
 {
+    // A link needs both ends: without them it would name no record.
+    const auto none = [](const DbId& id) { return id == DbId::NEW_ID || id == DbId::INVALID_ID; };
+    if (none(record.handledRecord) || none(row))
+        return;
     Links_t existing(50u);
     if (record.singleLink)
         existing = record.handledOnFirstSide ? ConfigurableWindowRelationDataAccess::GetByTable2(record.relation, row)
