@@ -35,14 +35,9 @@ using entrytest::kSex;
 using xtomanytest::kSource;
 using xtomanytest::kTarget;
 
-const CW::RelationId kOneToMany = CW::RelationId::From(70);
-const CW::RelationId kManyToMany = CW::RelationId::From(71);
+using xtomanytest::kManyToMany;
+using xtomanytest::kOneToMany;
 using Links_t = MyArray<ConfigurableWindowRelationDataAccess::SearchResult_t>;
-
-XToManyEntry::StringEntries_t Text(const char* text)
-{
-    return entrytest::Constant(text);
-}
 
 // The entry's section: the list's (columns: the target's name), then its own settings.
 Buffer EntrySection(const XToManyEntry::Parameters_t& settings, bool tabbed)
@@ -67,8 +62,8 @@ protected:
     void SetUp() override
     {
         entrytest::EntryTest::SetUp();
-        Relation(kOneToMany, CW::TableRelation::OneToMany);
-        Relation(kManyToMany, CW::TableRelation::ManyToMany);
+        xtomanytest::StoreRelation(kOneToMany, CW::TableRelation::OneToMany);
+        xtomanytest::StoreRelation(kManyToMany, CW::TableRelation::ManyToMany);
     }
     void TearDown() override
     {
@@ -76,44 +71,6 @@ protected:
         entrytest::EntryTest::TearDown();
     }
 
-    static void Relation(const CW::RelationId& id, const CW::RelationType& type)
-    {
-        ConfigurableWindowRelationTypeAccess row;
-        row.SetRelationId(id);
-        row.SetRelationType(type);
-        row.SetTable1Id(kSource);
-        row.SetTable2Id(kTarget);
-        row.Save(true);
-    }
-    // A stored record of the target table named `name`, of category `category` when given.
-    static DbId Target(const char* name, const DbId& category = DbId(DbId::NEW_ID))
-    {
-        ConfigurableWindowDataAccess record(kTarget, DbId(DbId::NEW_ID), false);
-        record.SetTextEntries(MyString("%s", name), kName.Sub(), kName.Index());
-        if (!(category == DbId::NEW_ID))
-            record.SetTableEntries(category, kSex.Sub(), kSex.Index());
-        record.Save(true, false);
-        return record.GetConfigurableWindowData();
-    }
-    static DbId Link(const CW::RelationId& relation, const DbId& source, const DbId& target)
-    {
-        ConfigurableWindowRelationDataAccess link;
-        link.SetRelationId(relation);
-        link.SetTable1(source);
-        link.SetTable2(target);
-        link.Save(true);
-        return link.GetConfigurableWindowRelationDataID();
-    }
-    // The (source, target) local ids of every link of `relation`, in storage order.
-    static std::vector<std::pair<int32_t, int32_t>> Links(const CW::RelationId& relation)
-    {
-        std::vector<std::pair<int32_t, int32_t>> ends;
-        const Links_t links = ConfigurableWindowRelationDataAccess::GetAll(relation);
-        for (uint32_t i = 0; i < links.GetSize(); ++i)
-            ends.emplace_back(CW::ListResultInterface::ResultCollection::IndexKey(links.GetElement(i).Table1).GetId(),
-                              CW::ListResultInterface::ResultCollection::IndexKey(links.GetElement(i).Table2).GetId());
-        return ends;
-    }
     // A value of the target table's category list.
     static DbId Category(const char* name, int32_t order)
     {
@@ -166,17 +123,7 @@ protected:
 
     XToManyEntry::AddCallback_t Step(const CW::RelationId& relation, bool single, bool confirm) const
     {
-        XToManyEntry::AddCallback_t record;
-        record.relation = relation;
-        record.handledRecord = card;
-        record.singleLink = single;
-        record.confirmReplacement = confirm;
-        record.replacementTitle = Text("Remplacer");
-        record.replacementMessage = Text("Deja liee");
-        record.targetTable = kTarget;
-        record.sourceTable = kSource;
-        record.windowId = wxID_ANY;
-        return record;
+        return xtomanytest::LinkStep(relation, card, single, confirm);
     }
 
     XToManyEntry* entry = nullptr;
@@ -195,7 +142,7 @@ TEST_F(XToManyEntryTest, TheLinkStepAsksBeforeItReplacesAndReplacesInOneGo)
         int answer;  // 0: no question expected
         Ends after;
     };
-    const DbId row = Target("Visite");
+    const DbId row = xtomanytest::StoreTarget("Visite");
     const int32_t r = row.GetId();
     const Case cases[] = {
         {"many-to-many: added beside the others, no question", kManyToMany, false, true, 0, {{o, r}, {t, r}, {c, r}}},
@@ -206,37 +153,37 @@ TEST_F(XToManyEntryTest, TheLinkStepAsksBeforeItReplacesAndReplacesInOneGo)
     for (const Case& test : cases) {
         SCOPED_TRACE(test.what);
         Run("DELETE FROM ConfigurableWindowRelationData");
-        Link(test.relation, other, row);
-        Link(test.relation, third, row);
+        xtomanytest::StoreLink(test.relation, other, row);
+        xtomanytest::StoreLink(test.relation, third, row);
         if (test.answer != 0) {
             wxTEST_DIALOG(XToManyEntry::OnAddCallback(row, Step(test.relation, test.single, test.confirm)),
                           wxExpectModal<wxMessageDialog>(test.answer).Describe("the replacement question"));
         } else {
             XToManyEntry::OnAddCallback(row, Step(test.relation, test.single, test.confirm));
         }
-        EXPECT_EQ(Links(test.relation), test.after);
+        EXPECT_EQ(xtomanytest::LinkEnds(test.relation), test.after);
     }
 }
 
 TEST_F(XToManyEntryTest, AFailedLinkStepIsUndoneWholeAndAnOpenTransactionIsJoined)
 {
     const DbId other = StoreCard({{kName, "Autre"}});
-    const DbId row = Target("Visite");
-    Link(kOneToMany, other, row);
-    const auto before = Links(kOneToMany);
+    const DbId row = xtomanytest::StoreTarget("Visite");
+    xtomanytest::StoreLink(kOneToMany, other, row);
+    const auto before = xtomanytest::LinkEnds(kOneToMany);
 
     // Without a handled record there is nothing to link to: nothing changes.
     XToManyEntry::AddCallback_t unsaved = Step(kOneToMany, true, false);
     unsaved.handledRecord = DbId(DbId::NEW_ID);
     XToManyEntry::OnAddCallback(row, unsaved);
-    EXPECT_EQ(Links(kOneToMany), before);
+    EXPECT_EQ(xtomanytest::LinkEnds(kOneToMany), before);
 
     // The database refuses the new link after the old one was removed: the old one comes back.
     Run("CREATE TRIGGER RefuseLinks BEFORE INSERT ON ConfigurableWindowRelationData BEGIN "
         "SELECT RAISE(ABORT, 'refused'); END");
     EXPECT_ANY_THROW(XToManyEntry::OnAddCallback(row, Step(kOneToMany, true, false)));
     EXPECT_FALSE(ConfigurableWindowRelationDataAccess::IsInTransaction());
-    EXPECT_EQ(Links(kOneToMany), before);
+    EXPECT_EQ(xtomanytest::LinkEnds(kOneToMany), before);
     Run("DROP TRIGGER RefuseLinks");
 
     // Inside the caller's transaction the step writes there: the caller's rollback undoes it.
@@ -244,13 +191,13 @@ TEST_F(XToManyEntryTest, AFailedLinkStepIsUndoneWholeAndAnOpenTransactionIsJoine
     XToManyEntry::OnAddCallback(row, Step(kOneToMany, true, false));
     EXPECT_TRUE(ConfigurableWindowRelationDataAccess::IsInTransaction());
     ConfigurableWindowRelationDataAccess::RollbackTransaction();
-    EXPECT_EQ(Links(kOneToMany), before);
+    EXPECT_EQ(xtomanytest::LinkEnds(kOneToMany), before);
 }
 
 TEST_F(XToManyEntryTest, TheListFollowsTheLinksOfTheShownRecordOnly)
 {
-    const DbId a = Target("Alpha"), b = Target("Beta");
-    Link(kManyToMany, card, a);
+    const DbId a = xtomanytest::StoreTarget("Alpha"), b = xtomanytest::StoreTarget("Beta");
+    xtomanytest::StoreLink(kManyToMany, card, a);
     ASSERT_NE(Make(kManyToMany, XToManyEntry::Parameters_t(kSource, kTarget)), nullptr);
     EXPECT_EQ(Names(), (std::vector<std::string>{"Alpha"}));
 
@@ -262,8 +209,8 @@ TEST_F(XToManyEntryTest, TheListFollowsTheLinksOfTheShownRecordOnly)
     DbId added;
     const DbId other = StoreCard({{kName, "Autre"}});
     const Case cases[] = {
-        {"a link of another record: not shown", [&] { Link(kManyToMany, other, b); }, {"Alpha"}},
-        {"a link added", [&] { added = Link(kManyToMany, card, b); }, {"Alpha", "Beta"}},
+        {"a link of another record: not shown", [&] { xtomanytest::StoreLink(kManyToMany, other, b); }, {"Alpha"}},
+        {"a link added", [&] { added = xtomanytest::StoreLink(kManyToMany, card, b); }, {"Alpha", "Beta"}},
         {"a link moved to another record",
          [&] {
              ConfigurableWindowRelationDataAccess link(added);
@@ -322,8 +269,8 @@ TEST_F(XToManyEntryTest, MenuAndUnlinkFollowTheSettingsTheRelationAndTheReadOnly
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.what);
-        const DbId row = Target("Liee");
-        const DbId link = Link(test.relation, card, row);
+        const DbId row = xtomanytest::StoreTarget("Liee");
+        const DbId link = xtomanytest::StoreLink(test.relation, card, row);
         ASSERT_NE(Make(test.relation, settings), nullptr);
         entry->CheckReadOnly(test.readOnly);
         EXPECT_EQ(entry->GetSelectButton()->IsEnabled(), !test.readOnly);
@@ -367,9 +314,9 @@ TEST_F(XToManyEntryTest, TabsListTheCategoryValuesAfterTousAndFollowTheValueList
     const auto fk = [](const DbId& id) {
         return DbId(ConfigurableWindowTableContentAccess::GetConfigurableWindowTableContentFK(id));
     };
-    Link(kOneToMany, card, Target("A", fk(first)));
-    Link(kOneToMany, card, Target("B", fk(second)));
-    Link(kOneToMany, card, Target("C"));
+    xtomanytest::StoreLink(kOneToMany, card, xtomanytest::StoreTarget("A", fk(first)));
+    xtomanytest::StoreLink(kOneToMany, card, xtomanytest::StoreTarget("B", fk(second)));
+    xtomanytest::StoreLink(kOneToMany, card, xtomanytest::StoreTarget("C"));
 
     XToManyEntry::Parameters_t settings(kSource, kTarget);
     Configuration::FieldEntry_t category = entrytest::FieldOf(kSex);
