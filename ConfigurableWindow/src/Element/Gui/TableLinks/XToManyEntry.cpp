@@ -479,9 +479,21 @@ void XToManyEntry::OnAddCallback(const DbId& row, const AddCallback_t& record)
     if (record.singleLink)
         existing = record.handledOnFirstSide ? ConfigurableWindowRelationDataAccess::GetByTable2(record.relation, row)
                                              : ConfigurableWindowRelationDataAccess::GetByTable1(record.relation, row);
-    // Asked before anything is removed: No keeps every link the row has.
-    if (existing.GetSize() != 0 && record.confirmReplacement) {
-        const auto& last = existing.GetElement(existing.GetSize() - 1);
+    // Asked before anything is removed: No keeps every link the row has. A link to the handled
+    // record itself (the one a new row's window writes) is no replacement and asks nothing.
+    const auto otherEnd = [&](uint32_t i) {
+        const auto& link = existing.GetElement(i);
+        return ListResultInterface::ResultCollection::IndexKey(record.handledOnFirstSide ? link.Table1 : link.Table2);
+    };
+    const DbId handled = ListResultInterface::ResultCollection::IndexKey(record.handledRecord);
+    uint32_t asked = existing.GetSize();
+    for (uint32_t i = existing.GetSize(); i > 0; --i)
+        if (!(otherEnd(i - 1) == handled)) {
+            asked = i - 1;
+            break;
+        }
+    if (asked < existing.GetSize() && record.confirmReplacement) {
+        const auto& last = existing.GetElement(asked);
         const DbId rowEnd = record.handledOnFirstSide ? last.Table2 : last.Table1;
         const DbId otherEnd = record.handledOnFirstSide ? last.Table1 : last.Table2;
         MyArray<TableId> tables;

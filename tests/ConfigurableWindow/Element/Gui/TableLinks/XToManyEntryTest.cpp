@@ -141,6 +141,7 @@ TEST_F(XToManyEntryTest, TheLinkStepAsksBeforeItReplacesAndReplacesInOneGo)
         bool single, confirm;
         int answer;  // 0: no question expected
         Ends after;
+        bool linkedHere = false;  // the row's links: to the handled record instead of the two others
     };
     const DbId row = xtomanytest::StoreTarget("Visite");
     const int32_t r = row.GetId();
@@ -149,12 +150,15 @@ TEST_F(XToManyEntryTest, TheLinkStepAsksBeforeItReplacesAndReplacesInOneGo)
         {"single link, No: every link stays, the extra one too", kOneToMany, true, true, wxID_NO, {{o, r}, {t, r}}},
         {"single link, Yes: only the new link", kOneToMany, true, true, wxID_YES, {{c, r}}},
         {"single link, no question set: replaced", kOneToMany, true, false, 0, {{c, r}}},
+        {"single link, already linked here (a new row's window links it): no question, one link", kOneToMany, true,
+         true, 0, {{c, r}}, true},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.what);
         Run("DELETE FROM ConfigurableWindowRelationData");
-        xtomanytest::StoreLink(test.relation, other, row);
-        xtomanytest::StoreLink(test.relation, third, row);
+        xtomanytest::StoreLink(test.relation, test.linkedHere ? card : other, row);
+        if (!test.linkedHere)
+            xtomanytest::StoreLink(test.relation, third, row);
         if (test.answer != 0) {
             wxTEST_DIALOG(XToManyEntry::OnAddCallback(row, Step(test.relation, test.single, test.confirm)),
                           wxExpectModal<wxMessageDialog>(test.answer).Describe("the replacement question"));
@@ -305,6 +309,26 @@ TEST_F(XToManyEntryTest, ReadOnlyButtonsAndTheSelectionWithoutTarget)
     EXPECT_TRUE(entry->GetSelectButton()->IsEnabled());
     wxTEST_DIALOG(entry->OnSelect(click),
                   wxExpectModal<wxMessageDialog>(wxID_OK).Describe("La fenetre de selection n'est pas configuree !"));
+}
+
+TEST_F(XToManyEntryTest, ButtonsShowAsTheirTargetsAndAddSavesANewRecordFirst)
+{
+    XToManyEntry::Parameters_t settings(kSource, kTarget);
+    CW::ViewConfigurator::ParameterValue_t on;
+    on.flag = true;
+    uint32_t index = 0;
+    settings.selectionTarget.SetParameter(index, on);
+    settings.selectLabel = MyString("Choisir");
+    ASSERT_NE(Make(kManyToMany, settings, false, DbId(DbId::NEW_ID)), nullptr);
+    EXPECT_FALSE(entry->GetAddButton()->IsShown()) << "no add target";
+    EXPECT_TRUE(entry->GetSelectButton()->IsShown());
+    EXPECT_EQ(entry->GetSelectButton()->GetLabel(), "Choisir");
+
+    EXPECT_TRUE(entry->GetHandledRecord() == DbId::NEW_ID);
+    EXPECT_TRUE(Names().empty()) << "a new record has no links";
+    wxCommandEvent click(wxEVT_BUTTON);
+    entry->OnNewC(click);
+    EXPECT_FALSE(entry->GetHandledRecord() == DbId::NEW_ID) << "the add click stores the new record";
 }
 
 TEST_F(XToManyEntryTest, TabsListTheCategoryValuesAfterTousAndFollowTheValueList)
