@@ -260,12 +260,7 @@ namespace {
 // of those parts is, and nothing for a relation without a type row.
 TEST_F(XToManyDescription, ExportedGeneratorsDescribeTheStoredRow)
 {
-    ConfigurableWindowRelationTypeAccess type;
-    type.SetRelationId(CW::RelationId::From(5));
-    type.SetTable1Id(kSource);
-    type.SetTable2Id(kTarget);
-    type.SetRelationType(CW::TableRelation::ManyToMany);
-    type.Save(true);
+    xtomanytest::StoreRelation(CW::RelationId::From(5), CW::TableRelation::ManyToMany);
 
     CW::GridCellFieldsSelector::DatabaseValue_t columns(kTarget);
     columns.fields.AddElement(Field(Configuration::TextFieldType, kTarget, 0, 0));
@@ -278,15 +273,7 @@ TEST_F(XToManyDescription, ExportedGeneratorsDescribeTheStoredRow)
     };
     for (const Case& test : {Case{false, &XToManyEntry::HtmlGeneratorNormal}, Case{true, &XToManyEntry::HtmlGeneratorTabbed}}) {
         SCOPED_TRACE(test.tabbed ? "tabbed" : "plain");
-        Buffer section(100u);
-        section << CW::ListResultInterface::PARAMETERS_VERSION;
-        CW::GridCellFieldsSelector::FromDbValueToString(columns).Serialise(section);
-        MyArray<Buffer>().Serialise(section);
-        MyArray<MyString>().Serialise(section);
-        for (int i = 0; i < 3; ++i)
-            MyString().Serialise(section);
-        settings.Serialise(section, test.tabbed);
-        const Buffer blob = entrytest::Blob("Consultations", section);
+        const Buffer blob = entrytest::Blob("Consultations", xtomanytest::EntrySection(columns, settings, test.tabbed));
 
         const auto row = [&](int32_t relation) {
             ConfigurableWindowTableLinkEntryAccess link;

@@ -46,15 +46,7 @@ Buffer EntrySection(const XToManyEntry::Parameters_t& settings, bool tabbed)
     columns.fields.AddElement(entrytest::FieldOf(kName));
     columns.fields.GetElement(0).tableId = kTarget;
     columns.names.AddElement(MyString("Nom"));
-    Buffer section(100u);
-    section << CW::ListResultInterface::PARAMETERS_VERSION;
-    CW::GridCellFieldsSelector::FromDbValueToString(columns).Serialise(section);
-    MyArray<Buffer>().Serialise(section);
-    MyArray<MyString>().Serialise(section);
-    for (int i = 0; i < 3; ++i)
-        MyString().Serialise(section);
-    settings.Serialise(section, tabbed);
-    return section;
+    return xtomanytest::EntrySection(columns, settings, tabbed);
 }
 
 class XToManyEntryTest : public entrytest::EntryTest {

@@ -30,6 +30,22 @@ inline std::string S(const MyString& text)
     return text.GetCString();
 }
 
+// The entry's section as stored: the list's (version 45789 with `columns`, no menu entries, no
+// scripts), then `settings` (their category when `tabbed`).
+inline Buffer EntrySection(const ConfigurableWindow::GridCellFieldsSelector::DatabaseValue_t& columns,
+                           const ConfigurableWindow::XToManyEntry::Parameters_t& settings, bool tabbed)
+{
+    Buffer section(100u);
+    section << ConfigurableWindow::ListResultInterface::PARAMETERS_VERSION;
+    ConfigurableWindow::GridCellFieldsSelector::FromDbValueToString(columns).Serialise(section);
+    MyArray<Buffer>().Serialise(section);
+    MyArray<MyString>().Serialise(section);
+    for (int i = 0; i < 3; ++i)
+        MyString().Serialise(section);
+    settings.Serialise(section, tabbed);
+    return section;
+}
+
 // The type row of relation `id` from kSource to kTarget.
 inline void StoreRelation(const ConfigurableWindow::RelationId& id, const ConfigurableWindow::RelationType& type)
 {
