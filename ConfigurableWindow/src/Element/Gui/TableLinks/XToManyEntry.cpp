@@ -524,6 +524,9 @@ void XToManyEntry::OnSuppressAssociation(const Menu::CallbackData_t& data)
 {
     if (readOnly || viewConfigurator != nullptr || !settings.canSuppress)
         return;
+    // A row shown without a link (gone meanwhile) has nothing to remove.
+    if (data.relationId == DbId::INVALID_ID || data.relationId == DbId::NEW_ID)
+        return;
     if (settings.confirmSuppression) {
         ConfigurableWindow* window = ownerWindow->GetConfigurableWindow();
         MyArray<TableId> tables;

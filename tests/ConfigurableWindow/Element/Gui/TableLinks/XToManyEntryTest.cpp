@@ -281,6 +281,11 @@ TEST_F(XToManyEntryTest, MenuAndUnlinkFollowTheSettingsTheRelationAndTheReadOnly
                       std::to_string(row.GetId()) + " AND COALESCE(DbSyncLocallyDeleted, 0) = 0") == "0",
                   test.rowGone);
     }
+    // A shown row whose link went meanwhile: nothing to remove, nothing raised.
+    CW::ListResultInterface::Menu::CallbackData_t gone;
+    gone.entryId = xtomanytest::StoreTarget("Sans lien");
+    gone.relationId = entry->GetRelationId(gone.entryId);
+    EXPECT_NO_THROW(entry->OnSuppressAssociation(gone));
 }
 
 TEST_F(XToManyEntryTest, ReadOnlyButtonsAndTheSelectionWithoutTarget)
