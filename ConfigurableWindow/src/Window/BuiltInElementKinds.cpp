@@ -14,6 +14,7 @@
 #include "ConfigurableWindow/src/Element/Gui/Specials/TableContentCopy.h"
 #include "ConfigurableWindow/src/Element/Gui/TableEntry.h"
 #include "ConfigurableWindow/src/Element/Gui/TableLinkElement.h"
+#include "ConfigurableWindow/src/Element/Gui/TableLinks/XToManyEntry.h"
 #include "ConfigurableWindow/src/Element/Gui/TextEntry.h"
 #include "ConfigurableWindow/src/Element/Sizer/BoxSizers.h"
 #include "ConfigurableWindow/src/Element/Sizer/FlexGridSizer.h"
@@ -87,8 +88,8 @@ BuiltInElementKinds Make()
         {S::NormalSizer, "Box in window", &NormalSizer::Instanciator, &NormalSizer::HtmlGenerator},
     };
     kinds.tableLinks = {
-        {L::NormalXToManyType, nullptr, nullptr},
-        {L::TabbedXToManyType, nullptr, nullptr},
+        {L::NormalXToManyType, &XToManyEntry::InstanciateNormal, &XToManyEntry::HtmlGeneratorNormal},
+        {L::TabbedXToManyType, &XToManyEntry::InstanciateTabbed, &XToManyEntry::HtmlGeneratorTabbed},
         {L::SearchResultType, nullptr, nullptr},
         {L::ThumbSearchResultType, nullptr, nullptr},
         {L::OneToXTxtType, nullptr, nullptr},
