@@ -11,6 +11,9 @@
 #include "ConfigurableWindow/src/Element/Gui/SpecialGuiElement.h"
 #include "ConfigurableWindow/src/Element/Gui/TableEntry.h"
 #include "ConfigurableWindow/src/Element/Gui/TableLinkElement.h"
+#include "ConfigurableWindow/src/Element/Gui/Specials/ActionButton.h"
+#include "ConfigurableWindow/src/Element/Gui/Specials/TabbedSearchElement.h"
+#include "ConfigurableWindow/src/Element/Gui/Specials/WindowContainer.h"
 #include "ConfigurableWindow/src/Element/Gui/TextEntry.h"
 #include "ConfigurableWindow/src/Element/Sizer/BoxSizers.h"
 #include "ConfigurableWindow/src/Element/Sizer/FlexGridSizer.h"
@@ -97,10 +100,13 @@ BuiltInElementKinds Make()
     };
     // The tabbed search is built and described like any other, yet offered for no table.
     kinds.specials = {
-        {P::TabbedSearchType, "Fenetre de recherche tabulee", false, nullptr, nullptr},
-        {P::WindowContainerType, "Conteneur de fenetre", true, nullptr, nullptr},
-        {P::TextActionButtonType, "Bouton d'action texte", true, nullptr, &DescribeNothing},
-        {P::BitmapActionButtonType, "Bouton d'action bitmap", true, nullptr, &DescribeNothing},
+        {P::TabbedSearchType, "Fenetre de recherche tabulee", false, &TabbedSearchElement::Instanciator,
+         &TabbedSearchElement::HtmlGenerator},
+        {P::WindowContainerType, "Conteneur de fenetre", true, &WindowContainer::Instanciator,
+         &WindowContainer::HtmlGenerator},
+        {P::TextActionButtonType, "Bouton d'action texte", true, &TextActionButton::Instanciator, &DescribeNothing},
+        {P::BitmapActionButtonType, "Bouton d'action bitmap", true, &BitmapActionButton::Instanciator,
+         &DescribeNothing},
         {P::HtmlWindowType, "Fenetre HTML", true, nullptr, nullptr},
         {P::DateSelectionType, "Selecteur de date (calendrier)", true, nullptr, nullptr},
         {P::TableContentCopyType, "Selecteur de copieur de champ de table", true, nullptr, nullptr},
