@@ -14,6 +14,7 @@
 #include "ConfigurableWindow/src/Element/Gui/Specials/ActionButton.h"
 #include "ConfigurableWindow/src/Element/Gui/Specials/TabbedSearchElement.h"
 #include "ConfigurableWindow/src/Element/Gui/Specials/WindowContainer.h"
+#include "ConfigurableWindow/src/Element/Gui/TableLinks/SearchResultEntry.h"
 #include "ConfigurableWindow/src/Element/Gui/TextEntry.h"
 #include "ConfigurableWindow/src/Element/Sizer/BoxSizers.h"
 #include "ConfigurableWindow/src/Element/Sizer/FlexGridSizer.h"
@@ -89,8 +90,8 @@ BuiltInElementKinds Make()
     kinds.tableLinks = {
         {L::NormalXToManyType, nullptr, nullptr},
         {L::TabbedXToManyType, nullptr, nullptr},
-        {L::SearchResultType, nullptr, nullptr},
-        {L::ThumbSearchResultType, nullptr, nullptr},
+        {L::SearchResultType, &SearchResultEntry::InstanciateNormal, &SearchResultEntry::HtmlGeneratorNormal},
+        {L::ThumbSearchResultType, &SearchResultEntry::InstanciateThumb, &SearchResultEntry::HtmlGeneratorThumb},
         {L::OneToXTxtType, nullptr, nullptr},
         {L::OneToXChoiceType, nullptr, nullptr},
         {L::NormalManyToXType, nullptr, nullptr},
