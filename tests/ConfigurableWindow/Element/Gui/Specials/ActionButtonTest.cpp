@@ -187,10 +187,6 @@ TEST_F(ActionButtonTest, TheRowsShowAndTakeBackLabelIconAndAction)
                                         RowOf(CW::SpecialGuiElement::BitmapActionButtonType, blob),
                                         CW::SpecialGuiElement::BitmapActionButtonType);
 
-    struct Shown {
-        std::string name;
-        uint32_t kind;
-    };
     const auto rowsOf = [](auto& button) {
         MyArray<CW::ViewConfigurator::ParameterEntry_t> rows;
         button.OnAppendParameters(rows);
