@@ -466,11 +466,16 @@ void TabbedSearchElement::OnLoadConfiguration(const Buffer& buffer)
     RefreshEntries();
 }
 
-void TabbedSearchElement::OnSaveConfiguration(Buffer& buffer)
+void TabbedSearchElement::WriteEntries(Buffer& buffer, const MyArray<Entry_t>& entries)
 {
     buffer << VERSION << uint32_t{1} << entries.GetSize();
     for (uint32_t i = 0; i < entries.GetSize(); ++i)
         WriteEntry(buffer, entries.GetElement(i));
+}
+
+void TabbedSearchElement::OnSaveConfiguration(Buffer& buffer)
+{
+    WriteEntries(buffer, entries);
 }
 
 MyString TabbedSearchElement::GetDefaultName()

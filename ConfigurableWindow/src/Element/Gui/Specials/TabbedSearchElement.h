@@ -123,6 +123,8 @@ public:
     // The entries of the own section at the read position; none for an empty, foreign or
     // damaged section (the fault is logged), never some of them.
     static MyArray<Entry_t> ParseEntries(const Buffer& buffer);
+    // Appends the own section of `entries` in the current form.
+    static void WriteEntries(Buffer& buffer, const MyArray<Entry_t>& entries);
 
     const MyArray<Entry_t>& GetEntries() const { return entries; }
     int32_t GetCurrentEntry() const { return currentEntry; }
