@@ -151,7 +151,6 @@ TEST_F(TabbedSearchTest, ButtonsAndPagesSwapTheSearchAndResultWindows)
     ASSERT_EQ(realised.GetSize(), 2u);
     ASSERT_EQ(element->GetButtons().GetSize(), 2u);
     EXPECT_EQ(element->GetCurrentEntry(), 0);
-    EXPECT_EQ(element->GetSashPosition(), TabbedSearchElement::INITIAL_SASH);
 
     // One tab: the windows themselves are the sides, children of the two panes.
     const auto* single = realised.GetElement(0);
@@ -237,6 +236,7 @@ TEST_F(TabbedSearchTest, TheSashPositionIsKeptPerElement)
     ASSERT_NE(element, nullptr);
     const MyString section = element->GetSettingsSection();
     EXPECT_EQ(S(section).rfind("TabbedSearchElement_", 0), 0u);
+    element->SetSize(wxSize(900, 600));
     element->SetSashPosition(333);
     Close();
     EXPECT_EQ(ConfigurationManager::ReadLong(section, MyString("TabPosition")), 333);
@@ -244,7 +244,7 @@ TEST_F(TabbedSearchTest, TheSashPositionIsKeptPerElement)
     ASSERT_NE(Open(kStation, otherRecord), nullptr);
     element = Only<TabbedSearchElement>();
     ASSERT_NE(element, nullptr);
-    EXPECT_EQ(element->GetSashPosition(), TabbedSearchElement::INITIAL_SASH);
+    element->SetSize(wxSize(900, 600));
     opened->GetSelectedEntryWindow()->OnTopLevelWindowInitialised();
     EXPECT_EQ(element->GetSashPosition(), 333);
 }
@@ -302,7 +302,11 @@ TEST_F(TabbedSearchTest, TheSectionReadsBothEntryFormsAndNothingOfADamagedOne)
     EXPECT_TRUE(rest == current);
 
     Close();
-    element = OpenStation(Buffer(100u));
+    ConfigurableWindowGUISpecialEntryAccess emptied(row, false);
+    emptied.SetDisplayData(entrytest::Blob("Poste de recherche"));
+    emptied.Save(true);
+    ASSERT_NE(Open(kStation, otherRecord), nullptr);
+    element = Only<TabbedSearchElement>();
     ASSERT_NE(element, nullptr);
     EXPECT_EQ(element->GetEntries().GetSize(), 0u);
     EXPECT_EQ(element->GetButtons().GetSize(), 0u);

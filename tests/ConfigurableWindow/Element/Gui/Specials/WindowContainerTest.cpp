@@ -77,21 +77,23 @@ TEST_F(WindowContainerTest, ChangesReachTheEmbeddedWindowOnlyAlongItsPath)
     WindowContainer* container = Only<WindowContainer>();
     ASSERT_NE(container, nullptr);
     ASSERT_NE(container->GetEmbeddedWindow(), nullptr);
-    container->GetEmbeddedWindow()
-        ->GetDataAccessor(CW::RelationPath(), entrytest::kOtherTable)
-        .SetTextEntries(MyString("Cabinet Nord"), entrytest::kName.Sub(), entrytest::kName.Index());
+    // What the entry shows stands apart from the record until a reload shows the record again.
+    const auto entries = guitest::All<CW::TextEntry>(container->GetEmbeddedWindow());
+    ASSERT_EQ(entries.size(), 1u);
+    CW::TextEntry* entry = entries.front();
 
     struct Case {
         CW::RelationPath path;
         std::string shown;
     };
     const std::vector<Case> cases{
-        {CW::RelationPath(), "Cabinet Sud"},                            // the card's own record
-        {Steps({{kOthersOfCards, true}}), "Cabinet Sud"},               // the other way round
-        {Steps({{kElsewhere, false}}), "Cabinet Sud"},                  // another relation
-        {ToOther(), "Cabinet Nord"},                                    // the container's record
+        {CW::RelationPath(), "affiche"},                // the card's own record
+        {Steps({{kOthersOfCards, true}}), "affiche"},   // the other way round
+        {Steps({{kElsewhere, false}}), "affiche"},      // another relation
+        {ToOther(), "Cabinet Sud"},                     // the container's record
     };
     for (const Case& c : cases) {
+        entry->ChangeValue("affiche");
         container->ChangeEntry(c.path, entrytest::kOtherTable);
         EXPECT_EQ(EmbeddedText(*container), c.shown) << c.path.GetNbElements();
     }
@@ -120,7 +122,7 @@ TEST_F(WindowContainerTest, AWindowIsNeverEmbeddedInItselfNorTwiceInOneTree)
     ASSERT_NE(first, nullptr);
     first->DetachFromParent();
     EXPECT_TRUE(opened->RegisterSpawnedConfigurableWindow(kOthers));
-    delete first;
+    opened->GetSelectedEntryWindow()->RemoveChild(static_cast<CW::Element*>(first), true);
     EXPECT_FALSE(opened->RegisterSpawnedConfigurableWindow(kOthers));
     opened->UnregisterSpawnedConfigurableWindow(kOthers);
 }
@@ -272,11 +274,11 @@ TEST_F(WindowContainerTest, TheDescriptionNamesTheTargetAndHoldsItsHtml)
     EXPECT_NE(S(whole.json).find("\"type\":\"window-container\",\"target_window\":60"), std::string::npos);
 }
 
-// A view whose window's main table no window type handles.
+// A search view of the "Autres" table: no search window type handles it or a table it reaches.
 class LonelyView : public CW::SelectedEntryWindow {
 public:
-    explicit LonelyView(wxWindow* parent) : SelectedEntryWindow(parent, nullptr, nullptr, false) {}
-    CW::TableId GetMainTableId() const override { return CW::TableId::From(77); }
+    explicit LonelyView(wxWindow* parent) : SelectedEntryWindow(parent, nullptr, nullptr, true) {}
+    CW::TableId GetMainTableId() const override { return entrytest::kOtherTable; }
 };
 
 TEST_F(WindowContainerTest, TheDesignerChoosesTheWindowThenThePathWhenThereAreSeveral)
