@@ -204,8 +204,12 @@ TEST_F(TabbedSearchTest, ButtonsAndPagesSwapTheSearchAndResultWindows)
         listed.push_back(windows.GetElement(i));
     EXPECT_EQ(listed, expected);
 
+    // A designer gives the element its room through its minimum size.
     frame->SetSize(wxSize(1000, 700));
+    element->SetMinSize(wxSize(960, 640));
+    opened->GetSelectedEntryWindow()->Reconfigure();
     frame->Layout();
+    element->SetSashPosition(TabbedSearchElement::INITIAL_SASH);
     guitest::SaveScreenshot(*element, *frame, "TabbedSearch.png");
 }
 
