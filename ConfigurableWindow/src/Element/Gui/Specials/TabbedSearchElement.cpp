@@ -412,7 +412,11 @@ TabbedSearchElement::TabbedSearchElement(SelectedEntryWindow* window, ViewConfig
 TabbedSearchElement::~TabbedSearchElement()
 {
     Unbind(wxEVT_BUTTON, &TabbedSearchElement::OnButtonClicked, this);
-    ConfigurationManager::WriteLong(settingsSection, MyString("TabPosition"), GetSashPosition());
+    try {
+        ConfigurationManager::WriteLong(settingsSection, MyString("TabPosition"), GetSashPosition());
+    } catch (const MyException&) {
+        // Logged where it was raised; the sash position is only a convenience.
+    }
     ClearEntries();
 }
 
