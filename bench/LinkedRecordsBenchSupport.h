@@ -89,4 +89,25 @@ inline void Create(const BenchFolders& folders, int n,
     }
 }
 
+// Makes the cache in `folders`' data directory with records 1 .. `count` of `table`, each
+// named "nom <i>" and "ville <i>" (text fields 0 and 1 of sub-table 0), and the table's type
+// "Fiches" with those two fields.
+inline void CreateNamedRecords(const BenchFolders& folders, const ConfigurableWindow::TableId& table, int count)
+{
+    using ConfigurableWindow::Configuration;
+    CreateCache(KYL_TULVO_SCHEMA_SCRIPT, (folders.DataDir() / "Tulvo.db3").string(),
+                {IdentityStatement(),
+                 FillStatement("ConfigurableWindowTableData", 1, count, std::string("TableId") + kSyncColumns,
+                               std::to_string(table.Val()) + kSyncValues),
+                 FillStatement("ConfigurableWindowTableDataText", 1, count,
+                               std::string("TableDataID_BV, TableDataID_CID, TableDataID_CEID, TableId, "
+                                           "SubTableId, TextEntries_0, TextEntries_1") +
+                                   kSyncColumns,
+                               "1, 2, i, " + std::to_string(table.Val()) + ", 0, 'nom ' || i, 'ville ' || i" +
+                                   kSyncValues)});
+    ConfiguredTableTypes::Store(table.Val(), "Fiches", {{0, 1}, {}, {}, {}},
+                                {{Configuration::TextStorageType, 0, 0, "nom", Configuration::TextFieldType},
+                                 {Configuration::TextStorageType, 0, 1, "ville", Configuration::TextFieldType}});
+}
+
 }  // namespace linked_records

@@ -54,20 +54,7 @@ public:
 private:
     Definition() : m_folders("thumb-result-bench", true)
     {
-        CreateCache(KYL_TULVO_SCHEMA_SCRIPT, (m_folders.DataDir() / "Tulvo.db3").string(),
-                    {IdentityStatement(),
-                     FillStatement("ConfigurableWindowTableData", 1, kResults,
-                                   std::string("TableId") + linked_records::kSyncColumns,
-                                   std::to_string(kTable.Val()) + linked_records::kSyncValues),
-                     FillStatement("ConfigurableWindowTableDataText", 1, kResults,
-                                   std::string("TableDataID_BV, TableDataID_CID, TableDataID_CEID, TableId, "
-                                               "SubTableId, TextEntries_0, TextEntries_1") +
-                                       linked_records::kSyncColumns,
-                                   "1, 2, i, " + std::to_string(kTable.Val()) +
-                                       ", 0, 'nom ' || i, 'ville ' || i" + linked_records::kSyncValues)});
-        ConfiguredTableTypes::Store(kTable.Val(), "Fiches", {{0, 1}, {}, {}, {}},
-                                    {{Configuration::TextStorageType, 0, 0, "nom", Configuration::TextFieldType},
-                                     {Configuration::TextStorageType, 0, 1, "ville", Configuration::TextFieldType}});
+        linked_records::CreateNamedRecords(m_folders, kTable, kResults);
         elementbench::StoreBoxedView(kThumbWindow, kTable, 1, 2,
                                      [](ConfigurableWindowGUIEntryAccess& row, int32_t, int32_t e) {
                                          row.SetNormalEntryType(NormalGuiElement::TextType);

@@ -9,11 +9,15 @@
 #include "ConfigurableWindow/src/Element/Gui/NormalGuiElement.h"
 #include "ConfigurableWindow/src/Element/Gui/NumberEntry.h"
 #include "ConfigurableWindow/src/Element/Gui/SpecialGuiElement.h"
+#include "ConfigurableWindow/src/Element/Gui/Specials/ActionButton.h"
 #include "ConfigurableWindow/src/Element/Gui/Specials/DateSelectionElement.h"
 #include "ConfigurableWindow/src/Element/Gui/Specials/HtmlWindowElement.h"
+#include "ConfigurableWindow/src/Element/Gui/Specials/TabbedSearchElement.h"
 #include "ConfigurableWindow/src/Element/Gui/Specials/TableContentCopy.h"
+#include "ConfigurableWindow/src/Element/Gui/Specials/WindowContainer.h"
 #include "ConfigurableWindow/src/Element/Gui/TableEntry.h"
 #include "ConfigurableWindow/src/Element/Gui/TableLinkElement.h"
+#include "ConfigurableWindow/src/Element/Gui/TableLinks/SearchResultEntry.h"
 #include "ConfigurableWindow/src/Element/Gui/TableLinks/XToManyEntry.h"
 #include "ConfigurableWindow/src/Element/Gui/TextEntry.h"
 #include "ConfigurableWindow/src/Element/Sizer/BoxSizers.h"
@@ -90,8 +94,8 @@ BuiltInElementKinds Make()
     kinds.tableLinks = {
         {L::NormalXToManyType, &XToManyEntry::InstanciateNormal, &XToManyEntry::HtmlGeneratorNormal},
         {L::TabbedXToManyType, &XToManyEntry::InstanciateTabbed, &XToManyEntry::HtmlGeneratorTabbed},
-        {L::SearchResultType, nullptr, nullptr},
-        {L::ThumbSearchResultType, nullptr, nullptr},
+        {L::SearchResultType, &SearchResultEntry::InstanciateNormal, &SearchResultEntry::HtmlGeneratorNormal},
+        {L::ThumbSearchResultType, &SearchResultEntry::InstanciateThumb, &SearchResultEntry::HtmlGeneratorThumb},
         {L::OneToXTxtType, nullptr, nullptr},
         {L::OneToXChoiceType, nullptr, nullptr},
         {L::NormalManyToXType, nullptr, nullptr},
@@ -101,10 +105,13 @@ BuiltInElementKinds Make()
     };
     // The tabbed search is built and described like any other, yet offered for no table.
     kinds.specials = {
-        {P::TabbedSearchType, "Fenetre de recherche tabulee", false, nullptr, nullptr},
-        {P::WindowContainerType, "Conteneur de fenetre", true, nullptr, nullptr},
-        {P::TextActionButtonType, "Bouton d'action texte", true, nullptr, &DescribeNothing},
-        {P::BitmapActionButtonType, "Bouton d'action bitmap", true, nullptr, &DescribeNothing},
+        {P::TabbedSearchType, "Fenetre de recherche tabulee", false, &TabbedSearchElement::Instanciator,
+         &TabbedSearchElement::HtmlGenerator},
+        {P::WindowContainerType, "Conteneur de fenetre", true, &WindowContainer::Instanciator,
+         &WindowContainer::HtmlGenerator},
+        {P::TextActionButtonType, "Bouton d'action texte", true, &TextActionButton::Instanciator, &DescribeNothing},
+        {P::BitmapActionButtonType, "Bouton d'action bitmap", true, &BitmapActionButton::Instanciator,
+         &DescribeNothing},
         {P::HtmlWindowType, "Fenetre HTML", true, &HtmlWindowElement::Instanciator, &HtmlWindowElement::HtmlGenerator},
         {P::DateSelectionType, "Selecteur de date (calendrier)", true, &DateSelection::Instanciator,
          &DateSelection::HtmlGenerator},

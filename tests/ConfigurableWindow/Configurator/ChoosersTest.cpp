@@ -33,6 +33,7 @@
 #include "tests/ConfigurableWindow/Configuration/ConfiguredTableTypes.h"
 #include "tests/ConfigurableWindow/Database/FacadeTestSupport.h"
 #include "tests/ConfigurableWindow/TableRelations/TableRelationTestSupport.h"
+#include "tests/Utilities/wxWidgets/DialogAnswers.h"
 #include "tests/Utilities/wxWidgets/GuiTestSupport.h"
 
 namespace {
@@ -47,67 +48,8 @@ std::string ChooserText(const MyString& text)
     return std::string(text.GetCString(), text.Size());
 }
 
-void Collect(wxWindow* window, Texts& statics, Texts& rows)
-{
-    for (wxWindow* child : window->GetChildren()) {
-        if (auto* text = dynamic_cast<wxStaticText*>(child))
-            statics.push_back(text->GetLabel().ToStdString());
-        if (auto* list = dynamic_cast<wxListBox*>(child))
-            for (const wxString& row : list->GetStrings())
-                rows.push_back(row.ToStdString());
-        Collect(child, statics, rows);
-    }
-}
-
-// Answers one single-choice dialog after checking its caption, message and rows: OK on `row`,
-// or Cancel when `row` is negative.
-class Choice : public wxExpectModalBase<wxSingleChoiceDialog, Choice> {
-public:
-    Choice(std::string caption, std::string message, Texts rows, int row)
-        : m_caption(std::move(caption)), m_message(std::move(message)), m_rows(std::move(rows)), m_row(row)
-    {
-    }
-
-protected:
-    int OnInvoked(wxSingleChoiceDialog* dialog) const override
-    {
-        Texts statics;
-        Texts rows;
-        Collect(dialog, statics, rows);
-        EXPECT_EQ(dialog->GetTitle().ToStdString(), m_caption);
-        EXPECT_EQ(statics, Texts{m_message});
-        EXPECT_EQ(rows, m_rows);
-        if (m_row < 0)
-            return wxID_CANCEL;
-        if (!m_rows.empty())
-            dialog->SetSelection(m_row);
-        return wxID_OK;
-    }
-
-private:
-    std::string m_caption;
-    std::string m_message;
-    Texts m_rows;
-    int m_row;
-};
-
-// Checks a message box's caption and text and answers OK.
-class Message : public wxExpectModalBase<wxMessageDialog, Message> {
-public:
-    Message(std::string caption, std::string message) : m_caption(std::move(caption)), m_message(std::move(message)) {}
-
-protected:
-    int OnInvoked(wxMessageDialog* dialog) const override
-    {
-        EXPECT_EQ(dialog->GetCaption().ToStdString(), m_caption);
-        EXPECT_EQ(dialog->GetMessage().ToStdString(), m_message);
-        return wxID_OK;
-    }
-
-private:
-    std::string m_caption;
-    std::string m_message;
-};
+using guitest::Choice;
+using guitest::Message;
 
 const char* const kAdd = "Ajout d'un champ";
 const char* const kTableStep = "Veuillez selectionner la table de l'element a ajouter :";
