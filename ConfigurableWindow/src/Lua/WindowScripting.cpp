@@ -35,9 +35,6 @@ void AppendOutput(const MyString& text, MyString*& output) { output->Append(text
 
 void InstallWindowScripting()
 {
-    static bool installed = false;
-    if (installed)
-        return;
     LuaManager::SetModuleFactory(LuaManager::ConfigurableWindowPlace, &MakeModule<ConfigurableWindowScriptModule>);
     LuaManager::SetModuleFactory(LuaManager::InfoPlace, &MakeModule<InfoModule>);
     LuaManager::SetModuleFactory(LuaManager::SelectionDialogPlace, &MakeModule<SelectionDialogModule>);
@@ -45,8 +42,11 @@ void InstallWindowScripting()
     LuaManager::SetModuleFactory(LuaManager::ElementPlace, &MakeModule<ElementScriptModule>);
     LuaManager::SetModuleFactory(LuaManager::ElementHtmlWindowPlace, &MakeModule<ElementHtmlWindowModule>);
     LuaManager::SetParentResolver(&ResolveParent);
-    MathFormulaParser::RegisterFunction(MyString("%s", "lua"), &LuaFormulaFunction);
-    installed = true;
+    try {
+        MathFormulaParser::RegisterFunction(MyString("%s", "lua"), &LuaFormulaFunction);
+    } catch (const MyHashTable<MyString, MathFormulaParser::Function_t, &MyString::Hash>::InvalidParameter&) {
+        // Registered by an earlier call: the function registry outlives it.
+    }
 }
 
 MathFormulaParser::VariableValue_t LuaFormulaFunction(const MyArray<MathFormulaParser::VariableValue_t>& arguments,

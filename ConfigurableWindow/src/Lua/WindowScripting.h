@@ -10,7 +10,8 @@ namespace ConfigurableWindow {
 // HTML-window element modules in their places of the managers' fixed module order, installs
 // the resolver behind LuaManager::GetParent (the element's window for its parent, else the
 // window's root element's window for its children) and registers the formula function "lua"
-// after the built-in ones. Further calls do nothing. GUI thread only.
+// after the built-in ones. A further call installs the same again (the function only where the
+// registry lacks it). GUI thread only.
 void InstallWindowScripting();
 
 // The formula function "lua": one text, a script, run for the formula's window with the

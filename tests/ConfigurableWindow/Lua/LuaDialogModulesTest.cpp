@@ -19,24 +19,10 @@ using entrytest::Blob;
 using entrytest::kOrdinary;
 using CW::NormalGuiElement;
 
-std::string IdText(const DbId& id) { return S(CW::IdModule::GetLuaRepresentation(id)); }
-
-struct Case {
-    std::string script;
-    std::string log;
-    std::string error;
-};
+std::string DialogIdText(const DbId& id) { return S(CW::IdModule::GetLuaRepresentation(id)); }
 
 class LuaDialogModulesTest : public LuaWindowTest {
 protected:
-    void ExpectCases(const std::vector<Case>& cases)
-    {
-        for (const Case& c : cases) {
-            const Outcome outcome = Script(c.script);
-            EXPECT_EQ(outcome.Joined(), c.log) << c.script;
-            EXPECT_EQ(outcome.error, c.error) << c.script;
-        }
-    }
     std::string StoredName(const DbId& record)
     {
         ConfigurableWindowDataAccess access(entrytest::kCards, record, false);
@@ -114,7 +100,7 @@ TEST_F(LuaDialogModulesTest, TheListsCountOnTheirOwnAndEveryWrongCallIsRefused)
 TEST_F(LuaDialogModulesTest, TheTargetDialogSavesReportsAndCallsTheScriptBack)
 {
     AddEntry(kOrdinary, NormalGuiElement::TextType, entrytest::kName, Blob("nom"));
-    const std::string fresh = IdText(DbId(DbId::NEW_ID));
+    const std::string fresh = DialogIdText(DbId(DbId::NEW_ID));
 
     // A new card, saved on OK: the add callback hears it with a window handle.
     Outcome added;
@@ -147,7 +133,7 @@ TEST_F(LuaDialogModulesTest, TheTargetDialogSavesReportsAndCallsTheScriptBack)
     } ends[] = {{wxID_OK, "1"}, {wxID_CANCEL, "2"}, {wxID_FORWARD, "3"}, {wxID_BACKWARD, "4"}};
     for (const auto& end : ends) {
         Outcome shown;
-        wxTEST_DIALOG(shown = Script(ShowScript(true, IdText(card), "onAdd", "")), TypeAndClose(nullptr, end.id));
+        wxTEST_DIALOG(shown = Script(ShowScript(true, DialogIdText(card), "onAdd", "")), TypeAndClose(nullptr, end.id));
         EXPECT_EQ(shown.error, "") << end.id;
         ASSERT_EQ(shown.log.size(), 1u) << shown.Joined();
         EXPECT_EQ(shown.log[0].substr(0, std::string(" status 1 ").size()), std::string(" status ") + end.status + " ");
@@ -157,24 +143,27 @@ TEST_F(LuaDialogModulesTest, TheTargetDialogSavesReportsAndCallsTheScriptBack)
 TEST_F(LuaDialogModulesTest, AFrameTakesNoCallbackAndReturnsAtOnce)
 {
     AddEntry(kOrdinary, NormalGuiElement::TextType, entrytest::kName, Blob("nom"));
-    const Outcome refused = Script(ShowScript(false, IdText(card), "onAdd", ""));
+    const Outcome refused = Script(ShowScript(false, DialogIdText(card), "onAdd", ""));
     EXPECT_EQ(refused.error, "Invalid Usage.\n");
     EXPECT_EQ(refused.Joined(), "Cannot register callback on non-dialog. Use empty string for null callback or switch "
                                 "to dialog...");
-    EXPECT_TRUE(guitest::All<CW::TargetWindow::Frame>(nullptr).empty());
-
-    const Outcome opened = Script(ShowScript(false, IdText(card), "", ""));
-    EXPECT_EQ(opened.error, "");
-    EXPECT_EQ(opened.Joined(), " status 0 " + IdText(DbId(DbId::INVALID_ID)));
-    for (wxWindow* top : wxTopLevelWindows)
-        if (auto* frame = dynamic_cast<CW::TargetWindow::Frame*>(top))
-            frame->Destroy();
-    WaitUntil([] {
+    const auto frames = [] {
+        std::vector<CW::TargetWindow::Frame*> found;
         for (wxWindow* top : wxTopLevelWindows)
-            if (dynamic_cast<CW::TargetWindow::Frame*>(top) != nullptr)
-                return false;
-        return true;
-    });
+            if (auto* frame = dynamic_cast<CW::TargetWindow::Frame*>(top); frame != nullptr && !frame->IsBeingDeleted())
+                found.push_back(frame);
+        return found;
+    };
+    EXPECT_TRUE(frames().empty());
+
+    const Outcome opened = Script(ShowScript(false, DialogIdText(card), "", ""));
+    EXPECT_EQ(opened.error, "");
+    EXPECT_EQ(opened.Joined(), " status 0 " + DialogIdText(DbId(DbId::INVALID_ID)));
+    const std::vector<CW::TargetWindow::Frame*> open = frames();
+    EXPECT_EQ(open.size(), 1u);
+    for (CW::TargetWindow::Frame* frame : open)
+        frame->Destroy();
+    EXPECT_TRUE(guitest::WaitUntil([&frames] { return frames().empty(); }));
 }
 
 // Logs "<success> <pairs> <t[0]>".
@@ -212,7 +201,7 @@ TEST_F(LuaDialogModulesTest, TheSelectionComesKeyedFromZero)
         none = Script(Select(true));
         EXPECT_EQ(inside.Left(), 0u);
     }
-    EXPECT_EQ(none.Joined(), "true 1 0 " + IdText(DbId(DbId::INVALID_ID)));
+    EXPECT_EQ(none.Joined(), "true 1 0 " + DialogIdText(DbId(DbId::INVALID_ID)));
 
     Outcome chosen;
     {
@@ -224,7 +213,7 @@ TEST_F(LuaDialogModulesTest, TheSelectionComesKeyedFromZero)
         }});
         chosen = Script(Select(false));
     }
-    EXPECT_EQ(chosen.Joined(), "true 1 0 " + IdText(card));
+    EXPECT_EQ(chosen.Joined(), "true 1 0 " + DialogIdText(card));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "ConfigurableWindow/src/Lua/LuaDateIdModules.h"
 #include "ConfigurableWindow/src/Lua/LuaWindowHandles.h"
 #include "ConfigurableWindow/src/Lua/WindowScripting.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowEntryAccess.h"
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
 #include "tests/ConfigurableWindow/Element/FormulaTestSupport.h"
 #include "tests/ConfigurableWindow/Lua/LuaWindowTestSupport.h"
@@ -22,21 +23,6 @@ using entrytest::kCards;
 using entrytest::kOrdinary;
 using entrytest::kSearch;
 using CW::NormalGuiElement;
-
-struct Case {
-    std::string script;
-    std::string log;    // the log lines joined
-    std::string error;  // "" for none
-};
-
-void ExpectCases(const std::vector<Case>& cases, CW::ConfigurableWindow* window, CW::Element* element = nullptr)
-{
-    for (const Case& c : cases) {
-        const Outcome outcome = LuaWindowTest::Script(c.script, window, element);
-        EXPECT_EQ(outcome.Joined(), c.log) << c.script;
-        EXPECT_EQ(outcome.error, c.error) << c.script;
-    }
-}
 
 class LuaWindowModulesTest : public LuaWindowTest {};
 
@@ -170,8 +156,10 @@ TEST_F(LuaWindowModulesTest, ChildElementsByTheirWholeSynchronisedIdentity)
         {
             {find + "Log(tostring(found) .. ' ' .. e)", "true 0", ""},
             {find + "ok, w = ElementGetWindowForParent(e)\nLog(tostring(ok) .. ' ' .. w)", "true 0", ""},
-            {find + "a, w1 = ElementGetWindowForChild(e)\nb, w2 = ElementGetWindowForChild(e)\nLog(w1 .. ' ' .. w2)",
+            {find + "a, w1 = ElementGetWindowForParent(e)\nb, w2 = ElementGetWindowForParent(e)\nLog(w1 .. ' ' .. w2)",
              "0 1", ""},
+            // A field entry offers no window to children.
+            {find + "Log(tostring(ElementGetWindowForChild(e)))", "false", ""},
             {find + "Log(tostring(ElementGetSizerForParent(e)))", "false", ""},
             // The low 32 bits of the backup version name nothing.
             {"Log(tostring(ConfigurableWindowGetChildElementById(-1, 1, 705032704, 42, " + ceid + ")))", "false", ""},

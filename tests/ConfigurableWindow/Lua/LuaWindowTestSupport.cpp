@@ -1,6 +1,7 @@
 #include "tests/ConfigurableWindow/Lua/LuaWindowTestSupport.h"
 
 #include "ConfigurableWindow/src/Application/ApplicationState.h"
+#include "ConfigurableWindow/src/Database/Facades/TulvoSynchronize.h"
 #include "ConfigurableWindow/src/Database/Facades/UseRemoteDatabase.h"
 #include "ConfigurableWindow/src/Element/Formula/MathFormula.h"
 #include "ConfigurableWindow/src/Lua/Lua.h"
@@ -45,16 +46,14 @@ std::string Outcome::Joined() const
 
 void LuaWindowTest::SetUp()
 {
-    static bool installed = false;
-    if (!installed) {
-        CW::InstallWindowScripting();
-        CW::LuaManager::RegisterModule(&MakeProbe);
-        installed = true;
-    }
     FacadeTest::SetUp();
-    Run("UPDATE TulvoSyncInfo SET BackupVersion = 5000000000");
+    // The pool is made afresh for every test: the probe joins each new one.
+    CW::InstallWindowScripting();
+    CW::LuaManager::RegisterModule(&MakeProbe);
+    // As a synchronisation gives it: every definition row made from now on carries it.
+    TulvoSynchronize::Instance().CheckSyncInfo(MyString("Cabinet"), Int64(kWideBackupVersion), Int64(42));
     UseRemoteDatabase = 0;
-    CW::Application::SetAdminMode(false);
+    Application::SetAdminMode(false);
     StartWorld();
 }
 
@@ -81,6 +80,15 @@ Outcome LuaWindowTest::Script(const std::string& script, CW::ConfigurableWindow*
         outcome.error = error.GetDescription().GetCString();
     }
     return outcome;
+}
+
+void LuaWindowTest::ExpectCases(const std::vector<Case>& cases, CW::ConfigurableWindow* window, CW::Element* element)
+{
+    for (const Case& c : cases) {
+        const Outcome outcome = Script(c.script, window, element);
+        EXPECT_EQ(outcome.Joined(), c.log) << c.script;
+        EXPECT_EQ(outcome.error, c.error) << c.script;
+    }
 }
 
 int32_t LuaWindowTest::EntryIdOf(const DbId& guiEntryRow)

@@ -4,7 +4,8 @@
 // by the packaged script, the card table, its ordinary and search window types, the host
 // frame) with this client's backup version beyond 32 bits, so every definition row carries
 // the synchronised identity (5000000000, 42, n); the window scripting installed before the
-// first script manager, with a probe module that evaluates formulas from a script.
+// first script manager, with a probe module that evaluates formulas from a script (the
+// pool is made afresh for every test).
 
 #include <functional>
 #include <string>
@@ -31,14 +32,29 @@ struct Outcome {
     std::string Joined() const;
 };
 
+using entrytest::S;
+using CW::RelationId;
+
+// One script and how its run ends.
+struct Case {
+    std::string script;
+    std::string log;    // the log lines joined
+    std::string error;  // "" for none
+};
+
 class LuaWindowTest : public FacadeTest, protected entrytest::EntryWorld {
+public:
+    // Runs `script` in a pooled manager with the context given.
+    static Outcome Script(const std::string& script, CW::ConfigurableWindow* window = nullptr,
+                          CW::Element* element = nullptr);
+    // Runs each case in a manager of its own.
+    static void ExpectCases(const std::vector<Case>& cases, CW::ConfigurableWindow* window = nullptr,
+                            CW::Element* element = nullptr);
+
 protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Runs `script` in a pooled manager with the context given.
-    static Outcome Script(const std::string& script, CW::ConfigurableWindow* window = nullptr,
-                          CW::Element* element = nullptr);
     // The synchronised identity of a definition row (the client entry id).
     static int32_t EntryIdOf(const DbId& guiEntryRow);
 };
