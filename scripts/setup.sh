@@ -7,7 +7,7 @@ PACKAGES=(
   # toolchain
   build-essential cmake ninja-build pkg-config python3 gettext
   # libraries the program links or loads
-  libwxgtk3.2-dev libwxgtk-webview3.2-dev ckeditor
+  libwxgtk3.2-dev libwxgtk-webview3.2-dev libgtk-3-dev ckeditor
   libsqlite3-dev libssl-dev libtinyxml-dev nlohmann-json3-dev
   libpq-dev libpq5 liblua5.3-dev libcurl4-openssl-dev libpcre2-dev
   gsoap libgsoap-dev

@@ -9,6 +9,9 @@
 #include "ConfigurableWindow/src/Element/Gui/NormalGuiElement.h"
 #include "ConfigurableWindow/src/Element/Gui/NumberEntry.h"
 #include "ConfigurableWindow/src/Element/Gui/SpecialGuiElement.h"
+#include "ConfigurableWindow/src/Element/Gui/Specials/DateSelectionElement.h"
+#include "ConfigurableWindow/src/Element/Gui/Specials/HtmlWindowElement.h"
+#include "ConfigurableWindow/src/Element/Gui/Specials/TableContentCopy.h"
 #include "ConfigurableWindow/src/Element/Gui/TableEntry.h"
 #include "ConfigurableWindow/src/Element/Gui/TableLinkElement.h"
 #include "ConfigurableWindow/src/Element/Gui/TextEntry.h"
@@ -101,9 +104,11 @@ BuiltInElementKinds Make()
         {P::WindowContainerType, "Conteneur de fenetre", true, nullptr, nullptr},
         {P::TextActionButtonType, "Bouton d'action texte", true, nullptr, &DescribeNothing},
         {P::BitmapActionButtonType, "Bouton d'action bitmap", true, nullptr, &DescribeNothing},
-        {P::HtmlWindowType, "Fenetre HTML", true, nullptr, nullptr},
-        {P::DateSelectionType, "Selecteur de date (calendrier)", true, nullptr, nullptr},
-        {P::TableContentCopyType, "Selecteur de copieur de champ de table", true, nullptr, nullptr},
+        {P::HtmlWindowType, "Fenetre HTML", true, &HtmlWindowElement::Instanciator, &HtmlWindowElement::HtmlGenerator},
+        {P::DateSelectionType, "Selecteur de date (calendrier)", true, &DateSelection::Instanciator,
+         &DateSelection::HtmlGenerator},
+        {P::TableContentCopyType, "Selecteur de copieur de champ de table", true, &TableContentCopy::Instanciator,
+         &TableContentCopy::HtmlGenerator},
     };
     return kinds;
 }

@@ -4,12 +4,14 @@
 
 #include <wx/event.h>
 #include <wx/panel.h>
+#include <wx/webview.h>
 
 #include "ConfigurableWindow/src/Element/Gui/TableLinks/ListResultInterface.h"
 #include "ConfigurableWindow/src/Element/Gui/TableLinks/ThumbGridLayout.h"
 #include "Utilities/ConfigurationIds.h"
 #include "Utilities/DbId.h"
 #include "Utilities/MyArray.h"
+#include "Utilities/wxWidgets/Widgets/Controls/WebViewPress.h"
 
 class wxGridSizer;
 class wxScrollBar;
@@ -89,11 +91,14 @@ public:
 
     // Binds the left-button-down of `window` and of every window below it, as they are now, to
     // `handler` with a ChildReference of `number`; the binding's event is not skipped by the
-    // view, so the controls of a thumbnail never see the press.
+    // view, so the controls of a thumbnail never see the press. A web view's presses are taken
+    // from WebKit's own window, which the toolkit does not watch.
     template <class Sink>
     static void BindClicks(wxWindow* window, void (Sink::*handler)(wxMouseEvent&), Sink* sink, uint32_t number)
     {
         window->Bind(wxEVT_LEFT_DOWN, handler, sink, wxID_ANY, wxID_ANY, new Child::ChildReference(number));
+        if (dynamic_cast<wxWebView*>(window) != nullptr)
+            ForwardWebViewPresses(window);
         for (wxWindow* below : window->GetChildren())
             BindClicks(below, handler, sink, number);
     }

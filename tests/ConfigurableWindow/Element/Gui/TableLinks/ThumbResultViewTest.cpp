@@ -330,10 +330,9 @@ TEST_F(ThumbResultViewTest, RealPressOnATextControlReachesTheThumbnailBinding)
     }));
 }
 
-// Known limitation on GTK: WebKit's view takes the press in its own GDK window, which the
-// toolkit does not count as the web view's, so no left-button-down reaches wx and a click on
-// a web view inside a thumbnail selects nothing. Enable once a GTK-level binding exists.
-TEST_F(ThumbResultViewTest, DISABLED_RealPressOnAWebViewReachesTheThumbnailBinding)
+// On GTK, WebKit's view takes the press in its own GDK window, which the toolkit does not
+// count as the web view's: the binding must reach it through the web view's own widget.
+TEST_F(ThumbResultViewTest, RealPressOnAWebViewReachesTheThumbnailBinding)
 {
     if (!wxWebView::IsBackendAvailable(wxWebViewBackendDefault))
         GTEST_SKIP() << "no web view backend";
