@@ -1,13 +1,13 @@
 #include "ConfigurableWindow/src/Lua/LuaWindowModules.h"
 
 #include "ConfigurableWindow/src/Element/Element.h"
+#include "ConfigurableWindow/src/Element/Gui/Specials/HtmlWindowElement.h"
 #include "ConfigurableWindow/src/Lua/LuaDataAccessModule.h"
 #include "ConfigurableWindow/src/Lua/LuaDateIdModules.h"
 #include "ConfigurableWindow/src/Lua/LuaRelationModules.h"
 #include "ConfigurableWindow/src/Lua/LuaToolkitModules.h"
 #include "ConfigurableWindow/src/Window/ConfigurableWindow.h"
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
-#include "Utilities/Int32.h"
 
 namespace ConfigurableWindow {
 
@@ -180,17 +180,7 @@ int SetHtml(lua_State* state)
     if (A::InvalidNbArgs(state, 2) || A::NotInt(state, 1) || A::NotString(state, 2))
         A::PrintUsage(state, "");
     Element* element = ElementModule::GetElement(state, A::GetInt(state, 1));
-    Buffer request(100u);
-    Int32(ElementHtmlWindowModule::SET_HTML_COMMAND).Serialise(request);
-    A::GetString(state, 2).Serialise(request);
-    const Buffer answer = element->UserAction(request);
-    bool loaded = false;
-    if (answer.GetSize() > 0) {
-        uint8_t first = 0;
-        answer >> first;
-        loaded = first != 0;
-    }
-    A::PushBool(state, loaded);
+    A::PushBool(state, HtmlWindowElement::SetHtml(element, A::GetString(state, 2)));
     return 1;
 }
 

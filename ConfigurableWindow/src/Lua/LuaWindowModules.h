@@ -23,13 +23,10 @@ public:
     void Initialise(lua_State* state) override;
 };
 
-// "ElementHtmlWindow": loads HTML text into an HTML window element through its user action.
-// No resource.
+// "ElementHtmlWindow": loads HTML text into an HTML window element through its set-HTML user
+// action (HtmlWindowElement::SetHtml); any other element answers false. No resource.
 class ElementHtmlWindowModule : public LuaManager::Module {
 public:
-    // The user-action command code of the set-HTML request (an Int32, then the MyString).
-    static constexpr int32_t SET_HTML_COMMAND = 13192327;
-
     explicit ElementHtmlWindowModule(LuaManager& manager);
     void Initialise(lua_State* state) override;
 };

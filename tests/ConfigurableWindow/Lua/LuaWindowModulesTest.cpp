@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "ConfigurableWindow/src/Element/Formula/MathFormula.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowGUISpecialEntryAccess.h"
 #include "ConfigurableWindow/src/Element/Gui/DateEntry.h"
+#include "ConfigurableWindow/src/Element/Gui/Specials/HtmlWindowElement.h"
 #include "ConfigurableWindow/src/Element/Gui/TextEntry.h"
 #include "ConfigurableWindow/src/Lua/LuaDateIdModules.h"
 #include "ConfigurableWindow/src/Lua/LuaWindowHandles.h"
@@ -14,6 +16,7 @@
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
 #include "tests/ConfigurableWindow/Element/FormulaTestSupport.h"
 #include "tests/ConfigurableWindow/Lua/LuaWindowTestSupport.h"
+#include "tests/Utilities/wxWidgets/GuiTestSupport.h"
 
 namespace luawindowtest {
 namespace {
@@ -206,6 +209,47 @@ TEST_F(LuaWindowModulesTest, TheDateOfADateEntryAndHtmlOnlyForTheHtmlElement)
     const Outcome text = Script(find(nameRow) + "ElementGetDateContent(e)", window);
     EXPECT_NE(text.error, "");
     EXPECT_EQ(text.log, std::vector<std::string>());
+
+    // A real HTML window element (no scripts of its own) takes the page.
+    ConfigurableWindowGUISpecialEntryAccess special;
+    special.SetWindowEntryID(ordinaryView);
+    special.SetSpecialEntryType(CW::SpecialGuiElement::HtmlWindowType);
+    special.SetParentGUISizerID(DbId(DbId::NEW_ID));
+    special.SetDisplayOrder(Int32(10));
+    special.SetDisplayData(Blob("page"));
+    special.Save(true);
+    const int32_t pageId = ConfigurableWindowGUISpecialEntryAccess::GetConfigurableWindowGUISpecialEntryFK(
+                               special.GetConfigurableWindowGUISpecialEntryID())
+                               .GetLocalId();
+    window = Open(kOrdinary, card);
+    ASSERT_NE(window, nullptr);
+    const std::vector<CW::HtmlWindowElement*> views = All<CW::HtmlWindowElement>();
+    ASSERT_EQ(views.size(), 1u);
+    CW::HtmlWindowElement* view = views.front();
+    const std::string findPage =
+        "f, e = ConfigurableWindowGetChildElementById(-1, 2, 5000000000, 42, " + std::to_string(pageId) + ")\n";
+    ExpectCases({{findPage + "Log(tostring(ElementHtmlWindowSetHtml(e, '<p id=\"p\">' .. 'du script</p>')))", "true",
+                  ""},
+                 {findPage + "Log(tostring(ElementGetWindowForParent(e)))", "true", ""}},
+                window);
+    if (!view->IsEngineAvailable())
+        GTEST_SKIP() << "no web view engine";
+    EXPECT_TRUE(guitest::WaitUntil([view] {
+        MyString result;
+        return view->TryExecuteJavaScriptWithResult(
+                   MyString("document.getElementById('p') ? document.getElementById('p').textContent : ''"), true,
+                   MyString(), result) &&
+               S(result) == "du script";
+    }));
+    EXPECT_TRUE(view->IsEnabled());
+    // A number is loaded as its decimal text.
+    ExpectCases({{findPage + "Log(tostring(ElementHtmlWindowSetHtml(e, 12)))", "true", ""}}, window);
+    EXPECT_TRUE(guitest::WaitUntil([view] {
+        MyString result;
+        return view->TryExecuteJavaScriptWithResult(MyString("document.body ? document.body.textContent : ''"), true,
+                                                    MyString(), result) &&
+               S(result) == "12";
+    }));
 }
 
 TEST_F(LuaWindowModulesTest, TheListingsOfTheConfiguration)
