@@ -9,6 +9,7 @@
 #include "ConfigurableWindow/src/Lua/LuaDateIdModules.h"
 #include "ConfigurableWindow/src/TopLevelWindow/SelectionDialog.h"
 #include "ConfigurableWindow/src/TopLevelWindow/TargetWindow.h"
+#include "ConfigurableWindow/src/TopLevelWindow/TopLevelWindow.h"
 #include "tests/ConfigurableWindow/Lua/LuaWindowTestSupport.h"
 #include "tests/Utilities/wxWidgets/GuiTestSupport.h"
 
@@ -36,6 +37,7 @@ std::string ShowScript(bool dialog, const std::string& entry, const std::string&
 {
     return "function onAdd(id, w) Log('added ' .. id .. ' ' .. w) end\n"
            "function onRaise(id, w) error('raised inside') end\n"
+           "function onRemove(id, w) Log('removed ' .. id .. ' ' .. w) end\n"
            "a = TargetWindowInitAdditionalTables()\nl = TargetWindowInitLinkedTables()\n"
            "p = TargetWindowInitParentTables()\nd = TargetWindowInitDefaultValues()\n"
            "t = TargetWindowCreateTargetWindow(3, false, false, a, " +
@@ -138,6 +140,19 @@ TEST_F(LuaDialogModulesTest, TheTargetDialogSavesReportsAndCallsTheScriptBack)
         ASSERT_EQ(shown.log.size(), 1u) << shown.Joined();
         EXPECT_EQ(shown.log[0].substr(0, std::string(" status 1 ").size()), std::string(" status ") + end.status + " ");
     }
+
+    // Removing the shown card from the dialog calls the suppress callback with it.
+    const DbId doomed = StoreCard({{entrytest::kName, "Supprime"}});
+    Outcome removed;
+    wxTEST_DIALOG(removed = Script(ShowScript(true, DialogIdText(doomed), "", "onRemove")),
+                  Answer<CW::TargetWindow::Dialog>([](CW::TargetWindow::Dialog* dialog) {
+                      dynamic_cast<CW::TopLevelWindow*>(dialog)->GetConfigurableWindow()->Remove();
+                      return CW::TargetWindow::RECORD_DELETED_ID;
+                  }));
+    EXPECT_EQ(removed.error, "");
+    ASSERT_EQ(removed.log.size(), 2u) << removed.Joined();
+    EXPECT_EQ(removed.log[0], "removed " + DialogIdText(doomed) + " 0");
+    EXPECT_EQ(removed.log[1], " status 0 " + DialogIdText(DbId(DbId::INVALID_ID)));
 }
 
 TEST_F(LuaDialogModulesTest, AFrameTakesNoCallbackAndReturnsAtOnce)
