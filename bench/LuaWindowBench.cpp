@@ -21,6 +21,7 @@
 #include "ConfigurableWindow/src/Window/ConfigurableWindowDataHandler.h"
 #include "ConfigurableWindow/src/Window/ConfigurableWindowDataHandlerHelper.h"
 #include "bench/BenchSupport.h"
+#include "bench/LuaBenchSupport.h"
 #include "bench/CacheBenchSupport.h"
 #include "bench/GuiBenchSupport.h"
 #include "tests/ConfigurableWindow/Configuration/ConfiguredTableTypes.h"
@@ -37,27 +38,6 @@ constexpr int kHandledTables = 20;
 constexpr int kRegisteredTables = 500;
 constexpr int kCalls = 100000;
 
-const char kScript[] =
-    "local total = 0\n"
-    "for i = 1, 20 do\n"
-    "  total = total + i * 2\n"
-    "end\n"
-    "local name = 'patient'\n"
-    "local upper = string.upper(name)\n"
-    "local parts = {}\n"
-    "for word in string.gmatch('a b c d', '%a') do\n"
-    "  parts[#parts + 1] = word\n"
-    "end\n"
-    "local joined = table.concat(parts, ',')\n"
-    "local t = { x = 1, y = 2 }\n"
-    "t.z = t.x + t.y\n"
-    "if t.z > 2 then\n"
-    "  result = upper .. joined .. total\n"
-    "else\n"
-    "  result = nil\n"
-    "end\n"
-    "local f = function(a) return a + 1 end\n"
-    "result_n = f(total)\n";
 
 // A configurable window on the main table whose data handler is made directly (no view).
 class HandlingWindow : public ConfigurableWindow::ConfigurableWindow {
@@ -130,7 +110,7 @@ private:
 void FormulaLua(benchmark::State& state)
 {
     Setting::Get();
-    const MathFormulaParser parser(MyString("lua(\"%s\")", kScript));
+    const MathFormulaParser parser(MyString("lua(\"%s\")", luabench::kTwentyLineScript));
     const MathFormulaParser::VariableTable_t variables(7, 1.0f);
     MathFormula formula{Buffer()};
     alignas(16) static unsigned char noHelper[16];
@@ -143,19 +123,7 @@ void FormulaLua(benchmark::State& state)
 }
 BENCHMARK(FormulaLua)->Iterations(10000)->Unit(benchmark::kMicrosecond);
 
-void BareLoadAndCall(benchmark::State& state)
-{
-    lua_State* lua = luaL_newstate();
-    luaL_openlibs(lua);
-    for (auto _ : state) {
-        if (luaL_loadbufferx(lua, kScript, sizeof kScript - 1, "@Document_1.lua", "t") != LUA_OK ||
-            lua_pcall(lua, 0, LUA_MULTRET, 0) != LUA_OK)
-            state.SkipWithError("script failed");
-        lua_settop(lua, 0);
-    }
-    lua_close(lua);
-}
-BENCHMARK(BareLoadAndCall)->Iterations(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(luabench::BareLoadAndCall)->Name("BareLoadAndCall")->Iterations(10000)->Unit(benchmark::kMicrosecond);
 
 void TableIsHandledFromLua(benchmark::State& state)
 {
@@ -211,14 +179,4 @@ BENCHMARK(InfoGetAllTables)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    if (!StartGuiBenchmark(argc, argv))
-        return 1;
-    wxLog::EnableLogging(false);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    Setting::Release();
-    EndGuiBenchmark();
-    return 0;
-}
+int main(int argc, char** argv) { return RunGuiBenchmarks(argc, argv, &Setting::Release); }

@@ -66,30 +66,32 @@ const char* RelationTypeText(const RelationType& type)
     return "*->*";
 }
 
+// One line per relation of `relations`: its name seen from `table`'s side, the table on the
+// other side, its type.
+void LogRelations(lua_State* state, const MyArray<RelationId>& relations, bool from)
+{
+    const char* format = from ? "      - %s (%" PRId32 ") (to table %s (%" PRId32 ")), type %s (%" PRId32 ")\n"
+                              : "      - %s (%" PRId32 ") (from table %s (%" PRId32 ")), type %s (%" PRId32 ")\n";
+    for (uint32_t i = 0; i < relations.GetSize(); ++i) {
+        const RelationId& relation = relations.GetElement(i);
+        const TableId other = from ? TableRelation::GetDependencyToTable(relation)
+                                   : TableRelation::GetDependencyFromTable(relation);
+        const MyString& name = from ? TableRelation::GetDependencyFromName(relation)
+                                    : TableRelation::GetDependencyToName(relation);
+        const RelationType type = TableRelation::GetDependencyType(relation);
+        Log(state, MyString(format, Text(name), relation.Val(), Text(TableRelation::GetTableName(other)), other.Val(),
+                            RelationTypeText(type), type.Val()));
+    }
+}
+
 int GetAllRelations(lua_State* state)
 {
     CheckNumbers(state, 1);
     const TableId table = TableId::From(A::GetInt(state, 1));
     Log(state, MyString("Table %s (%" PRId32 "):\n   - from :\n", Text(TableRelation::GetTableName(table)), table.Val()));
-    const MyArray<RelationId> from = TableRelation::GetAllFromDependencies(table);
-    for (uint32_t i = 0; i < from.GetSize(); ++i) {
-        const RelationId& relation = from.GetElement(i);
-        const TableId other = TableRelation::GetDependencyToTable(relation);
-        const RelationType type = TableRelation::GetDependencyType(relation);
-        Log(state, MyString("      - %s (%" PRId32 ") (to table %s (%" PRId32 ")), type %s (%" PRId32 ")\n",
-                            Text(TableRelation::GetDependencyFromName(relation)), relation.Val(),
-                            Text(TableRelation::GetTableName(other)), other.Val(), RelationTypeText(type), type.Val()));
-    }
+    LogRelations(state, TableRelation::GetAllFromDependencies(table), true);
     Log(state, MyString("%s", "   - to :\n"));
-    const MyArray<RelationId> to = TableRelation::GetAllToDependencies(table);
-    for (uint32_t i = 0; i < to.GetSize(); ++i) {
-        const RelationId& relation = to.GetElement(i);
-        const TableId other = TableRelation::GetDependencyFromTable(relation);
-        const RelationType type = TableRelation::GetDependencyType(relation);
-        Log(state, MyString("      - %s (%" PRId32 ") (from table %s (%" PRId32 ")), type %s (%" PRId32 ")\n",
-                            Text(TableRelation::GetDependencyToName(relation)), relation.Val(),
-                            Text(TableRelation::GetTableName(other)), other.Val(), RelationTypeText(type), type.Val()));
-    }
+    LogRelations(state, TableRelation::GetAllToDependencies(table), false);
     return 0;
 }
 

@@ -132,13 +132,15 @@ TEST_F(LuaDialogModulesTest, TheTargetDialogSavesReportsAndCallsTheScriptBack)
     const struct {
         int id;
         const char* status;
-    } ends[] = {{wxID_OK, "1"}, {wxID_CANCEL, "2"}, {wxID_FORWARD, "3"}, {wxID_BACKWARD, "4"}};
+    } ends[] = {{wxID_OK, "1"},  {wxID_CANCEL, "2"}, {wxID_APPLY, "0"},   {wxID_YES, "0"},
+                {wxID_NO, "0"},  {wxID_STATIC, "0"}, {wxID_FORWARD, "3"}, {wxID_BACKWARD, "4"}};
     for (const auto& end : ends) {
         Outcome shown;
         wxTEST_DIALOG(shown = Script(ShowScript(true, DialogIdText(card), "onAdd", "")), TypeAndClose(nullptr, end.id));
         EXPECT_EQ(shown.error, "") << end.id;
         ASSERT_EQ(shown.log.size(), 1u) << shown.Joined();
-        EXPECT_EQ(shown.log[0].substr(0, std::string(" status 1 ").size()), std::string(" status ") + end.status + " ");
+        // Saved or not, the result is the card the dialog held.
+        EXPECT_EQ(shown.log[0], std::string(" status ") + end.status + " " + DialogIdText(card));
     }
 
     // Removing the shown card from the dialog calls the suppress callback with it.
