@@ -137,7 +137,7 @@ void TableIsHandledFromLua(benchmark::State& state)
     // The last linked table through its relation from the main table.
     const RelationPathStep_t& step = setting.LastPath().GetElement(0);
     const MyString script(
-        "p = RelationPathGetEmpty()\n"
+        "local p = RelationPathGetEmpty()\n"
         "RelationPathAddRelation(p, %d, %s)\n"
         "local n = 0\nfor i = 1, %d do\n  if ConfigurableWindowTableIsHandled(-1, p, %d) then n = n + 1 end\nend\n"
         "if n ~= %d then error('not handled') end",
