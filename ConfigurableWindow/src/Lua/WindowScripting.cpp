@@ -59,8 +59,10 @@ MathFormulaParser::VariableValue_t LuaFormulaFunction(const MyArray<MathFormulaP
     LuaManager::PoolHelper pooled;
     LuaManager& manager = pooled.GetManager();
     lua_State* state = manager.GetState();
-    const int32_t windowHandle = ConfigurableWindowModule::PushConfigurableWindow(state, window);
-    const int32_t parentHandle = wxWindowModule::PushwxWindow(state, window);
+    // Without a window both are -1: the configurable-window functions then name the run's
+    // (absent) context window and say so.
+    const int32_t windowHandle = window != nullptr ? ConfigurableWindowModule::PushConfigurableWindow(state, window) : -1;
+    const int32_t parentHandle = window != nullptr ? wxWindowModule::PushwxWindow(state, window) : -1;
     const MyString script("configurable_window_id = %" PRId32 "\nparent_window_id = %" PRId32 "\n%s", windowHandle,
                           parentHandle, arguments.GetElement(0).text.GetCString());
     // This call's own text: a formula evaluated by the script may run "lua" again.

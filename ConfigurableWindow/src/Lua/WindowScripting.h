@@ -16,7 +16,7 @@ void InstallWindowScripting();
 
 // The formula function "lua": one text, a script, run for the formula's window with the
 // prelude "configurable_window_id = %d\nparent_window_id = %d\n" (the window's handles in the
-// configurable-window and toolkit-window lists); the result is the text the script hands to
+// configurable-window and toolkit-window lists, -1 without a window); the result is the text the script hands to
 // "Log", each call collecting its own (a nested call leaves the outer call's text alone).
 // Anything but one text gives the invalid value; the run's errors pass through.
 MathFormulaParser::VariableValue_t LuaFormulaFunction(const MyArray<MathFormulaParser::VariableValue_t>& arguments,

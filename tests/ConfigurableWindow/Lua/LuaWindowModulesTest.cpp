@@ -364,6 +364,15 @@ TEST_F(LuaWindowModulesTest, TheFormulaFunctionGivesWhatTheScriptLogs)
         EXPECT_EQ(value.type, c.type) << c.formula;
         EXPECT_EQ(S(value.text), c.text) << c.formula;
     }
+    // Without a window the handles are -1, which names no window.
+    window = nullptr;
+    EXPECT_EQ(S(evaluate("lua(\"Log(configurable_window_id .. '/' .. parent_window_id)\")").text), "-1/-1");
+    try {
+        evaluate("lua(\"ConfigurableWindowSave(configurable_window_id, true)\")");
+        ADD_FAILURE() << "no error";
+    } catch (const MyException& error) {
+        EXPECT_EQ(S(error.GetDescription()), "No configurable window available from context");
+    }
 }
 
 }  // namespace
