@@ -30,14 +30,17 @@ inline void EndGuiBenchmark()
 }
 
 // The whole main of a program whose benchmarks leave no window behind: start, run every
-// selected benchmark with the toolkit's log silent, end. The process status.
-inline int RunGuiBenchmarks(int& argc, char** argv)
+// selected benchmark with the toolkit's log silent, run `release` (when given: what must go
+// before the toolkit and the static objects do), end. The process status.
+inline int RunGuiBenchmarks(int& argc, char** argv, void (*release)() = nullptr)
 {
     if (!StartGuiBenchmark(argc, argv))
         return 1;
     wxLog::EnableLogging(false);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (release != nullptr)
+        release();
     EndGuiBenchmark();
     return 0;
 }

@@ -18,6 +18,7 @@
 #include "ConfigurableWindow/src/Lua/LuaManager.h"
 #include "ConfigurableWindow/src/Lua/LuaPool.h"
 #include "bench/BenchSupport.h"
+#include "bench/LuaBenchSupport.h"
 #include "bench/CacheBenchSupport.h"
 #include "bench/TableTypeBenchSupport.h"
 #include "Utilities/Bool.h"
@@ -33,27 +34,6 @@ using namespace ConfigurableWindow;
 const TableId kTable = TableId::From(2000);
 constexpr int kCalls = 100000;
 
-const char kScript[] =
-    "local total = 0\n"
-    "for i = 1, 20 do\n"
-    "  total = total + i * 2\n"
-    "end\n"
-    "local name = 'patient'\n"
-    "local upper = string.upper(name)\n"
-    "local parts = {}\n"
-    "for word in string.gmatch('a b c d', '%a') do\n"
-    "  parts[#parts + 1] = word\n"
-    "end\n"
-    "local joined = table.concat(parts, ',')\n"
-    "local t = { x = 1, y = 2 }\n"
-    "t.z = t.x + t.y\n"
-    "if t.z > 2 then\n"
-    "  result = upper .. joined .. total\n"
-    "else\n"
-    "  result = nil\n"
-    "end\n"
-    "local f = function(a) return a + 1 end\n"
-    "result_n = f(total)\n";
 
 class Setting {
 public:
@@ -86,25 +66,13 @@ void TriggerScript(benchmark::State& state)
 {
     Setting::Get();
     LuaManager::PoolHelper helper;
-    const MyString script("%s", kScript);
+    const MyString script("%s", luabench::kTwentyLineScript);
     for (auto _ : state)
         helper.GetManager().TriggerScript(nullptr, nullptr, nullptr, script, Callback<MyString>());
 }
 BENCHMARK(TriggerScript)->Unit(benchmark::kMicrosecond);
 
-void BareLoadAndCall(benchmark::State& state)
-{
-    lua_State* lua = luaL_newstate();
-    luaL_openlibs(lua);
-    for (auto _ : state) {
-        if (luaL_loadbufferx(lua, kScript, sizeof kScript - 1, "@Document_1.lua", "t") != LUA_OK ||
-            lua_pcall(lua, 0, LUA_MULTRET, 0) != LUA_OK)
-            state.SkipWithError("script failed");
-        lua_settop(lua, 0);
-    }
-    lua_close(lua);
-}
-BENCHMARK(BareLoadAndCall)->Unit(benchmark::kMicrosecond);
+BENCHMARK(luabench::BareLoadAndCall)->Name("BareLoadAndCall")->Unit(benchmark::kMicrosecond);
 
 void GetTextEntriesFromLua(benchmark::State& state)
 {

@@ -121,6 +121,7 @@ public:
     // Raises MyException ("LuaManager", "GetConfigurableWindow", "No configurable window
     // available from context") when the run has none.
     ConfigurableWindow* GetConfigurableWindow() const;
+    bool HasConfigurableWindow() const { return m_window != nullptr; }
     Element* GetElement() const { return m_element; }
     // The run's parent; else what the resolver finds for the element or window; else null.
     wxWindow* GetParent() const;

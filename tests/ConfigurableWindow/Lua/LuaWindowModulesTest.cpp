@@ -1,0 +1,379 @@
+// The window modules on real windows: the start-up call, the parent resolver, the
+// configurable-window and element modules, the information listings and the formula
+// function "lua".
+
+#include <gtest/gtest.h>
+
+#include "ConfigurableWindow/src/Element/Formula/MathFormula.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowGUISpecialEntryAccess.h"
+#include "ConfigurableWindow/src/Element/Gui/DateEntry.h"
+#include "ConfigurableWindow/src/Element/Gui/Specials/HtmlWindowElement.h"
+#include "ConfigurableWindow/src/Element/Gui/TextEntry.h"
+#include "ConfigurableWindow/src/Lua/LuaDateIdModules.h"
+#include "ConfigurableWindow/src/Lua/LuaWindowHandles.h"
+#include "ConfigurableWindow/src/Lua/WindowScripting.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowEntryAccess.h"
+#include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
+#include "tests/ConfigurableWindow/Element/FormulaTestSupport.h"
+#include "tests/ConfigurableWindow/Lua/LuaWindowTestSupport.h"
+#include "tests/Utilities/wxWidgets/GuiTestSupport.h"
+
+namespace luawindowtest {
+namespace {
+
+using entrytest::Blob;
+using entrytest::kCards;
+using entrytest::kOrdinary;
+using entrytest::kSearch;
+using CW::NormalGuiElement;
+
+class LuaWindowModulesTest : public LuaWindowTest {};
+
+TEST_F(LuaWindowModulesTest, TheStartUpCompletesTheModulesAndTheHelp)
+{
+    CW::InstallWindowScripting();  // again: nothing changes, "lua" is not registered twice
+    CW::LuaManager::PoolHelper pooled;
+    const MyArray<MyString> modules = pooled.GetManager().GetModuleNames();
+    std::vector<std::string> names;
+    for (uint32_t i = 0; i < modules.GetSize(); ++i)
+        names.push_back(modules.GetElement(i).GetCString());
+    for (const char* name :
+         {"ConfigurableWindow", "Info", "SelectionDialog", "TargetWindow", "Element", "ElementHtmlWindow"})
+        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+    const MyArray<MyString> functions = pooled.GetManager().GetRegisteredFunctions();
+    std::vector<std::string> listed;
+    for (uint32_t i = 0; i < functions.GetSize(); ++i)
+        listed.push_back(functions.GetElement(i).GetCString());
+    for (const char* line : {"ConfigurableWindowGetChildElementById(handler,element_type,element_BV,element_CID,"
+                             "element_CEID)",
+                             "ElementHtmlWindowSetHtml(element_id,html)", "InfoGetAllTables()",
+                             "SelectionDialogPerformSingleSelect(window_id,title,can_dissociate,default_values_id,"
+                             "filtering_data_id)",
+                             "TargetWindowShow(handle,displayed_entry_id,linked_tables_info_id,parent_tables_id,"
+                             "add_callback,suppress_callback,default_values_id,force_default)"})
+        EXPECT_NE(std::find(listed.begin(), listed.end(), line), listed.end()) << line;
+    EXPECT_EQ(S(pooled.GetManager().GetUsage(MyString("TargetWindow"), MyString("Show"))),
+              "status,result_entry_id = TargetWindowShow(handle, displayed_entry_id, linked_tables_info_id, "
+              "parent_tables_id, add_callback, suppress_callback, default_values_id, force_default)");
+}
+
+TEST_F(LuaWindowModulesTest, GetParentIsTheGivenOneElseTheElementsElseTheWindows)
+{
+    AddEntry(kOrdinary, NormalGuiElement::TextType, entrytest::kName, Blob("nom"));
+    CW::ConfigurableWindow* window = Open(kOrdinary, card);
+    ASSERT_NE(window, nullptr);
+    CW::TextEntry* entry = Only<CW::TextEntry>();
+    ASSERT_NE(entry, nullptr);
+    wxWindow* rootWindow = static_cast<CW::Element*>(window->GetSelectedEntryWindow())->GetWindowPtrForChildren();
+    ASSERT_NE(rootWindow, nullptr);
+    CW::LuaManager::PoolHelper pooled;
+    CW::LuaManager& manager = pooled.GetManager();
+    const struct {
+        CW::ConfigurableWindow* window;
+        CW::Element* element;
+        wxWindow* parent;
+        wxWindow* expected;
+    } cases[] = {
+        {window, entry, frame, frame},
+        {window, entry, nullptr, entry->GetWindowPtrForParent()},
+        {window, nullptr, nullptr, rootWindow},
+        {nullptr, nullptr, nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        manager.TriggerScript(c.window, c.element, c.parent, MyString(), Callback<MyString>());
+        EXPECT_EQ(manager.GetParent(), c.expected);
+    }
+    EXPECT_EQ(entry->GetWindowPtrForParent(), static_cast<wxWindow*>(entry));
+}
+
+TEST_F(LuaWindowModulesTest, TheWindowFunctionsOnTheContextWindow)
+{
+    AddEntry(kOrdinary, NormalGuiElement::TextType, entrytest::kName, Blob("nom"));
+    CW::ConfigurableWindow* window = Open(kOrdinary, card);
+    ASSERT_NE(window, nullptr);
+    const std::string root = "p = RelationPathGetRoot()\n";
+    ExpectCases(
+        {
+            {"Log(tostring(ConfigurableWindowGetParentHandler()))", "-1", ""},
+            {"ConfigurableWindowGetParentHandler(1)", "", "Invalid Usage.\n"},
+            {root + "Log(tostring(ConfigurableWindowTableIsHandled(-1, p, 3)))", "true", ""},
+            {root + "Log(tostring(ConfigurableWindowTableIsHandled(-1, p, 4)))", "false", ""},
+            {root + "Log(tostring(ConfigurableWindowTableIsHandled('-1', p, '3')))", "true", ""},
+            {root + "Log(tostring(ConfigurableWindowTableIsCurrentlyAvailable(-7, p, 3)))", "true", ""},
+            {root + "Log(tostring(ConfigurableWindowEnsureExists(-1, p, 3)))", "true", ""},
+            {root + "Log(tostring(ConfigurableWindowTableIsHandled(-1, p)))", "", "Invalid Usage.\n"},
+            {root + "Log(tostring(ConfigurableWindowTableIsHandled(0, p, 3)))", "",
+             "Invalid id : 0 (nb_elements : 0)"},
+            {root + "Log(tostring(ConfigurableWindowTableIsHandled(-1, 5, 3)))", "",
+             "Invalid id : 5 (nb_elements : 1)"},
+            {root + "a = ConfigurableWindowGetDataHandler(-1, p, 3)\nLog(DataAccessGetTextEntries(a, 0, 0))", "Dupont",
+             ""},
+            {"ConfigurableWindowSave(-1, 1)", "", "Invalid Usage.\n"},
+            {"Log(select('#', ConfigurableWindowSave(-1, false)))", "0", ""},
+            {"ConfigurableWindowRemove()", "", "Invalid Usage.\n"},
+            {"ConfigurableWindowTriggerEditDataId(-1)", "", "Invalid Usage.\n"},
+        },
+        window);
+    // Without a context window a negative handle has nothing to name; a pushed one works.
+    ExpectCases({{root + "ConfigurableWindowTableIsHandled(-1, p, 3)", "",
+                  "No configurable window available from context"}},
+                nullptr);
+    {
+        CW::LuaManager::PoolHelper pooled;
+        lua_State* state = pooled.GetManager().GetState();
+        EXPECT_EQ(CW::ConfigurableWindowModule::PushConfigurableWindow(state, window), 0);
+        EXPECT_EQ(CW::ConfigurableWindowModule::PushConfigurableWindow(state, window), 1);
+        std::vector<std::string> log;
+        pooled.GetManager().TriggerScript(
+            nullptr, nullptr, nullptr,
+            MyString("%s", (root + "Log(tostring(ConfigurableWindowTableIsHandled(1, p, 3)))").c_str()),
+            Callback<MyString>(+[](const MyString& text, std::vector<std::string>*& lines) {
+                lines->push_back(text.GetCString());
+            }, &log));
+        EXPECT_EQ(log, std::vector<std::string>{"true"});
+    }
+    // The edit callbacks hear the one record named.
+    std::vector<DbId> heard;
+    window->RegisterEditCallback(Callback<CW::ConfigurableWindow::EditData_t>(
+        +[](const CW::ConfigurableWindow::EditData_t& data, std::vector<DbId>*& ids) {
+            for (uint32_t i = 0; i < data.ids.GetSize(); ++i)
+                ids->push_back(data.ids.GetElement(i));
+            EXPECT_EQ(data.data.GetSize(), 0u);
+        },
+        &heard));
+    const std::string text = S(CW::IdModule::GetLuaRepresentation(card));
+    ExpectCases({{"ConfigurableWindowTriggerEditDataId(-1, '" + text + "')", "", ""}}, window);
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(S(heard[0].Marshall()), text);
+}
+
+TEST_F(LuaWindowModulesTest, ChildElementsByTheirWholeSynchronisedIdentity)
+{
+    const DbId nameRow = AddEntry(kOrdinary, NormalGuiElement::TextType, entrytest::kName, Blob("nom"));
+    AddEntry(kOrdinary, NormalGuiElement::DateType, entrytest::kDate, Blob("date"));
+    CW::ConfigurableWindow* window = Open(kOrdinary, card);
+    ASSERT_NE(window, nullptr);
+    const std::string ceid = std::to_string(EntryIdOf(nameRow));
+    const std::string find = "found, e = ConfigurableWindowGetChildElementById(-1, 1, 5000000000, 42, " + ceid + ")\n";
+    ExpectCases(
+        {
+            {find + "Log(tostring(found) .. ' ' .. e)", "true 0", ""},
+            {find + "ok, w = ElementGetWindowForParent(e)\nLog(tostring(ok) .. ' ' .. w)", "true 0", ""},
+            {find + "a, w1 = ElementGetWindowForParent(e)\nb, w2 = ElementGetWindowForParent(e)\nLog(w1 .. ' ' .. w2)",
+             "0 1", ""},
+            // A field entry offers no window to children.
+            {find + "Log(tostring(ElementGetWindowForChild(e)))", "false", ""},
+            {find + "Log(tostring(ElementGetSizerForParent(e)))", "false", ""},
+            // The low 32 bits of the backup version name nothing.
+            {"Log(tostring(ConfigurableWindowGetChildElementById(-1, 1, 705032704, 42, " + ceid + ")))", "false", ""},
+            {"f, e = ConfigurableWindowGetChildElementById(-1, 2, 5000000000, 42, " + ceid + ")\nLog(e)", "-1", ""},
+            {"ConfigurableWindowGetChildElementById(-1, 1, 5000000000, 42)", "", "Invalid Usage.\n"},
+            {"ElementGetWindowForParent(-1)", "", "Invalid id : -1 (nb_elements : 0)"},
+            {"ElementGetWindowForParent()", "", "Invalid Usage.\n"},
+        },
+        window);
+
+    // An element handle of a destroyed window raises instead of reaching it.
+    CW::LuaManager::PoolHelper pooled;
+    CW::LuaManager& manager = pooled.GetManager();
+    manager.TriggerScript(window, nullptr, nullptr, MyString("%s", find.c_str()), Callback<MyString>());
+    Close();
+    try {
+        manager.TriggerScript(nullptr, nullptr, nullptr, MyString("%s", "ElementGetWindowForParent(e)"),
+                              Callback<MyString>());
+        ADD_FAILURE() << "no error";
+    } catch (const MyException& error) {
+        EXPECT_EQ(S(error.GetDescription()), "Invalid id : 0 (object destroyed)");
+    }
+}
+
+TEST_F(LuaWindowModulesTest, TheDateOfADateEntryAndHtmlOnlyForTheHtmlElement)
+{
+    const DbId nameRow = AddEntry(kOrdinary, NormalGuiElement::TextType, entrytest::kName, Blob("nom"));
+    const DbId dateRow = AddEntry(kOrdinary, NormalGuiElement::DateType, entrytest::kDate, Blob("date"));
+    CW::ConfigurableWindow* window = Open(kOrdinary, card);
+    ASSERT_NE(window, nullptr);
+    const auto find = [](const DbId& row) {
+        return "f, e = ConfigurableWindowGetChildElementById(-1, 1, 5000000000, 42, " + std::to_string(EntryIdOf(row)) +
+               ")\n";
+    };
+    ExpectCases(
+        {
+            {find(dateRow) + "Log(ElementGetDateContent(e))", "05-03-2024", ""},
+            {find(nameRow) + "Log(tostring(ElementHtmlWindowSetHtml(e, '<b>x</b>')))", "false", ""},
+            {find(nameRow) + "Log(tostring(ElementHtmlWindowSetHtml(e, 12)))", "false", ""},
+            {find(nameRow) + "ElementHtmlWindowSetHtml(e)", "", "Invalid Usage.\n"},
+            {find(nameRow) + "ElementHtmlWindowSetHtml(e, {})", "", "Invalid Usage.\n"},
+        },
+        window);
+    const Outcome text = Script(find(nameRow) + "ElementGetDateContent(e)", window);
+    EXPECT_NE(text.error, "");
+    EXPECT_EQ(text.log, std::vector<std::string>());
+
+    // A real HTML window element (no scripts of its own) takes the page.
+    ConfigurableWindowGUISpecialEntryAccess special;
+    special.SetWindowEntryID(ordinaryView);
+    special.SetSpecialEntryType(CW::SpecialGuiElement::HtmlWindowType);
+    special.SetParentGUISizerID(DbId(DbId::NEW_ID));
+    special.SetDisplayOrder(Int32(10));
+    special.SetDisplayData(Blob("page"));
+    special.Save(true);
+    const int32_t pageId = ConfigurableWindowGUISpecialEntryAccess::GetConfigurableWindowGUISpecialEntryFK(
+                               special.GetConfigurableWindowGUISpecialEntryID())
+                               .GetLocalId();
+    window = Open(kOrdinary, card);
+    ASSERT_NE(window, nullptr);
+    const std::vector<CW::HtmlWindowElement*> views = All<CW::HtmlWindowElement>();
+    ASSERT_EQ(views.size(), 1u);
+    CW::HtmlWindowElement* view = views.front();
+    const std::string findPage =
+        "f, e = ConfigurableWindowGetChildElementById(-1, 2, 5000000000, 42, " + std::to_string(pageId) + ")\n";
+    ExpectCases({{findPage + "Log(tostring(ElementHtmlWindowSetHtml(e, '<p id=\"p\">' .. 'du script</p>')))", "true",
+                  ""},
+                 {findPage + "Log(tostring(ElementGetWindowForParent(e)))", "true", ""}},
+                window);
+    if (!view->IsEngineAvailable())
+        GTEST_SKIP() << "no web view engine";
+    EXPECT_TRUE(guitest::WaitUntil([view] {
+        MyString result;
+        return view->TryExecuteJavaScriptWithResult(
+                   MyString("document.getElementById('p') ? document.getElementById('p').textContent : ''"), true,
+                   MyString(), result) &&
+               S(result) == "du script";
+    }));
+    EXPECT_TRUE(view->IsEnabled());
+    // A number is loaded as its decimal text.
+    ExpectCases({{findPage + "Log(tostring(ElementHtmlWindowSetHtml(e, 12)))", "true", ""}}, window);
+    EXPECT_TRUE(guitest::WaitUntil([view] {
+        MyString result;
+        return view->TryExecuteJavaScriptWithResult(MyString("document.body ? document.body.textContent : ''"), true,
+                                                    MyString(), result) &&
+               S(result) == "12";
+    }));
+}
+
+TEST_F(LuaWindowModulesTest, TheListingsOfTheConfiguration)
+{
+    const DbId nameRow = AddEntry(kOrdinary, NormalGuiElement::TextType, entrytest::kName, Blob("nom"));
+    const DbId dateRow = AddEntry(kOrdinary, NormalGuiElement::DateType, entrytest::kDate, Blob("date"));
+    const RelationId relation =
+        CW::TableRelation::AddDependency(CW::TableRelation::Dependency_t{MyString("fiches liees"), MyString("autres"),
+                                                                          RelationId::Zero(), DbId(DbId::NEW_ID),
+                                                                          CW::TableRelation::OneToZeroOrOne, kCards,
+                                                                          entrytest::kOtherTable});
+    const std::string r = std::to_string(relation.Val());
+    const std::string name = std::to_string(EntryIdOf(nameRow));
+    const std::string date = std::to_string(EntryIdOf(dateRow));
+    const Outcome tables = Script("InfoGetAllTables()");
+    EXPECT_EQ(tables.log.at(0), "Registered tables :\n");
+    EXPECT_NE(std::find(tables.log.begin(), tables.log.end(), " - Fiches (3) (DB view : CW_3)\n"), tables.log.end());
+    ExpectCases(
+        {
+            {"InfoGetAllRelations(3)",
+             "Table Fiches (3):\n   - from :\n      - fiches liees (" + r +
+                 ") (to table Autres (4)), type 1->0..1 (3)\n   - to :\n",
+             ""},
+            {"InfoGetAllRelations('4')",
+             "Table Autres (4):\n   - from :\n   - to :\n      - autres (" + r +
+                 ") (from table Fiches (3)), type 1->0..1 (3)\n",
+             ""},
+            {"InfoGetAllRelations(99)", "", "Element not found"},
+            {"InfoGetAllRelations()", "", "Invalid Usage.\n"},
+            {"InfoGetSelectedEntriesOfWindow(60)",
+             "Existing entry windows :\n   - Vue (BV 5000000000, CID 42, CEID " +
+                 std::to_string(ConfigurableWindowWindowEntryAccess::GetConfigurableWindowWindowEntryFK(ordinaryView)
+                                    .GetLocalId()) +
+                 ")\n",
+             ""},
+            {"InfoGetElementsOfConfigurableWindow(5000000000, 42, " +
+                 std::to_string(ConfigurableWindowWindowEntryAccess::GetConfigurableWindowWindowEntryFK(ordinaryView)
+                                    .GetLocalId()) +
+                 ")",
+             "Content of selected window :\n   - nom (normal GUI element, type 1) (BV 5000000000, CID 42, CIED " + name +
+                 ")\n   - date (normal GUI element, type 1) (BV 5000000000, CID 42, CIED " + date + ")\n",
+             ""},
+            {"Log(InfoGetTableValue('" + S(CW::IdModule::GetLuaRepresentation(card)) + "', 0))", "N/A", ""},
+            {"InfoGetTableValue()", "", "Invalid Usage.\n"},
+        },
+        nullptr);
+    const Outcome fields = Script("InfoGetAllFieldsOfTable(3)");
+    ASSERT_FALSE(fields.log.empty()) << fields.error;
+    EXPECT_EQ(fields.log[0], "Registered fields of table Fiches (3) (DB view : CW_3):\n");
+    for (const char* line : {
+             "   - Nom (0, 0), type TextFieldType (-1), storage TextStorageType (1) (DB view T_0_0)\n",
+             "   - Options (1, 2), type BitwiseBoolFieltType (-16), storage TextStorageType (1) (DB view T_1_2)\n",
+             "   - Ville (0, 0), type PhoneticTextFieldType (-2), storage PhoneticTextStorageType (2) (DB view P_0_0)\n",
+             "   - Sexe (0, 0), type TableFieldType (-10), storage TableStorageType (3) (DB view TB_0_0)\n",
+             "   - Photo (0, 0), type ImageFieldType (-13), storage BufferStorageType (4) (DB view B_0_0)\n",
+         })
+        EXPECT_NE(std::find(fields.log.begin(), fields.log.end(), line), fields.log.end()) << line;
+    const Outcome choices = Script("InfoGetTableChoices(3, 0, 0)");
+    ASSERT_EQ(choices.log.size(), 4u) << choices.error;
+    EXPECT_EQ(choices.log[1].rfind("   - Femme : 5000000000 42 ", 0), 0u) << choices.log[1];
+
+    // The window type the run's window shows is the current one; without one, none is.
+    CW::ConfigurableWindow* window = Open(kOrdinary, card);
+    ASSERT_NE(window, nullptr);
+    const auto current = [](const Outcome& outcome) {
+        return std::count_if(outcome.log.begin(), outcome.log.end(),
+                             [](const std::string& line) { return line.find(" (Current)") != std::string::npos; });
+    };
+    const Outcome withWindow = Script("InfoGetConfigurableWindows()", window);
+    EXPECT_EQ(current(withWindow), 1);
+    EXPECT_NE(std::find(withWindow.log.begin(), withWindow.log.end(),
+                        "   - Fiche (id 60) - normal - linked to table 3 (Current))\n"),
+              withWindow.log.end());
+    EXPECT_EQ(current(Script("InfoGetConfigurableWindows()")), 0);
+    const Outcome views = Script("InfoGetAllViews()");
+    EXPECT_EQ(views.log.at(0), "Registered views :\n");
+    for (const char* line : {"   - Fiche (60) : view of table Fiches (3)\n",
+                             "   - Recherche de fiches (61) : search of table Fiches (3)\n"})
+        EXPECT_NE(std::find(views.log.begin(), views.log.end(), line), views.log.end()) << line;
+}
+
+TEST_F(LuaWindowModulesTest, TheFormulaFunctionGivesWhatTheScriptLogs)
+{
+    CW::ConfigurableWindow* window = Open(kOrdinary, card);
+    ASSERT_NE(window, nullptr);
+    const CW::MathFormulaParser::VariableTable_t variables(7, 1.0f);
+    const auto evaluate = [&](const char* text) {
+        CW::MathFormula formula{Buffer()};
+        return CW::MathFormulaParser(MyString("%s", text))
+            .EvaluateExpression(variables, window, FormulaTestSupport::NoHelper(), formula);
+    };
+    const struct {
+        const char* formula;
+        int32_t type;
+        std::string text;
+    } cases[] = {
+        {"lua(\"Log('a') Log('b')\")", CW::MathFormulaParser::VariableValue_t::TEXT, "ab"},
+        {"lua(\"x = 1\")", CW::MathFormulaParser::VariableValue_t::TEXT, ""},
+        {"lua(\"Log(configurable_window_id .. '/' .. parent_window_id)\")", CW::MathFormulaParser::VariableValue_t::TEXT,
+         "0/0"},
+        {"lua(\"Log(tostring(ConfigurableWindowTableIsHandled(configurable_window_id, RelationPathGetRoot(), 3)))\")",
+         CW::MathFormulaParser::VariableValue_t::TEXT, "true"},
+        // A nested call collects its own text; the outer one keeps what it had.
+        {"lua(\"q = string.char(34) Log('before ') Log(ProbeEvaluate('lua(' .. q .. 'Log(42)' .. q .. ')')) "
+         "Log(' after')\")",
+         CW::MathFormulaParser::VariableValue_t::TEXT, "before 42 after"},
+        {"lua(1)", CW::MathFormulaParser::VariableValue_t::INVALID, ""},
+        {"lua(\"a\", \"b\")", CW::MathFormulaParser::VariableValue_t::INVALID, ""},
+    };
+    for (const auto& c : cases) {
+        const auto value = evaluate(c.formula);
+        EXPECT_EQ(value.type, c.type) << c.formula;
+        EXPECT_EQ(S(value.text), c.text) << c.formula;
+    }
+    // Without a window the handles are -1, which names no window.
+    window = nullptr;
+    EXPECT_EQ(S(evaluate("lua(\"Log(configurable_window_id .. '/' .. parent_window_id)\")").text), "-1/-1");
+    try {
+        evaluate("lua(\"ConfigurableWindowSave(configurable_window_id, true)\")");
+        ADD_FAILURE() << "no error";
+    } catch (const MyException& error) {
+        EXPECT_EQ(S(error.GetDescription()), "No configurable window available from context");
+    }
+}
+
+}  // namespace
+}  // namespace luawindowtest
