@@ -10,7 +10,7 @@ namespace ConfigurableWindow {
 
 namespace {
 
-const char* Bool(bool value)
+const char* JsonBool(bool value)
 {
     return value ? "true" : "false";
 }
@@ -65,7 +65,7 @@ MyString HtmlGeneratorGeneratedData_t::ConvertToJson(const Element::ElementConfi
 {
     return MyString("{\"extendable\":%s,\"nb_cols\":%d,\"nb_rows\":%d,\"margin\":%d,\"label_position\":%d,"
                     "\"read_write_status\":%d,\"tab_order\":%d, \"name\":\"%s\", \"switch_posthook_script\":\"%s\"}",
-                    Bool(configuration.extendable), static_cast<int32_t>(configuration.nb_cols),
+                    JsonBool(configuration.extendable), static_cast<int32_t>(configuration.nb_cols),
                     static_cast<int32_t>(configuration.nb_rows), static_cast<int32_t>(configuration.margin),
                     static_cast<int32_t>(configuration.label_position),
                     static_cast<int32_t>(configuration.read_write_status), static_cast<int32_t>(configuration.tab_order),
@@ -113,7 +113,7 @@ MyString HtmlGeneratorGeneratedData_t::ConvertToJson(const Configuration::FieldE
 {
     return MyString("{\"is_valid\":%s,\"relation_path\":%s,\"field_type\":%d,\"table_id\":%d,\"sub_table_id\":%d,"
                     "\"sub_table_index\":%d}",
-                    Bool(field.valid), ConvertToJson(field.path).GetCString(), PlainType(field.type),
+                    JsonBool(field.valid), ConvertToJson(field.path).GetCString(), PlainType(field.type),
                     field.tableId.Val(), field.subTableId.Val(), static_cast<int32_t>(field.subTableIndex.Val()));
 }
 
@@ -123,7 +123,7 @@ MyString HtmlGeneratorGeneratedData_t::ConvertToJson(const RelationPath& path)
     for (uint32_t i = 0; i < path.GetNbElements(); ++i) {
         const RelationPathStep_t step = path.GetElement(i);
         json.Append(i > 0 ? ",{\"relation_id\":%d,\"is_forward\":%s}" : "{\"relation_id\":%d,\"is_forward\":%s}",
-                    step.relationId.Val(), Bool(step.direction));
+                    step.relationId.Val(), JsonBool(step.direction));
     }
     json << "]}";
     return json;

@@ -702,8 +702,9 @@ TEST_P(FacadeSyncFault, EndsTheRunWithItsStatus)
     const uint32_t rowsBefore = Cache::GetAll(Bool(false), Cache::DefaultDbPath).GetSize();
     EXPECT_EQ(Run(c.tls), c.status);
     EXPECT_TRUE(observed.clientClosed);
-    if (c.answer == 1)
+    if (c.answer == 1) {
         EXPECT_EQ(Cache::GetAll(Bool(false), Cache::DefaultDbPath).GetSize(), rowsBefore);
+    }
     if (c.fault == ModelScript::Fault::kBadMarker || c.fault == ModelScript::Fault::kDuplicateIdentity) {
         for (size_t i = 0; i < observed.restoreMessages.size(); ++i)
             EXPECT_EQ(observed.restoreMessages[i].type, 0u) << "no message before the failure";

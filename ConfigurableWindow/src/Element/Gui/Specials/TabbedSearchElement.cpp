@@ -251,7 +251,7 @@ void TabbedSearchElement::SearchAndResultEntry::OnAppendParameters(uint32_t entr
     rows.AddElement(Row::Number(MyString("#%d : nb tabs : ", entry), static_cast<int32_t>(searchIds->GetSize()), 1, 10));
     const wxString none(KYL_GET_TRANSLATION("<aucun>"));
     const wxString fresh(KYL_GET_TRANSLATION("<nouveau>"));
-    const auto searches = ConfigurableWindowWindowTypeAccess::GetBySearch(::Bool(true));
+    const auto searches = ConfigurableWindowWindowTypeAccess::GetBySearch(Bool(true));
     for (uint32_t tab = 0; tab < searchIds->GetSize(); ++tab) {
         MyArray<WindowId> sIds, rIds;
         MyArray<wxString> sLabels, rLabels;
@@ -273,7 +273,7 @@ void TabbedSearchElement::SearchAndResultEntry::OnAppendParameters(uint32_t entr
         rIds.AddElement(Configuration::INVALID_WINDOW_ID);
         rLabels.AddElement(none);
         if (matched) {
-            const auto results = ConfigurableWindowWindowTypeAccess::GetBySearchAndMainTableId(::Bool(false), searchTable);
+            const auto results = ConfigurableWindowWindowTypeAccess::GetBySearchAndMainTableId(Bool(false), searchTable);
             for (uint32_t i = 0; i < results.GetSize(); ++i) {
                 rIds.AddElement(results.GetElement(i).WindowId);
                 rLabels.AddElement(wxString(results.GetElement(i).Name));
