@@ -41,7 +41,7 @@ public:
     // The handled path followed by one backward step through the relation.
     RelationPath GetExtendedPath() const;
     DbId GetStoredPartner() const { return storedPartner; }
-    bool IsModified() const { return modified; }
+    bool IsPartnerModified() const { return modified; }
 
     bool OneToManyFromSelectorIsHandled(RelationId relation) override;
     bool OneToManyFromSelectorIsModified() override;

@@ -51,7 +51,7 @@ public:
 
     // The link row shown (DbId::NEW_ID or DbId::INVALID_ID for none).
     DbId GetLinkRow() const { return linkRow; }
-    bool IsModified() const { return modified; }
+    bool IsPartnerModified() const { return modified; }
     bool OwnSideIsTable1() const { return ownSideIsTable1; }
 
     // Writes the pick: the previous link row goes (that row alone), a new one links the pick.
