@@ -123,6 +123,8 @@ void ZeroOrOneToXEntryChoiceBase::Reconfigure()
                                               Callback<ConfigurableWindowDataHandler::AddCallbackData_t>(),
                                               MyArray<ConfigurableWindowDataHandler::DefaultValueEntry_t>());
         ConfigurableWindowDataHandlerHelper helper(handler, RelationPath(), targetTable, false);
+        // Each string reads the configuration from its start.
+        configuration.ResetSeekPosition();
         ConfigurableString label(configuration, nullptr, &helper, parentTables, Callback<MyString>());
         MyArray<ConfigurableString::ParentTableInfo_t> parents;
         if (optionalLink)

@@ -6,9 +6,12 @@
 // search window, an empty table (5, "Vides") and one relation of each one-partner type between
 // the cards and them:
 //   kGroup      0..1 -> *  Autres -> Fiches  (zero-or-one-to-X on a card, kind -7)
-//   kAnnex      1 -> 0..1  Fiches -> Autres  (X-to-zero-or-one on a card, kind -10)
+//   kAnnex      1 -> 0..1  Fiches -> Annexes (X-to-zero-or-one on a card, kind -10; a table of
+//                          its own, since with kManager it would close a cycle of dependencies)
 //   kManager    1 -> *     Autres -> Fiches  (one-to-X on a card, kinds -4 and -8)
-//   kVoid       1 -> *     Vides  -> Fiches  (one-to-X over an empty table)
+//   kVoid       1 -> *     Vides  -> Fiches  (one-to-X over an empty table; stored only by the
+//                          tests that use it, since no new card could be saved without its
+//                          parent in the empty table)
 // A test adds its entry with AddLink, then opens a card window.
 
 #include <algorithm>
@@ -43,6 +46,7 @@ using entrytest::S;
 
 inline const CW::TableId kTargets = CW::TableId::From(4);
 inline const CW::TableId kEmpty = CW::TableId::From(5);
+inline const CW::TableId kAnnexes = CW::TableId::From(6);
 inline const CW::RelationId kGroup = CW::RelationId::From(30);
 inline const CW::RelationId kAnnex = CW::RelationId::From(31);
 inline const CW::RelationId kManager = CW::RelationId::From(32);
@@ -53,11 +57,11 @@ inline const CW::WindowId kTargetRecord = CW::WindowId::From(63);
 // A display string of the name field of the record it shows (the target table's "Nom"), for
 // a string whose parent table is the target table (optional links) or that is evaluated on
 // the target record's own handler (the choice list).
-inline MyArray<CW::ConfigurableStringConfiguration::Entry_t> NameOfTarget()
+inline MyArray<CW::ConfigurableStringConfiguration::Entry_t> NameOfTarget(const CW::TableId& table = kTargets)
 {
     MyArray<CW::ConfigurableStringConfiguration::Entry_t> entries(50u);
     entries.AddElement(CW::ConfigurableStringConfiguration::Entry_t::OfField(
-        CW::Configuration::FieldEntry_t(CW::RelationPath(), CW::Configuration::TextFieldType, kTargets,
+        CW::Configuration::FieldEntry_t(CW::RelationPath(), CW::Configuration::TextFieldType, table,
                                         entrytest::kName.Sub(), entrytest::kName.Index())));
     return entries;
 }
@@ -167,26 +171,17 @@ protected:
             {entrytest::kName.bank, 0, 0, "Nom", entrytest::kName.type}};
         const ConfiguredTableTypes::Layout layout{{0, 1}, {0, 1}, {0, 1}, {0, 1}};
         ConfiguredTableTypes::Store(kEmpty.Val(), "Vides", layout, fields);
-        const auto relation = [](const CW::RelationId& id, const CW::RelationType& type, const CW::TableId& from,
-                                 const CW::TableId& to, const char* toName) {
-            ConfigurableWindowRelationTypeAccess row;
-            row.SetRelationId(id);
-            row.SetRelationType(type);
-            row.SetTable1Id(from);
-            row.SetTable2Id(to);
-            row.SetRelationFromName(MyString("De %s", toName));
-            row.SetRelationToName(MyString("%s", toName));
-            row.Save(true);
-        };
-        relation(kGroup, CW::TableRelation::ZeroOrOneToMany, kTargets, entrytest::kCards, "Groupe");
-        relation(kAnnex, CW::TableRelation::OneToZeroOrOne, entrytest::kCards, kTargets, "Annexe");
-        relation(kManager, CW::TableRelation::OneToMany, kTargets, entrytest::kCards, "Responsable");
-        relation(kVoid, CW::TableRelation::OneToMany, kEmpty, entrytest::kCards, "Vide");
-        for (const char* name : {"Echo", "Alpha", "Delta", "Charlie", "Bravo"}) {
-            ConfigurableWindowDataAccess record(kTargets, DbId(DbId::NEW_ID), false);
-            record.SetTextEntries(MyString("%s", name), entrytest::kName.Sub(), entrytest::kName.Index());
-            record.Save(true, false);
-            targets.push_back(record.GetConfigurableWindowData());
+        ConfiguredTableTypes::Store(kAnnexes.Val(), "Annexes", layout, fields);
+        StoreRelation(kGroup, CW::TableRelation::ZeroOrOneToMany, kTargets, entrytest::kCards, "Groupe");
+        StoreRelation(kAnnex, CW::TableRelation::OneToZeroOrOne, entrytest::kCards, kAnnexes, "Annexe");
+        StoreRelation(kManager, CW::TableRelation::OneToMany, kTargets, entrytest::kCards, "Responsable");
+        for (const CW::TableId& table : {kTargets, kAnnexes}) {
+            for (const char* name : {"Echo", "Alpha", "Delta", "Charlie", "Bravo"}) {
+                ConfigurableWindowDataAccess record(table, DbId(DbId::NEW_ID), false);
+                record.SetTextEntries(MyString("%s", name), entrytest::kName.Sub(), entrytest::kName.Index());
+                record.Save(true, false);
+                (table == kTargets ? targets : annexes).push_back(record.GetConfigurableWindowData());
+            }
         }
         // A search window and a record window on the targets.
         CW::SelectedEntryWindow::Config_t view;
@@ -212,6 +207,23 @@ protected:
         };
         storeType(kTargetSearch, "Recherche d'autres", true, searchView);
         storeType(kTargetRecord, "Autre", false, recordView);
+    }
+
+    static void StoreRelation(const CW::RelationId& id, const CW::RelationType& type, const CW::TableId& from,
+                              const CW::TableId& to, const char* toName)
+    {
+        ConfigurableWindowRelationTypeAccess row;
+        row.SetRelationId(id);
+        row.SetRelationType(type);
+        row.SetTable1Id(from);
+        row.SetTable2Id(to);
+        row.SetRelationFromName(MyString("De %s", toName));
+        row.SetRelationToName(MyString("%s", toName));
+        row.Save(true);
+    }
+    static void StoreVoidRelation()
+    {
+        StoreRelation(kVoid, CW::TableRelation::OneToMany, kEmpty, entrytest::kCards, "Vide");
     }
 
     // A relation entry of `type` for `relation` at the top level of the card window, in place
@@ -256,7 +268,7 @@ protected:
     // The name of a stored card or target ("?" when none can be read).
     std::string NameOf(const DbId& record)
     {
-        for (const CW::TableId& table : {entrytest::kCards, kTargets}) {
+        for (const CW::TableId& table : {entrytest::kCards, kTargets, kAnnexes}) {
             try {
                 ConfigurableWindowDataAccess fresh(table, record, true);
                 if (fresh.GetConfigurableWindowData() == DbId::NEW_ID)
@@ -275,8 +287,10 @@ protected:
     // A new stored card named `name`.
     DbId Card(const char* name) { return StoreCard({{entrytest::kName, name}}); }
 
-    // The five target records: "Echo", "Alpha", "Delta", "Charlie", "Bravo", in storing order.
+    // The five records of the target table and of the annexes: "Echo", "Alpha", "Delta",
+    // "Charlie", "Bravo", in storing order.
     std::vector<DbId> targets;
+    std::vector<DbId> annexes;
 
 private:
     std::vector<DbId> linkRows;

@@ -256,7 +256,10 @@ TEST_F(OneToXEntryTest, TheChoiceListFollowsTheTargetTableWithoutWriting)
     }
     EXPECT_EQ(Items(*choice), (std::vector<std::string>{"Bravo", "Charlie", "Delta", "Echo", "Zulu"}));
     EXPECT_EQ(choice->GetSelection(), 2);
-    // The partner removed elsewhere: the list selects nothing and writes nothing.
+    // The partner removed elsewhere (its link first, or the card would go with it): the list
+    // selects nothing and writes nothing.
+    ConfigurableWindowRelationDataAccess(ConfigurableWindowRelationDataAccess::GetByTable2(kManager, card).GetElement(0).Id)
+        .Remove();
     CW::TableRelation::DeleteTableEntry(targets[2]);
     EXPECT_EQ(choice->GetCount(), 4u);
     EXPECT_EQ(choice->GetSelection(), wxNOT_FOUND);
@@ -268,6 +271,7 @@ TEST_F(OneToXEntryTest, TheChoiceListFollowsTheTargetTableWithoutWriting)
 
 TEST_F(OneToXEntryTest, AnEmptyTargetTableGivesNoPartnerAndNoCall)
 {
+    StoreVoidRelation();
     Choice* choice = OpenChoice(card, kVoid);
     ASSERT_NE(choice, nullptr);
     EXPECT_EQ(choice->GetCount(), 0u);

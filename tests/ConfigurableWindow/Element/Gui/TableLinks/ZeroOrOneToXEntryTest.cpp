@@ -27,12 +27,13 @@ struct Side {
     CW::TableLinkEntryType kind;
     CW::RelationId relation;
     bool cardIsTable1;
+    CW::TableId targetTable;
 };
 const std::vector<Side>& Sides()
 {
     static const std::vector<Side> sides{
-        {"zero-or-one-to-x", CW::TableLinkElement::ZeroOrOneToXType, kGroup, false},
-        {"x-to-zero-or-one", CW::TableLinkElement::XToZeroOrOneType, kAnnex, true},
+        {"zero-or-one-to-x", CW::TableLinkElement::ZeroOrOneToXType, kGroup, false, kTargets},
+        {"x-to-zero-or-one", CW::TableLinkElement::XToZeroOrOneType, kAnnex, true, kAnnexes},
     };
     return sides;
 }
@@ -89,7 +90,7 @@ protected:
     {
         TextSection shown = section;
         if (shown.display.GetSize() == 0)
-            shown.display = NameOfTarget();
+            shown.display = NameOfTarget(side.targetTable);
         AddLink(side.kind, side.relation, Blob("Lien", shown.Write(), readWrite));
         if (Open(entrytest::kOrdinary, record) == nullptr)
             return nullptr;
@@ -101,6 +102,8 @@ protected:
         entry.OnTargetWindowChanged(entry.ChangeTargetWindow(partner));
     }
     std::string Shown(Entry& entry) { return entry.GetValue().ToStdString(); }
+    // The side's five target records.
+    const std::vector<DbId>& T(const Side& side) const { return side.cardIsTable1 ? annexes : targets; }
 };
 
 TEST_F(ZeroOrOneEntry, ShowsThePartnerOfTheRecordsLinkOrNA)
@@ -108,7 +111,7 @@ TEST_F(ZeroOrOneEntry, ShowsThePartnerOfTheRecordsLinkOrNA)
     for (const Side& side : Sides()) {
         SCOPED_TRACE(side.name);
         const DbId linked = Card("Lie");
-        const DbId row = LinkOn(side, linked, targets[1]);
+        const DbId row = LinkOn(side, linked, T(side)[1]);
         Entry* entry = OpenOn(side, linked);
         ASSERT_NE(entry, nullptr);
         EXPECT_EQ(Shown(*entry), "Alpha");
@@ -131,11 +134,11 @@ TEST_F(ZeroOrOneEntry, APickIsWrittenAtOnceAndNoneRemovesOnlyTheLinkRow)
 {
     for (const Side& side : Sides()) {
         SCOPED_TRACE(side.name);
-        LinkOn(side, card, targets[1]);
+        LinkOn(side, card, T(side)[1]);
         Entry* entry = OpenOn(side, card);
         ASSERT_NE(entry, nullptr);
 
-        Pick(*entry, targets[4]);
+        Pick(*entry, T(side)[4]);
         EXPECT_EQ(Partners(side), (std::vector<std::string>{"Bravo"}));
         EXPECT_EQ(Shown(*entry), "Bravo");
         EXPECT_FALSE(entry->IsPartnerModified());
@@ -146,9 +149,9 @@ TEST_F(ZeroOrOneEntry, APickIsWrittenAtOnceAndNoneRemovesOnlyTheLinkRow)
         EXPECT_EQ(Shown(*entry), S(TranslatedString("N/A")));
         EXPECT_FALSE(entry->IsPartnerModified());
         // Former partners stay, also on the side whose relation owns its to-records.
-        EXPECT_EQ(Count(kTargets), 5u);
-        EXPECT_EQ(NameOf(targets[1]), "Alpha");
-        EXPECT_EQ(NameOf(targets[4]), "Bravo");
+        EXPECT_EQ(Count(side.targetTable), 5u);
+        EXPECT_EQ(NameOf(T(side)[1]), "Alpha");
+        EXPECT_EQ(NameOf(T(side)[4]), "Bravo");
         Close();
     }
 }
@@ -161,7 +164,7 @@ TEST_F(ZeroOrOneEntry, ANewRecordIsCreatedByThePickThenLinked)
         ASSERT_NE(entry, nullptr);
         EXPECT_EQ(Shown(*entry), S(TranslatedString("N/A")));
         const size_t cards = Count(entrytest::kCards);
-        Pick(*entry, targets[3]);
+        Pick(*entry, T(side)[3]);
         EXPECT_EQ(Count(entrytest::kCards), cards + 1);
         EXPECT_EQ(Partners(side), (std::vector<std::string>{"Charlie@"}));
         EXPECT_EQ(Shown(*entry), "Charlie");
@@ -176,7 +179,7 @@ TEST_F(ZeroOrOneEntry, FollowsTheRowsOfItsRelationForItsRecordOnly)
     for (const Side& side : Sides()) {
         SCOPED_TRACE(side.name);
         const DbId other = Card("Autre fiche");
-        const DbId own = LinkOn(side, card, targets[1]);
+        const DbId own = LinkOn(side, card, T(side)[1]);
         Entry* entry = OpenOn(side, card);
         ASSERT_NE(entry, nullptr);
         ASSERT_EQ(Shown(*entry), "Alpha");
@@ -201,9 +204,9 @@ TEST_F(ZeroOrOneEntry, FollowsTheRowsOfItsRelationForItsRecordOnly)
         const std::string none = S(TranslatedString("N/A"));
         const std::vector<Step> steps{
             {"a row of another relation", [&] { Link(kManager, targets[2], card); }, "Alpha"},
-            {"a row of another record", [&] { othersRow = LinkOn(side, other, targets[0]); }, "Alpha"},
-            {"another record's row moved to another target", [&] { moveTarget(othersRow, targets[2]); }, "Alpha"},
-            {"the link moved to another target", [&] { moveTarget(own, targets[3]); }, "Charlie"},
+            {"a row of another record", [&] { othersRow = LinkOn(side, other, T(side)[0]); }, "Alpha"},
+            {"another record's row moved to another target", [&] { moveTarget(othersRow, T(side)[2]); }, "Alpha"},
+            {"the link moved to another target", [&] { moveTarget(own, T(side)[3]); }, "Charlie"},
             {"another record's row removed", [&] { ConfigurableWindowRelationDataAccess(othersRow).Remove(); },
              "Charlie"},
             {"the link moved to another record", [&] { moveCard(own, other); }, none},
@@ -269,7 +272,7 @@ CW::ConfigurableWindow& HostedOf(wxDialog* dialog)
 TEST_F(ZeroOrOneEntry, TheSelectionDialogsAnswers)
 {
     const Side& side = Sides().front();
-    LinkOn(side, card, targets[1]);
+    LinkOn(side, card, T(side)[1]);
     TextSection section;
     section.selection = Target("Selection", kTargets, true, kTargetSearch);
     Entry* entry = OpenOn(side, card, section);
@@ -285,9 +288,9 @@ TEST_F(ZeroOrOneEntry, TheSelectionDialogsAnswers)
         {"new record", [](wxDialog* dialog) { HostedOf(dialog).TriggerNewCallbacks(); }, {"Alpha"}, "Alpha"},
         {"Cancel", [](wxDialog* dialog) { dialog->EndModal(wxID_CANCEL); }, {"Alpha"}, "Alpha"},
         {"a record",
-         [this](wxDialog* dialog) {
+         [this, &side](wxDialog* dialog) {
              CW::ConfigurableWindow::EditData_t data;
-             data.ids.AddElement(targets[2]);
+             data.ids.AddElement(T(side)[2]);
              HostedOf(dialog).TriggerEditCallbacks(data);
          },
          {"Delta"}, "Delta"},
@@ -314,7 +317,7 @@ TEST_F(ZeroOrOneEntry, TheSelectionDialogsAnswers)
 TEST_F(ZeroOrOneEntry, ReadOnlyBlocksSelectingNotOpening)
 {
     const Side& side = Sides().front();
-    LinkOn(side, card, targets[1]);
+    LinkOn(side, card, T(side)[1]);
     struct Case {
         bool canSelectIfExists;
         bool opensEdition;
