@@ -124,6 +124,11 @@ void Spin(wxSpinCtrl& control, int value);
 
 using HostFrame = toplevelwindowtest::RecordingFrame;
 
+// Stores the window type `window` on `table`, named `name`, whose default selector shows the
+// view `shown`.
+void StoreWindowType(const CW::WindowId& window, const char* name, bool forSearch, const DbId& shown,
+                     const CW::TableId& table = kCards);
+
 // The card table, its window types and the host frame, stored and made through the facades
 // of the mode in force; the local fixture below and the remote programs stand on it.
 class EntryWorld {

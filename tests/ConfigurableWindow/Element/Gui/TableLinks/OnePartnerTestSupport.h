@@ -34,6 +34,7 @@
 #include "ConfigurableWindow/src/Selector/Selector.h"
 #include "ConfigurableWindow/src/TopLevelWindow/TargetWindow.h"
 #include "tests/ConfigurableWindow/Configuration/ConfiguredTableTypes.h"
+#include "tests/ConfigurableWindow/Element/DialogAnswers.h"
 #include "tests/ConfigurableWindow/Element/Gui/EntryTestSupport.h"
 #include "tests/ConfigurableWindow/Window/ViewDefinitionSupport.h"
 
@@ -127,6 +128,15 @@ inline Buffer ChoiceSection(const MyArray<CW::ConfigurableStringConfiguration::E
     return section;
 }
 
+// Answers a message box with OK, keeping "<caption>|<message>" in `text`.
+inline dialoganswers::Drive<wxMessageDialog> KeepMessage(std::string& text)
+{
+    return dialoganswers::Drive<wxMessageDialog>([&text](wxMessageDialog* dialog) {
+        text = dialog->GetTitle().ToStdString() + "|" + dialog->GetMessage().ToStdString();
+        return static_cast<int>(wxID_OK);
+    });
+}
+
 // Drives the modal dialogs shown while it lives, in order: a step runs inside the dialog's
 // own modal loop (the dialog really shows). Any dialog beyond the steps fails the test and is
 // cancelled.
@@ -187,26 +197,8 @@ protected:
         CW::SelectedEntryWindow::Config_t view;
         const DbId searchView = viewdef::StoreView(kTargetSearch.Val(), viewdef::ViewBlob("Vue", view));
         const DbId recordView = viewdef::StoreView(kTargetRecord.Val(), viewdef::ViewBlob("Vue", view));
-        const auto storeType = [](const CW::WindowId& window, const char* name, bool forSearch, const DbId& shown) {
-            CW::SelectorSelection::Data_t selection;
-            selection.targetKind = CW::SelectorSelection::Data_t::VIEW_TARGET;
-            selection.targetId = shown;
-            ConfigurableWindowSelectorAccess selector;
-            selector.SetWindowId(window);
-            selector.SetSelectorType(CW::Selector::DEFAULT_SELECTOR_ID);
-            selector.SetOnlineData(CW::DefaultSelector::WrapSelection(selection.Serialise()));
-            selector.Save(true);
-            ConfigurableWindowWindowTypeAccess type;
-            type.SetWindowId(window);
-            type.SetName(MyString("%s", name));
-            type.SetIsForSearch(Bool(forSearch));
-            type.SetMainTableId(kTargets);
-            type.SetSelectorType(CW::Selector::DEFAULT_SELECTOR_ID);
-            type.SetSelectorId(selector.GetConfigurableWindowSelectorID());
-            type.Save(true);
-        };
-        storeType(kTargetSearch, "Recherche d'autres", true, searchView);
-        storeType(kTargetRecord, "Autre", false, recordView);
+        entrytest::StoreWindowType(kTargetSearch, "Recherche d'autres", true, searchView, kTargets);
+        entrytest::StoreWindowType(kTargetRecord, "Autre", false, recordView, kTargets);
     }
 
     static void StoreRelation(const CW::RelationId& id, const CW::RelationType& type, const CW::TableId& from,

@@ -19,22 +19,6 @@ namespace {
 using Text = CW::OneToXEntry::OneToXEntryText;
 using Choice = CW::OneToXEntry::OneToXEntryChoice;
 
-// A message box answered with OK, its caption and text kept.
-class OkMessage : public wxExpectModalBase<wxMessageDialog, OkMessage> {
-public:
-    explicit OkMessage(std::string& text) : text(text) {}
-
-protected:
-    int OnInvoked(wxMessageDialog* dialog) const override
-    {
-        text = dialog->GetTitle().ToStdString() + "|" + dialog->GetMessage().ToStdString();
-        return wxID_OK;
-    }
-
-private:
-    std::string& text;
-};
-
 // The user picks item `index` of the list as the toolkit reports it.
 void ChooseItem(wxChoice& list, int index)
 {
@@ -206,7 +190,7 @@ TEST_F(OneToXEntryTest, TheWindowsSaveIsRefusedWithoutPartner)
     const size_t cards = Count(entrytest::kCards);
     std::string message;
     bool saved = true;
-    wxTEST_DIALOG(saved = opened->Save(true), OkMessage(message));
+    wxTEST_DIALOG(saved = opened->Save(true), KeepMessage(message));
     EXPECT_FALSE(saved);
     EXPECT_EQ(message, S(TranslatedString("Sauvegarde de l'entree actuelle")) + "|" +
                            S(MyString(KYL_GET_TRANSLATION("Vous n'avez pas complete le champ \"%s\" !"), "Responsable")));

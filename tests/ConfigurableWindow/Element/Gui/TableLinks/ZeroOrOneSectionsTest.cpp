@@ -205,25 +205,61 @@ TEST_F(ZeroOrOneDescriptions, ZeroOrOneKindsAreNotSupportedAndOneToXWritesNothin
               &CW::OneToXEntry::Instanciate);
 }
 
-// Answers the kind dialog with the item `pick` (or Cancel), keeping its texts.
-class AnswerKind : public wxExpectModalBase<wxSingleChoiceDialog, AnswerKind> {
-public:
-    AnswerKind(int pick, std::string& texts) : pick(pick), texts(texts) {}
+// The kind's own designer rows (after the common ones), as "<kind> <label>".
+std::vector<std::string> OwnRows(CW::Element& element)
+{
+    const MyArray<CW::ViewConfigurator::ParameterEntry_t> rows = element.GetParameters();
+    std::vector<std::string> out;
+    for (uint32_t i = element.GetNbCommonParameters(); i < rows.GetSize(); ++i)
+        out.push_back(std::to_string(rows.GetElement(i).kind) + " " + S(rows.GetElement(i).name));
+    return out;
+}
 
-protected:
-    int OnInvoked(wxSingleChoiceDialog* dialog) const override
-    {
-        texts = dialog->GetTitle().ToStdString();
-        if (pick < 0)
-            return wxID_CANCEL;
-        dialog->SetSelection(pick);
-        return wxID_OK;
-    }
+TEST_F(ZeroOrOneDescriptions, DesignerRowsAndTheirWalk)
+{
+    const std::string flagRow = "2 " + S(TranslatedString("Peut selectionner si exists : "));
+    const std::string displayRow = "7 " + S(TranslatedString("Valeur affichee"));
+    AddLink(CW::TableLinkElement::ZeroOrOneToXType, kGroup, Blob("Groupe", TextSection().Write()));
+    ASSERT_NE(Open(entrytest::kOrdinary, card), nullptr);
+    auto* text = Only<CW::ZeroOrOneToXEntry>();
+    ASSERT_NE(text, nullptr);
+    // Three windows switched off (one row each), the flag, the display string.
+    std::vector<std::string> rows = OwnRows(*text);
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[3], flagRow);
+    EXPECT_EQ(rows[4], displayRow);
+    const uint32_t first = text->GetNbCommonParameters();
+    CW::ViewConfigurator::ParameterValue_t value;
+    value.flag = false;
+    text->SetParameter(first + 3, value);
+    EXPECT_FALSE(text->CanSelectIfExists());
+    value.stringEntries = NameOfTarget();
+    text->SetParameter(first + 4, value);
+    EXPECT_EQ(text->GetDisplayConfiguration().GetSize(), 1u);
+    // Switching the selection window on opens its rows before the entry's own two.
+    value.flag = true;
+    text->SetParameter(first, value);
+    EXPECT_TRUE(text->GetSelectionTarget().IsSelected());
+    rows = OwnRows(*text);
+    EXPECT_GT(rows.size(), 5u);
+    EXPECT_EQ(rows[rows.size() - 2], flagRow);
+    EXPECT_EQ(rows.back(), displayRow);
+    // The optional link offers the target table to the display string.
+    const auto all = text->GetParameters();
+    ASSERT_EQ(all.GetElement(all.GetSize() - 1).additionalTables.GetSize(), 1u);
+    EXPECT_EQ(S(all.GetElement(all.GetSize() - 1).additionalTables.GetElement(0).label), "Cible");
 
-private:
-    int pick;
-    std::string& texts;
-};
+    AddLink(CW::TableLinkElement::OneToXChoiceType, kManager, Blob("Responsable", ChoiceSection(Entries())));
+    ASSERT_NE(Open(entrytest::kOrdinary, card), nullptr);
+    auto* choice = Only<CW::OneToXEntry::OneToXEntryChoice>();
+    ASSERT_NE(choice, nullptr);
+    EXPECT_EQ(OwnRows(*choice), (std::vector<std::string>{displayRow}));
+    value.stringEntries = NameOfTarget();
+    choice->SetParameter(choice->GetNbCommonParameters(), value);
+    EXPECT_EQ(choice->GetDisplayConfiguration().GetSize(), 1u);
+    // The list is rebuilt at the next load only.
+    EXPECT_EQ(choice->GetString(0).ToStdString(), "");
+}
 
 TEST_F(ZeroOrOneDescriptions, KindChoices)
 {
@@ -240,11 +276,14 @@ TEST_F(ZeroOrOneDescriptions, KindChoices)
         SCOPED_TRACE(c.pick);
         CW::TableLinkEntryType type = before;
         std::string texts;
+        std::vector<std::string> offered;
         bool answer = false;
-        wxTEST_DIALOG(answer = CW::OneToXEntry::SelectType(frame, type), AnswerKind(c.pick, texts));
+        wxTEST_DIALOG(answer = CW::OneToXEntry::SelectType(frame, type), dialoganswers::Choose(c.pick, &offered, &texts));
         EXPECT_EQ(answer, c.answer);
         EXPECT_EQ(type, c.type);
         EXPECT_EQ(texts, expectedTexts);
+        EXPECT_EQ(offered, (std::vector<std::string>{S(TranslatedString("Bouton de selection")),
+                                                     S(TranslatedString("Liste a choix"))}));
     }
     // The zero-or-one kinds ask nothing.
     CW::TableLinkEntryType type = before;

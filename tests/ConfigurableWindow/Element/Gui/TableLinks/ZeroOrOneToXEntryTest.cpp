@@ -47,22 +47,6 @@ void Press(wxButton* button)
     button->HandleWindowEvent(click);
 }
 
-// A message box answered with OK, its text kept.
-class KeepMessage : public wxExpectModalBase<wxMessageDialog, KeepMessage> {
-public:
-    explicit KeepMessage(std::string& text) : text(text) {}
-
-protected:
-    int OnInvoked(wxMessageDialog* dialog) const override
-    {
-        text = dialog->GetTitle().ToStdString() + "|" + dialog->GetMessage().ToStdString();
-        return wxID_OK;
-    }
-
-private:
-    std::string& text;
-};
-
 class ZeroOrOneEntry : public OnePartnerTest {
 protected:
     // A link of the card and `target` on `side`.
