@@ -110,7 +110,7 @@ RelationPath OneToXEntry::HandlerExtendedPath() const
 void OneToXEntry::ChangeEntry()
 {
     const RelationPath extended = GetExtendedPath();
-    if (!ownerWindow->TableIsCurrentlyAvailable(GetHandledRelationPath(), ownTable) ||
+    if (!HasRecords() || !ownerWindow->TableIsCurrentlyAvailable(GetHandledRelationPath(), ownTable) ||
         !ownerWindow->TableIsCurrentlyAvailable(extended, targetTable)) {
         ChangeTargetWindow(DbId(DbId::INVALID_ID));
         return;

@@ -102,7 +102,7 @@ void ZeroOrOneToXEntry::HtmlGeneratorZeroOrOneToX(const HtmlGeneratorTableLinkEl
 
 DbId ZeroOrOneToXEntry::RecordOrNew(bool checkAvailable)
 {
-    if (ownerWindow->GetConfigurableWindow() == nullptr)
+    if (!HasRecords())
         return DbId(DbId::NEW_ID);
     if (checkAvailable && !ownerWindow->TableIsCurrentlyAvailable(GetHandledRelationPath(), ownTable))
         return DbId(DbId::NEW_ID);

@@ -2,6 +2,7 @@
 
 #include "ConfigurableWindow/src/Configuration/TableRelation.h"
 #include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
+#include "ConfigurableWindow/src/Window/ConfigurableWindow.h"
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
 
 namespace ConfigurableWindow {
@@ -55,7 +56,15 @@ MyString ZeroOrOneToXEntryBase::GetDefaultName()
 
 DbId ZeroOrOneToXEntryBase::CurrentRecord()
 {
+    if (!HasRecords())
+        return DbId(DbId::NEW_ID);
     return ownerWindow->GetDataAccessor(GetHandledRelationPath(), ownTable).GetConfigurableWindowData();
+}
+
+bool ZeroOrOneToXEntryBase::HasRecords()
+{
+    ConfigurableWindow* owner = ownerWindow->GetConfigurableWindow();
+    return owner != nullptr && owner->GetDataHandlerHelper() != nullptr;
 }
 
 }  // namespace ConfigurableWindow

@@ -60,9 +60,11 @@ public:
 protected:
     // The relation's to-name.
     MyString GetDefaultName() override;
-    // The identity of the window's record of the own table on the handled path; the window
-    // must handle that pair.
+    // The identity of the window's record of the own table on the handled path (the window
+    // must handle that pair); DbId::NEW_ID in a window without records (a designer's).
     DbId CurrentRecord();
+    // The window has a data handler, so records to show.
+    bool HasRecords();
 
     SelectedEntryWindow* ownerWindow;
     TableId ownTable;

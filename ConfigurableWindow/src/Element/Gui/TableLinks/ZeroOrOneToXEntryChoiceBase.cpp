@@ -168,8 +168,7 @@ void ZeroOrOneToXEntryChoiceBase::Reconfigure()
 
 bool ZeroOrOneToXEntryChoiceBase::OwnRecordIsStored()
 {
-    if (ownerWindow->GetConfigurableWindow() == nullptr ||
-        !ownerWindow->TableIsCurrentlyAvailable(GetHandledRelationPath(), ownTable))
+    if (!HasRecords() || !ownerWindow->TableIsCurrentlyAvailable(GetHandledRelationPath(), ownTable))
         return false;
     return IsStored(CurrentRecord());
 }

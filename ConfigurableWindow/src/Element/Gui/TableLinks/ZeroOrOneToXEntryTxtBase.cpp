@@ -78,16 +78,19 @@ ZeroOrOneToXEntryTxtBase::ZeroOrOneToXEntryTxtBase(
     buttonPanel->SetSizer(buttonSizer);
     editButton->Bind(wxEVT_BUTTON, &ZeroOrOneToXEntryTxtBase::OnButtonClickedC, this);
     chooseButton->Bind(wxEVT_BUTTON, &ZeroOrOneToXEntryTxtBase::OnButtonClickedC, this);
+    boundEdit = editButton;
+    boundChoose = chooseButton;
 }
 
 ZeroOrOneToXEntryTxtBase::~ZeroOrOneToXEntryTxtBase()
 {
     // The string tells its handler goodbye while the entry is whole.
     displayString.reset();
-    if (editButton != nullptr)
-        editButton->Unbind(wxEVT_BUTTON, &ZeroOrOneToXEntryTxtBase::OnButtonClickedC, this);
-    if (chooseButton != nullptr)
-        chooseButton->Unbind(wxEVT_BUTTON, &ZeroOrOneToXEntryTxtBase::OnButtonClickedC, this);
+    // The buttons belong to the parent window, which may have destroyed them already; those
+    // still there must not call the entry any more.
+    for (wxWindow* button : {boundEdit.get(), boundChoose.get()})
+        if (button != nullptr)
+            button->Unbind(wxEVT_BUTTON, &ZeroOrOneToXEntryTxtBase::OnButtonClickedC, this);
 }
 
 wxWindow* ZeroOrOneToXEntryTxtBase::GetWindowPtrForParent()

@@ -4,6 +4,8 @@
 #include <memory>
 
 #include <wx/textctrl.h>
+#include <wx/weakref.h>
+#include <wx/window.h>
 
 #include "ConfigurableWindow/src/Element/ConfigurableString.h"
 #include "ConfigurableWindow/src/Element/ConfigurableStringConfiguration.h"
@@ -108,6 +110,9 @@ private:
     wxBitmapButton* editButton;
     bool readOnly;
     bool keepEditButton;
+    // Null once the toolkit destroyed the button.
+    wxWeakRef<wxWindow> boundEdit;
+    wxWeakRef<wxWindow> boundChoose;
 };
 
 }  // namespace ConfigurableWindow
