@@ -17,8 +17,10 @@
 #include "ConfigurableWindow/src/Element/Gui/Specials/WindowContainer.h"
 #include "ConfigurableWindow/src/Element/Gui/TableEntry.h"
 #include "ConfigurableWindow/src/Element/Gui/TableLinkElement.h"
+#include "ConfigurableWindow/src/Element/Gui/TableLinks/OneToXEntry.h"
 #include "ConfigurableWindow/src/Element/Gui/TableLinks/SearchResultEntry.h"
 #include "ConfigurableWindow/src/Element/Gui/TableLinks/XToManyEntry.h"
+#include "ConfigurableWindow/src/Element/Gui/TableLinks/ZeroOrOneToXEntry.h"
 #include "ConfigurableWindow/src/Element/Gui/TextEntry.h"
 #include "ConfigurableWindow/src/Element/Sizer/BoxSizers.h"
 #include "ConfigurableWindow/src/Element/Sizer/FlexGridSizer.h"
@@ -96,12 +98,14 @@ BuiltInElementKinds Make()
         {L::TabbedXToManyType, &XToManyEntry::InstanciateTabbed, &XToManyEntry::HtmlGeneratorTabbed},
         {L::SearchResultType, &SearchResultEntry::InstanciateNormal, &SearchResultEntry::HtmlGeneratorNormal},
         {L::ThumbSearchResultType, &SearchResultEntry::InstanciateThumb, &SearchResultEntry::HtmlGeneratorThumb},
-        {L::OneToXTxtType, nullptr, nullptr},
-        {L::OneToXChoiceType, nullptr, nullptr},
+        {L::OneToXTxtType, &OneToXEntry::Instanciate, &OneToXEntry::HtmlGeneratorTxt},
+        {L::OneToXChoiceType, &OneToXEntry::Instanciate, &OneToXEntry::HtmlGeneratorChoice},
         {L::NormalManyToXType, nullptr, nullptr},
         {L::TabbedManyToXType, nullptr, nullptr},
-        {L::ZeroOrOneToXType, nullptr, nullptr},
-        {L::XToZeroOrOneType, nullptr, nullptr},
+        {L::ZeroOrOneToXType, &ZeroOrOneToXEntry::InstanciateZeroOrOneToX,
+         &ZeroOrOneToXEntry::HtmlGeneratorZeroOrOneToX},
+        {L::XToZeroOrOneType, &ZeroOrOneToXEntry::InstanciateXToZeroOrOne,
+         &ZeroOrOneToXEntry::HtmlGeneratorXToZeroOrOne},
     };
     // The tabbed search is built and described like any other, yet offered for no table.
     kinds.specials = {

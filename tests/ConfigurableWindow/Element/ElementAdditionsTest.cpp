@@ -339,6 +339,10 @@ TEST_F(ElementAdditions, RelationsAreOfferedPerTablePathAndSideAndAddedAsTheirKi
         }
         EXPECT_EQ(forms, test.forms);
         EXPECT_EQ(view.added, Strings{test.added});
+        // An entry built for its relation (the one-partner kinds) would take that relation out
+        // of the next offers: each case starts from the empty window.
+        while (view.GetNbChildren() > 0)
+            view.RemoveChild(view.GetChild(0), true);
     }
 
     // Cancelled at the relation or at the form: nothing is handed on.
@@ -347,7 +351,7 @@ TEST_F(ElementAdditions, RelationsAreOfferedPerTablePathAndSideAndAddedAsTheirKi
     wxTEST_DIALOG(view.AddTableLinkElement(), Choose(0), Choose(-1));
     wxTEST_DIALOG(view.AddTableLinkElement(), Choose(2), Choose(-1));
     EXPECT_TRUE(view.added.empty());
-    EXPECT_EQ(view.GetNbChildren(), 0u);  // the relation entries are not there yet
+    EXPECT_EQ(view.GetNbChildren(), 0u);
 }
 
 TEST_F(ElementAdditions, ARelationHandledByASelectorIsNotOfferedFromItsEnd)

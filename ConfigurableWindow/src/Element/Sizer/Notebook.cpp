@@ -14,7 +14,7 @@ namespace ConfigurableWindow {
 
 namespace {
 
-const char* const kClass = "ConfigurableWindow::Notebook";
+const char* const kNotebookClass = "ConfigurableWindow::Notebook";
 
 }  // namespace
 
@@ -136,7 +136,7 @@ void Notebook::AddChild(SizerElement* child, bool reconfigure)
 
 void Notebook::AddChild(GuiElement*, bool)
 {
-    throw MyException(kClass, "AddChild", "Not supported");
+    throw MyException(kNotebookClass, "AddChild", "Not supported");
 }
 
 void Notebook::RemoveChild(SizerElement* child, bool destroy)
@@ -145,7 +145,7 @@ void Notebook::RemoveChild(SizerElement* child, bool destroy)
     while (i < pages.GetSize() && pages.GetElement(i) != child)
         ++i;
     if (i == pages.GetSize())
-        throw MyException(kClass, "RemoveChild", "Element not found");
+        throw MyException(kNotebookClass, "RemoveChild", "Element not found");
     const size_t toolkitPage = ToolkitIndex(i);
     pages.RemoveElement(i);
     // Every page has its name (there are at least as many names as pages).
@@ -164,7 +164,7 @@ void Notebook::RemoveChild(SizerElement* child, bool destroy)
 
 void Notebook::RemoveChild(GuiElement*, bool)
 {
-    throw MyException(kClass, "RemoveChild", "Not supported");
+    throw MyException(kNotebookClass, "RemoveChild", "Not supported");
 }
 
 void Notebook::OnMoveChildUp(Element* child)
@@ -173,7 +173,7 @@ void Notebook::OnMoveChildUp(Element* child)
     while (i < pages.GetSize() && static_cast<Element*>(pages.GetElement(i)) != child)
         ++i;
     if (i >= pages.GetSize())
-        throw MyException(kClass, "OnMoveChildUp", "Element not found");
+        throw MyException(kNotebookClass, "OnMoveChildUp", "Element not found");
     const size_t from = ToolkitIndex(i);
     const size_t to = ToolkitIndex(i - 1);
     SizerElement* moved = pages.RemoveElement(i);

@@ -359,13 +359,15 @@ TEST_P(RestoreStamps, DecideThePushTheRequestOrNothing)
     // The messages in full: a request names the local row and the identity; a push carries
     // the row's identity, stamps, deletion flag and reference, then its column texts.
     const std::vector<ModelMessage> restore = OfTable0(observed.restoreMessages);
-    if (c.expected == 1)
+    if (c.expected == 1) {
         EXPECT_EQ(restore[1].bytes, LE(id, 4) + LE(5, 8) + LE(50, 8));
-    if (c.expected == 2)
+    }
+    if (c.expected == 2) {
         EXPECT_EQ(restore[1].bytes, LE(50, 8) + LE(5, 8) + LE(100, 8) + LE(static_cast<uint32_t>(-1), 4) + LE(0, 1) +
                                         LE(c.l[0], 8) + LE(c.l[1], 8) + LE(5, 8) + LE(100, 8) + LE(id, 4) + Text("21") +
                                         Text("local") + Text("0") + Text("") + Text("0") + Text("0") + Text("0") +
                                         Text("0") + Text("0") + Text("0") + Text("0") + Text("0"));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

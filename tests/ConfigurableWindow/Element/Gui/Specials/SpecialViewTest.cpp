@@ -560,7 +560,6 @@ TEST_F(SpecialViewTest, ContentCopyRowsAndWalk)
     EXPECT_EQ(index, 2u);
 }
 
-}  // namespace
 
 // A new card opened under a parent record of the other table (relation 30, one parent to many
 // cards), pre-filled from the earlier cards of that parent.
@@ -706,3 +705,5 @@ TEST_F(ContentCopyTest, AnIncompleteConfigurationCopiesNothing)
         EXPECT_EQ(Text(kName), "") << c.name;
     }
 }
+
+}  // namespace

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstdint>
+
+#include <wx/choice.h>
+
+#include "ConfigurableWindow/src/Element/ConfigurableStringConfiguration.h"
+#include "ConfigurableWindow/src/Element/Gui/TableLinks/ZeroOrOneToXEntryBase.h"
+#include "Utilities/Buffer.h"
+#include "Utilities/MyArray.h"
+
+class wxCommandEvent;
+
+namespace ConfigurableWindow {
+
+// The choice form of the one-partner entries: a drop-down list of every record of the target
+// table, each shown by the configured display string and sorted by it ("N/A", the invalid
+// identity, first for an optional link). Any change of a target record rebuilds the list.
+// Neither a rebuild nor a partner missing from the list ever writes on a stored record: the
+// list then selects nothing; a record not stored yet takes the first item. Picks do nothing in
+// design mode. The derived entry decides what a pick means. GUI thread only.
+class ZeroOrOneToXEntryChoiceBase : public wxChoice, public virtual ZeroOrOneToXEntryBase {
+public:
+    using StringEntries_t = MyArray<ConfigurableStringConfiguration::Entry_t>;
+
+    static constexpr uint32_t CONFIGURATION_VERSION = 0x635EFE;
+
+    // Unregisters the target table's notification.
+    ~ZeroOrOneToXEntryChoiceBase() override;
+
+    // The display configuration of the form's section (at the read position); empty for an
+    // empty, foreign, cut or damaged section.
+    static StringEntries_t LoadConfigurationInternal(const Buffer& buffer);
+
+    // The identity of each item, in the control's order.
+    const MyArray<DbId>& GetListIdentities() const { return listIdentities; }
+    const StringEntries_t& GetDisplayConfiguration() const { return displayConfiguration; }
+
+    void OnChoice(wxCommandEvent& event);
+    // A record of the target table changed: rebuild.
+    void OnDatabaseChangeCallback(void* data, void* userData);
+    void OnUpdateDisplayedField(const MyString&) {}
+
+    // --- element tree ----------------------------------------------------------------------------
+    wxWindow* GetWindowPtrForChildren() override { return nullptr; }
+    wxWindow* GetWindowPtrForParent() override;
+    void OnChangeTargetWindowDisplay(const DbId& target) override;
+
+protected:
+    // The base's arguments; the most-derived class builds the base. Hidden with a fixed target.
+    ZeroOrOneToXEntryChoiceBase(SelectedEntryWindow* window, ViewConfigurator* configurator, SizerElement* parent,
+                                const CacheConfigurableWindowTableLinkEntryAccess::GetBySizerResult_t& row,
+                                TableId ownTable, TableId targetTable, TableLinkEntryType type, bool optionalLink,
+                                bool fixedTarget, const DbId& fixedTargetId);
+
+    void OnAppendParameters(MyArray<ViewConfigurator::ParameterEntry_t>& parameters) override;
+    // Takes the display configuration at index 0; the list is rebuilt at the next load.
+    void OnSetParameter(uint32_t& index, const ViewConfigurator::ParameterValue_t& value) override;
+    void OnLoadConfiguration(const Buffer& buffer) override;
+    void OnSaveConfiguration(Buffer& buffer) override;
+
+private:
+    static void ChangeTrampoline(void* data, void* self);
+    void Reconfigure();
+    // The current target is not among the items: on a stored record the list selects nothing;
+    // on a new one the first item becomes the target.
+    void FallBack();
+    bool OwnRecordIsStored();
+
+    uint32_t databaseCallback;
+    bool callbackRegistered;
+    TableId callbackTable;
+    MyArray<DbId> listIdentities;
+    StringEntries_t displayConfiguration;
+};
+
+}  // namespace ConfigurableWindow

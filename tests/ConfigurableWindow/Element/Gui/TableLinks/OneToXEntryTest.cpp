@@ -1,0 +1,275 @@
+// The one-to-X entry in both forms on a card window opened through GetInstance: the partner the
+// window loads along the extended path, picks written at once on a stored card and parked on a
+// new one, the window's save refused without partner, the save keeping the card's first row,
+// and the choice list over the target table.
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <wx/msgdlg.h>
+#include <wx/testing.h>
+
+#include "Utilities/Translation.h"
+#include "tests/ConfigurableWindow/Element/Gui/TableLinks/OnePartnerTestSupport.h"
+
+namespace onepartnertest {
+namespace {
+
+using Text = CW::OneToXEntry::OneToXEntryText;
+using Choice = CW::OneToXEntry::OneToXEntryChoice;
+
+// The user picks item `index` of the list as the toolkit reports it.
+void ChooseItem(wxChoice& list, int index)
+{
+    list.SetSelection(index);
+    wxCommandEvent event(wxEVT_CHOICE, list.GetId());
+    event.SetEventObject(&list);
+    event.SetInt(index);
+    list.HandleWindowEvent(event);
+}
+
+std::vector<std::string> Items(wxChoice& list)
+{
+    std::vector<std::string> items;
+    for (unsigned i = 0; i < list.GetCount(); ++i)
+        items.push_back(list.GetString(i).ToStdString());
+    return items;
+}
+
+class OneToXEntryTest : public OnePartnerTest {
+protected:
+    Text* OpenText(const DbId& record, const CW::RelationId& relation = kManager)
+    {
+        TextSection section;
+        section.display = NameAlong(Backward(relation));
+        AddLink(CW::TableLinkElement::OneToXTxtType, relation, Blob("Responsable", section.Write()));
+        return Open(entrytest::kOrdinary, record) != nullptr ? Only<Text>() : nullptr;
+    }
+    Choice* OpenChoice(const DbId& record, const CW::RelationId& relation = kManager)
+    {
+        AddLink(CW::TableLinkElement::OneToXChoiceType, relation, Blob("Responsable", ChoiceSection(NameOfTarget())));
+        return Open(entrytest::kOrdinary, record) != nullptr ? Only<Choice>() : nullptr;
+    }
+    // The rows of kManager for `cardId`, as the target names in the facade's order.
+    std::vector<std::string> ManagersOf(const DbId& cardId)
+    {
+        std::vector<std::string> out;
+        const auto rows = ConfigurableWindowRelationDataAccess::GetByTable2(kManager, cardId);
+        for (uint32_t i = 0; i < rows.GetSize(); ++i)
+            out.push_back(NameOf(rows.GetElement(i).Table1));
+        return out;
+    }
+    static const std::vector<std::string>& Sorted()
+    {
+        static const std::vector<std::string> names{"Alpha", "Bravo", "Charlie", "Delta", "Echo"};
+        return names;
+    }
+};
+
+TEST_F(OneToXEntryTest, ThePartnerComesFromTheWindowAlongTheExtendedPath)
+{
+    Link(kManager, targets[2], card);
+    const DbId lonely = Card("Seul");
+    {
+        Text* text = OpenText(card);
+        ASSERT_NE(text, nullptr);
+        EXPECT_TRUE(text->GetExtendedPath() == Backward(kManager));
+        EXPECT_EQ(text->GetValue().ToStdString(), "Delta");
+        EXPECT_TRUE(text->GetCurrentTargetWindow() == targets[2]);
+        EXPECT_TRUE(text->GetStoredPartner() == targets[2]);
+        EXPECT_FALSE(text->OneToManyFromSelectorIsModified());
+        EXPECT_TRUE(text->OneToManyFromSelectorIsHandled(kManager));
+        EXPECT_FALSE(text->OneToManyFromSelectorIsHandled(kGroup));
+        // After a load the entry answers for its relation.
+        MyArray<CW::RelationId> pending;
+        pending.AddElement(kVoid);
+        pending.AddElement(kManager);
+        text->ResetOneToManyFromSelector(pending, opened->GetDataHandler()->GetLinkedTablesInfo());
+        ASSERT_EQ(pending.GetSize(), 1u);
+        EXPECT_EQ(pending.GetElement(0), kVoid);
+        EXPECT_TRUE(text->GetStoredPartner() == targets[2]);
+        Close();
+    }
+    {
+        Choice* choice = OpenChoice(card);
+        ASSERT_NE(choice, nullptr);
+        EXPECT_EQ(Items(*choice), Sorted());
+        EXPECT_EQ(choice->GetSelection(), 3);
+        EXPECT_TRUE(choice->GetCurrentTargetWindow() == targets[2]);
+        Close();
+    }
+    // A stored card without partner: nothing shown, nothing written.
+    for (bool asChoice : {false, true}) {
+        SCOPED_TRACE(asChoice);
+        if (asChoice) {
+            Choice* choice = OpenChoice(lonely);
+            ASSERT_NE(choice, nullptr);
+            EXPECT_EQ(choice->GetSelection(), wxNOT_FOUND);
+            EXPECT_FALSE(choice->IsPartnerModified());
+        } else {
+            Text* text = OpenText(lonely);
+            ASSERT_NE(text, nullptr);
+            EXPECT_EQ(text->GetValue().ToStdString(), S(TranslatedString("N/A")));
+        }
+        Close();
+        EXPECT_EQ(ManagersOf(lonely), std::vector<std::string>());
+    }
+    EXPECT_EQ(ManagersOf(card), (std::vector<std::string>{"Delta"}));
+}
+
+TEST_F(OneToXEntryTest, APickOnAStoredCardIsWrittenAtOnce)
+{
+    const DbId row = Link(kManager, targets[2], card);
+    {
+        Text* text = OpenText(card);
+        ASSERT_NE(text, nullptr);
+        text->OnTargetWindowChanged(text->ChangeTargetWindow(targets[4]));
+        EXPECT_EQ(ManagersOf(card), (std::vector<std::string>{"Bravo"}));
+        EXPECT_EQ(text->GetValue().ToStdString(), "Bravo");
+        EXPECT_FALSE(text->IsPartnerModified());
+        EXPECT_FALSE(text->OneToManyFromSelectorIsModified());
+        Close();
+    }
+    {
+        Choice* choice = OpenChoice(card);
+        ASSERT_NE(choice, nullptr);
+        ASSERT_EQ(choice->GetSelection(), 1);
+        ChooseItem(*choice, 4);
+        EXPECT_EQ(ManagersOf(card), (std::vector<std::string>{"Echo"}));
+        EXPECT_FALSE(choice->IsPartnerModified());
+        Close();
+    }
+    // The card's row was kept and moved, not replaced.
+    const auto rows = ConfigurableWindowRelationDataAccess::GetByTable2(kManager, card);
+    ASSERT_EQ(rows.GetSize(), 1u);
+    EXPECT_TRUE(rows.GetElement(0).Id == row);
+}
+
+TEST_F(OneToXEntryTest, APickOnANewCardIsParkedUntilTheWindowSaves)
+{
+    for (bool asChoice : {false, true}) {
+        SCOPED_TRACE(asChoice);
+        const size_t cards = Count(entrytest::kCards);
+        CW::OneToXEntry* entry = nullptr;
+        if (asChoice) {
+            Choice* choice = OpenChoice(DbId(DbId::NEW_ID));
+            ASSERT_NE(choice, nullptr);
+            // A new card takes the first item, parked.
+            EXPECT_EQ(choice->GetSelection(), 0);
+            EXPECT_TRUE(choice->GetCurrentTargetWindow() == targets[1]);
+            EXPECT_TRUE(choice->IsPartnerModified());
+            ChooseItem(*choice, 2);
+            entry = choice;
+        } else {
+            Text* text = OpenText(DbId(DbId::NEW_ID));
+            ASSERT_NE(text, nullptr);
+            EXPECT_EQ(text->GetValue().ToStdString(), S(TranslatedString("N/A")));
+            text->OnTargetWindowChanged(text->ChangeTargetWindow(targets[3]));
+            EXPECT_EQ(text->GetValue().ToStdString(), "Charlie");
+            entry = text;
+        }
+        EXPECT_TRUE(entry->IsPartnerModified());
+        EXPECT_TRUE(entry->OneToManyFromSelectorIsModified());
+        EXPECT_EQ(Count(entrytest::kCards), cards);
+        EXPECT_TRUE(opened->GetDataAccessor(Backward(kManager), kTargets).GetConfigurableWindowData() == targets[3]);
+
+        ASSERT_TRUE(opened->Save(true));
+        const DbId saved = opened->GetDataAccessor(CW::RelationPath(), entrytest::kCards).GetConfigurableWindowData();
+        EXPECT_EQ(Count(entrytest::kCards), cards + 1);
+        EXPECT_EQ(ManagersOf(saved), (std::vector<std::string>{"Charlie"}));
+        EXPECT_FALSE(entry->IsPartnerModified());
+        Close();
+    }
+}
+
+TEST_F(OneToXEntryTest, TheWindowsSaveIsRefusedWithoutPartner)
+{
+    Text* text = OpenText(DbId(DbId::NEW_ID));
+    ASSERT_NE(text, nullptr);
+    const size_t cards = Count(entrytest::kCards);
+    std::string message;
+    bool saved = true;
+    wxTEST_DIALOG(saved = opened->Save(true), KeepMessage(message));
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(message, S(TranslatedString("Sauvegarde de l'entree actuelle")) + "|" +
+                           S(MyString(KYL_GET_TRANSLATION("Vous n'avez pas complete le champ \"%s\" !"), "Responsable")));
+    EXPECT_EQ(Count(entrytest::kCards), cards);
+    guitest::NoDialog none;
+    EXPECT_FALSE(text->CanSaveOneToManyFromSelector(true));
+}
+
+TEST_F(OneToXEntryTest, TheSaveKeepsTheCardsFirstRow)
+{
+    const DbId first = Link(kManager, targets[2], card);
+    // A second row for the card, as a merge of two workstations' links can leave it (the
+    // links' own bookkeeping would drop it if it went through the facade).
+    const DbId other = Card("Autre");
+    const DbId second = Link(kManager, targets[0], other);
+    Run("UPDATE ConfigurableWindowRelationData SET (Table2_BV, Table2_CID, Table2_CEID) = (SELECT Table2_BV, "
+        "Table2_CID, Table2_CEID FROM ConfigurableWindowRelationData WHERE entry_id = " +
+        std::to_string(first.GetLocalId()) + ") WHERE entry_id = " + std::to_string(second.GetLocalId()));
+    ASSERT_EQ(ManagersOf(card), (std::vector<std::string>{"Delta", "Echo"}));
+
+    Text* text = OpenText(card);
+    ASSERT_NE(text, nullptr);
+    text->OnTargetWindowChanged(text->ChangeTargetWindow(targets[4]));
+    const auto rows = ConfigurableWindowRelationDataAccess::GetByTable2(kManager, card);
+    ASSERT_EQ(rows.GetSize(), 1u);
+    EXPECT_TRUE(rows.GetElement(0).Id == first);
+    EXPECT_EQ(NameOf(rows.GetElement(0).Table1), "Bravo");
+    // Saving again with nothing changed writes nothing.
+    const std::string before = One("SELECT DbSyncLastModifiedTimeStamp || '/' || DbSyncLocallyModified FROM "
+                                   "ConfigurableWindowRelationData WHERE entry_id = " +
+                                   std::to_string(first.GetLocalId()));
+    text->SaveOneToManyFromSelector();
+    EXPECT_EQ(One("SELECT DbSyncLastModifiedTimeStamp || '/' || DbSyncLocallyModified FROM "
+                  "ConfigurableWindowRelationData WHERE entry_id = " + std::to_string(first.GetLocalId())),
+              before);
+}
+
+TEST_F(OneToXEntryTest, TheChoiceListFollowsTheTargetTableWithoutWriting)
+{
+    Link(kManager, targets[2], card);
+    Choice* choice = OpenChoice(card);
+    ASSERT_NE(choice, nullptr);
+    {
+        ConfigurableWindowDataAccess alpha(kTargets, targets[1], false);
+        alpha.SetTextEntries(MyString("Zulu"), entrytest::kName.Sub(), entrytest::kName.Index());
+        alpha.Save(true, false);
+    }
+    EXPECT_EQ(Items(*choice), (std::vector<std::string>{"Bravo", "Charlie", "Delta", "Echo", "Zulu"}));
+    EXPECT_EQ(choice->GetSelection(), 2);
+    // The partner removed elsewhere (its link first, or the card would go with it): the list
+    // selects nothing and writes nothing.
+    ConfigurableWindowRelationDataAccess(ConfigurableWindowRelationDataAccess::GetByTable2(kManager, card).GetElement(0).Id)
+        .Remove();
+    CW::TableRelation::DeleteTableEntry(targets[2]);
+    EXPECT_EQ(choice->GetCount(), 4u);
+    EXPECT_EQ(choice->GetSelection(), wxNOT_FOUND);
+    EXPECT_EQ(ManagersOf(card), std::vector<std::string>());
+    // Picking the item already shown does nothing; another one writes.
+    ChooseItem(*choice, 0);
+    EXPECT_EQ(ManagersOf(card), (std::vector<std::string>{"Bravo"}));
+}
+
+TEST_F(OneToXEntryTest, AnEmptyTargetTableGivesNoPartnerAndNoCall)
+{
+    StoreVoidRelation();
+    Choice* choice = OpenChoice(card, kVoid);
+    ASSERT_NE(choice, nullptr);
+    EXPECT_EQ(choice->GetCount(), 0u);
+    EXPECT_TRUE(choice->GetCurrentTargetWindow() == DbId::INVALID_ID);
+    EXPECT_FALSE(choice->IsPartnerModified());
+    guitest::NoDialog none;
+    EXPECT_FALSE(choice->CanSaveOneToManyFromSelector(true));
+    Close();
+
+    Choice* onNew = OpenChoice(DbId(DbId::NEW_ID), kVoid);
+    ASSERT_NE(onNew, nullptr);
+    EXPECT_TRUE(onNew->GetCurrentTargetWindow() == DbId::INVALID_ID);
+    EXPECT_FALSE(onNew->IsPartnerModified());
+}
+
+}  // namespace
+}  // namespace onepartnertest
