@@ -1,0 +1,16 @@
+#include "ConfigurableWindow/src/Configurator/Dialogs/ConfiguratorDialogs.h"
+
+#include "ConfigurableWindow/src/Configurator/DesignDialogs.h"
+#include "ConfigurableWindow/src/Configurator/Dialogs/AssociatedValueEditor.h"
+
+namespace ConfigurableWindow {
+
+void ConfiguratorDialogs::Install()
+{
+    DesignDialogs_t dialogs = DesignDialogs::GetRegistered();
+    // One line per dialog of this library.
+    dialogs.editAssociatedValues = &TableAssociatedValueEditor::Dialog::Show;
+    DesignDialogs::Register(dialogs);
+}
+
+}  // namespace ConfigurableWindow
