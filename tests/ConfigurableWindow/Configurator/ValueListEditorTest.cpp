@@ -19,6 +19,7 @@
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeTableValueAccess.h"
 #include "ConfigurableWindow/src/Element/Grid.h"
 #include "tests/ConfigurableWindow/Configuration/ConfiguredTableTypes.h"
+#include "tests/ConfigurableWindow/Configurator/DesignDialogTestSupport.h"
 #include "tests/ConfigurableWindow/Database/FacadeCases.h"
 #include "tests/ConfigurableWindow/Database/FacadeTestSupport.h"
 #include "tests/ConfigurableWindow/Element/DialogAnswers.h"
@@ -31,55 +32,13 @@ using dialoganswers::Answer;
 using dialoganswers::Choose;
 using dialoganswers::Drive;
 using dialoganswers::Type;
-using Texts = std::vector<std::string>;
+using namespace designdialogs;
 using Editor = Drive<TableConfigurator>;
 using ValueEditor = Drive<TableAssociatedValueEditor::Dialog>;
 
 const TableId kTable = TableId::From(3);
 const SubTableId kSub = SubTableId::From(0);
 const SubTableIndex kSlot = SubTableIndex::From(0);
-
-wxGrid& GridOf(wxWindow* dialog)
-{
-    return *guitest::All<Grid>(dialog).at(0);
-}
-
-Texts Column(wxWindow* dialog, int column)
-{
-    wxGrid& grid = GridOf(dialog);
-    Texts texts;
-    for (int r = 0; r < grid.GetNumberRows(); ++r)
-        texts.push_back(grid.GetCellValue(r, column).ToStdString());
-    return texts;
-}
-
-void Tool(wxWindow* dialog, int id)
-{
-    wxCommandEvent event(wxEVT_TOOL, id);
-    event.SetEventObject(dialog);
-    dialog->ProcessWindowEvent(event);
-}
-
-void EditCell(wxWindow* dialog, int row, int column, const std::string& text)
-{
-    wxGrid& grid = GridOf(dialog);
-    grid.SetCellValue(row, column, wxString::FromUTF8(text));
-    wxGridEvent event(grid.GetId(), wxEVT_GRID_CELL_CHANGED, &grid, row, column);
-    grid.ProcessWindowEvent(event);
-}
-
-void SelectRows(wxWindow* dialog, std::vector<int> rows)
-{
-    wxGrid& grid = GridOf(dialog);
-    grid.ClearSelection();
-    for (int row : rows)
-        grid.SelectRow(row, true);
-}
-
-int Ok(TableConfigurator*)
-{
-    return wxID_OK;
-}
 
 class ValueLists : public FacadeTest {
 protected:
