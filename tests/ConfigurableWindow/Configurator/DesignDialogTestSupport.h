@@ -3,7 +3,10 @@
 #include <string>
 #include <vector>
 
+#include <dlfcn.h>
+
 #include <wx/grid.h>
+#include <wx/menu.h>
 
 #include "ConfigurableWindow/src/Element/Grid.h"
 #include "tests/Utilities/wxWidgets/GuiTestSupport.h"
@@ -60,6 +63,36 @@ inline void SelectRows(wxWindow* dialog, std::vector<int> rows)
     grid.ClearSelection();
     for (int row : rows)
         grid.SelectRow(row, true);
+}
+
+// Chooses item `id` of the context menu that a right click on `row` opens: the menu is closed
+// as soon as it shows (GTK keeps the right click until then), then the item is sent as the menu
+// sends it. False when no menu showed.
+inline bool ContextMenuItem(wxWindow* dialog, int row, int id)
+{
+    bool shown = false;
+    auto close = [dialog, &shown](wxMenuEvent& event) {
+        event.Skip();
+        wxMenu* menu = event.GetMenu();
+        if (menu == nullptr || shown)
+            return;
+        shown = true;
+        dialog->CallAfter([menu] {
+            // The toolkit's own call, found at run time: the test links no GTK of its own.
+            using Popdown_t = void (*)(void*);
+            if (auto popdown = reinterpret_cast<Popdown_t>(dlsym(RTLD_DEFAULT, "gtk_menu_popdown")))
+                popdown(menu->m_menu);
+        });
+    };
+    dialog->Bind(wxEVT_MENU_OPEN, close);
+    GridClick(dialog, wxEVT_GRID_CELL_RIGHT_CLICK, row, 0);
+    dialog->Unbind(wxEVT_MENU_OPEN, close);
+    if (!shown)
+        return false;
+    wxCommandEvent event(wxEVT_MENU, id);
+    event.SetEventObject(dialog);
+    dialog->ProcessWindowEvent(event);
+    return true;
 }
 
 }  // namespace designdialogs

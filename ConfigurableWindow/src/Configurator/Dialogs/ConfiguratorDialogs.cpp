@@ -2,6 +2,7 @@
 
 #include "ConfigurableWindow/src/Configurator/DesignDialogs.h"
 #include "ConfigurableWindow/src/Configurator/Dialogs/AssociatedValueEditor.h"
+#include "ConfigurableWindow/src/Configurator/Dialogs/WindowListEditor.h"
 
 namespace ConfigurableWindow {
 
@@ -10,6 +11,7 @@ void ConfiguratorDialogs::Install()
     DesignDialogs_t dialogs = DesignDialogs::GetRegistered();
     // One line per dialog of this library.
     dialogs.editAssociatedValues = &TableAssociatedValueEditor::Dialog::Show;
+    dialogs.editSelectors = &SelectorConfigurator::Dialog::Show;
     DesignDialogs::Register(dialogs);
 }
 
