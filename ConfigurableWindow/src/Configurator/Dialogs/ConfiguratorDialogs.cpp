@@ -2,6 +2,7 @@
 
 #include "ConfigurableWindow/src/Configurator/DesignDialogs.h"
 #include "ConfigurableWindow/src/Configurator/Dialogs/AssociatedValueEditor.h"
+#include "ConfigurableWindow/src/Configurator/Dialogs/ConfigurableSetDialog.h"
 #include "ConfigurableWindow/src/Configurator/Dialogs/WindowListEditor.h"
 
 namespace ConfigurableWindow {
@@ -12,6 +13,7 @@ void ConfiguratorDialogs::Install()
     // One line per dialog of this library.
     dialogs.editAssociatedValues = &TableAssociatedValueEditor::Dialog::Show;
     dialogs.editSelectors = &SelectorConfigurator::Dialog::Show;
+    dialogs.configureSets = &ConfigurableSet::Dialog::Configure;
     DesignDialogs::Register(dialogs);
 }
 
