@@ -275,3 +275,37 @@ TEST_F(WindowListTest, AFailingLayoutRemovalKeepsTheWindow)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WindowListTest, TheFirstSelectorEditStoresTheSelectorRowInTheWindow)
+{
+    StoreWindow(-1, "Principale", 0);
+    StoreWindow(4, "Patient", 1);
+    EditWith(
+        [](SelectorConfigurator::Dialog* dialog) {
+            GridClick(dialog, wxEVT_GRID_CELL_LEFT_DCLICK, 1, 2);
+            return wxID_OK;
+        },
+        Drive<wxDialog>([](wxDialog*) { return wxID_CANCEL; }));
+    const std::string selector =
+        One("SELECT SelectorId_CEID FROM ConfigurableWindowWindowType WHERE WindowId=4 AND DbSyncLocallyDeleted=0");
+    EXPECT_NE(selector, "-1");
+    EXPECT_EQ(One("SELECT COUNT(*) FROM ConfigurableWindowSelector WHERE WindowId=4"), "1");
+
+    // Editing again opens the same row and changes nothing; a cancelled kind choice neither.
+    std::vector<std::string> kinds;
+    EditWith(
+        [](SelectorConfigurator::Dialog* dialog) {
+            GridClick(dialog, wxEVT_GRID_CELL_LEFT_DCLICK, 1, 0);
+            MenuItem(dialog, 1, SelectorConfigurator::Dialog::ChangeMenuId());
+            return wxID_OK;
+        },
+        Drive<wxDialog>([](wxDialog*) { return wxID_CANCEL; }), Choose(-1, &kinds));
+    EXPECT_EQ(One("SELECT SelectorId_CEID FROM ConfigurableWindowWindowType WHERE WindowId=4 AND DbSyncLocallyDeleted=0"),
+              selector);
+    EXPECT_EQ(One("SELECT COUNT(*) FROM ConfigurableWindowSelector WHERE WindowId=4"), "1");
+    EXPECT_FALSE(kinds.empty());
+}
+
+}  // namespace
