@@ -42,14 +42,8 @@ protected:
         ConfiguredTableTypes::Store(3, "Consultations", Layout{Bank{0, 1}, Bank{}, Bank{0, 1}, Bank{}},
                                     {{Configuration::TextStorageType, 0, 0, "Motif", Configuration::TextFieldType},
                                      {Configuration::TableStorageType, 0, 0, "Type", Configuration::TableFieldType}});
-        for (const char* name : {"Urgence", "Controle"}) {
-            ConfigurableWindowTableContentAccess entry;
-            entry.SetTableId(TableId::From(3));
-            entry.SetSubTableId(SubTableId::From(0));
-            entry.SetSubTableIndex(SubTableIndex::From(0));
-            entry.SetName(MyString("%s", name));
-            entry.Save(true);
-        }
+        StoreListEntry(3, 0, 0, "Urgence", 0);
+        StoreListEntry(3, 0, 0, "Controle", 1);
         TablesConfigurator::InstallMaskedTablesHook();
         former = DesignDialogs::Register(DesignDialogs_t());
         ConfiguratorDialogs::Install();

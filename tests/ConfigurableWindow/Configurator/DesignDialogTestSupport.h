@@ -5,9 +5,12 @@
 
 #include <dlfcn.h>
 
+#include <gtest/gtest.h>
+#include <wx/button.h>
 #include <wx/grid.h>
 #include <wx/menu.h>
 
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableContentAccess.h"
 #include "ConfigurableWindow/src/Element/Grid.h"
 #include "tests/Utilities/wxWidgets/GuiTestSupport.h"
 
@@ -55,6 +58,33 @@ inline void GridClick(wxWindow* dialog, wxEventType type, int row, int column)
     wxGrid& grid = GridOf(dialog);
     wxGridEvent event(grid.GetId(), type, &grid, row, column);
     grid.ProcessWindowEvent(event);
+}
+
+// A click on the dialog's button labelled `label`.
+inline void PressButton(wxWindow* dialog, const char* label)
+{
+    for (wxButton* button : guitest::All<wxButton>(dialog)) {
+        if (button->GetLabel() != label)
+            continue;
+        wxCommandEvent event(wxEVT_BUTTON, button->GetId());
+        event.SetEventObject(button);
+        button->ProcessWindowEvent(event);
+        return;
+    }
+    ADD_FAILURE() << "no button " << label;
+}
+
+// A stored entry of the value list of (table, sub-table, slot); its id.
+inline DbId StoreListEntry(int32_t table, int32_t subTable, uint32_t slot, const char* name, int32_t order)
+{
+    ConfigurableWindowTableContentAccess entry;
+    entry.SetTableId(ConfigurableWindow::TableId::From(table));
+    entry.SetSubTableId(ConfigurableWindow::SubTableId::From(subTable));
+    entry.SetSubTableIndex(ConfigurableWindow::SubTableIndex::From(slot));
+    entry.SetName(MyString("%s", name));
+    entry.SetDisplayOrder(Int32(order));
+    entry.Save(true);
+    return entry.GetConfigurableWindowTableContentID();
 }
 
 inline void SelectRows(wxWindow* dialog, std::vector<int> rows)

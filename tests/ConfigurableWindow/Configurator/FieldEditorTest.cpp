@@ -37,19 +37,6 @@ using FieldEditor = Drive<TypeConfigurator>;
 
 const char* const kReadOnly = "Vous ne pouvez pas editer ce champ !";
 
-void PressOk(wxWindow* dialog)
-{
-    for (wxButton* button : guitest::All<wxButton>(dialog)) {
-        if (button->GetLabel() != "OK")
-            continue;
-        wxCommandEvent event(wxEVT_BUTTON, button->GetId());
-        event.SetEventObject(button);
-        button->ProcessWindowEvent(event);
-        return;
-    }
-    ADD_FAILURE() << "no OK button";
-}
-
 TypeConfigurator* OpenEditor()
 {
     for (wxWindow* window : wxTopLevelWindows)
@@ -311,10 +298,10 @@ TEST_F(FieldEditorTest, ClosingSavesShowsAFailureAndStaysOpenUntilSaved)
         TypeConfigurator* dialog = OpenEditor();
         ASSERT_NE(dialog, nullptr);
         wxTEST_DIALOG(Tool(dialog, TypeConfigurator::AddFieldToolId()), Choose(0), Type("Surnom"));
-        wxTEST_DIALOG(PressOk(dialog), Answer(wxID_OK, &failures));
+        wxTEST_DIALOG(PressButton(dialog, "OK"), Answer(wxID_OK, &failures));
         stayedOpen = dialog->IsModal();
         Run("DROP TRIGGER refuse_type");
-        PressOk(dialog);
+        PressButton(dialog, "OK");
         if (dialog->IsModal())
             dialog->EndModal(wxID_CANCEL);
     });

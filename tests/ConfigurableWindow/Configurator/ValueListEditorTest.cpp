@@ -67,17 +67,7 @@ protected:
             texts.push_back(row.at(0) + ":" + row.at(1));
         return texts;
     }
-    DbId AddEntry(const char* name, int32_t order)
-    {
-        ConfigurableWindowTableContentAccess entry;
-        entry.SetTableId(kTable);
-        entry.SetSubTableId(kSub);
-        entry.SetSubTableIndex(kSlot);
-        entry.SetName(MyString("%s", name));
-        entry.SetDisplayOrder(Int32(order));
-        entry.Save(true);
-        return entry.GetConfigurableWindowTableContentID();
-    }
+    static DbId AddEntry(const char* name, int32_t order) { return StoreListEntry(3, 0, 0, name, order); }
     // A record whose "Type" is `entry`; its row id.
     std::string Reference(const DbId& entry)
     {

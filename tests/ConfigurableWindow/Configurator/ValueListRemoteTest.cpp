@@ -42,17 +42,7 @@ protected:
         ConfiguredTableTypes::Store(3, "Consultations", Layout{Bank{0, 1}, Bank{}, Bank{0, 1}, Bank{}},
                                     {{Configuration::TableStorageType, 0, 0, "Type", Configuration::TableFieldType}});
     }
-    static DbId AddEntry(const char* name, int32_t order)
-    {
-        ConfigurableWindowTableContentAccess entry;
-        entry.SetTableId(kTable);
-        entry.SetSubTableId(kSub);
-        entry.SetSubTableIndex(kSlot);
-        entry.SetName(MyString("%s", name));
-        entry.SetDisplayOrder(Int32(order));
-        entry.Save(true);
-        return entry.GetConfigurableWindowTableContentID();
-    }
+    static DbId AddEntry(const char* name, int32_t order) { return StoreListEntry(3, 0, 0, name, order); }
     static Texts Stored()
     {
         Texts texts;

@@ -40,17 +40,6 @@ void MenuItem(wxWindow* dialog, int row, int id)
     EXPECT_TRUE(ContextMenuItem(dialog, row, id));
 }
 
-void Press(wxWindow* dialog, const char* label)
-{
-    for (wxButton* button : guitest::All<wxButton>(dialog)) {
-        if (button->GetLabel() != label)
-            continue;
-        wxCommandEvent event(wxEVT_BUTTON, button->GetId());
-        event.SetEventObject(button);
-        button->ProcessWindowEvent(event);
-    }
-}
-
 class WindowListTest : public FacadeTest {
 protected:
     void SetUp() override
@@ -185,7 +174,7 @@ TEST_F(WindowListTest, AddingNumbersAfterTheLargestAndCancellingStoresNothing)
     StoreWindow(7, "Cabinet", 2);
     std::vector<std::string> tables;
     auto add = [](SelectorConfigurator::Dialog* dialog) {
-        Press(dialog, "Ajouter");
+        PressButton(dialog, "Ajouter");
         return wxID_OK;
     };
     EditWith(add, Choose(-1, &tables));
@@ -195,7 +184,7 @@ TEST_F(WindowListTest, AddingNumbersAfterTheLargestAndCancellingStoresNothing)
 
     EditWith(
         [](SelectorConfigurator::Dialog* dialog) {
-            Press(dialog, "Ajouter");
+            PressButton(dialog, "Ajouter");
             EXPECT_EQ(Column(dialog, 0), (Texts{"Principale", "Patient", "Cabinet", "Recherche cabinets"}));
             EXPECT_EQ(Column(dialog, 1).back(), "oui");
             return wxID_OK;
@@ -243,7 +232,7 @@ TEST_F(WindowListTest, DeletingAWindowRemovesItsLayoutsSoThatItsNumberStartsEmpt
     // The freed number is given again, to a window without layouts.
     EditWith(
         [](SelectorConfigurator::Dialog* dialog) {
-            Press(dialog, "Ajouter");
+            PressButton(dialog, "Ajouter");
             return wxID_OK;
         },
         Choose(1), Answer(wxID_NO), Type("Nouvelle"));

@@ -1,7 +1,5 @@
 #include "ConfigurableWindow/src/Configurator/Dialogs/DialogShell.h"
 
-#include <algorithm>
-
 #include <wx/grid.h>
 #include <wx/msgdlg.h>
 #include <wx/panel.h>
@@ -13,25 +11,6 @@
 #include "Utilities/Translation.h"
 
 namespace ConfigurableWindow::DialogShell {
-
-wxToolBar* MakeToolBar(wxWindow* parent, std::initializer_list<Tool_t> tools)
-{
-    auto* bar = new wxToolBar(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTB_HORIZONTAL);
-    int side = 0;
-    for (const Tool_t& tool : tools)
-        side = std::max(side, tool.side);
-    bar->SetToolBitmapSize(wxSize(side, side));
-    for (const Tool_t& tool : tools) {
-        if (tool.id == 0) {
-            bar->AddSeparator();
-            continue;
-        }
-        const wxBitmap picture = wxArtProvider::GetBitmap(tool.picture, wxART_TOOLBAR, wxSize(tool.side, tool.side));
-        bar->AddTool(tool.id, wxString(TranslatedString(tool.label)), picture, wxEmptyString);
-    }
-    bar->Realize();
-    return bar;
-}
 
 void LayOut(wxWindow& dialog, wxPanel* panel, wxToolBar* bar, wxWindow* content, wxSizer* buttons)
 {

@@ -2,8 +2,6 @@
 
 #include <initializer_list>
 
-#include <wx/artprov.h>
-
 #include "Utilities/MyArray.h"
 #include "Utilities/MyString.h"
 
@@ -14,18 +12,6 @@ class wxWindow;
 class wxGrid;
 
 namespace ConfigurableWindow::DialogShell {
-
-// One tool of a design dialog's tool bar: its id, built-in picture, side in pixels and the
-// text it is labelled with (translated here); id 0 stands for a separator.
-struct Tool_t {
-    int id;
-    wxArtID picture;
-    int side;
-    const char* label;
-};
-
-// A realised horizontal tool bar on `parent`, every tool with an empty short help.
-wxToolBar* MakeToolBar(wxWindow* parent, std::initializer_list<Tool_t> tools);
 
 // Lays out the design dialogs' common shape on `panel` (a child of `dialog` filling it): the
 // optional tool bar, `content` (proportion 1, expanded, border 5 on all sides) and `buttons`

@@ -16,6 +16,7 @@
 #include "ConfigurableWindow/src/Database/Facades/FacadeTransaction.h"
 #include "ConfigurableWindow/src/Database/Facades/UseRemoteDatabase.h"
 #include "ConfigurableWindow/src/Element/Grid.h"
+#include "ConfigurableWindow/src/TopLevelWindow/EditorTools.h"
 #include "Utilities/Translation.h"
 
 namespace ConfigurableWindow {
@@ -55,12 +56,12 @@ TableConfigurator::TableConfigurator(wxWindow* parent, TableId table, SubTableId
       subTableIndex(index)
 {
     auto* panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
-    wxToolBar* bar = DialogShell::MakeToolBar(panel, {{AddToolId(), wxART_PLUS, 16, "Ajouter"},
+    wxToolBar* bar = MakeEditorToolBar(panel, {{AddToolId(), wxART_PLUS, 16, "Ajouter"},
                                                       {RemoveToolId(), wxART_DELETE, 16, "Supprimer"},
-                                                      {0, wxART_MISSING_IMAGE, 0, nullptr},
+                                                      {0, wxART_MISSING_IMAGE, 0},
                                                       {UpToolId(), wxART_GO_UP, 16, "tool"},
                                                       {DownToolId(), wxART_GO_DOWN, 16, "tool"},
-                                                      {0, wxART_MISSING_IMAGE, 0, nullptr},
+                                                      {0, wxART_MISSING_IMAGE, 0},
                                                       {AssociatedValuesToolId(), wxART_REPORT_VIEW, 22, "tool"}});
     grid = new Grid(panel, DialogShell::Labels({"Nom"}, true), MyString("%s", "TableConfigurator"), 0,
                     DialogShell::Widths({217}));

@@ -9,6 +9,7 @@
 #include "ConfigurableWindow/src/Configurator/Dialogs/DialogShell.h"
 #include "ConfigurableWindow/src/Configurator/Dialogs/TableConfigurator.h"
 #include "ConfigurableWindow/src/Element/Grid.h"
+#include "ConfigurableWindow/src/TopLevelWindow/EditorTools.h"
 #include "Utilities/MyException.h"
 #include "Utilities/Translation.h"
 
@@ -55,11 +56,11 @@ TypeConfigurator::TypeConfigurator(wxWindow* parent, const MyString& title, cons
       kinds(Configuration::GetAllFieldTypes())
 {
     auto* panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
-    wxToolBar* bar = DialogShell::MakeToolBar(
+    wxToolBar* bar = MakeEditorToolBar(
         panel, {{AddFieldToolId(), wxART_NEW, 16, "Ajouter un champ"},
-                {0, wxART_MISSING_IMAGE, 0, nullptr},
+                {0, wxART_MISSING_IMAGE, 0},
                 {EditTableToolId(), wxART_EDIT, 16, "Editer un champ"},
-                {0, wxART_MISSING_IMAGE, 0, nullptr},
+                {0, wxART_MISSING_IMAGE, 0},
                 {SwitchHistoryToolId(), wxART_TICK_MARK, 16, "Activer/Desactiver la sauvegarde de l'historique"}});
     grid = new Grid(panel, DialogShell::Labels({"Type", "Nom", "Historique activee"}, true),
                     MyString("%s", "TypeConfigurator"), 0, DialogShell::Widths({101, 158}));
