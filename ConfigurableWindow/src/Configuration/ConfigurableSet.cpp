@@ -1,8 +1,10 @@
 #include "ConfigurableWindow/src/Configuration/ConfigurableSet.h"
 
 #include <atomic>
+#include <cinttypes>
 
 #include "ConfigurableWindow/src/Configuration/HiddenTableType.h"
+#include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeTextAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/FacadeTransaction.h"
@@ -218,6 +220,44 @@ const ConfigurableSet::SubsetConfiguration_t& ConfigurableSet::GetSubset(const C
 const MyString& ConfigurableSet::GetSetName(const ConfigurableSetId& set)
 {
     return GetInstance().setNames.Get(set);
+}
+
+MyArray<ConfigurableSetId> ConfigurableSet::GetDeclaredSets()
+{
+    return GetInstance().sets.GetAllKeys();
+}
+
+MyArray<ConfigurableSetSubsetId> ConfigurableSet::GetSubsets(const ConfigurableSetId& set)
+{
+    return GetInstance().parameters.Get(set).GetAllKeys();
+}
+
+const ConfigurableSet::SetConfiguration_t& ConfigurableSet::GetSetConfiguration(const ConfigurableSetId& set)
+{
+    return GetInstance().sets.Get(set);
+}
+
+void ConfigurableSet::SetParameters(const ConfigurableSetId& set, const ConfigurableSetSubsetId& subset,
+                                    const MyArray<Parameter_t>& list)
+{
+    GetInstance().parameters.Get(set).Get(subset) = list;
+}
+
+void ConfigurableSet::StoreSubset(const ConfigurableSetId& set, const ConfigurableSetSubsetId& subset)
+{
+    ConfigurableSet& registry = GetInstance();
+    SubsetConfiguration_t& configuration = registry.subsets.Get(set).Get(subset);
+    Buffer form(100u);
+    SerialiseList(registry.parameters.Get(set).Get(subset), form);
+    ConfigurableWindowDataAccess record(TABLE_ID, configuration.recordId, false);
+    const SubTableId settings = SubTableId::From(-1);
+    record.SetTextEntries(MyString("%" PRId32, set.Val()), settings, SubTableIndex::From(0));
+    record.SetTextEntries(MyString("%" PRId32, subset.Val()), settings, SubTableIndex::From(1));
+    record.SetTextEntries(registry.setNames.Get(set), settings, SubTableIndex::From(2));
+    record.SetTextEntries(configuration.name, settings, SubTableIndex::From(3));
+    record.SetTextEntries(Base64::Encode(form), settings, SubTableIndex::From(4));
+    record.Save(true, false);
+    configuration.recordId = record.GetConfigurableWindowData();
 }
 
 TableId ConfigurableSet::GetTableParameter(const ConfigurableSetId& set, const ConfigurableSetSubsetId& subset,

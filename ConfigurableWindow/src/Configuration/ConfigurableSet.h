@@ -130,6 +130,23 @@ public:
     static const SubsetConfiguration_t& GetSubset(const ConfigurableSetId& set, const ConfigurableSetSubsetId& subset);
     static const MyString& GetSetName(const ConfigurableSetId& set);
 
+    // For the editing flow. The sets declared in this run and the subsets of `set`, in the
+    // iteration order of their hash tables; the declaration of `set`. An unknown set raises
+    // MyHashTable's InvalidParameter ("Get", "Element not found").
+    static MyArray<ConfigurableSetId> GetDeclaredSets();
+    static MyArray<ConfigurableSetSubsetId> GetSubsets(const ConfigurableSetId& set);
+    static const SetConfiguration_t& GetSetConfiguration(const ConfigurableSetId& set);
+    // Replaces the subset's list in memory.
+    static void SetParameters(const ConfigurableSetId& set, const ConfigurableSetSubsetId& subset,
+                              const MyArray<Parameter_t>& list);
+    // Stores the subset's list as its record of the storage table (a new one the first time;
+    // afterwards the same record) and keeps the record's id. The record access's errors pass
+    // on and leave the record id as it was.
+    static void StoreSubset(const ConfigurableSetId& set, const ConfigurableSetSubsetId& subset);
+
+    // The editing dialog, defined with the design dialogs.
+    class Dialog;
+
 private:
     static ConfigurableSet& GetInstance();
     void AddRegisterSet(const ConfigurableSetId& set, const ConfigurableSetSubsetId& subset, const MyString& setName,

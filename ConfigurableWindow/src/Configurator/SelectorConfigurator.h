@@ -10,6 +10,9 @@ public:
     // Modal; returns once the dialog is closed. Shows nothing until the dialog is registered.
     static void EditSelectors(wxWindow* parent);
 
+    // The dialog itself, defined with the design dialogs.
+    class Dialog;
+
     SelectorConfigurator() = delete;
 };
 

@@ -25,7 +25,7 @@ wxToolBar* MakeEditorToolBar(wxWindow* parent, std::initializer_list<EditorTool_
             continue;
         }
         const wxBitmap picture = wxArtProvider::GetBitmap(tool.picture, wxART_TOOLBAR, wxSize(tool.side, tool.side));
-        bar->AddTool(tool.id, TranslatedString("tool"), picture, wxEmptyString);
+        bar->AddTool(tool.id, TranslatedString(tool.label), picture, wxEmptyString);
     }
     bar->Realize();
     return bar;

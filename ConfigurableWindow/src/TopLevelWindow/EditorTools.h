@@ -14,16 +14,17 @@ class wxToolBar;
 
 namespace ConfigurableWindow {
 
-// One tool of an editor's tool bar: its id, built-in picture and side in pixels; id 0 stands
-// for a separator.
+// One tool of an editor's tool bar: its id, built-in picture, side in pixels and label (passed
+// through the catalogue); id 0 stands for a separator.
 struct EditorTool_t {
     int id;
     wxArtID picture;
     int side;
+    const char* label = "tool";
 };
 
-// A realised horizontal tool bar on `parent` with `tools`, each labelled "tool" with an empty
-// short help; the pictures are drawn at the largest side given.
+// A realised horizontal tool bar on `parent` with `tools`, each with an empty short help; the
+// pictures are drawn at the largest side given.
 wxToolBar* MakeEditorToolBar(wxWindow* parent, std::initializer_list<EditorTool_t> tools);
 // The OK and Cancel buttons on `parent`, as a realised standard button row.
 wxStdDialogButtonSizer* MakeOkCancelRow(wxWindow* parent);
