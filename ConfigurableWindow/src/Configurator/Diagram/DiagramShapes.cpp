@@ -270,7 +270,8 @@ bool Shape::ReadLayout(const MyString& text)
 {
     if (text.IsEmpty())
         return true;
-    const wxScopedCharBuffer utf8 = wxString(text).utf8_str();
+    const wxString wide(text);
+    const wxScopedCharBuffer utf8 = wide.utf8_str();
     TiXmlDocument document;
     if (!MyTiXmlAccess::Parse(document, utf8.data(), utf8.length(), TIXML_ENCODING_UTF8))
         return false;
