@@ -15,6 +15,9 @@ public:
     static void Edit(wxWindow* parent, const MyString& title, TableId table, SubTableId subTable,
                      SubTableIndex index, TableValueId value);
 
+    // The dialog itself, defined with the design dialogs.
+    class Dialog;
+
     TableAssociatedValueEditor() = delete;
 };
 

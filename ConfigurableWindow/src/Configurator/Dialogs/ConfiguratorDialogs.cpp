@@ -1,0 +1,18 @@
+#include "ConfigurableWindow/src/Configurator/Dialogs/ConfiguratorDialogs.h"
+
+#include "ConfigurableWindow/src/Configurator/DesignDialogs.h"
+#include "ConfigurableWindow/src/Configurator/Dialogs/AssociatedValueEditor.h"
+#include "ConfigurableWindow/src/Configurator/Dialogs/TablesConfiguratorDialog.h"
+
+namespace ConfigurableWindow {
+
+void ConfiguratorDialogs::Install()
+{
+    DesignDialogs_t dialogs = DesignDialogs::GetRegistered();
+    // One line per dialog of this library.
+    dialogs.editAssociatedValues = &TableAssociatedValueEditor::Dialog::Show;
+    dialogs.editTables = &TablesConfiguratorDialog::Edit;
+    DesignDialogs::Register(dialogs);
+}
+
+}  // namespace ConfigurableWindow
