@@ -618,4 +618,101 @@ TEST_F(TablesDiagramTest, ALayoutThatCannotBeWrittenIsShownAtClosingAndTheDestru
     EXPECT_NE(One(stored).find("TableShape"), std::string::npos);
 }
 
+// --- the relation shape's stored layout ---------------------------------------------------------
+
+// An encoded relation layout of the given documents.
+MyString RelationLayout(const std::vector<MyString>& documents)
+{
+    MyArray<MyString> array;
+    for (const MyString& document : documents)
+        array.AddElement(document);
+    Buffer buffer(100);
+    array.Serialise(buffer);
+    return Base64::Encode(buffer);
+}
+
+TEST(TablesDiagramShapesTest, ARelationLayoutRestoresTheDocumentsItHolds)
+{
+    RelationShape source(nullptr, false);
+    source.GetControlPoints() = {{5, 6}};
+    source.GetNameLabel().SetRelativePosition({-42, -18});
+    source.GetFromLabel().SetRelativePosition({-2, 12});
+    source.GetToLabel().SetRelativePosition({-4, -30});
+    const std::vector<MyString> documents{source.WriteLayout(), source.GetNameLabel().WriteLayout(),
+                                          source.GetFromLabel().WriteLayout(), source.GetToLabel().WriteLayout(),
+                                          MyString("extra"), MyString("<not xml")};
+    const wxRealPoint untouched(0, 0);
+    struct Case {
+        size_t documents;
+        bool self;
+        bool read;
+        std::vector<wxRealPoint> bends;
+        wxRealPoint name, from, to;
+    };
+    const wxRealPoint beside(80, 200);  // 20 to the left of the origin table at (100, 200)
+    const Case cases[] = {
+        {0, false, true, {}, untouched, untouched, untouched},
+        {1, false, true, {{5, 6}}, untouched, untouched, untouched},
+        {2, false, true, {{5, 6}}, {-42, -18}, untouched, untouched},
+        {4, false, true, {{5, 6}}, {-42, -18}, {-2, 12}, {-4, -30}},
+        // More than four: the rest is ignored, unreadable or not.
+        {6, false, true, {{5, 6}}, {-42, -18}, {-2, 12}, {-4, -30}},
+        // A self relation keeps its stored bend point, and gets one beside its table without.
+        {4, true, true, {{5, 6}}, {-42, -18}, {-2, 12}, {-4, -30}},
+        {0, true, true, {beside}, untouched, untouched, untouched},
+    };
+    for (const Case& c : cases) {
+        RelationShape line(nullptr, c.self);
+        for (Diagram::Shape* label : {static_cast<Diagram::Shape*>(&line.GetNameLabel()),
+                                      static_cast<Diagram::Shape*>(&line.GetFromLabel()),
+                                      static_cast<Diagram::Shape*>(&line.GetToLabel())})
+            label->SetRelativePosition(untouched);
+        const std::vector<MyString> held(documents.begin(), documents.begin() + static_cast<long>(c.documents));
+        EXPECT_EQ(line.ReadRelationLayout(c.documents ? RelationLayout(held) : MyString(""), {100, 200}), c.read)
+            << c.documents;
+        EXPECT_EQ(line.GetControlPoints(), c.bends) << c.documents << " " << c.self;
+        EXPECT_EQ(line.GetNameLabel().GetRelativePosition(), c.name) << c.documents;
+        EXPECT_EQ(line.GetFromLabel().GetRelativePosition(), c.from) << c.documents;
+        EXPECT_EQ(line.GetToLabel().GetRelativePosition(), c.to) << c.documents;
+    }
+}
+
+TEST(TablesDiagramShapesTest, AnUnreadableRelationLayoutRestoresNothing)
+{
+    RelationShape source(nullptr, false);
+    source.GetControlPoints() = {{5, 6}};
+    source.GetNameLabel().SetRelativePosition({-42, -18});
+    MyArray<MyString> wrongVersion;
+    Buffer buffer(100);
+    wrongVersion.Serialise(buffer);
+    const char* const texts[] = {"!!!", "AAAA", "bm90IGFuIGFycmF5"};
+    std::vector<MyString> damaged{MyString(texts[0]), MyString(texts[1]), MyString(texts[2]),
+                                  // The name label's document is not XML: the line's is not applied either.
+                                  RelationLayout({source.WriteLayout(), MyString("<object><property")}),
+                                  RelationLayout({source.WriteLayout(), source.GetNameLabel().WriteLayout(),
+                                                  MyString("<object><property name=\"relative_position\" "
+                                                           "type=\"realpoint\">x,y</property></object>")})};
+    for (const MyString& text : damaged) {
+        RelationShape line(nullptr, true);
+        line.GetNameLabel().SetRelativePosition({1, 1});
+        EXPECT_FALSE(line.ReadRelationLayout(text, {100, 200})) << S(text);
+        EXPECT_EQ(line.GetNameLabel().GetRelativePosition(), wxRealPoint(1, 1)) << S(text);
+        // Only the self relation's bend point beside its table.
+        EXPECT_EQ(line.GetControlPoints(), std::vector<wxRealPoint>{wxRealPoint(80, 200)}) << S(text);
+    }
+}
+
+TEST(TablesDiagramShapesTest, AnUnknownRelationTypeKeepsTheEndLabels)
+{
+    RelationShape line(nullptr, false);
+    const std::pair<int, std::pair<const char*, const char*>> types[] = {
+        {0, {"0..1", "*"}}, {1, {"1", "*"}}, {2, {"*", "*"}}, {3, {"1", "0..1"}}, {7, {"1", "0..1"}}};
+    for (const auto& [type, labels] : types) {
+        line.SetEndLabels(CW::RelationType::From(type));
+        EXPECT_EQ(Text(line.GetFromLabel().GetText()), labels.first) << type;
+        EXPECT_EQ(Text(line.GetToLabel().GetText()), labels.second) << type;
+    }
+    EXPECT_EQ(line.GetFromLabel().GetTextColour(), *wxRED);
+}
+
 }  // namespace tablesdiagram

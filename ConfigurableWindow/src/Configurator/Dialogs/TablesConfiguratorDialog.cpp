@@ -257,9 +257,8 @@ void TablesConfiguratorDialog::AddRelation(const RelationId& relation)
                                     TableRelation::GetDependencyToName(relation).GetCString()));
     shape->SetEndLabels(TableRelation::GetDependencyType(relation));
     const MyString layout = TableRelation::GetDependencyXmlDisplayData(relation);
-    if (!shape->ReadRelationLayout(layout, fromShape->GetAbsolutePosition()))
-        MyException::Log("TablesConfigurator", MyException::ERROR,
-                         MyString("Unreadable relation layout ignored (relation %d)", relation.Val()));
+    // An unreadable layout restores nothing and is logged by the shape.
+    shape->ReadRelationLayout(layout, fromShape->GetAbsolutePosition());
     m_manager.UpdateAll();
     m_relationShapes.Insert(relation, shape);
     m_shapeRelations.Insert(shape, relation);
