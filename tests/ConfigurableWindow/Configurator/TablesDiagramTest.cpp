@@ -38,10 +38,23 @@ using CW::RelationShape;
 using CW::TableShape;
 namespace Diagram = CW::Diagram;
 
-const std::string kSource = "Veuillez cliquer sur la table source de la nouvelle relation";
-const std::string kDestination = "Veuillez cliquer sur la table destination de la nouvelle relation";
-const std::string kClickATable = "Vous devez cliquer sur une table!\n\nL'ajout de la nouvelle relation est annulee.";
-const std::string kCancelled = "\n\nL'ajout de la nouvelle relation est annulee.";
+std::string Source()
+{
+    return S(TranslatedString("Veuillez cliquer sur la table source de la nouvelle relation"));
+}
+std::string Destination()
+{
+    return S(TranslatedString("Veuillez cliquer sur la table destination de la nouvelle relation"));
+}
+std::string ClickATable()
+{
+    return S(TranslatedString("Vous devez cliquer sur une table!\n\nL'ajout de la nouvelle relation est annulee."));
+}
+// The end of a refusal's message.
+std::string Cancelled()
+{
+    return S(TranslatedString("%s\n\nL'ajout de la nouvelle relation est annulee.")).substr(2);
+}
 
 std::string Text(const wxString& text)
 {
@@ -361,20 +374,20 @@ TEST_F(TablesDiagramTest, RelationsAreMadeByClickingTheirTwoTables)
     };
     const std::string types = "choice: 0..1 -> *|1 -> *|* -> *|1 -> 0..1";
     const Case cases[] = {
-        {"tool cancelled: a click only selects", {"+", "Patients"}, {{wxID_CANCEL}}, {kSource}, ""},
-        {"a line as source", {"+", "~", "Patients"}, {{}, {}}, {kSource, kClickATable}, ""},
-        {"destination prompt cancelled", {"+", "Patients", "Autres"}, {{}, {wxID_CANCEL}}, {kSource, kDestination}, ""},
+        {"tool cancelled: a click only selects", {"+", "Patients"}, {{wxID_CANCEL}}, {Source()}, ""},
+        {"a line as source", {"+", "~", "Patients"}, {{}, {}}, {Source(), ClickATable()}, ""},
+        {"destination prompt cancelled", {"+", "Patients", "Autres"}, {{}, {wxID_CANCEL}}, {Source(), Destination()}, ""},
         {"a line as destination", {"+", "Patients", "~", "Autres"}, {{}, {}, {}},
-         {kSource, kDestination, kClickATable}, ""},
+         {Source(), Destination(), ClickATable()}, ""},
         {"type choice cancelled", {"+", "Patients", "Autres"}, {{}, {}, {wxID_CANCEL}},
-         {kSource, kDestination, types}, ""},
+         {Source(), Destination(), types}, ""},
         {"0..1 -> * between two tables", {"+", "Cabinets", "Autres", "Autres"}, {{}, {}, {wxID_OK, 0}},
-         {kSource, kDestination, types}, "Cabinets -> Autres /\nAutres <- Cabinets"},
-        {"a self relation", {"+", "Patients", "Patients"}, {{}, {}, {wxID_OK, 2}}, {kSource, kDestination, types},
+         {Source(), Destination(), types}, "Cabinets -> Autres /\nAutres <- Cabinets"},
+        {"a self relation", {"+", "Patients", "Patients"}, {{}, {}, {wxID_OK, 2}}, {Source(), Destination(), types},
          "Patients -> Patients /\nPatients <- Patients"},
         // The model refuses a cycle of 1 -> * relations: its message, nothing drawn.
         {"a refused relation", {"+", "Consultations", "Patients"}, {{}, {}, {wxID_OK, 1}, {}},
-         {kSource, kDestination, types, "refused"}, ""},
+         {Source(), Destination(), types, "refused"}, ""},
     };
     for (const Case& c : cases) {
         std::vector<std::string> shown;
@@ -417,8 +430,8 @@ TEST_F(TablesDiagramTest, RelationsAreMadeByClickingTheirTwoTables)
             },
             c.answers, &shown);
         for (std::string& text : shown)
-            if (text.size() > kCancelled.size() && text.compare(text.size() - kCancelled.size(), kCancelled.size(), kCancelled) == 0 &&
-                text != kClickATable)
+            if (text.size() > Cancelled().size() && text.compare(text.size() - Cancelled().size(), Cancelled().size(), Cancelled()) == 0 &&
+                text != ClickATable())
                 text = "refused";
         EXPECT_EQ(shown, c.shown) << c.what;
         EXPECT_EQ(added, *c.added ? std::vector<std::string>{c.added} : std::vector<std::string>{}) << c.what;
@@ -472,7 +485,7 @@ TEST_F(TablesDiagramTest, AOneToManyOntoATableWithRecordsAsksForTheirParent)
             // The model's own message about the records that would need a parent.
             EXPECT_NE(shown.back().find(std::string("la table ") + c.from + " vers la table Autres"), std::string::npos)
                 << c.what << ": " << shown.back();
-            EXPECT_NE(shown.back().find(kCancelled), std::string::npos) << c.what;
+            EXPECT_NE(shown.back().find(Cancelled()), std::string::npos) << c.what;
         }
         for (const CW::RelationId& relation : AddedRelations()) {
             EXPECT_TRUE(c.added) << c.what;
@@ -517,14 +530,14 @@ TEST_F(TablesDiagramTest, DeletionsRefuseSystemIdsAndTakeTheLinesWithTheBox)
     const Case cases[] = {
         {"system table", "Systeme", nullptr, "Supprimer la table", wxID_OK,
          S(TranslatedString("Cette table est une table systeme.\n\nVous ne pouvez pas supprimer cette table !")),
-         "Table Systeme: Editer la table|Supprimer la table", all, 4},
+         "Table Systeme: " + S(TranslatedString("Editer la table")) + "|Supprimer la table", all, 4},
         {"system relation", nullptr, "systeme", "Supprimer la relation", wxID_OK,
          S(TranslatedString("Cette relation est une relation systeme.\n\nVous ne pouvez pas supprimer cette relation !")),
          "Relation systeme: Supprimer la relation", all, 4},
         {"table kept on No", "Cabinets", nullptr, "Supprimer la table", wxID_NO, tableQuestion,
-         "Table Cabinets: Editer la table|Supprimer la table", all, 4},
+         "Table Cabinets: " + S(TranslatedString("Editer la table")) + "|Supprimer la table", all, 4},
         {"table and its line", "Cabinets", nullptr, "Supprimer la table", wxID_YES, tableQuestion,
-         "Table Cabinets: Editer la table|Supprimer la table",
+         "Table Cabinets: " + S(TranslatedString("Editer la table")) + "|Supprimer la table",
          {"Autres", "Consultations", "Medecins", "Patients", "Systeme"}, 3},
         {"relation kept on No", nullptr, "", "Supprimer la relation", wxID_NO, relationQuestion,
          "Relation : Supprimer la relation", {"Autres", "Consultations", "Medecins", "Patients", "Systeme"}, 3},
