@@ -1,7 +1,8 @@
 // The tables and relations diagram beside the toolkit used directly, in one run (needs a
 // display: xvfb-run): a diagram of 500 tables and 1,000 relations built on the diagram canvas
 // (boxes with their names, lines with their three labels) and painted once, beside drawing the
-// same grid, boxes, lines and texts on a memory DC of the same size directly.
+// same grid, boxes, lines and texts on a memory DC of the same size directly; and the same
+// diagram built from the stored layouts of its tables and relations (XML and Base64 read).
 
 #include <cmath>
 #include <string>
@@ -50,9 +51,37 @@ struct Fixture {
     ~Fixture() { frame->Destroy(); }
 };
 
-void BM_DiagramBuildAndPaint(benchmark::State& state)
+// The stored layouts of every table and relation, as a diagram closed with that arrangement
+// wrote them.
+struct Layouts {
+    std::vector<MyString> tables;
+    std::vector<MyString> relations;
+};
+
+const Layouts& StoredLayouts()
+{
+    static const Layouts layouts = [] {
+        Layouts made;
+        for (int table = 0; table < kTables; ++table) {
+            TableShape box;
+            box.SetRelativePosition({static_cast<double>(Place(table).x), static_cast<double>(Place(table).y)});
+            made.tables.push_back(box.WriteLayout());
+        }
+        for (int relation = 0; relation < kRelations; ++relation) {
+            RelationShape line(nullptr, false);
+            line.GetNameLabel().SetRelativePosition({-42, -18});
+            made.relations.push_back(line.WriteRelationLayout());
+        }
+        return made;
+    }();
+    return layouts;
+}
+
+// With `fromLayouts` every shape also reads its stored layout, as the diagram's opening does.
+void BuildAndPaint(benchmark::State& state, bool fromLayouts)
 {
     Fixture fixture;
+    const Layouts& layouts = StoredLayouts();
     for (auto _ : state) {
         Diagram::Manager manager;
         manager.AcceptShape("TableShape");
@@ -60,7 +89,10 @@ void BM_DiagramBuildAndPaint(benchmark::State& state)
         auto* canvas = new Diagram::Canvas(fixture.frame, manager, Diagram::Canvas::SHOW_GRID | Diagram::Canvas::USE_GRID);
         std::vector<TableShape*> boxes;
         for (int table = 0; table < kTables; ++table) {
-            auto* box = static_cast<TableShape*>(manager.AddShape(std::make_unique<TableShape>(), nullptr, Place(table)));
+            auto* box = static_cast<TableShape*>(
+                manager.AddShape(std::make_unique<TableShape>(), nullptr, fromLayouts ? wxDefaultPosition : Place(table)));
+            if (fromLayouts)
+                box->ReadLayout(layouts.tables[table]);
             box->SetTableName(MyString("%s", Name(table).c_str()));
             box->Update();
             boxes.push_back(box);
@@ -71,6 +103,8 @@ void BM_DiagramBuildAndPaint(benchmark::State& state)
                 boxes[from]->GetId(), boxes[to]->GetId(), std::make_unique<RelationShape>(nullptr, false)));
             line->SetRelationName(MyString("%s /\n%s", Name(from).c_str(), Name(to).c_str()));
             line->SetEndLabels(TableRelation::OneToMany);
+            if (fromLayouts)
+                line->ReadRelationLayout(layouts.relations[relation], boxes[from]->GetAbsolutePosition());
         }
         manager.UpdateAll();
         canvas->RefreshCanvas();
@@ -80,6 +114,16 @@ void BM_DiagramBuildAndPaint(benchmark::State& state)
         canvas->Destroy();
         benchmark::DoNotOptimize(manager.GetShapes().size());
     }
+}
+
+void BM_DiagramBuildAndPaint(benchmark::State& state)
+{
+    BuildAndPaint(state, false);
+}
+
+void BM_DiagramBuildFromLayoutsAndPaint(benchmark::State& state)
+{
+    BuildAndPaint(state, true);
 }
 
 void BM_RawDrawing(benchmark::State& state)
@@ -139,6 +183,7 @@ void BM_RawDrawing(benchmark::State& state)
 }
 
 BENCHMARK(BM_DiagramBuildAndPaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DiagramBuildFromLayoutsAndPaint)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawDrawing)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -342,7 +342,13 @@ TEST_F(TablesDiagramTest, MaskedTablesAreLeftOutAndEveryShownLayoutIsWrittenAtCl
 
 TEST_F(TablesDiagramTest, ALayoutStoredAtClosingIsWhereTheDiagramReopens)
 {
-    InDiagram([&](wxDialog*, Diagram::Canvas& canvas) {
+    InDiagram([&](wxDialog* dialog, Diagram::Canvas& canvas) {
+        // A new table stands at the default place, inside the first view.
+        Tool(dialog, 0);
+        TableShape* added = BoxNamed(canvas, S(TranslatedString("Nouvelle table")));
+        ASSERT_NE(added, nullptr);
+        EXPECT_EQ(added->GetAbsolutePosition(), wxRealPoint(20, 20));
+        added->SetRelativePosition({500, 500});
         TableShape* patients = BoxNamed(canvas, "Patients");
         patients->SetRelativePosition({400, 300});
         RelationShape* line = LineNamed(canvas, "");
@@ -351,6 +357,7 @@ TEST_F(TablesDiagramTest, ALayoutStoredAtClosingIsWhereTheDiagramReopens)
     });
     InDiagram([&](wxDialog*, Diagram::Canvas& canvas) {
         EXPECT_EQ(BoxNamed(canvas, "Patients")->GetAbsolutePosition(), wxRealPoint(400, 300));
+        EXPECT_EQ(BoxNamed(canvas, S(TranslatedString("Nouvelle table")))->GetAbsolutePosition(), wxRealPoint(500, 500));
         int bent = 0;
         for (RelationShape* line : Lines(canvas))
             if (!line->GetControlPoints().empty()) {

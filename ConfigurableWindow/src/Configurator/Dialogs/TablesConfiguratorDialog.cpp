@@ -27,32 +27,37 @@ const char* const kRelationChoices[] = {"0..1 -> *", "1 -> *", "* -> *", "1 -> 0
 const RelationType kRelationTypes[] = {TableRelation::ZeroOrOneToMany, TableRelation::OneToMany,
                                        TableRelation::ManyToMany, TableRelation::OneToZeroOrOne};
 
-wxBitmap AddTableIcon()
+// A 16 x 16 tool icon drawn by `draw` on a light background.
+wxBitmap ToolIcon(const std::function<void(wxDC&)>& draw)
 {
     wxBitmap bitmap(16, 16);
     wxMemoryDC dc(bitmap);
     dc.SetBackground(*wxLIGHT_GREY_BRUSH);
     dc.Clear();
     dc.SetPen(*wxBLACK_PEN);
-    dc.SetBrush(*wxWHITE_BRUSH);
-    dc.DrawRectangle(2, 3, 12, 10);
+    draw(dc);
     dc.SelectObject(wxNullBitmap);
     return bitmap;
 }
 
+// A white rectangle with a black border.
+wxBitmap AddTableIcon()
+{
+    return ToolIcon([](wxDC& dc) {
+        dc.SetBrush(*wxWHITE_BRUSH);
+        dc.DrawRectangle(2, 3, 12, 10);
+    });
+}
+
+// A black connector line ending in an arrow head.
 wxBitmap AddRelationIcon()
 {
-    wxBitmap bitmap(16, 16);
-    wxMemoryDC dc(bitmap);
-    dc.SetBackground(*wxLIGHT_GREY_BRUSH);
-    dc.Clear();
-    dc.SetPen(*wxBLACK_PEN);
-    dc.SetBrush(*wxBLACK_BRUSH);
-    dc.DrawLine(2, 13, 12, 3);
-    const wxPoint head[] = {{14, 1}, {8, 3}, {12, 7}};
-    dc.DrawPolygon(3, head);
-    dc.SelectObject(wxNullBitmap);
-    return bitmap;
+    return ToolIcon([](wxDC& dc) {
+        dc.SetBrush(*wxBLACK_BRUSH);
+        dc.DrawLine(2, 13, 12, 3);
+        const wxPoint head[] = {{14, 1}, {8, 3}, {12, 7}};
+        dc.DrawPolygon(3, head);
+    });
 }
 
 int Ask(wxWindow* parent, const char* message, const char* caption, long style)
