@@ -228,33 +228,22 @@ MyString Shape::WriteLayout() const
     GetProperties(properties);
     auto* root = new wxXmlNode(wxXML_ELEMENT_NODE, "object");
     root->AddAttribute("type", GetClassName());
-    wxXmlNode* last = nullptr;
     for (const Property_t& property : properties) {
         if (!IsPropertyWritten(property.name))
             continue;
         auto* node = new wxXmlNode(wxXML_ELEMENT_NODE, "property");
+        root->AddChild(node);
         node->AddAttribute("name", property.name);
         node->AddAttribute("type", property.type);
         if (property.isList) {
-            wxXmlNode* lastItem = nullptr;
             for (const std::string& item : property.items) {
                 auto* itemNode = new wxXmlNode(wxXML_ELEMENT_NODE, "item");
+                node->AddChild(itemNode);
                 itemNode->AddChild(new wxXmlNode(wxXML_TEXT_NODE, "", wxString::FromUTF8(item)));
-                if (lastItem)
-                    lastItem->SetNext(itemNode), itemNode->SetParent(node);
-                else
-                    node->AddChild(itemNode);
-                lastItem = itemNode;
             }
         } else {
             node->AddChild(new wxXmlNode(wxXML_TEXT_NODE, "", wxString::FromUTF8(property.value)));
         }
-        // Appended in order; AddChild walks the whole list each time.
-        if (last)
-            last->SetNext(node), node->SetParent(root);
-        else
-            root->AddChild(node);
-        last = node;
     }
     wxXmlDocument document;
     document.SetVersion("1.0");
