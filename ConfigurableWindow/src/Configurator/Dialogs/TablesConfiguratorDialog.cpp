@@ -11,6 +11,7 @@
 #include <wx/toolbar.h>
 
 #include "ConfigurableWindow/src/Configuration/TableRelation.h"
+#include "ConfigurableWindow/src/Configurator/Dialogs/TypeConfigurator.h"
 #include "ConfigurableWindow/src/Configurator/TablesConfigurator.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowRelationTypeAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeAccess.h"
@@ -65,13 +66,6 @@ int Ask(wxWindow* parent, const char* message, const char* caption, long style)
     wxMessageDialog box(parent, wxString(MyString(KYL_GET_TRANSLATION(message))),
                         wxString(MyString(KYL_GET_TRANSLATION(caption))), style);
     return box.ShowModal();
-}
-
-// The field editor of the table.
-void OpenFieldEditor(wxWindow* parent, const TableId& table)
-{
-    (void)parent;
-    (void)table;
 }
 
 void ShowClickATable(wxWindow* parent)
@@ -357,7 +351,7 @@ void TablesConfiguratorDialog::OnShapeDClicked(ShapeEvent& event)
 {
     m_step = IDLE;
     if (auto* table = dynamic_cast<TableShape*>(event.GetShape()))
-        OpenFieldEditor(this, m_shapeTables.Get(table));
+        TypeConfigurator::EditType(this, m_shapeTables.Get(table));
 }
 
 void TablesConfiguratorDialog::OnShapeRightClicked(ShapeEvent& event)
@@ -383,7 +377,7 @@ void TablesConfiguratorDialog::OnMenuClicked(wxCommandEvent& event)
 {
     m_step = IDLE;
     if (event.GetId() == m_editTableId) {
-        OpenFieldEditor(this, m_currentTable);
+        TypeConfigurator::EditType(this, m_currentTable);
     } else if (event.GetId() == m_deleteTableId) {
         if (m_currentTable.Val() < 0) {
             Ask(this, "Cette table est une table systeme.\n\nVous ne pouvez pas supprimer cette table !",
