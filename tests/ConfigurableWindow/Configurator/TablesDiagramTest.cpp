@@ -575,6 +575,28 @@ TEST_F(TablesDiagramTest, DeletionsRefuseSystemIdsAndTakeTheLinesWithTheBox)
     EXPECT_TRUE(TableRelation::CheckTableExists(CW::TableId::From(-1001)));
 }
 
+TEST_F(TablesDiagramTest, ATablesFieldsOpenFromADoubleClickAndFromItsMenu)
+{
+    std::vector<std::string> titles;
+    const auto editor = [&titles](wxDialog* dialog) {
+        titles.push_back(Text(dialog->GetTitle()));
+        PressButton(dialog, "OK");
+    };
+    ModalScript script;
+    script.Run([this](wxDialog* dialog) {
+        Diagram::Canvas& canvas = CanvasOf(dialog);
+        Mouse(canvas, wxEVT_LEFT_DCLICK, InBox(*BoxNamed(canvas, "Patients")));
+        // A line's double click opens nothing.
+        Mouse(canvas, wxEVT_LEFT_DCLICK, OnLine(*Lines(canvas).at(0)));
+        chosenItem = "Editer la table";
+        Mouse(canvas, wxEVT_RIGHT_DOWN, InBox(*BoxNamed(canvas, "Autres")));
+        PressButton(dialog, "OK");
+    });
+    script.Run(editor).Run(editor);
+    CW::TablesConfigurator::Edit(parent);
+    EXPECT_EQ(titles, (std::vector<std::string>{"Edition de la table Patients", "Edition de la table Autres"}));
+}
+
 TEST_F(TablesDiagramTest, NamesAreChangedInPlaceAndThroughTheRelationsPrompts)
 {
     TableRelation::SetDependencyFromName(kDoctorConsultations, MyString("soigne"));
