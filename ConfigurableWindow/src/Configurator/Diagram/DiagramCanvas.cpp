@@ -78,6 +78,7 @@ Shape* Manager::AddShape(std::unique_ptr<Shape> shape, Shape* parent, const wxPo
         shape->SetManager(this);
         m_shapes.push_back(std::move(shape));
         added = m_shapes.back().get();
+        m_byId[added->GetId()] = added;
     }
     added->Update();
     return added;
@@ -116,6 +117,7 @@ void Manager::RemoveShape(Shape* shape, bool refresh)
                                           [removed](const std::unique_ptr<Shape>& s) { return s.get() == removed; }),
                            siblings.end());
         } else {
+            m_byId.erase(removed->GetId());
             m_shapes.erase(std::remove_if(m_shapes.begin(), m_shapes.end(),
                                           [removed](const std::unique_ptr<Shape>& s) { return s.get() == removed; }),
                            m_shapes.end());
@@ -134,10 +136,8 @@ void Manager::UpdateAll()
 Shape* Manager::FindShape(long id) const
 {
     // Top-level shapes only: lines connect top-level boxes.
-    for (const std::unique_ptr<Shape>& shape : m_shapes)
-        if (shape->GetId() == id)
-            return shape.get();
-    return nullptr;
+    const auto found = m_byId.find(id);
+    return found == m_byId.end() ? nullptr : found->second;
 }
 
 Shape* Manager::GetShapeAt(const wxRealPoint& point) const

@@ -3,6 +3,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <wx/event.h>
@@ -54,6 +55,8 @@ private:
 
     std::set<std::string> m_accepted;
     std::vector<std::unique_ptr<Shape>> m_shapes;
+    // The top-level shapes by id: lines look their ends up on every drawing and hit test.
+    std::unordered_map<long, Shape*> m_byId;
     long m_nextId = 1;
     Canvas* m_canvas = nullptr;
 };
