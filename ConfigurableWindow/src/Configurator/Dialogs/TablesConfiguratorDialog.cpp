@@ -144,14 +144,21 @@ TablesConfiguratorDialog::TablesConfiguratorDialog(wxWindow* parent)
     for (int id : {m_editTableId, m_deleteTableId, m_deleteRelationId})
         Bind(wxEVT_MENU, &TablesConfiguratorDialog::OnMenuClicked, this, id);
 
-    const auto tables = ConfigurableWindowTableTypeAccess::GetAll();
-    for (uint32_t i = 0; i < tables.GetSize(); ++i)
-        AddTable(tables.GetElement(i).TableId);
-    const auto relations = ConfigurableWindowRelationTypeAccess::GetAll();
-    for (uint32_t i = 0; i < relations.GetSize(); ++i)
-        // A row the model left out (an unknown table, a cycle) is not drawn.
-        if (TableRelation::CheckDependencyExists(relations.GetElement(i).RelationId))
-            AddRelation(relations.GetElement(i).RelationId);
+    try {
+        const auto tables = ConfigurableWindowTableTypeAccess::GetAll();
+        for (uint32_t i = 0; i < tables.GetSize(); ++i)
+            AddTable(tables.GetElement(i).TableId);
+        const auto relations = ConfigurableWindowRelationTypeAccess::GetAll();
+        for (uint32_t i = 0; i < relations.GetSize(); ++i)
+            // A row the model left out (an unknown table, a cycle) is not drawn.
+            if (TableRelation::CheckDependencyExists(relations.GetElement(i).RelationId))
+                AddRelation(relations.GetElement(i).RelationId);
+    } catch (...) {
+        // The model's error passes on; the canvas must not outlive the manager it shows.
+        m_canvas->Destroy();
+        m_canvas = nullptr;
+        throw;
+    }
     m_canvas->RefreshCanvas();
     Fit(800, 600);
 }
