@@ -3,6 +3,7 @@
 #include "ConfigurableWindow/src/Configurator/DesignDialogs.h"
 #include "ConfigurableWindow/src/Configurator/Dialogs/AssociatedValueEditor.h"
 #include "ConfigurableWindow/src/Configurator/Dialogs/ConfigurableSetDialog.h"
+#include "ConfigurableWindow/src/Configurator/Dialogs/TablesConfiguratorDialog.h"
 #include "ConfigurableWindow/src/Configurator/Dialogs/WindowListEditor.h"
 
 namespace ConfigurableWindow {
@@ -14,6 +15,7 @@ void ConfiguratorDialogs::Install()
     dialogs.editAssociatedValues = &TableAssociatedValueEditor::Dialog::Show;
     dialogs.editSelectors = &SelectorConfigurator::Dialog::Show;
     dialogs.configureSets = &ConfigurableSet::Dialog::Configure;
+    dialogs.editTables = &TablesConfiguratorDialog::Edit;
     DesignDialogs::Register(dialogs);
 }
 
