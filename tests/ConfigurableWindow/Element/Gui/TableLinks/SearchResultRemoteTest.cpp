@@ -1,0 +1,44 @@
+// The search result entry in remote mode (process-wide, hence a program of its own) on the
+// test command's PostgreSQL cluster, under its X server: the local program's criteria and
+// filter search lists the same cards here.
+
+#include <gtest/gtest.h>
+
+#include "tests/ConfigurableWindow/Database/RemoteModeTestSupport.h"
+#include "tests/ConfigurableWindow/Element/Gui/TableLinks/SearchResultTestSupport.h"
+#include "tests/Utilities/wxWidgets/GuiTestSupport.h"
+
+namespace {
+
+using namespace entrytest;
+
+// Remote mode from the start, before any facade exists.
+void EnterRemoteModeForSearchResults(int, char**)
+{
+    RemoteModeTest::root = MakePrivateFolders("search-result-remote-test");
+    UseRemoteDatabase = 1;
+}
+const bool hooked = guitest::SetStartupHook(&EnterRemoteModeForSearchResults);
+
+class RemoteSearchResultTest : public RemoteModeTest, protected EntryWorld {
+protected:
+    void SetUp() override
+    {
+        RemoteModeTest::SetUp();
+        if (IsSkipped() || HasFailure())
+            return;
+        StartWorld();
+    }
+    void TearDown() override
+    {
+        StopWorld();
+        RemoteModeTest::TearDown();
+    }
+};
+
+TEST_F(RemoteSearchResultTest, CriteriaCancelIfEmptyAndTheFilter)
+{
+    searchresulttest::RunCriteriaAndFilterSearch(static_cast<EntryWorld&>(*this));
+}
+
+}  // namespace
