@@ -12,6 +12,7 @@
 #include "ConfigurableWindow/src/Element/Gui/TableEntry.h"
 #include "ConfigurableWindow/src/Element/Gui/TableLinkElement.h"
 #include "ConfigurableWindow/src/Element/Gui/TableLinks/SearchResultEntry.h"
+#include "ConfigurableWindow/src/Element/Gui/TableLinks/XToManyEntry.h"
 #include "ConfigurableWindow/src/Element/Gui/TextEntry.h"
 #include "ConfigurableWindow/src/Element/Sizer/BoxSizers.h"
 #include "ConfigurableWindow/src/Element/Sizer/FlexGridSizer.h"
@@ -85,8 +86,8 @@ BuiltInElementKinds Make()
         {S::NormalSizer, "Box in window", &NormalSizer::Instanciator, &NormalSizer::HtmlGenerator},
     };
     kinds.tableLinks = {
-        {L::NormalXToManyType, nullptr, nullptr},
-        {L::TabbedXToManyType, nullptr, nullptr},
+        {L::NormalXToManyType, &XToManyEntry::InstanciateNormal, &XToManyEntry::HtmlGeneratorNormal},
+        {L::TabbedXToManyType, &XToManyEntry::InstanciateTabbed, &XToManyEntry::HtmlGeneratorTabbed},
         {L::SearchResultType, &SearchResultEntry::InstanciateNormal, &SearchResultEntry::HtmlGeneratorNormal},
         {L::ThumbSearchResultType, &SearchResultEntry::InstanciateThumb, &SearchResultEntry::HtmlGeneratorThumb},
         {L::OneToXTxtType, nullptr, nullptr},

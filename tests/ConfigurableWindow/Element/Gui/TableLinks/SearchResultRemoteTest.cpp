@@ -1,4 +1,4 @@
-// The search result entry in remote mode (process-wide, hence a program of its own) on the
+// The search result entry in remote mode (process-wide: the lists' remote program) on the
 // test command's PostgreSQL cluster, under its X server: the local program's criteria and
 // filter search lists the same cards here.
 
@@ -12,13 +12,8 @@ namespace {
 
 using namespace entrytest;
 
-// Remote mode from the start, before any facade exists.
-void EnterRemoteModeForSearchResults(int, char**)
-{
-    RemoteModeTest::root = MakePrivateFolders("search-result-remote-test");
-    UseRemoteDatabase = 1;
-}
-const bool hooked = guitest::SetStartupHook(&EnterRemoteModeForSearchResults);
+// The program's start-up hook (one for the program, in the to-many entry's remote tests) puts
+// the process in remote mode before any facade exists.
 
 class RemoteSearchResultTest : public RemoteModeTest, protected EntryWorld {
 protected:

@@ -10,8 +10,11 @@
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowRelationTypeAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableContentAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableLinkEntryAccess.h"
+#include "ConfigurableWindow/src/Element/Gui/TableLinks/XToManyEntry.h"
 #include "ConfigurableWindow/src/Element/Gui/TableLinks/XToManyEntryDescription.h"
+#include "ConfigurableWindow/src/Window/ConfigurableWindow.h"
 #include "tests/ConfigurableWindow/Database/FacadeTestSupport.h"
+#include "tests/ConfigurableWindow/Element/Gui/EntryTestSupport.h"
 #include "tests/ConfigurableWindow/Element/Gui/TableLinks/XToManyTestSupport.h"
 
 namespace {
@@ -246,6 +249,67 @@ TEST_F(XToManyDescription, ARelationWithoutTypeRowHasNoDescription)
     EXPECT_EQ(relation.sourceTable, kSource);
     EXPECT_EQ(relation.targetTable, kTarget);
     EXPECT_FALSE(CW::ReadXToManyRelation(link(6), relation));
+}
+
+}  // namespace
+
+namespace {
+
+// The exported generators read the stored row: the element record, the list's columns and the
+// entry's settings of its DisplayData, the relation of its row; they write what the description
+// of those parts is, and nothing for a relation without a type row.
+TEST_F(XToManyDescription, ExportedGeneratorsDescribeTheStoredRow)
+{
+    xtomanytest::StoreRelation(CW::RelationId::From(5), CW::TableRelation::ManyToMany);
+
+    CW::GridCellFieldsSelector::DatabaseValue_t columns(kTarget);
+    columns.fields.AddElement(Field(Configuration::TextFieldType, kTarget, 0, 0));
+    columns.names.AddElement(MyString("Nom"));
+    XToManyEntry::Parameters_t settings = Configured();
+    settings.categoryField.fields.AddElement(Field(Configuration::TableFieldType, kTarget, 0, 0));
+    struct Case {
+        bool tabbed;
+        CW::ConfigurableWindow::TableLinkHtmlGenerator_t generator;
+    };
+    for (const Case& test : {Case{false, &XToManyEntry::HtmlGeneratorNormal}, Case{true, &XToManyEntry::HtmlGeneratorTabbed}}) {
+        SCOPED_TRACE(test.tabbed ? "tabbed" : "plain");
+        const Buffer blob = entrytest::Blob("Consultations", xtomanytest::EntrySection(columns, settings, test.tabbed));
+
+        const auto row = [&](int32_t relation) {
+            ConfigurableWindowTableLinkEntryAccess link;
+            link.SetTableLinkEntryType(CW::TableLinkEntryType::From(test.tabbed ? -2 : -1));
+            link.SetFieldRelationPath(CW::RelationPath());
+            link.SetFieldRelationId(CW::RelationId::From(relation));
+            link.SetDisplayData(blob);
+            link.Save(true);
+            return link.GetConfigurableWindowTableLinkEntryID();
+        };
+        CW::HtmlGeneratorTableLinkElementData_t data;
+        data.id = row(5);
+        data.configuration = blob;
+        CW::HtmlGeneratorGlobalData_t exported;
+        CW::HtmlGeneratorGeneratedData_t generated(exported);
+        test.generator(data, generated);
+        EXPECT_EQ(S(generated.elementConfiguration.name), "Consultations");
+
+        CW::HtmlGeneratorGlobalData_t global;
+        CW::HtmlGeneratorGeneratedData_t expected(global);
+        expected.elementConfiguration = generated.elementConfiguration;
+        XToManyEntry::Parameters_t stored = settings;
+        if (!test.tabbed)
+            stored.categoryField.fields = MyArray<Configuration::FieldEntry_t>();
+        CW::DescribeXToManyEntry(Relation(CW::TableRelation::ManyToMany), columns, stored, test.tabbed, expected);
+        EXPECT_EQ(S(generated.json), S(expected.json));
+        EXPECT_EQ(S(generated.html), S(expected.html));
+
+        CW::HtmlGeneratorTableLinkElementData_t untyped;
+        untyped.id = row(6);
+        untyped.configuration = blob;
+        CW::HtmlGeneratorGeneratedData_t none(shared.global);
+        test.generator(untyped, none);
+        EXPECT_EQ(S(none.json), "");
+        EXPECT_EQ(S(none.html), "");
+    }
 }
 
 }  // namespace
