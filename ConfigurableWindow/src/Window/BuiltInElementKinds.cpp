@@ -11,6 +11,7 @@
 #include "ConfigurableWindow/src/Element/Gui/SpecialGuiElement.h"
 #include "ConfigurableWindow/src/Element/Gui/TableEntry.h"
 #include "ConfigurableWindow/src/Element/Gui/TableLinkElement.h"
+#include "ConfigurableWindow/src/Element/Gui/TableLinks/ManyToXEntry.h"
 #include "ConfigurableWindow/src/Element/Gui/TableLinks/SearchResultEntry.h"
 #include "ConfigurableWindow/src/Element/Gui/TableLinks/XToManyEntry.h"
 #include "ConfigurableWindow/src/Element/Gui/TextEntry.h"
@@ -92,8 +93,8 @@ BuiltInElementKinds Make()
         {L::ThumbSearchResultType, &SearchResultEntry::InstanciateThumb, &SearchResultEntry::HtmlGeneratorThumb},
         {L::OneToXTxtType, nullptr, nullptr},
         {L::OneToXChoiceType, nullptr, nullptr},
-        {L::NormalManyToXType, nullptr, nullptr},
-        {L::TabbedManyToXType, nullptr, nullptr},
+        {L::NormalManyToXType, &ManyToXEntry::InstanciateNormal, &ManyToXEntry::HtmlGeneratorNormal},
+        {L::TabbedManyToXType, &ManyToXEntry::InstanciateTabbed, &ManyToXEntry::HtmlGeneratorTabbed},
         {L::ZeroOrOneToXType, nullptr, nullptr},
         {L::XToZeroOrOneType, nullptr, nullptr},
     };
