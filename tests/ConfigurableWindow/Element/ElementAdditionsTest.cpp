@@ -304,6 +304,7 @@ TEST_F(ElementAdditions, RelationsAreOfferedPerTablePathAndSideAndAddedAsTheirKi
 {
     Relate();
     TestWindow& view = OpenOnMain();
+    view.recordTableLinksOnly = true;  // what is offered and handed on, not the entries built
     Strings offered;
     std::string caption;
     wxTEST_DIALOG(view.AddTableLinkElement(), Choose(4, &offered, &caption));
@@ -347,7 +348,7 @@ TEST_F(ElementAdditions, RelationsAreOfferedPerTablePathAndSideAndAddedAsTheirKi
     wxTEST_DIALOG(view.AddTableLinkElement(), Choose(0), Choose(-1));
     wxTEST_DIALOG(view.AddTableLinkElement(), Choose(2), Choose(-1));
     EXPECT_TRUE(view.added.empty());
-    EXPECT_EQ(view.GetNbChildren(), 0u);  // the relation entries are not there yet
+    EXPECT_EQ(view.GetNbChildren(), 0u);
 }
 
 TEST_F(ElementAdditions, ARelationHandledByASelectorIsNotOfferedFromItsEnd)
