@@ -17,6 +17,7 @@
 #include "ConfigurableWindow/src/Element/Gui/Specials/WindowContainer.h"
 #include "ConfigurableWindow/src/Element/Gui/TableEntry.h"
 #include "ConfigurableWindow/src/Element/Gui/TableLinkElement.h"
+#include "ConfigurableWindow/src/Element/Gui/TableLinks/ManyToXEntry.h"
 #include "ConfigurableWindow/src/Element/Gui/TableLinks/OneToXEntry.h"
 #include "ConfigurableWindow/src/Element/Gui/TableLinks/SearchResultEntry.h"
 #include "ConfigurableWindow/src/Element/Gui/TableLinks/XToManyEntry.h"
@@ -100,8 +101,8 @@ BuiltInElementKinds Make()
         {L::ThumbSearchResultType, &SearchResultEntry::InstanciateThumb, &SearchResultEntry::HtmlGeneratorThumb},
         {L::OneToXTxtType, &OneToXEntry::Instanciate, &OneToXEntry::HtmlGeneratorTxt},
         {L::OneToXChoiceType, &OneToXEntry::Instanciate, &OneToXEntry::HtmlGeneratorChoice},
-        {L::NormalManyToXType, nullptr, nullptr},
-        {L::TabbedManyToXType, nullptr, nullptr},
+        {L::NormalManyToXType, &ManyToXEntry::InstanciateNormal, &ManyToXEntry::HtmlGeneratorNormal},
+        {L::TabbedManyToXType, &ManyToXEntry::InstanciateTabbed, &ManyToXEntry::HtmlGeneratorTabbed},
         {L::ZeroOrOneToXType, &ZeroOrOneToXEntry::InstanciateZeroOrOneToX,
          &ZeroOrOneToXEntry::HtmlGeneratorZeroOrOneToX},
         {L::XToZeroOrOneType, &ZeroOrOneToXEntry::InstanciateXToZeroOrOne,

@@ -304,6 +304,7 @@ TEST_F(ElementAdditions, RelationsAreOfferedPerTablePathAndSideAndAddedAsTheirKi
 {
     Relate();
     TestWindow& view = OpenOnMain();
+    view.recordTableLinksOnly = true;  // what is offered and handed on, not the entries built
     Strings offered;
     std::string caption;
     wxTEST_DIALOG(view.AddTableLinkElement(), Choose(4, &offered, &caption));

@@ -208,7 +208,8 @@ void TestWindow::OnAddTableLinkElement(CW::TableLinkEntryType type, const CW::Re
     for (uint32_t i = 0; i < path.GetNbElements(); ++i)
         steps += (i == 0 ? "" : ",") + std::to_string(path.GetElement(i).relationId.Val());
     added.push_back("link " + std::to_string(type.Val()) + " [" + steps + "] " + std::to_string(relation.Val()));
-    SelectedEntryWindow::OnAddTableLinkElement(type, path, relation);
+    if (!recordTableLinksOnly)
+        SelectedEntryWindow::OnAddTableLinkElement(type, path, relation);
 }
 
 void RegisterTestKinds()

@@ -184,6 +184,9 @@ public:
     CW::TableId mainTable = CW::Configuration::INVALID_TABLE_ID;
     CW::RelationId handledBySelector = CW::Configuration::INVALID_RELATION_ID;
     std::vector<std::string> added;
+    // Records a table-link addition without building it: the relation entries need a real
+    // window's data handler, which this window has not.
+    bool recordTableLinksOnly = false;
 };
 
 // The common record of a blob, as written in the current form, with `name` and scripts.

@@ -77,28 +77,14 @@ TableLinkElement* Instanciate(SelectedEntryWindow* window, ViewConfigurator* con
                             first.Table2Id, tabbed, type, first.RelationType != TableRelation::ManyToMany, true, true);
 }
 
-// The callback keeps its own copy of the user data: the columns are read into the caller's.
-void ReadColumns(const Buffer& buffer, ListResultBaseElement::ParametersCallback_t*& columns)
-{
-    ListResultBaseElement::ParseParametersCallback(buffer, *columns);
-}
-
 void Describe(const HtmlGeneratorTableLinkElementData_t& data, HtmlGeneratorGeneratedData_t& generated, bool tabbed)
 {
     XToManyRelation_t relation;
     if (!ReadXToManyRelation(data.id, relation))
         return;
-    const Buffer& buffer = data.configuration;
-    buffer.ResetSeekPosition();
-    generated.elementConfiguration = Element::ParseElementConfiguration(buffer);
-    ListResultBaseElement::ParametersCallback_t columns{Configuration::INVALID_TABLE_ID,
-                                                        ListResultBaseElement::Parameters_t{}};
-    ListResultInterface::ParseListResultInterfaceParameters(
-        buffer, Callback<Buffer>(Callback<Buffer>::StaticCallBackWithUserData<ListResultBaseElement::ParametersCallback_t*>(
-                    &ReadColumns, &columns)));
-    const XToManyEntry::Parameters_t settings =
-        XToManyEntry::ParseParameters(buffer, relation.sourceTable, relation.targetTable, tabbed);
-    DescribeXToManyEntry(relation, columns.parameters.columns, settings, tabbed, generated);
+    const XToManyDescriptionInput_t input =
+        ReadXToManyDescriptionInput(data.configuration, relation.sourceTable, relation.targetTable, tabbed, generated);
+    DescribeXToManyEntry(relation, input.columns, input.settings, tabbed, generated);
 }
 
 }  // namespace

@@ -44,39 +44,6 @@ DbId TestList::GetRelationId(const DbId& entry)
     return found != relations.end() ? found->second : DbId(DbId::INVALID_ID);
 }
 
-CW::GridCellFieldsSelector::DatabaseValue_t Columns(const std::vector<Slot>& slots)
-{
-    CW::GridCellFieldsSelector::DatabaseValue_t columns(entrytest::kCards);
-    for (const Slot& slot : slots) {
-        columns.fields.AddElement(entrytest::FieldOf(slot));
-        columns.names.AddElement(MyString("%s", slot.label));
-    }
-    return columns;
-}
-
-Buffer Section(const SectionShape& shape)
-{
-    Buffer section(100u);
-    section << shape.version;
-    CW::GridCellFieldsSelector::FromDbValueToString(Columns(shape.columns)).Serialise(section);
-    if (shape.version == 0)
-        return section;
-    MyArray<Buffer> actions;
-    MyArray<MyString> labels;
-    for (const auto& [label, action] : shape.menu) {
-        labels.AddElement(MyString("%s", label.c_str()));
-        actions.AddElement(action);
-    }
-    actions.Serialise(section);
-    labels.Serialise(section);
-    if (shape.version == CW::ListResultInterface::PARAMETERS_VERSION) {
-        MyString("%s", shape.pre.c_str()).Serialise(section);
-        MyString("%s", shape.post.c_str()).Serialise(section);
-        MyString("%s", shape.replace.c_str()).Serialise(section);
-    }
-    return section;
-}
-
 std::vector<std::string> Column(const CW::ListResultBaseElement& view, long column)
 {
     std::vector<std::string> texts;

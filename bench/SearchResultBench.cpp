@@ -1,0 +1,229 @@
+// The search result entry's listing. Needs a display (xvfb-run).
+//
+// SearchResultListing: a search window whose text entry selects 10,000 of 100,000 records
+// ("g3" in a field holding "g0" .. "g9"), and a search result entry listing them by name:
+// per iteration "Chercher" (the window's criteria, the search, the index, the sort, the
+// redraw bookkeeping) and the texts of the first page.
+// DirectSearchAndSort: SearchCriterions::PerformSearch of the very criteria the window gives,
+// then std::sort of the rows by the list's comparison (name, ties by identity) and the texts
+// of the same first page, in the same run.
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+#include <wx/frame.h>
+#include <wx/sizer.h>
+
+#include "ConfigurableWindow/src/Configurator/GridCellFieldsSelector.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableLinkEntryAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowTypeAccess.h"
+#include "ConfigurableWindow/src/Database/SearchCriterions.h"
+#include "ConfigurableWindow/src/Element/Gui/NormalGuiElement.h"
+#include "ConfigurableWindow/src/Element/Gui/TableLinks/ListResultBaseElement.h"
+#include "ConfigurableWindow/src/Element/Gui/TableLinks/SearchResultEntry.h"
+#include "ConfigurableWindow/src/Element/Gui/TextEntry.h"
+#include "ConfigurableWindow/src/Window/ConfigurableWindow.h"
+#include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
+#include "bench/BenchSupport.h"
+#include "bench/CacheBenchSupport.h"
+#include "bench/ElementBenchSupport.h"
+#include "bench/GuiBenchSupport.h"
+#include "bench/LinkedRecordsBenchSupport.h"
+#include "tests/ConfigurableWindow/Configuration/ConfiguredTableTypes.h"
+
+namespace {
+
+using namespace ConfigurableWindow;
+using Window = ConfigurableWindow::ConfigurableWindow;
+
+constexpr int32_t kRecords = 100000;
+constexpr long kPageLines = 25;
+const TableId kListedTable = TableId::From(5);
+const WindowId kSearchScreen = WindowId::From(1);
+
+// The element's stored form: no prefix flags, the common record, the list's section (name and
+// group columns, no menu, no script), then its own sub-section with "Annuler recherche si
+// vide" (the window opens on an empty list).
+Buffer ListingDisplayData()
+{
+    Buffer data(100u);
+    data << SearchResultEntryBase::VERSION << false;
+    MyString().Serialise(data);
+    const Buffer record = elementbench::Record(MyString("resultats"));
+    data.PushPod(record.GetSize(), record.GetDataPtr());
+    GridCellFieldsSelector::DatabaseValue_t columns(kListedTable);
+    for (int32_t index = 0; index < 2; ++index) {
+        columns.fields.AddElement(Configuration::FieldEntry_t(RelationPath(), Configuration::TextFieldType, kListedTable,
+                                                             SubTableId::From(0), SubTableIndex::From(index)));
+        columns.names.AddElement(MyString(index == 0 ? "nom" : "groupe"));
+    }
+    data << ListResultInterface::PARAMETERS_VERSION;
+    GridCellFieldsSelector::FromDbValueToString(columns).Serialise(data);
+    MyArray<Buffer>(50u).Serialise(data);
+    MyArray<MyString>(50u).Serialise(data);
+    for (int i = 0; i < 3; ++i)
+        MyString().Serialise(data);
+    data << SearchResultEntryBase::VERSION << false << false << false;
+    SearchResultEntryBase::StringEntries_t(50u).Serialise(data);
+    SearchResultEntryBase::StringEntries_t(50u).Serialise(data);
+    data << true;
+    MyString().Serialise(data);
+    return data;
+}
+
+// The cache with the records (names in the reverse order of the ids, so that the sort moves
+// them), the table type and the search screen's definition, made once.
+class ListingDefinition {
+public:
+    static ListingDefinition& Get()
+    {
+        static ListingDefinition definition;
+        return definition;
+    }
+
+private:
+    ListingDefinition() : m_folders("search-result-bench", true)
+    {
+        CreateCache(KYL_TULVO_SCHEMA_SCRIPT, (m_folders.DataDir() / "Tulvo.db3").string(),
+                    {IdentityStatement(),
+                     FillStatement("ConfigurableWindowTableData", 1, kRecords,
+                                   std::string("TableId") + linked_records::kSyncColumns,
+                                   std::to_string(kListedTable.Val()) + linked_records::kSyncValues),
+                     FillStatement("ConfigurableWindowTableDataText", 1, kRecords,
+                                   std::string("TableDataID_BV, TableDataID_CID, TableDataID_CEID, TableId, "
+                                               "SubTableId, TextEntries_0, TextEntries_1") +
+                                       linked_records::kSyncColumns,
+                                   "1, 2, i, " + std::to_string(kListedTable.Val()) + ", 0, 'nom ' || (" +
+                                       std::to_string(kRecords) + " - i), 'g' || (i % 10)" +
+                                       linked_records::kSyncValues)});
+        ConfiguredTableTypes::Store(kListedTable.Val(), "Fiches", {{0, 1}, {}, {}, {}},
+                                    {{Configuration::TextStorageType, 0, 0, "nom", Configuration::TextFieldType},
+                                     {Configuration::TextStorageType, 0, 1, "groupe", Configuration::TextFieldType}});
+        const elementbench::BoxedView view = elementbench::StoreBoxedView(
+            kSearchScreen, kListedTable, 1, 1, [](ConfigurableWindowGUIEntryAccess& row, int32_t, int32_t) {
+                row.SetNormalEntryType(NormalGuiElement::TextType);
+                row.SetFieldTableId(kListedTable);
+                row.SetFieldSubTableIndex(SubTableIndex::From(1));
+                row.SetFieldType(Configuration::TextFieldType);
+            });
+        // A search screen: its entry's text is a criterion, never written into a record.
+        const auto types = ConfigurableWindowWindowTypeAccess::GetByWindowId(kSearchScreen);
+        ConfigurableWindowWindowTypeAccess type(types.GetElement(0).Id);
+        type.SetIsForSearch(Bool(true));
+        type.Save(true);
+        ConfigurableWindowTableLinkEntryAccess link;
+        link.SetWindowEntryID(view.entry);
+        link.SetParentGUISizerID(view.sizers.front());
+        link.SetTableLinkEntryType(TableLinkElement::SearchResultType);
+        link.SetFieldRelationPath(RelationPath());
+        link.SetFieldRelationId(Configuration::INVALID_RELATION_ID);
+        link.SetDisplayOrder(Int32(1));
+        link.SetDisplayData(ListingDisplayData());
+        link.Save(true);
+    }
+
+    BenchFolders m_folders;
+};
+
+template <class T>
+T* FindChild(wxWindow* window)
+{
+    if (auto* found = dynamic_cast<T*>(window))
+        return found;
+    for (wxWindow* child : window->GetChildren())
+        if (T* found = FindChild<T>(child))
+            return found;
+    return nullptr;
+}
+
+// The search screen opened in a frame, "g3" typed into its entry.
+struct SearchScreen {
+    SearchScreen()
+    {
+        ListingDefinition::Get();
+        frame = new wxFrame(nullptr, wxID_ANY, "bench", wxDefaultPosition, wxSize(800, 600));
+        window = Window::GetInstance(nullptr, false, frame, kSearchScreen, nullptr, DbId(DbId::NEW_ID), false,
+                                     DbId(DbId::NEW_ID), DbId(DbId::NEW_ID), MyArray<TableRelation::LinkedTableInfo_t>(),
+                                     Window::AddCallback_t(), Window::AddCallback_t(), nullptr, RelationPath(),
+                                     MyArray<ConfigurableWindowDataHandler::DefaultValueEntry_t>(), false);
+        entry = window != nullptr ? FindChild<SearchResultEntryBase>(window) : nullptr;
+        if (auto* text = window != nullptr ? FindChild<TextEntry>(window) : nullptr)
+            text->SetValue("g3");
+        frame->Show();
+    }
+    ~SearchScreen()
+    {
+        if (window != nullptr)
+            window->Cleanup();
+        delete frame;
+    }
+
+    wxFrame* frame;
+    Window* window;
+    SearchResultEntryBase* entry;
+};
+
+void SearchResultListing(benchmark::State& state)
+{
+    SearchScreen screen;
+    if (screen.entry == nullptr) {
+        state.SkipWithError("the search screen has no search result");
+        return;
+    }
+    auto* view = dynamic_cast<ListResultBaseElement*>(screen.entry->GetListPtr());
+    size_t characters = 0;
+    for (auto _ : state) {
+        screen.entry->Search();
+        for (long line = 0; line < kPageLines && line < view->GetItemCount(); ++line)
+            for (long column = 0; column < 2; ++column)
+                characters += view->OnGetItemText(line, column).length();
+    }
+    state.counters["listed"] = static_cast<double>(view->GetItemCount());
+    benchmark::DoNotOptimize(characters);
+}
+BENCHMARK(SearchResultListing)->Unit(benchmark::kMillisecond);
+
+void DirectSearchAndSort(benchmark::State& state)
+{
+    SearchScreen screen;
+    if (screen.entry == nullptr) {
+        state.SkipWithError("the search screen has no search result");
+        return;
+    }
+    SearchCriterions criteria(kListedTable);
+    screen.entry->GetListPtr()->AppendSearchResults(criteria);
+    screen.window->GetSelectedEntryWindow()->GetSearchCriterions(criteria, RelationPath());
+    size_t characters = 0;
+    size_t listed = 0;
+    for (auto _ : state) {
+        const MyArray<MyArray<MyString>> rows = criteria.PerformSearch(true);
+        std::vector<DbId> ids;
+        ids.reserve(rows.GetSize());
+        for (uint32_t i = 0; i < rows.GetSize(); ++i)
+            ids.push_back(SearchCriterions::ExtractID(rows.GetElement(i).GetElement(0)));
+        std::vector<uint32_t> order(rows.GetSize());
+        for (uint32_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+            const int byName = rows.GetElement(a).GetElement(1).Compare(rows.GetElement(b).GetElement(1), false);
+            return (byName != 0 ? byName : ids[a].Compare(ids[b])) < 0;
+        });
+        for (long line = 0; line < kPageLines && static_cast<size_t>(line) < order.size(); ++line)
+            for (uint32_t column = 1; column <= 2; ++column)
+                characters += rows.GetElement(order[static_cast<size_t>(line)]).GetElement(column).Size();
+        listed = order.size();
+    }
+    state.counters["listed"] = static_cast<double>(listed);
+    benchmark::DoNotOptimize(characters);
+}
+BENCHMARK(DirectSearchAndSort)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    return RunGuiBenchmarks(argc, argv);
+}

@@ -1,0 +1,394 @@
+// The search result entry in a search window of the "Tulvo.db3" world: its stored forms, the
+// search with the window's criteria and the filter, selection, new record, deletion with its
+// confirmation and the read-only rule, the refused-search question, the thumbnail form and
+// the page descriptions.
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <wx/msgdlg.h>
+
+#include "ConfigurableWindow/src/Element/Gui/TableLinks/ThumbResultBaseElement.h"
+#include "ConfigurableWindow/src/Window/HtmlGenerator.h"
+#include "tests/ConfigurableWindow/Element/DialogAnswers.h"
+#include "tests/ConfigurableWindow/Element/Gui/TableLinks/SearchResultTestSupport.h"
+
+namespace searchresulttest {
+namespace {
+
+using entrytest::kCards;
+using entrytest::kName;
+using entrytest::kNotes;
+using entrytest::kSearch;
+
+class SearchResultTest : public entrytest::EntryTest {
+protected:
+    // Opens the search window with one search result of `type` stored as `stored`.
+    Entry* OpenWith(const Stored& stored, const CW::TableLinkEntryType& type = CW::TableLinkElement::SearchResultType,
+                    uint32_t readWrite = CW::Element::READ_WRITE_INHERITED)
+    {
+        const bool thumbs = type == CW::TableLinkElement::ThumbSearchResultType;
+        resultRow = StoreSearchResult(searchView, DisplayData(stored, thumbs ? ThumbSection() : ListSection(), readWrite),
+                                      type);
+        if (Open(kSearch, DbId(DbId::NEW_ID)) == nullptr)
+            return nullptr;
+        return Only<Entry>();
+    }
+    // The local ids of the stored cards, ascending.
+    std::vector<int64_t> StoredCards()
+    {
+        CW::SearchCriterions all(kCards);
+        all.AddResult(CW::RelationPath(), kCards, kName.bank, kName.Sub(), kName.Index());
+        const auto rows = all.PerformSearch(true);
+        std::vector<int64_t> ids;
+        for (uint32_t i = 0; i < rows.GetSize(); ++i)
+            ids.push_back(CW::SearchCriterions::ExtractID(rows.GetElement(i).GetElement(0)).GetId());
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
+    // The design row named `name` of `entry` (its index for SetParameter); fails when absent.
+    static uint32_t RowOf(Entry& entry, const char* name)
+    {
+        const auto rows = entry.CW::Element::GetParameters();
+        for (uint32_t i = 0; i < rows.GetSize(); ++i)
+            if (entrytest::S(rows.GetElement(i).name) == name)
+                return i;
+        ADD_FAILURE() << "no row " << name;
+        return 0;
+    }
+    static std::vector<std::string> RowNames(Entry& entry)
+    {
+        const auto rows = entry.CW::Element::GetParameters();
+        std::vector<std::string> names;
+        for (uint32_t i = 0; i < rows.GetSize(); ++i)
+            names.push_back(entrytest::S(rows.GetElement(i).name));
+        return names;
+    }
+    // The element's own rows: from "Annuler recherche si vide" on.
+    static std::vector<std::string> OwnRowNames(Entry& entry)
+    {
+        const std::vector<std::string> names = RowNames(entry);
+        const auto first = std::find(names.begin(), names.end(), "Annuler recherche si vide");
+        return std::vector<std::string>(first, names.end());
+    }
+    static std::string NameOf(Entry& entry) { return entrytest::S(entry.GetElementConfiguration().name); }
+
+    DbId resultRow;
+};
+
+struct PrefixCase {
+    const char* what;
+    Buffer buffer;
+    bool multiSelection;
+    const char* label;
+    uint32_t position;  // where the element's record starts
+};
+
+TEST_F(SearchResultTest, PrefixVersionsAndShortFormsReadAsGiven)
+{
+    Stored stored;
+    stored.multiSelection = true;
+    stored.filterLabel = "Filtre";
+    Buffer five(100u);
+    five << Entry::VERSION << static_cast<uint8_t>(1);
+    Buffer foreign(100u);
+    foreign << static_cast<uint32_t>(712391) << static_cast<uint8_t>(1) << static_cast<uint32_t>(0);
+    Buffer label(100u);
+    M("Filtre").Serialise(label);
+    const uint32_t labelled = 4 + 1 + label.GetSize();
+    const std::vector<PrefixCase> cases = {
+        {"current", Prefix(stored), true, "Filtre", labelled},
+        {"cancel-if-empty form", Prefix(stored, Entry::VERSION_NO_SCRIPT), true, "Filtre", labelled},
+        {"labelled form", Prefix(stored, Entry::VERSION_FILTER_LABEL), true, "Filtre", labelled},
+        {"form without label", Prefix(stored, Entry::VERSION_NO_LABEL), true, "", 5},
+        {"five bytes or less", five, false, "", 0},
+        {"no known version", foreign, false, "", 0},
+    };
+    for (PrefixCase c : cases) {
+        SCOPED_TRACE(c.what);
+        if (std::string(c.what) != "five bytes or less") {  // a prefix has the element's record after it
+            const Buffer record = entrytest::Blob("Resultats");
+            c.buffer.PushPod(record.GetSize(), record.GetDataPtr());
+        }
+        Entry::Parameters_t read;
+        read.multiSelection = !c.multiSelection;
+        read.filterLabel = MyString("avant");
+        c.buffer.ResetSeekPosition();
+        Entry::ParseParameters_pre(c.buffer, read);
+        EXPECT_EQ(read.multiSelection, c.multiSelection);
+        EXPECT_EQ(entrytest::S(read.filterLabel), c.label);
+        EXPECT_EQ(c.buffer.GetSeekPosition(), c.position);
+    }
+}
+
+struct SubSectionCase {
+    uint32_t version;
+    bool known, cancelIfEmpty, script;
+};
+
+TEST_F(SearchResultTest, SubSectionVersionsReadTheirFieldsAndOthersGiveDefaults)
+{
+    Stored stored;
+    stored.add = stored.suppression = stored.confirmation = stored.cancelIfEmpty = true;
+    stored.title = "Titre";
+    stored.message = "Message";
+    stored.script = "x = 1";
+    const std::vector<SubSectionCase> cases = {
+        {Entry::VERSION, true, true, true},
+        {Entry::VERSION_NO_SCRIPT, true, true, false},
+        {Entry::VERSION_FILTER_LABEL, true, false, false},
+        {Entry::VERSION_NO_LABEL, true, false, false},
+        {Entry::VERSION_OLDEST, true, false, false},
+        {712391, false, false, false},
+    };
+    for (const SubSectionCase& c : cases) {
+        SCOPED_TRACE(c.version);
+        const Buffer section = SubSection(stored, c.version);
+        Entry::Parameters_t read;
+        read.multiSelection = true;
+        read.filterLabel = MyString("gardee");
+        Entry::ParseParameters_post(section, read);
+        EXPECT_EQ(read.add, c.known);
+        EXPECT_EQ(read.suppression, c.known);
+        EXPECT_EQ(read.suppressionConfirmation, c.known);
+        EXPECT_EQ(read.suppressionTitle.GetSize(), c.known ? 1u : 0u);
+        EXPECT_EQ(read.suppressionMessage.GetSize(), c.known ? 1u : 0u);
+        EXPECT_EQ(read.cancelIfEmpty, c.cancelIfEmpty);
+        EXPECT_EQ(entrytest::S(read.selectedScript), c.script ? "x = 1" : "");
+        EXPECT_TRUE(read.multiSelection) << "the prefix's fields are left alone";
+        EXPECT_EQ(entrytest::S(read.filterLabel), "gardee");
+    }
+    for (const Buffer& bad : {Buffer(100u), entrytest::Cut(SubSection(stored), 3)}) {
+        Entry::Parameters_t read;
+        Entry::ParseParameters_post(bad, read);
+        EXPECT_FALSE(read.add || read.suppression || read.suppressionConfirmation || read.cancelIfEmpty);
+        EXPECT_EQ(read.suppressionTitle.GetSize(), 0u) << "nothing half read is kept";
+        EXPECT_TRUE(read.selectedScript.IsEmpty());
+    }
+}
+
+TEST_F(SearchResultTest, StoredFormReadsBackAndIsWrittenByteForByte)
+{
+    Stored stored;
+    stored.multiSelection = true;
+    stored.filterLabel = "Filtre";
+    stored.add = stored.suppression = stored.confirmation = stored.cancelIfEmpty = true;
+    stored.title = "Titre";
+    stored.message = "Message";
+    stored.script = "x = 1";
+    Entry* entry = OpenWith(stored);
+    ASSERT_NE(entry, nullptr);
+    const Entry::Parameters_t& read = entry->GetSearchResultParameters();
+    EXPECT_TRUE(read.multiSelection && read.add && read.suppression && read.suppressionConfirmation &&
+                read.cancelIfEmpty);
+    EXPECT_EQ(entrytest::S(read.filterLabel), "Filtre");
+    EXPECT_EQ(entrytest::S(read.selectedScript), "x = 1");
+    EXPECT_EQ(NameOf(*entry), "Resultats");
+    EXPECT_TRUE(entry->SaveConfiguration() == DisplayData(stored));
+
+    EXPECT_EQ(RowNames(*entry).size() - entry->GetNbCommonParameters(), 1u + 1u + 3u + 9u)
+        << "the view's column row, the menu count, the three scripts, then the element's nine";
+}
+
+TEST_F(SearchResultTest, CriteriaCancelIfEmptyAndTheFilter)
+{
+    RunCriteriaAndFilterSearch(*this);
+}
+
+struct Recorded {
+    std::vector<int64_t> edited;
+    std::vector<std::string> notesWhenEdited;
+    int created = 0;
+    std::function<std::string(const DbId&)> notes;
+};
+
+void RecordEdit(const CW::ConfigurableWindow::EditData_t& data, Recorded*& into)
+{
+    for (uint32_t i = 0; i < data.ids.GetSize(); ++i) {
+        into->edited.push_back(data.ids.GetElement(i).GetId());
+        into->notesWhenEdited.push_back(into->notes(data.ids.GetElement(i)));
+    }
+}
+
+void RecordNew(const bool&, Recorded*& into)
+{
+    ++into->created;
+}
+
+TEST_F(SearchResultTest, SelectionRunsTheScriptThenOpensAndNewAsksTheHosts)
+{
+    const DbId other = StoreCard({{kName, "Martin"}});
+    Stored stored;
+    stored.script =
+        "local a = DataAccessInitAccessor(3)\nDataAccessChangeEntry(a, entry_id)\n"
+        "DataAccessSetTextEntries(a, 0, 1, 'vu')\nDataAccessSave(a, true)";
+    Entry* entry = OpenWith(stored);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(ShownIds(*entry), (std::vector<int64_t>{card.GetId(), other.GetId()}))
+        << "without cancel-if-empty every card is listed at opening";
+    Recorded recorded;
+    recorded.notes = [this](const DbId& id) { return StoredText(kNotes, id); };
+    opened->RegisterEditCallback(Callback<CW::ConfigurableWindow::EditData_t>(&RecordEdit, &recorded));
+    opened->RegisterNewCallback(Callback<bool>(&RecordNew, &recorded));
+
+    entry->OnItemSelected(other);
+    EXPECT_EQ(recorded.edited, std::vector<int64_t>{other.GetId()});
+    EXPECT_EQ(recorded.notesWhenEdited, std::vector<std::string>{"vu"}) << "the script ran first";
+
+    EXPECT_FALSE(entry->GetNewButton()->IsShown()) << "hidden while Ajout is off";
+    CW::ViewConfigurator::ParameterValue_t on;
+    on.flag = true;
+    entry->SetParameter(RowOf(*entry, "Ajout"), on);
+    EXPECT_TRUE(entry->GetSearchResultParameters().add);
+    EXPECT_TRUE(entry->GetNewButton()->IsShown()) << "shown at once";
+    Press(*entry->GetNewButton());
+    EXPECT_EQ(recorded.created, 1);
+    EXPECT_TRUE(recorded.edited.size() == 1u) << "a new record is the hosts' business";
+}
+
+TEST_F(SearchResultTest, DesignRowsFollowTheirConditions)
+{
+    Entry* entry = OpenWith(Stored());
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(OwnRowNames(*entry), (std::vector<std::string>{"Annuler recherche si vide", "Multi-selection", "Ajout", "Suppression",
+                                               "Filtrage : label", "Scripts : Resultat selectionne"}));
+    CW::ViewConfigurator::ParameterValue_t on;
+    on.flag = true;
+    entry->SetParameter(RowOf(*entry, "Suppression"), on);
+    entry->SetParameter(RowOf(*entry, "Suppression : Confirmation"), on);
+    EXPECT_EQ(OwnRowNames(*entry), (std::vector<std::string>{"Annuler recherche si vide", "Multi-selection", "Ajout", "Suppression",
+                                               "Suppression : Confirmation", "Suppression : Confirmation : Titre",
+                                               "Suppression : Confirmation : Message", "Filtrage : label",
+                                               "Scripts : Resultat selectionne"}));
+    CW::ViewConfigurator::ParameterValue_t label;
+    label.text = MyString("Lie");
+    entry->SetParameter(RowOf(*entry, "Filtrage : label"), label);
+    CW::ViewConfigurator::ParameterValue_t script;
+    script.script = MyString("y = 2");
+    entry->SetParameter(RowOf(*entry, "Scripts : Resultat selectionne"), script);
+    EXPECT_EQ(entrytest::S(entry->GetSearchResultParameters().filterLabel), "Lie");
+    EXPECT_EQ(entrytest::S(entry->GetSearchResultParameters().selectedScript), "y = 2");
+    EXPECT_FALSE(entry->GetSearchResultParameters().cancelIfEmpty);
+}
+
+struct DeletionCase {
+    const char* what;
+    bool suppression, confirmation;
+    int answer;  // 0: no question expected
+    bool readOnly;  // the element's own status (a search window never inherits one)
+    bool deleted;
+};
+
+TEST_F(SearchResultTest, SupprimerDeletesAfterItsConfirmationAndNeverWhileReadOnly)
+{
+    const std::vector<DeletionCase> cases = {
+        {"no confirmation", true, false, 0, false, true},
+        {"confirmed", true, true, wxID_YES, false, true},
+        {"answered No", true, true, wxID_NO, false, false},
+        {"not allowed", false, false, 0, false, false},
+        {"read-only element", true, true, 0, true, false},
+    };
+    for (const DeletionCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const DbId victim = StoreCard({{kName, "Victime"}});
+        Stored stored;
+        stored.suppression = c.suppression;
+        stored.confirmation = c.confirmation;
+        stored.title = "Attention";
+        stored.message = "Supprimer la fiche ?";
+        Entry* entry = OpenWith(stored, CW::TableLinkElement::SearchResultType,
+                                c.readOnly ? CW::Element::READ_ONLY : CW::Element::READ_WRITE_INHERITED);
+        ASSERT_NE(entry, nullptr);
+        auto* view = dynamic_cast<CW::ListResultBaseElement*>(entry->GetListPtr());
+        ASSERT_NE(view, nullptr);
+        const auto& entries = view->GetMenu().GetEntries();
+        ASSERT_EQ(entries.GetSize(), c.suppression ? 1u : 0u);
+        if (c.suppression) {
+            EXPECT_EQ(entrytest::S(entries.GetElement(0).label), "Supprimer");
+            EXPECT_EQ(entrytest::S(entries.GetElement(0).helpText), "Supprimer l'entree selectionnee");
+        }
+        CW::ListResultInterface::Menu::CallbackData_t data;
+        data.entryId = victim;
+        if (c.answer == 0) {
+            guitest::NoDialog none;
+            entry->SuppressElement(data);
+        } else {
+            std::string message, caption;
+            wxTEST_DIALOG(entry->SuppressElement(data), dialoganswers::Drive<wxMessageDialog>([&](wxMessageDialog* d) {
+                              message = d->GetMessage().ToStdString();
+                              caption = d->GetTitle().ToStdString();
+                              return c.answer;
+                          }));
+            EXPECT_EQ(message, "Supprimer la fiche ?");
+            EXPECT_EQ(caption, "Attention");
+        }
+        const std::vector<int64_t> cards = StoredCards();
+        EXPECT_EQ(std::find(cards.begin(), cards.end(), victim.GetId()) == cards.end(), c.deleted);
+        Close();
+        ConfigurableWindowTableLinkEntryAccess(resultRow).Remove();  // the next case stores its own
+    }
+}
+
+TEST_F(SearchResultTest, RefusedSearchAsksTheInstalledQuestion)
+{
+    Entry* entry = OpenWith(Stored());
+    ASSERT_NE(entry, nullptr);
+    ASSERT_FALSE(ShownIds(*entry).empty());
+    const auto previous = CW::SearchCriterions::SetErrorQuestionHook(nullptr);
+    CW::SearchResultEntry::InstallSearchErrorQuestion();
+    Run("ALTER TABLE ConfigurableWindowTableDataText RENAME TO SearchResultAside");
+    std::string caption;
+    wxTEST_DIALOG(entry->Search(), dialoganswers::Drive<wxMessageDialog>([&](wxMessageDialog* d) {
+                      caption = d->GetTitle().ToStdString();
+                      return wxID_NO;
+                  }));
+    EXPECT_EQ(caption, "Erreur d'execution");
+    EXPECT_TRUE(ShownIds(*entry).empty()) << "No: an empty list";
+    bool raised = false;
+    wxTEST_DIALOG(
+        try { entry->Search(); } catch (const MyException&) { raised = true; },
+        wxExpectModal<wxMessageDialog>(wxID_YES));
+    EXPECT_TRUE(raised) << "Yes: the database's error goes on";
+    Run("ALTER TABLE SearchResultAside RENAME TO ConfigurableWindowTableDataText");
+    CW::SearchCriterions::SetErrorQuestionHook(previous);
+}
+
+TEST_F(SearchResultTest, ThumbnailFormAndPageDescriptions)
+{
+    Entry* thumbs = OpenWith(Stored(), CW::TableLinkElement::ThumbSearchResultType);
+    ASSERT_NE(thumbs, nullptr);
+    EXPECT_NE(dynamic_cast<CW::ThumbResultBaseElement*>(thumbs->GetListPtr()), nullptr);
+    MyArray<DbId> selection;
+    selection.AddElement(card);
+    thumbs->GetMultipleSelection(kCards, selection);
+    EXPECT_EQ(selection.GetSize(), 1u) << "the grid adds nothing to the caller's choice";
+
+    CW::HtmlGeneratorGlobalData_t global;
+    CW::HtmlGeneratorTableLinkElementData_t data;
+    CW::HtmlGeneratorGeneratedData_t list(global);
+    CW::SearchResultEntry::HtmlGeneratorNormal(data, list);
+    EXPECT_TRUE(list.json.IsEmpty() && list.html.IsEmpty());
+    CW::HtmlGeneratorGeneratedData_t grid(global);
+    grid.elementConfiguration.name = MyString("Vignettes");
+    CW::SearchResultEntry::HtmlGeneratorThumb(data, grid);
+    EXPECT_EQ(entrytest::S(grid.json),
+              "{\"type\":\"not-supported-SearchResultEntry\",\"element\":" +
+                  entrytest::S(CW::HtmlGeneratorGeneratedData_t::ConvertToJson(grid.elementConfiguration)) +
+                  ",\"config\":{},\"children\":[]}");
+    EXPECT_EQ(entrytest::S(grid.html), "<p>non-supporte</p>");
+
+    Close();
+    ConfigurableWindowTableLinkEntryAccess row(resultRow);
+    row.SetDisplayData(Buffer(100u));
+    row.Save(true);
+    ASSERT_NE(Open(kSearch, DbId(DbId::NEW_ID)), nullptr);
+    Entry* unnamed = Only<Entry>();
+    ASSERT_NE(unnamed, nullptr);
+    EXPECT_EQ(NameOf(*unnamed), "Recherche de Fiches") << "an unreadable blob takes the default name";
+}
+
+}  // namespace
+}  // namespace searchresulttest
