@@ -220,8 +220,10 @@ TEST_F(ElementAdditions, SpecialElementsEndWithTheTabbedSearchOutsideSearchWindo
     wxTEST_DIALOG(view.AddGuiSpecialElement(), Choose(0));
     wxTEST_DIALOG(view.AddGuiSpecialElement(), Choose(-1));
     EXPECT_EQ(view.added, (Strings{"special -1", "special -123"}));
-    ASSERT_EQ(view.GetNbChildren(), 1u);  // the test kind is built; the tabbed search is not there yet
-    EXPECT_EQ(view.GetChild(0)->GetType(), CW::Element::SPECIAL_GUI_ELEMENT);
+    // Both are built: the test kind and the tabbed search.
+    ASSERT_EQ(view.GetNbChildren(), 2u);
+    for (uint32_t i = 0; i < view.GetNbChildren(); ++i)
+        EXPECT_EQ(view.GetChild(i)->GetType(), CW::Element::SPECIAL_GUI_ELEMENT);
 }
 
 TEST_F(ElementAdditions, SearchWindowsOfferTheResultListsOrThoseRegisteredForTheTable)
