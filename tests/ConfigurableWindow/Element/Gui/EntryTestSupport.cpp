@@ -87,29 +87,31 @@ void EntryWorld::StartWorld()
     CW::SelectedEntryWindow::Config_t view;
     ordinaryView = viewdef::StoreView(kOrdinary.Val(), viewdef::ViewBlob("Vue", view));
     searchView = viewdef::StoreView(kSearch.Val(), viewdef::ViewBlob("Vue", view));
-    const auto storeType = [](const CW::WindowId& window, const char* name, bool forSearch, const DbId& shown) {
-        CW::SelectorSelection::Data_t selection;
-        selection.targetKind = CW::SelectorSelection::Data_t::VIEW_TARGET;
-        selection.targetId = shown;
-        ConfigurableWindowSelectorAccess selector;
-        selector.SetWindowId(window);
-        selector.SetSelectorType(CW::Selector::DEFAULT_SELECTOR_ID);
-        selector.SetOnlineData(CW::DefaultSelector::WrapSelection(selection.Serialise()));
-        selector.Save(true);
-        ConfigurableWindowWindowTypeAccess type;
-        type.SetWindowId(window);
-        type.SetName(MyString("%s", name));
-        type.SetIsForSearch(Bool(forSearch));
-        type.SetMainTableId(kCards);
-        type.SetSelectorType(CW::Selector::DEFAULT_SELECTOR_ID);
-        type.SetSelectorId(selector.GetConfigurableWindowSelectorID());
-        type.Save(true);
-    };
-    storeType(kOrdinary, "Fiche", false, ordinaryView);
-    storeType(kSearch, "Recherche de fiches", true, searchView);
+    StoreWindowType(kOrdinary, "Fiche", false, ordinaryView);
+    StoreWindowType(kSearch, "Recherche de fiches", true, searchView);
 
     frame = new HostFrame(false);
     frame->SetSize(wxSize(800, 900));
+}
+
+void EntryWorld::StoreWindowType(const CW::WindowId& window, const char* name, bool forSearch, const DbId& shown)
+{
+    CW::SelectorSelection::Data_t selection;
+    selection.targetKind = CW::SelectorSelection::Data_t::VIEW_TARGET;
+    selection.targetId = shown;
+    ConfigurableWindowSelectorAccess selector;
+    selector.SetWindowId(window);
+    selector.SetSelectorType(CW::Selector::DEFAULT_SELECTOR_ID);
+    selector.SetOnlineData(CW::DefaultSelector::WrapSelection(selection.Serialise()));
+    selector.Save(true);
+    ConfigurableWindowWindowTypeAccess type;
+    type.SetWindowId(window);
+    type.SetName(MyString("%s", name));
+    type.SetIsForSearch(Bool(forSearch));
+    type.SetMainTableId(kCards);
+    type.SetSelectorType(CW::Selector::DEFAULT_SELECTOR_ID);
+    type.SetSelectorId(selector.GetConfigurableWindowSelectorID());
+    type.Save(true);
 }
 
 void EntryWorld::StopWorld()

@@ -133,6 +133,8 @@ public:
     void StartWorld();
     // Closes the opened window and destroys the frame.
     void StopWorld();
+    // A window type `window` of the card table whose default selector shows the view `shown`.
+    static void StoreWindowType(const CW::WindowId& window, const char* name, bool forSearch, const DbId& shown);
 
 
     // A field entry of `type` on `slot` in the view of `window`, shown after the entries added
