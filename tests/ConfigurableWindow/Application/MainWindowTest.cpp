@@ -22,7 +22,7 @@
 #include "tests/Utilities/wxWidgets/GuiTestSupport.h"
 #include "Utilities/MyException.h"
 
-namespace {
+namespace mainwindowtest {
 
 using namespace entrytest;
 using CW::MainWindow;
@@ -359,4 +359,4 @@ TEST_F(MainWindowTest, ClosingAsksAndTheSizeIsRemembered)
     EXPECT_FALSE(Exists());
 }
 
-}  // namespace
+}  // namespace mainwindowtest
