@@ -6,6 +6,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <wx/msgdlg.h>
+#include <wx/testing.h>
 
 #include "ConfigurableWindow/src/TopLevelWindow/SiblingViewer.h"
 #include "tests/ConfigurableWindow/TopLevelWindow/TargetWindowTestSupport.h"
@@ -140,6 +142,30 @@ TEST_F(SiblingViewerTest, OkClosesOnlyOnceTheRecordIsSaved)
     viewer->HandleId(wxID_OK);
     guitest::ProcessPendingEvents();
     EXPECT_EQ(OpenViewer(), nullptr);
+}
+
+// The close box saves; a failed save asks, and No keeps the viewer with its edits.
+TEST_F(SiblingViewerTest, ClosingAsksWhenTheEditsCannotBeSaved)
+{
+    Siblings({"B"});
+    SiblingViewer* viewer = Show(records.consultation);
+    ASSERT_NE(viewer, nullptr);
+    const DbId shown = viewer->GetCurrentEntry();
+    Rename(*viewer, "Modifiee");
+    Probe().save = ProbeState::REFUSE;
+    {
+        wxTEST_DIALOG(viewer->Close(), wxExpectModal<wxMessageDialog>(wxID_NO));
+    }
+    guitest::ProcessPendingEvents();
+    ASSERT_EQ(OpenViewer(), viewer);
+    Probe().save = ProbeState::ACCEPT;
+    {
+        guitest::NoDialog none;
+        viewer->Close();
+    }
+    guitest::ProcessPendingEvents();
+    EXPECT_EQ(OpenViewer(), nullptr);
+    EXPECT_EQ(StoredName(shown), "Modifiee");
 }
 
 TEST_F(SiblingViewerTest, AnInvalidSortFieldKeepsTheSearchOrder)
