@@ -4,14 +4,27 @@
 
 #include "ConfigurableWindow/src/TopLevelWindow/TopLevelWindow.h"
 #include "Utilities/MyArray.h"
+#include "Utilities/MyDictionary.h"
 #include "Utilities/MyString.h"
+#include "Utilities/wxWidgets/Widgets/RegisteringFrame.h"
+
+class wxCloseEvent;
+class wxCommandEvent;
+class wxMenu;
+
+namespace Application {
+class SynchronisationManager;
+}
 
 namespace ConfigurableWindow {
 
-// The application's main window. So far only its menu categories: the commands that the
-// program's subsystems and the plug-ins contribute to its menu bar, kept in five process-wide
-// lists that exist before the window does. GUI thread only; nothing is locked.
-class MainWindow {
+// The application's main frame, one per process: it hosts the default configured window
+// (DEFAULT_WINDOW_ID) over the whole client area, builds its menu bar from that window's
+// configured menus and the menu categories, its tool bar from the window's configured tool
+// bar, runs each item's callback and asks before the program closes. The menu categories are
+// the commands that the program's subsystems and the plug-ins contribute, kept in five
+// process-wide lists that exist before the window does. GUI thread only; nothing is locked.
+class MainWindow : public RegisteringFrame, public TopLevelWindow {
 public:
     // One contributed command or sub-menu.
     struct MenuEntry {
@@ -54,7 +67,49 @@ public:
     // Empties the five lists; tests only, since nothing registers its entries twice.
     static void ResetMenuCategories();
 
+    // Creates the instance on the first call (menus built in mode 2 when `administratorMode`,
+    // else 0) and returns it; later calls ignore their arguments. `manager` must outlive the
+    // window. Errors of the hosted window or of its configured menus and tool bar pass through
+    // and leave no instance.
+    static MainWindow& GetInstance(bool administratorMode, Application::SynchronisationManager& manager);
+    // The existing instance; raises MyException ("Invalid usage") while there is none, also
+    // once the frame is destroyed.
+    static MainWindow& GetInstance();
+
+    ~MainWindow() override;
+
+    // Shows the record `entry` in the hosted window.
+    void ChangeEntry(const DbId& entry);
+    Application::SynchronisationManager& GetSynchronisationManager() { return synchronisationManager; }
+
+    using RegisteringFrame::SetIcon;
+    using RegisteringFrame::SetTitle;
+    // Raises MyDictionary::AlreadyExists for an id already connected.
+    void ConnectMenuItemToCallback(wxMenuItem* item, const Callback<ActionCallbackData_t>& callback) override;
+    void ConnectToolBarItemToCallback(wxToolBarToolBase* tool, const Callback<ActionCallbackData_t>& callback) override;
+    void SetIcon(const wxBitmap& icon) override;
+    // An empty text keeps the title.
+    void SetTitle(const MyString& title) override;
+    ConfigurableWindow* GetConfigurableWindow() override { return contentWindow; }
+    void HandleId(int) override {}
+    MyArray<ConfigurableWindow*> GetAllConfigurableWindows() override;
+
 private:
+    explicit MainWindow(Application::SynchronisationManager& manager);
+
+    void ConstructMenu(MenuMode_t mode);
+    // Null when no entry of `entries` is shown in `mode`.
+    wxMenu* ConstructMenuCategory(MenuMode_t mode, const MyArray<MenuEntry>& entries);
+    void ConnectId(int id, const Callback<ActionCallbackData_t>& callback);
+    void OnClose(wxCloseEvent& event);
+    void OnMenuSelected(wxCommandEvent& event);
+
+    static MainWindow* instance;
+
+    ConfigurableWindow* contentWindow = nullptr;
+    MyDictionary<int, Callback<ActionCallbackData_t>> actions;
+    Application::SynchronisationManager& synchronisationManager;
+
     static MyArray<MenuEntry>& CategoryList(MenuCategory_t category);
     static void AppendMenus(MyArray<MenuEntry>& target, const MyArray<MenuEntry>& source);
 

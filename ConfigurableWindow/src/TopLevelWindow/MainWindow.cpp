@@ -1,0 +1,230 @@
+#include "ConfigurableWindow/src/TopLevelWindow/MainWindow.h"
+
+#include <optional>
+
+#include <wx/log.h>
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+#include <wx/sizer.h>
+#include <wx/toolbar.h>
+
+#include "ConfigurableWindow/src/TopLevelWindow/MenuAndToolBar.h"
+#include "ConfigurableWindow/src/TopLevelWindow/TargetWindow.h"
+#include "ConfigurableWindow/src/Window/ConfigurableWindow.h"
+#include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
+#include "Utilities/MyException.h"
+#include "Utilities/Translation.h"
+
+namespace ConfigurableWindow {
+
+MainWindow* MainWindow::instance = nullptr;
+
+MainWindow& MainWindow::GetInstance(bool administratorMode, Application::SynchronisationManager& manager)
+{
+    if (instance != nullptr)
+        return *instance;
+    auto* window = new MainWindow(manager);
+    instance = window;
+    try {
+        window->ConstructMenu(administratorMode ? 2 : 0);
+    } catch (...) {
+        delete window;
+        throw;
+    }
+    return *window;
+}
+
+MainWindow& MainWindow::GetInstance()
+{
+    if (instance == nullptr)
+        throw MyException("MainWindow", "GetInstance", "Invalid usage");
+    return *instance;
+}
+
+MainWindow::MainWindow(Application::SynchronisationManager& manager)
+    : RegisteringFrame("Zorvane", "MainWindow", nullptr, wxDEFAULT_FRAME_STYLE), TopLevelWindow(false),
+      synchronisationManager(manager)
+{
+    Fit(800, 500);
+    const MyArray<TableRelation::LinkedTableInfo_t> noLinks;
+    const MyArray<ConfigurableWindowDataHandler::DefaultValueEntry_t> noDefaults;
+    contentWindow = ConfigurableWindow::GetInstance(
+        this, true, this, ConfigurableWindow::DEFAULT_WINDOW_ID, nullptr, DbId(DbId::NEW_ID), false,
+        DbId(DbId::NEW_ID), DbId(DbId::NEW_ID), noLinks, ConfigurableWindow::AddCallback_t(),
+        ConfigurableWindow::AddCallback_t(), nullptr, RelationPath(), noDefaults, false);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(contentWindow, 1, wxEXPAND | wxALL, 0);
+    SetSizer(sizer);
+
+    SelectedEntryWindow* root = contentWindow->GetSelectedEntryWindow();
+    if (root != nullptr) {
+        root->OnTopLevelWindowInitialised();
+        const std::shared_ptr<MenuAndToolBar::Toolbar> configured = root->GetToolBar();
+        if (configured != nullptr && configured->entries.GetSize() > 0) {
+            const MenuAndToolBar::Toolbar tools = *configured;
+            wxToolBar* toolBar = CreateToolBar(wxTB_HORIZONTAL, wxID_ANY);
+            tools.ConstructToolbar(this, toolBar);
+            toolBar->Realize();
+        }
+    }
+    Layout();
+    Bind(wxEVT_CLOSE_WINDOW, &MainWindow::OnClose, this);
+}
+
+MainWindow::~MainWindow()
+{
+    // Users reach the window only through the instance: it goes with the frame.
+    if (instance == this)
+        instance = nullptr;
+}
+
+void MainWindow::ConstructMenu(MenuMode_t mode)
+{
+    auto* menuBar = new wxMenuBar();
+    try {
+        if (contentWindow != nullptr) {
+            if (SelectedEntryWindow* root = contentWindow->GetSelectedEntryWindow()) {
+                const MenuAndToolBar::MenuEntry configured = root->GetMenu();
+                configured.ConstructMenu(this, menuBar);
+            }
+        }
+        for (uint32_t i = 0; i < root_menu_entries.GetSize(); ++i) {
+            const MenuEntry& entry = root_menu_entries.GetElement(i);
+            if (wxMenu* menu = ConstructMenuCategory(mode, entry.subEntries))
+                menuBar->Append(menu, wxString(entry.label));
+        }
+        const wxString modules(TranslatedString("Modules"));
+        wxMenu* mainPlugins = ConstructMenuCategory(mode, main_plugin_menu_entries);
+        wxMenu* plugins = ConstructMenuCategory(mode, plugins_menu_entries);
+        if (mainPlugins != nullptr && plugins != nullptr) {
+            mainPlugins->AppendSeparator();
+            mainPlugins->Append(wxID_ANY, modules, plugins, modules);
+            menuBar->Append(mainPlugins, modules);
+        } else if (mainPlugins != nullptr) {
+            menuBar->Append(mainPlugins, modules);
+        } else if (plugins != nullptr) {
+            menuBar->Append(plugins, modules);
+        }
+        if (wxMenu* menu = ConstructMenuCategory(mode, config_menu_entries))
+            menuBar->Append(menu, wxString(TranslatedString("Configuration")));
+        if (wxMenu* menu = ConstructMenuCategory(mode, help_menu_entries))
+            menuBar->Append(menu, wxString(TranslatedString("Aide")));
+    } catch (...) {
+        delete menuBar;
+        throw;
+    }
+    if (menuBar->GetMenuCount() > 0)
+        SetMenuBar(menuBar);
+    else
+        delete menuBar;
+}
+
+wxMenu* MainWindow::ConstructMenuCategory(MenuMode_t mode, const MyArray<MenuEntry>& entries)
+{
+    auto* menu = new wxMenu();
+    std::optional<uint32_t> lastOrder;
+    // Entries in different hundreds are separated; hidden entries count for nothing.
+    auto separate = [&](uint32_t order) {
+        if (lastOrder.has_value() && *lastOrder / 100 != order / 100)
+            menu->AppendSeparator();
+        lastOrder = order;
+    };
+    try {
+        for (uint32_t i = 0; i < entries.GetSize(); ++i) {
+            const MenuEntry& entry = entries.GetElement(i);
+            if (entry.minimumMenuMode > mode)
+                continue;
+            if (entry.subMenu != 0) {
+                wxMenu* subMenu = ConstructMenuCategory(mode, entry.subEntries);
+                if (subMenu == nullptr)
+                    continue;
+                separate(entry.orderNumber);
+                menu->Append(wxID_ANY, wxString(entry.label), subMenu, wxString(entry.helpText));
+            } else {
+                separate(entry.orderNumber);
+                wxMenuItem* item = menu->Append(wxID_ANY, wxString(entry.label), wxString(entry.helpText));
+                ConnectMenuItemToCallback(item, entry.callback);
+            }
+        }
+    } catch (...) {
+        delete menu;
+        throw;
+    }
+    if (menu->GetMenuItemCount() == 0) {
+        delete menu;
+        return nullptr;
+    }
+    return menu;
+}
+
+void MainWindow::ConnectId(int id, const Callback<ActionCallbackData_t>& callback)
+{
+    actions.Insert(id, callback);
+    Bind(wxEVT_MENU, &MainWindow::OnMenuSelected, this, id);
+}
+
+void MainWindow::ConnectMenuItemToCallback(wxMenuItem* item, const Callback<ActionCallbackData_t>& callback)
+{
+    ConnectId(item->GetId(), callback);
+}
+
+void MainWindow::ConnectToolBarItemToCallback(wxToolBarToolBase* tool, const Callback<ActionCallbackData_t>& callback)
+{
+    // Tool clicks arrive as menu events.
+    ConnectId(tool->GetId(), callback);
+}
+
+void MainWindow::OnMenuSelected(wxCommandEvent& event)
+{
+    const Callback<ActionCallbackData_t>& callback = actions.Get(event.GetId());
+    if (callback.IsEmpty())
+        return;
+    callback(ActionCallbackData_t(nullptr, this, this, DbId(DbId::INVALID_ID), DbId(DbId::NEW_ID)));
+}
+
+void MainWindow::OnClose(wxCloseEvent& event)
+{
+    if (event.CanVeto()) {
+        const int answer = wxMessageBox(wxString(TranslatedString("Voulez-vous vraiment fermer le logiciel Zorvane ?")),
+                                        wxString(TranslatedString("Fermeture du programme")),
+                                        wxYES_NO | wxICON_QUESTION, nullptr);
+        if (answer != wxYES) {
+            event.Veto();
+            return;
+        }
+        if (!TargetWindow::SaveAll(*this, false) && !ConfigurableWindow::AskToLoseUnsavedChanges(this)) {
+            event.Veto();
+            return;
+        }
+    } else if (!TargetWindow::SaveAll(*this, false)) {
+        wxLogWarning("The main window closed with records that could not be saved.");
+    }
+    Destroy();
+}
+
+void MainWindow::ChangeEntry(const DbId& entry)
+{
+    if (contentWindow != nullptr)
+        contentWindow->ChangeEntry(entry, MyArray<TableRelation::LinkedTableInfo_t>());
+}
+
+void MainWindow::SetIcon(const wxBitmap& icon)
+{
+    wxIcon converted;
+    converted.CopyFromBitmap(icon);
+    RegisteringFrame::SetIcon(converted);
+}
+
+void MainWindow::SetTitle(const MyString& title)
+{
+    if (title.IsEmpty())
+        return;
+    RegisteringFrame::SetTitle(wxString(title));
+}
+
+MyArray<ConfigurableWindow*> MainWindow::GetAllConfigurableWindows()
+{
+    return TopLevelWindow::GetAllConfigurableWindows();
+}
+
+}  // namespace ConfigurableWindow

@@ -1,0 +1,156 @@
+#include "ConfigurableWindow/src/TopLevelWindow/SiblingViewer.h"
+
+#include <wx/log.h>
+
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowRelationDataAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataAccess.h"
+#include "ConfigurableWindow/src/Database/SearchCriterions.h"
+#include "ConfigurableWindow/src/TopLevelWindow/TargetWindow.h"
+#include "ConfigurableWindow/src/Window/ConfigurableWindow.h"
+#include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
+#include "Utilities/MyException.h"
+
+namespace ConfigurableWindow {
+
+void SiblingViewer::Show(wxWindow* parent, const WindowId& view, const RelationId& relation, bool siblingsOnTable1,
+                         const DbId& entry, const Configuration::FieldEntry_t& sortField)
+{
+    // Shows itself, or destroys itself when there is no sibling.
+    new SiblingViewer(parent, view, relation, siblingsOnTable1, entry, sortField);
+}
+
+SiblingViewer::SiblingViewer(wxWindow* parent, const WindowId& view, const RelationId& relation,
+                             bool siblingsOnTable1, const DbId& entry, const Configuration::FieldEntry_t& sortField)
+    : RegisteringFrame(MyString(), MyString("SiblingViewer_%d", static_cast<int>(view.Val())), parent,
+                       wxDEFAULT_FRAME_STYLE | wxFRAME_FLOAT_ON_PARENT),
+      TopLevelWindow(false), relation(relation), siblingsOnTable1(siblingsOnTable1), originEntry(entry),
+      sortField(sortField)
+{
+    const MyArray<TableRelation::LinkedTableInfo_t> noLinks;
+    const MyArray<ConfigurableWindowDataHandler::DefaultValueEntry_t> noDefaults;
+    hosted = ConfigurableWindow::GetInstance(this, true, this, view, nullptr, DbId(DbId::NEW_ID), false,
+                                             DbId(DbId::NEW_ID), entry, noLinks, ConfigurableWindow::AddCallback_t(),
+                                             ConfigurableWindow::AddCallback_t(), nullptr, RelationPath(), noDefaults,
+                                             false);
+    if (SelectedEntryWindow* root = hosted->GetSelectedEntryWindow())
+        root->OnTopLevelWindowInitialised();
+    Bind(wxEVT_CLOSE_WINDOW, &SiblingViewer::OnClose, this);
+
+    const MyArray<DbId> siblings = GetSiblings();
+    if (siblings.GetSize() == 0) {
+        Destroy();
+        return;
+    }
+    MoveTo(siblings.GetElement(siblings.GetSize() - 1));
+    wxFrame::Show(true);
+}
+
+MyArray<DbId> SiblingViewer::GetSiblings() const
+{
+    MyArray<DbId> siblings(50u);
+    const auto parentRows = siblingsOnTable1 ? ConfigurableWindowRelationDataAccess::GetByTable1(relation, originEntry)
+                                             : ConfigurableWindowRelationDataAccess::GetByTable2(relation, originEntry);
+    if (parentRows.GetSize() != 1)
+        return siblings;
+    const DbId parentEntry = siblingsOnTable1 ? parentRows.GetElement(0).Table2 : parentRows.GetElement(0).Table1;
+
+    const auto childRows = siblingsOnTable1 ? ConfigurableWindowRelationDataAccess::GetByTable2(relation, parentEntry)
+                                            : ConfigurableWindowRelationDataAccess::GetByTable1(relation, parentEntry);
+    SearchCriterions::Criterion candidates(SearchCriterions::IdIn);
+    for (uint32_t i = 0; i < childRows.GetSize(); ++i) {
+        const DbId& child = siblingsOnTable1 ? childRows.GetElement(i).Table1 : childRows.GetElement(i).Table2;
+        if (child == originEntry)
+            continue;
+        candidates.Ids.AddElement(NormalDbId(ConfigurableWindowTableDataAccess::GetConfigurableWindowTableDataID(child)));
+    }
+    if (candidates.Ids.GetSize() == 0)
+        return siblings;
+
+    SearchCriterions search(hosted->GetMainTableId());
+    search.AddCriterion(RelationPath(), hosted->GetMainTableId(), Configuration::NoStorageType,
+                        SubTableId::From(0x7FFFFFFF), SubTableIndex::From(-1), candidates);
+    uint32_t sortColumn = 0;
+    try {
+        const DbStorageType storage = Configuration::GetFielTypeInfoById(sortField.type).storageType;
+        sortColumn = search.AddResult(sortField.path, sortField.tableId, storage, sortField.subTableId,
+                                      sortField.subTableIndex);
+    } catch (const MyException& e) {
+        // A field the search cannot show (unknown type, a picture): the search's own order.
+        wxLogDebug("Sibling sort field left out: %s", e.GetDescription().GetCString());
+        sortColumn = 0;
+    }
+    const MyArray<MyArray<MyString>> rows = search.PerformSearch(true);
+    MyArray<DbId> found(rows.GetSize() > 0 ? rows.GetSize() : 1u);
+    MyArray<MyString> texts(rows.GetSize() > 0 ? rows.GetSize() : 1u);
+    for (uint32_t i = 0; i < rows.GetSize(); ++i) {
+        found.AddElement(SearchCriterions::ExtractID(rows.GetElement(i).GetElement(0)));
+        texts.AddElement(sortColumn != 0 ? rows.GetElement(i).GetElement(sortColumn) : MyString());
+    }
+    if (sortColumn == 0) {
+        for (uint32_t i = 0; i < found.GetSize(); ++i)
+            siblings.AddElement(found.GetElement(i));
+        return siblings;
+    }
+    const MyArray<uint32_t> order = texts.SortingMatrix();
+    for (uint32_t i = 0; i < order.GetSize(); ++i)
+        siblings.AddElement(found.GetElement(order.GetElement(i)));
+    return siblings;
+}
+
+void SiblingViewer::MoveTo(const DbId& entry)
+{
+    currentEntry = entry;
+    hosted->ChangeEntry(currentEntry, MyArray<TableRelation::LinkedTableInfo_t>());
+}
+
+void SiblingViewer::HandleId(int id)
+{
+    switch (id) {
+    case wxID_OK:
+        // The edits stay on screen until they can be saved.
+        if (hosted->Save(true))
+            Destroy();
+        break;
+    case wxID_CANCEL:
+        Destroy();
+        break;
+    case wxID_FORWARD:
+    case wxID_BACKWARD: {
+        const MyArray<DbId> siblings = GetSiblings();
+        const uint32_t count = siblings.GetSize();
+        if (count == 0)
+            break;
+        uint32_t position = count;
+        for (uint32_t i = 0; i < count && position == count; ++i)
+            if (siblings.GetElement(i) == currentEntry)
+                position = i;
+        if (id == wxID_FORWARD)
+            MoveTo(siblings.GetElement(position < count - 1 ? position + 1 : count - 1));
+        else
+            MoveTo(siblings.GetElement(position < count && position > 0 ? position - 1 : 0));
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void SiblingViewer::SetIcon(const wxBitmap& icon)
+{
+    wxIcon converted;
+    converted.CopyFromBitmap(icon);
+    RegisteringFrame::SetIcon(converted);
+}
+
+void SiblingViewer::OnClose(wxCloseEvent& event)
+{
+    // A close that cannot be refused leaves the saving to the window's quiet destructor save.
+    if (event.CanVeto() && !TargetWindow::SaveAll(*this, false) &&
+        !ConfigurableWindow::AskToLoseUnsavedChanges(this)) {
+        event.Veto();
+        return;
+    }
+    Destroy();
+}
+
+}  // namespace ConfigurableWindow
