@@ -14,7 +14,7 @@ ConfigurableStringElement::ConfigurableStringElement(
     const CacheConfigurableWindowGUISpecialEntryAccess::GetBySizerResult_t& row, SpecialEntryType type)
     : wxTextCtrl(parent->GetWindowPtrForChildren(), wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                  wxTE_READONLY),
-      SpecialGuiElement(window, configurator, parent, true, row.Id, type, Configuration::INVALID_TABLE_ID)
+      LeafSpecialElement(window, configurator, parent, true, row.Id, type, Configuration::INVALID_TABLE_ID)
 {
     LoadConfiguration(row.DisplayData);
     ConfigurableWindow* owner = window->GetConfigurableWindow();

@@ -5,7 +5,7 @@
 #include <wx/textctrl.h>
 
 #include "ConfigurableWindow/src/Element/ConfigurableStringConfiguration.h"
-#include "ConfigurableWindow/src/Element/Gui/SpecialGuiElement.h"
+#include "ConfigurableWindow/src/Element/Gui/Specials/LeafSpecialElement.h"
 
 namespace ConfigurableWindow {
 
@@ -20,7 +20,7 @@ class HtmlGeneratorGeneratedData_t;
 //
 // Own configuration (after the common section): u32 CONFIGURATION_WORD, then the entries in
 // the array form (version 1, count, entries).
-class ConfigurableStringElement : public wxTextCtrl, public SpecialGuiElement {
+class ConfigurableStringElement : public wxTextCtrl, public LeafSpecialElement {
 public:
     static inline const SpecialEntryType TYPE = SpecialEntryType::From(-1007);
     static constexpr uint32_t CONFIGURATION_WORD = 913871;
@@ -43,21 +43,11 @@ public:
     const MyArray<ConfigurableStringConfiguration::Entry_t>& GetEntries() const { return entries; }
 
     // --- element operations ---------------------------------------------------------------------
-    wxWindow* GetWindowPtrForChildren() override { return nullptr; }
     wxWindow* GetWindowPtrForParent() override { return this; }
-    bool OneToManyFromSelectorIsHandled(RelationId) override { return false; }
-    bool OneToManyFromSelectorIsModified() override { return false; }
-    void ResetOneToManyFromSelector(MyArray<RelationId>&, const TableRelation::LinkedTablesInfo_t&) override {}
-    bool CanSaveOneToManyFromSelector(bool) override { return true; }
-    void SaveOneToManyFromSelector() override {}
-    void CheckReadOnly(bool) override {}
-    void ConfigureTabOrder(TabOrderTable_t&) override {}
     // Deletes the string, which stops following the fields.
     void Cleanup() override;
-    void OnGetSearchCriterions(SearchCriterions&, const RelationPath&) override {}
-    void ChangeEntry(const RelationPath&, TableId) override {}
-    void OnElementChanged(const RelationPath&, TableId, DbStorageType, SubTableId, SubTableIndex) override {}
     // Recomputes and shows the text.
+    using LeafSpecialElement::ChangeEntry;
     void ChangeEntry() override;
 
     // The entries of the own section; empty for an empty, foreign or unreadable one.

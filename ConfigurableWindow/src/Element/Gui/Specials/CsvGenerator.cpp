@@ -1,5 +1,7 @@
 #include "ConfigurableWindow/src/Element/Gui/Specials/CsvGenerator.h"
 
+#include <functional>
+
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/filedlg.h>
@@ -31,7 +33,7 @@ CsvGenerator::CsvGenerator(SelectedEntryWindow* window, ViewConfigurator* config
                            SpecialEntryType type)
     : wxPanel(parent->GetWindowPtrForChildren(), wxID_ANY, wxDefaultPosition, wxDefaultSize,
               wxTAB_TRAVERSAL | wxNO_BORDER, wxPanelNameStr),
-      SpecialGuiElement(window, configurator, parent, true, row.Id, type, Configuration::INVALID_TABLE_ID)
+      LeafSpecialElement(window, configurator, parent, true, row.Id, type, Configuration::INVALID_TABLE_ID)
 {
     auto* outer = new wxBoxSizer(wxVERTICAL);
     checkBoxSizer = new wxBoxSizer(wxVERTICAL);
@@ -148,27 +150,24 @@ MyString CsvGenerator::BuildText(const MyArray<bool>& ticked, const MyArray<MyAr
 {
     const SearchCriterions::Labels_t labels = SearchCriterions::ReadValueLabels(fields.fields);
     MyString text;
-    bool first = true;
-    for (uint32_t i = 0; i < fields.fields.GetSize() && i < ticked.GetSize(); ++i) {
-        if (!ticked.GetElement(i))
-            continue;
-        if (!first)
-            text << MyString(";");
-        first = false;
-        text << QuoteValue(i < fields.names.GetSize() ? fields.names.GetElement(i) : MyString());
-    }
-    for (uint32_t r = 0; r < rows.GetSize(); ++r) {
-        text << MyString("\n");
-        first = true;
+    // One line: the cell of each ticked field, joined by ";".
+    const auto appendLine = [&](const std::function<MyString(uint32_t)>& cellOf) {
+        bool first = true;
         for (uint32_t i = 0; i < fields.fields.GetSize() && i < ticked.GetSize(); ++i) {
             if (!ticked.GetElement(i))
                 continue;
             if (!first)
                 text << MyString(";");
             first = false;
-            text << QuoteValue(
-                SearchCriterions::GetDisplayableField(rows.GetElement(r), i, fields.fields.GetElement(i).type, labels));
+            text << QuoteValue(cellOf(i));
         }
+    };
+    appendLine([&](uint32_t i) { return i < fields.names.GetSize() ? fields.names.GetElement(i) : MyString(); });
+    for (uint32_t r = 0; r < rows.GetSize(); ++r) {
+        text << MyString("\n");
+        appendLine([&](uint32_t i) {
+            return SearchCriterions::GetDisplayableField(rows.GetElement(r), i, fields.fields.GetElement(i).type, labels);
+        });
     }
     return text;
 }

@@ -6,7 +6,7 @@
 
 #include "ConfigurableWindow/src/Configurator/GridCellFieldsSelector.h"
 #include "ConfigurableWindow/src/Database/SearchCriterions.h"
-#include "ConfigurableWindow/src/Element/Gui/SpecialGuiElement.h"
+#include "ConfigurableWindow/src/Element/Gui/Specials/LeafSpecialElement.h"
 
 class wxCheckBox;
 class wxBoxSizer;
@@ -23,7 +23,7 @@ class HtmlGeneratorGeneratedData_t;
 //
 // Own configuration (after the common section): u32 CONFIGURATION_MARKER, then the field
 // selection in its serialised form.
-class CsvGenerator : public wxPanel, public SpecialGuiElement {
+class CsvGenerator : public wxPanel, public LeafSpecialElement {
 public:
     static inline const SpecialEntryType TYPE = SpecialEntryType::From(-1015);
     static constexpr uint32_t CONFIGURATION_MARKER = 0x04D79483;
@@ -58,21 +58,8 @@ public:
     wxWindow* GetExportButton() const { return exportButton; }
 
     // --- element operations ---------------------------------------------------------------------
-    wxWindow* GetWindowPtrForChildren() override { return nullptr; }
     wxWindow* GetWindowPtrForParent() override { return this; }
-    bool OneToManyFromSelectorIsHandled(RelationId) override { return false; }
-    bool OneToManyFromSelectorIsModified() override { return false; }
-    void ResetOneToManyFromSelector(MyArray<RelationId>&, const TableRelation::LinkedTablesInfo_t&) override {}
-    bool CanSaveOneToManyFromSelector(bool) override { return true; }
-    void SaveOneToManyFromSelector() override {}
-    void CheckReadOnly(bool) override {}
-    void ConfigureTabOrder(TabOrderTable_t&) override {}
-    void Cleanup() override {}
     void OnListResultRefreshed(const MyArray<MyArray<MyString>>& rows) override { resultRows = rows; }
-    void OnGetSearchCriterions(SearchCriterions&, const RelationPath&) override {}
-    void ChangeEntry(const RelationPath&, TableId) override {}
-    void OnElementChanged(const RelationPath&, TableId, DbStorageType, SubTableId, SubTableIndex) override {}
-    void ChangeEntry() override {}
 
     // The own section alone (after the common one).
     void OnSaveConfiguration(Buffer& buffer) override;
