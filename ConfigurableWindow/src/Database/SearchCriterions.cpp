@@ -1,5 +1,7 @@
 #include "ConfigurableWindow/src/Database/SearchCriterions.h"
 
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableContentAccess.h"
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -236,6 +238,22 @@ DbId SearchCriterions::ExtractID(const MyString& text)
     if (count == 3)
         return DbId(false, DbId::NEW_ID, 0, backupVersion, clientUniqueId, clientEntryId);
     return DbId(true, pieces[3].GetLong(), 0, backupVersion, clientUniqueId, clientEntryId);
+}
+
+SearchCriterions::Labels_t SearchCriterions::ReadValueLabels(const MyArray<Configuration::FieldEntry_t>& fields)
+{
+    Labels_t all;
+    for (uint32_t c = 0; c < fields.GetSize(); ++c) {
+        const Configuration::FieldEntry_t& field = fields.GetElement(c);
+        if (!(field.type == Configuration::TableFieldType))
+            continue;
+        MyDictionary<DbId, MyString>& labels = all.Insert(c, MyDictionary<DbId, MyString>());
+        const auto values = ConfigurableWindowTableContentAccess::GetAll(field.tableId, field.subTableId, field.subTableIndex);
+        for (uint32_t i = 0; i < values.GetSize(); ++i)
+            labels.Insert(ConfigurableWindowTableContentAccess::GetConfigurableWindowTableContentFK(values.GetElement(i).Id),
+                          values.GetElement(i).Name);
+    }
+    return all;
 }
 
 MyString SearchCriterions::GetDisplayableField(const MyArray<MyString>& row, uint32_t column, const FieldType& type,

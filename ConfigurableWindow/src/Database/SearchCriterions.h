@@ -146,6 +146,9 @@ public:
     // to the configuration model's converter of database values and fails as it does.
     static MyString GetDisplayableField(const MyArray<MyString>& row, uint32_t column, const FieldType& type,
                                         const Labels_t& labels);
+    // The labels of every value-list ("Table") field of `fields`, keyed by the field's index,
+    // read from the value lists now. A value id met twice raises MyDictionary's Insert error.
+    static Labels_t ReadValueLabels(const MyArray<Configuration::FieldEntry_t>& fields);
 
     // The names inside a statement. "p5" for 5, "m3" for -3.
     static MyString ComputeIdPrefix(int32_t n);

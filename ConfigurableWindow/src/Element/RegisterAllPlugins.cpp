@@ -1,4 +1,5 @@
 #include "ConfigurableWindow/src/Element/EmbeddedConfiguration.h"
+#include "ConfigurableWindow/src/Element/Gui/Specials/CsvGenerator.h"
 #include "ConfigurableWindow/src/Element/IconManager.h"
 #include "ConfigurableWindow/src/Plugins/PluginManager.h"
 
@@ -7,7 +8,8 @@ namespace ConfigurableWindow {
 void PluginManager::RegisterAllPlugins()
 {
     EmbeddedConfiguration::Register();
-    // The default action handlers and the CSV generator register here, in this order.
+    // The default action handlers register here, before the CSV generator.
+    CsvGenerator::Register();
     IconManager::Initialise();
 }
 

@@ -356,18 +356,7 @@ void ListResultBaseElement::OnSetParameter(uint32_t& index, const ViewConfigurat
 
 void ListResultBaseElement::ReconfigureColumns()
 {
-    tableValueLabels = SearchCriterions::Labels_t();
-    const MyArray<Configuration::FieldEntry_t>& fields = parameters.columns.fields;
-    for (uint32_t c = 0; c < fields.GetSize(); ++c) {
-        const Configuration::FieldEntry_t& field = fields.GetElement(c);
-        if (!(field.type == C::TableFieldType))
-            continue;
-        MyDictionary<DbId, MyString>& labels = tableValueLabels.Insert(c, MyDictionary<DbId, MyString>());
-        const auto values = ConfigurableWindowTableContentAccess::GetAll(field.tableId, field.subTableId, field.subTableIndex);
-        for (uint32_t i = 0; i < values.GetSize(); ++i)
-            labels.Insert(ConfigurableWindowTableContentAccess::GetConfigurableWindowTableContentFK(values.GetElement(i).Id),
-                          values.GetElement(i).Name);
-    }
+    tableValueLabels = SearchCriterions::ReadValueLabels(parameters.columns.fields);
     const wxSize minimum = GetMinSize();
     if (static_cast<uint32_t>(GetColumnCount()) != parameters.titles.GetSize()) {
         ClearAll();

@@ -1,0 +1,227 @@
+#include "ConfigurableWindow/src/Element/Gui/Specials/CsvGenerator.h"
+
+#include <functional>
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/filedlg.h>
+#include <wx/msgdlg.h>
+#include <wx/sizer.h>
+
+#include "ConfigurableWindow/src/Element/SizerElement.h"
+#include "ConfigurableWindow/src/Window/ConfigurableWindow.h"
+#include "ConfigurableWindow/src/Window/HtmlGenerator.h"
+#include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
+#include "Utilities/Base64.h"
+#include "Utilities/MyFileSystemAccess.h"
+#include "Utilities/Translation.h"
+
+namespace ConfigurableWindow {
+
+namespace {
+
+void ShowCsvMessage(const MyString& text)
+{
+    wxMessageDialog box(nullptr, wxString(text), wxMessageBoxCaptionStr, wxOK | wxCENTRE);
+    box.ShowModal();
+}
+
+}  // namespace
+
+CsvGenerator::CsvGenerator(SelectedEntryWindow* window, ViewConfigurator* configurator, SizerElement* parent,
+                           const CacheConfigurableWindowGUISpecialEntryAccess::GetBySizerResult_t& row,
+                           SpecialEntryType type)
+    : wxPanel(parent->GetWindowPtrForChildren(), wxID_ANY, wxDefaultPosition, wxDefaultSize,
+              wxTAB_TRAVERSAL | wxNO_BORDER, wxPanelNameStr),
+      LeafSpecialElement(window, configurator, parent, true, row.Id, type, Configuration::INVALID_TABLE_ID)
+{
+    auto* outer = new wxBoxSizer(wxVERTICAL);
+    checkBoxSizer = new wxBoxSizer(wxVERTICAL);
+    outer->Add(checkBoxSizer, 1, wxEXPAND | wxALL, 5);
+    auto* button = new wxButton(this, wxID_ANY, wxString(TranslatedString("Exporter")));
+    outer->Add(button, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 5);
+    exportButton = button;
+    SetSizer(outer);
+    button->Bind(wxEVT_BUTTON, &CsvGenerator::OnExport, this);
+    LoadConfiguration(row.DisplayData);
+}
+
+void CsvGenerator::Register()
+{
+    ConfigurableWindow::RegisterSpecialGuiHandler(TYPE, MyArray<TableId>(), TranslatedString("Generateur CSV"),
+                                                  &CsvGenerator::Create, &CsvGenerator::ExportToJson, true);
+}
+
+SpecialGuiElement* CsvGenerator::Create(SelectedEntryWindow* window, ViewConfigurator* configurator,
+                                        SizerElement* parent,
+                                        const CacheConfigurableWindowGUISpecialEntryAccess::GetBySizerResult_t& row,
+                                        SpecialEntryType type)
+{
+    return new CsvGenerator(window, configurator, parent, row, type);
+}
+
+bool CsvGenerator::ReadSelection(const Buffer& buffer, GridCellFieldsSelector::DatabaseValue_t& selection)
+{
+    if (buffer.GetRemainingReadSize() == 0)
+        return false;
+    try {
+        uint32_t marker = 0;
+        buffer >> marker;
+        if (marker != CONFIGURATION_MARKER)
+            return false;
+        uint32_t version = 0;
+        buffer >> version;
+        if (version != GridCellFieldsSelector::DatabaseValue_t::SERIALISATION_VERSION)
+            return false;
+        selection.DeserialiseContent(buffer);
+        return true;
+    } catch (const Buffer::InvalidIndex&) {
+    } catch (const DeserialiseError&) {
+    }
+    return false;
+}
+
+void CsvGenerator::OnLoadConfiguration(const Buffer& buffer)
+{
+    GridCellFieldsSelector::DatabaseValue_t read;
+    const TableId mainTable = window->GetMainTableId();
+    if (ReadSelection(buffer, read) && read.table == mainTable) {
+        fields = read;
+    } else {
+        fields = GridCellFieldsSelector::DatabaseValue_t(mainTable);
+    }
+    RebuildFieldList();
+}
+
+void CsvGenerator::OnSaveConfiguration(Buffer& buffer)
+{
+    buffer << CONFIGURATION_MARKER;
+    fields.Serialise(buffer);
+}
+
+void CsvGenerator::OnAppendParameters(MyArray<ViewConfigurator::ParameterEntry_t>& parameters)
+{
+    parameters.AddElement(ViewConfigurator::ParameterEntry_t::MultipleFields(
+        TranslatedString("Champs de la liste de resultat"), fields, true));
+}
+
+void CsvGenerator::OnSetParameter(uint32_t& index, const ViewConfigurator::ParameterValue_t& value)
+{
+    if (index == 0) {
+        fields = value.fieldSelection;
+        RebuildFieldList();
+    }
+    --index;
+}
+
+MyString CsvGenerator::GetDefaultName()
+{
+    return TranslatedString("Generateur CSV");
+}
+
+void CsvGenerator::RebuildFieldList()
+{
+    for (uint32_t i = 0; i < checkBoxes.GetSize(); ++i) {
+        wxCheckBox* box = checkBoxes.GetElement(i);
+        checkBoxSizer->Detach(box);
+        box->Destroy();
+    }
+    checkBoxes = MyArray<wxCheckBox*>();
+    for (uint32_t i = 0; i < fields.fields.GetSize(); ++i) {
+        const MyString title = i < fields.names.GetSize() ? fields.names.GetElement(i) : MyString();
+        auto* box = new wxCheckBox(this, wxID_ANY, wxString(title));
+        box->SetValue(true);
+        checkBoxSizer->Add(box, 0, wxALL, 5);
+        checkBoxes.AddElement(box);
+    }
+    Layout();
+}
+
+MyString CsvGenerator::QuoteValue(const MyString& text)
+{
+    MyString doubled(text);
+    doubled.Replace(MyString("\""), MyString("\"\""));
+    MyString cell("\"");
+    cell << doubled << MyString("\"");
+    return cell;
+}
+
+MyString CsvGenerator::BuildText(const MyArray<bool>& ticked, const MyArray<MyArray<MyString>>& rows) const
+{
+    const SearchCriterions::Labels_t labels = SearchCriterions::ReadValueLabels(fields.fields);
+    MyString text;
+    // One line: the cell of each ticked field, joined by ";".
+    const auto appendLine = [&](const std::function<MyString(uint32_t)>& cellOf) {
+        bool first = true;
+        for (uint32_t i = 0; i < fields.fields.GetSize() && i < ticked.GetSize(); ++i) {
+            if (!ticked.GetElement(i))
+                continue;
+            if (!first)
+                text << MyString(";");
+            first = false;
+            text << QuoteValue(cellOf(i));
+        }
+    };
+    appendLine([&](uint32_t i) { return i < fields.names.GetSize() ? fields.names.GetElement(i) : MyString(); });
+    for (uint32_t r = 0; r < rows.GetSize(); ++r) {
+        text << MyString("\n");
+        appendLine([&](uint32_t i) {
+            return SearchCriterions::GetDisplayableField(rows.GetElement(r), i, fields.fields.GetElement(i).type, labels);
+        });
+    }
+    return text;
+}
+
+void CsvGenerator::OnExport(wxCommandEvent&)
+{
+    if (viewConfigurator != nullptr)
+        return;
+    MyArray<bool> ticked;
+    bool any = false;
+    for (uint32_t i = 0; i < checkBoxes.GetSize(); ++i) {
+        const bool on = checkBoxes.GetElement(i)->GetValue();
+        ticked.AddElement(on);
+        any = any || on;
+    }
+    if (!any) {
+        ShowCsvMessage(TranslatedString("Vous devez au moins selectionner un champ pour pouvoir exported un fichier !"));
+        return;
+    }
+    wxFileDialog dialog(this, wxString(TranslatedString("Veuillez choisir le fichier ou exporter les donnees :")),
+                        wxEmptyString, wxEmptyString, "*.csv", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    try {
+        const MyString text = BuildText(ticked, resultRows);
+        MyFileSystemAccess::SaveFile(Buffer(text), MyFileSystemAccess::GetFileName(MyString(dialog.GetPath())));
+    } catch (const MyException& e) {
+        ShowCsvMessage(e.GetDescription());
+        return;
+    }
+    ShowCsvMessage(TranslatedString("Le fichier a ete correctement genere !"));
+}
+
+void CsvGenerator::ExportToJson(const HtmlGeneratorSpecialGuiElementData_t& data, HtmlGeneratorGeneratedData_t& out)
+{
+    const Buffer& buffer = data.configuration;
+    buffer.ResetSeekPosition();
+    out.elementConfiguration = Element::ParseElementConfiguration(buffer);
+    const MyString element = HtmlGeneratorGeneratedData_t::ConvertToJson(out.elementConfiguration);
+    GridCellFieldsSelector::DatabaseValue_t selection;
+    if (!ReadSelection(buffer, selection)) {
+        out.json << MyString("{\"type\":\"not-supported-CsvGenerator\",\"element\":%s,\"config\":{},\"children\":[]}",
+                             element.GetCString());
+        return;
+    }
+    out.json << MyString("{\"type\":\"CsvGenerator\",\"element\":%s,\"config\":{\"fields\":[", element.GetCString());
+    for (uint32_t i = 0; i < selection.fields.GetSize(); ++i) {
+        if (i != 0)
+            out.json << MyString(",");
+        const MyString title = i < selection.names.GetSize() ? selection.names.GetElement(i) : MyString();
+        out.json << MyString("{\"name\":\"%s\",\"field\":\"%s\"}", Base64::EncodeStr(title).GetCString(),
+                             out.globalData.ExportField(selection.fields.GetElement(i)).GetCString());
+    }
+    out.json << MyString("]},\"children\":[]}");
+}
+
+}  // namespace ConfigurableWindow
