@@ -3,6 +3,7 @@
 #include "ConfigurableWindow/src/Configurator/DesignDialogs.h"
 #include "ConfigurableWindow/src/Configurator/Dialogs/AssociatedValueEditor.h"
 #include "ConfigurableWindow/src/Configurator/Dialogs/TablesConfiguratorDialog.h"
+#include "ConfigurableWindow/src/Configurator/Dialogs/ViewConfiguratorDialog.h"
 
 namespace ConfigurableWindow {
 
@@ -12,6 +13,9 @@ void ConfiguratorDialogs::Install()
     // One line per dialog of this library.
     dialogs.editAssociatedValues = &TableAssociatedValueEditor::Dialog::Show;
     dialogs.editTables = &TablesConfiguratorDialog::Edit;
+    dialogs.createView = &ViewConfiguratorDialog::Create;
+    dialogs.copyView = &ViewConfiguratorDialog::Copy;
+    dialogs.editView = &ViewConfiguratorDialog::Edit;
     DesignDialogs::Register(dialogs);
 }
 
