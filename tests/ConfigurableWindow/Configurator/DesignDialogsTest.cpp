@@ -13,17 +13,19 @@ using namespace ConfigurableWindow;
 
 TEST(ConfiguratorDialogsInstall, FillsItsEntryPointsKeepsTheOthersAndIsIdempotent)
 {
-    bool created = false;
+    bool configured = false;
     DesignDialogs_t others;
-    others.createView = [&created](wxWindow*, const WindowId&, DbId&) { return created = true; };
+    others.configureSets = [&configured](wxWindow*) { configured = true; };
     const DesignDialogs_t former = DesignDialogs::Register(others);
 
     ConfiguratorDialogs::Install();
     ConfiguratorDialogs::Install();
     EXPECT_TRUE(DesignDialogs::GetRegistered().editAssociatedValues);
-    DbId id;
-    EXPECT_TRUE(ViewConfigurator::Create(nullptr, WindowId::From(1), id));
-    EXPECT_TRUE(created);
+    EXPECT_TRUE(DesignDialogs::GetRegistered().createView);
+    EXPECT_TRUE(DesignDialogs::GetRegistered().copyView);
+    EXPECT_TRUE(DesignDialogs::GetRegistered().editView);
+    DesignDialogs::GetRegistered().configureSets(nullptr);
+    EXPECT_TRUE(configured);
 
     DesignDialogs::Register(former);
 }

@@ -4,6 +4,7 @@
 #include "ConfigurableWindow/src/Configurator/Dialogs/AssociatedValueEditor.h"
 #include "ConfigurableWindow/src/Configurator/Dialogs/ConfigurableSetDialog.h"
 #include "ConfigurableWindow/src/Configurator/Dialogs/TablesConfiguratorDialog.h"
+#include "ConfigurableWindow/src/Configurator/Dialogs/ViewConfiguratorDialog.h"
 #include "ConfigurableWindow/src/Configurator/Dialogs/WindowListEditor.h"
 
 namespace ConfigurableWindow {
@@ -16,6 +17,9 @@ void ConfiguratorDialogs::Install()
     dialogs.editSelectors = &SelectorConfigurator::Dialog::Show;
     dialogs.configureSets = &ConfigurableSet::Dialog::Configure;
     dialogs.editTables = &TablesConfiguratorDialog::Edit;
+    dialogs.createView = &ViewConfiguratorDialog::Create;
+    dialogs.copyView = &ViewConfiguratorDialog::Copy;
+    dialogs.editView = &ViewConfiguratorDialog::Edit;
     DesignDialogs::Register(dialogs);
 }
 

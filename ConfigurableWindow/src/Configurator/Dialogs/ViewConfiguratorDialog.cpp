@@ -1,0 +1,497 @@
+#include "ConfigurableWindow/src/Configurator/Dialogs/ViewConfiguratorDialog.h"
+
+#include <array>
+
+#include <wx/artprov.h>
+#include <wx/button.h>
+#include <wx/msgdlg.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/splitter.h>
+#include <wx/toolbar.h>
+#include <wx/treectrl.h>
+
+#include "ConfigurableWindow/src/Configurator/Dialogs/DialogShell.h"
+#include "ConfigurableWindow/src/Configurator/Dialogs/ElementDropTarget.h"
+#include "ConfigurableWindow/src/Configurator/Dialogs/ParameterGrid.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowEntryAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/FacadeTransaction.h"
+#include "ConfigurableWindow/src/Element/Element.h"
+#include "ConfigurableWindow/src/Element/Grid.h"
+#include "ConfigurableWindow/src/Window/ConfigurableWindow.h"
+#include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
+#include "Utilities/ConfigurationManager.h"
+#include "Utilities/MyException.h"
+#include "Utilities/Translation.h"
+
+namespace ConfigurableWindow {
+
+// The elements' view of the tree: the layer's node keeping, with names shown through the node
+// an element holds now (the editor re-creates nodes when it moves an element).
+class ViewConfiguratorDialog::Tree : public ViewConfigurator {
+public:
+    using ViewConfigurator::ViewConfigurator;
+
+    void ReloadElemenName(Element* element, const MyString& name) override
+    {
+        if (element != nullptr && element->GetNodeData() != nullptr && element->GetNodeData()->GetId().IsOk())
+            GetTree()->SetItemText(element->GetNodeData()->GetId(), wxString(name));
+        else
+            ViewConfigurator::ReloadElemenName(element, name);
+    }
+};
+
+namespace {
+
+const char* const kAddTitle = "Ajout d'un element";
+const char* const kMoveTitle = "Deplacement d'un element";
+const char* const kSuppressTitle = "Suppression d'un element";
+const char* const kNoSelection = "Aucun element n'est selectionne !\n\nVeuillez selectionner un element !";
+
+MyString LayoutSection(const WindowId& windowId)
+{
+    return MyString("ViewConfiguratorDlg_%d", static_cast<int>(windowId.Val()));
+}
+
+bool TakesSizer(const Element& element)
+{
+    return element.CanHaveSizerChildrenWithSizer() || element.CanHaveSizerChildrenWithWindow();
+}
+
+bool TakesGui(const Element& element)
+{
+    return element.CanHaveGuiChildren();
+}
+
+bool RunNew(ViewConfiguratorDialog& dialog, DbId& newEntryId)
+{
+    if (dialog.ShowModal() == wxID_OK) {
+        newEntryId = dialog.GetSavedEntryId();
+        return true;
+    }
+    newEntryId = DbId(DbId::INVALID_ID);
+    return false;
+}
+
+}  // namespace
+
+int ViewConfiguratorDialog::ToolId(Tool_t tool)
+{
+    static const std::array<int, TOOL_COUNT> ids = [] {
+        std::array<int, TOOL_COUNT> made{};
+        for (int& id : made)
+            id = wxWindow::NewControlId();
+        return made;
+    }();
+    return ids.at(tool);
+}
+
+bool ViewConfiguratorDialog::Create(wxWindow* parent, const WindowId& windowId, DbId& newEntryId)
+{
+    ViewConfiguratorDialog dialog(parent, MyString("%s", KYL_GET_TRANSLATION("Creation d'une nouvelle fenetre")),
+                                  windowId, false, DbId(DbId::NEW_ID));
+    return RunNew(dialog, newEntryId);
+}
+
+bool ViewConfiguratorDialog::Copy(wxWindow* parent, const WindowId& windowId, const DbId& sourceEntryId,
+                                  DbId& newEntryId)
+{
+    ViewConfiguratorDialog dialog(parent, MyString("%s", KYL_GET_TRANSLATION("Creation d'une nouvelle fenetre")),
+                                  windowId, true, sourceEntryId);
+    return RunNew(dialog, newEntryId);
+}
+
+void ViewConfiguratorDialog::Edit(wxWindow* parent, const WindowId& windowId, const DbId& entryId)
+{
+    ViewConfiguratorDialog dialog(parent, MyString("%s", KYL_GET_TRANSLATION("Edition d'une fenetre")), windowId,
+                                  false, entryId);
+    dialog.ShowModal();
+}
+
+ViewConfiguratorDialog::ViewConfiguratorDialog(wxWindow* parent, const MyString& title, const WindowId& windowId,
+                                               bool copy, const DbId& entryId)
+    : RegisteringDialog(parent, title, LayoutSection(windowId), wxCAPTION | wxRESIZE_BORDER),
+      entryId(entryId),
+      copy(copy),
+      savedEntryId(DbId::NEW_ID),
+      windowId(windowId)
+{
+    Fit(950, 600);
+    auto* panel = new wxPanel(this, wxID_ANY);
+    toolBar = DialogShell::MakeToolBar(this, {{ToolId(TOOL_ADD_SIZER), wxART_NEW_DIR, 16, "&Positionneur"},
+                                               {ToolId(TOOL_ADD_ELEMENT), wxART_NEW, 16, "&Champ"},
+                                               {ToolId(TOOL_ADD_TABLE_LINK), wxART_LIST_VIEW, 16, "&Table liee"},
+                                               {ToolId(TOOL_ADD_SPECIAL), wxART_EXECUTABLE_FILE, 16, "&Avance"},
+                                               {0, wxART_MISSING_IMAGE, 0, nullptr},
+                                               {ToolId(TOOL_MOVE_UP), wxART_GO_UP, 16, "&Haut"},
+                                               {ToolId(TOOL_MOVE_DOWN), wxART_GO_DOWN, 16, "&Bas"},
+                                               {0, wxART_MISSING_IMAGE, 0, nullptr},
+                                               {ToolId(TOOL_SUPPRESS), wxART_DELETE, 16, "&Supprimer"},
+                                               {0, wxART_MISSING_IMAGE, 0, nullptr},
+                                               {ToolId(TOOL_EDIT_MENU), wxART_HELP_BOOK, 22, "&Editer le menu"},
+                                               {ToolId(TOOL_EDIT_TOOLBAR), wxART_REPORT_VIEW, 22,
+                                                "&Editer la barre d'outils"},
+                                               {ToolId(TOOL_EDIT_ICON), wxART_TIP, 22, "&Editer l'icone"},
+                                               {ToolId(TOOL_EDIT_LABEL), wxART_EDIT, 16, "&Editer le titre"}});
+
+    mainSplitter = new wxSplitterWindow(panel, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSP_3DSASH,
+                                        wxString("splitter"));
+    auto* left = new wxPanel(mainSplitter, wxID_ANY);
+    leftSplitter = new wxSplitterWindow(left, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSP_3D, wxString("splitter"));
+    auto* leftSizer = new wxBoxSizer(wxVERTICAL);
+    leftSizer->Add(leftSplitter, 1, wxEXPAND);
+    left->SetSizer(leftSizer);
+
+    auto* top = new wxPanel(leftSplitter, wxID_ANY);
+    tree = new wxTreeCtrl(top, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT);
+    auto* topSizer = new wxBoxSizer(wxVERTICAL);
+    topSizer->Add(tree, 1, wxEXPAND | wxALL, 5);
+    top->SetSizer(topSizer);
+
+    auto* bottom = new wxPanel(leftSplitter, wxID_ANY);
+    grid = new Grid(bottom, DialogShell::Labels({"Parametre", "Valeur"}, true),
+                    MyString("ViewConfigurator_%d", static_cast<int>(windowId.Val())), 0,
+                    DialogShell::Widths({160, 220}));
+    grid->EnableEditing(true);
+    auto* bottomSizer = new wxBoxSizer(wxVERTICAL);
+    bottomSizer->Add(grid, 1, wxEXPAND | wxALL, 5);
+    bottom->SetSizer(bottomSizer);
+    leftSplitter->SplitHorizontally(top, bottom, 132);
+
+    ok = new wxButton(panel, wxID_ANY, wxString(TranslatedString("OK")));
+    cancel = new wxButton(panel, wxID_ANY, wxString(TranslatedString("Annuler")));
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    buttons->Add(ok, 0, wxALL, 5);
+    buttons->Add(cancel, 0, wxALL, 5);
+
+    configurator = std::make_unique<Tree>(tree);
+    // Building the window builds every element, and each registers its node in the tree.
+    liveWindow = ConfigurableWindow::GetInstance(
+        nullptr, false, mainSplitter, windowId, configurator.get(), copy ? DbId(DbId::NEW_ID) : entryId, true, entryId,
+        DbId(DbId::NEW_ID), MyArray<TableRelation::LinkedTableInfo_t>(), ConfigurableWindow::AddCallback_t(),
+        ConfigurableWindow::AddCallback_t(), nullptr, RelationPath(),
+        MyArray<ConfigurableWindowDataHandler::DefaultValueEntry_t>(), false);
+    mainSplitter->SplitVertically(left, liveWindow, 411);
+
+    auto* panelSizer = new wxBoxSizer(wxVERTICAL);
+    panelSizer->Add(mainSplitter, 1, wxEXPAND);
+    panelSizer->Add(buttons, 0, wxALIGN_CENTER);
+    panel->SetSizer(panelSizer);
+    auto* dialogSizer = new wxBoxSizer(wxVERTICAL);
+    dialogSizer->Add(toolBar, 0, wxEXPAND);
+    dialogSizer->Add(panel, 1, wxEXPAND);
+    SetSizer(dialogSizer);
+    Layout();
+    Centre(wxBOTH);
+
+    Bind(wxEVT_TOOL, &ViewConfiguratorDialog::OnAddSizer, this, ToolId(TOOL_ADD_SIZER));
+    Bind(wxEVT_TOOL, &ViewConfiguratorDialog::OnAddElement, this, ToolId(TOOL_ADD_ELEMENT));
+    Bind(wxEVT_TOOL, &ViewConfiguratorDialog::OnAddTableLink, this, ToolId(TOOL_ADD_TABLE_LINK));
+    Bind(wxEVT_TOOL, &ViewConfiguratorDialog::OnAddSpecialElement, this, ToolId(TOOL_ADD_SPECIAL));
+    Bind(wxEVT_TOOL, &ViewConfiguratorDialog::OnMoveUp, this, ToolId(TOOL_MOVE_UP));
+    Bind(wxEVT_TOOL, &ViewConfiguratorDialog::OnMoveDown, this, ToolId(TOOL_MOVE_DOWN));
+    Bind(wxEVT_TOOL, &ViewConfiguratorDialog::OnSuppressElement, this, ToolId(TOOL_SUPPRESS));
+    Bind(wxEVT_TOOL, [this](wxCommandEvent&) { GetRoot()->EditMenu(); }, ToolId(TOOL_EDIT_MENU));
+    Bind(wxEVT_TOOL, [this](wxCommandEvent&) { GetRoot()->EditToolBar(); }, ToolId(TOOL_EDIT_TOOLBAR));
+    Bind(wxEVT_TOOL, [this](wxCommandEvent&) { GetRoot()->EditIcon(); }, ToolId(TOOL_EDIT_ICON));
+    Bind(wxEVT_TOOL, [this](wxCommandEvent&) { GetRoot()->EditLabel(); }, ToolId(TOOL_EDIT_LABEL));
+    tree->Bind(wxEVT_TREE_SEL_CHANGED, &ViewConfiguratorDialog::OnSelectedEltChanged, this);
+    grid->Bind(wxEVT_GRID_CELL_CHANGED, &ViewConfiguratorDialog::OnPropertyChanged, this);
+    grid->Bind(wxEVT_GRID_CELL_LEFT_CLICK, &ViewConfiguratorDialog::OnCellLeftClick, this);
+    ok->Bind(wxEVT_BUTTON, &ViewConfiguratorDialog::OnOK, this);
+    cancel->Bind(wxEVT_BUTTON, &ViewConfiguratorDialog::OnCancel, this);
+    tree->Bind(wxEVT_TREE_BEGIN_DRAG, &ViewConfiguratorDialog::OnBeginDrag, this);
+    dropTarget = new DropTarget(tree);
+    tree->SetDropTarget(dropTarget);
+
+    const MyString section = LayoutSection(windowId);
+    if (ConfigurationManager::KeyExists(section, MyString("%s", "SashPosition")))
+        mainSplitter->SetSashPosition(ConfigurationManager::ReadLong(section, MyString("%s", "SashPosition")));
+    leftSplitter->SetSashPosition(ConfigurationManager::KeyExists(section, MyString("%s", "LeftSashPosition"))
+                                      ? ConfigurationManager::ReadLong(section, MyString("%s", "LeftSashPosition"))
+                                      : 245);
+
+    if (tree->GetRootItem().IsOk())
+        tree->SelectItem(tree->GetRootItem());
+    RefreshPropertiesContent();
+    Refresh();
+}
+
+ViewConfiguratorDialog::~ViewConfiguratorDialog()
+{
+    try {
+        const MyString section = LayoutSection(windowId);
+        ConfigurationManager::WriteLong(section, MyString("%s", "SashPosition"), mainSplitter->GetSashPosition());
+        ConfigurationManager::WriteLong(section, MyString("%s", "LeftSashPosition"), leftSplitter->GetSashPosition());
+    } catch (const MyException& error) {
+        MyException::Log("ViewConfigurator", MyException::ERROR,
+                         MyString("The sash positions could not be stored : %s", error.GetDescription().GetCString()));
+    }
+    // The live window's elements call back into the tree while they go: take it first.
+    tree->Unbind(wxEVT_TREE_SEL_CHANGED, &ViewConfiguratorDialog::OnSelectedEltChanged, this);
+    if (liveWindow != nullptr)
+        liveWindow->Destroy();
+    liveWindow = nullptr;
+}
+
+SelectedEntryWindow* ViewConfiguratorDialog::GetRoot() const
+{
+    return liveWindow != nullptr ? liveWindow->GetSelectedEntryWindow() : nullptr;
+}
+
+Element* ViewConfiguratorDialog::ElementOf(const wxTreeItemId& item) const
+{
+    if (!item.IsOk())
+        return nullptr;
+    auto* node = dynamic_cast<ViewConfigurator::NodeData*>(tree->GetItemData(item));
+    return node != nullptr ? node->GetElement() : nullptr;
+}
+
+void ViewConfiguratorDialog::Add(bool (*accepted)(const Element&), void (Element::*add)())
+{
+    Element* element = ElementOf(tree->GetSelection());
+    if (element == nullptr)
+        DialogShell::Tell(this, "Aucun element n'est selectionne !\n\nVeuillez selectionner un element", kAddTitle, wxOK);
+    else if (accepted(*element))
+        (element->*add)();
+    else
+        DialogShell::Tell(this, "Cet element ne peut pas avoir d'enfant de ce type !\n\nVeuillez selectionner un autre element",
+                          kAddTitle, wxOK);
+    RefreshPropertiesContent();
+    Refresh();
+}
+
+void ViewConfiguratorDialog::OnAddSizer(wxCommandEvent&)
+{
+    Add(&TakesSizer, &Element::AddSizerElement);
+}
+
+void ViewConfiguratorDialog::OnAddElement(wxCommandEvent&)
+{
+    Add(&TakesGui, &Element::AddGuiElement);
+}
+
+void ViewConfiguratorDialog::OnAddTableLink(wxCommandEvent&)
+{
+    Add(&TakesGui, &Element::AddTableLinkElement);
+}
+
+void ViewConfiguratorDialog::OnAddSpecialElement(wxCommandEvent&)
+{
+    Add(&TakesGui, &Element::AddGuiSpecialElement);
+}
+
+void ViewConfiguratorDialog::OnMoveUp(wxCommandEvent&)
+{
+    const wxTreeItemId selection = tree->GetSelection();
+    if (ElementOf(selection) == nullptr) {
+        DialogShell::Tell(this, kNoSelection, kMoveTitle, wxOK);
+        return;
+    }
+    const wxTreeItemId previous = tree->GetPrevSibling(selection);
+    const wxTreeItemId parent = tree->GetItemParent(selection);
+    if (previous.IsOk() && parent.IsOk())
+        tree->SelectItem(PerformMoveUp(parent, selection, previous));
+    Refresh();
+}
+
+void ViewConfiguratorDialog::OnMoveDown(wxCommandEvent&)
+{
+    const wxTreeItemId selection = tree->GetSelection();
+    if (ElementOf(selection) == nullptr) {
+        DialogShell::Tell(this, kNoSelection, kMoveTitle, wxOK);
+        return;
+    }
+    const wxTreeItemId next = tree->GetNextSibling(selection);
+    const wxTreeItemId parent = tree->GetItemParent(selection);
+    if (next.IsOk() && parent.IsOk()) {
+        PerformMoveUp(parent, next, selection);
+        tree->SelectItem(selection);
+    }
+    Refresh();
+}
+
+wxTreeItemId ViewConfiguratorDialog::PerformMoveUp(const wxTreeItemId& parent, const wxTreeItemId& item,
+                                                   const wxTreeItemId& before)
+{
+    Element* element = ElementOf(item);
+    ElementOf(parent)->MoveChildUp(element);
+    tree->Delete(item);
+    return RestoreElement(parent, element, before);
+}
+
+wxTreeItemId ViewConfiguratorDialog::RestoreElement(const wxTreeItemId& parent, Element* element,
+                                                    const wxTreeItemId& before)
+{
+    if (!before.IsOk())
+        return dropTarget->AppendElement(parent, element);
+    auto* node = new ViewConfigurator::NodeData(element);
+    element->SetNodeData(node);
+    const wxString label(element->GetName());
+    const wxTreeItemId previous = tree->GetPrevSibling(before);
+    const wxTreeItemId item = previous.IsOk() ? tree->InsertItem(parent, previous, label, -1, -1, node)
+                                              : tree->PrependItem(parent, label, -1, -1, node);
+    for (uint32_t c = 0; c < element->GetNbChildren(); ++c)
+        dropTarget->AppendElement(item, element->GetChild(c));
+    return item;
+}
+
+void ViewConfiguratorDialog::OnSuppressElement(wxCommandEvent&)
+{
+    const wxTreeItemId selection = tree->GetSelection();
+    Element* element = ElementOf(selection);
+    if (element == nullptr) {
+        DialogShell::Tell(this, kNoSelection, kSuppressTitle, wxOK);
+        return;
+    }
+    if (selection == tree->GetRootItem()) {
+        DialogShell::Tell(this, "Vous ne pouvez pas supprimer cet element !", kSuppressTitle, wxOK);
+        return;
+    }
+    if (DialogShell::AskYesNo(this, "Voulez-vous vraiment supprimer cet element ?", kSuppressTitle)) {
+        MarkNodeForDeletion(element);
+        Element* parent = ElementOf(tree->GetItemParent(selection));
+        // The item goes before the element, whose destruction no longer reaches the tree.
+        tree->Delete(selection);
+        parent->RemoveChild(element, true);
+    }
+    Refresh();
+}
+
+void ViewConfiguratorDialog::MarkNodeForDeletion(Element* element)
+{
+    element->MarkNodeForDeletion();
+    for (uint32_t c = 0; c < element->GetNbChildren(); ++c)
+        MarkNodeForDeletion(element->GetChild(c));
+}
+
+void ViewConfiguratorDialog::OnBeginDrag(wxTreeEvent& event)
+{
+    const wxTreeItemId item = event.GetItem();
+    if (!item.IsOk())
+        return;
+    tree->SelectItem(item);
+    if (item == tree->GetRootItem())
+        return;
+    Dnd data;
+    DropTarget::SetDraggedItem(item);
+    wxDropSource source(data, this);
+    source.DoDragDrop(wxDrag_AllowMove);
+}
+
+void ViewConfiguratorDialog::OnSelectedEltChanged(wxTreeEvent&)
+{
+    RefreshPropertiesContent();
+    Refresh();
+}
+
+void ViewConfiguratorDialog::Refresh()
+{
+    if (SelectedEntryWindow* root = GetRoot(); root != nullptr) {
+        if (wxWindow* window = root->GetWindowPtrForParent(); window != nullptr && window->GetSizer() != nullptr)
+            window->GetSizer()->Layout();
+    }
+    if (liveWindow != nullptr)
+        liveWindow->Refresh(true);
+    wxWindow::Refresh(true);
+}
+
+void ViewConfiguratorDialog::SaveEntry(const wxTreeItemId& item, const DbId& parentId, const DbId& windowEntryId,
+                                       uint32_t position)
+{
+    Element* element = ElementOf(item);
+    const DbId row = copy ? DbId(DbId::NEW_ID) : element->GetHandledId();
+    const DbId saved = element->SaveConfigToDb(row, parentId, windowEntryId, position);
+    wxTreeItemIdValue cookie;
+    uint32_t childPosition = 0;
+    for (wxTreeItemId child = tree->GetFirstChild(item, cookie); child.IsOk(); child = tree->GetNextChild(item, cookie))
+        SaveEntry(child, saved, windowEntryId, childPosition++);
+}
+
+void ViewConfiguratorDialog::SaveAll()
+{
+    SelectedEntryWindow* root = GetRoot();
+    InFacadeTransaction<ConfigurableWindowWindowEntryAccess>("ViewConfigurator", [&] {
+        const DbId none(DbId::NEW_ID);
+        const DbId saved = root->SaveConfigToDb(none, none, none, 0);
+        const wxTreeItemId top = tree->GetRootItem();
+        wxTreeItemIdValue cookie;
+        uint32_t position = 0;
+        for (wxTreeItemId child = tree->GetFirstChild(top, cookie); child.IsOk();
+             child = tree->GetNextChild(top, cookie))
+            SaveEntry(child, none, saved, position++);
+        // The rows queued in a copy are the source's: the source stays as it was.
+        if (!copy)
+            root->CleanupSuppressedElements();
+        savedEntryId = saved;
+    });
+}
+
+void ViewConfiguratorDialog::OnOK(wxCommandEvent&)
+{
+    try {
+        SaveAll();
+    } catch (const MyException& error) {
+        // Rolled back: nothing of this save is stored; the designer may try again or cancel.
+        MyException::Log("ViewConfigurator", MyException::ERROR,
+                         MyString("The window could not be saved : %s", error.GetDescription().GetCString()));
+        wxMessageDialog(this, wxString(error.GetDescription()), wxString(TranslatedString("Erreur")), wxOK).ShowModal();
+        return;
+    }
+    EndModal(wxID_OK);
+}
+
+void ViewConfiguratorDialog::OnCancel(wxCommandEvent&)
+{
+    EndModal(wxID_CANCEL);
+}
+
+// --- the parameter grid -------------------------------------------------------------------------
+
+void ViewConfiguratorDialog::RefreshPropertiesContent()
+{
+    Element* element = ElementOf(tree->GetSelection());
+    if (element == nullptr)
+        return;
+    parameters = element->GetParameters();
+    ParameterGrid::Show(*grid, parameters);
+}
+
+void ViewConfiguratorDialog::ApplyParameter(uint32_t row, const ViewConfigurator::ParameterValue_t& value)
+{
+    if (Element* element = ElementOf(tree->GetSelection()); element != nullptr)
+        element->SetParameter(row, value);
+}
+
+void ViewConfiguratorDialog::OnPropertyChanged(wxGridEvent& event)
+{
+    if (refreshing)
+        return;
+    refreshing = true;
+    // Cleared on every path, a raising conversion or element included.
+    struct Clear {
+        bool& flag;
+        ~Clear() { flag = false; }
+    } clear{refreshing};
+    const int row = event.GetRow();
+    ViewConfigurator::ParameterValue_t value;
+    if (row >= 0 && ElementOf(tree->GetSelection()) != nullptr &&
+        ParameterGrid::ValueOf(*grid, row, value))
+        ApplyParameter(static_cast<uint32_t>(row), value);
+    RefreshPropertiesContent();
+    refreshing = false;
+    Refresh();
+}
+
+void ViewConfiguratorDialog::OnCellLeftClick(wxGridEvent& event)
+{
+    if (event.GetCol() == 1 && ParameterGrid::KindOf(*grid, event.GetRow()) == ViewConfigurator::PARAMETER_BOOLEAN) {
+        const int row = event.GetRow();
+        grid->SetCellValue(row, 1, grid->GetCellValue(row, 1) == "1" ? "0" : "1");
+        OnPropertyChanged(event);
+        return;
+    }
+    event.Skip();
+}
+
+}  // namespace ConfigurableWindow

@@ -1,0 +1,473 @@
+// The window layout editor on the field entries' "Tulvo.db3" world: a view holding a box
+// "colonne" with the entries "Nom" and "Notes", then the entry "Ville". The dialog runs
+// modally for real and is driven from the event loop: tree items selected, tools and buttons
+// clicked, grid cells set with their cell-changed event, prompts answered through wxTEST_DIALOG.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/treectrl.h>
+
+#include <gtest/gtest.h>
+
+#include "ConfigurableWindow/src/Configurator/Dialogs/ConfiguratorDialogs.h"
+#include "ConfigurableWindow/src/Configurator/Dialogs/ElementDropTarget.h"
+#include "ConfigurableWindow/src/Configurator/Dialogs/ParameterGrid.h"
+#include "ConfigurableWindow/src/Configurator/Dialogs/ViewConfiguratorDialog.h"
+#include "ConfigurableWindow/src/Element/SizerElement.h"
+#include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
+#include "tests/ConfigurableWindow/Configurator/DesignDialogTestSupport.h"
+#include "tests/ConfigurableWindow/Element/DialogAnswers.h"
+#include "tests/ConfigurableWindow/Element/Gui/EntryTestSupport.h"
+#include "tests/ConfigurableWindow/Window/ViewDefinitionSupport.h"
+#include "tests/Utilities/wxWidgets/GuiTestSupport.h"
+
+namespace layouteditortest {
+
+using namespace entrytest;
+using CW::ViewConfigurator;
+using CW::ViewConfiguratorDialog;
+using dialoganswers::Answer;
+using designdialogs::EditCell;
+using designdialogs::GridClick;
+using designdialogs::Texts;
+using designdialogs::Tool;
+using Editor = ViewConfiguratorDialog;
+
+void Press(wxWindow* dialog, const char* label)
+{
+    for (wxButton* button : guitest::All<wxButton>(dialog)) {
+        if (button->GetLabel() != label)
+            continue;
+        wxCommandEvent event(wxEVT_BUTTON, button->GetId());
+        event.SetEventObject(button);
+        button->ProcessWindowEvent(event);
+        return;
+    }
+    ADD_FAILURE() << "no button " << label;
+}
+
+// "label(child,child...)" of the tree below `item`.
+std::string Shape(wxTreeCtrl& tree, const wxTreeItemId& item)
+{
+    std::string text(tree.GetItemText(item).utf8_str());
+    wxTreeItemIdValue cookie;
+    std::string children;
+    for (wxTreeItemId child = tree.GetFirstChild(item, cookie); child.IsOk(); child = tree.GetNextChild(item, cookie))
+        children += (children.empty() ? "" : ",") + Shape(tree, child);
+    return children.empty() ? text : text + "(" + children + ")";
+}
+
+std::string Shape(Editor* editor)
+{
+    return Shape(*editor->GetTree(), editor->GetTree()->GetRootItem());
+}
+
+// The item labelled `label` (depth first), invalid when none.
+wxTreeItemId Item(wxTreeCtrl& tree, const std::string& label, wxTreeItemId from = wxTreeItemId())
+{
+    if (!from.IsOk())
+        from = tree.GetRootItem();
+    if (std::string(tree.GetItemText(from).utf8_str()) == label)
+        return from;
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId child = tree.GetFirstChild(from, cookie); child.IsOk(); child = tree.GetNextChild(from, cookie))
+        if (wxTreeItemId found = Item(tree, label, child); found.IsOk())
+            return found;
+    return wxTreeItemId();
+}
+
+void Select(Editor* editor, const std::string& label)
+{
+    const wxTreeItemId item = Item(*editor->GetTree(), label);
+    ASSERT_TRUE(item.IsOk()) << label;
+    editor->GetTree()->SelectItem(item);
+}
+
+// The grid row whose name is `name`; -1 when none.
+int Row(Editor* editor, const std::string& name)
+{
+    wxGrid& grid = *editor->GetGrid();
+    for (int r = 0; r < grid.GetNumberRows(); ++r)
+        if (grid.GetCellValue(r, 0).ToStdString() == name)
+            return r;
+    return -1;
+}
+
+class LayoutEditorTest : public EntryTest {
+protected:
+    void SetUp() override
+    {
+        EntryTest::SetUp();
+        former = CW::DesignDialogs::Register(CW::DesignDialogs_t());
+        CW::ConfiguratorDialogs::Install();
+        column = viewdef::StoreSizer(ordinaryView, viewdef::kTop, CW::SizerElement::BoxSizer, 0,
+                                     Blob("colonne", viewdef::BoxRecord(wxVERTICAL)));
+        name = AddEntry(kOrdinary, CW::NormalGuiElement::TextType, kName, Blob("Nom"), kCards, column);
+        notes = AddEntry(kOrdinary, CW::NormalGuiElement::MultiLineTextType, kNotes, Blob("Notes"), kCards, column);
+        city = AddEntry(kOrdinary, CW::NormalGuiElement::TextType, kCity, Blob("Ville"));
+    }
+    void TearDown() override
+    {
+        CW::DesignDialogs::Register(former);
+        EntryTest::TearDown();
+    }
+
+    // Runs `open` (an entry point) with `act` called on the open editor from the event loop;
+    // an editor still open after `act` is cancelled.
+    void WithEditor(const std::function<void(Editor*)>& act, const std::function<void()>& open)
+    {
+        bool acted = false;
+        wxTheApp->CallAfter([&] {
+            Editor* editor = nullptr;
+            for (wxWindow* window : wxTopLevelWindows)
+                if (auto* found = dynamic_cast<Editor*>(window); found != nullptr && found->IsModal())
+                    editor = found;
+            if (editor == nullptr)
+                return;
+            acted = true;
+            act(editor);
+            if (editor->IsModal())
+                editor->EndModal(wxID_CANCEL);
+        });
+        open();
+        EXPECT_TRUE(acted) << "the editor did not open";
+    }
+
+    // The layout of `entry` as the editor shows it.
+    std::string StoredShape(const DbId& entry)
+    {
+        std::string shape;
+        WithEditor([&](Editor* editor) { shape = Shape(editor); },
+                   [&] { CW::ViewConfigurator::Edit(frame, kOrdinary, entry); });
+        return shape;
+    }
+
+    // Every stored definition row, deleted ones included, as text.
+    std::vector<std::vector<std::string>> Rows()
+    {
+        auto rows = Query("SELECT * FROM ConfigurableWindowGUIEntry ORDER BY entry_id");
+        for (auto& row : Query("SELECT * FROM ConfigurableWindowGUISizer ORDER BY entry_id"))
+            rows.push_back(row);
+        for (auto& row : Query("SELECT * FROM ConfigurableWindowWindowEntry ORDER BY entry_id"))
+            rows.push_back(row);
+        return rows;
+    }
+    int Count(const char* table)
+    {
+        return std::stoi(Query(std::string("SELECT COUNT(*) FROM ") + table + " WHERE DbSyncLocallyDeleted = 0")[0][0]);
+    }
+
+    CW::DesignDialogs_t former;
+    DbId column, name, notes, city;
+};
+
+TEST_F(LayoutEditorTest, CreateAndCopyGiveTheSavedEntryOnOkOnly)
+{
+    const std::string source = "Vue(colonne(Nom,Notes),Ville)";
+    ASSERT_EQ(StoredShape(ordinaryView), source);
+    struct Case {
+        const char* what;
+        bool copy;
+        bool ok;
+        std::string shape;  // of the new entry
+    };
+    const std::vector<Case> cases{{"create cancelled", false, false, ""},
+                                  {"create confirmed", false, true, "Nouvelle vue"},  // the root only
+                                  {"copy cancelled", true, false, ""},
+                                  {"copy confirmed", true, true, source}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto before = Rows();
+        const int views = Count("ConfigurableWindowWindowEntry");
+        DbId created(DbId::NEW_ID);
+        bool result = !c.ok;
+        WithEditor([&](Editor* editor) { Press(editor, c.ok ? "OK" : "Annuler"); },
+                   [&] {
+                       result = c.copy ? CW::ViewConfigurator::Copy(frame, kOrdinary, ordinaryView, created)
+                                       : CW::ViewConfigurator::Create(frame, kOrdinary, created);
+                   });
+        EXPECT_EQ(result, c.ok);
+        if (!c.ok) {
+            EXPECT_TRUE(created == DbId(DbId::INVALID_ID));
+            EXPECT_EQ(Rows(), before);
+            continue;
+        }
+        EXPECT_EQ(Count("ConfigurableWindowWindowEntry"), views + 1);
+        EXPECT_FALSE(created == ordinaryView);
+        EXPECT_EQ(StoredShape(created), c.shape);
+        // The source's rows are as they were.
+        const auto after = Rows();
+        for (const auto& row : before)
+            EXPECT_NE(std::find(after.begin(), after.end(), row), after.end());
+    }
+    EXPECT_EQ(StoredShape(ordinaryView), source);
+}
+
+TEST_F(LayoutEditorTest, ACopyWithDeletionsWritesNewRowsAndLeavesTheSourceAlone)
+{
+    const auto before = Rows();
+    const int entries = Count("ConfigurableWindowGUIEntry");
+    DbId created(DbId::NEW_ID);
+    WithEditor(
+        [&](Editor* editor) {
+            Select(editor, "Notes");
+            wxTEST_DIALOG(Tool(editor, Editor::ToolId(Editor::TOOL_SUPPRESS)), Answer(wxID_YES));
+            EXPECT_EQ(editor->GetRoot()->GetNormalGuiElementsForDeletion().GetSize(), 1u);
+            Press(editor, "OK");
+        },
+        [&] { EXPECT_TRUE(CW::ViewConfigurator::Copy(frame, kOrdinary, ordinaryView, created)); });
+    EXPECT_EQ(StoredShape(created), "Vue(colonne(Nom),Ville)");
+    EXPECT_EQ(StoredShape(ordinaryView), "Vue(colonne(Nom,Notes),Ville)");
+    // Only rows added: the copy's two entries; every source row unchanged, none deleted.
+    const auto after = Rows();
+    for (const auto& row : before)
+        EXPECT_NE(std::find(after.begin(), after.end(), row), after.end());
+    EXPECT_EQ(Count("ConfigurableWindowGUIEntry"), entries + 2);
+}
+
+TEST_F(LayoutEditorTest, ADeleteQueuesTheSubTreeAndOkRemovesIt)
+{
+    WithEditor(
+        [&](Editor* editor) {
+            std::vector<std::string> messages;
+            // The root is refused; "No" keeps the element.
+            editor->GetTree()->SelectItem(editor->GetTree()->GetRootItem());
+            wxTEST_DIALOG(Tool(editor, Editor::ToolId(Editor::TOOL_SUPPRESS)), Answer(wxID_OK, &messages));
+            Select(editor, "colonne");
+            wxTEST_DIALOG(Tool(editor, Editor::ToolId(Editor::TOOL_SUPPRESS)), Answer(wxID_NO, &messages));
+            EXPECT_EQ(Shape(editor), "Vue(colonne(Nom,Notes),Ville)");
+            Select(editor, "colonne");
+            wxTEST_DIALOG(Tool(editor, Editor::ToolId(Editor::TOOL_SUPPRESS)), Answer(wxID_YES, &messages));
+            EXPECT_EQ(messages, (Texts{"Vous ne pouvez pas supprimer cet element !",
+                                       "Voulez-vous vraiment supprimer cet element ?",
+                                       "Voulez-vous vraiment supprimer cet element ?"}));
+            EXPECT_EQ(Shape(editor), "Vue(Ville)");
+            EXPECT_EQ(editor->GetRoot()->GetSizersForDeletion().GetSize(), 1u);
+            EXPECT_EQ(editor->GetRoot()->GetNormalGuiElementsForDeletion().GetSize(), 2u);
+            Press(editor, "OK");
+        },
+        [&] { CW::ViewConfigurator::Edit(frame, kOrdinary, ordinaryView); });
+    EXPECT_EQ(StoredShape(ordinaryView), "Vue(Ville)");
+    EXPECT_EQ(Count("ConfigurableWindowGUISizer"), 0);
+}
+
+TEST_F(LayoutEditorTest, MovesKeepTheSubTreeAndStopAtTheEnds)
+{
+    WithEditor(
+        [&](Editor* editor) {
+            struct Case {
+                const char* selected;
+                Editor::Tool_t tool;
+                std::string shape;
+            };
+            const std::vector<Case> cases{
+                {"colonne", Editor::TOOL_MOVE_UP, "Vue(colonne(Nom,Notes),Ville)"},   // first child
+                {"Ville", Editor::TOOL_MOVE_DOWN, "Vue(colonne(Nom,Notes),Ville)"},   // last child
+                {"Vue", Editor::TOOL_MOVE_UP, "Vue(colonne(Nom,Notes),Ville)"},       // the root
+                {"Ville", Editor::TOOL_MOVE_UP, "Vue(Ville,colonne(Nom,Notes))"},
+                {"Nom", Editor::TOOL_MOVE_DOWN, "Vue(Ville,colonne(Notes,Nom))"},
+                {"Ville", Editor::TOOL_MOVE_DOWN, "Vue(colonne(Notes,Nom),Ville)"},
+            };
+            for (const Case& c : cases) {
+                SCOPED_TRACE(c.selected);
+                Select(editor, c.selected);
+                Tool(editor, Editor::ToolId(c.tool));
+                EXPECT_EQ(Shape(editor), c.shape);
+                EXPECT_EQ(editor->GetTree()->GetItemText(editor->GetTree()->GetSelection()).ToStdString(), c.selected);
+            }
+            Press(editor, "OK");
+        },
+        [&] { CW::ViewConfigurator::Edit(frame, kOrdinary, ordinaryView); });
+    EXPECT_EQ(StoredShape(ordinaryView), "Vue(colonne(Notes,Nom),Ville)");
+}
+
+TEST_F(LayoutEditorTest, AFailingSaveStoresNothingAndTheEditorStaysOpen)
+{
+    Run("CREATE TRIGGER refuse_entry BEFORE INSERT ON ConfigurableWindowGUIEntry BEGIN SELECT RAISE(ABORT, "
+        "'refused'); END");
+    const auto before = Rows();
+    DbId created(DbId::NEW_ID);
+    bool stayedOpen = false;
+    std::vector<std::string> failures;
+    WithEditor(
+        [&](Editor* editor) {
+            wxTEST_DIALOG(Press(editor, "OK"), Answer(wxID_OK, &failures));
+            stayedOpen = editor->IsModal();
+            EXPECT_EQ(Rows(), before);
+            Run("DROP TRIGGER refuse_entry");
+            Press(editor, "OK");
+        },
+        [&] { EXPECT_TRUE(CW::ViewConfigurator::Copy(frame, kOrdinary, ordinaryView, created)); });
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(failures.size(), 1u);
+    EXPECT_EQ(StoredShape(created), "Vue(colonne(Nom,Notes),Ville)");
+}
+
+TEST_F(LayoutEditorTest, TheGridFollowsTheSelectionAndAppliesEdits)
+{
+    WithEditor(
+        [&](Editor* editor) {
+            Select(editor, "Vue");
+            const int rootRows = editor->GetGrid()->GetNumberRows();
+            Select(editor, "Nom");
+            const int entryRows = editor->GetGrid()->GetNumberRows();
+            EXPECT_NE(rootRows, entryRows);
+            Select(editor, "Vue");
+            EXPECT_EQ(editor->GetGrid()->GetNumberRows(), rootRows);
+            Select(editor, "Nom");
+            EXPECT_EQ(editor->GetGrid()->GetNumberRows(), entryRows);
+
+            // The name renames the element and its item.
+            ASSERT_GE(Row(editor, "Nom :"), 0);
+            EditCell(editor, Row(editor, "Nom :"), 1, "Prénom");
+            EXPECT_EQ(Shape(editor), "Vue(colonne(Prénom,Notes),Ville)");
+            EXPECT_FALSE(editor->IsRefreshing());
+
+            // A number that is not one is not applied: the element's value is shown again.
+            const int columns = Row(editor, "Nb Colonnes :");
+            ASSERT_GE(columns, 0);
+            const std::string shown = editor->GetGrid()->GetCellValue(columns, 1).ToStdString();
+            EditCell(editor, columns, 1, "douze");
+            EXPECT_EQ(editor->GetGrid()->GetCellValue(columns, 1).ToStdString(), shown);
+            EditCell(editor, columns, 1, "3");
+            EXPECT_EQ(editor->GetGrid()->GetCellValue(columns, 1).ToStdString(), "3");
+
+            // A click on a boolean toggles it both ways; other cells are left to the grid.
+            const int extendable = Row(editor, "Extensible :");
+            ASSERT_GE(extendable, 0);
+            const wxString start = editor->GetGrid()->GetCellValue(extendable, 1);
+            GridClick(editor, wxEVT_GRID_CELL_LEFT_CLICK, extendable, 1);
+            EXPECT_NE(editor->GetGrid()->GetCellValue(extendable, 1), start);
+            GridClick(editor, wxEVT_GRID_CELL_LEFT_CLICK, extendable, 1);
+            EXPECT_EQ(editor->GetGrid()->GetCellValue(extendable, 1), start);
+            GridClick(editor, wxEVT_GRID_CELL_LEFT_CLICK, extendable, 0);
+            EXPECT_EQ(editor->GetGrid()->GetCellValue(extendable, 1), start);
+            EXPECT_FALSE(editor->IsRefreshing());
+            Press(editor, "OK");
+        },
+        [&] { CW::ViewConfigurator::Edit(frame, kOrdinary, ordinaryView); });
+    EXPECT_EQ(StoredShape(ordinaryView), "Vue(colonne(Prénom,Notes),Ville)");
+}
+
+TEST(ParameterGridReuse, ACellIsRemadeOnlyWhenItsKindOrDetailsChange)
+{
+    using Entry = ViewConfigurator::ParameterEntry_t;
+    const MyString label("%s", "x");
+    const CW::ParameterGrid::CellKind_t number = CW::ParameterGrid::KindFor(Entry::Number(label, 5, 1, 10));
+    const CW::ParameterGrid::CellKind_t text = CW::ParameterGrid::KindFor(Entry::Text(label, label));
+    const CW::ParameterGrid::CellKind_t icon = CW::ParameterGrid::KindFor(Entry::Icon(label, 1, 16));
+    MyArray<CW::FieldSelector::AdditionalTableInfo_t> none(1u), one(1u);
+    one.AddElement(CW::FieldSelector::AdditionalTableInfo_t(label, CW::TableId::From(4)));
+    MyArray<CW::ConfigurableStringConfiguration::Entry_t> noEntries(1u);
+    const CW::ParameterGrid::CellKind_t string =
+        CW::ParameterGrid::KindFor(Entry::ConfigurableString(label, noEntries, CW::TableId::From(3), none));
+    Entry unknown = Entry::Text(label, label);
+    unknown.kind = 42;
+    MyArray<wxString> choices(1u);
+    struct Case {
+        const char* what;
+        const CW::ParameterGrid::CellKind_t& current;
+        Entry entry;
+        bool remade;
+    };
+    const std::vector<Case> cases{
+        {"same text", text, Entry::Text(label, MyString("%s", "autre")), false},
+        {"an unknown kind is a text", text, unknown, false},
+        {"text to boolean", text, Entry::Boolean(label, true), true},
+        {"number to boolean", number, Entry::Boolean(label, true), true},
+        {"same range, other value", number, Entry::Number(label, 9, 1, 10), false},
+        {"other range", number, Entry::Number(label, 9, 0, 50), true},
+        {"choice always", text, Entry::Choice(label, choices, label), true},
+        {"custom always", text, Entry::Custom(label, label, {}, {}), true},
+        {"same icon size", icon, Entry::Icon(label, 7, 16), false},
+        {"other icon size", icon, Entry::Icon(label, 7, 32), true},
+        {"same string tables", string, Entry::ConfigurableString(label, noEntries, CW::TableId::From(3), none), false},
+        {"other string table", string, Entry::ConfigurableString(label, noEntries, CW::TableId::From(4), none), true},
+        {"other additional tables", string, Entry::ConfigurableString(label, noEntries, CW::TableId::From(3), one), true},
+        {"table to script", text, Entry::LuaScript(label, label, label, nullptr, nullptr, nullptr), true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CW::ParameterGrid::NeedsNewCell(c.current, c.entry), c.remade) << c.what;
+}
+
+TEST_F(LayoutEditorTest, DropsFollowTheElementTreeRulesAndMoveTheSubTree)
+{
+    WithEditor(
+        [&](Editor* editor) {
+            wxTreeCtrl& tree = *editor->GetTree();
+            tree.ExpandAll();
+            editor->Show();
+            guitest::WaitUntil([&] { return tree.IsShownOnScreen(); });
+            CW::DropTarget& target = *editor->GetElementDropTarget();
+            const auto labelPoint = [&](const char* label) {
+                wxRect rect;
+                EXPECT_TRUE(tree.GetBoundingRect(Item(tree, label), rect, true)) << label;
+                return rect.GetPosition() + wxPoint(rect.GetWidth() / 2, rect.GetHeight() / 2);
+            };
+            const auto rightOf = [&](const char* label) {
+                wxRect rect;
+                tree.GetBoundingRect(Item(tree, label), rect, true);
+                return wxPoint(rect.GetRight() + 40, rect.GetTop() + rect.GetHeight() / 2);
+            };
+            struct Case {
+                const char* dragged;
+                const char* onto;
+                bool besideLabel;
+                bool accepted;
+            };
+            const std::vector<Case> cases{
+                {"Nom", "Nom", false, false},         // itself
+                {"Nom", "colonne", false, false},     // its parent
+                {"Nom", "Ville", false, false},       // a field takes no field
+                {"Nom", "Vue", false, true},          // a sizer taking fields
+                {"Nom", "Vue", true, false},          // right of the label
+                {"colonne", "Nom", false, false},     // inside its own sub-tree
+                {"colonne", "Notes", false, false},
+                {"Ville", "colonne", false, true},
+                {"Vue", "colonne", false, false},     // the root is dragged nowhere
+            };
+            for (const Case& c : cases) {
+                SCOPED_TRACE(std::string(c.dragged) + " onto " + c.onto);
+                CW::DropTarget::SetDraggedItem(c.dragged == std::string("Vue") ? wxTreeItemId() : Item(tree, c.dragged));
+                const wxPoint at = c.besideLabel ? rightOf(c.onto) : labelPoint(c.onto);
+                wxTreeItemId hit;
+                EXPECT_EQ(target.CanDrop(at.x, at.y, hit), c.accepted);
+                EXPECT_EQ(target.OnDragOver(at.x, at.y, wxDragCopy), c.accepted ? wxDragMove : wxDragNone);
+            }
+            // The moves: "Ville" into "colonne", then "Nom" out of it to the root.
+            CW::DropTarget::SetDraggedItem(Item(tree, "Ville"));
+            wxPoint at = labelPoint("colonne");
+            EXPECT_EQ(target.Move(at.x, at.y), wxDragMove);
+            EXPECT_EQ(Shape(editor), "Vue(colonne(Nom,Notes,Ville))");
+            tree.ExpandAll();
+            CW::DropTarget::SetDraggedItem(Item(tree, "Nom"));
+            at = labelPoint("Vue");
+            EXPECT_EQ(target.Move(at.x, at.y), wxDragMove);
+            EXPECT_EQ(Shape(editor), "Vue(colonne(Notes,Ville),Nom)");
+            // A refused drop changes nothing.
+            CW::DropTarget::SetDraggedItem(Item(tree, "Nom"));
+            at = labelPoint("Ville");
+            EXPECT_EQ(target.Move(at.x, at.y), wxDragNone);
+            EXPECT_EQ(Shape(editor), "Vue(colonne(Notes,Ville),Nom)");
+            Press(editor, "OK");
+        },
+        [&] { CW::ViewConfigurator::Edit(frame, kOrdinary, ordinaryView); });
+    EXPECT_EQ(StoredShape(ordinaryView), "Vue(colonne(Notes,Ville),Nom)");
+}
+
+TEST_F(LayoutEditorTest, Screenshot)
+{
+    WithEditor(
+        [&](Editor* editor) {
+            editor->GetTree()->ExpandAll();
+            Select(editor, "Nom");
+            guitest::SaveScreenshot(*editor->GetTree(), *editor, "layout-editor.png");
+        },
+        [&] { CW::ViewConfigurator::Edit(frame, kOrdinary, ordinaryView); });
+}
+
+}  // namespace layouteditortest
