@@ -10,12 +10,15 @@
 
 #include <wx/frame.h>
 #include <wx/grid.h>
+#include <wx/stc/stc.h>
 
 #include <gtest/gtest.h>
 
 #include "ConfigurableWindow/src/Configurator/Dialogs/ConfiguratorDialogs.h"
 #include "ConfigurableWindow/src/Configurator/Dialogs/GridCellSelectors.h"
 #include "ConfigurableWindow/src/Database/ConfigurableWindowTypeAccess.h"
+#include "ConfigurableWindow/src/Element/ConfigurableStringDialog.h"
+#include "ConfigurableWindow/src/Lua/LuaEditor.h"
 #include "ConfigurableWindow/src/Window/ConfigurableWindowDataHandlerHelper.h"
 #include "tests/ConfigurableWindow/Configurator/DesignDialogTestSupport.h"
 #include "tests/ConfigurableWindow/Database/FacadeTestSupport.h"
@@ -258,6 +261,60 @@ TEST_F(CellSelectorsTest, CustomCellTakesTheCallbacksChoice)
         EXPECT_EQ(Cell(), c.cell) << c.name;
         EXPECT_EQ(changes, c.changes) << c.name;
     }
+}
+
+TEST_F(CellSelectorsTest, ScriptCellOpensTheDefaultScriptWhenEmpty)
+{
+    const struct {
+        const char* name;
+        std::string start;
+        int answer;
+        std::string opened;
+        std::string cell;
+    } cases[] = {
+        {"empty, edited", "", wxID_OK, "-- modele", "x = 1"},
+        {"empty, cancelled", "", wxID_CANCEL, "-- modele", ""},
+        {"a script, edited", "y = 2", wxID_OK, "y = 2", "x = 1"},
+    };
+    for (const auto& c : cases) {
+        std::string opened;
+        wxTEST_DIALOG(StartEdit(new LuaScriptSelector(*view, MyString("-- modele"), nullptr, nullptr, nullptr), c.start),
+                      Drive<LuaEditor>([&](LuaEditor* editor) {
+                          opened = editor->GetScriptEditor()->GetText().ToStdString();
+                          editor->GetScriptEditor()->SetText("x = 1");
+                          return c.answer;
+                      }));
+        EXPECT_EQ(opened, c.opened) << c.name;
+        EXPECT_EQ(Cell(), c.cell) << c.name;
+    }
+}
+
+TEST_F(CellSelectorsTest, StringCellStoresTheEditedList)
+{
+    MyArray<ConfigurableStringConfiguration::Entry_t> entries;
+    entries.AddElement(ConfigurableStringConfiguration::Entry_t::OfText(MyString("Bonjour")));
+    const std::string start = ConfigurableStringSelector::FromDbValueToString(entries).GetCString();
+    const struct {
+        const char* name;
+        int answer;
+        int changes;
+    } cases[] = {
+        {"OK on the same list", wxID_OK, 0},
+        {"cancelled", wxID_CANCEL, 0},
+    };
+    for (const auto& c : cases) {
+        std::string title;
+        wxTEST_DIALOG(StartEdit(new ConfigurableStringSelector(*view, kConsultation, {}), start),
+                      Drive<ConfigurableStringDialog>([&](ConfigurableStringDialog* dialog) {
+                          title = dialog->GetTitle().ToStdString();
+                          return c.answer;
+                      }));
+        EXPECT_EQ(title, "Edition de la chaine de caracteres") << c.name;
+        EXPECT_EQ(Cell(), start) << c.name;
+        EXPECT_EQ(changes, c.changes) << c.name;
+    }
+    // An empty cell is the empty list.
+    EXPECT_EQ(ConfigurableStringSelector::FromStringToDbValue(MyString()).GetSize(), 0u);
 }
 
 TEST_F(CellSelectorsTest, FieldListEditorKeepsWhatTheDialogLeft)
