@@ -317,6 +317,36 @@ TEST_F(CellSelectorsTest, StringCellStoresTheEditedList)
     EXPECT_EQ(ConfigurableStringSelector::FromStringToDbValue(MyString()).GetSize(), 0u);
 }
 
+TEST_F(CellSelectorsTest, OneFieldEditReplacesTheListAndKeepsItsContext)
+{
+    FieldsValue start = Fields({TextField(kConsultation, 0), TextField(kPatient, 1), TextField(kConsultation, 2)},
+                               {"a", "b"});
+    start.additionalTables.AddElement(FieldSelector::AdditionalTableInfo_t(MyString("Autre"), handler_test::kOutside));
+    const std::string text = GridCellFieldsSelector::FromDbValueToString(start).GetCString();
+
+    // Cancelled at the field step: the cell keeps its text.
+    wxTEST_DIALOG(StartEdit(new GridCellFieldsSelectorEditor(false, false, *view), text), Choose(0), Choose(-1));
+    EXPECT_EQ(Cell(), text);
+    EXPECT_EQ(changes, 0);
+
+    // The consultation table itself, its second field.
+    Texts tables;
+    Texts fields;
+    wxTEST_DIALOG(StartEdit(new GridCellFieldsSelectorEditor(false, false, *view), text), Choose(0, &tables),
+                  Choose(1, &fields));
+    const FieldsValue stored = GridCellFieldsSelector::FromStringToDbValue(MyString(grid->GetCellValue(0, 0)));
+    EXPECT_EQ(changes, 1);
+    ASSERT_EQ(stored.fields.GetSize(), 1u);
+    EXPECT_EQ(stored.fields.GetElement(0).tableId, kConsultation);
+    ASSERT_GT(fields.size(), 1u);
+    EXPECT_EQ(FieldLabel(*view, stored.fields.GetElement(0)).GetCString(), fields[1]);
+    EXPECT_EQ(stored.names.GetSize(), 0u);
+    EXPECT_EQ(stored.table, kConsultation);
+    ASSERT_EQ(stored.additionalTables.GetSize(), 1u);
+    EXPECT_EQ(stored.additionalTables.GetElement(0).table, handler_test::kOutside);
+    EXPECT_EQ(tables.at(0), "Consultations");
+}
+
 TEST_F(CellSelectorsTest, FieldListEditorKeepsWhatTheDialogLeft)
 {
     // Removing the first field through the dialog, closed by its close box.
