@@ -25,6 +25,7 @@
 #include "tests/ConfigurableWindow/Element/DialogAnswers.h"
 #include "tests/ConfigurableWindow/Window/DataHandlerTestSupport.h"
 #include "tests/Utilities/wxWidgets/GuiTestSupport.h"
+#include "Utilities/Translation.h"
 
 namespace {
 
@@ -309,7 +310,7 @@ TEST_F(CellSelectorsTest, StringCellStoresTheEditedList)
                           title = dialog->GetTitle().ToStdString();
                           return c.answer;
                       }));
-        EXPECT_EQ(title, "Edition de la chaine de caracteres") << c.name;
+        EXPECT_EQ(title, handler_test::S(TranslatedString("Edition de la chaine de caracteres"))) << c.name;
         EXPECT_EQ(Cell(), start) << c.name;
         EXPECT_EQ(changes, c.changes) << c.name;
     }
@@ -400,7 +401,7 @@ TEST_F(CellSelectorsTest, FieldListToolsMoveFieldsWithTheirNames)
     EXPECT_EQ(shownTables, Texts({"Consultations", "Patients", "Consultations"}));
     EXPECT_EQ(shownNames, Texts({"Renomme", "Actif", "n"}));
     EXPECT_EQ(NamesOf(left), shownNames);
-    EXPECT_EQ(messages, Texts({"Vous devez selectionner un champ a supprimer !"}));
+    EXPECT_EQ(messages, Texts({handler_test::S(TranslatedString("Vous devez selectionner un champ a supprimer !"))}));
 }
 
 TEST_F(CellSelectorsTest, FieldListDropsFieldsOfTablesThatAreGone)
