@@ -18,6 +18,7 @@
 #include "ConfigurableWindow/src/Database/Facades/FacadeTransaction.h"
 #include "ConfigurableWindow/src/Element/Element.h"
 #include "ConfigurableWindow/src/Element/Grid.h"
+#include "ConfigurableWindow/src/TopLevelWindow/EditorTools.h"
 #include "ConfigurableWindow/src/Window/ConfigurableWindow.h"
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
 #include "Utilities/ConfigurationManager.h"
@@ -118,16 +119,16 @@ ViewConfiguratorDialog::ViewConfiguratorDialog(wxWindow* parent, const MyString&
 {
     Fit(950, 600);
     auto* panel = new wxPanel(this, wxID_ANY);
-    toolBar = DialogShell::MakeToolBar(this, {{ToolId(TOOL_ADD_SIZER), wxART_NEW_DIR, 16, "&Positionneur"},
+    toolBar = MakeEditorToolBar(this, {{ToolId(TOOL_ADD_SIZER), wxART_NEW_DIR, 16, "&Positionneur"},
                                                {ToolId(TOOL_ADD_ELEMENT), wxART_NEW, 16, "&Champ"},
                                                {ToolId(TOOL_ADD_TABLE_LINK), wxART_LIST_VIEW, 16, "&Table liee"},
                                                {ToolId(TOOL_ADD_SPECIAL), wxART_EXECUTABLE_FILE, 16, "&Avance"},
-                                               {0, wxART_MISSING_IMAGE, 0, nullptr},
+                                               {0, wxART_MISSING_IMAGE, 0},
                                                {ToolId(TOOL_MOVE_UP), wxART_GO_UP, 16, "&Haut"},
                                                {ToolId(TOOL_MOVE_DOWN), wxART_GO_DOWN, 16, "&Bas"},
-                                               {0, wxART_MISSING_IMAGE, 0, nullptr},
+                                               {0, wxART_MISSING_IMAGE, 0},
                                                {ToolId(TOOL_SUPPRESS), wxART_DELETE, 16, "&Supprimer"},
-                                               {0, wxART_MISSING_IMAGE, 0, nullptr},
+                                               {0, wxART_MISSING_IMAGE, 0},
                                                {ToolId(TOOL_EDIT_MENU), wxART_HELP_BOOK, 22, "&Editer le menu"},
                                                {ToolId(TOOL_EDIT_TOOLBAR), wxART_REPORT_VIEW, 22,
                                                 "&Editer la barre d'outils"},
