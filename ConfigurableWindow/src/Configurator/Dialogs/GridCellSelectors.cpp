@@ -14,6 +14,7 @@
 #include "ConfigurableWindow/src/Element/Grid.h"
 #include "ConfigurableWindow/src/Element/IconManager.h"
 #include "ConfigurableWindow/src/Lua/LuaEditor.h"
+#include "ConfigurableWindow/src/TopLevelWindow/EditorTools.h"
 #include "ConfigurableWindow/src/Window/ConfigurableWindow.h"
 #include "ConfigurableWindow/src/Window/ConfigurableWindowDataHandlerHelper.h"
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
@@ -167,16 +168,16 @@ FieldListDialog::FieldListDialog(wxWindow* parent, const GridCellFieldsSelector:
 {
     auto* panel = new wxPanel(this, wxID_ANY);
     wxToolBar* bar =
-        names ? DialogShell::MakeToolBar(panel, {{AddToolId(), wxART_PLUS, 16, "Ajouter"},
+        names ? MakeEditorToolBar(panel, {{AddToolId(), wxART_PLUS, 16, "Ajouter"},
                                                  {RemoveToolId(), wxART_DELETE, 16, "Supprimer"},
-                                                 {0, wxART_MISSING_IMAGE, 0, nullptr},
+                                                 {0, wxART_MISSING_IMAGE, 0},
                                                  {UpToolId(), wxART_GO_UP, 16, "Haut"},
                                                  {DownToolId(), wxART_GO_DOWN, 16, "Bas"},
-                                                 {0, wxART_MISSING_IMAGE, 0, nullptr},
+                                                 {0, wxART_MISSING_IMAGE, 0},
                                                  {EditToolId(), wxART_EDIT, 16, "Editer"}})
-              : DialogShell::MakeToolBar(panel, {{AddToolId(), wxART_PLUS, 16, "Ajouter"},
+              : MakeEditorToolBar(panel, {{AddToolId(), wxART_PLUS, 16, "Ajouter"},
                                                  {RemoveToolId(), wxART_DELETE, 16, "Supprimer"},
-                                                 {0, wxART_MISSING_IMAGE, 0, nullptr},
+                                                 {0, wxART_MISSING_IMAGE, 0},
                                                  {UpToolId(), wxART_GO_UP, 16, "Haut"},
                                                  {DownToolId(), wxART_GO_DOWN, 16, "Bas"}});
     m_grid = new Grid(panel,
