@@ -11,22 +11,19 @@ namespace {
 
 using namespace ConfigurableWindow;
 
-TEST(ConfiguratorDialogsInstall, FillsItsEntryPointsKeepsTheOthersAndIsIdempotent)
+TEST(ConfiguratorDialogsInstall, FillsEveryEntryPointAndIsIdempotent)
 {
-    bool configured = false;
-    DesignDialogs_t others;
-    others.configureSets = [&configured](wxWindow*) { configured = true; };
-    const DesignDialogs_t former = DesignDialogs::Register(others);
-
+    const DesignDialogs_t former = DesignDialogs::Register(DesignDialogs_t());
     ConfiguratorDialogs::Install();
     ConfiguratorDialogs::Install();
-    EXPECT_TRUE(DesignDialogs::GetRegistered().editAssociatedValues);
-    EXPECT_TRUE(DesignDialogs::GetRegistered().createView);
-    EXPECT_TRUE(DesignDialogs::GetRegistered().copyView);
-    EXPECT_TRUE(DesignDialogs::GetRegistered().editView);
-    DesignDialogs::GetRegistered().configureSets(nullptr);
-    EXPECT_TRUE(configured);
-
+    const DesignDialogs_t& installed = DesignDialogs::GetRegistered();
+    EXPECT_TRUE(installed.createView);
+    EXPECT_TRUE(installed.copyView);
+    EXPECT_TRUE(installed.editView);
+    EXPECT_TRUE(installed.editTables);
+    EXPECT_TRUE(installed.editSelectors);
+    EXPECT_TRUE(installed.editAssociatedValues);
+    EXPECT_TRUE(installed.configureSets);
     DesignDialogs::Register(former);
 }
 
