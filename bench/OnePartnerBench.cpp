@@ -39,7 +39,8 @@ const WindowId kHostWindow = WindowId::From(1);
 // A relation without type row: the window loads no partner, so the list writes nothing.
 const RelationId kRelation = RelationId::From(77);
 
-// The table's records 1 .. 1,000 named "nom <i>" and an empty window type on it, made once.
+// The table's records 1 .. 1,000 named "nom <i>" (the shared named-records cache) and an empty
+// window type on it, made once.
 class Definition {
 public:
     static Definition& Get()
@@ -51,19 +52,7 @@ public:
 private:
     Definition() : m_folders("one-partner-bench", true)
     {
-        CreateCache(KYL_TULVO_SCHEMA_SCRIPT, (m_folders.DataDir() / "Tulvo.db3").string(),
-                    {IdentityStatement(),
-                     FillStatement("ConfigurableWindowTableData", 1, kRecords,
-                                   std::string("TableId") + linked_records::kSyncColumns,
-                                   std::to_string(kTable.Val()) + linked_records::kSyncValues),
-                     FillStatement("ConfigurableWindowTableDataText", 1, kRecords,
-                                   std::string("TableDataID_BV, TableDataID_CID, TableDataID_CEID, TableId, "
-                                               "SubTableId, TextEntries_0") +
-                                       linked_records::kSyncColumns,
-                                   "1, 2, i, " + std::to_string(kTable.Val()) + ", 0, 'nom ' || i" +
-                                       linked_records::kSyncValues)});
-        ConfiguredTableTypes::Store(kTable.Val(), "Fiches", {{0, 1}, {}, {}, {}},
-                                    {{Configuration::TextStorageType, 0, 0, "nom", Configuration::TextFieldType}});
+        linked_records::CreateNamedRecords(m_folders, kTable, kRecords);
         elementbench::StoreBoxedView(kHostWindow, kTable, 1, 0, [](ConfigurableWindowGUIEntryAccess&, int32_t, int32_t) {});
     }
 
