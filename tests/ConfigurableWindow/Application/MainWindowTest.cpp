@@ -13,6 +13,7 @@
 #include <wx/toolbar.h>
 
 #include "ConfigurableWindow/src/Application/SynchronisationManager.h"
+#include "ConfigurableWindow/src/Element/Gui/TextEntry.h"
 #include "ConfigurableWindow/src/TopLevelWindow/MainWindow.h"
 #include "ConfigurableWindow/src/TopLevelWindow/MenuAndToolBar.h"
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
@@ -156,11 +157,12 @@ protected:
         }
     }
 
-    // Stores the default window with `config`'s menu and tool bar.
-    static void StoreDefaultWindow(const CW::SelectedEntryWindow::Config_t& config)
+    // Stores the default window with `config`'s menu and tool bar; returns its view.
+    static DbId StoreDefaultWindow(const CW::SelectedEntryWindow::Config_t& config)
     {
         const DbId view = viewdef::StoreView(-1, viewdef::ViewBlob("Accueil", config));
         StoreWindowType(CW::ConfigurableWindow::DEFAULT_WINDOW_ID, "Accueil", false, view);
+        return view;
     }
 
     // A configured menu "Fichier" holding the action "Ouvrir" (tag 7), then a spacer and
@@ -357,6 +359,72 @@ TEST_F(MainWindowTest, ClosingAsksAndTheSizeIsRemembered)
     }
     guitest::ProcessPendingEvents();
     EXPECT_FALSE(Exists());
+}
+
+// After its Yes the frame saves the hosted window's record. When the save fails (a trigger
+// refuses new records) the windows' question on unsaved changes decides: No keeps the program
+// and the edit, Yes closes losing it. A close that cannot be refused asks nothing and logs.
+TEST_F(MainWindowTest, AFailedSaveOnClosingAsksBeforeTheEditIsLost)
+{
+    const DbId view = StoreDefaultWindow(CW::SelectedEntryWindow::Config_t());
+    viewdef::StoreEntry(view, viewdef::kTop, CW::NormalGuiElement::TextType, 0, Blob("Nom"),
+                        Configuration::TextFieldType);
+    const std::string cards = "SELECT COUNT(*) FROM ConfigurableWindowTableData";
+    const std::string stored = One(cards);
+    const auto edited = [this](const char* name) {
+        MainWindow& window = Create();
+        const std::vector<CW::TextEntry*> entries = guitest::All<CW::TextEntry>(&window);
+        EXPECT_EQ(entries.size(), 1u);
+        if (!entries.empty())
+            entries.front()->SetValue(name);
+        return &window;
+    };
+    Run("CREATE TRIGGER refuse_card BEFORE INSERT ON ConfigurableWindowTableData BEGIN SELECT RAISE(ABORT, "
+        "'disque plein'); END");
+
+    struct Case {
+        const char* name;
+        int loseChanges;
+        bool closed;
+    };
+    for (const Case& c : {Case{"No keeps the program and the edit", wxID_NO, false},
+                          Case{"Yes closes, the edit lost", wxID_YES, true}}) {
+        SCOPED_TRACE(c.name);
+        MainWindow* window = edited("Durand");
+        {
+            wxTEST_DIALOG(window->Close(), wxExpectModal<wxMessageDialog>(wxID_YES),
+                          wxExpectModal<wxMessageDialog>(c.loseChanges));
+        }
+        guitest::ProcessPendingEvents();
+        ASSERT_EQ(Exists(), !c.closed);
+        if (!c.closed) {
+            EXPECT_EQ(guitest::All<CW::TextEntry>(window).front()->GetValue(), "Durand");
+            delete window;
+        }
+        EXPECT_EQ(One(cards), stored);
+    }
+
+    // Forced: nothing asked, the failure logged.
+    MainWindow* window = edited("Martin");
+    const size_t logged = guitest::LoggedText().size();
+    {
+        guitest::NoDialog none;
+        window->Close(true);
+    }
+    guitest::ProcessPendingEvents();
+    EXPECT_FALSE(Exists());
+    EXPECT_NE(guitest::LoggedText().find("could not be saved", logged), std::string::npos);
+    EXPECT_EQ(One(cards), stored);
+
+    // Once records can be stored again, Yes saves and closes without a second question.
+    Run("DROP TRIGGER refuse_card");
+    window = edited("Leroy");
+    {
+        wxTEST_DIALOG(window->Close(), wxExpectModal<wxMessageDialog>(wxID_YES));
+    }
+    guitest::ProcessPendingEvents();
+    EXPECT_FALSE(Exists());
+    EXPECT_EQ(One(cards), std::to_string(std::stoi(stored) + 1));
 }
 
 }  // namespace mainwindowtest
