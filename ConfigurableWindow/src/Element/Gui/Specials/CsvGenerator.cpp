@@ -172,6 +172,12 @@ MyString CsvGenerator::BuildText(const MyArray<bool>& ticked, const MyArray<MyAr
     return text;
 }
 
+void CsvGenerator::WriteFile(const MyArray<bool>& ticked, const MyString& path) const
+{
+    const MyString text = BuildText(ticked, resultRows);
+    MyFileSystemAccess::SaveFile(Buffer(text), MyFileSystemAccess::GetFileName(path));
+}
+
 void CsvGenerator::OnExport(wxCommandEvent&)
 {
     if (viewConfigurator != nullptr)
@@ -192,8 +198,7 @@ void CsvGenerator::OnExport(wxCommandEvent&)
     if (dialog.ShowModal() != wxID_OK)
         return;
     try {
-        const MyString text = BuildText(ticked, resultRows);
-        MyFileSystemAccess::SaveFile(Buffer(text), MyFileSystemAccess::GetFileName(MyString(dialog.GetPath())));
+        WriteFile(ticked, MyString(dialog.GetPath()));
     } catch (const MyException& e) {
         ShowCsvMessage(e.GetDescription());
         return;

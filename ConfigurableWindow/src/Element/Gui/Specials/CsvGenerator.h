@@ -46,6 +46,9 @@ public:
     // `rows` (column 0 the record id, column i + 1 field i). Value labels are read now; an id
     // missing from them gives an empty cell.
     MyString BuildText(const MyArray<bool>& ticked, const MyArray<MyArray<MyString>>& rows) const;
+    // Writes the file of BuildText for the rows the list last showed to `path`. Raises
+    // MyException when the text cannot be built or the file written.
+    void WriteFile(const MyArray<bool>& ticked, const MyString& path) const;
 
     // The "Exporter" handler: the selection message when nothing is ticked, else a save dialog
     // and the file. A failure to build or write the file is shown and leaves the program going.
