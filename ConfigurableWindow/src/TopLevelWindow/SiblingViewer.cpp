@@ -54,21 +54,15 @@ MyArray<DbId> SiblingViewer::GetSiblings() const
         return siblings;
     const DbId parentEntry = siblingsOnTable1 ? parentRows.GetElement(0).Table2 : parentRows.GetElement(0).Table1;
 
-    const auto childRows = siblingsOnTable1 ? ConfigurableWindowRelationDataAccess::GetByTable2(relation, parentEntry)
-                                            : ConfigurableWindowRelationDataAccess::GetByTable1(relation, parentEntry);
-    SearchCriterions::Criterion candidates(SearchCriterions::IdIn);
-    for (uint32_t i = 0; i < childRows.GetSize(); ++i) {
-        const DbId& child = siblingsOnTable1 ? childRows.GetElement(i).Table1 : childRows.GetElement(i).Table2;
-        if (child == originEntry)
-            continue;
-        candidates.Ids.AddElement(NormalDbId(ConfigurableWindowTableDataAccess::GetConfigurableWindowTableDataID(child)));
-    }
-    if (candidates.Ids.GetSize() == 0)
-        return siblings;
-
+    // The parent's children through the relation, in one search: a list of their identities
+    // would cost a look-up of each one's local id.
+    RelationPath toParent;
+    toParent.AddElement(RelationPathStep_t(relation, siblingsOnTable1));
+    SearchCriterions::Criterion linked(SearchCriterions::IdEquals);
+    linked.Id = ConfigurableWindowTableDataAccess::GetConfigurableWindowTableDataID(parentEntry);
     SearchCriterions search(hosted->GetMainTableId());
-    search.AddCriterion(RelationPath(), hosted->GetMainTableId(), Configuration::NoStorageType,
-                        SubTableId::From(0x7FFFFFFF), SubTableIndex::From(-1), candidates);
+    search.AddCriterion(toParent, ConfigurableWindowTableDataAccess::GetTableId(parentEntry),
+                        Configuration::NoStorageType, SubTableId::From(0x7FFFFFFF), SubTableIndex::Max(), linked);
     uint32_t sortColumn = 0;
     try {
         const DbStorageType storage = Configuration::GetFielTypeInfoById(sortField.type).storageType;
@@ -82,8 +76,13 @@ MyArray<DbId> SiblingViewer::GetSiblings() const
     const MyArray<MyArray<MyString>> rows = search.PerformSearch(true);
     MyArray<DbId> found(rows.GetSize() > 0 ? rows.GetSize() : 1u);
     MyArray<MyString> texts(rows.GetSize() > 0 ? rows.GetSize() : 1u);
+    // The origin in both forms, whichever a result row carries.
+    const DbId origin = ConfigurableWindowTableDataAccess::GetConfigurableWindowTableDataFK(originEntry);
     for (uint32_t i = 0; i < rows.GetSize(); ++i) {
-        found.AddElement(SearchCriterions::ExtractID(rows.GetElement(i).GetElement(0)));
+        const DbId id = SearchCriterions::ExtractID(rows.GetElement(i).GetElement(0));
+        if (id == origin)
+            continue;
+        found.AddElement(id);
         texts.AddElement(sortColumn != 0 ? rows.GetElement(i).GetElement(sortColumn) : MyString());
     }
     if (sortColumn == 0) {

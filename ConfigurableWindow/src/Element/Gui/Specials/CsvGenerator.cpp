@@ -1,6 +1,6 @@
 #include "ConfigurableWindow/src/Element/Gui/Specials/CsvGenerator.h"
 
-#include <functional>
+#include <cstring>
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -19,6 +19,24 @@
 namespace ConfigurableWindow {
 
 namespace {
+
+// Appends `text` to `out` as one cell: in double quotes, each double quote inside doubled.
+void AppendCsvCell(MyString& out, const MyString& text)
+{
+    out << '"';
+    const char* begin = text.GetCString();
+    const char* const end = begin + text.Size();
+    if (std::memchr(begin, '"', text.Size()) == nullptr) {
+        out << text;
+    } else {
+        for (const char* c = begin; c != end; ++c) {
+            if (*c == '"')
+                out << '"';
+            out << *c;
+        }
+    }
+    out << '"';
+}
 
 void ShowCsvMessage(const MyString& text)
 {
@@ -139,35 +157,35 @@ void CsvGenerator::RebuildFieldList()
 
 MyString CsvGenerator::QuoteValue(const MyString& text)
 {
-    MyString doubled(text);
-    doubled.Replace(MyString("\""), MyString("\"\""));
-    MyString cell("\"");
-    cell << doubled << MyString("\"");
+    MyString cell;
+    AppendCsvCell(cell, text);
     return cell;
 }
 
 MyString CsvGenerator::BuildText(const MyArray<bool>& ticked, const MyArray<MyArray<MyString>>& rows) const
 {
     const SearchCriterions::Labels_t labels = SearchCriterions::ReadValueLabels(fields.fields);
+    MyArray<uint32_t> shown(fields.fields.GetSize() + 1);
+    for (uint32_t i = 0; i < fields.fields.GetSize() && i < ticked.GetSize(); ++i)
+        if (ticked.GetElement(i))
+            shown.AddElement(i);
+    // Written in place, cell after cell: the file of a large list is built in one pass.
     MyString text;
-    // One line: the cell of each ticked field, joined by ";".
-    const auto appendLine = [&](const std::function<MyString(uint32_t)>& cellOf) {
-        bool first = true;
-        for (uint32_t i = 0; i < fields.fields.GetSize() && i < ticked.GetSize(); ++i) {
-            if (!ticked.GetElement(i))
-                continue;
-            if (!first)
-                text << MyString(";");
-            first = false;
-            text << QuoteValue(cellOf(i));
-        }
-    };
-    appendLine([&](uint32_t i) { return i < fields.names.GetSize() ? fields.names.GetElement(i) : MyString(); });
+    for (uint32_t k = 0; k < shown.GetSize(); ++k) {
+        const uint32_t i = shown.GetElement(k);
+        if (k > 0)
+            text << ';';
+        AppendCsvCell(text, i < fields.names.GetSize() ? fields.names.GetElement(i) : MyString::EmptyString);
+    }
     for (uint32_t r = 0; r < rows.GetSize(); ++r) {
-        text << MyString("\n");
-        appendLine([&](uint32_t i) {
-            return SearchCriterions::GetDisplayableField(rows.GetElement(r), i, fields.fields.GetElement(i).type, labels);
-        });
+        text << '\n';
+        const MyArray<MyString>& row = rows.GetElement(r);
+        for (uint32_t k = 0; k < shown.GetSize(); ++k) {
+            const uint32_t i = shown.GetElement(k);
+            if (k > 0)
+                text << ';';
+            AppendCsvCell(text, SearchCriterions::GetDisplayableField(row, i, fields.fields.GetElement(i).type, labels));
+        }
     }
     return text;
 }
