@@ -6,6 +6,7 @@
 // written from the same rows through a plain file stream. Target ratio 1.5.
 
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -95,10 +96,14 @@ void WriteCell(std::ofstream& out, const MyString& value)
 {
     out.put('"');
     const char* text = value.GetCString();
-    for (uint32_t i = 0; i < value.Size(); ++i) {
-        if (text[i] == '"')
-            out.put('"');
-        out.put(text[i]);
+    if (std::memchr(text, '"', value.Size()) == nullptr) {
+        out.write(text, value.Size());
+    } else {
+        for (uint32_t i = 0; i < value.Size(); ++i) {
+            if (text[i] == '"')
+                out.put('"');
+            out.put(text[i]);
+        }
     }
     out.put('"');
 }
