@@ -13,11 +13,13 @@
 #include <wx/choicdlg.h>
 #include <wx/frame.h>
 #include <wx/listbox.h>
+#include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/testing.h>
 
 #include "ConfigurableWindow/src/Application/SynchronisationManager.h"
 #include "ConfigurableWindow/src/Configuration/TableRelation.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowEntryAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowTypeAccess.h"
 #include "ConfigurableWindow/src/Element/ConfigurableStringConfiguration.h"
 #include "ConfigurableWindow/src/Element/ConfigurableStringDialog.h"
@@ -25,12 +27,14 @@
 #include "ConfigurableWindow/src/TopLevelWindow/BuiltInActionType.h"
 #include "ConfigurableWindow/src/TopLevelWindow/ButtonActions.h"
 #include "ConfigurableWindow/src/TopLevelWindow/MainWindow.h"
+#include "ConfigurableWindow/src/TopLevelWindow/MenuAndToolBar.h"
 #include "ConfigurableWindow/src/TopLevelWindow/TargetWindow.h"
 #include "ConfigurableWindow/src/TopLevelWindow/TargetWindowActions.h"
 #include "ConfigurableWindow/src/Window/ConfigurableWindow.h"
 #include "Utilities/Translation.h"
 #include "tests/ConfigurableWindow/TopLevelWindow/TargetWindowTestSupport.h"
 #include "tests/Utilities/wxWidgets/DialogAnswers.h"
+#include "tests/ConfigurableWindow/Window/ViewDefinitionSupport.h"
 #include "tests/Utilities/wxWidgets/GuiTestSupport.h"
 
 namespace {
@@ -712,6 +716,77 @@ TEST_F(ActionTypeTest, SynchroniseRunsTheMainWindowsManager)
     RunAction(action);
     RunAction(Stored(ActionHandlerManager::SyncHandlerId, Words({1, 2, 3})));  // the data is ignored
     EXPECT_EQ(synchronisation.calls, (std::vector<std::pair<wxWindow*, bool>>{{parent, true}, {parent, true}}));
+    delete &window;
+}
+
+// The id of the command labelled `label` in `menu` or its sub-menus; wxID_NONE when none.
+int CommandId(const wxMenu& menu, const wxString& label)
+{
+    for (const wxMenuItem* item : menu.GetMenuItems()) {
+        if (item->GetSubMenu() != nullptr) {
+            if (const int id = CommandId(*item->GetSubMenu(), label); id != wxID_NONE)
+                return id;
+        } else if (item->GetItemLabelText() == label) {
+            return item->GetId();
+        }
+    }
+    return wxID_NONE;
+}
+
+TEST_F(ActionTypeTest, TheMainWindowsConfiguredMenuRunsTheTypes)
+{
+    namespace MT = CW::MenuAndToolBar;
+    StoreWindowType(CW::ConfigurableWindow::DEFAULT_WINDOW_ID, "Accueil", false, 0);
+    const auto command = [](const char* label, const Buffer& stored) {
+        MT::MenuEntry entry;
+        entry.SetKind(MT::MenuEntry::ActionKind);
+        entry.SetLabel(MyString("%s", label));
+        entry.SetAction(stored);
+        return entry;
+    };
+    MT::MenuEntry actions;
+    actions.SetLabel(MyString("Actions"));
+    actions.AppendChild(command("Synchro", Stored(ActionHandlerManager::SyncHandlerId, {})));
+    actions.AppendChild(
+        command("Chercher", Stored(ActionHandlerManager::SearchHandlerId, Words({91273, 41, 3}) + Bytes{0})));
+    actions.AppendChild(command("Nouveau", Stored(ActionHandlerManager::ButtonHandlerId, ButtonData(7, false))));
+    actions.AppendChild(command("Casse", Stored(ActionHandlerManager::TargetWindowHandlerId, Words({1283123}))));
+    CW::SelectedEntryWindow::Config_t config;
+    config.menu.AppendChild(actions);
+    const auto views = ConfigurableWindowWindowEntryAccess::GetByWindowId(CW::ConfigurableWindow::DEFAULT_WINDOW_ID);
+    ASSERT_EQ(views.GetSize(), 1u);
+    ConfigurableWindowWindowEntryAccess view(views.GetElement(0).Id);
+    view.SetDisplayData(viewdef::ViewBlob("Accueil", config));
+    view.Save(true);
+
+    ScriptedSynchronisation synchronisation;
+    CW::MainWindow& window = CW::MainWindow::GetInstance(false, synchronisation);
+    const auto choose = [&](const char* label) {
+        wxMenuBar* bar = window.GetMenuBar();
+        ASSERT_NE(bar, nullptr);
+        int id = wxID_NONE;
+        for (size_t i = 0; i < bar->GetMenuCount() && id == wxID_NONE; ++i)
+            id = CommandId(*bar->GetMenu(i), label);
+        ASSERT_NE(id, wxID_NONE) << label;
+        wxCommandEvent event(wxEVT_MENU, id);
+        event.SetEventObject(&window);
+        window.GetEventHandler()->ProcessEvent(event);
+    };
+    guitest::NoDialog none;
+    choose("Synchro");
+    EXPECT_EQ(synchronisation.calls, (std::vector<std::pair<wxWindow*, bool>>{{&window, true}}));
+    choose("Chercher");
+    TargetWindow::Frame* frame = OpenTargetFrame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(S(frame->GetConfigurationName()), "TargetWindow_Frame_41");
+    EXPECT_EQ(frame->GetParent(), &window);
+    frame->HandleId(wxID_OK);
+    guitest::ProcessPendingEvents();
+    // "Nouveau" needs a triggering window, which the main window's menus do not give; the
+    // broken target action is silent.
+    choose("Nouveau");
+    choose("Casse");
+    EXPECT_EQ(OpenTargetFrame(), nullptr);
     delete &window;
 }
 
