@@ -343,6 +343,79 @@ TEST_F(ActionTypeTest, BadDataShowsTheMessageOnlyForSearchAndButtons)
     }
 }
 
+// An editable type of the same shape, for what the shape promises the types that have an
+// editing function: its handler data holds one number; the run raises what it is told.
+struct EditableProbeTraits {
+    static constexpr uint32_t VERSION = 4242;
+    enum Raise_t { NOTHING, SHORT_READ, OTHER };
+    struct Config_t {
+        int32_t number = 0;
+    };
+    static inline bool accept = true;
+    static inline Raise_t raise = NOTHING;
+    static inline std::vector<int32_t> runs;
+
+    static const CW::ActionHandlerId& Id()
+    {
+        static const CW::ActionHandlerId id = CW::ActionHandlerId::From(-40);
+        return id;
+    }
+    static MyString Label() { return MyString("Sonde"); }
+    static bool Create(wxWindow*, Config_t& config)
+    {
+        config.number = 1;
+        return accept;
+    }
+    static bool Edit(wxWindow*, Config_t& config)
+    {
+        config.number += 10;
+        return accept;
+    }
+    static void Write(Buffer& target, const Config_t& config) { target << config.number; }
+    static void Read(const Buffer& source, Config_t& config) { source >> config.number; }
+    static void Run(const Data&, const Config_t& config)
+    {
+        runs.push_back(config.number);
+        if (raise == SHORT_READ)
+            throw Buffer::InvalidIndex("ReadData", "invalid read size");
+        if (raise == OTHER)
+            throw MyException("Sonde", "Run", "autre");
+    }
+};
+using EditableProbe = CW::MenuAndToolBar::BuiltInActionType<EditableProbeTraits>;
+
+TEST_F(ActionTypeTest, EditingAndErrorsOfTheSharedShape)
+{
+    EditableProbe::Register();
+    EditableProbeTraits::accept = true;
+    EditableProbeTraits::raise = EditableProbeTraits::NOTHING;
+    EditableProbeTraits::runs.clear();
+    const CW::ActionHandlerId id = EditableProbeTraits::Id();
+
+    Buffer action = Stored(id, Words({4242, 5}));
+    EXPECT_TRUE(ActionHandlerManager::Update(parent, action));
+    EXPECT_EQ(HandlerDataOf(action), Words({4242, 15}));
+
+    // A refused edit and data that does not decode leave the action as it was.
+    EditableProbeTraits::accept = false;
+    for (const Bytes& data : {Words({4242, 5}), Words({4243, 5}), Words({4242}), Bytes{}}) {
+        Buffer stored = Stored(id, data);
+        EXPECT_FALSE(ActionHandlerManager::Update(parent, stored));
+        EXPECT_EQ(HandlerDataOf(stored), data);
+    }
+    Buffer created = BufferOf(Words({4242, 5}));
+    EXPECT_FALSE(EditableProbe::OnCreate(parent, created));
+    EXPECT_EQ(BytesOf(created), Words({4242, 5}));
+
+    // A short read while acting is bad data (silent here); any other error reaches the caller.
+    guitest::NoDialog none;
+    EditableProbeTraits::raise = EditableProbeTraits::SHORT_READ;
+    RunAction(Stored(id, Words({4242, 7})));
+    EditableProbeTraits::raise = EditableProbeTraits::OTHER;
+    EXPECT_THROW(RunAction(Stored(id, Words({4242, 8}))), MyException);
+    EXPECT_EQ(EditableProbeTraits::runs, (std::vector<int32_t>{7, 8}));
+}
+
 // --- search screen ------------------------------------------------------------------------------
 
 TEST_F(ActionTypeTest, SearchScreenCreation)
