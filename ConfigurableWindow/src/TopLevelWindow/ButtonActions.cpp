@@ -1,10 +1,10 @@
 #include "ConfigurableWindow/src/TopLevelWindow/ButtonActions.h"
 
-#include <wx/choicdlg.h>
 #include <wx/defs.h>
 #include <wx/msgdlg.h>
 
 #include "ConfigurableWindow/src/Application/SynchronisationManager.h"
+#include "ConfigurableWindow/src/Configurator/Choosers.h"
 #include "ConfigurableWindow/src/Element/ConfigurableString.h"
 #include "ConfigurableWindow/src/Element/ConfigurableStringConfiguration.h"
 #include "ConfigurableWindow/src/Element/ConfigurableStringDialog.h"
@@ -50,16 +50,13 @@ MyString ButtonActionTraits::Label()
 
 bool ButtonActionTraits::Create(wxWindow* parent, Config_t& config)
 {
-    wxArrayString labels;
+    MyArray<MyString> labels;
     for (const ButtonKindLabel_t& kind : button_kind_labels)
-        labels.Add(wxString(TranslatedString(kind.label)));
+        labels.AddElement(TranslatedString(kind.label));
     const char* caption = "Creation d'une action Bouton";
-    wxSingleChoiceDialog dialog(parent, wxString(TranslatedString("Veuillez choisir le type de bouton a generer :")),
-                                wxString(TranslatedString(caption)), labels, nullptr, wxCHOICEDLG_STYLE);
-    if (dialog.ShowModal() != wxID_OK)
-        return false;
-    const int chosen = dialog.GetSelection();
-    if (chosen < 0 || static_cast<size_t>(chosen) >= std::size(button_kind_labels))
+    const int chosen = Choosers::ChooseRow(parent, TranslatedString("Veuillez choisir le type de bouton a generer :"),
+                                           TranslatedString(caption), labels);
+    if (chosen < 0)
         return false;
     config.kind = button_kind_labels[chosen].kind;
     config.confirmation = false;

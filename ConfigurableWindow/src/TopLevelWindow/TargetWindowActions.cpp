@@ -1,9 +1,9 @@
 #include "ConfigurableWindow/src/TopLevelWindow/TargetWindowActions.h"
 
-#include <wx/choicdlg.h>
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
 
+#include "ConfigurableWindow/src/Configurator/Choosers.h"
 #include "ConfigurableWindow/src/Configurator/TableSelection.h"
 #include "ConfigurableWindow/src/Configurator/WindowSelection.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowTypeAccess.h"
@@ -47,16 +47,13 @@ bool SearchScreenActionTraits::Create(wxWindow* parent, Config_t& config)
     // Nothing to offer: an empty choice confirmed must not count as a selection.
     if (searches.GetSize() == 0)
         return false;
-    wxArrayString names;
+    MyArray<MyString> names;
     for (uint32_t i = 0; i < searches.GetSize(); ++i)
-        names.Add(wxString(searches.GetElement(i).Name));
+        names.AddElement(searches.GetElement(i).Name);
     const char* caption = "Ajout d'une action de recherche";
-    wxSingleChoiceDialog dialog(parent, wxString(TranslatedString("Veuillez selectionner la fenetre de recherche cible :")),
-                                wxString(TranslatedString(caption)), names, nullptr, wxCHOICEDLG_STYLE);
-    if (dialog.ShowModal() != wxID_OK)
-        return false;
-    const int chosen = dialog.GetSelection();
-    if (chosen < 0 || static_cast<uint32_t>(chosen) >= searches.GetSize())
+    const int chosen = Choosers::ChooseRow(parent, TranslatedString("Veuillez selectionner la fenetre de recherche cible :"),
+                                           TranslatedString(caption), names);
+    if (chosen < 0)
         return false;
     config.window = searches.GetElement(static_cast<uint32_t>(chosen)).WindowId;
     config.table = searches.GetElement(static_cast<uint32_t>(chosen)).MainTableId;

@@ -206,16 +206,6 @@ private:
     OpenedDialog_t& m_seen;
 };
 
-// The one target frame open now, or null.
-TargetWindow::Frame* OpenTargetFrame()
-{
-    TargetWindow::Frame* found = nullptr;
-    for (wxWindow* window : wxTopLevelWindows)
-        if (auto* frame = dynamic_cast<TargetWindow::Frame*>(window); frame != nullptr && !frame->IsBeingDeleted())
-            found = frame;
-    return found;
-}
-
 // A host of the interface that records the ids it is handed and gives `window` as its own.
 class IdRecordingHost : public CW::TopLevelWindow {
 public:
