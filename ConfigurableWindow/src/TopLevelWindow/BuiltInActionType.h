@@ -77,6 +77,10 @@ public:
     using ActionData_t = TopLevelWindow::ActionCallbackData_t;
     using Config_t = typename BuiltInActions::ConfigOf<Traits>::type;
     static constexpr bool configured = ConfiguredActionTraits<Traits>;
+    // A traits struct with a configuration but a function missing or mistyped must not pass
+    // for a type without configuration.
+    static_assert(configured || !requires { typename Traits::Config_t; },
+                  "configured action traits need VERSION, Create, Write and Read");
 
     // Registers the type; a second call raises what the registry raises for a known id.
     static void Register()
