@@ -68,16 +68,6 @@ TargetWindow::Dialog* DialogOf(wxDialog* dialog)
     return dynamic_cast<TargetWindow::Dialog*>(dialog);
 }
 
-// The one target frame open now, or null.
-TargetWindow::Frame* OpenFrame()
-{
-    TargetWindow::Frame* found = nullptr;
-    for (wxWindow* window : wxTopLevelWindows)
-        if (auto* frame = dynamic_cast<TargetWindow::Frame*>(window); frame != nullptr && !frame->IsBeingDeleted())
-            found = frame;
-    return found;
-}
-
 std::string ProbeText(wxWindow* host)
 {
     const auto probes = guitest::All<ProbeEntry>(host);
@@ -596,7 +586,7 @@ TEST_F(TargetWindowTest, TheFrameHost)
             EXPECT_EQ(Show(target, records.consultation, result), TargetWindow::STATUS_NONE);
         }
         EXPECT_TRUE(result == DbId(DbId::INVALID_ID));
-        TargetWindow::Frame* frame = OpenFrame();
+        TargetWindow::Frame* frame = OpenTargetFrame();
         ASSERT_NE(frame, nullptr);
         EXPECT_TRUE(frame->IsShown());
         EXPECT_EQ(S(frame->GetConfigurationName()), "TargetWindow_Frame_40");
@@ -610,22 +600,22 @@ TEST_F(TargetWindowTest, TheFrameHost)
             guitest::SaveScreenshot(*frame->GetConfigurableWindow(), *frame, "target-frame.png");
         frame->HandleId(wxID_APPLY);
         guitest::ProcessPendingEvents();
-        EXPECT_EQ(OpenFrame(), frame);  // other ids are ignored
+        EXPECT_EQ(OpenTargetFrame(), frame);  // other ids are ignored
         frame->HandleId(closeDisabled ? TargetWindow::RECORD_DELETED_ID : wxID_OK);
         guitest::ProcessPendingEvents();
-        EXPECT_EQ(OpenFrame(), nullptr);
+        EXPECT_EQ(OpenTargetFrame(), nullptr);
     }
 
     // Cancel forgets a new record's changes before closing.
     TargetWindow target = Target(TargetWindow::FRAME_TYPE);
     DbId result;
     Show(target, DbId(DbId::NEW_ID), result);
-    TargetWindow::Frame* frame = OpenFrame();
+    TargetWindow::Frame* frame = OpenTargetFrame();
     ASSERT_NE(frame, nullptr);
     Rename(*frame, "Annulee");
     frame->HandleId(wxID_CANCEL);
     guitest::ProcessPendingEvents();
-    EXPECT_EQ(OpenFrame(), nullptr);
+    EXPECT_EQ(OpenTargetFrame(), nullptr);
     EXPECT_EQ(One("SELECT COUNT(*) FROM ConfigurableWindowTableDataText WHERE TextEntries_0 = 'Annulee'"), "0");
 }
 
@@ -636,7 +626,7 @@ TEST_F(TargetWindowTest, ClosingTheFrameSavesAndAsksBeforeLosingChanges)
     DbId result;
     // A save that succeeds: no question.
     Show(target, records.consultation, result);
-    TargetWindow::Frame* frame = OpenFrame();
+    TargetWindow::Frame* frame = OpenTargetFrame();
     ASSERT_NE(frame, nullptr);
     Rename(*frame, "Fermee");
     {
@@ -644,12 +634,12 @@ TEST_F(TargetWindowTest, ClosingTheFrameSavesAndAsksBeforeLosingChanges)
         frame->Close();
     }
     guitest::ProcessPendingEvents();
-    EXPECT_EQ(OpenFrame(), nullptr);
+    EXPECT_EQ(OpenTargetFrame(), nullptr);
     EXPECT_EQ(StoredName(records.consultation), "Fermee");
 
     // A new record without its patient: the question; No keeps the frame, Yes closes it.
     Show(target, DbId(DbId::NEW_ID), result);
-    frame = OpenFrame();
+    frame = OpenTargetFrame();
     ASSERT_NE(frame, nullptr);
     Rename(*frame, "Orpheline");
     for (int answer : {wxID_NO, wxID_YES}) {
@@ -663,12 +653,12 @@ TEST_F(TargetWindowTest, ClosingTheFrameSavesAndAsksBeforeLosingChanges)
         EXPECT_EQ(message, KYL_GET_TRANSLATION("Certains changements n'ont pas pu etre sauves. Voulez-vous continuer ?"
                                                "\n\nSi vous cliquez sur oui, ces changements seront perdus !"));
         EXPECT_EQ(caption, KYL_GET_TRANSLATION("Changement d'entree"));
-        EXPECT_EQ(OpenFrame() != nullptr, answer == wxID_NO) << answer;
+        EXPECT_EQ(OpenTargetFrame() != nullptr, answer == wxID_NO) << answer;
     }
 
     // A close that cannot be refused asks nothing.
     Show(target, DbId(DbId::NEW_ID), result);
-    frame = OpenFrame();
+    frame = OpenTargetFrame();
     ASSERT_NE(frame, nullptr);
     Rename(*frame, "Forcee");
     {
@@ -676,7 +666,7 @@ TEST_F(TargetWindowTest, ClosingTheFrameSavesAndAsksBeforeLosingChanges)
         frame->Close(true);
         guitest::ProcessPendingEvents();
     }
-    EXPECT_EQ(OpenFrame(), nullptr);
+    EXPECT_EQ(OpenTargetFrame(), nullptr);
     EXPECT_EQ(One("SELECT COUNT(*) FROM ConfigurableWindowTableDataText WHERE TextEntries_0 = 'Forcee'"), "0");
 }
 

@@ -113,6 +113,16 @@ private:
     std::deque<Step_t> steps;
 };
 
+// The one target frame open now (the last one built when several are), or null.
+inline CW::TargetWindow::Frame* OpenTargetFrame()
+{
+    CW::TargetWindow::Frame* found = nullptr;
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* frame = dynamic_cast<CW::TargetWindow::Frame*>(window); frame != nullptr && !frame->IsBeingDeleted())
+            found = frame;
+    return found;
+}
+
 // The host of a run step's dialog, as the target window's tests drive it.
 inline CW::TopLevelWindow& HostOf(wxDialog* dialog)
 {
