@@ -72,6 +72,8 @@ int Tick::OnInvoked(wxMultiChoiceDialog* dialog) const
     for (int row : m_rows)
         selections.Add(row);
     dialog->SetSelections(selections);
+    // What the OK button would do before the dialog ends.
+    dialog->TransferDataFromWindow();
     return wxID_OK;
 }
 

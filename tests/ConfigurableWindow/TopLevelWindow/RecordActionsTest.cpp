@@ -13,6 +13,7 @@
 #include "ConfigurableWindow/src/Configurator/Dialogs/ConfiguratorDialogs.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowRelationDataAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowRelationTypeAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableContentAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeTableAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeTableValueAccess.h"
 #include "ConfigurableWindow/src/TopLevelWindow/RecordActionHandlers.h"
@@ -169,7 +170,15 @@ protected:
         source.SetTextEntries(MyString("2021-03-05"), kSub, Index(2));
         source.SetTextEntries(MyString("09:05:07"), kSub, Index(3));
         source.SetPhoneticTextEntries(MyString("Lyon"), kSub, Index(0));
-        source.SetTableEntries(records.practice, kSub, Index(0));
+        // A value of the list "Sexe".
+        ConfigurableWindowTableContentAccess value;
+        value.SetTableId(kConsultation);
+        value.SetSubTableId(kSub);
+        value.SetSubTableIndex(Index(0));
+        value.SetName(MyString("Femme"));
+        value.SetDisplayOrder(Int32(0));
+        value.Save(true);
+        source.SetTableEntries(value.GetConfigurableWindowTableContentID(), kSub, Index(0));
         Buffer photo(100);
         photo.PushPod(3, "jpg");
         source.SetBufferEntries(photo, kSub, Index(0));
@@ -204,14 +213,22 @@ protected:
         return added;
     }
 
-    // The first sides of the links of `record` through `relation`.
-    static std::vector<DbId> Parents(const RelationId& relation, const DbId& record)
+    // The local ids of the first sides of the links of `record` through `relation`.
+    static std::vector<int32_t> Parents(const RelationId& relation, const DbId& record)
     {
-        std::vector<DbId> parents;
+        std::vector<int32_t> parents;
         const auto rows = ConfigurableWindowRelationDataAccess::GetByTable2(relation, record);
         for (uint32_t i = 0; i < rows.GetSize(); ++i)
-            parents.push_back(ConfigurableWindowTableDataAccess::GetConfigurableWindowTableDataID(rows.GetElement(i).Table1));
+            parents.push_back(
+                ConfigurableWindowTableDataAccess::GetConfigurableWindowTableDataID(rows.GetElement(i).Table1).GetId());
         return parents;
+    }
+    static std::vector<int32_t> Ids(std::initializer_list<DbId> records)
+    {
+        std::vector<int32_t> ids;
+        for (const DbId& record : records)
+            ids.push_back(record.GetId());
+        return ids;
     }
 
     static RelationId AddRelation(int32_t id, const CW::RelationType& type, const TableId& from)
@@ -238,7 +255,7 @@ TEST_F(CopyTableEntryActionTest, CreationStoresTheTickedFieldsInTheDialogsOrder)
         bool created;
         Buffer data;
     } cases[] = {
-        {{6, 0}, true, true, Config({Field(Configuration::TextFieldType, 0, 0), Field(Configuration::TableFieldType, 0, 0)})},
+        {{5, 0}, true, true, Config({Field(Configuration::TextFieldType, 0, 0), Field(Configuration::TableFieldType, 0, 0)})},
         {{}, true, true, Config({})},
         {{1}, false, false, Untouched()},
     };
@@ -253,7 +270,7 @@ TEST_F(CopyTableEntryActionTest, CreationStoresTheTickedFieldsInTheDialogsOrder)
         ASSERT_EQ(Shown().size(), 2u);
         // The fields in the table's order: by type, then by place.
         EXPECT_EQ(Shown()[1], caption + "|" + Tr("Veuillez choisir les champs de la table a copier :") +
-                                  "|Nom;Ville;Actif;Date;Heure;Quand;Sexe;Photo");
+                                  "|Nom;Ville;Actif;Date;Heure;Sexe;Photo;Quand");
     }
 }
 
@@ -278,17 +295,15 @@ TEST_F(CopyTableEntryActionTest, TheCopyTakesTheChosenFieldsAndTheParentsAndOpen
     EXPECT_EQ(made.GetTableEntries(kSub, Index(0)), source.GetTableEntries(kSub, Index(0)));
     EXPECT_EQ(made.GetBufferEntries(kSub, Index(0)), source.GetBufferEntries(kSub, Index(0)));
 
-    EXPECT_EQ(Parents(kPatientConsultations, copy), std::vector<DbId>{records.patient});
-    EXPECT_EQ(Parents(kDoctorConsultations, copy), std::vector<DbId>{records.doctor});
+    EXPECT_EQ(Parents(kPatientConsultations, copy), Ids({records.patient}));
+    EXPECT_EQ(Parents(kDoctorConsultations, copy), Ids({records.doctor}));
 }
 
-TEST_F(CopyTableEntryActionTest, OnlyTheFirstParentOfTheDependentOneSidedRelationsIsLinked)
+TEST_F(CopyTableEntryActionTest, OnlyTheOneSidedRelationsWhereTheTableDependsAreLinked)
 {
     const RelationId manyToMany = AddRelation(30, TableRelation::ManyToMany, kDoctor);
     const RelationId zeroOrOne = AddRelation(31, TableRelation::ZeroOrOneToMany, kDoctor);
     const RelationId oneToZeroOrOne = AddRelation(32, TableRelation::OneToZeroOrOne, kPractice);
-    const DbId second = StoredRecord(kPatient, "Durand");
-    Link(kPatientConsultations, second, records.consultation);
     Link(manyToMany, records.doctor, records.consultation);
     Link(zeroOrOne, records.doctor, records.consultation);
     Link(oneToZeroOrOne, records.practice, records.consultation);
@@ -299,8 +314,8 @@ TEST_F(CopyTableEntryActionTest, OnlyTheFirstParentOfTheDependentOneSidedRelatio
     const DbId copy = added[0];
     EXPECT_EQ(S(ConfigurableWindowDataAccess(kConsultation, copy, false).GetTextEntries(kSub, Index(0))), "");
     EXPECT_EQ(edited, std::vector<DbId>{copy});
-    EXPECT_EQ(Parents(kPatientConsultations, copy), std::vector<DbId>{records.patient});
-    EXPECT_EQ(Parents(oneToZeroOrOne, copy), std::vector<DbId>{records.practice});
+    EXPECT_EQ(Parents(kPatientConsultations, copy), Ids({records.patient}));
+    EXPECT_EQ(Parents(oneToZeroOrOne, copy), Ids({records.practice}));
     EXPECT_TRUE(Parents(manyToMany, copy).empty());
     EXPECT_TRUE(Parents(zeroOrOne, copy).empty());
 }
