@@ -7,10 +7,13 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <wx/listctrl.h>
 #include <wx/stc/stc.h>
 #include <wx/testing.h>
 
 #include "ConfigurableWindow/src/Application/SynchronisationManager.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeTextAccess.h"
 #include "ConfigurableWindow/src/History/HistoryViewer.h"
 #include "ConfigurableWindow/src/History/ShowHistoryAction.h"
 #include "ConfigurableWindow/src/Lua/LuaEditor.h"
@@ -219,6 +222,28 @@ TEST_F(DefaultActionsTest, HistoryParametersAreEmptyAndEachTriggerOpensTheViewer
     }
     EXPECT_EQ(parameters.GetSize(), 0u);
 
+    // The consultation's name keeps its history, and has one recorded change: the viewer
+    // lists it only under the record's synchronised identity and its table.
+    {
+        const auto rows = ConfigurableWindowTableTypeTextAccess::GetByTableId(kConsultation, kSub);
+        ASSERT_EQ(rows.GetSize(), 1u);
+        ConfigurableWindowTableTypeTextAccess row(rows.GetElement(0).Id);
+        row.SetTextEntriesTypes(ConfiguredTableTypes::WithHistory(Configuration::TextFieldType), Index(0));
+        row.Save(false);
+    }
+    const DbId identity = ConfigurableWindowTableDataAccess(records.consultation).GetConfigurableWindowTableDataID();
+    EXPECT_EQ(identity.GetBackupVersion(), kBackupVersion);
+    HistoryConfigurableWindowTableDataTextAccess change;
+    change.SetTableDataID_BV(Int64(identity.GetBackupVersion()));
+    change.SetTableDataID_CID(Int64(identity.GetClientID()));
+    change.SetTableDataID_CEID(Int32(identity.GetLocalId()));
+    change.SetTableId(kConsultation);
+    change.SetSubTableId(kSub);
+    change.SetSubTableIndex(Index(0));
+    change.SetChangeTimestamp(MyTimestamp(MyDate(5, 3, 2021), MyHour(9, 5, 7)));
+    change.SetNewValue(MyString("Visite 1"));
+    change.Save(true);
+
     CW::ConfigurableWindow* window = OpenRecordWindow(records.consultation);
     ASSERT_NE(window, nullptr);
     const auto callback = CW::GetShowHistoryCallback(parameters);
@@ -226,6 +251,12 @@ TEST_F(DefaultActionsTest, HistoryParametersAreEmptyAndEachTriggerOpensTheViewer
     const auto viewer = [&](CW::HistoryViewer* dialog) {
         ++opened;
         EXPECT_EQ(U8(dialog->GetTitle()), Tr("Visualisation de l'historique"));
+        const std::vector<wxListCtrl*> lists = guitest::All<wxListCtrl>(dialog);
+        EXPECT_EQ(lists.size(), 2u);
+        if (lists.size() == 2) {
+            EXPECT_EQ(lists[0]->GetItemCount(), 1);
+            EXPECT_EQ(lists[1]->GetItemCount(), 1);
+        }
         return wxID_OK;
     };
     wxTEST_DIALOG(callback(Data(window, parent, &host, DbId())); callback(Data(window, parent, &host, DbId())),
