@@ -17,6 +17,7 @@
 #include "ConfigurableWindow/src/History/HistoryViewer.h"
 #include "ConfigurableWindow/src/History/ShowHistoryAction.h"
 #include "ConfigurableWindow/src/Lua/LuaEditor.h"
+#include "ConfigurableWindow/src/Lua/WindowScripting.h"
 #include "ConfigurableWindow/src/Plugins/PluginManager.h"
 #include "ConfigurableWindow/src/TopLevelWindow/DefaultActionHandlers.h"
 #include "ConfigurableWindow/src/TopLevelWindow/MainWindow.h"
@@ -208,6 +209,24 @@ TEST_F(DefaultActionsTest, TheScriptRunsAfterThePrologueOfTheFourVariables)
     // Bad data runs nothing.
     for (const Buffer& bad : {Buffer(100), Words(671294, {"error('ran')"}), Words(671293, {})})
         EXPECT_NO_THROW(Trigger(DefaultActionHandlers::LuaScriptHandlerId(), bad, cases[0].data));
+}
+
+void HeardEdit(const CW::ConfigurableWindow::EditData_t& data, std::vector<int32_t>*& ids)
+{
+    for (uint32_t i = 0; i < data.ids.GetSize(); ++i)
+        ids->push_back(data.ids.GetElement(i).GetId());
+}
+
+TEST_F(DefaultActionsTest, TheScriptReachesTheTriggeringWindowAndRecordByItsVariables)
+{
+    CW::InstallWindowScripting();
+    handler_test::RecordingWindow window;
+    std::vector<int32_t> edited;
+    window.RegisterEditCallback(Callback<CW::ConfigurableWindow::EditData_t>(&HeardEdit, &edited));
+    Trigger(DefaultActionHandlers::LuaScriptHandlerId(),
+            Words(671293, {"ConfigurableWindowTriggerEditDataId(configurable_window, element_id)"}),
+            Data(&window, parent, &host, records.consultation));
+    EXPECT_EQ(edited, std::vector<int32_t>{records.consultation.GetId()});
 }
 
 // --- the history action -----------------------------------------------------------------------
