@@ -2,13 +2,14 @@
 #include "ConfigurableWindow/src/Element/Gui/Specials/CsvGenerator.h"
 #include "ConfigurableWindow/src/Element/IconManager.h"
 #include "ConfigurableWindow/src/Plugins/PluginManager.h"
+#include "ConfigurableWindow/src/TopLevelWindow/DefaultActionHandlers.h"
 
 namespace ConfigurableWindow {
 
 void PluginManager::RegisterAllPlugins()
 {
     EmbeddedConfiguration::Register();
-    // The default action handlers register here, before the CSV generator.
+    DefaultActionHandlers::Register();
     CsvGenerator::Register();
     IconManager::Initialise();
 }

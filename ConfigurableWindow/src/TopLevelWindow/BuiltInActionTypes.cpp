@@ -1,5 +1,7 @@
+#include "ConfigurableWindow/src/History/ShowHistoryAction.h"
 #include "ConfigurableWindow/src/TopLevelWindow/BuiltInActionType.h"
 #include "ConfigurableWindow/src/TopLevelWindow/ButtonActions.h"
+#include "ConfigurableWindow/src/TopLevelWindow/RecordActionHandlers.h"
 #include "ConfigurableWindow/src/TopLevelWindow/TargetWindowActions.h"
 #include "Utilities/MyStaticInitialisator.h"
 
@@ -29,6 +31,10 @@ void RegisterBuiltInActionTypes()
     SearchScreenAction::Register();   // -3
     ButtonAction::Register();         // -4
     TargetWindowAction::Register();   // -5
+    EditTableValueActionHandler::Register();  // -6
+    CopyTableEntryActionHandler::Register();  // -7
+    ShowSiblingsActionHandler::Register();    // -8
+    RegisterShowHistoryAction();              // -9
 }
 
 }  // namespace MenuAndToolBar
