@@ -8,6 +8,7 @@
 #include <wx/sizer.h>
 #include <wx/toolbar.h>
 
+#include "ConfigurableWindow/src/TopLevelWindow/BuiltInActionType.h"
 #include "ConfigurableWindow/src/TopLevelWindow/MenuAndToolBar.h"
 #include "ConfigurableWindow/src/TopLevelWindow/TargetWindow.h"
 #include "ConfigurableWindow/src/Window/ConfigurableWindow.h"
@@ -46,6 +47,8 @@ MainWindow::MainWindow(Application::SynchronisationManager& manager)
       synchronisationManager(manager)
 {
     Fit(800, 500);
+    // Before the content window: its configured menus and buttons hold these types' actions.
+    MenuAndToolBar::RegisterBuiltInActionTypes();
     const MyArray<TableRelation::LinkedTableInfo_t> noLinks;
     const MyArray<ConfigurableWindowDataHandler::DefaultValueEntry_t> noDefaults;
     contentWindow = ConfigurableWindow::GetInstance(

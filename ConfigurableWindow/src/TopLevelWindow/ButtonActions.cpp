@@ -1,0 +1,155 @@
+#include "ConfigurableWindow/src/TopLevelWindow/ButtonActions.h"
+
+#include <wx/choicdlg.h>
+#include <wx/defs.h>
+#include <wx/msgdlg.h>
+
+#include "ConfigurableWindow/src/Application/SynchronisationManager.h"
+#include "ConfigurableWindow/src/Element/ConfigurableString.h"
+#include "ConfigurableWindow/src/Element/ConfigurableStringConfiguration.h"
+#include "ConfigurableWindow/src/Element/ConfigurableStringDialog.h"
+#include "ConfigurableWindow/src/TopLevelWindow/MainWindow.h"
+#include "ConfigurableWindow/src/Window/ConfigurableWindow.h"
+#include "Utilities/Translation.h"
+
+namespace ConfigurableWindow {
+namespace MenuAndToolBar {
+
+namespace {
+
+struct ButtonKindLabel_t {
+    uint32_t kind;
+    const char* label;
+};
+
+// In the creation dialog's order.
+constexpr ButtonKindLabel_t button_kind_labels[] = {
+    {ButtonActionTraits::KIND_OK, "OK"},
+    {ButtonActionTraits::KIND_CANCEL, "Annuler"},
+    {ButtonActionTraits::KIND_SAVE, "Sauver"},
+    {ButtonActionTraits::KIND_REMOVE_AND_NEW, "Supprimer et changer vers nouveau"},
+    {ButtonActionTraits::KIND_REMOVE_AND_CLOSE, "Supprimer et fermer"},
+    {ButtonActionTraits::KIND_FORWARD, "Avant"},
+    {ButtonActionTraits::KIND_BACKWARD, "Arriere"},
+    {ButtonActionTraits::KIND_NEW, "Nouveau"},
+};
+
+// The value of a stored string configuration with no window, helper or parents.
+MyString ButtonStringValue(const Buffer& configuration)
+{
+    ConfigurableString string(configuration, nullptr, nullptr, MyArray<TableId>(), Callback<MyString>());
+    return string.GetValue(false, {});
+}
+
+}  // namespace
+
+MyString ButtonActionTraits::Label()
+{
+    return MyString("%s", "Boutons");
+}
+
+bool ButtonActionTraits::Create(wxWindow* parent, Config_t& config)
+{
+    wxArrayString labels;
+    for (const ButtonKindLabel_t& kind : button_kind_labels)
+        labels.Add(wxString(TranslatedString(kind.label)));
+    const char* caption = "Creation d'une action Bouton";
+    wxSingleChoiceDialog dialog(parent, wxString(TranslatedString("Veuillez choisir le type de bouton a generer :")),
+                                wxString(TranslatedString(caption)), labels, nullptr, wxCHOICEDLG_STYLE);
+    if (dialog.ShowModal() != wxID_OK)
+        return false;
+    const int chosen = dialog.GetSelection();
+    if (chosen < 0 || static_cast<size_t>(chosen) >= std::size(button_kind_labels))
+        return false;
+    config.kind = button_kind_labels[chosen].kind;
+    config.confirmation = false;
+    config.title = Buffer(100);
+    config.text = Buffer(100);
+    if (wxMessageBox(wxString(TranslatedString("Voulez-vous configurer un message de confirmation ?")),
+                     wxString(TranslatedString(caption)), wxYES_NO, parent) != wxYES)
+        return true;
+    MyArray<ConfigurableStringConfiguration::Entry_t> title;
+    MyArray<ConfigurableStringConfiguration::Entry_t> text;
+    if (ConfigurableStringDialog::Edit(parent, TranslatedString("Configuration du titre du dialogue de confirmation"),
+                                       title, Configuration::INVALID_TABLE_ID, {}) &&
+        ConfigurableStringDialog::Edit(parent,
+                                       TranslatedString("Configuration du contenu du dialogue de confirmation"), text,
+                                       Configuration::INVALID_TABLE_ID, {})) {
+        config.confirmation = true;
+        config.title = ConfigurableStringConfiguration::SerialiseConfiguration(title);
+        config.text = ConfigurableStringConfiguration::SerialiseConfiguration(text);
+    }
+    return true;
+}
+
+void ButtonActionTraits::Write(Buffer& target, const Config_t& config)
+{
+    target << config.kind;
+    target << static_cast<uint8_t>(config.confirmation ? 1 : 0);
+    static_cast<const Serialisable&>(config.title).Serialise(target);
+    static_cast<const Serialisable&>(config.text).Serialise(target);
+}
+
+void ButtonActionTraits::Read(const Buffer& source, Config_t& config)
+{
+    source >> config.kind;
+    source >> config.confirmation;
+    static_cast<Serialisable&>(config.title).Deserialise(source);
+    static_cast<Serialisable&>(config.text).Deserialise(source);
+}
+
+void ButtonActionTraits::Run(const TopLevelWindow::ActionCallbackData_t& data, const Config_t& config)
+{
+    if (config.confirmation) {
+        const MyString caption = ButtonStringValue(config.title);
+        const MyString question = ButtonStringValue(config.text);
+        if (wxMessageBox(wxString(question), wxString(caption), wxYES_NO, data.parentWindow) != wxYES)
+            return;
+    }
+    TopLevelWindow* host = data.topLevelWindow;
+    ::ConfigurableWindow::ConfigurableWindow* hosted = host != nullptr ? host->GetConfigurableWindow() : nullptr;
+    switch (config.kind) {
+    case KIND_OK:
+    case KIND_CANCEL:
+    case KIND_FORWARD:
+    case KIND_BACKWARD: {
+        static constexpr int ids[] = {wxID_OK, wxID_CANCEL, 0, 0, wxID_FORWARD, wxID_BACKWARD};
+        if (host != nullptr)
+            host->HandleId(ids[config.kind]);
+        break;
+    }
+    case KIND_SAVE:
+        if (hosted != nullptr)
+            hosted->Save(true);
+        break;
+    case KIND_REMOVE_AND_NEW:
+        if (hosted != nullptr) {
+            hosted->Remove();
+            hosted->ChangeEntry(DbId(DbId::NEW_ID), {});
+        }
+        break;
+    case KIND_REMOVE_AND_CLOSE:
+        if (hosted != nullptr) {
+            hosted->Remove();
+            host->HandleId(wxID_REMOVE);
+        }
+        break;
+    case KIND_NEW:
+        if (data.configurableWindow != nullptr) {
+            ::ConfigurableWindow::ConfigurableWindow::EditData_t edit;
+            edit.ids.AddElement(DbId(DbId::NEW_ID));
+            data.configurableWindow->TriggerEditCallbacks(edit);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void SynchroniseActionTraits::Run(const TopLevelWindow::ActionCallbackData_t& data)
+{
+    MainWindow::GetInstance().GetSynchronisationManager().Synchronise(data.parentWindow, true, true, true);
+}
+
+}  // namespace MenuAndToolBar
+}  // namespace ConfigurableWindow
