@@ -1,3 +1,4 @@
+#include "ConfigurableWindow/src/TopLevelWindow/BackupAction.h"
 #include "ConfigurableWindow/src/TopLevelWindow/BuiltInActionType.h"
 #include "ConfigurableWindow/src/TopLevelWindow/ButtonActions.h"
 #include "ConfigurableWindow/src/TopLevelWindow/TargetWindowActions.h"
@@ -25,6 +26,7 @@ void RegisterBuiltInActionTypes()
         return;
     registration.done = true;
     // In the order of the ids; the stored numbers are users' configurations.
+    BackupAction::Register();         // -1
     SynchroniseAction::Register();    // -2
     SearchScreenAction::Register();   // -3
     ButtonAction::Register();         // -4
