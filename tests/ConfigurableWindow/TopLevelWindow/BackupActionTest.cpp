@@ -45,7 +45,7 @@ using ConfigurableWindow::MenuAndToolBar::ActionHandlerManager;
 using Data = ConfigurableWindow::TopLevelWindow::ActionCallbackData_t;
 
 constexpr const char* kSuccess = "La sauvegarde a ete realisee avec succes";
-constexpr const char* kFailurePrefix = "La sauvegarde n'a pas pu etre realisee :\n";
+const std::string kFailurePrefix = "La sauvegarde n'a pas pu etre realisee :\n";
 
 // The save dialog as the action must show it, answered by choosing a file.
 class BackupFileChoice : public guitest::ChooseFile {
@@ -384,9 +384,12 @@ TEST_F(BackupActionTest, FailureKeepsTheEarlierArchive)
         const char* name;
         rlim_t limit;
         size_t noise;
+        std::string shown;
     } cases[] = {
-        {"the archive grows past the limit", roomy, static_cast<size_t>(3 * roomy)},
-        {"the database copy grows past the limit", databaseSize / 2, 0},
+        {"the archive grows past the limit", roomy, static_cast<size_t>(3 * roomy),
+         "Unable to add the file " + (DataDir() / "noise.bin").string() + " to the archive"},
+        {"the database copy grows past the limit", databaseSize / 2, 0,
+         "Unable to copy the file " + (DataDir() / "Tulvo.db3").string() + " to "},
     };
     const fs::path archive = Outside("backup.zuk");
     for (const auto& c : cases) {
@@ -406,7 +409,7 @@ TEST_F(BackupActionTest, FailureKeepsTheEarlierArchive)
                       BackupFileChoice(archive.string()), MessageText(message));
         setrlimit(RLIMIT_FSIZE, &saved);
         std::signal(SIGXFSZ, oldHandler);
-        EXPECT_EQ(message.rfind(kFailurePrefix, 0), 0u) << message;
+        EXPECT_EQ(message.rfind(kFailurePrefix + c.shown, 0), 0u) << message;
         EXPECT_EQ(ReadFileBytes(archive), "earlier archive");
         std::vector<std::string> outside;
         for (const auto& entry : fs::directory_iterator(m_outside))
@@ -435,7 +438,7 @@ TEST_F(BackupActionTest, DatabaseKeptLockedFailsTheBackup)
     const std::string message = RunBackup(archive);
     sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(holder);
-    EXPECT_EQ(message.rfind(kFailurePrefix, 0), 0u) << message;
+    EXPECT_EQ(message.rfind(kFailurePrefix + "Unable to copy the file " + locked.string() + " to ", 0), 0u) << message;
     EXPECT_EQ(ReadFileBytes(archive), "earlier archive");
     EXPECT_EQ(TemporaryFiles(), std::vector<std::string>{});
 }
