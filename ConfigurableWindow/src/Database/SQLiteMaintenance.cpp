@@ -253,7 +253,7 @@ std::string CopyDatabase(sqlite3* source, const char* schema, const std::string&
 }
 
 // What a failed copy tells the caller.
-[[noreturn]] void RaiseCopyFailure(const MyString& from, const MyString& to, const std::string& failure)
+[[noreturn]] void RaiseBackupCopyFailure(const MyString& from, const MyString& to, const std::string& failure)
 {
     const MyFileSystemAccess::InternalError error(
         "CopyFile", MyString("Unable to copy the file %s to %s", from.GetCString(), to.GetCString()));
@@ -287,7 +287,7 @@ bool SQLiteDataBase::BackupFile(const MyString& source, const MyString& destinat
         return false;
     }
     if (!failure.empty()) {
-        RaiseCopyFailure(source, to, failure);
+        RaiseBackupCopyFailure(source, to, failure);
     }
     return true;
 }
@@ -350,7 +350,7 @@ void SQLiteDataBase::BackupInstance(const MyString& name, const MyString& destin
         }
         sqlite3_close(reader);
         if (!failure.empty()) {
-            RaiseCopyFailure(from, to, failure);
+            RaiseBackupCopyFailure(from, to, failure);
         }
     } catch (...) {
         database.lock.Release();

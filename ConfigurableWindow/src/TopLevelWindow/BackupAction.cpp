@@ -34,13 +34,13 @@ const char kBackupSkippedFolder[] = "ZAzavavRuntime";
 
 // Run on each database copy, each on its own: a table the database lacks skips only its
 // statement.
-const char* const kBookkeepingStatements[] = {
+const char* const kBackupBookkeepingStatements[] = {
     "DELETE FROM TulvoSyncInfo",
     "DELETE FROM KylAgendaRdvSyncInfo",
     "DELETE FROM KylAgendaUserSyncInfo",
 };
 
-using VisitedFolders = std::set<std::pair<dev_t, ino_t>>;
+using VisitedBackupFolders = std::set<std::pair<dev_t, ino_t>>;
 
 bool IsSkippedBackupFile(const MyString& name)
 {
@@ -51,7 +51,7 @@ bool IsSkippedBackupFile(const MyString& name)
     return false;
 }
 
-bool EndsWithDb3(const MyString& name)
+bool IsBackupDatabaseName(const MyString& name)
 {
     static const std::string suffix = ".db3";
     const std::string text(name.GetCString(), name.Size());
@@ -60,17 +60,17 @@ bool EndsWithDb3(const MyString& name)
 
 // The private copy of one database and the files SQLite may leave beside it, removed on
 // every path.
-class DatabaseCopyFile {
+class BackupDatabaseCopy {
 public:
-    DatabaseCopyFile() : m_file(MyFileSystemAccess::GetTemporaryFileName("db3")) {}
-    ~DatabaseCopyFile()
+    BackupDatabaseCopy() : m_file(MyFileSystemAccess::GetTemporaryFileName("db3")) {}
+    ~BackupDatabaseCopy()
     {
         const std::string path = Platform::ToSystemPath(FullName());
         for (const char* suffix : {"", "-journal", "-wal", "-shm"})
             std::remove((path + suffix).c_str());
     }
-    DatabaseCopyFile(const DatabaseCopyFile&) = delete;
-    DatabaseCopyFile& operator=(const DatabaseCopyFile&) = delete;
+    BackupDatabaseCopy(const BackupDatabaseCopy&) = delete;
+    BackupDatabaseCopy& operator=(const BackupDatabaseCopy&) = delete;
 
     const MyFileSystemAccess::FileName_t& File() const { return m_file; }
     MyString FullName() const { return MyFileSystemAccess::GetFullName(m_file); }
@@ -89,16 +89,16 @@ void AddBackupEntry(MyZipUtility& zip, const MyString& entry, const MyFileSystem
 
 // A database is archived as its copy without bookkeeping rows; a file SQLite does not take
 // for a database, as its bytes.
-void AddDatabaseEntry(MyZipUtility& zip, const MyString& entry, const MyFileSystemAccess::FileName_t& file)
+void AddBackupDatabaseEntry(MyZipUtility& zip, const MyString& entry, const MyFileSystemAccess::FileName_t& file)
 {
-    DatabaseCopyFile copy;
+    BackupDatabaseCopy copy;
     if (!SQLiteDataBase::BackupFile(MyFileSystemAccess::GetFullName(file), copy.FullName())) {
         AddBackupEntry(zip, entry, file);
         return;
     }
     {
         SQLiteDataBase database(copy.File());
-        for (const char* statement : kBookkeepingStatements) {
+        for (const char* statement : kBackupBookkeepingStatements) {
             try {
                 database.Execute(MyString("%s", statement));
             } catch (const DataBase::InternalError&) {
@@ -108,14 +108,14 @@ void AddDatabaseEntry(MyZipUtility& zip, const MyString& entry, const MyFileSyst
     AddBackupEntry(zip, entry, copy.File());
 }
 
-MyString JoinEntryName(const MyString& prefix, const MyString& name)
+MyString JoinBackupEntryName(const MyString& prefix, const MyString& name)
 {
     if (prefix.Size() == 0)
         return name;
     return MyString("%s/%s", prefix.GetCString(), name.GetCString());
 }
 
-void AddFolder(MyZipUtility& zip, const MyString& folder, const MyString& prefix, VisitedFolders& visited)
+void AddBackupFolder(MyZipUtility& zip, const MyString& folder, const MyString& prefix, VisitedBackupFolders& visited)
 {
     const std::string systemFolder = Platform::ToSystemPath(folder);
     struct stat folderInfo;
@@ -144,9 +144,9 @@ void AddFolder(MyZipUtility& zip, const MyString& folder, const MyString& prefix
         if (::stat(Platform::ToSystemPath(MyFileSystemAccess::GetFullName(file)).c_str(), &fileInfo) != 0 ||
             !S_ISREG(fileInfo.st_mode))
             continue;
-        const MyString entry = JoinEntryName(prefix, name);
-        if (EndsWithDb3(name))
-            AddDatabaseEntry(zip, entry, file);
+        const MyString entry = JoinBackupEntryName(prefix, name);
+        if (IsBackupDatabaseName(name))
+            AddBackupDatabaseEntry(zip, entry, file);
         else
             AddBackupEntry(zip, entry, file);
     }
@@ -158,7 +158,7 @@ void AddFolder(MyZipUtility& zip, const MyString& folder, const MyString& prefix
             continue;
         const MyString child("%s%s%s", folder.GetCString(), MyFileSystemAccess::GetFileSeparator().GetCString(),
                              name.GetCString());
-        AddFolder(zip, child, JoinEntryName(prefix, name), visited);
+        AddBackupFolder(zip, child, JoinBackupEntryName(prefix, name), visited);
     }
 }
 
@@ -178,8 +178,8 @@ void BackupActionTraits::WriteArchive(const MyFileSystemAccess::FileName_t& arch
 
 void BackupActionTraits::AddDirectory(MyZipUtility& zip, const MyString& folder, const MyString& prefix)
 {
-    VisitedFolders visited;
-    AddFolder(zip, folder, prefix, visited);
+    VisitedBackupFolders visited;
+    AddBackupFolder(zip, folder, prefix, visited);
 }
 
 void BackupActionTraits::Run(const TopLevelWindow::ActionCallbackData_t& data)
