@@ -306,6 +306,16 @@ public:
     // leaves an earlier file of that name as it was. The connection's lock is held from the
     // check to the end of the copy.
     static void BackupInstance(const MyString& name, const MyString& destination);
+    // The copy of BackupInstance for a database file named by its path, registered or not:
+    // `source` is read through a read-only connection of its own, which waits for another
+    // connection's lock as the engine's connections do, and its committed state is written
+    // to `destination` as BackupInstance writes it, but private to the user (mode 0600).
+    // `source` is never written. No integrity check. False, with nothing written, when the
+    // file holds no database (not SQLite's format, or empty). Raises
+    // MyFileSystemAccess::InternalError ("CopyFile", "Unable to copy the file %s to %s") on
+    // any other failure, a database still locked after the wait included; an earlier file
+    // at `destination` then stays as it was.
+    static bool BackupFile(const MyString& source, const MyString& destination);
     // Re-encode in place every column declared exactly "TEXT" of every table but SQLite's own,
     // in one transaction that is rolled back when a statement fails. NULL values stay NULL.
     // Raise "Already in transaction" when an explicit transaction is open. Run only on a

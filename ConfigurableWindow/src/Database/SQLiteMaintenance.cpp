@@ -190,9 +190,11 @@ bool SyncPath(const std::string& path, int flags)
 // whole copy, and a writer's uncommitted pages are never read) into a new file beside
 // `destination`, syncs it and renames it onto `destination` only when everything succeeded,
 // so an earlier file of that name is replaced whole or not at all. The new file gets the mode
-// of `modeOf`. Returns an empty text, or what failed.
+// of `modeOf` (the source's file) when `keepMode`, else stays private to the user. When
+// `status` is given it receives SQLite's code of a failed copy. Returns an empty text, or
+// what failed.
 std::string CopyDatabase(sqlite3* source, const char* schema, const std::string& destination,
-                         const std::string& modeOf)
+                         const std::string& modeOf, bool keepMode = true, int* status = nullptr)
 {
     struct stat sourceInfo;
     struct stat destinationInfo;
@@ -208,7 +210,7 @@ std::string CopyDatabase(sqlite3* source, const char* schema, const std::string&
     if (descriptor < 0) {
         return std::string("cannot create a file beside the destination: ") + std::strerror(errno);
     }
-    if (sourceKnown) {
+    if (sourceKnown && keepMode) {
         fchmod(descriptor, sourceInfo.st_mode & 07777);
     }
     close(descriptor);
@@ -221,10 +223,13 @@ std::string CopyDatabase(sqlite3* source, const char* schema, const std::string&
         failure = sqlite3_errmsg(copy);
     } else {
         // In one step: the source stays read-locked from the first page to the last.
-        const int status = sqlite3_backup_step(backup, -1);
+        const int step = sqlite3_backup_step(backup, -1);
         sqlite3_backup_finish(backup);
-        if (status != SQLITE_DONE) {
-            failure = status == SQLITE_BUSY || status == SQLITE_LOCKED ? sqlite3_errstr(status) : sqlite3_errmsg(copy);
+        if (step != SQLITE_DONE) {
+            failure = step == SQLITE_BUSY || step == SQLITE_LOCKED ? sqlite3_errstr(step) : sqlite3_errmsg(copy);
+            if (status != nullptr) {
+                *status = step;
+            }
         }
     }
     if (copy != nullptr && sqlite3_close(copy) != SQLITE_OK && failure.empty()) {
@@ -247,7 +252,45 @@ std::string CopyDatabase(sqlite3* source, const char* schema, const std::string&
     return {};
 }
 
+// What a failed copy tells the caller.
+[[noreturn]] void RaiseBackupCopyFailure(const MyString& from, const MyString& to, const std::string& failure)
+{
+    const MyFileSystemAccess::InternalError error(
+        "CopyFile", MyString("Unable to copy the file %s to %s", from.GetCString(), to.GetCString()));
+    error.AddDebugInformation(MyString("BackupInstance : %s", failure.c_str()));
+    throw error;
+}
+
 }  // namespace
+
+bool SQLiteDataBase::BackupFile(const MyString& source, const MyString& destination)
+{
+    const std::string from = MaintenanceSystemPath(source);
+    const MyString to = MyFileSystemAccess::GetFullName(MyFileSystemAccess::GetFileName(destination));
+    // SQLite takes an empty file for a new database, whose copy would gain a header the
+    // original never had.
+    struct stat sourceInfo;
+    if (stat(from.c_str(), &sourceInfo) == 0 && S_ISREG(sourceInfo.st_mode) && sourceInfo.st_size == 0) {
+        return false;
+    }
+    sqlite3* reader = nullptr;
+    std::string failure;
+    int status = SQLITE_OK;
+    if (sqlite3_open_v2(from.c_str(), &reader, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        failure = reader != nullptr ? sqlite3_errmsg(reader) : "out of memory";
+    } else {
+        sqlite3_busy_timeout(reader, kReaderBusyTimeoutMilliseconds);
+        failure = CopyDatabase(reader, "main", MaintenanceSystemPath(to), from, false, &status);
+    }
+    sqlite3_close(reader);
+    if (status == SQLITE_NOTADB) {
+        return false;
+    }
+    if (!failure.empty()) {
+        RaiseBackupCopyFailure(source, to, failure);
+    }
+    return true;
+}
 
 void SQLiteDataBase::BackupInstance(const MyString& name, const MyString& destination)
 {
@@ -307,10 +350,7 @@ void SQLiteDataBase::BackupInstance(const MyString& name, const MyString& destin
         }
         sqlite3_close(reader);
         if (!failure.empty()) {
-            const MyFileSystemAccess::InternalError error(
-                "CopyFile", MyString("Unable to copy the file %s to %s", from.GetCString(), to.GetCString()));
-            error.AddDebugInformation(MyString("BackupInstance : %s", failure.c_str()));
-            throw error;
+            RaiseBackupCopyFailure(from, to, failure);
         }
     } catch (...) {
         database.lock.Release();

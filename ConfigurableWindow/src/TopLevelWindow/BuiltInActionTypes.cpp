@@ -1,4 +1,5 @@
 #include "ConfigurableWindow/src/History/ShowHistoryAction.h"
+#include "ConfigurableWindow/src/TopLevelWindow/BackupAction.h"
 #include "ConfigurableWindow/src/TopLevelWindow/BuiltInActionType.h"
 #include "ConfigurableWindow/src/TopLevelWindow/ButtonActions.h"
 #include "ConfigurableWindow/src/TopLevelWindow/RecordActionHandlers.h"
@@ -27,6 +28,7 @@ void RegisterBuiltInActionTypes()
         return;
     registration.done = true;
     // In the order of the ids; the stored numbers are users' configurations.
+    BackupAction::Register();         // -1
     SynchroniseAction::Register();    // -2
     SearchScreenAction::Register();   // -3
     ButtonAction::Register();         // -4

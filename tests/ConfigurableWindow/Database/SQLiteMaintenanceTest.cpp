@@ -48,7 +48,7 @@ protected:
         for (const auto& entry : fs::directory_iterator(DataDir())) {
             const std::string name = entry.path().filename().string();
             if ((name.rfind("backup.db3", 0) == 0 && name != "backup.db3") ||
-                (name.rfind("cache.db3.", 0) == 0)) {
+                name.rfind("cache.db3.", 0) == 0 || name.rfind("copy.db3.", 0) == 0) {
                 ADD_FAILURE() << "left in the data directory: " << name;
             }
         }
@@ -179,6 +179,58 @@ TEST_F(Backup, UnknownDatabaseIsRefused)
     ExpectRaises<DataBase::DoesNotExist>(
         [&] { SQLiteDataBase::BackupInstance("absent", MyString("%s", (DataDir() / "b.db3").c_str())); }, "ctor",
         "Database does not exist and ctor was invoked without initialisation data");
+}
+
+// A database named by its path: the committed state through a connection of its own, the
+// source never written, the copy private; a file that holds no database is left to the caller.
+TEST_F(Backup, FileCopyIsTheCommittedStateOfAnyDatabaseFile)
+{
+    SQLiteDataBase& db = Filled();
+    const fs::path source = DbFile("cache");
+    const fs::path destination = DataDir() / "copy.db3";
+    // Work still open on the registered connection is not in the copy.
+    db.BeginTransaction();
+    db.Execute("DELETE FROM t");
+    const std::string before = ReadFileBytes(source);
+    EXPECT_TRUE(SQLiteDataBase::BackupFile(MyString("%s", source.c_str()), MyString("%s", destination.c_str())));
+    db.RollbackTransaction();
+    EXPECT_EQ(CopiedRows(destination).size(), 2000u);
+    EXPECT_EQ(ReadFileBytes(source), before);
+    EXPECT_EQ(fs::status(destination).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    ExpectNoTemporaryFile();
+}
+
+TEST_F(Backup, FileCopyOfWhatHoldsNoDatabaseWritesNothing)
+{
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"text", std::string(600, 'x')},
+        {"shorter than a header", "abc"},
+        {"empty", ""},
+    };
+    const fs::path destination = DataDir() / "copy.db3";
+    WriteFileBytes(destination, "previous copy");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path source = DataDir() / "other.db3";
+        WriteFileBytes(source, c.bytes);
+        EXPECT_FALSE(SQLiteDataBase::BackupFile(MyString("%s", source.c_str()), MyString("%s", destination.c_str())));
+        EXPECT_EQ(ReadFileBytes(source), c.bytes);
+        EXPECT_EQ(ReadFileBytes(destination), "previous copy");
+    }
+    ExpectNoTemporaryFile();
+}
+
+TEST_F(Backup, FileCopyOfAMissingFileRaises)
+{
+    const fs::path destination = DataDir() / "copy.db3";
+    EXPECT_THROW(SQLiteDataBase::BackupFile(MyString("%s", (DataDir() / "absent.db3").c_str()),
+                                            MyString("%s", destination.c_str())),
+                 MyFileSystemAccess::InternalError);
+    EXPECT_FALSE(fs::exists(destination));
+    EXPECT_FALSE(fs::exists(DataDir() / "absent.db3"));
 }
 
 // Damage written over the file at `offset`; every kind must be refused without touching an

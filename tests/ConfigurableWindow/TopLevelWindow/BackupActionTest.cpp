@@ -1,0 +1,446 @@
+// The backup action built through the registry and run as a menu runs it, under the test
+// command's X server: the archive of a real data folder (a "Tulvo.db3" made by the packaged
+// script beside files of every kind), read back entry by entry, its database copies opened
+// with sqlite3; failures injected with a file-size limit and a lock held by another
+// connection.
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <wx/choicdlg.h>
+#include <wx/filedlg.h>
+#include <wx/log.h>
+#include <wx/msgdlg.h>
+#include <wx/testing.h>
+#include <wx/wfstream.h>
+#include <wx/zipstrm.h>
+
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeAccess.h"
+#include "ConfigurableWindow/src/TopLevelWindow/ActionHandlerManager.h"
+#include "ConfigurableWindow/src/TopLevelWindow/BackupAction.h"
+#include "Utilities/ConfigurationManager.h"
+#include "Utilities/MyFileSystemAccess.h"
+#include "Utilities/Translation.h"
+#include "tests/ConfigurableWindow/TopLevelWindow/TopLevelWindowTestSupport.h"
+#include "tests/Utilities/wxWidgets/DialogAnswers.h"
+#include "tests/Utilities/wxWidgets/GuiTestSupport.h"
+
+namespace backupactiontest {
+
+namespace fs = std::filesystem;
+using ConfigurableWindow::MenuAndToolBar::BackupAction;
+using ConfigurableWindow::MenuAndToolBar::ActionHandlerManager;
+using Data = ConfigurableWindow::TopLevelWindow::ActionCallbackData_t;
+
+constexpr const char* kSuccess = "La sauvegarde a ete realisee avec succes";
+const std::string kFailurePrefix = "La sauvegarde n'a pas pu etre realisee :\n";
+
+// The save dialog as the action must show it, answered by choosing a file.
+class BackupFileChoice : public guitest::ChooseFile {
+public:
+    using ChooseFile::ChooseFile;
+
+protected:
+    int OnInvoked(wxFileDialog* dialog) const override
+    {
+        EXPECT_EQ(dialog->GetMessage().ToStdString(), "Veuillez choisir le fichier ou effectuer la sauvegarde :");
+        EXPECT_EQ(dialog->GetWildcard().ToStdString(), "*.zuk");
+        EXPECT_TRUE(dialog->HasFlag(wxFD_SAVE));
+        EXPECT_TRUE(dialog->HasFlag(wxFD_OVERWRITE_PROMPT));
+        return ChooseFile::OnInvoked(dialog);
+    }
+};
+
+// Records the text of one message box, answering OK.
+class MessageText : public wxExpectModalBase<wxMessageDialog, MessageText> {
+public:
+    explicit MessageText(std::string& text) : m_text(&text) {}
+
+protected:
+    int OnInvoked(wxMessageDialog* dialog) const override
+    {
+        EXPECT_EQ(dialog->GetCaption().ToStdString(), "Sauvegarde");
+        *m_text = dialog->GetMessage().ToStdString();
+        return wxID_OK;
+    }
+
+private:
+    std::string* m_text;
+};
+
+// The entries of an archive, in their order, with their bytes.
+std::vector<std::pair<std::string, std::string>> ReadArchive(const fs::path& archive)
+{
+    std::vector<std::pair<std::string, std::string>> entries;
+    // The zip stream logs its probing of an archive without entries.
+    wxLogNull quiet;
+    wxFFileInputStream file(archive.string());
+    EXPECT_TRUE(file.IsOk()) << archive;
+    wxZipInputStream zip(file);
+    while (std::unique_ptr<wxZipEntry> entry{zip.GetNextEntry()}) {
+        std::string bytes;
+        char chunk[65536];
+        while (zip.Read(chunk, sizeof chunk).LastRead() > 0)
+            bytes.append(chunk, zip.LastRead());
+        entries.emplace_back(entry->GetName(wxPATH_UNIX).utf8_string(), bytes);
+    }
+    return entries;
+}
+
+std::vector<std::string> Names(const std::vector<std::pair<std::string, std::string>>& entries)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : entries)
+        names.push_back(entry.first);
+    return names;
+}
+
+// Whether `path` names a file whose bytes SQLite reads as a database.
+std::string OneValue(const fs::path& file, const std::string& sql)
+{
+    sqlite3* db = nullptr;
+    std::string value = "<error>";
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW)
+            value = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+        else
+            value = std::string("<error> ") + sqlite3_errmsg(db);
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return value;
+}
+
+void Exec(const fs::path& file, const std::string& sql)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+}
+
+// Incompressible bytes.
+std::string Noise(size_t size)
+{
+    std::mt19937 random(7);
+    std::string bytes(size, '\0');
+    for (char& byte : bytes)
+        byte = static_cast<char>(random());
+    return bytes;
+}
+
+class BackupActionTest : public TopLevelWindowTest {
+protected:
+    void SetUp() override
+    {
+        TopLevelWindowTest::SetUp();
+        BackupAction::Register();
+        // The archives and the copies read back live outside the data folder.
+        m_outside = DataDir().string() + "-out";
+        fs::create_directories(m_outside);
+        m_frame = new toplevelwindowtest::RecordingFrame(false);
+    }
+    void TearDown() override
+    {
+        m_frame->Destroy();
+        guitest::ProcessPendingEvents();
+        TopLevelWindowTest::TearDown();
+    }
+
+    // The action as a designer makes it: the type chosen in the registry's list.
+    Buffer CreateAction()
+    {
+        Buffer action;
+        const MyString message = TranslatedString("Veuillez choisir le type d'action souhaitee :");
+        const MyString caption = TranslatedString("Selection d'une action");
+        bool created = false;
+        wxTEST_DIALOG(created = ActionHandlerManager::CreateNew(m_frame, action),
+                      guitest::Choice(wxString(caption).utf8_string(), wxString(message).utf8_string(),
+                                      {"Sauvegarde"}, 0));
+        EXPECT_TRUE(created);
+        // No configuration: the action word, the id and an empty handler data.
+        Buffer expected(100);
+        expected << ActionHandlerManager::ACTION_WORD << static_cast<uint32_t>(-1) << uint32_t{0};
+        EXPECT_EQ(action, expected);
+        return action;
+    }
+
+    // Runs the action from the host's menus, choosing `archive`; the text of the closing
+    // message.
+    std::string RunBackup(const fs::path& archive)
+    {
+        const Buffer action = CreateAction();
+        std::string message;
+        wxTEST_DIALOG(ActionHandlerManager::GetCallback(action)(Data(nullptr, m_frame, m_frame, DbId(DbId::INVALID_ID))),
+                      BackupFileChoice(archive.string()), MessageText(message));
+        return message;
+    }
+
+    fs::path Outside(const std::string& name) const { return m_outside / name; }
+
+    // A database entry written out and opened with sqlite3: the value of `sql`.
+    std::string InCopy(const std::string& bytes, const std::string& sql)
+    {
+        const fs::path copy = Outside("copy-" + std::to_string(m_copies++) + ".db3");
+        WriteFileBytes(copy, bytes);
+        return OneValue(copy, sql);
+    }
+
+    // The database copies left in the private temporary folder.
+    static std::vector<std::string> TemporaryFiles()
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(MyFileSystemAccess::GetTemporaryDirectory().GetCString())) {
+            const std::string name = entry.path().filename().string();
+            if (name.find(".db3") != std::string::npos)
+                names.push_back(name);
+        }
+        return names;
+    }
+
+    toplevelwindowtest::RecordingFrame* m_frame = nullptr;
+    fs::path m_outside;
+    int m_copies = 0;
+};
+
+// What the archive holds of each kind of name, at the top and below: skipped names compared
+// with case, databases copied without their bookkeeping rows, the rest as they are.
+TEST_F(BackupActionTest, ArchiveHoldsEveryPlainFileButTheSkippedOnes)
+{
+    Db();
+    const fs::path data = DataDir();
+    const std::string agenda = (data / "agenda.db3").string();
+    Exec(agenda, "CREATE TABLE KylAgendaRdvSyncInfo (a); INSERT INTO KylAgendaRdvSyncInfo VALUES (1);"
+                 "CREATE TABLE KylAgendaUserSyncInfo (a); INSERT INTO KylAgendaUserSyncInfo VALUES (2);"
+                 "CREATE TABLE Rdv (a); INSERT INTO Rdv VALUES (3);");
+    Exec(data / "rir.db3", "CREATE TABLE TulvoSyncInfo (a); INSERT INTO TulvoSyncInfo VALUES (1);");
+    Exec(data / "Upper.DB3", "CREATE TABLE TulvoSyncInfo (a); INSERT INTO TulvoSyncInfo VALUES (1);");
+    for (const char* skipped : {"exceptions.log", "RIR.db3", "Quarlivex.db3", "Injection.db3"})
+        WriteFileBytes(data / skipped, "skipped");
+    WriteFileBytes(data / "notes.txt", "notes");
+    WriteFileBytes(data / "text.db3", std::string(700, 't'));
+    WriteFileBytes(data / "empty.db3", "");
+    fs::create_directories(data / "Patients" / "Scans");
+    fs::create_directories(data / "Patients" / "ZAzavavRuntime");
+    fs::create_directories(data / "ZAzavavRuntime" / "inner");
+    fs::create_directories(data / "zazavavruntime");
+    WriteFileBytes(data / "Patients" / "RIR.db3", "skipped");
+    WriteFileBytes(data / "Patients" / "letter.txt", "letter");
+    WriteFileBytes(data / "Patients" / "Scans" / "scan.bin", Noise(3000));
+    WriteFileBytes(data / "Patients" / "ZAzavavRuntime" / "runtime.bin", "skipped");
+    WriteFileBytes(data / "ZAzavavRuntime" / "inner" / "runtime.bin", "skipped");
+    WriteFileBytes(data / "zazavavruntime" / "kept.txt", "kept");
+    // Not plain files: a pipe would block the read for ever, a dangling link has no content.
+    ASSERT_EQ(mkfifo((data / "pipe").c_str(), 0600), 0);
+    fs::create_symlink(data / "absent", data / "dangling");
+    std::map<std::string, std::string> live;
+    for (const char* name : {"Tulvo.db3", "agenda.db3", "rir.db3", "Upper.DB3"})
+        live[name] = ReadFileBytes(data / name);
+
+    const fs::path archive = Outside("backup.zuk");
+    EXPECT_EQ(RunBackup(archive), kSuccess);
+
+    const auto entries = ReadArchive(archive);
+    std::map<std::string, std::string> bytes(entries.begin(), entries.end());
+    std::vector<std::string> names = Names(entries);
+    std::vector<std::string> sorted = names;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, (std::vector<std::string>{"Patients/Scans/scan.bin", "Patients/letter.txt", "Tulvo.db3",
+                                                "Upper.DB3", "agenda.db3", "empty.db3", "notes.txt", "rir.db3",
+                                                "text.db3", "zazavavruntime/kept.txt"}));
+    // A folder's files come before its sub-folders.
+    const auto position = [&](const std::string& name) { return std::find(names.begin(), names.end(), name) - names.begin(); };
+    for (const char* file : {"Tulvo.db3", "notes.txt", "text.db3"})
+        EXPECT_LT(position(file), position("Patients/letter.txt")) << file;
+    EXPECT_LT(position("Patients/letter.txt"), position("Patients/Scans/scan.bin"));
+
+    const struct {
+        const char* entry;
+        const char* sql;
+        const char* expected;
+    } copies[] = {
+        {"Tulvo.db3", "SELECT count(*) FROM TulvoSyncInfo", "0"},
+        {"Tulvo.db3", "PRAGMA integrity_check", "ok"},
+        {"agenda.db3", "SELECT count(*) FROM KylAgendaRdvSyncInfo", "0"},
+        {"agenda.db3", "SELECT count(*) FROM KylAgendaUserSyncInfo", "0"},
+        {"agenda.db3", "SELECT a FROM Rdv", "3"},
+        {"rir.db3", "SELECT count(*) FROM TulvoSyncInfo", "0"},
+    };
+    for (const auto& c : copies) {
+        SCOPED_TRACE(std::string(c.entry) + ": " + c.sql);
+        EXPECT_EQ(InCopy(bytes[c.entry], c.sql), c.expected);
+    }
+    const struct {
+        const char* entry;
+        std::string expected;
+    } asTheyAre[] = {
+        {"Upper.DB3", live["Upper.DB3"]},
+        {"text.db3", std::string(700, 't')},
+        {"empty.db3", ""},
+        {"notes.txt", "notes"},
+        {"Patients/Scans/scan.bin", Noise(3000)},
+        {"zazavavruntime/kept.txt", "kept"},
+    };
+    for (const auto& c : asTheyAre)
+        EXPECT_EQ(bytes[c.entry], c.expected) << c.entry;
+
+    // The live files are only read.
+    for (const auto& [name, before] : live)
+        EXPECT_EQ(ReadFileBytes(data / name), before) << name;
+    EXPECT_EQ(One("SELECT count(*) FROM TulvoSyncInfo"), "1");
+    EXPECT_EQ(TemporaryFiles(), std::vector<std::string>{});
+}
+
+TEST_F(BackupActionTest, EmptyDataFolderGivesAnArchiveWithoutEntries)
+{
+    Db();
+    const fs::path empty = Outside("empty-data");
+    fs::create_directories(empty);
+    ConfigurationManager::WriteString("General", "Data_Dir", MyString("%s", empty.c_str()));
+    const fs::path archive = Outside("backup.zuk");
+    EXPECT_EQ(RunBackup(archive), kSuccess);
+    EXPECT_TRUE(fs::exists(archive));
+    EXPECT_EQ(ReadArchive(archive).size(), 0u);
+}
+
+TEST_F(BackupActionTest, CancelledChoiceDoesNothing)
+{
+    Db();
+    ConfigurableWindowTableTypeAccess type;
+    type.Save(true);
+    type.SetDisplayOrder(Int32(9));
+    const Buffer action = CreateAction();
+    const fs::path archive = Outside("backup.zuk");
+    wxTEST_DIALOG(ActionHandlerManager::GetCallback(action)(Data(nullptr, m_frame, m_frame, DbId(DbId::INVALID_ID))),
+                  guitest::ChooseFile(archive.string(), wxID_CANCEL));
+    EXPECT_FALSE(fs::exists(archive));
+    // Not even the flush ran.
+    EXPECT_NE(One("SELECT DisplayOrder FROM ConfigurableWindowTableType"), "9");
+}
+
+// The rows a window still holds are in the archive's copy: the flush runs first.
+TEST_F(BackupActionTest, PendingRowsAreWrittenBeforeTheCopy)
+{
+    Db();
+    ConfigurableWindowTableTypeAccess type;
+    type.Save(true);
+    type.SetDisplayOrder(Int32(9));
+    const fs::path archive = Outside("backup.zuk");
+    EXPECT_EQ(RunBackup(archive), kSuccess);
+    const auto entries = ReadArchive(archive);
+    ASSERT_EQ(Names(entries), std::vector<std::string>{"Tulvo.db3"});
+    EXPECT_EQ(InCopy(entries[0].second, "SELECT DisplayOrder FROM ConfigurableWindowTableType"), "9");
+}
+
+// Symbolic links: a folder outside is archived once, wherever else it is linked from, and a
+// link back up the tree ends the walk there.
+TEST_F(BackupActionTest, LinkedFoldersAreWalkedOnce)
+{
+    Db();
+    const fs::path data = DataDir();
+    const fs::path shared = Outside("shared");
+    fs::create_directories(shared);
+    WriteFileBytes(shared / "doc.txt", "doc");
+    fs::create_directories(data / "a");
+    fs::create_directory_symlink(shared, data / "a" / "link");
+    fs::create_directory_symlink(shared, data / "b-link");
+    fs::create_directory_symlink(data, data / "a" / "up");
+    const fs::path archive = Outside("backup.zuk");
+    EXPECT_EQ(RunBackup(archive), kSuccess);
+    std::vector<std::string> names = Names(ReadArchive(archive));
+    const auto docs = std::count_if(names.begin(), names.end(), [](const std::string& name) {
+        return name.size() >= 7 && name.compare(name.size() - 7, 7, "doc.txt") == 0;
+    });
+    EXPECT_EQ(docs, 1);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "Tulvo.db3"), 1);
+    EXPECT_EQ(names.size(), 2u);
+}
+
+// A write that fails part-way (the archive or a database copy past the file-size limit)
+// commits nothing: the earlier archive stays, the failure is shown instead of the success,
+// and no copy is left behind.
+TEST_F(BackupActionTest, FailureKeepsTheEarlierArchive)
+{
+    Db();
+    const auto databaseSize = fs::file_size(DataDir() / "Tulvo.db3");
+    const rlim_t roomy = std::max<rlim_t>(databaseSize + 65536, 1 << 20);
+    const struct {
+        const char* name;
+        rlim_t limit;
+        size_t noise;
+        std::string shown;
+    } cases[] = {
+        {"the archive grows past the limit", roomy, static_cast<size_t>(3 * roomy),
+         "Unable to add the file " + (DataDir() / "noise.bin").string() + " to the archive"},
+        {"the database copy grows past the limit", databaseSize / 2, 0,
+         "Unable to copy the file " + (DataDir() / "Tulvo.db3").string() + " to "},
+    };
+    const fs::path archive = Outside("backup.zuk");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFileBytes(archive, "earlier archive");
+        fs::remove(DataDir() / "noise.bin");
+        if (c.noise > 0)
+            WriteFileBytes(DataDir() / "noise.bin", Noise(c.noise));
+        const Buffer action = CreateAction();
+        std::string message;
+        rlimit saved{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit small{c.limit, saved.rlim_max};
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        wxTEST_DIALOG(ActionHandlerManager::GetCallback(action)(Data(nullptr, m_frame, m_frame, DbId(DbId::INVALID_ID))),
+                      BackupFileChoice(archive.string()), MessageText(message));
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+        EXPECT_EQ(message.rfind(kFailurePrefix + c.shown, 0), 0u) << message;
+        EXPECT_EQ(ReadFileBytes(archive), "earlier archive");
+        std::vector<std::string> outside;
+        for (const auto& entry : fs::directory_iterator(m_outside))
+            outside.push_back(entry.path().filename().string());
+        EXPECT_EQ(outside, std::vector<std::string>{"backup.zuk"});
+        EXPECT_EQ(TemporaryFiles(), std::vector<std::string>{});
+    }
+    // The program goes on: the next backup succeeds.
+    fs::remove(DataDir() / "noise.bin");
+    EXPECT_EQ(RunBackup(archive), kSuccess);
+    EXPECT_EQ(Names(ReadArchive(archive)), std::vector<std::string>{"Tulvo.db3"});
+}
+
+// A database another connection keeps locked cannot be copied consistently: once the wait is
+// over the backup fails, rather than archive a file caught mid-write.
+TEST_F(BackupActionTest, DatabaseKeptLockedFailsTheBackup)
+{
+    Db();
+    const fs::path locked = DataDir() / "agenda.db3";
+    Exec(locked, "CREATE TABLE Rdv (a); INSERT INTO Rdv VALUES (3);");
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open(locked.c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const fs::path archive = Outside("backup.zuk");
+    WriteFileBytes(archive, "earlier archive");
+    const std::string message = RunBackup(archive);
+    sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+    EXPECT_EQ(message.rfind(kFailurePrefix + "Unable to copy the file " + locked.string() + " to ", 0), 0u) << message;
+    EXPECT_EQ(ReadFileBytes(archive), "earlier archive");
+    EXPECT_EQ(TemporaryFiles(), std::vector<std::string>{});
+}
+
+}  // namespace backupactiontest
