@@ -5,8 +5,10 @@
 //   the root's parameter rows), not shown; beside DirectEditorControls: the same tool bar,
 //   splitters, tree items, grid rows, panel, sizers and controls made directly.
 // - EditorSave: what OK writes (the view's row, every sizer and entry row, in one window-entry
-//   transaction); beside RawPreparedSave: the same rows and columns written back by prepared
-//   statements in one transaction.
+//   transaction) after each row was changed behind its back (the position of every sizer and
+//   entry, the view's record), so that every row is written again; beside RawPreparedSave: the
+//   same rows and columns written back by prepared statements in one transaction after the same
+//   change.
 
 #include <cstdint>
 #include <stdexcept>
@@ -179,18 +181,6 @@ void DirectEditorControls(benchmark::State& state)
 }
 BENCHMARK(DirectEditorControls)->Unit(benchmark::kMillisecond);
 
-void EditorSave(benchmark::State& state)
-{
-    LayoutDefinition::Get();
-    wxFrame* frame = NewFrame();
-    ViewConfiguratorDialog* editor = OpenEditor(frame);
-    for (auto _ : state)
-        editor->SaveAll();
-    delete editor;
-    delete frame;
-}
-BENCHMARK(EditorSave)->Unit(benchmark::kMillisecond);
-
 // The rows of a table as stored, written back column by column.
 struct RawTable {
     std::string update;
@@ -227,24 +217,60 @@ RawTable ReadTable(sqlite3* db, const std::string& table, const std::vector<std:
     return read;
 }
 
+// What the editor changes back: every sizer's and entry's position moved, the view's record
+// replaced, through a connection of its own.
+void ChangeBehindTheEditor(sqlite3* db)
+{
+    Check(sqlite3_exec(db,
+                       "BEGIN; UPDATE ConfigurableWindowGUIEntry SET DisplayOrder = DisplayOrder + 1000; "
+                       "UPDATE ConfigurableWindowGUISizer SET DisplayOrder = DisplayOrder + 1000; "
+                       "UPDATE ConfigurableWindowWindowEntry SET DisplayData = x'00'; COMMIT",
+                       nullptr, nullptr, nullptr),
+          db);
+}
+
+sqlite3* OpenRaw()
+{
+    sqlite3* db = nullptr;
+    Check(sqlite3_open(LayoutDefinition::Get().file.c_str(), &db), db);
+    return db;
+}
+
+void EditorSave(benchmark::State& state)
+{
+    LayoutDefinition::Get();
+    sqlite3* db = OpenRaw();
+    wxFrame* frame = NewFrame();
+    ViewConfiguratorDialog* editor = OpenEditor(frame);
+    for (auto _ : state) {
+        state.PauseTiming();
+        ChangeBehindTheEditor(db);
+        state.ResumeTiming();
+        editor->SaveAll();
+    }
+    sqlite3_stmt* moved = nullptr;
+    Check(sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM ConfigurableWindowGUIEntry WHERE DisplayOrder >= 1000", -1, &moved,
+                             nullptr),
+          db);
+    sqlite3_step(moved);
+    if (sqlite3_column_int(moved, 0) != 0)
+        state.SkipWithError("the save left rows unwritten");
+    sqlite3_finalize(moved);
+    sqlite3_close(db);
+    delete editor;
+    delete frame;
+}
+BENCHMARK(EditorSave)->Unit(benchmark::kMillisecond);
+
 void RawPreparedSave(benchmark::State& state)
 {
-    const LayoutDefinition& definition = LayoutDefinition::Get();
-    sqlite3* db = nullptr;
-    Check(sqlite3_open(definition.file.c_str(), &db), db);
-    const std::vector<std::string> ids{"ParentGUISizerID_BV", "ParentGUISizerID_CID", "ParentGUISizerID_CEID",
-                                       "WindowEntryID_BV",    "WindowEntryID_CID",    "WindowEntryID_CEID"};
-    std::vector<std::string> entryColumns = ids;
-    for (const char* column : {"NormalEntryType", "FieldRelationPath", "FieldTableId", "FieldSubTableId",
-                               "FieldSubTableIndex", "FieldType", "DisplayOrder", "DisplayData"})
-        entryColumns.push_back(column);
-    std::vector<std::string> sizerColumns = ids;
-    for (const char* column : {"SizerType", "DisplayOrder", "DisplayData"})
-        sizerColumns.push_back(column);
+    LayoutDefinition::Get();
+    sqlite3* db = OpenRaw();
+    // The columns the editor's save writes back after the change.
     std::vector<RawTable> tables;
-    tables.push_back(ReadTable(db, "ConfigurableWindowWindowEntry", {"WindowId", "DisplayData"}));
-    tables.push_back(ReadTable(db, "ConfigurableWindowGUISizer", sizerColumns));
-    tables.push_back(ReadTable(db, "ConfigurableWindowGUIEntry", entryColumns));
+    tables.push_back(ReadTable(db, "ConfigurableWindowWindowEntry", {"DisplayData"}));
+    tables.push_back(ReadTable(db, "ConfigurableWindowGUISizer", {"DisplayOrder"}));
+    tables.push_back(ReadTable(db, "ConfigurableWindowGUIEntry", {"DisplayOrder"}));
     std::vector<sqlite3_stmt*> statements;
     for (const RawTable& table : tables) {
         sqlite3_stmt* statement = nullptr;
@@ -252,6 +278,9 @@ void RawPreparedSave(benchmark::State& state)
         statements.push_back(statement);
     }
     for (auto _ : state) {
+        state.PauseTiming();
+        ChangeBehindTheEditor(db);
+        state.ResumeTiming();
         Check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
         for (size_t t = 0; t < tables.size(); ++t) {
             for (const std::vector<sqlite3_value*>& row : tables[t].rows) {
