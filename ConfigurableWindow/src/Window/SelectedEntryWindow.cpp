@@ -70,13 +70,20 @@ private:
     bool m_loops = false;
 };
 
-// Removes (soft delete) the rows of `ids`, then empties it; a failure leaves it as it was.
+// Removes (soft delete) the rows of `ids`, then empties it; a failure leaves it as it was. A
+// row already marked deleted counts as removed: a removal whose write failed keeps its marks
+// pending after the rollback, and they are written with the next transaction.
 template <class Access>
 void RemoveRows(MyArray<DbId>& ids)
 {
     for (uint32_t i = 0; i < ids.GetSize(); ++i) {
-        Access row(ids.GetElement(i));
-        row.Remove();
+        try {
+            Access row(ids.GetElement(i));
+            row.Remove();
+        } catch (const DbTableAccess::InvalidUsage& error) {
+            if (error.GetFunctionName() != MyString("ChangeEntry"))
+                throw;
+        }
     }
     ids.Clear();
 }

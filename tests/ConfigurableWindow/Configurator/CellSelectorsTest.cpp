@@ -3,11 +3,13 @@
 // through a real grid (cell text set, edit started, chooser answered by wxTEST_DIALOG), and
 // the field list dialog's tools.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <wx/choice.h>
 #include <wx/frame.h>
 #include <wx/grid.h>
 #include <wx/stc/stc.h>
@@ -16,13 +18,16 @@
 
 #include "ConfigurableWindow/src/Configurator/Dialogs/ConfiguratorDialogs.h"
 #include "ConfigurableWindow/src/Configurator/Dialogs/GridCellSelectors.h"
+#include "ConfigurableWindow/src/Configurator/Dialogs/ParameterGrid.h"
 #include "ConfigurableWindow/src/Database/ConfigurableWindowTypeAccess.h"
 #include "ConfigurableWindow/src/Element/ConfigurableStringDialog.h"
+#include "ConfigurableWindow/src/Element/IconManagerDlg.h"
 #include "ConfigurableWindow/src/Lua/LuaEditor.h"
 #include "ConfigurableWindow/src/Window/ConfigurableWindowDataHandlerHelper.h"
 #include "tests/ConfigurableWindow/Configurator/DesignDialogTestSupport.h"
 #include "tests/ConfigurableWindow/Database/FacadeTestSupport.h"
 #include "tests/ConfigurableWindow/Element/DialogAnswers.h"
+#include "tests/ConfigurableWindow/Element/IconTestSupport.h"
 #include "tests/ConfigurableWindow/Window/DataHandlerTestSupport.h"
 #include "tests/Utilities/wxWidgets/GuiTestSupport.h"
 #include "Utilities/Translation.h"
@@ -417,6 +422,253 @@ TEST_F(CellSelectorsTest, FieldListDropsFieldsOfTablesThatAreGone)
     ASSERT_EQ(left.fields.GetSize(), 1u);
     EXPECT_EQ(left.fields.GetElement(0).tableId, kPatient);
     EXPECT_EQ(NamesOf(left), Texts({"y"}));
+}
+
+// The icon cell on a store of one 16x16 and one 24x24 icon: the icon's name shown, the chooser
+// offering the requested size only, the chosen icon's id stored.
+TEST_F(CellSelectorsTest, IconCellShowsTheNameAndStoresTheChosenIcon)
+{
+    IconManager::Builder& store = IconManager::GetBuilder();
+    const int32_t sixteen = store.CreateIcon(MyString("seize"), IconManager::SIZE_16, PngBytes(16, 16));
+    const int32_t other = store.CreateIcon(MyString("autre"), IconManager::SIZE_16, PngBytes(16, 16, 90));
+    store.CreateIcon(MyString("vingt-quatre"), IconManager::SIZE_24, PngBytes(24, 24));
+    const std::string first = std::to_string(sixteen);
+    const std::string second = std::to_string(other);
+
+    EXPECT_EQ(Shown(new GridCellIconRender(*view), first), "seize");
+    EXPECT_EQ(Shown(new GridCellIconRender(*view), second), "autre");
+
+    const struct {
+        const char* name;
+        std::string start;
+        int item;  // in the icon choice; -1: nothing picked
+        int answer;
+        std::string cell;
+        int changes;
+    } cases[] = {
+        {"another icon", first, 2, wxID_OK, second, 1},
+        {"cancelled", first, 2, wxID_CANCEL, first, 0},
+        {"the same icon", second, -1, wxID_OK, second, 0},
+        {"none", first, 0, wxID_OK, "-1", 1},
+        {"an unknown id opens on none", "4242", 1, wxID_OK, first, 1},
+    };
+    using IconDialog = IconManager::IconManagerDlg;
+    for (const auto& c : cases) {
+        Texts sizes;
+        Texts icons;
+        wxTEST_DIALOG(StartEdit(new GridCellIconSelectorEditor(IconManager::SIZE_16, *view), c.start),
+                      Drive<IconDialog>([&](IconDialog* dialog) {
+                          for (unsigned i = 0; i < dialog->GetSizeChoice()->GetCount(); ++i)
+                              sizes.push_back(dialog->GetSizeChoice()->GetString(i).ToStdString());
+                          for (unsigned i = 0; i < dialog->GetIconChoice()->GetCount(); ++i)
+                              icons.push_back(dialog->GetIconChoice()->GetString(i).ToStdString());
+                          if (c.item >= 0) {
+                              wxChoice* choice = dialog->GetIconChoice();
+                              choice->SetSelection(c.item);
+                              wxCommandEvent picked(wxEVT_CHOICE, choice->GetId());
+                              picked.SetInt(c.item);
+                              picked.SetEventObject(choice);
+                              choice->GetEventHandler()->ProcessEvent(picked);
+                          }
+                          return c.answer;
+                      }));
+        EXPECT_EQ(sizes, Texts({"16x16"})) << c.name;
+        EXPECT_EQ(icons, Texts({"N/A", "seize", "autre"})) << c.name;
+        EXPECT_EQ(Cell(), c.cell) << c.name;
+        EXPECT_EQ(changes, c.changes) << c.name;
+    }
+}
+
+template <class T, class Base>
+bool IsA(Base* made)
+{
+    return dynamic_cast<T*>(made) != nullptr;
+}
+
+// The parameter grid of the layout editor: each kind's value cell gets its renderer and editor,
+// the stored text form in the cell and the readable form drawn; an edit through each chooser
+// cell comes back as the value of its kind.
+class ParameterCellsTest : public CellSelectorsTest {
+protected:
+    using Entry = ViewConfigurator::ParameterEntry_t;
+
+    void SetUp() override
+    {
+        CellSelectorsTest::SetUp();
+        parameters = new wxGrid(frame, wxID_ANY);
+        parameters->CreateGrid(0, 2);
+        parameters->Bind(wxEVT_GRID_CELL_CHANGED, [this](wxGridEvent& event) {
+            ++changes;
+            event.Skip();
+        });
+        MyArray<wxString> choices;
+        choices.AddElement("un");
+        choices.AddElement("deux");
+        MyArray<ConfigurableStringConfiguration::Entry_t> string;
+        string.AddElement(ConfigurableStringConfiguration::Entry_t::OfText(MyString("Bonjour")));
+        const MyString label("x");
+        Entry unknown = Entry::Text(label, MyString("inconnu"));
+        unknown.kind = 42;
+        rows.AddElement(Entry::Text(label, MyString("texte")));
+        rows.AddElement(Entry::Number(label, 7, 1, 10));
+        rows.AddElement(Entry::Boolean(label, true));
+        rows.AddElement(Entry::Choice(label, choices, MyString("deux")));
+        rows.AddElement(Entry::SingleField(label, Fields({TextField(kConsultation, 0)})));
+        rows.AddElement(Entry::MultipleFields(label, Fields({TextField(kConsultation, 0), TextField(kConsultation, 2)}), true));
+        rows.AddElement(Entry::Icon(label, 4242, IconManager::SIZE_16));
+        rows.AddElement(Entry::ConfigurableString(label, string, kConsultation, {}));
+        rows.AddElement(Entry::Table(label, kPatient));
+        rows.AddElement(Entry::Custom(label, MyString("ancien"), Callback<CustomSelector::SelectionData_t>(&Selected, answer),
+                                      Callback<CustomSelector::DisplayStringData_t>(&Displayed, prefix)));
+        rows.AddElement(Entry::LuaScript(label, MyString(), MyString("-- modele"), nullptr, nullptr, nullptr));
+        rows.AddElement(unknown);
+    }
+
+    // Starts the edit of the value cell of `row` as a double click does.
+    void EditRow(int row)
+    {
+        parameters->SetGridCursor(row, 1);
+        changes = 0;
+        parameters->EnableCellEditControl(true);
+    }
+
+    wxGrid* parameters = nullptr;
+    MyArray<Entry> rows;
+    std::string answer = "neuf";
+    std::string prefix = "vu";
+};
+
+TEST_F(ParameterCellsTest, EachKindGetsItsRendererAndEditor)
+{
+    using Renderer = wxGridCellRenderer;
+    using Editor = wxGridCellEditor;
+    const struct {
+        const char* name;
+        uint32_t kind;
+        bool (*renderer)(Renderer*);
+        bool (*editor)(Editor*);
+        std::string shown;  // the readable form; the cell text for the toolkit's renderers
+    } cases[] = {
+        {"text", 0, &IsA<wxGridCellStringRenderer, Renderer>, &IsA<wxGridCellTextEditor, Editor>, "texte"},
+        {"number", 1, &IsA<wxGridCellNumberRenderer, Renderer>, &IsA<wxGridCellNumberEditor, Editor>, "7"},
+        {"boolean", 2, &IsA<wxGridCellBoolRenderer, Renderer>, &IsA<wxGridCellBoolEditor, Editor>, "1"},
+        {"choice", 3, &IsA<wxGridCellStringRenderer, Renderer>, &IsA<wxGridCellChoiceEditor, Editor>, "deux"},
+        {"one field", 4, &IsA<GridCellFieldsSelectorRender, Renderer>, &IsA<GridCellFieldsSelectorEditor, Editor>, "Nom"},
+        {"field list", 5, &IsA<GridCellFieldsSelectorRender, Renderer>, &IsA<GridCellFieldsSelectorEditor, Editor>,
+         "Nom,Date"},
+        {"icon", 6, &IsA<GridCellIconRender, Renderer>, &IsA<GridCellIconSelectorEditor, Editor>, "N/A"},
+        {"string", 7, &IsA<ConfigurableStringRender, Renderer>, &IsA<ConfigurableStringSelector, Editor>, "Bonjour"},
+        {"table", 8, &IsA<DbTableSelectorRender, Renderer>, &IsA<DbTableSelectorEditor, Editor>, "Patients"},
+        {"custom", 9, &IsA<CustomSelectorRender, Renderer>, &IsA<CustomSelectorEditor, Editor>, "vu:ancien"},
+        {"script", 10, &IsA<LuaScriptSelectorRender, Renderer>, &IsA<LuaScriptSelector, Editor>, "N/A"},
+        {"unknown kind", 0, &IsA<wxGridCellStringRenderer, Renderer>, &IsA<wxGridCellTextEditor, Editor>, "inconnu"},
+    };
+    ParameterGrid::Show(*parameters, rows, view.get());
+    ASSERT_EQ(parameters->GetNumberRows(), static_cast<int>(std::size(cases)));
+    for (int r = 0; r < parameters->GetNumberRows(); ++r) {
+        const auto& c = cases[r];
+        wxGridCellRenderer* renderer = parameters->GetCellRenderer(r, 1);
+        wxGridCellEditor* editor = parameters->GetCellEditor(r, 1);
+        EXPECT_EQ(ParameterGrid::KindOf(*parameters, r), c.kind) << c.name;
+        EXPECT_TRUE(c.renderer(renderer)) << c.name;
+        EXPECT_TRUE(c.editor(editor)) << c.name;
+        EXPECT_FALSE(parameters->IsReadOnly(r, 1)) << c.name;
+        const auto* selector = dynamic_cast<SelectorCellRenderer*>(renderer);
+        const std::string shown = selector != nullptr ? selector->GetString(*parameters, r, 1).ToStdString()
+                                                      : parameters->GetCellValue(r, 1).ToStdString();
+        EXPECT_EQ(shown, c.shown) << c.name;
+        renderer->DecRef();
+        editor->DecRef();
+    }
+
+    // Without the edited window the chooser kinds are shown as read-only texts.
+    wxGrid* bare = new wxGrid(frame, wxID_ANY);
+    bare->CreateGrid(0, 2);
+    ParameterGrid::Show(*bare, rows, nullptr);
+    for (int r = 4; r <= 10; ++r) {
+        wxGridCellRenderer* renderer = bare->GetCellRenderer(r, 1);
+        EXPECT_EQ(dynamic_cast<SelectorCellRenderer*>(renderer), nullptr) << r;
+        EXPECT_TRUE(bare->IsReadOnly(r, 1)) << r;
+        EXPECT_EQ(ParameterGrid::KindOf(*bare, r), static_cast<uint32_t>(r));
+        renderer->DecRef();
+    }
+}
+
+TEST_F(ParameterCellsTest, AnEditThroughEachChooserBecomesTheValueOfItsKind)
+{
+    IconManager::Builder& store = IconManager::GetBuilder();
+    const int32_t icon = store.CreateIcon(MyString("seize"), IconManager::SIZE_16, PngBytes(16, 16));
+    ParameterGrid::Show(*parameters, rows, view.get());
+    using IconDialog = IconManager::IconManagerDlg;
+    Texts offered;
+    const struct {
+        const char* name;
+        int row;
+        std::function<void()> edit;  // edits the row, answering its chooser
+        std::function<void(const ViewConfigurator::ParameterValue_t&)> check;
+    } cases[] = {
+        {"one field", 4, [&] { wxTEST_DIALOG(EditRow(4), Choose(0), Choose(1, &offered)); },
+         [&](const ViewConfigurator::ParameterValue_t& value) {
+             ASSERT_EQ(value.fieldSelection.fields.GetSize(), 1u);
+             EXPECT_EQ(value.fieldSelection.fields.GetElement(0).tableId, kConsultation);
+             ASSERT_GT(offered.size(), 1u);
+             EXPECT_EQ(FieldLabel(*view, value.fieldSelection.fields.GetElement(0)).GetCString(), offered[1]);
+         }},
+        {"field list", 5,
+         [&] {
+             wxTEST_DIALOG(EditRow(5), Drive<FieldListDialog>([](FieldListDialog* dialog) {
+                               designdialogs::SelectRows(dialog, {0});
+                               designdialogs::Tool(dialog, FieldListDialog::RemoveToolId());
+                               return wxID_OK;
+                           }));
+         },
+         [&](const ViewConfigurator::ParameterValue_t& value) {
+             ASSERT_EQ(value.fieldSelection.fields.GetSize(), 1u);
+             EXPECT_TRUE(value.fieldSelection.fields.GetElement(0).subTableIndex == SubTableIndex::From(2));
+         }},
+        {"icon", 6,
+         [&] {
+             wxTEST_DIALOG(EditRow(6), Drive<IconDialog>([](IconDialog* dialog) {
+                               wxChoice* choice = dialog->GetIconChoice();
+                               choice->SetSelection(1);
+                               wxCommandEvent picked(wxEVT_CHOICE, choice->GetId());
+                               picked.SetInt(1);
+                               picked.SetEventObject(choice);
+                               choice->GetEventHandler()->ProcessEvent(picked);
+                               return wxID_OK;
+                           }));
+         },
+         [&](const ViewConfigurator::ParameterValue_t& value) { EXPECT_EQ(value.iconId, icon); }},
+        {"table", 8, [&] { wxTEST_DIALOG(EditRow(8), Choose(2)); },
+         [&](const ViewConfigurator::ParameterValue_t& value) { EXPECT_EQ(value.tableId, kConsultation); }},
+        {"custom", 9, [&] { EditRow(9); },
+         [&](const ViewConfigurator::ParameterValue_t& value) { EXPECT_EQ(handler_test::S(value.customText), "neuf"); }},
+        {"script", 10,
+         [&] {
+             wxTEST_DIALOG(EditRow(10), Drive<LuaEditor>([](LuaEditor* editor) {
+                               editor->GetScriptEditor()->SetText("x = 1");
+                               return wxID_OK;
+                           }));
+         },
+         [&](const ViewConfigurator::ParameterValue_t& value) { EXPECT_EQ(handler_test::S(value.script), "x = 1"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const wxString before = parameters->GetCellValue(c.row, 1);
+        c.edit();
+        EXPECT_EQ(changes, 1);
+        EXPECT_NE(parameters->GetCellValue(c.row, 1), before);
+        ViewConfigurator::ParameterValue_t value;
+        ASSERT_TRUE(ParameterGrid::ValueOf(*parameters, c.row, value));
+        c.check(value);
+    }
+
+    // The string dialog keeps the list: its entries come back from the cell's text.
+    wxTEST_DIALOG(EditRow(7), Drive<ConfigurableStringDialog>([](ConfigurableStringDialog*) { return wxID_OK; }));
+    ViewConfigurator::ParameterValue_t value;
+    ASSERT_TRUE(ParameterGrid::ValueOf(*parameters, 7, value));
+    ASSERT_EQ(value.stringEntries.GetSize(), 1u);
+    EXPECT_EQ(handler_test::S(ConfigurableStringConfiguration::GetPreview(value.stringEntries)), "Bonjour");
 }
 
 }  // namespace

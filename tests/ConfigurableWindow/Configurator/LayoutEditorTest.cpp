@@ -9,6 +9,7 @@
 
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/stc/stc.h>
 #include <wx/treectrl.h>
 
 #include <gtest/gtest.h>
@@ -18,12 +19,14 @@
 #include "ConfigurableWindow/src/Configurator/Dialogs/ParameterGrid.h"
 #include "ConfigurableWindow/src/Configurator/Dialogs/ViewConfiguratorDialog.h"
 #include "ConfigurableWindow/src/Element/SizerElement.h"
+#include "ConfigurableWindow/src/Lua/LuaEditor.h"
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
 #include "tests/ConfigurableWindow/Configurator/DesignDialogTestSupport.h"
 #include "tests/ConfigurableWindow/Element/DialogAnswers.h"
 #include "tests/ConfigurableWindow/Element/Gui/EntryTestSupport.h"
 #include "tests/ConfigurableWindow/Window/ViewDefinitionSupport.h"
 #include "tests/Utilities/wxWidgets/GuiTestSupport.h"
+#include "Utilities/Translation.h"
 
 namespace layouteditortest {
 
@@ -31,6 +34,7 @@ using namespace entrytest;
 using CW::ViewConfigurator;
 using CW::ViewConfiguratorDialog;
 using dialoganswers::Answer;
+using dialoganswers::Drive;
 using designdialogs::EditCell;
 using designdialogs::GridClick;
 using designdialogs::Texts;
@@ -242,9 +246,9 @@ TEST_F(LayoutEditorTest, ADeleteQueuesTheSubTreeAndOkRemovesIt)
             EXPECT_EQ(Shape(editor), "Vue(colonne(Nom,Notes),Ville)");
             Select(editor, "colonne");
             wxTEST_DIALOG(Tool(editor, Editor::ToolId(Editor::TOOL_SUPPRESS)), Answer(wxID_YES, &messages));
-            EXPECT_EQ(messages, (Texts{"Vous ne pouvez pas supprimer cet element !",
-                                       "Voulez-vous vraiment supprimer cet element ?",
-                                       "Voulez-vous vraiment supprimer cet element ?"}));
+            const std::string question = S(TranslatedString("Voulez-vous vraiment supprimer cet element ?"));
+            EXPECT_EQ(messages,
+                      (Texts{S(TranslatedString("Vous ne pouvez pas supprimer cet element !")), question, question}));
             EXPECT_EQ(Shape(editor), "Vue(Ville)");
             EXPECT_EQ(editor->GetRoot()->GetSizersForDeletion().GetSize(), 1u);
             EXPECT_EQ(editor->GetRoot()->GetNormalGuiElementsForDeletion().GetSize(), 2u);
@@ -307,6 +311,72 @@ TEST_F(LayoutEditorTest, AFailingSaveStoresNothingAndTheEditorStaysOpen)
     EXPECT_EQ(StoredShape(created), "Vue(colonne(Nom,Notes),Ville)");
 }
 
+TEST_F(LayoutEditorTest, AFailureAfterTheDeletionsKeepsThemQueuedForTheNextTry)
+{
+    // The entries' rows go first and their queue is emptied; the sizer's removal then fails and
+    // the whole save is undone. The next OK deletes all three.
+    Run("CREATE TRIGGER refuse_sizer_delete BEFORE DELETE ON ConfigurableWindowGUISizer BEGIN SELECT "
+        "RAISE(ABORT, 'refused'); END");
+    Run("CREATE TRIGGER refuse_sizer_removal BEFORE UPDATE ON ConfigurableWindowGUISizer WHEN "
+        "NEW.DbSyncLocallyDeleted <> 0 BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    const int entries = Count("ConfigurableWindowGUIEntry");
+    const auto before = Rows();
+    WithEditor(
+        [&](Editor* editor) {
+            Select(editor, "colonne");
+            wxTEST_DIALOG(Tool(editor, Editor::ToolId(Editor::TOOL_SUPPRESS)), Answer(wxID_YES));
+            std::vector<std::string> failures;
+            wxTEST_DIALOG(Press(editor, "OK"), Answer(wxID_OK, &failures));
+            EXPECT_EQ(failures.size(), 1u);
+            EXPECT_TRUE(editor->IsModal());
+            EXPECT_EQ(Rows(), before);
+            EXPECT_EQ(editor->GetRoot()->GetNormalGuiElementsForDeletion().GetSize(), 2u);
+            EXPECT_EQ(editor->GetRoot()->GetSizersForDeletion().GetSize(), 1u);
+            Run("DROP TRIGGER refuse_sizer_delete");
+            Run("DROP TRIGGER refuse_sizer_removal");
+            Press(editor, "OK");
+            EXPECT_FALSE(editor->IsModal());
+        },
+        [&] { CW::ViewConfigurator::Edit(frame, kOrdinary, ordinaryView); });
+    EXPECT_EQ(StoredShape(ordinaryView), "Vue(Ville)");
+    EXPECT_EQ(Count("ConfigurableWindowGUIEntry"), entries - 2);
+    EXPECT_EQ(Count("ConfigurableWindowGUISizer"), 0);
+}
+
+TEST_F(LayoutEditorTest, AScriptEditedInItsCellReachesTheElement)
+{
+    const std::string script = S(TranslatedString("Scripts : changement de valeur - Pre"));
+    WithEditor(
+        [&](Editor* editor) {
+            Select(editor, "Nom");
+            const int row = Row(editor, script);
+            ASSERT_GE(row, 0);
+            wxGrid& grid = *editor->GetGrid();
+            EXPECT_EQ(CW::ParameterGrid::KindOf(grid, row), ViewConfigurator::PARAMETER_LUA_SCRIPT);
+            grid.SetGridCursor(row, 1);
+            wxTEST_DIALOG(grid.EnableCellEditControl(true), Drive<CW::LuaEditor>([](CW::LuaEditor* lua) {
+                              lua->GetScriptEditor()->SetText("x = 1");
+                              return wxID_OK;
+                          }));
+            EXPECT_EQ(grid.GetCellValue(row, 1).ToStdString(), "x = 1");
+            EXPECT_FALSE(editor->IsRefreshing());
+            Select(editor, "Notes");
+            EXPECT_EQ(grid.GetCellValue(row, 1).ToStdString(), "");
+            Select(editor, "Nom");
+            EXPECT_EQ(grid.GetCellValue(row, 1).ToStdString(), "x = 1");
+            Press(editor, "OK");
+        },
+        [&] { CW::ViewConfigurator::Edit(frame, kOrdinary, ordinaryView); });
+    std::string stored;
+    WithEditor(
+        [&](Editor* editor) {
+            Select(editor, "Nom");
+            stored = editor->GetGrid()->GetCellValue(Row(editor, script), 1).ToStdString();
+        },
+        [&] { CW::ViewConfigurator::Edit(frame, kOrdinary, ordinaryView); });
+    EXPECT_EQ(stored, "x = 1");
+}
+
 TEST_F(LayoutEditorTest, TheGridFollowsTheSelectionAndAppliesEdits)
 {
     WithEditor(
@@ -365,6 +435,10 @@ TEST(ParameterGridReuse, ACellIsRemadeOnlyWhenItsKindOrDetailsChange)
     MyArray<CW::ConfigurableStringConfiguration::Entry_t> noEntries(1u);
     const CW::ParameterGrid::CellKind_t string =
         CW::ParameterGrid::KindFor(Entry::ConfigurableString(label, noEntries, CW::TableId::From(3), none));
+    const CW::ParameterGrid::CellKind_t script =
+        CW::ParameterGrid::KindFor(Entry::LuaScript(label, label, label, nullptr, nullptr, nullptr));
+    const CW::ParameterGrid::CellKind_t fields =
+        CW::ParameterGrid::KindFor(Entry::MultipleFields(label, CW::GridCellFieldsSelector::DatabaseValue_t(), true));
     Entry unknown = Entry::Text(label, label);
     unknown.kind = 42;
     MyArray<wxString> choices(1u);
@@ -389,6 +463,14 @@ TEST(ParameterGridReuse, ACellIsRemadeOnlyWhenItsKindOrDetailsChange)
         {"other string table", string, Entry::ConfigurableString(label, noEntries, CW::TableId::From(4), none), true},
         {"other additional tables", string, Entry::ConfigurableString(label, noEntries, CW::TableId::From(3), one), true},
         {"table to script", text, Entry::LuaScript(label, label, label, nullptr, nullptr, nullptr), true},
+        {"same script context", script, Entry::LuaScript(label, MyString("%s", "y"), label, nullptr, nullptr, nullptr),
+         false},
+        {"other default script", script, Entry::LuaScript(label, label, MyString("%s", "--"), nullptr, nullptr, nullptr),
+         true},
+        {"same field list", fields, Entry::MultipleFields(label, CW::GridCellFieldsSelector::DatabaseValue_t(), true),
+         false},
+        {"field list names switched", fields,
+         Entry::MultipleFields(label, CW::GridCellFieldsSelector::DatabaseValue_t(), false), true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CW::ParameterGrid::NeedsNewCell(c.current, c.entry), c.remade) << c.what;

@@ -93,6 +93,19 @@ std::vector<std::string> BoxNames(Diagram::Canvas& canvas)
     return names;
 }
 
+// "a/b" for every two boxes that overlap.
+std::vector<std::string> Overlaps(Diagram::Canvas& canvas)
+{
+    std::vector<std::string> overlaps;
+    const std::vector<TableShape*> boxes = Boxes(canvas);
+    for (size_t i = 0; i < boxes.size(); ++i)
+        for (size_t j = i + 1; j < boxes.size(); ++j)
+            if (boxes[i]->GetBoundingBox().Intersects(boxes[j]->GetBoundingBox()))
+                overlaps.push_back(Text(boxes[i]->GetNameLabel().GetText()) + "/" +
+                                   Text(boxes[j]->GetNameLabel().GetText()));
+    return overlaps;
+}
+
 TableShape* BoxNamed(Diagram::Canvas& canvas, const std::string& name)
 {
     for (TableShape* box : Boxes(canvas))
@@ -343,11 +356,11 @@ TEST_F(TablesDiagramTest, MaskedTablesAreLeftOutAndEveryShownLayoutIsWrittenAtCl
 TEST_F(TablesDiagramTest, ALayoutStoredAtClosingIsWhereTheDiagramReopens)
 {
     InDiagram([&](wxDialog* dialog, Diagram::Canvas& canvas) {
-        // A new table stands at the default place, inside the first view.
+        // A new table stands on a free place.
         Tool(dialog, 0);
         TableShape* added = BoxNamed(canvas, S(TranslatedString("Nouvelle table")));
         ASSERT_NE(added, nullptr);
-        EXPECT_EQ(added->GetAbsolutePosition(), wxRealPoint(20, 20));
+        EXPECT_EQ(Overlaps(canvas), std::vector<std::string>());
         added->SetRelativePosition({500, 500});
         TableShape* patients = BoxNamed(canvas, "Patients");
         patients->SetRelativePosition({400, 300});
@@ -366,6 +379,31 @@ TEST_F(TablesDiagramTest, ALayoutStoredAtClosingIsWhereTheDiagramReopens)
                 EXPECT_EQ(line->GetNameLabel().GetRelativePosition(), wxRealPoint(-42, -18));
             }
         EXPECT_EQ(bent, 1);
+    });
+}
+
+TEST_F(TablesDiagramTest, TablesWithoutALayoutAreSpreadOverFreePlaces)
+{
+    // A stored box on the first free place and one on the third; the others have no layout
+    // or an unreadable one.
+    TableShape first;
+    first.SetRelativePosition({20, 20});
+    TableRelation::SetTableXmlDisplayData(kPractice, first.WriteLayout());
+    TableShape third;
+    third.SetRelativePosition({290, 30});
+    TableRelation::SetTableXmlDisplayData(kConsultation, third.WriteLayout());
+    TableRelation::SetTableXmlDisplayData(kPatient, MyString("<object><property name=\"size\""));
+    InDiagram([&](wxDialog* dialog, Diagram::Canvas& canvas) {
+        EXPECT_EQ(BoxNamed(canvas, "Cabinets")->GetAbsolutePosition(), wxRealPoint(20, 20));
+        EXPECT_EQ(BoxNamed(canvas, "Consultations")->GetAbsolutePosition(), wxRealPoint(290, 30));
+        EXPECT_EQ(Overlaps(canvas), std::vector<std::string>());
+        for (int added = 0; added < 8; ++added)
+            Tool(dialog, 0);
+        EXPECT_EQ(Boxes(canvas).size(), 13u);
+        EXPECT_EQ(Overlaps(canvas), std::vector<std::string>());
+        // Row by row: the second row has begun, left of the diagram's first view's edge.
+        for (TableShape* box : Boxes(canvas))
+            EXPECT_LT(box->GetAbsolutePosition().x, 800) << Text(box->GetNameLabel().GetText());
     });
 }
 

@@ -84,6 +84,30 @@ Shape* Manager::AddShape(std::unique_ptr<Shape> shape, Shape* parent, const wxPo
     return added;
 }
 
+wxRealPoint Manager::FindFreePlace(const wxRealPoint& size, const Shape* ignored, size_t& candidate, size_t perRow) const
+{
+    constexpr double kGap = 30;
+    std::vector<wxRect2DDouble> taken;
+    for (const std::unique_ptr<Shape>& shape : m_shapes)
+        if (shape.get() != ignored && dynamic_cast<const LineShape*>(shape.get()) == nullptr)
+            taken.push_back(shape->GetBoundingBox());
+    perRow = std::max<size_t>(perRow, 1);
+    const double stepX = size.x + kGap;
+    const double stepY = size.y + kGap;
+    // Ends: the boxes are finite, every row below them is free.
+    for (;; ++candidate) {
+        const wxRealPoint place(kDefaultPlace + static_cast<double>(candidate % perRow) * stepX,
+                                kDefaultPlace + static_cast<double>(candidate / perRow) * stepY);
+        const wxRect2DDouble box(place.x - kGap / 2, place.y - kGap / 2, size.x + kGap, size.y + kGap);
+        const bool free = std::none_of(taken.begin(), taken.end(), [&box](const wxRect2DDouble& other) {
+            return box.m_x < other.m_x + other.m_width && other.m_x < box.m_x + box.m_width &&
+                   box.m_y < other.m_y + other.m_height && other.m_y < box.m_y + box.m_height;
+        });
+        if (free)
+            return place;
+    }
+}
+
 LineShape* Manager::CreateConnection(long sourceId, long targetId, std::unique_ptr<LineShape> line)
 {
     if (!line || !FindShape(sourceId) || !FindShape(targetId))

@@ -45,6 +45,13 @@ public:
     Shape* GetShapeAt(const wxRealPoint& point) const;
     // The bounding box of every shape; empty when there is none.
     wxRect2DDouble GetDiagramBox() const;
+    // A place for a top-level box of `size` that overlaps no other top-level box (lines do not
+    // count, nor `ignored`, which may be null) and keeps a gap to each: the first one free on a
+    // grid of such boxes, row by row from the default corner, `perRow` to a row. `candidate`
+    // is the first grid place tried and receives the one given; a caller placing several boxes
+    // in a row passes it on, as places taken stay taken.
+    wxRealPoint FindFreePlace(const wxRealPoint& size, const Shape* ignored, size_t& candidate,
+                              size_t perRow = 6) const;
 
     void SetCanvas(Canvas* canvas) { m_canvas = canvas; }
     Canvas* GetCanvas() const { return m_canvas; }

@@ -4,6 +4,8 @@
 
 #include <wx/grid.h>
 
+#include "ConfigurableWindow/src/Configurator/Dialogs/GridCellSelectors.h"
+
 namespace ConfigurableWindow::ParameterGrid {
 
 namespace {
@@ -48,31 +50,79 @@ bool SameTables(const MyArray<FieldSelector::AdditionalTableInfo_t>& a,
 
 wxString TextOf(const ViewConfigurator::ParameterEntry_t& entry)
 {
+    const ViewConfigurator::ParameterValue_t& value = entry.value;
     switch (ShownKind(entry)) {
         case ViewConfigurator::PARAMETER_NUMBER:
-            return wxString::Format("%d", entry.value.number);
+            return wxString::Format("%d", value.number);
         case ViewConfigurator::PARAMETER_BOOLEAN:
-            return entry.value.flag ? "1" : "";
+            return value.flag ? "1" : "";
+        case ViewConfigurator::PARAMETER_SINGLE_FIELD:
+        case ViewConfigurator::PARAMETER_MULTIPLE_FIELDS:
+            return wxString(GridCellFieldsSelector::FromDbValueToString(value.fieldSelection));
         case ViewConfigurator::PARAMETER_ICON:
-            return wxString::Format("%d", entry.value.iconId);
+            return wxString(GridCellIconSelector::FromDbValueToString(value.iconId));
+        case ViewConfigurator::PARAMETER_CONFIGURABLE_STRING:
+            return wxString(ConfigurableStringSelector::FromDbValueToString(value.stringEntries));
+        case ViewConfigurator::PARAMETER_TABLE:
+            return wxString(DbTableSelector::FromDbValueToString(value.tableId));
         case ViewConfigurator::PARAMETER_CUSTOM:
-            return wxString(entry.value.customText);
+            return wxString(value.customText);
         case ViewConfigurator::PARAMETER_LUA_SCRIPT:
-            return wxString(entry.value.script);
-        case ViewConfigurator::PARAMETER_TEXT:
-        case ViewConfigurator::PARAMETER_CHOICE:
-            return wxString(entry.value.text);
+            return wxString(value.script);
         default:
-            return wxString();
+            return wxString(value.text);
     }
 }
 
-void SetCell(wxGrid& grid, int row, const ViewConfigurator::ParameterEntry_t& entry)
+// The chooser cell of a selector kind on `window`; false (nothing made) for the other kinds.
+bool MakeSelectorCell(const ViewConfigurator::ParameterEntry_t& entry, const CellKind_t& kind,
+                      SelectedEntryWindow& window, wxGridCellRenderer*& renderer, wxGridCellEditor*& editor)
+{
+    switch (kind.kind) {
+        case ViewConfigurator::PARAMETER_SINGLE_FIELD:
+        case ViewConfigurator::PARAMETER_MULTIPLE_FIELDS: {
+            const bool multiple = kind.kind == ViewConfigurator::PARAMETER_MULTIPLE_FIELDS;
+            renderer = new KindRenderer<GridCellFieldsSelectorRender>(kind, window);
+            editor = new GridCellFieldsSelectorEditor(multiple, multiple && entry.namesFlag, window);
+            return true;
+        }
+        case ViewConfigurator::PARAMETER_ICON:
+            renderer = new KindRenderer<GridCellIconRender>(kind, window);
+            editor = new GridCellIconSelectorEditor(entry.requestedIconSize, window);
+            return true;
+        case ViewConfigurator::PARAMETER_CONFIGURABLE_STRING:
+            renderer = new KindRenderer<ConfigurableStringRender>(kind, window);
+            editor = new ConfigurableStringSelector(window, entry.stringTable, entry.additionalTables);
+            return true;
+        case ViewConfigurator::PARAMETER_TABLE:
+            renderer = new KindRenderer<DbTableSelectorRender>(kind, window);
+            editor = new DbTableSelectorEditor(window);
+            return true;
+        case ViewConfigurator::PARAMETER_CUSTOM:
+            renderer = new KindRenderer<CustomSelectorRender>(kind, window, entry.displayCallback);
+            editor = new CustomSelectorEditor(window, entry.selectionCallback);
+            return true;
+        case ViewConfigurator::PARAMETER_LUA_SCRIPT:
+            renderer = new KindRenderer<LuaScriptSelectorRender>(kind, window);
+            editor = new LuaScriptSelector(window, entry.value.defaultScript, entry.luaConfigurableWindow,
+                                           entry.luaElement, entry.luaFurtherWindow);
+            return true;
+        default:
+            return false;
+    }
+}
+
+void SetCell(wxGrid& grid, int row, const ViewConfigurator::ParameterEntry_t& entry, SelectedEntryWindow* window)
 {
     CellKind_t kind = KindFor(entry);
     wxGridCellRenderer* renderer = nullptr;
     wxGridCellEditor* editor = nullptr;
+    bool readOnly = false;
     switch (kind.kind) {
+        case ViewConfigurator::PARAMETER_TEXT:
+            renderer = new KindRenderer<wxGridCellStringRenderer>(kind);
+            editor = new wxGridCellTextEditor();
+            break;
         case ViewConfigurator::PARAMETER_NUMBER:
             renderer = new KindRenderer<wxGridCellNumberRenderer>(kind);
             editor = new wxGridCellNumberEditor(kind.minimum, kind.maximum);
@@ -90,16 +140,16 @@ void SetCell(wxGrid& grid, int row, const ViewConfigurator::ParameterEntry_t& en
             break;
         }
         default:
-            renderer = new KindRenderer<wxGridCellStringRenderer>(kind);
-            editor = new wxGridCellTextEditor();
+            if (window == nullptr || !MakeSelectorCell(entry, kind, *window, renderer, editor)) {
+                renderer = new KindRenderer<wxGridCellStringRenderer>(kind);
+                editor = new wxGridCellTextEditor();
+                readOnly = true;
+            }
             break;
     }
     grid.SetCellRenderer(row, 1, renderer);
     grid.SetCellEditor(row, 1, editor);
-    // The selector kinds are edited through their own cell editors; shown read-only here.
-    const uint32_t k = kind.kind;
-    grid.SetReadOnly(row, 1, k == ViewConfigurator::PARAMETER_SINGLE_FIELD || k == ViewConfigurator::PARAMETER_MULTIPLE_FIELDS ||
-                                 k == ViewConfigurator::PARAMETER_CONFIGURABLE_STRING || k == ViewConfigurator::PARAMETER_TABLE);
+    grid.SetReadOnly(row, 1, readOnly);
 }
 
 const KindHolder* HolderOf(wxGrid& grid, int row)
@@ -129,6 +179,13 @@ CellKind_t KindFor(const ViewConfigurator::ParameterEntry_t& entry)
     kind.requestedIconSize = entry.requestedIconSize;
     kind.stringTable = entry.stringTable;
     kind.additionalTables = entry.additionalTables;
+    kind.names = entry.namesFlag;
+    if (kind.kind == ViewConfigurator::PARAMETER_LUA_SCRIPT) {
+        kind.defaultScript = entry.value.defaultScript;
+        kind.luaWindow = entry.luaConfigurableWindow;
+        kind.luaElement = entry.luaElement;
+        kind.luaFurtherWindow = entry.luaFurtherWindow;
+    }
     return kind;
 }
 
@@ -146,12 +203,17 @@ bool NeedsNewCell(const CellKind_t& current, const ViewConfigurator::ParameterEn
             return current.requestedIconSize != entry.requestedIconSize;
         case ViewConfigurator::PARAMETER_CONFIGURABLE_STRING:
             return current.stringTable != entry.stringTable || !SameTables(current.additionalTables, entry.additionalTables);
+        case ViewConfigurator::PARAMETER_MULTIPLE_FIELDS:
+            return current.names != entry.namesFlag;
+        case ViewConfigurator::PARAMETER_LUA_SCRIPT:
+            return current.defaultScript != entry.value.defaultScript || current.luaWindow != entry.luaConfigurableWindow ||
+                   current.luaElement != entry.luaElement || current.luaFurtherWindow != entry.luaFurtherWindow;
         default:
             return false;
     }
 }
 
-void Show(wxGrid& grid, const MyArray<ViewConfigurator::ParameterEntry_t>& rows)
+void Show(wxGrid& grid, const MyArray<ViewConfigurator::ParameterEntry_t>& rows, SelectedEntryWindow* window)
 {
     const int n = static_cast<int>(rows.GetSize());
     const int m = grid.GetNumberRows();
@@ -163,7 +225,7 @@ void Show(wxGrid& grid, const MyArray<ViewConfigurator::ParameterEntry_t>& rows)
         const ViewConfigurator::ParameterEntry_t& entry = rows.GetElement(static_cast<uint32_t>(r));
         const KindHolder* holder = HolderOf(grid, r);
         if (r >= m || holder == nullptr || NeedsNewCell(holder->GetCellKind(), entry))
-            SetCell(grid, r, entry);
+            SetCell(grid, r, entry, window);
         grid.SetCellValue(r, 1, TextOf(entry));
         grid.SetCellValue(r, 0, wxString(entry.name));
         grid.SetReadOnly(r, 0, true);
@@ -195,6 +257,16 @@ bool ValueOf(wxGrid& grid, int row, ViewConfigurator::ParameterValue_t& value)
             if (!text.IsLong())
                 return false;
             value.iconId = text.GetLong();
+            return true;
+        case ViewConfigurator::PARAMETER_SINGLE_FIELD:
+        case ViewConfigurator::PARAMETER_MULTIPLE_FIELDS:
+            value.fieldSelection = GridCellFieldsSelector::FromStringToDbValue(text);
+            return true;
+        case ViewConfigurator::PARAMETER_CONFIGURABLE_STRING:
+            value.stringEntries = ConfigurableStringSelector::FromStringToDbValue(text);
+            return true;
+        case ViewConfigurator::PARAMETER_TABLE:
+            value.tableId = DbTableSelector::FromStringToDbValue(text);
             return true;
         case ViewConfigurator::PARAMETER_BOOLEAN:
             value.flag = grid.GetCellValue(row, 1) == "1";

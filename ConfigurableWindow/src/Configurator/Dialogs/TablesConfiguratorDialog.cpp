@@ -1,5 +1,7 @@
 #include "ConfigurableWindow/src/Configurator/Dialogs/TablesConfiguratorDialog.h"
 
+#include <vector>
+
 #include <wx/bitmap.h>
 #include <wx/button.h>
 #include <wx/choicdlg.h>
@@ -146,8 +148,17 @@ TablesConfiguratorDialog::TablesConfiguratorDialog(wxWindow* parent)
 
     try {
         const auto tables = ConfigurableWindowTableTypeAccess::GetAll();
-        for (uint32_t i = 0; i < tables.GetSize(); ++i)
-            AddTable(tables.GetElement(i).TableId);
+        std::vector<TableShape*> unplacedShapes;
+        for (uint32_t i = 0; i < tables.GetSize(); ++i) {
+            bool unplaced = false;
+            TableShape* shape = AddTable(tables.GetElement(i).TableId, unplaced);
+            if (unplaced)
+                unplacedShapes.push_back(shape);
+        }
+        // Once the stored places are all taken, so that no new box lands on a stored one.
+        size_t candidate = 0;
+        for (TableShape* shape : unplacedShapes)
+            PlaceFree(*shape, candidate);
         const auto relations = ConfigurableWindowRelationTypeAccess::GetAll();
         for (uint32_t i = 0; i < relations.GetSize(); ++i)
             // A row the model left out (an unknown table, a cycle) is not drawn.
@@ -232,20 +243,31 @@ bool TablesConfiguratorDialog::WriteLayouts(bool quiet)
     return allWritten;
 }
 
-void TablesConfiguratorDialog::AddTable(const TableId& table)
+TableShape* TablesConfiguratorDialog::AddTable(const TableId& table, bool& unplaced)
 {
+    unplaced = false;
     if (TablesConfigurator::IsMaskedTable(table))
-        return;
+        return nullptr;
     m_step = IDLE;
     auto* shape = static_cast<TableShape*>(m_manager.AddShape(std::make_unique<TableShape>(), nullptr, wxDefaultPosition));
     const MyString layout = TableRelation::GetTableXmlDisplayData(table);
-    if (!layout.IsEmpty() && !shape->ReadLayout(layout))
+    unplaced = layout.IsEmpty();
+    if (!layout.IsEmpty() && !shape->ReadLayout(layout)) {
         MyException::Log("TablesConfigurator", MyException::ERROR,
                          MyString("Unreadable table layout ignored (table %d): %s", table.Val(), layout.GetCString()));
+        unplaced = true;
+    }
     shape->SetTableName(TableRelation::GetTableName(table));
     shape->Update();
     m_tableShapes.Insert(table, shape);
     m_shapeTables.Insert(shape, table);
+    return shape;
+}
+
+void TablesConfiguratorDialog::PlaceFree(TableShape& shape, size_t& candidate)
+{
+    shape.SetRelativePosition(m_manager.FindFreePlace(shape.GetSize(), &shape, candidate));
+    shape.Update();
 }
 
 void TablesConfiguratorDialog::AddRelation(const RelationId& relation)
@@ -273,7 +295,12 @@ void TablesConfiguratorDialog::AddRelation(const RelationId& relation)
 void TablesConfiguratorDialog::OnAddTable(wxCommandEvent&)
 {
     m_step = IDLE;
-    AddTable(TableRelation::AddTable(TranslatedString("Nouvelle table")));
+    bool unplaced = false;
+    if (TableShape* shape = AddTable(TableRelation::AddTable(TranslatedString("Nouvelle table")), unplaced);
+        shape != nullptr && unplaced) {
+        size_t candidate = 0;
+        PlaceFree(*shape, candidate);
+    }
     m_canvas->RefreshCanvas();
     Refresh(true);
 }

@@ -55,7 +55,11 @@ private:
 
     enum Step_t { IDLE = 0, WAITING_SOURCE = 1, WAITING_DESTINATION = 2 };
 
-    void AddTable(const TableId& table);
+    // Shows `table` (a masked one is not shown: null). Its stored layout places it; without a
+    // readable one the shape is returned with `unplaced` set, for the caller to place.
+    TableShape* AddTable(const TableId& table, bool& unplaced);
+    // Moves `shape` to the first free place from `candidate` on (Manager::FindFreePlace).
+    void PlaceFree(TableShape& shape, size_t& candidate);
     void AddRelation(const RelationId& relation);
     void CreateRelation(const TableId& destination);
     void OnAddTable(wxCommandEvent& event);

@@ -412,6 +412,30 @@ void ViewConfiguratorDialog::SaveEntry(const wxTreeItemId& item, const DbId& par
 void ViewConfiguratorDialog::SaveAll()
 {
     SelectedEntryWindow* root = GetRoot();
+    // CleanupSuppressedElements empties each queue it has gone through; when the transaction is
+    // rolled back afterwards, the rows are still there and a new try must delete them again.
+    const MyArray<DbId> entries = root->GetNormalGuiElementsForDeletion();
+    const MyArray<DbId> specials = root->GetSpecialGuiElementsForDeletion();
+    const MyArray<DbId> sizers = root->GetSizersForDeletion();
+    const MyArray<DbId> links = root->GetTableLinkElementsForDeletion();
+    const auto requeue = [root](const MyArray<DbId>& before, const MyArray<DbId>& now,
+                                void (SelectedEntryWindow::*append)(const DbId&)) {
+        for (uint32_t i = 0; i < before.GetSize(); ++i) {
+            bool queued = false;
+            for (uint32_t j = 0; j < now.GetSize() && !queued; ++j)
+                queued = now.GetElement(j) == before.GetElement(i);
+            if (!queued)
+                (root->*append)(before.GetElement(i));
+        }
+    };
+    const auto undone = [&] {
+        savedEntryId = DbId(DbId::NEW_ID);
+        requeue(entries, root->GetNormalGuiElementsForDeletion(), &SelectedEntryWindow::AppendNormalGuiElementForDeletion);
+        requeue(specials, root->GetSpecialGuiElementsForDeletion(),
+                &SelectedEntryWindow::AppendSpecialGuiElementForDeletion);
+        requeue(sizers, root->GetSizersForDeletion(), &SelectedEntryWindow::AppendSizerElementForDeletion);
+        requeue(links, root->GetTableLinkElementsForDeletion(), &SelectedEntryWindow::AppendTableLinkElementForDeletion);
+    };
     InFacadeTransaction<ConfigurableWindowWindowEntryAccess>("ViewConfigurator", [&] {
         const DbId none(DbId::NEW_ID);
         const DbId saved = root->SaveConfigToDb(none, none, none, 0);
@@ -425,7 +449,7 @@ void ViewConfiguratorDialog::SaveAll()
         if (!copy)
             root->CleanupSuppressedElements();
         savedEntryId = saved;
-    });
+    }, undone);
 }
 
 void ViewConfiguratorDialog::OnOK(wxCommandEvent&)
@@ -455,7 +479,7 @@ void ViewConfiguratorDialog::RefreshPropertiesContent()
     if (element == nullptr)
         return;
     parameters = element->GetParameters();
-    ParameterGrid::Show(*grid, parameters);
+    ParameterGrid::Show(*grid, parameters, GetRoot());
 }
 
 void ViewConfiguratorDialog::ApplyParameter(uint32_t row, const ViewConfigurator::ParameterValue_t& value)

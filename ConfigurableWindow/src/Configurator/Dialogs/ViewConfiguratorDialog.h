@@ -76,6 +76,9 @@ public:
 
     // The element of `item`, null without one.
     Element* ElementOf(const wxTreeItemId& item) const;
+    // What OK writes: the whole tree in one window-entry transaction. On failure the
+    // transaction is rolled back, the deletion queues are as before and the error passes on.
+    void SaveAll();
 
 private:
     class Tree;
@@ -100,8 +103,6 @@ private:
     wxTreeItemId PerformMoveUp(const wxTreeItemId& parent, const wxTreeItemId& item, const wxTreeItemId& before);
     wxTreeItemId RestoreElement(const wxTreeItemId& parent, Element* element, const wxTreeItemId& before);
     void SaveEntry(const wxTreeItemId& item, const DbId& parentId, const DbId& windowEntryId, uint32_t position);
-    // Writes the whole tree in one transaction; raises (after the rollback) on failure.
-    void SaveAll();
     void Refresh();
     // Rebuilds the parameter grid from the selected element.
     void RefreshPropertiesContent();
