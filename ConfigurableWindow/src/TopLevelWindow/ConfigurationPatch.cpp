@@ -1,7 +1,6 @@
 #include "ConfigurableWindow/src/TopLevelWindow/ConfigurationPatch.h"
 
 #include <cinttypes>
-#include <cstring>
 #include <map>
 #include <set>
 #include <string>
@@ -97,9 +96,6 @@ constexpr LiteralErrors_t kUpdateErrors{"Invalid field type"};
 
 MyString Literal(const Field_t& field, const MyString& value, const LiteralErrors_t& errors)
 {
-    // A zero byte would cut the statement text short.
-    if (std::strlen(value.GetCString()) != value.Size())
-        RefusePatch("Invalid value");
     switch (field.kind) {
         case 0:
             return value.ToDbString(SQLITE_STATEMENT);
@@ -334,6 +330,20 @@ ConfigurationPatch::Report_t ConfigurationPatch::Apply()
     }
 }
 
+namespace {
+
+// Sets `assignments` on the rows with the row's identity that hold the expected values; whether
+// there was one.
+bool ChangeIfExpected(DataBase& database, const char* quotedTable, const char* assignments, const Row_t& row)
+{
+    return database
+               .Execute(MyString("UPDATE %s SET %s WHERE %s AND (%s) RETURNING entry_id", quotedTable, assignments,
+                                 row.identity.GetCString(), row.check.GetCString()))
+               .GetSize() > 0;
+}
+
+}  // namespace
+
 ConfigurationPatch::Report_t ConfigurationPatch::ApplyInTransaction()
 {
     Report_t report;
@@ -361,6 +371,11 @@ ConfigurationPatch::Report_t ConfigurationPatch::ApplyInTransaction()
                                         id.GetElement(0).GetElement(0).value.GetCString()));
         }
         for (const Row_t& row : table.deleted) {
+            // The usual case in one statement: the row is as the patch expects.
+            if (ChangeIfExpected(m_database, quoted, "DbSyncShallDelete=1, DbSyncLocallyDeleted=1", row)) {
+                note(row.Line("properly suppressed"), true);
+                continue;
+            }
             const Table_t::State_t state = table.Find(m_database, row);
             if (state == Table_t::MISSING) {
                 note(row.Line("deletion refused because entry does not exist anymore"), true);
@@ -378,6 +393,8 @@ ConfigurationPatch::Report_t ConfigurationPatch::ApplyInTransaction()
                                         row.identity.GetCString()));
         }
         for (const Row_t& row : table.changed) {
+            if (ChangeIfExpected(m_database, quoted, row.values.GetCString(), row))
+                continue;
             const Table_t::State_t state = table.Find(m_database, row);
             if (state == Table_t::MISSING) {
                 note(row.Line("update refused because entry does not exist anymore"), true);

@@ -38,8 +38,8 @@ public:
     // Reads `document` (JSON text) for the database `database`, which must outlive the object.
     // Refuses the whole patch, before anything is written, when it names a table other than a
     // synchronised meta-model table or a column other than a data column of its table, when a
-    // value cannot be written (unknown kind, boolean other than "true"/"false", bad byte data,
-    // a zero byte), when "additional_sql" is a non-empty string, and on any missing key or
+    // value cannot be written (unknown kind, boolean other than "true"/"false", bad byte data),
+    // when "additional_sql" is a non-empty string, and on any missing key or
     // value of the wrong JSON type.
     ConfigurationPatch(DataBase& database, const MyString& document, int32_t version);
     ~ConfigurationPatch();
