@@ -295,6 +295,17 @@ TEST_F(PatchCommandTest, WhichCommandsRegenerateTheViews)
     }
 }
 
+// The element tree dumped is the hosted window's, not the frame's.
+TEST_F(PatchCommandTest, TheElementTreeIsThatOfTheIssuingWindow)
+{
+    Create();
+    const size_t before = guitest::LoggedText().size();
+    Choose("Generer l'arbre des elements graphiques");
+    const std::string dump = guitest::LoggedText().substr(before);
+    EXPECT_NE(dump.find(" - Window ConfigurableWindow::ConfigurableWindow"), std::string::npos) << dump;
+    EXPECT_EQ(dump.find("MainWindow"), std::string::npos) << dump;
+}
+
 // The console opens on an empty script with the stored scripts' tools; nothing is kept.
 TEST_F(PatchCommandTest, TheLuaConsoleOpensOnAnEmptyScript)
 {
