@@ -1,11 +1,13 @@
 #include "ConfigurableWindow/src/TopLevelWindow/ConfigurationPatch.h"
 
+#include <cerrno>
 #include <cinttypes>
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <string>
 
-#include "ConfigurableWindow/src/Database/DataBase.h"
+#include "ConfigurableWindow/src/Database/SQLiteDataBase.h"
 #include "Utilities/DatabaseType.h"
 #include "Utilities/Json/JSONElement.h"
 #include "Utilities/MyException.h"
@@ -94,35 +96,74 @@ constexpr LiteralErrors_t kInsertErrors{"Unkwnon type"};
 constexpr LiteralErrors_t kCheckErrors{"Error in DB request"};
 constexpr LiteralErrors_t kUpdateErrors{"Invalid field type"};
 
-MyString Literal(const Field_t& field, const MyString& value, const LiteralErrors_t& errors)
+// One value of a row: its SQL literal and the same value as a statement argument.
+struct Value_t {
+    MyString literal;
+    // As SQLiteDataBase::PreparedStatement::Arg_t counts: 1 text, 3 integer, 4 real, 5 bytes.
+    uint32_t type = 1;
+    std::string bytes;
+    int64_t integer = 0;
+    double real = 0;
+};
+
+Value_t Convert(const Field_t& field, const MyString& value, const LiteralErrors_t& errors)
 {
+    Value_t converted;
     switch (field.kind) {
         case 0:
-            return value.ToDbString(SQLITE_STATEMENT);
+            converted.literal = value.ToDbString(SQLITE_STATEMENT);
+            converted.bytes.assign(value.GetCString(), value.Size());
+            return converted;
         case 1:
-            return IsPlainDecimal(value) ? value : value.ToDbString(SQLITE_STATEMENT);
-        case 2:
-            return ByteaToBlobLiteral(value);
+            if (!IsPlainDecimal(value)) {
+                converted.literal = value.ToDbString(SQLITE_STATEMENT);
+                converted.bytes.assign(value.GetCString(), value.Size());
+                return converted;
+            }
+            // SQLite reads the bare literal as an integer when it has no point and fits.
+            converted.literal = value;
+            if (!value.Contains('.') && value.IsLongLong()) {
+                errno = 0;
+                const long long number = std::strtoll(value.GetCString(), nullptr, 10);
+                if (errno == 0) {
+                    converted.type = 3;
+                    converted.integer = number;
+                    return converted;
+                }
+            }
+            converted.type = 4;
+            converted.real = std::strtod(value.GetCString(), nullptr);
+            return converted;
+        case 2: {
+            converted.literal = ByteaToBlobLiteral(value);
+            converted.type = 5;
+            const char* hex = converted.literal.GetCString() + 2;
+            for (uint32_t i = 0; i + 3 < converted.literal.Size(); i += 2) {
+                const auto digit = [](char c) { return c <= '9' ? c - '0' : c - 'a' + 10; };
+                converted.bytes.push_back(static_cast<char>(digit(hex[i]) * 16 + digit(hex[i + 1])));
+            }
+            return converted;
+        }
         case 3:
-            if (value == "true")
-                return MyString("%s", "1");
-            if (value == "false")
-                return MyString("%s", "0");
-            RefusePatch("Unkwnon boolean value");
+            if (value != "true" && value != "false")
+                RefusePatch("Unkwnon boolean value");
+            converted.type = 3;
+            converted.integer = value == "true" ? 1 : 0;
+            converted.literal = MyString("%" PRId64, converted.integer);
+            return converted;
         default:
             RefusePatch(errors.badKind);
     }
 }
 
-// The values of `values` for `fields`, as literals, in the fields' order.
-std::vector<MyString> Literals(const std::vector<Field_t>& fields, const JSON::Element& values,
-                               const LiteralErrors_t& errors)
+// The values of `values` for `fields`, in the fields' order.
+std::vector<Value_t> Values(const std::vector<Field_t>& fields, const JSON::Element& values, const LiteralErrors_t& errors)
 {
-    std::vector<MyString> literals;
-    literals.reserve(fields.size());
+    std::vector<Value_t> converted;
+    converted.reserve(fields.size());
     for (uint32_t k = 0; k < fields.size(); ++k)
-        literals.push_back(Literal(fields[k], values.GetArrayEntry(k).GetString(), errors));
-    return literals;
+        converted.push_back(Convert(fields[k], values.GetArrayEntry(k).GetString(), errors));
+    return converted;
 }
 
 const char* const kInsertedBookkeepingColumns =
@@ -130,6 +171,66 @@ const char* const kInsertedBookkeepingColumns =
     "DbSyncDeleted, DbSyncRemovedFromServer, DbSyncLastModifiedBackupVersion, DbSyncLastModifiedTimeStamp, "
     "DbSyncShallDelete, DbSyncLocallyDeleted, DbSyncLocallyModified";
 const char* const kInsertedBookkeepingValues = "-1, -1, -1, -1, 0, 0, -1, -1, 0, 0, 1";
+const int64_t kTrue = 1, kFalse = 0;
+const char* const kIdentityCondition = "DbSyncFKBackupVersion=? AND DbSyncFKClientUniqueId=? AND DbSyncFKClientEntryId=?";
+
+using Arg_t = SQLiteDataBase::PreparedStatement::Arg_t;
+
+// The arguments of one run of a prepared statement, in "?" order; they point into the rows.
+struct Arguments_t {
+    std::vector<const Value_t*> values;
+    std::vector<const int64_t*> numbers;
+    // Per "?": an index into `values` (>= 0) or into `numbers` (-1 - index).
+    std::vector<int> order;
+
+    void Number(const int64_t& number)
+    {
+        order.push_back(-1 - static_cast<int>(numbers.size()));
+        numbers.push_back(&number);
+    }
+    void Value(const Value_t& value)
+    {
+        order.push_back(static_cast<int>(values.size()));
+        values.push_back(&value);
+    }
+};
+
+void FillArguments(const MyArray<Arg_t>& arguments, Arguments_t* const& given)
+{
+    // A zero-length text or blob still needs a pointer, else SQLite binds NULL.
+    static const char empty = 0;
+    for (uint32_t i = 0; i < arguments.GetSize() && i < given->order.size(); ++i) {
+        const Arg_t& argument = arguments.GetElement(i);
+        const int index = given->order[i];
+        if (index < 0) {
+            argument.type = 3;
+            argument.data = given->numbers[static_cast<size_t>(-1 - index)];
+            continue;
+        }
+        const Value_t& value = *given->values[static_cast<size_t>(index)];
+        argument.type = value.type;
+        switch (value.type) {
+            case 3: argument.data = &value.integer; break;
+            case 4: argument.data = &value.real; break;
+            default:
+                argument.data = value.bytes.empty() ? &empty : value.bytes.data();
+                argument.length = static_cast<uint32_t>(value.bytes.size());
+        }
+    }
+}
+
+struct RowCount_t {
+    int64_t rows = 0;
+    int64_t count = 0;
+    int64_t holds = 0;
+};
+
+void CountRows(const SQLiteDataBase::PreparedStatement::RowResult& row, RowCount_t* const& counted)
+{
+    ++counted->rows;
+    row.GetInt64Arg(0, counted->count);
+    row.GetInt64Arg(1, counted->holds);
+}
 
 }  // namespace
 
@@ -140,43 +241,132 @@ struct ConfigurationPatch::Table_t {
     struct Row_t {
         int64_t backupVersion = 0;
         int64_t clientUniqueId = 0;
-        int32_t clientEntryId = 0;
-        // The identity condition of the statements.
+        int64_t clientEntryId = 0;  // read as 32 bits
+        // The identity condition of the text statements.
         MyString identity;
-        // Added rows: the values of the INSERT; changed rows: the SET list.
+        // Added rows: the values of the INSERT.
         MyString values;
-        // Deleted and changed rows: the condition that the row holds the expected values.
-        MyString check;
-        // Confirmed by the user in the read-only pass.
+        // Deleted and changed rows: the values the patch expects; changed rows: those it writes.
+        std::vector<Value_t> expected, written;
+        // Found as expected in the read-only pass, or confirmed by the user after it.
+        State_t found = MISSING;
         bool forced = false;
 
         MyString Line(const char* text) const
         {
-            return MyString("<li>Entry %" PRId64 ".%" PRId64 ".%" PRId32 " : %s</li>", backupVersion, clientUniqueId,
+            return MyString("<li>Entry %" PRId64 ".%" PRId64 ".%" PRId64 " : %s</li>", backupVersion, clientUniqueId,
                             clientEntryId, text);
+        }
+        void AddIdentity(Arguments_t& arguments) const
+        {
+            arguments.Number(backupVersion);
+            arguments.Number(clientUniqueId);
+            arguments.Number(clientEntryId);
         }
     };
 
     MyString name;
     MyString quoted;
+    std::vector<Field_t> fields;
     std::vector<Row_t> added, deleted, changed;
+    // Statement numbers on the database, made on first use (-1 before).
+    int64_t findStatement = -1, deleteStatement = -1, updateStatement = -1;
+
+    // "c1"=? AND "c2"=? ...; "1" without fields.
+    MyString Check() const
+    {
+        if (fields.empty())
+            return MyString("%s", "1");
+        MyString condition;
+        for (size_t k = 0; k < fields.size(); ++k)
+            condition << (k > 0 ? " AND " : "") << fields[k].quoted << "=?";
+        return condition;
+    }
+
+    static uint32_t Prepared(SQLiteDataBase& database, int64_t& number, const MyString& text)
+    {
+        if (number < 0)
+            number = database.CreatePreparedStatement(text);
+        return static_cast<uint32_t>(number);
+    }
 
     // Whether one of the rows with the identity holds the expected values.
-    State_t Find(DataBase& database, const Row_t& row) const
+    State_t Find(SQLiteDataBase& database, const Row_t& row)
     {
-        const auto rows = database.Execute(MyString("SELECT COUNT(*), IFNULL(MAX(%s), 0) FROM %s WHERE %s",
-                                                    row.check.GetCString(), quoted.GetCString(),
-                                                    row.identity.GetCString()));
-        if (rows.GetSize() != 1 || rows.GetElement(0).GetSize() != 2)
+        const uint32_t statement = Prepared(database, findStatement,
+                                            MyString("SELECT COUNT(*), IFNULL(MAX(%s), 0) FROM %s WHERE %s",
+                                                     Check().GetCString(), quoted.GetCString(), kIdentityCondition));
+        Arguments_t arguments;
+        for (const Value_t& value : row.expected)
+            arguments.Value(value);
+        row.AddIdentity(arguments);
+        RowCount_t counted;
+        database.ExecutePreparedStatement(statement, Callback<MyArray<Arg_t>>(&FillArguments, &arguments),
+                                          Callback<SQLiteDataBase::PreparedStatement::RowResult>(&CountRows, &counted));
+        if (counted.rows != 1)
             RefusePatch("Error in DB request");
-        if (rows.GetElement(0).GetElement(0).value == "0")
+        if (counted.count == 0)
             return MISSING;
-        return rows.GetElement(0).GetElement(1).value == "1" ? AS_EXPECTED : MODIFIED;
+        return counted.holds == 1 ? AS_EXPECTED : MODIFIED;
+    }
+
+    // Marks deleted the rows with the identity, only those that hold the expected values when
+    // `onlyIfExpected`; whether a row was marked.
+    bool Delete(SQLiteDataBase& database, const Row_t& row, bool onlyIfExpected)
+    {
+        const uint32_t statement = Prepared(
+            database, deleteStatement,
+            MyString("UPDATE %s SET DbSyncShallDelete=1, DbSyncLocallyDeleted=1 WHERE %s AND (? OR (%s)) RETURNING 0, 0",
+                     quoted.GetCString(), kIdentityCondition, Check().GetCString()));
+        Arguments_t arguments;
+        row.AddIdentity(arguments);
+        arguments.Number(onlyIfExpected ? kFalse : kTrue);
+        for (const Value_t& value : row.expected)
+            arguments.Value(value);
+        return Run(database, statement, arguments) > 0;
+    }
+
+    // Writes the new values on the rows with the identity, only where they hold the expected
+    // values when `onlyIfExpected`; whether a row was written.
+    bool Update(SQLiteDataBase& database, const Row_t& row, bool onlyIfExpected)
+    {
+        MyString assignments("%s", "DbSyncLocallyModified=1");
+        for (const Field_t& field : fields)
+            assignments << ", " << field.quoted << "=?";
+        const uint32_t statement = Prepared(database, updateStatement,
+                                            MyString("UPDATE %s SET %s WHERE %s AND (? OR (%s)) RETURNING 0, 0",
+                                                     quoted.GetCString(), assignments.GetCString(), kIdentityCondition,
+                                                     Check().GetCString()));
+        Arguments_t arguments;
+        for (const Value_t& value : row.written)
+            arguments.Value(value);
+        row.AddIdentity(arguments);
+        arguments.Number(onlyIfExpected ? kFalse : kTrue);
+        for (const Value_t& value : row.expected)
+            arguments.Value(value);
+        return Run(database, statement, arguments) > 0;
+    }
+
+    static int64_t Run(SQLiteDataBase& database, uint32_t statement, Arguments_t& arguments)
+    {
+        RowCount_t counted;
+        database.ExecutePreparedStatement(statement, Callback<MyArray<Arg_t>>(&FillArguments, &arguments),
+                                          Callback<SQLiteDataBase::PreparedStatement::RowResult>(&CountRows, &counted));
+        return counted.rows;
+    }
+
+    void Release(SQLiteDataBase& database)
+    {
+        for (int64_t* number : {&findStatement, &deleteStatement, &updateStatement}) {
+            if (*number >= 0)
+                database.SuppressPreparedStatement(static_cast<uint32_t>(*number));
+            *number = -1;
+        }
     }
 
     MyString Question(const Row_t& row, const char* verb) const
     {
-        return MyString("Entry %" PRId64 ".%" PRId64 ".%" PRId32 " of %s modified. %s anyway ?", row.backupVersion,
+        return MyString("Entry %" PRId64 ".%" PRId64 ".%" PRId64 " of %s modified. %s anyway ?", row.backupVersion,
                         row.clientUniqueId, row.clientEntryId, name.GetCString(), verb);
     }
 };
@@ -193,29 +383,14 @@ Row_t ReadIdentity(const JSON::Element& row)
     read.clientUniqueId = key.GetObjectEntry("CID").GetInt64();
     read.clientEntryId = key.GetObjectEntry("CEID").GetInt32();
     read.identity = MyString("DbSyncFKBackupVersion=%" PRId64 " AND DbSyncFKClientUniqueId=%" PRId64
-                             " AND DbSyncFKClientEntryId=%" PRId32,
+                             " AND DbSyncFKClientEntryId=%" PRId64,
                              read.backupVersion, read.clientUniqueId, read.clientEntryId);
     return read;
 }
 
-// "c1"=v1 AND "c2"=v2 ...; "1" without fields.
-MyString CheckCondition(const std::vector<Field_t>& fields, const JSON::Element& row)
-{
-    const std::vector<MyString> literals = Literals(fields, row.GetObjectEntry("original_values"), kCheckErrors);
-    if (fields.empty())
-        return MyString("%s", "1");
-    MyString condition;
-    for (uint32_t k = 0; k < fields.size(); ++k) {
-        if (k > 0)
-            condition << " AND ";
-        condition << fields[k].quoted << "=" << literals[k];
-    }
-    return condition;
-}
-
 }  // namespace
 
-ConfigurationPatch::ConfigurationPatch(DataBase& database, const MyString& document, int32_t version)
+ConfigurationPatch::ConfigurationPatch(SQLiteDataBase& database, const MyString& document, int32_t version)
     : m_database(database), m_version(version)
 {
     const JSON::Element root = JSON::Element::Decode(document, false);
@@ -231,7 +406,7 @@ ConfigurationPatch::ConfigurationPatch(DataBase& database, const MyString& docum
             RefusePatch(MyString("Table not allowed in a patch : %s", table.name.GetCString()));
         table.quoted = QuotedIdentifier(table.name);
 
-        std::vector<Field_t> fields;
+        std::vector<Field_t>& fields = table.fields;
         const JSON::Element fieldList = description.GetObjectEntry("fields");
         const uint32_t fieldCount = fieldList.GetArraySize();
         std::set<std::string> named;
@@ -251,14 +426,14 @@ ConfigurationPatch::ConfigurationPatch(DataBase& database, const MyString& docum
         for (uint32_t r = 0; r < addedCount; ++r) {
             const JSON::Element entry = added.GetArrayEntry(r);
             Row_t row = ReadIdentity(entry);
-            const std::vector<MyString> literals = Literals(fields, entry.GetObjectEntry("fields"), kInsertErrors);
+            const std::vector<Value_t> values = Values(fields, entry.GetObjectEntry("fields"), kInsertErrors);
             MyString columns("%s", kInsertedBookkeepingColumns);
-            MyString values("%s", kInsertedBookkeepingValues);
+            MyString literals("%s", kInsertedBookkeepingValues);
             for (uint32_t k = 0; k < fields.size(); ++k) {
                 columns << ", " << fields[k].quoted;
-                values << ", " << literals[k];
+                literals << ", " << values[k].literal;
             }
-            row.values = MyString("(%s) VALUES (%s)", columns.GetCString(), values.GetCString());
+            row.values = MyString("(%s) VALUES (%s)", columns.GetCString(), literals.GetCString());
             table.added.push_back(std::move(row));
         }
 
@@ -267,7 +442,7 @@ ConfigurationPatch::ConfigurationPatch(DataBase& database, const MyString& docum
         for (uint32_t r = 0; r < deletedCount; ++r) {
             const JSON::Element entry = deleted.GetArrayEntry(r);
             Row_t row = ReadIdentity(entry);
-            row.check = CheckCondition(fields, entry);
+            row.expected = Values(fields, entry.GetObjectEntry("original_values"), kCheckErrors);
             table.deleted.push_back(std::move(row));
         }
 
@@ -276,11 +451,8 @@ ConfigurationPatch::ConfigurationPatch(DataBase& database, const MyString& docum
         for (uint32_t r = 0; r < changedCount; ++r) {
             const JSON::Element entry = changed.GetArrayEntry(r);
             Row_t row = ReadIdentity(entry);
-            row.check = CheckCondition(fields, entry);
-            const std::vector<MyString> literals = Literals(fields, entry.GetObjectEntry("new_values"), kUpdateErrors);
-            row.values = MyString("%s", "DbSyncLocallyModified=1");
-            for (uint32_t k = 0; k < fields.size(); ++k)
-                row.values << ", " << fields[k].quoted << "=" << literals[k];
+            row.expected = Values(fields, entry.GetObjectEntry("original_values"), kCheckErrors);
+            row.written = Values(fields, entry.GetObjectEntry("new_values"), kUpdateErrors);
             table.changed.push_back(std::move(row));
         }
         m_tables.push_back(std::move(table));
@@ -289,7 +461,16 @@ ConfigurationPatch::ConfigurationPatch(DataBase& database, const MyString& docum
         RefusePatch("Additional script is currently not supported on client side !!!");
 }
 
-ConfigurationPatch::~ConfigurationPatch() = default;
+ConfigurationPatch::~ConfigurationPatch()
+{
+    for (Table_t& table : m_tables) {
+        try {
+            table.Release(m_database);
+        } catch (const MyException&) {
+            // A statement already gone: nothing to release.
+        }
+    }
+}
 
 bool ConfigurationPatch::IsPatchableTable(const MyString& table)
 {
@@ -304,11 +485,27 @@ bool ConfigurationPatch::IsPatchableColumn(const MyString& table, const MyString
 
 void ConfigurationPatch::AskAboutModifiedRows(const Confirm_t& confirm)
 {
+    // Every row is read first, under one read transaction that no question keeps open.
+    const bool reading = m_database.BeginReadTransaction();
+    try {
+        for (Table_t& table : m_tables) {
+            for (Row_t& row : table.deleted)
+                row.found = table.Find(m_database, row);
+            for (Row_t& row : table.changed)
+                row.found = table.Find(m_database, row);
+        }
+    } catch (...) {
+        if (reading)
+            m_database.EndReadTransaction();
+        throw;
+    }
+    if (reading)
+        m_database.EndReadTransaction();
     for (Table_t& table : m_tables) {
         for (Row_t& row : table.deleted)
-            row.forced = table.Find(m_database, row) == Table_t::MODIFIED && confirm(table.Question(row, "Suppress"));
+            row.forced = row.found == Table_t::MODIFIED && confirm(table.Question(row, "Suppress"));
         for (Row_t& row : table.changed)
-            row.forced = table.Find(m_database, row) == Table_t::MODIFIED && confirm(table.Question(row, "Patch"));
+            row.forced = row.found == Table_t::MODIFIED && confirm(table.Question(row, "Patch"));
     }
 }
 
@@ -330,20 +527,6 @@ ConfigurationPatch::Report_t ConfigurationPatch::Apply()
     }
 }
 
-namespace {
-
-// Sets `assignments` on the rows with the row's identity that hold the expected values; whether
-// there was one.
-bool ChangeIfExpected(DataBase& database, const char* quotedTable, const char* assignments, const Row_t& row)
-{
-    return database
-               .Execute(MyString("UPDATE %s SET %s WHERE %s AND (%s) RETURNING entry_id", quotedTable, assignments,
-                                 row.identity.GetCString(), row.check.GetCString()))
-               .GetSize() > 0;
-}
-
-}  // namespace
-
 ConfigurationPatch::Report_t ConfigurationPatch::ApplyInTransaction()
 {
     Report_t report;
@@ -352,7 +535,7 @@ ConfigurationPatch::Report_t ConfigurationPatch::ApplyInTransaction()
         report.html << line;
         report.show = report.show || show;
     };
-    for (const Table_t& table : m_tables) {
+    for (Table_t& table : m_tables) {
         report.html.Append("<li>Table %s:<ul>", HtmlText(table.name).GetCString());
         const char* quoted = table.quoted.GetCString();
         for (const Row_t& row : table.added) {
@@ -366,48 +549,37 @@ ConfigurationPatch::Report_t ConfigurationPatch::ApplyInTransaction()
             if (id.GetSize() != 1 || id.GetElement(0).GetSize() != 1)
                 RefusePatch("Unable to retrieve ID of inserted element");
             m_database.Execute(MyString("UPDATE %s SET DbSyncFKBackupVersion=%" PRId64 ", DbSyncFKClientUniqueId=%" PRId64
-                                        ", DbSyncFKClientEntryId=%" PRId32 " WHERE entry_id=%s",
+                                        ", DbSyncFKClientEntryId=%" PRId64 " WHERE entry_id=%s",
                                         quoted, row.backupVersion, row.clientUniqueId, row.clientEntryId,
                                         id.GetElement(0).GetElement(0).value.GetCString()));
         }
+        // Each row is checked again: what the read-only pass saw may have changed since.
         for (const Row_t& row : table.deleted) {
             // The usual case in one statement: the row is as the patch expects.
-            if (ChangeIfExpected(m_database, quoted, "DbSyncShallDelete=1, DbSyncLocallyDeleted=1", row)) {
+            if (table.Delete(m_database, row, true)) {
                 note(row.Line("properly suppressed"), true);
                 continue;
             }
-            const Table_t::State_t state = table.Find(m_database, row);
-            if (state == Table_t::MISSING) {
+            if (table.Find(m_database, row) == Table_t::MISSING) {
                 note(row.Line("deletion refused because entry does not exist anymore"), true);
-                continue;
-            }
-            if (state == Table_t::AS_EXPECTED) {
-                note(row.Line("properly suppressed"), true);
             } else if (row.forced) {
                 note(row.Line("entry was modified but suppression was forced by user"), true);
+                table.Delete(m_database, row, false);
             } else {
                 note(row.Line("deletion refused because entry was modified"), true);
-                continue;
             }
-            m_database.Execute(MyString("UPDATE %s SET DbSyncShallDelete=1, DbSyncLocallyDeleted=1 WHERE %s", quoted,
-                                        row.identity.GetCString()));
         }
         for (const Row_t& row : table.changed) {
-            if (ChangeIfExpected(m_database, quoted, row.values.GetCString(), row))
+            if (table.Update(m_database, row, true))
                 continue;
-            const Table_t::State_t state = table.Find(m_database, row);
-            if (state == Table_t::MISSING) {
+            if (table.Find(m_database, row) == Table_t::MISSING) {
                 note(row.Line("update refused because entry does not exist anymore"), true);
-                continue;
-            }
-            if (state == Table_t::MODIFIED) {
-                if (!row.forced) {
-                    note(row.Line("update refused because entry was modified"), true);
-                    continue;
-                }
+            } else if (row.forced) {
                 note(row.Line("entry was modified but update was forced by user"), false);
+                table.Update(m_database, row, false);
+            } else {
+                note(row.Line("update refused because entry was modified"), true);
             }
-            m_database.Execute(MyString("UPDATE %s SET %s WHERE %s", quoted, row.values.GetCString(), row.identity.GetCString()));
         }
         report.html << "</ul></li>";
     }

@@ -6,7 +6,7 @@
 
 #include "Utilities/MyString.h"
 
-class DataBase;
+class SQLiteDataBase;
 
 namespace ConfigurableWindow {
 
@@ -41,7 +41,7 @@ public:
     // value cannot be written (unknown kind, boolean other than "true"/"false", bad byte data),
     // when "additional_sql" is a non-empty string, and on any missing key or
     // value of the wrong JSON type.
-    ConfigurationPatch(DataBase& database, const MyString& document, int32_t version);
+    ConfigurationPatch(SQLiteDataBase& database, const MyString& document, int32_t version);
     ~ConfigurationPatch();
     ConfigurationPatch(const ConfigurationPatch&) = delete;
     ConfigurationPatch& operator=(const ConfigurationPatch&) = delete;
@@ -63,7 +63,7 @@ public:
 private:
     Report_t ApplyInTransaction();
 
-    DataBase& m_database;
+    SQLiteDataBase& m_database;
     int32_t m_version;
     std::vector<Table_t> m_tables;
 };

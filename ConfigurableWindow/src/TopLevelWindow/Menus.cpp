@@ -12,6 +12,7 @@
 #include "ConfigurableWindow/src/Configurator/TablesConfigurator.h"
 #include "ConfigurableWindow/src/Database/ConfigurableWindowTypeAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/UseRemoteDatabase.h"
+#include "ConfigurableWindow/src/Database/SQLiteDataBase.h"
 #include "ConfigurableWindow/src/Lua/LuaEditor.h"
 #include "ConfigurableWindow/src/Plugins/UpdateManager.h"
 #include "ConfigurableWindow/src/TopLevelWindow/ConfigurationPatch.h"
@@ -112,7 +113,9 @@ void Menus::OnApplyPatches(const MenusData_t& data)
 {
     wxWindow* parent = data.parentWindow;
     // The statements are those of the local cache (its bookkeeping columns, X'' blobs).
-    if (IsRemoteDatabase()) {
+    auto* database = IsRemoteDatabase() ? nullptr
+                                        : dynamic_cast<SQLiteDataBase*>(&ConfigurableWindowGUIEntryAccess::GetDatabase());
+    if (database == nullptr) {
         PatchNotice("L'application d'un patch n'est pas disponible en mode base de donnees distante.", wxOK | wxCENTRE,
                     parent);
         return;
@@ -140,7 +143,7 @@ void Menus::OnApplyPatches(const MenusData_t& data)
 
     ConfigurationPatch::Report_t report;
     try {
-        ConfigurationPatch patch(ConfigurableWindowGUIEntryAccess::GetDatabase(), next.patch, next.version);
+        ConfigurationPatch patch(*database, next.patch, next.version);
         // Asked before the transaction opens: the questions' event loop lets timers write.
         patch.AskAboutModifiedRows([](const MyString& question) {
             return wxMessageBox(wxString(question), "Confirm", wxYES_NO) == wxYES;
