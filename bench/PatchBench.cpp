@@ -2,7 +2,8 @@
 // script, beside the same checks and updates by raw prepared sqlite3 statements in one
 // transaction. Each turn works on a fresh copy of the same file; the two go first in turns.
 // Counters "ratio" (elapsed) and "cpu_ratio" (this thread's CPU time): the engine's over the
-// raw statements'. The engine's figure includes reading the document.
+// raw statements'. The engine's figure includes reading the document; the counters "read_ms",
+// "check_ms" and "apply_ms" split it into its steps, "raw_ms" is the raw statements' time.
 #include <sqlite3.h>
 
 #include <chrono>
@@ -147,6 +148,8 @@ void BM_PatchTenThousandChangedRows(benchmark::State& state)
     const fs::path copy = data.original.parent_path() / "turn.db3";
     const MyString document("%s", data.document.c_str());
     double engine = 0, raw = 0, engineCpu = 0, rawCpu = 0;
+    // The engine's three steps: reading the document, the read-only pass, the transaction.
+    double reading = 0, checking = 0, applying = 0;
     bool engineFirst = true;
     for (auto _ : state) {
         for (int turn = 0; turn < 2; ++turn) {
@@ -165,8 +168,13 @@ void BM_PatchTenThousandChangedRows(benchmark::State& state)
             const double startCpu = PatchThreadSeconds();
             if (isEngine) {
                 ConfigurableWindow::ConfigurationPatch patch(*database, document, 2);
+                const auto read = Clock::now();
                 patch.AskAboutModifiedRows([](const MyString&) { return false; });
+                const auto asked = Clock::now();
                 const auto report = patch.Apply();
+                reading += std::chrono::duration<double>(read - start).count();
+                checking += std::chrono::duration<double>(asked - read).count();
+                applying += std::chrono::duration<double>(Clock::now() - asked).count();
                 if (report.show)
                     state.SkipWithError("rows refused");
             } else if (RawPatch(db) != kRows) {
@@ -185,6 +193,11 @@ void BM_PatchTenThousandChangedRows(benchmark::State& state)
     if (raw > 0 && rawCpu > 0) {
         state.counters["ratio"] = engine / raw;
         state.counters["cpu_ratio"] = engineCpu / rawCpu;
+        const double turns = static_cast<double>(state.iterations());
+        state.counters["read_ms"] = reading * 1000 / turns;
+        state.counters["check_ms"] = checking * 1000 / turns;
+        state.counters["apply_ms"] = applying * 1000 / turns;
+        state.counters["raw_ms"] = raw * 1000 / turns;
     }
     state.SetItemsProcessed(state.iterations() * kRows * 2);
 }

@@ -26,6 +26,20 @@ const std::map<std::string, std::set<std::string>>& PatchableColumns()
     return columns;
 }
 
+// The document's keys, made once: a key built from a literal on every row is a formatting run.
+struct PatchKeys_t {
+    const MyString guiDescription{"%s", "gui_description"}, guiPatch{"%s", "gui_patch"}, name{"%s", "name"},
+        fields{"%s", "fields"}, type{"%s", "type"}, added{"%s", "added_entries"}, suppressed{"%s", "suppressed_entries"},
+        modified{"%s", "modified_entries"}, foreignKey{"%s", "foreign_key"}, bv{"%s", "BV"}, cid{"%s", "CID"},
+        ceid{"%s", "CEID"}, original{"%s", "original_values"}, written{"%s", "new_values"},
+        additionalSql{"%s", "additional_sql"};
+};
+const PatchKeys_t& Keys()
+{
+    static const PatchKeys_t keys;
+    return keys;
+}
+
 [[noreturn]] void RefusePatch(const MyString& description)
 {
     throw MyException("Menus", "OnApplyPatches", description);
@@ -106,17 +120,21 @@ struct Value_t {
     double real = 0;
 };
 
-Value_t Convert(const Field_t& field, const MyString& value, const LiteralErrors_t& errors)
+// The value; its literal too when `withLiteral` (the statements that bind it need none, except
+// for byte data, whose bytes are read from it).
+Value_t Convert(const Field_t& field, const MyString& value, const LiteralErrors_t& errors, bool withLiteral)
 {
     Value_t converted;
     switch (field.kind) {
         case 0:
-            converted.literal = value.ToDbString(SQLITE_STATEMENT);
+            if (withLiteral)
+                converted.literal = value.ToDbString(SQLITE_STATEMENT);
             converted.bytes.assign(value.GetCString(), value.Size());
             return converted;
         case 1:
             if (!IsPlainDecimal(value)) {
-                converted.literal = value.ToDbString(SQLITE_STATEMENT);
+                if (withLiteral)
+                    converted.literal = value.ToDbString(SQLITE_STATEMENT);
                 converted.bytes.assign(value.GetCString(), value.Size());
                 return converted;
             }
@@ -149,7 +167,7 @@ Value_t Convert(const Field_t& field, const MyString& value, const LiteralErrors
                 RefusePatch("Unkwnon boolean value");
             converted.type = 3;
             converted.integer = value == "true" ? 1 : 0;
-            converted.literal = MyString("%" PRId64, converted.integer);
+            converted.literal = MyString("%s", converted.integer == 1 ? "1" : "0");
             return converted;
         default:
             RefusePatch(errors.badKind);
@@ -157,12 +175,13 @@ Value_t Convert(const Field_t& field, const MyString& value, const LiteralErrors
 }
 
 // The values of `values` for `fields`, in the fields' order.
-std::vector<Value_t> Values(const std::vector<Field_t>& fields, const JSON::Element& values, const LiteralErrors_t& errors)
+std::vector<Value_t> Values(const std::vector<Field_t>& fields, const JSON::Element& values, const LiteralErrors_t& errors,
+                            bool withLiterals)
 {
     std::vector<Value_t> converted;
     converted.reserve(fields.size());
     for (uint32_t k = 0; k < fields.size(); ++k)
-        converted.push_back(Convert(fields[k], values.GetArrayEntry(k).GetString(), errors));
+        converted.push_back(Convert(fields[k], values.GetArrayEntry(k).GetString(), errors, withLiterals));
     return converted;
 }
 
@@ -270,7 +289,7 @@ struct ConfigurationPatch::Table_t {
     std::vector<Field_t> fields;
     std::vector<Row_t> added, deleted, changed;
     // Statement numbers on the database, made on first use (-1 before).
-    int64_t findStatement = -1, deleteStatement = -1, updateStatement = -1;
+    int64_t findStatement = -1, deleteStatement = -1, updateStatement = -1, changesStatement = -1;
 
     // "c1"=? AND "c2"=? ...; "1" without fields.
     MyString Check() const
@@ -316,14 +335,14 @@ struct ConfigurationPatch::Table_t {
     {
         const uint32_t statement = Prepared(
             database, deleteStatement,
-            MyString("UPDATE %s SET DbSyncShallDelete=1, DbSyncLocallyDeleted=1 WHERE %s AND (? OR (%s)) RETURNING 0, 0",
+            MyString("UPDATE %s SET DbSyncShallDelete=1, DbSyncLocallyDeleted=1 WHERE %s AND (? OR (%s))",
                      quoted.GetCString(), kIdentityCondition, Check().GetCString()));
         Arguments_t arguments;
         row.AddIdentity(arguments);
         arguments.Number(onlyIfExpected ? kFalse : kTrue);
         for (const Value_t& value : row.expected)
             arguments.Value(value);
-        return Run(database, statement, arguments) > 0;
+        return Run(database, statement, arguments);
     }
 
     // Writes the new values on the rows with the identity, only where they hold the expected
@@ -334,7 +353,7 @@ struct ConfigurationPatch::Table_t {
         for (const Field_t& field : fields)
             assignments << ", " << field.quoted << "=?";
         const uint32_t statement = Prepared(database, updateStatement,
-                                            MyString("UPDATE %s SET %s WHERE %s AND (? OR (%s)) RETURNING 0, 0",
+                                            MyString("UPDATE %s SET %s WHERE %s AND (? OR (%s))",
                                                      quoted.GetCString(), assignments.GetCString(), kIdentityCondition,
                                                      Check().GetCString()));
         Arguments_t arguments;
@@ -344,20 +363,24 @@ struct ConfigurationPatch::Table_t {
         arguments.Number(onlyIfExpected ? kFalse : kTrue);
         for (const Value_t& value : row.expected)
             arguments.Value(value);
-        return Run(database, statement, arguments) > 0;
+        return Run(database, statement, arguments);
     }
 
-    static int64_t Run(SQLiteDataBase& database, uint32_t statement, Arguments_t& arguments)
+    // Runs a writing statement; whether it changed a row.
+    bool Run(SQLiteDataBase& database, uint32_t statement, Arguments_t& arguments)
     {
-        RowCount_t counted;
         database.ExecutePreparedStatement(statement, Callback<MyArray<Arg_t>>(&FillArguments, &arguments),
+                                          Callback<SQLiteDataBase::PreparedStatement::RowResult>());
+        const uint32_t changes = Prepared(database, changesStatement, MyString("%s", "SELECT changes(), 0"));
+        RowCount_t counted;
+        database.ExecutePreparedStatement(changes, Callback<MyArray<Arg_t>>(),
                                           Callback<SQLiteDataBase::PreparedStatement::RowResult>(&CountRows, &counted));
-        return counted.rows;
+        return counted.count > 0;
     }
 
     void Release(SQLiteDataBase& database)
     {
-        for (int64_t* number : {&findStatement, &deleteStatement, &updateStatement}) {
+        for (int64_t* number : {&findStatement, &deleteStatement, &updateStatement, &changesStatement}) {
             if (*number >= 0)
                 database.SuppressPreparedStatement(static_cast<uint32_t>(*number));
             *number = -1;
@@ -375,14 +398,15 @@ namespace {
 
 using Row_t = ConfigurationPatch::Table_t::Row_t;
 
-Row_t ReadIdentity(const JSON::Element& row)
+Row_t ReadIdentity(const JSON::Element& row, bool withCondition)
 {
-    const JSON::Element key = row.GetObjectEntry("foreign_key");
+    const JSON::Element key = row.GetObjectEntry(Keys().foreignKey);
     Row_t read;
-    read.backupVersion = key.GetObjectEntry("BV").GetInt64();
-    read.clientUniqueId = key.GetObjectEntry("CID").GetInt64();
-    read.clientEntryId = key.GetObjectEntry("CEID").GetInt32();
-    read.identity = MyString("DbSyncFKBackupVersion=%" PRId64 " AND DbSyncFKClientUniqueId=%" PRId64
+    read.backupVersion = key.GetObjectEntry(Keys().bv).GetInt64();
+    read.clientUniqueId = key.GetObjectEntry(Keys().cid).GetInt64();
+    read.clientEntryId = key.GetObjectEntry(Keys().ceid).GetInt32();
+    if (withCondition)
+        read.identity = MyString("DbSyncFKBackupVersion=%" PRId64 " AND DbSyncFKClientUniqueId=%" PRId64
                              " AND DbSyncFKClientEntryId=%" PRId64,
                              read.backupVersion, read.clientUniqueId, read.clientEntryId);
     return read;
@@ -394,39 +418,39 @@ ConfigurationPatch::ConfigurationPatch(SQLiteDataBase& database, const MyString&
     : m_database(database), m_version(version)
 {
     const JSON::Element root = JSON::Element::Decode(document, false);
-    const JSON::Element descriptions = root.GetObjectEntry("gui_description");
-    const JSON::Element changes = root.GetObjectEntry("gui_patch");
+    const JSON::Element descriptions = root.GetObjectEntry(Keys().guiDescription);
+    const JSON::Element changes = root.GetObjectEntry(Keys().guiPatch);
     const uint32_t tableCount = descriptions.GetArraySize();
     for (uint32_t i = 0; i < tableCount; ++i) {
         const JSON::Element description = descriptions.GetArrayEntry(i);
         const JSON::Element change = changes.GetArrayEntry(i);
         Table_t table;
-        table.name = description.GetObjectEntry("name").GetString();
+        table.name = description.GetObjectEntry(Keys().name).GetString();
         if (!IsPatchableTable(table.name))
             RefusePatch(MyString("Table not allowed in a patch : %s", table.name.GetCString()));
         table.quoted = QuotedIdentifier(table.name);
 
         std::vector<Field_t>& fields = table.fields;
-        const JSON::Element fieldList = description.GetObjectEntry("fields");
+        const JSON::Element fieldList = description.GetObjectEntry(Keys().fields);
         const uint32_t fieldCount = fieldList.GetArraySize();
         std::set<std::string> named;
         for (uint32_t k = 0; k < fieldCount; ++k) {
             const JSON::Element field = fieldList.GetArrayEntry(k);
-            const MyString name = field.GetObjectEntry("name").GetString();
+            const MyString name = field.GetObjectEntry(Keys().name).GetString();
             if (!IsPatchableColumn(table.name, name))
                 RefusePatch(MyString("Column not allowed in a patch : %s.%s", table.name.GetCString(), name.GetCString()));
             // The same column twice would make the INSERT fail half-way through the patch.
             if (!named.insert(name.GetCString()).second)
                 RefusePatch(MyString("Column named twice in a patch : %s.%s", table.name.GetCString(), name.GetCString()));
-            fields.push_back(Field_t{QuotedIdentifier(name), field.GetObjectEntry("type").GetInt32()});
+            fields.push_back(Field_t{QuotedIdentifier(name), field.GetObjectEntry(Keys().type).GetInt32()});
         }
 
-        const JSON::Element added = change.GetObjectEntry("added_entries");
+        const JSON::Element added = change.GetObjectEntry(Keys().added);
         const uint32_t addedCount = added.GetArraySize();
         for (uint32_t r = 0; r < addedCount; ++r) {
             const JSON::Element entry = added.GetArrayEntry(r);
-            Row_t row = ReadIdentity(entry);
-            const std::vector<Value_t> values = Values(fields, entry.GetObjectEntry("fields"), kInsertErrors);
+            Row_t row = ReadIdentity(entry, true);
+            const std::vector<Value_t> values = Values(fields, entry.GetObjectEntry(Keys().fields), kInsertErrors, true);
             MyString columns("%s", kInsertedBookkeepingColumns);
             MyString literals("%s", kInsertedBookkeepingValues);
             for (uint32_t k = 0; k < fields.size(); ++k) {
@@ -437,27 +461,27 @@ ConfigurationPatch::ConfigurationPatch(SQLiteDataBase& database, const MyString&
             table.added.push_back(std::move(row));
         }
 
-        const JSON::Element deleted = change.GetObjectEntry("suppressed_entries");
+        const JSON::Element deleted = change.GetObjectEntry(Keys().suppressed);
         const uint32_t deletedCount = deleted.GetArraySize();
         for (uint32_t r = 0; r < deletedCount; ++r) {
             const JSON::Element entry = deleted.GetArrayEntry(r);
-            Row_t row = ReadIdentity(entry);
-            row.expected = Values(fields, entry.GetObjectEntry("original_values"), kCheckErrors);
+            Row_t row = ReadIdentity(entry, false);
+            row.expected = Values(fields, entry.GetObjectEntry(Keys().original), kCheckErrors, false);
             table.deleted.push_back(std::move(row));
         }
 
-        const JSON::Element changed = change.GetObjectEntry("modified_entries");
+        const JSON::Element changed = change.GetObjectEntry(Keys().modified);
         const uint32_t changedCount = changed.GetArraySize();
         for (uint32_t r = 0; r < changedCount; ++r) {
             const JSON::Element entry = changed.GetArrayEntry(r);
-            Row_t row = ReadIdentity(entry);
-            row.expected = Values(fields, entry.GetObjectEntry("original_values"), kCheckErrors);
-            row.written = Values(fields, entry.GetObjectEntry("new_values"), kUpdateErrors);
+            Row_t row = ReadIdentity(entry, false);
+            row.expected = Values(fields, entry.GetObjectEntry(Keys().original), kCheckErrors, false);
+            row.written = Values(fields, entry.GetObjectEntry(Keys().written), kUpdateErrors, false);
             table.changed.push_back(std::move(row));
         }
         m_tables.push_back(std::move(table));
     }
-    if (root.HasObjectEntry("additional_sql") && !root.GetObjectEntry("additional_sql").GetString().IsEmpty())
+    if (root.HasObjectEntry(Keys().additionalSql) && !root.GetObjectEntry(Keys().additionalSql).GetString().IsEmpty())
         RefusePatch("Additional script is currently not supported on client side !!!");
 }
 
