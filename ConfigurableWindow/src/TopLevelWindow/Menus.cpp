@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <memory>
+#include <optional>
 
 #include <wx/busyinfo.h>
 #include <wx/msgdlg.h>
@@ -142,31 +143,41 @@ void Menus::OnApplyPatches(const MenusData_t& data)
         return;
 
     ConfigurationPatch::Report_t report;
+    std::optional<wxBusyInfo> wait;
+    // Shows what failed over the parent; the wait notice goes first.
+    const auto showFailure = [&](const char* description, bool applied) {
+        wait.reset();
+        MyException::Log("Menus", MyException::ERROR, MyString("Patch to version %d : %s", next.version, description));
+        const MyString shown = applied ? MyString("%s", description)
+                                       : MyString(KYL_GET_TRANSLATION("Le patch n'a pas pu etre applique :\n\n%s"),
+                                                  description);
+        wxMessageBox(wxString(shown), wxString(TranslatedString(kPatchCaption)), wxOK | wxCENTRE | wxICON_ERROR, parent);
+    };
     try {
         ConfigurationPatch patch(*database, next.patch, next.version);
         // Asked before the transaction opens: the questions' event loop lets timers write.
         patch.AskAboutModifiedRows([](const MyString& question) {
             return wxMessageBox(wxString(question), "Confirm", wxYES_NO) == wxYES;
         });
-        {
-            wxBusyInfo wait(wxString(TranslatedString("Veuillez attendre pendant l'application du patch.")));
-            report = patch.Apply();
-            ConfigurableWindow::ReloadAll();
-            ConfigurableWindowTypeAccess::GenerateViews(nullptr);
-        }
+        wait.emplace(wxString(TranslatedString("Veuillez attendre pendant l'application du patch.")));
+        report = patch.Apply();
     } catch (const MyException& error) {
-        MyException::Log("Menus", MyException::ERROR,
-                         MyString("Patch to version %d failed : %s", next.version, error.GetDescription().GetCString()));
-        const MyString shown(KYL_GET_TRANSLATION("Le patch n'a pas pu etre applique :\n\n%s"),
-                             error.GetDescription().GetCString());
-        wxMessageBox(wxString(shown), wxString(TranslatedString(kPatchCaption)), wxOK | wxCENTRE | wxICON_ERROR, parent);
+        showFailure(error.GetDescription().GetCString(), false);
         return;
     } catch (const std::exception& error) {
-        MyException::Log("Menus", MyException::ERROR, MyString("Patch to version %d failed : %s", next.version, error.what()));
-        const MyString shown(KYL_GET_TRANSLATION("Le patch n'a pas pu etre applique :\n\n%s"), error.what());
-        wxMessageBox(wxString(shown), wxString(TranslatedString(kPatchCaption)), wxOK | wxCENTRE | wxICON_ERROR, parent);
+        showFailure(error.what(), false);
         return;
     }
+    // The patch is in: a failed refresh is shown, and the report still follows.
+    try {
+        ConfigurableWindow::ReloadAll();
+        ConfigurableWindowTypeAccess::GenerateViews(nullptr);
+    } catch (const MyException& error) {
+        showFailure(error.GetDescription().GetCString(), true);
+    } catch (const std::exception& error) {
+        showFailure(error.what(), true);
+    }
+    wait.reset();
 
     if (report.show) {
         auto* dialog = new HtmlDialog(parent, "ConfigurableWindowMenusPatchDlg", TranslatedString(kPatchCaption),
