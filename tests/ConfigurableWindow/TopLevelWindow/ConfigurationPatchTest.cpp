@@ -28,7 +28,7 @@ Json Identity(int64_t bv, int64_t cid, int32_t ceid)
     return Json{{"BV", bv}, {"CID", cid}, {"CEID", ceid}};
 }
 
-// One table's part of a document: its description and its changes.
+// One table's entries in a document: its description and its changes.
 struct TablePart {
     std::string name;
     std::vector<std::pair<std::string, int>> fields;
