@@ -23,7 +23,8 @@ namespace ConfigurableWindow {
 //      longer holds and that was not confirmed in step 2 is refused as modified.
 // Every failure raises MyException ("Menus", "OnApplyPatches", <description>) or passes on the
 // database's or the JSON reader's error; after a failure in Apply the transaction is rolled
-// back, so the database is as before. GUI thread; the database must not be in a transaction.
+// back, so the database is as before. The statements are the local cache's (its bookkeeping
+// columns, X'' blobs). GUI thread; the database must not be in a transaction.
 class ConfigurationPatch {
 public:
     // Asked with a row question; true forces the patch's change of that row.
@@ -39,8 +40,8 @@ public:
     // Refuses the whole patch, before anything is written, when it names a table other than a
     // synchronised meta-model table or a column other than a data column of its table, when a
     // value cannot be written (unknown kind, boolean other than "true"/"false", bad byte data),
-    // when "additional_sql" is a non-empty string, and on any missing key or
-    // value of the wrong JSON type.
+    // when "additional_sql" is a non-empty string, and on any missing key or value of the wrong
+    // JSON type.
     ConfigurationPatch(SQLiteDataBase& database, const MyString& document, int32_t version);
     ~ConfigurationPatch();
     ConfigurationPatch(const ConfigurationPatch&) = delete;
