@@ -10,6 +10,7 @@
 
 #include "ConfigurableWindow/src/TopLevelWindow/BuiltInActionType.h"
 #include "ConfigurableWindow/src/TopLevelWindow/MenuAndToolBar.h"
+#include "ConfigurableWindow/src/TopLevelWindow/Menus.h"
 #include "ConfigurableWindow/src/TopLevelWindow/TargetWindow.h"
 #include "ConfigurableWindow/src/Window/ConfigurableWindow.h"
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
@@ -19,6 +20,7 @@
 namespace ConfigurableWindow {
 
 MainWindow* MainWindow::instance = nullptr;
+bool MainWindow::defaultMenuFiled = false;
 
 MainWindow& MainWindow::GetInstance(bool administratorMode, Application::SynchronisationManager& manager)
 {
@@ -27,6 +29,10 @@ MainWindow& MainWindow::GetInstance(bool administratorMode, Application::Synchro
     auto* window = new MainWindow(manager);
     instance = window;
     try {
+        if (!defaultMenuFiled) {
+            Menus::SetDefaultMenu();
+            defaultMenuFiled = true;
+        }
         window->ConstructMenu(administratorMode ? 2 : 0);
     } catch (...) {
         delete window;

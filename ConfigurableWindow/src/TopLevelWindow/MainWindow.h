@@ -64,11 +64,12 @@ public:
     // The list of `category` as it stands (any value above 4 means 4).
     static const MyArray<MenuEntry>& GetMenuCategory(MenuCategory_t category);
 
-    // Empties the five lists; tests only, since nothing registers its entries twice.
+    // Empties the five lists; tests only, since nothing registers its entries twice. The next
+    // instance files the built-in configuration commands again.
     static void ResetMenuCategories();
 
     // Creates the instance on the first call (menus built in mode 2 when `administratorMode`,
-    // else 0) and returns it; later calls ignore their arguments. `manager` must outlive the
+    // else 0, after the built-in configuration commands were filed, once per process) and returns it; later calls ignore their arguments. `manager` must outlive the
     // window. Errors of the hosted window or of its configured menus and tool bar pass through
     // and leave no instance.
     static MainWindow& GetInstance(bool administratorMode, Application::SynchronisationManager& manager);
@@ -105,6 +106,8 @@ private:
     void OnMenuSelected(wxCommandEvent& event);
 
     static MainWindow* instance;
+    // Whether the built-in configuration commands are in the configuration list.
+    static bool defaultMenuFiled;
 
     ConfigurableWindow* contentWindow = nullptr;
     MyDictionary<int, Callback<ActionCallbackData_t>> actions;

@@ -39,6 +39,7 @@ void MainWindow::ResetMenuCategories()
     for (MenuCategory_t category : {ConfigMenuCategory, MainPluginMenuCategory, PluginsMenuCategory,
                                     HelpMenuCategory, RootMenuCategory})
         CategoryList(category).Clear();
+    defaultMenuFiled = false;
 }
 
 void MainWindow::AppendMenus(MyArray<MenuEntry>& target, const MyArray<MenuEntry>& source)

@@ -22,6 +22,7 @@
 #include "tests/ConfigurableWindow/Window/ViewDefinitionSupport.h"
 #include "tests/Utilities/wxWidgets/GuiTestSupport.h"
 #include "Utilities/MyException.h"
+#include "Utilities/Translation.h"
 
 namespace mainwindowtest {
 
@@ -121,6 +122,17 @@ int ItemId(const wxMenuBar& bar, const char* label)
     return wxID_NONE;
 }
 
+// The built-in configuration commands the main window files, as Describe shows them.
+std::string DefaultCommands()
+{
+    std::string text;
+    for (const char* label : {"Configurer les tables", "Configurer les fenetre", "Generer les vues DB",
+                              "Generer l'arbre des elements graphiques", "Configurer les jeux de configuration",
+                              "Console Lua", "Appliquer un patch"})
+        text += (text.empty() ? "" : "|") + wxString(TranslatedString(label)).ToStdString();
+    return text;
+}
+
 void PostMenu(wxFrame& frame, int id)
 {
     wxCommandEvent event(wxEVT_MENU, id);
@@ -215,7 +227,7 @@ TEST_F(MainWindowTest, TheMenuBarFollowsTheCategoriesAndTheMode)
         std::string expected;
     };
     const std::vector<Case> cases{
-        {"nothing filed", {}, {}, {}, {}, {}, true, ""},
+        {"only the built-in commands in mode 2", {}, {}, {}, {}, {}, true, "Configuration[" + DefaultCommands() + "]"},
         {"hundreds decide the separators",
          {Command("A", 500), Command("B", 599), Command("C", 600), Command("D", 650)}, {}, {}, {}, {}, false,
          "Configuration[A|B|---|C|D]"},
@@ -224,7 +236,7 @@ TEST_F(MainWindowTest, TheMenuBarFollowsTheCategoriesAndTheMode)
          "Aide[Apropos]"},
         {"mode 2 shows them, and a hidden entry makes no separator",
          {Command("A", 100), Command("Cache", 200, 3), Command("B", 150), Command("Admin", 700, 2)}, {}, {}, {}, {},
-         true, "Configuration[A|B|---|Admin]"},
+         true, "Configuration[A|B|---|" + DefaultCommands() + "|---|Admin]"},
         {"plug-ins alone make one Modules menu", {}, {}, {Command("P1", 100), Command("P2", 100)}, {}, {}, false,
          "Modules[P1|P2]"},
         {"both plug-in lists nest the second", {}, {Command("M1", 100)}, {Command("P1", 100)}, {}, {}, false,

@@ -1,0 +1,654 @@
+#include "ConfigurableWindow/src/TopLevelWindow/ConfigurationPatch.h"
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <string>
+
+#include "ConfigurableWindow/src/Database/SQLiteDataBase.h"
+#include "Utilities/DatabaseType.h"
+#include "Utilities/Json/JSONElement.h"
+#include "Utilities/MyException.h"
+#include "Utilities/Translation.h"
+
+namespace ConfigurableWindow {
+
+namespace {
+
+// Generated from the table descriptions (PatchableColumns.cmake).
+const std::map<std::string, std::set<std::string>>& PatchableColumns()
+{
+    static const std::map<std::string, std::set<std::string>> columns{
+#include "PatchableColumns.inc"
+    };
+    return columns;
+}
+
+// The document's keys, made once: a key built from a literal on every row is a formatting run.
+struct PatchKeys_t {
+    const MyString guiDescription{"%s", "gui_description"}, guiPatch{"%s", "gui_patch"}, name{"%s", "name"},
+        fields{"%s", "fields"}, type{"%s", "type"}, added{"%s", "added_entries"}, suppressed{"%s", "suppressed_entries"},
+        modified{"%s", "modified_entries"}, foreignKey{"%s", "foreign_key"}, bv{"%s", "BV"}, cid{"%s", "CID"},
+        ceid{"%s", "CEID"}, original{"%s", "original_values"}, written{"%s", "new_values"},
+        additionalSql{"%s", "additional_sql"};
+};
+const PatchKeys_t& Keys()
+{
+    static const PatchKeys_t keys;
+    return keys;
+}
+
+[[noreturn]] void RefusePatch(const MyString& description)
+{
+    throw MyException("Menus", "OnApplyPatches", description);
+}
+
+// A double-quoted SQL identifier.
+MyString QuotedIdentifier(const MyString& name)
+{
+    MyString quoted("%s", "\"");
+    for (uint32_t i = 0; i < name.Size(); ++i) {
+        const char c = name.GetCString()[i];
+        quoted << c;
+        if (c == '"')
+            quoted << c;
+    }
+    quoted << '"';
+    return quoted;
+}
+
+MyString HtmlText(const MyString& text)
+{
+    MyString escaped;
+    for (uint32_t i = 0; i < text.Size(); ++i) {
+        const char c = text.GetCString()[i];
+        switch (c) {
+            case '&': escaped << "&amp;"; break;
+            case '<': escaped << "&lt;"; break;
+            case '>': escaped << "&gt;"; break;
+            case '"': escaped << "&quot;"; break;
+            default: escaped << c;
+        }
+    }
+    return escaped;
+}
+
+// An optional minus sign, digits, and optionally a decimal point followed by digits.
+bool IsPlainDecimal(const MyString& text)
+{
+    const char* c = text.GetCString();
+    const char* end = c + text.Size();
+    if (c != end && *c == '-')
+        ++c;
+    const char* digits = c;
+    while (c != end && *c >= '0' && *c <= '9')
+        ++c;
+    if (c == digits)
+        return false;
+    if (c == end)
+        return true;
+    if (*c != '.')
+        return false;
+    const char* fraction = ++c;
+    while (c != end && *c >= '0' && *c <= '9')
+        ++c;
+    return c != fraction && c == end;
+}
+
+struct Field_t {
+    MyString quoted;
+    int32_t kind = 0;
+};
+
+// Texts of the errors of one use of a value, as each place reports them.
+struct LiteralErrors_t {
+    const char* badKind;
+};
+constexpr LiteralErrors_t kInsertErrors{"Unkwnon type"};
+constexpr LiteralErrors_t kCheckErrors{"Error in DB request"};
+constexpr LiteralErrors_t kUpdateErrors{"Invalid field type"};
+
+// One value of a row: its SQL literal and the same value as a statement argument.
+struct Value_t {
+    MyString literal;
+    // As SQLiteDataBase::PreparedStatement::Arg_t counts: 1 text, 3 integer, 4 real, 5 bytes.
+    uint32_t type = 1;
+    std::string bytes;
+    int64_t integer = 0;
+    double real = 0;
+};
+
+// The value; its literal too when `withLiteral` (the statements that bind it need none, except
+// for byte data, whose bytes are read from it).
+Value_t Convert(const Field_t& field, const MyString& value, const LiteralErrors_t& errors, bool withLiteral)
+{
+    Value_t converted;
+    switch (field.kind) {
+        case 0:
+            if (withLiteral)
+                converted.literal = value.ToDbString(SQLITE_STATEMENT);
+            converted.bytes.assign(value.GetCString(), value.Size());
+            return converted;
+        case 1:
+            if (!IsPlainDecimal(value)) {
+                if (withLiteral)
+                    converted.literal = value.ToDbString(SQLITE_STATEMENT);
+                converted.bytes.assign(value.GetCString(), value.Size());
+                return converted;
+            }
+            // SQLite reads the bare literal as an integer when it has no point and fits.
+            converted.literal = value;
+            if (!value.Contains('.') && value.IsLongLong()) {
+                errno = 0;
+                const long long number = std::strtoll(value.GetCString(), nullptr, 10);
+                if (errno == 0) {
+                    converted.type = 3;
+                    converted.integer = number;
+                    return converted;
+                }
+            }
+            converted.type = 4;
+            converted.real = std::strtod(value.GetCString(), nullptr);
+            return converted;
+        case 2: {
+            converted.literal = ByteaToBlobLiteral(value);
+            converted.type = 5;
+            const char* hex = converted.literal.GetCString() + 2;
+            for (uint32_t i = 0; i + 3 < converted.literal.Size(); i += 2) {
+                const auto digit = [](char c) { return c <= '9' ? c - '0' : c - 'a' + 10; };
+                converted.bytes.push_back(static_cast<char>(digit(hex[i]) * 16 + digit(hex[i + 1])));
+            }
+            return converted;
+        }
+        case 3:
+            if (value != "true" && value != "false")
+                RefusePatch("Unkwnon boolean value");
+            converted.type = 3;
+            converted.integer = value == "true" ? 1 : 0;
+            converted.literal = MyString("%s", converted.integer == 1 ? "1" : "0");
+            return converted;
+        default:
+            RefusePatch(errors.badKind);
+    }
+}
+
+// The values of `values` for `fields`, in the fields' order.
+std::vector<Value_t> Values(const std::vector<Field_t>& fields, const JSON::Element& values, const LiteralErrors_t& errors,
+                            bool withLiterals)
+{
+    std::vector<Value_t> converted;
+    converted.reserve(fields.size());
+    for (uint32_t k = 0; k < fields.size(); ++k)
+        converted.push_back(Convert(fields[k], values.GetArrayEntry(k).GetString(), errors, withLiterals));
+    return converted;
+}
+
+const char* const kInsertedBookkeepingColumns =
+    "DbSyncID, DbSyncInsertedBackupVersion, DbSyncInsertedClientUniqueId, DbSyncInsertedClientEntryId, "
+    "DbSyncDeleted, DbSyncRemovedFromServer, DbSyncLastModifiedBackupVersion, DbSyncLastModifiedTimeStamp, "
+    "DbSyncShallDelete, DbSyncLocallyDeleted, DbSyncLocallyModified";
+const char* const kInsertedBookkeepingValues = "-1, -1, -1, -1, 0, 0, -1, -1, 0, 0, 1";
+const int64_t kTrue = 1, kFalse = 0;
+const char* const kIdentityCondition = "DbSyncFKBackupVersion=? AND DbSyncFKClientUniqueId=? AND DbSyncFKClientEntryId=?";
+
+using Arg_t = SQLiteDataBase::PreparedStatement::Arg_t;
+
+// The arguments of one run of a prepared statement, in "?" order; they point into the rows.
+struct Arguments_t {
+    std::vector<const Value_t*> values;
+    std::vector<const int64_t*> numbers;
+    // Per "?": an index into `values` (>= 0) or into `numbers` (-1 - index).
+    std::vector<int> order;
+
+    void Number(const int64_t& number)
+    {
+        order.push_back(-1 - static_cast<int>(numbers.size()));
+        numbers.push_back(&number);
+    }
+    void Value(const Value_t& value)
+    {
+        order.push_back(static_cast<int>(values.size()));
+        values.push_back(&value);
+    }
+};
+
+void FillArguments(const MyArray<Arg_t>& arguments, Arguments_t* const& given)
+{
+    // A zero-length text or blob still needs a pointer, else SQLite binds NULL.
+    static const char empty = 0;
+    for (uint32_t i = 0; i < arguments.GetSize() && i < given->order.size(); ++i) {
+        const Arg_t& argument = arguments.GetElement(i);
+        const int index = given->order[i];
+        if (index < 0) {
+            argument.type = 3;
+            argument.data = given->numbers[static_cast<size_t>(-1 - index)];
+            continue;
+        }
+        const Value_t& value = *given->values[static_cast<size_t>(index)];
+        argument.type = value.type;
+        switch (value.type) {
+            case 3: argument.data = &value.integer; break;
+            case 4: argument.data = &value.real; break;
+            default:
+                argument.data = value.bytes.empty() ? &empty : value.bytes.data();
+                argument.length = static_cast<uint32_t>(value.bytes.size());
+        }
+    }
+}
+
+struct RowCount_t {
+    int64_t rows = 0;
+    int64_t count = 0;
+    int64_t holds = 0;
+};
+
+void CountRows(const SQLiteDataBase::PreparedStatement::RowResult& row, RowCount_t* const& counted)
+{
+    ++counted->rows;
+    row.GetInt64Arg(0, counted->count);
+    row.GetInt64Arg(1, counted->holds);
+}
+
+}  // namespace
+
+struct ConfigurationPatch::Table_t {
+    // What a deleted or changed row was found as.
+    enum State_t { MISSING, AS_EXPECTED, MODIFIED };
+
+    struct Row_t {
+        int64_t backupVersion = 0;
+        int64_t clientUniqueId = 0;
+        int64_t clientEntryId = 0;  // read as 32 bits
+        // The identity condition of the text statements.
+        MyString identity;
+        // Added rows: the values of the INSERT.
+        MyString values;
+        // Deleted and changed rows: the values the patch expects; changed rows: those it writes.
+        std::vector<Value_t> expected, written;
+        // Found as expected in the read-only pass, or confirmed by the user after it.
+        State_t found = MISSING;
+        bool forced = false;
+
+        MyString Line(const char* text) const
+        {
+            return MyString("<li>Entry %" PRId64 ".%" PRId64 ".%" PRId64 " : %s</li>", backupVersion, clientUniqueId,
+                            clientEntryId, text);
+        }
+        void AddIdentity(Arguments_t& arguments) const
+        {
+            arguments.Number(backupVersion);
+            arguments.Number(clientUniqueId);
+            arguments.Number(clientEntryId);
+        }
+    };
+
+    MyString name;
+    MyString quoted;
+    std::vector<Field_t> fields;
+    std::vector<Row_t> added, deleted, changed;
+    // Statement numbers on the database, made on first use (-1 before).
+    int64_t findStatement = -1, deleteStatement = -1, updateStatement = -1, changesStatement = -1;
+
+    // "c1"=? AND "c2"=? ...; "1" without fields.
+    MyString Check() const
+    {
+        if (fields.empty())
+            return MyString("%s", "1");
+        MyString condition;
+        for (size_t k = 0; k < fields.size(); ++k)
+            condition << (k > 0 ? " AND " : "") << fields[k].quoted << "=?";
+        return condition;
+    }
+
+    static uint32_t Prepared(SQLiteDataBase& database, int64_t& number, const MyString& text)
+    {
+        if (number < 0)
+            number = database.CreatePreparedStatement(text);
+        return static_cast<uint32_t>(number);
+    }
+
+    // Whether one of the rows with the identity holds the expected values.
+    State_t Find(SQLiteDataBase& database, const Row_t& row)
+    {
+        const uint32_t statement = Prepared(database, findStatement,
+                                            MyString("SELECT COUNT(*), IFNULL(MAX(%s), 0) FROM %s WHERE %s",
+                                                     Check().GetCString(), quoted.GetCString(), kIdentityCondition));
+        Arguments_t arguments;
+        for (const Value_t& value : row.expected)
+            arguments.Value(value);
+        row.AddIdentity(arguments);
+        RowCount_t counted;
+        database.ExecutePreparedStatement(statement, Callback<MyArray<Arg_t>>(&FillArguments, &arguments),
+                                          Callback<SQLiteDataBase::PreparedStatement::RowResult>(&CountRows, &counted));
+        if (counted.rows != 1)
+            RefusePatch("Error in DB request");
+        if (counted.count == 0)
+            return MISSING;
+        return counted.holds == 1 ? AS_EXPECTED : MODIFIED;
+    }
+
+    // Marks deleted the rows with the identity, only those that hold the expected values when
+    // `onlyIfExpected`; whether a row was marked.
+    bool Delete(SQLiteDataBase& database, const Row_t& row, bool onlyIfExpected)
+    {
+        const uint32_t statement = Prepared(
+            database, deleteStatement,
+            MyString("UPDATE %s SET DbSyncShallDelete=1, DbSyncLocallyDeleted=1 WHERE %s AND (? OR (%s))",
+                     quoted.GetCString(), kIdentityCondition, Check().GetCString()));
+        Arguments_t arguments;
+        row.AddIdentity(arguments);
+        arguments.Number(onlyIfExpected ? kFalse : kTrue);
+        for (const Value_t& value : row.expected)
+            arguments.Value(value);
+        return Run(database, statement, arguments);
+    }
+
+    // Writes the new values on the rows with the identity, only where they hold the expected
+    // values when `onlyIfExpected`; whether a row was written.
+    bool Update(SQLiteDataBase& database, const Row_t& row, bool onlyIfExpected)
+    {
+        MyString assignments("%s", "DbSyncLocallyModified=1");
+        for (const Field_t& field : fields)
+            assignments << ", " << field.quoted << "=?";
+        const uint32_t statement = Prepared(database, updateStatement,
+                                            MyString("UPDATE %s SET %s WHERE %s AND (? OR (%s))",
+                                                     quoted.GetCString(), assignments.GetCString(), kIdentityCondition,
+                                                     Check().GetCString()));
+        Arguments_t arguments;
+        for (const Value_t& value : row.written)
+            arguments.Value(value);
+        row.AddIdentity(arguments);
+        arguments.Number(onlyIfExpected ? kFalse : kTrue);
+        for (const Value_t& value : row.expected)
+            arguments.Value(value);
+        return Run(database, statement, arguments);
+    }
+
+    // Runs a writing statement; whether it changed a row.
+    bool Run(SQLiteDataBase& database, uint32_t statement, Arguments_t& arguments)
+    {
+        database.ExecutePreparedStatement(statement, Callback<MyArray<Arg_t>>(&FillArguments, &arguments),
+                                          Callback<SQLiteDataBase::PreparedStatement::RowResult>());
+        const uint32_t changes = Prepared(database, changesStatement, MyString("%s", "SELECT changes(), 0"));
+        RowCount_t counted;
+        database.ExecutePreparedStatement(changes, Callback<MyArray<Arg_t>>(),
+                                          Callback<SQLiteDataBase::PreparedStatement::RowResult>(&CountRows, &counted));
+        return counted.count > 0;
+    }
+
+    void Release(SQLiteDataBase& database)
+    {
+        for (int64_t* number : {&findStatement, &deleteStatement, &updateStatement, &changesStatement}) {
+            if (*number >= 0)
+                database.SuppressPreparedStatement(static_cast<uint32_t>(*number));
+            *number = -1;
+        }
+    }
+
+    MyString Question(const Row_t& row, const char* verb) const
+    {
+        return MyString("Entry %" PRId64 ".%" PRId64 ".%" PRId64 " of %s modified. %s anyway ?", row.backupVersion,
+                        row.clientUniqueId, row.clientEntryId, name.GetCString(), verb);
+    }
+};
+
+namespace {
+
+using Row_t = ConfigurationPatch::Table_t::Row_t;
+
+Row_t ReadIdentity(const JSON::Element& row, bool withCondition)
+{
+    const JSON::Element key = row.GetObjectEntry(Keys().foreignKey);
+    Row_t read;
+    read.backupVersion = key.GetObjectEntry(Keys().bv).GetInt64();
+    read.clientUniqueId = key.GetObjectEntry(Keys().cid).GetInt64();
+    read.clientEntryId = key.GetObjectEntry(Keys().ceid).GetInt32();
+    if (withCondition)
+        read.identity = MyString("DbSyncFKBackupVersion=%" PRId64 " AND DbSyncFKClientUniqueId=%" PRId64
+                             " AND DbSyncFKClientEntryId=%" PRId64,
+                             read.backupVersion, read.clientUniqueId, read.clientEntryId);
+    return read;
+}
+
+}  // namespace
+
+ConfigurationPatch::ConfigurationPatch(SQLiteDataBase& database, const MyString& document, int32_t version)
+    : m_database(database), m_version(version)
+{
+    const JSON::Element root = JSON::Element::Decode(document, false);
+    const JSON::Element descriptions = root.GetObjectEntry(Keys().guiDescription);
+    const JSON::Element changes = root.GetObjectEntry(Keys().guiPatch);
+    const uint32_t tableCount = descriptions.GetArraySize();
+    for (uint32_t i = 0; i < tableCount; ++i) {
+        const JSON::Element description = descriptions.GetArrayEntry(i);
+        const JSON::Element change = changes.GetArrayEntry(i);
+        Table_t table;
+        table.name = description.GetObjectEntry(Keys().name).GetString();
+        if (!IsPatchableTable(table.name))
+            RefusePatch(MyString("Table not allowed in a patch : %s", table.name.GetCString()));
+        table.quoted = QuotedIdentifier(table.name);
+
+        std::vector<Field_t>& fields = table.fields;
+        const JSON::Element fieldList = description.GetObjectEntry(Keys().fields);
+        const uint32_t fieldCount = fieldList.GetArraySize();
+        std::set<std::string> named;
+        for (uint32_t k = 0; k < fieldCount; ++k) {
+            const JSON::Element field = fieldList.GetArrayEntry(k);
+            const MyString name = field.GetObjectEntry(Keys().name).GetString();
+            if (!IsPatchableColumn(table.name, name))
+                RefusePatch(MyString("Column not allowed in a patch : %s.%s", table.name.GetCString(), name.GetCString()));
+            // The same column twice would make the INSERT fail half-way through the patch.
+            if (!named.insert(name.GetCString()).second)
+                RefusePatch(MyString("Column named twice in a patch : %s.%s", table.name.GetCString(), name.GetCString()));
+            fields.push_back(Field_t{QuotedIdentifier(name), field.GetObjectEntry(Keys().type).GetInt32()});
+        }
+
+        const JSON::Element added = change.GetObjectEntry(Keys().added);
+        const uint32_t addedCount = added.GetArraySize();
+        for (uint32_t r = 0; r < addedCount; ++r) {
+            const JSON::Element entry = added.GetArrayEntry(r);
+            Row_t row = ReadIdentity(entry, true);
+            const std::vector<Value_t> values = Values(fields, entry.GetObjectEntry(Keys().fields), kInsertErrors, true);
+            MyString columns("%s", kInsertedBookkeepingColumns);
+            MyString literals("%s", kInsertedBookkeepingValues);
+            for (uint32_t k = 0; k < fields.size(); ++k) {
+                columns << ", " << fields[k].quoted;
+                literals << ", " << values[k].literal;
+            }
+            row.values = MyString("(%s) VALUES (%s)", columns.GetCString(), literals.GetCString());
+            table.added.push_back(std::move(row));
+        }
+
+        const JSON::Element deleted = change.GetObjectEntry(Keys().suppressed);
+        const uint32_t deletedCount = deleted.GetArraySize();
+        for (uint32_t r = 0; r < deletedCount; ++r) {
+            const JSON::Element entry = deleted.GetArrayEntry(r);
+            Row_t row = ReadIdentity(entry, false);
+            row.expected = Values(fields, entry.GetObjectEntry(Keys().original), kCheckErrors, false);
+            table.deleted.push_back(std::move(row));
+        }
+
+        const JSON::Element changed = change.GetObjectEntry(Keys().modified);
+        const uint32_t changedCount = changed.GetArraySize();
+        for (uint32_t r = 0; r < changedCount; ++r) {
+            const JSON::Element entry = changed.GetArrayEntry(r);
+            Row_t row = ReadIdentity(entry, false);
+            row.expected = Values(fields, entry.GetObjectEntry(Keys().original), kCheckErrors, false);
+            row.written = Values(fields, entry.GetObjectEntry(Keys().written), kUpdateErrors, false);
+            table.changed.push_back(std::move(row));
+        }
+        m_tables.push_back(std::move(table));
+    }
+    if (root.HasObjectEntry(Keys().additionalSql) && !root.GetObjectEntry(Keys().additionalSql).GetString().IsEmpty())
+        RefusePatch("Additional script is currently not supported on client side !!!");
+}
+
+ConfigurationPatch::~ConfigurationPatch()
+{
+    for (Table_t& table : m_tables) {
+        try {
+            table.Release(m_database);
+        } catch (const MyException&) {
+            // A statement already gone: nothing to release.
+        }
+    }
+}
+
+bool ConfigurationPatch::IsPatchableTable(const MyString& table)
+{
+    return PatchableColumns().count(table.GetCString()) != 0;
+}
+
+bool ConfigurationPatch::IsPatchableColumn(const MyString& table, const MyString& column)
+{
+    const auto found = PatchableColumns().find(table.GetCString());
+    return found != PatchableColumns().end() && found->second.count(column.GetCString()) != 0;
+}
+
+void ConfigurationPatch::AskAboutModifiedRows(const Confirm_t& confirm)
+{
+    // Every row is read first, under one read transaction that no question keeps open.
+    const bool reading = m_database.BeginReadTransaction();
+    try {
+        for (Table_t& table : m_tables) {
+            for (Row_t& row : table.deleted)
+                row.found = table.Find(m_database, row);
+            for (Row_t& row : table.changed)
+                row.found = table.Find(m_database, row);
+        }
+    } catch (...) {
+        if (reading)
+            m_database.EndReadTransaction();
+        throw;
+    }
+    if (reading)
+        m_database.EndReadTransaction();
+    for (Table_t& table : m_tables) {
+        for (Row_t& row : table.deleted)
+            row.forced = row.found == Table_t::MODIFIED && confirm(table.Question(row, "Suppress"));
+        for (Row_t& row : table.changed)
+            row.forced = row.found == Table_t::MODIFIED && confirm(table.Question(row, "Patch"));
+    }
+}
+
+ConfigurationPatch::Report_t ConfigurationPatch::Apply()
+{
+    m_database.Execute("BEGIN TRANSACTION");
+    try {
+        Report_t report = ApplyInTransaction();
+        m_database.Execute("COMMIT TRANSACTION");
+        return report;
+    } catch (...) {
+        try {
+            m_database.Execute("ROLLBACK TRANSACTION");
+        } catch (const MyException& error) {
+            MyException::Log("Menus", MyException::ERROR,
+                             MyString("A failed patch could not be rolled back : %s", error.GetDescription().GetCString()));
+        }
+        throw;
+    }
+}
+
+ConfigurationPatch::Report_t ConfigurationPatch::ApplyInTransaction()
+{
+    Report_t report;
+    report.html = TranslatedString("<p>Le patch a ete applique avec les limitations suivantes :</p><p><ul>");
+    const auto note = [&report](const MyString& line, bool show) {
+        report.html << line;
+        report.show = report.show || show;
+    };
+    for (Table_t& table : m_tables) {
+        report.html.Append("<li>Table %s:<ul>", HtmlText(table.name).GetCString());
+        const char* quoted = table.quoted.GetCString();
+        for (const Row_t& row : table.added) {
+            if (m_database.Execute(MyString("SELECT DbSyncID FROM %s WHERE %s", quoted, row.identity.GetCString())).GetSize() > 0) {
+                note(row.Line("insertion refused because entry already exists"), true);
+                continue;
+            }
+            m_database.Execute(MyString("INSERT INTO %s %s", quoted, row.values.GetCString()));
+            // The row just inserted, whatever entry_id other rows have.
+            const auto id = m_database.Execute("SELECT last_insert_rowid()");
+            if (id.GetSize() != 1 || id.GetElement(0).GetSize() != 1)
+                RefusePatch("Unable to retrieve ID of inserted element");
+            m_database.Execute(MyString("UPDATE %s SET DbSyncFKBackupVersion=%" PRId64 ", DbSyncFKClientUniqueId=%" PRId64
+                                        ", DbSyncFKClientEntryId=%" PRId64 " WHERE entry_id=%s",
+                                        quoted, row.backupVersion, row.clientUniqueId, row.clientEntryId,
+                                        id.GetElement(0).GetElement(0).value.GetCString()));
+        }
+        // Each row is checked again: what the read-only pass saw may have changed since.
+        for (const Row_t& row : table.deleted) {
+            // The usual case in one statement: the row is as the patch expects.
+            if (table.Delete(m_database, row, true)) {
+                note(row.Line("properly suppressed"), true);
+                continue;
+            }
+            if (table.Find(m_database, row) == Table_t::MISSING) {
+                note(row.Line("deletion refused because entry does not exist anymore"), true);
+            } else if (row.forced) {
+                note(row.Line("entry was modified but suppression was forced by user"), true);
+                table.Delete(m_database, row, false);
+            } else {
+                note(row.Line("deletion refused because entry was modified"), true);
+            }
+        }
+        for (const Row_t& row : table.changed) {
+            if (table.Update(m_database, row, true))
+                continue;
+            if (table.Find(m_database, row) == Table_t::MISSING) {
+                note(row.Line("update refused because entry does not exist anymore"), true);
+            } else if (row.forced) {
+                note(row.Line("entry was modified but update was forced by user"), false);
+                table.Update(m_database, row, false);
+            } else {
+                note(row.Line("update refused because entry was modified"), true);
+            }
+        }
+        report.html << "</ul></li>";
+    }
+
+    if (m_database.Execute("SELECT entry_id AS id, TextEntries_0 AS version FROM ConfigurableWindowTableDataText WHERE TableId=-1019")
+            .GetSize() == 0) {
+        m_database.Execute(MyString("INSERT INTO ConfigurableWindowTableDataText (%s, TableDataID_BV, TableDataID_CID, "
+                                    "TableDataID_CEID, TableId, SubTableId, TextEntries_0, TextEntries_1, TextEntries_2, "
+                                    "TextEntries_3, TextEntries_4, TextEntries_5, TextEntries_6, TextEntries_7, "
+                                    "TextEntries_8, TextEntries_9) VALUES (%s, -1, -1, -1, -1019, 0, '1', '', '', '', '', "
+                                    "'', '', '', '', '')",
+                                    kInsertedBookkeepingColumns, kInsertedBookkeepingValues));
+    }
+    m_database.Execute(MyString("UPDATE ConfigurableWindowTableDataText SET TextEntries_0='%" PRId32
+                                "', DbSyncLocallyModified=1 WHERE TableId=-1019",
+                                m_version));
+    report.html << "</ul></p>";
+    return report;
+}
+
+MyString ByteaToBlobLiteral(const MyString& text)
+{
+    static const char kHex[] = "0123456789abcdef";
+    const auto isOctal = [](char c) { return c >= '0' && c <= '7'; };
+    const char* bytes = text.GetCString();
+    const uint32_t size = text.Size();
+    MyString literal("%s", "X'");
+    for (uint32_t i = 0; i < size; ++i) {
+        unsigned int byte = static_cast<unsigned char>(bytes[i]);
+        if (byte == '\\') {
+            if (i + 1 < size && bytes[i + 1] == '\\') {
+                i += 1;
+            } else if (i + 3 < size && isOctal(bytes[i + 1]) && isOctal(bytes[i + 2]) && isOctal(bytes[i + 3])) {
+                byte = (bytes[i + 1] - '0') * 64u + (bytes[i + 2] - '0') * 8u + (bytes[i + 3] - '0');
+                if (byte > 255)
+                    RefusePatch("Invalid byte data");
+                i += 3;
+            } else {
+                RefusePatch("Invalid byte data");
+            }
+        }
+        literal << kHex[byte >> 4] << kHex[byte & 0xF];
+    }
+    literal << '\'';
+    return literal;
+}
+
+}  // namespace ConfigurableWindow
