@@ -281,8 +281,13 @@ TEST_F(ActionTypeTest, RegisteredOnceWithTheirLabels)
         },
         ChooseNamed(W("Selection d'une action"), W("Veuillez choisir le type d'action souhaitee :"), "", &rows));
     std::sort(rows.begin(), rows.end());
-    guitest::Texts expected{"Boutons", "Synchroniser", W("Ecran de recherche").ToStdString(),
-                            W("Fenetre cible").ToStdString()};
+    // The nine types the main window registers, -1 to -9 (the default handlers come with the
+    // plug-ins, not here).
+    guitest::Texts expected;
+    for (const char* label : {"Sauvegarde", "Synchroniser", "Ecran de recherche", "Boutons", "Fenetre cible",
+                              "Edition des valeurs de table", "Copie d'une entree d'une table", "Visualisation des entrees freres",
+                              "Historique"})
+        expected.push_back(W(label).ToStdString());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(rows, expected);
     // None of these types can be edited after creation.
