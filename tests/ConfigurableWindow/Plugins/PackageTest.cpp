@@ -29,6 +29,8 @@ MyFileSystemAccess::FileName_t FileOf(const fs::path& path)
 // table (-1020), with field values and relations between them.
 class PackageTest : public FacadeTest {
 protected:
+    bool KeepsReadyMadeConfiguration() const override { return true; }
+
     void SetUp() override
     {
         FacadeTest::SetUp();
