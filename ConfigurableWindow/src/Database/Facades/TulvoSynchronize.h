@@ -47,6 +47,15 @@ public:
     // it); false in remote mode.
     static bool IsLocalClient(const Int64& backupVersion, const Int64& clientUniqueId);
 
+    // Gives a local database that works without the server its identity: backup version 0,
+    // client unique id `clientUniqueId` (0 or 1) and every timestamp -1, written into the
+    // current record (a new one when none is loaded), which then counts as loaded. Allowed
+    // only while the stored identity is -1 and -1, or 0 with 0 or 1; otherwise raises
+    // MyException ("TulvoSynchronize", "ConfigureStandAlone", "Already synchronised !"), and
+    // ("TulvoSynchronize", "ConfigureStandAlone", "Invalid client unique id") for another
+    // id. Nothing in remote mode.
+    static void ConfigureStandAlone(int64_t clientUniqueId = 0);
+
     // Every facade's FlushAll, in table-number order (generated): the pending changes of the
     // rows held in memory are written, on the database of the mode. Passes on the first
     // failure; the tables after it are not flushed then.
