@@ -138,6 +138,13 @@ void TulvoSynchronize::ConfigureStandAlone(int64_t clientUniqueId)
     handler.LoadSyncInfo(info);
 }
 
+void TulvoSynchronize::FlushAll()
+{
+    if (!IsRemoteDatabase())
+        CacheTulvoSyncInfo::FlushAll(CacheTulvoSyncInfo::DefaultDbPath);
+    FlushFacades();
+}
+
 void TulvoSynchronize::UpdateLastSyncTimestamp(int32_t tableNumber, int64_t timestamp)
 {
     if (IsRemoteDatabase())

@@ -56,9 +56,10 @@ public:
     // id. Nothing in remote mode.
     static void ConfigureStandAlone(int64_t clientUniqueId = 0);
 
-    // Every facade's FlushAll, in table-number order (generated): the pending changes of the
-    // rows held in memory are written, on the database of the mode. Passes on the first
-    // failure; the tables after it are not flushed then.
+    // Writes the pending changes of the rows held in memory: in local mode the synchronisation
+    // record's first (a run may have moved its timestamps), then every facade's, in
+    // table-number order; in remote mode the facades' only. Passes on the first failure; the
+    // tables after it are not flushed then.
     static void FlushAll();
 
     // Keeps the greater timestamp, in local mode only.
@@ -72,6 +73,8 @@ protected:
 private:
     // Hands every facade's builder to the engine, keyed by its table number (generated).
     void RegisterBuilders();
+    // Every facade's FlushAll, in table-number order (generated).
+    static void FlushFacades();
 
     std::mutex saveLock;
     std::unique_ptr<CacheTulvoSyncInfo> record;
