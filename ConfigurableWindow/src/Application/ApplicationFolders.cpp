@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/wfstream.h>
 #include <wx/zipstrm.h>
@@ -150,6 +151,8 @@ bool CreateLocalDatabase(const std::string& script, const std::string& file, std
 
 bool CheckBackupArchive(const std::string& archive, std::string& error)
 {
+    // The zip stream's own complaints would reach the user besides the refusal.
+    wxLogNull quiet;
     wxFFileInputStream file(wxString::FromUTF8(archive), "rb");
     if (!file.IsOk()) {
         error = "Unable to read the backup " + archive;
@@ -157,7 +160,7 @@ bool CheckBackupArchive(const std::string& archive, std::string& error)
     }
     wxZipInputStream zip(file);
     if (!zip.IsOk()) {
-        error = "The file " + archive + " is not a backup";
+        error = "The file " + archive + " is not a backup: it cannot be read as a zip archive";
         return false;
     }
     bool hasDatabase = false;
@@ -174,7 +177,7 @@ bool CheckBackupArchive(const std::string& archive, std::string& error)
         ++entries;
     }
     if (zip.GetLastError() != wxSTREAM_EOF && zip.GetLastError() != wxSTREAM_NO_ERROR) {
-        error = "The backup " + archive + " is damaged";
+        error = "The file " + archive + " is not a backup: it cannot be read as a zip archive";
         return false;
     }
     if (entries == 0 || !hasDatabase) {

@@ -1,5 +1,6 @@
 #include "ConfigurableWindow/src/Application/ApplicationLaunch.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <sys/stat.h>
 #include <utility>
@@ -108,11 +109,14 @@ bool ApplicationLaunch::SwitchConfiguration()
              configuration);
         return false;
     }
+    // The global file, when there is one yet, gives the service settings of a first launch.
     Buffer global;
-    try {
-        global = ConfigurationManager::GetConfigurationFileContent();
-    } catch (const MyException&) {
-        // No global file yet: there is nothing to copy.
+    const char* home = std::getenv("KYL_HOME");
+    if (home != nullptr && std::filesystem::is_regular_file(std::string(home) + "/.Tulvo")) {
+        try {
+            global = ConfigurationManager::GetConfigurationFileContent();
+        } catch (const MyException&) {
+        }
     }
     try {
         ConfigurationManager::ChangeDefaultConfiguration(ProgramText(configuration), true);

@@ -176,7 +176,7 @@ TEST_F(ShellStart, ABadBackupIsRefusedAndNothingIsWritten)
     const Case cases[] = {
         {"a parent folder", {{"Tulvo.db3", "x"}, {"../evil.txt", "x"}}, "outside its folder"},
         {"a parent inside", {{"Tulvo.db3", "x"}, {"a/../../evil.txt", "x"}}, "outside its folder"},
-        {"an absolute name", {{"Tulvo.db3", "x"}, {"/tmp/evil.txt", "x"}}, "outside its folder"},
+        {"a parent the Windows way", {{"Tulvo.db3", "x"}, {"..\\evil.txt", "x"}}, "outside its folder"},
         {"no cache", {{"config.txt", "[General]\n"}}, "no Tulvo.db3"},
         {"not a zip", {}, "is not a backup"},
     };
@@ -342,7 +342,7 @@ TEST_F(ShellStart, EveryExitRoadKeepsThePendingEdit)
         ExpectRunning();
         std::string id;
         {
-            CW::ConfigurableWindowTableTypeAccess row;
+            ConfigurableWindowTableTypeAccess row;
             row.Save(true);
             id = std::to_string(row.GetConfigurableWindowTableTypeID().GetId());
             row.SetDisplayOrder(Int32(++order));

@@ -15,6 +15,10 @@ namespace shelltest {
 void ShellTest::SetUp()
 {
     m_savedDirectory = std::filesystem::current_path();
+    // An earlier test of this process took its private folders away.
+    const char* temporary = std::getenv("TMPDIR");
+    if (temporary != nullptr && !std::filesystem::is_directory(temporary))
+        setenv("TMPDIR", "/tmp", 1);
     m_root = MakePrivateFolders("shell-test");
     ASSERT_FALSE(m_root.empty());
     m_home = m_root / "KYL_HOME";
