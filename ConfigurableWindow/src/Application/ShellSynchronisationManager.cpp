@@ -65,8 +65,12 @@ OnlineIdentity_t ReadOnlineIdentity()
     if (FindPhysicalAdapterAddress(address))
         identity.fingerprint = MyString("%s", address);
     unsigned long applicationId = 0;
-    if (const ApplicationObject* application = ApplicationObject::Current())
-        applicationId = std::stoul("0" + application->Launch().Information().identifier);
+    if (const ApplicationObject* application = ApplicationObject::Current()) {
+        const std::string& identifier = application->Launch().Information().identifier;
+        // The package checked it is decimal; one too long for the number counts as unknown.
+        if (!identifier.empty() && identifier.size() < 20 && identifier.find_first_not_of("0123456789") == std::string::npos)
+            applicationId = std::stoul(identifier);
+    }
     identity.applicationId = MyString("%lu", applicationId);
     return identity;
 }
