@@ -7,6 +7,11 @@
 #include <string>
 #include <vector>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -24,6 +29,7 @@
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeTextAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/TulvoSynchronize.h"
+#include "ConfigurableWindow/src/Database/Synchronisation/DbSyncError.h"
 #include "ConfigurableWindow/src/Database/Tables/CacheTulvoSyncInfo.h"
 #include "ConfigurableWindow/src/History/ConfigurableWindowTableDataTextAccess.h"
 #include "ConfigurableWindow/src/History/HistoryRecordingScope.h"
@@ -124,6 +130,20 @@ protected:
 private:
     std::string m_phrase;
 };
+
+// A loopback port that nothing listens on.
+uint16_t ClosedPort()
+{
+    const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof(address);
+    EXPECT_EQ(::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    EXPECT_EQ(::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &size), 0);
+    ::close(socket);
+    return ntohs(address.sin_port);
+}
 
 MyString Text(const std::string& text)
 {
@@ -234,8 +254,15 @@ TEST_F(ShellServices, RunOnTheLoopbackServer)
     SyncTest::WriteTrustFile(trustFile, {&certificate});
     SyncTest::ServerContext context = SyncTest::MakeServerContext(certificate);
     auto manager = Manager(trustFile);
+    // The reports a run gathered go to the maker's server after it.
+    ConfigurationManager::WriteString("OnlineService", "Configured", "1");
+    std::vector<std::pair<std::string, std::string>> warnings;
+    Application::SetWarningPublisher([&](wxWindow*, const MyString& subject, const MyString& text) {
+        warnings.emplace_back(subject.GetCString(), text.GetCString());
+    });
     SyncTest::ModelStore store;
     for (uint32_t answer : {1u, 0u}) {
+        DbSyncError::LogSyncError(MyString("report %u", answer));
         SyncTest::ModelScript script;
         script.tables = kShellSyncTables;
         script.answer = answer;
@@ -248,7 +275,22 @@ TEST_F(ShellServices, RunOnTheLoopbackServer)
         EXPECT_EQ(server.Finish(), "");
     }
     EXPECT_EQ(certificateRequests, 1);
+    EXPECT_EQ(warnings, (std::vector<std::pair<std::string, std::string>>{
+                            {"SYNC Conflict", "<p>Synchronisation conflicts : </p><ul><li>report 1</li></ul>"},
+                            {"SYNC Conflict", "<p>Synchronisation conflicts : </p><ul><li>report 0</li></ul>"}}));
     EXPECT_EQ(TulvoSynchronize::GetBackupVersion().GetValue(), store.backupVersion);
+
+    // A run that fails sends its reports as an error; in the background nothing is shown.
+    identity.serverAddress = MyString("syncs:127.0.0.1:%u", static_cast<unsigned>(ClosedPort()));
+    warnings.clear();
+    DbSyncError::LogSyncError("lost");
+    {
+        guitest::NoDialog silent;
+        EXPECT_EQ(manager->Synchronise(nullptr, false, false, true), DbSync::SYNC_CHANNEL_FAILURE);
+    }
+    EXPECT_EQ(warnings, (std::vector<std::pair<std::string, std::string>>{
+                            {"SYNC Error", "<p>Synchronisation conflicts : </p><ul><li>lost</li></ul>"}}));
+    Application::SetWarningPublisher(nullptr);
     EXPECT_EQ(One("SELECT ApplicationName FROM TulvoSyncInfo ORDER BY entry_id DESC LIMIT 1"), "0");
 
     identity.applicationId = "9";
