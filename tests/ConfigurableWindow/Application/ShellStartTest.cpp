@@ -188,7 +188,7 @@ TEST_F(ShellStart, ABadBackupIsRefusedAndNothingIsWritten)
         else
             WriteZip(archive, c.entries);
         wxTEST_DIALOG(Start(), WizardAnswer(ApplicationWizard::RestoreBackup, archive.string()),
-                      MessageWith("Installation de l'application", c.message),
+                      MessageWith(Translated("Installation de l'application"), c.message),
                       WizardAnswer(ApplicationWizard::NewApplication, "", wxID_CANCEL));
         EXPECT_EQ(started.application, nullptr);
         EXPECT_EQ(started.status, 0);
@@ -238,19 +238,19 @@ TEST_F(ShellStart, ADamagedConfigurationOrCacheStopsTheStart)
     };
     const Case cases[] = {
         {"a configuration that is a folder", [](const fs::path& folder) { fs::create_directory(folder / "config.txt"); },
-         "Le fichier de configuration de l'application ne peut pas etre lu"},
+         "Le fichier de configuration de l'application ne peut pas etre lu :"},
         {"a zero-byte cache",
          [](const fs::path& folder) {
              WriteText(folder / "config.txt", "[General]\nData_Dir=.\n");
              fs::resize_file(folder / "Tulvo.db3", 0);
          },
-         "La base de donnees de l'application ne peut pas etre ouverte"},
+         "La base de donnees de l'application ne peut pas etre ouverte :"},
         {"a foreign cache",
          [](const fs::path& folder) {
              WriteText(folder / "config.txt", "[General]\nData_Dir=.\n");
              WriteText(folder / "Tulvo.db3", "not a database at all, but long enough to be read as one...");
          },
-         "La base de donnees de l'application ne peut pas etre ouverte"},
+         "La base de donnees de l'application ne peut pas etre ouverte :"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -259,7 +259,7 @@ TEST_F(ShellStart, ADamagedConfigurationOrCacheStopsTheStart)
         Install();
         c.damage(ApplicationFolder());
         const std::string cacheBefore = fs::is_regular_file(Cache()) ? ReadText(Cache()) : "";
-        wxTEST_DIALOG(Start(), MessageWith("Zorvane", c.message));
+        wxTEST_DIALOG(Start(), MessageWith("Zorvane", Translated(c.message)));
         EXPECT_EQ(started.application, nullptr);
         EXPECT_EQ(started.status, 1);
         EXPECT_EQ(ReadText(Cache()), cacheBefore);
