@@ -70,12 +70,13 @@ struct Setting {
         bytes << in.rdbuf();
         package.information = {"Zorvane", "0"};
         package.script = bytes.str();
-        std::string pattern = (fs::temp_directory_path() / "shell-start-bench.XXXXXX").string();
+        temporary = fs::temp_directory_path();
+        std::string pattern = (temporary / "shell-start-bench.XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr)
             std::abort();
         root = pattern;
         cache = root / "Tulvo.db3";
-        BenchFolders scratch("shell-start-make", false);
+        MyStaticInitialisator registry;
         std::string error;
         if (!Application::CreateLocalDatabase(package.script, cache.string(), error)) {
             std::fprintf(stderr, "%s\n", error.c_str());
@@ -100,6 +101,8 @@ struct Setting {
     }
 
     Application::EmbeddedPackage package;
+    // The system's temporary folder: each run's folders point TMPDIR into themselves.
+    fs::path temporary;
     fs::path root;
     fs::path cache;
 };
@@ -112,6 +115,7 @@ Setting& GetSetting()
 // A home with the application installed on a copy of the cache.
 std::unique_ptr<BenchFolders> InstalledHome(const Setting& setting)
 {
+    setenv("TMPDIR", setting.temporary.c_str(), 1);
     auto folders = std::make_unique<BenchFolders>("shell-start-run", false);
     const fs::path application = folders->Root() / "KYL_HOME" / "Applications" / "Zorvane";
     fs::create_directories(application);

@@ -137,6 +137,7 @@ bool ApplicationObject::Start()
 
     RunStartUpCalls();
     StartServiceTimers(*m_manager);
+    // The loaded plug-ins are activated here, once the flush timer runs.
     RunOnlineSteps(m_hiddenFrame);
     ConfigurableWindowTypeAccess::GenerateViews(m_hiddenFrame);
     DbSanitizeAtStartUp();
@@ -157,6 +158,8 @@ void ApplicationObject::RunStartUpCalls()
     CW::InstallWindowScripting();
     CW::ConfigurableStringElement::Register();
     CW::PluginManager::RegisterAllPlugins();
+    // The plug-ins of the program's container load here, once the built-in components are
+    // registered and before any is activated.
 }
 
 void ApplicationObject::RegisterPackCommand()
