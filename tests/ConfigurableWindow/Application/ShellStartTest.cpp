@@ -6,6 +6,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -302,6 +303,30 @@ TEST_F(ShellStart, TheAdministratorModeComesFromTheConfiguration)
         Restart();
         Application::SetAdminMode(false);
     }
+}
+
+// "Empaqueter" packs the running application into the chosen zip: its information record and
+// the creation script of its copy.
+TEST_F(ShellStart, EmpaqueterPacksTheRunningApplication)
+{
+    Install();
+    WriteText(ApplicationFolder() / "config.txt", "[General]\nData_Dir=.\nAdminMode=1\n");
+    Start();
+    ExpectRunning();
+    CW::MainWindow& main = CW::MainWindow::GetInstance();
+    const int id = main.GetMenuBar()->FindMenuItem(wxString(TranslatedString("Configuration")), "Empaqueter");
+    ASSERT_NE(id, wxNOT_FOUND);
+    const fs::path archive = Home() / "Zorvane.zip";
+    wxCommandEvent menu(wxEVT_MENU, id);
+    menu.SetEventObject(&main);
+    wxTEST_DIALOG(main.ProcessWindowEvent(menu), guitest::ChooseFile(archive.string()));
+    ASSERT_TRUE(fs::is_regular_file(archive));
+    wxFFileInputStream file(archive.string());
+    wxZipInputStream zip(file);
+    std::vector<std::string> names;
+    for (std::unique_ptr<wxZipEntry> entry(zip.GetNextEntry()); entry; entry.reset(zip.GetNextEntry()))
+        names.push_back(entry->GetInternalName().utf8_string());
+    EXPECT_EQ(names, (std::vector<std::string>{"info.xml", "Tulvo.sql"}));
 }
 
 // Every road out of the program writes the edit a record still holds, and ends the loop with
