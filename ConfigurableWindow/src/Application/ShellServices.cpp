@@ -21,6 +21,7 @@
 #include "ConfigurableWindow/src/History/ConfigurableWindowTableDataTableAccess.h"
 #include "ConfigurableWindow/src/History/ConfigurableWindowTableDataTextAccess.h"
 #include "ConfigurableWindow/src/History/HistoryRecordingScope.h"
+#include "ConfigurableWindow/src/Plugins/PluginManager.h"
 #include "Utilities/Base64.h"
 #include "Utilities/Crypto/Rsa.h"
 #include "Utilities/Crypto/RsaPassPhraseDialog.h"
@@ -239,8 +240,7 @@ bool LoadCertificateKey(Buffer& key)
 {
     if (State().keySource)
         return State().keySource(key);
-    // At merge: the plug-in key, PluginManager::GetPluginPublicKey(key).
-    return false;
+    return ConfigurableWindow::PluginManager::GetPluginPublicKey(key);
 }
 
 ServerRequest& ShellServerRequest()

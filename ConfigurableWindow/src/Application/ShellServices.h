@@ -36,8 +36,9 @@ void InstallServiceHooks();
 // The one server request of the program's online calls.
 ServerRequest& ShellServerRequest();
 
-// The key that certificates sent by the online services must be signed with: the plug-in key.
-// A source installed here replaces it (an empty one restores it); returns the previous one.
+// The key that certificates sent by the online services must be signed with: the plug-in key
+// (PluginManager::GetPluginPublicKey). A source installed here replaces it (an empty one
+// restores it); returns the previous one.
 using CertificateKeySource_t = std::function<bool(Buffer& key)>;
 CertificateKeySource_t SetCertificateKeySource(CertificateKeySource_t source);
 // False, `key` untouched, when there is none: every certificate is then refused.

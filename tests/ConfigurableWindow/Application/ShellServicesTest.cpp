@@ -337,11 +337,19 @@ TEST_F(ShellServices, CertificatesNeedTheirSignature)
                       std::filesystem::perms::none);
         }
     }
-    // Without a key nothing is accepted.
-    Application::SetCertificateKeySource([](Buffer&) { return false; });
+    // The plug-in key: none in this program unless the setting names one.
+    Application::SetCertificateKeySource(nullptr);
     MyString file;
     EXPECT_FALSE(Application::WriteCheckedCertificate(Text(good), file));
     EXPECT_TRUE(file.IsEmpty());
+    const std::filesystem::path keyFile = std::filesystem::temp_directory_path() / "shell-services-plugin-key.pem";
+    {
+        std::ofstream out(keyFile, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(PluginKey().publicKey.GetDataPtr()), PluginKey().publicKey.GetSize());
+    }
+    ConfigurationManager::WriteString("General", "PluginPublicKey", MyString("%s", keyFile.c_str()));
+    EXPECT_TRUE(Application::WriteCheckedCertificate(Text(good), file));
+    EXPECT_FALSE(Application::WriteCheckedCertificate(Text(OtherKey().Signed(body)), file));
 }
 
 // The flush writes the history-keeping banks first, then the synchronisation record, then the
