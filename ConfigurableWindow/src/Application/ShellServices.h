@@ -16,7 +16,7 @@ namespace Application {
 // The services of the running program that the application object starts and stops: the
 // hooks of the lower layers, the synchronisation manager, the flush and poll timers and the
 // online steps. The application object calls them on the GUI thread, in this order:
-// InstallServiceHooks, CreateSynchronisationManager, StartServiceTimers, RunOnlineSteps; and
+// CreateSynchronisationManager, InstallServiceHooks, StartServiceTimers, RunOnlineSteps; and
 // on the exit road StopServiceTimers, then FlushPendingRows.
 
 // The program's version, as the online services are told it.
