@@ -296,8 +296,9 @@ bool TargetWindow::SaveAll(TopLevelWindow& host, bool force)
     for (uint32_t i = 0; i < windows.GetSize(); ++i) {
         ConfigurableWindow* window = windows.GetElement(i);
         const bool isHosted = window == hostedWindow;
-        // Nested windows working on the hosted window's handler are saved with it.
-        if (!isHosted && window->GetDataHandler() == hostedHandler)
+        // Nested windows working on the hosted window's handler are saved with it; a window
+        // without a table of its own (the main window's, say) holds nothing to save.
+        if ((!isHosted && window->GetDataHandler() == hostedHandler) || !window->CanStoreData())
             continue;
         try {
             if (!window->Save(isHosted ? force : false))

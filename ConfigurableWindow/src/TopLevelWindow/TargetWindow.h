@@ -150,8 +150,8 @@ public:
     };
 
     // Saves every window `host` lists: the hosted one with `force`, each other one with its
-    // own data handler (a tabbed search's) with false. A save that raises is logged and counts
-    // as failed. True when all succeeded.
+    // own data handler (a tabbed search's) with false; windows that cannot store data are
+    // passed over. A save that raises is logged and counts as failed. True when all succeeded.
     static bool SaveAll(TopLevelWindow& host, bool force);
 
 private:

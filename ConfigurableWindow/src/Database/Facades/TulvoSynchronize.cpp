@@ -110,6 +110,41 @@ bool TulvoSynchronize::IsLocalClient(const Int64& backupVersion, const Int64& cl
     return CacheTulvoSyncInfo::SearchEntry(backupVersion, clientUniqueId, CacheTulvoSyncInfo::DefaultDbPath).GetSize() > 0;
 }
 
+void TulvoSynchronize::ConfigureStandAlone(int64_t clientUniqueId)
+{
+    if (IsRemoteDatabase())
+        return;
+    if (clientUniqueId != 0 && clientUniqueId != 1)
+        throw MyException("TulvoSynchronize", "ConfigureStandAlone", "Invalid client unique id");
+    TulvoSynchronize& handler = Instance();
+    SyncInfo_t info = handler.GetSyncInfo();
+    const bool unsynchronised = info.backupVersion == -1 && info.clientUniqueId == -1;
+    const bool standAlone = info.backupVersion == 0 && (info.clientUniqueId == 0 || info.clientUniqueId == 1);
+    if (!unsynchronised && !standAlone)
+        throw MyException("TulvoSynchronize", "ConfigureStandAlone", "Already synchronised !");
+    std::lock_guard guard(handler.saveLock);
+    // The current row keeps its place: a stand-alone identity is no change of identity.
+    CacheTulvoSyncInfo& row = *handler.record;
+    row.SetApplicationName(info.applicationName);
+    row.SetBackupVersion(Int64(0));
+    row.SetClientUniqueId(Int64(clientUniqueId));
+    info.backupVersion = 0;
+    info.clientUniqueId = clientUniqueId;
+    for (int64_t& timestamp : info.lastSyncTimestamps)
+        timestamp = -1;
+    for (const TimestampColumn& column : kTimestamps)
+        (row.*column.set)(Int64(-1));
+    row.Save(true);
+    handler.LoadSyncInfo(info);
+}
+
+void TulvoSynchronize::FlushAll()
+{
+    if (!IsRemoteDatabase())
+        CacheTulvoSyncInfo::FlushAll(CacheTulvoSyncInfo::DefaultDbPath);
+    FlushFacades();
+}
+
 void TulvoSynchronize::UpdateLastSyncTimestamp(int32_t tableNumber, int64_t timestamp)
 {
     if (IsRemoteDatabase())

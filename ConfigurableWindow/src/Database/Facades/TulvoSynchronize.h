@@ -47,9 +47,19 @@ public:
     // it); false in remote mode.
     static bool IsLocalClient(const Int64& backupVersion, const Int64& clientUniqueId);
 
-    // Every facade's FlushAll, in table-number order (generated): the pending changes of the
-    // rows held in memory are written, on the database of the mode. Passes on the first
-    // failure; the tables after it are not flushed then.
+    // Gives a local database that works without the server its identity: backup version 0,
+    // client unique id `clientUniqueId` (0 or 1) and every timestamp -1, written into the
+    // current record (a new one when none is loaded), which then counts as loaded. Allowed
+    // only while the stored identity is -1 and -1, or 0 with 0 or 1; otherwise raises
+    // MyException ("TulvoSynchronize", "ConfigureStandAlone", "Already synchronised !"), and
+    // ("TulvoSynchronize", "ConfigureStandAlone", "Invalid client unique id") for another
+    // id. Nothing in remote mode.
+    static void ConfigureStandAlone(int64_t clientUniqueId = 0);
+
+    // Writes the pending changes of the rows held in memory: in local mode the synchronisation
+    // record's first (a run may have moved its timestamps), then every facade's, in
+    // table-number order; in remote mode the facades' only. Passes on the first failure; the
+    // tables after it are not flushed then.
     static void FlushAll();
 
     // Keeps the greater timestamp, in local mode only.
@@ -63,6 +73,8 @@ protected:
 private:
     // Hands every facade's builder to the engine, keyed by its table number (generated).
     void RegisterBuilders();
+    // Every facade's FlushAll, in table-number order (generated).
+    static void FlushFacades();
 
     std::mutex saveLock;
     std::unique_ptr<CacheTulvoSyncInfo> record;

@@ -1,0 +1,266 @@
+#include "ConfigurableWindow/src/Application/ApplicationFolders.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <wx/log.h>
+#include <wx/msgdlg.h>
+#include <wx/wfstream.h>
+#include <wx/zipstrm.h>
+
+#include "ConfigurableWindow/src/Application/ApplicationWizard.h"
+#include "ConfigurableWindow/src/Database/SQLiteDataBase.h"
+#include "Utilities/CodePage.h"
+#include "Utilities/ConfigurationManager.h"
+#include "Utilities/MyException.h"
+#include "Utilities/MyZipUtility.h"
+#include "Utilities/Translation.h"
+
+namespace Application {
+
+namespace {
+
+// A UTF-8 path as program text (Windows-1252); false when it cannot be held.
+bool ToProgramPath(const std::string& utf8, MyString& path, std::string& error)
+{
+    std::string bytes;
+    if (!CodePage::FromUtf8(utf8, bytes)) {
+        error = "The path " + utf8 + " cannot be used by the program";
+        return false;
+    }
+    path = MyString::OfBytes(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    return true;
+}
+
+std::string Describe(const MyException& exception)
+{
+    return CodePage::ToUtf8(std::string_view(exception.GetDescription().GetCString(), exception.GetDescription().Size()));
+}
+
+// Moves the complete `fresh` folder to `target`, never over an existing one.
+bool MoveIn(const std::string& fresh, const std::string& target, std::string& error)
+{
+    if (renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
+        error = "Unable to move the application to " + target + " : " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+// A new private folder beside `target`, hidden by its leading '.'.
+bool MakeFreshFolder(const std::string& target, std::string& fresh, std::string& error)
+{
+    const std::filesystem::path path(target);
+    std::string pattern = (path.parent_path() / ("." + path.filename().string() + ".new-XXXXXX")).string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        error = "Unable to create a folder beside " + target + " : " + std::strerror(errno);
+        return false;
+    }
+    fresh = pattern;
+    return true;
+}
+
+void RemoveQuietly(const std::string& folder)
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+}
+
+bool IsInsideName(const std::string& name)
+{
+    if (name.empty() || name[0] == '/' || name.find('\\') != std::string::npos ||
+        (name.size() >= 2 && name[1] == ':'))
+        return false;
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t end = name.find('/', start);
+        if (end == std::string::npos)
+            end = name.size();
+        if (name.compare(start, end - start, "..") == 0)
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string ApplicationsFolder(std::string& error)
+{
+    const char* home = std::getenv("KYL_HOME");
+    if (home == nullptr || home[0] == '\0') {
+        error = "KYL_HOME is not set";
+        return std::string();
+    }
+    const std::string folder = std::string(home) + "/Applications";
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        error = "Unable to create the folder " + folder + " : " + std::strerror(errno);
+        return std::string();
+    }
+    struct stat info;
+    if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        error = "The applications' folder " + folder + " is not a folder";
+        return std::string();
+    }
+    return folder;
+}
+
+bool CreateLocalDatabase(const std::string& script, const std::string& file, std::string& error)
+{
+    std::string temporary = file + ".new-XXXXXX";
+    const int descriptor = mkstemp(temporary.data());
+    if (descriptor < 0) {
+        error = "Unable to create a file beside " + file + " : " + std::strerror(errno);
+        return false;
+    }
+    close(descriptor);
+    MyString path;
+    if (!ToProgramPath(temporary, path, error)) {
+        unlink(temporary.c_str());
+        return false;
+    }
+    try {
+        SQLiteDataBase database(MyFileSystemAccess::GetFileName(path));
+        database.BeginTransaction();
+        try {
+            database.Execute(MyString::OfBytes(script.data(), static_cast<uint32_t>(script.size())));
+            database.CommitTransaction();
+        } catch (...) {
+            database.RollbackTransaction();
+            throw;
+        }
+    } catch (const MyException& exception) {
+        unlink(temporary.c_str());
+        error = "Unable to create the database " + file + " : " + Describe(exception);
+        return false;
+    }
+    if (renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, file.c_str(), RENAME_NOREPLACE) != 0) {
+        error = "Unable to create the database " + file + " : " + std::strerror(errno);
+        unlink(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool CheckBackupArchive(const std::string& archive, std::string& error)
+{
+    // The zip stream's own complaints would reach the user besides the refusal.
+    wxLogNull quiet;
+    wxFFileInputStream file(wxString::FromUTF8(archive), "rb");
+    if (!file.IsOk()) {
+        error = "Unable to read the backup " + archive;
+        return false;
+    }
+    wxZipInputStream zip(file);
+    if (!zip.IsOk()) {
+        error = "The file " + archive + " is not a backup: it cannot be read as a zip archive";
+        return false;
+    }
+    bool hasDatabase = false;
+    int entries = 0;
+    for (std::unique_ptr<wxZipEntry> entry(zip.GetNextEntry()); entry; entry.reset(zip.GetNextEntry())) {
+        // The name as stored, before the toolkit turns it into a path of this system.
+        const std::string name = entry->GetName(wxPATH_UNIX).utf8_string();
+        const std::string raw = entry->GetInternalName().utf8_string();
+        if (!IsInsideName(name) || !IsInsideName(raw)) {
+            error = "The backup " + archive + " holds a file outside its folder: " + raw;
+            return false;
+        }
+        hasDatabase = hasDatabase || raw == "Tulvo.db3";
+        ++entries;
+    }
+    if (zip.GetLastError() != wxSTREAM_EOF && zip.GetLastError() != wxSTREAM_NO_ERROR) {
+        error = "The file " + archive + " is not a backup: it cannot be read as a zip archive";
+        return false;
+    }
+    if (entries == 0 || !hasDatabase) {
+        error = "The file " + archive + " is not a backup of an application (no Tulvo.db3)";
+        return false;
+    }
+    return true;
+}
+
+bool CreateNewApplication(const std::string& script, const std::string& target, std::string& error)
+{
+    std::string fresh;
+    if (!MakeFreshFolder(target, fresh, error))
+        return false;
+    if (!CreateLocalDatabase(script, fresh + "/Tulvo.db3", error) || !MoveIn(fresh, target, error)) {
+        RemoveQuietly(fresh);
+        return false;
+    }
+    return true;
+}
+
+bool RestoreApplication(const std::string& archive, const std::string& target, std::string& error)
+{
+    if (!CheckBackupArchive(archive, error))
+        return false;
+    std::string fresh;
+    if (!MakeFreshFolder(target, fresh, error))
+        return false;
+    MyString archivePath, folderPath, configPath;
+    bool done = ToProgramPath(archive, archivePath, error) && ToProgramPath(fresh, folderPath, error) &&
+                ToProgramPath(fresh + "/config.txt", configPath, error);
+    if (done) {
+        try {
+            MyZipUtility::ExtractZipArchive(MyFileSystemAccess::GetFileName(archivePath), folderPath);
+            // The data folder of the copy is where it now lies, whatever the saved
+            // configuration named.
+            if (std::filesystem::exists(fresh + "/config.txt")) {
+                ConfigurationManager configuration(configPath, true);
+                configuration.WriteStringFromConf("General", "Data_Dir", ".");
+            }
+            done = std::filesystem::exists(fresh + "/Tulvo.db3");
+            if (!done)
+                error = "The backup " + archive + " holds no Tulvo.db3";
+        } catch (const MyException& exception) {
+            error = "Unable to restore the backup " + archive + " : " + Describe(exception);
+            done = false;
+        }
+    }
+    if (!done || !MoveIn(fresh, target, error)) {
+        RemoveQuietly(fresh);
+        return false;
+    }
+    return true;
+}
+
+FolderChoice_t PrepareApplicationFolder(const EmbeddedPackage& package, wxWindow* parent, std::string& folder,
+                                        std::string& error)
+{
+    const std::string applications = ApplicationsFolder(error);
+    if (applications.empty())
+        return FolderChoice_t::Failed;
+    const std::string target = applications + "/" + package.information.name;
+    if (std::filesystem::is_directory(target)) {
+        folder = target;
+        return FolderChoice_t::Ready;
+    }
+    for (;;) {
+        ApplicationWizard wizard(parent, package.information.name);
+        if (wizard.ShowModal() != wxID_OK)
+            return FolderChoice_t::Cancelled;
+        std::string failure;
+        const bool made = wizard.GetChoice() == ApplicationWizard::NewApplication
+                              ? CreateNewApplication(package.script, target, failure)
+                              : RestoreApplication(wizard.GetBackupPath(), target, failure);
+        if (made) {
+            folder = target;
+            return FolderChoice_t::Ready;
+        }
+        MyException::Log("Application", MyException::ERROR, MyString(wxString::FromUTF8(failure)));
+        wxMessageBox(wxString::Format("%s\n\n%s", wxString(TranslatedString("L'application n'a pas pu etre installee.")),
+                                      wxString::FromUTF8(failure)),
+                     wxString(TranslatedString("Installation de l'application")), wxOK | wxICON_ERROR, parent);
+    }
+}
+
+}  // namespace Application

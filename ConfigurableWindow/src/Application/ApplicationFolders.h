@@ -1,0 +1,45 @@
+#pragma once
+
+#include <string>
+
+#include "ConfigurableWindow/src/Application/ApplicationPackage.h"
+
+class wxWindow;
+
+namespace Application {
+
+// The folders of the applications, under "Applications" of the per-user data folder
+// ($KYL_HOME, which the start-up has set). A new or restored application is made in a fresh
+// hidden folder beside its final place and moved there only when complete, so a failure or
+// a crash never leaves a half-made application under its name. GUI thread.
+
+// "<KYL_HOME>/Applications", created (mode 0700) when missing; empty with `error` when
+// KYL_HOME is unset or the folder cannot be made.
+std::string ApplicationsFolder(std::string& error);
+
+// Makes the local database `file` from `script`: the script runs in one transaction on a new
+// private file beside it, which is renamed to `file` once complete. An existing `file` is
+// never replaced (false then). False with `error` on any failure, leaving no file behind.
+bool CreateLocalDatabase(const std::string& script, const std::string& file, std::string& error);
+
+// Whether the zip `archive` is an application backup that can be restored: every entry is a
+// relative name inside the archive's root (no absolute name, no ".." component, no
+// backslash, no drive letter) and "Tulvo.db3" is among them. False with `error` otherwise.
+bool CheckBackupArchive(const std::string& archive, std::string& error);
+
+// A new application in `target` (which must not exist), its database made from `script`.
+bool CreateNewApplication(const std::string& script, const std::string& target, std::string& error);
+// The backup `archive` restored into `target` (which must not exist); the restored
+// configuration's data folder becomes the application's folder.
+bool RestoreApplication(const std::string& archive, const std::string& target, std::string& error);
+
+enum class FolderChoice_t { Ready, Cancelled, Failed };
+
+// The folder of the package's application into `folder`: when it exists, at once; otherwise
+// the wizard offers a new application or a backup's restore (a failure is shown over
+// `parent` and the wizard offered again), and the choice is made. Cancelled when the user
+// cancels the wizard; Failed with `error` when the applications' folder cannot be made.
+FolderChoice_t PrepareApplicationFolder(const EmbeddedPackage& package, wxWindow* parent, std::string& folder,
+                                        std::string& error);
+
+}  // namespace Application

@@ -1,0 +1,267 @@
+#include "ConfigurableWindow/src/Application/ApplicationObject.h"
+
+#include <csignal>
+
+#include <wx/app.h>
+#include <wx/filedlg.h>
+#include <wx/frame.h>
+#include <wx/log.h>
+#include <wx/msgdlg.h>
+#include <wx/toplevel.h>
+
+#include "ConfigurableWindow/src/Application/ApplicationState.h"
+#include "ConfigurableWindow/src/Application/ShellServices.h"
+#include "ConfigurableWindow/src/Configurator/Dialogs/ConfiguratorDialogs.h"
+#include "ConfigurableWindow/src/Configurator/TablesConfigurator.h"
+#include "ConfigurableWindow/src/Database/CheckDbVersion.h"
+#include "ConfigurableWindow/src/Database/ConfigurableWindowTypeAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/TulvoSynchronize.h"
+#include "ConfigurableWindow/src/Database/SQLiteDataBase.h"
+#include "ConfigurableWindow/src/Database/TulvoGenerationInfo.h"
+#include "ConfigurableWindow/src/Element/Gui/Specials/ConfigurableStringElement.h"
+#include "ConfigurableWindow/src/Element/Gui/TableLinks/SearchResultEntry.h"
+#include "ConfigurableWindow/src/History/DbSanitize.h"
+#include "ConfigurableWindow/src/Lua/WindowScripting.h"
+#include "ConfigurableWindow/src/Plugins/Package.h"
+#include "ConfigurableWindow/src/Plugins/PluginManager.h"
+#include "ConfigurableWindow/src/TopLevelWindow/MainWindow.h"
+#include "ConfigurableWindow/src/TopLevelWindow/SelectionDialog.h"
+#include "Utilities/ConfigurationManager.h"
+#include "Utilities/MyException.h"
+#include "Utilities/Translation.h"
+
+namespace Application {
+
+namespace {
+
+namespace CW = ::ConfigurableWindow;
+
+ApplicationObject* current = nullptr;
+
+// The last signal asked for the exit road, polled from the event loop (a handler may do no
+// more than store it).
+volatile std::sig_atomic_t pendingSignal = 0;
+
+void OnTerminationSignal(int signal)
+{
+    pendingSignal = signal;
+}
+
+void OrderlyExit(int status)
+{
+    if (current != nullptr)
+        current->RequestExit(status);
+}
+
+void PackApplication(const CW::TopLevelWindow::ActionCallbackData_t& data)
+{
+    const ApplicationObject* application = ApplicationObject::Current();
+    if (application == nullptr)
+        return;
+    const ApplicationInformation_t& information = application->Launch().Information();
+    const wxString caption(TranslatedString("Empaqueter l'application"));
+    wxFileDialog dialog(data.parentWindow, caption, wxEmptyString, wxString::FromUTF8(information.name + ".zip"),
+                        "*.zip", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    try {
+        CW::Package::PackNewApplication(MyFileSystemAccess::GetFileName(MyString(dialog.GetPath())),
+                                        MyString(wxString::FromUTF8(information.name)),
+                                        MyString(wxString::FromUTF8(information.identifier)));
+    } catch (const MyException& exception) {
+        wxMessageBox(wxString(exception.GetDescription()), caption, wxOK | wxICON_ERROR, data.parentWindow);
+    }
+}
+
+// Runs `step`; an exception is logged (it logs itself) and ends nothing: the exit road goes on.
+template <class Step>
+void ExitStep(Step step)
+{
+    try {
+        step();
+    } catch (const MyException&) {
+    } catch (const std::exception& exception) {
+        MyException::Log("Application", MyException::ERROR, MyString("%s", exception.what()));
+    }
+}
+
+}  // namespace
+
+ApplicationObject::ApplicationObject(std::unique_ptr<ApplicationLaunch> launch, Ended_t ended)
+    : m_launch(std::move(launch)), m_ended(std::move(ended)), m_signalPoll(this)
+{
+    current = this;
+    Bind(wxEVT_TIMER, &ApplicationObject::OnSignalPoll, this, m_signalPoll.GetId());
+}
+
+ApplicationObject::~ApplicationObject()
+{
+    m_signalPoll.Stop();
+    if (!m_exited)
+        Exit(m_exitStatus);
+    if (Application::SetOrderlyExitHook(nullptr) != &OrderlyExit)
+        Application::SetOrderlyExitHook(nullptr);
+    if (m_launch)
+        m_launch->ReleaseLock();
+    current = nullptr;
+}
+
+ApplicationObject* ApplicationObject::Current()
+{
+    return current;
+}
+
+void ApplicationObject::InstallSignalHandlers()
+{
+    struct sigaction action = {};
+    action.sa_handler = &OnTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+bool ApplicationObject::Start()
+{
+    CheckDbVersion::Check();
+    m_manager = CreateSynchronisationManager();
+    MyException::Log("Application", MyException::INFO, "Application : New Start");
+    m_hiddenFrame = new wxFrame(nullptr, wxID_ANY, wxString::FromUTF8(m_launch->Information().name),
+                                wxDefaultPosition, wxDefaultSize, wxDEFAULT_FRAME_STYLE, "ApplicationHiddenFrame");
+    SQLiteDataBase::GetInstance("Tulvo", TulvoGenerationInfo::GetGenerationinfo(), SQLiteDataBase::AttachingInfo())
+        .Execute("pragma cache_size=50000");
+    InstallServiceHooks();
+    Application::SetOrderlyExitHook(&OrderlyExit);
+    // Until here a signal ends the process at once: nothing is open that must be saved.
+    InstallSignalHandlers();
+    m_signalPoll.Start(100);
+
+    // No facade works before this client has an identity.
+    if (m_launch->NeedsIdentity()) {
+        if (!ApplicationLaunch::OnlineServicesConfigured()) {
+            TulvoSynchronize::ConfigureStandAlone();
+        } else if (m_manager->Synchronise(m_hiddenFrame, true, false, false) != DbSync::SYNC_SUCCESS ||
+                   m_launch->NeedsIdentity()) {
+            wxMessageBox(wxString(TranslatedString(
+                             "La premiere synchronisation avec le serveur a echoue : l'application ne peut pas demarrer.")),
+                         wxString::FromUTF8(m_launch->Information().name), wxOK | wxICON_ERROR, nullptr);
+            m_exitStatus = 1;
+            Exit(1);
+            return false;
+        }
+    }
+
+    RunStartUpCalls();
+    StartServiceTimers(*m_manager);
+    CW::PluginManager::ActivatePlugins();
+    RunOnlineSteps(m_hiddenFrame);
+    ConfigurableWindowTypeAccess::GenerateViews(m_hiddenFrame);
+    DbSanitizeAtStartUp();
+    RegisterPackCommand();
+
+    m_mainWindow = &CW::MainWindow::GetInstance(InAdminMode(), *m_manager);
+    m_mainWindow->Bind(wxEVT_DESTROY, &ApplicationObject::OnMainWindowDestroyed, this);
+    m_mainWindow->Show();
+    return true;
+}
+
+void ApplicationObject::RunStartUpCalls()
+{
+    CW::TablesConfigurator::InstallMaskedTablesHook();
+    CW::ConfiguratorDialogs::Install();
+    CW::SelectionDialog::InstallParentChooser();
+    CW::SearchResultEntry::InstallSearchErrorQuestion();
+    CW::InstallWindowScripting();
+    CW::ConfigurableStringElement::Register();
+    // The plug-ins of the program's container load (none is activated yet), then the built-in
+    // components register.
+    CW::PluginManager::LoadEmbeddedPlugins();
+    CW::PluginManager::RegisterAllPlugins();
+}
+
+void ApplicationObject::RegisterPackCommand()
+{
+    CW::MainWindow::MenuEntry entry;
+    entry.label = TranslatedString("Empaqueter");
+    entry.helpText = TranslatedString("Empaqueter l'application");
+    entry.orderNumber = 504;
+    entry.minimumMenuMode = 2;
+    entry.callback = Callback<CW::TopLevelWindow::ActionCallbackData_t>(&PackApplication);
+    MyArray<CW::MainWindow::MenuEntry> entries(50u);
+    entries.AddElement(entry);
+    CW::MainWindow::AppendMenuCategory(CW::MainWindow::ConfigMenuCategory, entries);
+}
+
+void ApplicationObject::OnMainWindowDestroyed(wxWindowDestroyEvent& event)
+{
+    event.Skip();
+    if (event.GetEventObject() != m_mainWindow)
+        return;
+    m_mainWindow = nullptr;
+    // The hidden frame would keep the event loop running: the closed main window ends it.
+    RequestExit(m_exitStatus);
+}
+
+void ApplicationObject::OnSignalPoll(wxTimerEvent&)
+{
+    if (pendingSignal == 0)
+        return;
+    pendingSignal = 0;
+    Exit(0);
+}
+
+void ApplicationObject::RequestExit(int status)
+{
+    if (m_exiting)
+        return;
+    CallAfter([this, status] { Exit(status); });
+}
+
+void ApplicationObject::HandleTopLevelError(const wxString& what)
+{
+    wxMessageBox(what, wxString(TranslatedString("Probleme de l'application")), wxOK | wxICON_ERROR, nullptr);
+    Exit(1);
+}
+
+void ApplicationObject::Exit(int status)
+{
+    if (m_exiting)
+        return;
+    m_exiting = true;
+    m_exitStatus = status;
+    m_signalPoll.Stop();
+    // Nobody may be asked any more: what the road logs goes to the standard error stream, never
+    // into a box that would hold a terminated program open.
+    wxLog* const userLog = wxLog::SetActiveTarget(new wxLogStderr());
+    // The hosts save what they hold; nothing is asked any more.
+    ExitStep([this] {
+        if (m_mainWindow != nullptr && !m_mainWindow->IsBeingDeleted())
+            m_mainWindow->Close(true);
+        for (wxWindow* window : wxTopLevelWindows)
+            if (window != m_hiddenFrame && window != m_mainWindow && !window->IsBeingDeleted() &&
+                !wxTheApp->IsScheduledForDestruction(window))
+                window->Close(true);
+    });
+    if (m_hiddenFrame != nullptr) {
+        m_hiddenFrame->Destroy();
+        m_hiddenFrame = nullptr;
+    }
+    // The closed windows go now, so that their records write what they keep as they end.
+    ExitStep([] {
+        if (wxTheApp != nullptr)
+            wxTheApp->ProcessPendingEvents();
+        while (!wxPendingDelete.IsEmpty()) {
+            wxObject* object = wxPendingDelete.GetFirst()->GetData();
+            wxPendingDelete.DeleteObject(object);
+            delete object;
+        }
+    });
+    ExitStep([] { StopServiceTimers(); });
+    ExitStep([] { FlushPendingRows(); });
+    ExitStep([] { ConfigurationManager::Flush(); });
+    delete wxLog::SetActiveTarget(userLog);
+    m_exited = true;
+    if (m_ended)
+        m_ended(status);
+}
+
+}  // namespace Application

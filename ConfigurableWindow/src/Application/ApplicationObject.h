@@ -1,0 +1,90 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include <wx/event.h>
+#include <wx/timer.h>
+
+#include "ConfigurableWindow/src/Application/ApplicationLaunch.h"
+#include "ConfigurableWindow/src/Application/SynchronisationManager.h"
+
+class wxFrame;
+class wxWindowDestroyEvent;
+
+namespace ConfigurableWindow {
+class MainWindow;
+}
+
+namespace Application {
+
+// The running application: made once its launch succeeded, it starts the program's parts in
+// order, shows the main window and owns the one road out of the program. GUI thread only; at
+// most one lives at a time.
+//
+// The exit road is taken once, whatever starts it: the confirmed close of the main window,
+// SIGTERM or SIGINT, a script's os.exit, or an exception that reached the top. It closes every
+// top-level window without asking (their hosts save what they hold), lets the closed windows
+// go (their records write their history and pending rows as they end), stops the timers,
+// writes every pending row and the configuration, then calls the `ended` function given at
+// construction with the exit status. The owner then destroys the object, which releases the
+// launch's lock; the databases close with the singleton registry.
+class ApplicationObject : public wxEvtHandler {
+public:
+    // Ends the event loop that runs the program (the program's: ExitMainLoop), with the
+    // program's exit status.
+    using Ended_t = std::function<void(int status)>;
+
+    ApplicationObject(std::unique_ptr<ApplicationLaunch> launch, Ended_t ended);
+    ~ApplicationObject() override;
+    ApplicationObject(const ApplicationObject&) = delete;
+    ApplicationObject& operator=(const ApplicationObject&) = delete;
+
+    // The start-up, in order: the local database's version check, the synchronisation manager,
+    // "Application : New Start" in the log, the hidden parent frame, the local database's cache
+    // size, the services' hooks, this client's identity when it has none (stand-alone without
+    // online services, else a first synchronisation), the start-up calls of the windows' layers
+    // and the plug-ins, the timers, the online steps, the database views, the database check,
+    // the "Empaqueter" command, then the main window, shown. False when the program must not
+    // start: the reason is then shown, and ExitStatus is not 0. Errors of the layers pass on.
+    bool Start();
+
+    // Takes the exit road with `status` now. A second call does nothing.
+    void Exit(int status);
+    // Takes it from the event loop, soon: for callers deep in an event handler or script.
+    void RequestExit(int status);
+
+    // Shows "Probleme de l'application" with `what` and takes the exit road with status 1.
+    void HandleTopLevelError(const wxString& what);
+
+    int ExitStatus() const { return m_exitStatus; }
+    bool HasExited() const { return m_exited; }
+    SynchronisationManager* GetSynchronisationManager() const { return m_manager.get(); }
+    wxFrame* GetHiddenFrame() const { return m_hiddenFrame; }
+    const ApplicationLaunch& Launch() const { return *m_launch; }
+
+    // The living one, or null.
+    static ApplicationObject* Current();
+
+    // SIGTERM and SIGINT take the exit road with status 0 (from the event loop). Installed by
+    // Start, once there is something to save.
+    static void InstallSignalHandlers();
+
+private:
+    void RunStartUpCalls();
+    void RegisterPackCommand();
+    void OnMainWindowDestroyed(wxWindowDestroyEvent& event);
+    void OnSignalPoll(wxTimerEvent& event);
+
+    std::unique_ptr<ApplicationLaunch> m_launch;
+    Ended_t m_ended;
+    std::unique_ptr<SynchronisationManager> m_manager;
+    wxFrame* m_hiddenFrame = nullptr;
+    ConfigurableWindow::MainWindow* m_mainWindow = nullptr;
+    wxTimer m_signalPoll;
+    int m_exitStatus = 0;
+    bool m_exited = false;
+    bool m_exiting = false;
+};
+
+}  // namespace Application

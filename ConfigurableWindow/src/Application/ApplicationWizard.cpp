@@ -1,0 +1,88 @@
+#include "ConfigurableWindow/src/Application/ApplicationWizard.h"
+
+#include <wx/button.h>
+#include <wx/filedlg.h>
+#include <wx/msgdlg.h>
+#include <wx/radiobut.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "Utilities/Translation.h"
+
+namespace Application {
+
+namespace {
+
+wxString Text(const char* french)
+{
+    return wxString(TranslatedString(french));
+}
+
+}  // namespace
+
+ApplicationWizard::ApplicationWizard(wxWindow* parent, const std::string& applicationName)
+    : wxDialog(parent, wxID_ANY, wxString::FromUTF8(applicationName), wxDefaultPosition, wxDefaultSize,
+               wxDEFAULT_DIALOG_STYLE, "ApplicationWizard")
+{
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(new wxStaticText(this, wxID_ANY, Text("L'application n'est pas encore installee sur cet ordinateur.")),
+               wxSizerFlags().Border());
+    m_new = new wxRadioButton(this, wxID_ANY, Text("Creer une nouvelle application"), wxDefaultPosition,
+                              wxDefaultSize, wxRB_GROUP);
+    m_restore = new wxRadioButton(this, wxID_ANY, Text("Restaurer une sauvegarde"));
+    sizer->Add(m_new, wxSizerFlags().Border());
+    sizer->Add(m_restore, wxSizerFlags().Border());
+    auto* backupRow = new wxBoxSizer(wxHORIZONTAL);
+    m_backup = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(320, -1));
+    auto* browse = new wxButton(this, wxID_ANY, Text("Parcourir..."));
+    backupRow->Add(m_backup, wxSizerFlags(1).Expand());
+    backupRow->Add(browse, wxSizerFlags().Border(wxLEFT));
+    sizer->Add(backupRow, wxSizerFlags().Expand().Border());
+    sizer->Add(CreateSeparatedButtonSizer(wxOK | wxCANCEL), wxSizerFlags().Expand().Border());
+    SetSizerAndFit(sizer);
+    m_new->SetValue(true);
+    browse->Bind(wxEVT_BUTTON, &ApplicationWizard::OnBrowse, this);
+    Bind(wxEVT_BUTTON, &ApplicationWizard::OnOk, this, wxID_OK);
+}
+
+ApplicationWizard::Choice_t ApplicationWizard::GetChoice() const
+{
+    return m_restore->GetValue() ? RestoreBackup : NewApplication;
+}
+
+void ApplicationWizard::SetChoice(Choice_t choice)
+{
+    (choice == RestoreBackup ? m_restore : m_new)->SetValue(true);
+}
+
+std::string ApplicationWizard::GetBackupPath() const
+{
+    return m_backup->GetValue().utf8_string();
+}
+
+void ApplicationWizard::SetBackupPath(const std::string& path)
+{
+    m_backup->ChangeValue(wxString::FromUTF8(path));
+}
+
+void ApplicationWizard::OnBrowse(wxCommandEvent&)
+{
+    wxFileDialog dialog(this, Text("Restaurer une sauvegarde"), wxEmptyString, wxEmptyString, "*.zip",
+                        wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    m_backup->ChangeValue(dialog.GetPath());
+    m_restore->SetValue(true);
+}
+
+void ApplicationWizard::OnOk(wxCommandEvent& event)
+{
+    if (GetChoice() == RestoreBackup && m_backup->GetValue().empty()) {
+        wxMessageBox(Text("Veuillez choisir la sauvegarde a restaurer."), GetTitle(), wxOK | wxICON_WARNING, this);
+        return;
+    }
+    event.Skip();
+}
+
+}  // namespace Application

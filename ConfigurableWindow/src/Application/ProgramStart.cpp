@@ -1,0 +1,221 @@
+#include "ConfigurableWindow/src/Application/ProgramStart.h"
+
+#include <cstdlib>
+
+#include <wx/app.h>
+#include <wx/bitmap.h>
+#include <wx/dcmemory.h>
+#include <wx/icon.h>
+#include <wx/image.h>
+#include <wx/msgdlg.h>
+#include <wx/translation.h>
+
+#include "ConfigurableWindow/src/Application/ApplicationFolders.h"
+#include "Utilities/MyException.h"
+#include "Utilities/MyStaticInitialisator.h"
+#include "Utilities/Platform/UserDataFolder.h"
+#include "Utilities/Translation.h"
+#include "Utilities/wxWidgets/Widgets/RegisteringFrame.h"
+
+namespace Application {
+
+namespace {
+
+// The program's icon: drawn, since desktops take the one of the program's .desktop entry.
+wxIcon MakeProgramIcon()
+{
+    wxBitmap bitmap(32, 32);
+    {
+        wxMemoryDC dc(bitmap);
+        dc.SetBackground(wxBrush(wxColour(0x1f, 0x5f, 0x8f)));
+        dc.Clear();
+        dc.SetBrush(*wxWHITE_BRUSH);
+        dc.SetPen(*wxTRANSPARENT_PEN);
+        dc.DrawRectangle(13, 6, 6, 20);
+        dc.DrawRectangle(6, 13, 20, 6);
+    }
+    wxIcon icon;
+    icon.CopyFromBitmap(bitmap);
+    return icon;
+}
+
+wxString Utf8Text(const std::string& text)
+{
+    return wxString::FromUTF8(text);
+}
+
+wxString ExceptionText(const MyException& exception)
+{
+    return wxString(exception.GetClassName()) + " : " + wxString(exception.GetFunctionName()) + " -> " +
+           wxString(exception.GetDescription());
+}
+
+void ShowRefusal(const std::string& name, const std::string& message)
+{
+    wxMessageBox(Utf8Text(message), Utf8Text(name), wxOK | wxICON_ERROR, nullptr);
+}
+
+// The program's exit status, kept apart from the toolkit's application, which the toolkit
+// deletes before wxEntry returns.
+int programStatus = 0;
+
+// The program's toolkit application.
+class TulvoApp : public wxApp {
+public:
+    bool OnInit() override
+    {
+        wxInitAllImageHandlers();
+        std::string error;
+        if (!PrepareProcess(error)) {
+            ShowRefusal("Zorvane", error);
+            status = 1;
+            return false;
+        }
+        try {
+            EmbeddedPackage package;
+            if (!EmbeddedPackage::FromProgram(package, error)) {
+                ShowRefusal("Zorvane", error);
+                status = 1;
+                return false;
+            }
+            Started_t started = StartApplication(package, [this](int exitStatus) {
+                status = exitStatus;
+                ExitMainLoop();
+            });
+            status = started.status;
+            application = std::move(started.application);
+            return application != nullptr && !application->HasExited();
+        } catch (const MyException& exception) {
+            Report(ExceptionText(exception));
+        } catch (const std::exception& exception) {
+            Report(wxString::FromUTF8(exception.what()));
+        }
+        return false;
+    }
+
+    int OnRun() override
+    {
+        wxApp::OnRun();
+        return status;
+    }
+
+    int OnExit() override
+    {
+        // The lock goes last, once the databases are closed.
+        std::unique_ptr<ApplicationObject> ending = std::move(application);
+        if (ending)
+            ending->Exit(status);
+        ending.reset();
+        return wxApp::OnExit();
+    }
+
+    bool OnExceptionInMainLoop() override
+    {
+        try {
+            throw;
+        } catch (const MyException& exception) {
+            Report(ExceptionText(exception));
+        } catch (const std::exception& exception) {
+            Report(wxString::FromUTF8(exception.what()));
+        } catch (...) {
+            Report(wxString("Unknown error"));
+        }
+        return true;
+    }
+
+    void OnUnhandledException() override
+    {
+        try {
+            throw;
+        } catch (...) {
+            std::_Exit(1);
+        }
+    }
+
+    int& status = programStatus;
+    std::unique_ptr<ApplicationObject> application;
+
+private:
+    void Report(const wxString& what)
+    {
+        status = 1;
+        if (application != nullptr) {
+            application->HandleTopLevelError(what);
+            return;
+        }
+        wxMessageBox(what, wxString(TranslatedString("Probleme de l'application")), wxOK | wxICON_ERROR, nullptr);
+        ExitMainLoop();
+    }
+};
+
+}  // namespace
+
+bool PrepareProcess(std::string& error)
+{
+    auto* translations = new wxTranslations();
+    translations->SetLoader(new EmbeddedTranslationsLoader());
+    translations->SetLanguage("fr");
+    translations->AddCatalog("KYL_FR");
+    wxTranslations::Set(translations);
+
+    const char* home = std::getenv("KYL_HOME");
+    if (home == nullptr || home[0] == '\0') {
+        const std::optional<std::string> folder = Platform::UserDataFolder();
+        if (!folder) {
+            error = "No per-user data folder: set KYL_HOME, XDG_DATA_HOME or HOME";
+            return false;
+        }
+        setenv("KYL_HOME", folder->c_str(), 1);
+    }
+    RegisteringFrame::SetDefaultIcon(MakeProgramIcon());
+    return true;
+}
+
+Started_t StartApplication(const EmbeddedPackage& package, ApplicationObject::Ended_t ended)
+{
+    Started_t started;
+    std::string folder, error;
+    switch (PrepareApplicationFolder(package, nullptr, folder, error)) {
+    case FolderChoice_t::Cancelled:
+        return started;
+    case FolderChoice_t::Failed:
+        ShowRefusal(package.information.name, error);
+        started.status = 1;
+        return started;
+    case FolderChoice_t::Ready:
+        break;
+    }
+    auto launch = std::make_unique<ApplicationLaunch>(package.information, folder);
+    switch (launch->Launch(package.script)) {
+    case ApplicationLaunch::SecondInstance:
+        wxMessageBox(Utf8Text(launch->Message()), Utf8Text(package.information.name), wxOK | wxICON_WARNING, nullptr);
+        started.status = 2;
+        return started;
+    case ApplicationLaunch::Failed:
+        ShowRefusal(package.information.name, launch->Message());
+        started.status = 1;
+        return started;
+    case ApplicationLaunch::Launched:
+        break;
+    }
+    auto application = std::make_unique<ApplicationObject>(std::move(launch), std::move(ended));
+    if (!application->Start()) {
+        started.status = application->ExitStatus();
+        return started;
+    }
+    started.application = std::move(application);
+    return started;
+}
+
+int RunProgram(int argc, char** argv)
+{
+    // The singleton registry outlives the toolkit's application: the databases and the
+    // configuration close with it, after the event loop and the application object.
+    MyStaticInitialisator registry;
+    wxApp::SetInstance(new TulvoApp());
+    // The toolkit answers -1 for a refused OnInit, which is no status: the stored one counts.
+    wxEntry(argc, argv);
+    return programStatus;
+}
+
+}  // namespace Application

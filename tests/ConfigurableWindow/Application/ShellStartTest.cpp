@@ -1,0 +1,408 @@
+// The program's real start-up in this process, on a private home: the wizard of a first
+// start, the launch of an installed application, the refusals (a second instance, a damaged
+// configuration or cache, a backup reaching outside its folder), the administrator mode and
+// every road out of the program.
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+#include <wx/testing.h>
+#include <wx/wfstream.h>
+#include <wx/zipstrm.h>
+
+#include "ConfigurableWindow/src/Application/ApplicationFolders.h"
+#include "ConfigurableWindow/src/Application/ApplicationState.h"
+#include "ConfigurableWindow/src/Database/Facades/TulvoSynchronize.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeAccess.h"
+#include "ConfigurableWindow/src/Configurator/DesignDialogs.h"
+#include "ConfigurableWindow/src/TopLevelWindow/MainWindow.h"
+#include "ConfigurableWindow/src/Window/ConfigurableWindow.h"
+#include "tests/ConfigurableWindow/Application/ShellTestSupport.h"
+#include "tests/Utilities/wxWidgets/GuiTestSupport.h"
+#include "Utilities/Platform/SingleInstanceLock.h"
+#include "Utilities/Translation.h"
+
+namespace shellstarttest {
+
+using namespace shelltest;
+using Application::ApplicationWizard;
+namespace fs = std::filesystem;
+namespace CW = ::ConfigurableWindow;
+
+// Checks a message box's caption and that its text holds `part`, then answers `answer`.
+class MessageWith : public wxExpectModalBase<wxMessageDialog, MessageWith> {
+public:
+    MessageWith(std::string caption, std::string part, int answer = wxID_OK)
+        : m_caption(std::move(caption)), m_part(std::move(part)), m_answer(answer)
+    {
+    }
+
+protected:
+    int OnInvoked(wxMessageDialog* dialog) const override
+    {
+        EXPECT_EQ(dialog->GetCaption().utf8_string(), m_caption);
+        const std::string text = (dialog->GetMessage() + "\n" + dialog->GetExtendedMessage()).utf8_string();
+        EXPECT_NE(text.find(m_part), std::string::npos) << text;
+        return m_answer;
+    }
+
+private:
+    std::string m_caption;
+    std::string m_part;
+    int m_answer;
+};
+
+std::string Translated(const char* text)
+{
+    return wxString(TranslatedString(text)).utf8_string();
+}
+
+std::string ReadText(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteText(const fs::path& file, const std::string& text)
+{
+    std::ofstream(file, std::ios::binary) << text;
+}
+
+// A zip of `entries` (name, bytes), names stored as given.
+void WriteZip(const fs::path& archive, const std::vector<std::pair<std::string, std::string>>& entries)
+{
+    wxFFileOutputStream file(archive.string(), "wb");
+    wxZipOutputStream zip(file);
+    for (const auto& [name, bytes] : entries) {
+        zip.PutNextEntry(new wxZipEntry(wxString::FromUTF8(name), wxDateTime::Now()));
+        zip.Write(bytes.data(), bytes.size());
+    }
+    zip.Close();
+}
+
+bool HasMenuItem(wxFrame& frame, const char* label)
+{
+    wxMenuBar* bar = frame.GetMenuBar();
+    return bar != nullptr && bar->FindMenuItem(wxString(TranslatedString("Configuration")), label) != wxNOT_FOUND;
+}
+
+class ShellStart : public ShellTest {
+protected:
+    CW::MainWindow* Main()
+    {
+        return started.application ? &CW::MainWindow::GetInstance() : nullptr;
+    }
+    void ExpectRunning()
+    {
+        ASSERT_NE(started.application, nullptr) << "status " << started.status;
+        CW::MainWindow& main = CW::MainWindow::GetInstance();
+        EXPECT_TRUE(guitest::WaitUntil([&] { return main.IsShown(); }));
+        EXPECT_EQ(main.GetTitle().utf8_string(), "Zorvane");
+    }
+};
+
+// A first start offers the wizard; a new application gets its folder with its cache made by
+// the packaged script, a stand-alone identity and its own configuration; the main window shows.
+TEST_F(ShellStart, FirstStartMakesANewApplicationAndShowsTheMainWindow)
+{
+    wxTEST_DIALOG(Start(), WizardAnswer(ApplicationWizard::NewApplication));
+    ExpectRunning();
+    EXPECT_EQ(Value(Cache(), "SELECT BackupVersion || '|' || ClientUniqueId FROM TulvoSyncInfo"), "0|0");
+    EXPECT_EQ(Value(Cache(), "SELECT count(*) FROM DbVersion"), "1");
+    EXPECT_NE(ReadText(ApplicationFolder() / "config.txt").find("Data_Dir=."), std::string::npos);
+    EXPECT_TRUE(Leftovers().empty());
+    EXPECT_FALSE(Application::InAdminMode());
+    EXPECT_FALSE(HasMenuItem(*Main(), "Empaqueter"));
+    EXPECT_EQ(Main()->GetSize(), wxSize(800, 500));
+    started.application->Exit(0);
+    EXPECT_EQ(endedWith, 0);
+}
+
+// An installed application starts without a question and keeps its cache as it is.
+TEST_F(ShellStart, AnInstalledApplicationStartsWithoutTheWizard)
+{
+    Install();
+    WriteText(ApplicationFolder() / "config.txt", "[General]\nData_Dir=.\n");
+    ASSERT_EQ(Value(Cache(), "SELECT count(*) FROM TulvoSyncInfo"), "1");
+    {
+        guitest::NoDialog none;
+        Start();
+    }
+    ExpectRunning();
+    EXPECT_EQ(Value(Cache(), "SELECT count(*) FROM TulvoSyncInfo"), "1");
+}
+
+// A cancelled wizard ends the program with status 0 and leaves nothing behind.
+TEST_F(ShellStart, ACancelledWizardEndsWithStatusZero)
+{
+    wxTEST_DIALOG(Start(), WizardAnswer(ApplicationWizard::NewApplication, "", wxID_CANCEL));
+    EXPECT_EQ(started.application, nullptr);
+    EXPECT_EQ(started.status, 0);
+    EXPECT_FALSE(fs::exists(ApplicationFolder()));
+    EXPECT_TRUE(Leftovers().empty());
+}
+
+// A backup restores into the application's folder; its data folder is the new place.
+TEST_F(ShellStart, TheWizardRestoresABackup)
+{
+    const fs::path source = Home() / "source";
+    std::string error;
+    ASSERT_TRUE(Application::CreateNewApplication(package.script, source.string(), error)) << error;
+    const fs::path archive = Home() / "backup.zip";
+    WriteZip(archive, {{"Tulvo.db3", ReadText(source / "Tulvo.db3")},
+                       {"config.txt", "[General]\nData_Dir=/nowhere/old\nAdminMode=1\n"},
+                       {"Pieces/note.txt", "gardee"}});
+    wxTEST_DIALOG(Start(), WizardAnswer(ApplicationWizard::RestoreBackup, archive.string()));
+    ExpectRunning();
+    EXPECT_EQ(ReadText(ApplicationFolder() / "Pieces" / "note.txt"), "gardee");
+    EXPECT_NE(ReadText(ApplicationFolder() / "config.txt").find("Data_Dir=.\n"), std::string::npos);
+    EXPECT_TRUE(Application::InAdminMode());
+    EXPECT_TRUE(Leftovers().empty());
+}
+
+// A backup that is none, or reaches outside its folder, is refused with a message; nothing is
+// written, and the wizard comes again.
+TEST_F(ShellStart, ABadBackupIsRefusedAndNothingIsWritten)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> entries;  // none: not a zip
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a parent folder", {{"Tulvo.db3", "x"}, {"../evil.txt", "x"}}, "outside its folder"},
+        {"a parent inside", {{"Tulvo.db3", "x"}, {"a/../../evil.txt", "x"}}, "outside its folder"},
+        {"a parent the Windows way", {{"Tulvo.db3", "x"}, {"..\\evil.txt", "x"}}, "outside its folder"},
+        {"no cache", {{"config.txt", "[General]\n"}}, "no Tulvo.db3"},
+        {"not a zip", {}, "is not a backup"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path archive = Home() / "bad.zip";
+        if (c.entries.empty())
+            WriteText(archive, "plain text");
+        else
+            WriteZip(archive, c.entries);
+        wxTEST_DIALOG(Start(), WizardAnswer(ApplicationWizard::RestoreBackup, archive.string()),
+                      MessageWith(Translated("Installation de l'application"), c.message),
+                      WizardAnswer(ApplicationWizard::NewApplication, "", wxID_CANCEL));
+        EXPECT_EQ(started.application, nullptr);
+        EXPECT_EQ(started.status, 0);
+        EXPECT_FALSE(fs::exists(ApplicationFolder()));
+        EXPECT_FALSE(fs::exists(Home() / "evil.txt"));
+        EXPECT_FALSE(fs::exists(Home() / "Applications" / "evil.txt"));
+        EXPECT_TRUE(Leftovers().empty());
+        Restart();
+    }
+}
+
+// Another process of the application holds its lock: the box, a non-zero status, nothing
+// changed.
+TEST_F(ShellStart, ASecondInstanceIsRefused)
+{
+    Install();
+    Platform::SingleInstanceLock other("Zorvane");
+    ASSERT_TRUE(other.IsHeld());
+    wxTEST_DIALOG(Start(), MessageWith("Zorvane", Translated("Une autre instance de l'application est en cours d'execution.\n\nVeuillez quitter cette application avant de la relancer.")));
+    EXPECT_EQ(started.application, nullptr);
+    EXPECT_NE(started.status, 0);
+    EXPECT_FALSE(fs::exists(ApplicationFolder() / "config.txt"));
+}
+
+// The lock dies with its holder: once released, the application starts.
+TEST_F(ShellStart, TheLockGoesWithItsHolder)
+{
+    Install();
+    {
+        Platform::SingleInstanceLock other("Zorvane");
+        ASSERT_TRUE(other.IsHeld());
+        Platform::SingleInstanceLock second("Zorvane");
+        EXPECT_TRUE(second.HeldElsewhere());
+    }
+    Start();
+    ExpectRunning();
+}
+
+// A configuration that cannot be read or a cache that is empty: a clear message, a non-zero
+// status, the files as they were.
+TEST_F(ShellStart, ADamagedConfigurationOrCacheStopsTheStart)
+{
+    struct Case {
+        const char* name;
+        void (*damage)(const fs::path& folder);
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a configuration that is a folder", [](const fs::path& folder) { fs::create_directory(folder / "config.txt"); },
+         "Le fichier de configuration de l'application ne peut pas etre lu :"},
+        {"a zero-byte cache",
+         [](const fs::path& folder) {
+             WriteText(folder / "config.txt", "[General]\nData_Dir=.\n");
+             fs::resize_file(folder / "Tulvo.db3", 0);
+         },
+         "La base de donnees de l'application ne peut pas etre ouverte :"},
+        {"a foreign cache",
+         [](const fs::path& folder) {
+             WriteText(folder / "config.txt", "[General]\nData_Dir=.\n");
+             WriteText(folder / "Tulvo.db3", "not a database at all, but long enough to be read as one...");
+         },
+         "La base de donnees de l'application ne peut pas etre ouverte :"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::error_code ignored;
+        fs::remove_all(ApplicationFolder(), ignored);
+        Install();
+        c.damage(ApplicationFolder());
+        const std::string cacheBefore = fs::is_regular_file(Cache()) ? ReadText(Cache()) : "";
+        wxTEST_DIALOG(Start(), MessageWith("Zorvane", Translated(c.message)));
+        EXPECT_EQ(started.application, nullptr);
+        EXPECT_EQ(started.status, 1);
+        EXPECT_EQ(ReadText(Cache()), cacheBefore);
+        EXPECT_EQ(fs::is_directory(ApplicationFolder() / "config.txt"), std::string(c.name).find("folder") != std::string::npos);
+        Restart();
+    }
+}
+
+// A missing cache is made from the script, under its final name only once complete.
+TEST_F(ShellStart, AMissingCacheIsMadeAgainFromTheScript)
+{
+    Install();
+    WriteText(ApplicationFolder() / "config.txt", "[General]\nData_Dir=.\n");
+    fs::remove(Cache());
+    Start();
+    ExpectRunning();
+    EXPECT_EQ(Value(Cache(), "SELECT count(*) FROM DbVersion"), "1");
+    for (const auto& entry : fs::directory_iterator(ApplicationFolder()))
+        EXPECT_EQ(entry.path().filename().string().find("Tulvo.db3.new"), std::string::npos);
+}
+
+// "General/AdminMode" chooses the mode; only administrators see "Empaqueter".
+TEST_F(ShellStart, TheAdministratorModeComesFromTheConfiguration)
+{
+    struct Case {
+        const char* line;
+        bool admin;
+    };
+    const Case cases[] = {{"", false}, {"AdminMode=0\n", false}, {"AdminMode=1\n", true}, {"AdminMode=oui\n", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::error_code ignored;
+        fs::remove_all(ApplicationFolder(), ignored);
+        Install();
+        WriteText(ApplicationFolder() / "config.txt", std::string("[General]\nData_Dir=.\n") + c.line);
+        Start();
+        ExpectRunning();
+        EXPECT_EQ(Application::InAdminMode(), c.admin);
+        EXPECT_EQ(HasMenuItem(*Main(), "Empaqueter"), c.admin);
+        Restart();
+        Application::SetAdminMode(false);
+    }
+}
+
+// The windows' layers are set up by the start: the design dialogs behind their entry points, the
+// configurable-text kind offered for every table.
+TEST_F(ShellStart, TheStartUpCallsAreInEffect)
+{
+    const CW::DesignDialogs_t none = CW::DesignDialogs::Register(CW::DesignDialogs_t());
+    Install();
+    WriteText(ApplicationFolder() / "config.txt", "[General]\nData_Dir=.\n");
+    Start();
+    ExpectRunning();
+    EXPECT_TRUE(CW::DesignDialogs::GetRegistered().editView);
+    EXPECT_TRUE(CW::DesignDialogs::GetRegistered().configureSets);
+    const auto kinds = CW::ConfigurableWindow::GetRegisteredSpecialEntriesForTable(CW::TableId::From(8));
+    bool configurableText = false;
+    for (uint32_t i = 0; i < kinds.GetSize(); ++i)
+        configurableText = configurableText || kinds.GetElement(i).type.Val() == -1007;
+    EXPECT_TRUE(configurableText);
+    CW::DesignDialogs::Register(none);
+}
+
+// "Empaqueter" packs the running application into the chosen zip: its information record and
+// the creation script of its copy.
+TEST_F(ShellStart, EmpaqueterPacksTheRunningApplication)
+{
+    Install();
+    WriteText(ApplicationFolder() / "config.txt", "[General]\nData_Dir=.\nAdminMode=1\n");
+    Start();
+    ExpectRunning();
+    CW::MainWindow& main = CW::MainWindow::GetInstance();
+    const int id = main.GetMenuBar()->FindMenuItem(wxString(TranslatedString("Configuration")), "Empaqueter");
+    ASSERT_NE(id, wxNOT_FOUND);
+    const fs::path archive = Home() / "Zorvane.zip";
+    wxCommandEvent menu(wxEVT_MENU, id);
+    menu.SetEventObject(&main);
+    wxTEST_DIALOG(main.ProcessWindowEvent(menu), guitest::ChooseFile(archive.string()));
+    ASSERT_TRUE(fs::is_regular_file(archive));
+    wxFFileInputStream file(archive.string());
+    wxZipInputStream zip(file);
+    std::vector<std::string> names;
+    for (std::unique_ptr<wxZipEntry> entry(zip.GetNextEntry()); entry; entry.reset(zip.GetNextEntry()))
+        names.push_back(entry->GetInternalName().utf8_string());
+    EXPECT_EQ(names, (std::vector<std::string>{"info.xml", "Tulvo.sql"}));
+}
+
+// Every road out of the program writes the edit a record still holds, and ends the loop with
+// its status.
+TEST_F(ShellStart, EveryExitRoadKeepsThePendingEdit)
+{
+    struct Case {
+        const char* name;
+        void (*leave)(Application::ApplicationObject& application);
+        int status;
+    };
+    const Case cases[] = {
+        {"the confirmed close",
+         [](Application::ApplicationObject&) {
+             wxTEST_DIALOG(CW::MainWindow::GetInstance().Close(), wxExpectModal<wxMessageDialog>(wxYES));
+         },
+         0},
+        {"SIGTERM", [](Application::ApplicationObject&) { std::raise(SIGTERM); }, 0},
+        {"SIGINT", [](Application::ApplicationObject&) { std::raise(SIGINT); }, 0},
+        {"os.exit", [](Application::ApplicationObject&) { EXPECT_TRUE(Application::RequestOrderlyExit(3)); }, 3},
+        {"an exception at the top",
+         [](Application::ApplicationObject& application) {
+             wxTEST_DIALOG(application.HandleTopLevelError("boom"),
+                           MessageWith(Translated("Probleme de l'application"), "boom"));
+         },
+         1},
+    };
+    Application::ApplicationObject::InstallSignalHandlers();
+    int order = 70;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::error_code ignored;
+        fs::remove_all(ApplicationFolder(), ignored);
+        Install();
+        WriteText(ApplicationFolder() / "config.txt", "[General]\nData_Dir=.\n");
+        endedWith = -1;
+        Start();
+        ExpectRunning();
+        std::string id;
+        {
+            ConfigurableWindowTableTypeAccess row;
+            row.Save(true);
+            id = std::to_string(row.GetConfigurableWindowTableTypeID().GetId());
+            row.SetDisplayOrder(Int32(++order));
+            c.leave(*started.application);
+            EXPECT_TRUE(guitest::WaitUntil([&] { return endedWith != -1; }));
+            EXPECT_EQ(endedWith, c.status);
+            EXPECT_TRUE(started.application->HasExited());
+        }
+        EXPECT_EQ(Value(Cache(), "SELECT DisplayOrder FROM ConfigurableWindowTableType WHERE entry_id = " + id),
+                  std::to_string(order));
+        guitest::ProcessPendingEvents();
+        EXPECT_TRUE(wxTopLevelWindows.empty());
+        Restart();
+    }
+}
+
+}  // namespace shellstarttest

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <wx/modalhook.h>
+#include <wx/testing.h>
+
+#include "ConfigurableWindow/src/Application/ApplicationWizard.h"
+#include "ConfigurableWindow/src/Application/ProgramStart.h"
+#include "Utilities/MyStaticInitialisator.h"
+
+namespace shelltest {
+
+// A private home per test (KYL_HOME, HOME, the private temporary folder), its own singleton
+// registry, the process prepared as the program does it, and the program's package made of
+// the packaged creation script.
+class ShellTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The real start-up; `started` keeps the application, `endedWith` the status its exit
+    // road handed on (-1 while it has not ended).
+    void Start();
+    // Ends the application and starts afresh as a new process would: a new registry, the
+    // process prepared again.
+    void Restart();
+    const std::filesystem::path& Home() const { return m_home; }
+    std::filesystem::path ApplicationFolder() const { return m_home / "Applications" / "Zorvane"; }
+    std::filesystem::path Cache() const { return ApplicationFolder() / "Tulvo.db3"; }
+    // The application installed as a new one, without the wizard.
+    void Install();
+    // The single value of `sql` on `file`, through a connection of its own.
+    static std::string Value(const std::filesystem::path& file, const std::string& sql);
+    // The hidden folders a half-made application would leave in "Applications".
+    std::vector<std::string> Leftovers() const;
+
+    Application::EmbeddedPackage package;
+    Application::Started_t started;
+    int endedWith = -1;
+
+private:
+    std::filesystem::path m_root;
+    std::filesystem::path m_home;
+    std::filesystem::path m_savedDirectory;
+    std::unique_ptr<MyStaticInitialisator> m_registry;
+};
+
+// Answers the application wizard: `choice` with `backup`, or cancel.
+class WizardAnswer : public wxExpectModalBase<Application::ApplicationWizard, WizardAnswer> {
+public:
+    WizardAnswer(Application::ApplicationWizard::Choice_t choice, std::string backup = std::string(),
+                 int answer = wxID_OK)
+        : m_choice(choice), m_backup(std::move(backup)), m_answer(answer)
+    {
+    }
+
+protected:
+    int OnInvoked(Application::ApplicationWizard* wizard) const override
+    {
+        EXPECT_EQ(wizard->GetTitle().ToStdString(), "Zorvane");
+        wizard->SetChoice(m_choice);
+        wizard->SetBackupPath(m_backup);
+        return m_answer;
+    }
+
+private:
+    Application::ApplicationWizard::Choice_t m_choice;
+    std::string m_backup;
+    int m_answer;
+};
+
+}  // namespace shelltest
