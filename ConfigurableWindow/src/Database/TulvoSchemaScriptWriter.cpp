@@ -1,6 +1,5 @@
-// Writes the packaged creation script of the local cache: the schema statements, then its
-// additions (a replaced trigger dropped first), each followed by ";" and a line end, then the
-// rows file as it stands.
+// Writes the packaged creation script of the local cache: the script head (the schema
+// statements and their additions), then the rows file as it stands.
 // Usage: TulvoSchemaScriptWriter ROWS_FILE OUTPUT_FILE
 #include <cstdio>
 #include <fstream>
@@ -28,16 +27,7 @@ int main(int argc, char** argv)
     const std::string temporary = std::string(argv[2]) + ".tmp";
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        for (const char* const* statement = TulvoSchemaStatements; **statement != '\0'; ++statement) {
-            out << *statement << ";\n";
-        }
-        // The additions as the engine applies them to a new cache.
-        for (const TulvoSchemaAddition* addition = TulvoSchemaAdditions; addition->type != nullptr; ++addition) {
-            if (std::string(addition->type) == "trigger") {
-                out << "DROP TRIGGER " << addition->name << ";\n";
-            }
-            out << addition->statement << ";\n";
-        }
+        out << TulvoSchemaScriptHead();
         out << rows.str();
         out.flush();
         if (!out) {

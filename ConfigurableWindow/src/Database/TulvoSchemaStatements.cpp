@@ -655,3 +655,22 @@ const TulvoSchemaAddition TulvoSchemaAdditions[] = {
 #undef KYL_IDENTITY_INDEX
     {nullptr, nullptr, nullptr, nullptr},
 };
+
+std::string TulvoSchemaScriptHead()
+{
+    std::string script;
+    for (const char* const* statement = TulvoSchemaStatements; **statement != '\0'; ++statement) {
+        script += *statement;
+        script += ";\n";
+    }
+    for (const TulvoSchemaAddition* addition = TulvoSchemaAdditions; addition->type != nullptr; ++addition) {
+        if (std::string(addition->type) == "trigger") {
+            script += "DROP TRIGGER ";
+            script += addition->name;
+            script += ";\n";
+        }
+        script += addition->statement;
+        script += ";\n";
+    }
+    return script;
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 // The statements that create the local cache database, in the order they must run: 24 CREATE
 // TABLE, 10 CREATE TRIGGER and 72 CREATE INDEX texts, none with a trailing semicolon. The
 // column names, their order and the case of the type words are a file format: every
@@ -32,3 +34,8 @@ struct TulvoSchemaAddition {
 // so that the query neither scans the table nor sorts its rows; the synchronisation queries'
 // identity lookups included. Ends with a null type.
 extern const TulvoSchemaAddition TulvoSchemaAdditions[];
+
+// The head of a creation script of the local cache: the statements above, then the additions as
+// the engine applies them to a new cache (a replaced trigger dropped first), each followed by
+// ";" and a line end. Rows follow it in the packaged script and in application packages.
+std::string TulvoSchemaScriptHead();

@@ -14,7 +14,9 @@
 
 #include "ConfigurableWindow/src/Application/SynchronisationManager.h"
 #include "ConfigurableWindow/src/TopLevelWindow/MainWindow.h"
+#include "ConfigurableWindow/src/Element/SizerElement.h"
 #include "ConfigurableWindow/src/TopLevelWindow/MenuAndToolBar.h"
+#include "ConfigurableWindow/src/Window/ConfigurableWindow.h"
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
 #include "tests/ConfigurableWindow/Element/Gui/EntryTestSupport.h"
 #include "tests/ConfigurableWindow/TopLevelWindow/TopLevelWindowTestSupport.h"
@@ -357,6 +359,22 @@ TEST_F(MainWindowTest, ClosingAsksAndTheSizeIsRemembered)
     }
     guitest::ProcessPendingEvents();
     EXPECT_FALSE(Exists());
+}
+
+// A new application's main window: the ready-made window -1, its view holding its root sizer.
+class ReadyMadeMainWindowTest : public MainWindowTest {
+protected:
+    bool KeepsReadyMadeConfiguration() const override { return true; }
+};
+
+TEST_F(ReadyMadeMainWindowTest, ShowsWindowMinusOneWithItsRootSizer)
+{
+    MainWindow& window = Create();
+    CW::SelectedEntryWindow* view = window.GetConfigurableWindow()->GetSelectedEntryWindow();
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->GetNbChildren(), 1u);
+    EXPECT_NE(dynamic_cast<CW::SizerElement*>(view->GetChild(0)), nullptr);
+    delete &window;
 }
 
 }  // namespace mainwindowtest

@@ -16,6 +16,8 @@ void FacadeTest::SetUp()
     creator->Execute(MyString("%s", script.c_str()));
     creator->Execute(MyString("UPDATE TulvoSyncInfo SET ApplicationName = 'Cabinet', BackupVersion = %d, ClientUniqueId = %d",
                               static_cast<int>(kBackupVersion), static_cast<int>(kClientUniqueId)));
+    if (!KeepsReadyMadeConfiguration())
+        creator->Execute(MyString("%s", kRemoveReadyMadeConfiguration));
     creator->CommitTransaction();
 }
 

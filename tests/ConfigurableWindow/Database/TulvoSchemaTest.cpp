@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Utilities/Base64.h"
+#include "Utilities/MyArray.h"
 #include "tests/ConfigurableWindow/Database/SQLiteTestSupport.h"
 
 namespace {
@@ -358,6 +360,103 @@ TEST_F(TulvoDatabase, PackagedScriptCreatesTheSameSchemaWithItsRows)
         sum += (sum.size() > 7 ? " + " : "") + table.name + "LastSyncModifiedTimestamp";
     }
     EXPECT_EQ(Value(*db, (sum + " FROM TulvoSyncInfo").c_str()), "-22");
+}
+
+}  // namespace
+
+namespace {
+
+// A database made by the packaged script, as a new application's first start makes it.
+class ReadyMadeConfiguration : public SQLiteTest {
+protected:
+    void SetUp() override
+    {
+        SQLiteTest::SetUp();
+        const std::string script = ReadFileBytes(KYL_TULVO_SCHEMA_SCRIPT);
+        ASSERT_FALSE(script.empty()) << KYL_TULVO_SCHEMA_SCRIPT;
+        db.reset(OpenFile(DbFile("Tulvo")));
+        db->BeginTransaction();
+        db->Execute(MyString("%s", script.c_str()));
+        db->CommitTransaction();
+    }
+    void TearDown() override
+    {
+        db.reset();
+        SQLiteTest::TearDown();
+    }
+    std::unique_ptr<SQLiteDataBase> db;
+};
+
+TEST_F(ReadyMadeConfiguration, BuiltInTablesRelationAndMainWindow)
+{
+    using Rows_t = std::vector<std::vector<std::string>>;
+    struct Case {
+        std::string query;
+        Rows_t rows;
+    };
+    const std::vector<Case> cases = {
+        {"SELECT TableId, Name, DisplayOrder, quote(XmlDisplayData), NbWritableTextTables + NbWritablePhoneticTextTables + "
+         "NbWritableTableTables + NbWritableBufferTables, NbReadOnlyTextTables, NbWReadOnlyPhoneticTextTables + "
+         "NbReadOnlyTableTables + NbReadOnlyBufferTables FROM ConfigurableWindowTableType ORDER BY entry_id",
+         {{"-1001", "Groupes", "1000", "''", "0", "1", "0"},
+          {"-1002", "Utilisateurs", "1000", "''", "0", "1", "0"},
+          {"-1024", "Documents", "1000", "''", "0", "1", "0"}}},
+        // Each read-only text sub-table has its definition row, no field in use yet.
+        {"SELECT TableId, SubTableId, " + Family("TextEntriesUsed_", "", 10) + " FROM ConfigurableWindowTableTypeText "
+         "ORDER BY entry_id",
+         {{"-1001", "-1", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0"},
+          {"-1002", "-1", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0"},
+          {"-1024", "-1", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0"}}},
+        {"SELECT RelationId, Table1Id, Table2Id, RelationType, RelationFromName, RelationToName "
+         "FROM ConfigurableWindowRelationType",
+         {{"-1000", "-1001", "-1002", "1", "", ""}}},
+        {"SELECT WindowId, IsForSearch, MainTableId, SelectorType FROM ConfigurableWindowWindowType",
+         {{"-1", "0", "2147483647", "0"}}},
+        {"SELECT WindowId, length(DisplayData) FROM ConfigurableWindowWindowEntry", {{"-1", "0"}}},
+        // The root sizer sits in the view of window -1: its parent is no sizer.
+        {"SELECT s.SizerType, s.ParentGUISizerID_BV, s.ParentGUISizerID_CID, s.ParentGUISizerID_CEID, e.WindowId "
+         "FROM ConfigurableWindowGUISizer s JOIN ConfigurableWindowWindowEntry e ON "
+         "s.WindowEntryID_BV = e.DbSyncFKBackupVersion AND s.WindowEntryID_CID = e.DbSyncFKClientUniqueId AND "
+         "s.WindowEntryID_CEID = e.DbSyncFKClientEntryId",
+         {{"-5", "-1", "-1", "-1", "-1"}}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Rows(*db, c.query.c_str()), c.rows) << c.query;
+
+    // Every row of every synchronised table carries the bookkeeping of a row never sent.
+    for (const SyncedTable& table : SyncedTables()) {
+        const std::string wrong =
+            "SELECT count(*) FROM " + table.name +
+            " WHERE NOT (DbSyncID = -1 AND DbSyncInsertedBackupVersion = -1 AND DbSyncInsertedClientUniqueId = -1 AND "
+            "DbSyncInsertedClientEntryId = -1 AND DbSyncDeleted = 0 AND DbSyncRemovedFromServer = 0 AND "
+            "DbSyncLastModifiedBackupVersion = -1 AND DbSyncLastModifiedTimeStamp = -1 AND DbSyncShallDelete = 0 AND "
+            "DbSyncLocallyDeleted = 0 AND DbSyncLocallyModified = 1 AND DbSyncFKBackupVersion = 0 AND "
+            "DbSyncFKClientUniqueId = 0 AND DbSyncFKClientEntryId = entry_id)";
+        EXPECT_EQ(Value(*db, wrong.c_str()), "0") << table.name;
+    }
+}
+
+TEST_F(ReadyMadeConfiguration, TheRelationLayoutPlacesItsLineAndLabels)
+{
+    const Buffer buffer = Base64::Decode(MyString("%s", Value(*db, "SELECT XmlDisplayData FROM ConfigurableWindowRelationType").c_str()));
+    MyArray<MyString> documents;
+    documents.Deserialise(buffer);
+    ASSERT_EQ(documents.GetSize(), 4u);
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"RelationShape", "0.000000,0.000000"},
+        {"wxSFTextShape", "-42.000000,-18.000000"},
+        {"wxSFTextShape", "-2.000000,12.000000"},
+        {"wxSFTextShape", "-4.000000,-30.000000"},
+    };
+    for (uint32_t i = 0; i < 4; ++i) {
+        const std::string document(documents.GetElement(i).GetCString());
+        EXPECT_EQ(document.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", 0), 0u) << document;
+        EXPECT_NE(document.find("<object type=\"" + expected[i].first + "\">"), std::string::npos) << document;
+        EXPECT_NE(document.find("<property name=\"relative_position\" type=\"realpoint\">" + expected[i].second +
+                                "</property>"),
+                  std::string::npos)
+            << document;
+    }
 }
 
 }  // namespace

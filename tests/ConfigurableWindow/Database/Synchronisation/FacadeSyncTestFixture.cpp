@@ -9,6 +9,7 @@
 #include "ConfigurableWindow/src/Database/Tables/CacheConfigurableWindowTableTypeAccess.h"
 #include "Utilities/ConfigurationManager.h"
 #include "Utilities/MyFileSystemAccess.h"
+#include "tests/ConfigurableWindow/Database/CommonTestSupport.h"
 #include "tests/ConfigurableWindow/Database/Synchronisation/SyncChannelTestSupport.h"
 #include "tests/ConfigurableWindow/Database/Synchronisation/SyncEngineTestSupport.h"
 #include "tests/Utilities/FilesTestSupport.h"
@@ -33,6 +34,8 @@ void FacadeSyncBuilderTest::SetUp()
         SQLiteDataBase creator(MyFileSystemAccess::GetFileName(MyString("%s", (dataDir / "Tulvo.db3").c_str())));
         creator.BeginTransaction();
         creator.Execute(MyString("%s", text.str().c_str()));
+        // The runs count the rows of their own tables.
+        creator.Execute(MyString("%s", kRemoveReadyMadeConfiguration));
         PrepareCache(creator);
         creator.CommitTransaction();
     }
