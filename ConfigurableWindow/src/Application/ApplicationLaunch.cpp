@@ -43,15 +43,7 @@ std::vector<std::pair<MyString, MyString>> SectionKeys(const Buffer& content, co
     const std::string text(reinterpret_cast<const char*>(content.GetDataPtr()), content.GetSize());
     const std::string header = std::string("[") + section + "]";
     bool inside = false;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(start, end - start);
-        start = end + 1;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
+    for (const std::string& line : TextLines(text)) {
         if (!line.empty() && line[0] == '[') {
             inside = line == header;
             continue;

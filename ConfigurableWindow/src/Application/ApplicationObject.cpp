@@ -3,6 +3,7 @@
 #include <csignal>
 
 #include <wx/app.h>
+#include <wx/filedlg.h>
 #include <wx/frame.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
@@ -22,6 +23,7 @@
 #include "ConfigurableWindow/src/Element/Gui/TableLinks/SearchResultEntry.h"
 #include "ConfigurableWindow/src/History/DbSanitize.h"
 #include "ConfigurableWindow/src/Lua/WindowScripting.h"
+#include "ConfigurableWindow/src/Plugins/Package.h"
 #include "ConfigurableWindow/src/Plugins/PluginManager.h"
 #include "ConfigurableWindow/src/TopLevelWindow/MainWindow.h"
 #include "ConfigurableWindow/src/TopLevelWindow/SelectionDialog.h"
@@ -54,9 +56,22 @@ void OrderlyExit(int status)
 
 void PackApplication(const CW::TopLevelWindow::ActionCallbackData_t& data)
 {
-    // The packager of plug-ins and packages takes this over; until then the command says so.
-    wxMessageBox(wxString(TranslatedString("L'empaquetage de l'application n'est pas disponible.")),
-                 wxString(TranslatedString("Empaqueter l'application")), wxOK | wxICON_INFORMATION, data.parentWindow);
+    const ApplicationObject* application = ApplicationObject::Current();
+    if (application == nullptr)
+        return;
+    const ApplicationInformation_t& information = application->Launch().Information();
+    const wxString caption(TranslatedString("Empaqueter l'application"));
+    wxFileDialog dialog(data.parentWindow, caption, wxEmptyString, wxString::FromUTF8(information.name + ".zip"),
+                        "*.zip", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    try {
+        CW::Package::PackNewApplication(MyFileSystemAccess::GetFileName(MyString(dialog.GetPath())),
+                                        MyString(wxString::FromUTF8(information.name)),
+                                        MyString(wxString::FromUTF8(information.identifier)));
+    } catch (const MyException& exception) {
+        wxMessageBox(wxString(exception.GetDescription()), caption, wxOK | wxICON_ERROR, data.parentWindow);
+    }
 }
 
 // Runs `step`; an exception is logged (it logs itself) and ends nothing: the exit road goes on.
@@ -138,6 +153,7 @@ bool ApplicationObject::Start()
 
     RunStartUpCalls();
     StartServiceTimers(*m_manager);
+    CW::PluginManager::ActivatePlugins();
     RunOnlineSteps(m_hiddenFrame);
     ConfigurableWindowTypeAccess::GenerateViews(m_hiddenFrame);
     DbSanitizeAtStartUp();
@@ -158,6 +174,9 @@ void ApplicationObject::RunStartUpCalls()
     CW::SearchResultEntry::InstallSearchErrorQuestion();
     CW::InstallWindowScripting();
     CW::ConfigurableStringElement::Register();
+    // The plug-ins of the program's container load (none is activated yet), then the built-in
+    // components register.
+    CW::PluginManager::LoadEmbeddedPlugins();
     CW::PluginManager::RegisterAllPlugins();
 }
 

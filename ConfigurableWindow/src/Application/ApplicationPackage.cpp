@@ -31,11 +31,9 @@ bool IsDecimal(const std::string& text)
 
 }  // namespace
 
-bool EmbeddedPackage::ParseInformation(const std::string& text, ApplicationInformation_t& information,
-                                       std::string& error)
+std::vector<std::string> TextLines(const std::string& text)
 {
-    ApplicationInformation_t read;
-    bool hasName = false, hasIdentifier = false;
+    std::vector<std::string> lines;
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
@@ -45,6 +43,17 @@ bool EmbeddedPackage::ParseInformation(const std::string& text, ApplicationInfor
         start = end + 1;
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+bool EmbeddedPackage::ParseInformation(const std::string& text, ApplicationInformation_t& information,
+                                       std::string& error)
+{
+    ApplicationInformation_t read;
+    bool hasName = false, hasIdentifier = false;
+    for (const std::string& line : TextLines(text)) {
         if (line.empty() || line[0] == '#')
             continue;
         const size_t equal = line.find('=');

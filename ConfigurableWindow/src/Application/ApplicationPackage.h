@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace Application {
 
@@ -34,5 +35,8 @@ struct EmbeddedPackage {
     static bool ParseInformation(const std::string& text, ApplicationInformation_t& information,
                                  std::string& error);
 };
+
+// The lines of `text` without their ends ("\n" or "\r\n"); a last line without an end counts.
+std::vector<std::string> TextLines(const std::string& text);
 
 }  // namespace Application

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -188,7 +189,7 @@ TEST_F(ShellStart, ABadBackupIsRefusedAndNothingIsWritten)
         else
             WriteZip(archive, c.entries);
         wxTEST_DIALOG(Start(), WizardAnswer(ApplicationWizard::RestoreBackup, archive.string()),
-                      MessageWith("Installation de l'application", c.message),
+                      MessageWith(Translated("Installation de l'application"), c.message),
                       WizardAnswer(ApplicationWizard::NewApplication, "", wxID_CANCEL));
         EXPECT_EQ(started.application, nullptr);
         EXPECT_EQ(started.status, 0);
@@ -238,19 +239,19 @@ TEST_F(ShellStart, ADamagedConfigurationOrCacheStopsTheStart)
     };
     const Case cases[] = {
         {"a configuration that is a folder", [](const fs::path& folder) { fs::create_directory(folder / "config.txt"); },
-         "Le fichier de configuration de l'application ne peut pas etre lu"},
+         "Le fichier de configuration de l'application ne peut pas etre lu :"},
         {"a zero-byte cache",
          [](const fs::path& folder) {
              WriteText(folder / "config.txt", "[General]\nData_Dir=.\n");
              fs::resize_file(folder / "Tulvo.db3", 0);
          },
-         "La base de donnees de l'application ne peut pas etre ouverte"},
+         "La base de donnees de l'application ne peut pas etre ouverte :"},
         {"a foreign cache",
          [](const fs::path& folder) {
              WriteText(folder / "config.txt", "[General]\nData_Dir=.\n");
              WriteText(folder / "Tulvo.db3", "not a database at all, but long enough to be read as one...");
          },
-         "La base de donnees de l'application ne peut pas etre ouverte"},
+         "La base de donnees de l'application ne peut pas etre ouverte :"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -259,7 +260,7 @@ TEST_F(ShellStart, ADamagedConfigurationOrCacheStopsTheStart)
         Install();
         c.damage(ApplicationFolder());
         const std::string cacheBefore = fs::is_regular_file(Cache()) ? ReadText(Cache()) : "";
-        wxTEST_DIALOG(Start(), MessageWith("Zorvane", c.message));
+        wxTEST_DIALOG(Start(), MessageWith("Zorvane", Translated(c.message)));
         EXPECT_EQ(started.application, nullptr);
         EXPECT_EQ(started.status, 1);
         EXPECT_EQ(ReadText(Cache()), cacheBefore);
@@ -302,6 +303,30 @@ TEST_F(ShellStart, TheAdministratorModeComesFromTheConfiguration)
         Restart();
         Application::SetAdminMode(false);
     }
+}
+
+// "Empaqueter" packs the running application into the chosen zip: its information record and
+// the creation script of its copy.
+TEST_F(ShellStart, EmpaqueterPacksTheRunningApplication)
+{
+    Install();
+    WriteText(ApplicationFolder() / "config.txt", "[General]\nData_Dir=.\nAdminMode=1\n");
+    Start();
+    ExpectRunning();
+    CW::MainWindow& main = CW::MainWindow::GetInstance();
+    const int id = main.GetMenuBar()->FindMenuItem(wxString(TranslatedString("Configuration")), "Empaqueter");
+    ASSERT_NE(id, wxNOT_FOUND);
+    const fs::path archive = Home() / "Zorvane.zip";
+    wxCommandEvent menu(wxEVT_MENU, id);
+    menu.SetEventObject(&main);
+    wxTEST_DIALOG(main.ProcessWindowEvent(menu), guitest::ChooseFile(archive.string()));
+    ASSERT_TRUE(fs::is_regular_file(archive));
+    wxFFileInputStream file(archive.string());
+    wxZipInputStream zip(file);
+    std::vector<std::string> names;
+    for (std::unique_ptr<wxZipEntry> entry(zip.GetNextEntry()); entry; entry.reset(zip.GetNextEntry()))
+        names.push_back(entry->GetInternalName().utf8_string());
+    EXPECT_EQ(names, (std::vector<std::string>{"info.xml", "Tulvo.sql"}));
 }
 
 // Every road out of the program writes the edit a record still holds, and ends the loop with

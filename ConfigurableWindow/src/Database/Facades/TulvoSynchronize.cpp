@@ -130,10 +130,10 @@ void TulvoSynchronize::ConfigureStandAlone(int64_t clientUniqueId)
     row.SetClientUniqueId(Int64(clientUniqueId));
     info.backupVersion = 0;
     info.clientUniqueId = clientUniqueId;
-    for (int32_t table = 0; table < TABLE_COUNT; ++table) {
-        info.lastSyncTimestamps[table] = -1;
-        (row.*kTimestamps[table].set)(Int64(-1));
-    }
+    for (int64_t& timestamp : info.lastSyncTimestamps)
+        timestamp = -1;
+    for (const TimestampColumn& column : kTimestamps)
+        (row.*column.set)(Int64(-1));
     row.Save(true);
     handler.LoadSyncInfo(info);
 }

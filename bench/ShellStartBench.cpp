@@ -1,0 +1,205 @@
+// The program's start on a cache of 100,000 records, from the launch to the shown main window,
+// beside opening the same cache with the SQLite engine and showing an empty frame. Each step of
+// the start is reported as a counter (milliseconds per start). Needs a display (xvfb-run).
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <wx/evtloop.h>
+#include <wx/frame.h>
+
+#include "bench/BenchSupport.h"
+#include "bench/GuiBenchSupport.h"
+#include "ConfigurableWindow/src/Application/ApplicationFolders.h"
+#include "ConfigurableWindow/src/Application/ApplicationLaunch.h"
+#include "ConfigurableWindow/src/Application/ApplicationObject.h"
+#include "ConfigurableWindow/src/Application/ProgramStart.h"
+#include "ConfigurableWindow/src/Database/SQLiteDataBase.h"
+#include "ConfigurableWindow/src/Database/TulvoGenerationInfo.h"
+#include "ConfigurableWindow/src/TopLevelWindow/MainWindow.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kRecords = 100000;
+
+double Milliseconds(Clock::time_point from, Clock::time_point to)
+{
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// Runs the event loop until `window` is on screen.
+void WaitShown(wxWindow& window)
+{
+    wxGUIEventLoop loop;
+    wxEventLoopActivator active(&loop);
+    const Clock::time_point limit = Clock::now() + std::chrono::seconds(10);
+    while (!window.IsShownOnScreen() && Clock::now() < limit) {
+        while (loop.Pending())
+            loop.Dispatch();
+        wxTheApp->ProcessPendingEvents();
+    }
+}
+
+void DrainEvents()
+{
+    wxGUIEventLoop loop;
+    wxEventLoopActivator active(&loop);
+    for (int round = 0; round < 100 && (loop.Pending() || wxTheApp->HasPendingEvents()); ++round) {
+        while (loop.Pending())
+            loop.Dispatch();
+        wxTheApp->ProcessPendingEvents();
+    }
+    wxTheApp->ProcessIdle();
+}
+
+// The installed application's cache with its records, made once; each start copies it.
+struct Setting {
+    Setting()
+    {
+        std::ifstream in(KYL_TULVO_SCHEMA_SCRIPT, std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        package.information = {"Zorvane", "0"};
+        package.script = bytes.str();
+        temporary = fs::temp_directory_path();
+        std::string pattern = (temporary / "shell-start-bench.XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr)
+            std::abort();
+        root = pattern;
+        cache = root / "Tulvo.db3";
+        MyStaticInitialisator registry;
+        std::string error;
+        if (!Application::CreateLocalDatabase(package.script, cache.string(), error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            std::abort();
+        }
+        sqlite3* connection = nullptr;
+        sqlite3_open(cache.c_str(), &connection);
+        const std::string rows =
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(kRecords) +
+            ") INSERT INTO ConfigurableWindowTableData (TableId, DbSyncID, DbSyncInsertedBackupVersion, "
+            "DbSyncInsertedClientUniqueId, DbSyncInsertedClientEntryId, DbSyncDeleted, DbSyncRemovedFromServer, "
+            "DbSyncLastModifiedBackupVersion, DbSyncLastModifiedTimeStamp, DbSyncShallDelete, DbSyncLocallyDeleted, "
+            "DbSyncLocallyModified, DbSyncFKBackupVersion, DbSyncFKClientUniqueId, DbSyncFKClientEntryId) "
+            "SELECT 1, -1, 0, 0, i, 0, 0, -1, -1, 0, 0, 1, 0, 0, i FROM n";
+        sqlite3_exec(connection, rows.c_str(), nullptr, nullptr, nullptr);
+        sqlite3_close(connection);
+    }
+    ~Setting()
+    {
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+
+    Application::EmbeddedPackage package;
+    // The system's temporary folder: each run's folders point TMPDIR into themselves.
+    fs::path temporary;
+    fs::path root;
+    fs::path cache;
+};
+
+Setting& GetSetting()
+{
+    return RunSetting<Setting>();
+}
+
+// A home with the application installed on a copy of the cache.
+std::unique_ptr<BenchFolders> InstalledHome(const Setting& setting)
+{
+    setenv("TMPDIR", setting.temporary.c_str(), 1);
+    auto folders = std::make_unique<BenchFolders>("shell-start-run", false);
+    const fs::path application = folders->Root() / "KYL_HOME" / "Applications" / "Zorvane";
+    fs::create_directories(application);
+    fs::copy_file(setting.cache, application / "Tulvo.db3");
+    std::ofstream(application / "config.txt") << "[General]\nData_Dir=.\n";
+    std::string error;
+    Application::PrepareProcess(error);
+    return folders;
+}
+
+void ShellStartToShownMainWindow(benchmark::State& state)
+{
+    const Setting& setting = GetSetting();
+    double launch = 0, start = 0, show = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<BenchFolders> home = InstalledHome(setting);
+        ConfigurableWindow::MainWindow::ResetMenuCategories();
+        state.ResumeTiming();
+
+        const Clock::time_point t0 = Clock::now();
+        std::string folder, error;
+        Application::PrepareApplicationFolder(setting.package, nullptr, folder, error);
+        auto launcher = std::make_unique<Application::ApplicationLaunch>(setting.package.information, folder);
+        if (launcher->Launch(setting.package.script) != Application::ApplicationLaunch::Launched) {
+            state.SkipWithError(launcher->Message().c_str());
+            break;
+        }
+        const Clock::time_point t1 = Clock::now();
+        auto application = std::make_unique<Application::ApplicationObject>(std::move(launcher), nullptr);
+        if (!application->Start()) {
+            state.SkipWithError("the start stopped");
+            break;
+        }
+        const Clock::time_point t2 = Clock::now();
+        WaitShown(ConfigurableWindow::MainWindow::GetInstance());
+        const Clock::time_point t3 = Clock::now();
+        launch += Milliseconds(t0, t1);
+        start += Milliseconds(t1, t2);
+        show += Milliseconds(t2, t3);
+
+        state.PauseTiming();
+        application->Exit(0);
+        DrainEvents();
+        application.reset();
+        ConfigurableWindow::MainWindow::ResetMenuCategories();
+        home.reset();
+        state.ResumeTiming();
+    }
+    state.counters["launch_ms"] = benchmark::Counter(launch, benchmark::Counter::kAvgIterations);
+    state.counters["start_ms"] = benchmark::Counter(start, benchmark::Counter::kAvgIterations);
+    state.counters["show_ms"] = benchmark::Counter(show, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(ShellStartToShownMainWindow)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The raw counterpart: the engine opens the same cache, an empty frame shows.
+void OpenCacheAndShowEmptyFrame(benchmark::State& state)
+{
+    const Setting& setting = GetSetting();
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<BenchFolders> home = InstalledHome(setting);
+        const fs::path application = home->Root() / "KYL_HOME" / "Applications" / "Zorvane";
+        ConfigurationManager::WriteString("General", "Data_Dir", MyString("%s", application.c_str()));
+        state.ResumeTiming();
+
+        SQLiteDataBase::GetInstance("Tulvo", TulvoGenerationInfo::GetGenerationinfo(), SQLiteDataBase::AttachingInfo())
+            .Execute("SELECT count(*) FROM ConfigurableWindowTableData");
+        auto* frame = new wxFrame(nullptr, wxID_ANY, "Zorvane", wxDefaultPosition, wxSize(800, 500));
+        frame->Show();
+        WaitShown(*frame);
+
+        state.PauseTiming();
+        frame->Destroy();
+        DrainEvents();
+        home.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(OpenCacheAndShowEmptyFrame)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    return RunGuiBenchmarks(argc, argv);
+}
