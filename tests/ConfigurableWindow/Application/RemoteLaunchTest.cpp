@@ -180,13 +180,15 @@ protected:
         m_cluster->Run("CREATE DATABASE " + QuotedName(database) + " ENCODING 'UTF8' TEMPLATE template0");
         m_cluster->Run("CREATE ROLE " + QuotedName(user) + " LOGIN PASSWORD '" + password + "'");
         Admin admin(database);
+        admin.Run("CREATE EXTENSION fuzzystrmatch SCHEMA pg_catalog");
         // The decoy: the same tables in "public", their names changed.
         admin.Run("SET search_path TO public;\n" + bytes.str());
         admin.Run("UPDATE public.\"ConfigurableWindowTableType\" SET \"Name\" = 'Leurre ' || \"Name\"");
-        admin.Run("CREATE SCHEMA " + QuotedName(user) + " AUTHORIZATION " + QuotedName(user));
-        if (makeSchemaTables)
+        if (makeSchema) {
+            admin.Run("CREATE SCHEMA " + QuotedName(user) + " AUTHORIZATION " + QuotedName(user));
             admin.Run("SET ROLE " + QuotedName(user) + "; SET search_path TO " + QuotedName(user) + ";\n" +
                       bytes.str() + "\nRESET ROLE;");
+        }
         ASSERT_FALSE(HasFailure());
 
         Install();
@@ -261,7 +263,7 @@ protected:
     std::string user;
     std::string password;
     std::string database;
-    bool makeSchemaTables = true;
+    bool makeSchema = true;
     std::vector<std::string> statements;
     std::vector<std::string> warnings;
 
@@ -379,14 +381,14 @@ struct RefusalCase {
     const char* name;
     bool wrongPassword;
     bool unknownRole;
-    bool schemaTables;
+    bool schema;
 };
 
 class RemoteLaunchRefusal : public RemoteLaunch, public ::testing::WithParamInterface<RefusalCase> {
 protected:
     void SetUp() override
     {
-        makeSchemaTables = GetParam().schemaTables;
+        makeSchema = GetParam().schema;
         RemoteLaunch::SetUp();
     }
 };
@@ -412,7 +414,7 @@ TEST_P(RemoteLaunchRefusal, NamesUserServerAndDatabaseNeverThePassword)
 INSTANTIATE_TEST_SUITE_P(RemoteLaunch, RemoteLaunchRefusal,
                          ::testing::Values(RefusalCase{"WrongPassword", true, false, true},
                                            RefusalCase{"UnknownRole", false, true, true},
-                                           RefusalCase{"MissingSchemaTables", false, false, false}),
+                                           RefusalCase{"MissingSchema", false, false, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // "ENABLE_REMOTE" other than 1: a local launch, no login asked.

@@ -1,0 +1,259 @@
+// The program's remote start on a test-cluster database of 100,000 records, from the launch
+// (login answered, connection, role, search path) to the shown main window, beside a libpq
+// connection sending the same two statements and an empty frame shown. Each step of the start is
+// reported as a counter (milliseconds per start). Needs a display (xvfb-run) and the test cluster.
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include <benchmark/benchmark.h>
+#include <libpq-fe.h>
+#include <wx/evtloop.h>
+#include <wx/frame.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
+#include <wx/textctrl.h>
+#include <wx/textdlg.h>
+
+#include "bench/BenchSupport.h"
+#include "bench/GuiBenchSupport.h"
+#include "bench/PgBenchSupport.h"
+#include "ConfigurableWindow/src/Application/ApplicationFolders.h"
+#include "ConfigurableWindow/src/Application/ApplicationLaunch.h"
+#include "ConfigurableWindow/src/Application/ApplicationObject.h"
+#include "ConfigurableWindow/src/Application/ProgramStart.h"
+#include "ConfigurableWindow/src/Database/Facades/UseRemoteDatabase.h"
+#include "ConfigurableWindow/src/TopLevelWindow/MainWindow.h"
+#include "Utilities/wxWidgets/Widgets/PasswordDialog.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kRecords = 100000;
+const char* const kUser = "remote_bench_user";
+const char* const kPassword = "remote-bench-password";
+
+double Milliseconds(Clock::time_point from, Clock::time_point to)
+{
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+void WaitShown(wxWindow& window)
+{
+    wxGUIEventLoop loop;
+    wxEventLoopActivator active(&loop);
+    const Clock::time_point limit = Clock::now() + std::chrono::seconds(10);
+    while (!window.IsShownOnScreen() && Clock::now() < limit) {
+        while (loop.Pending())
+            loop.Dispatch();
+        wxTheApp->ProcessPendingEvents();
+    }
+}
+
+void DrainEvents()
+{
+    wxGUIEventLoop loop;
+    wxEventLoopActivator active(&loop);
+    for (int round = 0; round < 100 && (loop.Pending() || wxTheApp->HasPendingEvents()); ++round) {
+        while (loop.Pending())
+            loop.Dispatch();
+        wxTheApp->ProcessPendingEvents();
+    }
+    wxTheApp->ProcessIdle();
+}
+
+void SetMaskedField(wxWindow* root, const wxString& text)
+{
+    for (wxWindow* child : root->GetChildren()) {
+        if (auto* field = dynamic_cast<wxTextCtrl*>(child); field != nullptr && field->HasFlag(wxTE_PASSWORD))
+            field->SetValue(text);
+        SetMaskedField(child, text);
+    }
+}
+
+// The user at the keyboard: the login's name and password, Yes to every question.
+class LoginAnswers : public wxModalDialogHook {
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        if (auto* entry = dynamic_cast<wxTextEntryDialog*>(dialog)) {
+            entry->SetValue(kUser);
+            return wxID_OK;
+        }
+        if (dynamic_cast<PasswordDialog*>(dialog) != nullptr) {
+            SetMaskedField(dialog, kPassword);
+            return wxID_OK;
+        }
+        if (dynamic_cast<wxMessageDialog*>(dialog) != nullptr)
+            return wxID_YES;
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override {}
+};
+
+// The remote database: a login role, its schema with the remote tables and 100,000 record heads,
+// and the local cache the launch opens beside it; made once.
+struct Setting {
+    Setting()
+    {
+        std::ifstream in(KYL_TULVO_SCHEMA_SCRIPT, std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        package.information = {"Zorvane", "0"};
+        package.script = bytes.str();
+        temporary = fs::temp_directory_path();
+        std::string pattern = (temporary / "remote-start-bench.XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr)
+            std::abort();
+        root = pattern;
+        cache = root / "Tulvo.db3";
+        {
+            MyStaticInitialisator registry;
+            std::string error;
+            if (!Application::CreateLocalDatabase(package.script, cache.string(), error))
+                std::abort();
+        }
+        database = "kyl_remote_start_bench_" + std::to_string(getpid());
+        cluster = pg_bench::Connect("postgres");
+        pg_bench::Run(cluster, "CREATE DATABASE " + database + " ENCODING 'UTF8' TEMPLATE template0");
+        pg_bench::Run(cluster, std::string("DROP ROLE IF EXISTS ") + kUser);
+        pg_bench::Run(cluster, std::string("CREATE ROLE ") + kUser + " LOGIN PASSWORD '" + kPassword + "'");
+        PGconn* direct = pg_bench::Connect(database);
+        pg_bench::Run(direct, std::string("CREATE SCHEMA ") + kUser + " AUTHORIZATION " + kUser + "; CREATE EXTENSION fuzzystrmatch SCHEMA pg_catalog");
+        pg_bench::Run(direct, std::string("SET ROLE ") + kUser + "; SET search_path TO " + kUser + ";\n" +
+                                  pg_bench::FileText(KYL_TULVO_REMOTE_SCHEMA_SCRIPT));
+        pg_bench::Run(direct, "INSERT INTO \"ConfigurableWindowTableData\" (\"TableId\", \"DbSyncFKBackupVersion\", "
+                              "\"DbSyncFKClientUniqueId\", \"DbSyncFKClientEntryId\") SELECT 1, 0, 0, i FROM "
+                              "generate_series(1, " + std::to_string(kRecords) + ") AS i");
+        ready = PQstatus(direct) == CONNECTION_OK;
+        PQfinish(direct);
+    }
+    ~Setting()
+    {
+        pg_bench::Run(cluster, "DROP DATABASE IF EXISTS " + database + " WITH (FORCE)");
+        pg_bench::Run(cluster, std::string("DROP ROLE IF EXISTS ") + kUser);
+        PQfinish(cluster);
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+
+    Application::EmbeddedPackage package;
+    fs::path temporary;
+    fs::path root;
+    fs::path cache;
+    std::string database;
+    PGconn* cluster = nullptr;
+    bool ready = false;
+};
+
+Setting& GetSetting()
+{
+    return RunSetting<Setting>();
+}
+
+std::unique_ptr<BenchFolders> InstalledHome(const Setting& setting)
+{
+    setenv("TMPDIR", setting.temporary.c_str(), 1);
+    auto folders = std::make_unique<BenchFolders>("remote-start-run", false);
+    const fs::path application = folders->Root() / "KYL_HOME" / "Applications" / "Zorvane";
+    fs::create_directories(application);
+    fs::copy_file(setting.cache, application / "Tulvo.db3");
+    std::ofstream(application / "config.txt") << "[General]\nData_Dir=.\nENABLE_REMOTE=1\nRemotePort="
+                                              << pg_bench::Variable("KYL_TEST_PG_PORT", "5432")
+                                              << "\nRemoteDatabase=" << setting.database << "\n";
+    std::string error;
+    Application::PrepareProcess(error);
+    return folders;
+}
+
+void RemoteStartToShownMainWindow(benchmark::State& state)
+{
+    const Setting& setting = GetSetting();
+    if (!setting.ready) {
+        state.SkipWithError("no test cluster (KYL_TEST_PG_PORT)");
+        return;
+    }
+    LoginAnswers answers;
+    answers.Register();
+    double launch = 0, start = 0, show = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<BenchFolders> home = InstalledHome(setting);
+        ConfigurableWindow::MainWindow::ResetMenuCategories();
+        state.ResumeTiming();
+
+        const Clock::time_point t0 = Clock::now();
+        std::string folder, error;
+        Application::PrepareApplicationFolder(setting.package, nullptr, folder, error);
+        auto launcher = std::make_unique<Application::ApplicationLaunch>(setting.package.information, folder);
+        if (launcher->Launch(setting.package.script) != Application::ApplicationLaunch::Launched) {
+            state.SkipWithError(launcher->Message().c_str());
+            break;
+        }
+        const Clock::time_point t1 = Clock::now();
+        auto application = std::make_unique<Application::ApplicationObject>(std::move(launcher), nullptr);
+        if (!application->Start()) {
+            state.SkipWithError("the start stopped");
+            break;
+        }
+        const Clock::time_point t2 = Clock::now();
+        WaitShown(ConfigurableWindow::MainWindow::GetInstance());
+        const Clock::time_point t3 = Clock::now();
+        launch += Milliseconds(t0, t1);
+        start += Milliseconds(t1, t2);
+        show += Milliseconds(t2, t3);
+
+        state.PauseTiming();
+        application->Exit(0);
+        DrainEvents();
+        application.reset();
+        ConfigurableWindow::MainWindow::ResetMenuCategories();
+        home.reset();
+        UseRemoteDatabase = 0;
+        state.ResumeTiming();
+    }
+    answers.Unregister();
+    state.counters["launch_ms"] = benchmark::Counter(launch, benchmark::Counter::kAvgIterations);
+    state.counters["start_ms"] = benchmark::Counter(start, benchmark::Counter::kAvgIterations);
+    state.counters["show_ms"] = benchmark::Counter(show, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(RemoteStartToShownMainWindow)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The raw counterpart: a libpq connection as the user, the same two statements, an empty frame.
+void ConnectSetAndShowEmptyFrame(benchmark::State& state)
+{
+    const Setting& setting = GetSetting();
+    if (!setting.ready) {
+        state.SkipWithError("no test cluster (KYL_TEST_PG_PORT)");
+        return;
+    }
+    for (auto _ : state) {
+        PGconn* connection = PQsetdbLogin("localhost", pg_bench::Variable("KYL_TEST_PG_PORT", "5432"), nullptr,
+                                          nullptr, setting.database.c_str(), kUser, kPassword);
+        pg_bench::Run(connection, std::string("set role \"") + kUser + "\"");
+        pg_bench::Run(connection, std::string("SET search_path TO \"") + kUser + "\"");
+        auto* frame = new wxFrame(nullptr, wxID_ANY, "Zorvane", wxDefaultPosition, wxSize(800, 500));
+        frame->Show();
+        WaitShown(*frame);
+
+        state.PauseTiming();
+        PQfinish(connection);
+        frame->Destroy();
+        DrainEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(ConnectSetAndShowEmptyFrame)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    return RunGuiBenchmarks(argc, argv);
+}
