@@ -22,6 +22,7 @@
 #include "bench/BenchSupport.h"
 #include "bench/GuiBenchSupport.h"
 #include "bench/PgBenchSupport.h"
+#include "bench/ShellBenchSupport.h"
 #include "ConfigurableWindow/src/Application/ApplicationFolders.h"
 #include "ConfigurableWindow/src/Application/ApplicationLaunch.h"
 #include "ConfigurableWindow/src/Application/ApplicationObject.h"
@@ -33,40 +34,12 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using shell_bench::WaitShown;
+using shell_bench::DrainEvents;
 
 constexpr int kRecords = 100000;
 const char* const kUser = "remote_bench_user";
 const char* const kPassword = "remote-bench-password";
-
-double Milliseconds(Clock::time_point from, Clock::time_point to)
-{
-    return std::chrono::duration<double, std::milli>(to - from).count();
-}
-
-void WaitShown(wxWindow& window)
-{
-    wxGUIEventLoop loop;
-    wxEventLoopActivator active(&loop);
-    const Clock::time_point limit = Clock::now() + std::chrono::seconds(10);
-    while (!window.IsShownOnScreen() && Clock::now() < limit) {
-        while (loop.Pending())
-            loop.Dispatch();
-        wxTheApp->ProcessPendingEvents();
-    }
-}
-
-void DrainEvents()
-{
-    wxGUIEventLoop loop;
-    wxEventLoopActivator active(&loop);
-    for (int round = 0; round < 100 && (loop.Pending() || wxTheApp->HasPendingEvents()); ++round) {
-        while (loop.Pending())
-            loop.Dispatch();
-        wxTheApp->ProcessPendingEvents();
-    }
-    wxTheApp->ProcessIdle();
-}
 
 void SetMaskedField(wxWindow* root, const wxString& text)
 {
@@ -181,47 +154,9 @@ void RemoteStartToShownMainWindow(benchmark::State& state)
     }
     LoginAnswers answers;
     answers.Register();
-    double launch = 0, start = 0, show = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::unique_ptr<BenchFolders> home = InstalledHome(setting);
-        ConfigurableWindow::MainWindow::ResetMenuCategories();
-        state.ResumeTiming();
-
-        const Clock::time_point t0 = Clock::now();
-        std::string folder, error;
-        Application::PrepareApplicationFolder(setting.package, nullptr, folder, error);
-        auto launcher = std::make_unique<Application::ApplicationLaunch>(setting.package.information, folder);
-        if (launcher->Launch(setting.package.script) != Application::ApplicationLaunch::Launched) {
-            state.SkipWithError(launcher->Message().c_str());
-            break;
-        }
-        const Clock::time_point t1 = Clock::now();
-        auto application = std::make_unique<Application::ApplicationObject>(std::move(launcher), nullptr);
-        if (!application->Start()) {
-            state.SkipWithError("the start stopped");
-            break;
-        }
-        const Clock::time_point t2 = Clock::now();
-        WaitShown(ConfigurableWindow::MainWindow::GetInstance());
-        const Clock::time_point t3 = Clock::now();
-        launch += Milliseconds(t0, t1);
-        start += Milliseconds(t1, t2);
-        show += Milliseconds(t2, t3);
-
-        state.PauseTiming();
-        application->Exit(0);
-        DrainEvents();
-        application.reset();
-        ConfigurableWindow::MainWindow::ResetMenuCategories();
-        home.reset();
-        UseRemoteDatabase = 0;
-        state.ResumeTiming();
-    }
+    shell_bench::TimeStarts(state, setting.package, [&setting] { return InstalledHome(setting); },
+                            [] { UseRemoteDatabase = 0; });
     answers.Unregister();
-    state.counters["launch_ms"] = benchmark::Counter(launch, benchmark::Counter::kAvgIterations);
-    state.counters["start_ms"] = benchmark::Counter(start, benchmark::Counter::kAvgIterations);
-    state.counters["show_ms"] = benchmark::Counter(show, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(RemoteStartToShownMainWindow)->Unit(benchmark::kMillisecond)->Iterations(5);
 

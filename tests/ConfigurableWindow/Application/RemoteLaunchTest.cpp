@@ -34,6 +34,7 @@ namespace remotelaunchtest {
 
 namespace fs = std::filesystem;
 namespace CW = ::ConfigurableWindow;
+using shelltest::MessageWith;
 
 std::string Variable(const char* name, const char* fallback = "")
 {
@@ -127,29 +128,6 @@ protected:
 
 private:
     std::string m_password;
-    int m_answer;
-};
-
-// A message box whose caption is `caption` and whose text holds `part`, answered `answer`.
-class BoxAnswer : public wxExpectModalBase<wxMessageDialog, BoxAnswer> {
-public:
-    BoxAnswer(std::string caption, std::string part, int answer)
-        : m_caption(std::move(caption)), m_part(std::move(part)), m_answer(answer)
-    {
-    }
-
-protected:
-    int OnInvoked(wxMessageDialog* dialog) const override
-    {
-        EXPECT_EQ(dialog->GetCaption().utf8_string(), m_caption);
-        const std::string text = dialog->GetMessage().utf8_string();
-        EXPECT_NE(text.find(m_part), std::string::npos) << text;
-        return m_answer;
-    }
-
-private:
-    std::string m_caption;
-    std::string m_part;
     int m_answer;
 };
 
@@ -254,8 +232,8 @@ protected:
     void StartAsUser()
     {
         wxTEST_DIALOG(Start(), UserNameAnswer(user), PasswordAnswer(password),
-                      BoxAnswer("Confirm", "Will execute query : INSERT", wxID_YES),
-                      BoxAnswer("Confirm", "Disable further warnings ?", wxID_YES));
+                      MessageWith("Confirm", "Will execute query : INSERT", wxID_YES),
+                      MessageWith("Confirm", "Disable further warnings ?", wxID_YES));
     }
 
     static std::string Caption() { return wxString(TranslatedString("Connexion a la base de donnees")).utf8_string(); }
@@ -324,15 +302,15 @@ TEST_F(RemoteLaunch, ChangingStatementsAskFirstAndARefusalKeepsTheRowPending)
                 refused = std::string(error.GetDescription().GetCString()).find("Refused") != std::string::npos;
             }
         },
-        BoxAnswer("Confirm", "Will execute query : INSERT", wxID_NO));
+        MessageWith("Confirm", "Will execute query : INSERT", wxID_NO));
     EXPECT_TRUE(refused);
     EXPECT_FALSE(started.application->HasExited());
     EXPECT_EQ(SchemaValue("SELECT count(*) FROM \"ConfigurableWindowTableType\" WHERE \"Name\" = 'Consultations'"),
               "0");
 
     // Yes, then switching the boxes off: the kept row lands in the user's schema only.
-    wxTEST_DIALOG(row.Save(true), BoxAnswer("Confirm", "Will execute query : INSERT", wxID_YES),
-                  BoxAnswer("Confirm", "Disable further warnings ?", wxID_YES));
+    wxTEST_DIALOG(row.Save(true), MessageWith("Confirm", "Will execute query : INSERT", wxID_YES),
+                  MessageWith("Confirm", "Disable further warnings ?", wxID_YES));
     EXPECT_EQ(SchemaValue("SELECT count(*) FROM \"ConfigurableWindowTableType\" WHERE \"Name\" = 'Consultations'"),
               "1");
     EXPECT_EQ(SchemaValue("SELECT count(*) FROM public.\"ConfigurableWindowTableType\" WHERE \"Name\" = 'Consultations'"),
@@ -369,7 +347,7 @@ TEST_F(RemoteLaunch, CancelledOrEmptyLoginEndsWithStatusZero)
     EXPECT_FALSE(IsRemoteDatabase());
 
     Restart();
-    wxTEST_DIALOG(Start(), UserNameAnswer("   "), BoxAnswer(Caption(), "vide", wxID_OK), UserNameAnswer(user),
+    wxTEST_DIALOG(Start(), UserNameAnswer("   "), MessageWith(Caption(), "vide", wxID_OK), UserNameAnswer(user),
                   PasswordAnswer("", wxID_CANCEL));
     EXPECT_EQ(started.application, nullptr);
     EXPECT_EQ(started.status, 0);
@@ -401,7 +379,7 @@ TEST_P(RemoteLaunchRefusal, NamesUserServerAndDatabaseNeverThePassword)
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     wxTEST_DIALOG(Start(), UserNameAnswer(login), PasswordAnswer(typed),
-                  BoxAnswer("Zorvane", "Utilisateur : " + login, wxID_OK));
+                  MessageWith("Zorvane", "Utilisateur : " + login, wxID_OK));
     const std::string output = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
     EXPECT_EQ(started.application, nullptr);
     EXPECT_NE(started.status, 0);
