@@ -35,6 +35,24 @@ MyString ProgramText(const std::string& utf8)
     return MyString::OfBytes(bytes.data(), static_cast<uint32_t>(bytes.size()));
 }
 
+// The lines of `text` without their ends ("\n" or "\r\n"); a last line without an end counts.
+std::vector<std::string> TextLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
 // The key lines of section `section` of a settings file's bytes, as the file format reads
 // them: the key runs to the first '=' from the second character on.
 std::vector<std::pair<MyString, MyString>> SectionKeys(const Buffer& content, const char* section)

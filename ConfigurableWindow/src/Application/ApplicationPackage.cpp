@@ -3,6 +3,8 @@
 #include <cctype>
 #include <vector>
 
+#include <tinyxml.h>
+
 #include "Utilities/Platform/EmbeddedResources.h"
 
 namespace Application {
@@ -31,55 +33,27 @@ bool IsDecimal(const std::string& text)
 
 }  // namespace
 
-std::vector<std::string> TextLines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(start, end - start);
-        start = end + 1;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(std::move(line));
-    }
-    return lines;
-}
-
 bool EmbeddedPackage::ParseInformation(const std::string& text, ApplicationInformation_t& information,
                                        std::string& error)
 {
-    ApplicationInformation_t read;
-    bool hasName = false, hasIdentifier = false;
-    for (const std::string& line : TextLines(text)) {
-        if (line.empty() || line[0] == '#')
-            continue;
-        const size_t equal = line.find('=');
-        if (equal == std::string::npos) {
-            error = "Invalid line in the application information: " + line;
-            return false;
-        }
-        const std::string key = line.substr(0, equal);
-        const std::string value = line.substr(equal + 1);
-        if (key == "name") {
-            read.name = value;
-            hasName = true;
-        } else if (key == "identifier") {
-            read.identifier = value;
-            hasIdentifier = true;
-        }
+    TiXmlDocument document;
+    document.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
+    const TiXmlElement* root = document.Error() ? nullptr : document.RootElement();
+    if (root == nullptr || std::string(root->Value()) != "application") {
+        error = "The application information is not an <application> record";
+        return false;
     }
-    if (!hasName || !IsValidApplicationName(read.name)) {
+    const char* name = root->Attribute("name");
+    const char* identifier = root->Attribute("identifier");
+    if (name == nullptr || !IsValidApplicationName(name)) {
         error = "The application information names no valid application";
         return false;
     }
-    if (!hasIdentifier || !IsDecimal(read.identifier)) {
+    if (identifier == nullptr || !IsDecimal(identifier)) {
         error = "The application information has no valid identifier";
         return false;
     }
-    information = read;
+    information = {name, identifier};
     return true;
 }
 

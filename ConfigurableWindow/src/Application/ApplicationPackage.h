@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace Application {
 
@@ -17,10 +16,10 @@ struct ApplicationInformation_t {
 // The application package compiled into the program: the information record and the
 // creation script "Tulvo.sql" of a new application's local database.
 //
-// The information record is text of "key=value" lines ("name", "identifier"; a line
-// starting with '#' and a blank line are skipped, a line end may be "\r\n"). The name must
-// be a plain file name of letters, digits, spaces, '-', '_' and '.', not starting with '.',
-// at most 64 bytes; the identifier a decimal number.
+// The information record is the form of a package's "info.xml":
+//   <application name="NAME" identifier="IDENTIFIER"/>
+// The name must be a plain file name of letters, digits, spaces, '-', '_' and '.', not
+// starting with '.', at most 64 bytes; the identifier a decimal number.
 struct EmbeddedPackage {
     static constexpr uint32_t INFORMATION_RESOURCE = 5001;
     static constexpr uint32_t SCRIPT_RESOURCE = 5002;
@@ -35,8 +34,5 @@ struct EmbeddedPackage {
     static bool ParseInformation(const std::string& text, ApplicationInformation_t& information,
                                  std::string& error);
 };
-
-// The lines of `text` without their ends ("\n" or "\r\n"); a last line without an end counts.
-std::vector<std::string> TextLines(const std::string& text);
 
 }  // namespace Application

@@ -33,17 +33,20 @@ TEST(ShellPackage, TheInformationRecordNamesAPlainApplication)
         const char* name;
     };
     const Case cases[] = {
-        {"name=Zorvane\nidentifier=12\n", true, "Zorvane"},
-        {"# comment\r\n\r\nname=Cabinet Dupont\r\nidentifier=0", true, "Cabinet Dupont"},
-        {"identifier=1\nname=a.b-c_d\nother=kept out\n", true, "a.b-c_d"},
-        {"name=Zorvane\n", false, ""},
-        {"identifier=1\n", false, ""},
-        {"name=../up\nidentifier=1\n", false, ""},
-        {"name=a/b\nidentifier=1\n", false, ""},
-        {"name=.hidden\nidentifier=1\n", false, ""},
-        {"name=\nidentifier=1\n", false, ""},
-        {"name=Zorvane\nidentifier=-1\n", false, ""},
-        {"name Zorvane\nidentifier=1\n", false, ""},
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<application name=\"Zorvane\" identifier=\"12\"/>\n", true,
+         "Zorvane"},
+        {"<application identifier=\"0\" name=\"Cabinet Dupont\"><other/></application>", true, "Cabinet Dupont"},
+        {"<application name=\"a.b-c_d\" identifier=\"1\" other=\"kept out\"/>", true, "a.b-c_d"},
+        {"<application name=\"Zorvane\"/>", false, ""},
+        {"<application identifier=\"1\"/>", false, ""},
+        {"<application name=\"../up\" identifier=\"1\"/>", false, ""},
+        {"<application name=\"a/b\" identifier=\"1\"/>", false, ""},
+        {"<application name=\".hidden\" identifier=\"1\"/>", false, ""},
+        {"<application name=\"\" identifier=\"1\"/>", false, ""},
+        {"<application name=\"Zorvane\" identifier=\"-1\"/>", false, ""},
+        {"<package name=\"Zorvane\" identifier=\"1\"/>", false, ""},
+        {"<application name=\"Zorvane\" identifier=\"1\"", false, ""},
+        {"name=Zorvane\nidentifier=1\n", false, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
