@@ -6,6 +6,7 @@
 #include <wx/msgdlg.h>
 #include <wx/textdlg.h>
 
+#include "ConfigurableWindow/src/Application/ApplicationLaunch.h"
 #include "ConfigurableWindow/src/Application/PublishWarning.h"
 #include "ConfigurableWindow/src/Database/Facades/TulvoSynchronize.h"
 #include "ConfigurableWindow/src/Database/Facades/UseRemoteDatabase.h"
@@ -216,7 +217,8 @@ Outcome_t Launch(std::string& message)
 
 void PublishAdapterAddresses(wxWindow* parent)
 {
-    if (!IsRemoteDatabase())
+    // With the online services configured the online steps send them already.
+    if (!IsRemoteDatabase() || ApplicationLaunch::OnlineServicesConfigured())
         return;
     char slots[10][100] = {};
     const int count = ListPhysicalAdapterAddresses(slots);

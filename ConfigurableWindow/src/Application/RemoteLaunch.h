@@ -54,7 +54,7 @@ Outcome_t Launch(std::string& message);
 
 // What remote mode adds to the start once the main window is made: the hardware addresses of
 // the network adapters go to the maker's server through PublishWarning ("MAC Addresses").
-// Nothing in local mode, where the online steps send them.
+// Nothing in local mode or with the online services configured: the online steps send them.
 void PublishAdapterAddresses(wxWindow* parent);
 
 // The exit road's last writes in remote mode: every pending change of the remote rows held in
