@@ -21,6 +21,7 @@
 
 #include "ConfigurableWindow/src/Application/PublishWarning.h"
 #include "ConfigurableWindow/src/Application/RemoteLaunch.h"
+#include "ConfigurableWindow/src/Application/ShellServices.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/UseRemoteDatabase.h"
 #include "ConfigurableWindow/src/Database/PostgresqlDataBase.h"
@@ -172,6 +173,9 @@ protected:
         Install();
         WriteConfiguration("[General]\nENABLE_REMOTE=1\nRemotePort=" + Variable("KYL_TEST_PG_PORT") +
                            "\nRemoteDatabase=" + database + "\n");
+        // The service hooks are installed once per process: installed first, the start keeps the
+        // recorder in place of the real publisher.
+        Application::InstallServiceHooks();
         Application::SetWarningPublisher([this](wxWindow*, const MyString& subject, const MyString&) {
             warnings.emplace_back(subject.GetCString());
         });
