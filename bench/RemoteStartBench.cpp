@@ -72,26 +72,9 @@ protected:
 
 // The remote database: a login role, its schema with the remote tables and 100,000 record heads,
 // and the local cache the launch opens beside it; made once.
-struct Setting {
-    Setting()
+struct Setting : shell_bench::PackageCache {
+    Setting() : PackageCache("remote-start-bench")
     {
-        std::ifstream in(KYL_TULVO_SCHEMA_SCRIPT, std::ios::binary);
-        std::stringstream bytes;
-        bytes << in.rdbuf();
-        package.information = {"Zorvane", "0"};
-        package.script = bytes.str();
-        temporary = fs::temp_directory_path();
-        std::string pattern = (temporary / "remote-start-bench.XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr)
-            std::abort();
-        root = pattern;
-        cache = root / "Tulvo.db3";
-        {
-            MyStaticInitialisator registry;
-            std::string error;
-            if (!Application::CreateLocalDatabase(package.script, cache.string(), error))
-                std::abort();
-        }
         database = "kyl_remote_start_bench_" + std::to_string(getpid());
         cluster = pg_bench::Connect("postgres");
         pg_bench::Run(cluster, "CREATE DATABASE " + database + " ENCODING 'UTF8' TEMPLATE template0");
@@ -112,14 +95,8 @@ struct Setting {
         pg_bench::Run(cluster, "DROP DATABASE IF EXISTS " + database + " WITH (FORCE)");
         pg_bench::Run(cluster, std::string("DROP ROLE IF EXISTS ") + kUser);
         PQfinish(cluster);
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
     }
 
-    Application::EmbeddedPackage package;
-    fs::path temporary;
-    fs::path root;
-    fs::path cache;
     std::string database;
     PGconn* cluster = nullptr;
     bool ready = false;
@@ -132,17 +109,10 @@ Setting& GetSetting()
 
 std::unique_ptr<BenchFolders> InstalledHome(const Setting& setting)
 {
-    setenv("TMPDIR", setting.temporary.c_str(), 1);
-    auto folders = std::make_unique<BenchFolders>("remote-start-run", false);
-    const fs::path application = folders->Root() / "KYL_HOME" / "Applications" / "Zorvane";
-    fs::create_directories(application);
-    fs::copy_file(setting.cache, application / "Tulvo.db3");
-    std::ofstream(application / "config.txt") << "[General]\nData_Dir=.\nENABLE_REMOTE=1\nRemotePort="
-                                              << pg_bench::Variable("KYL_TEST_PG_PORT", "5432")
-                                              << "\nRemoteDatabase=" << setting.database << "\n";
-    std::string error;
-    Application::PrepareProcess(error);
-    return folders;
+    return shell_bench::InstalledHome(setting, "remote-start-run",
+                                      "[General]\nData_Dir=.\nENABLE_REMOTE=1\nRemotePort=" +
+                                          std::string(pg_bench::Variable("KYL_TEST_PG_PORT", "5432")) +
+                                          "\nRemoteDatabase=" + setting.database + "\n");
 }
 
 void RemoteStartToShownMainWindow(benchmark::State& state)

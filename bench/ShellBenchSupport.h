@@ -4,7 +4,11 @@
 // on screen, letting closed windows go, and the timed start itself (launch, start, shown main
 // window) with its steps reported as counters. Needs a display (xvfb-run).
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <memory>
 #include <string>
 
@@ -16,6 +20,8 @@
 #include "ConfigurableWindow/src/Application/ApplicationFolders.h"
 #include "ConfigurableWindow/src/Application/ApplicationLaunch.h"
 #include "ConfigurableWindow/src/Application/ApplicationObject.h"
+#include "ConfigurableWindow/src/Application/ProgramStart.h"
+#include "Utilities/MyStaticInitialisator.h"
 #include "ConfigurableWindow/src/TopLevelWindow/MainWindow.h"
 
 namespace shell_bench {
@@ -50,6 +56,60 @@ inline void DrainEvents()
         wxTheApp->ProcessPendingEvents();
     }
     wxTheApp->ProcessIdle();
+}
+
+// The program's package made of the packaged creation script, and a new application's cache
+// made from it in "<system temporary folder>/<prefix>.XXXXXX", removed at the end.
+struct PackageCache {
+    explicit PackageCache(const std::string& prefix)
+    {
+        std::ifstream in(KYL_TULVO_SCHEMA_SCRIPT, std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        package.information = {"Zorvane", "0"};
+        package.script = bytes.str();
+        temporary = std::filesystem::temp_directory_path();
+        std::string pattern = (temporary / (prefix + ".XXXXXX")).string();
+        if (mkdtemp(pattern.data()) == nullptr)
+            std::abort();
+        root = pattern;
+        cache = root / "Tulvo.db3";
+        MyStaticInitialisator registry;
+        std::string error;
+        if (!Application::CreateLocalDatabase(package.script, cache.string(), error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            std::abort();
+        }
+    }
+    ~PackageCache()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(root, ignored);
+    }
+    PackageCache(const PackageCache&) = delete;
+    PackageCache& operator=(const PackageCache&) = delete;
+
+    Application::EmbeddedPackage package;
+    // The system's temporary folder: each run's folders point TMPDIR into themselves.
+    std::filesystem::path temporary;
+    std::filesystem::path root;
+    std::filesystem::path cache;
+};
+
+// A home (run folders "<prefix>.XXXXXX") with the application installed on a copy of the cache
+// and `configuration` as its "config.txt", the process prepared as the program does it.
+inline std::unique_ptr<BenchFolders> InstalledHome(const PackageCache& setting, const std::string& prefix,
+                                                   const std::string& configuration)
+{
+    setenv("TMPDIR", setting.temporary.c_str(), 1);
+    auto folders = std::make_unique<BenchFolders>(prefix, false);
+    const std::filesystem::path application = folders->Root() / "KYL_HOME" / "Applications" / "Zorvane";
+    std::filesystem::create_directories(application);
+    std::filesystem::copy_file(setting.cache, application / "Tulvo.db3");
+    std::ofstream(application / "config.txt") << configuration;
+    std::string error;
+    Application::PrepareProcess(error);
+    return folders;
 }
 
 // Each iteration: a home made by `home` (untimed), then the package's application launched,

@@ -34,26 +34,9 @@ using shell_bench::DrainEvents;
 constexpr int kRecords = 100000;
 
 // The installed application's cache with its records, made once; each start copies it.
-struct Setting {
-    Setting()
+struct Setting : shell_bench::PackageCache {
+    Setting() : PackageCache("shell-start-bench")
     {
-        std::ifstream in(KYL_TULVO_SCHEMA_SCRIPT, std::ios::binary);
-        std::stringstream bytes;
-        bytes << in.rdbuf();
-        package.information = {"Zorvane", "0"};
-        package.script = bytes.str();
-        temporary = fs::temp_directory_path();
-        std::string pattern = (temporary / "shell-start-bench.XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr)
-            std::abort();
-        root = pattern;
-        cache = root / "Tulvo.db3";
-        MyStaticInitialisator registry;
-        std::string error;
-        if (!Application::CreateLocalDatabase(package.script, cache.string(), error)) {
-            std::fprintf(stderr, "%s\n", error.c_str());
-            std::abort();
-        }
         sqlite3* connection = nullptr;
         sqlite3_open(cache.c_str(), &connection);
         const std::string rows =
@@ -66,17 +49,6 @@ struct Setting {
         sqlite3_exec(connection, rows.c_str(), nullptr, nullptr, nullptr);
         sqlite3_close(connection);
     }
-    ~Setting()
-    {
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
-    }
-
-    Application::EmbeddedPackage package;
-    // The system's temporary folder: each run's folders point TMPDIR into themselves.
-    fs::path temporary;
-    fs::path root;
-    fs::path cache;
 };
 
 Setting& GetSetting()
@@ -87,15 +59,7 @@ Setting& GetSetting()
 // A home with the application installed on a copy of the cache.
 std::unique_ptr<BenchFolders> InstalledHome(const Setting& setting)
 {
-    setenv("TMPDIR", setting.temporary.c_str(), 1);
-    auto folders = std::make_unique<BenchFolders>("shell-start-run", false);
-    const fs::path application = folders->Root() / "KYL_HOME" / "Applications" / "Zorvane";
-    fs::create_directories(application);
-    fs::copy_file(setting.cache, application / "Tulvo.db3");
-    std::ofstream(application / "config.txt") << "[General]\nData_Dir=.\n";
-    std::string error;
-    Application::PrepareProcess(error);
-    return folders;
+    return shell_bench::InstalledHome(setting, "shell-start-run", "[General]\nData_Dir=.\n");
 }
 
 void ShellStartToShownMainWindow(benchmark::State& state)
