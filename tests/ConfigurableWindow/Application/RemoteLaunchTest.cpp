@@ -283,6 +283,36 @@ TEST_F(RemoteLaunch, StartsAsTheUsersRoleOnItsSchema)
     EXPECT_NE(std::find(warnings.begin(), warnings.end(), "MAC Addresses"), warnings.end());
 }
 
+TEST_F(RemoteLaunch, TheSchemaStartsWithTheLocalScriptsReadyMadeRows)
+{
+    Admin admin(database);
+    const std::string tables = admin.Run(
+        "SELECT string_agg(tablename, ',' ORDER BY tablename) FROM pg_tables WHERE schemaname = " +
+        std::string("'") + [&] {
+            std::string literal;
+            for (char c : user)
+                literal += c == '\'' ? std::string("''") : std::string(1, c);
+            return literal;
+        }() + "'");
+    std::stringstream list(tables);
+    std::string table;
+    int compared = 0;
+    while (std::getline(list, table, ',')) {
+        const std::string local = Value(Cache(), "SELECT count(*) FROM " + table);
+        EXPECT_EQ(SchemaValue("SELECT count(*) FROM \"" + table + "\""), local) << table;
+        ++compared;
+    }
+    EXPECT_EQ(compared, 22);
+    EXPECT_EQ(SchemaValue("SELECT \"Name\" || '/' || \"DbSyncFKClientEntryId\" FROM \"ConfigurableWindowTableType\" "
+                          "WHERE \"TableId\" = -1002"),
+              Value(Cache(), "SELECT Name || '/' || DbSyncFKClientEntryId FROM ConfigurableWindowTableType WHERE TableId = -1002"));
+    // A row the program adds later takes an id after the ready-made ones.
+    EXPECT_EQ(SchemaValue("INSERT INTO \"ConfigurableWindowTableType\" (\"TableId\", \"Name\") VALUES (9, 'x') "
+                          "RETURNING \"entry_id\" > (SELECT max(\"entry_id\") FROM \"ConfigurableWindowTableType\" "
+                          "WHERE \"TableId\" < 0)"),
+              "t");
+}
+
 TEST_F(RemoteLaunch, ChangingStatementsAskFirstAndARefusalKeepsTheRowPending)
 {
     StartAsUser();
