@@ -46,7 +46,11 @@ struct Setting : shell_bench::PackageCache {
             "DbSyncLastModifiedBackupVersion, DbSyncLastModifiedTimeStamp, DbSyncShallDelete, DbSyncLocallyDeleted, "
             "DbSyncLocallyModified, DbSyncFKBackupVersion, DbSyncFKClientUniqueId, DbSyncFKClientEntryId) "
             "SELECT 1, -1, 0, 0, i, 0, 0, -1, -1, 0, 0, 1, 0, 0, i FROM n";
-        sqlite3_exec(connection, rows.c_str(), nullptr, nullptr, nullptr);
+        char* failure = nullptr;
+        if (sqlite3_exec(connection, rows.c_str(), nullptr, nullptr, &failure) != SQLITE_OK) {
+            std::fprintf(stderr, "%s\n", failure != nullptr ? failure : "the records were not written");
+            std::abort();
+        }
         sqlite3_close(connection);
     }
 };

@@ -21,7 +21,9 @@
 #include "ConfigurableWindow/src/Application/ApplicationState.h"
 #include "ConfigurableWindow/src/Database/Facades/TulvoSynchronize.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeAccess.h"
+#include "ConfigurableWindow/src/Configurator/DesignDialogs.h"
 #include "ConfigurableWindow/src/TopLevelWindow/MainWindow.h"
+#include "ConfigurableWindow/src/Window/ConfigurableWindow.h"
 #include "tests/ConfigurableWindow/Application/ShellTestSupport.h"
 #include "tests/Utilities/wxWidgets/GuiTestSupport.h"
 #include "Utilities/Platform/SingleInstanceLock.h"
@@ -280,6 +282,25 @@ TEST_F(ShellStart, TheAdministratorModeComesFromTheConfiguration)
         Restart();
         Application::SetAdminMode(false);
     }
+}
+
+// The windows' layers are set up by the start: the design dialogs behind their entry points, the
+// configurable-text kind offered for every table.
+TEST_F(ShellStart, TheStartUpCallsAreInEffect)
+{
+    const CW::DesignDialogs_t none = CW::DesignDialogs::Register(CW::DesignDialogs_t());
+    Install();
+    WriteText(ApplicationFolder() / "config.txt", "[General]\nData_Dir=.\n");
+    Start();
+    ExpectRunning();
+    EXPECT_TRUE(CW::DesignDialogs::GetRegistered().editView);
+    EXPECT_TRUE(CW::DesignDialogs::GetRegistered().configureSets);
+    const auto kinds = CW::ConfigurableWindow::GetRegisteredSpecialEntriesForTable(CW::TableId::From(8));
+    bool configurableText = false;
+    for (uint32_t i = 0; i < kinds.GetSize(); ++i)
+        configurableText = configurableText || kinds.GetElement(i).type.Val() == -1007;
+    EXPECT_TRUE(configurableText);
+    CW::DesignDialogs::Register(none);
 }
 
 // "Empaqueter" packs the running application into the chosen zip: its information record and
