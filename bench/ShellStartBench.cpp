@@ -16,6 +16,7 @@
 
 #include "bench/BenchSupport.h"
 #include "bench/GuiBenchSupport.h"
+#include "bench/ShellBenchSupport.h"
 #include "ConfigurableWindow/src/Application/ApplicationFolders.h"
 #include "ConfigurableWindow/src/Application/ApplicationLaunch.h"
 #include "ConfigurableWindow/src/Application/ApplicationObject.h"
@@ -27,61 +28,15 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using shell_bench::WaitShown;
+using shell_bench::DrainEvents;
 
 constexpr int kRecords = 100000;
 
-double Milliseconds(Clock::time_point from, Clock::time_point to)
-{
-    return std::chrono::duration<double, std::milli>(to - from).count();
-}
-
-// Runs the event loop until `window` is on screen.
-void WaitShown(wxWindow& window)
-{
-    wxGUIEventLoop loop;
-    wxEventLoopActivator active(&loop);
-    const Clock::time_point limit = Clock::now() + std::chrono::seconds(10);
-    while (!window.IsShownOnScreen() && Clock::now() < limit) {
-        while (loop.Pending())
-            loop.Dispatch();
-        wxTheApp->ProcessPendingEvents();
-    }
-}
-
-void DrainEvents()
-{
-    wxGUIEventLoop loop;
-    wxEventLoopActivator active(&loop);
-    for (int round = 0; round < 100 && (loop.Pending() || wxTheApp->HasPendingEvents()); ++round) {
-        while (loop.Pending())
-            loop.Dispatch();
-        wxTheApp->ProcessPendingEvents();
-    }
-    wxTheApp->ProcessIdle();
-}
-
 // The installed application's cache with its records, made once; each start copies it.
-struct Setting {
-    Setting()
+struct Setting : shell_bench::PackageCache {
+    Setting() : PackageCache("shell-start-bench")
     {
-        std::ifstream in(KYL_TULVO_SCHEMA_SCRIPT, std::ios::binary);
-        std::stringstream bytes;
-        bytes << in.rdbuf();
-        package.information = {"Zorvane", "0"};
-        package.script = bytes.str();
-        temporary = fs::temp_directory_path();
-        std::string pattern = (temporary / "shell-start-bench.XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr)
-            std::abort();
-        root = pattern;
-        cache = root / "Tulvo.db3";
-        MyStaticInitialisator registry;
-        std::string error;
-        if (!Application::CreateLocalDatabase(package.script, cache.string(), error)) {
-            std::fprintf(stderr, "%s\n", error.c_str());
-            std::abort();
-        }
         sqlite3* connection = nullptr;
         sqlite3_open(cache.c_str(), &connection);
         const std::string rows =
@@ -98,17 +53,6 @@ struct Setting {
         }
         sqlite3_close(connection);
     }
-    ~Setting()
-    {
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
-    }
-
-    Application::EmbeddedPackage package;
-    // The system's temporary folder: each run's folders point TMPDIR into themselves.
-    fs::path temporary;
-    fs::path root;
-    fs::path cache;
 };
 
 Setting& GetSetting()
@@ -119,59 +63,13 @@ Setting& GetSetting()
 // A home with the application installed on a copy of the cache.
 std::unique_ptr<BenchFolders> InstalledHome(const Setting& setting)
 {
-    setenv("TMPDIR", setting.temporary.c_str(), 1);
-    auto folders = std::make_unique<BenchFolders>("shell-start-run", false);
-    const fs::path application = folders->Root() / "KYL_HOME" / "Applications" / "Zorvane";
-    fs::create_directories(application);
-    fs::copy_file(setting.cache, application / "Tulvo.db3");
-    std::ofstream(application / "config.txt") << "[General]\nData_Dir=.\n";
-    std::string error;
-    Application::PrepareProcess(error);
-    return folders;
+    return shell_bench::InstalledHome(setting, "shell-start-run", "[General]\nData_Dir=.\n");
 }
 
 void ShellStartToShownMainWindow(benchmark::State& state)
 {
     const Setting& setting = GetSetting();
-    double launch = 0, start = 0, show = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::unique_ptr<BenchFolders> home = InstalledHome(setting);
-        ConfigurableWindow::MainWindow::ResetMenuCategories();
-        state.ResumeTiming();
-
-        const Clock::time_point t0 = Clock::now();
-        std::string folder, error;
-        Application::PrepareApplicationFolder(setting.package, nullptr, folder, error);
-        auto launcher = std::make_unique<Application::ApplicationLaunch>(setting.package.information, folder);
-        if (launcher->Launch(setting.package.script) != Application::ApplicationLaunch::Launched) {
-            state.SkipWithError(launcher->Message().c_str());
-            break;
-        }
-        const Clock::time_point t1 = Clock::now();
-        auto application = std::make_unique<Application::ApplicationObject>(std::move(launcher), nullptr);
-        if (!application->Start()) {
-            state.SkipWithError("the start stopped");
-            break;
-        }
-        const Clock::time_point t2 = Clock::now();
-        WaitShown(ConfigurableWindow::MainWindow::GetInstance());
-        const Clock::time_point t3 = Clock::now();
-        launch += Milliseconds(t0, t1);
-        start += Milliseconds(t1, t2);
-        show += Milliseconds(t2, t3);
-
-        state.PauseTiming();
-        application->Exit(0);
-        DrainEvents();
-        application.reset();
-        ConfigurableWindow::MainWindow::ResetMenuCategories();
-        home.reset();
-        state.ResumeTiming();
-    }
-    state.counters["launch_ms"] = benchmark::Counter(launch, benchmark::Counter::kAvgIterations);
-    state.counters["start_ms"] = benchmark::Counter(start, benchmark::Counter::kAvgIterations);
-    state.counters["show_ms"] = benchmark::Counter(show, benchmark::Counter::kAvgIterations);
+    shell_bench::TimeStarts(state, setting.package, [&setting] { return InstalledHome(setting); });
 }
 BENCHMARK(ShellStartToShownMainWindow)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -8,7 +8,9 @@
 
 #include "ConfigurableWindow/src/Application/ApplicationFolders.h"
 #include "ConfigurableWindow/src/Application/ApplicationState.h"
+#include "ConfigurableWindow/src/Application/RemoteLaunch.h"
 #include "ConfigurableWindow/src/Database/Facades/TulvoSynchronize.h"
+#include "ConfigurableWindow/src/Database/Facades/UseRemoteDatabase.h"
 #include "ConfigurableWindow/src/Database/SQLiteDataBase.h"
 #include "ConfigurableWindow/src/Database/TulvoGenerationInfo.h"
 #include "Utilities/CodePage.h"
@@ -100,6 +102,16 @@ ApplicationLaunch::Outcome_t ApplicationLaunch::Launch(const std::string& script
         return Fail(m_lock->Error());
     if (!SwitchConfiguration() || !OpenDatabase(script))
         return Failed;
+    std::string remoteFailure;
+    switch (RemoteLaunch::Launch(remoteFailure)) {
+    case RemoteLaunch::Cancelled:
+        return Cancelled;
+    case RemoteLaunch::Failed:
+        return Fail(remoteFailure);
+    case RemoteLaunch::Local:
+    case RemoteLaunch::Connected:
+        break;
+    }
     int32_t adminMode = 0;
     try {
         if (ConfigurationManager::KeyExists("General", "AdminMode"))
@@ -180,7 +192,7 @@ bool ApplicationLaunch::OpenDatabase(const std::string& script)
 
 bool ApplicationLaunch::NeedsIdentity() const
 {
-    return TulvoSynchronize::GetBackupVersion().GetValue() == -1;
+    return !IsRemoteDatabase() && TulvoSynchronize::GetBackupVersion().GetValue() == -1;
 }
 
 bool ApplicationLaunch::OnlineServicesConfigured()

@@ -19,6 +19,8 @@ public:
         SecondInstance,
         // The application cannot start: `Message()` says why, in the user's words.
         Failed,
+        // The user gave up (the remote login): the program ends with status 0.
+        Cancelled,
     };
 
     ApplicationLaunch(const ApplicationInformation_t& information, const std::string& folder);
@@ -30,12 +32,14 @@ public:
     // "Data_Dir", writes "Data_Dir" as the folder and copies the keys of the global file's
     // section "OnlineService" that it lacks); makes a missing "Tulvo.db3" from `script`; opens
     // the database, which must hold the schema (an empty or foreign file fails, left as it
-    // is); sets the administrator mode from "General/AdminMode" (0 when missing). Nothing of
-    // a failing step is written.
+    // is); takes the remote branch when "General/ENABLE_REMOTE" reads 1 (RemoteLaunch: the
+    // login, the remote database, remote mode); sets the administrator mode from
+    // "General/AdminMode" (0 when missing). Nothing of a failing step is written.
     Outcome_t Launch(const std::string& script);
 
     // Whether this client has no synchronisation identity yet (to be given by ConfigureStandAlone
-    // or a first synchronisation, before any facade is used). Meaningful once launched.
+    // or a first synchronisation, before any facade is used); never in remote mode. Meaningful
+    // once launched.
     bool NeedsIdentity() const;
     // Whether the online services are configured ("OnlineService/Configured" reads 1).
     static bool OnlineServicesConfigured();

@@ -10,6 +10,7 @@
 #include <wx/toplevel.h>
 
 #include "ConfigurableWindow/src/Application/ApplicationState.h"
+#include "ConfigurableWindow/src/Application/RemoteLaunch.h"
 #include "ConfigurableWindow/src/Application/ShellServices.h"
 #include "ConfigurableWindow/src/Configurator/Dialogs/ConfiguratorDialogs.h"
 #include "ConfigurableWindow/src/Configurator/TablesConfigurator.h"
@@ -160,6 +161,7 @@ bool ApplicationObject::Start()
 
     m_mainWindow = &CW::MainWindow::GetInstance(InAdminMode(), *m_manager);
     m_mainWindow->Bind(wxEVT_DESTROY, &ApplicationObject::OnMainWindowDestroyed, this);
+    RemoteLaunch::PublishAdapterAddresses(m_hiddenFrame);
     m_mainWindow->Show();
     return true;
 }
@@ -257,6 +259,7 @@ void ApplicationObject::Exit(int status)
     });
     ExitStep([] { StopServiceTimers(); });
     ExitStep([] { FlushPendingRows(); });
+    ExitStep([] { RemoteLaunch::FlushRemoteRows(); });
     ExitStep([] { ConfigurationManager::Flush(); });
     delete wxLog::SetActiveTarget(userLog);
     m_exited = true;

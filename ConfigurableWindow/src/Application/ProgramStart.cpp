@@ -195,6 +195,8 @@ Started_t StartApplication(const EmbeddedPackage& package, ApplicationObject::En
         ShowRefusal(package.information.name, launch->Message());
         started.status = 1;
         return started;
+    case ApplicationLaunch::Cancelled:
+        return started;
     case ApplicationLaunch::Launched:
         break;
     }

@@ -36,29 +36,6 @@ using Application::ApplicationWizard;
 namespace fs = std::filesystem;
 namespace CW = ::ConfigurableWindow;
 
-// Checks a message box's caption and that its text holds `part`, then answers `answer`.
-class MessageWith : public wxExpectModalBase<wxMessageDialog, MessageWith> {
-public:
-    MessageWith(std::string caption, std::string part, int answer = wxID_OK)
-        : m_caption(std::move(caption)), m_part(std::move(part)), m_answer(answer)
-    {
-    }
-
-protected:
-    int OnInvoked(wxMessageDialog* dialog) const override
-    {
-        EXPECT_EQ(dialog->GetCaption().utf8_string(), m_caption);
-        const std::string text = (dialog->GetMessage() + "\n" + dialog->GetExtendedMessage()).utf8_string();
-        EXPECT_NE(text.find(m_part), std::string::npos) << text;
-        return m_answer;
-    }
-
-private:
-    std::string m_caption;
-    std::string m_part;
-    int m_answer;
-};
-
 std::string Translated(const char* text)
 {
     return wxString(TranslatedString(text)).utf8_string();

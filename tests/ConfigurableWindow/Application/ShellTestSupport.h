@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/modalhook.h>
+#include <wx/msgdlg.h>
 #include <wx/testing.h>
 
 #include "ConfigurableWindow/src/Application/ApplicationWizard.h"
@@ -71,6 +72,29 @@ protected:
 private:
     Application::ApplicationWizard::Choice_t m_choice;
     std::string m_backup;
+    int m_answer;
+};
+
+// Checks a message box's caption and that its text holds `part`, then answers `answer`.
+class MessageWith : public wxExpectModalBase<wxMessageDialog, MessageWith> {
+public:
+    MessageWith(std::string caption, std::string part, int answer = wxID_OK)
+        : m_caption(std::move(caption)), m_part(std::move(part)), m_answer(answer)
+    {
+    }
+
+protected:
+    int OnInvoked(wxMessageDialog* dialog) const override
+    {
+        EXPECT_EQ(dialog->GetCaption().utf8_string(), m_caption);
+        const std::string text = (dialog->GetMessage() + "\n" + dialog->GetExtendedMessage()).utf8_string();
+        EXPECT_NE(text.find(m_part), std::string::npos) << text;
+        return m_answer;
+    }
+
+private:
+    std::string m_caption;
+    std::string m_part;
     int m_answer;
 };
 

@@ -9,7 +9,7 @@ Usage: generate_tables.py --layer cache --description FILE --output-dir DIR
        generate_tables.py --layer cache-test --description FILE --output-dir DIR
        generate_tables.py --layer remote --description FILE --output-dir DIR
        generate_tables.py --layer remote-test --description FILE --output-dir DIR
-       generate_tables.py --remote-schema OUTPUT DESCRIPTION...
+       generate_tables.py --remote-schema OUTPUT DESCRIPTION... [--remote-rows ROWS_FILE]
        generate_tables.py --layer facade --description FILE --output-dir DIR
        generate_tables.py --layer facade-test --description FILE --output-dir DIR
        generate_tables.py --facade-registry OUTPUT DESCRIPTION...
@@ -34,6 +34,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import generate_remote  # noqa: E402
 import generate_facade  # noqa: E402
 import generate_facade_sync  # noqa: E402
+import generate_remote_rows  # noqa: E402
 from generate_common import (ID_COLUMN, unique_locals, DescriptionError, Writer, cpp_string, header_line,  # noqa: E402
                              lower_first, pattern_test_source, raw_value_equality, reference_columns,
                              void_casts, write_case_accessors, write_class_comment,
@@ -800,6 +801,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--layer", choices=["cache", "cache-test", "remote", "remote-test", "facade", "facade-test"])
     parser.add_argument("--remote-schema", nargs="+", metavar=("OUTPUT", "DESCRIPTION"))
+    parser.add_argument("--remote-rows", metavar="ROWS_FILE")
     parser.add_argument("--facade-registry", nargs="+", metavar=("OUTPUT", "DESCRIPTION"))
     parser.add_argument("--remote-class-name", metavar="DESCRIPTION")
     parser.add_argument("--description")
@@ -815,7 +817,12 @@ def main():
             return 0
         if args.remote_schema:
             tables = [generate_remote.RemoteTable(load(path)) for path in args.remote_schema[1:]]
-            write_file(args.remote_schema[0], generate_remote.write_schema(tables))
+            script = generate_remote.write_schema(tables)
+            if args.remote_rows:
+                # The rows file is the program's 8-bit text (Windows-1252).
+                with open(args.remote_rows, "rb") as rows:
+                    script += generate_remote_rows.write_rows(tables, rows.read().decode("cp1252"))
+            write_file(args.remote_schema[0], script)
             return 0
         if args.facade_registry:
             facades = [generate_facade.FacadeTable(load(path)) for path in args.facade_registry[1:]]

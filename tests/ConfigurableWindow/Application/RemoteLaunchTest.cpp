@@ -1,0 +1,462 @@
+// The program's start in remote mode, in this process, on the PostgreSQL test cluster: a login
+// role and a schema named alike (a name holding both quote characters) with the remote tables
+// in it, and the same tables in "public" holding other rows as a decoy.
+
+#include <unistd.h>
+
+#include <libpq-fe.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <wx/msgdlg.h>
+#include <wx/testing.h>
+#include <wx/textctrl.h>
+#include <wx/textdlg.h>
+
+#include "ConfigurableWindow/src/Application/PublishWarning.h"
+#include "ConfigurableWindow/src/Application/RemoteLaunch.h"
+#include "ConfigurableWindow/src/Application/ShellServices.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/UseRemoteDatabase.h"
+#include "ConfigurableWindow/src/Database/PostgresqlDataBase.h"
+#include "ConfigurableWindow/src/TopLevelWindow/MainWindow.h"
+#include "tests/ConfigurableWindow/Application/ShellTestSupport.h"
+#include "tests/Utilities/wxWidgets/GuiTestSupport.h"
+#include "Utilities/Translation.h"
+#include "Utilities/wxWidgets/Widgets/PasswordDialog.h"
+
+namespace remotelaunchtest {
+
+namespace fs = std::filesystem;
+namespace CW = ::ConfigurableWindow;
+using shelltest::MessageWith;
+
+std::string Variable(const char* name, const char* fallback = "")
+{
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0' ? value : fallback;
+}
+
+std::string QuotedName(const std::string& name)
+{
+    std::string quoted = "\"";
+    for (char c : name) {
+        quoted += c;
+        if (c == '"')
+            quoted += '"';
+    }
+    return quoted + "\"";
+}
+
+// The test's own connection to the cluster, apart from the program's.
+class Admin {
+public:
+    explicit Admin(const std::string& database)
+    {
+        const std::string port = Variable("KYL_TEST_PG_PORT");
+        const std::string password = Variable("KYL_TEST_PG_PASSWORD");
+        m_connection = PQsetdbLogin(Variable("KYL_TEST_PG_HOST", "127.0.0.1").c_str(), port.c_str(), nullptr,
+                                    nullptr, database.c_str(), Variable("KYL_TEST_PG_USER", "postgres").c_str(),
+                                    password.c_str());
+        EXPECT_EQ(PQstatus(m_connection), CONNECTION_OK) << PQerrorMessage(m_connection);
+    }
+    ~Admin() { PQfinish(m_connection); }
+    Admin(const Admin&) = delete;
+    Admin& operator=(const Admin&) = delete;
+
+    // Runs `sql` (several statements allowed); a failure fails the test. The first value.
+    std::string Run(const std::string& sql)
+    {
+        PGresult* result = PQexec(m_connection, sql.c_str());
+        const ExecStatusType status = PQresultStatus(result);
+        EXPECT_TRUE(status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
+            << PQresultErrorMessage(result) << "\n" << sql.substr(0, 300);
+        std::string value;
+        if (status == PGRES_TUPLES_OK && PQntuples(result) > 0)
+            value = PQgetvalue(result, 0, 0);
+        PQclear(result);
+        return value;
+    }
+
+private:
+    PGconn* m_connection = nullptr;
+};
+
+// Answers the user-name entry with `name` (or cancels).
+class UserNameAnswer : public wxExpectModalBase<wxTextEntryDialog, UserNameAnswer> {
+public:
+    explicit UserNameAnswer(std::string name, int answer = wxID_OK) : m_name(std::move(name)), m_answer(answer) {}
+
+protected:
+    int OnInvoked(wxTextEntryDialog* dialog) const override
+    {
+        EXPECT_EQ(dialog->GetTitle().utf8_string(), wxString(TranslatedString("Connexion a la base de donnees")).utf8_string());
+        dialog->SetValue(wxString::FromUTF8(m_name));
+        return m_answer;
+    }
+
+private:
+    std::string m_name;
+    int m_answer;
+};
+
+// Types `password` into the password dialog's masked field (or cancels).
+class PasswordAnswer : public wxExpectModalBase<PasswordDialog, PasswordAnswer> {
+public:
+    explicit PasswordAnswer(std::string password, int answer = wxID_OK)
+        : m_password(std::move(password)), m_answer(answer)
+    {
+    }
+
+protected:
+    int OnInvoked(PasswordDialog* dialog) const override
+    {
+        wxTextCtrl* field = nullptr;
+        for (wxTextCtrl* control : guitest::All<wxTextCtrl>(dialog))
+            if (control->HasFlag(wxTE_PASSWORD))
+                field = control;
+        EXPECT_NE(field, nullptr);
+        if (field != nullptr)
+            field->SetValue(wxString::FromUTF8(m_password));
+        return m_answer;
+    }
+
+private:
+    std::string m_password;
+    int m_answer;
+};
+
+std::atomic<int> testCounter{0};
+
+void RecordStatement(void* statements, const MyString& statement)
+{
+    static_cast<std::vector<std::string>*>(statements)->emplace_back(statement.GetCString(), statement.Size());
+}
+
+class RemoteLaunch : public shelltest::ShellTest {
+protected:
+    void SetUp() override
+    {
+        if (Variable("KYL_TEST_PG_PORT").empty())
+            GTEST_SKIP() << "no PostgreSQL test cluster (KYL_TEST_PG_PORT unset)";
+        ShellTest::SetUp();
+        const std::string number = std::to_string(getpid()) + "_" + std::to_string(testCounter++);
+        user = "Dr \"O'Neil\" " + number;
+        password = "r54-secret-" + number + "-xyzzy";
+        database = "kyl_remote_" + number;
+        std::ifstream script(KYL_TULVO_REMOTE_SCHEMA_SCRIPT, std::ios::binary);
+        std::stringstream bytes;
+        bytes << script.rdbuf();
+        ASSERT_FALSE(bytes.str().empty());
+
+        m_cluster = std::make_unique<Admin>("postgres");
+        m_cluster->Run("CREATE DATABASE " + QuotedName(database) + " ENCODING 'UTF8' TEMPLATE template0");
+        m_cluster->Run("CREATE ROLE " + QuotedName(user) + " LOGIN PASSWORD '" + password + "'");
+        Admin admin(database);
+        admin.Run("CREATE EXTENSION fuzzystrmatch SCHEMA pg_catalog");
+        // The decoy: the same tables in "public", their names changed.
+        admin.Run("SET search_path TO public;\n" + bytes.str());
+        admin.Run("UPDATE public.\"ConfigurableWindowTableType\" SET \"Name\" = 'Leurre ' || \"Name\"");
+        if (makeSchema) {
+            admin.Run("CREATE SCHEMA " + QuotedName(user) + " AUTHORIZATION " + QuotedName(user));
+            admin.Run("SET ROLE " + QuotedName(user) + "; SET search_path TO " + QuotedName(user) + ";\n" +
+                      bytes.str() + "\nRESET ROLE;");
+        }
+        ASSERT_FALSE(HasFailure());
+
+        Install();
+        WriteConfiguration("[General]\nENABLE_REMOTE=1\nRemotePort=" + Variable("KYL_TEST_PG_PORT") +
+                           "\nRemoteDatabase=" + database + "\n");
+        // The service hooks are installed once per process: installed first, the start keeps the
+        // recorder in place of the real publisher.
+        Application::InstallServiceHooks();
+        Application::SetWarningPublisher([this](wxWindow*, const MyString& subject, const MyString&) {
+            warnings.emplace_back(subject.GetCString());
+        });
+        PostgresqlDataBase::SetStatementObserver(&RecordStatement, &statements);
+    }
+
+    void TearDown() override
+    {
+        if (!m_cluster)
+            return;
+        PostgresqlDataBase::SetStatementObserver(nullptr, nullptr);
+        ShellTest::TearDown();
+        Application::SetWarningPublisher(nullptr);
+        PostgresqlDataBase::SetConfirmationHook(nullptr);
+        // The flag is process-wide and never changes within one program; tests share a process.
+        UseRemoteDatabase = 0;
+        m_cluster->Run("DROP DATABASE IF EXISTS " + QuotedName(database) + " WITH (FORCE)");
+        m_cluster->Run("DROP ROLE IF EXISTS " + QuotedName(user));
+    }
+
+    void WriteConfiguration(const std::string& text)
+    {
+        std::ofstream(ApplicationFolder() / "config.txt", std::ios::binary) << text;
+    }
+
+    // The schema's value of `sql`, read by the test's own connection.
+    std::string SchemaValue(const std::string& sql)
+    {
+        Admin admin(database);
+        return admin.Run("SET search_path TO " + QuotedName(user) + "; " + sql);
+    }
+
+    bool MainWindowShown() const
+    {
+        for (wxWindow* window : wxTopLevelWindows)
+            if (dynamic_cast<CW::MainWindow*>(window) != nullptr && window->IsShown())
+                return true;
+        return false;
+    }
+
+    // Whether `text` is in some file under the test's private folders.
+    bool InSomeFile(const std::string& text) const
+    {
+        std::error_code ignored;
+        for (const auto& entry : fs::recursive_directory_iterator(Home().parent_path(), ignored)) {
+            if (!entry.is_regular_file(ignored))
+                continue;
+            std::ifstream in(entry.path(), std::ios::binary);
+            const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            if (bytes.find(text) != std::string::npos)
+                return true;
+        }
+        return false;
+    }
+
+    // The remote start as the user. The first start on a schema writes the stores' own table
+    // types: its first statement is confirmed and the boxes switched off.
+    void StartAsUser()
+    {
+        wxTEST_DIALOG(Start(), UserNameAnswer(user), PasswordAnswer(password),
+                      MessageWith("Confirm", "Will execute query : INSERT", wxID_YES),
+                      MessageWith("Confirm", "Disable further warnings ?", wxID_YES));
+    }
+
+    static std::string Caption() { return wxString(TranslatedString("Connexion a la base de donnees")).utf8_string(); }
+
+    std::string user;
+    std::string password;
+    std::string database;
+    bool makeSchema = true;
+    std::vector<std::string> statements;
+    std::vector<std::string> warnings;
+
+private:
+    std::unique_ptr<Admin> m_cluster;
+};
+
+TEST_F(RemoteLaunch, StartsAsTheUsersRoleOnItsSchema)
+{
+    StartAsUser();
+    ASSERT_NE(started.application, nullptr) << started.status;
+    EXPECT_TRUE(IsRemoteDatabase());
+    EXPECT_TRUE(MainWindowShown());
+
+    const std::string quoted = QuotedName(user);
+    ASSERT_GE(statements.size(), 2u);
+    EXPECT_EQ(statements[0], "set role " + quoted);
+    EXPECT_EQ(statements[1], "SET search_path TO " + quoted);
+
+    const auto rows = PostgresqlDataBase::GetInstance("Tulvo", "").Execute(
+        "SELECT current_user AS who, current_setting('search_path') AS path");
+    ASSERT_EQ(rows.GetSize(), 1u);
+    EXPECT_EQ(std::string(rows.GetElement(0).GetElement(0).value.GetCString()), user);
+    EXPECT_EQ(std::string(rows.GetElement(0).GetElement(1).value.GetCString()), quoted);
+
+    // The definitions are the schema's, not the decoy's.
+    std::vector<std::string> names;
+    const auto types = ConfigurableWindowTableTypeAccess::GetAll();
+    for (uint32_t i = 0; i < types.GetSize(); ++i)
+        names.emplace_back(types.GetElement(i).Name.GetCString());
+    EXPECT_NE(std::find(names.begin(), names.end(), "Groupes"), names.end());
+    for (const std::string& name : names)
+        EXPECT_EQ(name.find("Leurre"), std::string::npos) << name;
+
+    EXPECT_NE(std::find(warnings.begin(), warnings.end(), "MAC Addresses"), warnings.end());
+}
+
+TEST_F(RemoteLaunch, TheSchemaStartsWithTheLocalScriptsReadyMadeRows)
+{
+    Admin admin(database);
+    const std::string tables = admin.Run(
+        "SELECT string_agg(tablename, ',' ORDER BY tablename) FROM pg_tables WHERE schemaname = " +
+        std::string("'") + [&] {
+            std::string literal;
+            for (char c : user)
+                literal += c == '\'' ? std::string("''") : std::string(1, c);
+            return literal;
+        }() + "'");
+    std::stringstream list(tables);
+    std::string table;
+    int compared = 0;
+    while (std::getline(list, table, ',')) {
+        const std::string local = Value(Cache(), "SELECT count(*) FROM " + table);
+        EXPECT_EQ(SchemaValue("SELECT count(*) FROM \"" + table + "\""), local) << table;
+        ++compared;
+    }
+    EXPECT_EQ(compared, 22);
+    EXPECT_EQ(SchemaValue("SELECT \"Name\" || '/' || \"DbSyncFKClientEntryId\" FROM \"ConfigurableWindowTableType\" "
+                          "WHERE \"TableId\" = -1002"),
+              Value(Cache(), "SELECT Name || '/' || DbSyncFKClientEntryId FROM ConfigurableWindowTableType WHERE TableId = -1002"));
+    // A row the program adds later takes an id after the ready-made ones.
+    EXPECT_EQ(SchemaValue("INSERT INTO \"ConfigurableWindowTableType\" (\"TableId\", \"Name\") VALUES (9, 'x') "
+                          "RETURNING \"entry_id\" > (SELECT max(\"entry_id\") FROM \"ConfigurableWindowTableType\" "
+                          "WHERE \"TableId\" < 0)"),
+              "t");
+}
+
+TEST_F(RemoteLaunch, ChangingStatementsAskFirstAndARefusalKeepsTheRowPending)
+{
+    StartAsUser();
+    ASSERT_NE(started.application, nullptr) << started.status;
+    // A new process: the boxes are on again, and its start writes nothing.
+    Restart();
+    statements.clear();
+    wxTEST_DIALOG(Start(), UserNameAnswer(user), PasswordAnswer(password));
+    ASSERT_NE(started.application, nullptr) << started.status;
+    EXPECT_TRUE(PostgresqlDataBase::IsConfirmationEnabled());
+
+    ConfigurableWindowTableTypeAccess row;
+    row.SetTableId(ConfigurableWindow::TableId::From(7));
+    row.SetName(MyString("Consultations"));
+    bool refused = false;
+    wxTEST_DIALOG(
+        {
+            try {
+                row.Save(true);
+            } catch (const MyException& error) {
+                refused = std::string(error.GetDescription().GetCString()).find("Refused") != std::string::npos;
+            }
+        },
+        MessageWith("Confirm", "Will execute query : INSERT", wxID_NO));
+    EXPECT_TRUE(refused);
+    EXPECT_FALSE(started.application->HasExited());
+    EXPECT_EQ(SchemaValue("SELECT count(*) FROM \"ConfigurableWindowTableType\" WHERE \"Name\" = 'Consultations'"),
+              "0");
+
+    // Yes, then switching the boxes off: the kept row lands in the user's schema only.
+    wxTEST_DIALOG(row.Save(true), MessageWith("Confirm", "Will execute query : INSERT", wxID_YES),
+                  MessageWith("Confirm", "Disable further warnings ?", wxID_YES));
+    EXPECT_EQ(SchemaValue("SELECT count(*) FROM \"ConfigurableWindowTableType\" WHERE \"Name\" = 'Consultations'"),
+              "1");
+    EXPECT_EQ(SchemaValue("SELECT count(*) FROM public.\"ConfigurableWindowTableType\" WHERE \"Name\" = 'Consultations'"),
+              "0");
+    // No box any more.
+    row.SetName(MyString("Consultations du jour"));
+    row.Save(true);
+    EXPECT_EQ(SchemaValue("SELECT count(*) FROM \"ConfigurableWindowTableType\" WHERE \"Name\" = 'Consultations du jour'"),
+              "1");
+}
+
+TEST_F(RemoteLaunch, PendingChangesAreWrittenOnTheWayOut)
+{
+    StartAsUser();
+    ASSERT_NE(started.application, nullptr) << started.status;
+    {
+        ConfigurableWindowTableTypeAccess row;
+        row.SetTableId(ConfigurableWindow::TableId::From(8));
+        row.SetName(MyString("Ordonnances"));
+        row.Save(true);
+        ConfigurableWindowTableTypeAccess again(row.GetConfigurableWindowTableTypeID());
+        again.SetName(MyString("Ordonnances 2"));
+        // Held by a living row object when the program ends.
+        started.application->Exit(0);
+    }
+    EXPECT_EQ(SchemaValue("SELECT count(*) FROM \"ConfigurableWindowTableType\" WHERE \"Name\" = 'Ordonnances 2'"), "1");
+}
+
+TEST_F(RemoteLaunch, CancelledOrEmptyLoginEndsWithStatusZero)
+{
+    wxTEST_DIALOG(Start(), UserNameAnswer("", wxID_CANCEL));
+    EXPECT_EQ(started.application, nullptr);
+    EXPECT_EQ(started.status, 0);
+    EXPECT_FALSE(IsRemoteDatabase());
+
+    Restart();
+    wxTEST_DIALOG(Start(), UserNameAnswer("   "), MessageWith(Caption(), "vide", wxID_OK), UserNameAnswer(user),
+                  PasswordAnswer("", wxID_CANCEL));
+    EXPECT_EQ(started.application, nullptr);
+    EXPECT_EQ(started.status, 0);
+    EXPECT_TRUE(statements.empty());
+}
+
+// A refused login: the password wrong, the role unknown, or no schema of the user's name.
+struct RefusalCase {
+    const char* name;
+    bool wrongPassword;
+    bool unknownRole;
+    bool schema;
+};
+
+class RemoteLaunchRefusal : public RemoteLaunch, public ::testing::WithParamInterface<RefusalCase> {
+protected:
+    void SetUp() override
+    {
+        makeSchema = GetParam().schema;
+        RemoteLaunch::SetUp();
+    }
+};
+
+TEST_P(RemoteLaunchRefusal, NamesUserServerAndDatabaseNeverThePassword)
+{
+    const RefusalCase& refusal = GetParam();
+    const std::string login = refusal.unknownRole ? "Personne " + user : user;
+    const std::string typed = refusal.wrongPassword ? password + "-wrong" : password;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    wxTEST_DIALOG(Start(), UserNameAnswer(login), PasswordAnswer(typed),
+                  MessageWith("Zorvane", "Utilisateur : " + login, wxID_OK));
+    const std::string output = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+    EXPECT_EQ(started.application, nullptr);
+    EXPECT_NE(started.status, 0);
+    EXPECT_FALSE(MainWindowShown());
+    EXPECT_EQ(output.find(typed), std::string::npos);
+    EXPECT_FALSE(InSomeFile(typed));
+    EXPECT_FALSE(InSomeFile(password));
+}
+
+INSTANTIATE_TEST_SUITE_P(RemoteLaunch, RemoteLaunchRefusal,
+                         ::testing::Values(RefusalCase{"WrongPassword", true, false, true},
+                                           RefusalCase{"UnknownRole", false, true, true},
+                                           RefusalCase{"MissingSchema", false, false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// "ENABLE_REMOTE" other than 1: a local launch, no login asked.
+class RemoteLaunchOff : public RemoteLaunch, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(RemoteLaunchOff, LaunchesLocally)
+{
+    const std::string value = GetParam();
+    WriteConfiguration(value == "absent" ? "[General]\n" : "[General]\nENABLE_REMOTE=" + value + "\n");
+    Start();
+    ASSERT_NE(started.application, nullptr) << started.status;
+    EXPECT_FALSE(IsRemoteDatabase());
+    EXPECT_TRUE(statements.empty());
+    EXPECT_TRUE(MainWindowShown());
+}
+
+INSTANTIATE_TEST_SUITE_P(RemoteLaunch, RemoteLaunchOff, ::testing::Values("absent", "0", "yes"),
+                         [](const auto& info) { return std::string(info.param); });
+
+TEST(RemoteLaunchIdentifier, QuotesEveryNameAsOneIdentifier)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"dupont", "\"dupont\""},
+        {"O'Neil", "\"O'Neil\""},
+        {"a\"b", "\"a\"\"b\""},
+        {"x\"; DROP TABLE t; --", "\"x\"\"; DROP TABLE t; --\""},
+        {"\"", "\"\"\"\""},
+    };
+    for (const auto& [name, quoted] : cases)
+        EXPECT_EQ(std::string(Application::RemoteLaunch::QuoteIdentifier(name).GetCString()), quoted) << name;
+}
+
+}  // namespace remotelaunchtest
