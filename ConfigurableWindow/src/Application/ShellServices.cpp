@@ -22,6 +22,7 @@
 #include "ConfigurableWindow/src/History/ConfigurableWindowTableDataTextAccess.h"
 #include "ConfigurableWindow/src/History/HistoryRecordingScope.h"
 #include "ConfigurableWindow/src/Plugins/PluginManager.h"
+#include "ConfigurableWindow/src/Plugins/UpdateManager.h"
 #include "Utilities/Base64.h"
 #include "Utilities/Crypto/Rsa.h"
 #include "Utilities/Crypto/RsaPassPhraseDialog.h"
@@ -257,8 +258,9 @@ void InstallServiceHooks()
     SetWarningPublisher(&SendWarning);
     state.requests.SetClientInfoProvider(&PublicClientInfo);
     state.requests.SetCertificateVerifier(&CheckWithPluginKey);
-    // At merge: the update manager's requests go through the same one,
-    // UpdateManager::SetServerRequest(&state.requests).
+    // The update manager's fetches go through the same request, as the same client.
+    UpdateManager::SetServerRequest(&state.requests);
+    UpdateManager::SetClientInfoProvider([] { return ClientInfo(ReadOnlineIdentity()); });
     Rsa::SetPassPhraseSource(&AskRsaPassPhrase);
     MySystem::SetInterfaceBlocker(&BlockProgramInput);
     HistoryRecordingScope::SetFailureNotice(&HistoryFileNotice);
