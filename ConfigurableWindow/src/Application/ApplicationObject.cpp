@@ -259,7 +259,6 @@ void ApplicationObject::Exit(int status)
     });
     ExitStep([] { StopServiceTimers(); });
     ExitStep([] { FlushPendingRows(); });
-    ExitStep([] { RemoteLaunch::FlushRemoteRows(); });
     ExitStep([] { ConfigurationManager::Flush(); });
     delete wxLog::SetActiveTarget(userLog);
     m_exited = true;

@@ -8,13 +8,8 @@
 
 #include "ConfigurableWindow/src/Application/ApplicationLaunch.h"
 #include "ConfigurableWindow/src/Application/PublishWarning.h"
-#include "ConfigurableWindow/src/Database/Facades/TulvoSynchronize.h"
 #include "ConfigurableWindow/src/Database/Facades/UseRemoteDatabase.h"
 #include "ConfigurableWindow/src/Database/PostgresqlDataBase.h"
-#include "ConfigurableWindow/src/History/ConfigurableWindowTableDataBufferAccess.h"
-#include "ConfigurableWindow/src/History/ConfigurableWindowTableDataPhoneticTextAccess.h"
-#include "ConfigurableWindow/src/History/ConfigurableWindowTableDataTableAccess.h"
-#include "ConfigurableWindow/src/History/ConfigurableWindowTableDataTextAccess.h"
 #include "Utilities/CodePage.h"
 #include "Utilities/ConfigurationManager.h"
 #include "Utilities/MACAddressUtility.h"
@@ -230,17 +225,6 @@ void PublishAdapterAddresses(wxWindow* parent)
     } catch (const MyException&) {
         // Logged by the exception itself: a report that cannot go stops nothing.
     }
-}
-
-void FlushRemoteRows()
-{
-    if (!IsRemoteDatabase())
-        return;
-    ConfigurableWindowTableDataTextAccess::FlushAll();
-    ConfigurableWindowTableDataPhoneticTextAccess::FlushAll();
-    ConfigurableWindowTableDataTableAccess::FlushAll();
-    ConfigurableWindowTableDataBufferAccess::FlushAll();
-    TulvoSynchronize::FlushAll();
 }
 
 }  // namespace RemoteLaunch

@@ -57,11 +57,6 @@ Outcome_t Launch(std::string& message);
 // Nothing in local mode or with the online services configured: the online steps send them.
 void PublishAdapterAddresses(wxWindow* parent);
 
-// The exit road's last writes in remote mode: every pending change of the remote rows held in
-// memory and what their destructors could not write, the history-keeping banks first.
-// Nothing in local mode. Errors pass on.
-void FlushRemoteRows();
-
 }  // namespace RemoteLaunch
 
 }  // namespace Application

@@ -336,8 +336,6 @@ bool ServiceTimersRunning()
 
 void FlushPendingRows()
 {
-    if (IsRemoteDatabase())
-        return;
     // The history-keeping banks first: their flush records history before it writes.
     ConfigurableWindowTableDataTextAccess::FlushAll();
     ConfigurableWindowTableDataPhoneticTextAccess::FlushAll();

@@ -63,8 +63,10 @@ void StopServiceTimers();
 bool ServiceTimersRunning();
 
 // Writes every pending row now, as the flush timer does: the four history-keeping banks'
-// FlushAll, then TulvoSynchronize::FlushAll (the synchronisation record first); nothing in
-// remote mode. Errors pass on to the caller (the timer logs them).
+// FlushAll, then TulvoSynchronize::FlushAll (the local synchronisation record first). In remote
+// mode, where no flush timer runs, the exit road still needs it: it writes what the remote rows
+// held in memory and what their destructors could not write. Errors pass on to the caller (the
+// timer logs them).
 void FlushPendingRows();
 
 // The online steps of the start-up, only when "OnlineService/Configured" is 1: the last
