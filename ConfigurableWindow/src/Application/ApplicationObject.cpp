@@ -3,11 +3,15 @@
 #include <csignal>
 
 #include <wx/app.h>
+#include <wx/dcmemory.h>
+#include <wx/evtloop.h>
 #include <wx/filedlg.h>
 #include <wx/frame.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
+#include <wx/splash.h>
 #include <wx/toplevel.h>
+#include <wx/weakref.h>
 
 #include "ConfigurableWindow/src/Application/ApplicationState.h"
 #include "ConfigurableWindow/src/Application/RemoteLaunch.h"
@@ -86,6 +90,46 @@ void ExitStep(Step step)
     }
 }
 
+// The start-up's splash window: the program's name drawn on a plain card. It closes when it
+// goes out of scope (the main window is shown, or the start-up failed) or at the user's click;
+// it stays under the start-up's own dialogs.
+class StartUpSplash {
+public:
+    explicit StartUpSplash(const wxString& name)
+    {
+        wxBitmap card(420, 180);
+        {
+            wxMemoryDC dc(card);
+            dc.SetBackground(wxBrush(wxColour(245, 247, 250)));
+            dc.Clear();
+            dc.SetPen(wxPen(wxColour(40, 80, 140), 3));
+            dc.SetBrush(*wxTRANSPARENT_BRUSH);
+            dc.DrawRectangle(1, 1, card.GetWidth() - 2, card.GetHeight() - 2);
+            dc.SetFont(wxFontInfo(28).Bold());
+            dc.SetTextForeground(wxColour(40, 80, 140));
+            const wxSize extent = dc.GetTextExtent(name);
+            dc.DrawText(name, (card.GetWidth() - extent.x) / 2, (card.GetHeight() - extent.y) / 2);
+        }
+        m_window = new wxSplashScreen(card, wxSPLASH_CENTRE_ON_SCREEN | wxSPLASH_NO_TIMEOUT, 0, nullptr, wxID_ANY,
+                                      wxDefaultPosition, wxDefaultSize, wxSIMPLE_BORDER | wxFRAME_NO_TASKBAR);
+        m_window->SetName("ApplicationSplash");
+        // The start-up runs without the event loop: the card paints now or not at all.
+        m_window->Update();
+        if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
+            loop->YieldFor(wxEVT_CATEGORY_UI);
+    }
+    ~StartUpSplash()
+    {
+        if (m_window)
+            m_window->Destroy();
+    }
+    StartUpSplash(const StartUpSplash&) = delete;
+    StartUpSplash& operator=(const StartUpSplash&) = delete;
+
+private:
+    wxWeakRef<wxSplashScreen> m_window;
+};
+
 }  // namespace
 
 ApplicationObject::ApplicationObject(std::unique_ptr<ApplicationLaunch> launch, Ended_t ended)
@@ -154,6 +198,7 @@ bool ApplicationObject::Start()
     RunStartUpCalls();
     StartServiceTimers(*m_manager);
     CW::PluginManager::ActivatePlugins();
+    const StartUpSplash splash(wxString::FromUTF8(m_launch->Information().name));
     RunOnlineSteps(m_hiddenFrame);
     ConfigurableWindowTypeAccess::GenerateViews(m_hiddenFrame);
     DbSanitizeAtStartUp();

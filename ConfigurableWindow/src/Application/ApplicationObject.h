@@ -45,8 +45,10 @@ public:
     // size, the services' hooks, this client's identity when it has none (stand-alone without
     // online services, else a first synchronisation), the start-up calls of the windows' layers
     // and the plug-ins, the timers, the online steps, the database views, the database check,
-    // the "Empaqueter" command, then the main window, shown. False when the program must not
-    // start: the reason is then shown, and ExitStatus is not 0. Errors of the layers pass on.
+    // the "Empaqueter" command, then the main window, shown. From the plug-ins' activation until
+    // the main window shows, a splash window ("ApplicationSplash") carries the program's name.
+    // False when the program must not start: the reason is then shown, and ExitStatus is not 0.
+    // Errors of the layers pass on.
     bool Start();
 
     // Takes the exit road with `status` now. A second call does nothing.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <wx/eventfilter.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/testing.h>
@@ -114,6 +115,48 @@ TEST_F(ShellStart, AnInstalledApplicationStartsWithoutTheWizard)
     }
     ExpectRunning();
     EXPECT_EQ(Value(Cache(), "SELECT count(*) FROM TulvoSyncInfo"), "1");
+}
+
+// Whether the start-up's splash window is up, and whether it still was when the main window
+// showed.
+class SplashWatch : public wxEventFilter {
+public:
+    SplashWatch() { wxEvtHandler::AddFilter(this); }
+    ~SplashWatch() override { wxEvtHandler::RemoveFilter(this); }
+    static bool SplashShown()
+    {
+        for (wxWindow* window : wxTopLevelWindows)
+            if (window->GetName() == "ApplicationSplash" && window->IsShown() && !window->IsBeingDeleted())
+                return true;
+        return false;
+    }
+    int FilterEvent(wxEvent& event) override
+    {
+        if (event.GetEventType() == wxEVT_SHOW && static_cast<wxShowEvent&>(event).IsShown() &&
+            dynamic_cast<CW::MainWindow*>(event.GetEventObject()) != nullptr && !mainShown) {
+            mainShown = true;
+            splashWithMain = SplashShown();
+        }
+        return Event_Skip;
+    }
+    bool mainShown = false;
+    bool splashWithMain = false;
+};
+
+// The splash window is up while the start-up shows the main window, and gone once it is up.
+TEST_F(ShellStart, TheSplashShowsDuringTheStartUpAndGoesWithTheMainWindow)
+{
+    Install();
+    WriteText(ApplicationFolder() / "config.txt", "[General]\nData_Dir=.\n");
+    SplashWatch watch;
+    Start();
+    ExpectRunning();
+    EXPECT_TRUE(watch.mainShown);
+    EXPECT_TRUE(watch.splashWithMain);
+    EXPECT_TRUE(guitest::WaitUntil([] { return !SplashWatch::SplashShown(); }));
+    guitest::ProcessPendingEvents();
+    for (wxWindow* window : wxTopLevelWindows)
+        EXPECT_NE(window->GetName(), "ApplicationSplash");
 }
 
 // A cancelled wizard ends the program with status 0 and leaves nothing behind.
