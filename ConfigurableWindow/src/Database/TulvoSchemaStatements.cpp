@@ -653,6 +653,12 @@ const TulvoSchemaAddition TulvoSchemaAdditions[] = {
     KYL_IDENTITY_INDEX("ConfigurableWindowTableTypePhoneticText")
     KYL_IDENTITY_INDEX("ConfigurableWindowTableTypeTable")
 #undef KYL_IDENTITY_INDEX
+    // A search reaches each related record through its synchronised identity and keeps it by
+    // its table: covering both spares a look-up of the record row per result.
+    {"index", "ConfigurableWindowTableData_SearchByFKId_index", "ConfigurableWindowTableData",
+        "CREATE INDEX IF NOT EXISTS ConfigurableWindowTableData_SearchByFKId_index ON"
+        " ConfigurableWindowTableData (DbSyncFKClientEntryId, DbSyncFKClientUniqueId,"
+        " DbSyncFKBackupVersion, TableId, DbSyncLocallyDeleted)"},
     {nullptr, nullptr, nullptr, nullptr},
 };
 
