@@ -25,8 +25,12 @@
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/UseRemoteDatabase.h"
 #include "ConfigurableWindow/src/Database/PostgresqlDataBase.h"
+#include "ConfigurableWindow/src/Element/Gui/TextEntry.h"
 #include "ConfigurableWindow/src/TopLevelWindow/MainWindow.h"
+#include "ConfigurableWindow/src/TopLevelWindow/TargetWindow.h"
 #include "tests/ConfigurableWindow/Application/ShellTestSupport.h"
+#include "tests/ConfigurableWindow/Window/DataHandlerTestSupport.h"
+#include "tests/ConfigurableWindow/Window/ViewDefinitionSupport.h"
 #include "tests/Utilities/wxWidgets/GuiTestSupport.h"
 #include "Utilities/Translation.h"
 #include "Utilities/wxWidgets/Widgets/PasswordDialog.h"
@@ -371,6 +375,79 @@ TEST_F(RemoteLaunch, PendingChangesAreWrittenOnTheWayOut)
         started.application->Exit(0);
     }
     EXPECT_EQ(SchemaValue("SELECT count(*) FROM \"ConfigurableWindowTableType\" WHERE \"Name\" = 'Ordonnances 2'"), "1");
+}
+
+// Types `text` into the record dialog's one text entry, then answers OK.
+class RecordDialogAnswer : public wxExpectModalBase<CW::TargetWindow::Dialog, RecordDialogAnswer> {
+public:
+    explicit RecordDialogAnswer(std::string text) : m_text(std::move(text)) {}
+
+protected:
+    int OnInvoked(CW::TargetWindow::Dialog* dialog) const override
+    {
+        const std::vector<CW::TextEntry*> entries = guitest::All<CW::TextEntry>(dialog);
+        EXPECT_EQ(entries.size(), 1u);
+        if (!entries.empty())
+            entries.front()->SetValue(wxString::FromUTF8(m_text));
+        return wxID_OK;
+    }
+
+private:
+    std::string m_text;
+};
+
+TEST_F(RemoteLaunch, ARecordSavedThroughItsWindowLandsInTheUsersSchema)
+{
+    StartAsUser();
+    ASSERT_NE(started.application, nullptr) << started.status;
+    // A table outside every relation and a record window of one text entry on "Nom", through the
+    // program's own facades: in the user's schema.
+    handler_test::StoreSchema();
+    const CW::WindowId card = CW::WindowId::From(70);
+    viewdef::StoreType(card.Val(), "Fiche", handler_test::kOutside.Val());
+    CW::Element::ElementConfiguration_t record;
+    record.name = MyString("Nom");
+    record.label_position = CW::Element::LABEL_LEFT;
+    const DbId view = viewdef::StoreView(card.Val(), viewdef::ViewBlob("Fiche", CW::SelectedEntryWindow::Config_t()));
+    {
+        // Row objects must not outlive the process's registry.
+        ConfigurableWindowGUIEntryAccess entry(viewdef::StoreEntry(view, viewdef::kTop, CW::NormalGuiElement::TextType,
+                                                                   0, viewdef::WriteElementRecord(record),
+                                                                   CW::Configuration::TextFieldType));
+        entry.SetFieldTableId(handler_test::kOutside);
+        entry.Save(true);
+    }
+
+    // A new process: the confirmation boxes are on again.
+    Restart();
+    wxTEST_DIALOG(Start(), UserNameAnswer(user), PasswordAnswer(password));
+    ASSERT_NE(started.application, nullptr) << started.status;
+
+    const std::string text = "Visite \xc3\xa0 domicile l'apr\xc3\xa8s-midi";
+    CW::TargetWindow target(MyString("Fiche"), handler_test::kOutside, false, false,
+                            MyArray<CW::FieldSelector::AdditionalTableInfo_t>(), CW::TargetWindow::DIALOG_TYPE, card,
+                            MyArray<CW::TargetWindow::Entry_t>());
+    DbId saved(DbId::INVALID_ID);
+    CW::TargetWindow::ShowStatus_t status = CW::TargetWindow::STATUS_NONE;
+    wxTEST_DIALOG(status = target.Show(saved, &CW::MainWindow::GetInstance(), false, DbId(DbId::NEW_ID),
+                                       handler_test::Links(), MyArray<CW::ConfigurableString::ParentTableInfo_t>(),
+                                       handler_test::AddCallback(), handler_test::AddCallback(),
+                                       handler_test::Defaults(), false),
+                  RecordDialogAnswer(text), MessageWith("Confirm", "Will execute query : INSERT", wxID_YES),
+                  MessageWith("Confirm", "Disable further warnings ?", wxID_YES));
+    EXPECT_EQ(status, CW::TargetWindow::STATUS_OK);
+    ASSERT_NE(saved, DbId(DbId::INVALID_ID));
+    ASSERT_NE(saved, DbId(DbId::NEW_ID));
+
+    // Read back by the test's own connection: in the user's schema, under the record's id.
+    std::string literal;
+    for (char c : text)
+        literal += c == '\'' ? std::string("''") : std::string(1, c);
+    const std::string where = " WHERE \"TextEntries_0\" = '" + literal + "'";
+    EXPECT_EQ(SchemaValue("SELECT count(*) FROM \"ConfigurableWindowTableDataText\"" + where +
+                          " AND \"TableDataID_CEID\" = " + std::to_string(saved.GetLocalId())),
+              "1");
+    EXPECT_EQ(SchemaValue("SELECT count(*) FROM public.\"ConfigurableWindowTableDataText\"" + where), "0");
 }
 
 TEST_F(RemoteLaunch, CancelledOrEmptyLoginEndsWithStatusZero)
