@@ -8,6 +8,7 @@
 
 #include "ConfigurableWindow/src/Database/SQLiteDataBase.h"
 #include "Utilities/MyFileSystemAccess.h"
+#include "tests/ConfigurableWindow/Database/ReadyMadeConfiguration.h"
 
 // "UPDATE TulvoSyncInfo ...": the synchronisation record of a cache made below, as this
 // client's (by default application "Cabinet", backup version 7, client unique id 42).
@@ -19,9 +20,11 @@ inline std::string IdentityStatement(const char* application = "Cabinet", int64_
            ", ClientUniqueId = " + std::to_string(clientUniqueId);
 }
 
-// Makes the local cache `file` by the creation script at `script`, then runs `statements`, all
-// in one transaction on a connection of its own, closed again on return: nothing else may have
-// the file open yet. The run is aborted when the script cannot be read.
+// Makes the local cache `file` by the creation script at `script`, empties its ready-made
+// configuration (the benchmarks store their own tables, relations and windows, numbered from
+// 1), then runs
+// `statements`, all in one transaction on a connection of its own, closed again on return:
+// nothing else may have the file open yet. The run is aborted when the script cannot be read.
 inline void CreateCache(const char* script, const std::string& file,
                         const std::vector<std::string>& statements = {IdentityStatement()})
 {
@@ -39,6 +42,11 @@ inline void CreateCache(const char* script, const std::string& file,
         creator.Execute(MyString::OfBytes(statement.data(), static_cast<uint32_t>(statement.size())));
     };
     run(text);
+    run(kRemoveReadyMadeConfiguration);
+    // Row ids start at 1 again, as the benchmarks' own rows expect.
+    run("DELETE FROM sqlite_sequence WHERE name IN ('ConfigurableWindowTableType', 'ConfigurableWindowTableTypeText', "
+        "'ConfigurableWindowRelationType', 'ConfigurableWindowWindowType', 'ConfigurableWindowWindowEntry', "
+        "'ConfigurableWindowGUISizer')");
     for (const std::string& statement : statements)
         run(statement);
     creator.CommitTransaction();

@@ -57,6 +57,10 @@ private:
         m_record = std::make_unique<ConfigurableWindowDataAccess>(kTable, DbId(DbId::NEW_ID), true);
         m_record->SetTextEntries("Dupont", SubTableId::From(0), SubTableIndex::From(0));
         m_record->Save(true, false);
+        // A first manager now: the registry of its tracked handles is then made before this
+        // setting, so it outlives the managers the setting's registry releases at exit.
+        LuaManager::PoolHelper helper;
+        helper.GetManager();
     }
     BenchFolders m_folders;
     std::unique_ptr<ConfigurableWindowDataAccess> m_record;

@@ -302,19 +302,23 @@ struct ConfigurationPatch::Table_t {
         return condition;
     }
 
-    static uint32_t Prepared(SQLiteDataBase& database, int64_t& number, const MyString& text)
+    // The statement `number`, prepared from `text()` on first use only: the text is not built
+    // again for every row.
+    template <typename Text_t>
+    static uint32_t Prepared(SQLiteDataBase& database, int64_t& number, const Text_t& text)
     {
         if (number < 0)
-            number = database.CreatePreparedStatement(text);
+            number = database.CreatePreparedStatement(text());
         return static_cast<uint32_t>(number);
     }
 
     // Whether one of the rows with the identity holds the expected values.
     State_t Find(SQLiteDataBase& database, const Row_t& row)
     {
-        const uint32_t statement = Prepared(database, findStatement,
-                                            MyString("SELECT COUNT(*), IFNULL(MAX(%s), 0) FROM %s WHERE %s",
-                                                     Check().GetCString(), quoted.GetCString(), kIdentityCondition));
+        const uint32_t statement = Prepared(database, findStatement, [this] {
+            return MyString("SELECT COUNT(*), IFNULL(MAX(%s), 0) FROM %s WHERE %s", Check().GetCString(),
+                            quoted.GetCString(), kIdentityCondition);
+        });
         Arguments_t arguments;
         for (const Value_t& value : row.expected)
             arguments.Value(value);
@@ -333,10 +337,10 @@ struct ConfigurationPatch::Table_t {
     // `onlyIfExpected`; whether a row was marked.
     bool Delete(SQLiteDataBase& database, const Row_t& row, bool onlyIfExpected)
     {
-        const uint32_t statement = Prepared(
-            database, deleteStatement,
-            MyString("UPDATE %s SET DbSyncShallDelete=1, DbSyncLocallyDeleted=1 WHERE %s AND (? OR (%s))",
-                     quoted.GetCString(), kIdentityCondition, Check().GetCString()));
+        const uint32_t statement = Prepared(database, deleteStatement, [this] {
+            return MyString("UPDATE %s SET DbSyncShallDelete=1, DbSyncLocallyDeleted=1 WHERE %s AND (? OR (%s))",
+                            quoted.GetCString(), kIdentityCondition, Check().GetCString());
+        });
         Arguments_t arguments;
         row.AddIdentity(arguments);
         arguments.Number(onlyIfExpected ? kFalse : kTrue);
@@ -349,13 +353,13 @@ struct ConfigurationPatch::Table_t {
     // values when `onlyIfExpected`; whether a row was written.
     bool Update(SQLiteDataBase& database, const Row_t& row, bool onlyIfExpected)
     {
-        MyString assignments("%s", "DbSyncLocallyModified=1");
-        for (const Field_t& field : fields)
-            assignments << ", " << field.quoted << "=?";
-        const uint32_t statement = Prepared(database, updateStatement,
-                                            MyString("UPDATE %s SET %s WHERE %s AND (? OR (%s))",
-                                                     quoted.GetCString(), assignments.GetCString(), kIdentityCondition,
-                                                     Check().GetCString()));
+        const uint32_t statement = Prepared(database, updateStatement, [this] {
+            MyString assignments("%s", "DbSyncLocallyModified=1");
+            for (const Field_t& field : fields)
+                assignments << ", " << field.quoted << "=?";
+            return MyString("UPDATE %s SET %s WHERE %s AND (? OR (%s))", quoted.GetCString(), assignments.GetCString(),
+                            kIdentityCondition, Check().GetCString());
+        });
         Arguments_t arguments;
         for (const Value_t& value : row.written)
             arguments.Value(value);
@@ -371,7 +375,7 @@ struct ConfigurationPatch::Table_t {
     {
         database.ExecutePreparedStatement(statement, Callback<MyArray<Arg_t>>(&FillArguments, &arguments),
                                           Callback<SQLiteDataBase::PreparedStatement::RowResult>());
-        const uint32_t changes = Prepared(database, changesStatement, MyString("%s", "SELECT changes(), 0"));
+        const uint32_t changes = Prepared(database, changesStatement, [] { return MyString("%s", "SELECT changes(), 0"); });
         RowCount_t counted;
         database.ExecutePreparedStatement(changes, Callback<MyArray<Arg_t>>(),
                                           Callback<SQLiteDataBase::PreparedStatement::RowResult>(&CountRows, &counted));

@@ -15,13 +15,8 @@
 #include <gtest/gtest.h>
 
 #include "Utilities/MyStaticInitialisator.h"
+#include "tests/ConfigurableWindow/Database/ReadyMadeConfiguration.h"
 
-// Empties the tables of the ready-made configuration in a cache made by the packaged script (the
-// shipped table-link field row stays), for tests that count their own rows there.
-inline constexpr const char* kRemoveReadyMadeConfiguration =
-    "DELETE FROM ConfigurableWindowTableType; DELETE FROM ConfigurableWindowTableTypeText; "
-    "DELETE FROM ConfigurableWindowRelationType; DELETE FROM ConfigurableWindowWindowType; "
-    "DELETE FROM ConfigurableWindowWindowEntry; DELETE FROM ConfigurableWindowGUISizer";
 
 // Makes "<system temporary folder>/<prefix>.XXXXXX" and points the per-user folders of the
 // process (settings, private temporary folder, data home) into it; empty on failure.
