@@ -188,7 +188,7 @@ TEST_P(InterruptedUpgrade, LeavesTheFileAsItWasAndTheNextOpeningRetries)
     EXPECT_TRUE(ReadFileBytes(File()) == bytes) << "the file changed";
     EXPECT_FALSE(fs::exists(File().string() + "-journal"));
 
-    EXPECT_EQ(SQLiteTest::Value(Db(), "SELECT count(*) FROM sqlite_master WHERE type = 'index'"), "117");
+    EXPECT_EQ(SQLiteTest::Value(Db(), "SELECT count(*) FROM sqlite_master WHERE type = 'index'"), "118");
     EXPECT_EQ(SQLiteTest::Value(Db(), "SELECT count(*) FROM sqlite_master WHERE sql LIKE '% AFTER UPDATE OF %'"), "5");
 }
 
