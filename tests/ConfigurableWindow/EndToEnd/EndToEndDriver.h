@@ -1,0 +1,98 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <wx/dialog.h>
+#include <wx/frame.h>
+#include <wx/toplevel.h>
+
+// Drives the running program only through its windows, as its user would: real pointer and
+// keyboard input through the X server's test extension, menu and tool choices as the toolkit's
+// own events, the program's dialogs through their controls, native message and file dialogs
+// answered as wxTEST_DIALOG answers them. Each start of the program is a fresh process of the
+// test program; this is what runs inside it.
+namespace e2e {
+
+using Ms = std::chrono::milliseconds;
+
+// What a start works on.
+struct Start_t {
+    bool remote = false;
+    std::filesystem::path home;         // KYL_HOME of every start of a run
+    std::filesystem::path application;  // <home>/Applications/<name>, with config.txt
+    std::filesystem::path output;       // where exports and screenshots go
+};
+const Start_t& CurrentStart();
+
+// One named step: runs `body`; when it fails (a test failure or an exception), the failure
+// names the step (and the steps it is inside) and every shown top-level window is saved as a
+// screenshot in the test output folder. Steps nest.
+void Step(const std::string& name, const std::function<void()>& body);
+
+// Waits until `done` holds (running the event loop, never sleeping); fails the step naming
+// `what` after `limit`. True when it held.
+bool Await(const std::string& what, const std::function<bool()>& done, Ms limit = Ms(15000));
+
+// The shown top-level window whose title is `title`, once it is there; null (with a failure)
+// after `limit`.
+wxTopLevelWindow* AwaitWindow(const std::string& title, Ms limit = Ms(15000));
+// The program's main frame.
+wxFrame& MainFrame();
+
+// `action` opens a dialog of class T modally (at once or after other dialogs handled by their
+// own expectations); once it is on screen, `drive` runs inside its modal loop and must end it
+// through its controls (OK, Cancel, the close box). Returns after the dialog ended. Nests: a
+// `drive` may itself call InModal. Fails the step when no such dialog comes within `limit`.
+void InModalDialog(const std::function<void()>& action, const std::function<void(wxDialog&)>& drive,
+                   Ms limit = Ms(20000));
+template <class T>
+void InModal(const std::function<void()>& action, const std::function<void(T&)>& drive, Ms limit = Ms(20000))
+{
+    InModalDialog(action, [&](wxDialog& dialog) {
+        T* typed = dynamic_cast<T*>(&dialog);
+        if (typed == nullptr)
+            FailStep("the dialog shown is \"" + dialog.GetTitle().utf8_string() + "\", not the one expected");
+        else
+            drive(*typed);
+    }, limit);
+}
+// Fails the current step with `why` (and its screenshots).
+void FailStep(const std::string& why);
+
+// Real input.
+// The pointer over `control`, a left click at its centre; waits until the click was handled
+// (the event loop has run).
+void Click(wxWindow& control);
+void DoubleClick(wxWindow& control);
+// `control` given the keyboard focus (the pointer over it: bare Xvfb has no window manager),
+// its text selected, then `text` typed (ASCII only).
+void TypeInto(wxWindow& control, const std::string& text);
+// Keys to the focused window, e.g. Key(WXK_RETURN), Key('s', wxMOD_CONTROL).
+void Key(int keycode, int modifiers = 0);
+
+// The toolkit's own events.
+// The menu item `item` of the menu titled `menu` in `frame`'s menu bar chosen.
+void ChooseMenu(wxFrame& frame, const std::string& menu, const std::string& item);
+// The tool whose label or short help is `tool` of the first tool bar under `root` chosen.
+void ChooseTool(wxWindow& root, const std::string& tool);
+
+// Finding controls, by what the user sees.
+// The button (or other control) labelled `label` under `root`; null when there is none.
+wxWindow* FindLabelled(wxWindow& root, const std::string& label);
+// The same, waiting for it; fails the step after `limit`.
+wxWindow& AwaitLabelled(wxWindow& root, const std::string& label, Ms limit = Ms(15000));
+// The control that follows the static text `label` in its sizer (an entry's caption).
+wxWindow* FindAfterCaption(wxWindow& root, const std::string& label);
+
+// Every shown top-level window saved as "<prefix>-<n>.png" in the test output folder.
+void SaveScreenshots(const std::string& prefix);
+
+// Closes the main window as a user does (its close box through the toolkit's close event),
+// answers Yes to the question, and waits until the program's exit road has ended.
+void CloseProgram();
+
+}  // namespace e2e

@@ -1,0 +1,21 @@
+#pragma once
+
+// The user's steps of the run, each acting through the windows only (EndToEndDriver.h). Every
+// start calls them in this order; the names they share are in EndToEndNames.h.
+namespace e2e {
+
+// Start 1, administrator mode: the tables, fields, value list and relation, through the
+// "Configuration" menu's tables configurator.
+void DesignTables();
+// Start 1: the record window on A, the search window on A, their selectors, the main window's
+// menu entry.
+void DesignWindows();
+
+// Start 2, a user's start: the records entered, the phonetic search, the edit, the history,
+// the CSV export and the xlsx export of the test plug-in's command.
+void UseApplication();
+
+// Start 3: what starts 1 and 2 left, read through the windows.
+void CheckApplication();
+
+}  // namespace e2e
