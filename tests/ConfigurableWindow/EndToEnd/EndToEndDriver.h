@@ -43,6 +43,9 @@ wxTopLevelWindow* AwaitWindow(const std::string& title, Ms limit = Ms(15000));
 // The program's main frame.
 wxFrame& MainFrame();
 
+// Fails the current step with `why` (and its screenshots).
+void FailStep(const std::string& why);
+
 // `action` opens a dialog of class T modally (at once or after other dialogs handled by their
 // own expectations); once it is on screen, `drive` runs inside its modal loop and must end it
 // through its controls (OK, Cancel, the close box). Returns after the dialog ended. Nests: a
@@ -60,8 +63,6 @@ void InModal(const std::function<void()>& action, const std::function<void(T&)>&
             drive(*typed);
     }, limit);
 }
-// Fails the current step with `why` (and its screenshots).
-void FailStep(const std::string& why);
 
 // Real input.
 // The pointer over `control`, a left click at its centre; waits until the click was handled
