@@ -48,6 +48,7 @@
 #include <wx/listctrl.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
+#include <wx/sizer.h>
 #include <wx/spinctrl.h>
 #include <wx/textctrl.h>
 
@@ -192,10 +193,9 @@ Buffer ButtonSection(const char* label, const Buffer& action)
 
 Buffer OkAction()
 {
-    Buffer data(100u);
-    MenuAndToolBar::ButtonActionTraits::Write(data, MenuAndToolBar::ButtonActionTraits::Config_t());
-    return MenuAndToolBar::ActionHandlerManager::MakeStoredForm(MenuAndToolBar::ActionHandlerManager::ButtonHandlerId,
-                                                                data);
+    return MenuAndToolBar::ActionHandlerManager::MakeStoredForm(
+        MenuAndToolBar::ActionHandlerManager::ButtonHandlerId,
+        MenuAndToolBar::ButtonAction::Encode(MenuAndToolBar::ButtonActionTraits::Config_t()));
 }
 
 Buffer HistoryAction()
@@ -367,9 +367,15 @@ bool PumpUntil(const std::function<bool()>& done)
     return true;
 }
 
+// Runs the posted events, then the idle time in which closed windows go, as the program's
+// loop does between two user actions.
 bool Flush()
 {
-    return PumpUntil([] { return !wxTheApp->HasPendingEvents(); });
+    if (!PumpUntil([] { return !wxTheApp->HasPendingEvents(); }))
+        return false;
+    for (int round = 0; round < 100 && wxTheApp->ProcessIdle(); ++round) {
+    }
+    return true;
 }
 
 // Hands each modal dialog shown while it lives to `answer`: a non-zero result ends the dialog
@@ -463,7 +469,7 @@ private:
         edited = StorePatient(names::kPatientNames[2], 2);
         // The viewer's field holds two values, as after the user's edit.
         ConfigurableWindowDataAccess twice(kPatients, withHistory, false);
-        twice.SetPhoneticTextEntries(M(names::kEditedName), kSub, SubTableIndex::From(kName.index));
+        twice.SetPhoneticTextEntries(MyString("%se", names::kPatientNames[1]), kSub, SubTableIndex::From(kName.index));
         twice.Save(false, false);
     }
 
@@ -511,7 +517,13 @@ bool RunRecordDialog(const DbId& record, const std::function<bool(wxDialog&)>& f
     TargetWindow target(M(names::kPatients), kPatients, false, false, MyArray<FieldSelector::AdditionalTableInfo_t>(),
                         TargetWindow::DIALOG_TYPE, kRecordWindow, MyArray<TargetWindow::Entry_t>());
     bool filled = false;
+    bool other = false;
     Answer answer([&](wxDialog* dialog) {
+        // Any other dialog (a message) means the step went wrong: answered at once.
+        if (dynamic_cast<TopLevelWindow*>(dialog) == nullptr) {
+            other = true;
+            return static_cast<int>(wxID_OK);
+        }
         dialog->CallAfter([&, dialog] {
             auto* ok = Find<wxButton>(dialog, "OK");
             filled = ok != nullptr && fill(*dialog);
@@ -525,13 +537,12 @@ bool RunRecordDialog(const DbId& record, const std::function<bool(wxDialog&)>& f
     const TargetWindow::ShowStatus_t status = target.Show(
         saved, nullptr, false, record, MyArray<TableRelation::LinkedTableInfo_t>(), {}, TargetWindow::AddCallback_t(),
         TargetWindow::AddCallback_t(), MyArray<ConfigurableWindowDataHandler::DefaultValueEntry_t>(), false);
-    return filled && status == TargetWindow::STATUS_OK;
+    return Flush() && filled && !other && status == TargetWindow::STATUS_OK;
 }
 
-// A new patient typed in and saved through the record window.
-bool EnterThroughWindow(const char* name, int group)
+// A new patient typed in and saved through the record window; its id goes to `saved`.
+bool EnterThroughWindow(const char* name, int group, DbId& saved)
 {
-    DbId saved;
     const bool ok = RunRecordDialog(
         DbId(DbId::NEW_ID),
         [&](wxDialog& dialog) {
@@ -581,15 +592,32 @@ const char* EnteredName(int64_t i)
     return names::kPatientNames[1 + i % 2];
 }
 
+// Whether `patient` holds every value the window was given and its one partner.
+bool HoldsEntered(const DbId& patient, int group)
+{
+    const Setting& setting = Setting::Get();
+    ConfigurableWindowDataAccess stored(kPatients, patient, true);
+    const auto partners = ConfigurableWindowRelationDataAccess::GetByTable2(kAttending, patient);
+    return stored.GetDateEntries(kSub, SubTableIndex::From(kBirth.index)) == kBirthDate &&
+           stored.GetTextEntries(kSub, SubTableIndex::From(kWeight.index)) == MyString("%d", kWeightValue) &&
+           stored.GetTableEntries(kSub, SubTableIndex::From(kGroup.index)) == setting.groups[group] &&
+           partners.GetSize() == 1 && partners.GetElement(0).Table1 == setting.doctor;
+}
+
 void EnterAndSave(benchmark::State& state)
 {
     Setting::Get();
+    DbId saved;
+    if (!EnterThroughWindow(EnteredName(0), 2, saved) || !HoldsEntered(saved, 2)) {
+        state.SkipWithError("the window stored another record than the one typed");
+        return;
+    }
     int64_t i = 0, j = 0;
     inturns::RunInTurns(
         state,
         [&] {
             ++i;
-            return EnterThroughWindow(EnteredName(i), static_cast<int>(i % 3));
+            return EnterThroughWindow(EnteredName(i), static_cast<int>(i % 3), saved);
         },
         [&] {
             ++j;
@@ -607,6 +635,11 @@ struct Hosted {
                                      DbId(DbId::NEW_ID), record, MyArray<TableRelation::LinkedTableInfo_t>(),
                                      Window::AddCallback_t(), Window::AddCallback_t(), nullptr, RelationPath(),
                                      MyArray<ConfigurableWindowDataHandler::DefaultValueEntry_t>(), false);
+        if (window != nullptr) {
+            auto* sizer = new wxBoxSizer(wxVERTICAL);
+            sizer->Add(window, 1, wxEXPAND);
+            frame->SetSizer(sizer);
+        }
         frame->SetSize(wxSize(800, 700));
         frame->Show();
         PumpUntil([this] { return frame->IsShownOnScreen(); });
