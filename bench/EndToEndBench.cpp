@@ -82,6 +82,7 @@
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
 #include "Utilities/DateUtility.h"
 #include "Utilities/Phonetic/PhoneticComparison.h"
+#include "Utilities/Translation.h"
 #include "bench/BenchSupport.h"
 #include "bench/CacheBenchSupport.h"
 #include "bench/GuiBenchSupport.h"
@@ -851,6 +852,7 @@ void CsvExport(benchmark::State& state)
     const std::string exported = setting.Path("export.csv");
     const std::string plain = setting.Path("plain.csv");
     const wxString chosen = wxString::FromUTF8(exported);
+    const wxString success(TranslatedString("Le fichier a ete correctement genere !"));
     bool written = false;
     // The file dialog takes the path once the toolkit has run; the message that follows is
     // the success's.
@@ -859,7 +861,8 @@ void CsvExport(benchmark::State& state)
             files->SetPath(chosen);
             return static_cast<int>(PumpUntil([&] { return files->GetPath() == chosen; }) ? wxID_OK : wxID_CANCEL);
         }
-        written = dynamic_cast<wxMessageDialog*>(dialog) != nullptr;
+        auto* message = dynamic_cast<wxMessageDialog*>(dialog);
+        written = message != nullptr && message->GetMessage() == success;
         return static_cast<int>(wxID_OK);
     });
     const auto exportThroughWindow = [&] {
