@@ -6,9 +6,7 @@
 // written from the same rows through a plain file stream. Target ratio 1.5.
 
 #include <cstdint>
-#include <cstring>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -23,6 +21,7 @@
 #include "bench/GuiBenchSupport.h"
 #include "bench/InTurnsBenchSupport.h"
 #include "bench/LinkedRecordsBenchSupport.h"
+#include "bench/PlainCsvSupport.h"
 #include "tests/ConfigurableWindow/Window/ViewDefinitionSupport.h"
 
 namespace {
@@ -92,22 +91,6 @@ CsvGenerator* FindGenerator(wxWindow* window)
     return nullptr;
 }
 
-void WriteCell(std::ofstream& out, const MyString& value)
-{
-    out.put('"');
-    const char* text = value.GetCString();
-    if (std::memchr(text, '"', value.Size()) == nullptr) {
-        out.write(text, value.Size());
-    } else {
-        for (uint32_t i = 0; i < value.Size(); ++i) {
-            if (text[i] == '"')
-                out.put('"');
-            out.put(text[i]);
-        }
-    }
-    out.put('"');
-}
-
 bool PlainStream(const std::string& path, const GridCellFieldsSelector::DatabaseValue_t& selection,
                  const MyArray<MyArray<MyString>>& rows)
 {
@@ -115,7 +98,7 @@ bool PlainStream(const std::string& path, const GridCellFieldsSelector::Database
     for (uint32_t i = 0; i < kFields; ++i) {
         if (i > 0)
             out.put(';');
-        WriteCell(out, selection.names.GetElement(i));
+        plaincsv::WriteCell(out, selection.names.GetElement(i));
     }
     for (uint32_t r = 0; r < rows.GetSize(); ++r) {
         out.put('\n');
@@ -123,19 +106,11 @@ bool PlainStream(const std::string& path, const GridCellFieldsSelector::Database
         for (uint32_t i = 0; i < kFields; ++i) {
             if (i > 0)
                 out.put(';');
-            WriteCell(out, row.GetElement(i + 1));
+            plaincsv::WriteCell(out, row.GetElement(i + 1));
         }
     }
     out.close();
     return static_cast<bool>(out);
-}
-
-std::string ReadWhole(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
 }
 
 void CsvExportBesidePlainStream(benchmark::State& state)
@@ -163,7 +138,7 @@ void CsvExportBesidePlainStream(benchmark::State& state)
     const std::string plain = setting.Path("plain.csv");
     generator->WriteFile(ticked, MyString("%s", exported.c_str()));
     PlainStream(plain, selection, rows);
-    if (ReadWhole(exported) != ReadWhole(plain))
+    if (plaincsv::ReadWhole(exported) != plaincsv::ReadWhole(plain))
         state.SkipWithError("the two files differ");
     const MyString target("%s", exported.c_str());
     inturns::RunInTurns(
@@ -173,7 +148,7 @@ void CsvExportBesidePlainStream(benchmark::State& state)
             return true;
         },
         [&] { return PlainStream(plain, selection, rows); });
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(ReadWhole(plain).size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(plaincsv::ReadWhole(plain).size()));
     delete frame;
 }
 BENCHMARK(CsvExportBesidePlainStream)->Unit(benchmark::kMillisecond);

@@ -28,11 +28,9 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -87,6 +85,7 @@
 #include "bench/CacheBenchSupport.h"
 #include "bench/GuiBenchSupport.h"
 #include "bench/InTurnsBenchSupport.h"
+#include "bench/PlainCsvSupport.h"
 #include "tests/ConfigurableWindow/Configuration/ConfiguredTableTypes.h"
 #include "tests/ConfigurableWindow/EndToEnd/EndToEndNames.h"
 #include "tests/ConfigurableWindow/Window/ViewDefinitionSupport.h"
@@ -796,18 +795,6 @@ void ShowHistory(benchmark::State& state)
 }
 BENCHMARK(ShowHistory)->Unit(benchmark::kMillisecond);
 
-void WriteCell(std::ofstream& out, const MyString& value)
-{
-    out.put('"');
-    const char* text = value.GetCString();
-    for (uint32_t i = 0; i < value.Size(); ++i) {
-        if (text[i] == '"')
-            out.put('"');
-        out.put(text[i]);
-    }
-    out.put('"');
-}
-
 // The list's rows as the file holds them: the titles, then per row its shown cells.
 bool PlainStream(const std::string& path, const MyArray<MyArray<MyString>>& rows)
 {
@@ -817,27 +804,19 @@ bool PlainStream(const std::string& path, const MyArray<MyArray<MyString>>& rows
     for (uint32_t i = 0; i < fields.names.GetSize(); ++i) {
         if (i > 0)
             out.put(';');
-        WriteCell(out, fields.names.GetElement(i));
+        plaincsv::WriteCell(out, fields.names.GetElement(i));
     }
     for (uint32_t r = 0; r < rows.GetSize(); ++r) {
         out.put('\n');
         for (uint32_t i = 0; i < fields.fields.GetSize(); ++i) {
             if (i > 0)
                 out.put(';');
-            WriteCell(out, SearchCriterions::GetDisplayableField(rows.GetElement(r), i, fields.fields.GetElement(i).type,
+            plaincsv::WriteCell(out, SearchCriterions::GetDisplayableField(rows.GetElement(r), i, fields.fields.GetElement(i).type,
                                                                  labels));
         }
     }
     out.close();
     return static_cast<bool>(out);
-}
-
-std::string ReadWhole(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
 }
 
 void CsvExport(benchmark::State& state)
@@ -872,13 +851,13 @@ void CsvExport(benchmark::State& state)
     };
     const MyArray<MyArray<MyString>> rows = screen.hosted.window->GetLastListResultRefresh();
     if (exporter == nullptr || !exportThroughWindow() || !PlainStream(plain, rows) ||
-        ReadWhole(exported) != ReadWhole(plain)) {
+        plaincsv::ReadWhole(exported) != plaincsv::ReadWhole(plain)) {
         state.SkipWithError("the exported file differs from the plain one");
         return;
     }
     inturns::RunInTurns(state, exportThroughWindow, [&] { return PlainStream(plain, rows); },
                         "the file was not exported through the window");
-    state.counters["bytes"] = static_cast<double>(ReadWhole(plain).size());
+    state.counters["bytes"] = static_cast<double>(plaincsv::ReadWhole(plain).size());
 }
 BENCHMARK(CsvExport)->Unit(benchmark::kMillisecond);
 
