@@ -3,6 +3,7 @@
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableContentAccess.h"
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -107,6 +108,13 @@ std::vector<MyString> SplitAtBars(const MyString& text)
 // read whole.
 bool ReadIdPiece(const char* start, size_t length, bool wide, int64_t& value)
 {
+    // Plain decimals, the pieces the statements write: read where they are.
+    int64_t plain = 0;
+    const std::from_chars_result direct = std::from_chars(start, start + length, plain);
+    if (direct.ec == std::errc() && direct.ptr == start + length) {
+        value = wide ? plain : std::clamp<int64_t>(plain, INT32_MIN, INT32_MAX);
+        return true;
+    }
     char piece[32];
     if (length >= sizeof piece)
         return false;
