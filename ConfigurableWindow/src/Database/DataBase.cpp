@@ -1,6 +1,8 @@
 #include "ConfigurableWindow/src/Database/DataBase.h"
 
+#include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "Utilities/Callback.h"
 #include "Utilities/MyStaticInitialisator.h"
@@ -20,6 +22,30 @@ std::recursive_mutex& FlushListLock()
 }
 
 }  // namespace
+
+void DataBase::ExecuteRows(const MyString& statement, RowReader& reader)
+{
+    const MyArray<MyArray<result_t>> rows = Execute(statement);
+    std::vector<const char*> names;
+    std::vector<const char*> values;
+    for (uint32_t r = 0; r < rows.GetSize(); ++r) {
+        const MyArray<result_t>& row = rows.GetElement(r);
+        // The rows of several statements are not told apart: new names start a new statement.
+        bool same = r > 0 && names.size() == row.GetSize();
+        for (uint32_t i = 0; same && i < row.GetSize(); ++i)
+            same = std::strcmp(names[i], row.GetElement(i).name.GetCString()) == 0;
+        if (!same) {
+            names.clear();
+            for (uint32_t i = 0; i < row.GetSize(); ++i)
+                names.push_back(row.GetElement(i).name.GetCString());
+            reader.Columns(row.GetSize(), names.data());
+        }
+        values.clear();
+        for (uint32_t i = 0; i < row.GetSize(); ++i)
+            values.push_back(row.GetElement(i).value.GetCString());
+        reader.Row(row.GetSize(), values.data());
+    }
+}
 
 DataBase::DataBaseFactory& DataBase::GetDefaultFactory()
 {

@@ -48,6 +48,22 @@ public:
     // statement's column order. A statement without rows (INSERT, UPDATE, CREATE...) gives
     // an empty array. Raises InternalError on an SQL error.
     virtual MyArray<MyArray<result_t>> Execute(const MyString& statement) = 0;
+
+    // Takes the rows of ExecuteRows one by one. The texts belong to the engine and stay valid
+    // only during the call that hands them over.
+    class RowReader {
+    public:
+        virtual ~RowReader() = default;
+        // Before the first row of each statement that gives rows: its column names.
+        virtual void Columns(uint32_t count, const char* const* names) = 0;
+        // One row: `count` cells in the statement's column order, each the text Execute
+        // would give for it.
+        virtual void Row(uint32_t count, const char* const* values) = 0;
+    };
+    // Runs `statement` as Execute does and hands its rows to `reader` as they come, without
+    // building the result array. An exception from `reader` ends the run and passes on; the
+    // engine is left as after a failed Execute. This default goes through Execute.
+    virtual void ExecuteRows(const MyString& statement, RowReader& reader);
     virtual ~DataBase() = default;
     // Transactions do not nest; see each engine for its refusals.
     virtual void BeginTransaction() = 0;

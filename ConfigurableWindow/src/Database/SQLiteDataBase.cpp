@@ -10,6 +10,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include <sqlite3.h>
 
@@ -382,10 +383,22 @@ void SQLiteDataBase::ExecuteCb(const MyString& statement,
     }
 }
 
+void SQLiteDataBase::ExecuteRows(const MyString& statement, RowReader& reader)
+{
+    TestAutoTransaction();
+    SemaphoreHold guard(lock);
+    RunStatements(statement, &reader);
+}
+
 void SQLiteDataBase::InternalExecute(const MyString& statement)
 {
     // Results handed out earlier share the old block and keep it.
     lastResult.Clear();
+    RunStatements(statement, nullptr);
+}
+
+void SQLiteDataBase::RunStatements(const MyString& statement, RowReader* reader)
+{
     // sqlite3_exec's own loop, statement after statement, kept here so that each statement's
     // column names are made once and copied into its rows.
     const char* rest = statement.GetCString();
@@ -397,7 +410,13 @@ void SQLiteDataBase::InternalExecute(const MyString& statement)
         if (prepared == nullptr) {
             continue;  // only spaces or a comment
         }
-        const bool stored = StoreRows(prepared);
+        bool stored = false;
+        try {
+            stored = reader != nullptr ? ReadRows(prepared, *reader) : StoreRows(prepared);
+        } catch (...) {
+            sqlite3_finalize(prepared);  // the reader's exception, after the statement is done with
+            throw;
+        }
         if (sqlite3_finalize(prepared) != SQLITE_OK) {
             RaiseExecuteError(sqlite3_errmsg(connection), statement);
         }
@@ -445,6 +464,37 @@ bool SQLiteDataBase::StoreRows(sqlite3_stmt* prepared)
         return false;
     }
     // A failed step shows in sqlite3_finalize's status.
+    return true;
+}
+
+bool SQLiteDataBase::ReadRows(sqlite3_stmt* prepared, RowReader& reader)
+{
+    const auto count = static_cast<uint32_t>(sqlite3_column_count(prepared));
+    std::vector<const char*> cells(count);
+    bool named = false;
+    while (sqlite3_step(prepared) == SQLITE_ROW) {
+        if (!named) {
+            for (uint32_t i = 0; i < count; ++i) {
+                cells[i] = sqlite3_column_name(prepared, static_cast<int>(i));
+                if (cells[i] == nullptr) {
+                    return false;
+                }
+            }
+            reader.Columns(count, cells.data());
+            named = true;
+        }
+        for (uint32_t i = 0; i < count; ++i) {
+            // Valid until the next step: no other conversion of the column is asked for.
+            cells[i] = reinterpret_cast<const char*>(sqlite3_column_text(prepared, static_cast<int>(i)));
+            if (cells[i] == nullptr) {
+                if (sqlite3_column_type(prepared, static_cast<int>(i)) != SQLITE_NULL) {
+                    return false;
+                }
+                cells[i] = "(null)";  // as StoreRows gives it
+            }
+        }
+        reader.Row(count, cells.data());
+    }
     return true;
 }
 

@@ -236,6 +236,8 @@ public:
     // ("Execute", "DataBase::Execute : SQLite Error.\nSQLite message %s\nExecuted query :
     // %s\n").
     MyArray<MyArray<result_t>> Execute(const MyString& statement) override;
+    // As Execute, the rows handed to `reader` as SQLite steps to them.
+    void ExecuteRows(const MyString& statement, RowReader& reader) override;
     // Runs the statements and hands every row to `row` (SQLite's own arrays: a NULL value is
     // a null pointer); nothing is collected. A non-zero return from `row` stops the run, which
     // then raises as Execute does. The caller must not hold the lock, even with `takeLock`
@@ -358,6 +360,12 @@ private:
     // Runs `statement` without the lock and without the automatic-transaction test; the rows
     // land in lastResult.
     void InternalExecute(const MyString& statement);
+    // Prepares and steps the statements of `statement` one after the other; the rows go to
+    // `reader`, or to lastResult when it is null.
+    void RunStatements(const MyString& statement, RowReader* reader);
+    // Hands the rows of `prepared` to `reader`; false as StoreRows. The reader's exceptions
+    // pass on.
+    bool ReadRows(sqlite3_stmt* prepared, RowReader& reader);
     // Appends the rows of `prepared`, stepped to its end or to a failing step, to lastResult;
     // false when a row could not be built (out of memory).
     bool StoreRows(sqlite3_stmt* prepared);

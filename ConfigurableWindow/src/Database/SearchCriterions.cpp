@@ -2,6 +2,10 @@
 
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableContentAccess.h"
 
+#include <algorithm>
+#include <charconv>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -97,6 +101,38 @@ std::vector<MyString> SplitAtBars(const MyString& text)
         pieces.emplace_back(MyString::OfBytes(start, static_cast<uint32_t>(bar - start)));
         start = bar + 1;
     }
+}
+
+// One piece of an identity text, read as MyString::IsLong/GetLong (narrow) or
+// IsLongLong/GetLongLong (wide) read it, from a copy on the stack; false when it does not
+// read whole.
+bool ReadIdPiece(const char* start, size_t length, bool wide, int64_t& value)
+{
+    // Plain decimals, the pieces the statements write: read where they are.
+    int64_t plain = 0;
+    const std::from_chars_result direct = std::from_chars(start, start + length, plain);
+    if (direct.ec == std::errc() && direct.ptr == start + length) {
+        value = wide ? plain : std::clamp<int64_t>(plain, INT32_MIN, INT32_MAX);
+        return true;
+    }
+    char piece[32];
+    if (length >= sizeof piece)
+        return false;
+    std::memcpy(piece, start, length);
+    piece[length] = '\0';
+    if (wide) {
+        const char* p = piece + (piece[0] == '+' || piece[0] == '-' ? 1 : 0);
+        if (*p == '\0' || std::strspn(p, "0123456789") != std::strlen(p))
+            return false;
+        value = static_cast<int64_t>(std::strtoll(piece, nullptr, 10));
+        return true;
+    }
+    char* end = nullptr;
+    const long parsed = std::strtol(piece, &end, 10);
+    if (end == piece || *end != '\0')
+        return false;
+    value = std::clamp<long>(parsed, INT32_MIN, INT32_MAX);
+    return true;
 }
 
 }  // namespace
@@ -219,6 +255,31 @@ MyString SearchCriterions::ComputeEntryName(const RelationPath& path, const Tabl
 
 DbId SearchCriterions::ExtractID(const MyString& text)
 {
+    // Read in place: every search row's identity comes through here. Pieces too long for the
+    // stack copy are left to the text functions below.
+    const char* start = text.GetCString();
+    const char* bars[4] = {};
+    size_t parts = 1;
+    for (const char* p = std::strchr(start, '|'); p != nullptr && parts <= 4; p = std::strchr(p + 1, '|'))
+        bars[parts++ - 1] = p;
+    if (parts == 1 || parts == 3 || parts == 4) {
+        int64_t values[4] = {};
+        bool read = true;
+        for (size_t i = 0; i < parts && read; ++i) {
+            const char* from = i == 0 ? start : bars[i - 1] + 1;
+            const char* to = i + 1 < parts ? bars[i] : from + std::strlen(from);
+            read = ReadIdPiece(from, static_cast<size_t>(to - from), parts > 1 && i < 2, values[i]);
+        }
+        if (read) {
+            if (parts == 1)
+                return DbId(static_cast<int32_t>(values[0]), 0);
+            const auto clientEntryId = static_cast<int32_t>(values[2]);
+            if (parts == 3)
+                return DbId(false, DbId::NEW_ID, 0, values[0], values[1], clientEntryId);
+            return DbId(true, static_cast<int32_t>(values[3]), 0, values[0], values[1], clientEntryId);
+        }
+    }
+
     const std::vector<MyString> pieces = SplitAtBars(text);
     const size_t count = pieces.size();
     if (count != 1 && count != 3 && count != 4)

@@ -183,7 +183,11 @@ private:
     static MyString ConstructTableSearch(const RelationPath& path, const TableId& table,
                                          const TableRelationCriterions_t& search,
                                          const TableRelationCriterions_t& results,
-                                         const TableRelationCriterions_t& join, bool remote);
+                                         const TableRelationCriterions_t& join, bool remote, bool bareIdentity);
+    // A search that follows relations and asks nothing of the related tables but which
+    // records they are, and no result but fields of the main table: its statement gives the
+    // parts of the main identity bare ("BV", "CID", "CEID", "ID").
+    bool OnlyFollowsRelations() const;
 
     TableId MainTableId;
     TableRelationCriterions_t SearchTree;

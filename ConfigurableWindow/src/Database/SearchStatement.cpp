@@ -12,6 +12,7 @@
 // - PostgreSQL reads the bit tests' text column as an integer and refuses an empty IN list.
 
 #include <atomic>
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -369,7 +370,8 @@ SearchCriterions::ErrorQuestionHook_t SearchCriterions::SetErrorQuestionHook(Err
 MyString SearchCriterions::ConstructTableSearch(const RelationPath& path, const TableId& table,
                                                 const TableRelationCriterions_t& search,
                                                 const TableRelationCriterions_t& results,
-                                                const TableRelationCriterions_t& join, bool remote)
+                                                const TableRelationCriterions_t& join, bool remote,
+                                                bool bareIdentity)
 {
     const MyString prefix = ComputeTablePrefix(table, path);
     const std::string p = Str(prefix);
@@ -406,8 +408,12 @@ MyString SearchCriterions::ConstructTableSearch(const RelationPath& path, const 
 
     // Select list: the identity columns, the identity text under the record column's name,
     // then this node's result fields.
-    std::string select = "SELECT \"" + p + "BV\", \"" + p + "CID\", \"" + p + "CEID\", (\"" + p + "BV\"||'|'||\"" + p +
-                         "CID\"||'|'||\"" + p + "CEID\"||'|'||\"" + p + "ID\") AS \"" + p + "ID\"";
+    std::string select = "SELECT \"" + p + "BV\", \"" + p + "CID\", \"" + p + "CEID\", ";
+    if (bareIdentity)
+        select += "\"" + p + "ID\"";
+    else
+        select += "(\"" + p + "BV\"||'|'||\"" + p + "CID\"||'|'||\"" + p + "CEID\"||'|'||\"" + p + "ID\") AS \"" + p +
+                  "ID\"";
     for (const BankForm& bank : kBanks)
         ForEachField(results.*bank.entries, [&](const SubTableId& subTable, const SubTableIndex& index,
                                                  const MyArray<Criterion>&) {
@@ -459,7 +465,7 @@ MyString SearchCriterions::ConstructTableSearch(const RelationPath& path, const 
                                      : TableRelation::GetDependencyFromTable(step.relationId);
             child = Str(ConstructTableSearch(childPath, related, childSearch ? childSearch->value : empty,
                                              childResults ? childResults->value : empty,
-                                             join.RelatedTables.Get(step), remote));
+                                             join.RelatedTables.Get(step), remote, false));
         } catch (const TableRelation::InvalidRelation&) {
             throw InvalidSearch();
         }
@@ -479,11 +485,44 @@ MyString SearchCriterions::ConstructTableSearch(const RelationPath& path, const 
     return MyString::OfBytes(statement.data(), static_cast<uint32_t>(statement.size()));
 }
 
+bool SearchCriterions::OnlyFollowsRelations() const
+{
+    // Nothing but record conditions below the main table, and no result beyond its fields.
+    struct Walk {
+        static bool IdentitiesOnly(const Node& node)
+        {
+            if (node.TextEntries.GetSize() != 0 || node.PhoneticTextEntries.GetSize() != 0 ||
+                node.TableEntries.GetSize() != 0)
+                return false;
+            const MyArray<RelationPathStep_t> steps = node.RelatedTables.GetAllKeys();
+            for (uint32_t i = 0; i < steps.GetSize(); ++i)
+                if (!IdentitiesOnly(node.RelatedTables.Get(steps.GetElement(i))))
+                    return false;
+            return true;
+        }
+    };
+    const MyArray<RelationPathStep_t> steps = JoinTree.RelatedTables.GetAllKeys();
+    if (steps.GetSize() == 0 || ResultTree.RelatedTables.GetSize() != 0 || ResultTree.RecordCriterions.GetSize() != 0)
+        return false;
+    for (uint32_t i = 0; i < steps.GetSize(); ++i)
+        if (!Walk::IdentitiesOnly(JoinTree.RelatedTables.Get(steps.GetElement(i))))
+            return false;
+    return true;
+}
+
 MyString SearchCriterions::BuildStatement() const
 {
     const bool remote = IsRemoteDatabase();
-    const MyString inner = ConstructTableSearch(RelationPath(), MainTableId, SearchTree, ResultTree, JoinTree, remote);
-    std::string statement = "SELECT \"" + Str(ComputeTablePrefix(MainTableId, RelationPath())) + "ID\" AS \"ID\"";
+    // Joining the text of each row's identity costs the engine as much as the rest of such a
+    // search: its parts come bare and PerformSearch joins them.
+    const bool bare = OnlyFollowsRelations();
+    const MyString inner =
+        ConstructTableSearch(RelationPath(), MainTableId, SearchTree, ResultTree, JoinTree, remote, bare);
+    const std::string p = Str(ComputeTablePrefix(MainTableId, RelationPath()));
+    std::string statement = "SELECT ";
+    if (bare)
+        statement += "\"" + p + "BV\" AS \"BV\", \"" + p + "CID\" AS \"CID\", \"" + p + "CEID\" AS \"CEID\", ";
+    statement += "\"" + p + "ID\" AS \"ID\"";
     for (uint32_t i = 0; i < ResultNames.GetSize(); ++i)
         statement += ", " + Q(ResultNames.GetElement(i)) + " AS \"Result" + std::to_string(i) + "\"";
     statement += " FROM (" + Str(inner) + ") AS TOTO";
@@ -492,17 +531,74 @@ MyString SearchCriterions::BuildStatement() const
 
 namespace {
 
-// The value of the named column; the statement puts it at `position`, where it is looked for
-// first.
-MyString CellNamed(const MyArray<DataBase::result_t>& row, uint32_t position, const char* name)
-{
-    if (position < row.GetSize() && row.GetElement(position).name == name)
-        return row.GetElement(position).value;
-    for (uint32_t i = 0; i < row.GetSize(); ++i)
-        if (row.GetElement(i).name == name)
-            return row.GetElement(i).value;
-    return MyString();
-}
+// Builds the result rows of PerformSearch from the engine's rows: position 0 the identity
+// text, then the result columns, each looked up by name once per statement (a column the
+// statement does not give is empty).
+class SearchRows : public DataBase::RowReader {
+public:
+    SearchRows(uint32_t columns, bool bareIdentity)
+        : columns(columns), bareIdentity(bareIdentity), positions(columns + 4, kMissing)
+    {
+        // Slots: the result columns, then the identity and its bare parts.
+        for (uint32_t i = 0; i < columns; ++i)
+            names.push_back("Result" + std::to_string(i));
+        for (const char* name : {"ID", "BV", "CID", "CEID"})
+            names.emplace_back(name);
+    }
+
+    void Columns(uint32_t count, const char* const* cells) override
+    {
+        for (uint32_t slot = 0; slot < names.size(); ++slot) {
+            positions[slot] = kMissing;
+            for (uint32_t i = 0; i < count && positions[slot] == kMissing; ++i)
+                if (names[slot] == cells[i])
+                    positions[slot] = i;
+        }
+    }
+
+    void Row(uint32_t, const char* const* values) override
+    {
+        MyArray<MyString> row = MyArray<MyString>::WithExactCapacity(columns + 1);
+        row.AddElement(bareIdentity ? JoinedIdentity(values) : Cell(values, columns));
+        for (uint32_t i = 0; i < columns; ++i)
+            row.AddElement(Cell(values, i));
+        found.AddElement(row);
+    }
+
+    MyArray<MyArray<MyString>> found;
+
+private:
+    static constexpr uint32_t kMissing = UINT32_MAX;
+
+    MyString Cell(const char* const* values, uint32_t slot) const
+    {
+        const uint32_t at = positions[slot];
+        if (at == kMissing)
+            return MyString();
+        return MyString::OfBytes(values[at], static_cast<uint32_t>(std::strlen(values[at])));
+    }
+
+    // "bv|cid|ceid|localId", as the statement's text join gives it. The lean statement joins
+    // the main records to the relation rows on the three parts, so none of them is NULL.
+    MyString JoinedIdentity(const char* const* values) const
+    {
+        std::string text;
+        for (uint32_t part = 0; part < 4; ++part) {
+            const uint32_t at = positions[columns + (part == 3 ? 0 : part + 1)];
+            if (at == kMissing)
+                return MyString();
+            if (part > 0)
+                text += '|';
+            text += values[at];
+        }
+        return MyString::OfBytes(text.data(), static_cast<uint32_t>(text.size()));
+    }
+
+    uint32_t columns;
+    bool bareIdentity;
+    std::vector<std::string> names;
+    std::vector<uint32_t> positions;
+};
 
 }  // namespace
 
@@ -524,9 +620,9 @@ MyArray<MyArray<MyString>> SearchCriterions::PerformSearch(bool searchWithoutRes
     // The statement holds the searched values, which may be patient data: DEBUG only.
     MyException::Log("SearchCriterion", MyException::DEBUG, statement);
 
-    MyArray<MyArray<DataBase::result_t>> rows;
+    SearchRows rows(ResultNames.GetSize(), OnlyFollowsRelations());
     try {
-        rows = ConfigurableWindowTableContentAccess::GetDatabase().Execute(statement);
+        ConfigurableWindowTableContentAccess::GetDatabase().ExecuteRows(statement, rows);
     } catch (const MyException& error) {
         // A refusal of the statement: SQLite's InternalError, PostgreSQL's InvalidOperation.
         if (!dynamic_cast<const DataBase::InternalError*>(&error) &&
@@ -564,20 +660,7 @@ MyArray<MyArray<MyString>> SearchCriterions::PerformSearch(bool searchWithoutRes
         return MyArray<MyArray<MyString>>();
     }
 
-    const uint32_t columns = ResultNames.GetSize();
-    std::vector<std::string> names(columns);
-    for (uint32_t i = 0; i < columns; ++i)
-        names[i] = "Result" + std::to_string(i);
-    MyArray<MyArray<MyString>> found(rows.GetSize());
-    for (uint32_t r = 0; r < rows.GetSize(); ++r) {
-        const MyArray<DataBase::result_t>& row = rows.GetElement(r);
-        MyArray<MyString> values = MyArray<MyString>::WithExactCapacity(columns + 1);
-        values.AddElement(CellNamed(row, 0, "ID"));
-        for (uint32_t i = 0; i < columns; ++i)
-            values.AddElement(CellNamed(row, i + 1, names[i].c_str()));
-        found.AddElement(values);
-    }
-    return found;
+    return rows.found;
 }
 
 }  // namespace ConfigurableWindow

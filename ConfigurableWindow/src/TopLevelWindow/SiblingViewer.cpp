@@ -1,5 +1,7 @@
 #include "ConfigurableWindow/src/TopLevelWindow/SiblingViewer.h"
 
+#include <cstring>
+
 #include <wx/log.h>
 
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowRelationDataAccess.h"
@@ -75,7 +77,9 @@ MyArray<DbId> SiblingViewer::GetSiblings() const
     }
     const MyArray<MyArray<MyString>> rows = search.PerformSearch(true);
     MyArray<DbId> found(rows.GetSize() > 0 ? rows.GetSize() : 1u);
-    MyArray<MyString> texts(rows.GetSize() > 0 ? rows.GetSize() : 1u);
+    // The sort texts stay in `rows`: sorting pointers to them by strcmp gives the order
+    // MyString's own comparison gives, without moving whole texts around.
+    MyArray<const char*> texts(rows.GetSize() > 0 ? rows.GetSize() : 1u);
     // The origin in both forms, whichever a result row carries.
     const DbId origin = ConfigurableWindowTableDataAccess::GetConfigurableWindowTableDataFK(originEntry);
     for (uint32_t i = 0; i < rows.GetSize(); ++i) {
@@ -83,14 +87,15 @@ MyArray<DbId> SiblingViewer::GetSiblings() const
         if (id == origin)
             continue;
         found.AddElement(id);
-        texts.AddElement(sortColumn != 0 ? rows.GetElement(i).GetElement(sortColumn) : MyString());
+        texts.AddElement(sortColumn != 0 ? rows.GetElement(i).GetElement(sortColumn).GetCString() : "");
     }
     if (sortColumn == 0) {
         for (uint32_t i = 0; i < found.GetSize(); ++i)
             siblings.AddElement(found.GetElement(i));
         return siblings;
     }
-    const MyArray<uint32_t> order = texts.SortingMatrix();
+    const MyArray<uint32_t> order =
+        texts.SortingMatrix([](const char* const& left, const char* const& right) { return std::strcmp(left, right); });
     for (uint32_t i = 0; i < order.GetSize(); ++i)
         siblings.AddElement(found.GetElement(order.GetElement(i)));
     return siblings;

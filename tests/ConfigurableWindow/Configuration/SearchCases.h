@@ -409,6 +409,63 @@ TYPED_TEST_P(SearchCases, RelatedTablesBothWays)
     EXPECT_THROW(unknown.PerformSearch(false), SearchCriterions::InvalidSearch);
 }
 
+// A search that asks of the related table only which records it is gives the rows, and the
+// whole identities, of the same search with a result on the related record (which keeps the
+// identity joined in the statement): one row per link, a link met twice included.
+TYPED_TEST_P(SearchCases, FollowingOnlyARelationGivesWholeIdentities)
+{
+    using namespace SearchCasesDetail;
+    Data::Link(this->data.patients[0], this->data.visits[0]);
+    using Rows = std::vector<std::vector<std::string>>;
+    auto rows = [](const SearchCriterions& search) {
+        const MyArray<MyArray<MyString>> found = search.PerformSearch(true);
+        Rows texts;
+        for (uint32_t r = 0; r < found.GetSize(); ++r) {
+            const DbId id = SearchCriterions::ExtractID(found.GetElement(r).GetElement(0));
+            EXPECT_TRUE(id.HasNormal() && id.HasDbSyncFK()) << Str(found.GetElement(r).GetElement(0));
+            texts.push_back({Str(found.GetElement(r).GetElement(0)), Str(found.GetElement(r).GetElement(1))});
+        }
+        std::sort(texts.begin(), texts.end());
+        return texts;
+    };
+    const struct {
+        const char* what;
+        bool forward;
+        std::vector<DbId> related;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"visits of the first patient", false, {this->data.patients[0]}, {"angine", "grippe", "grippe"}},
+        {"visits of two patients", false, {this->data.patients[0], this->data.patients[1]},
+         {"angine", "grippe", "grippe", "grippe"}},
+        {"visits of a patient without any", false, {this->data.patients[3]}, {}},
+        {"patient of the third visit", true, {this->data.visits[2]}, {"O'Brien"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TableId main = T(c.forward ? kPatients : kVisits);
+        const TableId related = T(c.forward ? kVisits : kPatients);
+        SearchCriterions lean(main);
+        lean.AddResult(RelationPath(), main, Configuration::TextStorageType, Sub(0), I(0));
+        Criterion linked(c.related.size() == 1 ? S::IdEquals : S::IdIn);
+        linked.Id = DbId(c.related[0].GetId());
+        for (const DbId& id : c.related)
+            linked.Ids.AddElement(NormalDbId(DbId(id.GetId())));
+        lean.AddCriterion(Step(kRelation, c.forward), related, Configuration::NoStorageType, SubTableId::From(0x7FFFFFFF),
+                          SubTableIndex::Max(), linked);
+        SearchCriterions joined = lean;
+        joined.AddResult(Step(kRelation, c.forward), related, Configuration::NoStorageType, Sub(0), I(0));
+        ASSERT_NE(Str(lean.BuildStatement()), Str(joined.BuildStatement()));
+
+        const Rows found = rows(lean);
+        EXPECT_EQ(found, rows(joined));
+        std::vector<std::string> names;
+        for (const auto& row : found)
+            names.push_back(row[1]);
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, c.names);
+    }
+}
+
 // The search writes what the record layer still holds before it runs.
 TYPED_TEST_P(SearchCases, PendingChangesAreSeen)
 {
@@ -528,4 +585,5 @@ TYPED_TEST_P(SearchCases, NumbersDatesAndPhoneticKeys)
 
 REGISTER_TYPED_TEST_SUITE_P(SearchCases, TextCriteriaFindTheSameRecords, RecordPhoneticAndLinkCriteria,
                             ResultColumnsAndJoins, RelatedTablesBothWays, PendingChangesAreSeen,
-                            RefusedStatementGoesToTheQuestion, NumbersDatesAndPhoneticKeys);
+                            RefusedStatementGoesToTheQuestion, NumbersDatesAndPhoneticKeys,
+                            FollowingOnlyARelationGivesWholeIdentities);

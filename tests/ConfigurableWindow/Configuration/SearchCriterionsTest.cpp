@@ -176,7 +176,32 @@ TEST_F(SearchCriterionsTest, ExtractIdReadsThreeFormsWithTheirWidths)
     EXPECT_EQ(wide.GetLocalId(), 42);
     EXPECT_EQ(SearchCriterions::ExtractID("-1|-9000000000|-1|3").GetClientID(), -9000000000);
 
-    for (const char* bad : {"", "1|2", "1|2|3|4|5", "a", "1|2|x", "1||3", "1|2|3|", "4.5", "1 |2|3"}) {
+    // Each piece reads as the text functions read it: blanks and a sign before a 32-bit part,
+    // saturation at the bounds, long runs of leading zeros.
+    const std::string zeros(40, '0');
+    const struct {
+        std::string text;
+        int64_t backupVersion, clientId;
+        int32_t entryId, localId;
+    } read[] = {
+        {"+5|-6| 7|+8", 5, -6, 7, 8},
+        {"5|6|7|99999999999", 5, 6, 7, INT32_MAX},
+        {"5|6|-99999999999|1", 5, 6, INT32_MIN, 1},
+        {"99999999999999999999|-99999999999999999999|2|3", INT64_MAX, INT64_MIN, 2, 3},
+        {zeros + "1|2|" + zeros + "3|4", 1, 2, 3, 4},
+    };
+    for (const auto& c : read) {
+        const DbId id = SearchCriterions::ExtractID(MyString("%s", c.text.c_str()));
+        EXPECT_EQ(id.GetBackupVersion(), c.backupVersion) << c.text;
+        EXPECT_EQ(id.GetClientID(), c.clientId) << c.text;
+        EXPECT_EQ(id.GetLocalId(), c.entryId) << c.text;
+        EXPECT_EQ(id.GetId(), c.localId) << c.text;
+    }
+    EXPECT_EQ(SearchCriterions::ExtractID(" 42").GetId(), 42);
+    EXPECT_EQ(SearchCriterions::ExtractID(MyString("%s42", zeros.c_str())).GetId(), 42);
+
+    for (const char* bad : {"", "1|2", "1|2|3|4|5", "a", "1|2|x", "1||3", "1|2|3|", "4.5", "1 |2|3", "-",
+                            "1| 2|3", "1|2|3|4|", "00000000000000000000000000000000000x"}) {
         try {
             SearchCriterions::ExtractID(bad);
             ADD_FAILURE() << "accepted: " << bad;

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -85,6 +86,63 @@ TEST_F(LocalOnlySearch, TheStatementIsLoggedAtDebugOnly)
     // No debug copy of the statement anywhere in the data folder.
     for (const auto& entry : std::filesystem::recursive_directory_iterator(DataDir()))
         EXPECT_NE(entry.path().filename(), "request.sql");
+}
+
+// Which searches give the main identity's parts bare: those that ask of the tables they reach
+// through relations only which records they are, and no result beyond the main table's fields.
+TEST_F(LocalOnlySearch, OnlyFollowingRelationsGivesTheIdentityBare)
+{
+    Criterion record(S::IdEquals);
+    record.Id = DbId(data.patients[0].GetId());
+    Criterion records(S::IdIn);
+    records.Ids.AddElement(NormalDbId(DbId(data.patients[0].GetId())));
+    RelationPath there = Step(kRelation, false);
+    there.AddElement(RelationPathStep_t(RelationId::From(kRelation), true));
+    const auto none = Configuration::NoStorageType;
+    const auto text = Configuration::TextStorageType;
+    const struct {
+        const char* what;
+        std::function<void(SearchCriterions&)> add;
+        bool bare;
+    } cases[] = {
+        {"a related record", [&](SearchCriterions& s) { s.AddCriterion(Step(kRelation, false), T(kPatients), none, Sub(0), I(0), record); }, true},
+        {"related records", [&](SearchCriterions& s) { s.AddCriterion(Step(kRelation, false), T(kPatients), none, Sub(0), I(0), records); }, true},
+        {"a record two steps away", [&](SearchCriterions& s) { s.AddCriterion(there, T(kVisits), none, Sub(0), I(0), record); }, true},
+        {"no relation", [&](SearchCriterions& s) { s.AddCriterion(RelationPath(), T(kVisits), none, Sub(0), I(0), record); }, false},
+        {"a related field", [&](SearchCriterions& s) { s.AddCriterion(Step(kRelation, false), T(kPatients), text, Sub(0), I(0), With(S::Equals, Quoted("Dupont"))); }, false},
+        {"a field two steps away", [&](SearchCriterions& s) {
+             s.AddCriterion(Step(kRelation, false), T(kPatients), none, Sub(0), I(0), record);
+             s.AddCriterion(there, T(kVisits), text, Sub(0), I(0), With(S::Equals, Quoted("grippe")));
+         }, false},
+        {"a related result", [&](SearchCriterions& s) {
+             s.AddCriterion(Step(kRelation, false), T(kPatients), none, Sub(0), I(0), record);
+             s.AddResult(Step(kRelation, false), T(kPatients), none, Sub(0), I(0));
+         }, false},
+        {"the main record as a result", [&](SearchCriterions& s) {
+             s.AddCriterion(Step(kRelation, false), T(kPatients), none, Sub(0), I(0), record);
+             s.AddResult(RelationPath(), T(kVisits), none, Sub(0), I(0));
+         }, false},
+    };
+    const std::string joined = "(\"Tp7BV\"||'|'||\"Tp7CID\"||'|'||\"Tp7CEID\"||'|'||\"Tp7ID\") AS \"Tp7ID\"";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SearchCriterions search(T(kVisits));
+        search.AddResult(RelationPath(), T(kVisits), text, Sub(0), I(0));
+        c.add(search);
+        const std::string statement = Str(search.BuildStatement());
+        const bool bare = statement.rfind("SELECT \"Tp7BV\" AS \"BV\", \"Tp7CID\" AS \"CID\", \"Tp7CEID\" AS "
+                                          "\"CEID\", \"Tp7ID\" AS \"ID\", \"Ep7p1p0p0\" AS \"Result0\" FROM (", 0) == 0;
+        EXPECT_EQ(bare, c.bare) << statement;
+        EXPECT_EQ(statement.find(joined) == std::string::npos, c.bare) << statement;
+        if (c.bare) {
+            EXPECT_NE(statement.find("SELECT \"Tp7BV\", \"Tp7CID\", \"Tp7CEID\", \"Tp7ID\", \"Ep7p1p0p0\" FROM"),
+                      std::string::npos)
+                << statement;
+        }
+        // Either form gives whole identities.
+        for (const auto& row : Found(search))
+            EXPECT_EQ(row.size(), search.GetResultNames().GetSize());
+    }
 }
 
 // The rows the record layer holds are written first, in the order of their classes.

@@ -4,7 +4,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -334,6 +336,81 @@ INSTANTIATE_TEST_SUITE_P(Callbacks, ExecuteCbFailure,
                          ::testing::Values(CbFailureCase{"NonZeroReturn", 1, false},
                                            CbFailureCase{"Exception", -1, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Each statement's names, then its rows, as a reader sees them; raises on the row numbered
+// `raiseAt` when it is set.
+struct RowTexts : DataBase::RowReader {
+    std::vector<std::vector<std::string>> seen;
+    int rows = 0;
+    int raiseAt = -1;
+
+    void Columns(uint32_t count, const char* const* names) override { seen.emplace_back(names, names + count); }
+    void Row(uint32_t count, const char* const* values) override
+    {
+        if (++rows == raiseAt)
+            throw MyException("Test", "Row", "refused");
+        seen.emplace_back(values, values + count);
+    }
+};
+
+// The same names, then rows, from the result array Execute returns.
+std::vector<std::vector<std::string>> NamesAndRows(SQLiteDataBase& db, const char* sql)
+{
+    std::vector<std::vector<std::string>> seen;
+    std::vector<std::string> names;
+    const auto rows = db.Execute(sql);
+    for (uint32_t r = 0; r < rows.GetSize(); ++r) {
+        std::vector<std::string> rowNames;
+        std::vector<std::string> values;
+        for (uint32_t c = 0; c < rows.GetElement(r).GetSize(); ++c) {
+            rowNames.push_back(rows.GetElement(r).GetElement(c).name.GetCString());
+            values.push_back(rows.GetElement(r).GetElement(c).value.GetCString());
+        }
+        if (r == 0 || rowNames != names)
+            seen.push_back(rowNames);
+        names = rowNames;
+        seen.push_back(values);
+    }
+    return seen;
+}
+
+// The engine's reader path and the array-building default give what Execute gives.
+TEST_F(EngineExecute, ExecuteRowsHandsOverWhatExecuteReturns)
+{
+    SQLiteDataBase& db = SQLiteDataBase::GetInstance("cache", kSmallSchema, SQLiteDataBase::AttachingInfo());
+    for (const char* sql : {"", "SELECT 1 WHERE 0", "SELECT v, NULL AS n, 2.5 AS r, X'41' AS b FROM t",
+                            "SELECT 1 AS a UNION ALL SELECT 2; SELECT 3 AS c, 'z' AS d; SELECT 1 WHERE 0",
+                            "SELECT 'a' || char(0) || 'b' AS cut, 'caf\xE9' AS w"}) {
+        SCOPED_TRACE(sql);
+        const auto expected = NamesAndRows(db, sql);
+        RowTexts engine;
+        db.ExecuteRows(sql, engine);
+        EXPECT_EQ(engine.seen, expected);
+        RowTexts fallback;
+        db.DataBase::ExecuteRows(sql, fallback);
+        EXPECT_EQ(fallback.seen, expected);
+    }
+    ExpectRaises<DataBase::InternalError>(
+        [&] {
+            RowTexts reader;
+            db.ExecuteRows("SELECT * FROM nope", reader);
+        },
+        "Execute",
+        "DataBase::Execute : SQLite Error.\nSQLite message no such table: nope\nExecuted query : SELECT * FROM nope\n");
+}
+
+// A reader that raises stops the run; the statement is finished and the lock free.
+TEST_F(EngineExecute, ExecuteRowsReaderFailureFreesTheConnection)
+{
+    SQLiteDataBase& db = SQLiteDataBase::GetInstance("cache", kSmallSchema, SQLiteDataBase::AttachingInfo());
+    db.Execute("INSERT INTO t (v) VALUES ('a'); INSERT INTO t (v) VALUES ('b')");
+    RowTexts reader;
+    reader.raiseAt = 2;
+    EXPECT_THROW(db.ExecuteRows("SELECT v FROM t ORDER BY id", reader), MyException);
+    EXPECT_EQ(reader.seen, (std::vector<std::vector<std::string>>{{"v"}, {"seed"}}));
+    EXPECT_TRUE(FinishesWithin(5s, [&] { db.Execute("INSERT INTO t (v) VALUES ('c')"); }));
+    EXPECT_EQ(Value(db, "SELECT count(*) FROM t"), "4");
+}
 
 using EngineConnections = SQLiteTest;
 
