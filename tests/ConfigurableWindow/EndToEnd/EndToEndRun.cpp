@@ -96,8 +96,9 @@ Application::Started_t StartProgram(const Application::EmbeddedPackage& package,
         // The user name is asked first, the password after it, both within the start.
         e2e::InModal<PasswordDialog>([&] {
             e2e::InModal<wxTextEntryDialog>(start, [&](wxTextEntryDialog& dialog) {
-                e2e::TypeInto(*guitest::All<wxTextCtrl>(&dialog).front(), user);
-                e2e::Await("the user name typed", [&] { return dialog.GetValue().utf8_string() == user; });
+                wxTextCtrl& field = *guitest::All<wxTextCtrl>(&dialog).front();
+                e2e::TypeInto(field, user);
+                e2e::Await("the user name typed", [&] { return field.GetValue().utf8_string() == user; });
                 e2e::Click(*dialog.FindWindow(wxID_OK));
             });
         }, [&](PasswordDialog& dialog) {
