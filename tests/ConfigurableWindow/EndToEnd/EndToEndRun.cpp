@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -488,6 +489,10 @@ class EndToEnd : public testing::Test {
 protected:
     void SetUp() override
     {
+        for (const char* name : kPrivateVariables) {
+            const char* value = std::getenv(name);
+            m_savedVariables.emplace_back(name, value != nullptr ? std::optional<std::string>(value) : std::nullopt);
+        }
         m_root = MakePrivateFolders("end-to-end");
         ASSERT_FALSE(m_root.empty());
         m_home = Variable("KYL_HOME");
@@ -509,6 +514,13 @@ protected:
         std::error_code ignored;
         if (!m_root.empty())
             fs::remove_all(m_root, ignored);
+        // The next case makes its folders in the system's temporary folder again.
+        for (const auto& [name, value] : m_savedVariables) {
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
+        }
     }
 
     // Runs one start as a fresh process of this program on `display`; true when it passed.
@@ -601,6 +613,9 @@ protected:
     // with its output.
     static constexpr std::chrono::seconds kRunLimit{400};
     Clock::time_point m_deadline;
+    // The variables MakePrivateFolders points into the case's folders.
+    static constexpr const char* kPrivateVariables[] = {"KYL_HOME", "HOME", "TMPDIR", "XDG_RUNTIME_DIR", "XDG_DATA_HOME"};
+    std::vector<std::pair<std::string, std::optional<std::string>>> m_savedVariables;
     fs::path m_root;
     fs::path m_home;
     fs::path m_application;
