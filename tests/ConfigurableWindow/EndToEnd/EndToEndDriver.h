@@ -108,6 +108,8 @@ void DoubleClick(wxWindow& control);
 void TypeInto(wxWindow& control, const std::string& text);
 // Keys to the focused window, e.g. Key(WXK_RETURN), Key('s', wxMOD_CONTROL).
 void Key(int keycode, int modifiers = 0);
+// Each of these returns once the toolkit dispatched the input (or after a short bound, for the
+// toolkit's own popups), not once its effect came: Await the effect a next step needs.
 
 // The toolkit's own events.
 // The menu item `item` of the menu titled `menu` in `frame`'s menu bar chosen.
