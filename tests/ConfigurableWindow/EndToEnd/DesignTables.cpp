@@ -21,6 +21,7 @@
 #include "ConfigurableWindow/src/Configurator/Dialogs/TablesDiagramShapes.h"
 #include "ConfigurableWindow/src/Element/Grid.h"
 #include "tests/ConfigurableWindow/Application/ShellTestSupport.h"
+#include "tests/ConfigurableWindow/EndToEnd/EndToEndChecks.h"
 #include "tests/ConfigurableWindow/EndToEnd/EndToEndDriver.h"
 #include "tests/ConfigurableWindow/EndToEnd/EndToEndNames.h"
 #include "tests/ConfigurableWindow/EndToEnd/EndToEndSteps.h"
@@ -475,3 +476,51 @@ void DesignTables()
 }
 
 }  // namespace e2e
+
+namespace e2e::check {
+
+void DesignedTables(bool remote)
+{
+    // Quoted names and || read the same on SQLite and PostgreSQL.
+    const std::string patient = "(SELECT \"TableId\" FROM \"ConfigurableWindowTableType\" WHERE \"Name\" = 'Patient')";
+    const std::string doctor = "(SELECT \"TableId\" FROM \"ConfigurableWindowTableType\" WHERE \"Name\" = 'Medecin')";
+    auto slots = [](const char* bank, const std::string& table, std::initializer_list<int> indexes) {
+        std::string columns;
+        for (int i : indexes)
+            columns += std::string(columns.empty() ? "" : " || '|' || ") + "\"" + bank + "EntriesLabels_" +
+                       std::to_string(i) + "\" || ':' || \"" + bank + "EntriesTypes_" + std::to_string(i) + "\"";
+        return "SELECT " + columns + " FROM \"ConfigurableWindowTableType" + bank + "\" WHERE \"TableId\" = " + table;
+    };
+    auto order = [&patient](const char* value) {
+        return "SELECT \"DisplayOrder\" FROM \"ConfigurableWindowTableContent\" WHERE \"TableId\" = " + patient +
+               " AND \"Name\" = '" + value + "'";
+    };
+    struct Row {
+        const char* what;
+        std::string sql;
+        std::string expected;
+    };
+    // The field types: phonetic text -2 (with the history flag, -1000000003), date -8, whole
+    // number -14, value list -10, text -1.
+    const Row rows[] = {
+        {"the two tables",
+         "SELECT count(*) FROM \"ConfigurableWindowTableType\" WHERE \"Name\" IN ('Patient', 'Medecin')", "2"},
+        {"the phonetic name keeping its history", slots("PhoneticText", patient, {0}), "Nom:-1000000003"},
+        {"the date and the number", slots("Text", patient, {0, 1}), "Naissance:-8|Poids:-14"},
+        {"the value list", slots("Table", patient, {0}), "Groupe:-10"},
+        {"the value list's entries",
+         "SELECT count(*) FROM \"ConfigurableWindowTableContent\" WHERE \"TableId\" = " + patient, "3"},
+        {"Groupe A first", order("Groupe A"), "0"},
+        {"Groupe B second", order("Groupe B"), "1"},
+        {"Groupe O third", order("Groupe O"), "2"},
+        {"the doctor's name", slots("Text", doctor, {0}), "NomMedecin:-1"},
+        {"the relation, one doctor to many patients",
+         "SELECT \"RelationType\" || '|' || \"RelationFromName\" || '|' || \"RelationToName\" FROM "
+         "\"ConfigurableWindowRelationType\" WHERE \"Table1Id\" = " + doctor + " AND \"Table2Id\" = " + patient,
+         "1|Medecin -> Patient|Medecin traitant"},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(remote ? RemoteValue(row.sql) : CacheValue(row.sql), row.expected) << row.what << "\n" << row.sql;
+}
+
+}  // namespace e2e::check
