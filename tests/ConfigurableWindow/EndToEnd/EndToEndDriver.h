@@ -66,6 +66,7 @@ void FailStep(const std::string& why);
 // The dialog an InModal awaits: the innermost InModal still waiting whose class it is. So an
 // InModal inside a `drive` awaits a dialog the first one opens, and an InModal around another
 // awaits the dialog that comes after the inner one's (both from the same action).
+// InModalDialog takes any dialog but the native message, file and folder dialogs.
 void InModalDialog(const std::function<void()>& action, const std::function<void(wxDialog&)>& drive,
                    Ms limit = Ms(20000));
 // The same, for the first dialog `accepts` takes.
