@@ -4,6 +4,7 @@
 // their place in the tool bar.
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -100,7 +101,7 @@ void Pick(wxSingleChoiceDialog& dialog, const std::string& choice)
     }
     list.EnsureVisible(wanted);
     // The row's band, by the list's own hit test; GTK scrolls the list late, so the band is
-    // taken once two passes of the event loop find it at the same place.
+    // taken once it has stayed in place for a moment.
     const int x = list.GetClientSize().x / 2;
     auto band = [&] {
         int top = -1, bottom = -1;
@@ -114,15 +115,19 @@ void Pick(wxSingleChoiceDialog& dialog, const std::string& choice)
     };
     for (int attempt = 0; attempt < 3 && list.GetSelection() != wanted; ++attempt) {
         std::pair<int, int> seen(-1, -1);
+        auto since = std::chrono::steady_clock::now();
         if (!Await("the row \"" + choice + "\" steady on screen", [&] {
                 const std::pair<int, int> now = band();
-                const bool steady = now.first >= 0 && now == seen;
-                seen = now;
-                return steady;
+                if (now != seen) {
+                    seen = now;
+                    since = std::chrono::steady_clock::now();
+                }
+                return seen.first >= 0 && std::chrono::steady_clock::now() - since >= Ms(100);
             }, Ms(5000)))
             return;
+        const int before = list.GetSelection();
         ClickAt(list, wxPoint(x, (seen.first + seen.second) / 2));
-        guitest::WaitUntil([&] { return list.GetSelection() == wanted; }, Ms(1000));
+        guitest::WaitUntil([&] { return list.GetSelection() != before; }, Ms(1000));
     }
     if (Await("\"" + choice + "\" chosen", [&] { return list.GetSelection() == wanted; }, Ms(1000)))
         Click(OkOf(dialog));
