@@ -179,22 +179,25 @@ Diagram::Canvas& CanvasOf(wxDialog& dialog)
     return *guitest::All<Diagram::Canvas>(&dialog).at(0);
 }
 
+// The shapes of class T the canvas shows, in their order.
+template <class T>
+std::vector<T*> ShapesOf(Diagram::Canvas& canvas)
+{
+    std::vector<T*> found;
+    for (const auto& shape : canvas.GetManager().GetShapes())
+        if (auto* typed = dynamic_cast<T*>(shape.get()))
+            found.push_back(typed);
+    return found;
+}
+
 std::vector<CW::TableShape*> Boxes(Diagram::Canvas& canvas)
 {
-    std::vector<CW::TableShape*> boxes;
-    for (const auto& shape : canvas.GetManager().GetShapes())
-        if (auto* box = dynamic_cast<CW::TableShape*>(shape.get()))
-            boxes.push_back(box);
-    return boxes;
+    return ShapesOf<CW::TableShape>(canvas);
 }
 
 std::vector<CW::RelationShape*> Lines(Diagram::Canvas& canvas)
 {
-    std::vector<CW::RelationShape*> lines;
-    for (const auto& shape : canvas.GetManager().GetShapes())
-        if (auto* line = dynamic_cast<CW::RelationShape*>(shape.get()))
-            lines.push_back(line);
-    return lines;
+    return ShapesOf<CW::RelationShape>(canvas);
 }
 
 CW::TableShape* FindBox(Diagram::Canvas& canvas, const std::string& name)
