@@ -483,6 +483,7 @@ void CheckAfter(const std::string& start, bool remote, const fs::path& applicati
         EXPECT_NE(RemoteValue("SELECT count(*) FROM \"ConfigurableWindowTableType\""), "0");
     else
         EXPECT_EQ(CacheValue("PRAGMA integrity_check"), "ok");
+    e2e::check::DesignedTables(remote);
 }
 
 class EndToEnd : public testing::Test {
