@@ -512,6 +512,9 @@ void DesignStation(ViewConfiguratorDialog& editor)
             SetParameter(editor, named("#%d : tab %d : fenetre de recherche"), entry.search);
             SetParameter(editor, named("#%d : tab %d : fenetre de resultat"), entry.record);
         }
+        // Its row of the view's box takes the height the frame gives.
+        SelectRoot(editor);
+        TickParameter(editor, wxString::Format(wxString(TranslatedString("Rangee %d : extensible :")), 1).utf8_string());
     });
 }
 
