@@ -7,6 +7,9 @@
 // and are driven through their controls. Grid cells take their new value with the grid's own
 // cell-changed event, as after an edit in place.
 
+#include <cstdio>
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -221,14 +224,6 @@ void ChooseToolById(wxWindow& root, int id)
         }
     }
     Stop("no tool " + std::to_string(id));
-}
-
-// A push of `button`, as the toolkit sends it.
-void Press(wxWindow& button)
-{
-    wxCommandEvent pushed(wxEVT_BUTTON, button.GetId());
-    pushed.SetEventObject(&button);
-    button.ProcessWindowEvent(pushed);
 }
 
 wxWindow& StandardButton(wxWindow& dialog, int id)
