@@ -19,6 +19,7 @@
 #include <wx/control.h>
 #include <wx/grid.h>
 #include <wx/listbox.h>
+#include <wx/modalhook.h>
 #include <wx/testing.h>
 #include <wx/textdlg.h>
 #include <wx/toolbar.h>
@@ -277,9 +278,26 @@ void TickParameter(ViewConfiguratorDialog& editor, const std::string& name)
     });
 }
 
+// Notes that a modal dialog was asked for, leaving it to the other hooks.
+class DialogSeen : public wxModalDialogHook {
+public:
+    DialogSeen() { Register(); }
+    ~DialogSeen() override { Unregister(); }
+    bool seen = false;
+
+protected:
+    int Enter(wxDialog*) override
+    {
+        seen = true;
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override {}
+};
+
 // Opens the chooser of the parameter `name` (fields, strings, actions): a click on its row's
-// name, the value cell made the current one, a click on it. With `done`, waits
-// until it holds (the chooser answered).
+// name, the value cell made the current one, a click on it. The grid sometimes takes that
+// click for the end of the first: then it is clicked again. With `done`, waits until it
+// holds (the chooser answered).
 void OpenParameter(ViewConfiguratorDialog& editor, const std::string& name,
                    const std::function<bool()>& done = nullptr)
 {
@@ -291,21 +309,18 @@ void OpenParameter(ViewConfiguratorDialog& editor, const std::string& name,
     const wxPoint shown = grid.CalcScrolledPosition(cell.GetPosition());
     ClickAt(*grid.GetGridWindow(), shown + wxPoint(cell.GetWidth() / 2, cell.GetHeight() / 2));
     Must(Await("the parameter \"" + name + "\" current", [&] { return grid.GetGridCursorRow() == row; }));
-    // Bare Xvfb has no window manager: the keys go where the focus is put.
-    grid.GetGridWindow()->SetFocus();
-    Must(Await("the focus in the parameters", [&] {
-        for (wxWindow* focus = wxWindow::FindFocus(); focus != nullptr; focus = focus->GetParent())
-            if (focus == &grid)
-                return true;
-        return false;
-    }));
     grid.SetGridCursor(row, 1);
-    // A click on the current cell starts its edit; the grid edits only a cell in view.
+    // The grid edits only a cell in view.
     grid.MakeCellVisible(row, 1);
     guitest::ProcessPendingEvents();
-    const wxRect value = grid.CellToRect(row, 1);
-    ClickAt(*grid.GetGridWindow(),
-            grid.CalcScrolledPosition(value.GetPosition()) + wxPoint(value.GetWidth() / 2, value.GetHeight() / 2));
+    DialogSeen opened;
+    const auto answered = [&] { return opened.seen || (done && done()); };
+    for (int attempt = 0; attempt < 3 && !answered(); ++attempt) {
+        const wxRect value = grid.CellToRect(row, 1);
+        ClickAt(*grid.GetGridWindow(),
+                grid.CalcScrolledPosition(value.GetPosition()) + wxPoint(value.GetWidth() / 2, value.GetHeight() / 2));
+        guitest::WaitUntil(answered, Ms(3000));
+    }
     if (done)
         Must(Await("the parameter \"" + name + "\" chosen", done));
 }
