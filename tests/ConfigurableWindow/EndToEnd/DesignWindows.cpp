@@ -426,32 +426,24 @@ void AddResultList(ViewConfiguratorDialog& editor, const std::vector<std::pair<c
     });
 }
 
-// Makes the new view of the window whose selector editor is open in the layout editor, one
-// session after the other (`sessions` each confirmed), then confirms the selector.
-void DesignNewView(CW::SelectorEditor& selector,
-                   const std::vector<std::function<void(ViewConfiguratorDialog&)>>& sessions)
+// Makes the new view of the window whose selector editor is open in the layout editor
+// (`design`, then OK), then confirms the selector.
+void DesignNewView(CW::SelectorEditor& selector, const std::function<void(ViewConfiguratorDialog&)>& design)
 {
     std::vector<wxBitmapButton*> buttons = guitest::All<wxBitmapButton>(&selector);
     // The selection's buttons: the target's edit, then its change.
     if (buttons.size() < 2)
         Stop("the selector editor shows no selection");
-    wxBitmapButton& edit = *buttons.at(0);
     wxBitmapButton& change = *buttons.at(1);
-    for (size_t session = 0; session < sessions.size() && !::testing::Test::HasFailure(); ++session) {
-        const auto design = [&](ViewConfiguratorDialog& editor) {
-            sessions[session](editor);
+    InModal<ViewConfiguratorDialog>(
+        [&] {
+            Answering([&] { Click(change); }, ChooseText(T("Vue")),
+                      MessageWith(T("Changement de la cible"), T("Aucune vue n'existe"), wxID_YES));
+        },
+        [&](ViewConfiguratorDialog& editor) {
+            design(editor);
             Click(AwaitLabelled(editor, T("OK")));
-        };
-        if (session == 0)
-            InModal<ViewConfiguratorDialog>(
-                [&] {
-                    Answering([&] { Click(change); }, ChooseText(T("Vue")),
-                              MessageWith(T("Changement de la cible"), T("Aucune vue n'existe"), wxID_YES));
-                },
-                design);
-        else
-            InModal<ViewConfiguratorDialog>([&] { Click(edit); }, design);
-    }
+        });
     Click(StandardButton(selector, wxID_OK));
 }
 
@@ -467,17 +459,11 @@ void DesignPatientCard(ViewConfiguratorDialog& editor)
               MessageWith(T("Creation d'une action Bouton"), T("confirmation"), wxID_NO));
 }
 
-// In two sessions of the layout editor: its parameter grid opens one field list only.
 void DesignPatientSearch(ViewConfiguratorDialog& editor)
 {
     using namespace names;
     AddField(editor, kPatients, kName);
     AddResultList(editor, {{kPatients, kName}, {kPatients, kGroup}});
-}
-
-void DesignPatientExport(ViewConfiguratorDialog& editor)
-{
-    using namespace names;
     Part("the CSV element", [&] {
         AddToRoot(editor, "&Avance", ChooseText(T("Generateur CSV")));
         ChooseFields(editor, T("Champs de la liste de resultat"), {{kPatients, kName}, {kPatients, kGroup}});
@@ -532,7 +518,7 @@ struct Window_t {
     const char* name;
     const char* table;
     bool search;
-    std::vector<std::function<void(ViewConfiguratorDialog&)>> sessions;
+    void (*design)(ViewConfiguratorDialog&);
 };
 
 // Adds the window to the list, then makes its one view through its selector.
@@ -551,7 +537,7 @@ void MakeWindow(CW::SelectorConfigurator::Dialog& list, const Window_t& window)
             return;
         EXPECT_EQ(grid.GetCellValue(row, 1).utf8_string(), window.search ? "oui" : "non");
         InModal<CW::SelectorEditor>([&] { DoubleClickRow(grid, row); },
-                                    [&](CW::SelectorEditor& selector) { DesignNewView(selector, window.sessions); });
+                                    [&](CW::SelectorEditor& selector) { DesignNewView(selector, window.design); });
     });
 }
 
@@ -615,11 +601,11 @@ void DesignWindows()
     using namespace names;
     Step("the windows", [] {
         const std::vector<Window_t> windows = {
-            {kPatientWindow, kPatients, false, {&DesignPatientCard}},
-            {kPatientSearch, kPatients, true, {&DesignPatientSearch, &DesignPatientExport}},
-            {kDoctorWindow, kDoctors, false, {&DesignDoctorCard}},
-            {kDoctorSearch, kDoctors, true, {&DesignDoctorSearch}},
-            {kStationWindow, kPatients, false, {&DesignStation}},
+            {kPatientWindow, kPatients, false, &DesignPatientCard},
+            {kPatientSearch, kPatients, true, &DesignPatientSearch},
+            {kDoctorWindow, kDoctors, false, &DesignDoctorCard},
+            {kDoctorSearch, kDoctors, true, &DesignDoctorSearch},
+            {kStationWindow, kPatients, false, &DesignStation},
         };
         InModal<CW::SelectorConfigurator::Dialog>(
             [] { ChooseMenu(MainFrame(), T("Configuration"), T("Configurer les fenetre")); },
