@@ -23,4 +23,8 @@ inline constexpr const char* kPatientNames[] = {"Dupont", "Martin", "Bernard"};
 inline constexpr const char* kSearchText = "Dupond";
 inline constexpr const char* kEditedName = "Dupontel";
 
+// The test plug-in's "Modules" command, which writes the patients to a workbook, and its id.
+inline constexpr const char* kExportCommand = "Exporter les patients";
+inline constexpr int kExportPluginId = 5501;
+
 }  // namespace e2e::names
