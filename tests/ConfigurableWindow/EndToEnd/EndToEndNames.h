@@ -23,6 +23,25 @@ inline constexpr const char* kPatientNames[] = {"Dupont", "Martin", "Bernard"};
 inline constexpr const char* kSearchText = "Dupond";
 inline constexpr const char* kEditedName = "Dupontel";
 
+// The windows the designer makes, as the window list shows them.
+inline constexpr const char* kPatientWindow = "Fiche patient";      // record window on A
+inline constexpr const char* kPatientSearch = "Recherche patient";  // search window on A
+inline constexpr const char* kDoctorWindow = "Fiche medecin";       // record window on B
+inline constexpr const char* kDoctorSearch = "Recherche medecin";   // search window on B
+// The window holding the tabbed search: its entries pair a search window with a record window.
+inline constexpr const char* kStationWindow = "Accueil";
+inline constexpr const char* kStationTitle = "Accueil";
+inline constexpr const char* kPatientsEntry = "Patients";
+inline constexpr const char* kDoctorsEntry = "Medecins";
+
+// The buttons of the record windows.
+inline constexpr const char* kHistoryButton = "Historique";
+inline constexpr const char* kSaveButton = "Enregistrer";
+
+// The main window's menu and its entry opening the station.
+inline constexpr const char* kMenu = "Cabinet";
+inline constexpr const char* kMenuEntry = "Patients";
+
 // The test plug-in's "Modules" command, which writes the patients to a workbook, and its id.
 inline constexpr const char* kExportCommand = "Exporter les patients";
 inline constexpr int kExportPluginId = 5501;
