@@ -1,11 +1,12 @@
-# kyl_add_export_plugin(<program>)
+# kyl_add_export_plugin(<program> <out>)
 #
 # The run's signed plug-in (ExportPlugin.cpp): built as a module that takes the program's
 # symbols (it links none of the layers), signed with a throwaway key made once per build tree,
-# and packed as the plug-in container that <program> carries (resource 5003), as a program
-# built with -DKYL_PLUGIN_CONTAINER does. The key is not compiled in: <program> gets its path
+# and packed as the plug-in container that <program> carries, as a program built with
+# -DKYL_PLUGIN_CONTAINER does: <out> gets the resource pair (5003 and the container) for the
+# program's one kyl_embed_resources call. The key is not compiled in: <program> gets its path
 # as KYL_E2E_PLUGIN_KEY, for the setting General/PluginPublicKey of the starts.
-function(kyl_add_export_plugin program)
+function(kyl_add_export_plugin program out)
   set(dir "${CMAKE_CURRENT_BINARY_DIR}/export-plugin")
   add_library(EndToEndExportPlugin MODULE "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/ExportPlugin.cpp")
   target_include_directories(EndToEndExportPlugin PRIVATE $<TARGET_PROPERTY:Utilities,INTERFACE_INCLUDE_DIRECTORIES>)
@@ -32,7 +33,6 @@ function(kyl_add_export_plugin program)
   add_custom_target(EndToEndExportContainer DEPENDS "${dir}/container.zip" "${dir}/key.pub")
 
   add_dependencies(${program} EndToEndExportContainer)
-  kyl_embed_resources(${program} 5003 "${dir}/container.zip")
   target_compile_definitions(${program} PRIVATE KYL_E2E_PLUGIN_KEY="${dir}/key.pub")
   # In a static build the program exports its symbols, and must hold the writer it never calls.
   set_target_properties(${program} PROPERTIES ENABLE_EXPORTS ON)
@@ -40,4 +40,5 @@ function(kyl_add_export_plugin program)
     target_link_options(${program} PRIVATE
       "LINKER:--undefined=_ZN11OpenXMLCalc10SaveToFileERKN18MyFileSystemAccess10FileName_tERK7MyArrayINS_7Sheet_tEE")
   endif()
+  set(${out} 5003 "${dir}/container.zip" PARENT_SCOPE)
 endfunction()
