@@ -42,8 +42,9 @@ inline constexpr const char* kSaveButton = "Enregistrer";
 inline constexpr const char* kMenu = "Cabinet";
 inline constexpr const char* kMenuEntry = "Patients";
 
-// The test plug-in's "Modules" command, which writes the patients to a workbook, and its id.
+// The run's plug-in: its "Modules" command, which writes the patients to a workbook, and the
+// user its users' directory names.
 inline constexpr const char* kExportCommand = "Exporter les patients";
-inline constexpr int kExportPluginId = 5501;
+inline constexpr const char* kUser = "Docteur Essai";
 
 }  // namespace e2e::names

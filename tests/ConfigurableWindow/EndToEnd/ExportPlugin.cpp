@@ -1,4 +1,6 @@
-// A plug-in of the run: a "Modules" command that writes the records of the patients' table to
+// The plug-in of the run, standing in for the users' directory a practice installs (plug-in -1:
+// the current user, symbol 1, and the users' names, symbol 3), so that the history shows who
+// made each change; and a "Modules" command that writes the records of the patients' table to
 // a workbook of the file its dialog names. It reads them as any plug-in would, through the
 // program's exported search, and takes every symbol from the program that loads it.
 #include <cstdint>
@@ -78,6 +80,18 @@ void ExportPatients(const CW::TopLevelWindow::ActionCallbackData_t& data)
     }
 }
 
+// The one user of the run, by its synchronised identity (the history compares only that).
+DbId CurrentUser()
+{
+    return DbId(true, 1, 0, 1, 1, 1);
+}
+
+void Users(MyArray<MyString>& names, MyArray<DbId>& identities)
+{
+    names.AddElement(MyString("%s", e2e::names::kUser));
+    identities.AddElement(CurrentUser());
+}
+
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) void ActivatePlugin(int32_t request, CW::PluginId* id,
@@ -93,6 +107,15 @@ extern "C" __attribute__((visibility("default"))) void ActivatePlugin(int32_t re
     MyArray<CW::MainWindow::MenuEntry> entries(1u);
     entries.AddElement(entry);
     CW::MainWindow::AppendMenuCategory(CW::MainWindow::MainPluginMenuCategory, entries);
-    *id = CW::PluginId::From(e2e::names::kExportPluginId);
+    *id = CW::PluginId::From(-1);
     *word = 0;
+}
+
+extern "C" __attribute__((visibility("default"))) void* GetPluginSymbol(uint32_t number)
+{
+    if (number == 1)
+        return reinterpret_cast<void*>(&CurrentUser);
+    if (number == 3)
+        return reinterpret_cast<void*>(&Users);
+    return nullptr;
 }

@@ -290,7 +290,7 @@ std::vector<std::string> Expected(const Patient_t& patient, const char* name)
 }
 
 // "Historique" on the record side: the viewer lists the values of the name, newest first,
-// each with its time; `values` are what it must show, newest first.
+// each with its time and user; `values` are what it must show, newest first.
 void CheckHistory(Station& station, const std::vector<std::string>& values)
 {
     InModal<HistoryViewer>([&] { Click(AwaitLabelled(station.RecordSide(), n::kHistoryButton)); },
@@ -316,9 +316,7 @@ void CheckHistory(Station& station, const std::vector<std::string>& values)
                 return Text(texts[0]->GetValue()) == values[static_cast<size_t>(line)];
             });
             shown.push_back(Text(texts[0]->GetValue()));
-            // The user of the change: the user directory's name; none runs here.
-            std::fprintf(stderr, "[e2e] history line %ld: \"%s\" by \"%s\"\n", line, time.c_str(),
-                         Text(history.GetItemText(line, 1)).c_str());
+            EXPECT_EQ(Text(history.GetItemText(line, 1)), n::kUser) << "the user of change " << line;
         }
         EXPECT_EQ(shown, values);
         viewer.Close();
