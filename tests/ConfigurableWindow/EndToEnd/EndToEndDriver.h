@@ -8,6 +8,7 @@
 
 #include <wx/dialog.h>
 #include <wx/frame.h>
+#include <wx/testing.h>
 #include <wx/toplevel.h>
 
 // Drives the running program only through its windows, as its user would: real pointer and
@@ -50,18 +51,50 @@ void FailStep(const std::string& why);
 // own expectations); once it is on screen, `drive` runs inside its modal loop and must end it
 // through its controls (OK, Cancel, the close box). Returns after the dialog ended. Nests: a
 // `drive` may itself call InModal. Fails the step when no such dialog comes within `limit`.
+//
+// How dialogs are answered. Every modal dialog asks the hooks in turn, the latest registered
+// first, and the first that answers takes it:
+// - a wxTEST_DIALOG or Answering scope (registered inside a step) answers the native message
+//   and file dialogs (wxMessageDialog through shelltest::MessageWith, wxFileDialog through
+//   guitest::ChooseFile) that its action shows. A wxTEST_DIALOG scope takes every dialog shown
+//   while it lives, the program's own too (a failure, and one expectation spent): keep InModal
+//   out of its action. An Answering scope lets the dialogs an InModal awaits, and the remote
+//   mode's confirmations, through to the driver: use it when an action shows both kinds;
+// - the driver's own hook (registered once at the start) lets the dialog an InModal awaits
+//   show for real and drives it, answers the remote mode's first confirmation and "Disable
+//   further warnings ?" Yes, and fails the step on any other dialog, which it cancels.
+// The dialog an InModal awaits: the innermost InModal still waiting whose class it is. So an
+// InModal inside a `drive` awaits a dialog the first one opens, and an InModal around another
+// awaits the dialog that comes after the inner one's (both from the same action).
 void InModalDialog(const std::function<void()>& action, const std::function<void(wxDialog&)>& drive,
                    Ms limit = Ms(20000));
+// The same, for the first dialog `accepts` takes.
+void InModalDialogOf(const std::function<bool(wxDialog&)>& accepts, const std::function<void()>& action,
+                     const std::function<void(wxDialog&)>& drive, Ms limit = Ms(20000));
 template <class T>
 void InModal(const std::function<void()>& action, const std::function<void(T&)>& drive, Ms limit = Ms(20000))
 {
-    InModalDialog(action, [&](wxDialog& dialog) {
-        T* typed = dynamic_cast<T*>(&dialog);
-        if (typed == nullptr)
-            FailStep("the dialog shown is \"" + dialog.GetTitle().utf8_string() + "\", not the one expected");
-        else
-            drive(*typed);
-    }, limit);
+    InModalDialogOf([](wxDialog& dialog) { return dynamic_cast<T*>(&dialog) != nullptr; }, action,
+                    [&](wxDialog& dialog) { drive(static_cast<T&>(dialog)); }, limit);
+}
+
+// wxTEST_DIALOG's scope that lets through what the driver's hook handles (see above).
+class AnswerHook : public wxTestingModalHook {
+public:
+    AnswerHook() : wxTestingModalHook(__FILE__, __LINE__, "e2e::Answering") {}
+
+protected:
+    int Enter(wxDialog* dialog) override;
+};
+// Runs `action` with the native dialogs it shows answered by `expectations` in order (as
+// wxTEST_DIALOG does); fails when one of them was not shown.
+template <class... Expectations>
+void Answering(const std::function<void()>& action, const Expectations&... expectations)
+{
+    AnswerHook hook;
+    (hook.AddExpectation(expectations), ...);
+    action();
+    hook.CheckUnmetExpectations();
 }
 
 // Real input.
@@ -91,6 +124,14 @@ wxWindow* FindAfterCaption(wxWindow& root, const std::string& label);
 
 // Every shown top-level window saved as "<prefix>-<n>.png" in the test output folder.
 void SaveScreenshots(const std::string& prefix);
+
+// The run's side of a start (EndToEndRun.cpp): what CurrentStart gives and the driver's dialog
+// hook registered; the remote mode's confirmations answered when `start.remote`.
+void BeginStart(const Start_t& start);
+// Told by the program's exit road with its status; CloseProgram waits for it.
+void ProgramEnded(int status);
+// The status the exit road handed on; -1 while the program runs.
+int ProgramExitStatus();
 
 // Closes the main window as a user does (its close box through the toolkit's close event),
 // answers Yes to the question, and waits until the program's exit road has ended.

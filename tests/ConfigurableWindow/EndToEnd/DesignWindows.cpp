@@ -1,0 +1,8 @@
+#include "tests/ConfigurableWindow/EndToEnd/EndToEndSteps.h"
+
+namespace e2e {
+
+// To be written: the designer's steps.
+void DesignWindows() {}
+
+}  // namespace e2e

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+
+// The parent's own readings between the starts, apart from the program: the run's cache file
+// through SQLite, the run's schema through the client library as the run's user. Each gives
+// the first value of `sql`'s first row, "<no row>" when it has none, "(null)" for a null, and
+// "<error: ...>" when it fails.
+namespace e2e::check {
+
+std::string CacheValue(const std::string& sql);
+std::string RemoteValue(const std::string& sql);
+
+}  // namespace e2e::check

@@ -1,0 +1,545 @@
+#include "tests/ConfigurableWindow/EndToEnd/EndToEndDriver.h"
+
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <memory>
+
+#include <gtest/gtest.h>
+#include <wx/bitmap.h>
+#include <wx/control.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/eventfilter.h>
+#include <wx/evtloop.h>
+#include <wx/menu.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textentry.h>
+#include <wx/timer.h>
+#include <wx/toolbar.h>
+#include <wx/uiaction.h>
+
+#include "ConfigurableWindow/src/TopLevelWindow/MainWindow.h"
+#include "Utilities/MyException.h"
+#include "Utilities/Translation.h"
+#include "tests/ConfigurableWindow/Application/ShellTestSupport.h"
+#include "tests/Utilities/wxWidgets/GuiTestSupport.h"
+
+namespace e2e {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+Start_t currentStart;
+int exitStatus = -1;
+std::vector<std::string> stepNames;
+// The failures already pictured: a step pictures the windows once per new failure.
+int picturedFailures = 0;
+int screenshotCount = 0;
+
+std::string StepPath()
+{
+    std::string path;
+    for (const std::string& name : stepNames)
+        path += (path.empty() ? "" : " / ") + name;
+    return path.empty() ? "(no step)" : path;
+}
+
+int FailedParts()
+{
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    if (test == nullptr)
+        return 0;
+    int failed = 0;
+    for (int i = 0; i < test->result()->total_part_count(); ++i)
+        if (test->result()->GetTestPartResult(i).failed())
+            ++failed;
+    return failed;
+}
+
+std::string Text(const wxString& text)
+{
+    return text.utf8_string();
+}
+
+std::string Label(const wxWindow& window)
+{
+    return Text(wxControl::RemoveMnemonics(window.GetLabel()));
+}
+
+std::string Describe(wxDialog& dialog)
+{
+    std::string text = Text(dialog.GetClassInfo()->GetClassName()) + " \"" + Text(dialog.GetTitle()) + "\"";
+    if (auto* message = dynamic_cast<wxMessageDialog*>(&dialog))
+        text += " saying \"" + Text(message->GetMessage()) + "\"";
+    return text;
+}
+
+// Counts the button releases and key releases the toolkit dispatches: real input is handled
+// once its release has been.
+class InputWatch : public wxEventFilter {
+public:
+    InputWatch() { wxEvtHandler::AddFilter(this); }
+    ~InputWatch() override { wxEvtHandler::RemoveFilter(this); }
+    int FilterEvent(wxEvent& event) override
+    {
+        const wxEventType type = event.GetEventType();
+        if (type == wxEVT_LEFT_UP || type == wxEVT_LEFT_DCLICK)
+            ++releases;
+        else if (type == wxEVT_KEY_UP)
+            ++keys;
+        return Event_Skip;
+    }
+    int releases = 0;
+    int keys = 0;
+};
+
+InputWatch& Watch()
+{
+    static InputWatch watch;
+    return watch;
+}
+
+// Waits until the toolkit has dispatched what was sent; some controls (GTK's own popups)
+// never give the release to the toolkit, hence the short bound and no failure.
+void AwaitInput(const std::function<bool()>& handled)
+{
+    guitest::WaitUntil(handled, Ms(1500));
+    guitest::ProcessPendingEvents();
+}
+
+// One InModal waiting for its dialog, then driving it.
+struct Pending {
+    // Starts the drive from within the dialog's modal loop: the toolkit's timers run in every
+    // loop, where posted calls wait for the idle time a test program's loops may not give.
+    wxEvtHandler handler;
+    wxTimer timer{&handler};
+    std::function<bool(wxDialog&)> accepts;
+    std::function<void(wxDialog&)> drive;
+    wxDialog* dialog = nullptr;  // gone once ended
+    std::string description;
+    bool ended = false;
+    std::exception_ptr error;
+};
+std::vector<std::shared_ptr<Pending>> pendings;
+
+std::shared_ptr<Pending> WaitingFor(wxDialog& dialog)
+{
+    for (auto it = pendings.rbegin(); it != pendings.rend(); ++it)
+        if ((*it)->dialog == nullptr && (*it)->accepts(dialog))
+            return *it;
+    return nullptr;
+}
+
+// The remote mode's confirmations: the first statement's, then "Disable further warnings ?".
+enum class Confirmation { Off, First, Disable, Done };
+Confirmation confirmation = Confirmation::Off;
+
+bool IsConfirmation(wxDialog& dialog)
+{
+    auto* message = dynamic_cast<wxMessageDialog*>(&dialog);
+    if (message == nullptr || confirmation == Confirmation::Off || confirmation == Confirmation::Done ||
+        message->GetCaption() != "Confirm")
+        return false;
+    const std::string text = Text(message->GetMessage());
+    return confirmation == Confirmation::First ? text.rfind("Will execute query : ", 0) == 0
+                                               : text == "Disable further warnings ?";
+}
+
+void RunDrive(const std::shared_ptr<Pending>& pending)
+{
+    wxDialog& dialog = *pending->dialog;
+    // The timer fires in the dialog's own loop.
+    wxEventLoopBase* modalLoop = wxEventLoopBase::GetActive();
+    if (!guitest::WaitUntil([&] { return dialog.IsShownOnScreen(); }, Ms(10000)))
+        FailStep(Describe(dialog) + " never came on screen");
+    guitest::ProcessPendingEvents();
+    try {
+        pending->drive(dialog);
+    } catch (...) {
+        pending->error = std::current_exception();
+    }
+    if (dialog.IsModal()) {
+        if (!pending->error)
+            FailStep(Describe(dialog) + " was left open");
+        dialog.EndModal(wxID_CANCEL);
+    } else if (modalLoop != nullptr && modalLoop->IsRunning()) {
+        // Ended inside one of the driver's waits, the dialog left its loop running: GTK's
+        // EndModal exits the loop only while it is the active one, as it is for a user.
+        modalLoop->ScheduleExit(dialog.GetReturnCode());
+    }
+}
+
+class DriverHook : public wxModalDialogHook {
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        if (std::shared_ptr<Pending> pending = WaitingFor(*dialog)) {
+            pending->dialog = dialog;
+            pending->description = Describe(*dialog);
+            pending->handler.Bind(wxEVT_TIMER, [weak = std::weak_ptr<Pending>(pending)](wxTimerEvent&) {
+                if (std::shared_ptr<Pending> waiting = weak.lock())
+                    RunDrive(waiting);
+            });
+            pending->timer.StartOnce(1);
+            return wxID_NONE;
+        }
+        if (IsConfirmation(*dialog)) {
+            std::fprintf(stderr, "[e2e] %s: Yes\n", Describe(*dialog).c_str());
+            confirmation = confirmation == Confirmation::First ? Confirmation::Disable : Confirmation::Done;
+            return wxID_YES;
+        }
+        FailStep("unexpected dialog " + Describe(*dialog) + ", cancelled");
+        return wxID_CANCEL;
+    }
+    void Exit(wxDialog* dialog) override
+    {
+        for (const std::shared_ptr<Pending>& pending : pendings)
+            if (pending->dialog == dialog)
+                pending->ended = true;
+    }
+};
+
+wxPoint Centre(wxWindow& control)
+{
+    const wxRect rect = control.GetScreenRect();
+    return rect.GetPosition() + wxPoint(rect.GetWidth() / 2, rect.GetHeight() / 2);
+}
+
+bool HasFocusIn(wxWindow& control)
+{
+    for (wxWindow* focus = wxWindow::FindFocus(); focus != nullptr; focus = focus->GetParent())
+        if (focus == &control)
+            return true;
+    return false;
+}
+
+void CollectWindows(wxWindow& root, std::vector<wxWindow*>& found)
+{
+    found.push_back(&root);
+    for (wxWindow* child : root.GetChildren())
+        CollectWindows(*child, found);
+}
+
+wxWindow* FirstWindowOf(wxSizerItem& item)
+{
+    if (item.IsWindow())
+        return item.GetWindow();
+    if (item.IsSizer())
+        for (wxSizerItem* inner : item.GetSizer()->GetChildren())
+            if (wxWindow* window = FirstWindowOf(*inner))
+                return window;
+    return nullptr;
+}
+
+}  // namespace
+
+int AnswerHook::Enter(wxDialog* dialog)
+{
+    if (WaitingFor(*dialog) || IsConfirmation(*dialog))
+        return wxID_NONE;
+    return wxTestingModalHook::Enter(dialog);
+}
+
+const Start_t& CurrentStart()
+{
+    return currentStart;
+}
+
+void BeginStart(const Start_t& start)
+{
+    currentStart = start;
+    exitStatus = -1;
+    confirmation = start.remote ? Confirmation::First : Confirmation::Off;
+    static DriverHook hook;
+    static bool registered = false;
+    if (!registered) {
+        hook.Register();
+        registered = true;
+    }
+    Watch();
+}
+
+void ProgramEnded(int status)
+{
+    exitStatus = status;
+}
+
+int ProgramExitStatus()
+{
+    return exitStatus;
+}
+
+void Step(const std::string& name, const std::function<void()>& body)
+{
+    stepNames.push_back(name);
+    const std::string path = StepPath();
+    testing::ScopedTrace trace(__FILE__, __LINE__, "in step " + path);
+    const int failedBefore = FailedParts();
+    const auto began = Clock::now();
+    std::fprintf(stderr, "[e2e] step %s\n", path.c_str());
+    try {
+        body();
+    } catch (const MyException& error) {
+        ADD_FAILURE() << "step \"" << path << "\" raised " << error.GetClassName() << " : "
+                      << error.GetFunctionName() << " -> " << error.GetDescription();
+    } catch (const std::exception& error) {
+        ADD_FAILURE() << "step \"" << path << "\" raised " << error.what();
+    } catch (...) {
+        ADD_FAILURE() << "step \"" << path << "\" raised an unknown exception";
+    }
+    const long long took = std::chrono::duration_cast<Ms>(Clock::now() - began).count();
+    const int failedAfter = FailedParts();
+    std::fprintf(stderr, "[e2e] step %s: %s in %lld ms\n", path.c_str(), failedAfter > failedBefore ? "FAILED" : "done",
+                 took);
+    if (failedAfter > picturedFailures) {
+        SaveScreenshots("failed " + path);
+        picturedFailures = failedAfter;
+    }
+    stepNames.pop_back();
+}
+
+bool Await(const std::string& what, const std::function<bool()>& done, Ms limit)
+{
+    guitest::WaitUntil(done, limit);
+    // A dialog driven inside the wait may have outlasted the limit after `done` came.
+    if (done())
+        return true;
+    FailStep("waited " + std::to_string(limit.count()) + " ms for " + what);
+    return false;
+}
+
+wxTopLevelWindow* AwaitWindow(const std::string& title, Ms limit)
+{
+    wxTopLevelWindow* found = nullptr;
+    Await("the window \"" + title + "\"", [&] {
+        for (wxWindow* window : wxTopLevelWindows) {
+            auto* top = dynamic_cast<wxTopLevelWindow*>(window);
+            if (top != nullptr && top->IsShownOnScreen() && Text(top->GetTitle()) == title) {
+                found = top;
+                return true;
+            }
+        }
+        return false;
+    }, limit);
+    return found;
+}
+
+wxFrame& MainFrame()
+{
+    return ConfigurableWindow::MainWindow::GetInstance();
+}
+
+void FailStep(const std::string& why)
+{
+    ADD_FAILURE() << "step \"" << StepPath() << "\": " << why;
+    SaveScreenshots("failed " + StepPath());
+    picturedFailures = FailedParts();
+    std::fflush(stdout);
+}
+
+void InModalDialog(const std::function<void()>& action, const std::function<void(wxDialog&)>& drive, Ms limit)
+{
+    InModalDialogOf([](wxDialog&) { return true; }, action, drive, limit);
+}
+
+void InModalDialogOf(const std::function<bool(wxDialog&)>& accepts, const std::function<void()>& action,
+                     const std::function<void(wxDialog&)>& drive, Ms limit)
+{
+    auto pending = std::make_shared<Pending>();
+    pending->accepts = accepts;
+    pending->drive = drive;
+    pendings.push_back(pending);
+    struct Leave {
+        std::shared_ptr<Pending> pending;
+        ~Leave() { std::erase(pendings, pending); }
+    } leave{pending};
+    action();
+    if (!Await("the dialog the action opens", [&] { return pending->dialog != nullptr; }, limit))
+        return;
+    Await(pending->description + " to end", [&] { return pending->ended; }, limit);
+    if (pending->error)
+        std::rethrow_exception(pending->error);
+}
+
+void Click(wxWindow& control)
+{
+    wxUIActionSimulator input;
+    input.MouseMove(Centre(control));
+    const int before = Watch().releases;
+    input.MouseClick();
+    AwaitInput([&] { return Watch().releases > before; });
+}
+
+void DoubleClick(wxWindow& control)
+{
+    wxUIActionSimulator input;
+    input.MouseMove(Centre(control));
+    const int before = Watch().releases;
+    input.MouseDblClick();
+    AwaitInput([&] { return Watch().releases > before + 1; });
+}
+
+void TypeInto(wxWindow& control, const std::string& text)
+{
+    wxUIActionSimulator input;
+    // Bare Xvfb has no window manager: the keyboard goes where the pointer is.
+    input.MouseMove(control.GetScreenRect().GetPosition() + wxPoint(5, 5));
+    control.SetFocus();
+    if (!Await("the focus in the field", [&] { return HasFocusIn(control); }, Ms(5000)))
+        return;
+    wxWindow* focus = wxWindow::FindFocus();
+    if (auto* entry = dynamic_cast<wxTextEntry*>(focus))
+        entry->SelectAll();
+    else
+        Key('a', wxMOD_CONTROL);
+    const int before = Watch().keys;
+    input.Text(text.c_str());
+    AwaitInput([&] { return Watch().keys >= before + static_cast<int>(text.size()); });
+}
+
+void Key(int keycode, int modifiers)
+{
+    const int before = Watch().keys;
+    wxUIActionSimulator().Char(keycode, modifiers);
+    AwaitInput([&] { return Watch().keys > before; });
+}
+
+void ChooseMenu(wxFrame& frame, const std::string& menu, const std::string& item)
+{
+    wxMenuBar* bar = frame.GetMenuBar();
+    const int id = bar != nullptr ? bar->FindMenuItem(wxString::FromUTF8(menu), wxString::FromUTF8(item)) : wxNOT_FOUND;
+    if (id == wxNOT_FOUND) {
+        FailStep("no menu item \"" + menu + "\" / \"" + item + "\"");
+        return;
+    }
+    if (!bar->IsEnabled(id)) {
+        FailStep("the menu item \"" + menu + "\" / \"" + item + "\" is disabled");
+        return;
+    }
+    wxCommandEvent event(wxEVT_MENU, id);
+    event.SetEventObject(&frame);
+    if (bar->FindItem(id)->IsCheckable())
+        event.SetInt(!bar->IsChecked(id));
+    frame.ProcessWindowEvent(event);
+}
+
+void ChooseTool(wxWindow& root, const std::string& tool)
+{
+    std::vector<wxToolBarBase*> bars = guitest::All<wxToolBarBase>(&root);
+    if (auto* frame = dynamic_cast<wxFrame*>(&root); frame != nullptr && frame->GetToolBar() != nullptr)
+        bars.insert(bars.begin(), frame->GetToolBar());
+    for (wxToolBarBase* bar : bars) {
+        for (size_t i = 0; i < bar->GetToolsCount(); ++i) {
+            const wxToolBarToolBase* found = bar->GetToolByPos(static_cast<int>(i));
+            if (Text(wxControl::RemoveMnemonics(found->GetLabel())) != tool && Text(found->GetShortHelp()) != tool)
+                continue;
+            if (!found->IsEnabled()) {
+                FailStep("the tool \"" + tool + "\" is disabled");
+                return;
+            }
+            bar->OnLeftClick(found->GetId(), found->CanBeToggled() ? !found->IsToggled() : false);
+            return;
+        }
+    }
+    FailStep("no tool \"" + tool + "\"");
+}
+
+wxWindow* FindLabelled(wxWindow& root, const std::string& label)
+{
+    std::vector<wxWindow*> windows;
+    CollectWindows(root, windows);
+    wxWindow* hidden = nullptr;
+    for (wxWindow* window : windows) {
+        if (dynamic_cast<wxStaticText*>(window) != nullptr || window == &root || Label(*window) != label)
+            continue;
+        if (window->IsShownOnScreen())
+            return window;
+        if (hidden == nullptr)
+            hidden = window;
+    }
+    return hidden;
+}
+
+wxWindow& AwaitLabelled(wxWindow& root, const std::string& label, Ms limit)
+{
+    wxWindow* found = nullptr;
+    if (!Await("the control \"" + label + "\"", [&] {
+            found = FindLabelled(root, label);
+            return found != nullptr && found->IsShownOnScreen();
+        }, limit))
+        throw std::runtime_error("no control \"" + label + "\"");
+    return *found;
+}
+
+wxWindow* FindAfterCaption(wxWindow& root, const std::string& label)
+{
+    std::vector<wxWindow*> windows;
+    CollectWindows(root, windows);
+    for (wxWindow* window : windows) {
+        if (dynamic_cast<wxStaticText*>(window) == nullptr || Label(*window) != label)
+            continue;
+        if (wxSizer* sizer = window->GetContainingSizer()) {
+            const wxSizerItemList& items = sizer->GetChildren();
+            for (auto it = items.begin(); it != items.end(); ++it) {
+                if ((*it)->GetWindow() != window)
+                    continue;
+                for (++it; it != items.end(); ++it)
+                    if (wxWindow* next = FirstWindowOf(**it))
+                        return next;
+                break;
+            }
+        }
+        // Without a sizer: the sibling made after it.
+        const wxWindowList& siblings = window->GetParent()->GetChildren();
+        for (auto it = siblings.begin(); it != siblings.end(); ++it)
+            if (*it == window && std::next(it) != siblings.end())
+                return *std::next(it);
+    }
+    return nullptr;
+}
+
+void SaveScreenshots(const std::string& prefix)
+{
+    std::string name;
+    for (char c : prefix)
+        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '-';
+    int n = 0;
+    for (wxWindow* window : wxTopLevelWindows) {
+        auto* top = dynamic_cast<wxTopLevelWindow*>(window);
+        if (top == nullptr || !top->IsShownOnScreen())
+            continue;
+        top->Update();
+        wxClientDC client(top);
+        const wxSize size = top->GetClientSize();
+        if (size.GetWidth() <= 0 || size.GetHeight() <= 0)
+            continue;
+        wxBitmap picture(size);
+        {
+            wxMemoryDC memory(picture);
+            memory.Blit(0, 0, size.GetWidth(), size.GetHeight(), &client, 0, 0);
+        }
+        const std::string file = guitest::OutputFolder() + "/" + std::to_string(++screenshotCount) + "-" + name +
+                                 "-" + std::to_string(++n) + ".png";
+        if (picture.SaveFile(wxString::FromUTF8(file), wxBITMAP_TYPE_PNG))
+            std::fprintf(stderr, "[e2e] screenshot of \"%s\": %s\n", Text(top->GetTitle()).c_str(), file.c_str());
+    }
+}
+
+void CloseProgram()
+{
+    wxFrame& main = MainFrame();
+    Answering([&] { main.Close(); },
+              shelltest::MessageWith(Text(wxString(TranslatedString("Fermeture du programme"))),
+                                     Text(wxString(TranslatedString("Voulez-vous vraiment fermer le logiciel Zorvane ?"))),
+                                     wxID_YES));
+    if (Await("the program's exit road to end", [] { return exitStatus != -1; }, Ms(60000))) {
+        EXPECT_EQ(exitStatus, 0) << "the program ended with status " << exitStatus;
+    }
+}
+
+}  // namespace e2e

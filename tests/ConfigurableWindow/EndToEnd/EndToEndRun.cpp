@@ -1,0 +1,568 @@
+// The end-to-end run: a small application designed, used and found again through the running
+// program's windows, locally and on the PostgreSQL test cluster. Each parent test starts an X
+// server of its own (the real input takes nobody's focus), makes one private home and runs the
+// starts, each a fresh process of this program (EndToEndStart.DISABLED_Run) that runs the
+// program's own start-up and the steps; between the starts it edits config.txt as a user
+// would, and reads the cache and the server on its own.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <wx/radiobut.h>
+#include <wx/textctrl.h>
+#include <wx/textdlg.h>
+
+#include "ConfigurableWindow/src/Application/ApplicationPackage.h"
+#include "ConfigurableWindow/src/Application/ApplicationWizard.h"
+#include "ConfigurableWindow/src/Application/ProgramStart.h"
+#include "Utilities/MyStaticInitialisator.h"
+#include "Utilities/Translation.h"
+#include "Utilities/wxWidgets/Widgets/PasswordDialog.h"
+#include "tests/ConfigurableWindow/Database/CommonTestSupport.h"
+#include "tests/ConfigurableWindow/EndToEnd/EndToEndChecks.h"
+#include "tests/ConfigurableWindow/EndToEnd/EndToEndDriver.h"
+#include "tests/ConfigurableWindow/EndToEnd/EndToEndSteps.h"
+#include "tests/Utilities/wxWidgets/GuiTestSupport.h"
+
+extern char** environ;
+
+namespace e2erun {
+
+namespace fs = std::filesystem;
+using e2e::Ms;
+using Clock = std::chrono::steady_clock;
+
+// The variables a parent hands to each start.
+constexpr const char* kStartVariable = "KYL_E2E_START";  // Install, Design, Use, Again
+constexpr const char* kModeVariable = "KYL_E2E_MODE";    // local, remote
+constexpr const char* kUserVariable = "KYL_E2E_USER";
+constexpr const char* kPasswordVariable = "KYL_E2E_PASSWORD";
+constexpr const char* kOutputVariable = "KYL_E2E_OUTPUT";
+
+std::string Variable(const char* name, const char* fallback = "")
+{
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0' ? value : fallback;
+}
+
+std::string Translated(const char* french)
+{
+    return wxString(TranslatedString(french)).utf8_string();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The child: one start of the program.
+
+fs::path ApplicationFolder(const Application::EmbeddedPackage& package)
+{
+    return fs::path(Variable("KYL_HOME")) / "Applications" / package.information.name;
+}
+
+// The program's start as its user makes it: the wizard answered "new application" on the
+// first start; in remote mode the login typed into its two dialogs.
+Application::Started_t StartProgram(const Application::EmbeddedPackage& package, bool install, bool remote)
+{
+    Application::Started_t started;
+    auto start = [&] { started = Application::StartApplication(package, [](int status) { e2e::ProgramEnded(status); }); };
+    if (install) {
+        e2e::InModal<Application::ApplicationWizard>(start, [](Application::ApplicationWizard& wizard) {
+            auto* choice = dynamic_cast<wxRadioButton*>(e2e::FindLabelled(wizard, Translated("Creer une nouvelle application")));
+            if (choice == nullptr)
+                return e2e::FailStep("the wizard offers no new application");
+            e2e::Click(*choice);
+            e2e::Await("the new application chosen", [&] { return choice->GetValue(); });
+            e2e::Click(*wizard.FindWindow(wxID_OK));
+        });
+    } else if (remote) {
+        const std::string user = Variable(kUserVariable);
+        const std::string password = Variable(kPasswordVariable);
+        // The user name is asked first, the password after it, both within the start.
+        e2e::InModal<PasswordDialog>([&] {
+            e2e::InModal<wxTextEntryDialog>(start, [&](wxTextEntryDialog& dialog) {
+                wxTextCtrl& field = *guitest::All<wxTextCtrl>(&dialog).front();
+                e2e::TypeInto(field, user);
+                e2e::Await("the user name typed", [&] { return field.GetValue().utf8_string() == user; });
+                e2e::Click(*dialog.FindWindow(wxID_OK));
+            });
+        }, [&](PasswordDialog& dialog) {
+            wxTextCtrl* field = nullptr;
+            for (wxTextCtrl* control : guitest::All<wxTextCtrl>(&dialog))
+                if (control->HasFlag(wxTE_PASSWORD))
+                    field = control;
+            if (field == nullptr)
+                return e2e::FailStep("the password dialog has no masked field");
+            e2e::TypeInto(*field, password);
+            e2e::Await("the password typed", [&] { return field->GetValue().utf8_string() == password; });
+            e2e::Click(*dialog.FindWindow(wxID_OK));
+        });
+    } else {
+        start();
+    }
+    return started;
+}
+
+// What a start does after it came up, by its name.
+struct StartSteps {
+    const char* name;
+    bool install;
+    std::vector<std::pair<const char*, void (*)()>> steps;
+};
+
+const StartSteps* FindStart(const std::string& name)
+{
+    static const StartSteps starts[] = {
+        {"Install", true, {}},
+        {"Design", false, {{"design the tables", &e2e::DesignTables}, {"design the windows", &e2e::DesignWindows}}},
+        {"Use", false, {{"use the application", &e2e::UseApplication}}},
+        {"Again", false, {{"find it all again", &e2e::CheckApplication}}},
+    };
+    for (const StartSteps& start : starts)
+        if (name == start.name)
+            return &start;
+    return nullptr;
+}
+
+TEST(EndToEndStart, DISABLED_Run)
+{
+    const StartSteps* start = FindStart(Variable(kStartVariable));
+    ASSERT_NE(start, nullptr) << "no start named \"" << Variable(kStartVariable) << "\"";
+    const bool remote = Variable(kModeVariable) == "remote";
+    // As the program does: the databases and the configuration close with the registry, after
+    // the application object.
+    MyStaticInitialisator registry;
+    std::string error;
+    ASSERT_TRUE(Application::PrepareProcess(error)) << error;
+    Application::EmbeddedPackage package;
+    ASSERT_TRUE(Application::EmbeddedPackage::FromProgram(package, error)) << error;
+
+    e2e::Start_t current;
+    current.remote = remote;
+    current.home = Variable("KYL_HOME");
+    current.application = ApplicationFolder(package);
+    current.output = Variable(kOutputVariable);
+    e2e::BeginStart(current);
+
+    Application::Started_t started;
+    e2e::Step(std::string(start->name) + " start", [&] {
+        started = StartProgram(package, start->install, remote && !start->install);
+        if (!started.application)
+            return e2e::FailStep("the program did not start (status " + std::to_string(started.status) + ")");
+        e2e::Await("the main window on screen", [] { return e2e::MainFrame().IsShownOnScreen(); });
+    });
+    if (!started.application)
+        return;
+    for (const auto& [name, step] : start->steps) {
+        if (testing::Test::HasFailure()) {
+            std::fprintf(stderr, "[e2e] step %s left out: an earlier step failed\n", name);
+            continue;
+        }
+        e2e::Step(name, step);
+    }
+    e2e::Step(std::string(start->name) + " close", [] { e2e::CloseProgram(); });
+    if (e2e::ProgramExitStatus() == -1)
+        started.application->Exit(1);
+    // The lock goes with the application object, the databases with the registry.
+    started.application.reset();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The parent.
+
+// An X server of the test's own on a free display, stopped on every way out.
+class OwnDisplay {
+public:
+    OwnDisplay()
+    {
+        int pipe[2];
+        if (::pipe2(pipe, O_CLOEXEC) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        // The write end as descriptor 3 of the server, without close-on-exec.
+        posix_spawn_file_actions_adddup2(&actions, pipe[1], 3);
+        std::vector<std::string> words = {"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"};
+        std::vector<char*> argv;
+        for (std::string& word : words)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+        const int spawned = posix_spawnp(&m_pid, "Xvfb", &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(pipe[1]);
+        if (spawned != 0) {
+            m_pid = -1;
+            ::close(pipe[0]);
+            return;
+        }
+        // The server writes the display number once it accepts clients.
+        std::string number;
+        char c;
+        for (ssize_t n; (n = ::read(pipe[0], &c, 1)) != 0;) {
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 || c == '\n')
+                break;
+            number += c;
+        }
+        ::close(pipe[0]);
+        if (!number.empty())
+            m_display = ":" + number;
+    }
+    ~OwnDisplay()
+    {
+        if (m_pid <= 0)
+            return;
+        ::kill(m_pid, SIGTERM);
+        int status;
+        while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    OwnDisplay(const OwnDisplay&) = delete;
+    OwnDisplay& operator=(const OwnDisplay&) = delete;
+
+    // Empty when the server did not start.
+    const std::string& Name() const { return m_display; }
+
+private:
+    pid_t m_pid = -1;
+    std::string m_display;
+};
+
+// Sets `key` of `section` in the INI file `file`, keeping every other line.
+void SetConfiguration(const fs::path& file, const std::string& section, const std::string& key,
+                      const std::string& value)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    in.close();
+    std::string current;
+    bool set = false;
+    auto sectionEnd = lines.end();
+    for (auto it = lines.begin(); it != lines.end(); ++it) {
+        std::string line = *it;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
+            if (current == section && sectionEnd == lines.end())
+                sectionEnd = it;
+            current = line.substr(1, line.size() - 2);
+            continue;
+        }
+        if (current == section && line.rfind(key + "=", 0) == 0) {
+            *it = key + "=" + value;
+            set = true;
+        }
+    }
+    if (!set) {
+        if (current == section && sectionEnd == lines.end())
+            lines.push_back(key + "=" + value);
+        else if (sectionEnd != lines.end())
+            lines.insert(sectionEnd, key + "=" + value);
+        else {
+            lines.push_back("[" + section + "]");
+            lines.push_back(key + "=" + value);
+        }
+    }
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    for (const std::string& line : lines)
+        out << line << '\n';
+}
+
+std::string QuotedName(const std::string& name)
+{
+    std::string quoted = "\"";
+    for (char c : name) {
+        quoted += c;
+        if (c == '"')
+            quoted += '"';
+    }
+    return quoted + "\"";
+}
+
+// A connection of the test's own to the cluster, apart from the program's.
+class Cluster {
+public:
+    Cluster(const std::string& database, const std::string& user, const std::string& password,
+            const std::string& options = std::string())
+    {
+        const std::string host = Variable("KYL_TEST_PG_HOST", "127.0.0.1");
+        const std::string port = Variable("KYL_TEST_PG_PORT");
+        const char* keys[] = {"host", "port", "dbname", "user", "password", "options", nullptr};
+        const char* values[] = {host.c_str(), port.c_str(), database.c_str(), user.c_str(), password.c_str(),
+                                options.c_str(), nullptr};
+        m_connection = PQconnectdbParams(keys, values, 0);
+        EXPECT_EQ(PQstatus(m_connection), CONNECTION_OK) << PQerrorMessage(m_connection);
+    }
+    ~Cluster() { PQfinish(m_connection); }
+    Cluster(const Cluster&) = delete;
+    Cluster& operator=(const Cluster&) = delete;
+
+    static Cluster Administrator(const std::string& database)
+    {
+        return Cluster(database, Variable("KYL_TEST_PG_USER", "postgres"), Variable("KYL_TEST_PG_PASSWORD"));
+    }
+
+    // Runs `sql` (several statements allowed); a failure fails the test. The first value, or
+    // "<no row>".
+    std::string Run(const std::string& sql, bool quiet = false)
+    {
+        PGresult* result = PQexec(m_connection, sql.c_str());
+        const ExecStatusType status = PQresultStatus(result);
+        const bool ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+        if (!quiet) {
+            EXPECT_TRUE(ok) << PQresultErrorMessage(result) << "\n" << sql.substr(0, 300);
+        }
+        std::string value = "<no row>";
+        if (!ok)
+            value = std::string("<error: ") + PQresultErrorMessage(result) + ">";
+        else if (status == PGRES_TUPLES_OK && PQntuples(result) > 0)
+            value = PQgetisnull(result, 0, 0) ? "(null)" : PQgetvalue(result, 0, 0);
+        PQclear(result);
+        return value;
+    }
+
+private:
+    PGconn* m_connection = nullptr;
+};
+
+// What the checks read: the run's cache and schema.
+struct Run_t {
+    fs::path cache;
+    std::string database;
+    std::string user;
+    std::string password;
+};
+Run_t* currentRun = nullptr;
+
+}  // namespace e2erun
+
+namespace e2e::check {
+
+std::string CacheValue(const std::string& sql)
+{
+    sqlite3* connection = nullptr;
+    std::string value = "<no row>";
+    if (sqlite3_open_v2(e2erun::currentRun->cache.c_str(), &connection, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        const int prepared = sqlite3_prepare_v2(connection, sql.c_str(), -1, &statement, nullptr);
+        const int stepped = prepared == SQLITE_OK ? sqlite3_step(statement) : prepared;
+        if (stepped == SQLITE_ROW) {
+            const unsigned char* text = sqlite3_column_text(statement, 0);
+            value = text != nullptr ? reinterpret_cast<const char*>(text) : "(null)";
+        } else if (stepped != SQLITE_DONE) {
+            value = std::string("<error: ") + sqlite3_errmsg(connection) + ">";
+        }
+        sqlite3_finalize(statement);
+    } else {
+        value = "<error: no cache " + e2erun::currentRun->cache.string() + ">";
+    }
+    sqlite3_close(connection);
+    return value;
+}
+
+std::string RemoteValue(const std::string& sql)
+{
+    const e2erun::Run_t& run = *e2erun::currentRun;
+    e2erun::Cluster cluster(run.database, run.user, run.password);
+    return cluster.Run("SET search_path TO " + e2erun::QuotedName(run.user) + "; " + sql, true);
+}
+
+}  // namespace e2e::check
+
+namespace e2erun {
+
+using e2e::check::CacheValue;
+using e2e::check::RemoteValue;
+
+// The parent's own reading after each start: what the start left in the files and on the
+// server.
+void CheckAfter(const std::string& start, bool remote, const fs::path& application)
+{
+    SCOPED_TRACE("after the start " + start);
+    if (start == "Install") {
+        EXPECT_TRUE(fs::is_regular_file(application / "config.txt"));
+        EXPECT_NE(CacheValue("SELECT count(*) FROM sqlite_master WHERE type = 'table'"), "0");
+        EXPECT_EQ(CacheValue("PRAGMA integrity_check"), "ok");
+        return;
+    }
+    if (remote)
+        EXPECT_NE(RemoteValue("SELECT count(*) FROM \"ConfigurableWindowTableType\""), "0");
+    else
+        EXPECT_EQ(CacheValue("PRAGMA integrity_check"), "ok");
+}
+
+class EndToEnd : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_root = MakePrivateFolders("end-to-end");
+        ASSERT_FALSE(m_root.empty());
+        m_home = Variable("KYL_HOME");
+        std::string error;
+        ASSERT_TRUE(Application::EmbeddedPackage::FromProgram(m_package, error)) << error;
+        m_application = m_home / "Applications" / m_package.information.name;
+        const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+        m_output = fs::absolute(guitest::OutputFolder()) / ("EndToEnd-" + name);
+        std::error_code ignored;
+        fs::remove_all(m_output, ignored);
+        fs::create_directories(m_output);
+        m_run.cache = m_application / "Tulvo.db3";
+        currentRun = &m_run;
+    }
+
+    void TearDown() override
+    {
+        currentRun = nullptr;
+        std::error_code ignored;
+        if (!m_root.empty())
+            fs::remove_all(m_root, ignored);
+    }
+
+    // Runs one start as a fresh process of this program on `display`; true when it passed.
+    bool RunStart(const std::string& display, const std::string& start, bool remote)
+    {
+        const auto began = Clock::now();
+        std::map<std::string, std::string> variables;
+        for (char** entry = environ; *entry != nullptr; ++entry) {
+            const std::string text = *entry;
+            const size_t equals = text.find('=');
+            if (equals != std::string::npos)
+                variables[text.substr(0, equals)] = text.substr(equals + 1);
+        }
+        variables["DISPLAY"] = display;
+        variables[kStartVariable] = start;
+        variables[kModeVariable] = remote ? "remote" : "local";
+        variables[kOutputVariable] = m_output.string();
+        variables["KYL_TEST_OUTPUT_DIR"] = m_output.string();
+        if (remote) {
+            variables[kUserVariable] = m_run.user;
+            variables[kPasswordVariable] = m_run.password;
+        }
+        std::vector<std::string> environment;
+        for (const auto& [key, value] : variables)
+            environment.push_back(key + "=" + value);
+        std::vector<char*> envp;
+        for (std::string& entry : environment)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        std::string program = fs::read_symlink("/proc/self/exe").string();
+        std::string filter = "--gtest_filter=EndToEndStart.DISABLED_Run";
+        std::string disabled = "--gtest_also_run_disabled_tests";
+        char* argv[] = {program.data(), filter.data(), disabled.data(), nullptr};
+        std::fflush(nullptr);
+        pid_t child = -1;
+        if (posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0) {
+            ADD_FAILURE() << "the start " << start << " could not be spawned";
+            return false;
+        }
+        int status = 0;
+        bool ended = false;
+        const bool inTime = guitest::WaitUntil([&] {
+            if (!ended) {
+                const pid_t done = ::waitpid(child, &status, WNOHANG);
+                ended = done == child || (done < 0 && errno != EINTR);
+            }
+            return ended;
+        }, std::chrono::minutes(4));
+        if (!inTime) {
+            ::kill(child, SIGKILL);
+            while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+            }
+            ADD_FAILURE() << "the start " << start << " did not end within 4 minutes";
+            return false;
+        }
+        const long long took = std::chrono::duration_cast<Ms>(Clock::now() - began).count();
+        std::fprintf(stderr, "[e2e] start %s (%s) took %lld ms\n", start.c_str(), remote ? "remote" : "local", took);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "the start " << start << " failed (status " << status << "); its output is above";
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+    // The starts of a run: installed as a new user does, the configuration edited between the
+    // starts, checked after each.
+    void RunStarts(bool remote)
+    {
+        OwnDisplay display;
+        ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
+        const fs::path configuration = m_application / "config.txt";
+        ASSERT_TRUE(RunStart(display.Name(), "Install", false));
+        CheckAfter("Install", false, m_application);
+        if (remote) {
+            SetConfiguration(configuration, "General", "ENABLE_REMOTE", "1");
+            SetConfiguration(configuration, "General", "RemotePort", Variable("KYL_TEST_PG_PORT"));
+            SetConfiguration(configuration, "General", "RemoteDatabase", m_run.database);
+        }
+        for (const char* start : {"Design", "Use", "Again"}) {
+            SetConfiguration(configuration, "General", "AdminMode", std::string(start) == "Design" ? "1" : "0");
+            const bool passed = RunStart(display.Name(), start, remote);
+            CheckAfter(start, remote, m_application);
+            if (!passed)
+                return;
+        }
+    }
+
+    fs::path m_root;
+    fs::path m_home;
+    fs::path m_application;
+    fs::path m_output;
+    Application::EmbeddedPackage m_package;
+    Run_t m_run;
+};
+
+TEST_F(EndToEnd, Local)
+{
+    RunStarts(false);
+}
+
+// In remote mode on the test command's cluster: a database of the run's own, in it a login
+// role and its schema prepared as the README's commands do.
+TEST_F(EndToEnd, Remote)
+{
+    if (Variable("KYL_TEST_PG_PORT").empty())
+        GTEST_SKIP() << "no PostgreSQL test cluster (KYL_TEST_PG_PORT unset)";
+    const std::string number = std::to_string(getpid());
+    m_run.database = "kyl_e2e_" + number;
+    m_run.user = "e2e_user_" + number;
+    m_run.password = "e2e-" + number + "-" + std::to_string(Clock::now().time_since_epoch().count() % 1000000);
+    std::ifstream file(KYL_TULVO_REMOTE_SCHEMA_SCRIPT, std::ios::binary);
+    std::stringstream script;
+    script << file.rdbuf();
+    ASSERT_FALSE(script.str().empty());
+    {
+        Cluster cluster = Cluster::Administrator("postgres");
+        cluster.Run("CREATE DATABASE " + QuotedName(m_run.database) + " ENCODING 'UTF8' TEMPLATE template0");
+        Cluster database = Cluster::Administrator(m_run.database);
+        database.Run("CREATE EXTENSION IF NOT EXISTS fuzzystrmatch SCHEMA pg_catalog;\n"
+                     "CREATE ROLE " + QuotedName(m_run.user) + " LOGIN PASSWORD '" + m_run.password + "';\n"
+                     "CREATE SCHEMA " + QuotedName(m_run.user) + " AUTHORIZATION " + QuotedName(m_run.user) + ";");
+    }
+    {
+        Cluster user(m_run.database, m_run.user, m_run.password, "-c search_path=" + QuotedName(m_run.user));
+        user.Run(script.str());
+    }
+    if (!HasFailure())
+        RunStarts(true);
+    Cluster cluster = Cluster::Administrator("postgres");
+    cluster.Run("DROP DATABASE IF EXISTS " + QuotedName(m_run.database) + " WITH (FORCE)");
+    cluster.Run("DROP ROLE IF EXISTS " + QuotedName(m_run.user));
+}
+
+}  // namespace e2erun
