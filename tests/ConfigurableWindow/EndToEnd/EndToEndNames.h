@@ -47,4 +47,9 @@ inline constexpr const char* kMenuEntry = "Patients";
 inline constexpr const char* kExportCommand = "Exporter les patients";
 inline constexpr const char* kUser = "Docteur Essai";
 
+// The files the user's start writes in the start's output folder: the CSV element's list and
+// the plug-in's workbook.
+inline constexpr const char* kCsvFile = "patients.csv";
+inline constexpr const char* kWorkbookFile = "patients.xlsx";
+
 }  // namespace e2e::names

@@ -38,6 +38,7 @@
 #include "tests/ConfigurableWindow/Database/CommonTestSupport.h"
 #include "tests/ConfigurableWindow/EndToEnd/EndToEndChecks.h"
 #include "tests/ConfigurableWindow/EndToEnd/EndToEndDriver.h"
+#include "tests/ConfigurableWindow/EndToEnd/EndToEndNames.h"
 #include "tests/ConfigurableWindow/EndToEnd/EndToEndSteps.h"
 #include "tests/Utilities/wxWidgets/GuiTestSupport.h"
 
@@ -409,6 +410,48 @@ void CheckAfter(const std::string& start, bool remote, const fs::path& applicati
         EXPECT_EQ(CacheValue("PRAGMA integrity_check"), "ok");
 }
 
+// The output of `command` run by the shell; its status in `status`.
+std::string CommandOutput(const std::string& command, int& status)
+{
+    std::string output;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        status = -1;
+        return output;
+    }
+    char chunk[4096];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;)
+        output.append(chunk, n);
+    status = ::pclose(pipe);
+    return output;
+}
+
+std::string ShellQuoted(const std::string& text)
+{
+    std::string quoted = "'";
+    for (char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// The workbook the run's plug-in wrote in the user's start: an archive unzip finds sound,
+// whose sheet holds every patient by the name the user left.
+void CheckWorkbook(const fs::path& file)
+{
+    SCOPED_TRACE("the workbook " + file.string());
+    ASSERT_TRUE(fs::is_regular_file(file));
+    int status = 0;
+    const std::string test = CommandOutput("unzip -t " + ShellQuoted(file.string()) + " 2>&1", status);
+    EXPECT_EQ(status, 0) << test;
+    const std::string sheet =
+        CommandOutput("unzip -p " + ShellQuoted(file.string()) + " xl/worksheets/sheet1.xml 2>&1", status);
+    EXPECT_EQ(status, 0) << sheet;
+    for (const char* name : {e2e::names::kEditedName, e2e::names::kPatientNames[1], e2e::names::kPatientNames[2]})
+        EXPECT_NE(sheet.find(std::string("<v>") + name + "</v>"), std::string::npos) << name << " in " << sheet;
+    EXPECT_EQ(sheet.find(std::string("<v>") + e2e::names::kPatientNames[0] + "</v>"), std::string::npos)
+        << "the name before the edit";
+}
+
 class EndToEnd : public testing::Test {
 protected:
     void SetUp() override
@@ -505,6 +548,8 @@ protected:
         const fs::path configuration = m_application / "config.txt";
         ASSERT_TRUE(RunStart(display.Name(), "Install", false));
         CheckAfter("Install", false, m_application);
+        // The key of the run's signed plug-in, which this program carries.
+        SetConfiguration(configuration, "General", "PluginPublicKey", KYL_E2E_PLUGIN_KEY);
         if (remote) {
             SetConfiguration(configuration, "General", "ENABLE_REMOTE", "1");
             SetConfiguration(configuration, "General", "RemotePort", Variable("KYL_TEST_PG_PORT"));
@@ -516,6 +561,8 @@ protected:
             CheckAfter(start, remote, m_application);
             if (!passed)
                 return;
+            if (std::string(start) == "Use")
+                CheckWorkbook(m_output / e2e::names::kWorkbookFile);
         }
     }
 

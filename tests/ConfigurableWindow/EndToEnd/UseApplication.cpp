@@ -51,9 +51,6 @@ const Patient_t kPatients[] = {
     {n::kPatientNames[1], 2, 11, 1975, 64, n::kGroupValues[1]},
     {n::kPatientNames[2], 28, 6, 1990, 81, n::kGroupValues[2]},
 };
-// The files the user writes, in the start's output folder.
-constexpr const char* kCsvFile = "patients.csv";
-constexpr const char* kXlsxFile = "patients.xlsx";
 
 std::string Text(const wxString& text)
 {
@@ -398,7 +395,7 @@ void Use()
 
     Step("the list exported as CSV", [&] {
         Search(station, "", {n::kEditedName, n::kPatientNames[1], n::kPatientNames[2]});
-        const fs::path file = CurrentStart().output / kCsvFile;
+        const fs::path file = CurrentStart().output / n::kCsvFile;
         Answering([&] { Click(AwaitLabelled(station.SearchSide(), "Exporter")); }, guitest::ChooseFile(file.string()),
                   shelltest::MessageWith(Text(wxMessageBoxCaptionStr), Translated("Le fichier a ete correctement genere !")));
         // The lines in the order the search gave them: the records' order of entry.
@@ -412,7 +409,7 @@ void Use()
     Step("the station closed", [&] { CloseStation(station); });
 
     Step("the patients written to a workbook by the plug-in's command", [&] {
-        const fs::path file = CurrentStart().output / kXlsxFile;
+        const fs::path file = CurrentStart().output / n::kWorkbookFile;
         Answering([&] { ChooseMenu(MainFrame(), Translated("Modules"), n::kExportCommand); },
                   guitest::ChooseFile(file.string()));
         EXPECT_TRUE(fs::is_regular_file(file)) << file;
