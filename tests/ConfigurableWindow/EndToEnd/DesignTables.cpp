@@ -1,8 +1,477 @@
+// Start 1: the designer's tables, through the "Configuration" menu's tables diagram, its field
+// editor and the value list editor. The diagram's boxes and lines are reached by real pointer
+// input at the places the canvas draws them; its two tools carry no label, so they are chosen by
+// their place in the tool bar.
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/choicdlg.h>
+#include <wx/grid.h>
+#include <wx/listbox.h>
+#include <wx/msgdlg.h>
+#include <wx/textctrl.h>
+#include <wx/textdlg.h>
+#include <wx/toolbar.h>
+
+#include "ConfigurableWindow/src/Configurator/Diagram/DiagramCanvas.h"
+#include "ConfigurableWindow/src/Configurator/Dialogs/TablesDiagramShapes.h"
+#include "ConfigurableWindow/src/Element/Grid.h"
+#include "tests/ConfigurableWindow/Application/ShellTestSupport.h"
+#include "tests/ConfigurableWindow/EndToEnd/EndToEndDriver.h"
+#include "tests/ConfigurableWindow/EndToEnd/EndToEndNames.h"
 #include "tests/ConfigurableWindow/EndToEnd/EndToEndSteps.h"
+#include "tests/Utilities/wxWidgets/GuiTestSupport.h"
+#include "Utilities/MyString.h"
+#include "Utilities/Translation.h"
 
 namespace e2e {
 
-// To be written: the designer's steps.
-void DesignTables() {}
+// Named apart: the run's sources are compiled together.
+namespace designtables {
+namespace {
+
+namespace CW = ConfigurableWindow;
+namespace Diagram = CW::Diagram;
+using Texts = std::vector<std::string>;
+
+// What the designer chooses in the dialogs' lists.
+const char* const kPhoneticKind = "Texte (phonetique)";
+const char* const kTextKind = "Texte";
+const char* const kDateKind = "Date";
+const char* const kNumberKind = "Nombre entier";
+const char* const kValueListKind = "Table";
+const char* const kOneToMany = "1 -> *";
+const char* const kNewTable = "Nouvelle table";
+const char* const kAddRelation = "Ajout d'une relation";
+
+std::string Utf8(const wxString& text)
+{
+    return text.utf8_string();
+}
+
+// The program's text as it shows it.
+std::string Tr(const char* french)
+{
+    return Utf8(wxString(TranslatedString(french)));
+}
+
+std::string EditorTitle(const std::string& table)
+{
+    return Utf8(wxString(MyString(KYL_GET_TRANSLATION("Edition de la table %s"), table.c_str())));
+}
+
+// --- the toolkit's own dialogs ---------------------------------------------------------------
+
+// Runs `action`, answering the message box it shows (`caption`, `message`) with `answer`.
+void AnswerMessage(const std::function<void()>& action, const char* caption, const char* message, int answer)
+{
+    Answering(action, shelltest::MessageWith(Tr(caption), Tr(message), answer));
+}
+
+wxWindow& OkOf(wxDialog& dialog)
+{
+    if (wxWindow* ok = dialog.FindWindow(wxID_OK))
+        return *ok;
+    return AwaitLabelled(dialog, Tr("OK"));
+}
+
+// A text-entry dialog: `text` typed over its value, then OK.
+void Answer(wxTextEntryDialog& dialog, const std::string& text)
+{
+    wxTextCtrl* entry = guitest::All<wxTextCtrl>(&dialog).at(0);
+    TypeInto(*entry, text);
+    if (Await("\"" + text + "\" typed", [&] { return Utf8(entry->GetValue()) == text; }))
+        Click(OkOf(dialog));
+}
+
+// A single-choice dialog: the row `choice` clicked in its list, then OK.
+void Pick(wxSingleChoiceDialog& dialog, const std::string& choice)
+{
+    wxListBox& list = *guitest::All<wxListBox>(&dialog).at(0);
+    const int wanted = list.FindString(wxString::FromUTF8(choice), true);
+    if (wanted == wxNOT_FOUND) {
+        FailStep("\"" + choice + "\" is not offered by \"" + Utf8(dialog.GetTitle()) + "\"");
+        return;
+    }
+    list.EnsureVisible(wanted);
+    // The row's band, by the list's own hit test; GTK scrolls the list late, so the band is
+    // taken once two passes of the event loop find it at the same place.
+    const int x = list.GetClientSize().x / 2;
+    auto band = [&] {
+        int top = -1, bottom = -1;
+        for (int y = 0; y < list.GetClientSize().y; ++y)
+            if (list.HitTest(x, y) == wanted) {
+                if (top < 0)
+                    top = y;
+                bottom = y;
+            }
+        return std::make_pair(top, bottom);
+    };
+    for (int attempt = 0; attempt < 3 && list.GetSelection() != wanted; ++attempt) {
+        std::pair<int, int> seen(-1, -1);
+        if (!Await("the row \"" + choice + "\" steady on screen", [&] {
+                const std::pair<int, int> now = band();
+                const bool steady = now.first >= 0 && now == seen;
+                seen = now;
+                return steady;
+            }, Ms(5000)))
+            return;
+        ClickAt(list, wxPoint(x, (seen.first + seen.second) / 2));
+        guitest::WaitUntil([&] { return list.GetSelection() == wanted; }, Ms(1000));
+    }
+    if (Await("\"" + choice + "\" chosen", [&] { return list.GetSelection() == wanted; }, Ms(1000)))
+        Click(OkOf(dialog));
+}
+
+// A text-entry dialog shown by `action`, answered with `text`.
+void AnswerText(const std::function<void()>& action, const std::string& text)
+{
+    InModal<wxTextEntryDialog>(action, [&](wxTextEntryDialog& dialog) { Answer(dialog, text); });
+}
+
+// --- the grids of the design dialogs --------------------------------------------------------
+
+wxGrid& GridOf(wxWindow& dialog)
+{
+    return *guitest::All<CW::Grid>(&dialog).at(0);
+}
+
+Texts Column(wxWindow& dialog, int column)
+{
+    wxGrid& grid = GridOf(dialog);
+    Texts texts;
+    for (int r = 0; r < grid.GetNumberRows(); ++r)
+        texts.push_back(Utf8(grid.GetCellValue(r, column)));
+    return texts;
+}
+
+int RowOf(wxWindow& dialog, int column, const std::string& text)
+{
+    const Texts texts = Column(dialog, column);
+    const auto found = std::find(texts.begin(), texts.end(), text);
+    return found == texts.end() ? -1 : static_cast<int>(found - texts.begin());
+}
+
+// A click on the cell, which selects its row.
+void ClickCell(wxWindow& dialog, int row, int column)
+{
+    wxGrid& grid = GridOf(dialog);
+    grid.MakeCellVisible(row, column);
+    const wxRect cell = grid.CellToRect(row, column);
+    const wxPoint at = grid.CalcScrolledPosition(cell.GetPosition() + wxPoint(cell.width / 2, cell.height / 2));
+    ClickAt(*grid.GetGridWindow(), at);
+}
+
+// --- the tables diagram ---------------------------------------------------------------------
+
+Diagram::Canvas& CanvasOf(wxDialog& dialog)
+{
+    return *guitest::All<Diagram::Canvas>(&dialog).at(0);
+}
+
+std::vector<CW::TableShape*> Boxes(Diagram::Canvas& canvas)
+{
+    std::vector<CW::TableShape*> boxes;
+    for (const auto& shape : canvas.GetManager().GetShapes())
+        if (auto* box = dynamic_cast<CW::TableShape*>(shape.get()))
+            boxes.push_back(box);
+    return boxes;
+}
+
+std::vector<CW::RelationShape*> Lines(Diagram::Canvas& canvas)
+{
+    std::vector<CW::RelationShape*> lines;
+    for (const auto& shape : canvas.GetManager().GetShapes())
+        if (auto* line = dynamic_cast<CW::RelationShape*>(shape.get()))
+            lines.push_back(line);
+    return lines;
+}
+
+CW::TableShape* FindBox(Diagram::Canvas& canvas, const std::string& name)
+{
+    for (CW::TableShape* box : Boxes(canvas))
+        if (Utf8(box->GetNameLabel().GetText()) == name)
+            return box;
+    return nullptr;
+}
+
+CW::TableShape& BoxNamed(Diagram::Canvas& canvas, const std::string& name)
+{
+    Await("the box of " + name, [&] { return FindBox(canvas, name) != nullptr; }, Ms(5000));
+    CW::TableShape* box = FindBox(canvas, name);
+    if (box == nullptr)
+        throw std::runtime_error("no box " + name);
+    return *box;
+}
+
+// A point of `shape` where the canvas finds `shape` itself (not a child over it), in the
+// canvas's client coordinates; fails the step when none is on screen.
+wxPoint PointOn(Diagram::Canvas& canvas, const Diagram::Shape& shape, const std::string& what)
+{
+    const wxRect2DDouble box = shape.GetBoundingBox();
+    const wxRect visible(wxPoint(0, 0), canvas.GetClientSize());
+    // From the centre outwards, so the click falls well inside.
+    for (double spread = 0; spread < 0.5; spread += 0.05)
+        for (double sx : {0.5 - spread, 0.5 + spread})
+            for (double sy : {0.5 - spread, 0.5 + spread}) {
+                const wxRealPoint at(box.m_x + box.m_width * sx, box.m_y + box.m_height * sy);
+                const wxPoint device = canvas.ToDevice(wxPoint(static_cast<int>(at.x), static_cast<int>(at.y)));
+                if (canvas.GetManager().GetShapeAt(at) == &shape && visible.Contains(device))
+                    return device;
+            }
+    throw std::runtime_error("no point of " + what + " on screen");
+}
+
+void ClickShape(Diagram::Canvas& canvas, const Diagram::Shape& shape, bool twice, const std::string& what)
+{
+    const wxPoint at = PointOn(canvas, shape, what);
+    if (twice)
+        DoubleClickAt(canvas, at);
+    else
+        ClickAt(canvas, at);
+}
+
+// The tool at `position` of the dialog's tool bar chosen, as the tool bar reports a click.
+void ChooseToolAt(wxWindow& dialog, int position)
+{
+    wxToolBar* bar = guitest::All<wxToolBar>(&dialog).at(0);
+    const wxToolBarToolBase* tool = bar->GetToolByPos(position);
+    if (tool == nullptr) {
+        FailStep("no tool at " + std::to_string(position));
+        return;
+    }
+    bar->OnLeftClick(tool->GetId(), false);
+}
+
+// The diagram opened from the menu; `body` acts in it, then OK closes it.
+void InTablesDiagram(const std::function<void(wxDialog&, Diagram::Canvas&)>& body)
+{
+    InModalDialog([] { ChooseMenu(MainFrame(), Tr("Configuration"), Tr("Configurer les tables")); },
+                  [&](wxDialog& dialog) {
+                      EXPECT_EQ(Utf8(dialog.GetTitle()), Tr("Configuration des tables"));
+                      Diagram::Canvas& canvas = CanvasOf(dialog);
+                      Await("the diagram on screen", [&] { return canvas.IsShownOnScreen(); });
+                      body(dialog, canvas);
+                      Click(AwaitLabelled(dialog, Tr("OK")));
+                  });
+}
+
+// A new table named in place.
+void NewTable(wxDialog& dialog, Diagram::Canvas& canvas, const std::string& name)
+{
+    Step("new table " + name, [&] {
+        ChooseToolAt(dialog, 0);
+        CW::TableShape& box = BoxNamed(canvas, Tr(kNewTable));
+        ClickShape(canvas, box.GetNameLabel(), true, "the name of the new table");
+        if (!Await("the name editor", [&] { return canvas.IsEditing(); }))
+            return;
+        TypeInto(*canvas.GetTextEditor(), name);
+        Key(WXK_RETURN);
+        Await("the table named " + name,
+              [&] { return !canvas.IsEditing() && Utf8(box.GetNameLabel().GetText()) == name; });
+    });
+}
+
+// The field editor of the table, opened by a double click on its box; `body` acts in it, then
+// OK closes it.
+void InFieldEditor(Diagram::Canvas& canvas, const std::string& table, const std::function<void(wxDialog&)>& body)
+{
+    InModalDialog([&] { ClickShape(canvas, BoxNamed(canvas, table), true, "the box of " + table); },
+                  [&](wxDialog& editor) {
+                      EXPECT_EQ(Utf8(editor.GetTitle()), EditorTitle(table));
+                      body(editor);
+                      Click(AwaitLabelled(editor, Tr("OK")));
+                  });
+}
+
+void AddField(wxDialog& editor, const char* kind, const std::string& label)
+{
+    Step("field " + label, [&] {
+        // The kind is chosen first, then the name asked.
+        AnswerText(
+            [&] {
+                InModal<wxSingleChoiceDialog>([&] { ChooseTool(editor, Tr("Ajouter un champ")); },
+                                              [&](wxSingleChoiceDialog& choice) { Pick(choice, Tr(kind)); });
+            },
+            label);
+        Await("the row of " + label, [&] { return RowOf(editor, 1, label) >= 0; });
+    });
+}
+
+void KeepHistory(wxDialog& editor, const std::string& label)
+{
+    Step("history of " + label, [&] {
+        const int row = RowOf(editor, 1, label);
+        ClickCell(editor, row, 1);
+        if (!Await("the row of " + label + " selected", [&] {
+                const wxArrayInt rows = GridOf(editor).GetSelectedRows();
+                return rows.size() == 1 && rows[0] == row;
+            }))
+            return;
+        AnswerMessage([&] { ChooseTool(editor, Tr("Activer/Desactiver la sauvegarde de l'historique")); },
+                      "Configuration d'une table", "Voulez-vous activer la sauvegarde de l'historique de ce champ ?",
+                      wxID_YES);
+        Await("the history of " + label + " on", [&] { return Utf8(GridOf(editor).GetCellValue(row, 2)) == "oui"; });
+    });
+}
+
+// The value list of the table's only value-list field; `body` acts in it, then OK closes it.
+void InValueList(wxDialog& editor, const std::string& caption, const std::function<void(wxDialog&)>& body)
+{
+    InModalDialog([&] { ChooseTool(editor, Tr("Editer un champ")); },
+                  [&](wxDialog& list) {
+                      EXPECT_EQ(Utf8(list.GetTitle()), caption);
+                      body(list);
+                      Click(AwaitLabelled(list, Tr("OK")));
+                  });
+}
+
+void AddValue(wxDialog& list, const std::string& value)
+{
+    AnswerText([&] { ChooseTool(list, Tr("Ajouter")); }, value);
+    Await("the value " + value, [&] { return RowOf(list, 0, value) >= 0; });
+}
+
+// A relation drawn from `from` to `to`: the tool, two clicks answering its two prompts, the type.
+void Relate(wxDialog& dialog, Diagram::Canvas& canvas, const std::string& from, const std::string& to,
+            const char* type)
+{
+    Step("relation " + from + " -> " + to, [&] {
+        const size_t before = Lines(canvas).size();
+        AnswerMessage([&] { ChooseToolAt(dialog, 1); }, kAddRelation,
+                      "Veuillez cliquer sur la table source de la nouvelle relation", wxID_OK);
+        AnswerMessage([&] { ClickShape(canvas, BoxNamed(canvas, from), false, "the box of " + from); }, kAddRelation,
+                      "Veuillez cliquer sur la table destination de la nouvelle relation", wxID_OK);
+        InModal<wxSingleChoiceDialog>([&] { ClickShape(canvas, BoxNamed(canvas, to), false, "the box of " + to); },
+                                      [&](wxSingleChoiceDialog& choice) { Pick(choice, type); });
+        Await("the line of the relation", [&] { return Lines(canvas).size() == before + 1; });
+    });
+}
+
+std::string RelationLabel(const std::string& fromName, const std::string& toName)
+{
+    return fromName + " /\n" + toName;
+}
+
+CW::RelationShape* FindLine(Diagram::Canvas& canvas, const std::string& label)
+{
+    for (CW::RelationShape* line : Lines(canvas))
+        if (Utf8(line->GetNameLabel().GetText()) == label)
+            return line;
+    return nullptr;
+}
+
+// The destination side of the relation named `toName` through a double click on its name: the
+// origin side is kept.
+void NameRelation(Diagram::Canvas& canvas, const std::string& label, const std::string& fromName,
+                  const std::string& toName)
+{
+    Step("relation named " + toName, [&] {
+        CW::RelationShape* line = FindLine(canvas, label);
+        if (line == nullptr) {
+            FailStep("no line \"" + label + "\"");
+            return;
+        }
+        // The two prompts come one after the other: the later one's expectation holds the earlier.
+        AnswerText(
+            [&] {
+                AnswerText([&] { ClickShape(canvas, line->GetNameLabel(), true, "the name of the relation"); },
+                           fromName);
+            },
+            toName);
+        Await("the relation named " + toName,
+              [&] { return Utf8(line->GetNameLabel().GetText()) == RelationLabel(fromName, toName); });
+    });
+}
+
+// "kind|name|history" of every field the editor lists, sorted.
+Texts Fields(wxDialog& editor)
+{
+    const Texts kinds = Column(editor, 0), names = Column(editor, 1), history = Column(editor, 2);
+    Texts fields;
+    for (size_t r = 0; r < kinds.size(); ++r)
+        fields.push_back(kinds[r] + "|" + names[r] + "|" + history[r]);
+    std::sort(fields.begin(), fields.end());
+    return fields;
+}
+
+std::string ValueListCaption()
+{
+    return Utf8(wxString(MyString(KYL_GET_TRANSLATION("Edition de la table %s : %s"), names::kPatients, names::kGroup)));
+}
+
+Texts GroupValues()
+{
+    return Texts(std::begin(names::kGroupValues), std::end(names::kGroupValues));
+}
+
+}  // namespace
+}  // namespace designtables
+
+void DesignTables()
+{
+    using namespace names;
+    using namespace designtables;
+    const std::string fromName = std::string(kDoctors) + " -> " + kPatients;
+    Step("the tables diagram", [&] {
+        InTablesDiagram([&](wxDialog& dialog, Diagram::Canvas& canvas) {
+            NewTable(dialog, canvas, kPatients);
+            Step("fields of " + std::string(kPatients), [&] {
+                InFieldEditor(canvas, kPatients, [&](wxDialog& editor) {
+                    AddField(editor, kPhoneticKind, kName);
+                    AddField(editor, kDateKind, kBirth);
+                    AddField(editor, kNumberKind, kWeight);
+                    AddField(editor, kValueListKind, kGroup);
+                    KeepHistory(editor, kName);
+                    Step("values of " + std::string(kGroup), [&] {
+                        InValueList(editor, ValueListCaption(), [&](wxDialog& list) {
+                            for (const char* value : kGroupValues)
+                                AddValue(list, value);
+                            EXPECT_EQ(Column(list, 0), GroupValues());
+                        });
+                    });
+                });
+            });
+            NewTable(dialog, canvas, kDoctors);
+            Step("fields of " + std::string(kDoctors), [&] {
+                InFieldEditor(canvas, kDoctors,
+                              [&](wxDialog& editor) { AddField(editor, kTextKind, kDoctorName); });
+            });
+            Relate(dialog, canvas, kDoctors, kPatients, kOneToMany);
+            NameRelation(canvas, RelationLabel(fromName, std::string(kPatients) + " <- " + kDoctors), fromName,
+                         kAttending);
+        });
+    });
+
+    // What the windows show once the diagram is opened again.
+    Step("the tables reopened", [&] {
+        InTablesDiagram([&](wxDialog&, Diagram::Canvas& canvas) {
+            for (const char* table : {kPatients, kDoctors})
+                EXPECT_NE(FindBox(canvas, table), nullptr) << table;
+            EXPECT_EQ(FindBox(canvas, Tr(kNewTable)), nullptr);
+            CW::RelationShape* line = FindLine(canvas, RelationLabel(fromName, kAttending));
+            ASSERT_NE(line, nullptr);
+            EXPECT_EQ(Utf8(line->GetFromLabel().GetText()) + " -> " + Utf8(line->GetToLabel().GetText()), kOneToMany);
+            InFieldEditor(canvas, kPatients, [&](wxDialog& editor) {
+                const Texts expected{Tr(kValueListKind) + "|" + kGroup + "|non",
+                                     Tr(kDateKind) + "|" + kBirth + "|non",
+                                     Tr(kNumberKind) + "|" + kWeight + "|non",
+                                     Tr(kPhoneticKind) + "|" + kName + "|oui"};
+                Texts sorted = expected;
+                std::sort(sorted.begin(), sorted.end());
+                EXPECT_EQ(Fields(editor), sorted);
+                InValueList(editor, ValueListCaption(),
+                            [&](wxDialog& list) { EXPECT_EQ(Column(list, 0), GroupValues()); });
+            });
+            InFieldEditor(canvas, kDoctors, [&](wxDialog& editor) {
+                EXPECT_EQ(Fields(editor), Texts{Tr(kTextKind) + "|" + kDoctorName + "|non"});
+            });
+        });
+    });
+}
 
 }  // namespace e2e

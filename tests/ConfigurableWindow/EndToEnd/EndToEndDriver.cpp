@@ -366,22 +366,41 @@ void InModalDialogOf(const std::function<bool(wxDialog&)>& accepts, const std::f
         std::rethrow_exception(pending->error);
 }
 
-void Click(wxWindow& control)
+namespace {
+
+// The pointer to `screen`, then one or two left clicks there.
+void ClickScreen(const wxPoint& screen, bool twice)
 {
     wxUIActionSimulator input;
-    input.MouseMove(Centre(control));
+    input.MouseMove(screen);
     const int before = Watch().releases;
-    input.MouseClick();
-    AwaitInput([&] { return Watch().releases > before; });
+    if (twice)
+        input.MouseDblClick();
+    else
+        input.MouseClick();
+    AwaitInput([&] { return Watch().releases > before + (twice ? 1 : 0); });
+}
+
+}  // namespace
+
+void Click(wxWindow& control)
+{
+    ClickScreen(Centre(control), false);
 }
 
 void DoubleClick(wxWindow& control)
 {
-    wxUIActionSimulator input;
-    input.MouseMove(Centre(control));
-    const int before = Watch().releases;
-    input.MouseDblClick();
-    AwaitInput([&] { return Watch().releases > before + 1; });
+    ClickScreen(Centre(control), true);
+}
+
+void ClickAt(wxWindow& control, const wxPoint& at)
+{
+    ClickScreen(control.ClientToScreen(at), false);
+}
+
+void DoubleClickAt(wxWindow& control, const wxPoint& at)
+{
+    ClickScreen(control.ClientToScreen(at), true);
 }
 
 void TypeInto(wxWindow& control, const std::string& text)

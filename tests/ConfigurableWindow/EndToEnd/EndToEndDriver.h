@@ -102,6 +102,9 @@ void Answering(const std::function<void()>& action, const Expectations&... expec
 // (the event loop has run).
 void Click(wxWindow& control);
 void DoubleClick(wxWindow& control);
+// The same at the point `at` of `control`'s client area (a shape on a canvas, a row of a list).
+void ClickAt(wxWindow& control, const wxPoint& at);
+void DoubleClickAt(wxWindow& control, const wxPoint& at);
 // `control` given the keyboard focus (the pointer over it: bare Xvfb has no window manager),
 // its text selected, then `text` typed (ASCII only).
 void TypeInto(wxWindow& control, const std::string& text);
