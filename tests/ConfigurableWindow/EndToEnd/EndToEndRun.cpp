@@ -452,6 +452,40 @@ void CheckWorkbook(const fs::path& file)
         << "the name before the edit";
 }
 
+// The records the user's start left, read from the cache or, in remote mode, from the run's
+// schema: three patients by the names the user left, one doctor, each patient linked to it.
+void CheckRecords(bool remote)
+{
+    SCOPED_TRACE("the records");
+    const auto value = [remote](const std::string& local, const std::string& server) {
+        return remote ? RemoteValue(server) : CacheValue(local);
+    };
+    const auto tableOf = [&](const char* name) {
+        return value("SELECT TableId FROM ConfigurableWindowTableType WHERE Name = '" + std::string(name) + "'",
+                     "SELECT \"TableId\" FROM \"ConfigurableWindowTableType\" WHERE \"Name\" = '" + std::string(name) +
+                         "'");
+    };
+    const std::string patients = tableOf(e2e::names::kPatients);
+    const std::string doctors = tableOf(e2e::names::kDoctors);
+    const auto count = [&](const char* table, const std::string& where) {
+        return value(std::string("SELECT count(*) FROM ") + table + " WHERE " + where,
+                     std::string("SELECT count(*) FROM \"") + table + "\" WHERE " + where);
+    };
+    EXPECT_EQ(count("ConfigurableWindowTableData", (remote ? "\"TableId\" = " : "TableId = ") + patients), "3");
+    EXPECT_EQ(count("ConfigurableWindowTableData", (remote ? "\"TableId\" = " : "TableId = ") + doctors), "1");
+    EXPECT_EQ(value("SELECT group_concat(PhoneticTextEntries_0, ',') FROM (SELECT PhoneticTextEntries_0 FROM "
+                    "ConfigurableWindowTableDataPhoneticText WHERE TableId = " + patients +
+                        " ORDER BY PhoneticTextEntries_0)",
+                    "SELECT string_agg(\"PhoneticTextEntries_0\", ',' ORDER BY \"PhoneticTextEntries_0\") FROM "
+                    "\"ConfigurableWindowTableDataPhoneticText\" WHERE \"TableId\" = " + patients),
+              std::string(e2e::names::kPatientNames[2]) + "," + e2e::names::kEditedName + "," +
+                  e2e::names::kPatientNames[1]);
+    EXPECT_EQ(value("SELECT count(*) FROM ConfigurableWindowRelationData",
+                    "SELECT count(*) FROM \"ConfigurableWindowRelationData\""),
+              "3")
+        << "each patient linked to the doctor";
+}
+
 class EndToEnd : public testing::Test {
 protected:
     void SetUp() override
@@ -563,6 +597,8 @@ protected:
                 return;
             if (std::string(start) == "Use")
                 CheckWorkbook(m_output / e2e::names::kWorkbookFile);
+            if (std::string(start) != "Design")
+                CheckRecords(remote);
         }
     }
 
