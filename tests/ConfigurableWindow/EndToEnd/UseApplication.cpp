@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include <wx/uiaction.h>
 
 #include "ConfigurableWindow/src/Element/Gui/Specials/TabbedSearchElement.h"
+#include "ConfigurableWindow/src/Element/Gui/TextEntry.h"
 #include "ConfigurableWindow/src/History/HistoryViewer.h"
 #include "Utilities/Translation.h"
 #include "tests/ConfigurableWindow/Application/ShellTestSupport.h"
@@ -234,14 +236,16 @@ void ClickLine(wxListCtrl& list, long line, bool twice)
     guitest::ProcessPendingEvents();
 }
 
-// Runs the search of the station's current search window with `text` in its "Nom" entry
-// (none: the entry emptied), and waits for the lines of `expected` names, in any order.
-void Search(Station& station, const std::string& text, std::vector<std::string> expected)
+// Runs the search of the station's current search window, with `text` in its "Nom" entry
+// when given (empty: the entry emptied), and waits for the lines of `expected` names, in any
+// order.
+void Search(Station& station, const std::optional<std::string>& text, std::vector<std::string> expected)
 {
-    wxWindow& name = Entry(station.SearchSide(), n::kName);
-    TypeInto(name, text);
-    if (text.empty())
-        Key(WXK_BACK);
+    if (text.has_value()) {
+        TypeInto(Entry(station.SearchSide(), n::kName), *text);
+        if (text->empty())
+            Key(WXK_BACK);
+    }
     Click(AwaitLabelled(station.SearchSide(), "Chercher"));
     wxListCtrl& list = ResultList(station.SearchSide());
     std::sort(expected.begin(), expected.end());
@@ -251,7 +255,7 @@ void Search(Station& station, const std::string& text, std::vector<std::string> 
         std::sort(shown.begin(), shown.end());
         return shown == expected;
     });
-    EXPECT_EQ(shown, expected) << "searched \"" << text << "\"";
+    EXPECT_EQ(shown, expected) << "searched \"" << text.value_or("(no criterion)") << "\"";
 }
 
 // Activates the line of `name` in the result list; the record side then shows that record.
@@ -349,7 +353,7 @@ void Use()
         Click(AwaitLabelled(station.SearchSide(), "Nouveau"));
         TypeInto(Entry(station.RecordSide(), n::kDoctorName), n::kDoctor);
         Save(station);
-        Search(station, "", {n::kDoctor});
+        Search(station, std::nullopt, {n::kDoctor});
     });
 
     ShowEntry(station, n::kPatientsEntry);
@@ -371,11 +375,9 @@ void Use()
     }
 
     Step("the phonetic search", [&] {
-        auto* phonetic = dynamic_cast<wxCheckBox*>(
-            [&]() -> wxWindow* {
-                const std::vector<wxCheckBox*> boxes = guitest::All<wxCheckBox>(&station.SearchSide());
-                return boxes.empty() ? nullptr : boxes.front();
-            }());
+        // The name's search entry carries the check box choosing phonetic matching.
+        auto* entry = dynamic_cast<ConfigurableWindow::TextEntry*>(&Entry(station.SearchSide(), n::kName));
+        auto* phonetic = entry != nullptr ? dynamic_cast<wxCheckBox*>(entry->GetButtonPtr()) : nullptr;
         ASSERT_NE(phonetic, nullptr) << "the name's search entry has no phonetic check box";
         if (!phonetic->GetValue())
             Click(*phonetic);
@@ -425,7 +427,7 @@ void Check()
 
     Step("the doctor is there", [&] {
         ShowEntry(station, n::kDoctorsEntry);
-        Search(station, "", {n::kDoctor});
+        Search(station, std::nullopt, {n::kDoctor});
     });
 
     ShowEntry(station, n::kPatientsEntry);
