@@ -10,7 +10,9 @@
 #include <wx/control.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
+#include <wx/dirdlg.h>
 #include <wx/eventfilter.h>
+#include <wx/filedlg.h>
 #include <wx/evtloop.h>
 #include <wx/menu.h>
 #include <wx/modalhook.h>
@@ -344,7 +346,12 @@ void FailStep(const std::string& why)
 
 void InModalDialog(const std::function<void()>& action, const std::function<void(wxDialog&)>& drive, Ms limit)
 {
-    InModalDialogOf([](wxDialog&) { return true; }, action, drive, limit);
+    // GTK's own message and file dialogs run a loop of their own that no control of theirs
+    // ends: they are answered, never driven.
+    InModalDialogOf([](wxDialog& dialog) {
+        return dynamic_cast<wxMessageDialogBase*>(&dialog) == nullptr && dynamic_cast<wxFileDialogBase*>(&dialog) == nullptr &&
+               dynamic_cast<wxDirDialogBase*>(&dialog) == nullptr;
+    }, action, drive, limit);
 }
 
 void InModalDialogOf(const std::function<bool(wxDialog&)>& accepts, const std::function<void()>& action,

@@ -66,6 +66,7 @@ void FailStep(const std::string& why);
 // The dialog an InModal awaits: the innermost InModal still waiting whose class it is. So an
 // InModal inside a `drive` awaits a dialog the first one opens, and an InModal around another
 // awaits the dialog that comes after the inner one's (both from the same action).
+// InModalDialog takes any dialog but the native message, file and folder dialogs.
 void InModalDialog(const std::function<void()>& action, const std::function<void(wxDialog&)>& drive,
                    Ms limit = Ms(20000));
 // The same, for the first dialog `accepts` takes.
@@ -110,6 +111,8 @@ void DoubleClickAt(wxWindow& control, const wxPoint& at);
 void TypeInto(wxWindow& control, const std::string& text);
 // Keys to the focused window, e.g. Key(WXK_RETURN), Key('s', wxMOD_CONTROL).
 void Key(int keycode, int modifiers = 0);
+// Each of these returns once the toolkit dispatched the input (or after a short bound, for the
+// toolkit's own popups), not once its effect came: Await the effect a next step needs.
 
 // The toolkit's own events.
 // The menu item `item` of the menu titled `menu` in `frame`'s menu bar chosen.

@@ -1,18 +1,19 @@
 // The end-to-end run: a small application designed, used and found again through the running
 // program's windows, locally and on the PostgreSQL test cluster. Each parent test starts an X
 // server of its own (the real input takes nobody's focus), makes one private home and runs the
-// starts, each a fresh process of this program (EndToEndStart.DISABLED_Run) that runs the
+// starts, each a fresh process of this program (EndToEndStart.Run) that runs the
 // program's own start-up and the steps; between the starts it edits config.txt as a user
 // would, and reads the cache and the server on its own.
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -56,6 +58,8 @@ constexpr const char* kModeVariable = "KYL_E2E_MODE";    // local, remote
 constexpr const char* kUserVariable = "KYL_E2E_USER";
 constexpr const char* kPasswordVariable = "KYL_E2E_PASSWORD";
 constexpr const char* kOutputVariable = "KYL_E2E_OUTPUT";
+// The starts that ran to their end, one a line, in the output folder.
+constexpr const char* kStartsFile = "starts.txt";
 
 std::string Variable(const char* name, const char* fallback = "")
 {
@@ -140,7 +144,21 @@ const StartSteps* FindStart(const std::string& name)
     return nullptr;
 }
 
-TEST(EndToEndStart, DISABLED_Run)
+// One start, in the child: registered only there, so the test lists hold the parent's cases
+// alone.
+class StartTest : public testing::Test {
+protected:
+    void TestBody() override;
+};
+
+const bool startRegistered = [] {
+    if (std::getenv(kStartVariable) != nullptr)
+        testing::RegisterTest("EndToEndStart", "Run", nullptr, nullptr, __FILE__, __LINE__,
+                              []() -> testing::Test* { return new StartTest; });
+    return true;
+}();
+
+void StartTest::TestBody()
 {
     const StartSteps* start = FindStart(Variable(kStartVariable));
     ASSERT_NE(start, nullptr) << "no start named \"" << Variable(kStartVariable) << "\"";
@@ -181,10 +199,41 @@ TEST(EndToEndStart, DISABLED_Run)
         started.application->Exit(1);
     // The lock goes with the application object, the databases with the registry.
     started.application.reset();
+    // For the parent: a filter that matched nothing would pass as well.
+    std::ofstream(fs::path(current.output) / kStartsFile, std::ios::app) << start->name << '\n';
 }
 
 // ---------------------------------------------------------------------------------------------
 // The parent.
+
+// Runs `argv` (a path, or a name looked up in PATH) as a child that ends with this process
+// however it ends (the parent-death signal), with `inherited` as its descriptor 3 when not
+// -1; the child's id, or -1.
+pid_t SpawnBoundChild(std::vector<std::string> words, const std::vector<std::string>* environment, int inherited)
+{
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> variables = environment != nullptr ? *environment : std::vector<std::string>();
+    std::vector<char*> envp;
+    for (std::string& variable : variables)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    char** childEnvironment = environment != nullptr ? envp.data() : environ;
+    const pid_t parent = getpid();
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child != 0)
+        return child;
+    // Only async-signal-safe calls until the exec.
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent)
+        _exit(127);
+    if (inherited != -1 && (inherited == 3 ? fcntl(3, F_SETFD, 0) : dup2(inherited, 3)) == -1)
+        _exit(127);
+    execvpe(argv[0], argv.data(), childEnvironment);
+    _exit(127);
+}
 
 // An X server of the test's own on a free display, stopped on every way out.
 class OwnDisplay {
@@ -194,20 +243,10 @@ public:
         int pipe[2];
         if (::pipe2(pipe, O_CLOEXEC) != 0)
             return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        // The write end as descriptor 3 of the server, without close-on-exec.
-        posix_spawn_file_actions_adddup2(&actions, pipe[1], 3);
-        std::vector<std::string> words = {"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"};
-        std::vector<char*> argv;
-        for (std::string& word : words)
-            argv.push_back(word.data());
-        argv.push_back(nullptr);
-        const int spawned = posix_spawnp(&m_pid, "Xvfb", &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
+        m_pid = SpawnBoundChild({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
+                                nullptr, pipe[1]);
         ::close(pipe[1]);
-        if (spawned != 0) {
-            m_pid = -1;
+        if (m_pid < 0) {
             ::close(pipe[0]);
             return;
         }
@@ -245,46 +284,79 @@ private:
     std::string m_display;
 };
 
+// An INI file as its lines, and where a key of a section is in them.
+struct IniFile {
+    explicit IniFile(const fs::path& file)
+    {
+        std::ifstream in(file, std::ios::binary);
+        for (std::string line; std::getline(in, line);) {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            lines.push_back(line);
+        }
+    }
+
+    static bool IsSection(const std::string& line)
+    {
+        return line.size() >= 2 && line.front() == '[' && line.back() == ']';
+    }
+
+    // The line of `key` in `section`, else lines.size(); `end` is where the section ends (or
+    // lines.size() when there is none).
+    size_t Find(const std::string& section, const std::string& key, size_t& end) const
+    {
+        std::string current;
+        size_t found = lines.size();
+        end = lines.size();
+        bool inSection = false;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (IsSection(lines[i])) {
+                if (inSection && end == lines.size())
+                    end = i;
+                current = lines[i].substr(1, lines[i].size() - 2);
+                inSection = current == section;
+                if (inSection)
+                    end = lines.size();
+                continue;
+            }
+            if (inSection && found == lines.size() && lines[i].rfind(key + "=", 0) == 0)
+                found = i;
+        }
+        return found;
+    }
+
+    std::vector<std::string> lines;
+};
+
+// The value of `key` in `section` of the INI file `file`; "<none>" when it has none.
+std::string ConfigurationValue(const fs::path& file, const std::string& section, const std::string& key)
+{
+    const IniFile ini(file);
+    size_t end;
+    const size_t line = ini.Find(section, key, end);
+    return line < ini.lines.size() ? ini.lines[line].substr(key.size() + 1) : "<none>";
+}
+
 // Sets `key` of `section` in the INI file `file`, keeping every other line.
 void SetConfiguration(const fs::path& file, const std::string& section, const std::string& key,
                       const std::string& value)
 {
-    std::ifstream in(file, std::ios::binary);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    in.close();
-    std::string current;
-    bool set = false;
-    auto sectionEnd = lines.end();
-    for (auto it = lines.begin(); it != lines.end(); ++it) {
-        std::string line = *it;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
-            if (current == section && sectionEnd == lines.end())
-                sectionEnd = it;
-            current = line.substr(1, line.size() - 2);
-            continue;
+    IniFile ini(file);
+    size_t end;
+    const size_t line = ini.Find(section, key, end);
+    if (line < ini.lines.size()) {
+        ini.lines[line] = key + "=" + value;
+    } else {
+        const bool hasSection = std::find(ini.lines.begin(), ini.lines.end(), "[" + section + "]") != ini.lines.end();
+        if (!hasSection) {
+            ini.lines.push_back("[" + section + "]");
+            end = ini.lines.size();
         }
-        if (current == section && line.rfind(key + "=", 0) == 0) {
-            *it = key + "=" + value;
-            set = true;
-        }
-    }
-    if (!set) {
-        if (current == section && sectionEnd == lines.end())
-            lines.push_back(key + "=" + value);
-        else if (sectionEnd != lines.end())
-            lines.insert(sectionEnd, key + "=" + value);
-        else {
-            lines.push_back("[" + section + "]");
-            lines.push_back(key + "=" + value);
-        }
+        ini.lines.insert(ini.lines.begin() + static_cast<std::ptrdiff_t>(end), key + "=" + value);
     }
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    for (const std::string& line : lines)
-        out << line << '\n';
+    for (const std::string& text : ini.lines)
+        out << text << '\n';
 }
 
 std::string QuotedName(const std::string& name)
@@ -398,12 +470,16 @@ using e2e::check::RemoteValue;
 void CheckAfter(const std::string& start, bool remote, const fs::path& application)
 {
     SCOPED_TRACE("after the start " + start);
+    const fs::path configuration = application / "config.txt";
     if (start == "Install") {
-        EXPECT_TRUE(fs::is_regular_file(application / "config.txt"));
+        EXPECT_EQ(ConfigurationValue(configuration, "General", "Data_Dir"), ".");
         EXPECT_NE(CacheValue("SELECT count(*) FROM sqlite_master WHERE type = 'table'"), "0");
         EXPECT_EQ(CacheValue("PRAGMA integrity_check"), "ok");
         return;
     }
+    // The exit road writes the configuration back with what the user wrote in it.
+    EXPECT_EQ(ConfigurationValue(configuration, "General", "AdminMode"), start == "Design" ? "1" : "0");
+    EXPECT_EQ(ConfigurationValue(configuration, "General", "ENABLE_REMOTE"), remote ? "1" : "<none>");
     if (remote)
         EXPECT_NE(RemoteValue("SELECT count(*) FROM \"ConfigurableWindowTableType\""), "0");
     else
@@ -490,6 +566,10 @@ class EndToEnd : public testing::Test {
 protected:
     void SetUp() override
     {
+        for (const char* name : kPrivateVariables) {
+            const char* value = std::getenv(name);
+            m_savedVariables.emplace_back(name, value != nullptr ? std::optional<std::string>(value) : std::nullopt);
+        }
         m_root = MakePrivateFolders("end-to-end");
         ASSERT_FALSE(m_root.empty());
         m_home = Variable("KYL_HOME");
@@ -511,6 +591,13 @@ protected:
         std::error_code ignored;
         if (!m_root.empty())
             fs::remove_all(m_root, ignored);
+        // The next case makes its folders in the system's temporary folder again.
+        for (const auto& [name, value] : m_savedVariables) {
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
+        }
     }
 
     // Runs one start as a fresh process of this program on `display`; true when it passed.
@@ -536,17 +623,10 @@ protected:
         std::vector<std::string> environment;
         for (const auto& [key, value] : variables)
             environment.push_back(key + "=" + value);
-        std::vector<char*> envp;
-        for (std::string& entry : environment)
-            envp.push_back(entry.data());
-        envp.push_back(nullptr);
-        std::string program = fs::read_symlink("/proc/self/exe").string();
-        std::string filter = "--gtest_filter=EndToEndStart.DISABLED_Run";
-        std::string disabled = "--gtest_also_run_disabled_tests";
-        char* argv[] = {program.data(), filter.data(), disabled.data(), nullptr};
-        std::fflush(nullptr);
-        pid_t child = -1;
-        if (posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0) {
+        const pid_t child = SpawnBoundChild({fs::read_symlink("/proc/self/exe").string(),
+                                             "--gtest_filter=EndToEndStart.Run"},
+                                            &environment, -1);
+        if (child < 0) {
             ADD_FAILURE() << "the start " << start << " could not be spawned";
             return false;
         }
@@ -558,25 +638,35 @@ protected:
                 ended = done == child || (done < 0 && errno != EINTR);
             }
             return ended;
-        }, std::chrono::minutes(4));
+        }, std::chrono::duration_cast<Ms>(m_deadline - Clock::now()));
         if (!inTime) {
             ::kill(child, SIGKILL);
             while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
             }
-            ADD_FAILURE() << "the start " << start << " did not end within 4 minutes";
+            ADD_FAILURE() << "the start " << start << " did not end within the run's "
+                          << std::chrono::duration_cast<std::chrono::seconds>(kRunLimit).count() << " s";
             return false;
         }
         const long long took = std::chrono::duration_cast<Ms>(Clock::now() - began).count();
+
         std::fprintf(stderr, "[e2e] start %s (%s) took %lld ms\n", start.c_str(), remote ? "remote" : "local", took);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-            << "the start " << start << " failed (status " << status << "); its output is above";
-        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            ADD_FAILURE() << "the start " << start << " failed (status " << status << "); its output is above";
+            return false;
+        }
+        std::ifstream ran(m_output / kStartsFile);
+        std::string line, last;
+        while (std::getline(ran, line))
+            last = line;
+        EXPECT_EQ(last, start) << "the start ended without running to its end";
+        return last == start;
     }
 
     // The starts of a run: installed as a new user does, the configuration edited between the
     // starts, checked after each.
     void RunStarts(bool remote)
     {
+        m_deadline = Clock::now() + kRunLimit;
         OwnDisplay display;
         ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
         const fs::path configuration = m_application / "config.txt";
@@ -602,6 +692,13 @@ protected:
         }
     }
 
+    // Within the test's own time-out (CMakeLists.txt), so that a start that hangs is reported
+    // with its output.
+    static constexpr std::chrono::seconds kRunLimit{400};
+    Clock::time_point m_deadline;
+    // The variables MakePrivateFolders points into the case's folders.
+    static constexpr const char* kPrivateVariables[] = {"KYL_HOME", "HOME", "TMPDIR", "XDG_RUNTIME_DIR", "XDG_DATA_HOME"};
+    std::vector<std::pair<std::string, std::optional<std::string>>> m_savedVariables;
     fs::path m_root;
     fs::path m_home;
     fs::path m_application;
