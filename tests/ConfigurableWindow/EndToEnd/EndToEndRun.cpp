@@ -42,6 +42,7 @@
 #include "tests/ConfigurableWindow/EndToEnd/EndToEndDriver.h"
 #include "tests/ConfigurableWindow/EndToEnd/EndToEndNames.h"
 #include "tests/ConfigurableWindow/EndToEnd/EndToEndSteps.h"
+#include "tests/Utilities/SystemTestSupport.h"
 #include "tests/Utilities/wxWidgets/GuiTestSupport.h"
 
 extern char** environ;
@@ -486,42 +487,18 @@ void CheckAfter(const std::string& start, bool remote, const fs::path& applicati
         EXPECT_EQ(CacheValue("PRAGMA integrity_check"), "ok");
 }
 
-// The output of `command` run by the shell; its status in `status`.
-std::string CommandOutput(const std::string& command, int& status)
-{
-    std::string output;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        status = -1;
-        return output;
-    }
-    char chunk[4096];
-    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;)
-        output.append(chunk, n);
-    status = ::pclose(pipe);
-    return output;
-}
-
-std::string ShellQuoted(const std::string& text)
-{
-    std::string quoted = "'";
-    for (char c : text)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
 // The workbook the run's plug-in wrote in the user's start: an archive unzip finds sound,
 // whose sheet holds every patient by the name the user left.
 void CheckWorkbook(const fs::path& file)
 {
     SCOPED_TRACE("the workbook " + file.string());
     ASSERT_TRUE(fs::is_regular_file(file));
-    int status = 0;
-    const std::string test = CommandOutput("unzip -t " + ShellQuoted(file.string()) + " 2>&1", status);
-    EXPECT_EQ(status, 0) << test;
-    const std::string sheet =
-        CommandOutput("unzip -p " + ShellQuoted(file.string()) + " xl/worksheets/sheet1.xml 2>&1", status);
-    EXPECT_EQ(status, 0) << sheet;
+    std::string test;
+    EXPECT_EQ(testsupport::RunTool("unzip -t " + testsupport::Quoted(file.string()), &test), 0) << test;
+    std::string sheet;
+    EXPECT_EQ(testsupport::RunTool("unzip -p " + testsupport::Quoted(file.string()) + " xl/worksheets/sheet1.xml", &sheet),
+              0)
+        << sheet;
     for (const char* name : {e2e::names::kEditedName, e2e::names::kPatientNames[1], e2e::names::kPatientNames[2]})
         EXPECT_NE(sheet.find(std::string("<v>") + name + "</v>"), std::string::npos) << name << " in " << sheet;
     EXPECT_EQ(sheet.find(std::string("<v>") + e2e::names::kPatientNames[0] + "</v>"), std::string::npos)
