@@ -107,6 +107,13 @@ Station OpenStation()
     if (station.frame == nullptr)
         throw std::runtime_error("the station did not open");
     EXPECT_EQ(Text(station.frame->GetTitle()), n::kStationTitle);
+    // It opens at the toolkit's default size, which squeezes the search side under the entry
+    // buttons: the user enlarges it (bare Xvfb has no window manager to drag its border).
+    const wxSize size(1200, 900);
+    station.frame->SetSize(size);
+    Await("the station enlarged", [&] { return station.frame->GetSize() == size; });
+    station.frame->Layout();
+    guitest::ProcessPendingEvents();
     return station;
 }
 
@@ -223,11 +230,18 @@ std::vector<std::string> Column(wxListCtrl& list, int column)
 // what it does.
 void ClickLine(wxListCtrl& list, long line, bool twice)
 {
-    wxRect rect;
-    if (!list.GetItemRect(line, rect))
+    // Where the list itself places the line (its header included), as its hit test says.
+    std::optional<wxPoint> at;
+    const wxSize size = list.GetClientSize();
+    for (int y = 1; y < size.GetHeight() && !at; y += 2) {
+        int flags = 0;
+        if (list.HitTest(wxPoint(10, y), flags) == line && (flags & wxLIST_HITTEST_ONITEM) != 0)
+            at = wxPoint(10, y + 3);
+    }
+    if (!at)
         return FailStep("line " + std::to_string(line) + " of the list is not shown");
     wxUIActionSimulator input;
-    input.MouseMove(list.ClientToScreen(wxPoint(rect.x + 10, rect.y + rect.height / 2)));
+    input.MouseMove(list.ClientToScreen(*at));
     guitest::ProcessPendingEvents();
     if (twice)
         input.MouseDblClick();
