@@ -230,9 +230,14 @@ std::vector<std::string> Column(wxListCtrl& list, int column)
 // what it does.
 void ClickLine(wxListCtrl& list, long line, bool twice)
 {
-    // Where the list itself places the line (its header included), as its hit test says.
+    // Where the list itself places the line, as its hit test says: in the area of its lines,
+    // the tallest of its children (the other is the header).
+    wxWindow* area = &list;
+    for (wxWindow* child : list.GetChildren())
+        if (area == &list || child->GetSize().GetHeight() > area->GetSize().GetHeight())
+            area = child;
     std::optional<wxPoint> at;
-    const wxSize size = list.GetClientSize();
+    const wxSize size = area->GetClientSize();
     for (int y = 1; y < size.GetHeight() && !at; y += 2) {
         int flags = 0;
         if (list.HitTest(wxPoint(10, y), flags) == line && (flags & wxLIST_HITTEST_ONITEM) != 0)
@@ -241,7 +246,7 @@ void ClickLine(wxListCtrl& list, long line, bool twice)
     if (!at)
         return FailStep("line " + std::to_string(line) + " of the list is not shown");
     wxUIActionSimulator input;
-    input.MouseMove(list.ClientToScreen(*at));
+    input.MouseMove(area->ClientToScreen(*at));
     guitest::ProcessPendingEvents();
     if (twice)
         input.MouseDblClick();
@@ -280,7 +285,11 @@ void OpenRecord(Station& station, const std::string& name)
     const auto found = std::find(names.begin(), names.end(), name);
     if (found == names.end())
         return FailStep("no line \"" + name + "\" in the result list");
-    ClickLine(list, found - names.begin(), true);
+    // Picked as a user does: the line clicked, then activated with the return key.
+    const long line = found - names.begin();
+    ClickLine(list, line, false);
+    Await("the line of " + name + " selected", [&] { return list.GetItemState(line, wxLIST_STATE_SELECTED) != 0; });
+    Key(WXK_RETURN);
     Await("the record of " + name + " shown", [&] { return Shown(Entry(station.RecordSide(), n::kName)) == name; });
 }
 
