@@ -136,11 +136,19 @@ void ShowEntry(Station& station, const char* name)
     throw std::runtime_error(std::string("no entry \"") + name + "\" in the station");
 }
 
-// Closes the station's frame by its close box and waits until it is gone.
-void CloseStation(Station& station)
+// Closes the station's frame by its close box and waits until it is gone. The frame saves
+// every window it holds; after records were entered, the station's own (a record window on
+// the patients that holds only the tabbed search) keeps a new record it cannot save, so the
+// frame asks whether to go on without it (`asked`): the user answers Yes, losing nothing
+// entered.
+void CloseStation(Station& station, bool asked)
 {
     wxTopLevelWindow* frame = station.frame;
-    frame->Close();
+    if (asked)
+        Answering([&] { frame->Close(); }, shelltest::MessageWith(Translated("Changement d'entree"),
+                                                                  Translated("Certains changements"), wxID_YES));
+    else
+        frame->Close();
     Await("the station's frame closed", [&] {
         for (wxWindow* window : wxTopLevelWindows)
             if (window == frame)
@@ -431,7 +439,7 @@ void Use()
         EXPECT_EQ(FileBytes(file), expected);
     });
 
-    Step("the station closed", [&] { CloseStation(station); });
+    Step("the station closed", [&] { CloseStation(station, true); });
 
     Step("the patients written to a workbook by the plug-in's command", [&] {
         const fs::path file = CurrentStart().output / n::kWorkbookFile;
@@ -468,7 +476,7 @@ void Check()
         CheckHistory(station, {n::kEditedName, n::kPatientNames[0]});
     });
 
-    Step("the station closed", [&] { CloseStation(station); });
+    Step("the station closed", [&] { CloseStation(station, false); });
 }
 
 }  // namespace
