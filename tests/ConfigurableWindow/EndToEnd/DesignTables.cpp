@@ -4,6 +4,7 @@
 // their place in the tool bar.
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "ConfigurableWindow/src/Configurator/Dialogs/TablesDiagramShapes.h"
 #include "ConfigurableWindow/src/Element/Grid.h"
 #include "tests/ConfigurableWindow/Application/ShellTestSupport.h"
+#include "tests/ConfigurableWindow/EndToEnd/EndToEndChecks.h"
 #include "tests/ConfigurableWindow/EndToEnd/EndToEndDriver.h"
 #include "tests/ConfigurableWindow/EndToEnd/EndToEndNames.h"
 #include "tests/ConfigurableWindow/EndToEnd/EndToEndSteps.h"
@@ -99,7 +101,7 @@ void Pick(wxSingleChoiceDialog& dialog, const std::string& choice)
     }
     list.EnsureVisible(wanted);
     // The row's band, by the list's own hit test; GTK scrolls the list late, so the band is
-    // taken once two passes of the event loop find it at the same place.
+    // taken once it has stayed in place for a moment.
     const int x = list.GetClientSize().x / 2;
     auto band = [&] {
         int top = -1, bottom = -1;
@@ -113,15 +115,19 @@ void Pick(wxSingleChoiceDialog& dialog, const std::string& choice)
     };
     for (int attempt = 0; attempt < 3 && list.GetSelection() != wanted; ++attempt) {
         std::pair<int, int> seen(-1, -1);
+        auto since = std::chrono::steady_clock::now();
         if (!Await("the row \"" + choice + "\" steady on screen", [&] {
                 const std::pair<int, int> now = band();
-                const bool steady = now.first >= 0 && now == seen;
-                seen = now;
-                return steady;
+                if (now != seen) {
+                    seen = now;
+                    since = std::chrono::steady_clock::now();
+                }
+                return seen.first >= 0 && std::chrono::steady_clock::now() - since >= Ms(100);
             }, Ms(5000)))
             return;
+        const int before = list.GetSelection();
         ClickAt(list, wxPoint(x, (seen.first + seen.second) / 2));
-        guitest::WaitUntil([&] { return list.GetSelection() == wanted; }, Ms(1000));
+        guitest::WaitUntil([&] { return list.GetSelection() != before; }, Ms(1000));
     }
     if (Await("\"" + choice + "\" chosen", [&] { return list.GetSelection() == wanted; }, Ms(1000)))
         Click(OkOf(dialog));
@@ -173,22 +179,25 @@ Diagram::Canvas& CanvasOf(wxDialog& dialog)
     return *guitest::All<Diagram::Canvas>(&dialog).at(0);
 }
 
+// The shapes of class T the canvas shows, in their order.
+template <class T>
+std::vector<T*> ShapesOf(Diagram::Canvas& canvas)
+{
+    std::vector<T*> found;
+    for (const auto& shape : canvas.GetManager().GetShapes())
+        if (auto* typed = dynamic_cast<T*>(shape.get()))
+            found.push_back(typed);
+    return found;
+}
+
 std::vector<CW::TableShape*> Boxes(Diagram::Canvas& canvas)
 {
-    std::vector<CW::TableShape*> boxes;
-    for (const auto& shape : canvas.GetManager().GetShapes())
-        if (auto* box = dynamic_cast<CW::TableShape*>(shape.get()))
-            boxes.push_back(box);
-    return boxes;
+    return ShapesOf<CW::TableShape>(canvas);
 }
 
 std::vector<CW::RelationShape*> Lines(Diagram::Canvas& canvas)
 {
-    std::vector<CW::RelationShape*> lines;
-    for (const auto& shape : canvas.GetManager().GetShapes())
-        if (auto* line = dynamic_cast<CW::RelationShape*>(shape.get()))
-            lines.push_back(line);
-    return lines;
+    return ShapesOf<CW::RelationShape>(canvas);
 }
 
 CW::TableShape* FindBox(Diagram::Canvas& canvas, const std::string& name)
@@ -475,3 +484,51 @@ void DesignTables()
 }
 
 }  // namespace e2e
+
+namespace e2e::check {
+
+void DesignedTables(bool remote)
+{
+    // Quoted names and || read the same on SQLite and PostgreSQL.
+    const std::string patient = "(SELECT \"TableId\" FROM \"ConfigurableWindowTableType\" WHERE \"Name\" = 'Patient')";
+    const std::string doctor = "(SELECT \"TableId\" FROM \"ConfigurableWindowTableType\" WHERE \"Name\" = 'Medecin')";
+    auto slots = [](const char* bank, const std::string& table, std::initializer_list<int> indexes) {
+        std::string columns;
+        for (int i : indexes)
+            columns += std::string(columns.empty() ? "" : " || '|' || ") + "\"" + bank + "EntriesLabels_" +
+                       std::to_string(i) + "\" || ':' || \"" + bank + "EntriesTypes_" + std::to_string(i) + "\"";
+        return "SELECT " + columns + " FROM \"ConfigurableWindowTableType" + bank + "\" WHERE \"TableId\" = " + table;
+    };
+    auto order = [&patient](const char* value) {
+        return "SELECT \"DisplayOrder\" FROM \"ConfigurableWindowTableContent\" WHERE \"TableId\" = " + patient +
+               " AND \"Name\" = '" + value + "'";
+    };
+    struct Row {
+        const char* what;
+        std::string sql;
+        std::string expected;
+    };
+    // The field types: phonetic text -2 (with the history flag, -1000000003), date -8, whole
+    // number -14, value list -10, text -1.
+    const Row rows[] = {
+        {"the two tables",
+         "SELECT count(*) FROM \"ConfigurableWindowTableType\" WHERE \"Name\" IN ('Patient', 'Medecin')", "2"},
+        {"the phonetic name keeping its history", slots("PhoneticText", patient, {0}), "Nom:-1000000003"},
+        {"the date and the number", slots("Text", patient, {0, 1}), "Naissance:-8|Poids:-14"},
+        {"the value list", slots("Table", patient, {0}), "Groupe:-10"},
+        {"the value list's entries",
+         "SELECT count(*) FROM \"ConfigurableWindowTableContent\" WHERE \"TableId\" = " + patient, "3"},
+        {"Groupe A first", order("Groupe A"), "0"},
+        {"Groupe B second", order("Groupe B"), "1"},
+        {"Groupe O third", order("Groupe O"), "2"},
+        {"the doctor's name", slots("Text", doctor, {0}), "NomMedecin:-1"},
+        {"the relation, one doctor to many patients",
+         "SELECT \"RelationType\" || '|' || \"RelationFromName\" || '|' || \"RelationToName\" FROM "
+         "\"ConfigurableWindowRelationType\" WHERE \"Table1Id\" = " + doctor + " AND \"Table2Id\" = " + patient,
+         "1|Medecin -> Patient|Medecin traitant"},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(remote ? RemoteValue(row.sql) : CacheValue(row.sql), row.expected) << row.what << "\n" << row.sql;
+}
+
+}  // namespace e2e::check

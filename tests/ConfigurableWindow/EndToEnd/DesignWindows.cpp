@@ -1,8 +1,622 @@
+// The designer's windows, made in the running program through its window editors: the window
+// list, each window's selector editor, the layout editor with its parameter grid and choosers,
+// and the menu editor of the main window's view.
+//
+// The toolkit's small dialogs (lists to choose from, texts to type, questions) are answered as
+// their user fills them, through the driver's Answering scope; the program's own dialogs show
+// and are driven through their controls. Grid cells take their new value with the grid's own
+// cell-changed event, as after an edit in place.
+
+#include <cstdio>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <wx/bmpbuttn.h>
+#include <wx/choicdlg.h>
+#include <wx/control.h>
+#include <wx/grid.h>
+#include <wx/listbox.h>
+#include <wx/modalhook.h>
+#include <wx/testing.h>
+#include <wx/textdlg.h>
+#include <wx/toolbar.h>
+#include <wx/treectrl.h>
+#include <wx/uiaction.h>
+
+#include "ConfigurableWindow/src/Configurator/Dialogs/GridCellSelectors.h"
+#include "ConfigurableWindow/src/Configurator/Dialogs/ViewConfiguratorDialog.h"
+#include "ConfigurableWindow/src/Configurator/Dialogs/WindowListEditor.h"
+#include "ConfigurableWindow/src/Element/ConfigurableStringDialog.h"
+#include "ConfigurableWindow/src/Element/Grid.h"
+#include "ConfigurableWindow/src/Selector/SelectorEditor.h"
+#include "ConfigurableWindow/src/Selector/SelectorSelection.h"
+#include "ConfigurableWindow/src/TopLevelWindow/MenuEditor.h"
+#include "Utilities/Translation.h"
+#include "tests/ConfigurableWindow/Application/ShellTestSupport.h"
+#include "tests/ConfigurableWindow/EndToEnd/EndToEndDriver.h"
+#include "tests/ConfigurableWindow/EndToEnd/EndToEndNames.h"
 #include "tests/ConfigurableWindow/EndToEnd/EndToEndSteps.h"
+#include "tests/Utilities/wxWidgets/GuiTestSupport.h"
 
 namespace e2e {
 
-// To be written: the designer's steps.
-void DesignWindows() {}
+namespace {
+
+namespace CW = ::ConfigurableWindow;
+using CW::ViewConfiguratorDialog;
+using shelltest::MessageWith;
+
+// The program's text as the user reads it.
+std::string T(const char* text)
+{
+    return wxString(TranslatedString(text)).utf8_string();
+}
+
+// A tool's label as its tool bar shows it.
+std::string Tool(const char* label)
+{
+    return wxControl::RemoveMnemonics(wxString(TranslatedString(label))).utf8_string();
+}
+
+// A part of the design that the next ones build on: once one has failed, the next are left
+// out (each would only wait out its own deadlines).
+void Part(const std::string& name, const std::function<void()>& body)
+{
+    if (::testing::Test::HasFailure()) {
+        std::fprintf(stderr, "[e2e] left out after the failure above: %s\n", name.c_str());
+        return;
+    }
+    Step(name, body);
+}
+
+// Ends the part when `held` is false (Await has said why).
+void Must(bool held)
+{
+    if (!held)
+        throw std::runtime_error("the design cannot go on");
+}
+
+// Fails the step with `why` and ends the part.
+[[noreturn]] void Stop(const std::string& why)
+{
+    FailStep(why);
+    throw std::runtime_error("the design cannot go on");
+}
+
+// ---- the toolkit's small dialogs ----------------------------------------------------------------
+
+// Picks the line `text` of a list to choose from, then OK.
+class ChooseText : public wxExpectModalBase<wxSingleChoiceDialog, ChooseText> {
+public:
+    explicit ChooseText(std::string text) : m_text(std::move(text)) {}
+
+protected:
+    int OnInvoked(wxSingleChoiceDialog* dialog) const override
+    {
+        std::string offered;
+        for (wxListBox* list : guitest::All<wxListBox>(dialog)) {
+            for (unsigned i = 0; i < list->GetCount(); ++i) {
+                const std::string line = list->GetString(i).utf8_string();
+                if (line == m_text) {
+                    dialog->SetSelection(static_cast<int>(i));
+                    return wxID_OK;
+                }
+                offered += " \"" + line + "\"";
+            }
+        }
+        ADD_FAILURE() << "\"" << dialog->GetTitle().utf8_string() << "\" offers no \"" << m_text << "\" but"
+                      << offered;
+        return wxID_CANCEL;
+    }
+
+private:
+    std::string m_text;
+};
+
+// Types `text` into a text-entry dialog, then OK.
+class TypeText : public wxExpectModalBase<wxTextEntryDialog, TypeText> {
+public:
+    explicit TypeText(std::string text) : m_text(std::move(text)) {}
+
+protected:
+    int OnInvoked(wxTextEntryDialog* dialog) const override
+    {
+        dialog->SetValue(wxString::FromUTF8(m_text));
+        return wxID_OK;
+    }
+
+private:
+    std::string m_text;
+};
+
+// Picks line `index` of a list to choose from, then OK.
+class ChooseIndex : public wxExpectModalBase<wxSingleChoiceDialog, ChooseIndex> {
+public:
+    explicit ChooseIndex(int index) : m_index(index) {}
+
+protected:
+    int OnInvoked(wxSingleChoiceDialog* dialog) const override
+    {
+        dialog->SetSelection(m_index);
+        return wxID_OK;
+    }
+
+private:
+    int m_index;
+};
+
+// ---- real input on the parts of a control -------------------------------------------------------
+
+// A click (or a double click) at `point` of `window`'s client area.
+void ClickAt(wxWindow& window, const wxPoint& point, bool twice = false)
+{
+    wxUIActionSimulator input;
+    input.MouseMove(window.ClientToScreen(point));
+    guitest::ProcessPendingEvents();
+    if (twice)
+        input.MouseDblClick();
+    else
+        input.MouseClick();
+}
+
+// The tree's item whose label starts with `label`, depth first; invalid when none.
+wxTreeItemId FindItem(wxTreeCtrl& tree, const std::string& label, const wxTreeItemId& from)
+{
+    if (tree.GetItemText(from).utf8_string().rfind(label, 0) == 0)
+        return from;
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId child = tree.GetFirstChild(from, cookie); child.IsOk(); child = tree.GetNextChild(from, cookie))
+        if (const wxTreeItemId found = FindItem(tree, label, child); found.IsOk())
+            return found;
+    return wxTreeItemId();
+}
+
+// Clicks `item` of the tree and waits until it is the selection.
+void ClickItem(wxTreeCtrl& tree, const wxTreeItemId& item)
+{
+    if (!item.IsOk())
+        Stop("no such item in the tree");
+    tree.EnsureVisible(item);
+    guitest::ProcessPendingEvents();
+    wxRect rect;
+    if (!tree.GetBoundingRect(item, rect, true))
+        Stop("the tree item \"" + tree.GetItemText(item).utf8_string() + "\" is not shown");
+    ClickAt(tree, rect.GetPosition() + wxPoint(rect.GetWidth() / 2, rect.GetHeight() / 2));
+    Must(Await("the tree item \"" + tree.GetItemText(item).utf8_string() + "\" selected",
+               [&] { return tree.GetSelection() == item; }));
+}
+
+// The tree's last top item under its root (what an addition appended).
+wxTreeItemId LastTopItem(wxTreeCtrl& tree)
+{
+    return tree.GetLastChild(tree.GetRootItem());
+}
+
+// The row of `grid` whose column 0 reads `text`; -1 when none.
+int RowOf(wxGrid& grid, const std::string& text)
+{
+    for (int r = 0; r < grid.GetNumberRows(); ++r)
+        if (grid.GetCellValue(r, 0).utf8_string() == text)
+            return r;
+    return -1;
+}
+
+// Double-clicks the first cell of `row`.
+void DoubleClickRow(wxGrid& grid, int row)
+{
+    grid.MakeCellVisible(row, 0);
+    guitest::ProcessPendingEvents();
+    const wxRect cell = grid.CellToRect(row, 0);
+    const wxPoint shown = grid.CalcScrolledPosition(cell.GetPosition());
+    ClickAt(*grid.GetGridWindow(), shown + wxPoint(cell.GetWidth() / 2, cell.GetHeight() / 2), true);
+}
+
+// Chooses the tool `id` of the first tool bar under `root` that has it (for tools shown by
+// their picture alone).
+void ChooseToolById(wxWindow& root, int id)
+{
+    for (wxToolBarBase* bar : guitest::All<wxToolBarBase>(&root)) {
+        if (const wxToolBarToolBase* tool = bar->FindById(id); tool != nullptr) {
+            bar->OnLeftClick(id, false);
+            return;
+        }
+    }
+    Stop("no tool " + std::to_string(id));
+}
+
+wxWindow& StandardButton(wxWindow& dialog, int id)
+{
+    wxWindow* button = dialog.FindWindow(id);
+    if (button == nullptr)
+        throw std::runtime_error("the dialog \"" + dialog.GetLabel().utf8_string() + "\" has no button " +
+                                 std::to_string(id));
+    return *button;
+}
+
+// ---- the layout editor ---------------------------------------------------------------------------
+
+// The parameter row named `name` of the selected element, once the grid shows it.
+int ParameterRow(ViewConfiguratorDialog& editor, const std::string& name)
+{
+    int row = -1;
+    Must(Await("the parameter \"" + name + "\"", [&] { return (row = RowOf(*editor.GetGrid(), name)) >= 0; }));
+    return row;
+}
+
+// Gives the parameter `name` the text, number or choice `value`, as an edit in its cell does.
+void SetParameter(ViewConfiguratorDialog& editor, const std::string& name, const std::string& value)
+{
+    const int row = ParameterRow(editor, name);
+    if (row < 0)
+        return;
+    wxGrid& grid = *editor.GetGrid();
+    grid.SetGridCursor(row, 1);
+    grid.SetCellValue(row, 1, wxString::FromUTF8(value));
+    wxGridEvent changed(grid.GetId(), wxEVT_GRID_CELL_CHANGED, &grid, row, 1);
+    grid.ProcessWindowEvent(changed);
+    Await("the parameter \"" + name + "\" at \"" + value + "\"", [&] {
+        const int now = RowOf(grid, name);
+        return now >= 0 && grid.GetCellValue(now, 1).utf8_string() == value;
+    });
+}
+
+// Sets the boolean parameter `name`: a click on its cell toggles it.
+void TickParameter(ViewConfiguratorDialog& editor, const std::string& name)
+{
+    const int row = ParameterRow(editor, name);
+    if (row < 0 || editor.GetGrid()->GetCellValue(row, 1) == "1")
+        return;
+    wxGrid& grid = *editor.GetGrid();
+    wxGridEvent click(grid.GetId(), wxEVT_GRID_CELL_LEFT_CLICK, &grid, row, 1);
+    grid.ProcessWindowEvent(click);
+    Await("the parameter \"" + name + "\" ticked", [&] {
+        const int now = RowOf(grid, name);
+        return now >= 0 && grid.GetCellValue(now, 1) == "1";
+    });
+}
+
+// Notes that a modal dialog was asked for, leaving it to the other hooks.
+class DialogSeen : public wxModalDialogHook {
+public:
+    DialogSeen() { Register(); }
+    ~DialogSeen() override { Unregister(); }
+    bool seen = false;
+
+protected:
+    int Enter(wxDialog*) override
+    {
+        seen = true;
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override {}
+};
+
+// Opens the chooser of the parameter `name` (fields, strings, actions): a click on its row's
+// name, the value cell made the current one, a click on it. The grid sometimes takes that
+// click for the end of the first: then it is clicked again. With `done`, waits until it
+// holds (the chooser answered).
+void OpenParameter(ViewConfiguratorDialog& editor, const std::string& name,
+                   const std::function<bool()>& done = nullptr)
+{
+    const int row = ParameterRow(editor, name);
+    wxGrid& grid = *editor.GetGrid();
+    grid.MakeCellVisible(row, 0);
+    guitest::ProcessPendingEvents();
+    const wxRect cell = grid.CellToRect(row, 0);
+    const wxPoint shown = grid.CalcScrolledPosition(cell.GetPosition());
+    ClickAt(*grid.GetGridWindow(), shown + wxPoint(cell.GetWidth() / 2, cell.GetHeight() / 2));
+    Must(Await("the parameter \"" + name + "\" current", [&] { return grid.GetGridCursorRow() == row; }));
+    grid.SetGridCursor(row, 1);
+    // The grid edits only a cell in view.
+    grid.MakeCellVisible(row, 1);
+    guitest::ProcessPendingEvents();
+    DialogSeen opened;
+    const auto answered = [&] { return opened.seen || (done && done()); };
+    for (int attempt = 0; attempt < 3 && !answered(); ++attempt) {
+        const wxRect value = grid.CellToRect(row, 1);
+        ClickAt(*grid.GetGridWindow(),
+                grid.CalcScrolledPosition(value.GetPosition()) + wxPoint(value.GetWidth() / 2, value.GetHeight() / 2));
+        guitest::WaitUntil(answered, Ms(3000));
+    }
+    if (done)
+        Must(Await("the parameter \"" + name + "\" chosen", done));
+}
+
+// Selects the view's root element, so that an addition goes to it.
+void SelectRoot(ViewConfiguratorDialog& editor)
+{
+    ClickItem(*editor.GetTree(), editor.GetTree()->GetRootItem());
+}
+
+// The element just added, selected.
+void SelectAdded(ViewConfiguratorDialog& editor)
+{
+    ClickItem(*editor.GetTree(), LastTopItem(*editor.GetTree()));
+}
+
+// Adds to the view's root what the tool `tool` makes, the choosers it opens answered by
+// `answers`; the element added is then selected.
+template <class... Answers>
+void AddToRoot(ViewConfiguratorDialog& editor, const char* tool, const Answers&... answers)
+{
+    wxTreeCtrl& tree = *editor.GetTree();
+    SelectRoot(editor);
+    const size_t before = tree.GetChildrenCount(tree.GetRootItem(), false);
+    Answering([&] { ChooseTool(editor, Tool(tool)); }, answers...);
+    Must(Await("the element of \"" + Tool(tool) + "\" added",
+               [&] { return tree.GetChildrenCount(tree.GetRootItem(), false) == before + 1; }));
+    SelectAdded(editor);
+}
+
+// The entry of field `field` of table `table`, its caption on its left.
+void AddField(ViewConfiguratorDialog& editor, const char* table, const char* field)
+{
+    Part(std::string("the entry ") + field, [&] {
+        // A field type shown by several kinds of entry asks which: its first, the plain one.
+        AddToRoot(editor, "&Champ", ChooseText(table), ChooseText(field), ChooseIndex(0).Optional());
+        SetParameter(editor, T("Position legende :"), T("Gauche"));
+    });
+}
+
+
+// The relation entry of the one partner, as a list to choose from showing the partner's name.
+void AddPartnerChoice(ViewConfiguratorDialog& editor)
+{
+    using namespace names;
+    Part("the partner's entry", [&] {
+        AddToRoot(editor, "&Table liee", ChooseText(kAttending), ChooseText(T("Liste a choix")));
+        SetParameter(editor, T("Nom :"), kAttending);
+        SetParameter(editor, T("Position legende :"), T("Gauche"));
+        InModal<CW::ConfigurableStringDialog>(
+            [&] { OpenParameter(editor, T("Valeur affichee")); },
+            [&](CW::ConfigurableStringDialog& shown) {
+                Answering([&] { ChooseToolById(shown, CW::ConfigurableStringDialog::ID_ADD_FIELD); },
+                          ChooseText(kDoctors), ChooseText(kDoctorName));
+                Await("the partner's name in the display", [&] { return shown.GetEntries().GetSize() == 1; });
+                Click(StandardButton(shown, wxID_OK));
+            });
+    });
+}
+
+// A text button labelled `label` running the action of type `action`; `more` answers what the
+// action's creation asks.
+template <class... More>
+void AddButton(ViewConfiguratorDialog& editor, const char* label, const std::string& action, const More&... more)
+{
+    Part(std::string("the button ") + label, [&] {
+        AddToRoot(editor, "&Avance", ChooseText(T("Bouton d'action texte")));
+        SetParameter(editor, "Label", label);
+        // The cell holds the action's stored form once one is chosen.
+        const wxString before = editor.GetGrid()->GetCellValue(ParameterRow(editor, "Action"), 1);
+        const auto chosen = [&] {
+            const int row = RowOf(*editor.GetGrid(), "Action");
+            return row >= 0 && !editor.GetGrid()->GetCellValue(row, 1).empty() &&
+                   editor.GetGrid()->GetCellValue(row, 1) != before;
+        };
+        Answering([&] { OpenParameter(editor, "Action", chosen); }, ChooseText(action), more...);
+    });
+}
+
+// The fields of a field-list parameter, chosen in its dialog: each (table, field) in order.
+void ChooseFields(ViewConfiguratorDialog& editor, const std::string& parameter,
+                  const std::vector<std::pair<const char*, const char*>>& fields)
+{
+    InModal<CW::FieldListDialog>([&] { OpenParameter(editor, parameter); }, [&](CW::FieldListDialog& shown) {
+        for (const auto& [table, field] : fields) {
+            const uint32_t before = shown.GetValue().fields.GetSize();
+            Answering([&] { ChooseTool(shown, Tool("Ajouter")); }, ChooseText(table), ChooseText(field));
+            Await(std::string("the field ") + field + " listed",
+                  [&] { return shown.GetValue().fields.GetSize() == before + 1; });
+        }
+        Click(StandardButton(shown, wxID_OK));
+    });
+}
+
+// A result list of the searched table with its "Nouveau" button, showing `columns`.
+void AddResultList(ViewConfiguratorDialog& editor, const std::vector<std::pair<const char*, const char*>>& columns)
+{
+    Part("the result list", [&] {
+        AddToRoot(editor, "&Avance", ChooseText(T("Liste de resultats")));
+        TickParameter(editor, T("Extensible :"));
+        TickParameter(editor, T("Ajout"));
+        ChooseFields(editor, T("Resultats"), columns);
+    });
+}
+
+// Makes the new view of the window whose selector editor is open in the layout editor
+// (`design`, then OK), then confirms the selector.
+void DesignNewView(CW::SelectorEditor& selector, const std::function<void(ViewConfiguratorDialog&)>& design)
+{
+    std::vector<wxBitmapButton*> buttons = guitest::All<wxBitmapButton>(&selector);
+    // The selection's buttons: the target's edit, then its change.
+    if (buttons.size() < 2)
+        Stop("the selector editor shows no selection");
+    wxBitmapButton& change = *buttons.at(1);
+    InModal<ViewConfiguratorDialog>(
+        [&] {
+            Answering([&] { Click(change); }, ChooseText(T("Vue")),
+                      MessageWith(T("Changement de la cible"), T("Aucune vue n'existe"), wxID_YES));
+        },
+        [&](ViewConfiguratorDialog& editor) {
+            design(editor);
+            Click(AwaitLabelled(editor, T("OK")));
+        });
+    Click(StandardButton(selector, wxID_OK));
+}
+
+// What each window holds.
+void DesignPatientCard(ViewConfiguratorDialog& editor)
+{
+    using namespace names;
+    for (const char* field : {kName, kBirth, kWeight, kGroup})
+        AddField(editor, kPatients, field);
+    AddPartnerChoice(editor);
+    AddButton(editor, kHistoryButton, "Historique");
+    AddButton(editor, kSaveButton, "Boutons", ChooseText(T("Sauver")),
+              MessageWith(T("Creation d'une action Bouton"), T("confirmation"), wxID_NO));
+}
+
+void DesignPatientSearch(ViewConfiguratorDialog& editor)
+{
+    using namespace names;
+    AddField(editor, kPatients, kName);
+    AddResultList(editor, {{kPatients, kName}, {kPatients, kGroup}});
+    Part("the CSV element", [&] {
+        AddToRoot(editor, "&Avance", ChooseText(T("Generateur CSV")));
+        ChooseFields(editor, T("Champs de la liste de resultat"), {{kPatients, kName}, {kPatients, kGroup}});
+    });
+}
+
+void DesignDoctorCard(ViewConfiguratorDialog& editor)
+{
+    using namespace names;
+    AddField(editor, kDoctors, kDoctorName);
+    AddButton(editor, kSaveButton, "Boutons", ChooseText(T("Sauver")),
+              MessageWith(T("Creation d'une action Bouton"), T("confirmation"), wxID_NO));
+}
+
+void DesignDoctorSearch(ViewConfiguratorDialog& editor)
+{
+    using namespace names;
+    AddResultList(editor, {{kDoctors, kDoctorName}});
+}
+
+// The tabbed search: one entry per (name, search window, record window).
+void DesignStation(ViewConfiguratorDialog& editor)
+{
+    using namespace names;
+    Part("the tabbed search", [&] {
+        AddToRoot(editor, "&Avance", ChooseText(T("Fenetre de recherche tabulee")));
+        TickParameter(editor, T("Extensible :"));
+        SetParameter(editor, T("Nb elements"), "2");
+        const struct {
+            const char* name;
+            const char* search;
+            const char* record;
+        } entries[] = {{kPatientsEntry, kPatientSearch, kPatientWindow}, {kDoctorsEntry, kDoctorSearch, kDoctorWindow}};
+        int number = 0;
+        for (const auto& entry : entries) {
+            ++number;
+            const auto named = [&](const char* format) {
+                return wxString::Format(wxString(TranslatedString(format)), number, 1).utf8_string();
+            };
+            SetParameter(editor, wxString::Format(wxString(TranslatedString("#%d : nom")), number).utf8_string(),
+                         entry.name);
+            SetParameter(editor, named("#%d : tab %d : fenetre de recherche"), entry.search);
+            SetParameter(editor, named("#%d : tab %d : fenetre de resultat"), entry.record);
+        }
+        // Its row of the view's box takes the height the frame gives.
+        SelectRoot(editor);
+        TickParameter(editor, wxString::Format(wxString(TranslatedString("Rangee %d : extensible :")), 1).utf8_string());
+    });
+}
+
+struct Window_t {
+    const char* name;
+    const char* table;
+    bool search;
+    void (*design)(ViewConfiguratorDialog&);
+};
+
+// Adds the window to the list, then makes its one view through its selector.
+void MakeWindow(CW::SelectorConfigurator::Dialog& list, const Window_t& window)
+{
+    Part(std::string("the window ") + window.name, [&] {
+        wxGrid& grid = *guitest::All<CW::Grid>(&list).at(0);
+        const std::string caption = T("Creation d'une nouvelle fenetre");
+        Answering([&] { Click(AwaitLabelled(list, T("Ajouter"))); }, ChooseText(window.table),
+                  MessageWith(caption, T("Voulez-vous creer une fenetre de recherche ?"),
+                              window.search ? wxID_YES : wxID_NO),
+                  TypeText(window.name));
+        int row = -1;
+        if (!Await(std::string("the window ") + window.name + " listed",
+                   [&] { return (row = RowOf(grid, window.name)) >= 0; }))
+            return;
+        EXPECT_EQ(grid.GetCellValue(row, 1).utf8_string(), window.search ? "oui" : "non");
+        InModal<CW::SelectorEditor>([&] { DoubleClickRow(grid, row); },
+                                    [&](CW::SelectorEditor& selector) { DesignNewView(selector, window.design); });
+    });
+}
+
+// The main window's view (the one it shows now) given the menu entry opening the station.
+void GiveMainWindowItsMenu(CW::SelectorConfigurator::Dialog& list)
+{
+    using namespace names;
+    Part("the main window's menu", [&] {
+        wxGrid& grid = *guitest::All<CW::Grid>(&list).at(0);
+        const int row = RowOf(grid, T("Fenetre principale"));
+        if (row < 0) {
+            FailStep("the window list shows no main window");
+            return;
+        }
+        InModal<CW::SelectorEditor>([&] { DoubleClickRow(grid, row); }, [&](CW::SelectorEditor& selector) {
+            std::vector<wxBitmapButton*> buttons = guitest::All<wxBitmapButton>(&selector);
+            if (buttons.size() < 2)
+                Stop("the selector editor shows no selection");
+            // Its selection made to name the view it shows already, then that view edited.
+            Answering([&] { Click(*buttons.at(1)); }, ChooseText(T("Vue")),
+                      MessageWith(T("Changement de la cible"), T("Voulez-vous creer une nouvelle vue ?"), wxID_NO),
+                      ChooseIndex(0));
+            InModal<ViewConfiguratorDialog>([&] { Click(*buttons.at(0)); }, [&](ViewConfiguratorDialog& editor) {
+                InModal<CW::MenuEditor>(
+                    [&] { ChooseTool(editor, Tool("&Editer le menu")); },
+                    [&](CW::MenuEditor& menu) {
+                        wxTreeCtrl& tree = *menu.GetTree();
+                        Answering([&] { ChooseToolById(menu, CW::MenuEditor::ID_ADD_SUBMENU); }, TypeText(kMenu));
+                        ClickItem(tree, FindItem(tree, "Sous-Menu : " + std::string(kMenu), tree.GetRootItem()));
+                        InModal<CW::ConfigurableStringDialog>(
+                            [&] {
+                                Answering([&] { ChooseToolById(menu, CW::MenuEditor::ID_ADD_ACTION); },
+                                          TypeText(kMenuEntry), ChooseText(T("Fenetre cible")),
+                                          ChooseText(kPatients),
+                                          MessageWith(T("Fenetre cible"), T("recherche"), wxID_NO),
+                                          MessageWith(T("Fenetre cible"), T("bloquante"), wxID_NO),
+                                          ChooseText(kStationWindow));
+                            },
+                            [&](CW::ConfigurableStringDialog& title) {
+                                Answering([&] { ChooseToolById(title, CW::ConfigurableStringDialog::ID_ADD_TEXT); },
+                                          TypeText(kStationTitle));
+                                Await("the title's text", [&] { return title.GetEntries().GetSize() == 1; });
+                                Click(StandardButton(title, wxID_OK));
+                            });
+                        Await("the menu entry", [&] {
+                            return FindItem(tree, "Action : " + std::string(kMenuEntry), tree.GetRootItem()).IsOk();
+                        });
+                        Click(StandardButton(menu, wxID_OK));
+                    });
+                Click(AwaitLabelled(editor, T("OK")));
+            });
+            Click(StandardButton(selector, wxID_OK));
+        });
+    });
+}
+
+}  // namespace
+
+void DesignWindows()
+{
+    using namespace names;
+    Step("the windows", [] {
+        const std::vector<Window_t> windows = {
+            {kPatientWindow, kPatients, false, &DesignPatientCard},
+            {kPatientSearch, kPatients, true, &DesignPatientSearch},
+            {kDoctorWindow, kDoctors, false, &DesignDoctorCard},
+            {kDoctorSearch, kDoctors, true, &DesignDoctorSearch},
+            {kStationWindow, kPatients, false, &DesignStation},
+        };
+        InModal<CW::SelectorConfigurator::Dialog>(
+            [] { ChooseMenu(MainFrame(), T("Configuration"), T("Configurer les fenetre")); },
+            [&](CW::SelectorConfigurator::Dialog& list) {
+                for (const Window_t& window : windows)
+                    MakeWindow(list, window);
+                GiveMainWindowItsMenu(list);
+                Click(AwaitLabelled(list, T("OK")));
+            },
+            Ms(240000));
+    });
+}
 
 }  // namespace e2e

@@ -11,4 +11,8 @@ namespace e2e::check {
 std::string CacheValue(const std::string& sql);
 std::string RemoteValue(const std::string& sql);
 
+// The designed tables, fields, value list and relation as stored (the cache, or the schema when
+// `remote`); fails the running test for each row that differs.
+void DesignedTables(bool remote);
+
 }  // namespace e2e::check

@@ -81,8 +81,9 @@ std::string Describe(wxDialog& dialog)
     return text;
 }
 
-// Counts the button releases and key releases the toolkit dispatches: real input is handled
-// once its release has been.
+// Counts the button releases and key presses the toolkit dispatches: a click is handled once
+// its release has been, a key once its press has been (its character comes with it; its release
+// goes to no window when the press hid the control).
 class InputWatch : public wxEventFilter {
 public:
     InputWatch() { wxEvtHandler::AddFilter(this); }
@@ -92,7 +93,7 @@ public:
         const wxEventType type = event.GetEventType();
         if (type == wxEVT_LEFT_UP || type == wxEVT_LEFT_DCLICK)
             ++releases;
-        else if (type == wxEVT_KEY_UP)
+        else if (type == wxEVT_KEY_DOWN)
             ++keys;
         return Event_Skip;
     }

@@ -485,6 +485,7 @@ void CheckAfter(const std::string& start, bool remote, const fs::path& applicati
         EXPECT_NE(RemoteValue("SELECT count(*) FROM \"ConfigurableWindowTableType\""), "0");
     else
         EXPECT_EQ(CacheValue("PRAGMA integrity_check"), "ok");
+    e2e::check::DesignedTables(remote);
 }
 
 // The workbook the run's plug-in wrote in the user's start: an archive unzip finds sound,
