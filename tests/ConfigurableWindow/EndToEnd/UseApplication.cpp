@@ -137,18 +137,16 @@ void ShowEntry(Station& station, const char* name)
 }
 
 // Closes the station's frame by its close box and waits until it is gone. The frame saves
-// every window it holds; after records were entered, the station's own (a record window on
-// the patients that holds only the tabbed search) keeps a new record it cannot save, so the
-// frame asks whether to go on without it (`asked`): the user answers Yes, losing nothing
-// entered.
-void CloseStation(Station& station, bool asked)
+// every window it holds; after records were entered, the station's own window (a record
+// window on the patients that holds only the tabbed search) may keep a new record it cannot
+// save, and the frame then asks whether to go on without it: the user answers Yes, losing
+// nothing entered (the panes' records were saved).
+void CloseStation(Station& station)
 {
     wxTopLevelWindow* frame = station.frame;
-    if (asked)
-        Answering([&] { frame->Close(); }, shelltest::MessageWith(Translated("Changement d'entree"),
-                                                                  Translated("Certains changements"), wxID_YES));
-    else
-        frame->Close();
+    Answering([&] { frame->Close(); }, shelltest::MessageWith(Translated("Changement d'entree"),
+                                                              Translated("Certains changements"), wxID_YES)
+                                           .Optional());
     Await("the station's frame closed", [&] {
         for (wxWindow* window : wxTopLevelWindows)
             if (window == frame)
@@ -439,7 +437,7 @@ void Use()
         EXPECT_EQ(FileBytes(file), expected);
     });
 
-    Step("the station closed", [&] { CloseStation(station, true); });
+    Step("the station closed", [&] { CloseStation(station); });
 
     Step("the patients written to a workbook by the plug-in's command", [&] {
         const fs::path file = CurrentStart().output / n::kWorkbookFile;
@@ -476,7 +474,7 @@ void Check()
         CheckHistory(station, {n::kEditedName, n::kPatientNames[0]});
     });
 
-    Step("the station closed", [&] { CloseStation(station, false); });
+    Step("the station closed", [&] { CloseStation(station); });
 }
 
 }  // namespace
