@@ -116,8 +116,10 @@ void ButtonActionTraits::Run(const TopLevelWindow::ActionCallbackData_t& data, c
         break;
     }
     case KIND_SAVE:
-        if (hosted != nullptr)
-            hosted->Save(true);
+        // The button's own window: inside a tabbed search or a container it is not the host's,
+        // whose save does not reach the nested windows' records.
+        if (auto* own = data.configurableWindow != nullptr ? data.configurableWindow : hosted)
+            own->Save(true);
         break;
     case KIND_REMOVE_AND_NEW:
         if (hosted != nullptr) {

@@ -459,6 +459,16 @@ void DesignPatientCard(ViewConfiguratorDialog& editor)
               MessageWith(T("Creation d'une action Bouton"), T("confirmation"), wxID_NO));
 }
 
+// The root box sizer's row `row` (from 1) takes the height the window has left: a box's child
+// grows along it only as a flexible row, so a result list shows its lines.
+void GrowRow(ViewConfiguratorDialog& editor, int row)
+{
+    Part("the result list's row made flexible", [&] {
+        SelectRoot(editor);
+        TickParameter(editor, wxString::Format(wxString(TranslatedString("Rangee %d : extensible :")), row).utf8_string());
+    });
+}
+
 void DesignPatientSearch(ViewConfiguratorDialog& editor)
 {
     using namespace names;
@@ -468,6 +478,7 @@ void DesignPatientSearch(ViewConfiguratorDialog& editor)
         AddToRoot(editor, "&Avance", ChooseText(T("Generateur CSV")));
         ChooseFields(editor, T("Champs de la liste de resultat"), {{kPatients, kName}, {kPatients, kGroup}});
     });
+    GrowRow(editor, 2);
 }
 
 void DesignDoctorCard(ViewConfiguratorDialog& editor)
@@ -482,6 +493,7 @@ void DesignDoctorSearch(ViewConfiguratorDialog& editor)
 {
     using namespace names;
     AddResultList(editor, {{kDoctors, kDoctorName}});
+    GrowRow(editor, 1);
 }
 
 // The tabbed search: one entry per (name, search window, record window).

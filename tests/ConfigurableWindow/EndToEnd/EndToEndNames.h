@@ -42,4 +42,14 @@ inline constexpr const char* kSaveButton = "Enregistrer";
 inline constexpr const char* kMenu = "Cabinet";
 inline constexpr const char* kMenuEntry = "Patients";
 
+// The run's plug-in: its "Modules" command, which writes the patients to a workbook, and the
+// user its users' directory names.
+inline constexpr const char* kExportCommand = "Exporter les patients";
+inline constexpr const char* kUser = "Docteur Essai";
+
+// The files the user's start writes in the start's output folder: the CSV element's list and
+// the plug-in's workbook.
+inline constexpr const char* kCsvFile = "patients.csv";
+inline constexpr const char* kWorkbookFile = "patients.xlsx";
+
 }  // namespace e2e::names

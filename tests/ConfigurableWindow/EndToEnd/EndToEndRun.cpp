@@ -40,7 +40,9 @@
 #include "tests/ConfigurableWindow/Database/CommonTestSupport.h"
 #include "tests/ConfigurableWindow/EndToEnd/EndToEndChecks.h"
 #include "tests/ConfigurableWindow/EndToEnd/EndToEndDriver.h"
+#include "tests/ConfigurableWindow/EndToEnd/EndToEndNames.h"
 #include "tests/ConfigurableWindow/EndToEnd/EndToEndSteps.h"
+#include "tests/Utilities/SystemTestSupport.h"
 #include "tests/Utilities/wxWidgets/GuiTestSupport.h"
 
 extern char** environ;
@@ -486,6 +488,58 @@ void CheckAfter(const std::string& start, bool remote, const fs::path& applicati
     e2e::check::DesignedTables(remote);
 }
 
+// The workbook the run's plug-in wrote in the user's start: an archive unzip finds sound,
+// whose sheet holds every patient by the name the user left.
+void CheckWorkbook(const fs::path& file)
+{
+    SCOPED_TRACE("the workbook " + file.string());
+    ASSERT_TRUE(fs::is_regular_file(file));
+    std::string test;
+    EXPECT_EQ(testsupport::RunTool("unzip -t " + testsupport::Quoted(file.string()), &test), 0) << test;
+    std::string sheet;
+    EXPECT_EQ(testsupport::RunTool("unzip -p " + testsupport::Quoted(file.string()) + " xl/worksheets/sheet1.xml", &sheet),
+              0)
+        << sheet;
+    for (const char* name : {e2e::names::kEditedName, e2e::names::kPatientNames[1], e2e::names::kPatientNames[2]})
+        EXPECT_NE(sheet.find(std::string("<v>") + name + "</v>"), std::string::npos) << name << " in " << sheet;
+    EXPECT_EQ(sheet.find(std::string("<v>") + e2e::names::kPatientNames[0] + "</v>"), std::string::npos)
+        << "the name before the edit";
+}
+
+// The records the user's start left, read from the cache or, in remote mode, from the run's
+// schema: three patients by the names the user left, one doctor, each patient linked to it.
+void CheckRecords(bool remote)
+{
+    SCOPED_TRACE("the records");
+    const auto value = [remote](const std::string& local, const std::string& server) {
+        return remote ? RemoteValue(server) : CacheValue(local);
+    };
+    const auto tableOf = [&](const char* name) {
+        return value("SELECT TableId FROM ConfigurableWindowTableType WHERE Name = '" + std::string(name) + "'",
+                     "SELECT \"TableId\" FROM \"ConfigurableWindowTableType\" WHERE \"Name\" = '" + std::string(name) +
+                         "'");
+    };
+    const std::string patients = tableOf(e2e::names::kPatients);
+    const std::string doctors = tableOf(e2e::names::kDoctors);
+    const auto count = [&](const char* table, const std::string& where) {
+        return value(std::string("SELECT count(*) FROM ") + table + " WHERE " + where,
+                     std::string("SELECT count(*) FROM \"") + table + "\" WHERE " + where);
+    };
+    EXPECT_EQ(count("ConfigurableWindowTableData", (remote ? "\"TableId\" = " : "TableId = ") + patients), "3");
+    EXPECT_EQ(count("ConfigurableWindowTableData", (remote ? "\"TableId\" = " : "TableId = ") + doctors), "1");
+    EXPECT_EQ(value("SELECT group_concat(PhoneticTextEntries_0, ',') FROM (SELECT PhoneticTextEntries_0 FROM "
+                    "ConfigurableWindowTableDataPhoneticText WHERE TableId = " + patients +
+                        " ORDER BY PhoneticTextEntries_0)",
+                    "SELECT string_agg(\"PhoneticTextEntries_0\", ',' ORDER BY \"PhoneticTextEntries_0\") FROM "
+                    "\"ConfigurableWindowTableDataPhoneticText\" WHERE \"TableId\" = " + patients),
+              std::string(e2e::names::kPatientNames[2]) + "," + e2e::names::kEditedName + "," +
+                  e2e::names::kPatientNames[1]);
+    EXPECT_EQ(value("SELECT count(*) FROM ConfigurableWindowRelationData",
+                    "SELECT count(*) FROM \"ConfigurableWindowRelationData\""),
+              "3")
+        << "each patient linked to the doctor";
+}
+
 class EndToEnd : public testing::Test {
 protected:
     void SetUp() override
@@ -596,6 +650,8 @@ protected:
         const fs::path configuration = m_application / "config.txt";
         ASSERT_TRUE(RunStart(display.Name(), "Install", false));
         CheckAfter("Install", false, m_application);
+        // The key of the run's signed plug-in, which this program carries.
+        SetConfiguration(configuration, "General", "PluginPublicKey", KYL_E2E_PLUGIN_KEY);
         if (remote) {
             SetConfiguration(configuration, "General", "ENABLE_REMOTE", "1");
             SetConfiguration(configuration, "General", "RemotePort", Variable("KYL_TEST_PG_PORT"));
@@ -607,6 +663,10 @@ protected:
             CheckAfter(start, remote, m_application);
             if (!passed)
                 return;
+            if (std::string(start) == "Use")
+                CheckWorkbook(m_output / e2e::names::kWorkbookFile);
+            if (std::string(start) != "Design")
+                CheckRecords(remote);
         }
     }
 

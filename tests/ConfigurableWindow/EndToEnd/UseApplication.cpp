@@ -1,9 +1,496 @@
+// A user's starts: the records entered, found, edited and exported through the windows the
+// designer made (start 2), and what the next start finds of them (start 3).
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/combobox.h>
+#include <wx/datectrl.h>
+#include <wx/listctrl.h>
+#include <wx/spinctrl.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
+
+#include "ConfigurableWindow/src/Element/Gui/Specials/TabbedSearchElement.h"
+#include "ConfigurableWindow/src/Element/Gui/TextEntry.h"
+#include "ConfigurableWindow/src/History/HistoryViewer.h"
+#include "Utilities/Translation.h"
+#include "tests/ConfigurableWindow/Application/ShellTestSupport.h"
+#include "tests/ConfigurableWindow/EndToEnd/EndToEndDriver.h"
+#include "tests/ConfigurableWindow/EndToEnd/EndToEndNames.h"
 #include "tests/ConfigurableWindow/EndToEnd/EndToEndSteps.h"
+#include "tests/Utilities/wxWidgets/GuiTestSupport.h"
+
+// Its own namespace: the run's sources are built as one unit.
+namespace e2e::use {
+
+namespace {
+
+namespace n = names;
+namespace fs = std::filesystem;
+using ConfigurableWindow::HistoryViewer;
+using ConfigurableWindow::TabbedSearchElement;
+
+// What the user enters for each patient, beside the name.
+struct Patient_t {
+    const char* name;
+    int day, month, year;
+    int weight;
+    const char* group;
+};
+const Patient_t kPatients[] = {
+    {n::kPatientNames[0], 15, 3, 1962, 72, n::kGroupValues[0]},
+    {n::kPatientNames[1], 2, 11, 1975, 64, n::kGroupValues[1]},
+    {n::kPatientNames[2], 28, 6, 1990, 81, n::kGroupValues[2]},
+};
+
+std::string Text(const wxString& text)
+{
+    return text.utf8_string();
+}
+
+std::string Translated(const char* text)
+{
+    return Text(wxString(TranslatedString(text)));
+}
+
+// The window the menu entry opens: the frame holding the tabbed search.
+struct Station {
+    wxTopLevelWindow* frame = nullptr;
+    TabbedSearchElement* tabs = nullptr;
+
+    TabbedSearchElement::SearchAndResultEntry* Current() const
+    {
+        const int32_t entry = tabs->GetCurrentEntry();
+        const auto& entries = tabs->GetSearchAndResultEntries();
+        return entry >= 0 && static_cast<uint32_t>(entry) < entries.GetSize()
+                   ? entries.GetElement(static_cast<uint32_t>(entry))
+                   : nullptr;
+    }
+    wxWindow& SearchSide() const { return *Current()->GetSearchSide(); }
+    wxWindow& RecordSide() const { return *Current()->GetResultSide(); }
+};
+
+TabbedSearchElement* TabsIn(wxWindow& window)
+{
+    const std::vector<TabbedSearchElement*> found = guitest::All<TabbedSearchElement>(&window);
+    return found.empty() ? nullptr : found.front();
+}
+
+// Cabinet > Patients, as the designer made it, and the frame it opens.
+Station OpenStation()
+{
+    Station station;
+    ChooseMenu(MainFrame(), n::kMenu, n::kMenuEntry);
+    Await("the window \"" + std::string(n::kStationTitle) + "\" with its search station", [&] {
+        for (wxWindow* window : wxTopLevelWindows) {
+            auto* top = dynamic_cast<wxTopLevelWindow*>(window);
+            if (top == nullptr || top == &MainFrame() || !top->IsShownOnScreen())
+                continue;
+            if (TabbedSearchElement* tabs = TabsIn(*top)) {
+                station = {top, tabs};
+                return station.Current() != nullptr && station.Current()->GetSearchSide() != nullptr;
+            }
+        }
+        return false;
+    });
+    if (station.frame == nullptr)
+        throw std::runtime_error("the station did not open");
+    EXPECT_EQ(Text(station.frame->GetTitle()), n::kStationTitle);
+    // It opens at the toolkit's default size, which squeezes the search side under the entry
+    // buttons: the user enlarges it (bare Xvfb has no window manager to drag its border).
+    const wxSize size(1200, 900);
+    station.frame->SetSize(size);
+    Await("the station enlarged", [&] { return station.frame->GetSize() == size; });
+    station.frame->Layout();
+    guitest::ProcessPendingEvents();
+    return station;
+}
+
+// The entry `name` of the station shown, through its picture button (which draws the name).
+void ShowEntry(Station& station, const char* name)
+{
+    const auto& entries = station.tabs->GetEntries();
+    const auto& buttons = station.tabs->GetButtons();
+    for (uint32_t i = 0; i < entries.GetSize() && i < buttons.GetSize(); ++i) {
+        if (Text(wxString(entries.GetElement(i).name)) != name)
+            continue;
+        if (station.tabs->GetCurrentEntry() != static_cast<int32_t>(i))
+            Click(*buttons.GetElement(i));
+        Await(std::string("the entry \"") + name + "\" shown", [&] {
+            return station.tabs->GetCurrentEntry() == static_cast<int32_t>(i) && station.Current() != nullptr &&
+                   station.SearchSide().IsShownOnScreen();
+        });
+        return;
+    }
+    throw std::runtime_error(std::string("no entry \"") + name + "\" in the station");
+}
+
+// Closes the station's frame by its close box and waits until it is gone. The frame saves
+// every window it holds; after records were entered, the station's own window (a record
+// window on the patients that holds only the tabbed search) may keep a new record it cannot
+// save, and the frame then asks whether to go on without it: the user answers Yes, losing
+// nothing entered (the panes' records were saved).
+void CloseStation(Station& station)
+{
+    wxTopLevelWindow* frame = station.frame;
+    Answering([&] { frame->Close(); }, shelltest::MessageWith(Translated("Changement d'entree"),
+                                                              Translated("Certains changements"), wxID_YES)
+                                           .Optional());
+    Await("the station's frame closed", [&] {
+        for (wxWindow* window : wxTopLevelWindows)
+            if (window == frame)
+                return false;
+        return true;
+    });
+}
+
+// The control of the entry captioned `caption` on `side`, once it is shown.
+template <class T = wxWindow>
+T& Entry(wxWindow& side, const std::string& caption)
+{
+    T* found = nullptr;
+    if (!Await("the entry \"" + caption + "\"", [&] {
+            found = dynamic_cast<T*>(FindAfterCaption(side, caption));
+            return found != nullptr && found->IsShownOnScreen();
+        }))
+        throw std::runtime_error("no entry \"" + caption + "\"");
+    return *found;
+}
+
+// The text an entry shows, whatever its kind.
+std::string Shown(wxWindow& control)
+{
+    if (auto* choice = dynamic_cast<wxChoice*>(&control))
+        return Text(choice->GetStringSelection());
+    if (auto* combo = dynamic_cast<wxComboBox*>(&control))
+        return Text(combo->GetValue());
+    if (auto* spin = dynamic_cast<wxSpinCtrl*>(&control))
+        return std::to_string(spin->GetValue());
+    if (auto* date = dynamic_cast<wxDatePickerCtrl*>(&control))
+        return date->GetValue().IsValid() ? Text(date->GetValue().Format("%d-%m-%Y")) : std::string();
+    if (auto* text = dynamic_cast<wxTextEntry*>(&control))
+        return Text(text->GetValue());
+    return Text(control.GetLabel());
+}
+
+// `item` chosen in a drop-down list (a choice or a combo box) as the toolkit reports a choice.
+void Pick(wxWindow& control, const std::string& item)
+{
+    auto* items = dynamic_cast<wxItemContainer*>(&control);
+    const int index = items != nullptr ? items->FindString(wxString::FromUTF8(item), true) : wxNOT_FOUND;
+    if (index == wxNOT_FOUND)
+        return FailStep("\"" + item + "\" is not in the list");
+    items->SetSelection(index);
+    wxCommandEvent event(dynamic_cast<wxComboBox*>(&control) != nullptr ? wxEVT_COMBOBOX : wxEVT_CHOICE,
+                         control.GetId());
+    event.SetEventObject(&control);
+    event.SetInt(index);
+    event.SetString(wxString::FromUTF8(item));
+    control.ProcessWindowEvent(event);
+    guitest::ProcessPendingEvents();
+    EXPECT_EQ(Shown(control), item);
+}
+
+// The date typed as the picker writes its dates (the locale's short form, with the century).
+void TypeDate(wxWindow& control, int day, int month, int year)
+{
+    wxString form = wxLocale::GetInfo(wxLOCALE_SHORT_DATE_FMT, wxLOCALE_CAT_DATE);
+    form.Replace("%y", "%Y");
+    const wxDateTime date(static_cast<wxDateTime::wxDateTime_t>(day), static_cast<wxDateTime::Month>(month - 1), year);
+    TypeInto(control, Text(date.Format(form)));
+}
+
+// The report list of `side` (the search window's result list).
+wxListCtrl& ResultList(wxWindow& side)
+{
+    wxListCtrl* list = nullptr;
+    if (!Await("the result list", [&] {
+            const std::vector<wxListCtrl*> lists = guitest::All<wxListCtrl>(&side);
+            list = lists.empty() ? nullptr : lists.front();
+            return list != nullptr && list->IsShownOnScreen();
+        }))
+        throw std::runtime_error("no result list");
+    return *list;
+}
+
+std::vector<std::string> Column(wxListCtrl& list, int column)
+{
+    std::vector<std::string> texts;
+    for (long line = 0; line < list.GetItemCount(); ++line)
+        texts.push_back(Text(list.GetItemText(line, column)));
+    return texts;
+}
+
+// A click (or a double click) on line `line` of `list`, by the pointer; the caller waits for
+// what it does.
+void ClickLine(wxListCtrl& list, long line, bool twice)
+{
+    // Where the list itself places the line, as its hit test says: in the area of its lines,
+    // the tallest of its children (the other is the header).
+    wxWindow* area = &list;
+    for (wxWindow* child : list.GetChildren())
+        if (area == &list || child->GetSize().GetHeight() > area->GetSize().GetHeight())
+            area = child;
+    std::optional<wxPoint> at;
+    const wxSize size = area->GetClientSize();
+    for (int y = 1; y < size.GetHeight() && !at; y += 2) {
+        int flags = 0;
+        if (list.HitTest(wxPoint(10, y), flags) == line && (flags & wxLIST_HITTEST_ONITEM) != 0)
+            at = wxPoint(10, y + 3);
+    }
+    if (!at)
+        return FailStep("line " + std::to_string(line) + " of the list is not shown");
+    wxUIActionSimulator input;
+    input.MouseMove(area->ClientToScreen(*at));
+    guitest::ProcessPendingEvents();
+    if (twice)
+        input.MouseDblClick();
+    else
+        input.MouseClick();
+    guitest::ProcessPendingEvents();
+}
+
+// Runs the search of the station's current search window, with `text` in its "Nom" entry
+// when given (empty: the entry emptied), and waits for the lines of `expected` names, in any
+// order.
+void Search(Station& station, const std::optional<std::string>& text, std::vector<std::string> expected)
+{
+    if (text.has_value()) {
+        TypeInto(Entry(station.SearchSide(), n::kName), *text);
+        if (text->empty())
+            Key(WXK_BACK);
+    }
+    Click(AwaitLabelled(station.SearchSide(), "Chercher"));
+    wxListCtrl& list = ResultList(station.SearchSide());
+    std::sort(expected.begin(), expected.end());
+    std::vector<std::string> shown;
+    Await("the result list to show the searched patients", [&] {
+        shown = Column(list, 0);
+        std::sort(shown.begin(), shown.end());
+        return shown == expected;
+    });
+    EXPECT_EQ(shown, expected) << "searched \"" << text.value_or("(no criterion)") << "\"";
+}
+
+// Activates the line of `name` in the result list; the record side then shows that record.
+void OpenRecord(Station& station, const std::string& name)
+{
+    wxListCtrl& list = ResultList(station.SearchSide());
+    const std::vector<std::string> names = Column(list, 0);
+    const auto found = std::find(names.begin(), names.end(), name);
+    if (found == names.end())
+        return FailStep("no line \"" + name + "\" in the result list");
+    // Picked as a user does: the line clicked, then activated with the return key.
+    const long line = found - names.begin();
+    ClickLine(list, line, false);
+    Await("the line of " + name + " selected", [&] { return list.GetItemState(line, wxLIST_STATE_SELECTED) != 0; });
+    Key(WXK_RETURN);
+    Await("the record of " + name + " shown", [&] { return Shown(Entry(station.RecordSide(), n::kName)) == name; });
+}
+
+void Save(Station& station)
+{
+    Click(AwaitLabelled(station.RecordSide(), n::kSaveButton));
+}
+
+// What the record side shows of a patient: name, birth date, weight, group, partner.
+std::vector<std::string> ShownPatient(Station& station)
+{
+    wxWindow& side = station.RecordSide();
+    return {Shown(Entry(side, n::kName)), Shown(Entry(side, n::kBirth)), Shown(Entry(side, n::kWeight)),
+            Shown(Entry(side, n::kGroup)), Shown(Entry(side, n::kAttending))};
+}
+
+std::vector<std::string> Expected(const Patient_t& patient, const char* name)
+{
+    char date[16];
+    std::snprintf(date, sizeof date, "%02d-%02d-%04d", patient.day, patient.month, patient.year);
+    return {name, date, std::to_string(patient.weight), patient.group, n::kDoctor};
+}
+
+// "Historique" on the record side: the viewer lists the values of the name, newest first,
+// each with its time and user; `values` are what it must show, newest first.
+void CheckHistory(Station& station, const std::vector<std::string>& values)
+{
+    InModal<HistoryViewer>([&] { Click(AwaitLabelled(station.RecordSide(), n::kHistoryButton)); },
+                           [&](HistoryViewer& viewer) {
+        const std::vector<wxListCtrl*> lists = guitest::All<wxListCtrl>(&viewer);
+        const std::vector<wxTextCtrl*> texts = guitest::All<wxTextCtrl>(&viewer);
+        if (lists.size() < 2 || texts.empty()) {
+            viewer.Close();
+            return FailStep("the history viewer has not its lists");
+        }
+        wxListCtrl& fields = *lists[0];
+        wxListCtrl& history = *lists[1];
+        EXPECT_EQ(Column(fields, 0), std::vector<std::string>{n::kName}) << "the fields that keep their history";
+        Await("the history of the name", [&] { return history.GetItemCount() == static_cast<int>(values.size()); });
+        const std::string today = Text(wxDateTime::Today().Format("%d-%m-%Y"));
+        std::vector<std::string> shown;
+        for (long line = 0; line < history.GetItemCount(); ++line) {
+            const std::string time = Text(history.GetItemText(line, 0));
+            EXPECT_EQ(time.substr(0, today.size()), today) << "the time of change " << line;
+            EXPECT_EQ(time.size(), today.size() + 6) << time << ": a day, then hours and minutes";
+            ClickLine(history, line, false);
+            Await("the value of change " + std::to_string(line), [&] {
+                return Text(texts[0]->GetValue()) == values[static_cast<size_t>(line)];
+            });
+            shown.push_back(Text(texts[0]->GetValue()));
+            EXPECT_EQ(Text(history.GetItemText(line, 1)), n::kUser) << "the user of change " << line;
+        }
+        EXPECT_EQ(shown, values);
+        viewer.Close();
+    });
+}
+
+std::string FileBytes(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string CsvCell(const std::string& text)
+{
+    std::string cell = "\"";
+    for (char c : text) {
+        if (c == '"')
+            cell += '"';
+        cell += c;
+    }
+    return cell + "\"";
+}
+
+void Use()
+{
+    Station station;
+    Step("the station opened from the menu", [&] { station = OpenStation(); });
+    if (station.frame == nullptr)
+        return;
+
+    Step("the doctor entered", [&] {
+        ShowEntry(station, n::kDoctorsEntry);
+        Click(AwaitLabelled(station.SearchSide(), "Nouveau"));
+        TypeInto(Entry(station.RecordSide(), n::kDoctorName), n::kDoctor);
+        Save(station);
+        Search(station, std::nullopt, {n::kDoctor});
+    });
+
+    ShowEntry(station, n::kPatientsEntry);
+    for (const Patient_t& patient : kPatients) {
+        Step(std::string("the patient ") + patient.name + " entered", [&] {
+            Click(AwaitLabelled(station.SearchSide(), "Nouveau"));
+            wxWindow& side = station.RecordSide();
+            Await("a new record", [&] { return Shown(Entry(side, n::kName)).empty(); });
+            TypeInto(Entry(side, n::kName), patient.name);
+            TypeDate(Entry(side, n::kBirth), patient.day, patient.month, patient.year);
+            TypeInto(Entry(side, n::kWeight), std::to_string(patient.weight));
+            Pick(Entry(side, n::kGroup), patient.group);
+            Pick(Entry(side, n::kAttending), n::kDoctor);
+            // The focus leaves the last typed entry, which writes what it holds.
+            Click(Entry(side, n::kName));
+            EXPECT_EQ(ShownPatient(station), Expected(patient, patient.name));
+            Save(station);
+        });
+    }
+
+    Step("the phonetic search", [&] {
+        // The name's search entry carries the check box choosing phonetic matching.
+        auto* entry = dynamic_cast<ConfigurableWindow::TextEntry*>(&Entry(station.SearchSide(), n::kName));
+        auto* phonetic = entry != nullptr ? dynamic_cast<wxCheckBox*>(entry->GetButtonPtr()) : nullptr;
+        ASSERT_NE(phonetic, nullptr) << "the name's search entry has no phonetic check box";
+        if (!phonetic->GetValue())
+            Click(*phonetic);
+        EXPECT_TRUE(phonetic->GetValue());
+        Search(station, n::kSearchText, {n::kPatientNames[0]});
+        OpenRecord(station, n::kPatientNames[0]);
+        EXPECT_EQ(ShownPatient(station), Expected(kPatients[0], n::kPatientNames[0]));
+    });
+
+    Step("the name edited", [&] {
+        TypeInto(Entry(station.RecordSide(), n::kName), n::kEditedName);
+        Save(station);
+        Search(station, n::kEditedName, {n::kEditedName});
+    });
+
+    Step("the history of the name", [&] { CheckHistory(station, {n::kEditedName, n::kPatientNames[0]}); });
+
+    Step("the list exported as CSV", [&] {
+        Search(station, "", {n::kEditedName, n::kPatientNames[1], n::kPatientNames[2]});
+        const fs::path file = CurrentStart().output / n::kCsvFile;
+        Answering([&] { Click(AwaitLabelled(station.SearchSide(), "Exporter")); }, guitest::ChooseFile(file.string()),
+                  shelltest::MessageWith(Text(wxMessageBoxCaptionStr), Translated("Le fichier a ete correctement genere !")));
+        // The lines in the order the search gave them: the records' order of entry.
+        std::string expected = CsvCell(n::kName) + ";" + CsvCell(n::kGroup);
+        for (const Patient_t& patient : kPatients)
+            expected += "\n" + CsvCell(patient.name == n::kPatientNames[0] ? n::kEditedName : patient.name) + ";" +
+                        CsvCell(patient.group);
+        EXPECT_EQ(FileBytes(file), expected);
+    });
+
+    Step("the station closed", [&] { CloseStation(station); });
+
+    Step("the patients written to a workbook by the plug-in's command", [&] {
+        const fs::path file = CurrentStart().output / n::kWorkbookFile;
+        Answering([&] { ChooseMenu(MainFrame(), Translated("Modules"), n::kExportCommand); },
+                  guitest::ChooseFile(file.string()));
+        EXPECT_TRUE(fs::is_regular_file(file)) << file;
+    });
+}
+
+void Check()
+{
+    Station station;
+    Step("the menu entry opens the station again", [&] { station = OpenStation(); });
+    if (station.frame == nullptr)
+        return;
+
+    Step("the doctor is there", [&] {
+        ShowEntry(station, n::kDoctorsEntry);
+        Search(station, std::nullopt, {n::kDoctor});
+    });
+
+    ShowEntry(station, n::kPatientsEntry);
+    Step("the patients, their fields and partner are there", [&] {
+        Search(station, "", {n::kEditedName, n::kPatientNames[1], n::kPatientNames[2]});
+        for (const Patient_t& patient : kPatients) {
+            const char* name = patient.name == n::kPatientNames[0] ? n::kEditedName : patient.name;
+            OpenRecord(station, name);
+            EXPECT_EQ(ShownPatient(station), Expected(patient, name));
+        }
+    });
+
+    Step("the history of the name is there", [&] {
+        OpenRecord(station, n::kEditedName);
+        CheckHistory(station, {n::kEditedName, n::kPatientNames[0]});
+    });
+
+    Step("the station closed", [&] { CloseStation(station); });
+}
+
+}  // namespace
+
+}  // namespace e2e::use
 
 namespace e2e {
 
-// To be written: the user's steps, and what the next start finds.
-void UseApplication() {}
-void CheckApplication() {}
+void UseApplication()
+{
+    use::Use();
+}
+
+void CheckApplication()
+{
+    use::Check();
+}
 
 }  // namespace e2e

@@ -715,6 +715,25 @@ TEST_F(ActionTypeTest, ButtonsWorkOnTheHostedRecord)
               frame->GetConfigurableWindow());
     EXPECT_EQ(StoredName(records.consultation), "Sauvee");
 
+    // A window nested in the host's (a tabbed search's record pane) saves its own record.
+    const DbId nested = StoredRecord(kConsultation, "Imbriquee");
+    TargetWindow::Frame* inner = nullptr;
+    {
+        TargetWindow target = Target(TargetWindow::FRAME_TYPE);
+        DbId result;
+        Show(target, nested, result);
+        for (wxWindow* window : wxTopLevelWindows)
+            if (auto* candidate = dynamic_cast<TargetWindow::Frame*>(window); candidate != nullptr && candidate != frame)
+                inner = candidate;
+    }
+    ASSERT_NE(inner, nullptr);
+    Rename(*inner, "Sauvee aussi");
+    RunAction(Stored(ActionHandlerManager::ButtonHandlerId, ButtonData(2, false)), frame,
+              inner->GetConfigurableWindow());
+    EXPECT_EQ(StoredName(nested), "Sauvee aussi");
+    inner->HandleId(wxID_CANCEL);
+    guitest::ProcessPendingEvents();
+
     // New: the triggering window's edit callbacks hear one new identity and no data.
     std::vector<std::pair<std::vector<int32_t>, uint32_t>> edits;
     struct EditSink {
