@@ -4,7 +4,6 @@
 
 #include <unistd.h>
 
-#include <libpq-fe.h>
 
 #include <atomic>
 #include <filesystem>
@@ -28,6 +27,7 @@
 #include "ConfigurableWindow/src/Element/Gui/TextEntry.h"
 #include "ConfigurableWindow/src/TopLevelWindow/MainWindow.h"
 #include "ConfigurableWindow/src/TopLevelWindow/TargetWindow.h"
+#include "tests/ConfigurableWindow/Application/RemoteClusterSupport.h"
 #include "tests/ConfigurableWindow/Application/ShellTestSupport.h"
 #include "tests/ConfigurableWindow/Window/DataHandlerTestSupport.h"
 #include "tests/ConfigurableWindow/Window/ViewDefinitionSupport.h"
@@ -47,50 +47,9 @@ std::string Variable(const char* name, const char* fallback = "")
     return value != nullptr && *value != '\0' ? value : fallback;
 }
 
-std::string QuotedName(const std::string& name)
-{
-    std::string quoted = "\"";
-    for (char c : name) {
-        quoted += c;
-        if (c == '"')
-            quoted += '"';
-    }
-    return quoted + "\"";
-}
-
+using remotetest::QuotedName;
 // The test's own connection to the cluster, apart from the program's.
-class Admin {
-public:
-    explicit Admin(const std::string& database)
-    {
-        const std::string port = Variable("KYL_TEST_PG_PORT");
-        const std::string password = Variable("KYL_TEST_PG_PASSWORD");
-        m_connection = PQsetdbLogin(Variable("KYL_TEST_PG_HOST", "127.0.0.1").c_str(), port.c_str(), nullptr,
-                                    nullptr, database.c_str(), Variable("KYL_TEST_PG_USER", "postgres").c_str(),
-                                    password.c_str());
-        EXPECT_EQ(PQstatus(m_connection), CONNECTION_OK) << PQerrorMessage(m_connection);
-    }
-    ~Admin() { PQfinish(m_connection); }
-    Admin(const Admin&) = delete;
-    Admin& operator=(const Admin&) = delete;
-
-    // Runs `sql` (several statements allowed); a failure fails the test. The first value.
-    std::string Run(const std::string& sql)
-    {
-        PGresult* result = PQexec(m_connection, sql.c_str());
-        const ExecStatusType status = PQresultStatus(result);
-        EXPECT_TRUE(status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
-            << PQresultErrorMessage(result) << "\n" << sql.substr(0, 300);
-        std::string value;
-        if (status == PGRES_TUPLES_OK && PQntuples(result) > 0)
-            value = PQgetvalue(result, 0, 0);
-        PQclear(result);
-        return value;
-    }
-
-private:
-    PGconn* m_connection = nullptr;
-};
+using Admin = remotetest::Cluster;
 
 // Answers the user-name entry with `name` (or cancels).
 class UserNameAnswer : public wxExpectModalBase<wxTextEntryDialog, UserNameAnswer> {
@@ -159,10 +118,11 @@ protected:
         bytes << script.rdbuf();
         ASSERT_FALSE(bytes.str().empty());
 
-        m_cluster = std::make_unique<Admin>("postgres");
+        m_cluster = std::make_unique<Admin>("postgres", Variable("KYL_TEST_PG_USER", "postgres"),
+                                            Variable("KYL_TEST_PG_PASSWORD"));
         m_cluster->Run("CREATE DATABASE " + QuotedName(database) + " ENCODING 'UTF8' TEMPLATE template0");
         m_cluster->Run("CREATE ROLE " + QuotedName(user) + " LOGIN PASSWORD '" + password + "'");
-        Admin admin(database);
+        Admin admin = Admin::Administrator(database);
         admin.Run("CREATE EXTENSION fuzzystrmatch SCHEMA pg_catalog");
         // The decoy: the same tables in "public", their names changed.
         admin.Run("SET search_path TO public;\n" + bytes.str());
@@ -208,7 +168,7 @@ protected:
     // The schema's value of `sql`, read by the test's own connection.
     std::string SchemaValue(const std::string& sql)
     {
-        Admin admin(database);
+        Admin admin = Admin::Administrator(database);
         return admin.Run("SET search_path TO " + QuotedName(user) + "; " + sql);
     }
 
@@ -289,7 +249,7 @@ TEST_F(RemoteLaunch, StartsAsTheUsersRoleOnItsSchema)
 
 TEST_F(RemoteLaunch, TheSchemaStartsWithTheLocalScriptsReadyMadeRows)
 {
-    Admin admin(database);
+    Admin admin = Admin::Administrator(database);
     const std::string tables = admin.Run(
         "SELECT string_agg(tablename, ',' ORDER BY tablename) FROM pg_tables WHERE schemaname = " +
         std::string("'") + [&] {

@@ -10,7 +10,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -37,6 +36,7 @@
 #include "Utilities/MyStaticInitialisator.h"
 #include "Utilities/Translation.h"
 #include "Utilities/wxWidgets/Widgets/PasswordDialog.h"
+#include "tests/ConfigurableWindow/Application/RemoteClusterSupport.h"
 #include "tests/ConfigurableWindow/Database/CommonTestSupport.h"
 #include "tests/ConfigurableWindow/EndToEnd/EndToEndChecks.h"
 #include "tests/ConfigurableWindow/EndToEnd/EndToEndDriver.h"
@@ -360,62 +360,8 @@ void SetConfiguration(const fs::path& file, const std::string& section, const st
         out << text << '\n';
 }
 
-std::string QuotedName(const std::string& name)
-{
-    std::string quoted = "\"";
-    for (char c : name) {
-        quoted += c;
-        if (c == '"')
-            quoted += '"';
-    }
-    return quoted + "\"";
-}
-
-// A connection of the test's own to the cluster, apart from the program's.
-class Cluster {
-public:
-    Cluster(const std::string& database, const std::string& user, const std::string& password,
-            const std::string& options = std::string())
-    {
-        const std::string host = Variable("KYL_TEST_PG_HOST", "127.0.0.1");
-        const std::string port = Variable("KYL_TEST_PG_PORT");
-        const char* keys[] = {"host", "port", "dbname", "user", "password", "options", nullptr};
-        const char* values[] = {host.c_str(), port.c_str(), database.c_str(), user.c_str(), password.c_str(),
-                                options.c_str(), nullptr};
-        m_connection = PQconnectdbParams(keys, values, 0);
-        EXPECT_EQ(PQstatus(m_connection), CONNECTION_OK) << PQerrorMessage(m_connection);
-    }
-    ~Cluster() { PQfinish(m_connection); }
-    Cluster(const Cluster&) = delete;
-    Cluster& operator=(const Cluster&) = delete;
-
-    static Cluster Administrator(const std::string& database)
-    {
-        return Cluster(database, Variable("KYL_TEST_PG_USER", "postgres"), Variable("KYL_TEST_PG_PASSWORD"));
-    }
-
-    // Runs `sql` (several statements allowed); a failure fails the test. The first value, or
-    // "<no row>".
-    std::string Run(const std::string& sql, bool quiet = false)
-    {
-        PGresult* result = PQexec(m_connection, sql.c_str());
-        const ExecStatusType status = PQresultStatus(result);
-        const bool ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
-        if (!quiet) {
-            EXPECT_TRUE(ok) << PQresultErrorMessage(result) << "\n" << sql.substr(0, 300);
-        }
-        std::string value = "<no row>";
-        if (!ok)
-            value = std::string("<error: ") + PQresultErrorMessage(result) + ">";
-        else if (status == PGRES_TUPLES_OK && PQntuples(result) > 0)
-            value = PQgetisnull(result, 0, 0) ? "(null)" : PQgetvalue(result, 0, 0);
-        PQclear(result);
-        return value;
-    }
-
-private:
-    PGconn* m_connection = nullptr;
-};
+using remotetest::Cluster;
+using remotetest::QuotedName;
 
 // What the checks read: the run's cache and schema.
 struct Run_t {
