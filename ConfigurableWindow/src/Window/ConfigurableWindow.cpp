@@ -459,6 +459,9 @@ bool ConfigurableWindow::Save(bool force)
             return false;
         return dataHandlerHelper->GetDataHandler().Save(force, false);
     }
+    // Search criteria and a designer's layout are never stored: nothing there can be lost.
+    if (viewConfigurator != nullptr || isForSearch)
+        return true;
     if (force)
         return false;
     return dataHandlerHelper == nullptr || !dataHandlerHelper->GetDataHandler().HasModifications();

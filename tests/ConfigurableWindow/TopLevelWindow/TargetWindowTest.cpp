@@ -668,6 +668,28 @@ TEST_F(TargetWindowTest, ClosingTheFrameSavesAndAsksBeforeLosingChanges)
     }
     EXPECT_EQ(OpenTargetFrame(), nullptr);
     EXPECT_EQ(One("SELECT COUNT(*) FROM ConfigurableWindowTableDataText WHERE TextEntries_0 = 'Forcee'"), "0");
+
+    // Mended: criteria typed into a nested search window (a tabbed search's) asked the
+    // question although nothing there is ever stored.
+    CW::ConfigurableWindow* search = CW::ConfigurableWindow::GetInstance(
+        nullptr, false, parent, kSearchType, nullptr, DbId(DbId::NEW_ID), false, DbId(DbId::NEW_ID),
+        DbId(DbId::NEW_ID), Links(), AddCallback(), AddCallback(), nullptr, RelationPath(), Defaults(), false);
+    search->GetDataAccessor(RelationPath(), kConsultation).SetTextEntries(MyString("Critere"), kSub, Index(0));
+    Probe().nested = search;
+    Show(target, records.consultation, result);
+    frame = OpenTargetFrame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->GetAllConfigurableWindows().GetSize(), 2u);
+    {
+        guitest::NoDialog none;
+        frame->Close();
+    }
+    guitest::ProcessPendingEvents();
+    EXPECT_EQ(OpenTargetFrame(), nullptr);
+    Probe().nested = nullptr;
+    search->ResetModificationFlagsOfNewEntriesOnly();
+    delete search;
+    EXPECT_EQ(One("SELECT COUNT(*) FROM ConfigurableWindowTableDataText WHERE TextEntries_0 = 'Critere'"), "0");
 }
 
 }  // namespace

@@ -259,12 +259,12 @@ protected:
         return CW::DefaultSelector::WrapSelection(selection.Serialise());
     }
     static void StoreType(const WindowId& window, const CW::TableId& table, const DbId& selectorRow,
-                          const SelectorType& type = Selector::DEFAULT_SELECTOR_ID)
+                          const SelectorType& type = Selector::DEFAULT_SELECTOR_ID, bool forSearch = false)
     {
         ConfigurableWindowWindowTypeAccess row;
         row.SetWindowId(window);
         row.SetName(MyString("Type"));
-        row.SetIsForSearch(Bool(false));
+        row.SetIsForSearch(Bool(forSearch));
         row.SetMainTableId(table);
         row.SetSelectorType(type);
         row.SetSelectorId(selectorRow);
@@ -537,6 +537,39 @@ TEST_F(ConfigurableWindowTest, ChangeEntrySavesFirstAndAsksOnlyWhenItCannot)
     EXPECT_EQ(RecordOf(*window), other.GetId());
     EXPECT_TRUE(window->GetRelationsSatisfied());
     EXPECT_EQ(One("SELECT COUNT(*) FROM ConfigurableWindowTableDataText WHERE TextEntries_0 = 'Perdue'"), "0");
+}
+
+// Mended: a search window on a table whose records need a partner reported what was typed
+// into its criteria as changes it could not save, so closing its host asked a false question.
+TEST_F(ConfigurableWindowTest, ASearchWindowHoldsNothingToSaveWhateverItsRelations)
+{
+    const WindowId search = WindowId::From(34);
+    StoreType(search, kConsultation, StoreSelector(search, To(StoreView(search, 1))), Selector::DEFAULT_SELECTOR_ID,
+              true);
+    struct Case {
+        const char* what;
+        WindowId window;
+        bool typed, saved;
+    };
+    // The record window's typed new record lacks its patient: its failure still stands.
+    const std::vector<Case> cases{{"search, untouched", search, false, true},
+                                  {"search, criteria typed", search, true, true},
+                                  {"record, untouched", kConsultations, false, true},
+                                  {"record, typed", kConsultations, true, false}};
+    for (const Case& c : cases) {
+        CW::ConfigurableWindow* window = Open(c.window, DbId(DbId::NEW_ID));
+        ASSERT_FALSE(window->GetRelationsSatisfied()) << c.what;
+        if (c.typed)
+            window->GetDataAccessor(RelationPath(), kConsultation).SetTextEntries(MyString("Cherchee"), kSub, Index(0));
+        EXPECT_EQ(window->Save(false), c.saved) << c.what;
+        if (c.window == search) {
+            EXPECT_TRUE(window->Save(true)) << c.what;
+        }
+        window->ResetModificationFlagsOfNewEntriesOnly();
+        delete window;
+        frame->root = nullptr;
+    }
+    EXPECT_EQ(One("SELECT COUNT(*) FROM ConfigurableWindowTableDataText WHERE TextEntries_0 = 'Cherchee'"), "0");
 }
 
 TEST_F(ConfigurableWindowTest, SaveAndRemove)
