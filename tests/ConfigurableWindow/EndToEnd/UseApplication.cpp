@@ -137,16 +137,12 @@ void ShowEntry(Station& station, const char* name)
 }
 
 // Closes the station's frame by its close box and waits until it is gone. The frame saves
-// every window it holds; after records were entered, the station's own window (a record
-// window on the patients that holds only the tabbed search) may keep a new record it cannot
-// save, and the frame then asks whether to go on without it: the user answers Yes, losing
-// nothing entered (the panes' records were saved).
+// every window it holds; the records were saved by their panes and its search windows store
+// nothing, so it asks nothing.
 void CloseStation(Station& station)
 {
     wxTopLevelWindow* frame = station.frame;
-    Answering([&] { frame->Close(); }, shelltest::MessageWith(Translated("Changement d'entree"),
-                                                              Translated("Certains changements"), wxID_YES)
-                                           .Optional());
+    Answering([&] { frame->Close(); });
     Await("the station's frame closed", [&] {
         for (wxWindow* window : wxTopLevelWindows)
             if (window == frame)
