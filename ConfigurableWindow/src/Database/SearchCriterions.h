@@ -188,6 +188,8 @@ private:
     // records they are, and no result but fields of the main table: its statement gives the
     // parts of the main identity bare ("BV", "CID", "CEID", "ID").
     bool OnlyFollowsRelations() const;
+    // BuildStatement's text, with the identity bare or joined as OnlyFollowsRelations decided.
+    MyString BuildStatement(bool bareIdentity) const;
 
     TableId MainTableId;
     TableRelationCriterions_t SearchTree;

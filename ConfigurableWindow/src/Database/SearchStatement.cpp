@@ -512,10 +512,14 @@ bool SearchCriterions::OnlyFollowsRelations() const
 
 MyString SearchCriterions::BuildStatement() const
 {
+    return BuildStatement(OnlyFollowsRelations());
+}
+
+MyString SearchCriterions::BuildStatement(bool bare) const
+{
     const bool remote = IsRemoteDatabase();
     // Joining the text of each row's identity costs the engine as much as the rest of such a
     // search: its parts come bare and PerformSearch joins them.
-    const bool bare = OnlyFollowsRelations();
     const MyString inner =
         ConstructTableSearch(RelationPath(), MainTableId, SearchTree, ResultTree, JoinTree, remote, bare);
     const std::string p = Str(ComputeTablePrefix(MainTableId, RelationPath()));
@@ -616,11 +620,13 @@ MyArray<MyArray<MyString>> SearchCriterions::PerformSearch(bool searchWithoutRes
     ConfigurableWindowTableContentAccess::FlushAll();
     ConfigurableWindowRelationDataAccess::FlushAll();
 
-    const MyString statement = BuildStatement();
+    // Decided once: the statement's identity columns and the rows' reading must agree.
+    const bool bare = OnlyFollowsRelations();
+    const MyString statement = BuildStatement(bare);
     // The statement holds the searched values, which may be patient data: DEBUG only.
     MyException::Log("SearchCriterion", MyException::DEBUG, statement);
 
-    SearchRows rows(ResultNames.GetSize(), OnlyFollowsRelations());
+    SearchRows rows(ResultNames.GetSize(), bare);
     try {
         ConfigurableWindowTableContentAccess::GetDatabase().ExecuteRows(statement, rows);
     } catch (const MyException& error) {
