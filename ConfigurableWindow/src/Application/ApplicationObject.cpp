@@ -75,7 +75,13 @@ void PackApplication(const CW::TopLevelWindow::ActionCallbackData_t& data)
                                         MyString(wxString::FromUTF8(information.identifier)));
     } catch (const MyException& exception) {
         wxMessageBox(wxString(exception.GetDescription()), caption, wxOK | wxICON_ERROR, data.parentWindow);
+        return;
     }
+    wxMessageBox(wxString::Format(wxString(TranslatedString("L'application %s a ete empaquetee dans le fichier\n%s\n"
+                                                            "(sa description info.xml et son script de creation "
+                                                            "Tulvo.sql).")),
+                                  wxString::FromUTF8(information.name), dialog.GetPath()),
+                 caption, wxOK | wxICON_INFORMATION, data.parentWindow);
 }
 
 // Runs `step`; an exception is logged (it logs itself) and ends nothing: the exit road goes on.

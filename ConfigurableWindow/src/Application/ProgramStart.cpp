@@ -7,6 +7,7 @@
 #include <wx/dcmemory.h>
 #include <wx/icon.h>
 #include <wx/image.h>
+#include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/translation.h>
 
@@ -55,6 +56,10 @@ void ShowRefusal(const std::string& name, const std::string& message)
     wxMessageBox(Utf8Text(message), Utf8Text(name), wxOK | wxICON_ERROR, nullptr);
 }
 
+// Set by the program (not by tests that run its start in their own process, whose log is
+// theirs): the launch then sets the toolkit's log level from the application's configuration.
+bool consoleFollowsLogLevel = false;
+
 // The program's exit status, kept apart from the toolkit's application, which the toolkit
 // deletes before wxEntry returns.
 int programStatus = 0;
@@ -78,6 +83,10 @@ public:
                 status = 1;
                 return false;
             }
+            // No debug chatter while no configuration asked for it; the launch applies the
+            // application's own.
+            wxLog::SetLogLevel(wxLOG_Info);
+            consoleFollowsLogLevel = true;
             Started_t started = StartApplication(package, [this](int exitStatus) {
                 status = exitStatus;
                 ExitMainLoop();
@@ -150,6 +159,11 @@ private:
 
 }  // namespace
 
+void FollowConfiguredLogLevel()
+{
+    wxLog::SetLogLevel(MyException::GetLogLevel("DEFAULT") <= MyException::DEBUG ? wxLOG_Max : wxLOG_Info);
+}
+
 bool PrepareProcess(std::string& error)
 {
     auto* translations = new wxTranslations();
@@ -200,6 +214,8 @@ Started_t StartApplication(const EmbeddedPackage& package, ApplicationObject::En
     case ApplicationLaunch::Launched:
         break;
     }
+    if (consoleFollowsLogLevel)
+        FollowConfiguredLogLevel();
     auto application = std::make_unique<ApplicationObject>(std::move(launch), std::move(ended));
     if (!application->Start()) {
         started.status = application->ExitStatus();

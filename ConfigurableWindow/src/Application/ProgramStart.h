@@ -30,6 +30,12 @@ struct Started_t {
 // layers pass on.
 Started_t StartApplication(const EmbeddedPackage& package, ApplicationObject::Ended_t ended);
 
+// The toolkit's log takes its debug and trace messages (what a developer reads on the console)
+// only while the configuration's "LogLevel" puts the default threshold at DEBUG; the other
+// levels are left as they are. The program's start calls it once the launch has read its
+// application's configuration.
+void FollowConfiguredLogLevel();
+
 // The program: the toolkit's application object on main()'s arguments, which prepares the
 // process, starts the program's own package and runs the event loop; returns the exit status.
 int RunProgram(int argc, char** argv);

@@ -63,6 +63,16 @@ void DebugWindow::DisplayWindowTree(wxWindow* root)
 {
     if (root == nullptr || !wxLog::IsLevelEnabled(wxLOG_Debug, wxLOG_COMPONENT))
         return;
+    const MyString text = GetWindowTree(root);
+    wxLogger(wxLOG_Debug, "DebugWindow", __LINE__, "ConfigurableWindow::DebugWindow::DisplayWindowTree",
+             wxLOG_COMPONENT)
+        .Log("%s", wxString(text));
+}
+
+MyString DebugWindow::GetWindowTree(wxWindow* root)
+{
+    if (root == nullptr)
+        return MyString();
     // The elements of every configured window the dump can meet: those under the root and the
     // one the root itself may belong to.
     ElementIndex elements;
@@ -71,10 +81,7 @@ void DebugWindow::DisplayWindowTree(wxWindow* root)
         if (auto* selected = dynamic_cast<SelectedEntryWindow*>(ancestor))
             elements.AddSubtree(selected);
     }
-    const MyString text = DisplayWindowTreeInternal(MyString(), root, elements);
-    wxLogger(wxLOG_Debug, "DebugWindow", __LINE__, "ConfigurableWindow::DebugWindow::DisplayWindowTree",
-             wxLOG_COMPONENT)
-        .Log("%s", wxString(text));
+    return DisplayWindowTreeInternal(MyString(), root, elements);
 }
 
 MyString DebugWindow::DisplayWindowTreeInternal(const MyString& indent, wxWindow* window, const ElementIndex& elements)

@@ -13,12 +13,15 @@ class Element;
 // Describes, as indented text, the tree of toolkit windows and sizers under a window, naming
 // for each node the configured element it implements, so that a designer can see how a
 // configured window was built and spot the windows that no sizer lays out. It opens no window:
-// the text goes to the toolkit's log. GUI thread only (it walks live windows); raises nothing.
+// the text goes to the toolkit's log, or to the caller (ElementTreeDialog shows it). GUI thread
+// only (it walks live windows); raises nothing.
 class DebugWindow {
 public:
     // Logs the dump of `root` as one message at the toolkit's debug level; when the log does
     // not take debug messages nothing is built. `root` may be null (nothing is logged).
     static void DisplayWindowTree(wxWindow* root);
+    // The dump of `root`, whatever the log takes; empty for a null `root`.
+    static MyString GetWindowTree(wxWindow* root);
 
     DebugWindow() = delete;
 

@@ -18,9 +18,12 @@
 #include "ConfigurableWindow/src/Plugins/UpdateManager.h"
 #include "ConfigurableWindow/src/TopLevelWindow/ConfigurationPatch.h"
 #include "ConfigurableWindow/src/TopLevelWindow/DebugWindow.h"
+#include "ConfigurableWindow/src/TopLevelWindow/ElementTreeDialog.h"
 #include "ConfigurableWindow/src/TopLevelWindow/MainWindow.h"
 #include "ConfigurableWindow/src/Window/ConfigurableWindow.h"
+#include "Utilities/ConfigurationManager.h"
 #include "Utilities/MyException.h"
+#include "Utilities/MyFileSystemAccess.h"
 #include "Utilities/Translation.h"
 #include "Utilities/wxWidgets/Widgets/HtmlDialog.h"
 
@@ -56,7 +59,7 @@ void Menus::SetDefaultMenu()
         {501, "Configurer les fenetre", "Permet de configurer les differentes fenetre du systeme", &Menus::OnConfigureViews},
         {503, "Generer les vues DB", "Generer les vues de la base de donnees", &Menus::OnGenerateViews},
         {504, "Generer l'arbre des elements graphiques",
-         "Generer l'arbre des elements graphiques dans la fenetre du debugger", &Menus::OnPrintElementsTree},
+         "Afficher l'arbre des elements graphiques de la fenetre, pour le lire et le copier", &Menus::OnPrintElementsTree},
         {505, "Configurer les jeux de configuration", "Configurer les jeux de configuration",
          &Menus::OnConfigureConfigurableSets},
         {506, "Console Lua", "Console Lua", &Menus::OnLuaConsole},
@@ -91,12 +94,33 @@ void Menus::OnConfigureViews(const MenusData_t& data)
 
 void Menus::OnGenerateViews(const MenusData_t& data)
 {
+    const wxString caption(TranslatedString("Generer les vues DB"));
+    if (IsRemoteDatabase()) {
+        wxMessageBox(wxString(TranslatedString("En mode base de donnees distante, les vues ne sont pas generees : "
+                                               "rien n'a ete ecrit.")),
+                     caption, wxOK | wxICON_INFORMATION, data.parentWindow);
+        return;
+    }
     ConfigurableWindowTypeAccess::GenerateViews(data.parentWindow);
+    // What the run left, read back: the views in the cache's file, their description beside.
+    DataBase& database = ConfigurableWindowGUIEntryAccess::GetDatabase();
+    const auto views = database.Execute("SELECT count(*) FROM sqlite_master WHERE type = 'view' AND name GLOB 'CW_*';");
+    const auto files = database.Execute("PRAGMA database_list;");
+    const MyString count = views.GetSize() > 0 ? views.GetElement(0).GetElement(0).value : MyString("0");
+    const MyString file = files.GetSize() > 0 && files.GetElement(0).GetSize() > 2 ? files.GetElement(0).GetElement(2).value
+                                                                                    : MyString();
+    const MyString description =
+        MyFileSystemAccess::GetFullName("Tulvo.xml", ConfigurationManager::ReadPath("General", "Data_Dir"));
+    const MyString text(KYL_GET_TRANSLATION("%s vues generees dans la base %s.\nLeur description est dans %s."),
+                        count.GetCString(), file.GetCString(), description.GetCString());
+    wxMessageBox(wxString(text), caption, wxOK | wxICON_INFORMATION, data.parentWindow);
 }
 
 void Menus::OnPrintElementsTree(const MenusData_t& data)
 {
-    DebugWindow::DisplayWindowTree(data.topLevelWindow != nullptr ? data.topLevelWindow->GetConfigurableWindow() : nullptr);
+    wxWindow* window = data.topLevelWindow != nullptr ? data.topLevelWindow->GetConfigurableWindow() : nullptr;
+    DebugWindow::DisplayWindowTree(window);
+    ElementTreeDialog::ShowTree(data.parentWindow, window);
 }
 
 void Menus::OnConfigureConfigurableSets(const MenusData_t& data)

@@ -1,6 +1,7 @@
 // The program as it is built: the package it carries, and one run of the program file under
 // the test command's X server, ended by SIGTERM.
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -8,6 +9,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -103,6 +107,57 @@ protected:
         }
         return false;
     }
+
+    // What one run of the built program did: whether its main window showed, and its wait
+    // status (`ended` false when it had to be killed).
+    struct Run_t {
+        bool shown = false;
+        bool ended = false;
+        int status = 0;
+    };
+    // Runs the built program until its main window shows, then sends SIGTERM; its standard
+    // output and error go to the file `console` when that is not empty.
+    static Run_t RunUntilShown(const std::string& console = std::string())
+    {
+        Run_t run;
+        pid_t child = -1;
+        char* arguments[] = {const_cast<char*>(KYL_TULVO_PROGRAM), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (!console.empty()) {
+            posix_spawn_file_actions_addopen(&actions, 1, console.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        }
+        const int spawned = posix_spawn(&child, KYL_TULVO_PROGRAM, &actions, nullptr, arguments, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        EXPECT_EQ(spawned, 0);
+        if (spawned != 0)
+            return run;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+        while (!run.shown && std::chrono::steady_clock::now() < deadline) {
+            run.shown = MainWindowShown(child);
+            if (!run.shown && waitpid(child, &run.status, WNOHANG) == child) {
+                run.ended = true;
+                break;
+            }
+            if (!run.shown)
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        if (!run.ended) {
+            kill(child, SIGTERM);
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!run.ended && std::chrono::steady_clock::now() < limit) {
+                run.ended = waitpid(child, &run.status, WNOHANG) == child;
+                if (!run.ended)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+            if (!run.ended) {
+                kill(child, SIGKILL);
+                waitpid(child, &run.status, 0);
+            }
+        }
+        return run;
+    }
 };
 
 // The built program shows the main window of its installed application; SIGTERM ends it with
@@ -110,41 +165,40 @@ protected:
 TEST_F(ShellProgram, TheBuiltProgramShowsItsMainWindowAndEndsOnSigterm)
 {
     Install();
-    pid_t child = -1;
-    char* arguments[] = {const_cast<char*>(KYL_TULVO_PROGRAM), nullptr};
-    ASSERT_EQ(posix_spawn(&child, KYL_TULVO_PROGRAM, nullptr, nullptr, arguments, environ), 0);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-    bool shown = false;
-    int status = 0;
-    bool ended = false;
-    while (!shown && std::chrono::steady_clock::now() < deadline) {
-        shown = MainWindowShown(child);
-        if (!shown && waitpid(child, &status, WNOHANG) == child) {
-            ended = true;
-            break;
-        }
-        if (!shown)
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-    EXPECT_TRUE(shown);
-    if (!ended) {
-        kill(child, SIGTERM);
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!ended && std::chrono::steady_clock::now() < limit) {
-            ended = waitpid(child, &status, WNOHANG) == child;
-            if (!ended)
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        if (!ended) {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-        }
-    }
-    ASSERT_TRUE(ended) << "the program did not end on SIGTERM";
+    const Run_t run = RunUntilShown();
+    EXPECT_TRUE(run.shown);
+    ASSERT_TRUE(run.ended) << "the program did not end on SIGTERM";
+    const int status = run.status;
     ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(Value(Cache(), "PRAGMA integrity_check"), "ok");
     EXPECT_EQ(Value(Cache(), "SELECT BackupVersion || '|' || ClientUniqueId FROM TulvoSyncInfo"), "0|0");
+}
+
+// The console carries the toolkit's debug lines (the sizers' cache misses among them) only
+// when the application's "LogLevel" puts the default level at DEBUG.
+TEST_F(ShellProgram, TheConsoleShowsDebugLinesOnlyAtTheDebugLevel)
+{
+    struct Case {
+        const char* levels;
+        bool debugLines;
+    };
+    const Case cases[] = {{nullptr, false}, {"DEFAULT:ERROR", false}, {"DEFAULT:INFO", false}, {"DEFAULT:DEBUG", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.levels != nullptr ? c.levels : "no LogLevel");
+        std::error_code ignored;
+        std::filesystem::remove_all(ApplicationFolder(), ignored);
+        Install();
+        std::ofstream(ApplicationFolder() / "config.txt", std::ios::binary)
+            << "[General]\nData_Dir=.\n" << (c.levels != nullptr ? std::string("LogLevel=") + c.levels + "\n" : "");
+        const std::filesystem::path console = Home() / "console.txt";
+        const Run_t run = RunUntilShown(console.string());
+        EXPECT_TRUE(run.shown);
+        EXPECT_TRUE(run.ended);
+        std::ifstream in(console, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(text.find("cache miss") != std::string::npos, c.debugLines) << text;
+    }
 }
 
 }  // namespace shellprogramtest

@@ -347,7 +347,7 @@ TEST_F(ShellStart, TheStartUpCallsAreInEffect)
 }
 
 // "Empaqueter" packs the running application into the chosen zip: its information record and
-// the creation script of its copy.
+// the creation script of its copy; a message then names the file written.
 TEST_F(ShellStart, EmpaqueterPacksTheRunningApplication)
 {
     Install();
@@ -360,7 +360,8 @@ TEST_F(ShellStart, EmpaqueterPacksTheRunningApplication)
     const fs::path archive = Home() / "Zorvane.zip";
     wxCommandEvent menu(wxEVT_MENU, id);
     menu.SetEventObject(&main);
-    wxTEST_DIALOG(main.ProcessWindowEvent(menu), guitest::ChooseFile(archive.string()));
+    wxTEST_DIALOG(main.ProcessWindowEvent(menu), guitest::ChooseFile(archive.string()),
+                  MessageWith(Translated("Empaqueter l'application"), "\n" + archive.string() + "\n"));
     ASSERT_TRUE(fs::is_regular_file(archive));
     wxFFileInputStream file(archive.string());
     wxZipInputStream zip(file);

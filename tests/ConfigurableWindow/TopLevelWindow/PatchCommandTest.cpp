@@ -3,11 +3,13 @@
 // regeneration, the Lua console, and the patch command end to end with a scripted
 // synchronisation and the loopback test server answering the patch request.
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <wx/clipbrd.h>
 #include <wx/menu.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
@@ -18,6 +20,7 @@
 #include "ConfigurableWindow/src/Application/SynchronisationManager.h"
 #include "ConfigurableWindow/src/Lua/LuaEditor.h"
 #include "ConfigurableWindow/src/Plugins/UpdateManager.h"
+#include "ConfigurableWindow/src/TopLevelWindow/ElementTreeDialog.h"
 #include "ConfigurableWindow/src/TopLevelWindow/MainWindow.h"
 #include "tests/ConfigurableWindow/Element/Gui/EntryTestSupport.h"
 #include "tests/ConfigurableWindow/OnlineServices/SoapTestServer.h"
@@ -77,6 +80,47 @@ Box PatchBox(const char* message, int answer)
 {
     return Box(Translated("Application d'un patch"), Translated(message), answer);
 }
+
+// Records the caption and text of one message box, and answers OK.
+class Notice : public wxExpectModalBase<wxMessageDialog, Notice> {
+public:
+    Notice(wxString& caption, wxString& message) : m_caption(caption), m_message(message) {}
+
+protected:
+    int OnInvoked(wxMessageDialog* dialog) const override
+    {
+        m_caption = dialog->GetCaption();
+        m_message = dialog->GetMessage();
+        return wxID_OK;
+    }
+
+private:
+    wxString& m_caption;
+    wxString& m_message;
+};
+
+// Records the text the element tree window shows (and whether it is read-only), then closes it
+// (the window offers "Copier" and "Fermer").
+class TreeWindow : public wxExpectModalBase<CW::ElementTreeDialog, TreeWindow> {
+public:
+    TreeWindow(wxString& text, wxString& title, bool& readOnly) : m_text(text), m_title(title), m_readOnly(readOnly) {}
+
+protected:
+    int OnInvoked(CW::ElementTreeDialog* dialog) const override
+    {
+        m_text = dialog->GetTreeText().GetValue();
+        m_title = dialog->GetTitle();
+        m_readOnly = !dialog->GetTreeText().IsEditable();
+        for (const char* label : {"Copier", "Fermer"})
+            EXPECT_NE(wxWindow::FindWindowByLabel(Translated(label), dialog), nullptr) << label;
+        return wxID_CANCEL;
+    }
+
+private:
+    wxString& m_text;
+    wxString& m_title;
+    bool& m_readOnly;
+};
 
 // Records the report window's text, once its page has loaded, and answers it.
 class Report : public wxExpectModalBase<HtmlDialog, Report> {
@@ -236,7 +280,8 @@ TEST_F(PatchCommandTest, TheSevenCommandsNeedMenuModeTwo)
         {500, "Configurer les tables", "Permet de configurer les differentes tables du systeme"},
         {501, "Configurer les fenetre", "Permet de configurer les differentes fenetre du systeme"},
         {503, "Generer les vues DB", "Generer les vues de la base de donnees"},
-        {504, "Generer l'arbre des elements graphiques", "Generer l'arbre des elements graphiques dans la fenetre du debugger"},
+        {504, "Generer l'arbre des elements graphiques",
+         "Afficher l'arbre des elements graphiques de la fenetre, pour le lire et le copier"},
         {505, "Configurer les jeux de configuration", "Configurer les jeux de configuration"},
         {506, "Console Lua", "Console Lua"},
         {507, "Appliquer un patch", "Appliquer un patch depuis le serveur"},
@@ -270,12 +315,18 @@ TEST_F(PatchCommandTest, TheSevenCommandsNeedMenuModeTwo)
 }
 
 // "Generer les vues DB" and "Configurer les tables" regenerate the views (the latter whatever
-// its dialog did); "Configurer les fenetre" does not.
+// its dialog did); "Configurer les fenetre" does not. Only the first says what it wrote.
 TEST_F(PatchCommandTest, WhichCommandsRegenerateTheViews)
 {
     Create();
     const auto views = [this] { return One("SELECT COUNT(*) FROM sqlite_master WHERE type='view'"); };
-    Choose("Generer les vues DB");
+    const auto generate = [this] {
+        wxString caption, message;
+        wxTEST_DIALOG(Choose("Generer les vues DB"), Notice(caption, message));
+        EXPECT_EQ(caption, Translated("Generer les vues DB"));
+        return message;
+    };
+    generate();
     const std::string generated = views();
     ASSERT_NE(generated, "0");
     const auto dropViews = [this] {
@@ -290,20 +341,83 @@ TEST_F(PatchCommandTest, WhichCommandsRegenerateTheViews)
     for (const auto& [label, regenerates] : cases) {
         SCOPED_TRACE(label);
         dropViews();
-        Choose(label);
+        if (std::string(label) == "Generer les vues DB")
+            generate();
+        else
+            Choose(label);
         EXPECT_EQ(views(), regenerates ? generated : "0");
     }
 }
 
-// The element tree dumped is the hosted window's, not the frame's.
+// "Generer les vues DB" ends with a message naming how many views went into which file and
+// where their description is; in remote mode it says that nothing was written.
+TEST_F(PatchCommandTest, TheViewsCommandSaysWhatItWrote)
+{
+    Create();
+    wxString caption, message;
+    {
+        wxTEST_DIALOG(Choose("Generer les vues DB"), Notice(caption, message));
+    }
+    const std::string views = One("SELECT COUNT(*) FROM sqlite_master WHERE type='view' AND name GLOB 'CW_*'");
+    ASSERT_NE(views, "0");
+    const std::string text = message.utf8_string();
+    EXPECT_EQ(text.rfind(views + " ", 0), 0u) << text;
+    const std::filesystem::path database = std::filesystem::canonical(DbFile("Tulvo"));
+    const std::filesystem::path description = std::filesystem::canonical(DataDir() / "Tulvo.xml");
+    EXPECT_NE(text.find(database.string()), std::string::npos) << text;
+    EXPECT_NE(text.find(description.string()), std::string::npos) << text;
+
+    UseRemoteDatabase = 1;
+    {
+        wxTEST_DIALOG(Choose("Generer les vues DB"),
+                      Box(Translated("Generer les vues DB"),
+                          Translated("En mode base de donnees distante, les vues ne sont pas generees : "
+                                     "rien n'a ete ecrit."),
+                          wxID_OK));
+    }
+}
+
+// The element tree is the hosted window's, not the frame's: logged at the debug level, and
+// shown in a window where it can be read and copied.
 TEST_F(PatchCommandTest, TheElementTreeIsThatOfTheIssuingWindow)
 {
     Create();
     const size_t before = guitest::LoggedText().size();
-    Choose("Generer l'arbre des elements graphiques");
+    wxString shown, title;
+    bool readOnly = false;
+    {
+        wxTEST_DIALOG(Choose("Generer l'arbre des elements graphiques"), TreeWindow(shown, title, readOnly));
+    }
     const std::string dump = guitest::LoggedText().substr(before);
     EXPECT_NE(dump.find(" - Window ConfigurableWindow::ConfigurableWindow"), std::string::npos) << dump;
     EXPECT_EQ(dump.find("MainWindow"), std::string::npos) << dump;
+    EXPECT_EQ(title, Translated("Arbre des elements graphiques"));
+    EXPECT_TRUE(readOnly);
+    EXPECT_TRUE(shown.StartsWith(" - Window ConfigurableWindow::ConfigurableWindow")) << shown;
+    EXPECT_FALSE(shown.Contains("MainWindow")) << shown;
+    EXPECT_NE(dump.find(shown.utf8_string()), std::string::npos) << "the window shows what the log has";
+}
+
+// "Copier" puts the whole tree on the clipboard.
+TEST_F(PatchCommandTest, TheElementTreeWindowCopiesTheTree)
+{
+    Create();
+    auto* dialog = new CW::ElementTreeDialog(window, MyString(" - Window A[displayed]\n    - Sizer B\n"));
+    dialog->Show();
+    guitest::ProcessPendingEvents();
+    wxWindow* copy = wxWindow::FindWindowByLabel(Translated("Copier"), dialog);
+    ASSERT_NE(copy, nullptr);
+    wxCommandEvent click(wxEVT_BUTTON, copy->GetId());
+    click.SetEventObject(copy);
+    copy->GetEventHandler()->ProcessEvent(click);
+    wxTextDataObject data;
+    {
+        wxClipboardLocker locker;
+        ASSERT_FALSE(!locker);
+        ASSERT_TRUE(wxTheClipboard->GetData(data));
+    }
+    EXPECT_EQ(data.GetText(), " - Window A[displayed]\n    - Sizer B\n");
+    dialog->Destroy();
 }
 
 // The console opens on an empty script with the stored scripts' tools; nothing is kept.
