@@ -436,6 +436,7 @@ void DesignTables()
                     AddField(editor, kNumberKind, kWeight);
                     AddField(editor, kValueListKind, kGroup);
                     KeepHistory(editor, kName);
+                    SaveScreenshots("first steps the field editor");
                     Step("values of " + std::string(kGroup), [&] {
                         InValueList(editor, ValueListCaption(), [&](wxDialog& list) {
                             for (const char* value : kGroupValues)
@@ -453,6 +454,7 @@ void DesignTables()
             Relate(dialog, canvas, kDoctors, kPatients, kOneToMany);
             NameRelation(canvas, RelationLabel(fromName, std::string(kPatients) + " <- " + kDoctors), fromName,
                          kAttending);
+            SaveScreenshots("first steps the tables diagram");
         });
     });
 

@@ -457,6 +457,7 @@ void DesignPatientCard(ViewConfiguratorDialog& editor)
     AddButton(editor, kHistoryButton, "Historique");
     AddButton(editor, kSaveButton, "Boutons", ChooseText(T("Sauver")),
               MessageWith(T("Creation d'une action Bouton"), T("confirmation"), wxID_NO));
+    SaveScreenshots("first steps the layout editor of a record window");
 }
 
 // The root box sizer's row `row` (from 1) takes the height the window has left: a box's child
@@ -479,6 +480,7 @@ void DesignPatientSearch(ViewConfiguratorDialog& editor)
         ChooseFields(editor, T("Champs de la liste de resultat"), {{kPatients, kName}, {kPatients, kGroup}});
     });
     GrowRow(editor, 2);
+    SaveScreenshots("first steps the layout editor of a search window");
 }
 
 void DesignDoctorCard(ViewConfiguratorDialog& editor)
@@ -597,6 +599,7 @@ void GiveMainWindowItsMenu(CW::SelectorConfigurator::Dialog& list)
                         Await("the menu entry", [&] {
                             return FindItem(tree, "Action : " + std::string(kMenuEntry), tree.GetRootItem()).IsOk();
                         });
+                        SaveScreenshots("first steps the menu editor");
                         Click(StandardButton(menu, wxID_OK));
                     });
                 Click(AwaitLabelled(editor, T("OK")));
@@ -625,6 +628,7 @@ void DesignWindows()
                 for (const Window_t& window : windows)
                     MakeWindow(list, window);
                 GiveMainWindowItsMenu(list);
+                SaveScreenshots("first steps the window list");
                 Click(AwaitLabelled(list, T("OK")));
             },
             Ms(240000));

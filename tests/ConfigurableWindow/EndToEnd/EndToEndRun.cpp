@@ -20,7 +20,9 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <iterator>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -94,6 +96,7 @@ Application::Started_t StartProgram(const Application::EmbeddedPackage& package,
                 return e2e::FailStep("the wizard offers no new application");
             e2e::Click(*choice);
             e2e::Await("the new application chosen", [&] { return choice->GetValue(); });
+            e2e::SaveScreenshots("first steps the wizard");
             e2e::Click(*wizard.FindWindow(wxID_OK));
         });
     } else if (remote) {
@@ -636,8 +639,33 @@ TEST_F(EndToEnd, Local)
     RunStarts(false);
 }
 
+// The README's commands that prepare a remote database (the shell block of its "Remote mode"
+// that runs the packaged script), as written but for its example names: the database, the
+// user and the password become the run's own, since other runs share the cluster. Empty when
+// the README has no such block.
+std::string ReadmeRemoteCommands(const std::string& database, const std::string& user, const std::string& password)
+{
+    std::ifstream file(fs::path(Variable("KYL_TEST_SOURCE_DIR")) / "README.md", std::ios::binary);
+    const std::string readme((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    for (size_t at = readme.find("```sh\n"); at != std::string::npos; at = readme.find("```sh\n", at + 1)) {
+        const size_t begin = at + 6;
+        const size_t end = readme.find("```", begin);
+        if (end == std::string::npos)
+            break;
+        std::string block = readme.substr(begin, end - begin);
+        if (block.find("createdb") == std::string::npos || block.find("TulvoRemote.sql") == std::string::npos)
+            continue;
+        block = std::regex_replace(block, std::regex("\\bTulvo\\b"), database);
+        block = std::regex_replace(block, std::regex("\\bdupont\\b"), user);
+        return std::regex_replace(block, std::regex("'choose one'"), "'" + password + "'");
+    }
+    return std::string();
+}
+
 // In remote mode on the test command's cluster: a database of the run's own, in it a login
-// role and its schema prepared as the README's commands do.
+// role and its schema, prepared by the README's own commands. They run in a folder where
+// "build" is this test's build tree, the cluster's administrator and the run's user known to
+// the client by a password file, as a reader's shell knows them.
 TEST_F(EndToEnd, Remote)
 {
     if (Variable("KYL_TEST_PG_PORT").empty())
@@ -646,21 +674,30 @@ TEST_F(EndToEnd, Remote)
     m_run.database = "kyl_e2e_" + number;
     m_run.user = "e2e_user_" + number;
     m_run.password = "e2e-" + number + "-" + std::to_string(Clock::now().time_since_epoch().count() % 1000000);
-    std::ifstream file(KYL_TULVO_REMOTE_SCHEMA_SCRIPT, std::ios::binary);
-    std::stringstream script;
-    script << file.rdbuf();
-    ASSERT_FALSE(script.str().empty());
+    const std::string commands = ReadmeRemoteCommands(m_run.database, m_run.user, m_run.password);
+    ASSERT_FALSE(commands.empty()) << "the README shows no commands preparing a remote database";
     {
-        Cluster cluster = Cluster::Administrator("postgres");
-        cluster.Run("CREATE DATABASE " + QuotedName(m_run.database) + " ENCODING 'UTF8' TEMPLATE template0");
-        Cluster database = Cluster::Administrator(m_run.database);
-        database.Run("CREATE EXTENSION IF NOT EXISTS fuzzystrmatch SCHEMA pg_catalog;\n"
-                     "CREATE ROLE " + QuotedName(m_run.user) + " LOGIN PASSWORD '" + m_run.password + "';\n"
-                     "CREATE SCHEMA " + QuotedName(m_run.user) + " AUTHORIZATION " + QuotedName(m_run.user) + ";");
-    }
-    {
-        Cluster user(m_run.database, m_run.user, m_run.password, "-c search_path=" + QuotedName(m_run.user));
-        user.Run(script.str());
+        const fs::path folder = m_root / "readme";
+        fs::create_directories(folder);
+        // The build tree: where the script lies, less its place in the tree.
+        const std::string script = KYL_TULVO_REMOTE_SCHEMA_SCRIPT;
+        const std::string inTree = "/ConfigurableWindow/src/Database/TulvoRemote.sql";
+        ASSERT_EQ(script.substr(script.size() - inTree.size()), inTree);
+        fs::create_directory_symlink(script.substr(0, script.size() - inTree.size()), folder / "build");
+        const fs::path passwords = folder / "pgpass";
+        std::ofstream(passwords) << "*:*:*:" << Variable("KYL_TEST_PG_USER", "postgres") << ":"
+                                 << Variable("KYL_TEST_PG_PASSWORD") << "\n*:*:*:" << m_run.user << ":" << m_run.password
+                                 << "\n";
+        fs::permissions(passwords, fs::perms::owner_read | fs::perms::owner_write);
+        std::ofstream(folder / "commands.sh") << commands;
+        std::string output;
+        const int status = testsupport::RunTool(
+            "cd " + testsupport::Quoted(folder.string()) + " && env -u PGPASSWORD -u PGDATABASE -u PGOPTIONS" +
+                " PGHOST=" + Variable("KYL_TEST_PG_HOST", "127.0.0.1") + " PGPORT=" + Variable("KYL_TEST_PG_PORT") +
+                " PGUSER=" + Variable("KYL_TEST_PG_USER", "postgres") + " PGPASSFILE=" +
+                testsupport::Quoted(passwords.string()) + " bash -e commands.sh",
+            &output);
+        EXPECT_EQ(status, 0) << commands << "\n" << output;
     }
     if (!HasFailure())
         RunStarts(true);

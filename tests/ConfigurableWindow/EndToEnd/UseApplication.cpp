@@ -396,6 +396,8 @@ void Use()
             Click(Entry(side, n::kName));
             EXPECT_EQ(ShownPatient(station), Expected(patient, patient.name));
             Save(station);
+            if (patient.name == n::kPatientNames[0])
+                SaveScreenshots("first steps a record saved");
         });
     }
 
@@ -463,6 +465,7 @@ void Check()
             OpenRecord(station, name);
             EXPECT_EQ(ShownPatient(station), Expected(patient, name));
         }
+        SaveScreenshots("first steps the records found again");
     });
 
     Step("the history of the name is there", [&] {
