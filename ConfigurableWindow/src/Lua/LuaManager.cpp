@@ -9,6 +9,7 @@
 #include "ConfigurableWindow/src/Lua/LuaDataAccessModule.h"
 #include "ConfigurableWindow/src/Lua/LuaDatabaseModule.h"
 #include "ConfigurableWindow/src/Lua/LuaDateIdModules.h"
+#include "ConfigurableWindow/src/Lua/LuaDefaultScripts.h"
 #include "ConfigurableWindow/src/Lua/LuaPool.h"
 #include "ConfigurableWindow/src/Lua/LuaRelationAccessModule.h"
 #include "ConfigurableWindow/src/Lua/LuaRelationModules.h"
@@ -139,6 +140,25 @@ void LuaManager::ResetResources()
     const MyArray<int32_t> ids = m_resources.GetAllKeys();
     for (uint32_t i = 0; i < ids.GetSize(); ++i)
         m_resources.Get(ids.GetElement(i))->Reset();
+}
+
+void LuaManager::OnReopen()
+{
+    m_help = MyDictionary<MyString, MyDictionary<MyString, Args_t>>();
+    ResetResources();
+}
+
+void LuaManager::OnReopened()
+{
+    const MyArray<LuaDefaultScripts::ScriptEntry_t> scripts = LuaDefaultScripts::GetScripts();
+    for (uint32_t i = 0; i < scripts.GetSize(); ++i) {
+        try {
+            ExecuteDefaultScript(scripts.GetElement(i).name, scripts.GetElement(i).script);
+        } catch (const MyException&) {
+            // Logged when raised: the others still run, and the failed run's error is the one
+            // its caller hears.
+        }
+    }
 }
 
 void LuaManager::ClearContext()

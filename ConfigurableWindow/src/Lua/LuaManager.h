@@ -159,6 +159,10 @@ private:
     ~LuaManager() override;
 
     void RegisterModule(Module* module);
+    // A run stopped by a bound: the new state gets the modules' exports and help again, the
+    // resources forget their handles and the stored default scripts run again.
+    void OnReopen() override;
+    void OnReopened() override;
     void ResetResources();
     void ClearContext();
     void RunWithPrompt(const MyString& script, const char* format, const MyString* name, const char* traceLine);
