@@ -1,6 +1,7 @@
 #include "ConfigurableWindow/src/Lua/Lua.h"
 
 #include <atomic>
+#include <chrono>
 #include <cinttypes>
 #include <cstdlib>
 #include <cstdio>
@@ -9,10 +10,18 @@
 
 #include "ConfigurableWindow/src/Application/ApplicationState.h"
 #include "ConfigurableWindow/src/Lua/LuaGenericModules.h"
+#include "ConfigurableWindow/src/Lua/LuaPatterns.h"
+#include "Utilities/ConfigurationManager.h"
+#include "Utilities/Translation.h"
+
+#include <wx/msgdlg.h>
 
 // What the interpreter as a whole keeps beside its state; the state's extra space holds its
 // address, so every thread of the interpreter (coroutines copy the extra space) reaches it.
+// It outlives Reopen: the allocator of every state the object opens keeps its count here.
 struct Lua::StateInfo {
+    using Clock = std::chrono::steady_clock;
+
     lua_State* mainState = nullptr;
     void* userData = nullptr;
     // The C++ exception that ended the current run, rethrown once lua_pcall has returned.
@@ -21,14 +30,57 @@ struct Lua::StateInfo {
     bool exitRequested = false;
     // The usage text of the script function running now.
     const char* usage = nullptr;
+
+    // Runs of this state under way (a run may start another on the same state).
+    int depth = 0;
+    // The chunk name of the outermost run, as the question to the user names it.
+    std::string runName;
+    // Since when the script code running now counts against the time bound.
+    Clock::time_point stretchStart;
+    Clock::duration timeBound = std::chrono::milliseconds(5000);
+    // Why the run was stopped by a bound: the text of its script error; empty while it goes on.
+    std::string stopReason;
+    size_t memoryUsed = 0;
+    size_t memoryBound = 0;
+
+    bool Ending() const { return pending || exitRequested || !stopReason.empty(); }
 };
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 // Text every further script function call raises once the run is ending.
 const char kRunEnding[] = "the script run is ending";
+// Instructions between two looks at the clock.
+const int kWatchSteps = 10000;
+const int32_t kDefaultMaxRunMilliseconds = 5000;
+const int32_t kDefaultMaxMemoryBytes = 268435456;
 
 std::atomic<int32_t> g_chunkNumber{0};
+
+bool AskToStop(const MyString& question)
+{
+    wxMessageDialog dialog(nullptr, wxString(question), wxMessageBoxCaptionStr, wxYES_NO | wxICON_WARNING);
+    return dialog.ShowModal() == wxID_YES;
+}
+
+Lua::RunawayPrompt_t g_runawayPrompt = &AskToStop;
+
+// A bound of the "Lua" section; a value missing, unreadable or not positive leaves the default.
+int32_t Bound(const char* key, int32_t fallback)
+{
+    try {
+        if (ConfigurationManager::KeyExists("Lua", key)) {
+            const int32_t value = ConfigurationManager::ReadLong("Lua", key);
+            if (value > 0)
+                return value;
+        }
+    } catch (const MyException&) {
+        // No readable configuration: the default holds.
+    }
+    return fallback;
+}
 
 // The name the run's temporary file would have ("@<temporary folder>/Document_N.lua");
 // nothing is written there.
@@ -47,6 +99,14 @@ std::string ChunkName()
     return prefix + number;
 }
 
+// "Document_3.lua" of "@/tmp/.../Document_3.lua".
+std::string ShortName(const char* chunkName)
+{
+    std::string name = chunkName[0] == '@' || chunkName[0] == '=' ? chunkName + 1 : chunkName;
+    const size_t slash = name.find_last_of('/');
+    return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
 MyString ErrorText(lua_State* state, int index)
 {
     size_t length = 0;
@@ -54,6 +114,49 @@ MyString ErrorText(lua_State* state, int index)
     if (text != nullptr)
         return MyString::OfBytes(text, static_cast<uint32_t>(length));
     return MyString("(error object is a %s value)", luaL_typename(state, index));
+}
+
+int Panic(lua_State* state)
+{
+    const char* text = lua_tostring(state, -1);
+    std::fprintf(stderr, "PANIC: unprotected error in call to Lua API (%s)\n", text != nullptr ? text : "?");
+    return 0;
+}
+
+// What the library's loaders do once a chunk is compiled: `env`, when given, becomes its
+// first upvalue; a failure answers nil and the message.
+int LoadResult(lua_State* state, int status, int env)
+{
+    if (status != LUA_OK) {
+        lua_pushnil(state);
+        lua_insert(state, -2);
+        return 2;
+    }
+    if (env != 0) {
+        lua_pushvalue(state, env);
+        if (lua_setupvalue(state, -2, 1) == nullptr)
+            lua_pop(state, 1);
+    }
+    return 1;
+}
+
+// Where load keeps the reader's last piece, out of the collector's reach.
+const int kReaderSlot = 5;
+
+const char* ReadPiece(lua_State* state, void*, size_t* size)
+{
+    luaL_checkstack(state, 2, "too many nested functions");
+    lua_pushvalue(state, 1);
+    lua_call(state, 0, 1);
+    if (lua_isnil(state, -1)) {
+        lua_pop(state, 1);
+        *size = 0;
+        return nullptr;
+    }
+    if (!lua_isstring(state, -1))
+        luaL_error(state, "reader function must return a string");
+    lua_replace(state, kReaderSlot);
+    return lua_tolstring(state, kReaderSlot, size);
 }
 
 }  // namespace
@@ -64,20 +167,79 @@ void Lua::SetUserData(lua_State* state, void* userData) { Info(state).userData =
 
 void* Lua::GetUserData(lua_State* state) { return Info(state).userData; }
 
-// Once a run is ending every further instruction raises again, so a script's pcall cannot
-// carry on after a program exception or an exit.
-void Lua::EndingHook(lua_State* state, lua_Debug*)
+Lua::RunawayPrompt_t Lua::SetRunawayPrompt(RunawayPrompt_t prompt)
 {
-    lua_pushstring(state, kRunEnding);
-    lua_error(state);
+    const RunawayPrompt_t previous = g_runawayPrompt;
+    g_runawayPrompt = prompt != nullptr ? prompt : &AskToStop;
+    return previous;
+}
+
+// The state's allocator: past the bound, a run's allocations fail (the library raises its
+// memory error) and the run ends.
+void* Lua::Allocate(void* opaque, void* block, size_t oldSize, size_t newSize)
+{
+    StateInfo& info = *static_cast<StateInfo*>(opaque);
+    const size_t old = block != nullptr ? oldSize : 0;
+    if (newSize == 0) {
+        std::free(block);
+        info.memoryUsed -= old;
+        return nullptr;
+    }
+    if (newSize > old && info.depth > 0 && info.memoryUsed - old + newSize > info.memoryBound) {
+        // Some library code takes a refusal for a plain error: the run ends at the first one.
+        if (info.stopReason.empty()) {
+            info.stopReason = "script stopped, its memory went past " + std::to_string(info.memoryBound) + " bytes";
+            lua_sethook(info.mainState, &Lua::Watch, LUA_MASKCOUNT, 1);
+        }
+        return nullptr;
+    }
+    void* grown = std::realloc(block, newSize);
+    if (grown == nullptr)
+        return nullptr;
+    info.memoryUsed = info.memoryUsed - old + newSize;
+    return grown;
+}
+
+// Every kWatchSteps instructions. Once a run is ending every further instruction raises again,
+// so a script's pcall cannot carry on after a program exception, an exit or a stop.
+void Lua::Watch(lua_State* state, lua_Debug*)
+{
+    // A coroutine left behind by an ending run still counts one by one.
+    if (!Info(state).Ending() && lua_gethookcount(state) != kWatchSteps)
+        lua_sethook(state, &Lua::Watch, LUA_MASKCOUNT, kWatchSteps);
+    Checkpoint(state);
+}
+
+void Lua::Checkpoint(lua_State* state)
+{
+    StateInfo& info = Info(state);
+    if (!info.Ending()) {
+        if (info.depth == 0 || Clock::now() - info.stretchStart < info.timeBound)
+            return;
+        bool stop = true;
+        try {
+            stop = g_runawayPrompt(MyString(KYL_GET_TRANSLATION("le script %s ne repond pas : l'arreter ?"),
+                                            info.runName.c_str()));
+        } catch (...) {
+            // No answer to be had: the script does not go on unasked.
+        }
+        if (!stop) {
+            info.stretchStart = Clock::now();
+            return;
+        }
+        info.stopReason = "script stopped by the user after running longer than " +
+                          std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(info.timeBound).count()) +
+                          " ms";
+    }
+    EndRun(state);
 }
 
 int Lua::EndRun(lua_State* state)
 {
     StateInfo& info = Info(state);
-    lua_sethook(state, &Lua::EndingHook, LUA_MASKCOUNT, 1);
+    lua_sethook(state, &Lua::Watch, LUA_MASKCOUNT, 1);
     if (info.mainState != nullptr && info.mainState != state)
-        lua_sethook(info.mainState, &Lua::EndingHook, LUA_MASKCOUNT, 1);
+        lua_sethook(info.mainState, &Lua::Watch, LUA_MASKCOUNT, 1);
     lua_pushstring(state, kRunEnding);
     return lua_error(state);
 }
@@ -85,11 +247,12 @@ int Lua::EndRun(lua_State* state)
 int Lua::Edge(lua_State* state)
 {
     StateInfo& info = Info(state);
-    if (info.pending || info.exitRequested)
+    if (info.Ending())
         return EndRun(state);
     const lua_CFunction function = reinterpret_cast<lua_CFunction>(lua_touserdata(state, lua_upvalueindex(1)));
     const char* const outerUsage = info.usage;
     info.usage = static_cast<const char*>(lua_touserdata(state, lua_upvalueindex(2)));
+    const Clock::time_point called = Clock::now();
     int results = 0;
     bool usage = false;
     try {
@@ -101,6 +264,8 @@ int Lua::Edge(lua_State* state)
         info.pending = std::current_exception();
     }
     info.usage = outerUsage;
+    // The program's own time (a modal dialog, a search) is not the script's.
+    info.stretchStart += Clock::now() - called;
     // Only here, with every C++ object of the function gone, may the library jump away.
     if (usage) {
         luaL_where(state, 1);
@@ -108,9 +273,45 @@ int Lua::Edge(lua_State* state)
         lua_concat(state, 2);
         return lua_error(state);
     }
-    if (info.pending || info.exitRequested)
+    if (info.Ending())
         return EndRun(state);
     return results;
+}
+
+int Lua::CallGlobal(lua_State* state, lua_CFunction pushCall, void* data, MyString& message)
+{
+    StateInfo& info = Info(state);
+    const int top = lua_gettop(state);
+    const Clock::time_point outer = info.stretchStart;
+    info.stretchStart = Clock::now();
+    int status = LUA_ERRMEM;
+    if (lua_checkstack(state, 3)) {
+        lua_pushcfunction(state, [](lua_State* inner) -> int {
+            const auto guarded = reinterpret_cast<lua_CFunction>(lua_touserdata(inner, 1));
+            void* argument = lua_touserdata(inner, 2);
+            lua_settop(inner, 0);
+            PushGuarded(inner, guarded, nullptr);
+            lua_pushlightuserdata(inner, argument);
+            lua_call(inner, 1, LUA_MULTRET);
+            const int count = lua_gettop(inner);
+            if (count < 1)
+                return 0;
+            lua_getglobal(inner, lua_tostring(inner, 1));
+            lua_replace(inner, 1);
+            lua_call(inner, count - 1, 0);
+            return 0;
+        });
+        lua_pushlightuserdata(state, reinterpret_cast<void*>(pushCall));
+        lua_pushlightuserdata(state, data);
+        status = lua_pcall(state, 2, 0, 0);
+        if (status != LUA_OK)
+            message = ErrorText(state, -1);
+    } else {
+        message = "stack overflow";
+    }
+    info.stretchStart = outer;
+    lua_settop(state, top);
+    return status;
 }
 
 const char* Lua::CurrentUsage(lua_State* state) { return Info(state).usage; }
@@ -128,45 +329,69 @@ void Lua::Module::ExportFunction(lua_CFunction function, const MyString& name, l
     lua_setglobal(state, name.GetCString());
 }
 
-// load, loadfile and dofile keep their interfaces but read text chunks only: the library runs
-// precompiled code unverified. The originals are the closures' upvalues.
-// Calls the original (upvalue 1) with the chunk mode argument at `modeIndex` forced to "t".
-int Lua::CallWithTextMode(lua_State* state, int modeIndex)
+// load, loadfile and dofile keep their interfaces (the mode argument is read and ignored) but
+// read text chunks only: the library runs precompiled code unverified. They are this class's
+// own functions, not wrappers of the library's, so no original stays reachable (debug reads
+// the upvalues of any function).
+int Lua::SafeLoad(lua_State* state)
 {
-    int count = lua_gettop(state);
-    while (count < modeIndex - 1) {
-        lua_pushnil(state);
-        ++count;
+    size_t length = 0;
+    const char* text = lua_tolstring(state, 1, &length);
+    luaL_optstring(state, 3, "t");
+    const int env = !lua_isnone(state, 4) ? 4 : 0;
+    int status;
+    if (text != nullptr) {
+        const char* chunkName = luaL_optstring(state, 2, text);
+        status = luaL_loadbufferx(state, text, length, chunkName, "t");
+    } else {
+        const char* chunkName = luaL_optstring(state, 2, "=(load)");
+        luaL_checktype(state, 1, LUA_TFUNCTION);
+        lua_settop(state, kReaderSlot);
+        status = lua_load(state, &ReadPiece, nullptr, chunkName, "t");
     }
-    lua_pushstring(state, "t");
-    if (count >= modeIndex)
-        lua_replace(state, modeIndex);
-    else
-        ++count;
-    lua_pushvalue(state, lua_upvalueindex(1));
-    lua_insert(state, 1);
-    lua_call(state, count, LUA_MULTRET);
-    return lua_gettop(state);
+    return LoadResult(state, status, env);
 }
 
-int Lua::SafeLoad(lua_State* state) { return CallWithTextMode(state, 3); }
-
-int Lua::SafeLoadFile(lua_State* state) { return CallWithTextMode(state, 2); }
+int Lua::SafeLoadFile(lua_State* state)
+{
+    const char* file = luaL_optstring(state, 1, nullptr);
+    luaL_optstring(state, 2, "t");
+    const int env = !lua_isnone(state, 3) ? 3 : 0;
+    return LoadResult(state, luaL_loadfilex(state, file, "t"), env);
+}
 
 int Lua::SafeDoFile(lua_State* state)
 {
+    const char* file = luaL_optstring(state, 1, nullptr);
     lua_settop(state, 1);
-    lua_pushvalue(state, lua_upvalueindex(1));
-    lua_pushvalue(state, 1);
-    lua_pushstring(state, "t");
-    lua_call(state, 2, 2);
-    if (lua_isnil(state, -2)) {
-        lua_remove(state, -2);
+    if (luaL_loadfilex(state, file, "t") != LUA_OK)
         return lua_error(state);
-    }
-    lua_pop(state, 1);
     lua_call(state, 0, LUA_MULTRET);
     return lua_gettop(state) - 1;
+}
+
+// require's file searcher: the library's, over package.path, with text chunks only. Upvalues:
+// the package table and the library's package.searchpath.
+int Lua::SafeSearcher(lua_State* state)
+{
+    const char* name = luaL_checkstring(state, 1);
+    lua_settop(state, 1);
+    lua_getfield(state, lua_upvalueindex(1), "path");
+    if (lua_type(state, 2) != LUA_TSTRING)
+        return luaL_error(state, "'package.path' must be a string");
+    lua_pushvalue(state, lua_upvalueindex(2));
+    lua_pushvalue(state, 1);
+    lua_pushvalue(state, 2);
+    lua_call(state, 2, 2);
+    if (lua_isnil(state, -2))
+        return 1;  // the places tried
+    lua_pop(state, 1);
+    const char* file = lua_tostring(state, -1);
+    if (luaL_loadfilex(state, file, "t") != LUA_OK)
+        return luaL_error(state, "error loading module '%s' from file '%s':\n\t%s", name, file,
+                          lua_tostring(state, -1));
+    lua_pushvalue(state, -2);
+    return 2;
 }
 
 int Lua::OrderlyExit(lua_State* state)
@@ -185,14 +410,11 @@ int Lua::OrderlyExit(lua_State* state)
 void Lua::InstallSafeForms()
 {
     lua_State* state = m_state;
-    lua_getglobal(state, "load");
-    lua_pushcclosure(state, &Lua::SafeLoad, 1);
+    lua_pushcfunction(state, &Lua::SafeLoad);
     lua_setglobal(state, "load");
-    lua_getglobal(state, "loadfile");
-    lua_pushvalue(state, -1);
-    lua_pushcclosure(state, &Lua::SafeLoadFile, 1);
+    lua_pushcfunction(state, &Lua::SafeLoadFile);
     lua_setglobal(state, "loadfile");
-    lua_pushcclosure(state, &Lua::SafeDoFile, 1);  // the original loadfile
+    lua_pushcfunction(state, &Lua::SafeDoFile);
     lua_setglobal(state, "dofile");
 
     // Native code comes in only as a signed plug-in: no loadlib, no C searchers.
@@ -200,11 +422,17 @@ void Lua::InstallSafeForms()
     lua_pushnil(state);
     lua_setfield(state, -2, "loadlib");
     lua_getfield(state, -1, "searchers");
+    lua_pushvalue(state, -2);
+    lua_getfield(state, -1, "searchpath");
+    lua_pushcclosure(state, &Lua::SafeSearcher, 2);
+    lua_rawseti(state, -2, 2);
     lua_pushnil(state);
     lua_rawseti(state, -2, 4);
     lua_pushnil(state);
     lua_rawseti(state, -2, 3);
     lua_pop(state, 2);
+
+    LuaPatterns::Install(state);
 
     lua_getglobal(state, "os");
     PushGuarded(state, &Lua::OrderlyExit, nullptr);
@@ -212,16 +440,14 @@ void Lua::InstallSafeForms()
     lua_pop(state, 1);
 }
 
-Lua::Lua(bool withGenericModules) : m_state(luaL_newstate()), m_modules(50), m_info(new StateInfo)
+Lua::Lua(bool withGenericModules) : m_state(nullptr), m_modules(50), m_info(new StateInfo)
 {
-    if (m_state == nullptr) {
+    try {
+        Open();
+    } catch (...) {
         delete m_info;
-        throw MyException("Lua", "Lua", "Unable to create the interpreter");
+        throw;
     }
-    *static_cast<StateInfo**>(lua_getextraspace(m_state)) = m_info;
-    m_info->mainState = m_state;
-    luaL_openlibs(m_state);
-    InstallSafeForms();
     if (withGenericModules) {
         try {
             InsertModule(new LuaConfigurationManagerModule);
@@ -235,6 +461,19 @@ Lua::Lua(bool withGenericModules) : m_state(luaL_newstate()), m_modules(50), m_i
 }
 
 Lua::~Lua() { Close(); }
+
+void Lua::Open()
+{
+    m_state = lua_newstate(&Lua::Allocate, m_info);
+    if (m_state == nullptr)
+        throw MyException("Lua", "Lua", "Unable to create the interpreter");
+    lua_atpanic(m_state, &Panic);
+    *static_cast<StateInfo**>(lua_getextraspace(m_state)) = m_info;
+    m_info->mainState = m_state;
+    luaL_openlibs(m_state);
+    InstallSafeForms();
+    lua_sethook(m_state, &Lua::Watch, LUA_MASKCOUNT, kWatchSteps);
+}
 
 void Lua::Close()
 {
@@ -255,6 +494,27 @@ void Lua::Close()
     m_info = nullptr;
 }
 
+void Lua::Reopen()
+{
+    for (uint32_t i = m_modules.GetSize(); i > 0; --i) {
+        try {
+            m_modules.GetElement(i - 1)->Cleanup(m_state);
+        } catch (const MyException&) {
+            // Written to the exception log when raised; the state goes anyway.
+        }
+    }
+    lua_close(m_state);
+    m_state = nullptr;
+    void* const userData = m_info->userData;
+    *m_info = StateInfo();
+    m_info->userData = userData;
+    Open();
+    OnReopen();
+    for (uint32_t i = 0; i < m_modules.GetSize(); ++i)
+        m_modules.GetElement(i)->Initialise(m_state);
+    OnReopened();
+}
+
 void Lua::InsertModule(Module* module)
 {
     m_modules.AddElement(module);
@@ -263,22 +523,55 @@ void Lua::InsertModule(Module* module)
 
 void Lua::RunChunk(const char* bytes, size_t size, const char* chunkName)
 {
+    StateInfo& info = *m_info;
     const int top = lua_gettop(m_state);
-    m_info->pending = nullptr;
-    m_info->exitRequested = false;
+    const bool outermost = info.depth == 0;
+    if (outermost) {
+        info.pending = nullptr;
+        info.exitRequested = false;
+        info.stopReason.clear();
+        info.runName = ShortName(chunkName);
+        info.timeBound = std::chrono::milliseconds(Bound("MaxRunMilliseconds", kDefaultMaxRunMilliseconds));
+        info.memoryBound = static_cast<size_t>(Bound("MaxMemoryBytes", kDefaultMaxMemoryBytes));
+    }
+    // A run started by a script function (a stored script saved) gets a bound of its own.
+    const Clock::time_point outer = info.stretchStart;
+    info.stretchStart = Clock::now();
+    ++info.depth;
     int status = luaL_loadbufferx(m_state, bytes, size, chunkName, "t");
     if (status == LUA_OK)
         status = lua_pcall(m_state, 0, LUA_MULTRET, 0);
-    lua_sethook(m_state, nullptr, 0, 0);
-    if (m_info->pending) {
+    --info.depth;
+    info.stretchStart = outer;
+    if (outermost)
+        lua_sethook(m_state, &Lua::Watch, LUA_MASKCOUNT, kWatchSteps);
+    if (!info.stopReason.empty()) {
+        // The state may hold what made it run away (the memory, a coroutine): a new one runs next.
+        const MyString reason("%s", info.stopReason.c_str());
+        lua_settop(m_state, top);
+        if (outermost && !m_reopening) {
+            info.pending = nullptr;
+            m_reopening = true;
+            try {
+                Reopen();
+            } catch (...) {
+                // Logged when raised; the error of the run is what the caller hears.
+            }
+            m_reopening = false;
+        }
+        throw ScriptError("RunScript", reason);
+    }
+    if (info.pending) {
         // Also when the script caught the error: a program exception always ends the run.
-        std::exception_ptr pending = m_info->pending;
-        m_info->pending = nullptr;
+        std::exception_ptr pending = info.pending;
+        info.pending = nullptr;
         lua_settop(m_state, top);
         std::rethrow_exception(pending);
     }
-    if (m_info->exitRequested) {
-        m_info->exitRequested = false;
+    if (info.exitRequested) {
+        // The outer run ends quietly too.
+        if (outermost)
+            info.exitRequested = false;
         lua_settop(m_state, top);
         return;
     }

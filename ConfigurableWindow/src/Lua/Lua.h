@@ -12,9 +12,19 @@
 
 // One interpreter state with the binding modules inserted into it. Scripts are trusted
 // configuration: every standard library is open, except that only text chunks are loaded
-// (the library does not verify precompiled code), native code cannot be loaded from a script
-// (package.loadlib and the C searchers are gone) and os.exit goes through the shell's orderly
-// exit (Application::RequestOrderlyExit), a script error while none is installed.
+// (the library does not verify precompiled code: load, loadfile, dofile and require's file
+// searcher are this class's own, and no original loader stays reachable, not even through
+// debug), native code cannot be loaded from a script (package.loadlib and the C searchers are
+// gone) and os.exit goes through the shell's orderly exit (Application::RequestOrderlyExit), a
+// script error while none is installed.
+//
+// Runs are bounded: a run whose script code (the string library's pattern matching included,
+// see LuaPatterns.h) has run longer than "Lua"/"MaxRunMilliseconds"
+// (time spent inside the exported functions, a modal dialog say, does not count) asks the
+// user whether to stop it, again after every further such stretch; a state that grows past
+// "Lua"/"MaxMemoryBytes" fails its allocations. Either way the run ends with a ScriptError that
+// no pcall of the script can catch, and the state is then opened afresh (Reopen) for the next
+// run.
 //
 // Errors never unwind through the library's C frames: each exported function runs behind one
 // edge that catches a C++ exception, ends the script with a Lua error, and RunScript rethrows
@@ -82,6 +92,25 @@ public:
     void RunScript(const Buffer& script);
     void RunScript(const MyString& script);
 
+    // Asks the user whether to stop the script `name` that does not answer; true stops it.
+    // The default shows a Yes/No box; tests install their own. Null restores the default.
+    using RunawayPrompt_t = bool (*)(const MyString& question);
+    static RunawayPrompt_t SetRunawayPrompt(RunawayPrompt_t prompt);
+
+    // Past the run's time bound, asks the user (the question above); on Yes, or while the run
+    // is ending anyway, raises the Lua error that ends it. For C code of the library's kind
+    // that may run long without an instruction (a pattern matcher): nothing of C++ may be
+    // alive in the frames it jumps over.
+    static void Checkpoint(lua_State* state);
+
+    // Calls a global function from a C function of a run (a callback of a modal dialog), every
+    // step in protected mode: `pushCall`, behind the exception edge, gets `data` as its only
+    // argument (a light userdata) and pushes the function's global name, then its arguments,
+    // and answers their count; the name is then looked up and the function called. Its
+    // script code gets a time bound of its own. Answers the call's status; on an error,
+    // `message` gets the error's text. The stack is left as it was.
+    static int CallGlobal(lua_State* state, lua_CFunction pushCall, void* data, MyString& message);
+
     // A text as a Lua string literal that reads back as the same bytes (the rules of
     // string.format's %q): what puts a text into a script's source.
     static MyString ToStringLiteral(const MyString& text);
@@ -90,6 +119,13 @@ protected:
     // What the destructor does; derived classes call it first in their own destructor so the
     // modules go while the derived part still stands. Idempotent.
     void Close();
+    // Closes the state and opens a new one with the same modules, each cleaned up and
+    // initialised again (OnReopen runs in between). Not during a run.
+    void Reopen();
+    // Called by Reopen once the new state holds the standard libraries, before the modules
+    // are initialised again; then OnReopened once they are.
+    virtual void OnReopen() {}
+    virtual void OnReopened() {}
     void SetUserData(void* userData) { SetUserData(m_state, userData); }
     static void SetUserData(lua_State* state, void* userData);
     // Constant time from any thread (coroutine) of the interpreter.
@@ -102,16 +138,19 @@ private:
     // Pushes `function` as a closure behind the exception edge; `usage` as for ExportFunction.
     static void PushGuarded(lua_State* state, lua_CFunction function, const char* usage);
     static int EndRun(lua_State* state);
-    static void EndingHook(lua_State* state, lua_Debug* debug);
-    static int CallWithTextMode(lua_State* state, int modeIndex);
+    static void Watch(lua_State* state, lua_Debug* debug);
+    static void* Allocate(void* info, void* block, size_t oldSize, size_t newSize);
     static int SafeLoad(lua_State* state);
     static int SafeLoadFile(lua_State* state);
     static int SafeDoFile(lua_State* state);
+    static int SafeSearcher(lua_State* state);
     static int OrderlyExit(lua_State* state);
     void RunChunk(const char* bytes, size_t size, const char* chunkName);
+    void Open();
     void InstallSafeForms();
 
     lua_State* m_state;
     MyArray<Module*> m_modules;
     StateInfo* m_info;
+    bool m_reopening = false;
 };

@@ -12,24 +12,26 @@ using A = LuaArguments;
 
 void DataAccessModule::Resource::Reset()
 {
-    for (uint32_t i = 0; i < m_accessors.GetSize(); ++i)
+    MyArray<ConfigurableWindowDataAccess*>& accessors = m_accessors.Items();
+    for (uint32_t i = 0; i < accessors.GetSize(); ++i)
         if (m_owned.GetElement(i))
-            delete m_accessors.GetElement(i);
-    m_accessors.Clear();
+            delete accessors.GetElement(i);
+    m_accessors.Reset();
     m_owned.Clear();
 }
 
 int32_t DataAccessModule::Resource::Push(ConfigurableWindowDataAccess* access, bool owned)
 {
-    m_accessors.AddElement(access);
     m_owned.AddElement(owned);
-    return static_cast<int32_t>(m_accessors.GetSize()) - 1;
+    try {
+        return m_accessors.Push(access);
+    } catch (...) {
+        m_owned.RemoveLast();
+        throw;
+    }
 }
 
-ConfigurableWindowDataAccess& DataAccessModule::Resource::Get(int32_t handle)
-{
-    return *m_accessors.GetElement(static_cast<uint32_t>(handle));
-}
+ConfigurableWindowDataAccess& DataAccessModule::Resource::Get(int32_t handle) { return *m_accessors.GetLive(handle); }
 
 DataAccessModule::DataAccessModule(LuaManager& manager)
     : Module("DataAccess", manager, LuaManager::DataAccessModuleId, new Resource)

@@ -228,21 +228,37 @@ TargetWindowModule::TargetWindowModule(LuaManager& manager)
 
 void TargetWindowModule::Initialise(lua_State* state) { ExportAll(kTargetFunctions, state); }
 
+namespace {
+
+struct CallbackCall_t {
+    const ConfigurableWindowDataHandler::AddCallbackData_t& data;
+    const TargetWindowModule::CallbackUserData_t& userData;
+};
+
+// The name and arguments of the callback, pushed inside the protected call like its lookup
+// (an environment may refuse undefined globals) and its run.
+int PushCallback(lua_State* state)
+{
+    const auto& call = *static_cast<const CallbackCall_t*>(lua_touserdata(state, 1));
+    lua_settop(state, 0);
+    A::PushString(state, call.userData.functionName);
+    A::PushString(state, IdModule::GetLuaRepresentation(call.data.entryId));
+    ConfigurableWindow* window =
+        call.data.handler != nullptr ? call.data.handler->GetHandledConfigurationWindow() : nullptr;
+    A::PushInt(state, ConfigurableWindowModule::PushConfigurableWindow(state, window));
+    return 3;
+}
+
+}  // namespace
+
 void TargetWindowModule::OnCallback(const ConfigurableWindowDataHandler::AddCallbackData_t& data,
                                     const CallbackUserData_t& userData)
 {
-    lua_State* state = userData.state;
-    const int top = lua_gettop(state);
-    lua_getglobal(state, userData.functionName.GetCString());
-    A::PushString(state, IdModule::GetLuaRepresentation(data.entryId));
-    ConfigurableWindow* window = data.handler != nullptr ? data.handler->GetHandledConfigurationWindow() : nullptr;
-    A::PushInt(state, ConfigurableWindowModule::PushConfigurableWindow(state, window));
-    if (lua_pcall(state, 2, 0, 0) != LUA_OK) {
-        const char* message = lua_tostring(state, -1);
-        LuaManager::GetManager(state).Log(MyString("Callback %s : %s\n", userData.functionName.GetCString(),
-                                                   message != nullptr ? message : "(error object is not a string)"));
-    }
-    lua_settop(state, top);
+    CallbackCall_t call{data, userData};
+    MyString message;
+    if (Lua::CallGlobal(userData.state, &PushCallback, &call, message) != LUA_OK)
+        LuaManager::GetManager(userData.state)
+            .Log(MyString("Callback %s : %s\n", userData.functionName.GetCString(), message.GetCString()));
 }
 
 SelectionDialogModule::SelectionDialogModule(LuaManager& manager)

@@ -78,18 +78,20 @@ LuaEditor::LuaEditor(wxWindow* dialogParent, ConfigurableWindow* window, Element
       m_element(element),
       m_runParent(runParent)
 {
+    m_pool.GetManager().SetPrintToLog(true);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    const wxString tool(TranslatedString("tool"));
+    // Text-only tools: each label says what it does.
+    const auto tool = [](const char* label) { return wxString(TranslatedString(label)); };
     m_toolBar =
         new wxToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTB_HORIZONTAL | wxTB_TEXT | wxTB_NOICONS);
-    m_toolBar->AddTool(kExecuteId, tool, wxNullBitmap);
-    m_toolBar->AddTool(kResetId, tool, wxNullBitmap);
+    m_toolBar->AddTool(kExecuteId, tool("Executer"), wxNullBitmap);
+    m_toolBar->AddTool(kResetId, tool("Reinitialiser"), wxNullBitmap);
     m_toolBar->AddSeparator();
-    m_toolBar->AddTool(kClearId, tool, wxNullBitmap);
+    m_toolBar->AddTool(kClearId, tool("Effacer"), wxNullBitmap);
     if (withStoredScripts) {
         m_toolBar->AddSeparator();
-        m_toolBar->AddTool(kEditScriptsId, tool, wxNullBitmap);
-        m_toolBar->AddTool(kAddScriptId, tool, wxNullBitmap);
+        m_toolBar->AddTool(kEditScriptsId, tool("Scripts"), wxNullBitmap);
+        m_toolBar->AddTool(kAddScriptId, tool("Ajouter un script"), wxNullBitmap);
     }
     m_toolBar->Realize();
     sizer->Add(m_toolBar, 0, wxEXPAND);
@@ -180,10 +182,11 @@ void LuaEditor::StyleEditor()
 }
 
 bool LuaEditor::OnEditFormula(wxWindow* dialogParent, MyString& script, ConfigurableWindow* window, Element* element,
-                              wxWindow* runParent, bool withStoredScripts)
+                              wxWindow* runParent, bool withStoredScripts, bool asConsole)
 {
-    LuaEditor dialog(dialogParent, window, element, runParent, -1, "Edition de la formule", withStoredScripts,
-                     wxDefaultPosition, wxSize(546, 434), wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
+    const wxString title = asConsole ? wxString(TranslatedString("Console Lua")) : wxString("Edition de la formule");
+    LuaEditor dialog(dialogParent, window, element, runParent, -1, title, withStoredScripts, wxDefaultPosition,
+                     wxSize(546, 434), wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
     dialog.m_editor->SetText(wxString(script));
     if (dialog.ShowModal() != wxID_OK)
         return false;
@@ -195,7 +198,10 @@ void LuaEditor::OnLog(const MyString& text) { m_console->AppendText(wxString(tex
 
 void LuaEditor::OnExecute(wxCommandEvent&)
 {
-    const wxString text = ScriptToRun(m_editor->GetText(), m_editor->GetSelectionStart(), m_editor->GetSelectionEnd());
+    // The editor's positions count bytes of its UTF-8 text; the text's count characters.
+    const long start = m_editor->CountCharacters(0, m_editor->GetSelectionStart());
+    const long end = m_editor->CountCharacters(0, m_editor->GetSelectionEnd());
+    const wxString text = ScriptToRun(m_editor->GetText(), start, end);
     try {
         m_pool.GetManager().TriggerScript(m_window, m_element, m_runParent, MyString(text),
                                           Callback<MyString>(this, &LuaEditor::OnLog));

@@ -20,11 +20,13 @@ namespace ConfigurableWindow {
 class LuaEditor : public wxDialog {
 public:
     // Shows the editor on `script`; on OK the script becomes the editor's text and the answer
-    // is true. `withStoredScripts` adds the stored default scripts' tools.
+    // is true. `withStoredScripts` adds the stored default scripts' tools; `asConsole` titles it
+    // the Lua console. In its runs, print writes to the console.
     static bool OnEditFormula(wxWindow* dialogParent, MyString& script, ConfigurableWindow* window, Element* element,
-                              wxWindow* runParent, bool withStoredScripts);
+                              wxWindow* runParent, bool withStoredScripts, bool asConsole = false);
 
     // What Execute runs: the selection [start, end) when it is not empty, else everything.
+    // Positions count characters.
     static wxString ScriptToRun(const wxString& text, long selectionStart, long selectionEnd);
     // The word before `caret`: letters, digits and underscores.
     static wxString WordBefore(const wxString& text, long caret);

@@ -1,6 +1,7 @@
 #include "ConfigurableWindow/src/Lua/LuaManager.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 #include <wx/msgdlg.h>
@@ -9,6 +10,7 @@
 #include "ConfigurableWindow/src/Lua/LuaDataAccessModule.h"
 #include "ConfigurableWindow/src/Lua/LuaDatabaseModule.h"
 #include "ConfigurableWindow/src/Lua/LuaDateIdModules.h"
+#include "ConfigurableWindow/src/Lua/LuaDefaultScripts.h"
 #include "ConfigurableWindow/src/Lua/LuaPool.h"
 #include "ConfigurableWindow/src/Lua/LuaRelationAccessModule.h"
 #include "ConfigurableWindow/src/Lua/LuaRelationModules.h"
@@ -28,11 +30,20 @@ LuaManager::ParentResolver_t g_parentResolver = nullptr;
 
 bool AskYesNo(const MyString& caption, const MyString& text)
 {
-    wxMessageDialog dialog(nullptr, wxString(text), wxString(caption), wxYES_NO | wxICON_ERROR);
+    // No is the default: Return must not end the program.
+    wxMessageDialog dialog(nullptr, wxString(text), wxString(caption), wxYES_NO | wxNO_DEFAULT | wxICON_ERROR);
     return dialog.ShowModal() == wxID_YES;
 }
 
 LuaManager::ErrorPrompt_t g_errorPrompt = &AskYesNo;
+
+void ShowFailure(wxWindow* parent, const MyString& caption, const MyString& text)
+{
+    wxMessageDialog box(parent, wxString(text), wxString(caption), wxOK | wxICON_ERROR);
+    box.ShowModal();
+}
+
+LuaManager::FailureReport_t g_failureReport = &ShowFailure;
 
 MyString WithoutBlanks(const MyString& text)
 {
@@ -141,6 +152,25 @@ void LuaManager::ResetResources()
         m_resources.Get(ids.GetElement(i))->Reset();
 }
 
+void LuaManager::OnReopen()
+{
+    m_help = MyDictionary<MyString, MyDictionary<MyString, Args_t>>();
+    ResetResources();
+}
+
+void LuaManager::OnReopened()
+{
+    const MyArray<LuaDefaultScripts::ScriptEntry_t> scripts = LuaDefaultScripts::GetScripts();
+    for (uint32_t i = 0; i < scripts.GetSize(); ++i) {
+        try {
+            ExecuteDefaultScript(scripts.GetElement(i).name, scripts.GetElement(i).script);
+        } catch (const MyException&) {
+            // Logged when raised: the others still run, and the failed run's error is the one
+            // its caller hears.
+        }
+    }
+}
+
 void LuaManager::ClearContext()
 {
     m_window = nullptr;
@@ -148,6 +178,7 @@ void LuaManager::ClearContext()
     m_parent = nullptr;
     delete m_log;
     m_log = nullptr;
+    m_printToLog = false;
 }
 
 void LuaManager::RegisterResource(ModuleId_t id, Ressource* resource) { m_resources.Insert(id, resource); }
@@ -212,6 +243,30 @@ void LuaManager::TriggerScript(ConfigurableWindow* window, Element* element, wxW
                   KYL_GET_TRANSLATION("Une erreur est survenue pendant l'execution du script !\nDetail de l'erreur : "
                                       "%s::%s -> %s\n\nVoulez-vous arreter le programme ?"),
                   nullptr, "In LuaManager::TriggerScript");
+}
+
+LuaManager::FailureReport_t LuaManager::SetFailureReport(FailureReport_t report)
+{
+    const FailureReport_t previous = g_failureReport;
+    g_failureReport = report != nullptr ? report : &ShowFailure;
+    return previous;
+}
+
+void LuaManager::ReportFailure(const MyException& error, wxWindow* parent) noexcept
+{
+    try {
+        if (Application::InAdminMode()) {
+            Application::RequestOrderlyExit(EXIT_FAILURE);
+            return;
+        }
+        const MyString text(KYL_GET_TRANSLATION("Une erreur est survenue pendant l'execution du script !\nDetail de "
+                                                "l'erreur : %s::%s -> %s"),
+                            error.GetClassName().GetCString(), error.GetFunctionName().GetCString(),
+                            error.GetDescription().GetCString());
+        g_failureReport(parent, TranslatedString("Erreur d'execution"), text);
+    } catch (...) {
+        // The error is in the exception log already.
+    }
 }
 
 void LuaManager::ExecuteDefaultScript(const MyString& name, const MyString& script)
@@ -332,12 +387,51 @@ int HelpFunction(lua_State* state)
     return 0;
 }
 
+// Lua's print, whose line goes to the log receiver when the manager says so (upvalue: the
+// guarded "Log"). Only library calls here: nothing of C++ for the library to jump over.
+int PrintFunction(lua_State* state)
+{
+    const int count = lua_gettop(state);
+    luaL_checkstack(state, 2 * count + 3, "too many values to print");
+    lua_getglobal(state, "tostring");
+    const int tostring = lua_gettop(state);
+    int pieces = 0;
+    for (int i = 1; i <= count; ++i) {
+        if (i > 1) {
+            lua_pushliteral(state, "\t");
+            ++pieces;
+        }
+        lua_pushvalue(state, tostring);
+        lua_pushvalue(state, i);
+        lua_call(state, 1, 1);
+        if (lua_tostring(state, -1) == nullptr)
+            return luaL_error(state, "'tostring' must return a string to 'print'");
+        ++pieces;
+    }
+    lua_pushliteral(state, "\n");
+    lua_concat(state, pieces + 1);
+    if (LuaManager::GetManager(state).PrintsToLog()) {
+        lua_pushvalue(state, lua_upvalueindex(1));
+        lua_insert(state, -2);
+        lua_call(state, 1, 0);
+        return 0;
+    }
+    size_t length = 0;
+    const char* line = lua_tolstring(state, -1, &length);
+    std::fwrite(line, 1, length, stdout);
+    std::fflush(stdout);
+    return 0;
+}
+
 }  // namespace
 
 void LuaManager::DefaultModule::Initialise(lua_State* state)
 {
     ExportFunction(&LogFunction, "Log", state, "Invalid Usage.\nUsage : Log <string>");
     ExportFunction(&HelpFunction, "help", state, "Invalid Usage.\nUsage : help {<module_name>}?");
+    lua_getglobal(state, "Log");
+    lua_pushcclosure(state, &PrintFunction, 1);
+    lua_setglobal(state, "print");
 }
 
 // --- Pool helper --------------------------------------------------------------------------

@@ -113,6 +113,15 @@ public:
     // until the next run or until the manager goes back to the pool.
     void TriggerScript(ConfigurableWindow* window, Element* element, wxWindow* parent, const MyString& script,
                        Callback<MyString> log);
+    // For a caller that nothing above could hand a failed run to (an event handler, a change
+    // notification): in administrator mode the run's own box has asked already, and its Yes
+    // (stop the program) goes to the orderly exit; otherwise the error is shown to the user
+    // (caption, text) by the report, a box over `parent` unless tests install their own.
+    // Never raises.
+    static void ReportFailure(const MyException& error, wxWindow* parent) noexcept;
+    using FailureReport_t = void (*)(wxWindow* parent, const MyString& caption, const MyString& text);
+    // Null restores the box. Returns the previous report.
+    static FailureReport_t SetFailureReport(FailureReport_t report);
     // Runs a stored default script; the context is not touched.
     void ExecuteDefaultScript(const MyString& name, const MyString& script);
 
@@ -127,6 +136,11 @@ public:
     wxWindow* GetParent() const;
     // Hands `text` to the run's log receiver, if any.
     void Log(const MyString& text);
+    // With true, the script function print writes its line (Lua's form: the values' texts
+    // tab-separated, a line feed) to the log receiver instead of the standard output. Part of
+    // the context: off again once the manager is back in the pool.
+    void SetPrintToLog(bool toLog) { m_printToLog = toLog; }
+    bool PrintsToLog() const { return m_printToLog && m_log != nullptr; }
 
     // The resource registered under `id` in the state's manager, or null.
     static Ressource* GetResource(ModuleId_t id, lua_State* state);
@@ -159,6 +173,10 @@ private:
     ~LuaManager() override;
 
     void RegisterModule(Module* module);
+    // A run stopped by a bound: the new state gets the modules' exports and help again, the
+    // resources forget their handles and the stored default scripts run again.
+    void OnReopen() override;
+    void OnReopened() override;
     void ResetResources();
     void ClearContext();
     void RunWithPrompt(const MyString& script, const char* format, const MyString* name, const char* traceLine);
@@ -168,6 +186,7 @@ private:
     wxWindow* m_parent = nullptr;
     MyArray<Module*> m_modules;
     Callback<MyString>* m_log = nullptr;
+    bool m_printToLog = false;
     Lua::Module* m_defaultModule = nullptr;
     MyDictionary<MyString, MyDictionary<MyString, Args_t>> m_help;
     // Not owned. A dozen at most: the walk of every script function's lookup stays short.
@@ -214,7 +233,7 @@ private:
     Ressource* m_resource;
 };
 
-// "Log" and "help", without prefix and without help entries.
+// "Log", "help" and print, without prefix and without help entries.
 class LuaManager::DefaultModule : public Lua::Module {
 public:
     void Initialise(lua_State* state) override;

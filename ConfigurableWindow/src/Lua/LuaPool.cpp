@@ -1,5 +1,7 @@
 #include "ConfigurableWindow/src/Lua/LuaPool.h"
 
+#include <optional>
+
 #include "ConfigurableWindow/src/Configurator/TablesConfigurator.h"
 #include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
 #include "ConfigurableWindow/src/Lua/LuaDefaultScripts.h"
@@ -85,11 +87,22 @@ void LuaManager::Pool::OnDefaultScriptsChanged(void* data, void* userData)
     if (change != nullptr && (change->kind == 2 || change->kind == 4))
         return;
     Pool& pool = *static_cast<Pool*>(userData);
+    // The row is written: every script still runs in every manager, so they all stay alike, and
+    // the first failure is reported once instead of raising from the save.
+    std::optional<MyException> failure;
     const MyArray<LuaDefaultScripts::ScriptEntry_t> scripts = LuaDefaultScripts::GetScripts();
     for (uint32_t s = 0; s < scripts.GetSize(); ++s)
-        for (uint32_t m = 0; m < pool.m_entries.GetSize(); ++m)
-            pool.m_entries.GetElement(m).manager->ExecuteDefaultScript(scripts.GetElement(s).name,
-                                                                       scripts.GetElement(s).script);
+        for (uint32_t m = 0; m < pool.m_entries.GetSize(); ++m) {
+            try {
+                pool.m_entries.GetElement(m).manager->ExecuteDefaultScript(scripts.GetElement(s).name,
+                                                                           scripts.GetElement(s).script);
+            } catch (const MyException& error) {
+                if (!failure)
+                    failure.emplace(error);
+            }
+        }
+    if (failure)
+        ReportFailure(*failure, nullptr);
 }
 
 }  // namespace ConfigurableWindow

@@ -9,8 +9,9 @@ namespace ConfigurableWindow {
 // The process-wide pool of managers, the singleton "LuaManager::Pool". Created on first use:
 // it makes sure the stored default scripts' table exists, hides it from the tables
 // configurator and follows its changes (every save or removal of a stored script runs all of
-// them again in every pooled manager, in use or not; a failure raises from that Save or
-// Remove, after the record is stored). Managers are only deleted with the pool. GUI thread.
+// them again in every pooled manager, in use or not; the first failure is reported with
+// LuaManager::ReportFailure, never raised from that Save or Remove, whose record is stored).
+// Managers are only deleted with the pool. GUI thread.
 class LuaManager::Pool {
 public:
     Pool();

@@ -131,7 +131,7 @@ void Menus::OnConfigureConfigurableSets(const MenusData_t& data)
 void Menus::OnLuaConsole(const MenusData_t& data)
 {
     MyString script;
-    LuaEditor::OnEditFormula(data.parentWindow, script, data.configurableWindow, nullptr, nullptr, true);
+    LuaEditor::OnEditFormula(data.parentWindow, script, data.configurableWindow, nullptr, nullptr, true, true);
 }
 
 void Menus::OnApplyPatches(const MenusData_t& data)

@@ -9,6 +9,7 @@
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowRelationDataAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowRelationTypeAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataAccess.h"
+#include "ConfigurableWindow/src/Lua/LuaDataAccessModule.h"
 #include "ConfigurableWindow/src/Window/ConfigurableWindow.h"
 #include "ConfigurableWindow/src/Window/ConfigurableWindowDataHandlerInternal.h"
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
@@ -141,8 +142,11 @@ void ConfigurableWindowDataHandler::Release() noexcept
     for (uint32_t p = 0; p < paths.GetSize(); ++p) {
         TableAccessors_t& accessors = handledAccessors.Get(paths.GetElement(p));
         const MyArray<TableId> tables = accessors.GetAllKeys();
-        for (uint32_t t = 0; t < tables.GetSize(); ++t)
+        for (uint32_t t = 0; t < tables.GetSize(); ++t) {
+            // Scripts may keep a handle on it past the window.
+            DataAccessModule::Forget(accessors.Get(tables.GetElement(t)));
             delete accessors.Get(tables.GetElement(t));
+        }
     }
     handledAccessors = Accessors_t();
     for (uint32_t i = 0; i < monitoringUserData.GetSize(); ++i)

@@ -268,6 +268,28 @@ TEST_F(Notebooks, ATabChangeRunsTheScriptWithTheNewTab)
     EXPECT_EQ(calls, (std::vector<std::string>{"nb:tab 1"}));
 }
 
+// A failing tab-change script is reported (LuaManager::ReportFailure) instead of raising out of
+// the toolkit's handler: the notebook stays on the tab chosen and its next change runs the script again.
+TEST_F(Notebooks, AFailingTabChangeScriptIsReportedAndTheNotebookGoesOn)
+{
+    RegisterTraceModule();
+    AddNotebook(NotebookBlob("nb", 712381, 2, {"Un", "Deux"},
+                             "Trace('tab ' .. tab_id)\nif tab_id == 1 then error('refused') end"),
+                {"p1", "p2"});
+    Open(true);
+    Notebook& notebook = NotebookAt(0);
+    calls.clear();
+    notebook.SetSelection(1);
+    ASSERT_TRUE(guitest::WaitUntil([&] { return !reports.empty(); }));
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find("refused"), std::string::npos) << reports[0];
+    EXPECT_EQ(notebook.GetSelection(), 1);
+    notebook.SetSelection(0);
+    ASSERT_TRUE(guitest::WaitUntil([&] { return calls.size() == 2; }));
+    EXPECT_EQ(calls, (std::vector<std::string>{"nb:tab 1", "nb:tab 0"}));
+    EXPECT_EQ(notebook.GetSelection(), 0);
+}
+
 // A change in a notebook nested in a page climbs the window tree: it runs the inner script only.
 TEST_F(Notebooks, ANestedNotebooksChangeIsNotTheOuters)
 {

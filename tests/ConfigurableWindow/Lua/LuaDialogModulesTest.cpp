@@ -157,6 +157,32 @@ TEST_F(LuaDialogModulesTest, TheTargetDialogSavesReportsAndCallsTheScriptBack)
     EXPECT_EQ(removed.log[1], " status 0 " + DialogIdText(DbId(DbId::INVALID_ID)));
 }
 
+// Every step of a callback runs in its protected call: a script whose globals raise on an
+// undefined name gets the log line, and the dialog ends normally. A record access taken in the
+// callback raises once the dialog is gone.
+TEST_F(LuaDialogModulesTest, CallbacksLookUpInsideTheirProtectedCallAndTheirAccessesEndWithTheDialog)
+{
+    AddEntry(kOrdinary, NormalGuiElement::TextType, entrytest::kName, Blob("nom"));
+    const std::string fresh = DialogIdText(DbId(DbId::NEW_ID));
+    Outcome strict;
+    wxTEST_DIALOG(strict = Script("setmetatable(_G, {__index = function(_, name) error('undefined ' .. name) end})\n" +
+                                  ShowScript(true, fresh, "nowhere", "")),
+                  TypeAndClose("Strict", wxID_OK));
+    EXPECT_EQ(strict.error, "");
+    ASSERT_EQ(strict.log.size(), 2u) << strict.Joined();
+    EXPECT_EQ(strict.log[0].rfind("Callback nowhere : ", 0), 0u) << strict.log[0];
+    EXPECT_NE(strict.log[0].find("undefined nowhere"), std::string::npos) << strict.log[0];
+
+    Outcome kept;
+    wxTEST_DIALOG(kept = Script("function onKeep(id, w) kept = ConfigurableWindowGetDataHandler(w, "
+                                "RelationPathGetRoot(), 3) Log(DataAccessGetTextEntries(kept, 0, 0)) end\n" +
+                                ShowScript(true, fresh, "onKeep", "") + "\nLog(DataAccessGetTextEntries(kept, 0, 0))"),
+                  TypeAndClose("Kept", wxID_OK));
+    ASSERT_GE(kept.log.size(), 1u);
+    EXPECT_EQ(kept.log[0], "Kept");
+    EXPECT_EQ(kept.error, "Invalid id : 0 (object destroyed)");
+}
+
 TEST_F(LuaDialogModulesTest, AFrameTakesNoCallbackAndReturnsAtOnce)
 {
     AddEntry(kOrdinary, NormalGuiElement::TextType, entrytest::kName, Blob("nom"));

@@ -1,3 +1,5 @@
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,13 +17,16 @@
 #include <wx/textctrl.h>
 #include <wx/textdlg.h>
 #include <wx/toolbar.h>
+#include <wx/uiaction.h>
 
 #include "ConfigurableWindow/src/Application/ApplicationState.h"
 #include "ConfigurableWindow/src/Lua/LuaDefaultScripts.h"
 #include "ConfigurableWindow/src/Lua/LuaEditor.h"
 #include "ConfigurableWindow/src/Lua/LuaToolkitModules.h"
 #include "ConfigurableWindow/src/Lua/LuaUIModule.h"
+#include "tests/ConfigurableWindow/Element/DialogAnswers.h"
 #include "tests/ConfigurableWindow/Lua/LuaTestSupport.h"
+#include "tests/Utilities/ProgramCatalogue.h"
 #include "tests/Utilities/wxWidgets/GuiTestSupport.h"
 
 using namespace ConfigurableWindow;
@@ -352,6 +357,140 @@ TEST_F(LuaTest, TheEditorRunsCompletesAndConfirms)
                       },
                       wxID_CANCEL));
     EXPECT_STREQ(script.GetCString(), "y = 2");
+}
+
+// The console's face: each tool says what it does, the title says where it was opened from;
+// print writes Lua's line (tab-separated) to the console.
+TEST_F(LuaTest, TheConsoleNamesItsToolsAndPrintsIntoItself)
+{
+    MyString script;
+    wxTEST_DIALOG(LuaEditor::OnEditFormula(nullptr, script, nullptr, nullptr, nullptr, true, true),
+                  WorkEditor(
+                      [](LuaEditor& editor) {
+                          EXPECT_EQ(editor.GetTitle(), "Console Lua");
+                          std::vector<std::string> labels;
+                          wxToolBar& tools = *editor.GetToolBar();
+                          for (size_t i = 0; i < tools.GetToolsCount(); ++i)
+                              if (!tools.GetToolByPos(static_cast<int>(i))->IsSeparator())
+                                  labels.push_back(tools.GetToolByPos(static_cast<int>(i))->GetLabel().ToStdString());
+                          EXPECT_EQ(labels, (std::vector<std::string>{"Executer", "Reinitialiser", "Effacer", "Scripts",
+                                                                      "Ajouter un script"}));
+                          editor.GetScriptEditor()->SetText("print('bonjour', 6 * 7)\nprint()\nprint(nil, true)");
+                          Tool(editor, LuaEditor::ExecuteId());
+                          EXPECT_EQ(editor.GetConsole()->GetValue(), "bonjour\t42\n\nnil\ttrue\n\nSuccess !");
+                      },
+                      wxID_CANCEL));
+    wxTEST_DIALOG(LuaEditor::OnEditFormula(nullptr, script, nullptr, nullptr, nullptr, false),
+                  WorkEditor([](LuaEditor& editor) { EXPECT_EQ(editor.GetTitle(), "Edition de la formule"); },
+                             wxID_CANCEL));
+    // Elsewhere print stays Lua's own: nothing reaches a run's log.
+    Run("print('ailleurs')");
+    EXPECT_TRUE(logged.empty());
+}
+
+// The administrator's box after a failed script: No is the default, so Return never ends the
+// program; the catalogue gives its texts their accents.
+TEST_F(LuaTest, TheScriptErrorBoxDefaultsToNoAndCarriesItsAccents)
+{
+    Application::SetAdminMode(true);
+    const LuaManager::ErrorPrompt_t prompt = LuaManager::SetErrorPrompt(nullptr);
+    long style = 0;
+    wxTEST_DIALOG(EXPECT_EQ(ErrorOf("error('shown')"), "no error"), AnswerMessage(wxID_NO, &style));
+    EXPECT_EQ(style & (wxYES_NO | wxNO_DEFAULT), wxYES_NO | wxNO_DEFAULT);
+    long stored = 0;
+    wxTEST_DIALOG(
+        {
+            LuaManager::PoolHelper pooled;
+            pooled.GetManager().ExecuteDefaultScript("s", "error('stored')");
+        },
+        AnswerMessage(wxID_NO, &stored));
+    EXPECT_EQ(stored & (wxYES_NO | wxNO_DEFAULT), wxYES_NO | wxNO_DEFAULT);
+    LuaManager::SetErrorPrompt(prompt);
+    Application::SetAdminMode(false);
+
+    std::unique_ptr<wxTranslations> french(testcatalogue::MakeFrenchTranslations());
+    const struct {
+        const char* source;
+        const char* translated;
+    } texts[] = {
+        {"Une erreur est survenue pendant l'execution du script !\nDetail de l'erreur : %s::%s -> %s\n\n"
+         "Voulez-vous arreter le programme ?",
+         "Une erreur est survenue pendant l'exécution du script !\nDétail de l'erreur : %s::%s -> %s\n\n"
+         "Voulez-vous arrêter le programme ?"},
+        {"Une erreur est survenue pendant l'execution du script par default %s !\nDetail de l'erreur : %s::%s -> "
+         "%s\n\nVoulez-vous arreter le programme ?",
+         "Une erreur est survenue pendant l'exécution du script par défaut %s !\nDétail de l'erreur : %s::%s -> "
+         "%s\n\nVoulez-vous arrêter le programme ?"},
+        {"Erreur d'execution", "Erreur d'exécution"},
+        {"le script %s ne repond pas : l'arreter ?", "le script %s ne répond pas : l'arrêter ?"},
+        {"Executer", "Exécuter"},
+        {"Reinitialiser", "Réinitialiser"},
+    };
+    for (const auto& text : texts) {
+        const wxString* found = french->GetTranslatedString(text.source, "KYL_FR");
+        ASSERT_NE(found, nullptr) << text.source;
+        EXPECT_EQ(*found, wxString::FromUTF8(text.translated)) << text.source;
+    }
+}
+
+// A stored script that fails when the save runs them all again: the row is written, the failure
+// is reported, every manager has still run every script, and the tool returns normally.
+TEST_F(LuaTest, AFailingStoredScriptIsReportedAfterItsRowIsWritten)
+{
+    LuaDefaultScripts::CheckAndCreateTables();
+    LuaManager::PoolHelper held;  // as an open editor holds one
+    LuaDefaultScripts::StoreScript(DbId(DbId::NEW_ID), "first", "one = 1");
+    const auto write = WorkEditor([](LuaEditor& editor) { editor.GetScriptEditor()->SetText("two = 2 error('stored')"); },
+                                  wxID_OK);
+    std::string reported;
+    LuaManager::SetFailureReport(nullptr);  // the program's own box
+    wxTEST_DIALOG(LuaDefaultScripts::AddScript(nullptr), EnterText("second", wxID_OK), write,
+                  dialoganswers::Drive<wxMessageDialog>([&](wxMessageDialog* box) {
+                      reported = box->GetMessage().ToStdString();
+                      return wxID_OK;
+                  }));
+    EXPECT_NE(reported.find("stored"), std::string::npos) << reported;
+    EXPECT_EQ(LuaDefaultScripts::GetScripts().GetSize(), 2u);
+    std::vector<std::string> log;
+    held.GetManager().TriggerScript(nullptr, nullptr, nullptr, "Log(one .. two)",
+                                    Callback<MyString>(+[](const MyString& text, std::vector<std::string>*& lines) {
+                                        lines->push_back(text.GetCString());
+                                    }, &log));
+    EXPECT_EQ(log, std::vector<std::string>{"12"});
+}
+
+// Real input: the selection made with the keyboard, Execute clicked. Letters of two bytes
+// above the selection do not move what runs.
+TEST_F(LuaTest, LuaEditorInputExecutesExactlyTheSelection)
+{
+    MyString script(wxString::FromUTF8("-- été, à côté\nLog('abc')\nerror('not selected')"));
+    wxTEST_DIALOG(
+        LuaEditor::OnEditFormula(nullptr, script, nullptr, nullptr, nullptr, true),
+        WorkEditor(
+            [](LuaEditor& editor) {
+                ASSERT_TRUE(guitest::ShowAndWait(editor));
+                wxStyledTextCtrl& text = *editor.GetScriptEditor();
+                wxUIActionSimulator sim;
+                // Bare Xvfb has no window manager: the keyboard goes where the pointer is.
+                sim.MouseMove(text.GetScreenRect().GetPosition() + wxPoint(40, 10));
+                sim.MouseClick();
+                ASSERT_TRUE(guitest::WaitUntil([&] { return wxWindow::FindFocus() == &text; }));
+                // The second line, from its start to its end.
+                sim.Char(WXK_HOME, wxMOD_CONTROL);
+                sim.Char(WXK_DOWN);
+                sim.Char(WXK_HOME);
+                sim.Char(WXK_END, wxMOD_SHIFT);
+                ASSERT_TRUE(guitest::WaitUntil([&] { return text.GetSelectedText() == "Log('abc')"; }))
+                    << text.GetSelectedText();
+                // The first tool: Execute.
+                const wxRect tools = editor.GetToolBar()->GetScreenRect();
+                sim.MouseMove(tools.GetPosition() + wxPoint(12, tools.height / 2));
+                sim.MouseClick();
+                EXPECT_TRUE(guitest::WaitUntil([&] { return editor.GetConsole()->GetValue().Contains("Success"); }))
+                    << editor.GetConsole()->GetValue();
+                EXPECT_EQ(editor.GetConsole()->GetValue(), "abc\nSuccess !");
+            },
+            wxID_CANCEL));
 }
 
 class ChooseScript : public wxExpectModalBase<wxSingleChoiceDialog> {

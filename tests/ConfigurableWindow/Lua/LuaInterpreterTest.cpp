@@ -1,4 +1,6 @@
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -6,6 +8,7 @@
 #include "ConfigurableWindow/src/Application/ApplicationState.h"
 #include "ConfigurableWindow/src/Lua/Lua.h"
 #include "ConfigurableWindow/src/Lua/LuaArguments.h"
+#include "tests/ConfigurableWindow/Lua/LuaBoundSetting.h"
 #include "tests/ConfigurableWindow/Database/SQLiteTestSupport.h"
 
 namespace {
@@ -22,6 +25,7 @@ public:
         g_events.push_back("init " + m_name);
         ExportFunction(&Throw, MyString("%sThrow", m_name.c_str()), state);
         ExportFunction(&Misuse, MyString("%sMisuse", m_name.c_str()), state);
+        ExportFunction(&Pause, MyString("%sPause", m_name.c_str()), state);
     }
     void Cleanup(lua_State*) override { g_events.push_back("cleanup " + m_name); }
 
@@ -37,6 +41,12 @@ private:
         const std::vector<std::string> held(8, std::string(200, 'y'));
         if (LuaArguments::InvalidNbArgs(state, 1))
             LuaArguments::Usage("Invalid Usage.\nUsage : Misuse <x>");
+        return 0;
+    }
+    // The program busy for a while, as a modal dialog keeps it.
+    static int Pause(lua_State*)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
         return 0;
     }
     std::string m_name;
@@ -126,6 +136,182 @@ TEST_F(Interpreter, OnlyTextChunksLoad)
     EXPECT_EQ(Global(lua, "r"), "nil");
     EXPECT_NE(ErrorOf(lua, "dofile('" + binary + "')").find("binary chunk"), std::string::npos);
     EXPECT_THROW(lua.RunScript(MyFileSystemAccess::GetFileName(MyString("%s", binary.c_str()))), Lua::ScriptError);
+}
+
+// Every road by which a script can reach a loader: the precompiled chunk would set `ran`.
+TEST_F(Interpreter, EveryRoadRefusesPrecompiledChunks)
+{
+    Lua lua(false);
+    const std::string folder = DataDir().string();
+    lua.RunScript(MyString("folder = '%s'\nchunk = string.dump(function() ran = true end)\n"
+                           "for _, name in ipairs({'chunk.luac', 'crafted.lua'}) do\n"
+                           "  local f = io.open(folder .. '/' .. name, 'wb'); f:write(chunk); f:close()\n"
+                           "end\n"
+                           "file = folder .. '/chunk.luac'\npackage.path = folder .. '/?.lua'",
+                           folder.c_str()));
+    const char* roads[] = {
+        "return load(chunk)",
+        "return load(chunk, 'c', 'b')",
+        "return load(chunk, 'c', 'bt', {})",
+        "local given = false\n"
+        "return load(function() if given then return nil end given = true return chunk end, 'c', 'b')",
+        "return loadfile(file)",
+        "return loadfile(file, 'b')",
+        "return dofile(file)",
+        "return require('crafted')",
+        "return package.searchers[2]('crafted')",
+        // Whatever the loaders and the searchers keep as upvalues is tried as a loader too.
+        "for _, loader in ipairs({load, loadfile, dofile, require, package.searchers[1], package.searchers[2]}) do\n"
+        "  for i = 1, 10 do\n"
+        "    local _, value = debug.getupvalue(loader, i)\n"
+        "    if type(value) == 'function' then\n"
+        "      for _, f in ipairs({select(2, pcall(value, chunk)), select(2, pcall(value, chunk, 'c', 'b')),\n"
+        "                          select(2, pcall(value, file))}) do\n"
+        "        if type(f) == 'function' then f() end\n"
+        "      end\n"
+        "    end\n"
+        "  end\n"
+        "end",
+    };
+    for (const char* road : roads) {
+        const std::string script = std::string("ran = nil\nlocal ok, f = pcall(function()\n") + road +
+                                   "\nend)\nif type(f) == 'function' then f() end";
+        lua.RunScript(MyString("%s", script.c_str()));
+        EXPECT_EQ(Global(lua, "ran"), "nil") << road;
+    }
+    // Text chunks still go every way.
+    lua.RunScript(MyString("local f = io.open(folder .. '/text.lua', 'w'); f:write('return 7'); f:close()\n"
+                           "r = require('text') + dofile(folder .. '/text.lua') + loadfile(folder .. '/text.lua')()"));
+    EXPECT_EQ(Global(lua, "r"), "21");
+}
+
+// The bounded pattern functions give what the library's own give: results, captures, positions
+// and error messages, for every kind of pattern item.
+TEST_F(Interpreter, PatternFunctionsAnswerAsTheLibrarysOwn)
+{
+    const char* cases[] = {
+        "'hello world', 'o'", "'hello world', '(o)(r)'", "'hello world', '^h'", "'hello world', 'd$'",
+        "'hello world', '%a+'", "'hello world', '%w-o'", "'  trim  ', '^%s*(.-)%s*$'",
+        "'key = value', '(%w+)%s*=%s*(%w+)'", "'abc', ''", "'abc', '()'", "'abc', '%w*'", "'abc', 'x*'",
+        "'THE (quick) fox', '%((%a+)%)'", "'f(a(b)c)d', '%b()'", "'f(a(b)c', '%b()'",
+        "'THE (quick) fox', '%f[%a]%a+'", "'hello', '(l)%1'", "'a.b', '.'", "'a.b', '%.'", "'x]y', '[]]'",
+        "'a-b', '[a-]'", "'a-z', '[%a-]+'", "'abc', '[^b]'", "'abc123', '[%d]+'", "'abc', '[a-c]+'",
+        "'abc', '[^%a]'", "'aaa', 'a?a?a?aaa'", "'aaa', 'a-b'", "'a+b', 'a+b'", "'a+b', 'a%+b'",
+        "'a\\0b', '\\0'", "'a\\0b', '%z'", "'a\\0b', '[\\0]'", "'hello', '$'", "'hello', '^'", "'x$y', '$y'",
+        "'x^y', 'x^'", "'\\xe1\\xe9', '%a'", "'abc', '^(a)(b)(c)$'", "'one two three', '(%a+) (%a+)'",
+        "'a,b,,c', '([^,]*)'", "'%d', '%%d'", "'abc', '%'", "'abc', '[a'", "'abc', '[a%'", "'abc', '(a'",
+        "'abc', 'a)'", "'abc', '%b'", "'abc', '%bx'", "'abc', '%fa'", "'abc', '%2'", "'abc', '(a)%2'",
+        "'abc', '%0'", "'ABC', '%u%l*'", "'Tab\\tEnd', '%c'", "'x = 1', '%p'", "'0x1F', '%x+'",
+        "'abc', '.-'", "'abc', '.-$'", "'aXb', '%U'", "'aXb', '[%U]'",
+    };
+    // Every function on the case, each result as "type:value", errors as pcall gives them.
+    const char* probe = R"(
+        local function show(...)
+          local t = table.pack(...)
+          local out = {}
+          for i = 1, t.n do out[#out + 1] = type(t[i]) .. ':' .. tostring(t[i]) end
+          return table.concat(out, ',')
+        end
+        local function try(f, ...) return show(pcall(f, ...)) end
+        local s, p = ...
+        local r = {
+          try(string.find, s, p), try(string.find, s, p, 3), try(string.find, s, p, -2),
+          try(string.find, s, p, 10), try(string.find, s, p, 1, true), try(string.match, s, p),
+          try(string.match, s, p, 2), try(s.match, s, p, -1),
+          try(function()
+            local all = {}
+            for a, b in s:gmatch(p) do all[#all + 1] = tostring(a) .. '|' .. tostring(b) end
+            return table.concat(all, ';')
+          end),
+          try(string.gsub, s, p, '<%0>'), try(string.gsub, s, p, '%1'), try(string.gsub, s, p, '%%'),
+          try(string.gsub, s, p, '%x'), try(string.gsub, s, p, '<%0>', 1),
+          try(string.gsub, s, p, function(a, b) return b and (a .. b) or nil end),
+          try(string.gsub, s, p, {a = 'A', o = 7, l = false}), try(string.gsub, s, p, 5),
+          try(string.gsub, s, p, true),
+        }
+        return table.concat(r, '\n')
+    )";
+    Lua lua(false);
+    lua_State* library = luaL_newstate();
+    luaL_openlibs(library);
+    const auto answers = [probe](lua_State* state, const char* args) {
+        const std::string script = std::string("return (function(...) ") + probe + " end)(" + args + ")";
+        EXPECT_EQ(luaL_loadstring(state, script.c_str()), LUA_OK) << args;
+        EXPECT_EQ(lua_pcall(state, 0, 1, 0), LUA_OK) << args << ": " << lua_tostring(state, -1);
+        const char* text = lua_tostring(state, -1);
+        const std::string answer = text != nullptr ? text : "";
+        lua_settop(state, 0);
+        return answer;
+    };
+    for (const char* c : cases)
+        EXPECT_EQ(answers(lua.GetState(), c), answers(library, c)) << c;
+    lua_close(library);
+}
+
+std::vector<std::string> g_questions;
+size_t g_noes = 0;
+
+// Says No `g_noes` times, then Yes.
+bool AnswerRunaway(const MyString& question)
+{
+    g_questions.push_back(question.GetCString());
+    return g_questions.size() > g_noes;
+}
+
+TEST_F(Interpreter, RunawayScriptsStopOnTheUsersYesAndTheNextRunHasANewState)
+{
+    const luatest::BoundSetting bound("MaxRunMilliseconds", 150, 5000);
+    const Lua::RunawayPrompt_t previous = Lua::SetRunawayPrompt(&AnswerRunaway);
+    Lua lua(false);
+    lua.InsertModule(new FailingModule("M"));
+    const char* scripts[] = {
+        "while true do end",
+        "coroutine.wrap(function() while true do end end)()",
+        // Neither pcall nor a coroutine left behind keeps it going.
+        "while true do pcall(function() while true do end end) end",
+        "co = coroutine.create(function() while true do coroutine.yield() end end)\n"
+        "while true do coroutine.resume(co) end",
+        // A backtracking pattern: the matcher never leaves the library call.
+        "return ('a'):rep(40):find(('a?'):rep(40) .. ('a'):rep(40) .. 'b')",
+    };
+    for (const char* script : scripts) {
+        lua.RunScript(MyString("kept = 1"));
+        g_questions.clear();
+        g_noes = 1;
+        const std::string error = ErrorOf(lua, script);
+        EXPECT_NE(error.find("script stopped by the user after running longer than 150 ms"), std::string::npos)
+            << script << ": " << error;
+        ASSERT_EQ(g_questions.size(), 2u) << script;
+        EXPECT_EQ(g_questions[0].rfind("le script Document_", 0), 0u) << g_questions[0];
+        EXPECT_NE(g_questions[0].find(".lua ne repond pas : l'arreter ?"), std::string::npos) << g_questions[0];
+        // A new state, with the modules in it again.
+        EXPECT_EQ(Global(lua, "kept"), "nil") << script;
+        EXPECT_EQ(ErrorOf(lua, "assert(type(MThrow) == 'function')"), "no error");
+    }
+    // A run within its bound asks nothing, and the time a script function takes is not the
+    // script's.
+    g_questions.clear();
+    lua.RunScript(MyString("for i = 1, 1000 do end\nfor i = 1, 3 do MPause() end"));
+    EXPECT_TRUE(g_questions.empty());
+    Lua::SetRunawayPrompt(previous);
+}
+
+TEST_F(Interpreter, RunawayMemoryEndsTheRunWithAScriptError)
+{
+    const luatest::BoundSetting bound("MaxMemoryBytes", 16 << 20, 268435456);
+    Lua lua(false);
+    const char* scripts[] = {
+        "t = {}\nwhile true do t[#t + 1] = string.rep('x', 1 << 16) .. #t end",
+        "t = string.rep('x', 1 << 30)",
+        "t = {}\nwhile true do pcall(function() t[#t + 1] = string.rep('y', 1 << 16) .. #t end) end",
+    };
+    for (const char* script : scripts) {
+        const std::string error = ErrorOf(lua, script);
+        EXPECT_NE(error.find("script stopped, its memory went past 16777216 bytes"), std::string::npos)
+            << script << ": " << error;
+        EXPECT_EQ(Global(lua, "t"), "nil") << script;
+        lua.RunScript(MyString("small = string.rep('z', 1 << 16)"));
+    }
 }
 
 TEST_F(Interpreter, ProgramExceptionsPassUnchangedAndUsageErrorsBecomeScriptErrors)

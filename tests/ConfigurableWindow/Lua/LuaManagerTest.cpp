@@ -272,12 +272,20 @@ TEST_F(LuaTest, StoredScriptsRunInNewManagersAndAgainOnEverySave)
     EXPECT_EQ(ValueOf("", "runs"), "2");
 }
 
-TEST_F(LuaTest, AFailingStoredScriptRaisesFromTheSaveAfterTheRecordIsStored)
+// The record is stored before the scripts run again: a failure is reported, never raised from
+// the save that stored it.
+TEST_F(LuaTest, AFailingStoredScriptIsReportedAfterTheRecordIsStored)
 {
     LuaManager::PoolHelper held;
-    EXPECT_THROW(LuaDefaultScripts::StoreScript(DbId(DbId::NEW_ID), "bad", "error('stored')"),
-                 CallbackHandler::ExceptionGenerated);
+    LuaDefaultScripts::StoreScript(DbId(DbId::NEW_ID), "bad", "error('stored')");
     EXPECT_EQ(LuaDefaultScripts::GetScripts().GetSize(), 1u);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].rfind("Erreur d'execution|Une erreur est survenue pendant l'execution du script !\n"
+                               "Detail de l'erreur : Lua::RunScript -> ",
+                               0),
+              0u)
+        << reports[0];
+    EXPECT_NE(reports[0].find("stored"), std::string::npos) << reports[0];
 }
 
 TEST_F(LuaTest, ANewManagerWhosePreparationFailsGoesBackToThePool)
@@ -285,11 +293,9 @@ TEST_F(LuaTest, ANewManagerWhosePreparationFailsGoesBackToThePool)
     {
         LuaManager::PoolHelper helper;
     }
-    // Stored while every manager is free: the re-run fails in the existing one.
-    try {
-        LuaDefaultScripts::StoreScript(DbId(DbId::NEW_ID), "bad", "if not allowed then error('prepare') end");
-    } catch (const CallbackHandler::ExceptionGenerated&) {
-    }
+    // Stored while every manager is free: the re-run fails in the existing one (reported).
+    LuaDefaultScripts::StoreScript(DbId(DbId::NEW_ID), "bad", "if not allowed then error('prepare') end");
+    EXPECT_EQ(reports.size(), 1u);
     LuaManager::PoolHelper holder;  // takes the existing manager
     EXPECT_THROW(LuaManager::PoolHelper(), Lua::ScriptError);
     EXPECT_EQ(LuaManager::Pool::Get().GetNbManagers(), 2u);

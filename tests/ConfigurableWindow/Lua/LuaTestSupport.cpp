@@ -10,13 +10,16 @@ void LuaTest::SetUp()
     FacadeTest::SetUp();
     Application::SetAdminMode(false);
     LuaManager::SetErrorPrompt(&LuaTest::Prompt);
+    LuaManager::SetFailureReport(&LuaTest::Report);
     prompts.clear();
+    reports.clear();
     promptAnswer = false;
 }
 
 void LuaTest::TearDown()
 {
     LuaManager::SetErrorPrompt(nullptr);
+    LuaManager::SetFailureReport(nullptr);
     Application::SetAdminMode(false);
     FacadeTest::TearDown();
 }
@@ -25,6 +28,11 @@ bool LuaTest::Prompt(const MyString& caption, const MyString& text)
 {
     prompts.push_back(std::string(caption.GetCString()) + "|" + text.GetCString());
     return promptAnswer;
+}
+
+void LuaTest::Report(wxWindow*, const MyString& caption, const MyString& text)
+{
+    reports.push_back(std::string(caption.GetCString()) + "|" + text.GetCString());
 }
 
 void LuaTest::Run(const std::string& script, ConfigurableWindow::ConfigurableWindow* window, Element* element)

@@ -8,7 +8,7 @@
 
 // Scripts run through the pool on a local cache made by the packaged script (the pool keeps
 // its stored scripts there). Outside administrator mode; the administrator's prompt answers
-// `promptAnswer` and records what it was shown.
+// `promptAnswer` and records what it was shown; the failure report records what it reports.
 class LuaTest : public FacadeTest {
 protected:
     void SetUp() override;
@@ -28,8 +28,11 @@ protected:
     // A log receiver that appends to `logged`.
     Callback<MyString> Logger() { return Callback<MyString>(static_cast<LuaTest*>(this), &LuaTest::OnLog); }
     static bool Prompt(const MyString& caption, const MyString& text);
+    // The failure report of these tests: records "caption|text" in `reports`.
+    static void Report(wxWindow* parent, const MyString& caption, const MyString& text);
 
     std::vector<std::string> logged;
     static inline bool promptAnswer = false;
     static inline std::vector<std::string> prompts;
+    static inline std::vector<std::string> reports;
 };

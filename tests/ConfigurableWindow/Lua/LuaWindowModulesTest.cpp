@@ -3,6 +3,7 @@
 // function "lua".
 
 #include <gtest/gtest.h>
+#include <wx/msgdlg.h>
 
 #include "ConfigurableWindow/src/Element/Formula/MathFormula.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowGUISpecialEntryAccess.h"
@@ -16,6 +17,8 @@
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
 #include "tests/ConfigurableWindow/Element/FormulaTestSupport.h"
 #include "tests/ConfigurableWindow/Lua/LuaWindowTestSupport.h"
+#include "tests/ConfigurableWindow/Window/ViewDefinitionSupport.h"
+#include "tests/ConfigurableWindow/Lua/LuaBoundSetting.h"
 #include "tests/Utilities/wxWidgets/GuiTestSupport.h"
 
 namespace luawindowtest {
@@ -373,6 +376,99 @@ TEST_F(LuaWindowModulesTest, TheFormulaFunctionGivesWhatTheScriptLogs)
     } catch (const MyException& error) {
         EXPECT_EQ(S(error.GetDescription()), "No configurable window available from context");
     }
+}
+
+// A record access lent to a script is guarded like the window: kept by a manager across two
+// runs (as the console keeps its own), it raises once its window is gone.
+TEST_F(LuaWindowModulesTest, ALentRecordAccessRaisesOnceItsWindowIsGone)
+{
+    AddEntry(kOrdinary, NormalGuiElement::TextType, entrytest::kName, Blob("nom"));
+    CW::ConfigurableWindow* window = Open(kOrdinary, card);
+    ASSERT_NE(window, nullptr);
+    CW::LuaManager::PoolHelper pooled;
+    std::vector<std::string> log;
+    const auto run = [&](const char* script, CW::ConfigurableWindow* context) {
+        pooled.GetManager().TriggerScript(context, nullptr, nullptr, MyString("%s", script),
+                                          Callback<MyString>(+[](const MyString& text, std::vector<std::string>*& lines) {
+                                              lines->push_back(text.GetCString());
+                                          }, &log));
+    };
+    run("kept = ConfigurableWindowGetDataHandler(-1, RelationPathGetRoot(), 3)\nLog(DataAccessGetTextEntries(kept, 0, 0))",
+        window);
+    EXPECT_EQ(log, std::vector<std::string>{"Dupont"});
+    Close();
+    try {
+        run("Log(DataAccessGetTextEntries(kept, 0, 0))", nullptr);
+        ADD_FAILURE() << "no error";
+    } catch (const MyException& error) {
+        EXPECT_EQ(S(error.GetDescription()), "Invalid id : 0 (object destroyed)");
+    }
+    // An access the script made itself is its own.
+    log.clear();
+    run("own = DataAccessInitAccessor(3)\nLog(tostring(own))", nullptr);
+    EXPECT_EQ(log, std::vector<std::string>{"1"});
+}
+
+// A view's stored post-creation script (run once a new card is first saved) that never ends,
+// or eats memory, fails the save as a failing script does, after the user's Yes; the card is
+// stored, and the next card is created on a fresh interpreter.
+TEST_F(LuaWindowModulesTest, RunawayPostCreationScriptsAreStoppedAndTheNextRunHasAFreshInterpreter)
+{
+    const luatest::BoundSetting time("MaxRunMilliseconds", 300, 5000);
+    const luatest::BoundSetting memory("MaxMemoryBytes", 16 << 20, 268435456);
+    AddEntry(kOrdinary, NormalGuiElement::TextType, entrytest::kName, Blob("nom"));
+    // The view row as a designer's client or a synchronisation writes it.
+    const auto store = [&](const char* script) {
+        CW::Element::ElementConfiguration_t record;
+        record.name = MyString("Vue");
+        record.post_creation_script = MyString("%s", script);
+        Buffer blob = viewdef::WriteElementRecord(record);
+        CW::SelectedEntryWindow::WriteConfiguration(blob, CW::SelectedEntryWindow::Config_t(), viewdef::BoxRecord(8));
+        ConfigurableWindowWindowEntryAccess row(ordinaryView);
+        row.SetDisplayData(blob);
+        row.Save(true);
+    };
+    // A new card named `name`, saved: the description of the script error the save raised
+    // ("" for none); the card must be stored either way.
+    const auto create = [&](const char* name) -> std::string {
+        CW::ConfigurableWindow* window = Open(kOrdinary, DbId(DbId::NEW_ID));
+        if (window == nullptr)
+            return "no window";
+        Record().SetTextEntries(MyString("%s", name), entrytest::kName.Sub(), entrytest::kName.Index());
+        std::string error;
+        try {
+            window->Save(true);
+        } catch (const Lua::ScriptError& raised) {
+            error = S(raised.GetDescription());
+        }
+        const DbId stored = Record().GetConfigurableWindowData();
+        EXPECT_GE(stored.GetId(), 0) << name;
+        EXPECT_EQ(StoredText(entrytest::kName, stored), name);
+        return error;
+    };
+
+    store("error('failed')");
+    EXPECT_NE(create("Erreur").find("failed"), std::string::npos);
+
+    store("leaked = 1\nwhile true do end");
+    std::string question, error;
+    long style = 0;
+    wxTEST_DIALOG(error = create("Boucle"), Answer<wxMessageDialog>([&](wxMessageDialog* box) {
+                      question = box->GetMessage().ToStdString();
+                      style = box->GetMessageDialogStyle();
+                      return wxID_YES;
+                  }));
+    EXPECT_EQ(error, "script stopped by the user after running longer than 300 ms");
+    EXPECT_EQ(question.rfind("le script Document_", 0), 0u) << question;
+    EXPECT_NE(question.find(".lua ne repond pas : l'arreter ?"), std::string::npos) << question;
+    EXPECT_EQ(style & (wxYES_NO | wxCANCEL), wxYES_NO);
+    EXPECT_EQ(Script("Log(tostring(leaked))").Joined(), "nil");
+
+    store("t = {}\nwhile true do t[#t + 1] = string.rep('x', 1 << 16) .. #t end");
+    EXPECT_EQ(create("Memoire"), "script stopped, its memory went past 16777216 bytes");
+
+    store("Log(tostring(t))");
+    EXPECT_EQ(create("Suivante"), "");
 }
 
 }  // namespace

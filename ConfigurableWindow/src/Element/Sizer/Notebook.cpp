@@ -1,5 +1,6 @@
 #include "ConfigurableWindow/src/Element/Sizer/Notebook.h"
 
+#include <exception>
 #include <new>
 
 #include "ConfigurableWindow/src/Element/Sizer/ChildDescriptions.h"
@@ -236,10 +237,18 @@ void Notebook::OnTabChanged(wxBookCtrlEvent& event)
     const MyString& script = notebook_configuration.tab_changed_script;
     if (script.IsEmpty())
         return;
-    LuaManager::PoolHelper helper;
-    helper.GetManager().TriggerScript(window->GetConfigurableWindow(), this, nullptr,
-                                      MyString("tab_id = %d\n%s", event.GetSelection(), script.GetCString()),
-                                      Callback<MyString>());
+    // Nothing above a toolkit event handler could take the failure: it is reported here and the
+    // notebook stays on the tab the user chose.
+    try {
+        LuaManager::PoolHelper helper;
+        helper.GetManager().TriggerScript(window->GetConfigurableWindow(), this, nullptr,
+                                          MyString("tab_id = %d\n%s", event.GetSelection(), script.GetCString()),
+                                          Callback<MyString>());
+    } catch (const MyException& error) {
+        LuaManager::ReportFailure(error, this);
+    } catch (const std::exception& error) {
+        LuaManager::ReportFailure(MyException("Notebook", "OnTabChanged", MyString("%s", error.what())), this);
+    }
 }
 
 // --- description ------------------------------------------------------------------------------
