@@ -12,6 +12,8 @@
 // that view, made by GetInstance (type row, selector, view), the cache filled; beside
 // TypeReadsAndDirectControls: the same type, selector and view reads, the queries of every
 // sizer, then the direct build.
+// LargeWindowFromDefinition: the warm build at 10,000 entries (20 box sizers of 500), beside
+// LargeDirectControls: the same made directly.
 // ElementChangeThroughTree: OnTriggerElementChange on the window's root (no scripts) beside
 // ElementChangeDirect: OnElementChanged of the 1,000 entries called directly.
 
@@ -47,6 +49,7 @@ using elementbench::Record;
 
 constexpr int32_t kSizers = 20;
 constexpr int32_t kEntriesPerSizer = 50;
+constexpr int32_t kLargeEntriesPerSizer = 500;
 
 // The definition: one window entry, 20 top-level box sizers of 50 entries each.
 class Definition {
@@ -69,26 +72,46 @@ private:
         ConfigurableWindow::ConfigurableWindow::RegisterNormalGuiHandler(
             kBenchEntry, MyArray<FieldType>(), MyArray<FieldType>(), MyString("Bench"), &BenchEntry::Instanciate, nullptr);
         fieldType = Configuration::GetAllFieldTypes().GetElement(0).id;
-        const elementbench::BoxedView view = elementbench::StoreBoxedView(
-            WindowId::From(1), Configuration::INVALID_TABLE_ID, kSizers, kEntriesPerSizer,
-            [this](ConfigurableWindowGUIEntryAccess& row, int32_t, int32_t e) {
-                row.SetNormalEntryType(kBenchEntry);
-                row.SetFieldTableId(TableId::From(1));
-                row.SetFieldSubTableIndex(SubTableIndex::From(static_cast<uint32_t>(e % 10)));
-                row.SetFieldType(fieldType);
-            });
+        const elementbench::BoxedView view = Store(WindowId::From(1), kEntriesPerSizer);
         entry = view.entry;
         selectorId = view.selectorId;
         sizers = view.sizers;
         m_display = ConfigurableWindowWindowEntryAccess::GetDisplayData(entry);
     }
 
+    elementbench::BoxedView Store(const WindowId& window, int32_t perSizer)
+    {
+        return elementbench::StoreBoxedView(
+            window, Configuration::INVALID_TABLE_ID, kSizers, perSizer,
+            [this](ConfigurableWindowGUIEntryAccess& row, int32_t, int32_t e) {
+                row.SetNormalEntryType(kBenchEntry);
+                row.SetFieldTableId(TableId::From(1));
+                row.SetFieldSubTableIndex(SubTableIndex::From(static_cast<uint32_t>(e % 10)));
+                row.SetFieldType(fieldType);
+            });
+    }
+
 public:
     const Buffer& Display() const { return m_display; }
+
+    // The view of 10,000 entries (window type 2), stored at the first call.
+    const DbId& LargeEntry()
+    {
+        if (!m_largeStored) {
+            m_largeStored = true;
+            m_large = Store(WindowId::From(2), kLargeEntriesPerSizer).entry;
+            m_largeDisplay = ConfigurableWindowWindowEntryAccess::GetDisplayData(m_large);
+        }
+        return m_large;
+    }
+    const Buffer& LargeDisplay() const { return m_largeDisplay; }
 
 private:
     BenchFolders m_folders;
     Buffer m_display;
+    bool m_largeStored = false;
+    DbId m_large;
+    Buffer m_largeDisplay;
 };
 
 wxFrame* NewFrame()
@@ -97,27 +120,31 @@ wxFrame* NewFrame()
 }
 
 // The window built from its definition in `frame`.
-SelectedEntryWindow* BuildWindow(wxFrame* frame, ConfigurableWindow::ConfigurableWindow*& host)
+SelectedEntryWindow* BuildWindow(wxFrame* frame, ConfigurableWindow::ConfigurableWindow*& host, bool large = false)
 {
     host = new ConfigurableWindow::ConfigurableWindow();
     host->Create(frame, wxID_ANY);
     auto* window = new SelectedEntryWindow(host, host, nullptr);
-    window->Build(Definition::Get().entry, Definition::Get().Display());
+    Definition& definition = Definition::Get();
+    if (large)
+        window->Build(definition.LargeEntry(), definition.LargeDisplay());
+    else
+        window->Build(definition.entry, definition.Display());
     return window;
 }
 
 // The same panel, sizers and controls made directly.
-void BuildDirectly(wxFrame* frame)
+void BuildDirectly(wxFrame* frame, int32_t perSizer = kEntriesPerSizer)
 {
-    elementbench::BuildBoxedControls(frame, kSizers, kEntriesPerSizer,
+    elementbench::BuildBoxedControls(frame, kSizers, perSizer,
                                      [](wxWindow* panel, int32_t, int32_t) { return new wxTextCtrl(panel, wxID_ANY); });
 }
 
 // One direct build, its frame deleted outside the timing.
-void BuildDirectlyOnce(benchmark::State& state)
+void BuildDirectlyOnce(benchmark::State& state, int32_t perSizer = kEntriesPerSizer)
 {
     wxFrame* frame = NewFrame();
-    BuildDirectly(frame);
+    BuildDirectly(frame, perSizer);
     state.PauseTiming();
     delete frame;
     state.ResumeTiming();
@@ -158,6 +185,34 @@ void DirectControls(benchmark::State& state)
     }
 }
 BENCHMARK(DirectControls)->Unit(benchmark::kMillisecond);
+
+// The same at 10,000 entries (20 box sizers of 500 under one panel), the cache filled.
+void LargeWindowFromDefinition(benchmark::State& state)
+{
+    Definition::Get().LargeEntry();
+    ConfigurableWindow::ConfigurableWindow* host = nullptr;
+    {
+        wxFrame* frame = NewFrame();
+        BuildWindow(frame, host, true);
+        delete frame;
+    }
+    for (auto _ : state) {
+        wxFrame* frame = NewFrame();
+        benchmark::DoNotOptimize(BuildWindow(frame, host, true));
+        state.PauseTiming();
+        delete frame;
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(LargeWindowFromDefinition)->Unit(benchmark::kMillisecond);
+
+void LargeDirectControls(benchmark::State& state)
+{
+    for (auto _ : state) {
+        BuildDirectlyOnce(state, kLargeEntriesPerSizer);
+    }
+}
+BENCHMARK(LargeDirectControls)->Unit(benchmark::kMillisecond);
 
 void WindowFromDefinitionCold(benchmark::State& state)
 {

@@ -1,6 +1,7 @@
 #include "ConfigurableWindow/src/Element/SizerElement.h"
 
 #include <type_traits>
+#include <vector>
 
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
@@ -10,6 +11,7 @@
 #include "ConfigurableWindow/src/Element/Gui/SpecialGuiElement.h"
 #include "ConfigurableWindow/src/Element/Gui/TableLinkElement.h"
 #include "ConfigurableWindow/src/Element/Sizer/SizerChildrenCache.h"
+#include "ConfigurableWindow/src/Element/TabOrderChain.h"
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
 #include "Utilities/MyException.h"
 #include "Utilities/Translation.h"
@@ -398,16 +400,13 @@ void SizerElement::ConfigureTabOrder(TabOrderTable_t& table)
         allChildren.GetElement(i)->ConfigureTabOrder(local);
     MyArray<uint32_t> numbers = local.GetAllKeys();
     const MyArray<uint32_t> ascending = numbers.SortingMatrix();
-    wxWindow* previous = nullptr;
+    std::vector<wxWindow*> chain;
     for (uint32_t n = 0; n < ascending.GetSize(); ++n) {
         const MyArray<wxWindow*>& windows = local.Get(numbers.GetElement(ascending.GetElement(n)));
-        for (uint32_t w = 0; w < windows.GetSize(); ++w) {
-            wxWindow* current = windows.GetElement(w);
-            if (previous != nullptr)
-                current->MoveAfterInTabOrder(previous);
-            previous = current;
-        }
+        for (uint32_t w = 0; w < windows.GetSize(); ++w)
+            chain.push_back(windows.GetElement(w));
     }
+    ChainInTabOrder(chain);
     if (wxWindow* own = GetWindowPtrForParent()) {
         const uint32_t order = GetTabOrder();
         if (!table.Exists(order))

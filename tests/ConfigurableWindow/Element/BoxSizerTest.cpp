@@ -100,6 +100,29 @@ TEST_F(BoxSizers, AFlexibleChildTakesTheFreeSpaceAndTheTabChainFollowsTheOrders)
     SaveScreenshot("nested-boxes.png");
 }
 
+TEST_F(BoxSizers, ALongTabChainKeepsTheOrdersThenTheChildOrder)
+{
+    // Orders 3, 1, 2, 3, 1, 2: the chain is 2, 5 (order 1), 3, 6 (order 2), 1, 4 (order 3),
+    // each control before its button, among the labels that stay behind.
+    const DbId box = AddSizer(DbId(DbId::NEW_ID), CW::SizerElement::BoxSizer, 0, BoxBlob("b", 2, {}, {}));
+    const uint32_t orders[] = {3, 1, 2, 3, 1, 2};
+    for (uint32_t i = 0; i < std::size(orders); ++i)
+        AddEntry(box, static_cast<int32_t>(i), Entry("e", E::LABEL_LEFT, false, 1, orders[i]));
+    Open();
+    auto* sizer = window->GetChild(0);
+    std::vector<wxWindow*> expected;
+    for (uint32_t i : {1u, 4u, 2u, 5u, 0u, 3u}) {
+        expected.push_back(&Field(*sizer, i));
+        expected.push_back(Field(*sizer, i).button);
+    }
+    std::vector<wxWindow*> chain;
+    for (wxWindow* child : window->GetChildren()) {
+        if (dynamic_cast<TestEntry*>(child) != nullptr || dynamic_cast<wxButton*>(child) != nullptr)
+            chain.push_back(child);
+    }
+    EXPECT_EQ(chain, expected);
+}
+
 TEST_F(BoxSizers, ReadOnlyStatesAndTheirHandedDownFlag)
 {
     AddEntry(DbId(DbId::NEW_ID), 0, Entry("e", E::LABEL_LEFT, true, 1));
