@@ -2,6 +2,7 @@
 
 #include "Utilities/ConfigurationManager.h"
 #include "Utilities/MyException.h"
+#include "Utilities/wxWidgets/Widgets/GifDecoder.h"
 
 #include <wx/log.h>
 #include <wx/mstream.h>
@@ -313,7 +314,31 @@ wxImage ImageFromBuffer(const Buffer& bytes)
     if (*pixels > limit)
         return Refused(std::to_string(*pixels) + " pixels announced, more than " + std::to_string(limit));
     wxImage image;
-    if (!image.LoadFile(stream, chosen->GetType()))
+    if (chosen->GetType() == wxBITMAP_TYPE_GIF)
+        image = DecodeGif(static_cast<const unsigned char*>(bytes.GetDataPtr()), bytes.GetSize());
+    else
+        image.LoadFile(stream, chosen->GetType());
+    if (!image.IsOk())
         return Refused(std::string(chosen->GetName().utf8_str()) + " that its loader refuses");
+    return image;
+}
+
+wxImage ImageFromBuffer(const Buffer& bytes, const wxSize& size, ImageFit_t fit)
+{
+    wxImage image = ImageFromBuffer(bytes);
+    if (!image.IsOk() || size.x <= 0 || size.y <= 0)
+        return image;
+    wxSize target = size;
+    if (fit == ImageFit_t::Inside) {
+        if (image.GetWidth() <= size.x && image.GetHeight() <= size.y)
+            return image;
+        // The side that overflows most decides; the other keeps at least one pixel.
+        const double scale = std::min(static_cast<double>(size.x) / image.GetWidth(),
+                                      static_cast<double>(size.y) / image.GetHeight());
+        target = wxSize(std::max(1, static_cast<int>(image.GetWidth() * scale)),
+                        std::max(1, static_cast<int>(image.GetHeight() * scale)));
+    }
+    if (target != image.GetSize())
+        image.Rescale(target.x, target.y, wxIMAGE_QUALITY_HIGH);
     return image;
 }
