@@ -1,5 +1,6 @@
 #include "Utilities/wxWidgets/Widgets/GifDecoder.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -107,10 +108,12 @@ private:
     bool m_interlaced;
 };
 
-// Decodes the LZW data into `indices` (width x height, already 0); false for damaged data.
-bool DecodeLzw(Reader& in, unsigned minimumBits, unsigned width, unsigned height, bool interlaced,
+// Decodes the LZW data of a `width` x `height` frame into `indices`, already 0, which keeps
+// every `step`-th pixel of every `step`-th row; false for damaged data.
+bool DecodeLzw(Reader& in, unsigned minimumBits, unsigned width, unsigned height, bool interlaced, unsigned step,
                std::vector<uint8_t>& indices)
 {
+    const size_t keptWidth = (width + step - 1) / step;
     constexpr int kTableSize = 4096;
     const int clear = 1 << minimumBits, end = clear + 1;
     std::vector<uint16_t> prefix(kTableSize);
@@ -121,15 +124,18 @@ bool DecodeLzw(Reader& in, unsigned minimumBits, unsigned width, unsigned height
     CodeReader codes(in);
     const Rows rows(height, interlaced);
     unsigned x = 0, sequence = 0;
-    size_t row = 0;  // the offset of the row being filled
+    // The kept row being filled (its offset), or none.
+    const auto keptRow = [&](unsigned y) { return y % step == 0 ? static_cast<long>(y / step * keptWidth) : -1L; };
+    long row = keptRow(rows.RowOf(0));
     const auto emit = [&](uint8_t index) {
         if (sequence >= height)
             return;
-        indices[row + x] = index;
+        if (row >= 0 && x % step == 0)
+            indices[static_cast<size_t>(row) + x / step] = index;
         if (++x == width) {
             x = 0;
             if (++sequence < height)
-                row = static_cast<size_t>(rows.RowOf(sequence)) * width;
+                row = keptRow(rows.RowOf(sequence));
         }
     };
 
@@ -182,7 +188,7 @@ bool DecodeLzw(Reader& in, unsigned minimumBits, unsigned width, unsigned height
 
 }  // namespace
 
-wxImage DecodeGif(const unsigned char* data, size_t size)
+wxImage DecodeGif(const unsigned char* data, size_t size, const wxSize& keep)
 {
     Reader in{data, size};
     if (size < 13 || std::memcmp(data, "GIF", 3) != 0)
@@ -225,11 +231,15 @@ wxImage DecodeGif(const unsigned char* data, size_t size)
     if (!in.ok || width == 0 || height == 0 || minimumBits < 1 || minimumBits > 11)
         return wxImage();
 
-    std::vector<uint8_t> indices(static_cast<size_t>(width) * height, 0);
-    if (!DecodeLzw(in, minimumBits, width, height, (frameFlags & 0x40) != 0, indices))
+    unsigned step = 1;
+    if (keep.x > 0 && keep.y > 0)
+        step = std::max(1u, std::min(width / (2 * static_cast<unsigned>(keep.x)), height / (2 * static_cast<unsigned>(keep.y))));
+    const unsigned keptWidth = (width + step - 1) / step, keptHeight = (height + step - 1) / step;
+    std::vector<uint8_t> indices(static_cast<size_t>(keptWidth) * keptHeight, 0);
+    if (!DecodeLzw(in, minimumBits, width, height, (frameFlags & 0x40) != 0, step, indices))
         return wxImage();
 
-    wxImage image(static_cast<int>(width), static_cast<int>(height), false);
+    wxImage image(static_cast<int>(keptWidth), static_cast<int>(keptHeight), false);
     unsigned char* rgb = image.GetData();
     for (const uint8_t index : indices) {
         std::memcpy(rgb, palette + 3 * index, 3);

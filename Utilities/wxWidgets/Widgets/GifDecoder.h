@@ -14,4 +14,8 @@
 // that are no GIF, a frame of no pixels, and damaged LZW data: a code size outside 1..11, a
 // first code after a clear that is no colour, a code past the next table entry. The caller
 // bounds the frame's pixels beforehand. Touches no toolkit state but the image.
-wxImage DecodeGif(const unsigned char* data, size_t size);
+//
+// With `keep` (both sides above 0), a frame more than twice as large in both directions is
+// subsampled while it is decoded, by the whole step that leaves it at least twice `keep`:
+// only every step-th pixel of every step-th row is kept, so memory follows `keep`.
+wxImage DecodeGif(const unsigned char* data, size_t size, const wxSize& keep = wxDefaultSize);

@@ -288,9 +288,8 @@ wxImage Refused(const std::string& reason)
     return wxImage();
 }
 
-}  // namespace
-
-wxImage ImageFromBuffer(const Buffer& bytes)
+// ImageFromBuffer's decoding; a GIF is subsampled while decoding when `keep` is given.
+wxImage Decode(const Buffer& bytes, const wxSize& keep)
 {
     if (bytes.GetSize() == 0)
         return wxImage();
@@ -315,7 +314,7 @@ wxImage ImageFromBuffer(const Buffer& bytes)
         return Refused(std::to_string(*pixels) + " pixels announced, more than " + std::to_string(limit));
     wxImage image;
     if (chosen->GetType() == wxBITMAP_TYPE_GIF)
-        image = DecodeGif(static_cast<const unsigned char*>(bytes.GetDataPtr()), bytes.GetSize());
+        image = DecodeGif(static_cast<const unsigned char*>(bytes.GetDataPtr()), bytes.GetSize(), keep);
     else
         image.LoadFile(stream, chosen->GetType());
     if (!image.IsOk())
@@ -323,9 +322,16 @@ wxImage ImageFromBuffer(const Buffer& bytes)
     return image;
 }
 
+}  // namespace
+
+wxImage ImageFromBuffer(const Buffer& bytes)
+{
+    return Decode(bytes, wxDefaultSize);
+}
+
 wxImage ImageFromBuffer(const Buffer& bytes, const wxSize& size, ImageFit_t fit)
 {
-    wxImage image = ImageFromBuffer(bytes);
+    wxImage image = Decode(bytes, size);
     if (!image.IsOk() || size.x <= 0 || size.y <= 0)
         return image;
     wxSize target = size;
@@ -333,10 +339,11 @@ wxImage ImageFromBuffer(const Buffer& bytes, const wxSize& size, ImageFit_t fit)
         if (image.GetWidth() <= size.x && image.GetHeight() <= size.y)
             return image;
         // The side that overflows most decides; the other keeps at least one pixel.
-        const double scale = std::min(static_cast<double>(size.x) / image.GetWidth(),
-                                      static_cast<double>(size.y) / image.GetHeight());
-        target = wxSize(std::max(1, static_cast<int>(image.GetWidth() * scale)),
-                        std::max(1, static_cast<int>(image.GetHeight() * scale)));
+        const int64_t width = image.GetWidth(), height = image.GetHeight();
+        if (width * size.y >= height * size.x)
+            target = wxSize(size.x, static_cast<int>(std::max<int64_t>(1, height * size.x / width)));
+        else
+            target = wxSize(static_cast<int>(std::max<int64_t>(1, width * size.y / height)), size.y);
     }
     if (target != image.GetSize())
         image.Rescale(target.x, target.y, wxIMAGE_QUALITY_HIGH);

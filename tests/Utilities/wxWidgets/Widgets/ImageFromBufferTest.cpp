@@ -5,12 +5,14 @@
 
 #include "Utilities/ConfigurationManager.h"
 #include "Utilities/MyException.h"
+#include "Utilities/wxWidgets/Widgets/GifDecoder.h"
 #include "tests/Utilities/FilesTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <wx/mstream.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
@@ -285,7 +287,8 @@ TEST_F(ImageFromBufferTest, HostileHeadersGiveTheEmptyPictureAndOneLogLine)
     EXPECT_EQ(std::size(cases), RefusalLines());
 }
 
-// GIF frames decode as the toolkit's own decoder reads them, for every kind of frame.
+// GIF frames decode as the toolkit's own decoder reads them, for every kind of frame, and a
+// frame decoded for a small place keeps a regular subset of its pixels.
 TEST_F(ImageFromBufferTest, GifFramesDecodeAsTheToolkitReadsThem)
 {
     const auto frame = [](int width, int height, int colours, int minimumBits) {
@@ -304,7 +307,7 @@ TEST_F(ImageFromBufferTest, GifFramesDecodeAsTheToolkitReadsThem)
         }
         return f;
     };
-    GifFrame_t interlaced = frame(23, 11, 4, 2);
+    GifFrame_t interlaced = frame(64, 45, 4, 2);
     interlaced.interlaced = true;
     GifFrame_t transparent = frame(9, 20, 8, 3);
     transparent.local = true;
@@ -324,6 +327,14 @@ TEST_F(ImageFromBufferTest, GifFramesDecodeAsTheToolkitReadsThem)
     for (const auto& [name, f] : cases) {
         SCOPED_TRACE(name);
         const Buffer bytes = Bytes(EncodeGif(f));
+        // Decoded for a place of 4 x 3, every step-th pixel of every step-th row is kept.
+        const int step = std::max(1, std::min(f.width / 8, f.height / 6));
+        const wxImage full = DecodeGif(bytes.GetDataPtr(), bytes.GetSize());
+        const wxImage kept = DecodeGif(bytes.GetDataPtr(), bytes.GetSize(), wxSize(4, 3));
+        ASSERT_EQ(kept.GetSize(), wxSize((f.width + step - 1) / step, (f.height + step - 1) / step));
+        for (int y = 0; y < kept.GetHeight(); ++y)
+            for (int x = 0; x < kept.GetWidth(); ++x)
+                ASSERT_EQ(kept.GetRed(x, y), full.GetRed(x * step, y * step)) << step << ": " << x << "," << y;
         wxImage expected;
         {
             wxMemoryInputStream stream(bytes.GetDataPtr(), bytes.GetSize());
