@@ -66,8 +66,11 @@ MyZipUtility::InflateLimit_t RestoreLimit()
     return limit;
 }
 
-std::string TooLargeMessage(const std::string& archive, uint64_t bound)
+// The refusal of a backup that unpacks past its bound.
+std::string TooLargeMessage(const std::string& archive)
 {
+    std::error_code ignored;
+    const uint64_t bound = RestoreLimit().For(std::filesystem::file_size(archive, ignored));
     return "The backup " + archive + " is refused: it unpacks to more than " + std::to_string(bound) + " bytes";
 }
 
@@ -211,7 +214,7 @@ bool CheckBackupArchive(const std::string& archive, std::string& error)
         // What the headers announce; the unpacking counts again what really comes out.
         announced += entry->IsDir() || entry->GetSize() < 0 ? 0 : static_cast<uint64_t>(entry->GetSize());
         if (announced > bound) {
-            error = TooLargeMessage(archive, bound);
+            error = TooLargeMessage(archive);
             return false;
         }
         ++entries;
@@ -262,8 +265,7 @@ bool RestoreApplication(const std::string& archive, const std::string& target, s
             if (!done)
                 error = "The backup " + archive + " holds no Tulvo.db3";
         } catch (const MyZipUtility::TooLarge&) {
-            std::error_code sizeError;
-            error = TooLargeMessage(archive, RestoreLimit().For(std::filesystem::file_size(archive, sizeError)));
+            error = TooLargeMessage(archive);
             done = false;
         } catch (const MyException& exception) {
             error = "Unable to restore the backup " + archive + " : " + Describe(exception);
