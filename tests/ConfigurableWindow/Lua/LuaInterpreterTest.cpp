@@ -179,6 +179,12 @@ TEST_F(Interpreter, EveryRoadRefusesPrecompiledChunks)
         lua.RunScript(MyString("%s", script.c_str()));
         EXPECT_EQ(Global(lua, "ran"), "nil") << road;
     }
+    // Nor can a script put something else in the place of the program's C function.
+    EXPECT_NE(ErrorOf(lua, "debug.setupvalue(os.exit, 1, nil)").find("Lua function expected"), std::string::npos);
+    EXPECT_NE(ErrorOf(lua, "os.exit(3)").find("orderly exit"), std::string::npos);
+    EXPECT_EQ(ErrorOf(lua, "local up = 1\nlocal function f() return up end\n"
+                           "assert(debug.setupvalue(f, 1, 2) == 'up' and f() == 2)"),
+              "no error");
     // Text chunks still go every way.
     lua.RunScript(MyString("local f = io.open(folder .. '/text.lua', 'w'); f:write('return 7'); f:close()\n"
                            "r = require('text') + dofile(folder .. '/text.lua') + loadfile(folder .. '/text.lua')()"));
