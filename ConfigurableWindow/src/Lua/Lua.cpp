@@ -410,6 +410,13 @@ int Lua::SafeSetUpvalue(lua_State* state)
     return 1;
 }
 
+// The run's time watch is the interpreter's count hook: a script that replaced or cleared it
+// would run unbounded.
+int Lua::RefuseSetHook(lua_State* state)
+{
+    return luaL_error(state, "debug.sethook : the run's own watch cannot be replaced");
+}
+
 int Lua::OrderlyExit(lua_State* state)
 {
     int status = EXIT_SUCCESS;
@@ -453,6 +460,8 @@ void Lua::InstallSafeForms()
     lua_getglobal(state, "debug");
     lua_pushcfunction(state, &Lua::SafeSetUpvalue);
     lua_setfield(state, -2, "setupvalue");
+    lua_pushcfunction(state, &Lua::RefuseSetHook);
+    lua_setfield(state, -2, "sethook");
     lua_pop(state, 1);
 
     lua_getglobal(state, "os");

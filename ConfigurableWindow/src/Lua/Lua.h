@@ -144,6 +144,7 @@ private:
     static int SafeDoFile(lua_State* state);
     static int SafeSearcher(lua_State* state);
     static int SafeSetUpvalue(lua_State* state);
+    static int RefuseSetHook(lua_State* state);
     static int OrderlyExit(lua_State* state);
     void RunChunk(const char* bytes, size_t size, const char* chunkName);
     void Open();

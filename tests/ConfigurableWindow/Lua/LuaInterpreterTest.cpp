@@ -299,6 +299,15 @@ TEST_F(Interpreter, RunawayScriptsStopOnTheUsersYesAndTheNextRunHasANewState)
     g_questions.clear();
     lua.RunScript(MyString("for i = 1, 1000 do end\nfor i = 1, 3 do MPause() end"));
     EXPECT_TRUE(g_questions.empty());
+    // Nor can a script take the watch away before it loops.
+    for (const char* script : {"debug.sethook() while true do end",
+                               "debug.sethook(function() end, '', 0) while true do end",
+                               "coroutine.wrap(function() debug.sethook(coroutine.running()) while true do end end)()"}) {
+        g_questions.clear();
+        EXPECT_NE(ErrorOf(lua, script).find("debug.sethook : the run's own watch cannot be replaced"), std::string::npos)
+            << script;
+        EXPECT_TRUE(g_questions.empty()) << script;
+    }
     Lua::SetRunawayPrompt(previous);
 }
 
