@@ -394,6 +394,29 @@ int Lua::SafeSearcher(lua_State* state)
     return 2;
 }
 
+// debug.setupvalue, but C functions keep theirs: the program's functions hold the C function
+// to call and its usage text there, and anything else in their place would be called.
+int Lua::SafeSetUpvalue(lua_State* state)
+{
+    luaL_checkany(state, 3);
+    const int index = static_cast<int>(luaL_checkinteger(state, 2));
+    luaL_checktype(state, 1, LUA_TFUNCTION);
+    if (lua_iscfunction(state, 1))
+        return luaL_argerror(state, 1, "Lua function expected");
+    const char* name = lua_setupvalue(state, 1, index);
+    if (name == nullptr)
+        return 0;
+    lua_pushstring(state, name);
+    return 1;
+}
+
+// The run's time watch is the interpreter's count hook: a script that replaced or cleared it
+// would run unbounded.
+int Lua::RefuseSetHook(lua_State* state)
+{
+    return luaL_error(state, "debug.sethook : the run's own watch cannot be replaced");
+}
+
 int Lua::OrderlyExit(lua_State* state)
 {
     int status = EXIT_SUCCESS;
@@ -433,6 +456,13 @@ void Lua::InstallSafeForms()
     lua_pop(state, 2);
 
     LuaPatterns::Install(state);
+
+    lua_getglobal(state, "debug");
+    lua_pushcfunction(state, &Lua::SafeSetUpvalue);
+    lua_setfield(state, -2, "setupvalue");
+    lua_pushcfunction(state, &Lua::RefuseSetHook);
+    lua_setfield(state, -2, "sethook");
+    lua_pop(state, 1);
 
     lua_getglobal(state, "os");
     PushGuarded(state, &Lua::OrderlyExit, nullptr);

@@ -14,17 +14,16 @@
 // configuration: every standard library is open, except that only text chunks are loaded
 // (the library does not verify precompiled code: load, loadfile, dofile and require's file
 // searcher are this class's own, and no original loader stays reachable, not even through
-// debug), native code cannot be loaded from a script (package.loadlib and the C searchers are
-// gone) and os.exit goes through the shell's orderly exit (Application::RequestOrderlyExit), a
-// script error while none is installed.
+// debug; debug.setupvalue leaves C functions alone), native code cannot be loaded from a
+// script (package.loadlib and the C searchers are gone) and os.exit goes through the shell's
+// orderly exit (Application::RequestOrderlyExit), a script error while none is installed.
 //
 // Runs are bounded: a run whose script code (the string library's pattern matching included,
-// see LuaPatterns.h) has run longer than "Lua"/"MaxRunMilliseconds"
-// (time spent inside the exported functions, a modal dialog say, does not count) asks the
-// user whether to stop it, again after every further such stretch; a state that grows past
-// "Lua"/"MaxMemoryBytes" fails its allocations. Either way the run ends with a ScriptError that
-// no pcall of the script can catch, and the state is then opened afresh (Reopen) for the next
-// run.
+// see LuaPatterns.h; time inside the exported functions, a modal dialog say, does not count)
+// has run longer than "Lua"/"MaxRunMilliseconds" asks the user whether to stop it, again after
+// every further such stretch; a state that grows past "Lua"/"MaxMemoryBytes" fails its
+// allocations. Either way the run ends with a ScriptError that no pcall of the script can
+// catch, and the state is then opened afresh (Reopen) for the next run.
 //
 // Errors never unwind through the library's C frames: each exported function runs behind one
 // edge that catches a C++ exception, ends the script with a Lua error, and RunScript rethrows
@@ -144,6 +143,8 @@ private:
     static int SafeLoadFile(lua_State* state);
     static int SafeDoFile(lua_State* state);
     static int SafeSearcher(lua_State* state);
+    static int SafeSetUpvalue(lua_State* state);
+    static int RefuseSetHook(lua_State* state);
     static int OrderlyExit(lua_State* state);
     void RunChunk(const char* bytes, size_t size, const char* chunkName);
     void Open();

@@ -103,7 +103,8 @@ public:
 
     // Shows the administrator the failed run (caption, text) and answers true for Yes (stop
     // the program: the error passes on) and false for No (the error is dropped). The default
-    // shows a Yes/No box; tests install their own.
+    // shows a Yes/No box whose default is No (Return must not end the program); tests install
+    // their own.
     using ErrorPrompt_t = bool (*)(const MyString& caption, const MyString& text);
     static ErrorPrompt_t SetErrorPrompt(ErrorPrompt_t prompt);
 

@@ -179,6 +179,12 @@ TEST_F(Interpreter, EveryRoadRefusesPrecompiledChunks)
         lua.RunScript(MyString("%s", script.c_str()));
         EXPECT_EQ(Global(lua, "ran"), "nil") << road;
     }
+    // Nor can a script put something else in the place of the program's C function.
+    EXPECT_NE(ErrorOf(lua, "debug.setupvalue(os.exit, 1, nil)").find("Lua function expected"), std::string::npos);
+    EXPECT_NE(ErrorOf(lua, "os.exit(3)").find("orderly exit"), std::string::npos);
+    EXPECT_EQ(ErrorOf(lua, "local up = 1\nlocal function f() return up end\n"
+                           "assert(debug.setupvalue(f, 1, 2) == 'up' and f() == 2)"),
+              "no error");
     // Text chunks still go every way.
     lua.RunScript(MyString("local f = io.open(folder .. '/text.lua', 'w'); f:write('return 7'); f:close()\n"
                            "r = require('text') + dofile(folder .. '/text.lua') + loadfile(folder .. '/text.lua')()"));
@@ -293,6 +299,15 @@ TEST_F(Interpreter, RunawayScriptsStopOnTheUsersYesAndTheNextRunHasANewState)
     g_questions.clear();
     lua.RunScript(MyString("for i = 1, 1000 do end\nfor i = 1, 3 do MPause() end"));
     EXPECT_TRUE(g_questions.empty());
+    // Nor can a script take the watch away before it loops.
+    for (const char* script : {"debug.sethook() while true do end",
+                               "debug.sethook(function() end, '', 0) while true do end",
+                               "coroutine.wrap(function() debug.sethook(coroutine.running()) while true do end end)()"}) {
+        g_questions.clear();
+        EXPECT_NE(ErrorOf(lua, script).find("debug.sethook : the run's own watch cannot be replaced"), std::string::npos)
+            << script;
+        EXPECT_TRUE(g_questions.empty()) << script;
+    }
     Lua::SetRunawayPrompt(previous);
 }
 
