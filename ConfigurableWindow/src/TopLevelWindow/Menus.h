@@ -20,7 +20,10 @@ public:
 private:
     static void OnConfigureTables(const TopLevelWindow::ActionCallbackData_t& data);
     static void OnConfigureViews(const TopLevelWindow::ActionCallbackData_t& data);
+    // Regenerates the views, then names in a message how many went into which file and where
+    // their description is; in remote mode it says that nothing was written.
     static void OnGenerateViews(const TopLevelWindow::ActionCallbackData_t& data);
+    // Logs the element tree at the debug level and shows it in ElementTreeDialog.
     static void OnPrintElementsTree(const TopLevelWindow::ActionCallbackData_t& data);
     static void OnConfigureConfigurableSets(const TopLevelWindow::ActionCallbackData_t& data);
     static void OnLuaConsole(const TopLevelWindow::ActionCallbackData_t& data);
