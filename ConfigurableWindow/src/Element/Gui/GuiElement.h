@@ -27,6 +27,7 @@ public:
     void CheckReadOnly(bool readOnly) override;
     void OnNameChanged(const MyString& name) override;
     void ConfigureTabOrder(TabOrderTable_t& table) override;
+    void OnParentChanged(SizerElement* parent) override { parentSizer = parent; }
     using Element::ChangeEntry;
     // Refreshes (ChangeEntry ()) only for the element's own table and path.
     void ChangeEntry(const RelationPath& path, TableId table) override;
