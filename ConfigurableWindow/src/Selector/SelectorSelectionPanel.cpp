@@ -15,6 +15,7 @@
 #include "ConfigurableWindow/src/Selector/Selector.h"
 #include "ConfigurableWindow/src/Selector/SelectorSelection.h"
 #include "Utilities/Translation.h"
+#include "Utilities/wxWidgets/Widgets/ChoiceDialog.h"
 
 namespace ConfigurableWindow {
 
@@ -36,7 +37,7 @@ bool AskYes(wxWindow* parent, const char* question)
 // The index chosen in a list under `message`, or -1 when cancelled.
 int Choose(wxWindow* parent, const char* message, const wxArrayString& choices)
 {
-    wxSingleChoiceDialog dialog(parent, Translated(message), Translated(kChangeCaption), choices);
+    ChoiceDialog dialog(parent, Translated(message), Translated(kChangeCaption), choices);
     return dialog.ShowModal() == wxID_OK ? dialog.GetSelection() : -1;
 }
 
