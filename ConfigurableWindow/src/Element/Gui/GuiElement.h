@@ -47,6 +47,7 @@ public:
     // --- after Element's operations ----------------------------------------------------------
     // The record or value the element shows changed: show it again.
     virtual void ChangeEntry() = 0;
+    // The label, made on the first request; null for an element with neither window nor sizer.
     virtual wxWindow* GetLabelPtr();
     virtual wxWindow* GetButtonPtr() { return nullptr; }
     virtual TableId GetHandledTableTypeId() const = 0;
