@@ -32,12 +32,14 @@ int32_t UIModule::AnswerOf(int returnCode)
 long UIModule::MessageStyleOf(int32_t buttons)
 {
     long style = wxCENTRE;
-    if (buttons & 1)
-        style |= wxOK;
     if (buttons & 2)
         style |= wxCANCEL;
+    // The toolkit shows OK either with Cancel or alone, never beside Yes and No: there Yes
+    // stands for it.
     if (buttons & (4 | 8))
         style |= wxYES_NO;
+    else if (buttons & 1)
+        style |= wxOK;
     return style;
 }
 
