@@ -25,7 +25,7 @@ namespace {
 
 wxString Translated(const char* text)
 {
-    return wxString(MyString(KYL_GET_TRANSLATION(text)));
+    return wxString(TranslatedString(text));
 }
 
 // One operand of the editor: what it names, and "..." to choose today or a date field.

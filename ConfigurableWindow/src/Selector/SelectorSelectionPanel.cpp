@@ -25,7 +25,7 @@ const char* const kChangeCaption = "Changement de la cible";
 
 wxString Translated(const char* text)
 {
-    return wxString(MyString(KYL_GET_TRANSLATION(text)));
+    return wxString(TranslatedString(text));
 }
 
 bool AskYes(wxWindow* parent, const char* question)
@@ -82,7 +82,7 @@ void SelectorSelection::Update()
                                                  ? Selector::DEFAULT_SELECTOR_ID
                                                  : ConfigurableWindowSelectorAccess::GetSelectorType(data.targetId));
     } else {
-        name = MyString(KYL_GET_TRANSLATION("N/A"));
+        name = TranslatedString("N/A");
     }
     target->SetValue(wxString(name));
     // The toolkit's own Update (repainting what is invalid) still happens.

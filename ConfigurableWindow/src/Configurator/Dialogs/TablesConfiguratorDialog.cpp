@@ -66,8 +66,8 @@ wxBitmap AddRelationIcon()
 
 int Ask(wxWindow* parent, const char* message, const char* caption, long style)
 {
-    wxMessageDialog box(parent, wxString(MyString(KYL_GET_TRANSLATION(message))),
-                        wxString(MyString(KYL_GET_TRANSLATION(caption))), style);
+    wxMessageDialog box(parent, wxString(TranslatedString(message)),
+                        wxString(TranslatedString(caption)), style);
     return box.ShowModal();
 }
 
