@@ -45,6 +45,8 @@ TEST_F(TranslationTest, ReturnsCatalogueFormOrSourceUnchanged)
         {"Decembre", "D\xE9" "cembre"},
         {"Veuillez entre le mot de passe de la cle privee :",
          "Veuillez entre le mot de passe de la cl\xE9 priv\xE9" "e :"},
+        // The confirmations' caption, whose source is English.
+        {"Confirm", "Confirmation"},
         // Not in the catalogue: back byte for byte.
         {"Mars", "Mars"},
         {"Texte absent a 100 % du catalogue", "Texte absent a 100 % du catalogue"},

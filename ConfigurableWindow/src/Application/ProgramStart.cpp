@@ -16,6 +16,7 @@
 #include "Utilities/MyStaticInitialisator.h"
 #include "Utilities/Platform/UserDataFolder.h"
 #include "Utilities/Translation.h"
+#include "Utilities/wxWidgets/Widgets/ProgramLanguageButtons.h"
 #include "Utilities/wxWidgets/Widgets/RegisteringFrame.h"
 
 namespace Application {
@@ -171,6 +172,8 @@ bool PrepareProcess(std::string& error)
     translations->SetLanguage("fr");
     translations->AddCatalog("KYL_FR");
     wxTranslations::Set(translations);
+    // The toolkit's own buttons follow the system's locale: they take the program's language.
+    static ProgramLanguageButtons buttons;
 
     const char* home = std::getenv("KYL_HOME");
     if (home == nullptr || home[0] == '\0') {

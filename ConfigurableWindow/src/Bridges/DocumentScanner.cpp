@@ -12,6 +12,7 @@
 #include "Utilities/Platform/Scanner.h"
 #include "Utilities/Platform/SystemPath.h"
 #include "Utilities/Translation.h"
+#include "Utilities/wxWidgets/Widgets/ChoiceDialog.h"
 
 namespace {
 
@@ -133,8 +134,8 @@ bool DocumentScanner::Prompter::AskYesNo(wxWindow* parent, const wxString& messa
 }
 
 int DocumentScanner::Prompter::ChooseDevice(wxWindow* parent, const wxArrayString& devices) {
-    wxSingleChoiceDialog dialog(parent, TranslatedString("Quel scanner voulez-vous utiliser ?"), TranslatedString("Scanner un document"),
-                                devices);
+    ChoiceDialog dialog(parent, TranslatedString("Quel scanner voulez-vous utiliser ?"), TranslatedString("Scanner un document"),
+                        devices);
     return dialog.ShowModal() == wxID_OK ? dialog.GetSelection() : -1;
 }
 

@@ -274,7 +274,7 @@ void TableRelation::Builder::CheckNewDependency(const Dependency_t& dependency)
             if (step.table->visited == stamp)
                 throw InvalidDependancy(
                     "AddDependency",
-                    KYL_GET_TRANSLATION("La relation que vous ajoutez cree un cycle dans les relations existantes"),
+                    TranslatedString("La relation que vous ajoutez cree un cycle dans les relations existantes"),
                     MyString(KYL_GET_TRANSLATION("En ajoutant la relation demandee, un cycle dans les relations est cree (%s)"),
                              path.GetCString()));
             step.table->visited = stamp;
@@ -291,13 +291,13 @@ void TableRelation::Builder::CheckNewDependency(const Dependency_t& dependency)
     typename Restrictions_t::Node** restriction = nullptr;
     if (fromRestrictions.Find(dependency.fromTable, restriction) && !(*restriction)->value.Exists(dependency.type))
         throw InvalidDependancy(
-            "AddDependency", KYL_GET_TRANSLATION("Vous ne pouvez pas ajouter de relation de ce type depuis cette table !"),
+            "AddDependency", TranslatedString("Vous ne pouvez pas ajouter de relation de ce type depuis cette table !"),
             MyString(KYL_GET_TRANSLATION("Vous essayez d'ajouter une relation de type \"%s\" depuis la table %s.\n\n"
                                          "Cette table ne supporte pas ce type de relation !"),
                      GetRelationTypeLabel(dependency.type), from.name.GetCString()));
     if (toRestrictions.Find(dependency.toTable, restriction) && !(*restriction)->value.Exists(dependency.type))
         throw InvalidDependancy(
-            "AddDependency", KYL_GET_TRANSLATION("Vous ne pouvez pas ajouter de relation de ce type vers cette table !"),
+            "AddDependency", TranslatedString("Vous ne pouvez pas ajouter de relation de ce type vers cette table !"),
             MyString(KYL_GET_TRANSLATION("Vous essayez d'ajouter une relation de type \"%s\" vers la table %s.\n\n"
                                          "Cette table ne supporte pas ce type de relation !"),
                      GetRelationTypeLabel(dependency.type), to.name.GetCString()));

@@ -30,7 +30,7 @@ MyArray<TableRelation::SearchWindow_t> SearchWindowsOf(const TableId& table)
 {
     throw TableRelation::InvalidDependancy(
         "AddDependency",
-        KYL_GET_TRANSLATION("Vous ne pouvez pas ajouter de relation de type 1->* si des entrees de la table de destination existent deja !"),
+        TranslatedString("Vous ne pouvez pas ajouter de relation de type 1->* si des entrees de la table de destination existent deja !"),
         MyString(KYL_GET_TRANSLATION("Vous essayez d'ajouter une relation de type \"1 -> *\" depuis la table %s vers la table %s.\n\n"
                                      "Cependant, des entrees existent deja dans la table %s. Si la relation est ajoutee, aucune des "
                                      "entrees ajoutees ne sera liee a la table %s, ce qui violera la nouvelle relation !"),

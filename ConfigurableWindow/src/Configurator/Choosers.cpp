@@ -4,6 +4,7 @@
 #include <wx/msgdlg.h>
 
 #include "Utilities/Translation.h"
+#include "Utilities/wxWidgets/Widgets/ChoiceDialog.h"
 
 namespace ConfigurableWindow::Choosers {
 
@@ -13,7 +14,7 @@ int ChooseRow(wxWindow* parent, const MyString& message, const MyString& caption
     choices.reserve(texts.GetSize());
     for (uint32_t i = 0; i < texts.GetSize(); ++i)
         choices.Add(wxString(texts.GetElement(i)));
-    wxSingleChoiceDialog dialog(parent, wxString(message), wxString(caption), choices, nullptr, wxCHOICEDLG_STYLE);
+    ChoiceDialog dialog(parent, wxString(message), wxString(caption), choices, nullptr, wxCHOICEDLG_STYLE);
     if (dialog.ShowModal() != wxID_OK)
         return -1;
     const int row = dialog.GetSelection();

@@ -14,6 +14,7 @@
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeTableAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeTableValueAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowTypeAccess.h"
+#include "Utilities/wxWidgets/Widgets/ChoiceDialog.h"
 
 namespace ConfigurableWindow {
 
@@ -105,7 +106,8 @@ DbId TableEntrySelection::SelectTableValue(wxWindow* parent, const MyString& mes
     wxArrayString names;
     for (uint32_t i = 0; i < entries.GetSize(); ++i)
         names.Add(wxString(entries.GetElement(i).Name));
-    const int row = wxGetSingleChoiceIndex(wxString(message), wxString(caption), names, parent);
+    ChoiceDialog dialog(parent, wxString(message), wxString(caption), names);
+    const int row = dialog.ShowModal() == wxID_OK ? dialog.GetSelection() : -1;
     if (row < 0 || static_cast<uint32_t>(row) >= entries.GetSize())
         return DbId(DbId::INVALID_ID);
     const DbId chosen = entries.GetElement(static_cast<uint32_t>(row)).Id;

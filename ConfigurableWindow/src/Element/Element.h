@@ -169,6 +169,10 @@ public:
     virtual void OnNameChanged(const MyString& name) { (void)name; }
     virtual void ConfigureTabOrder(TabOrderTable_t& table) = 0;
     virtual void DetachFromParent() {}
+    // The designer moved the element under `parent` (already in its lists): whatever the element
+    // keeps of its former parent (pointers, registrations) follows, so that it belongs to
+    // `parent` only from then on.
+    virtual void OnParentChanged(SizerElement* parent) { (void)parent; }
     virtual bool OnCheckSelectorChange() { return false; }
     virtual bool OnHasSelectorToChange(const RelationPath& path, TableId table, DbStorageType storage,
                                        SubTableId subTable, SubTableIndex index);

@@ -13,14 +13,15 @@
 #include <wx/textdlg.h>
 
 #include "ConfigurableWindow/src/Configuration/Configuration.h"
-#include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
-#include "ConfigurableWindow/src/Database/SearchCriterions.h"
 #include "ConfigurableWindow/src/Configuration/HiddenTableType.h"
 #include "ConfigurableWindow/src/Configurator/TablesConfigurator.h"
+#include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
+#include "ConfigurableWindow/src/Database/SearchCriterions.h"
 #include "ConfigurableWindow/src/TopLevelWindow/MainWindow.h"
 #include "Utilities/MyStaticInitialisator.h"
 #include "Utilities/RelationPath.h"
 #include "Utilities/Translation.h"
+#include "Utilities/wxWidgets/Widgets/ChoiceDialog.h"
 #include "Utilities/wxWidgets/Widgets/ImageFromBuffer.h"
 
 namespace ConfigurableWindow {
@@ -332,7 +333,7 @@ Buffer IconManager::Builder::ImportIconImage(wxWindow* parent, const MyArray<uin
         const MyString message(KYL_GET_TRANSLATION("La taille de votre icone est de %dx%d\n\nVeuillez choisir la taille "
                                                    "a laquelle vous souhaitez la redimentionner :"),
                                width, height);
-        wxSingleChoiceDialog choice(parent, message, ImportCaption(), labels, nullptr, wxCHOICEDLG_STYLE);
+        ChoiceDialog choice(parent, message, ImportCaption(), labels, nullptr, wxCHOICEDLG_STYLE);
         if (choice.ShowModal() != wxID_OK || choice.GetSelection() < 0)
             return Buffer(100);
         const uint32_t chosen = codes.GetElement(static_cast<uint32_t>(choice.GetSelection()));

@@ -153,24 +153,36 @@ void SizerElement::ReparentChild(Element* child)
     const Type_t kind = child->GetType();
     if (kind > TABLE_LINK_ELEMENT)
         throw MyException("SizerElement", "ReparentChild", "Unhandled type");
-    wxWindow* parentWindow = GetWindowPtrForChildren();
+    MoveWindows(child, GetWindowPtrForChildren());
     if (kind == SIZER_ELEMENT) {
         SizerElement* sizer = static_cast<SizerElement*>(child);
-        if (wxWindow* own = sizer->GetWindowPtrForParent())
-            own->Reparent(parentWindow);
         AddChild(sizer, true);
         sizerChildren.AddElement(sizer);
     } else {
         GuiElement* gui = static_cast<GuiElement*>(child);
-        for (wxWindow* own : {gui->GetWindowPtrForParent(), gui->GetLabelPtr(), gui->GetButtonPtr()}) {
-            if (own != nullptr)
-                own->Reparent(parentWindow);
-        }
         AddChild(gui, true);
         guiChildren.AddElement(gui);
     }
     allChildren.AddElement(child);
+    child->OnParentChanged(this);
     window->Reconfigure();
+}
+
+void SizerElement::MoveWindows(Element* element, wxWindow* parentWindow)
+{
+    if (element->GetType() != SIZER_ELEMENT) {
+        GuiElement* gui = static_cast<GuiElement*>(element);
+        for (wxWindow* own : {gui->GetWindowPtrForParent(), gui->GetLabelPtr(), gui->GetButtonPtr()}) {
+            if (own != nullptr)
+                own->Reparent(parentWindow);
+        }
+    } else if (wxWindow* own = element->GetWindowPtrForParent()) {
+        own->Reparent(parentWindow);
+    } else {
+        // A sizer without a window lays its children out in its parent's window: they go along.
+        for (uint32_t i = 0; i < element->GetNbChildren(); ++i)
+            MoveWindows(element->GetChild(i), parentWindow);
+    }
 }
 
 void SizerElement::MoveChildUp(Element* child)

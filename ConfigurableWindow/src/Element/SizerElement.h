@@ -43,6 +43,8 @@ public:
     // Checks both lists first: a child missing from either raises "Element not found" and
     // nothing is destroyed or changed. Raises "Unhandled type" for a kind above 3.
     void RemoveChild(Element* child, bool destroy) override;
+    // Attaches `child`, taken out of its former parent without being destroyed: its windows move
+    // to this sizer's window and it belongs to this sizer only (Element::OnParentChanged).
     void ReparentChild(Element* child) override;
     void MoveChildUp(Element* child) override;
     uint32_t GetNbChildren() override { return allChildren.GetSize(); }
@@ -111,6 +113,9 @@ protected:
 
 private:
     SizerType GetHandledGUISizerTypeID() const { return sizerType; }
+    // Gives the toolkit windows of `element` the parent `parentWindow`: its own window, or those
+    // of its descendants when it is a sizer without one.
+    static void MoveWindows(Element* element, wxWindow* parentWindow);
     // Attaches a child built by a design-time addition (reconfigure true); null adds nothing.
     void AttachAddedChild(Element* child);
 };

@@ -5,6 +5,7 @@
 #include "ConfigurableWindow/src/Lua/LuaDefaultScripts.h"
 #include "ConfigurableWindow/src/Lua/LuaEditor.h"
 #include "Utilities/Translation.h"
+#include "Utilities/wxWidgets/Widgets/ChoiceDialog.h"
 
 namespace ConfigurableWindow {
 
@@ -20,8 +21,8 @@ void LuaDefaultScripts::EditScript(wxWindow* parent)
     wxArrayString names;
     for (uint32_t i = 0; i < scripts.GetSize(); ++i)
         names.Add(wxString(scripts.GetElement(i).name));
-    wxSingleChoiceDialog choice(parent, TranslatedString("Veuillez choisir le script a editer :"),
-                                TranslatedString("Edition du script lua"), names);
+    ChoiceDialog choice(parent, TranslatedString("Veuillez choisir le script a editer :"),
+                        TranslatedString("Edition du script lua"), names);
     if (choice.ShowModal() != wxID_OK)
         return;
     const ScriptEntry_t& chosen = scripts.GetElement(static_cast<uint32_t>(choice.GetSelection()));

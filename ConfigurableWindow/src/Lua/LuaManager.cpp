@@ -223,7 +223,7 @@ void LuaManager::RunWithPrompt(const MyString& script, const char* format, const
             const MyString text = name != nullptr
                                       ? MyString(format, name->GetCString(), className, function, description)
                                       : MyString(format, className, function, description);
-            if (!g_errorPrompt(KYL_GET_TRANSLATION("Erreur d'execution"), text))
+            if (!g_errorPrompt(TranslatedString("Erreur d'execution"), text))
                 return;
         }
         error.AddDebugInformation(traceLine);

@@ -5,6 +5,7 @@
 #include <wx/textdlg.h>
 
 #include "ConfigurableWindow/src/Lua/LuaDateIdModules.h"
+#include "Utilities/wxWidgets/Widgets/ChoiceDialog.h"
 #include "Utilities/wxWidgets/Widgets/DateDialog.h"
 #include "Utilities/wxWidgets/Widgets/HtmlDialog.h"
 
@@ -31,12 +32,14 @@ int32_t UIModule::AnswerOf(int returnCode)
 long UIModule::MessageStyleOf(int32_t buttons)
 {
     long style = wxCENTRE;
-    if (buttons & 1)
-        style |= wxOK;
     if (buttons & 2)
         style |= wxCANCEL;
+    // The toolkit shows OK either with Cancel or alone, never beside Yes and No: there Yes
+    // stands for it.
     if (buttons & (4 | 8))
         style |= wxYES_NO;
+    else if (buttons & 1)
+        style |= wxOK;
     return style;
 }
 
@@ -127,8 +130,8 @@ int SingleSelectionDialog(lua_State* state)
 {
     CheckArguments(state, "sst");
     const wxArrayString choices = Choices(state);
-    wxSingleChoiceDialog dialog(Parent(state), wxString(A::GetString(state, 2)), wxString(A::GetString(state, 1)),
-                                choices);
+    ChoiceDialog dialog(Parent(state), wxString(A::GetString(state, 2)), wxString(A::GetString(state, 1)),
+                        choices);
     const int32_t answer = UIModule::AnswerOf(dialog.ShowModal());
     A::PushInt(state, answer == 1 || answer == 2 ? answer : 0);
     A::PushInt(state, answer == 1 ? dialog.GetSelection() : -1);

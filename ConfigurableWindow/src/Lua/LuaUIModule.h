@@ -13,7 +13,8 @@ public:
 
     // The answer bit of a dialog's return code.
     static int32_t AnswerOf(int returnCode);
-    // The message box style of an or of answer bits (always centred).
+    // The message box style of an or of answer bits (always centred); with Yes or No asked,
+    // OK is left out (the toolkit refuses OK beside Yes and No).
     static long MessageStyleOf(int32_t buttons);
 };
 

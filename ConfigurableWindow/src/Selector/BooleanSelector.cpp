@@ -90,7 +90,7 @@ bool BooleanSelector::ShowEditor(wxWindow* parent, bool withCancel)
         bool yes;
     } rows[] = {{"Oui", configuration.trueSelection, true}, {"Non", configuration.falseSelection, false}};
     for (const auto& r : rows) {
-        grid->Add(new wxStaticText(box->GetStaticBox(), wxID_ANY, wxString(MyString(KYL_GET_TRANSLATION(r.label)))), 0,
+        grid->Add(new wxStaticText(box->GetStaticBox(), wxID_ANY, wxString(TranslatedString(r.label))), 0,
                   wxALIGN_CENTER_VERTICAL | wxALL, 3);
         grid->Add(new SelectorSelection(box->GetStaticBox(), r.selection, windowId,
                                         Callback<SelectorSelection::Data_t>(this, &BooleanSelector::OnSelectionChanged, r.yes)),

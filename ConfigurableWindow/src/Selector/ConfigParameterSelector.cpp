@@ -137,7 +137,7 @@ bool ConfigParameterSelector::OnEdit(wxWindow* parent)
 
 bool ConfigParameterSelector::ShowEditor(wxWindow* parent, bool withCancel)
 {
-    const auto translated = [](const char* text) { return wxString(MyString(KYL_GET_TRANSLATION(text))); };
+    const auto translated = [](const char* text) { return wxString(TranslatedString(text)); };
     SelectorEditor editor(parent, "ConfigParameterSelectorEditor", withCancel);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(new wxStaticText(&editor, wxID_ANY, translated("Categorie")), 0, wxALL, 5);

@@ -17,6 +17,7 @@
 #include "ConfigurableWindow/src/Window/ConfigurableWindow.h"
 #include "Utilities/DateUtility.h"
 #include "Utilities/Translation.h"
+#include "Utilities/wxWidgets/Widgets/ChoiceDialog.h"
 
 namespace ConfigurableWindow {
 
@@ -24,7 +25,7 @@ namespace {
 
 wxString Translated(const char* text)
 {
-    return wxString(MyString(KYL_GET_TRANSLATION(text)));
+    return wxString(TranslatedString(text));
 }
 
 // One operand of the editor: what it names, and "..." to choose today or a date field.
@@ -54,8 +55,8 @@ public:
         wxArrayString kinds;
         for (const char* kind : {"Date du jour", "Champ date", "Champ date optionnelle"})
             kinds.Add(Translated(kind));
-        wxSingleChoiceDialog dialog(this, Translated("Veuillez choisir le type de date :"),
-                                    Translated("Selection de la date"), kinds);
+        ChoiceDialog dialog(this, Translated("Veuillez choisir le type de date :"),
+                            Translated("Selection de la date"), kinds);
         if (dialog.ShowModal() != wxID_OK)
             return;
         const int kind = dialog.GetSelection();

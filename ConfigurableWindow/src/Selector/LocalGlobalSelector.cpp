@@ -84,7 +84,7 @@ bool LocalGlobalSelector::ShowEditor(wxWindow* parent, bool withCancel)
 {
     SelectorEditor editor(parent, "LocalSelectorEditor", withCancel);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(new wxStaticText(&editor, wxID_ANY, wxString(MyString(KYL_GET_TRANSLATION("Veuillez choisir la cible :"))),
+    sizer->Add(new wxStaticText(&editor, wxID_ANY, wxString(TranslatedString("Veuillez choisir la cible :")),
                                 wxDefaultPosition, wxDefaultSize, wxALIGN_CENTRE_HORIZONTAL),
                1, wxEXPAND | wxALL, 5);
     sizer->Add(new SelectorSelection(&editor, GetSelection(), windowId,

@@ -14,7 +14,7 @@
 namespace ConfigurableWindow {
 
 SelectorEditor::SelectorEditor(wxWindow* parent, const char* name, bool withCancel, bool resizable)
-    : RegisteringDialog(parent, MyString(KYL_GET_TRANSLATION("Configuration du selecteur")), MyString(name),
+    : RegisteringDialog(parent, TranslatedString("Configuration du selecteur"), MyString(name),
                         resizable ? wxCAPTION | wxRESIZE_BORDER : wxCAPTION),
       withCancel(withCancel)
 {
@@ -42,7 +42,7 @@ bool SelectorEditor::Run()
 wxSizer* SelectorEditor::FieldRow(const char* label, wxTextCtrl*& text, wxButton*& button)
 {
     auto* row = new wxBoxSizer(wxHORIZONTAL);
-    row->Add(new wxStaticText(this, wxID_ANY, wxString(MyString(KYL_GET_TRANSLATION(label)))), 0,
+    row->Add(new wxStaticText(this, wxID_ANY, wxString(TranslatedString(label))), 0,
              wxALIGN_CENTER_VERTICAL | wxALL, 5);
     text = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_READONLY);
     row->Add(text, 1, wxEXPAND | wxALL, 5);
@@ -53,7 +53,7 @@ wxSizer* SelectorEditor::FieldRow(const char* label, wxTextCtrl*& text, wxButton
 
 wxStaticBoxSizer* SelectorEditor::AssignedBox(wxFlexGridSizer*& grid)
 {
-    auto* box = new wxStaticBoxSizer(wxVERTICAL, this, wxString(MyString(KYL_GET_TRANSLATION("Champs assignes"))));
+    auto* box = new wxStaticBoxSizer(wxVERTICAL, this, wxString(TranslatedString("Champs assignes")));
     grid = new wxFlexGridSizer(2, 0, 0);
     grid->AddGrowableCol(1, 1);
     grid->SetFlexibleDirection(wxBOTH);

@@ -15,6 +15,7 @@
 #include "ConfigurableWindow/src/Selector/Selector.h"
 #include "ConfigurableWindow/src/Selector/SelectorSelection.h"
 #include "Utilities/Translation.h"
+#include "Utilities/wxWidgets/Widgets/ChoiceDialog.h"
 
 namespace ConfigurableWindow {
 
@@ -24,7 +25,7 @@ const char* const kChangeCaption = "Changement de la cible";
 
 wxString Translated(const char* text)
 {
-    return wxString(MyString(KYL_GET_TRANSLATION(text)));
+    return wxString(TranslatedString(text));
 }
 
 bool AskYes(wxWindow* parent, const char* question)
@@ -36,7 +37,7 @@ bool AskYes(wxWindow* parent, const char* question)
 // The index chosen in a list under `message`, or -1 when cancelled.
 int Choose(wxWindow* parent, const char* message, const wxArrayString& choices)
 {
-    wxSingleChoiceDialog dialog(parent, Translated(message), Translated(kChangeCaption), choices);
+    ChoiceDialog dialog(parent, Translated(message), Translated(kChangeCaption), choices);
     return dialog.ShowModal() == wxID_OK ? dialog.GetSelection() : -1;
 }
 
@@ -81,7 +82,7 @@ void SelectorSelection::Update()
                                                  ? Selector::DEFAULT_SELECTOR_ID
                                                  : ConfigurableWindowSelectorAccess::GetSelectorType(data.targetId));
     } else {
-        name = MyString(KYL_GET_TRANSLATION("N/A"));
+        name = TranslatedString("N/A");
     }
     target->SetValue(wxString(name));
     // The toolkit's own Update (repainting what is invalid) still happens.

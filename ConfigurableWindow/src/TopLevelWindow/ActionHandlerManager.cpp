@@ -5,6 +5,7 @@
 #include "Utilities/MyHashTable.h"
 #include "Utilities/MyStaticInitialisator.h"
 #include "Utilities/Translation.h"
+#include "Utilities/wxWidgets/Widgets/ChoiceDialog.h"
 
 namespace ConfigurableWindow {
 namespace MenuAndToolBar {
@@ -72,9 +73,9 @@ bool ActionHandlerManager::CreateNew(wxWindow* parent, Buffer& action)
     wxArrayString names;
     for (uint32_t i = 0; i < entries.GetSize(); ++i)
         names.Add(entries.GetElement(i).name);
-    wxSingleChoiceDialog dialog(parent, TranslatedString("Veuillez choisir le type d'action souhaitee :"),
-                                TranslatedString("Selection d'une action"), names, nullptr,
-                                wxCHOICEDLG_STYLE);
+    ChoiceDialog dialog(parent, TranslatedString("Veuillez choisir le type d'action souhaitee :"),
+                        TranslatedString("Selection d'une action"), names, nullptr,
+                        wxCHOICEDLG_STYLE);
     if (dialog.ShowModal() != wxID_OK)
         return false;
     const int chosen = dialog.GetSelection();

@@ -7,6 +7,7 @@
 
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
 #include "Utilities/Translation.h"
+#include "Utilities/wxWidgets/Widgets/ChoiceDialog.h"
 
 namespace ConfigurableWindow {
 
@@ -158,7 +159,7 @@ bool SelectionDialog::ChooseParent(const MyString& caption, const MyString& mess
     wxArrayString names;
     for (uint32_t i = 0; i < windows.GetSize(); ++i)
         names.Add(wxString(windows.GetElement(i).name));
-    wxSingleChoiceDialog choice(nullptr, wxString(message), wxString(caption), names);
+    ChoiceDialog choice(nullptr, wxString(message), wxString(caption), names);
     if (choice.ShowModal() != wxID_OK || choice.GetSelection() < 0)
         return false;
     const WindowId view = windows.GetElement(static_cast<uint32_t>(choice.GetSelection())).window;

@@ -22,6 +22,7 @@
 #include "Utilities/ConfigurationManager.h"
 #include "Utilities/MyException.h"
 #include "Utilities/Translation.h"
+#include "Utilities/wxWidgets/Widgets/ChoiceDialog.h"
 
 namespace ConfigurableWindow {
 
@@ -750,9 +751,9 @@ RelationPath ConfigurableWindow::SelectRelationPath(wxWindow* parent, const Tabl
     wxArrayString choices;
     for (uint32_t i = 0; i < paths.GetSize(); ++i)
         choices.Add(wxString(TableRelation::GetPathDisplayName(paths.GetElement(i))));
-    wxSingleChoiceDialog dialog(parent,
-                                wxString(Translated("Veuillez-choisir le chemin d'acces a l'element selectionne :")),
-                                wxString(Translated("Selection du chemin d'acces")), choices);
+    ChoiceDialog dialog(parent,
+                        wxString(Translated("Veuillez-choisir le chemin d'acces a l'element selectionne :")),
+                        wxString(Translated("Selection du chemin d'acces")), choices);
     if (dialog.ShowModal() != wxID_OK)
         return RelationPath::INVALID_RELATION_PATH;
     return paths.GetElement(static_cast<uint32_t>(dialog.GetSelection()));

@@ -93,9 +93,9 @@ const MyArray<wxString>& ScrollingChoices()
 {
     static const MyArray<wxString> choices = [] {
         MyArray<wxString> texts(3);
-        texts.AddElement(wxString(MyString(KYL_GET_TRANSLATION("Defaut"))));
-        texts.AddElement(wxString(MyString(KYL_GET_TRANSLATION("Oui"))));
-        texts.AddElement(wxString(MyString(KYL_GET_TRANSLATION("Non"))));
+        texts.AddElement(wxString(TranslatedString("Defaut")));
+        texts.AddElement(wxString(TranslatedString("Oui")));
+        texts.AddElement(wxString(TranslatedString("Non")));
         return texts;
     }();
     return choices;
@@ -339,7 +339,7 @@ void SelectedEntryWindow::EditIcon()
 
 void SelectedEntryWindow::EditLabel()
 {
-    ConfigurableStringDialog::Edit(this, MyString(KYL_GET_TRANSLATION("Edition du titre de la fenetre")), config.title,
+    ConfigurableStringDialog::Edit(this, TranslatedString("Edition du titre de la fenetre"), config.title,
                                    GetMainTableId(), MyArray<FieldSelector::AdditionalTableInfo_t>());
 }
 
@@ -391,7 +391,7 @@ void SelectedEntryWindow::OnAppendParameters(MyArray<ViewConfigurator::Parameter
     const MyArray<wxString>& choices = ScrollingChoices();
     const uint32_t chosen = config.scrolling < choices.GetSize() ? config.scrolling : 0;
     parameters.AddElement(ViewConfigurator::ParameterEntry_t::Choice(
-        MyString(KYL_GET_TRANSLATION("Scrolling active :")), choices, MyString(choices.GetElement(chosen))));
+        TranslatedString("Scrolling active :"), choices, MyString(choices.GetElement(chosen))));
     BaseBoxSizer::OnAppendParameters(parameters);
 }
 

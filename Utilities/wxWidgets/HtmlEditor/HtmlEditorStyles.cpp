@@ -17,6 +17,7 @@
 
 #include "Utilities/MyException.h"
 #include "Utilities/Translation.h"
+#include "Utilities/wxWidgets/Widgets/ChoiceDialog.h"
 
 namespace {
 
@@ -202,9 +203,9 @@ bool HtmlEditorStyles::EditStyle(wxWindow* parent, Buffer& style)
     wxArrayString kinds;
     for (const char* kind : {"Normal", "Puce", "Numerote", "CSS Additionnel"})
         kinds.Add(TranslatedString(kind));
-    wxSingleChoiceDialog choice(parent, TranslatedString("Veuillez selectionner le style a editer :"),
-                                TranslatedString("Modification des styles"), kinds, nullptr,
-                                wxCHOICEDLG_STYLE);
+    ChoiceDialog choice(parent, TranslatedString("Veuillez selectionner le style a editer :"),
+                        TranslatedString("Modification des styles"), kinds, nullptr,
+                        wxCHOICEDLG_STYLE);
     bool changed = false;
     while (choice.ShowModal() == wxID_OK) {
         StyleSet_t set = ReadStyleSet(style);

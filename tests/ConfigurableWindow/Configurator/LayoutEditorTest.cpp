@@ -18,6 +18,7 @@
 #include "ConfigurableWindow/src/Configurator/Dialogs/ElementDropTarget.h"
 #include "ConfigurableWindow/src/Configurator/Dialogs/ParameterGrid.h"
 #include "ConfigurableWindow/src/Configurator/Dialogs/ViewConfiguratorDialog.h"
+#include "ConfigurableWindow/src/Element/Gui/SpecialGuiElement.h"
 #include "ConfigurableWindow/src/Element/SizerElement.h"
 #include "ConfigurableWindow/src/Lua/LuaEditor.h"
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
@@ -539,6 +540,41 @@ TEST_F(LayoutEditorTest, DropsFollowTheElementTreeRulesAndMoveTheSubTree)
         },
         [&] { CW::ViewConfigurator::Edit(frame, kOrdinary, ordinaryView); });
     EXPECT_EQ(StoredShape(ordinaryView), "Vue(colonne(Notes,Ville),Nom)");
+}
+
+// A moved element belongs to its new sizer only: deleting its former sizer afterwards leaves
+// it whole (the table-content copy is deleted with the sizer it registered on; a box keeps a
+// pointer to its parent for its children's window).
+TEST_F(LayoutEditorTest, AMovedElementOutlivesItsFormerSizer)
+{
+    viewdef::StoreSpecial(ordinaryView, column, CW::SpecialGuiElement::TableContentCopyType, 100, Blob("Copie"));
+    const DbId row = viewdef::StoreSizer(ordinaryView, column, CW::SizerElement::BoxSizer, 101,
+                                         Blob("ligne", viewdef::BoxRecord(wxHORIZONTAL)));
+    AddEntry(kOrdinary, CW::NormalGuiElement::TextType, kName, Blob("Courriel"), kCards, row);
+    for (const std::string dragged : {"Copie", "ligne"}) {
+        SCOPED_TRACE(dragged);
+        WithEditor(
+            [&](Editor* editor) {
+                wxTreeCtrl& tree = *editor->GetTree();
+                tree.ExpandAll();
+                editor->Show();
+                guitest::WaitUntil([&] { return tree.IsShownOnScreen(); });
+                EXPECT_EQ(Shape(editor), "Vue(colonne(Nom,Notes,Copie,ligne(Courriel)),Ville)");
+                wxRect rect;
+                ASSERT_TRUE(tree.GetBoundingRect(Item(tree, "Vue"), rect, true));
+                CW::DropTarget::SetDraggedItem(Item(tree, dragged));
+                ASSERT_EQ(editor->GetElementDropTarget()->Move(rect.x + rect.width / 2, rect.y + rect.height / 2),
+                          wxDragMove);
+                Select(editor, "colonne");
+                wxTEST_DIALOG(Tool(editor, Editor::ToolId(Editor::TOOL_SUPPRESS)), Answer(wxID_YES));
+                const std::string kept = dragged == "ligne" ? "ligne(Courriel)" : dragged;
+                EXPECT_EQ(Shape(editor), "Vue(Ville," + kept + ")");
+                // The preview lays the moved element out again in its new place.
+                editor->GetRoot()->ReconfigureSizer(true);
+                wxYield();
+            },
+            [&] { CW::ViewConfigurator::Edit(frame, kOrdinary, ordinaryView); });
+    }
 }
 
 TEST_F(LayoutEditorTest, Screenshot)

@@ -134,6 +134,24 @@ TEST_F(LuaTest, UIDialogsReturnTheirAnswers)
     wxTEST_DIALOG(EXPECT_EQ(ValueOf("r = UIMessageDialog('T', 'M', 1)"), "0"), AnswerMessage(wxID_APPLY, &style));
     wxTEST_DIALOG(EXPECT_EQ(ValueOf("r = UIMessageDialog('T', 'M', 8)"), "4"), AnswerMessage(wxID_YES, &style));
     wxTEST_DIALOG(EXPECT_EQ(ValueOf("r = UIMessageDialog('T', 'M', 2)"), "2"), AnswerMessage(wxID_CANCEL, &style));
+    // OK asked beside Yes and No: the toolkit gets Yes and No (and Cancel when asked), and
+    // the script the answer of the button pressed.
+    struct Mixed {
+        const char* buttons;
+        int pressed;
+        const char* answer;
+        bool cancel;
+    };
+    for (const Mixed& c : std::vector<Mixed>{{"5", wxID_YES, "4", false},
+                                             {"5", wxID_NO, "8", false},
+                                             {"13", wxID_NO, "8", false},
+                                             {"7", wxID_CANCEL, "2", true}}) {
+        SCOPED_TRACE(c.buttons);
+        wxTEST_DIALOG(EXPECT_EQ(ValueOf((std::string("r = UIMessageDialog('T', 'M', ") + c.buttons + ")").c_str()),
+                                c.answer),
+                      AnswerMessage(c.pressed, &style));
+        EXPECT_EQ(style & (wxOK | wxYES_NO | wxCANCEL), wxYES_NO | (c.cancel ? wxCANCEL : 0));
+    }
 
     const char* entry = "local id, text = UITextEntryDialog('T', 'M', 'initial'); r = id .. '/' .. text";
     wxTEST_DIALOG(EXPECT_EQ(ValueOf(entry), "1/typed"), EnterText("typed", wxID_OK));

@@ -546,7 +546,7 @@ TEST_F(PatchCommandTest, EachWayOutShowsItsBoxes)
     ScriptPatch(1, 12, ContentPatch("autre", false));
     {
         wxTEST_DIALOG(Choose("Appliquer un patch"), Box(Translated("Application d'un patch"), versionQuestion, wxID_YES),
-                      Box("Confirm", "Entry 1.1.2 of ConfigurableWindowTableContent modified. Patch anyway ?", wxID_YES),
+                      Box(Translated("Confirm"), "Entry 1.1.2 of ConfigurableWindowTableContent modified. Patch anyway ?", wxID_YES),
                       PatchBox("Le patch a ete correctement applique", wxID_OK));
     }
     EXPECT_EQ(One("SELECT Value FROM ConfigurableWindowTableContent WHERE DbSyncFKBackupVersion=1 AND "

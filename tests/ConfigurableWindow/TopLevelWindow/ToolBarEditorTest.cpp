@@ -9,10 +9,13 @@
 
 #include "ConfigurableWindow/src/Element/Grid.h"
 #include "ConfigurableWindow/src/Element/IconManagerDlg.h"
+#include "ConfigurableWindow/src/TopLevelWindow/BuiltInActionType.h"
 #include "ConfigurableWindow/src/TopLevelWindow/ToolBarEditor.h"
+#include "Utilities/Translation.h"
 #include "tests/ConfigurableWindow/Element/DialogAnswers.h"
 #include "tests/ConfigurableWindow/TopLevelWindow/EditorTestSupport.h"
 #include "tests/ConfigurableWindow/TopLevelWindow/TopLevelWindowTestSupport.h"
+#include "tests/Utilities/wxWidgets/RealDialogs.h"
 
 namespace {
 
@@ -47,6 +50,12 @@ Toolbar Stored()
 }
 
 using ToolBarEditorTest = TopLevelWindowTest;
+
+// A source text as the program shows it (UTF-8).
+std::string Shown(const char* text)
+{
+    return wxString(TranslatedString(text)).utf8_string();
+}
 
 TEST_F(ToolBarEditorTest, RowsMovesAndRemovals)
 {
@@ -104,6 +113,30 @@ TEST_F(ToolBarEditorTest, AddingAnActionAndCancelling)
     EXPECT_EQ(rows, std::vector<std::string>{"Action : Imprimer"});
     EXPECT_FALSE(ok);
     EXPECT_EQ(form, before);
+}
+
+// The two choosers of a new button action, shown for real and answered by keys as a user
+// would (Down to the row, then Return): each ends once, and the action goes on to its next
+// question and is added.
+TEST_F(ToolBarEditorTest, ReturnInTheChoosersOfANewActionEndsEachOnce)
+{
+    ConfigurableWindow::MenuAndToolBar::RegisterBuiltInActionTypes();
+    realdialogs::AnswerTheOthers answers([](wxDialog* dialog) { return dynamic_cast<ToolBarEditor*>(dialog) != nullptr; });
+    realdialogs::WhenShown<wxSingleChoiceDialog>(Shown("Selection d'une action"), [](wxSingleChoiceDialog& chooser) {
+        realdialogs::ChooseByKeys(chooser, Shown("Boutons"));
+    });
+    realdialogs::WhenShown<wxSingleChoiceDialog>(Shown("Creation d'une action Bouton"),
+                                                 [](wxSingleChoiceDialog& chooser) { realdialogs::ChooseByKeys(chooser, 1); });
+    std::vector<std::string> rows;
+    realdialogs::WhenShown<ToolBarEditor>(Shown("Edition de la barre d'outils"), [&](ToolBarEditor& editor) {
+        Tool(&editor, ToolBarEditor::ID_ADD_ACTION);
+        rows = GridRows(&editor);
+        editor.EndModal(wxID_CANCEL);
+    });
+    Buffer form = Toolbar().Serialise();
+    ToolBarEditor::Edit(nullptr, form);
+    EXPECT_EQ(rows, std::vector<std::string>{"Action : Imprimer"});
+    EXPECT_EQ(answers.messages, std::vector<std::string>{Shown("Voulez-vous configurer un message de confirmation ?")});
 }
 
 }  // namespace

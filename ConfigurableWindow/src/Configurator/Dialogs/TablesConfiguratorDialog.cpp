@@ -19,6 +19,7 @@
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeAccess.h"
 #include "Utilities/MyException.h"
 #include "Utilities/Translation.h"
+#include "Utilities/wxWidgets/Widgets/ChoiceDialog.h"
 
 namespace ConfigurableWindow {
 
@@ -65,8 +66,8 @@ wxBitmap AddRelationIcon()
 
 int Ask(wxWindow* parent, const char* message, const char* caption, long style)
 {
-    wxMessageDialog box(parent, wxString(MyString(KYL_GET_TRANSLATION(message))),
-                        wxString(MyString(KYL_GET_TRANSLATION(caption))), style);
+    wxMessageDialog box(parent, wxString(TranslatedString(message)),
+                        wxString(TranslatedString(caption)), style);
     return box.ShowModal();
 }
 
@@ -349,9 +350,9 @@ void TablesConfiguratorDialog::CreateRelation(const TableId& destination)
     wxArrayString choices;
     for (const char* choice : kRelationChoices)
         choices.Add(choice);
-    wxSingleChoiceDialog dialog(this, wxString(TranslatedString("Veuillez choisir le type de relation a ajouter :")),
-                                wxString(TranslatedString("Ajout d'une relation")), choices, nullptr,
-                                wxCHOICEDLG_STYLE);
+    ChoiceDialog dialog(this, wxString(TranslatedString("Veuillez choisir le type de relation a ajouter :")),
+                        wxString(TranslatedString("Ajout d'une relation")), choices, nullptr,
+                        wxCHOICEDLG_STYLE);
     if (dialog.ShowModal() != wxID_OK)
         return;
     const int chosen = dialog.GetSelection();

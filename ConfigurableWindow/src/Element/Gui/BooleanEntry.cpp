@@ -1,6 +1,8 @@
 #include "ConfigurableWindow/src/Element/Gui/BooleanEntry.h"
 
+#include <cerrno>
 #include <cinttypes>
+#include <cstdlib>
 
 #include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
 #include "ConfigurableWindow/src/Element/SizerElement.h"
@@ -79,6 +81,23 @@ void BooleanEntry::OnSetDefaultSearchParameterValue(const Buffer& value)
 
 // --- one bit of a mask ------------------------------------------------------------------------
 
+namespace {
+
+// The stored mask with every bit the field holds: a decimal text up to 64 bits (beyond, all
+// bits set), a negative one wrapped to 32 bits as GetUnsignedLong reads it, anything else 0.
+uint64_t StoredMask(const MyString& text)
+{
+    const char* start = text.GetCString();
+    while (*start == ' ' || *start == '\t')
+        ++start;
+    if (*start == '-')
+        return text.GetUnsignedLong();
+    errno = 0;
+    return std::strtoull(start, nullptr, 10);
+}
+
+}  // namespace
+
 BitwiseBooleanEntry::BitwiseBooleanEntry(SelectedEntryWindow* window, ViewConfigurator* configurator,
                                          SizerElement* parent, const Row_t& row)
     : wxCheckBox(parent->GetWindowPtrForChildren(), wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0,
@@ -122,7 +141,7 @@ void BitwiseBooleanEntry::ChangeEntry()
 {
     bool ticked = false;
     if (ShowsRecord())
-        ticked = (HandledRecord().GetTextEntries(field.subTableId, field.subTableIndex).GetUnsignedLong() &
+        ticked = (StoredMask(HandledRecord().GetTextEntries(field.subTableId, field.subTableIndex)) &
                   MaskOf(bitNumber)) != 0;
     SetValue(ticked);
 }
@@ -131,10 +150,12 @@ void BitwiseBooleanEntry::OnGuiChangeEntry(wxCommandEvent&)
 {
     const bool ticked = GetValue();
     WriteOwnValue([this, ticked](ConfigurableWindowDataAccess& record) {
-        // The record's current mask, so that the other entries' bits survive.
-        uint32_t mask = record.GetTextEntries(field.subTableId, field.subTableIndex).GetUnsignedLong();
-        mask = ticked ? (mask | MaskOf(bitNumber)) : (mask & ~MaskOf(bitNumber));
-        record.SetTextEntries(MyString("%" PRIu32, mask), field.subTableId, field.subTableIndex);
+        // The record's current mask, so that the other entries' bits survive, those above the
+        // 32 that an entry can edit among them.
+        uint64_t mask = StoredMask(record.GetTextEntries(field.subTableId, field.subTableIndex));
+        const uint64_t own = MaskOf(bitNumber);
+        mask = ticked ? (mask | own) : (mask & ~own);
+        record.SetTextEntries(MyString("%" PRIu64, mask), field.subTableId, field.subTableIndex);
     });
 }
 

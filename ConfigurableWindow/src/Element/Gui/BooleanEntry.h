@@ -46,7 +46,8 @@ private:
     void OnGuiChangeEntry(wxCommandEvent& event);
 };
 
-// The entry of one bit of a bit-mask field (an unsigned 32-bit mask stored as decimal text)
+// The entry of one bit of a bit-mask field (an unsigned mask stored as decimal text, read and
+// written back with all its 64 bits; an entry edits one of the low 32)
 // in a check box: ticked while the bit is set. Several entries on one field, each with its
 // bit, edit the one mask: a click changes its own bit of the record's current mask only. In a
 // search window the box is always a criterion: bit set when ticked, not set when unticked.

@@ -66,7 +66,9 @@ void GuiElement::OnAddTableLinkElement(TableLinkEntryType, const RelationPath&, 
 
 wxWindow* GuiElement::GetLabelPtr()
 {
-    if (label == nullptr) {
+    // An element with neither window nor sizer has no place in the layout, so neither has its
+    // label: made anyway, it would sit at the parent's origin over the first control.
+    if (label == nullptr && (GetWindowPtrForParent() != nullptr || GetSizerPtrForParent() != nullptr)) {
         label = new wxStaticText(parentSizer->GetWindowPtrForChildren(), wxID_ANY, wxString(GetName()),
                                  wxDefaultPosition, wxDefaultSize, 0);
     }

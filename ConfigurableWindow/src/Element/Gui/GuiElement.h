@@ -27,6 +27,7 @@ public:
     void CheckReadOnly(bool readOnly) override;
     void OnNameChanged(const MyString& name) override;
     void ConfigureTabOrder(TabOrderTable_t& table) override;
+    void OnParentChanged(SizerElement* parent) override { parentSizer = parent; }
     using Element::ChangeEntry;
     // Refreshes (ChangeEntry ()) only for the element's own table and path.
     void ChangeEntry(const RelationPath& path, TableId table) override;
@@ -46,6 +47,7 @@ public:
     // --- after Element's operations ----------------------------------------------------------
     // The record or value the element shows changed: show it again.
     virtual void ChangeEntry() = 0;
+    // The label, made on the first request; null for an element with neither window nor sizer.
     virtual wxWindow* GetLabelPtr();
     virtual wxWindow* GetButtonPtr() { return nullptr; }
     virtual TableId GetHandledTableTypeId() const = 0;

@@ -47,6 +47,7 @@ public:
     void RemoveChild(SizerElement* child, bool destroy) override;
     void RemoveChild(GuiElement* child, bool destroy) override;
     void OnMoveChildUp(Element* child) override;
+    void OnParentChanged(SizerElement* parent) override { parent_sizer = parent; }
     void ReconfigureSizer(bool layout) override = 0;
 
     uint32_t GetNbRecords() const { return children.GetSize(); }

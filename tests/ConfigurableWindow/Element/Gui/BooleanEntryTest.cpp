@@ -103,7 +103,7 @@ TEST_F(BooleanEntryTest, EachKindBuildsOnItsFieldAndShowsTheStoredValueWithoutWr
         {"oui", "abc", false, false},
         {"0", " 1x", false, true},
         {"1", "4294967295", true, true},
-        {"0", "99999999999", false, true},  // saturates at 4294967295
+        {"0", "99999999999", false, true},  // 0x174876E7FF: bit 0 set
         {"0", "-2", false, false},          // 4294967294
     };
     for (const auto& s : stored) {
@@ -153,6 +153,13 @@ TEST_F(BooleanEntryTest, ClicksWriteTheFlagAndEachEntrysOwnBitOfTheMask)
     }
     click(Named<BitwiseBooleanEntry>("bit 3"), true);
     click(Named<BooleanEntry>("actif bis"), false);
+    // The bits above the 32 an entry edits stay as stored.
+    Record().SetTextEntries(MyString("%s", "8589934593"), kBits.Sub(), kBits.Index());  // bits 33 and 0
+    click(Named<BitwiseBooleanEntry>("bit 3"), true);
+    EXPECT_EQ(Bits(), "8589934601");
+    click(Named<BitwiseBooleanEntry>("bit 0"), false);
+    EXPECT_EQ(Bits(), "8589934600");
+    Record().SetTextEntries(MyString("%s", "8"), kBits.Sub(), kBits.Index());
     ASSERT_TRUE(opened->Save(false));
     const DbId saved = Record().GetConfigurableWindowData();
     EXPECT_EQ(StoredText(kBits, saved), "8");

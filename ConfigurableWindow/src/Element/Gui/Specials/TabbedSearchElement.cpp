@@ -484,7 +484,7 @@ void TabbedSearchElement::OnSaveConfiguration(Buffer& buffer)
 
 MyString TabbedSearchElement::GetDefaultName()
 {
-    return MyString(KYL_GET_TRANSLATION("Fenetre de recherche tabulee"));
+    return TranslatedString("Fenetre de recherche tabulee");
 }
 
 void TabbedSearchElement::RefreshEntries()
@@ -647,7 +647,7 @@ void TabbedSearchElement::AppendSearchResultFilter(const TableId& table, const T
 void TabbedSearchElement::OnAppendParameters(MyArray<ViewConfigurator::ParameterEntry_t>& rows)
 {
     using Row = ViewConfigurator::ParameterEntry_t;
-    rows.AddElement(Row::Number(MyString(KYL_GET_TRANSLATION("Nb elements")), static_cast<int32_t>(entries.GetSize()),
+    rows.AddElement(Row::Number(TranslatedString("Nb elements"), static_cast<int32_t>(entries.GetSize()),
                                 0, 10));
     for (uint32_t i = 0; i < entries.GetSize(); ++i) {
         const Entry_t& entry = entries.GetElement(i);
@@ -667,7 +667,7 @@ void TabbedSearchElement::OnSetParameter(uint32_t& index, const ViewConfigurator
             entries.RemoveLast();
         while (entries.GetSize() < n) {
             Entry_t added;
-            added.name = MyString(KYL_GET_TRANSLATION("Nouvel element"));
+            added.name = TranslatedString("Nouvel element");
             added.searchWindows.AddElement(Configuration::INVALID_WINDOW_ID);
             added.resultWindows.AddElement(Configuration::INVALID_WINDOW_ID);
             added.tabNames.AddElement(MyString(""));

@@ -118,6 +118,15 @@ SpecialGuiElement* TableContentCopy::Instanciator(SelectedEntryWindow* window, V
     return new TableContentCopy(window, configurator, parent, row, type);
 }
 
+void TableContentCopy::OnParentChanged(SizerElement* parent)
+{
+    const uint32_t slot = parent->RegisterDeletionCallback(Callback<bool>(this, &TableContentCopy::OnParentSizerDeleted));
+    parentSizerElement->UnregisterDeletionCallback(deletionCallbackId);
+    parentSizerElement = parent;
+    deletionCallbackId = slot;
+    SpecialGuiElement::OnParentChanged(parent);
+}
+
 void TableContentCopy::OnParentSizerDeleted(const bool&)
 {
     delete this;

@@ -74,6 +74,8 @@ public:
     MyString GetDefaultName() override { return MyString("Table Content Copy"); }
     // The copy.
     void ChangeEntry() override;
+    // Its deletion registration moves to the new parent sizer with it.
+    void OnParentChanged(SizerElement* parent) override;
 
     // The parameter rows' callbacks (public for the configurator's grid).
     void OnSelectParentTableCallback(const CustomSelector::SelectionData_t& data);

@@ -112,7 +112,7 @@ SpecialGuiElement* WindowContainer::Instanciator(
 {
     CacheConfigurableWindowGUISpecialEntryAccess::GetBySizerResult_t copy = row;
     if (!IsConfigured(copy.DisplayData)) {
-        const MyString title(KYL_GET_TRANSLATION("Ajout d'un conteneur de fenetre"));
+        const MyString title(TranslatedString("Ajout d'un conteneur de fenetre"));
         const MyArray<TableRelation::TableInfo_t> linked = Choosers::LinkedTables(window->GetMainTableId());
         const auto all = ConfigurableWindowWindowTypeAccess::GetAll();
         MyArray<ConfigurableWindowWindowTypeAccess::GetAllResult_t> candidates;
@@ -132,7 +132,7 @@ SpecialGuiElement* WindowContainer::Instanciator(
         }
         const int chosen =
             Choosers::ChooseRow(window->GetWindowPtrForChildren(),
-                                MyString(KYL_GET_TRANSLATION("Veuillez choisir la fenetre a ajouter :")), title,
+                                TranslatedString("Veuillez choisir la fenetre a ajouter :"), title,
                                 Choosers::TextsOf(candidates, [](const auto& type) { return type.Name; }));
         if (chosen < 0)
             return nullptr;
@@ -141,7 +141,7 @@ SpecialGuiElement* WindowContainer::Instanciator(
         uint32_t path = 0;
         if (paths.GetSize() > 1) {
             const int picked = Choosers::ChooseRow(
-                window->GetWindowPtrForChildren(), MyString(KYL_GET_TRANSLATION("Veuillez selectionner le chemin d'acces :")),
+                window->GetWindowPtrForChildren(), TranslatedString("Veuillez selectionner le chemin d'acces :"),
                 title, Choosers::TextsOf(paths, [](const RelationPath& p) { return TableRelation::GetPathDisplayName(p); }));
             if (picked < 0)
                 return nullptr;
@@ -196,7 +196,7 @@ void WindowContainer::OnSaveConfiguration(Buffer& buffer)
 
 MyString WindowContainer::GetDefaultName()
 {
-    return MyString(KYL_GET_TRANSLATION("Conteneur de fenetre"));
+    return TranslatedString("Conteneur de fenetre");
 }
 
 void WindowContainer::HtmlGenerator(const HtmlGeneratorSpecialGuiElementData_t& data,

@@ -54,6 +54,26 @@ int CompareNumbers(const MyString& a, const MyString& b)
     return a.Compare(b, false);
 }
 
+// The sort key of a stored date or hour (the order of their Compare); an unreadable text (a
+// script's, an import's, a peer's) counts as the empty one, which the exception's own log line
+// records.
+int64_t TemporalKey(const MyString& text, bool date)
+{
+    const auto key = [date](const MyString& value) -> int64_t {
+        if (date) {
+            const MyDate read = MyDate::GetFromDbString(value, SQLITE_STATEMENT);
+            return int64_t(read.GetYear()) * 10000 + read.GetMonth() * 100 + read.GetDay();
+        }
+        const MyHour read = MyHour::GetFromDbString(value, SQLITE_STATEMENT);
+        return int64_t(read.GetHour()) * 10000 + read.GetMinute() * 100 + read.GetSecond();
+    };
+    try {
+        return key(text);
+    } catch (const MyException&) {
+        return key(MyString());
+    }
+}
+
 }  // namespace
 
 ListResultBaseElement::ListResultBaseElement(ListResultInterface& owner, SelectedEntryWindow& window,
@@ -132,10 +152,12 @@ wxString ListResultBaseElement::OnGetItemText(long item, long column) const
 
 // --- sorting --------------------------------------------------------------------------------------
 
-int ListResultBaseElement::Compare(uint32_t a, uint32_t b)
+int ListResultBaseElement::Compare(uint32_t a, uint32_t b, const std::vector<int64_t>& keys)
 {
     int result = 0;
-    if (sortColumn < parameters.columns.fields.GetSize()) {
+    if (!keys.empty()) {
+        result = keys[a] < keys[b] ? -1 : (keys[a] > keys[b] ? 1 : 0);
+    } else if (sortColumn < parameters.columns.fields.GetSize()) {
         const FieldType& t = parameters.columns.fields.GetElement(sortColumn).type;
         const MyString& x = results.GetElement(a).GetElement(sortColumn + 1);
         const MyString& y = results.GetElement(b).GetElement(sortColumn + 1);
@@ -143,10 +165,6 @@ int ListResultBaseElement::Compare(uint32_t a, uint32_t b)
             result = x.Compare(y, false);
         else if (t == C::IntegerFieldType || t == C::FloatFieldType)
             result = CompareNumbers(x, y);
-        else if (t == C::DateFieldType || t == C::OptionalDateFieldType)
-            result = MyDate::GetFromDbString(x, SQLITE_STATEMENT).Compare(MyDate::GetFromDbString(y, SQLITE_STATEMENT));
-        else if (t == C::TimeFieldType)
-            result = MyHour::GetFromDbString(x, SQLITE_STATEMENT).Compare(MyHour::GetFromDbString(y, SQLITE_STATEMENT));
         else
             result = C::GetStringValueFromDbValue(x, t, 0).Compare(C::GetStringValueFromDbValue(y, t, 0), false);
     }
@@ -160,7 +178,19 @@ void ListResultBaseElement::PerformSort()
     std::vector<uint32_t> rows(results.GetSize());
     for (uint32_t i = 0; i < rows.size(); ++i)
         rows[i] = i;
-    std::sort(rows.begin(), rows.end(), [this](uint32_t a, uint32_t b) { return Compare(a, b) < 0; });
+    // Dates and hours are read once each, before the sort: nothing raises inside it, and the
+    // display order always follows the rows in place.
+    std::vector<int64_t> keys;
+    if (sortColumn < parameters.columns.fields.GetSize()) {
+        const FieldType& t = parameters.columns.fields.GetElement(sortColumn).type;
+        const bool date = t == C::DateFieldType || t == C::OptionalDateFieldType;
+        if (date || t == C::TimeFieldType) {
+            keys.reserve(rows.size());
+            for (uint32_t row : rows)
+                keys.push_back(TemporalKey(results.GetElement(row).GetElement(sortColumn + 1), date));
+        }
+    }
+    std::sort(rows.begin(), rows.end(), [this, &keys](uint32_t a, uint32_t b) { return Compare(a, b, keys) < 0; });
     MyArray<uint32_t> order = MyArray<uint32_t>::WithExactCapacity(static_cast<uint32_t>(rows.size()));
     for (uint32_t row : rows)
         order.AddElement(row);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "ConfigurableWindow/src/Configurator/GridCellFieldsSelector.h"
 #include "ConfigurableWindow/src/Database/SearchCriterions.h"
@@ -84,7 +85,9 @@ protected:
 
 private:
     // <0, 0, >0 as row a sorts before, with or after row b by the sort column, then identity.
-    int Compare(uint32_t a, uint32_t b);
+    // Rows `a` and `b` by the sort column (by `keys` when the column holds dates or hours),
+    // then by identity.
+    int Compare(uint32_t a, uint32_t b, const std::vector<int64_t>& keys);
     void PerformSort();
     static bool DisplayedElementsAreDifferent(const MyArray<MyString>& previous, const MyArray<MyString>& current);
     static Parameters_t ParseParameters(const MyString& text);

@@ -25,7 +25,9 @@ bool ZeroOrOneToXEntryBase::IsStored(const DbId& id)
 
 DbId ZeroOrOneToXEntryBase::ChangeTargetWindow(const DbId& target)
 {
-    const DbId chosen = fixedTarget && !IsStored(target) ? fixedTargetId : target;
+    // The comparisons raise DbId::InvalidData for an id of neither form: before anything changes.
+    const bool marker = !IsStored(target);
+    const DbId chosen = fixedTarget && marker ? fixedTargetId : target;
     currentTarget = chosen;
     OnChangeTargetWindowDisplay(chosen);
     return currentTarget;

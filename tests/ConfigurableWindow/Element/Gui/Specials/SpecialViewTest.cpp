@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include <gtest/gtest.h>
+#include <wx/stattext.h>
 #include <wx/webview.h>
 
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowRelationDataAccess.h"
@@ -20,6 +21,7 @@
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
 #include "Utilities/DateUtility.h"
 #include "tests/ConfigurableWindow/Element/Gui/EntryTestSupport.h"
+#include "tests/ConfigurableWindow/Window/ViewDefinitionSupport.h"
 
 namespace {
 
@@ -515,6 +517,23 @@ TEST_F(SpecialViewTest, ContentCopySectionsAndDescription)
     EXPECT_EQ(Describe(&CW::TableContentCopy::HtmlGenerator, DbId(DbId::NEW_ID), cut).json,
               "{\"type\":\"invalid-TableContentCopy\",\"element\":" + CommonJson(cut) +
                   ",\"config\":{},\"children\":[]}");
+}
+
+// The copy has no place in the layout: neither has its label, in a box (the view) or in a
+// grid bag, while the entries beside it keep theirs.
+TEST_F(SpecialViewTest, AContentCopyShowsNoLabel)
+{
+    AddSpecial(CW::SpecialGuiElement::TableContentCopyType, Blob("Copie"));
+    AddEntry(kOrdinary, CW::NormalGuiElement::TextType, kName, Blob("Nom"));
+    const DbId grid = viewdef::StoreSizer(ordinaryView, viewdef::kTop, CW::SizerElement::GidBagSizer, 90, Blob("grille"));
+    viewdef::StoreSpecial(ordinaryView, grid, CW::SpecialGuiElement::TableContentCopyType, 0, Blob("Copie 2"));
+    AddEntry(kOrdinary, CW::NormalGuiElement::TextType, kName, Blob("Courriel"), kCards, grid);
+    ASSERT_NE(Open(kOrdinary, card), nullptr);
+    ASSERT_NE(Find<CW::TableContentCopy>(), nullptr);
+    std::vector<std::string> labels;
+    for (wxStaticText* label : All<wxStaticText>())
+        labels.push_back(label->GetLabel().utf8_string());
+    EXPECT_EQ(labels, (std::vector<std::string>{"Nom", "Courriel"}));
 }
 
 TEST_F(SpecialViewTest, ContentCopyRowsAndWalk)

@@ -9,11 +9,13 @@
 #include <gtest/gtest.h>
 
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowGUISpecialEntryAccess.h"
+#include "ConfigurableWindow/src/Element/Gui/Specials/TabbedSearchElement.h"
 #include "ConfigurableWindow/src/Element/Gui/Specials/WindowContainer.h"
 #include "ConfigurableWindow/src/Element/Gui/TextEntry.h"
 #include "ConfigurableWindow/src/Window/HtmlGenerator.h"
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
 #include "tests/ConfigurableWindow/Element/Gui/Specials/SpecialElementTestSupport.h"
+#include "tests/Utilities/TestCatalogue.h"
 #include "tests/Utilities/wxWidgets/DialogAnswers.h"
 
 namespace specialtest {
@@ -50,6 +52,41 @@ class WindowContainerTest : public SpecialTest {
 protected:
     std::vector<WindowContainer*> Containers() const { return All<WindowContainer>(); }
 };
+
+// Records the title of every modal dialog and cancels it.
+class RecordTitles : public wxModalDialogHook {
+public:
+    RecordTitles() { Register(); }
+    ~RecordTitles() override { Unregister(); }
+    std::vector<std::string> titles;
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        titles.push_back(dialog->GetTitle().utf8_string());
+        return wxID_CANCEL;
+    }
+    void Exit(wxDialog*) override {}
+};
+
+// A translation holding '%' is shown as it is: the catalogue's texts are never read as
+// formats. A container whose stored record cannot be read asks for its window (the add
+// flow's caption) and takes the default name; so does a tabbed search.
+TEST_F(WindowContainerTest, TranslatedTextsWithAPercentSignShowAsTheyAre)
+{
+    RecordTitles dialogs;
+    testcatalogue::InstallCatalogue({{"Ajout d'un conteneur de fenetre", "Ajout %s a 100%%"},
+                                     {"Fenetre de recherche tabulee", "Recherche %d%%"}});
+    AddSpecial(ordinaryView, CW::SpecialGuiElement::WindowContainerType, Buffer(100u));
+    AddSpecial(ordinaryView, CW::SpecialGuiElement::TabbedSearchType, Buffer(100u));
+    const bool opened = Open(entrytest::kOrdinary, card) != nullptr;
+    wxTranslations::Set(nullptr);
+    ASSERT_TRUE(opened);
+    ASSERT_FALSE(dialogs.titles.empty());
+    EXPECT_EQ(dialogs.titles.front(), "Ajout %s a 100%%");
+    ASSERT_EQ(All<CW::TabbedSearchElement>().size(), 1u);
+    EXPECT_EQ(entrytest::S(All<CW::TabbedSearchElement>().front()->Element::GetName()), "Recherche %d%%");
+}
 
 TEST_F(WindowContainerTest, ShowsTheWindowOfTheRecordFoundAlongItsPath)
 {

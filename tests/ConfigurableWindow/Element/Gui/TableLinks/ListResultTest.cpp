@@ -392,6 +392,24 @@ TEST_F(ListResultTest, DateAndTimeColumnsSortByTheirValues)
     EXPECT_EQ(Shown(made->View()), (std::vector<int64_t>{late.GetId(), card.GetId(), early.GetId()}));
 }
 
+// A stored text that is no date or hour (a script's, an import's, a peer's) sorts as the empty
+// one (1 January 2000, 00:00:00); the list opens and sorts the rest.
+TEST_F(ListResultTest, AnUnreadableDateOrHourSortsAsAnEmptyOne)
+{
+    const DbId early = StoreCard({{entrytest::kDate, "2023-12-31"}, {entrytest::kHour, "08:30:00"}});
+    const DbId bad = StoreCard({{entrytest::kDate, "abc"}, {entrytest::kHour, "abc"}});
+    const DbId empty = StoreCard({{entrytest::kDate, "1999-12-31"}, {entrytest::kHour, ""}});
+    SectionShape shape;
+    shape.columns = {entrytest::kDate, entrytest::kHour};
+    TestList* made = MakeList(Section(shape));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(Shown(made->View()), (std::vector<int64_t>{empty.GetId(), bad.GetId(), early.GetId(), card.GetId()}));
+    ClickColumn(made->View(), 1);
+    EXPECT_EQ(Shown(made->View()), (std::vector<int64_t>{card.GetId(), early.GetId(), empty.GetId(), bad.GetId()}));
+    made->View().RefreshContent();
+    EXPECT_EQ(made->View().GetItemCount(), 4);
+}
+
 TEST_F(ListResultTest, StoredSortColumnAndWidthsAreKeptPerUser)
 {
     const DbId second = StoreCard({{kName, "Abel"}});

@@ -114,6 +114,28 @@ TEST_F(ZeroOrOneEntry, ShowsThePartnerOfTheRecordsLinkOrNA)
     }
 }
 
+// An id of neither form (a cut identity) is refused before anything changes: the entry keeps
+// its partner, and its later picks and the window's save go on.
+TEST_F(ZeroOrOneEntry, ARefusedTargetChangesNothing)
+{
+    const DbId neither = DbId::UnMarshall(MyString("%s", "0-7-0-0-0-0-0"));
+    ASSERT_FALSE(neither.HasNormal() || neither.HasDbSyncFK());
+    for (const Side& side : Sides()) {
+        SCOPED_TRACE(side.name);
+        LinkOn(side, card, T(side)[1]);
+        Entry* entry = OpenOn(side, card);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_THROW(entry->ChangeTargetWindow(neither), DbId::InvalidData);
+        EXPECT_TRUE(entry->GetCurrentTargetWindow() == T(side)[1]);
+        EXPECT_EQ(Shown(*entry), "Alpha");
+        Pick(*entry, T(side)[4]);
+        EXPECT_EQ(Partners(side), (std::vector<std::string>{"Bravo"}));
+        EXPECT_TRUE(entry->CanSaveOneToManyFromSelector(false));
+        EXPECT_TRUE(opened->Save(false));
+        Close();
+    }
+}
+
 TEST_F(ZeroOrOneEntry, APickIsWrittenAtOnceAndNoneRemovesOnlyTheLinkRow)
 {
     for (const Side& side : Sides()) {
