@@ -220,4 +220,27 @@ TEST_F(ShellProgram, ASecondProgramOnTheSameApplicationEndsWithStatus2)
     EndsOnSigterm(first);
 }
 
+// An error that reaches the top (here a cache whose table of window types is gone) shows its
+// box; SIGTERM or SIGINT then ends the program by the exit road, the box answered as its close
+// box would, with the error's status.
+TEST_F(ShellProgram, ASignalEndsTheProgramWhileTheTopLevelErrorIsShown)
+{
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        Install();
+        Execute(Cache(), "DROP TABLE ConfigurableWindowWindowType");
+        const pid_t child = StartProgram();
+        ASSERT_GT(child, 0);
+        int status = 0;
+        const std::optional<xtest::Shown_t> box = AwaitShown(
+            child, [](const xtest::Shown_t& window) { return window.title == "Problème de l'application"; }, status);
+        ASSERT_TRUE(box) << "no error box; wait status " << status;
+        kill(child, signal);
+        ASSERT_TRUE(AwaitEnd(child, status, std::chrono::seconds(30))) << "the program did not end on the signal";
+        ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        std::filesystem::remove_all(ApplicationFolder());
+    }
+}
+
 }  // namespace shellprogramtest

@@ -37,6 +37,8 @@ protected:
     void Install();
     // The single value of `sql` on `file`, through a connection of its own.
     static std::string Value(const std::filesystem::path& file, const std::string& sql);
+    // Runs `sql` on `file` through a connection of its own; a failure fails the test.
+    static void Execute(const std::filesystem::path& file, const std::string& sql);
     // The hidden folders a half-made application would leave in "Applications".
     std::vector<std::string> Leftovers() const;
 
