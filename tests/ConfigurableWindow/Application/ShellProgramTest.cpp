@@ -243,4 +243,38 @@ TEST_F(ShellProgram, ASignalEndsTheProgramWhileTheTopLevelErrorIsShown)
     }
 }
 
+// The section of the main window's geometry in the application's configuration.
+constexpr const char* kMainWindowSection = "MainWindow";
+
+// The lines of the application's exception log that report an exception.
+std::vector<std::string> ExceptionLines(const std::filesystem::path& application)
+{
+    std::vector<std::string> lines;
+    std::ifstream log(application / "exceptions.log");
+    for (std::string line; std::getline(log, line);)
+        if (line.find(" : EXCEPTION : ") != std::string::npos)
+            lines.push_back(line);
+    return lines;
+}
+
+// Settings a user edited into something that is no number (the debug switch, the main
+// window's geometry): each is logged and taken as its default, and the main window opens.
+TEST_F(ShellProgram, UnreadableNumericSettingsTakeTheirDefaults)
+{
+    Install();
+    {
+        std::ofstream configuration(ApplicationFolder() / "config.txt", std::ios::app);
+        configuration << "[HTML_DEBUG]\nEnable=yes\n[" << kMainWindowSection
+                      << "]\nXSize=wide\nYSize=\nXPos=0\nYPos=0\nIsFullScreen=no\n";
+    }
+    const pid_t child = StartToMainWindow();
+    ASSERT_GT(child, 0);
+    EndsOnSigterm(child);
+    std::string log;
+    for (const std::string& line : ExceptionLines(ApplicationFolder()))
+        log += line + "\n";
+    for (const char* value : {": yes", ": wide", ": no"})
+        EXPECT_NE(log.find(std::string("unable to convert value to long ") + value), std::string::npos) << log;
+}
+
 }  // namespace shellprogramtest
