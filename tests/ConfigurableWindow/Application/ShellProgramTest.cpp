@@ -277,4 +277,14 @@ TEST_F(ShellProgram, UnreadableNumericSettingsTakeTheirDefaults)
         EXPECT_NE(log.find(std::string("unable to convert value to long ") + value), std::string::npos) << log;
 }
 
+// A fresh application starts and ends without an exception in its log.
+TEST_F(ShellProgram, AFreshApplicationLogsNoException)
+{
+    Install();
+    const pid_t child = StartToMainWindow();
+    ASSERT_GT(child, 0);
+    EndsOnSigterm(child);
+    EXPECT_EQ(ExceptionLines(ApplicationFolder()), std::vector<std::string>());
+}
+
 }  // namespace shellprogramtest
