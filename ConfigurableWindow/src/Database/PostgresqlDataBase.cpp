@@ -311,7 +311,7 @@ void PostgresqlDataBase::Confirm(const MyString& statement)
             kExecute, MyString("Operation %s, No way to ask for confirmation",
                                statement.GetCString()));
     if (!hook("Confirm", MyString("Will execute query : %s\n\nOK ?", statement.GetCString())))
-        throw DataBase::InvalidOperation(
+        throw Refused(
             kExecute, MyString("Operation %s, Refused by the user", statement.GetCString()));
     if (hook("Confirm", "Disable further warnings ?"))
         factory.confirmationEnabled.store(false);

@@ -28,7 +28,8 @@ struct pg_result;
 // not begin, byte for byte, with "SELECT", "set role", "SET search_path TO", "BEGIN
 // TRANSACTION" or "COMMIT TRANSACTION" is first shown to the user through the confirmation
 // hook that the application installs. A refusal, or a missing hook, runs nothing and raises
-// InvalidOperation. Once switched off the confirmation stays off for every instance until the
+// InvalidOperation (a refusal as its kind Refused, so that callers can keep the refused change
+// apart). Once switched off the confirmation stays off for every instance until the
 // singleton registry is torn down (in the application, the end of the process).
 //
 // Locking: each instance serialises its statements with a semaphore of count 1, held from
@@ -36,6 +37,11 @@ struct pg_result;
 // before it is taken, on the calling thread.
 class PostgresqlDataBase : public DataBase {
 public:
+    // The user's No to a statement's confirmation: InvalidOperation with its usual text.
+    class Refused : public DataBase::InvalidOperation {
+    public:
+        using DataBase::InvalidOperation::InvalidOperation;
+    };
     // The connection settings of one registered name. Each getter receives the name under
     // which the settings were registered. No data: copies copy nothing.
     class RegistrationInfo {
