@@ -42,6 +42,21 @@ public:
     public:
         using DataBase::InvalidOperation::InvalidOperation;
     };
+    // A connection that could not be made: InternalError with its usual text, and what the
+    // client library said of it (the server's own reason among it, on one line; empty when it
+    // said nothing or its text held the password).
+    class ConnectionRefused : public DataBase::InternalError {
+    public:
+        ConnectionRefused(const MyString& functionName, const MyString& description, const MyString& reason)
+            : DataBase::InternalError(functionName, description), m_reason(reason)
+        {
+        }
+        const MyString& GetReason() const { return m_reason; }
+
+    private:
+        MyString m_reason;
+    };
+
     // The connection settings of one registered name. Each getter receives the name under
     // which the settings were registered. No data: copies copy nothing.
     class RegistrationInfo {
