@@ -448,6 +448,18 @@ int32_t ConfigurationManager::ReadLong(const MyString& section, const MyString& 
     return ReadLong(section, key, GetDefaultFactory());
 }
 
+int32_t ConfigurationManager::ReadLongOr(const MyString& section, const MyString& key, int32_t fallback)
+{
+    ConfigurationManager& conf = GetDefaultFactory();
+    if (conf.FindKey(section, key) == nullptr)
+        return fallback;
+    try {
+        return ReadLong(section, key, conf);
+    } catch (const InvalidFormat&) {
+        return fallback;
+    }
+}
+
 MyString ConfigurationManager::ReadPath(const MyString& section, const MyString& key)
 {
     ConfigurationManager& conf = GetDefaultFactory();

@@ -99,6 +99,10 @@ public:
     // As ReadString, then InvalidFormat ("ReadLong", "ConfigurationManager::ReadLong : unable
     // to convert value to long : %s") when the value is not a whole decimal number.
     static int32_t ReadLong(const MyString& section, const MyString& key);
+    // A setting that only shapes what is shown (a width, a sash, a debug switch): ReadLong's
+    // value, or `fallback` when the key is missing or its value is no whole decimal number
+    // (the InvalidFormat is logged as it is raised). Raises what KeyExists raises.
+    static int32_t ReadLongOr(const MyString& section, const MyString& key, int32_t fallback);
     // A key naming a folder or a file ("Data_Dir", say), as a path to open: an absolute value
     // as it stands, a relative one joined to the folder of the configuration's file (the
     // application's folder, for its "config.txt"), so the working folder plays no part. As

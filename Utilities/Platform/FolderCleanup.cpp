@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -11,6 +12,22 @@
 namespace Platform {
 
 namespace {
+
+// Removes the file `name` of the folder open as `dirFd` unless a process holds a flock on it:
+// a live lock (another instance's, or this process's own taken before the cleanup ran) must
+// keep its name, or the next locker would lock a new file. The test lock is held until the
+// name is gone, so nobody locks the file in between.
+void RemoveUnlessLocked(int dirFd, const std::string& name)
+{
+    const int fd = openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        close(fd);
+        return;
+    }
+    unlinkat(dirFd, name.c_str(), 0);
+    if (fd >= 0)
+        close(fd);
+}
 
 // Empties the folder open as `dirFd` (which this takes over). Everything goes through
 // descriptors and *at() calls with AT_SYMLINK_NOFOLLOW / O_NOFOLLOW, so a name replaced by a
@@ -32,6 +49,10 @@ void EmptyOpenFolder(int dirFd)
         struct stat info;
         if (fstatat(dirFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
+        if (S_ISREG(info.st_mode)) {
+            RemoveUnlessLocked(dirFd, name);
+            continue;
+        }
         if (!S_ISDIR(info.st_mode)) {
             unlinkat(dirFd, name.c_str(), 0);
             continue;

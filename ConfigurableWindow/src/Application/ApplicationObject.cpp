@@ -15,6 +15,7 @@
 
 #include "ConfigurableWindow/src/Application/ApplicationState.h"
 #include "ConfigurableWindow/src/Application/RemoteLaunch.h"
+#include "ConfigurableWindow/src/Application/ShownDialogs.h"
 #include "ConfigurableWindow/src/Application/ShellServices.h"
 #include "ConfigurableWindow/src/Configurator/Dialogs/ConfiguratorDialogs.h"
 #include "ConfigurableWindow/src/Configurator/TablesConfigurator.h"
@@ -169,6 +170,7 @@ void ApplicationObject::InstallSignalHandlers()
     sigemptyset(&action.sa_mask);
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
+    ShownDialogs::Follow();
 }
 
 bool ApplicationObject::Start()
@@ -258,6 +260,10 @@ void ApplicationObject::OnSignalPoll(wxTimerEvent&)
 {
     if (pendingSignal == 0)
         return;
+    // A box's loop holds the road: it ends first (one per poll, the latest first), and the
+    // road is taken once the event loop is back where no box waits.
+    if (ShownDialogs::EndLatest())
+        return;
     pendingSignal = 0;
     Exit(0);
 }
@@ -271,8 +277,20 @@ void ApplicationObject::RequestExit(int status)
 
 void ApplicationObject::HandleTopLevelError(const wxString& what)
 {
-    wxMessageBox(what, wxString(TranslatedString("Probleme de l'application")), wxOK | wxICON_ERROR, nullptr);
+    ShowTopLevelError(what);
     Exit(1);
+}
+
+void ApplicationObject::ShowTopLevelError(const wxString& what)
+{
+    // Polled here too: the application object whose timer would end the box may be gone.
+    wxTimer poll;
+    poll.Bind(wxEVT_TIMER, [](wxTimerEvent&) {
+        if (pendingSignal != 0)
+            ShownDialogs::EndLatest();
+    });
+    poll.Start(100);
+    wxMessageBox(what, wxString(TranslatedString("Probleme de l'application")), wxOK | wxICON_ERROR, nullptr);
 }
 
 void ApplicationObject::Exit(int status)

@@ -58,6 +58,9 @@ public:
 
     // Shows "Probleme de l'application" with `what` and takes the exit road with status 1.
     void HandleTopLevelError(const wxString& what);
+    // Shows "Probleme de l'application" with `what`, the box ended by SIGTERM or SIGINT once
+    // their handlers are installed.
+    static void ShowTopLevelError(const wxString& what);
 
     int ExitStatus() const { return m_exitStatus; }
     bool HasExited() const { return m_exited; }
@@ -68,8 +71,9 @@ public:
     // The living one, or null.
     static ApplicationObject* Current();
 
-    // SIGTERM and SIGINT take the exit road with status 0 (from the event loop). Installed by
-    // Start, once there is something to save.
+    // SIGTERM and SIGINT take the exit road with status 0 (from the event loop), whatever box
+    // is shown: the box ends first (see ShownDialogs). Installed by Start, once there is
+    // something to save.
     static void InstallSignalHandlers();
 
 private:

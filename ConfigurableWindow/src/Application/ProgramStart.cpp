@@ -153,7 +153,7 @@ private:
             application->HandleTopLevelError(what);
             return;
         }
-        wxMessageBox(what, wxString(TranslatedString("Probleme de l'application")), wxOK | wxICON_ERROR, nullptr);
+        ApplicationObject::ShowTopLevelError(what);
         ExitMainLoop();
     }
 };

@@ -197,6 +197,11 @@ Outcome_t Launch(std::string& message)
         database.Execute(MyString("SET search_path TO %s", identifier.GetCString()));
         // A search path naming a missing schema raises nothing by itself: a table must answer.
         database.Execute("SELECT \"entry_id\" FROM \"ConfigurableWindowTableType\" LIMIT 1");
+    } catch (const PostgresqlDataBase::ConnectionRefused& error) {
+        WipeSecret(password);
+        const std::string reason = Utf8(error.GetReason());
+        message = RefusalMessage(user, target, Utf8(error.GetDescription()) + (reason.empty() ? "" : "\n" + reason));
+        return Failed;
     } catch (const MyException& error) {
         WipeSecret(password);
         message = RefusalMessage(user, target, Utf8(error.GetDescription()));

@@ -190,6 +190,25 @@ bool PrepareSession(PGconn* connection)
            std::strcmp(Pq::PQgetvalue(check.get(), 0, 1), "on") == 0;
 }
 
+// What the client library says of a refused connection (the server's own reason among it), on
+// one line. Never the password: a text that holds it, however it came there, gives no reason.
+std::string ConnectionRefusalReason(const char* message, const std::string& password)
+{
+    std::string reason;
+    for (const char* c = message != nullptr ? message : ""; *c != '\0'; ++c) {
+        const bool space = *c == '\n' || *c == '\r' || *c == '\t' || *c == ' ';
+        if (!space)
+            reason += *c;
+        else if (!reason.empty() && reason.back() != ' ')
+            reason += ' ';
+    }
+    while (!reason.empty() && reason.back() == ' ')
+        reason.pop_back();
+    if (!password.empty() && reason.find(password) != std::string::npos)
+        return std::string();
+    return reason;
+}
+
 }  // namespace
 
 uint32_t PostgresqlDataBase::RegistrationInfo::GetServerPort(const MyString&)
@@ -270,11 +289,13 @@ PostgresqlDataBase::PostgresqlDataBase(const MyString& name, RegistrationInfo& s
     m_connection = Pq::PQsetdbLogin(host.c_str(), port.GetCString(), nullptr, nullptr,
                                     database.c_str(), user.c_str(), password.c_str());
     if (m_connection == nullptr || Pq::PQstatus(m_connection) != CONNECTION_OK) {
-        if (m_connection != nullptr)
+        MyString reason;
+        if (m_connection != nullptr) {
+            reason = ServerValue(ConnectionRefusalReason(Pq::PQerrorMessage(m_connection), password).c_str());
             Pq::PQfinish(m_connection);
-        throw DataBase::InternalError(
-            "PostgresqlDataBase",
-            "PostgresqlDataBase::PostgresqlDataBase() : Unable to connect to database");
+        }
+        throw ConnectionRefused("PostgresqlDataBase",
+                                "PostgresqlDataBase::PostgresqlDataBase() : Unable to connect to database", reason);
     }
     // bytea values come back in the escape format, which the buffer type reads.
     Pq::PQclear(Pq::PQexec(m_connection, "SET bytea_output=escape;"));
@@ -311,7 +332,7 @@ void PostgresqlDataBase::Confirm(const MyString& statement)
             kExecute, MyString("Operation %s, No way to ask for confirmation",
                                statement.GetCString()));
     if (!hook("Confirm", MyString("Will execute query : %s\n\nOK ?", statement.GetCString())))
-        throw DataBase::InvalidOperation(
+        throw Refused(
             kExecute, MyString("Operation %s, Refused by the user", statement.GetCString()));
     if (hook("Confirm", "Disable further warnings ?"))
         factory.confirmationEnabled.store(false);

@@ -28,7 +28,8 @@ struct pg_result;
 // not begin, byte for byte, with "SELECT", "set role", "SET search_path TO", "BEGIN
 // TRANSACTION" or "COMMIT TRANSACTION" is first shown to the user through the confirmation
 // hook that the application installs. A refusal, or a missing hook, runs nothing and raises
-// InvalidOperation. Once switched off the confirmation stays off for every instance until the
+// InvalidOperation (a refusal as its kind Refused, so that callers can keep the refused change
+// apart). Once switched off the confirmation stays off for every instance until the
 // singleton registry is torn down (in the application, the end of the process).
 //
 // Locking: each instance serialises its statements with a semaphore of count 1, held from
@@ -36,6 +37,26 @@ struct pg_result;
 // before it is taken, on the calling thread.
 class PostgresqlDataBase : public DataBase {
 public:
+    // The user's No to a statement's confirmation: InvalidOperation with its usual text.
+    class Refused : public DataBase::InvalidOperation {
+    public:
+        using DataBase::InvalidOperation::InvalidOperation;
+    };
+    // A connection that could not be made: InternalError with its usual text, and what the
+    // client library said of it (the server's own reason among it, on one line; empty when it
+    // said nothing or its text held the password).
+    class ConnectionRefused : public DataBase::InternalError {
+    public:
+        ConnectionRefused(const MyString& functionName, const MyString& description, const MyString& reason)
+            : DataBase::InternalError(functionName, description), m_reason(reason)
+        {
+        }
+        const MyString& GetReason() const { return m_reason; }
+
+    private:
+        MyString m_reason;
+    };
+
     // The connection settings of one registered name. Each getter receives the name under
     // which the settings were registered. No data: copies copy nothing.
     class RegistrationInfo {

@@ -72,6 +72,8 @@ PostgresqlEngineBuilder::PostgresqlEngineBuilder()
     Resolve(m_library, "PQgetvalue", m_getvalue);
     Resolve(m_library, "PQresultErrorMessage", m_resultErrorMessage);
     Resolve(m_library, "PQclear", m_clear);
+    // Optional: without it a refused connection only names no reason.
+    m_errorMessage = reinterpret_cast<decltype(m_errorMessage)>(dlsym(m_library, "PQerrorMessage"));
     s_built.store(this, std::memory_order_release);
 }
 
@@ -134,6 +136,12 @@ int PostgresqlEngineBuilder::PQntuples(const PGresult* result)
 char* PostgresqlEngineBuilder::PQgetvalue(const PGresult* result, int row, int column)
 {
     return GetEngine().m_getvalue(result, row, column);
+}
+
+const char* PostgresqlEngineBuilder::PQerrorMessage(const PGconn* connection)
+{
+    PostgresqlEngineBuilder& engine = GetEngine();
+    return engine.m_errorMessage != nullptr ? engine.m_errorMessage(connection) : "";
 }
 
 char* PostgresqlEngineBuilder::PQresultErrorMessage(const PGresult* result)

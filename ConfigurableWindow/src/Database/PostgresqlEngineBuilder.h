@@ -49,6 +49,9 @@ public:
     static char* PQgetvalue(const PGresult* result, int row, int column);
     static char* PQresultErrorMessage(const PGresult* result);
     static void PQclear(PGresult* result);
+    // The connection's last error; "" when the library lacks the function, which is the one
+    // function that is not required (a twelfth, resolved after the others).
+    static const char* PQerrorMessage(const PGconn* connection);
 
     ~PostgresqlEngineBuilder();
     PostgresqlEngineBuilder(const PostgresqlEngineBuilder&) = delete;
@@ -72,6 +75,7 @@ private:
     decltype(&::PQgetvalue) m_getvalue = nullptr;
     decltype(&::PQresultErrorMessage) m_resultErrorMessage = nullptr;
     decltype(&::PQclear) m_clear = nullptr;
+    decltype(&::PQerrorMessage) m_errorMessage = nullptr;
     void* m_library = nullptr;
 
     // The built engine while it lives, so that the forwarding functions of a statement's

@@ -1,8 +1,11 @@
 #include "ConfigurableWindow/src/Plugins/UpdateManager.h"
 
+#include <cstdlib>
+
 #include <wx/utils.h>
 
 #include "ConfigurableWindow/src/Application/ServerRequest.h"
+#include "ConfigurableWindow/src/History/ConfigurableWindowTableDataTextAccess.h"
 
 namespace {
 
@@ -26,6 +29,26 @@ void OnNextPatch(const KylClient::GetNextPatchStatus_t& result, NextPatchAnswer_
 }
 
 void OnNextPatchFailure(const bool&) {}
+
+const ConfigurableWindow::TableId kVersionTable = ConfigurableWindow::TableId::From(-1019);
+const ConfigurableWindow::SubTableId kVersionSubTable = ConfigurableWindow::SubTableId::From(0);
+const ConfigurableWindow::SubTableIndex kVersionEntry = ConfigurableWindow::SubTableIndex::From(0);
+
+// The empty reference: the record belongs to no record of a table.
+DbId NoRecord()
+{
+    return DbId(false, DbId::NEW_ID, 0, -1, -1, -1);
+}
+
+// The version record's row, or NEW_ID when there is none.
+DbId FindVersionRecord()
+{
+    const auto rows = ConfigurableWindowTableDataTextAccess::GetByTableDataID(NoRecord(), kVersionSubTable);
+    for (uint32_t i = 0; i < rows.GetSize(); ++i)
+        if (ConfigurableWindowTableDataTextAccess::GetTableId(rows.GetElement(i).Id) == kVersionTable)
+            return rows.GetElement(i).Id;
+    return DbId(DbId::NEW_ID);
+}
 
 KylClient::GetNextPatchStatus_t FailedFetch()
 {
@@ -62,4 +85,35 @@ KylClient::GetNextPatchStatus_t UpdateManager::GetNextPatch()
         g_updateServerRequest->PerformSoapServerRequest(&call, true, false, MyString(), MyString(), nullptr);
     }
     return answer.answered ? answer.result : FailedFetch();
+}
+
+uint32_t UpdateManager::GetApplicationVersionId()
+{
+    const DbId row = FindVersionRecord();
+    if (row == DbId::NEW_ID)
+        return 1;
+    const MyString text = ConfigurableWindowTableDataTextAccess::GetTextEntries(row, kVersionEntry);
+    return static_cast<uint32_t>(std::strtoul(text.GetCString(), nullptr, 10));
+}
+
+void UpdateManager::SetApplicationVersionId(uint32_t version)
+{
+    ConfigurableWindowTableDataTextAccess record(FindVersionRecord());
+    if (record.GetConfigurableWindowTableDataTextID() == DbId::NEW_ID) {
+        record.SetTableDataID(NoRecord());
+        record.SetTableId(kVersionTable);
+        record.SetSubTableId(kVersionSubTable);
+        record.SetTextEntries(MyString("%s", "1"), kVersionEntry);
+        record.Save(true);
+    }
+    const MyString previous = record.GetTextEntries(kVersionEntry);
+    record.SetTextEntries(MyString("%lu", static_cast<unsigned long>(version)), kVersionEntry);
+    try {
+        record.Save(true);
+    } catch (...) {
+        // Nothing stays pending: a caller that rolls back (the patch) finds the record as it
+        // was, and no later flush writes the number after all.
+        record.SetTextEntries(previous, kVersionEntry);
+        throw;
+    }
 }

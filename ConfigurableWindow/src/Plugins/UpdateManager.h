@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 #include "ConfigurableWindow/src/OnlineServices/Calls/SoapRecords.h"
@@ -22,6 +23,18 @@ public:
     // when the call fails or the root certificate is refused: status 2, version 0 and an
     // empty patch text.
     static KylClient::GetNextPatchStatus_t GetNextPatch();
+
+    // The application's version record: the text-field record whose TableId is -1019
+    // (SubTableId 0, the empty reference (-1, -1, -1) for its record), the number in its first
+    // text entry. Both go through the text-field facade, so they see and make pending rows as
+    // any other text does, and pass on its errors.
+    // The number read as an unsigned decimal (what is no number reads 0); 1 when there is no
+    // such record.
+    static uint32_t GetApplicationVersionId();
+    // Writes `version` ("%lu") into the record and saves it; a missing record is made first
+    // with '1' in its first entry and the other nine empty. When the save fails the number
+    // is not left pending: the error passes on and the record keeps its stored number.
+    static void SetApplicationVersionId(uint32_t version);
 
     UpdateManager() = delete;
 };

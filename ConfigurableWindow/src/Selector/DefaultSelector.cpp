@@ -33,6 +33,10 @@ Buffer DefaultSelector::ExtractSelection(const Buffer& onlineData)
 {
     Buffer selection(100u);
     onlineData.ResetSeekPosition();
+    // A window without a stored selector (the main window of a new application) has empty
+    // data: the empty selection, read without raising, since every raise writes to the log.
+    if (onlineData.GetRemainingReadSize() < 2 * sizeof(uint32_t))
+        return selection;
     try {
         uint32_t magic = 0;
         uint32_t count = 0;

@@ -7,7 +7,9 @@
 #include <set>
 #include <string>
 
+#include "ConfigurableWindow/src/Database/DataTypes/DbTableAccess.h"
 #include "ConfigurableWindow/src/Database/SQLiteDataBase.h"
+#include "ConfigurableWindow/src/Plugins/UpdateManager.h"
 #include "Utilities/DatabaseType.h"
 #include "Utilities/Json/JSONElement.h"
 #include "Utilities/MyException.h"
@@ -570,6 +572,8 @@ ConfigurationPatch::Report_t ConfigurationPatch::Apply()
     } catch (...) {
         try {
             m_database.Execute("ROLLBACK TRANSACTION");
+            // The version record went through its facade, whose cached rows must forget it.
+            DbTableAccess::ResynchroniseAfterRollback(m_database);
         } catch (const MyException& error) {
             MyException::Log("Menus", MyException::ERROR,
                              MyString("A failed patch could not be rolled back : %s", error.GetDescription().GetCString()));
@@ -635,18 +639,8 @@ ConfigurationPatch::Report_t ConfigurationPatch::ApplyInTransaction()
         report.html << "</ul></li>";
     }
 
-    if (m_database.Execute("SELECT entry_id AS id, TextEntries_0 AS version FROM ConfigurableWindowTableDataText WHERE TableId=-1019")
-            .GetSize() == 0) {
-        m_database.Execute(MyString("INSERT INTO ConfigurableWindowTableDataText (%s, TableDataID_BV, TableDataID_CID, "
-                                    "TableDataID_CEID, TableId, SubTableId, TextEntries_0, TextEntries_1, TextEntries_2, "
-                                    "TextEntries_3, TextEntries_4, TextEntries_5, TextEntries_6, TextEntries_7, "
-                                    "TextEntries_8, TextEntries_9) VALUES (%s, -1, -1, -1, -1019, 0, '1', '', '', '', '', "
-                                    "'', '', '', '', '')",
-                                    kInsertedBookkeepingColumns, kInsertedBookkeepingValues));
-    }
-    m_database.Execute(MyString("UPDATE ConfigurableWindowTableDataText SET TextEntries_0='%" PRId32
-                                "', DbSyncLocallyModified=1 WHERE TableId=-1019",
-                                m_version));
+    // Inside the transaction: the record's writes go with the rows, or with them not at all.
+    UpdateManager::SetApplicationVersionId(static_cast<uint32_t>(m_version));
     report.html << "</ul></p>";
     return report;
 }

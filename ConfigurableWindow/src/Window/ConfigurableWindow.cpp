@@ -370,7 +370,8 @@ void ConfigurableWindow::DumpHtmlDebug()
                 kHtmlDebugSection, "Path",
                 folder.IsEmpty() ? MyString("HtmlDebug.js") : MyString("%s/HtmlDebug.js", folder.GetCString()));
         }
-        if (ConfigurationManager::ReadLong(kHtmlDebugSection, "Enable") != 1)
+        // An unreadable switch is off, as when written.
+        if (ConfigurationManager::ReadLongOr(kHtmlDebugSection, "Enable", 0) != 1)
             return;
         HtmlDebugState_t& state = HtmlDebugState();
         const MyString path = ConfigurationManager::ReadPath(kHtmlDebugSection, "Path");
@@ -393,8 +394,12 @@ void ConfigurableWindow::DumpHtmlDebug()
             std::fwrite(line.GetCString(), 1, line.Size(), file);
             std::fclose(file);
         }
-    } catch (const std::exception& e) {
+    } catch (const MyException& e) {
         // A debug aid never keeps a window from opening.
+        MyException::Log("ConfigurableWindow", MyException::ERROR,
+                         MyString("The description of window type %d was not written: %s", windowId.Val(),
+                                  e.GetDescription().GetCString()));
+    } catch (const std::exception& e) {
         MyException::Log("ConfigurableWindow", MyException::ERROR,
                          MyString("The description of window type %d was not written: %s", windowId.Val(), e.what()));
     }

@@ -1,5 +1,7 @@
 #include "Utilities/wxWidgets/Widgets/WindowGeometry.h"
 
+#include <cstdint>
+
 #include "Utilities/ConfigurationManager.h"
 
 namespace WindowGeometry {
@@ -17,18 +19,21 @@ bool Restore(wxTopLevelWindow& window, const MyString& section)
         }
         if (allKeys) {
             // 64-bit sums: a stored value near the 32-bit bounds must not wrap into acceptance.
-            const int64_t w = ConfigurationManager::ReadLong(section, "XSize");
-            const int64_t h = ConfigurationManager::ReadLong(section, "YSize");
-            const int64_t x = ConfigurationManager::ReadLong(section, "XPos");
-            const int64_t y = ConfigurationManager::ReadLong(section, "YPos");
+            // An unreadable value fails the check below: the window keeps its own geometry.
+            const int64_t w = ConfigurationManager::ReadLongOr(section, "XSize", 0);
+            const int64_t h = ConfigurationManager::ReadLongOr(section, "YSize", 0);
+            const int64_t x = ConfigurationManager::ReadLongOr(section, "XPos", INT32_MIN);
+            const int64_t y = ConfigurationManager::ReadLongOr(section, "YPos", INT32_MIN);
             if (w > 0 && h > 0 && x + w > 0 && y + h > 0) {
                 window.SetSize(static_cast<int>(x), static_cast<int>(y), static_cast<int>(w),
                                static_cast<int>(h), wxSIZE_AUTO);
                 applied = true;
             }
         }
-        if (ConfigurationManager::KeyExists(section, "IsFullScreen")) {
-            window.Maximize(ConfigurationManager::ReadLong(section, "IsFullScreen") != 0);
+        // An unreadable switch counts as absent, so that the window takes its own size.
+        const int32_t fullScreen = ConfigurationManager::ReadLongOr(section, "IsFullScreen", INT32_MIN);
+        if (fullScreen != INT32_MIN) {
+            window.Maximize(fullScreen != 0);
             applied = true;
         }
     } catch (const ConfigurationManager::NoConfigurationFile&) {

@@ -425,12 +425,14 @@ TEST_F(RemoteLaunch, CancelledOrEmptyLoginEndsWithStatusZero)
     EXPECT_TRUE(statements.empty());
 }
 
-// A refused login: the password wrong, the role unknown, or no schema of the user's name.
+// A refused login: the password wrong, the role unknown, or no schema of the user's name; the
+// message names the server's reason.
 struct RefusalCase {
     const char* name;
     bool wrongPassword;
     bool unknownRole;
     bool schema;
+    const char* reason;
 };
 
 class RemoteLaunchRefusal : public RemoteLaunch, public ::testing::WithParamInterface<RefusalCase> {
@@ -450,7 +452,7 @@ TEST_P(RemoteLaunchRefusal, NamesUserServerAndDatabaseNeverThePassword)
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     wxTEST_DIALOG(Start(), UserNameAnswer(login), PasswordAnswer(typed),
-                  MessageWith("Zorvane", "Utilisateur : " + login, wxID_OK));
+                  MessageWith("Zorvane", {"Utilisateur : " + login, refusal.reason}, wxID_OK));
     const std::string output = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
     EXPECT_EQ(started.application, nullptr);
     EXPECT_NE(started.status, 0);
@@ -461,9 +463,11 @@ TEST_P(RemoteLaunchRefusal, NamesUserServerAndDatabaseNeverThePassword)
 }
 
 INSTANTIATE_TEST_SUITE_P(RemoteLaunch, RemoteLaunchRefusal,
-                         ::testing::Values(RefusalCase{"WrongPassword", true, false, true},
-                                           RefusalCase{"UnknownRole", false, true, true},
-                                           RefusalCase{"MissingSchema", false, false, false}),
+                         ::testing::Values(RefusalCase{"WrongPassword", true, false, true,
+                                                       "password authentication failed for user"},
+                                           RefusalCase{"UnknownRole", false, true, true,
+                                                       "password authentication failed for user"},
+                                           RefusalCase{"MissingSchema", false, false, false, "does not exist"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // "ENABLE_REMOTE" other than 1: a local launch, no login asked.

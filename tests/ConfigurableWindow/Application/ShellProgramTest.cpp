@@ -1,5 +1,5 @@
-// The program as it is built: the package it carries, and one run of the program file under
-// the test command's X server, ended by SIGTERM.
+// The program as it is built: the package it carries, and runs of the program file under the
+// test command's X server, seen and answered through the X server as a user would.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -8,17 +8,20 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "ConfigurableWindow/src/Application/ApplicationPackage.h"
 #include "tests/ConfigurableWindow/Application/ShellTestSupport.h"
+#include "tests/ConfigurableWindow/Application/ShownWindows.h"
 
 extern char** environ;
 
@@ -75,51 +78,20 @@ TEST(ShellPackage, TheProgramCarriesItsPackage)
 
 class ShellProgram : public ShellTest {
 protected:
-    static std::string Output(const std::string& command)
+    void TearDown() override
     {
-        std::string text;
-        FILE* pipe = popen(command.c_str(), "r");
-        if (pipe == nullptr)
-            return text;
-        char chunk[4096];
-        size_t read;
-        while ((read = fread(chunk, 1, sizeof chunk, pipe)) > 0)
-            text.append(chunk, read);
-        pclose(pipe);
-        return text;
-    }
-
-    // Whether the X server shows a top-level window of process `pid` named "Zorvane", of
-    // 800 x 500 (other tests of the run may show windows of that name too).
-    static bool MainWindowShown(pid_t pid)
-    {
-        const std::string listing = Output("xwininfo -root -tree 2>/dev/null");
-        for (size_t at = listing.find("\"Zorvane\""); at != std::string::npos; at = listing.find("\"Zorvane\"", at + 1)) {
-            const size_t begin = listing.rfind('\n', at) + 1;
-            const size_t end = listing.find('\n', at);
-            const std::string line = listing.substr(begin, end - begin);
-            if (line.find(" 800x500+") == std::string::npos)
-                continue;
-            const size_t idStart = line.find("0x");
-            const std::string id = line.substr(idStart, line.find(' ', idStart) - idStart);
-            if (Output("xprop -id " + id + " _NET_WM_PID 2>/dev/null").find("= " + std::to_string(pid)) != std::string::npos)
-                return true;
+        // A program a failed assertion left running goes before its home.
+        for (pid_t child : m_children) {
+            kill(child, SIGKILL);
+            waitpid(child, nullptr, 0);
         }
-        return false;
+        ShellTest::TearDown();
     }
 
-    // What one run of the built program did: whether its main window showed, and its wait
-    // status (`ended` false when it had to be killed).
-    struct Run_t {
-        bool shown = false;
-        bool ended = false;
-        int status = 0;
-    };
-    // Runs the built program until its main window shows, then sends SIGTERM; its standard
-    // output and error go to the file `console` when that is not empty.
-    static Run_t RunUntilShown(const std::string& console = std::string())
+    // The built program started on this test's home; its standard output and error go to the
+    // file `console` when that is not empty.
+    pid_t StartProgram(const std::string& console = std::string())
     {
-        Run_t run;
         pid_t child = -1;
         char* arguments[] = {const_cast<char*>(KYL_TULVO_PROGRAM), nullptr};
         posix_spawn_file_actions_t actions;
@@ -128,36 +100,80 @@ protected:
             posix_spawn_file_actions_addopen(&actions, 1, console.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             posix_spawn_file_actions_adddup2(&actions, 1, 2);
         }
-        const int spawned = posix_spawn(&child, KYL_TULVO_PROGRAM, &actions, nullptr, arguments, environ);
+        EXPECT_EQ(posix_spawn(&child, KYL_TULVO_PROGRAM, &actions, nullptr, arguments, environ), 0);
         posix_spawn_file_actions_destroy(&actions);
-        EXPECT_EQ(spawned, 0);
-        if (spawned != 0)
-            return run;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-        while (!run.shown && std::chrono::steady_clock::now() < deadline) {
-            run.shown = MainWindowShown(child);
-            if (!run.shown && waitpid(child, &run.status, WNOHANG) == child) {
-                run.ended = true;
-                break;
-            }
-            if (!run.shown)
-                std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        }
-        if (!run.ended) {
-            kill(child, SIGTERM);
-            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-            while (!run.ended && std::chrono::steady_clock::now() < limit) {
-                run.ended = waitpid(child, &run.status, WNOHANG) == child;
-                if (!run.ended)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            }
-            if (!run.ended) {
-                kill(child, SIGKILL);
-                waitpid(child, &run.status, 0);
-            }
-        }
-        return run;
+        if (child > 0)
+            m_children.push_back(child);
+        return child;
     }
+
+    // Waits until `child` ended (its wait status in `status`) or `limit` passed.
+    bool AwaitEnd(pid_t child, int& status, std::chrono::seconds limit)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (waitpid(child, &status, WNOHANG) == child) {
+                std::erase(m_children, child);
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    }
+
+    // Waits until the X server shows a window of `child` that `wanted` takes, or `child` ended
+    // (then `status` holds its wait status) or `limit` passed.
+    std::optional<xtest::Shown_t> AwaitShown(pid_t child, const std::function<bool(const xtest::Shown_t&)>& wanted,
+                                             int& status, std::chrono::seconds limit = std::chrono::seconds(90))
+    {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < deadline) {
+            for (const xtest::Shown_t& window : m_display.ShownWindows(child))
+                if (wanted(window))
+                    return window;
+            if (waitpid(child, &status, WNOHANG) == child) {
+                std::erase(m_children, child);
+                return std::nullopt;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        return std::nullopt;
+    }
+
+    // The built program started on this test's home, once its main window shows; -1 (with a
+    // failure) when it does not.
+    pid_t StartToMainWindow(const std::string& console = std::string())
+    {
+        const pid_t child = StartProgram(console);
+        int status = 0;
+        if (child > 0 && AwaitShown(child, &IsMainWindow, status))
+            return child;
+        ADD_FAILURE() << "no main window; wait status " << status;
+        return -1;
+    }
+
+    // The program's main window: "Zorvane", 800 x 500 (other tests of the run may show windows
+    // of that name too, hence the process).
+    static bool IsMainWindow(const xtest::Shown_t& window)
+    {
+        return window.title == "Zorvane" && window.width == 800 && window.height == 500;
+    }
+
+    // Sends SIGTERM to `child` and checks that it ends with status 0 (SIGKILL past 30 s).
+    void EndsOnSigterm(pid_t child)
+    {
+        kill(child, SIGTERM);
+        int status = 0;
+        const bool ended = AwaitEnd(child, status, std::chrono::seconds(30));
+        ASSERT_TRUE(ended) << "the program did not end on SIGTERM";
+        ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+
+    xtest::Display_t m_display;
+
+private:
+    std::vector<pid_t> m_children;
 };
 
 // The built program shows the main window of its installed application; SIGTERM ends it with
@@ -165,15 +181,122 @@ protected:
 TEST_F(ShellProgram, TheBuiltProgramShowsItsMainWindowAndEndsOnSigterm)
 {
     Install();
-    const Run_t run = RunUntilShown();
-    EXPECT_TRUE(run.shown);
-    ASSERT_TRUE(run.ended) << "the program did not end on SIGTERM";
-    const int status = run.status;
-    ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const pid_t child = StartToMainWindow();
+    ASSERT_GT(child, 0);
+    EndsOnSigterm(child);
     EXPECT_EQ(Value(Cache(), "PRAGMA integrity_check"), "ok");
     EXPECT_EQ(Value(Cache(), "SELECT BackupVersion || '|' || ClientUniqueId FROM TulvoSyncInfo"), "0|0");
 }
+
+// Whether `child` holds a descriptor of the single-instance lock file under its name (not one
+// the cleanup of the private temporary folder unlinked).
+bool HoldsLiveLock(pid_t child)
+{
+    const std::filesystem::path descriptors = "/proc/" + std::to_string(child) + "/fd";
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(descriptors, ignored)) {
+        const std::string target = std::filesystem::read_symlink(entry.path(), ignored).string();
+        if (target.ends_with("/Zorvane.lock"))
+            return std::filesystem::exists(target);
+    }
+    return false;
+}
+
+// A second program on the same application, while the first runs: the box of the other
+// instance (the user closes it), status 2, and no second main window; the first keeps its
+// lock through every cleanup of the private temporary folder and goes on.
+TEST_F(ShellProgram, ASecondProgramOnTheSameApplicationEndsWithStatus2)
+{
+    Install();
+    const pid_t first = StartToMainWindow();
+    ASSERT_GT(first, 0);
+    int status = 0;
+    EXPECT_TRUE(HoldsLiveLock(first));
+
+    const pid_t second = StartProgram();
+    ASSERT_GT(second, 0);
+    const std::optional<xtest::Shown_t> box = AwaitShown(
+        second, [](const xtest::Shown_t& window) { return window.title == "Zorvane"; }, status,
+        std::chrono::seconds(60));
+    ASSERT_TRUE(box) << "the second program showed no box; wait status " << status;
+    EXPECT_FALSE(IsMainWindow(*box)) << "the second program opened a main window";
+    m_display.Close(box->id);
+    ASSERT_TRUE(AwaitEnd(second, status, std::chrono::seconds(30))) << "the second program did not end";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+
+    EXPECT_EQ(waitpid(first, &status, WNOHANG), 0) << "the first program ended";
+    EXPECT_TRUE(HoldsLiveLock(first));
+    EndsOnSigterm(first);
+}
+
+// An error that reaches the top (here a cache whose table of window types is gone) shows its
+// box; SIGTERM or SIGINT then ends the program by the exit road, the box answered as its close
+// box would, with the error's status.
+TEST_F(ShellProgram, ASignalEndsTheProgramWhileTheTopLevelErrorIsShown)
+{
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        Install();
+        Execute(Cache(), "DROP TABLE ConfigurableWindowWindowType");
+        const pid_t child = StartProgram();
+        ASSERT_GT(child, 0);
+        int status = 0;
+        const std::optional<xtest::Shown_t> box = AwaitShown(
+            child, [](const xtest::Shown_t& window) { return window.title == "Problème de l'application"; }, status);
+        ASSERT_TRUE(box) << "no error box; wait status " << status;
+        kill(child, signal);
+        ASSERT_TRUE(AwaitEnd(child, status, std::chrono::seconds(30))) << "the program did not end on the signal";
+        ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        std::filesystem::remove_all(ApplicationFolder());
+    }
+}
+
+// The section of the main window's geometry in the application's configuration.
+constexpr const char* kMainWindowSection = "MainWindow";
+
+// The lines of the application's exception log that report an exception.
+std::vector<std::string> ExceptionLines(const std::filesystem::path& application)
+{
+    std::vector<std::string> lines;
+    std::ifstream log(application / "exceptions.log");
+    for (std::string line; std::getline(log, line);)
+        if (line.find(" : EXCEPTION : ") != std::string::npos)
+            lines.push_back(line);
+    return lines;
+}
+
+// Settings a user edited into something that is no number (the debug switch, the main
+// window's geometry): each is logged and taken as its default, and the main window opens.
+TEST_F(ShellProgram, UnreadableNumericSettingsTakeTheirDefaults)
+{
+    Install();
+    {
+        std::ofstream configuration(ApplicationFolder() / "config.txt", std::ios::app);
+        configuration << "[HTML_DEBUG]\nEnable=yes\n[" << kMainWindowSection
+                      << "]\nXSize=wide\nYSize=\nXPos=0\nYPos=0\nIsFullScreen=no\n";
+    }
+    const pid_t child = StartToMainWindow();
+    ASSERT_GT(child, 0);
+    EndsOnSigterm(child);
+    std::string log;
+    for (const std::string& line : ExceptionLines(ApplicationFolder()))
+        log += line + "\n";
+    for (const char* value : {": yes", ": wide", ": no"})
+        EXPECT_NE(log.find(std::string("unable to convert value to long ") + value), std::string::npos) << log;
+}
+
+// A fresh application starts and ends without an exception in its log.
+TEST_F(ShellProgram, AFreshApplicationLogsNoException)
+{
+    Install();
+    const pid_t child = StartToMainWindow();
+    ASSERT_GT(child, 0);
+    EndsOnSigterm(child);
+    EXPECT_EQ(ExceptionLines(ApplicationFolder()), std::vector<std::string>());
+}
+
 
 // The console carries the toolkit's debug lines (the sizers' cache misses among them) only
 // when the application's "LogLevel" puts the default level at DEBUG.
@@ -192,9 +315,9 @@ TEST_F(ShellProgram, TheConsoleShowsDebugLinesOnlyAtTheDebugLevel)
         std::ofstream(ApplicationFolder() / "config.txt", std::ios::binary)
             << "[General]\nData_Dir=.\n" << (c.levels != nullptr ? std::string("LogLevel=") + c.levels + "\n" : "");
         const std::filesystem::path console = Home() / "console.txt";
-        const Run_t run = RunUntilShown(console.string());
-        EXPECT_TRUE(run.shown);
-        EXPECT_TRUE(run.ended);
+        const pid_t child = StartToMainWindow(console.string());
+        ASSERT_GT(child, 0);
+        EndsOnSigterm(child);
         std::ifstream in(console, std::ios::binary);
         const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         EXPECT_EQ(text.find("cache miss") != std::string::npos, c.debugLines) << text;

@@ -92,6 +92,17 @@ std::string ShellTest::Value(const std::filesystem::path& file, const std::strin
     return value;
 }
 
+void ShellTest::Execute(const std::filesystem::path& file, const std::string& sql)
+{
+    sqlite3* connection = nullptr;
+    char* error = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &connection, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
+        sqlite3_exec(connection, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK)
+        ADD_FAILURE() << sql << ": " << (error != nullptr ? error : sqlite3_errmsg(connection));
+    sqlite3_free(error);
+    sqlite3_close(connection);
+}
+
 std::vector<std::string> ShellTest::Leftovers() const
 {
     std::vector<std::string> names;

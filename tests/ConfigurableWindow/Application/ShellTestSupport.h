@@ -37,6 +37,8 @@ protected:
     void Install();
     // The single value of `sql` on `file`, through a connection of its own.
     static std::string Value(const std::filesystem::path& file, const std::string& sql);
+    // Runs `sql` on `file` through a connection of its own; a failure fails the test.
+    static void Execute(const std::filesystem::path& file, const std::string& sql);
     // The hidden folders a half-made application would leave in "Applications".
     std::vector<std::string> Leftovers() const;
 
@@ -75,11 +77,16 @@ private:
     int m_answer;
 };
 
-// Checks a message box's caption and that its text holds `part`, then answers `answer`.
+// Checks a message box's caption and that its text holds `part` (each of `parts`), then
+// answers `answer`.
 class MessageWith : public wxExpectModalBase<wxMessageDialog, MessageWith> {
 public:
     MessageWith(std::string caption, std::string part, int answer = wxID_OK)
-        : m_caption(std::move(caption)), m_part(std::move(part)), m_answer(answer)
+        : m_caption(std::move(caption)), m_parts{std::move(part)}, m_answer(answer)
+    {
+    }
+    MessageWith(std::string caption, std::vector<std::string> parts, int answer = wxID_OK)
+        : m_caption(std::move(caption)), m_parts(std::move(parts)), m_answer(answer)
     {
     }
 
@@ -88,13 +95,14 @@ protected:
     {
         EXPECT_EQ(dialog->GetCaption().utf8_string(), m_caption);
         const std::string text = (dialog->GetMessage() + "\n" + dialog->GetExtendedMessage()).utf8_string();
-        EXPECT_NE(text.find(m_part), std::string::npos) << text;
+        for (const std::string& part : m_parts)
+            EXPECT_NE(text.find(part), std::string::npos) << text;
         return m_answer;
     }
 
 private:
     std::string m_caption;
-    std::string m_part;
+    std::vector<std::string> m_parts;
     int m_answer;
 };
 

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "ConfigurableWindow/src/Plugins/UpdateManager.h"
 #include "ConfigurableWindow/src/TopLevelWindow/ConfigurationPatch.h"
 #include "tests/ConfigurableWindow/Database/FacadeTestSupport.h"
 #include "Utilities/MyException.h"
@@ -423,6 +424,8 @@ TEST_F(ConfigurationPatchTest, AFailureWhileWritingLeavesTheDatabaseAsItWas)
         }
         EXPECT_FALSE(Db().IsInTransaction());
         EXPECT_EQ(Snapshot(), before);
+        // The record's facade forgot the rolled-back write too.
+        EXPECT_EQ(UpdateManager::GetApplicationVersionId(), c.versionRecord ? 3u : 1u);
         Run("DROP TRIGGER injected");
     }
 }
@@ -448,6 +451,27 @@ TEST_F(ConfigurationPatchTest, TheVersionRecordIsCreatedOrUpdated)
     report = Apply(Document({Content().Modify(Identity(8, 8, 8), {"a", "b", "1"}, {"c", "d", "2"})}), 13);
     EXPECT_TRUE(report.show);
     EXPECT_EQ(Query(record), (std::vector<std::vector<std::string>>{{"-1", "-1", "-1", "0", "13", "", "", "-1", "1", "0"}}));
+}
+
+// The update manager's two operations on that record, which the patch writes through: 1 while
+// there is none, the record made as the patch makes it, another table's text row with the
+// empty reference never taken for it.
+TEST_F(ConfigurationPatchTest, TheUpdateManagerReadsAndWritesTheVersionRecord)
+{
+    const char* const record =
+        "SELECT TableDataID_BV, TableDataID_CID, TableDataID_CEID, SubTableId, TextEntries_0, TextEntries_1, "
+        "TextEntries_9, DbSyncID, DbSyncLocallyModified FROM ConfigurableWindowTableDataText WHERE TableId=-1019";
+    Run("DELETE FROM ConfigurableWindowTableDataText WHERE TableId=-1019");
+    Run("INSERT INTO ConfigurableWindowTableDataText (TableDataID_BV, TableDataID_CID, TableDataID_CEID, TableId, "
+        "SubTableId, TextEntries_0) VALUES (-1, -1, -1, 5, 0, '99')");
+    EXPECT_EQ(UpdateManager::GetApplicationVersionId(), 1u);
+    UpdateManager::SetApplicationVersionId(7);
+    EXPECT_EQ(Query(record), (std::vector<std::vector<std::string>>{{"-1", "-1", "-1", "0", "7", "", "", "-1", "1"}}));
+    EXPECT_EQ(UpdateManager::GetApplicationVersionId(), 7u);
+    Apply(Document({}), 12);
+    EXPECT_EQ(UpdateManager::GetApplicationVersionId(), 12u);
+    EXPECT_EQ(Query("SELECT TextEntries_0 FROM ConfigurableWindowTableDataText WHERE TableId=5"),
+              (std::vector<std::vector<std::string>>{{"99"}}));
 }
 
 // Backup versions and client ids beyond 32 bits name their own rows, not their truncations.

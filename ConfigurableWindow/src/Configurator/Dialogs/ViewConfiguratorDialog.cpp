@@ -207,10 +207,9 @@ ViewConfiguratorDialog::ViewConfiguratorDialog(wxWindow* parent, const MyString&
 
     const MyString section = LayoutSection(windowId);
     if (ConfigurationManager::KeyExists(section, MyString("%s", "SashPosition")))
-        mainSplitter->SetSashPosition(ConfigurationManager::ReadLong(section, MyString("%s", "SashPosition")));
-    leftSplitter->SetSashPosition(ConfigurationManager::KeyExists(section, MyString("%s", "LeftSashPosition"))
-                                      ? ConfigurationManager::ReadLong(section, MyString("%s", "LeftSashPosition"))
-                                      : 245);
+        mainSplitter->SetSashPosition(ConfigurationManager::ReadLongOr(section, MyString("%s", "SashPosition"),
+                                                                       mainSplitter->GetSashPosition()));
+    leftSplitter->SetSashPosition(ConfigurationManager::ReadLongOr(section, MyString("%s", "LeftSashPosition"), 245));
 
     if (tree->GetRootItem().IsOk())
         tree->SelectItem(tree->GetRootItem());

@@ -233,7 +233,7 @@ public:
         }
     }
     // Writes the pending changes of every live row of the database, and the writes that the
-    // destruction of a row's last object could not make.
+    // destruction of a row's last object could not make, refused ones included.
     static void FlushAll(const MyString& db) { FlushCallback(nullptr, const_cast<MyString*>(&db)); }
     // The flush each builder registers with DataBase::Flush; `userData` points to the name.
     static void FlushCallback(void* data, void* userData);
@@ -359,6 +359,14 @@ private:
     void InternalLoadFromDatabase(Values_t& target, Flags_t& flags);
     void InternalSave(bool force);
     void InternalUpdate();
+    // Runs the update `text` of this stored row, minding the user's refusal (see refused).
+    void ExecuteUpdate(const MyString& text);
+    // Writes kept and changed rows; those the user refused only when `refusedToo`. Builder's
+    // mutex held.
+    static void FlushRows(Builder& b, bool refusedToo);
+    // Keeps the row's pending values for the next flush or object of the row, when this is its
+    // last live object.
+    void Keep();
     void Insert();
     // The texts of a full-row read and of the changed columns' update.
     static MyString LoadStatement(const DbId& rowId);
@@ -414,6 +422,11 @@ public:
     // The live rows with a column changed since their last load or save (KeyOf their id): the
     // flush visits these only, so that its cost follows the changes, not the live rows.
     std::unordered_set<uint64_t> changed;
+    // The stored rows whose last write the user refused at its confirmation (KeyOf their id).
+    // A No refuses that statement only: the change stays pending (live or kept) and waits for
+    // the row's own next save or FlushAll; the flush before a query, another row's write and
+    // the destruction of the row's last object do not ask it again.
+    std::unordered_set<uint64_t> refused;
     CallbackHandler classCallbacks;
 
     void Register(Derived* object);

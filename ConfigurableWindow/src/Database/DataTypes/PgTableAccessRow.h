@@ -82,6 +82,7 @@ void KYL_PG_ROW_T::Builder::ReloadAfterRollback()
                     object->id = DbId(DbId::INVALID_ID);
                 }
                 changed.erase(it->first);
+                refused.erase(it->first);
                 it = liveObjects.erase(it);
                 continue;
             }
@@ -142,13 +143,17 @@ KYL_PG_ROW_T::~Row()
             return;
         MyMutexAutoLock lock(builder->mutex, true);
         if (OtherLiveObjects().empty()) {
-            try {
-                InternalUpdate();
-            } catch (const MyException& e) {
-                Trace(e, className, (MyString("~%s", className)).GetCString(), " : Unknown error...");
-                builder->kept[KeyOf(id)] = typename Builder::Kept_t{id, values, unchanged};
-            } catch (...) {
-                builder->kept[KeyOf(id)] = typename Builder::Kept_t{id, values, unchanged};
+            if (builder->refused.count(KeyOf(id)) != 0) {
+                Keep();
+            } else {
+                try {
+                    InternalUpdate();
+                } catch (const MyException& e) {
+                    Trace(e, className, (MyString("~%s", className)).GetCString(), " : Unknown error...");
+                    Keep();
+                } catch (...) {
+                    Keep();
+                }
             }
         }
         builder->Unregister(static_cast<Derived*>(this));
@@ -157,6 +162,12 @@ KYL_PG_ROW_T::~Row()
     } catch (...) {
         // A destructor lets nothing out.
     }
+}
+
+KYL_PG_ROW
+void KYL_PG_ROW_T::Keep()
+{
+    builder->kept[KeyOf(id)] = typename Builder::Kept_t{id, values, unchanged};
 }
 
 KYL_PG_ROW
@@ -236,15 +247,19 @@ void KYL_PG_ROW_T::ChangeRow(const DbId& rowId)
         MyMutexAutoLock lock(builder->mutex, true);
         if (StateOf(id) == State::Stored) {
             if (OtherLiveObjects().empty()) {
-                try {
-                    InternalUpdate();
-                } catch (...) {
-                    // The old row's changes are not lost: the next flush writes them.
-                    builder->kept[KeyOf(id)] = typename Builder::Kept_t{id, values, unchanged};
-                    builder->Unregister(self);
-                    SemaphoreHold hold(semaphore);
-                    id = DbId(DbId::INVALID_ID);
-                    throw;
+                if (builder->refused.count(KeyOf(id)) != 0) {
+                    Keep();
+                } else {
+                    try {
+                        InternalUpdate();
+                    } catch (...) {
+                        // The old row's changes are not lost: the next flush writes them.
+                        Keep();
+                        builder->Unregister(self);
+                        SemaphoreHold hold(semaphore);
+                        id = DbId(DbId::INVALID_ID);
+                        throw;
+                    }
                 }
             }
             builder->Unregister(self);
@@ -373,7 +388,20 @@ void KYL_PG_ROW_T::InternalUpdate()
         any = UpdateStatement(id, values, unchanged, text);
     }
     if (any)
+        ExecuteUpdate(text);
+}
+
+KYL_PG_ROW
+void KYL_PG_ROW_T::ExecuteUpdate(const MyString& text)
+{
+    const uint64_t key = KeyOf(id);
+    try {
         builder->GetDatabase().Execute(text);
+    } catch (const PostgresqlDataBase::Refused&) {
+        builder->refused.insert(key);
+        throw;
+    }
+    builder->refused.erase(key);
 }
 
 KYL_PG_ROW
@@ -402,9 +430,10 @@ void KYL_PG_ROW_T::InternalSave(bool force)
     }
     if (!any) {
         builder->changed.erase(KeyOf(id));
+        builder->refused.erase(KeyOf(id));
         return;  // every live object of the row is already unchanged
     }
-    builder->GetDatabase().Execute(text);
+    ExecuteUpdate(text);
     builder->changed.erase(KeyOf(id));
     if (const std::vector<Derived*>* live = builder->Find(id)) {
         for (Derived* object : *live) {
@@ -546,6 +575,7 @@ void KYL_PG_ROW_T::Remove()
         }
         builder->liveObjects.erase(key);
         builder->changed.erase(key);
+        builder->refused.erase(key);
         {
             SemaphoreHold hold(semaphore);
             id = DbId(DbId::INVALID_ID);
@@ -651,7 +681,7 @@ MyArray<Record> KYL_PG_ROW_T::RunQuery(const char* operation, const MyString& db
     try {
         Builder& b = GetBuilder(db);
         MyMutexAutoLock lock(b.mutex, true);
-        FlushCallback(nullptr, const_cast<MyString*>(&b.databaseName));
+        FlushRows(b, false);
         const MyString text = makeStatement();
         QueryRun_t<Record> run{&result, parse, override, &b, operation, {}};
         // Cells are parsed straight into the records, one row at a time.
@@ -785,24 +815,46 @@ void KYL_PG_ROW_T::FlushCallback(void*, void* userData)
     Builder& b = GetBuilder(name);
     try {
         MyMutexAutoLock lock(b.mutex, true);
-        while (!b.kept.empty()) {
-            auto keptRow = b.kept.begin();
-            MyString text;
-            if (UpdateStatement(keptRow->second.id, keptRow->second.values, keptRow->second.unchanged, text))
-                b.GetDatabase().Execute(text);
-            b.kept.erase(keptRow);
-        }
-        const std::vector<uint64_t> keys(b.changed.begin(), b.changed.end());
-        for (uint64_t key : keys) {
-            auto it = b.liveObjects.find(key);
-            if (it != b.liveObjects.end())
-                it->second.back()->InternalSave(false);
-            else
-                b.changed.erase(key);
-        }
+        FlushRows(b, true);
     } catch (const MyException& e) {
         Trace(e, Derived::Statements().className, "FlushCallback", " : unknown error");
         throw;
+    }
+}
+
+KYL_PG_ROW
+void KYL_PG_ROW_T::FlushRows(Builder& b, bool refusedToo)
+{
+    const auto skipped = [&b, refusedToo](uint64_t key) { return !refusedToo && b.refused.count(key) != 0; };
+    std::vector<uint64_t> keptKeys;
+    for (const auto& entry : b.kept)
+        if (!skipped(entry.first))
+            keptKeys.push_back(entry.first);
+    for (uint64_t key : keptKeys) {
+        auto keptRow = b.kept.find(key);
+        if (keptRow == b.kept.end())
+            continue;
+        MyString text;
+        if (UpdateStatement(keptRow->second.id, keptRow->second.values, keptRow->second.unchanged, text)) {
+            try {
+                b.GetDatabase().Execute(text);
+            } catch (const PostgresqlDataBase::Refused&) {
+                b.refused.insert(key);
+                throw;
+            }
+        }
+        b.kept.erase(keptRow);
+        b.refused.erase(key);
+    }
+    const std::vector<uint64_t> keys(b.changed.begin(), b.changed.end());
+    for (uint64_t key : keys) {
+        if (skipped(key))
+            continue;
+        auto it = b.liveObjects.find(key);
+        if (it != b.liveObjects.end())
+            it->second.back()->InternalSave(false);
+        else
+            b.changed.erase(key);
     }
 }
 

@@ -75,8 +75,8 @@ TextEntry::TextEntry(SelectedEntryWindow* window, ViewConfigurator* configurator
                                    wxDefaultValidator, wxCheckBoxNameStr);
         checked = true;
         const MyString section = UserSection("TextEntry");
-        if (viewConfigurator == nullptr && ConfigurationManager::KeyExists(section, MyString(kCheckedKey)))
-            checked = ConfigurationManager::ReadLong(section, MyString(kCheckedKey)) == 1;
+        if (viewConfigurator == nullptr)
+            checked = ConfigurationManager::ReadLongOr(section, MyString(kCheckedKey), 1) == 1;
         box->SetValue(checked);
         box->Bind(wxEVT_CHECKBOX, &TextEntry::OnCheckBox, this);
         extraControl = box;

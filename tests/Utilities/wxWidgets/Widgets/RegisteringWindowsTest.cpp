@@ -95,14 +95,24 @@ TEST_F(GeometryTest, AStoredNormalStateAloneCountsAsRestored)
     EXPECT_FALSE(dialog->IsMaximized());
 }
 
-TEST_F(GeometryTest, ANonIntegerValueLeavesTheConstructor)
+// A value that is no integer (an edited file) is taken as absent: the window opens with its
+// own geometry.
+TEST_F(GeometryTest, ANonIntegerValueIsTakenAsAbsent)
 {
-    for (const char* section : {"XSize=wide\nYSize=200\nXPos=10\nYPos=20\n", "IsFullScreen=yes\n"}) {
+    for (const char* section : {"XSize=wide\nYSize=200\nXPos=10\nYPos=20\n", "XSize=300\nYSize=200\nXPos=x\nYPos=20\n",
+                                "IsFullScreen=yes\n", "IsFullScreen=\n"}) {
         SCOPED_TRACE(section);
         env.ResetRegistry();
         StoreFile(std::string("[Win]\n") + section);
-        EXPECT_THROW(Dialog(), ConfigurationManager::InvalidFormat);
-        EXPECT_THROW(RegisteringFrame("Titre", "Win", nullptr), ConfigurationManager::InvalidFormat);
+        auto dialog = Dialog();
+        dialog->ShallRegister(false);
+        dialog->Fit(600, 400);
+        EXPECT_EQ(dialog->GetSize(), wxSize(600, 400));
+        EXPECT_FALSE(dialog->IsMaximized());
+        RegisteringFrame frame("Titre", "Win", nullptr);
+        frame.ShallRegister(false);
+        frame.Fit(600, 400);
+        EXPECT_EQ(frame.GetSize(), wxSize(600, 400));
     }
 }
 

@@ -595,7 +595,7 @@ void TabbedSearchElement::OnTopLevelWindowInitialised()
 {
     const MyString key("TabPosition");
     if (ConfigurationManager::KeyExists(settingsSection, key))
-        SetSashPosition(ConfigurationManager::ReadLong(settingsSection, key), true);
+        SetSashPosition(ConfigurationManager::ReadLongOr(settingsSection, key, GetSashPosition()), true);
     const MyArray<ConfigurableWindow*> all = AllWindows();
     for (uint32_t i = 0; i < all.GetSize(); ++i)
         if (SelectedEntryWindow* root = all.GetElement(i)->GetSelectedEntryWindow())

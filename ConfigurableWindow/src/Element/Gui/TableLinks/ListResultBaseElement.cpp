@@ -394,17 +394,19 @@ void ListResultBaseElement::ReconfigureColumns()
             InsertColumn(static_cast<long>(i), wxString(parameters.titles.GetElement(i)), wxLIST_FORMAT_LEFT, -1);
     }
     const MyString section = GetUserSection();
+    // An unreadable value keeps what the list has.
     for (int i = 0; i < GetColumnCount(); ++i) {
         const MyString key("clolumn_%d_width", i);
         if (ConfigurationManager::KeyExists(section, key))
-            SetColumnWidth(i, ConfigurationManager::ReadLong(section, key));
+            SetColumnWidth(i, ConfigurationManager::ReadLongOr(section, key, GetColumnWidth(i)));
     }
-    if (ConfigurationManager::KeyExists(section, MyString("sorted_column"))) {
-        const int32_t stored = ConfigurationManager::ReadLong(section, MyString("sorted_column"));
-        sortColumn = stored < 0 ? 0u : static_cast<uint32_t>(stored);
-    }
-    if (ConfigurationManager::KeyExists(section, MyString("sorted_column_direction")))
-        sortDirection = ConfigurationManager::ReadLong(section, MyString("sorted_column_direction")) == 0 ? 0u : 1u;
+    const int32_t stored =
+        ConfigurationManager::ReadLongOr(section, MyString("sorted_column"), static_cast<int32_t>(sortColumn));
+    sortColumn = stored < 0 ? 0u : static_cast<uint32_t>(stored);
+    sortDirection = ConfigurationManager::ReadLongOr(section, MyString("sorted_column_direction"),
+                                                     static_cast<int32_t>(sortDirection)) == 0
+                        ? 0u
+                        : 1u;
     SetMinSize(minimum);
 }
 
