@@ -35,13 +35,9 @@ public:
     void Sort(uint32_t* out)
     {
         const uint32_t count = static_cast<uint32_t>(nodes.size());
-        uint32_t seed = 0x9E3779B9u;
         for (uint32_t i = 0; i < count; ++i) {
             out[i] = i;
-            seed ^= seed << 13;
-            seed ^= seed >> 17;
-            seed ^= seed << 5;
-            nodes[i] = Node{kNil, kNil, seed, 1, i, i};
+            nodes[i] = Node{kNil, kNil, 0, 1, i, i};
         }
         // A range ends at the positions its entries hold at the end, so each range is sorted
         // in its own positions of `out`, in any order: held there as indexes, or as a treap.
@@ -163,12 +159,17 @@ private:
         }
     }
 
-    // The treap of the entries `idx`[0 ...] in that order, in O(count).
+    // The treap of the entries `idx`[0 ...] in that order, in O(count). The priorities are
+    // drawn in that order, so that the treap's shape owes nothing to the keys.
     int64_t Build(const uint32_t* idx, uint32_t count)
     {
         std::vector<int64_t> spine;
         for (uint32_t i = 0; i < count; ++i) {
             const int64_t x = idx[i];
+            seed ^= seed << 13;
+            seed ^= seed >> 17;
+            seed ^= seed << 5;
+            nodes[x].priority = seed;
             int64_t last = kNil;
             while (!spine.empty() && nodes[spine.back()].priority < nodes[x].priority) {
                 last = spine.back();
@@ -381,6 +382,7 @@ private:
     const T* e;
     LessOrEqual le;
     std::vector<Node> nodes;
+    uint32_t seed = 0x9E3779B9u;
     // Partition's lists, kept between calls.
     std::vector<uint32_t> positions[2];
     std::vector<int64_t> runs;
