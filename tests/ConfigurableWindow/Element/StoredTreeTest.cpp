@@ -172,9 +172,16 @@ INSTANTIATE_TEST_SUITE_P(
                       "(x),c"}),
     [](const ::testing::TestParamInfo<PlacementCase>& info) { return std::string(info.param.name); });
 
-TEST_F(StoredTrees, NestingPastTheBoundStopsThereAndTheWindowOpens)
+struct NestingCase {
+    const char* name;
+    int32_t kind;
+};
+
+class DeepNesting : public StoredTrees, public ::testing::WithParamInterface<NestingCase> {};
+
+TEST_P(DeepNesting, StopsAtTheBoundAndTheWindowOpens)
 {
-    // 10,000 boxes each in the one before, as a peer would write them.
+    // 10,000 sizers each in the one before, as a peer would write them.
     const DbId& view = ConfigurableWindowWindowEntryAccess::GetConfigurableWindowWindowEntryFK(entry);
     const std::string owner = std::to_string(view.GetBackupVersion()) + ", " + std::to_string(view.GetClientID()) +
                                ", " + std::to_string(view.GetLocalId());
@@ -184,17 +191,25 @@ TEST_F(StoredTrees, NestingPastTheBoundStopsThereAndTheWindowOpens)
         FacadeTest::Run("INSERT INTO ConfigurableWindowGUISizer (WindowEntryID_BV, WindowEntryID_CID, WindowEntryID_CEID, "
             "SizerType, ParentGUISizerID_BV, ParentGUISizerID_CID, ParentGUISizerID_CEID, DisplayOrder, DisplayData, "
             "DbSyncID, DbSyncShallDelete, DbSyncLocallyDeleted, DbSyncLocallyModified, DbSyncFKBackupVersion, "
-            "DbSyncFKClientUniqueId, DbSyncFKClientEntryId) VALUES (" + owner + ", -5, " + parent +
-            ", 0, X'', 0, 0, 0, 0, 7, 8, " + std::to_string(level) + ")");
+            "DbSyncFKClientUniqueId, DbSyncFKClientEntryId) VALUES (" + owner + ", " + std::to_string(GetParam().kind) +
+            ", " + parent + ", 0, X'', 0, 0, 0, 0, 7, 8, " + std::to_string(level) + ")");
     }
     FacadeTest::Run("COMMIT");
     EXPECT_EQ(DescribedDepth(DescribedChildren()), CW::StoredTreeWalk::kMaxDepth);
     Open();
     EXPECT_EQ(BuiltDepth(*window), CW::StoredTreeWalk::kMaxDepth);
     EXPECT_TRUE(frame->IsShown());
-    EXPECT_NE(Logged().find("Sizers nested deeper than 100 levels: their children are left out"), std::string::npos)
-        << Logged();
+    const std::string logged = "Sizers nested deeper than " + std::to_string(CW::StoredTreeWalk::kMaxDepth) +
+                               " levels: their children are left out";
+    EXPECT_NE(Logged().find(logged), std::string::npos) << Logged();
 }
+
+// Boxes are toolkit sizers only; scrolled panels and notebooks nest a toolkit window a level.
+INSTANTIATE_TEST_SUITE_P(Kinds, DeepNesting,
+                         ::testing::Values(NestingCase{"Boxes", CW::SizerElement::BoxSizer.Val()},
+                                           NestingCase{"ScrolledPanels", CW::SizerElement::NormalSizer.Val()},
+                                           NestingCase{"Notebooks", CW::SizerElement::NotebookSizer.Val()}),
+                         [](const ::testing::TestParamInfo<NestingCase>& info) { return std::string(info.param.name); });
 
 TEST_F(StoredTrees, AnEntryUnderANotebookIsLeftOutAndThePagesBuild)
 {

@@ -20,8 +20,9 @@ namespace ConfigurableWindow {
 // their own (a view described inside another's description). GUI thread only.
 class StoredTreeWalk {
 public:
-    // Far beyond any designed window; the toolkit's own layout passes recurse per level too.
-    static constexpr uint32_t kMaxDepth = 100;
+    // Beyond any designed window. Not much more: each level of nested scrolled panels about
+    // doubles the toolkit's layout time (20 levels already take seconds).
+    static constexpr uint32_t kMaxDepth = 16;
 
     // The owner of every description's walk.
     static const void* DescriptionOwner();
