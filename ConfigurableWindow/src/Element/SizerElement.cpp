@@ -11,6 +11,7 @@
 #include "ConfigurableWindow/src/Element/Gui/SpecialGuiElement.h"
 #include "ConfigurableWindow/src/Element/Gui/TableLinkElement.h"
 #include "ConfigurableWindow/src/Element/Sizer/SizerChildrenCache.h"
+#include "ConfigurableWindow/src/Element/Sizer/StoredTreeWalk.h"
 #include "ConfigurableWindow/src/Element/TabOrderChain.h"
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
 #include "Utilities/MyException.h"
@@ -208,12 +209,18 @@ Element* SizerElement::OnGetChildElementById(Type_t kind, const DbId& id)
     return nullptr;
 }
 
+// Stored rows come from peers and patches: entry rows under a sizer that takes no entries,
+// sizer rows the window's walk refuses (an identity placed before, the top level's marker) and
+// every child below the walk's depth bound are left out and logged; the rest builds.
 void SizerElement::CreateChildren(wxWindow* parentWindow, const DbId& windowEntry, const DbId& sizer)
 {
     (void)parentWindow;
     // Shared copies: a cache reset while children are built (a nested build's write, a
     // synchronisation) then frees nothing that is still read here.
     const SizerChildrenCache::Rows_t rows = SizerChildrenCache::GetChildren(windowEntry, sizer);
+    const StoredTreeWalk walk(window, sizer);
+    if (!walk.ChildrenAllowed())
+        return;
     const auto order = rows.InDisplayOrder();
     auto attach = [this](auto* child) {
         if (child == nullptr)
@@ -233,9 +240,19 @@ void SizerElement::CreateChildren(wxWindow* parentWindow, const DbId& windowEntr
     };
     for (uint32_t n = 0; n < order.GetSize(); ++n) {
         const uint32_t position = order.GetElement(n).position;
-        switch (order.GetElement(n).kind) {
+        const uint32_t kind = order.GetElement(n).kind;
+        // A stored entry under a sizer that takes none (a notebook) is left out, not raised.
+        if (kind != 0 && !canHaveGuiChildren) {
+            walk.LeaveOut("Entry", kind == 1   ? rows.guis.GetElement(position).Id
+                                   : kind == 2 ? rows.specials.GetElement(position).Id
+                                               : rows.links.GetElement(position).Id);
+            continue;
+        }
+        switch (kind) {
         case 0: {
             const auto& row = rows.sizers.GetElement(position);
+            if (!walk.Place(ConfigurableWindowGUISizerAccess::GetConfigurableWindowGUISizerFK(row.Id)))
+                break;
             attach(Build(ConfigurableWindow::GetSizerInstanciator(row.SizerType), window, viewConfigurator, this, row,
                          row.SizerType));
             break;

@@ -479,6 +479,11 @@ ConfigurationPatch::ConfigurationPatch(SQLiteDataBase& database, const MyString&
         for (uint32_t r = 0; r < addedCount; ++r) {
             const JSON::Element entry = added.GetArrayEntry(r);
             Row_t row = ReadIdentity(entry, true);
+            // Child rows name the top level by this identity as their parent sizer: a sizer
+            // holding it would hold itself.
+            if (table.name == MyString("ConfigurableWindowGUISizer") && row.backupVersion == -1 &&
+                row.clientUniqueId == -1 && row.clientEntryId == -1)
+                RefusePatch(MyString("Identity not allowed in a patch : %s -1.-1.-1", table.name.GetCString()));
             const std::vector<Value_t> values = Values(fields, entry.GetObjectEntry(Keys().fields), kInsertErrors, true);
             MyString columns("%s", kInsertedBookkeepingColumns);
             MyString literals("%s", kInsertedBookkeepingValues);

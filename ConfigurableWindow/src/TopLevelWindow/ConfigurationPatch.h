@@ -40,8 +40,8 @@ public:
     // Refuses the whole patch, before anything is written, when it names a table other than a
     // synchronised meta-model table or a column other than a data column of its table, when a
     // value cannot be written (unknown kind, boolean other than "true"/"false", bad byte data),
-    // when "additional_sql" is a non-empty string, and on any missing key or value of the wrong
-    // JSON type.
+    // when "additional_sql" is a non-empty string, when it adds a sizer row whose identity is the
+    // top level's marker (-1,-1,-1), and on any missing key or value of the wrong JSON type.
     ConfigurationPatch(SQLiteDataBase& database, const MyString& document, int32_t version);
     ~ConfigurationPatch();
     ConfigurationPatch(const ConfigurationPatch&) = delete;

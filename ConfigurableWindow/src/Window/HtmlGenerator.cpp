@@ -1,9 +1,11 @@
 #include "ConfigurableWindow/src/Window/HtmlGenerator.h"
 
 #include <cinttypes>
+#include <string>
 
 #include "ConfigurableWindow/src/Element/Formula/MathFormula.h"
 #include "Utilities/Base64.h"
+#include "Utilities/CodePage.h"
 #include "Utilities/MyStringUtility.h"
 
 namespace ConfigurableWindow {
@@ -90,10 +92,16 @@ MyString HtmlGeneratorGeneratedData_t::ConvertToJson(const MyString& text)
         case '\r': json << "\\r"; break;
         case '\t': json << "\\t"; break;
         default:
-            if (c < 0x20)
+            if (c < 0x20) {
                 json.Append("\\u%04x", static_cast<unsigned int>(c));
-            else
+            } else if (c < 0x80) {
                 json << static_cast<char>(c);
+            } else {
+                // JSON is UTF-8: the character the byte stands for, not the byte.
+                std::string utf8;
+                CodePage::AppendUtf8(CodePage::ToUnicode(c), utf8);
+                json << utf8.c_str();
+            }
         }
     }
     json << '"';

@@ -60,8 +60,9 @@ public:
     // The JSON forms below never raise. Field types are written without their save-history
     // flag; names and texts of a configuration are Base64 encoded.
     static MyString ConvertToJson(const Element::ElementConfiguration_t& configuration);
-    // The text quoted, with '"', '\\' and the control characters escaped as JSON escapes them;
-    // every other byte is kept as it is.
+    // The text quoted, with '"', '\\' and the control characters escaped as JSON escapes them,
+    // and every byte from 0x80 written as the UTF-8 form of its Windows-1252 character (the
+    // five bytes the code page leaves undefined as the C1 controls of their value).
     static MyString ConvertToJson(const MyString& text);
     // "[v1,v2,...]"; "[]" when empty.
     static MyString ConvertToJson(const MyArray<int32_t>& values);

@@ -10,6 +10,7 @@
 #include "ConfigurableWindow/src/Element/ConfigurableStringDialog.h"
 #include "ConfigurableWindow/src/Element/IconManager.h"
 #include "ConfigurableWindow/src/Element/Sizer/ChildDescriptions.h"
+#include "ConfigurableWindow/src/Element/Sizer/StoredTreeWalk.h"
 #include "ConfigurableWindow/src/Selector/Selector.h"
 #include "ConfigurableWindow/src/TopLevelWindow/MenuEditor.h"
 #include "ConfigurableWindow/src/TopLevelWindow/ToolBarEditor.h"
@@ -474,6 +475,8 @@ void SelectedEntryWindow::GenerateHtml(const WindowId& windowId, HtmlGeneratorGe
                           "style='height:100%;width:100%;'><td style='height:100%;width:100%;'>\n";
         HtmlGeneratorSizerElementData_t children;
         children.windowEntryId = frame.Id;
+        // Each frame a walk of its own: a view described inside another places its rows anew.
+        const StoredTreeWalk::Fresh walk(StoredTreeWalk::DescriptionOwner());
         DescribeBoxChildren(children, generated, box.orientation);
         generated.json << "]}";
         generated.html << "</td></tr></table>\n";

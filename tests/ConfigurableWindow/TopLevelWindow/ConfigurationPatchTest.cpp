@@ -321,6 +321,14 @@ TEST_F(ConfigurationPatchTest, RefusedDocumentsWriteNothing)
         {"a bad boolean to write",
          contentRows("modified_entries", {{"foreign_key", id}, {"original_values", {"true"}}, {"new_values", {"TRUE"}}}, 3),
          "Unkwnon boolean value"},
+        {"a sizer added with the top level's identity",
+         [&](Json& d) {
+             Json patch = noRows;
+             patch["added_entries"].push_back({{"foreign_key", Identity(-1, -1, -1)}, {"fields", {"1"}}});
+             lastTable(d, {{"name", "ConfigurableWindowGUISizer"}, {"fields", {{{"name", "DisplayOrder"}, {"type", 1}}}}},
+                       patch);
+         },
+         "Identity not allowed in a patch : ConfigurableWindowGUISizer -1.-1.-1"},
         {"bad byte data", contentRows("added_entries", {{"foreign_key", id}, {"fields", {"\\9"}}}, 2), "Invalid byte data"},
         {"free SQL", [](Json& d) { d["additional_sql"] = "DROP TABLE ConfigurableWindowTableContent"; },
          "Additional script is currently not supported on client side !!!"},

@@ -5,10 +5,12 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "ConfigurableWindow/src/Element/Formula/MathFormula.h"
 #include "ConfigurableWindow/src/Window/HtmlGenerator.h"
 #include "Utilities/Base64.h"
+#include "Utilities/CodePage.h"
 #include "Utilities/MyStaticInitialisator.h"
 
 namespace CW = ConfigurableWindow;
@@ -70,11 +72,25 @@ TEST_F(HtmlTextFormTest, TextsAreQuotedWithJsonEscapesOnly)
         {"l1\nl2\tend\r", "\"l1\\nl2\\tend\\r\""},
         {"\b\f", "\"\\b\\f\""},
         {"\x01|\x1f", "\"\\u0001|\\u001f\""},
-        // Windows-1252 letters, the slash, HTML characters and DEL are kept as they are.
-        {"\xe9t\xe9 / <b>&'\x7f", "\"\xe9t\xe9 / <b>&'\x7f\""},
+        // The slash, HTML characters and DEL are kept as they are; Windows-1252 characters go
+        // out in UTF-8, the code page's undefined bytes as the C1 controls of their value.
+        {"\xe9t\xe9 / <b>&'\x7f", "\"\xc3\xa9t\xc3\xa9 / <b>&'\x7f\""},
+        {"\x80\x9c\xff", "\"\xe2\x82\xac\xc5\x93\xc3\xbf\""},
+        {"\x81\x9d", "\"\xc2\x81\xc2\x9d\""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(S(HtmlGeneratorGeneratedData_t::ConvertToJson(MyString("%s", c.text.c_str()))), c.json) << c.text;
+}
+
+TEST_F(HtmlTextFormTest, EveryByteGivesJsonThatAStrictReaderTakes)
+{
+    std::string all;
+    for (int byte = 1; byte < 256; ++byte)
+        all += static_cast<char>(byte);
+    const std::string json = S(HtmlGeneratorGeneratedData_t::ConvertToJson(MyString("%s", all.c_str())));
+    nlohmann::json read;
+    ASSERT_NO_THROW(read = nlohmann::json::parse(json)) << json;
+    EXPECT_EQ(read.get<std::string>(), CodePage::ToUtf8(all));
 }
 
 TEST_F(HtmlTextFormTest, HtmlEscapeLeavesQuotesAndEscapesAmpersandFirst)

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "ConfigurableWindow/src/Element/Sizer/SizerChildrenCache.h"
+#include "ConfigurableWindow/src/Element/Sizer/StoredTreeWalk.h"
 #include "ConfigurableWindow/src/Window/ConfigurableWindow.h"
 #include "Utilities/Translation.h"
 
@@ -66,16 +67,24 @@ void DescribeChildren(const HtmlGeneratorSizerElementData_t& data, HtmlGenerator
         ConfigurableWindowGUIEntryAccess::GetBySizer(data.windowEntryId, data.id),
         ConfigurableWindowGUISpecialEntryAccess::GetBySizer(data.windowEntryId, data.id),
         ConfigurableWindowTableLinkEntryAccess::GetBySizer(data.windowEntryId, data.id)};
+    const StoredTreeWalk walk(StoredTreeWalk::DescriptionOwner(), data.id);
+    if (!walk.ChildrenAllowed())
+        return;
     const auto order = rows.InDisplayOrder();
+    uint32_t written = 0;
     for (uint32_t u = 0; u < order.GetSize(); ++u) {
-        if (u > 0)
+        const SizerChildrenCache::Rows_t::Entry_t& entry = order.GetElement(u);
+        if (entry.kind == 0 &&
+            !walk.Place(ConfigurableWindowGUISizerAccess::GetConfigurableWindowGUISizerFK(rows.sizers.GetElement(entry.position).Id)))
+            continue;
+        if (written++ > 0)
             generated.json << ",";
         const uint32_t length = generated.json.Size();
         std::optional<HtmlGeneratorGeneratedData_t> own;
         if (ownRecords)
             own.emplace(generated.globalData);
         HtmlGeneratorGeneratedData_t& child = ownRecords ? *own : generated;
-        if (Generate(rows, order.GetElement(u), child)) {
+        if (Generate(rows, entry, child)) {
             if (ownRecords)
                 generated.json << child.json;
             described(child);

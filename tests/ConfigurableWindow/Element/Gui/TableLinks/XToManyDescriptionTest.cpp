@@ -5,6 +5,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "ConfigurableWindow/src/Configuration/Configuration.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowRelationTypeAccess.h"
@@ -16,6 +17,7 @@
 #include "tests/ConfigurableWindow/Database/FacadeTestSupport.h"
 #include "tests/ConfigurableWindow/Element/Gui/EntryTestSupport.h"
 #include "tests/ConfigurableWindow/Element/Gui/TableLinks/XToManyTestSupport.h"
+#include "Utilities/CodePage.h"
 
 namespace {
 
@@ -161,6 +163,28 @@ TEST_F(XToManyDescription, GoldenTextsPerFormAndRelationType)
         EXPECT_EQ(out.html, html(number++));  // every call takes the next number
     }
     EXPECT_EQ(shared.global.nextHtmlId, 4u);
+}
+
+// Designer texts in the program's own encoding, as a peer stores them: the description still
+// reads with a strict JSON reader, each text as its characters.
+TEST_F(XToManyDescription, TextsGoOutAsUtf8ThatAStrictReaderTakes)
+{
+    const std::string column = "\xC9l\xE9ments \x80 \x9C";  // "Éléments € œ"
+    const std::string add = "Cr\xE9\x65r \xABnouveau\xBB";
+    const std::string select = "undefined \x81\x8D\x8F\x90\x9D, \xFF";
+    CW::GridCellFieldsSelector::DatabaseValue_t columns;
+    columns.fields.AddElement(Field(Configuration::TextFieldType, kTarget, 0, 0));
+    columns.names.AddElement(MyString("%s", column.c_str()));
+    XToManyEntry::Parameters_t settings = Configured();
+    settings.addLabel = MyString("%s", add.c_str());
+    settings.selectLabel = MyString("%s", select.c_str());
+    const Output out = Describe(Relation(CW::TableRelation::OneToMany), columns, settings, false);
+    nlohmann::json read;
+    ASSERT_NO_THROW(read = nlohmann::json::parse(out.json)) << out.json;
+    EXPECT_EQ(read["config"]["results"][0]["name"], CodePage::ToUtf8(column));
+    EXPECT_EQ(read["config"]["add_label"], CodePage::ToUtf8(add));
+    EXPECT_EQ(read["config"]["select_label"], CodePage::ToUtf8(select));
+    EXPECT_EQ(read["config"]["add_label"], "Cr\u00e9er \u00abnouveau\u00bb");
 }
 
 TEST_F(XToManyDescription, NoColumnsNoTargetsAndTheCategoryValues)

@@ -1,0 +1,123 @@
+#include "ConfigurableWindow/src/Element/Sizer/StoredTreeWalk.h"
+
+#include <cinttypes>
+#include <map>
+#include <memory>
+#include <set>
+#include <tuple>
+#include <vector>
+
+#include "Utilities/MyException.h"
+
+namespace ConfigurableWindow {
+
+namespace {
+
+const char* const kClassName = "ConfigurableWindow::SizerElement";
+
+using Identity_t = std::tuple<int64_t, int64_t, int32_t>;
+
+const Identity_t kTopLevel{-1, -1, -1};
+
+MyString Describe(const DbId& row)
+{
+    const int32_t local = row.HasNormal() ? row.GetId() : DbId::NEW_ID;
+    if (!row.HasDbSyncFK())
+        return MyString("%d", local);
+    return MyString("%d (%" PRId64 ",%" PRId64 ",%d)", local, row.GetBackupVersion(), row.GetClientID(),
+                    row.GetLocalId());
+}
+
+}  // namespace
+
+struct StoredTreeWalk::Walk {
+    uint32_t depth = 0;
+    bool depthLogged = false;
+    std::set<Identity_t> placed{kTopLevel};
+};
+
+namespace {
+
+std::map<const void*, std::vector<std::unique_ptr<StoredTreeWalk::Walk>>>& Walks()
+{
+    static std::map<const void*, std::vector<std::unique_ptr<StoredTreeWalk::Walk>>> walks;
+    return walks;
+}
+
+}  // namespace
+
+const void* StoredTreeWalk::DescriptionOwner()
+{
+    static const char tag = 0;
+    return &tag;
+}
+
+StoredTreeWalk::StoredTreeWalk(const void* owner, const DbId& sizer) : m_owner(owner), m_opened(false)
+{
+    auto& stack = Walks()[owner];
+    if (stack.empty()) {
+        stack.push_back(std::make_unique<Walk>());
+        m_opened = true;
+    }
+    m_walk = stack.back().get();
+    if (m_walk->depth == 0 && sizer.HasDbSyncFK())
+        m_walk->placed.emplace(sizer.GetBackupVersion(), sizer.GetClientID(), sizer.GetLocalId());
+    ++m_walk->depth;
+}
+
+StoredTreeWalk::~StoredTreeWalk()
+{
+    --m_walk->depth;
+    if (!m_opened)
+        return;
+    auto found = Walks().find(m_owner);
+    found->second.pop_back();
+    if (found->second.empty())
+        Walks().erase(found);
+}
+
+bool StoredTreeWalk::ChildrenAllowed() const
+{
+    if (m_walk->depth <= kMaxDepth)
+        return true;
+    if (!m_walk->depthLogged) {
+        m_walk->depthLogged = true;
+        MyException::Log(kClassName, MyException::ERROR,
+                         MyString("Sizers nested deeper than %u levels: their children are left out", kMaxDepth));
+    }
+    return false;
+}
+
+bool StoredTreeWalk::Place(const DbId& identity) const
+{
+    if (!identity.HasDbSyncFK())
+        return true;
+    if (m_walk->placed.emplace(identity.GetBackupVersion(), identity.GetClientID(), identity.GetLocalId()).second)
+        return true;
+    MyException::Log(kClassName, MyException::ERROR,
+                     MyString("Sizer row %s left out: its identity is the top level's or that of a sizer placed "
+                              "before it",
+                              Describe(identity).GetCString()));
+    return false;
+}
+
+void StoredTreeWalk::LeaveOut(const char* what, const DbId& row) const
+{
+    MyException::Log(kClassName, MyException::ERROR,
+                     MyString("%s row %s left out: this sizer holds no such child", what, Describe(row).GetCString()));
+}
+
+StoredTreeWalk::Fresh::Fresh(const void* owner) : m_owner(owner)
+{
+    Walks()[owner].push_back(std::make_unique<Walk>());
+}
+
+StoredTreeWalk::Fresh::~Fresh()
+{
+    auto found = Walks().find(m_owner);
+    found->second.pop_back();
+    if (found->second.empty())
+        Walks().erase(found);
+}
+
+}  // namespace ConfigurableWindow

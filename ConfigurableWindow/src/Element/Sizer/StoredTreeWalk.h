@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Utilities/DbId.h"
+
+namespace ConfigurableWindow {
+
+// One level of a walk down the stored element tree of a window (its build or its description):
+// the sizer rows placed so far in the walk and the depth reached. The rows come from peers and
+// patches, so a walk places no sizer row twice: one whose synchronised identity is the top
+// level's marker (-1,-1,-1), an ancestor's or any row's placed before it would make the walk
+// revisit a subtree, without end for an ancestor. Nor does it go deeper than kMaxDepth levels.
+// What it refuses is logged once a walk; the caller leaves that row, or that level's children,
+// out and goes on with the rest.
+//
+// A walk belongs to an owner (the window being built; the description tag for descriptions):
+// the first level of an owner opens it, nested levels of the same owner join it, and it ends
+// with the level that opened it. A Fresh scope makes the next levels of its owner a walk of
+// their own (a view described inside another's description). GUI thread only.
+class StoredTreeWalk {
+public:
+    // Beyond any designed window. Not much more: each level of nested scrolled panels about
+    // doubles the toolkit's layout time (20 levels already take seconds).
+    static constexpr uint32_t kMaxDepth = 16;
+
+    // The owner of every description's walk.
+    static const void* DescriptionOwner();
+
+    // Walks the children of the sizer of synchronised identity `sizer` (the marker for the top
+    // level). A walk opened here counts that sizer as placed.
+    StoredTreeWalk(const void* owner, const DbId& sizer);
+    ~StoredTreeWalk();
+    StoredTreeWalk(const StoredTreeWalk&) = delete;
+    StoredTreeWalk& operator=(const StoredTreeWalk&) = delete;
+
+    // Whether this level lies within the depth bound; false is logged once a walk.
+    bool ChildrenAllowed() const;
+    // Whether the sizer row of identity `identity` (completed with its synchronised part) may
+    // be placed at this level; it is then counted as placed. A refusal is logged, naming the
+    // row by `localId` and its identity.
+    bool Place(const DbId& identity) const;
+    // Logs that the child row `what` was left out because it cannot be placed here.
+    void LeaveOut(const char* what, const DbId& row) const;
+
+    // While alive, the next level of `owner` opens a walk of its own, closed with it.
+    class Fresh {
+    public:
+        explicit Fresh(const void* owner);
+        ~Fresh();
+        Fresh(const Fresh&) = delete;
+        Fresh& operator=(const Fresh&) = delete;
+
+    private:
+        const void* m_owner;
+    };
+
+    struct Walk;
+
+private:
+    const void* m_owner;
+    Walk* m_walk;
+    bool m_opened;
+};
+
+}  // namespace ConfigurableWindow

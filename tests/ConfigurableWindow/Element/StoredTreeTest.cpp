@@ -1,0 +1,230 @@
+// Stored trees that a peer or a patch can damage: sizer rows that would hold themselves, an
+// ancestor or a subtree placed before, trees nested past any design, and entries under a
+// notebook. Each window still builds and describes the rest, and says what it left out.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "ConfigurableWindow/src/Element/Sizer/Notebook.h"
+#include "ConfigurableWindow/src/Element/Sizer/StoredTreeWalk.h"
+#include "ConfigurableWindow/src/Window/HtmlGenerator.h"
+#include "tests/ConfigurableWindow/Element/ElementTreeTestSupport.h"
+
+namespace {
+
+using namespace elementtest;
+
+const DbId kTop = DbId(DbId::NEW_ID);
+
+// "a,(b,c)": entries by name, sizers as their children in brackets.
+std::string Built(CW::Element& sizer)
+{
+    std::string text;
+    for (uint32_t i = 0; i < sizer.GetNbChildren(); ++i) {
+        CW::Element& child = *sizer.GetChild(i);
+        text += i > 0 ? "," : "";
+        text += child.GetType() == CW::Element::SIZER_ELEMENT ? "(" + Built(child) + ")"
+                                                              : std::string(child.GetName().GetCString());
+    }
+    return text;
+}
+
+// The same form read from a description's children.
+std::string Described(const nlohmann::json& children)
+{
+    std::string text;
+    for (size_t i = 0; i < children.size(); ++i) {
+        const nlohmann::json& child = children[i];
+        text += i > 0 ? "," : "";
+        if (child.contains("entry"))
+            text += child["entry"].get<std::string>();
+        else
+            text += "(" + Described(child["children"]) + ")";
+    }
+    return text;
+}
+
+// Levels of sizers nested in the first child, down from `sizer`.
+uint32_t BuiltDepth(CW::Element& sizer)
+{
+    uint32_t depth = 0;
+    for (CW::Element* at = &sizer; at->GetNbChildren() > 0; at = at->GetChild(0))
+        ++depth;
+    return depth;
+}
+
+uint32_t DescribedDepth(const nlohmann::json& children)
+{
+    uint32_t depth = 0;
+    for (const nlohmann::json* at = &children; !at->empty(); at = &(*at)[0]["children"])
+        ++depth;
+    return depth;
+}
+
+class StoredTrees : public ElementTreeTest {
+public:
+    // For the stored cases.
+    using ElementTreeTest::AddEntry;
+    using ElementTreeTest::AddSizer;
+
+protected:
+    void SetUp() override
+    {
+        ElementTreeTest::SetUp();
+        viewdef::StoreType(9, "vue", 3);
+    }
+
+public:
+    // Gives the sizer row the synchronised identity of a peer's row.
+    void SetIdentity(const DbId& row, int64_t bv, int64_t cid, int32_t ceid)
+    {
+        FacadeTest::Run("UPDATE ConfigurableWindowGUISizer SET DbSyncFKBackupVersion=" + std::to_string(bv) +
+            ", DbSyncFKClientUniqueId=" + std::to_string(cid) + ", DbSyncFKClientEntryId=" + std::to_string(ceid) +
+            " WHERE entry_id=" + std::to_string(row.GetId()));
+    }
+    void CopyIdentity(const DbId& row, const DbId& from)
+    {
+        const DbId local(from.GetId());
+        const DbId& identity = ConfigurableWindowGUISizerAccess::GetConfigurableWindowGUISizerFK(local);
+        SetIdentity(row, identity.GetBackupVersion(), identity.GetClientID(), identity.GetLocalId());
+    }
+
+protected:
+    // The description's JSON, read by a strict parser; the children of the view's frame.
+    nlohmann::json DescribedChildren()
+    {
+        CW::HtmlGeneratorGlobalData_t global;
+        CW::HtmlGeneratorGeneratedData_t generated(global);
+        try {
+            CW::SelectedEntryWindow::GenerateHtml(CW::WindowId::From(9), generated);
+        } catch (const MyException& error) {
+            ADD_FAILURE() << error.GetClassName().GetCString() << " : " << error.GetFunctionName().GetCString()
+                          << " -> " << error.GetDescription().GetCString();
+            return nlohmann::json::array();
+        }
+        const nlohmann::json json = nlohmann::json::parse(std::string(generated.json.GetCString(), generated.json.Size()));
+        return json["frames"][0]["children"];
+    }
+
+    std::string Logged() { return ReadFileBytes(DataDir() / "exceptions.log"); }
+};
+
+struct PlacementCase {
+    const char* name;
+    void (*store)(StoredTrees& tree);
+    const char* tree;
+};
+
+class SizerRowPlacement : public StoredTrees, public ::testing::WithParamInterface<PlacementCase> {};
+
+TEST_P(SizerRowPlacement, ARowThatWouldPlaceASubtreeAgainIsLeftOut)
+{
+    GetParam().store(*this);
+    EXPECT_EQ(Described(DescribedChildren()), GetParam().tree);
+    Open();
+    EXPECT_EQ(Built(*window), GetParam().tree);
+    EXPECT_NE(Logged().find("left out: its identity is the top level's or that of a sizer placed before it"),
+              std::string::npos)
+        << Logged();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DamagedIdentities, SizerRowPlacement,
+    ::testing::Values(
+        PlacementCase{"TopLevelsOwn",
+                      [](StoredTrees& t) {
+                          t.AddEntry(kTop, 1, Named("a"));
+                          const DbId self = t.AddSizer(kTop, CW::SizerElement::BoxSizer, 2, Named("self"));
+                          t.AddEntry(kTop, 3, Named("b"));
+                          t.SetIdentity(self, -1, -1, -1);
+                      },
+                      "a,b"},
+        PlacementCase{"ItsParents",
+                      [](StoredTrees& t) {
+                          const DbId box = t.AddSizer(kTop, CW::SizerElement::BoxSizer, 1, Named("box"));
+                          t.AddEntry(box, 1, Named("in"));
+                          const DbId child = t.AddSizer(box, CW::SizerElement::BoxSizer, 2, Named("child"));
+                          t.AddEntry(kTop, 2, Named("after"));
+                          t.CopyIdentity(child, box);
+                      },
+                      "(in),after"},
+        PlacementCase{"AnAncestors",
+                      [](StoredTrees& t) {
+                          const DbId outer = t.AddSizer(kTop, CW::SizerElement::BoxSizer, 1, Named("outer"));
+                          const DbId middle = t.AddSizer(outer, CW::SizerElement::BoxSizer, 1, Named("middle"));
+                          t.AddEntry(middle, 1, Named("m"));
+                          const DbId inner = t.AddSizer(middle, CW::SizerElement::BoxSizer, 2, Named("inner"));
+                          t.CopyIdentity(inner, outer);
+                      },
+                      "((m))"},
+        PlacementCase{"ASiblingsPlacedBefore",
+                      [](StoredTrees& t) {
+                          const DbId first = t.AddSizer(kTop, CW::SizerElement::BoxSizer, 1, Named("first"));
+                          t.AddEntry(first, 1, Named("x"));
+                          const DbId second = t.AddSizer(kTop, CW::SizerElement::BoxSizer, 2, Named("second"));
+                          t.AddEntry(kTop, 3, Named("c"));
+                          t.CopyIdentity(second, first);
+                      },
+                      "(x),c"}),
+    [](const ::testing::TestParamInfo<PlacementCase>& info) { return std::string(info.param.name); });
+
+struct NestingCase {
+    const char* name;
+    int32_t kind;
+};
+
+class DeepNesting : public StoredTrees, public ::testing::WithParamInterface<NestingCase> {};
+
+TEST_P(DeepNesting, StopsAtTheBoundAndTheWindowOpens)
+{
+    // 10,000 sizers each in the one before, as a peer would write them.
+    const DbId& view = ConfigurableWindowWindowEntryAccess::GetConfigurableWindowWindowEntryFK(entry);
+    const std::string owner = std::to_string(view.GetBackupVersion()) + ", " + std::to_string(view.GetClientID()) +
+                               ", " + std::to_string(view.GetLocalId());
+    FacadeTest::Run("BEGIN");
+    for (int32_t level = 1; level <= 10000; ++level) {
+        const std::string parent = level == 1 ? "-1, -1, -1" : "7, 8, " + std::to_string(level - 1);
+        FacadeTest::Run("INSERT INTO ConfigurableWindowGUISizer (WindowEntryID_BV, WindowEntryID_CID, WindowEntryID_CEID, "
+            "SizerType, ParentGUISizerID_BV, ParentGUISizerID_CID, ParentGUISizerID_CEID, DisplayOrder, DisplayData, "
+            "DbSyncID, DbSyncShallDelete, DbSyncLocallyDeleted, DbSyncLocallyModified, DbSyncFKBackupVersion, "
+            "DbSyncFKClientUniqueId, DbSyncFKClientEntryId) VALUES (" + owner + ", " + std::to_string(GetParam().kind) +
+            ", " + parent + ", 0, X'', 0, 0, 0, 0, 7, 8, " + std::to_string(level) + ")");
+    }
+    FacadeTest::Run("COMMIT");
+    EXPECT_EQ(DescribedDepth(DescribedChildren()), CW::StoredTreeWalk::kMaxDepth);
+    Open();
+    EXPECT_EQ(BuiltDepth(*window), CW::StoredTreeWalk::kMaxDepth);
+    EXPECT_TRUE(frame->IsShown());
+    const std::string logged = "Sizers nested deeper than " + std::to_string(CW::StoredTreeWalk::kMaxDepth) +
+                               " levels: their children are left out";
+    EXPECT_NE(Logged().find(logged), std::string::npos) << Logged();
+}
+
+// Boxes are toolkit sizers only; scrolled panels and notebooks nest a toolkit window a level.
+INSTANTIATE_TEST_SUITE_P(Kinds, DeepNesting,
+                         ::testing::Values(NestingCase{"Boxes", CW::SizerElement::BoxSizer.Val()},
+                                           NestingCase{"ScrolledPanels", CW::SizerElement::NormalSizer.Val()},
+                                           NestingCase{"Notebooks", CW::SizerElement::NotebookSizer.Val()}),
+                         [](const ::testing::TestParamInfo<NestingCase>& info) { return std::string(info.param.name); });
+
+TEST_F(StoredTrees, AnEntryUnderANotebookIsLeftOutAndThePagesBuild)
+{
+    const DbId notebook = AddSizer(kTop, CW::SizerElement::NotebookSizer, 1, Named("onglets"));
+    const DbId first = AddSizer(notebook, CW::SizerElement::NormalSizer, 1, Named("p1"));
+    AddEntry(first, 1, Named("e1"));
+    const DbId misplaced = AddEntry(notebook, 2, Named("perdu"));
+    const DbId second = AddSizer(notebook, CW::SizerElement::NormalSizer, 3, Named("p2"));
+    AddEntry(second, 1, Named("e2"));
+    AddEntry(kTop, 2, Named("apres"));
+    Open();
+    EXPECT_EQ(Built(*window), "((e1),(e2)),apres");
+    auto& pages = dynamic_cast<CW::Notebook&>(*window->GetChild(0));
+    EXPECT_EQ(pages.GetPageCount(), 2u);
+    EXPECT_NE(Logged().find("Entry row " + std::to_string(misplaced.GetId()) + " "), std::string::npos) << Logged();
+}
+
+}  // namespace

@@ -1,0 +1,107 @@
+// The replayed index quicksort against the quicksort itself, kept here as it stood: the same
+// permutation, ties included, on equal, ascending, descending and random keys of every size
+// around the point where ranges go to the treap.
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Utilities/FirstPivotIndexSort.h"
+
+namespace {
+
+// The index quicksort that sizer children were ordered with: pivot the first index of each
+// range, moved to its end; every index up to it goes in front.
+std::vector<uint32_t> OldRoutine(const std::vector<int32_t>& e)
+{
+    std::vector<uint32_t> idx(e.size());
+    for (uint32_t i = 0; i < idx.size(); ++i)
+        idx[i] = i;
+    std::vector<std::pair<int64_t, int64_t>> pending{{0, static_cast<int64_t>(e.size()) - 1}};
+    while (!pending.empty()) {
+        auto [low, high] = pending.back();
+        pending.pop_back();
+        while (high > low) {
+            const uint32_t pivot = idx[low];
+            std::swap(idx[low], idx[high]);
+            int64_t store = low;
+            for (int64_t j = low; j < high; ++j) {
+                if (e[idx[j]] <= e[pivot]) {
+                    std::swap(idx[store], idx[j]);
+                    ++store;
+                }
+            }
+            std::swap(idx[high], idx[store]);
+            if (store - 1 > low)
+                pending.emplace_back(low, store - 1);
+            low = store + 1;
+        }
+    }
+    return idx;
+}
+
+std::vector<uint32_t> Replayed(const std::vector<int32_t>& keys)
+{
+    std::vector<uint32_t> out(keys.size());
+    auto le = [](const int32_t& a, const int32_t& b) { return a <= b; };
+    FirstPivotIndexSort<int32_t, decltype(le)>(keys.data(), static_cast<uint32_t>(keys.size()), le).Sort(out.data());
+    return out;
+}
+
+struct KeyKind {
+    const char* name;
+    std::function<int32_t(uint32_t i, uint32_t n, std::mt19937& random)> key;
+};
+
+TEST(FirstPivotIndexSort, GivesTheOldRoutinesPermutation)
+{
+    const std::vector<KeyKind> kinds{
+        {"equal", [](uint32_t, uint32_t, std::mt19937&) { return 7; }},
+        {"ascending", [](uint32_t i, uint32_t, std::mt19937&) { return static_cast<int32_t>(i); }},
+        {"descending", [](uint32_t i, uint32_t n, std::mt19937&) { return static_cast<int32_t>(n - i); }},
+        {"random", [](uint32_t, uint32_t, std::mt19937& r) { return static_cast<int32_t>(r()); }},
+        {"random among three", [](uint32_t, uint32_t, std::mt19937& r) { return static_cast<int32_t>(r() % 3) - 1; }},
+        {"ascending pairs", [](uint32_t i, uint32_t, std::mt19937&) { return static_cast<int32_t>(i / 2); }},
+        {"descending pairs", [](uint32_t i, uint32_t n, std::mt19937&) { return static_cast<int32_t>((n - i) / 2); }},
+        {"organ pipe",
+         [](uint32_t i, uint32_t n, std::mt19937&) { return static_cast<int32_t>(std::min(i, n - i)); }},
+        {"ascending with one low at the end",
+         [](uint32_t i, uint32_t n, std::mt19937&) { return i + 1 == n ? -1 : static_cast<int32_t>(i); }},
+    };
+    std::vector<uint32_t> sizes;
+    for (uint32_t n = 0; n <= 80; ++n)
+        sizes.push_back(n);
+    for (uint32_t n : {200u, 1000u, 4000u})
+        sizes.push_back(n);
+    std::mt19937 random(63);
+    for (const KeyKind& kind : kinds) {
+        for (uint32_t n : sizes) {
+            SCOPED_TRACE(std::string(kind.name) + " x " + std::to_string(n));
+            std::vector<int32_t> keys(n);
+            for (uint32_t i = 0; i < n; ++i)
+                keys[i] = kind.key(i, n, random);
+            ASSERT_EQ(Replayed(keys), OldRoutine(keys));
+        }
+    }
+}
+
+TEST(FirstPivotIndexSort, RandomKeysOfFewValuesAtRandomSizes)
+{
+    std::mt19937 random(2063);
+    for (int round = 0; round < 400; ++round) {
+        const uint32_t n = random() % 600;
+        const uint32_t values = 1 + random() % 12;
+        std::vector<int32_t> keys(n);
+        for (int32_t& key : keys)
+            key = static_cast<int32_t>(random() % values);
+        ASSERT_EQ(Replayed(keys), OldRoutine(keys)) << "round " << round << ", " << n << " keys of " << values;
+    }
+}
+
+}  // namespace
