@@ -8,6 +8,7 @@
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 
+#include "ConfigurableWindow/src/Configurator/Choosers.h"
 #include "ConfigurableWindow/src/Configurator/ViewConfigurator.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowSelectorAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowEntryAccess.h"
@@ -37,6 +38,7 @@ bool AskYes(wxWindow* parent, const char* question)
 int Choose(wxWindow* parent, const char* message, const wxArrayString& choices)
 {
     wxSingleChoiceDialog dialog(parent, Translated(message), Translated(kChangeCaption), choices);
+    Choosers::GiveListRoom(dialog);
     return dialog.ShowModal() == wxID_OK ? dialog.GetSelection() : -1;
 }
 
@@ -84,6 +86,14 @@ void SelectorSelection::Update()
         name = MyString(KYL_GET_TRANSLATION("N/A"));
     }
     target->SetValue(wxString(name));
+    // The target's name is read whole: the field is at least as wide as it.
+    int width = 0;
+    target->GetTextExtent(target->GetValue(), &width, nullptr);
+    // Before the field is laid out the toolkit does not count its inner margins yet: a character
+    // more on each side.
+    target->SetMinSize(wxSize(target->GetSizeFromTextSize(width).x + 2 * target->GetCharWidth(), -1));
+    InvalidateBestSize();
+    Layout();
     // The toolkit's own Update (repainting what is invalid) still happens.
     wxPanel::Update();
 }
