@@ -322,7 +322,7 @@ TEST_F(DialogTextsTest, TheLayoutEditorShowsEveryRowAndEachAdditionAtOnce)
             const std::vector<wxTextCtrl*> after = PreviewFields(*editor);
             ASSERT_EQ(after.size(), before + 1);
             for (wxTextCtrl* field : after)
-                EXPECT_GE(field->GetSize().x, 40) << "a field of the preview has no room";
+                EXPECT_GE(textfit::ShownWidth(*field), 40) << "a field of the preview has no room";
             ExpectWhole(*editor, "layout-editor-added");
         },
         [&] { CW::ViewConfigurator::Edit(frame, kOrdinary, ordinaryView); });

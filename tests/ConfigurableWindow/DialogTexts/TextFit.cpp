@@ -63,12 +63,12 @@ bool Scrolls(wxWindow& window)
 }
 
 // The width of `window` that is on screen: its own, narrowed by every ancestor up to the
-// top-level one that clips it without being able to scroll to the rest.
-int VisibleWidth(wxWindow& window)
+// top-level one (that clips it without being able to scroll to the rest, unless `throughScrolled`).
+int VisibleWidth(wxWindow& window, bool throughScrolled = false)
 {
     wxRect shown(window.GetScreenPosition(), window.GetSize());
     for (wxWindow* parent = window.GetParent(); parent != nullptr; parent = parent->GetParent()) {
-        if (Scrolls(*parent))
+        if (Scrolls(*parent) && !throughScrolled)
             break;
         const wxRect area(parent->ClientToScreen(wxPoint(0, 0)), parent->GetClientSize());
         shown.Intersect(area);
@@ -154,6 +154,11 @@ void CheckTree(std::vector<Cut>& cuts, wxWindow& window)
 }
 
 }  // namespace
+
+int ShownWidth(wxWindow& window)
+{
+    return VisibleWidth(window, true);
+}
 
 std::vector<Cut> CutTexts(wxTopLevelWindow& window)
 {

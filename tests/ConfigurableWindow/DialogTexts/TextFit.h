@@ -24,6 +24,10 @@ struct Cut {
 // manager's buttons.
 std::vector<Cut> CutTexts(wxTopLevelWindow& window);
 
+// The width of `window` on screen: its own, narrowed by every ancestor up to the top-level one,
+// scrolled ones included.
+int ShownWidth(wxWindow& window);
+
 // The cuts as readable lines, for a failure message.
 std::string Describe(const std::vector<Cut>& cuts);
 
