@@ -8,6 +8,7 @@
 #include <wx/sizer.h>
 
 #include "Utilities/Translation.h"
+#include "Utilities/wxWidgets/Widgets/WindowGeometry.h"
 
 namespace ConfigurableWindow::Choosers {
 
@@ -33,6 +34,8 @@ void GiveListRoom(wxDialog& dialog)
             list->SetMinSize(wxSize(list->GetMinSize().x, std::max(list->GetMinSize().y, kRows * list->GetCharHeight())));
     if (wxSizer* sizer = dialog.GetSizer())
         sizer->SetSizeHints(&dialog);
+    // Its caption ("Changement de la cible") is often wider than its message and rows.
+    WindowGeometry::GrowToContent(dialog);
 }
 
 MyArray<TableRelation::TableInfo_t> LinkedTables(const TableId& start)

@@ -14,6 +14,7 @@
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowEntryAccess.h"
 #include "ConfigurableWindow/src/Element/Element.h"
 #include "ConfigurableWindow/src/Selector/Selector.h"
+#include "ConfigurableWindow/src/Selector/SelectorEditor.h"
 #include "ConfigurableWindow/src/Selector/SelectorSelection.h"
 #include "Utilities/Translation.h"
 
@@ -85,15 +86,7 @@ void SelectorSelection::Update()
     } else {
         name = MyString(KYL_GET_TRANSLATION("N/A"));
     }
-    target->SetValue(wxString(name));
-    // The target's name is read whole: the field is at least as wide as it.
-    int width = 0;
-    target->GetTextExtent(target->GetValue(), &width, nullptr);
-    // Before the field is laid out the toolkit does not count its inner margins yet: a character
-    // more on each side.
-    target->SetMinSize(wxSize(target->GetSizeFromTextSize(width).x + 2 * target->GetCharWidth(), -1));
-    InvalidateBestSize();
-    Layout();
+    SelectorEditor::ShowWhole(*target, wxString(name));
     // The toolkit's own Update (repainting what is invalid) still happens.
     wxPanel::Update();
 }

@@ -74,7 +74,7 @@ void GrowToContent(wxTopLevelWindow& window)
     wxSize needed = sizer->ComputeFittingWindowSize(&window);
     if (!window.GetTitle().empty()) {
         // The window manager writes the title in bold beside its buttons.
-        constexpr int kTitleMargin = 48;
+        constexpr int kTitleMargin = 64;
         const wxFont bold = window.GetFont().Bold();
         int titleWidth = 0;
         window.GetTextExtent(window.GetTitle(), &titleWidth, nullptr, nullptr, nullptr, &bold);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <dlfcn.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,9 +41,12 @@
 #include "ConfigurableWindow/src/Element/Formula/MathFormula.h"
 #include "ConfigurableWindow/src/Selector/Selector.h"
 #include "ConfigurableWindow/src/Selector/SelectorEditor.h"
+#include "ConfigurableWindow/src/Lua/LuaEditor.h"
 #include "ConfigurableWindow/src/TopLevelWindow/MainWindow.h"
 #include "ConfigurableWindow/src/TopLevelWindow/MenuAndToolBar.h"
 #include "ConfigurableWindow/src/TopLevelWindow/MenuEditor.h"
+#include "ConfigurableWindow/src/TopLevelWindow/SelectionDialog.h"
+#include "ConfigurableWindow/src/TopLevelWindow/TargetWindow.h"
 #include "ConfigurableWindow/src/TopLevelWindow/ToolBarEditor.h"
 #include "tests/ConfigurableWindow/Configurator/DesignDialogTestSupport.h"
 #include "tests/ConfigurableWindow/DialogTexts/TextFit.h"
@@ -399,6 +403,123 @@ TEST_F(DialogTextsTest, TheOtherDialogsShowTheirTextsWhole)
         Application::ApplicationWizard wizard(frame, "Tulvo");
         wizard.ShowModal();
     }
+}
+
+// The windows that show records: the selection dialog over a search window, the target window
+// as a dialog and as a frame.
+TEST_F(DialogTextsTest, TheSelectionAndTargetWindowsShowTheirTextsWhole)
+{
+    AddEntry(kSearch, CW::NormalGuiElement::TextType, kName, Blob("Nom"));
+    AddEntry(kOrdinary, CW::NormalGuiElement::TextType, kName, Blob("Nom"));
+    {
+        InspectEveryDialog every("selection-dialog");
+        MyArray<DbId> chosen;
+        CW::SelectionDialog::Select(frame, kSearch, MyString("Selection d'une fiche"), chosen, false, {},
+                                    CW::SelectionDialog::FilteringData());
+        EXPECT_EQ(every.shown.size(), 1u);
+    }
+    MyArray<CW::TargetWindow::Entry_t> title;
+    title.AddElement(CW::TargetWindow::Entry_t::OfText(MyString("Fiche du patient")));
+    for (const uint32_t type : {CW::TargetWindow::DIALOG_TYPE, CW::TargetWindow::FRAME_TYPE}) {
+        const bool dialog = type == CW::TargetWindow::DIALOG_TYPE;
+        InspectEveryDialog every("target-dialog");
+        CW::TargetWindow target(MyString("Cible"), kCards, false, false, {}, type, kOrdinary, title);
+        DbId result;
+        target.Show(result, frame, false, card, {}, {}, CW::TargetWindow::AddCallback_t(),
+                    CW::TargetWindow::AddCallback_t(), {}, false);
+        if (dialog) {
+            EXPECT_EQ(every.shown.size(), 1u);
+            continue;
+        }
+        wxTopLevelWindow* opened = nullptr;
+        for (wxWindow* window : wxTopLevelWindows)
+            if (window != frame && window->IsShown())
+                opened = dynamic_cast<wxTopLevelWindow*>(window);
+        ASSERT_NE(opened, nullptr);
+        ExpectWhole(*opened, "target-frame");
+        opened->Destroy();
+        guitest::ProcessPendingEvents();
+    }
+}
+
+// The editor of every kind of selector, as the window list creates one.
+TEST_F(DialogTextsTest, TheSelectorEditorsShowTheirTextsWhole)
+{
+    const MyArray<CW::Selector::SelectorEntry_t> kinds = CW::Selector::GetAvailableSelectors();
+    ASSERT_GT(kinds.GetSize(), 1u);
+    for (uint32_t k = 0; k < kinds.GetSize(); ++k) {
+        InspectEveryDialog every("selector-editor-" + std::to_string(k));
+        DbId created(DbId::NEW_ID);
+        CW::Selector::CreateNew(frame, kinds.GetElement(k).type, kNewWindow, created);
+    }
+}
+
+// The toolkit's own message box (GTK's): its size is GTK's, read from its widget while it runs
+// modally, then it is answered No.
+struct NativeBox {
+    int width = 0;
+    std::string title;
+};
+
+NativeBox RunNativeBox(wxWindow* parent, const char* message, const char* caption, long style)
+{
+    // GTK's calls, found at run time: the test links no GTK of its own.
+    using Width_t = int (*)(void*);
+    using Title_t = const char* (*)(void*);
+    using Response_t = void (*)(void*, int);
+    const auto width = reinterpret_cast<Width_t>(dlsym(RTLD_DEFAULT, "gtk_widget_get_allocated_width"));
+    const auto title = reinterpret_cast<Title_t>(dlsym(RTLD_DEFAULT, "gtk_window_get_title"));
+    const auto respond = reinterpret_cast<Response_t>(dlsym(RTLD_DEFAULT, "gtk_dialog_response"));
+    NativeBox seen;
+    wxMessageDialog box(parent, TranslatedString(message), TranslatedString(caption), style);
+    const auto look = [&] {
+        if (box.m_widget == nullptr) {
+            ADD_FAILURE() << "the message box did not show";
+            return;
+        }
+        seen.width = width(box.m_widget);
+        seen.title = title(box.m_widget);
+        respond(box.m_widget, -9);  // GTK_RESPONSE_NO
+    };
+    wxTheApp->CallAfter([&] {
+        // The box is laid out once it is on screen.
+        guitest::WaitUntil([&] { return box.m_widget != nullptr && width(box.m_widget) > 1; });
+        look();
+    });
+    box.ShowModal();
+    return seen;
+}
+
+// The program's questions in GTK's message box keep their title whole.
+TEST_F(DialogTextsTest, TheMessageBoxesShowTheirTitlesWhole)
+{
+    const struct {
+        const char* message;
+        const char* caption;
+        long style;
+    } boxes[] = {
+        {"Voulez-vous copier une vue existante ?", "Changement de la cible", wxYES_NO},
+        {"Aucune vue n'existe. Voulez-vous en creer une nouvelle ?", "Changement de la cible", wxYES_NO},
+        {"Voulez-vous vraiment supprimer cet element ?", "Suppression d'un element", wxYES_NO},
+        {"Vous devez dabord associer une cible avant de l'editer", "Configuration de la cible", wxOK},
+    };
+    for (const auto& shown : boxes) {
+        const NativeBox seen = RunNativeBox(frame, shown.message, shown.caption, shown.style);
+        EXPECT_EQ(seen.title, S(TranslatedString(shown.caption)));
+        const wxFont bold = frame->GetFont().Bold();
+        int needed = 0;
+        frame->GetTextExtent(wxString::FromUTF8(seen.title), &needed, nullptr, nullptr, nullptr, &bold);
+        EXPECT_GE(seen.width, needed + 48) << "\"" << seen.title << "\" over a box of " << seen.width << " px";
+    }
+}
+
+// The Lua editor opened as the console is.
+TEST_F(DialogTextsTest, TheLuaEditorShowsItsTextsWhole)
+{
+    InspectEveryDialog every("lua-editor");
+    MyString script;
+    CW::LuaEditor::OnEditFormula(frame, script, nullptr, nullptr, nullptr, true);
+    EXPECT_EQ(every.shown.size(), 1u);
 }
 
 // The tables diagram on the ready-made configuration.
