@@ -9,9 +9,8 @@
 #include "Utilities/MyString.h"
 #include "Utilities/RelationPath.h"
 
-class wxWindow;
-
 class wxDialog;
+class wxWindow;
 
 namespace ConfigurableWindow::Choosers {
 

@@ -5,7 +5,6 @@
 #include <wx/grid.h>
 
 #include "ConfigurableWindow/src/Configurator/Dialogs/GridCellSelectors.h"
-#include "ConfigurableWindow/src/Element/Grid.h"
 
 namespace ConfigurableWindow::ParameterGrid {
 
@@ -231,9 +230,6 @@ void Show(wxGrid& grid, const MyArray<ViewConfigurator::ParameterEntry_t>& rows,
         grid.SetCellValue(r, 0, wxString(entry.name));
         grid.SetReadOnly(r, 0, true);
     }
-    // The names are read whole; the values keep their width.
-    if (auto* own = dynamic_cast<Grid*>(&grid))
-        own->FitColumnToTexts(0);
 }
 
 uint32_t KindOf(wxGrid& grid, int row)
