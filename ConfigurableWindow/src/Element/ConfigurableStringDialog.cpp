@@ -78,15 +78,23 @@ ConfigurableStringDialog::ConfigurableStringDialog(wxWindow* parent, const MyStr
 {
     auto* panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
     auto* column = new wxBoxSizer(wxVERTICAL);
-    column->Add(MakeEditorToolBar(panel, {{ID_ADD_TEXT, wxART_NEW, 16},
-                                          {ID_ADD_FIELD, wxART_REPORT_VIEW, 16},
-                                          {ID_ADD_FORMULA, wxART_EXECUTABLE_FILE, 16},
+    column->Add(MakeEditorToolBar(panel, {{ID_ADD_TEXT, wxART_NEW, 16, "tool", "Ajouter un texte"},
+                                          {ID_ADD_FIELD, wxART_REPORT_VIEW, 16, "tool", "Ajouter un champ"},
+                                          {ID_ADD_FORMULA, wxART_EXECUTABLE_FILE, 16, "tool", "Ajouter une formule"},
                                           {0, {}, 0},
-                                          {ID_UP, wxART_GO_UP, 16},
-                                          {ID_DOWN, wxART_GO_DOWN, 16},
+                                          {ID_UP, wxART_GO_UP, 16, "tool", "Monter"},
+                                          {ID_DOWN, wxART_GO_DOWN, 16, "tool", "Descendre"},
                                           {0, {}, 0},
-                                          {ID_SUPPRESS, wxART_DELETE, 16}}),
+                                          {ID_SUPPRESS, wxART_DELETE, 16, "tool", "Supprimer"}}),
                 0, wxEXPAND, 0);
+    // A title that asks something ("Veuillez configurer le titre ... : ") is also said in the
+    // body: a title bar shortens what does not fit.
+    const wxString asked = wxString(title).Strip(wxString::both);
+    if (asked.EndsWith(":") || asked.EndsWith("?")) {
+        auto* question = new wxStaticText(panel, wxID_ANY, asked);
+        question->Wrap(400);
+        column->Add(question, 0, wxALL, 5);
+    }
 
     auto* resultRow = new wxBoxSizer(wxHORIZONTAL);
     auto* resultLabel = new wxStaticText(panel, wxID_ANY, TranslatedString("Resultat"));

@@ -40,6 +40,23 @@ Grid::Grid(wxWindow* parent, const MyArray<MyString>& columnLabels, const MyStri
             // An edited file's stray text keeps the preset width; logged when raised.
         }
     }
+    FitColumnsToTexts();
+}
+
+void Grid::FitColumnsToTexts()
+{
+    for (int column = 0; column < GetNumberCols(); ++column)
+        FitColumnToTexts(column);
+}
+
+void Grid::FitColumnToTexts(int column)
+{
+    const int width = GetColSize(column);
+    // The toolkit's measure of the header and the cells, margins included.
+    AutoSizeColumn(column, false);
+    if (GetColSize(column) < width)
+        SetColSize(column, width);
+    InvalidateBestSize();
 }
 
 Grid::~Grid()

@@ -24,6 +24,12 @@ public:
 
     static MyString ColumnKey(uint32_t column);
 
+    // Widens every column that is narrower than its header or one of its cells' texts (never
+    // narrows one). The constructor fits the headers; a dialog calls it after filling the grid.
+    void FitColumnsToTexts();
+    // The same for one column.
+    void FitColumnToTexts(int column);
+
 private:
     uint32_t m_columnCount;
     MyString m_name;

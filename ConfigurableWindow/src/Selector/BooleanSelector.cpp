@@ -103,7 +103,7 @@ bool BooleanSelector::ShowEditor(wxWindow* parent, bool withCancel)
     sizer->Add(box, 1, wxEXPAND | wxALL, 5);
     editor.Finish(sizer);
 
-    const auto showField = [&] { fieldText->SetValue(wxString(SelectorEditor::FieldText(ReadConfiguration().field, true))); };
+    const auto showField = [&] { SelectorEditor::ShowWhole(*fieldText, wxString(SelectorEditor::FieldText(ReadConfiguration().field, true))); };
     choose->Bind(wxEVT_BUTTON, [&](wxCommandEvent&) {
         const Configuration::FieldEntry_t field = SelectorEditor::ChooseField(&editor, windowId, Configuration::BoolFieldType);
         if (!field.valid)

@@ -46,8 +46,8 @@ public:
 
     void Display(const DateSelector::DateChoice_t& choice)
     {
-        text->SetValue(choice.IsField() ? wxString(SelectorEditor::FieldText(choice.field, false))
-                                        : Translated("Date du jour"));
+        SelectorEditor::ShowWhole(*text, choice.IsField() ? wxString(SelectorEditor::FieldText(choice.field, false))
+                                                          : Translated("Date du jour"));
     }
 
     void OnChoose()

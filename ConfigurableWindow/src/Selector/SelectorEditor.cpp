@@ -39,6 +39,18 @@ bool SelectorEditor::Run()
     return ShowModal() == wxID_OK;
 }
 
+void SelectorEditor::ShowWhole(wxTextCtrl& field, const wxString& value)
+{
+    field.SetValue(value);
+    int width = 0;
+    field.GetTextExtent(value, &width, nullptr);
+    // Before the field is laid out the toolkit does not count its inner margins yet: a character
+    // more on each side.
+    field.SetMinSize(wxSize(field.GetSizeFromTextSize(width).x + 2 * field.GetCharWidth(), -1));
+    field.GetParent()->InvalidateBestSize();
+    field.GetParent()->Layout();
+}
+
 wxSizer* SelectorEditor::FieldRow(const char* label, wxTextCtrl*& text, wxButton*& button)
 {
     auto* row = new wxBoxSizer(wxHORIZONTAL);

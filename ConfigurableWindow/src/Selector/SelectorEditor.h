@@ -34,6 +34,9 @@ public:
     // gaps, the second column growing); the kind adds the grid to the box.
     wxStaticBoxSizer* AssignedBox(wxFlexGridSizer*& grid);
 
+    // Shows `value` in the read-only `field`, which becomes at least as wide as the value.
+    static void ShowWhole(wxTextCtrl& field, const wxString& value);
+
     // A field as the kinds' editors name it: "N/A" when not valid (or its table type is gone),
     // else its label, after its table's name and a colon when `withTable`.
     static MyString FieldText(const Configuration::FieldEntry_t& field, bool withTable);

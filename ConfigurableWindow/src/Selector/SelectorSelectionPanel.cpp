@@ -8,11 +8,13 @@
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 
+#include "ConfigurableWindow/src/Configurator/Choosers.h"
 #include "ConfigurableWindow/src/Configurator/ViewConfigurator.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowSelectorAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowEntryAccess.h"
 #include "ConfigurableWindow/src/Element/Element.h"
 #include "ConfigurableWindow/src/Selector/Selector.h"
+#include "ConfigurableWindow/src/Selector/SelectorEditor.h"
 #include "ConfigurableWindow/src/Selector/SelectorSelection.h"
 #include "Utilities/Translation.h"
 #include "Utilities/wxWidgets/Widgets/ChoiceDialog.h"
@@ -38,6 +40,7 @@ bool AskYes(wxWindow* parent, const char* question)
 int Choose(wxWindow* parent, const char* message, const wxArrayString& choices)
 {
     ChoiceDialog dialog(parent, Translated(message), Translated(kChangeCaption), choices);
+    Choosers::GiveListRoom(dialog);
     return dialog.ShowModal() == wxID_OK ? dialog.GetSelection() : -1;
 }
 
@@ -84,7 +87,7 @@ void SelectorSelection::Update()
     } else {
         name = TranslatedString("N/A");
     }
-    target->SetValue(wxString(name));
+    SelectorEditor::ShowWhole(*target, wxString(name));
     // The toolkit's own Update (repainting what is invalid) still happens.
     wxPanel::Update();
 }

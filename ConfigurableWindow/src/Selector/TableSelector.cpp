@@ -179,7 +179,7 @@ bool TableSelector::ShowEditor(wxWindow* parent, bool withCancel)
     const auto fill = [&] {
         const Configuration_t configuration = ReadConfiguration();
         grid->Clear(true);
-        fieldText->SetValue(wxString(SelectorEditor::FieldText(configuration.field, true)));
+        SelectorEditor::ShowWhole(*fieldText, wxString(SelectorEditor::FieldText(configuration.field, true)));
         uint32_t shown = 0;
         if (configuration.field.valid) {
             const auto rows = ConfigurableWindowTableContentAccess::GetAll(

@@ -1,11 +1,13 @@
 #include "ConfigurableWindow/src/TopLevelWindow/EditorTools.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include <wx/button.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/toolbar.h>
+#include <wx/utils.h>
 
 #include "Utilities/MyString.h"
 #include "Utilities/Translation.h"
@@ -25,7 +27,12 @@ wxToolBar* MakeEditorToolBar(wxWindow* parent, std::initializer_list<EditorTool_
             continue;
         }
         const wxBitmap picture = wxArtProvider::GetBitmap(tool.picture, wxART_TOOLBAR, wxSize(tool.side, tool.side));
-        bar->AddTool(tool.id, TranslatedString(tool.label), picture, wxEmptyString);
+        wxString help;
+        if (tool.help != nullptr)
+            help = wxString(TranslatedString(tool.help));
+        else if (std::string_view(tool.label) != "tool")
+            help = wxStripMenuCodes(wxString(TranslatedString(tool.label)), wxStrip_Mnemonics);
+        bar->AddTool(tool.id, TranslatedString(tool.label), picture, help);
     }
     bar->Realize();
     return bar;

@@ -14,17 +14,19 @@ class wxToolBar;
 
 namespace ConfigurableWindow {
 
-// One tool of an editor's tool bar: its id, built-in picture, side in pixels and label (passed
-// through the catalogue); id 0 stands for a separator.
+// One tool of an editor's tool bar: its id, built-in picture, side in pixels, label and the
+// tooltip naming its action (both passed through the catalogue); id 0 stands for a separator.
 struct EditorTool_t {
     int id;
     wxArtID picture;
     int side;
     const char* label = "tool";
+    // Without one, a label other than "tool" is the tooltip (its '&' marks left out).
+    const char* help = nullptr;
 };
 
-// A realised horizontal tool bar on `parent` with `tools`, each with an empty short help; the
-// pictures are drawn at the largest side given.
+// A realised horizontal tool bar on `parent` with `tools`, each with its tooltip as short
+// help; the pictures are drawn at the largest side given.
 wxToolBar* MakeEditorToolBar(wxWindow* parent, std::initializer_list<EditorTool_t> tools);
 // The OK and Cancel buttons on `parent`, as a realised standard button row.
 wxStdDialogButtonSizer* MakeOkCancelRow(wxWindow* parent);
@@ -41,8 +43,8 @@ protected:
     EditorDialog(wxWindow* parent, const char* title, const char* name);
 
     // Lays the dialog out around `content` (a child of `panel`, added with proportion 1,
-    // border 5 and `contentFlags`) under a tool bar of `tools`, each labelled "tool" with an
-    // empty short help; centres the dialog on the screen.
+    // border 5 and `contentFlags`) under a tool bar of `tools`; centres the dialog on the
+    // screen.
     void LayOut(std::initializer_list<EditorTool_t> tools, wxWindow* content, int contentFlags);
 
     void OnOK(wxCommandEvent& event);

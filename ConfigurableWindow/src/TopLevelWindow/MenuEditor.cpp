@@ -35,17 +35,17 @@ MenuEditor::MenuEditor(wxWindow* parent, const Buffer& menu) : EditorDialog(pare
     menu.ResetSeekPosition();
     m_menu = MenuEntry::Deserialise(menu);
     m_tree = new wxTreeCtrl(panel, wxID_ANY);
-    LayOut({{ID_ADD_SUBMENU, wxART_NEW_DIR, 22},
-            {ID_ADD_ACTION, wxART_EXECUTABLE_FILE, 22},
-            {ID_ADD_SPACER, wxART_MINUS, 22},
+    LayOut({{ID_ADD_SUBMENU, wxART_NEW_DIR, 22, "tool", "Ajouter un sous-menu"},
+            {ID_ADD_ACTION, wxART_EXECUTABLE_FILE, 22, "tool", "Ajouter une action"},
+            {ID_ADD_SPACER, wxART_MINUS, 22, "tool", "Ajouter un espaceur"},
             {0, {}, 0},
-            {ID_UP, wxART_GO_UP, 16},
-            {ID_DOWN, wxART_GO_DOWN, 16},
+            {ID_UP, wxART_GO_UP, 16, "tool", "Monter"},
+            {ID_DOWN, wxART_GO_DOWN, 16, "tool", "Descendre"},
             {0, {}, 0},
-            {ID_SUPPRESS, wxART_DELETE, 16},
+            {ID_SUPPRESS, wxART_DELETE, 16, "tool", "Supprimer"},
             {0, {}, 0},
-            {ID_COPY, wxART_COPY, 16},
-            {ID_PASTE, wxART_PASTE, 16}},
+            {ID_COPY, wxART_COPY, 16, "tool", "Copier le menu"},
+            {ID_PASTE, wxART_PASTE, 16, "tool", "Coller le menu"}},
            m_tree, wxEXPAND | wxALL);
     Bind(wxEVT_TOOL, &MenuEditor::OnAddSubMenu, this, ID_ADD_SUBMENU);
     Bind(wxEVT_TOOL, &MenuEditor::OnAddAction, this, ID_ADD_ACTION);

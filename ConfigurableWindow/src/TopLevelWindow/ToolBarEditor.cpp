@@ -32,13 +32,13 @@ ToolBarEditor::ToolBarEditor(wxWindow* parent, const Buffer& toolbar)
     labels.AddElement(MyString("Nom"));
     m_grid = new Grid(panel, labels, MyString("ToolBarEditor"), 0, MyArray<int32_t>());
     m_grid->SetSelectionMode(wxGrid::wxGridSelectRows);
-    LayOut({{ID_ADD_ACTION, wxART_EXECUTABLE_FILE, 22},
-            {ID_ADD_SPACER, wxART_MINUS, 22},
+    LayOut({{ID_ADD_ACTION, wxART_EXECUTABLE_FILE, 22, "tool", "Ajouter une action"},
+            {ID_ADD_SPACER, wxART_MINUS, 22, "tool", "Ajouter un espaceur"},
             {0, {}, 0},
-            {ID_UP, wxART_GO_UP, 16},
-            {ID_DOWN, wxART_GO_DOWN, 16},
+            {ID_UP, wxART_GO_UP, 16, "tool", "Monter"},
+            {ID_DOWN, wxART_GO_DOWN, 16, "tool", "Descendre"},
             {0, {}, 0},
-            {ID_SUPPRESS, wxART_DELETE, 16}},
+            {ID_SUPPRESS, wxART_DELETE, 16, "tool", "Supprimer"}},
            m_grid, wxALL);
     Bind(wxEVT_TOOL, &ToolBarEditor::OnAddAction, this, ID_ADD_ACTION);
     Bind(wxEVT_TOOL, &ToolBarEditor::OnAddSpacer, this, ID_ADD_SPACER);
@@ -62,6 +62,7 @@ void ToolBarEditor::ReconstructContent()
             text = MyString("Espaceur");
         m_grid->SetCellValue(static_cast<int>(i), 0, text);
     }
+    m_grid->FitColumnsToTexts();
     m_grid->ClearSelection();
 }
 

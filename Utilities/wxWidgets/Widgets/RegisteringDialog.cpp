@@ -26,6 +26,13 @@ RegisteringDialog::~RegisteringDialog()
     }
 }
 
+bool RegisteringDialog::Show(bool show)
+{
+    if (show && !IsShown())
+        WindowGeometry::GrowToContent(*this);
+    return wxDialog::Show(show);
+}
+
 void RegisteringDialog::ResetDialogSize()
 {
     if (WindowGeometry::Restore(*this, m_configurationName))

@@ -27,6 +27,9 @@ public:
     // maximised state was applied; else width x height when both are positive, or the size
     // of the content. Hides wxWindow::Fit on purpose.
     void Fit(long width, long height);
+    // Grows the dialog to its content's size first (WindowGeometry::GrowToContent) when it
+    // comes on screen: modal or not, a dialog shows its texts whole.
+    bool Show(bool show = true) override;
     // Switches the write-back at deletion on or off.
     void ShallRegister(bool shallRegister) { m_shallRegister = shallRegister; }
 

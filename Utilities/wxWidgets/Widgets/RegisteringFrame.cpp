@@ -73,6 +73,13 @@ void RegisteringFrame::SaveConfig()
         WindowGeometry::Save(*this, m_configurationName);
 }
 
+bool RegisteringFrame::Show(bool show)
+{
+    if (show && !IsShown())
+        WindowGeometry::GrowToContent(*this);
+    return wxFrame::Show(show);
+}
+
 void RegisteringFrame::ResetFrameSize()
 {
     if (WindowGeometry::Restore(*this, m_configurationName))

@@ -26,6 +26,9 @@ public:
     // happens. ConfigurationManager's exceptions reach the caller.
     void SaveConfig(bool keepRegistering);
 
+    // As RegisteringDialog::Show.
+    bool Show(bool show = true) override;
+
     void ResetFrameSize();
     // As RegisteringDialog::Fit.
     void Fit(long width, long height);

@@ -1,6 +1,10 @@
 #include "Utilities/wxWidgets/Widgets/WindowGeometry.h"
 
+#include <algorithm>
 #include <cstdint>
+
+#include <wx/gdicmn.h>
+#include <wx/sizer.h>
 
 #include "Utilities/ConfigurationManager.h"
 
@@ -63,6 +67,27 @@ void FitUnlessRestored(wxTopLevelWindow& window, bool restored, long width, long
         window.SetSize(-1, -1, static_cast<int>(width), static_cast<int>(height), wxSIZE_AUTO);
     else
         window.Fit();
+}
+
+void GrowToContent(wxTopLevelWindow& window)
+{
+    wxSizer* sizer = window.GetSizer();
+    if (sizer == nullptr || window.IsMaximized())
+        return;
+    // The fitting size is already bounded by the display; the title is bounded by it too.
+    wxSize needed = sizer->ComputeFittingWindowSize(&window);
+    if (!window.GetTitle().empty()) {
+        // The window manager writes the title in bold beside its buttons.
+        constexpr int kTitleMargin = 64;
+        const wxFont bold = window.GetFont().Bold();
+        int titleWidth = 0;
+        window.GetTextExtent(window.GetTitle(), &titleWidth, nullptr, nullptr, nullptr, &bold);
+        needed.x = std::max(needed.x, std::min(titleWidth + kTitleMargin, wxGetDisplaySize().x));
+    }
+    const wxSize size = window.GetSize();
+    const wxSize grown(std::max(size.x, needed.x), std::max(size.y, needed.y));
+    if (grown != size)
+        window.SetSize(grown);
 }
 
 }  // namespace WindowGeometry

@@ -115,11 +115,13 @@ TableShape* BoxNamed(Diagram::Canvas& canvas, const std::string& name)
     return nullptr;
 }
 
-// The line whose origin-side name is `fromName`.
+// The line whose origin-side name is `fromName` ("" also finds a relation without names).
 RelationShape* LineNamed(Diagram::Canvas& canvas, const std::string& fromName)
 {
     for (RelationShape* line : Lines(canvas))
-        if (Text(line->GetNameLabel().GetText()).rfind(fromName + " /\n", 0) == 0)
+        // A relation without names carries no label at all.
+        if (const std::string label = Text(line->GetNameLabel().GetText());
+            label.rfind(fromName + " /\n", 0) == 0 || (fromName.empty() && label.empty()))
             return line;
     ADD_FAILURE() << "no line " << fromName;
     return nullptr;

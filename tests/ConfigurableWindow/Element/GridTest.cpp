@@ -81,13 +81,14 @@ TEST_F(GridTest, WidthsComeBackUnderTheSameName)
         auto* grid = new Grid(frame, Labels(), section, 40, Widths({c.preset0, 90, 300}));
         EXPECT_EQ(grid->GetColSize(0), c.expected0);
         EXPECT_EQ(grid->GetColSize(1), 90);
-        grid->SetColSize(1, 55);
+        // Wider than its header: a narrower one would grow to the header's width.
+        grid->SetColSize(1, 95);
         delete grid;
-        EXPECT_EQ(ConfigurationManager::ReadLong(section, "column_1_size"), 55);
+        EXPECT_EQ(ConfigurationManager::ReadLong(section, "column_1_size"), 95);
         EXPECT_EQ(ConfigurationManager::ReadLong(section, "column_0_size"), c.expected0);
         auto* again = new Grid(frame, Labels(), section, 40, Widths({10, 10}));
         EXPECT_EQ(again->GetColSize(0), c.expected0);
-        EXPECT_EQ(again->GetColSize(1), 55);
+        EXPECT_EQ(again->GetColSize(1), 95);
     }
 }
 

@@ -61,6 +61,7 @@ TableAssociatedValueEditor::Dialog::Dialog(wxWindow* parent, const MyString& tit
         grid->SetReadOnly(row, 0, true);
         grid->SetCellValue(row, 1, wxString(values.GetElement(r)));
     }
+    grid->FitColumnsToTexts();
 }
 
 TableAssociatedValueEditor::Dialog::~Dialog() = default;

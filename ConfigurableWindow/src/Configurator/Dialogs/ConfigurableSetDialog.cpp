@@ -98,6 +98,7 @@ void ConfigurableSet::Dialog::ReconstructContent()
         grid->SetCellValue(row, 0, wxString(parameterNames.GetElement(i)));
         grid->SetCellValue(row, 1, wxString(text));
     }
+    grid->FitColumnsToTexts();
 }
 
 void ConfigurableSet::Dialog::OnChangeValue(wxGridEvent& event)

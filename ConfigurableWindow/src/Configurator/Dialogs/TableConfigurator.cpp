@@ -56,13 +56,14 @@ TableConfigurator::TableConfigurator(wxWindow* parent, TableId table, SubTableId
       subTableIndex(index)
 {
     auto* panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
-    wxToolBar* bar = MakeEditorToolBar(panel, {{AddToolId(), wxART_PLUS, 16, "Ajouter"},
-                                                      {RemoveToolId(), wxART_DELETE, 16, "Supprimer"},
+    wxToolBar* bar = MakeEditorToolBar(panel, {{AddToolId(), wxART_PLUS, 16, "Ajouter", "Ajouter une valeur"},
+                                                      {RemoveToolId(), wxART_DELETE, 16, "Supprimer", "Supprimer la valeur"},
                                                       {0, wxART_MISSING_IMAGE, 0},
-                                                      {UpToolId(), wxART_GO_UP, 16, "tool"},
-                                                      {DownToolId(), wxART_GO_DOWN, 16, "tool"},
+                                                      {UpToolId(), wxART_GO_UP, 16, "tool", "Monter"},
+                                                      {DownToolId(), wxART_GO_DOWN, 16, "tool", "Descendre"},
                                                       {0, wxART_MISSING_IMAGE, 0},
-                                                      {AssociatedValuesToolId(), wxART_REPORT_VIEW, 22, "tool"}});
+                                                      {AssociatedValuesToolId(), wxART_REPORT_VIEW, 22, "tool",
+                                                       "Editer les valeurs associees"}});
     grid = new Grid(panel, DialogShell::Labels({"Nom"}, true), MyString("%s", "TableConfigurator"), 0,
                     DialogShell::Widths({217}));
     grid->EnableEditing(true);
@@ -86,6 +87,7 @@ TableConfigurator::TableConfigurator(wxWindow* parent, TableId table, SubTableId
         grid->AppendRows(1);
         grid->SetCellValue(static_cast<int>(r), 0, wxString(entries.GetElement(r).Name));
     }
+    grid->FitColumnsToTexts();
 }
 
 TableConfigurator::~TableConfigurator() = default;
@@ -139,6 +141,7 @@ void TableConfigurator::OnAdd(wxCommandEvent&)
     entries.AddElement(entry);
     grid->AppendRows(1);
     grid->SetCellValue(grid->GetNumberRows() - 1, 0, wxString(name));
+    grid->FitColumnsToTexts();
 }
 
 void TableConfigurator::OnCellChanged(wxGridEvent& event)

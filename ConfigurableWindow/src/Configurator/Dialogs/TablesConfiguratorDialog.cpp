@@ -1,5 +1,6 @@
 #include "ConfigurableWindow/src/Configurator/Dialogs/TablesConfiguratorDialog.h"
 
+#include <algorithm>
 #include <vector>
 
 #include <wx/bitmap.h>
@@ -87,6 +88,17 @@ TablesConfiguratorDialog::MenuPresenter& Presenter()
     return presenter;
 }
 
+// The middle label of a relation: "origin /\ndestination"; a relation without names (the
+// ready-made one) shows none, rather than a lone slash.
+MyString RelationLabel(const RelationId& relation)
+{
+    const MyString from = TableRelation::GetDependencyFromName(relation);
+    const MyString to = TableRelation::GetDependencyToName(relation);
+    if (from.IsEmpty() && to.IsEmpty())
+        return MyString();
+    return MyString("%s /\n%s", from.GetCString(), to.GetCString());
+}
+
 void ShowMenu(wxWindow& canvas, wxMenu& menu, const wxPoint& at)
 {
     if (Presenter())
@@ -123,8 +135,9 @@ TablesConfiguratorDialog::TablesConfiguratorDialog(wxWindow* parent)
 
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     auto* toolbar = new wxToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTB_HORIZONTAL);
-    toolbar->AddTool(m_addTableId, wxEmptyString, AddTableIcon());
-    toolbar->AddTool(m_addRelationId, wxEmptyString, AddRelationIcon());
+    toolbar->AddTool(m_addTableId, wxEmptyString, AddTableIcon(), wxString(TranslatedString("Ajouter une table")));
+    toolbar->AddTool(m_addRelationId, wxEmptyString, AddRelationIcon(),
+                     wxString(TranslatedString("Ajouter une relation")));
     toolbar->Realize();
     sizer->Add(toolbar, 0, wxEXPAND);
     m_canvas = new Canvas(this, m_manager, Canvas::DEFAULT_CANVAS_STYLE | Canvas::SHOW_GRID | Canvas::USE_GRID);
@@ -141,6 +154,7 @@ TablesConfiguratorDialog::TablesConfiguratorDialog(wxWindow* parent)
     ok->Bind(wxEVT_BUTTON, &TablesConfiguratorDialog::OnOK, this);
     Bind(wxEVT_CLOSE_WINDOW, &TablesConfiguratorDialog::OnClose, this);
     m_canvas->Bind(EVT_DIAGRAM_LEFT_DOWN, &TablesConfiguratorDialog::OnShapeClicked, this);
+    m_canvas->Bind(wxEVT_LEFT_DOWN, &TablesConfiguratorDialog::OnCanvasLeftDown, this);
     m_canvas->Bind(EVT_DIAGRAM_LEFT_DCLICK, &TablesConfiguratorDialog::OnShapeDClicked, this);
     m_canvas->Bind(EVT_DIAGRAM_RIGHT_DOWN, &TablesConfiguratorDialog::OnShapeRightClicked, this);
     m_canvas->Bind(EVT_DIAGRAM_TEXT_CHANGE, &TablesConfiguratorDialog::OnTableNameChanged, this);
@@ -282,8 +296,7 @@ void TablesConfiguratorDialog::AddRelation(const RelationId& relation)
     TableShape* fromShape = m_tableShapes.Get(from);
     TableShape* toShape = m_tableShapes.Get(to);
     auto* shape = static_cast<RelationShape*>(m_manager.CreateConnection(fromShape->GetId(), toShape->GetId(), std::move(line)));
-    shape->SetRelationName(MyString("%s /\n%s", TableRelation::GetDependencyFromName(relation).GetCString(),
-                                    TableRelation::GetDependencyToName(relation).GetCString()));
+    shape->SetRelationName(RelationLabel(relation));
     shape->SetEndLabels(TableRelation::GetDependencyType(relation));
     const MyString layout = TableRelation::GetDependencyXmlDisplayData(relation);
     // An unreadable layout restores nothing and is logged by the shape.
@@ -299,8 +312,16 @@ void TablesConfiguratorDialog::OnAddTable(wxCommandEvent&)
     bool unplaced = false;
     if (TableShape* shape = AddTable(TableRelation::AddTable(TranslatedString("Nouvelle table")), unplaced);
         shape != nullptr && unplaced) {
-        size_t candidate = 0;
-        PlaceFree(*shape, candidate);
+        if (m_hasClickedPlace) {
+            // Centred where the designer last clicked on the free canvas.
+            const wxRealPoint size = shape->GetSize();
+            shape->SetRelativePosition(m_canvas->Snap({std::max(0.0, m_clickedPlace.x - size.x / 2),
+                                                       std::max(0.0, m_clickedPlace.y - size.y / 2)}));
+            shape->Update();
+        } else {
+            size_t candidate = 0;
+            PlaceFree(*shape, candidate);
+        }
     }
     m_canvas->RefreshCanvas();
     Refresh(true);
@@ -473,11 +494,21 @@ void TablesConfiguratorDialog::OnChangeRelationName(RelationShape* line)
         caption, wxString(TableRelation::GetDependencyToName(relation)));
     if (toDialog.ShowModal() == wxID_OK)
         TableRelation::SetDependencyToName(relation, MyString(toDialog.GetValue()));
-    line->SetRelationName(MyString("%s /\n%s", TableRelation::GetDependencyFromName(relation).GetCString(),
-                                   TableRelation::GetDependencyToName(relation).GetCString()));
+    line->SetRelationName(RelationLabel(relation));
     m_canvas->Refresh(false);
     m_canvas->Update();
     Refresh(true);
+}
+
+void TablesConfiguratorDialog::OnCanvasLeftDown(wxMouseEvent& event)
+{
+    event.Skip();
+    const wxPoint point = m_canvas->ToDiagram(event.GetPosition());
+    const wxRealPoint place(point.x, point.y);
+    if (m_manager.GetShapeAt(place) != nullptr)
+        return;
+    m_clickedPlace = place;
+    m_hasClickedPlace = true;
 }
 
 void TablesConfiguratorDialog::OnTableNameChanged(ShapeEvent& event)
@@ -486,6 +517,8 @@ void TablesConfiguratorDialog::OnTableNameChanged(ShapeEvent& event)
     Shape* parent = event.GetShape() ? event.GetShape()->GetParent() : nullptr;
     if (auto* table = dynamic_cast<TableShape*>(parent)) {
         TableRelation::RenameTable(m_shapeTables.Get(table), MyString(event.GetText()));
+        table->FitName();
+        m_canvas->RefreshCanvas();
         Refresh(true);
     }
 }

@@ -70,6 +70,8 @@ private:
     void OnShapeDClicked(Diagram::ShapeEvent& event);
     void OnShapeRightClicked(Diagram::ShapeEvent& event);
     void OnTableNameChanged(Diagram::ShapeEvent& event);
+    // Keeps where a click on the free canvas was (the canvas handles the click itself).
+    void OnCanvasLeftDown(wxMouseEvent& event);
     void OnMenuClicked(wxCommandEvent& event);
     // Writes the layout of every table and relation still pending; with `quiet` a failure is
     // only logged, otherwise the first one is also shown. True when nothing is left pending.
@@ -86,6 +88,9 @@ private:
     RelationId m_currentRelation = RelationId::From(0);
     // Set once the layouts were written at closing: the destructor then writes only what failed.
     bool m_layoutsWritten = false;
+    // Where the designer last clicked on the canvas outside every shape: a new table goes there.
+    bool m_hasClickedPlace = false;
+    wxRealPoint m_clickedPlace;
     MyArray<TableId> m_failedTables;
     MyArray<RelationId> m_failedRelations;
     int m_addTableId;

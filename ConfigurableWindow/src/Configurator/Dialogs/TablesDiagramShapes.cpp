@@ -39,6 +39,17 @@ TableShape::TableShape(const TableShape& other) : PolygonShape(other)
 void TableShape::SetTableName(const MyString& name)
 {
     m_name->SetText(wxString(name));
+    FitName();
+}
+
+void TableShape::FitName()
+{
+    constexpr double kMargin = 3;
+    const double needed = m_name->GetSize().x + 2 * kMargin;
+    if (GetSize().x < needed) {
+        SetSize({needed, GetSize().y});
+        Update();
+    }
 }
 
 // --- RelationName ---

@@ -10,8 +10,8 @@ namespace ConfigurableWindow {
 
 class RelationShape;
 
-// The box of one table: a 100 x 100 square with its name edited in place. Its stored layout
-// holds only "relative_position" and "size".
+// The box of one table: a 100 x 100 square, wider when its name needs it, with its name edited
+// in place. Its stored layout holds only "relative_position" and "size".
 class TableShape : public Diagram::PolygonShape {
 public:
     TableShape();
@@ -19,7 +19,10 @@ public:
     const char* GetClassName() const override { return "TableShape"; }
     std::unique_ptr<Diagram::Shape> Clone() const override { return std::make_unique<TableShape>(*this); }
 
+    // Sets the name and widens the box to hold it (FitName).
     void SetTableName(const MyString& name);
+    // Widens the box to its name's width and margins; never narrows it.
+    void FitName();
     Diagram::EditTextShape& GetNameLabel() const { return *m_name; }
 
 private:

@@ -113,6 +113,7 @@ void TypeConfigurator::Fill()
             AppendRow(k, index, (access.*kind.getLabel)(index), type.GetSaveHistory());
         }
     }
+    grid->FitColumnsToTexts();
 }
 
 void TypeConfigurator::AppendRow(uint32_t kind, const SimplifiedIndex& index, const MyString& label, bool history)
@@ -161,6 +162,7 @@ void TypeConfigurator::OnAddField(wxCommandEvent&)
     (access.*kind.setType)(Base(kind.id), index);
     pending = true;
     AppendRow(k, index, label, false);
+    grid->FitColumnsToTexts();
 }
 
 void TypeConfigurator::OnCellRightClick(wxGridEvent& event)
@@ -192,6 +194,7 @@ void TypeConfigurator::EditCell(uint32_t row)
     (access.*kind.setLabel)(label, cell.index);
     pending = true;
     grid->SetCellValue(static_cast<int>(row), 1, wxString(label));
+    grid->FitColumnsToTexts();
 }
 
 void TypeConfigurator::OnSwitchSaveHistory(wxCommandEvent&)

@@ -6,6 +6,7 @@
 #include <wx/button.h>
 #include <wx/msgdlg.h>
 #include <wx/panel.h>
+#include <wx/scrolwin.h>
 #include <wx/sizer.h>
 #include <wx/splitter.h>
 #include <wx/toolbar.h>
@@ -64,6 +65,29 @@ bool TakesGui(const Element& element)
     return element.CanHaveGuiChildren();
 }
 
+// Drops the sizes measured before a change in `window` and every window below it.
+void ForgetBestSizes(wxWindow& window)
+{
+    window.InvalidateBestSize();
+    for (wxWindow* child : window.GetChildren())
+        if (!child->IsTopLevel())
+            ForgetBestSizes(*child);
+}
+
+// Lays the preview out from the top, so that every window has its new size before its own
+// children are placed in it (a window whose size did not change would keep its old layout).
+void LayOutDown(wxWindow& window)
+{
+    if (wxSizer* sizer = window.GetSizer()) {
+        if (dynamic_cast<wxScrolledWindow*>(&window) != nullptr)
+            sizer->FitInside(&window);
+        window.Layout();
+    }
+    for (wxWindow* child : window.GetChildren())
+        if (!child->IsTopLevel())
+            LayOutDown(*child);
+}
+
 bool RunNew(ViewConfiguratorDialog& dialog, DbId& newEntryId)
 {
     if (dialog.ShowModal() == wxID_OK) {
@@ -119,13 +143,16 @@ ViewConfiguratorDialog::ViewConfiguratorDialog(wxWindow* parent, const MyString&
 {
     Fit(950, 600);
     auto* panel = new wxPanel(this, wxID_ANY);
-    toolBar = MakeEditorToolBar(this, {{ToolId(TOOL_ADD_SIZER), wxART_NEW_DIR, 16, "&Positionneur"},
-                                               {ToolId(TOOL_ADD_ELEMENT), wxART_NEW, 16, "&Champ"},
-                                               {ToolId(TOOL_ADD_TABLE_LINK), wxART_LIST_VIEW, 16, "&Table liee"},
-                                               {ToolId(TOOL_ADD_SPECIAL), wxART_EXECUTABLE_FILE, 16, "&Avance"},
+    toolBar = MakeEditorToolBar(this, {{ToolId(TOOL_ADD_SIZER), wxART_NEW_DIR, 16, "&Positionneur",
+                                                "Ajouter un positionneur"},
+                                               {ToolId(TOOL_ADD_ELEMENT), wxART_NEW, 16, "&Champ", "Ajouter un champ"},
+                                               {ToolId(TOOL_ADD_TABLE_LINK), wxART_LIST_VIEW, 16, "&Table liee",
+                                                "Ajouter un lien vers une table"},
+                                               {ToolId(TOOL_ADD_SPECIAL), wxART_EXECUTABLE_FILE, 16, "&Avance",
+                                                "Ajouter un champ special"},
                                                {0, wxART_MISSING_IMAGE, 0},
-                                               {ToolId(TOOL_MOVE_UP), wxART_GO_UP, 16, "&Haut"},
-                                               {ToolId(TOOL_MOVE_DOWN), wxART_GO_DOWN, 16, "&Bas"},
+                                               {ToolId(TOOL_MOVE_UP), wxART_GO_UP, 16, "&Haut", "Monter"},
+                                               {ToolId(TOOL_MOVE_DOWN), wxART_GO_DOWN, 16, "&Bas", "Descendre"},
                                                {0, wxART_MISSING_IMAGE, 0},
                                                {ToolId(TOOL_SUPPRESS), wxART_DELETE, 16, "&Supprimer"},
                                                {0, wxART_MISSING_IMAGE, 0},
@@ -154,6 +181,9 @@ ViewConfiguratorDialog::ViewConfiguratorDialog(wxWindow* parent, const MyString&
                     MyString("ViewConfigurator_%d", static_cast<int>(windowId.Val())), 0,
                     DialogShell::Widths({160, 220}));
     grid->EnableEditing(true);
+    // The pane is shorter than the rows: the grid takes the pane's height and scrolls, rather
+    // than asking for every row's height and running past the pane.
+    grid->SetMinSize(wxSize(100, 100));
     auto* bottomSizer = new wxBoxSizer(wxVERTICAL);
     bottomSizer->Add(grid, 1, wxEXPAND | wxALL, 5);
     bottom->SetSizer(bottomSizer);
@@ -387,12 +417,12 @@ void ViewConfiguratorDialog::OnSelectedEltChanged(wxTreeEvent&)
 
 void ViewConfiguratorDialog::Refresh()
 {
-    if (SelectedEntryWindow* root = GetRoot(); root != nullptr) {
-        if (wxWindow* window = root->GetWindowPtrForParent(); window != nullptr && window->GetSizer() != nullptr)
-            window->GetSizer()->Layout();
-    }
-    if (liveWindow != nullptr)
+    if (liveWindow != nullptr) {
+        // An element added, moved or removed anywhere in the tree changes the sizes above it.
+        ForgetBestSizes(*liveWindow);
+        LayOutDown(*liveWindow);
         liveWindow->Refresh(true);
+    }
     wxWindow::Refresh(true);
 }
 

@@ -158,6 +158,7 @@ void SelectorConfigurator::Dialog::FillRow(uint32_t r)
     grid->SetCellValue(row, 0, wxString(window.Name));
     grid->SetCellValue(row, 1, window.IsForSearch.GetValue() ? "oui" : "non");
     grid->SetCellValue(row, 2, wxString(Selector::GetSelectorTypeName(window.SelectorType)));
+    grid->FitColumnsToTexts();
 }
 
 void SelectorConfigurator::Dialog::OnAdd(wxCommandEvent&)

@@ -1,5 +1,7 @@
 #include "ConfigurableWindow/src/Element/Formula/MathFormulaEditor.h"
 
+#include <algorithm>
+
 #include <wx/artprov.h>
 #include <wx/bmpbuttn.h>
 #include <wx/choice.h>
@@ -116,6 +118,10 @@ MathFormula::Editor::Editor(wxWindow* parent, const TableId& table)
 
     m_splitter->SplitVertically(m_left, m_right);
     m_splitter->Bind(wxEVT_IDLE, &Editor::OnSplitterIdle, this);
+    // The sash goes to the middle: each half is as wide as the wider side needs, so that the
+    // texts and fields of both show whole.
+    const int half = std::max(m_left->GetBestSize().x, m_right->GetBestSize().x);
+    m_splitter->SetMinSize(wxSize(2 * half + m_splitter->GetSashSize(), -1));
     column->Add(m_splitter, 1, wxEXPAND, 0);
     column->Add(MakeOkCancelRow(panel), 0, wxALIGN_CENTER_HORIZONTAL);
     FillWithPanel(*this, panel, column);
