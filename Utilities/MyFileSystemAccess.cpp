@@ -409,6 +409,52 @@ void MyFileSystemAccess::SaveFile(const Buffer& data, const FileName_t& file)
     Trigger(&Builder::fileCreationPost, &hookData);
 }
 
+void MyFileSystemAccess::SaveFileFrom(const FileName_t& file, const ChunkSource_t& source)
+{
+    FileName_t hookData = file;
+    Trigger(&Builder::fileCreationPre, &hookData);
+
+    const MyString full = GetFullName(file);
+    const std::string target = Os(full);
+    const std::string folder = Os(file.path);
+    std::string partial;
+    int fd = -1;
+    for (unsigned attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        static std::atomic<unsigned> counter{0};
+        partial = folder + "/." + Os(file.name) + "." + std::to_string(getpid()) + "." +
+                  std::to_string(counter++) + ".part";
+        fd = open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0)
+        throw InternalError("SaveFile", MyString("Unable to create the file %s", full.GetCString()));
+    bool written = true;
+    try {
+        std::vector<uint8_t> chunk(1048576);
+        for (size_t count = source(chunk.data(), chunk.size()); count > 0 && written;
+             count = source(chunk.data(), chunk.size())) {
+            for (size_t done = 0; done < count && written;) {
+                const ssize_t put = write(fd, chunk.data() + done, count - done);
+                if (put < 0 && errno == EINTR)
+                    continue;
+                written = put > 0;
+                done += written ? static_cast<size_t>(put) : 0;
+            }
+        }
+    } catch (...) {
+        close(fd);
+        unlink(partial.c_str());
+        throw;
+    }
+    written = close(fd) == 0 && written;
+    if (!written || rename(partial.c_str(), target.c_str()) != 0) {
+        unlink(partial.c_str());
+        throw InternalError("SaveFile", MyString("Unable to write the file %s", full.GetCString()));
+    }
+    Trigger(&Builder::fileCreationPost, &hookData);
+}
+
 void MyFileSystemAccess::SaveFile(const Buffer& data, const MyString& name, const MyString& path)
 {
     SaveFile(data, FileName_t{name, path});

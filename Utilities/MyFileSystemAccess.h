@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
 #include "Utilities/Buffer.h"
@@ -149,6 +151,13 @@ public:
     // "Unable to write the file (nb_bytes_written : %d, buffer size : %d)").
     static void SaveFile(const Buffer& data, const FileName_t& file);
     static void SaveFile(const Buffer& data, const MyString& name, const MyString& path);
+    // Streams into `file` what `source` yields: it fills up to `capacity` bytes of `chunk` and
+    // gives their count, 0 at the end. The bytes go to a new hidden file beside `file` (mode
+    // 0666 less the umask), which replaces `file` once complete. When `source` raises, or a
+    // write fails (InternalError ("SaveFile", "Unable to write the file %s")), the new file is
+    // removed, `file` is as it was, and the exception passes on. Hooks as SaveFile.
+    using ChunkSource_t = std::function<size_t(void* chunk, size_t capacity)>;
+    static void SaveFileFrom(const FileName_t& file, const ChunkSource_t& source);
     // Copies, overwriting the destination, which gets the source's permissions. Raises
     // InternalError ("CopyFile", "Unable to copy the file %s to %s"), also when both name
     // the same file.

@@ -1,5 +1,6 @@
 #include "Utilities/MyZipUtility.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -19,12 +20,6 @@
 
 #include "Utilities/CodePage.h"
 #include "Utilities/Platform/SystemPath.h"
-
-namespace {
-
-constexpr size_t kChunkSize = 1048576;
-
-}  // namespace
 
 // Named, not file-local: MyZipUtility::Output holds one.
 namespace zip_output {
@@ -99,7 +94,7 @@ MyString FullName(const MyFileSystemAccess::FileName_t& file) { return MyFileSys
 // An archive opened for reading, with its zip stream.
 class ArchiveReader {
 public:
-    ArchiveReader(const MyFileSystemAccess::FileName_t& archive, const char* function) {
+    ArchiveReader(const MyFileSystemAccess::FileName_t& archive, const char* function) : m_archive(archive) {
         std::FILE* file = std::fopen(Platform::ToSystemPath(FullName(archive)).c_str(), "rb");
         if (file == nullptr)
             throw MyZipUtility::InternalError(function, MyString("Unable to open the archive %s", FullName(archive).GetCString()));
@@ -124,30 +119,43 @@ public:
     // After Next gave null: whether it stopped short of the archive's end.
     bool Damaged() const { return m_zip->GetLastError() != wxSTREAM_EOF; }
 
-    // The data of the current entry; false when it is damaged (bad data or checksum) or too
-    // large for a Buffer.
-    bool ReadEntry(Buffer& data) {
-        std::vector<uint8_t> bytes;
-        std::vector<uint8_t> chunk(kChunkSize);
-        for (;;) {
-            m_zip->Read(chunk.data(), chunk.size());
+    // Streams the data of the current entry into `file`, which is replaced only once the whole
+    // entry has been read intact. `inflated` counts the bytes unpacked so far against `bound`.
+    // Raises InternalError (`function`, "The entry %s of the archive %s is damaged") for bad
+    // data or checksum, and TooLarge past the bound.
+    void SaveEntry(const wxZipEntry& entry, const MyFileSystemAccess::FileName_t& file, uint64_t bound,
+                   uint64_t& inflated, const char* function) {
+        bool ended = false;
+        MyFileSystemAccess::SaveFileFrom(file, [&](void* chunk, size_t capacity) -> size_t {
+            if (ended)
+                return 0;
+            m_zip->Read(chunk, capacity);
             const size_t count = m_zip->LastRead();
-            if (count == 0)
-                break;
-            if (bytes.size() + count > UINT32_MAX)
-                return false;
-            bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(count));
-        }
-        if (m_zip->GetLastError() != wxSTREAM_EOF)
-            return false;
-        Buffer result(static_cast<uint32_t>(bytes.size()));
-        if (!bytes.empty())
-            result.PushPod(static_cast<uint32_t>(bytes.size()), bytes.data());
-        data = std::move(result);
-        return true;
+            if (count > bound - inflated)
+                throw MyZipUtility::TooLarge(function, MyString("The archive %s unpacks to more than %llu bytes",
+                                                                FullName(m_archive).GetCString(),
+                                                                static_cast<unsigned long long>(bound)));
+            inflated += count;
+            if (count == 0) {
+                if (m_zip->GetLastError() != wxSTREAM_EOF)
+                    throw MyZipUtility::InternalError(
+                        function, MyString("The entry %s of the archive %s is damaged",
+                                           MyString(entry.GetInternalName()).GetCString(),
+                                           FullName(m_archive).GetCString()));
+                ended = true;
+            }
+            return count;
+        });
+    }
+
+    // The size of the archive file.
+    uint64_t ArchiveSize() const {
+        struct stat status;
+        return ::fstat(m_descriptor, &status) == 0 ? static_cast<uint64_t>(status.st_size) : 0;
     }
 
 private:
+    MyFileSystemAccess::FileName_t m_archive;
     EntryNameConversion m_names;
     int m_descriptor = -1;  // of the file the input stream owns
     std::unique_ptr<wxFFileInputStream> m_file;
@@ -326,11 +334,8 @@ void MyZipUtility::ExtractFromZip(const MyString& name, const MyFileSystemAccess
     for (auto entry = reader.Next(); entry; entry = reader.Next()) {
         if (entry->IsDir() || entry->GetInternalName() != wanted)
             continue;
-        Buffer data;
-        if (!reader.ReadEntry(data))
-            throw InternalError("ExtractFromZip", MyString("The entry %s of the archive %s is damaged", name.GetCString(),
-                                                           FullName(m_archive).GetCString()));
-        MyFileSystemAccess::SaveFile(data, target);
+        uint64_t inflated = 0;
+        reader.SaveEntry(*entry, target, UINT64_MAX, inflated, "ExtractFromZip");
         return;
     }
     if (reader.Damaged())
@@ -339,9 +344,23 @@ void MyZipUtility::ExtractFromZip(const MyString& name, const MyFileSystemAccess
                                                    FullName(m_archive).GetCString()));
 }
 
+uint64_t MyZipUtility::InflateLimit_t::For(uint64_t archiveSize) const {
+    if (ratio == 0)
+        return totalBytes;
+    const uint64_t proportional = archiveSize > UINT64_MAX / ratio ? UINT64_MAX : archiveSize * ratio;
+    return std::min(totalBytes, std::max(graceBytes, proportional));
+}
+
 void MyZipUtility::ExtractZipArchive(const MyFileSystemAccess::FileName_t& archive, const MyString& folder) {
+    ExtractZipArchive(archive, folder, InflateLimit_t());
+}
+
+void MyZipUtility::ExtractZipArchive(const MyFileSystemAccess::FileName_t& archive, const MyString& folder,
+                                     const InflateLimit_t& limit) {
     wxLogNull quiet;
     ArchiveReader reader(archive, "ExtractZipArchive");
+    const uint64_t bound = limit.For(reader.ArchiveSize());
+    uint64_t inflated = 0;
 
     const std::string root = Platform::ToSystemPath(folder);
     bool exists;
@@ -383,12 +402,8 @@ void MyZipUtility::ExtractZipArchive(const MyFileSystemAccess::FileName_t& archi
         const std::string targetPath = currentPath + "/" + Platform::ToSystemPath(fileName);
         if (!IsKind(targetPath, S_IFREG, exists) && exists)
             continue;  // a link, folder or device of that name is not replaced
-        Buffer data;
-        if (!reader.ReadEntry(data))
-            throw InternalError("ExtractZipArchive", MyString("The entry %s of the archive %s is damaged",
-                                                              MyString(entry->GetInternalName()).GetCString(),
-                                                              FullName(archive).GetCString()));
-        MyFileSystemAccess::SaveFile(data, MyFileSystemAccess::FileName_t{fileName, current});
+        reader.SaveEntry(*entry, MyFileSystemAccess::FileName_t{fileName, current}, bound, inflated,
+                         "ExtractZipArchive");
     }
     if (reader.Damaged())
         throw InternalError("ExtractZipArchive", MyString("The archive %s is damaged", FullName(archive).GetCString()));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "Utilities/MyException.h"
@@ -32,6 +33,23 @@ public:
             : MyException("MyZipUtility", functionName, description) {}
     };
 
+    // What an archive may unpack to, all entries read together: at most `totalBytes`, and,
+    // once past `graceBytes`, at most `ratio` times the archive file's size (0: no ratio).
+    struct InflateLimit_t {
+        uint64_t totalBytes = UINT64_MAX;
+        uint64_t ratio = 0;
+        uint64_t graceBytes = 0;
+
+        // The bound for an archive of `archiveSize` bytes.
+        uint64_t For(uint64_t archiveSize) const;
+    };
+    // An archive that unpacks past its InflateLimit_t: class "MyZipUtility", description
+    // "The archive %s unpacks to more than %llu bytes".
+    class TooLarge : public InternalError {
+    public:
+        using InternalError::InternalError;
+    };
+
     // ReadMode: the archive must exist, else InvalidMode ("Constructor",
     // "Mode id ReadMode and file %s does not exist"). WriteMode: creates the new file beside
     // the archive, or raises InternalError ("Constructor", "Unable to create the archive %s").
@@ -53,7 +71,7 @@ public:
     bool AddToZip(const MyString& name, const MyFileSystemAccess::FileName_t& file);
 
     // Writes the data of the first entry named exactly `name` (with case; '\\' read as '/')
-    // to `target`, replacing it. Raises InvalidMode ("ExtractFromZip",
+    // to `target`, replacing it once complete; the data is streamed, never held whole. Raises InvalidMode ("ExtractFromZip",
     // "Cannot extract from zip in mode %d") outside read mode, and InternalError when the
     // archive cannot be opened, the entry is damaged or not in the archive; `target` is then
     // left as it was. Saving errors of MyFileSystemAccess pass on.
@@ -71,7 +89,12 @@ public:
     // entries that would not land inside `folder`: absolute names, drive letters, a ".."
     // component (either separator counts), a path through a symbolic link or onto one, and
     // names that Windows-1252 cannot hold. Raises InternalError when the archive cannot be
-    // opened, or after the entries before the damage when it is damaged.
+    // opened, or after the entries before the damage when it is damaged; an entry is written
+    // only once complete, so a damaged one leaves its file as it was. Entries are streamed to
+    // the disk; past `limit`, TooLarge is raised and the entry being read is not written.
+    static void ExtractZipArchive(const MyFileSystemAccess::FileName_t& archive, const MyString& folder,
+                                  const InflateLimit_t& limit);
+    // Without a limit.
     static void ExtractZipArchive(const MyFileSystemAccess::FileName_t& archive, const MyString& folder);
 
 private:

@@ -477,6 +477,26 @@ const json& NullValue()
 }
 
 template <class Integer>
+bool FitsInteger(const json& value)
+{
+    constexpr Integer low = std::numeric_limits<Integer>::min();
+    constexpr Integer high = std::numeric_limits<Integer>::max();
+    switch (value.type()) {
+    case json::value_t::number_integer: {
+        const int64_t number = value.get<int64_t>();
+        return number >= low && number <= high;
+    }
+    case json::value_t::number_unsigned:
+        return value.get<uint64_t>() <= static_cast<uint64_t>(high);
+    default: {
+        // -low is a power of two, exact as a double.
+        const double number = std::trunc(value.get<double>());
+        return number >= static_cast<double>(low) && number < -static_cast<double>(low);
+    }
+    }
+}
+
+template <class Integer>
 Integer ClampedInteger(const json& value)
 {
     constexpr Integer low = std::numeric_limits<Integer>::min();
@@ -604,6 +624,16 @@ bool Element::GetBoolean() const
     if (GetType() != BOOLEAN)
         throw InvalidOperation("GetBoolean", "Not a boolean");
     return Value().get<bool>();
+}
+
+bool Element::FitsInt32() const
+{
+    return GetType() == NUMBER && FitsInteger<int32_t>(Value());
+}
+
+bool Element::FitsInt64() const
+{
+    return GetType() == NUMBER && FitsInteger<int64_t>(Value());
 }
 
 int32_t Element::GetInt32() const

@@ -84,6 +84,10 @@ public:
     // Numbers outside the result's range are clamped to it; doubles are truncated toward zero.
     int32_t GetInt32() const;
     int64_t GetInt64() const;
+    // Whether the number, truncated toward zero, lies in the range of the result, so that the
+    // getter above gives it unclamped; false for a value of another kind.
+    bool FitsInt32() const;
+    bool FitsInt64() const;
     float GetFloat32() const;
     uint32_t GetArraySize() const;
     // A copy of the item; an index at or beyond the size gives an invalid element.

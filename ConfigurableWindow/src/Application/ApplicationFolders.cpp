@@ -44,6 +44,36 @@ std::string Describe(const MyException& exception)
     return CodePage::ToUtf8(std::string_view(exception.GetDescription().GetCString(), exception.GetDescription().Size()));
 }
 
+// What a restored backup may unpack to: "MaxRestoreMegabytes" in all, and past 16 MiB no more
+// than 100 times the archive's size (a run of zeros deflates a thousandfold; a database or
+// documents far less).
+MyZipUtility::InflateLimit_t RestoreLimit()
+{
+    constexpr uint64_t kMegabyte = 1048576;
+    MyZipUtility::InflateLimit_t limit;
+    limit.totalBytes = 16384 * kMegabyte;
+    limit.ratio = 100;
+    limit.graceBytes = 16 * kMegabyte;
+    try {
+        if (ConfigurationManager::KeyExists("General", "MaxRestoreMegabytes")) {
+            const int32_t value = ConfigurationManager::ReadLong("General", "MaxRestoreMegabytes");
+            if (value >= 1)
+                limit.totalBytes = static_cast<uint64_t>(value) * kMegabyte;
+        }
+    } catch (const MyException&) {
+        // No readable setting: the default holds.
+    }
+    return limit;
+}
+
+// The refusal of a backup that unpacks past its bound.
+std::string TooLargeMessage(const std::string& archive)
+{
+    std::error_code ignored;
+    const uint64_t bound = RestoreLimit().For(std::filesystem::file_size(archive, ignored));
+    return "The backup " + archive + " is refused: it unpacks to more than " + std::to_string(bound) + " bytes";
+}
+
 // Moves the complete `fresh` folder to `target`, never over an existing one.
 bool MoveIn(const std::string& fresh, const std::string& target, std::string& error)
 {
@@ -163,6 +193,9 @@ bool CheckBackupArchive(const std::string& archive, std::string& error)
         error = "The file " + archive + " is not a backup: it cannot be read as a zip archive";
         return false;
     }
+    std::error_code sizeError;
+    const uint64_t bound = RestoreLimit().For(std::filesystem::file_size(archive, sizeError));
+    uint64_t announced = 0;
     bool hasDatabase = false;
     int entries = 0;
     for (std::unique_ptr<wxZipEntry> entry(zip.GetNextEntry()); entry; entry.reset(zip.GetNextEntry())) {
@@ -173,7 +206,17 @@ bool CheckBackupArchive(const std::string& archive, std::string& error)
             error = "The backup " + archive + " holds a file outside its folder: " + raw;
             return false;
         }
+        if (raw == "Tulvo.db3" && entry->IsDir()) {
+            error = "The backup " + archive + " holds a folder Tulvo.db3 instead of the database";
+            return false;
+        }
         hasDatabase = hasDatabase || raw == "Tulvo.db3";
+        // What the headers announce; the unpacking counts again what really comes out.
+        announced += entry->IsDir() || entry->GetSize() < 0 ? 0 : static_cast<uint64_t>(entry->GetSize());
+        if (announced > bound) {
+            error = TooLargeMessage(archive);
+            return false;
+        }
         ++entries;
     }
     if (zip.GetLastError() != wxSTREAM_EOF && zip.GetLastError() != wxSTREAM_NO_ERROR) {
@@ -211,16 +254,19 @@ bool RestoreApplication(const std::string& archive, const std::string& target, s
                 ToProgramPath(fresh + "/config.txt", configPath, error);
     if (done) {
         try {
-            MyZipUtility::ExtractZipArchive(MyFileSystemAccess::GetFileName(archivePath), folderPath);
+            MyZipUtility::ExtractZipArchive(MyFileSystemAccess::GetFileName(archivePath), folderPath, RestoreLimit());
             // The data folder of the copy is where it now lies, whatever the saved
             // configuration named.
             if (std::filesystem::exists(fresh + "/config.txt")) {
                 ConfigurationManager configuration(configPath, true);
                 configuration.WriteStringFromConf("General", "Data_Dir", ".");
             }
-            done = std::filesystem::exists(fresh + "/Tulvo.db3");
+            done = std::filesystem::is_regular_file(std::filesystem::symlink_status(fresh + "/Tulvo.db3"));
             if (!done)
                 error = "The backup " + archive + " holds no Tulvo.db3";
+        } catch (const MyZipUtility::TooLarge&) {
+            error = TooLargeMessage(archive);
+            done = false;
         } catch (const MyException& exception) {
             error = "Unable to restore the backup " + archive + " : " + Describe(exception);
             done = false;

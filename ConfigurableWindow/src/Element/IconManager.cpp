@@ -1,5 +1,7 @@
 #include "ConfigurableWindow/src/Element/IconManager.h"
 
+#include <functional>
+
 #include <utility>
 
 #include <wx/choicdlg.h>
@@ -192,7 +194,10 @@ MyString IconManager::Builder::GetIconName(int32_t iconId) const
 wxBitmap IconManager::Builder::GetIcon(int32_t iconId) const
 {
     const IconInfo_t* icon = FindIcon(iconId);
-    return icon != nullptr ? BitmapFromData(icon->data) : GetPlaceholder();
+    if (icon == nullptr)
+        return GetPlaceholder();
+    const int side = GetSizeSide(icon->size);
+    return BitmapFromData(icon->data, side > 0 ? side : GetSizeSide(SIZE_32));
 }
 
 void IconManager::Builder::SaveField(const IconInfo_t& icon, uint32_t index, const MyString& value)
@@ -377,16 +382,30 @@ Buffer IconManager::GetIconData(int32_t iconId)
     }
 }
 
-wxBitmap IconManager::BitmapFromData(const Buffer& data)
+namespace {
+
+wxBitmap BitmapOrPlaceholder(const std::function<wxImage()>& decode)
 {
     wxImage image;
     {
         wxLogNull quiet;  // undecodable stored data shows the placeholder, not a message
-        image = ImageFromBuffer(data);
+        image = decode();
     }
     if (!image.IsOk())
-        return GetPlaceholder();
+        return IconManager::GetPlaceholder();
     return wxBitmap(image, -1, 1.0);
+}
+
+}  // namespace
+
+wxBitmap IconManager::BitmapFromData(const Buffer& data)
+{
+    return BitmapOrPlaceholder([&] { return ImageFromBuffer(data); });
+}
+
+wxBitmap IconManager::BitmapFromData(const Buffer& data, int side)
+{
+    return BitmapOrPlaceholder([&] { return ImageFromBuffer(data, wxSize(side, side), ImageFit_t::Inside); });
 }
 
 wxBitmap IconManager::GetPlaceholder()

@@ -59,7 +59,8 @@ public:
         uint32_t GetIconSize(int32_t iconId) const;
         // The icon's name; the translation of "N/A" for an id no icon has.
         MyString GetIconName(int32_t iconId) const;
-        // The icon's picture; the placeholder for an id no icon has or undecodable data.
+        // The icon's picture, no larger than its size code's side; the placeholder for an id no
+        // icon has or undecodable data.
         wxBitmap GetIcon(int32_t iconId) const;
         // The icon in memory; null for an id no icon has.
         const IconInfo_t* FindIcon(int32_t iconId) const;
@@ -115,6 +116,9 @@ public:
     // The picture in `data` (any format the image handlers know) at the screen's depth; the
     // placeholder when it does not decode.
     static wxBitmap BitmapFromData(const Buffer& data);
+    // As above, reduced right after decoding to fit in `side` x `side` (proportions kept): an
+    // icon is drawn no larger than its size, whatever picture a stored row holds.
+    static wxBitmap BitmapFromData(const Buffer& data, int side);
     // The 16x16 no-entry sign shown for a missing or undecodable icon.
     static wxBitmap GetPlaceholder();
 

@@ -402,9 +402,32 @@ namespace {
 
 using Row_t = ConfigurationPatch::Table_t::Row_t;
 
+// A clamped identity would name another row: one whose numbers do not fit their columns'
+// widths (64 bits, the entry id 32) refuses the patch.
+void RefuseIdentityOutOfRange(const JSON::Element& key)
+{
+    const JSON::Element bv = key.GetObjectEntry(Keys().bv), cid = key.GetObjectEntry(Keys().cid),
+                        ceid = key.GetObjectEntry(Keys().ceid);
+    // Values of another kind are the getters' to refuse.
+    const auto fits = [](const JSON::Element& number, bool wide) {
+        return number.GetType() != JSON::Element::NUMBER || (wide ? number.FitsInt64() : number.FitsInt32());
+    };
+    if (fits(bv, true) && fits(cid, true) && fits(ceid, false))
+        return;
+    const auto text = [](const JSON::Element& number) {
+        std::string encoded = number.Encode(false).GetCString();
+        while (!encoded.empty() && encoded.back() == '\n')
+            encoded.pop_back();
+        return encoded;
+    };
+    RefusePatch(MyString("Identity out of range in a patch : %s.%s.%s", text(bv).c_str(), text(cid).c_str(),
+                         text(ceid).c_str()));
+}
+
 Row_t ReadIdentity(const JSON::Element& row, bool withCondition)
 {
     const JSON::Element key = row.GetObjectEntry(Keys().foreignKey);
+    RefuseIdentityOutOfRange(key);
     Row_t read;
     read.backupVersion = key.GetObjectEntry(Keys().bv).GetInt64();
     read.clientUniqueId = key.GetObjectEntry(Keys().cid).GetInt64();

@@ -1,5 +1,7 @@
 #include "ConfigurableWindow/src/TopLevelWindow/MenuAndToolBar.h"
 
+#include <memory>
+
 #include <wx/menu.h>
 #include <wx/textdlg.h>
 #include <wx/toolbar.h>
@@ -129,33 +131,90 @@ Buffer MenuEntry::Serialise() const
     return form;
 }
 
-MenuEntry MenuEntry::ReadNode(const Buffer& source)
+namespace {
+
+// Raises `InvalidIndex` unless `byteCount` more bytes lie between the read position and `end`,
+// so that a node read in place never reads past its own wrapper.
+void NeedBytes(const Buffer& source, uint32_t end, uint64_t byteCount)
 {
-    MenuEntry node;
+    const uint32_t position = source.GetSeekPosition();
+    if (position > end || byteCount > end - position)
+        throw Buffer::InvalidIndex("ReadData", "invalid read size");
+}
+
+// The 32-bit word `offset` bytes after the read position; the position stays. The bytes must
+// have been checked by `NeedBytes`.
+uint32_t PeekWord(const Buffer& source, uint32_t offset)
+{
+    const uint32_t position = source.GetSeekPosition();
+    source.SetSeekPosition(position + offset);
+    uint32_t word = 0;
+    source >> word;
+    source.SetSeekPosition(position);
+    return word;
+}
+
+struct TooDeep {};
+
+}  // namespace
+
+void MenuEntry::ReadNode(const Buffer& source, uint32_t end, uint32_t depth, MenuEntry& node)
+{
+    if (depth > MaxStoredDepth)
+        throw TooDeep{};
+    NeedBytes(source, end, 4);
     if (!ActionHandlerManager::ReadOpeningWord(source))
-        return node;
+        return;
+    NeedBytes(source, end, 4);
     source >> node.m_kind;
+    // MyString form: version word, byte count, bytes; Buffer form: byte count, bytes.
+    NeedBytes(source, end, 8);
+    NeedBytes(source, end, 8ull + PeekWord(source, 4));
     node.m_label.Deserialise(source);
+    NeedBytes(source, end, 4);
+    NeedBytes(source, end, 4ull + PeekWord(source, 0));
     static_cast<Serialisable&>(node.m_action).Deserialise(source);
+    NeedBytes(source, end, 4);
     uint32_t count = 0;
     source >> count;
     for (uint32_t i = 0; i < count; ++i) {
-        // The wrapper is this node's to read; the bytes inside are the child's own.
-        Buffer wrapped(100);
-        static_cast<Serialisable&>(wrapped).Deserialise(source);
-        node.AppendChild(Deserialise(wrapped));
+        // The wrapper is this node's to read; the bytes inside are the child's own, read where
+        // they lie rather than copied.
+        NeedBytes(source, end, 4);
+        const uint32_t size = PeekWord(source, 0);
+        NeedBytes(source, end, 4ull + size);
+        const uint32_t childEnd = source.GetSeekPosition() + 4 + size;
+        source.SetSeekPosition(source.GetSeekPosition() + 4);
+        auto child = std::make_unique<MenuEntry>();
+        try {
+            ReadNode(source, childEnd, depth + 1, *child);
+        } catch (const DeserialiseError&) {
+            child = std::make_unique<MenuEntry>();
+        } catch (const Buffer::InvalidIndex&) {
+            child = std::make_unique<MenuEntry>();
+        }
+        source.SetSeekPosition(childEnd);
+        node.m_children.AddElement(child.get());
+        child.release();
     }
-    return node;
 }
 
 MenuEntry MenuEntry::Deserialise(const Buffer& source)
 {
+    MenuEntry root;
     try {
-        return ReadNode(source);
+        ReadNode(source, source.GetSize(), 0, root);
+    } catch (const TooDeep&) {
+        MyException::Log("MenuAndToolBar::MenuEntry", MyException::ERROR,
+                         MyString("Deserialise : menu tree deeper than %u levels, not read",
+                                  static_cast<unsigned>(MaxStoredDepth)));
+        root = MenuEntry();
     } catch (const DeserialiseError&) {
+        root = MenuEntry();
     } catch (const Buffer::InvalidIndex&) {
+        root = MenuEntry();
     }
-    return MenuEntry();
+    return root;
 }
 
 void MenuEntry::ConstructMenu(TopLevelWindow* window, wxMenuBar* menuBar) const

@@ -41,8 +41,12 @@ public:
     Buffer Serialise() const;
     // Reads a node from the read position of `source`. An empty buffer, another first word or
     // a bad form of this node's own fields or child wrappers gives a default node; a child
-    // whose own bytes are bad becomes a default node and its siblings are read.
+    // whose own bytes are bad becomes a default node and its siblings are read. A tree nested
+    // deeper than `MaxStoredDepth` below the root is unreadable as a whole: a default node,
+    // logged. Time and memory are linear in the form's size.
     static MenuEntry Deserialise(const Buffer& source);
+    // Far beyond any designed menu; bounds the reader's (and the builders') recursion.
+    static constexpr uint32_t MaxStoredDepth = 64;
 
     // Builds the root's children into menus of `menuBar`: a sub-menu with children becomes a
     // menu, an action a menu of one item of its name, a spacer and an empty sub-menu nothing.
@@ -81,7 +85,9 @@ public:
 
 private:
     void DeleteChildren();
-    static MenuEntry ReadNode(const Buffer& source);
+    // Reads `node` in place from the read position of `source`, never past `end`; raises
+    // `DeserialiseError` or `Buffer::InvalidIndex` for a bad form of its own fields.
+    static void ReadNode(const Buffer& source, uint32_t end, uint32_t depth, MenuEntry& node);
 
     MyArray<MenuEntry*> m_children;
     uint32_t m_kind = SubMenuKind;

@@ -2,6 +2,7 @@
 
 #include "Utilities/ConfigurationManager.h"
 #include "Utilities/MyException.h"
+#include "Utilities/wxWidgets/Widgets/GifDecoder.h"
 
 #include <wx/log.h>
 #include <wx/mstream.h>
@@ -287,9 +288,8 @@ wxImage Refused(const std::string& reason)
     return wxImage();
 }
 
-}  // namespace
-
-wxImage ImageFromBuffer(const Buffer& bytes)
+// ImageFromBuffer's decoding; a GIF is subsampled while decoding when `keep` is given.
+wxImage Decode(const Buffer& bytes, const wxSize& keep)
 {
     if (bytes.GetSize() == 0)
         return wxImage();
@@ -313,7 +313,39 @@ wxImage ImageFromBuffer(const Buffer& bytes)
     if (*pixels > limit)
         return Refused(std::to_string(*pixels) + " pixels announced, more than " + std::to_string(limit));
     wxImage image;
-    if (!image.LoadFile(stream, chosen->GetType()))
+    if (chosen->GetType() == wxBITMAP_TYPE_GIF)
+        image = DecodeGif(static_cast<const unsigned char*>(bytes.GetDataPtr()), bytes.GetSize(), keep);
+    else
+        image.LoadFile(stream, chosen->GetType());
+    if (!image.IsOk())
         return Refused(std::string(chosen->GetName().utf8_str()) + " that its loader refuses");
+    return image;
+}
+
+}  // namespace
+
+wxImage ImageFromBuffer(const Buffer& bytes)
+{
+    return Decode(bytes, wxDefaultSize);
+}
+
+wxImage ImageFromBuffer(const Buffer& bytes, const wxSize& size, ImageFit_t fit)
+{
+    wxImage image = Decode(bytes, size);
+    if (!image.IsOk() || size.x <= 0 || size.y <= 0)
+        return image;
+    wxSize target = size;
+    if (fit == ImageFit_t::Inside) {
+        if (image.GetWidth() <= size.x && image.GetHeight() <= size.y)
+            return image;
+        // The side that overflows most decides; the other keeps at least one pixel.
+        const int64_t width = image.GetWidth(), height = image.GetHeight();
+        if (width * size.y >= height * size.x)
+            target = wxSize(size.x, static_cast<int>(std::max<int64_t>(1, height * size.x / width)));
+        else
+            target = wxSize(static_cast<int>(std::max<int64_t>(1, width * size.y / height)), size.y);
+    }
+    if (target != image.GetSize())
+        image.Rescale(target.x, target.y, wxIMAGE_QUALITY_HIGH);
     return image;
 }

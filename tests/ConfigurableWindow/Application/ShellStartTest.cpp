@@ -65,6 +65,19 @@ void WriteZip(const fs::path& archive, const std::vector<std::pair<std::string, 
     zip.Close();
 }
 
+// Makes every entry of `archive` announce 1 unpacked byte, in its local header, its data
+// descriptor and its central record, as a crafted archive would.
+void UnderstateSizes(const fs::path& archive)
+{
+    std::string bytes = ReadText(archive);
+    const std::pair<std::string, size_t> fields[] = {
+        {std::string("PK\x03\x04", 4), 22}, {std::string("PK\x07\x08", 4), 12}, {std::string("PK\x01\x02", 4), 24}};
+    for (const auto& [signature, offset] : fields)
+        for (size_t at = bytes.find(signature); at != std::string::npos; at = bytes.find(signature, at + 4))
+            bytes.replace(at + offset, 4, std::string("\x01\0\0\0", 4));
+    WriteText(archive, bytes);
+}
+
 bool HasMenuItem(wxFrame& frame, const char* label)
 {
     wxMenuBar* bar = frame.GetMenuBar();
@@ -195,13 +208,20 @@ TEST_F(ShellStart, ABadBackupIsRefusedAndNothingIsWritten)
         const char* name;
         std::vector<std::pair<std::string, std::string>> entries;  // none: not a zip
         const char* message;
+        bool understated = false;  // the headers announce 1 byte per entry
     };
+    // Zeros deflate a thousandfold: past the 16 MiB that any archive may unpack to.
+    const std::string zeros(24 << 20, '\0');
     const Case cases[] = {
         {"a parent folder", {{"Tulvo.db3", "x"}, {"../evil.txt", "x"}}, "outside its folder"},
         {"a parent inside", {{"Tulvo.db3", "x"}, {"a/../../evil.txt", "x"}}, "outside its folder"},
         {"a parent the Windows way", {{"Tulvo.db3", "x"}, {"..\\evil.txt", "x"}}, "outside its folder"},
         {"no cache", {{"config.txt", "[General]\n"}}, "no Tulvo.db3"},
         {"not a zip", {}, "is not a backup"},
+        {"a folder as cache", {{"Tulvo.db3/", ""}}, "holds a folder Tulvo.db3 instead of the database"},
+        {"a folder as cache besides the file", {{"Tulvo.db3/", ""}, {"Tulvo.db3", "x"}}, "holds a folder Tulvo.db3"},
+        {"a bomb", {{"Tulvo.db3", zeros}}, "is refused: it unpacks to more than 16777216 bytes"},
+        {"a bomb whose headers lie", {{"Tulvo.db3", zeros}}, "is refused: it unpacks to more than 16777216 bytes", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -210,6 +230,8 @@ TEST_F(ShellStart, ABadBackupIsRefusedAndNothingIsWritten)
             WriteText(archive, "plain text");
         else
             WriteZip(archive, c.entries);
+        if (c.understated)
+            UnderstateSizes(archive);
         wxTEST_DIALOG(Start(), WizardAnswer(ApplicationWizard::RestoreBackup, archive.string()),
                       MessageWith(Translated("Installation de l'application"), c.message),
                       WizardAnswer(ApplicationWizard::NewApplication, "", wxID_CANCEL));
@@ -221,6 +243,25 @@ TEST_F(ShellStart, ABadBackupIsRefusedAndNothingIsWritten)
         EXPECT_TRUE(Leftovers().empty());
         Restart();
     }
+}
+
+// The total a backup may unpack to is a setting, in MiB.
+TEST_F(ShellStart, TheRestoreBoundIsASetting)
+{
+    WriteText(Home() / ".Tulvo", "[General]\nMaxRestoreMegabytes=1\n");
+    Restart();
+    std::string noise(2 << 20, '\0');
+    uint32_t state = 12345;
+    for (char& byte : noise)
+        byte = static_cast<char>((state = state * 1103515245 + 12345) >> 24);
+    const fs::path archive = Home() / "backup.zip";
+    WriteZip(archive, {{"Tulvo.db3", "x"}, {"Pieces/scan.bin", noise}});
+    wxTEST_DIALOG(Start(), WizardAnswer(ApplicationWizard::RestoreBackup, archive.string()),
+                  MessageWith(Translated("Installation de l'application"), "it unpacks to more than 1048576 bytes"),
+                  WizardAnswer(ApplicationWizard::NewApplication, "", wxID_CANCEL));
+    EXPECT_EQ(started.application, nullptr);
+    EXPECT_FALSE(fs::exists(ApplicationFolder()));
+    EXPECT_TRUE(Leftovers().empty());
 }
 
 // Another process of the application holds its lock: the box, a non-zero status, nothing

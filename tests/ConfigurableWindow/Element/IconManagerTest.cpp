@@ -1,5 +1,6 @@
 // The icon store: its hidden table, loading, ids, pictures and the import of image files.
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,47 @@ TEST_F(IconManagerTest, PicturesNamesAndStoredData)
     store.RenameIcon(id, MyString("renommee"));
     NextRun();
     EXPECT_EQ(std::string(IconManager::GetIconName(id).GetCString()), "renommee");
+}
+
+// A synchronised icon row may hold any picture: it is drawn no larger than its size code says
+// (only that is kept), and damaged GIF data shows the placeholder.
+TEST_F(IconManagerTest, StoredPicturesAreDrawnNoLargerThanTheirIcon)
+{
+    // One frame of `width` x `height` whose LZW data is a clear code, colour 1, the end code.
+    const auto gif = [](int width, int height, int codeSize, const std::string& data) {
+        std::string g("GIF89a\x01\0\x01\0\x80\0\0\0\0\0\xff\xff\xff,\0\0\0\0", 24);
+        for (int side : {width, height})
+            g += std::string{static_cast<char>(side & 0xFF), static_cast<char>(side >> 8)};
+        g += std::string(1, '\0') + static_cast<char>(codeSize) + static_cast<char>(data.size()) + data;
+        g += std::string(1, '\0') + ";";
+        Buffer bytes(100);
+        bytes.PushPod(static_cast<uint32_t>(g.size()), g.data());
+        return bytes;
+    };
+    const struct {
+        const char* name;
+        const char* size;
+        Buffer data;
+        wxSize drawn;
+    } cases[] = {
+        {"a PNG of 300 x 150 as a 16 x 16 icon", "0", Png(300, 150), wxSize(16, 8)},
+        {"a GIF of 4000 x 1000 as a 24 x 24 icon", "1", gif(4000, 1000, 2, "\x4c\x01"), wxSize(24, 6)},
+        {"a smaller picture as it is", "2", Png(20, 10), wxSize(20, 10)},
+        {"a GIF of code size 12", "0", gif(4, 4, 12, std::string(4, '\0')), wxSize(16, 16)},
+    };
+    IconManager::Initialise();
+    for (size_t i = 0; i < std::size(cases); ++i)
+        StoreIconRecord(std::to_string(i), cases[i].size, cases[i].name, cases[i].data);
+    NextRun();
+    const wxImage placeholder = IconManager::GetPlaceholder().ConvertToImage();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const wxImage drawn = IconManager::GetIcon(static_cast<int32_t>(i)).ConvertToImage();
+        EXPECT_EQ(drawn.GetSize(), cases[i].drawn);
+        const bool isPlaceholder = drawn.GetSize() == placeholder.GetSize() &&
+                                   std::equal(drawn.GetData(), drawn.GetData() + 3 * 16 * 16, placeholder.GetData());
+        EXPECT_EQ(isPlaceholder, i == std::size(cases) - 1);
+    }
 }
 
 TEST_F(IconManagerTest, ImportingBringsThePictureToAnExpectedSize)

@@ -177,6 +177,31 @@ TEST_F(FormulaLanguage, StrictTypesAndIeeeArithmetic)
     EXPECT_EQ(Evaluate("join(\"x\", t)").text, "x|7");
 }
 
+// Literals past the range of a double read as the C library reads them.
+TEST_F(FormulaLanguage, LiteralsBeyondTheDoubleRangeAreInfiniteOrTiny)
+{
+    const double infinity = std::numeric_limits<double>::infinity();
+    const std::string million(1000000, '9');
+    const std::string tiny = "0." + std::string(1000000, '0') + "1";
+    const struct {
+        std::string formula;
+        double expected;
+    } cases[] = {
+        {"1e309", infinity},       {"-1e309", -infinity},        {"1.5E+400*0", std::nan("")},
+        {million, infinity},       {"-" + million, -infinity},   {"1e-400", 0.0},
+        {"4e-320", 4e-320},        {tiny, 0.0},                  {"1.7976931348623157e308", 1.7976931348623157e308},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.formula.substr(0, 40));
+        const Value value = Evaluate(c.formula.c_str());
+        ASSERT_EQ(value.type, Value::NUMBER);
+        if (std::isnan(c.expected))
+            EXPECT_TRUE(std::isnan(value.number));
+        else
+            EXPECT_EQ(value.number, c.expected);
+    }
+}
+
 TEST_F(FormulaLanguage, AnInvalidArgumentStopsTheCall)
 {
     g_probeCalls = 0;

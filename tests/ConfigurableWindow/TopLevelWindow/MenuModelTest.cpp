@@ -151,6 +151,53 @@ TEST_F(MenuModelTest, ABadChildBecomesADefaultNodeAndItsSiblingsAreRead)
     }
 }
 
+// The form of a chain of `depth` sub-menus below the root, each holding the next, written in
+// one pass (nesting serialised children would copy the rest at every level).
+Buffer Chain(uint32_t depth)
+{
+    // Gathered outside a Buffer, which grows by the size of each write.
+    const Buffer leaf = Node(0, "").Serialise();
+    const auto* bytes = reinterpret_cast<const char*>(leaf.GetDataPtr());
+    std::string form;
+    for (uint32_t level = 0; level < depth; ++level) {
+        form.append(bytes, leaf.GetSize() - 4);
+        for (uint32_t word : {1u, (depth - level - 1) * (leaf.GetSize() + 4) + leaf.GetSize()})
+            form.append(reinterpret_cast<const char*>(&word), 4);
+    }
+    form.append(bytes, leaf.GetSize());
+    Buffer wrapped(static_cast<uint32_t>(form.size()));
+    wrapped.PushPod(static_cast<uint32_t>(form.size()), form.data());
+    return wrapped;
+}
+
+uint32_t Depth(const MenuEntry& root)
+{
+    uint32_t depth = 0;
+    for (const MenuEntry* node = &root; node->GetChildCount() > 0; node = &node->GetChild(0))
+        ++depth;
+    return depth;
+}
+
+TEST_F(MenuModelTest, ATreeDeeperThanTheBoundIsRefusedWhole)
+{
+    const struct {
+        uint32_t depth;
+        uint32_t read;
+    } cases[] = {{3, 3}, {MenuEntry::MaxStoredDepth, MenuEntry::MaxStoredDepth}, {MenuEntry::MaxStoredDepth + 1, 0},
+                 {300000, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.depth);
+        const Buffer form = Chain(c.depth);
+        const MenuEntry read = MenuEntry::Deserialise(form);
+        EXPECT_EQ(Depth(read), c.read);
+        if (c.read > 0) {
+            EXPECT_EQ(read.Serialise(), form);
+        }
+    }
+    const std::string log = LogFile(DataDir());
+    EXPECT_NE(log.find("menu tree deeper than 64 levels, not read"), std::string::npos) << log;
+}
+
 TEST_F(MenuModelTest, ToolBarRoundTripsAndAnUnreadableOneIsEmpty)
 {
     Toolbar toolbar;

@@ -122,6 +122,21 @@ INSTANTIATE_TEST_SUITE_P(
                        return buffer;
                    },
                    0, 0, 0, View::NO_ICON, 0, 8},
+        RecordCase{"menuTooDeep",
+                   [] {
+                       View::Config_t config = Settings();
+                       CW::MenuAndToolBar::MenuEntry chain;
+                       for (uint32_t level = 0; level <= CW::MenuAndToolBar::MenuEntry::MaxStoredDepth; ++level) {
+                           CW::MenuAndToolBar::MenuEntry parent;
+                           parent.AppendChild(chain);
+                           chain = parent;
+                       }
+                       config.menu = chain;
+                       Buffer buffer(100u);
+                       View::WriteConfiguration(buffer, config, BoxRecord(4));
+                       return buffer;
+                   },
+                   0, 1, 1, 12, View::SCROLLING_OFF, 4},
         RecordCase{"cutBeforeItsScrollingWord",
                    [] {
                        const Buffer whole = Current();

@@ -1,7 +1,11 @@
 #include "ConfigurableWindow/src/Element/Formula/MathFormulaParser.h"
 
 #include <charconv>
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
+#include <locale.h>
+#include <string>
 
 #include "ConfigurableWindow/src/Element/Formula/MathFormulaFunctions.h"
 #include "Utilities/MyStaticInitialisator.h"
@@ -25,6 +29,19 @@ enum Token : int32_t {
     RPAREN = 266,
     COMMA = 267,
 };
+
+// The value of a number token (plain ASCII), as the C library reads it whatever the process
+// locale: past the range of a double an overflow is infinity and an underflow the nearest
+// double (0 or a subnormal), where from_chars would leave the value unset.
+double NumberLiteral(const char* begin, const char* end)
+{
+    double value = 0.0;
+    if (std::from_chars(begin, end, value).ec != std::errc::result_out_of_range)
+        return value;
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+    const std::string token(begin, end);
+    return strtod_l(token.c_str(), nullptr, cLocale);
+}
 
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -236,7 +253,7 @@ void MathFormulaParser::Initialise(const MyString& formula)
                 if (isNumber) {
                     // Locale-independent: the token is plain ASCII digits with a point.
                     literal->isNumber = true;
-                    std::from_chars(text + start, text + start + length, literal->number);
+                    literal->number = NumberLiteral(text + start, text + start + length);
                 }
                 complete(literal);
                 expectOperand = false;

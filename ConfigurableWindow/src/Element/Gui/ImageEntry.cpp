@@ -175,11 +175,13 @@ MyArray<wxString> ImageEntry::GetEncodingNames()
 void ImageEntry::ChangeEntry()
 {
     wxImage image;
-    if (ShowsRecord())
-        image = ImageFromBuffer(HandledRecord().GetBufferEntries(field.subTableId, field.subTableIndex));
-    if (image.IsOk() && parameters.width != 0 && parameters.height != 0 &&
-        (image.GetWidth() != parameters.width || image.GetHeight() != parameters.height))
-        image.Rescale(parameters.width, parameters.height, wxIMAGE_QUALITY_HIGH);
+    if (ShowsRecord()) {
+        const Buffer stored = HandledRecord().GetBufferEntries(field.subTableId, field.subTableIndex);
+        // Only a control of the picture's own size keeps the whole picture.
+        image = parameters.width > 0 && parameters.height > 0
+                    ? ImageFromBuffer(stored, wxSize(parameters.width, parameters.height), ImageFit_t::Exactly)
+                    : ImageFromBuffer(stored);
+    }
     SetBitmap(image.IsOk() ? wxBitmap(image, -1, 1.0) : Placeholder());
     Refresh(true);
 }

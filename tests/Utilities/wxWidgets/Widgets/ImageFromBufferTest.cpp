@@ -5,13 +5,19 @@
 
 #include "Utilities/ConfigurationManager.h"
 #include "Utilities/MyException.h"
+#include "Utilities/wxWidgets/Widgets/GifDecoder.h"
 #include "tests/Utilities/FilesTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <wx/mstream.h>
 
+#include <algorithm>
+#include <cmath>
+#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -97,6 +103,109 @@ std::string PngHeader(uint32_t width, uint32_t height)
     return p;
 }
 
+// A GIF of one `width` x `height` frame of colour `indices`, LZW-coded as encoders do (a clear
+// code first and whenever the table is full), in sub-blocks of up to 255 bytes. `palette` is
+// a power of two of RGB triples, global unless `local`.
+struct GifFrame_t {
+    int width = 0, height = 0;
+    std::vector<uint8_t> indices;  // in picture order
+    std::vector<uint8_t> palette;
+    int minimumBits = 2;
+    bool interlaced = false, local = false;
+    int transparent = -1;
+};
+
+std::string EncodeGif(const GifFrame_t& f)
+{
+    std::vector<uint8_t> order;  // the rows in stream order
+    std::vector<int> rows;
+    if (f.interlaced) {
+        for (const auto& [start, step] : {std::pair{0, 8}, {4, 8}, {2, 4}, {1, 2}})
+            for (int y = start; y < f.height; y += step)
+                rows.push_back(y);
+    } else {
+        for (int y = 0; y < f.height; ++y)
+            rows.push_back(y);
+    }
+    for (int y : rows)
+        order.insert(order.end(), f.indices.begin() + y * f.width, f.indices.begin() + (y + 1) * f.width);
+
+    std::string codes;
+    uint32_t pending = 0;
+    int pendingBits = 0;
+    const auto emit = [&](int code, int bits) {
+        pending |= static_cast<uint32_t>(code) << pendingBits;
+        for (pendingBits += bits; pendingBits >= 8; pendingBits -= 8, pending >>= 8)
+            codes += static_cast<char>(pending & 0xFF);
+    };
+    const int clear = 1 << f.minimumBits;
+    std::map<std::pair<int, int>, int> table;
+    int bits = f.minimumBits + 1, next = clear + 2, current = -1;
+    emit(clear, bits);
+    for (uint8_t index : order) {
+        if (current < 0) {
+            current = index;
+            continue;
+        }
+        const auto found = table.find({current, index});
+        if (found != table.end()) {
+            current = found->second;
+            continue;
+        }
+        emit(current, bits);
+        if (next == 4096) {
+            emit(clear, bits);
+            table.clear();
+            bits = f.minimumBits + 1;
+            next = clear + 2;
+        } else {
+            table[{current, index}] = next++;
+            if (next > 1 << bits && bits < 12)
+                ++bits;
+        }
+        current = index;
+    }
+    emit(current, bits);
+    emit(clear + 1, bits);
+    if (pendingBits > 0)
+        codes += static_cast<char>(pending & 0xFF);
+
+    const int tableBits = static_cast<int>(std::log2(f.palette.size() / 3)) - 1;
+    const std::string palette(f.palette.begin(), f.palette.end());
+    std::string g = "GIF89a";
+    Le16(g, static_cast<uint32_t>(f.width));
+    Le16(g, static_cast<uint32_t>(f.height));
+    g += static_cast<char>(f.local ? 0 : 0x80 | tableBits);
+    g += std::string(2, '\0') + (f.local ? "" : palette);
+    if (f.transparent >= 0)
+        g += std::string("\x21\xf9\x04\x01\0\0", 6) + static_cast<char>(f.transparent) + '\0';
+    g += ',';
+    Le32(g, 0);
+    Le16(g, static_cast<uint32_t>(f.width));
+    Le16(g, static_cast<uint32_t>(f.height));
+    g += static_cast<char>((f.interlaced ? 0x40 : 0) | (f.local ? 0x80 | tableBits : 0));
+    g += (f.local ? palette : "") + static_cast<char>(f.minimumBits);
+    for (size_t at = 0; at < codes.size(); at += 255) {
+        const std::string block = codes.substr(at, 255);
+        g += static_cast<char>(block.size()) + block;
+    }
+    return g + std::string(1, '\0') + ";";
+}
+
+// A GIF whose frame holds `block`, one LZW data sub-block, of code size `minimumBits`.
+std::string GifWithData(int minimumBits, const std::string& block)
+{
+    std::string g = "GIF89a";
+    Le16(g, 4);
+    Le16(g, 4);
+    g += std::string("\x81\0\0", 3) + std::string(12, '\x40') + ',';
+    Le32(g, 0);
+    Le16(g, 4);
+    Le16(g, 4);
+    g += std::string(1, '\0') + static_cast<char>(minimumBits) + static_cast<char>(block.size()) + block;
+    return g + std::string(1, '\0') + ";";
+}
+
 class ImageFromBufferTest : public testing::Test {
 protected:
     void SetUp() override { MyException::ReconfigureLogFile(Text(m_log), MyException::DEBUG); }
@@ -176,6 +285,131 @@ TEST_F(ImageFromBufferTest, HostileHeadersGiveTheEmptyPictureAndOneLogLine)
     // An empty buffer is no picture and no fault.
     EXPECT_FALSE(ImageFromBuffer(Buffer()).IsOk());
     EXPECT_EQ(std::size(cases), RefusalLines());
+}
+
+// GIF frames decode as the toolkit's own decoder reads them, for every kind of frame, and a
+// frame decoded for a small place keeps a regular subset of its pixels.
+TEST_F(ImageFromBufferTest, GifFramesDecodeAsTheToolkitReadsThem)
+{
+    const auto frame = [](int width, int height, int colours, int minimumBits) {
+        GifFrame_t f;
+        f.width = width;
+        f.height = height;
+        f.minimumBits = minimumBits;
+        for (int i = 0; i < colours; ++i)
+            f.palette.insert(f.palette.end(), {static_cast<uint8_t>(i * 37), static_cast<uint8_t>(255 - i),
+                                               static_cast<uint8_t>(i * 11)});
+        uint32_t state = 99;
+        for (int i = 0; i < width * height; ++i) {
+            state = state * 1103515245 + 12345;
+            // Runs and noise, so that strings grow long and the table fills.
+            f.indices.push_back(static_cast<uint8_t>((i % 7 < 3 ? i / 5 : state >> 16) % colours));
+        }
+        return f;
+    };
+    GifFrame_t interlaced = frame(64, 45, 4, 2);
+    interlaced.interlaced = true;
+    GifFrame_t transparent = frame(9, 20, 8, 3);
+    transparent.local = true;
+    transparent.transparent = 5;
+    const std::pair<const char*, GifFrame_t> cases[] = {
+        {"plain", frame(23, 11, 4, 2)},
+        {"interlaced", interlaced},
+        {"local palette and transparency", transparent},
+        {"one row interlaced", [&] {
+             GifFrame_t f = frame(30, 1, 2, 2);
+             f.interlaced = true;
+             return f;
+         }()},
+        {"256 colours past a full table", frame(160, 120, 256, 8)},
+    };
+    Limit("100000000");
+    for (const auto& [name, f] : cases) {
+        SCOPED_TRACE(name);
+        const Buffer bytes = Bytes(EncodeGif(f));
+        // Decoded for a place of 4 x 3, every step-th pixel of every step-th row is kept.
+        const int step = std::max(1, std::min(f.width / 8, f.height / 6));
+        const wxImage full = DecodeGif(bytes.GetDataPtr(), bytes.GetSize());
+        const wxImage kept = DecodeGif(bytes.GetDataPtr(), bytes.GetSize(), wxSize(4, 3));
+        ASSERT_EQ(kept.GetSize(), wxSize((f.width + step - 1) / step, (f.height + step - 1) / step));
+        for (int y = 0; y < kept.GetHeight(); ++y)
+            for (int x = 0; x < kept.GetWidth(); ++x)
+                ASSERT_EQ(kept.GetRed(x, y), full.GetRed(x * step, y * step)) << step << ": " << x << "," << y;
+        wxImage expected;
+        {
+            wxMemoryInputStream stream(bytes.GetDataPtr(), bytes.GetSize());
+            ASSERT_TRUE(expected.LoadFile(stream, wxBITMAP_TYPE_GIF));
+        }
+        const wxImage image = ImageFromBuffer(bytes);
+        ASSERT_TRUE(image.IsOk());
+        ASSERT_EQ(image.GetSize(), expected.GetSize());
+        for (int y = 0; y < f.height; ++y) {
+            for (int x = 0; x < f.width; ++x) {
+                const bool clear = f.indices[static_cast<size_t>(y * f.width + x)] == f.transparent;
+                ASSERT_EQ(image.HasAlpha() && image.GetAlpha(x, y) == 0, clear) << x << "," << y;
+                ASSERT_EQ(expected.HasMask() && expected.IsTransparent(x, y), clear) << x << "," << y;
+                if (clear)
+                    continue;
+                ASSERT_EQ(image.GetRed(x, y), expected.GetRed(x, y)) << x << "," << y;
+                ASSERT_EQ(image.GetGreen(x, y), expected.GetGreen(x, y)) << x << "," << y;
+                ASSERT_EQ(image.GetBlue(x, y), expected.GetBlue(x, y)) << x << "," << y;
+            }
+        }
+    }
+}
+
+// Damaged LZW data never reaches the toolkit's decoder (a code size of 12 trips its assertion
+// and writes past its tables): the empty picture and one log line.
+TEST_F(ImageFromBufferTest, DamagedGifDataIsRefused)
+{
+    const std::pair<const char*, std::string> cases[] = {
+        {"a code size of 12", GifWithData(12, std::string(4, '\0'))},
+        {"a code size of 0", GifWithData(0, std::string(4, '\0'))},
+        // 3-bit codes: clear (4), then 6, which is no colour.
+        {"a first code that is no colour", GifWithData(2, "\x74\x01")},
+        // clear, 1, then 7 where 6 is the next entry.
+        {"a code past the next entry", GifWithData(2, "\xcc\x0b")},
+    };
+    Limit("100000000");
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        const size_t before = RefusalLines();
+        EXPECT_FALSE(ImageFromBuffer(Bytes(bytes)).IsOk());
+        EXPECT_EQ(before + 1, RefusalLines());
+    }
+}
+
+// Brought to a place right after decoding: reduced to fit inside it, proportions kept (a
+// smaller picture as it is), or scaled to exactly it.
+TEST_F(ImageFromBufferTest, APictureIsBroughtToThePlaceItIsDrawnIn)
+{
+    wxImage wide(1200, 300);
+    wide.SetRGB(wxRect(0, 0, 1200, 300), 10, 200, 30);
+    const struct {
+        const char* name;
+        Buffer bytes;
+        wxSize place;
+        ImageFit_t fit;
+        wxSize expected;
+    } cases[] = {
+        {"a wide PNG in an icon", Encode(wide, wxBITMAP_TYPE_PNG), wxSize(16, 16), ImageFit_t::Inside, wxSize(16, 4)},
+        {"a JPEG in a taller place", Encode(wide, wxBITMAP_TYPE_JPEG), wxSize(100, 400), ImageFit_t::Inside,
+         wxSize(100, 25)},
+        {"a GIF of 6000 x 150 in an icon", Bytes(Gif(6000, 150, 1)), wxSize(24, 24), ImageFit_t::Inside,
+         wxSize(24, 1)},
+        {"a small picture stays", Encode(wxImage(5, 3), wxBITMAP_TYPE_PNG), wxSize(16, 16), ImageFit_t::Inside,
+         wxSize(5, 3)},
+        {"exactly the place", Encode(wide, wxBITMAP_TYPE_BMP), wxSize(40, 30), ImageFit_t::Exactly, wxSize(40, 30)},
+        {"exactly, enlarged", Encode(wxImage(5, 3), wxBITMAP_TYPE_PNG), wxSize(40, 30), ImageFit_t::Exactly,
+         wxSize(40, 30)},
+    };
+    Limit("100000000");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const wxImage image = ImageFromBuffer(c.bytes, c.place, c.fit);
+        ASSERT_TRUE(image.IsOk());
+        EXPECT_EQ(image.GetSize(), c.expected);
+    }
 }
 
 }  // namespace
