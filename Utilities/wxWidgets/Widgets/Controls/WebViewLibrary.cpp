@@ -34,8 +34,12 @@ const WebViewLibrary* WebViewLibrary::Get()
     }
     std::unique_ptr<WebViewLibrary> library(new WebViewLibrary());
     bool complete = true;
+    // The global scope first: a program that links the library and uses one of its variables
+    // holds its own copy of it, the one the library's start-up sets.
     auto find = [handle, &complete](const char* name) {
-        void* found = dlsym(handle, name);
+        void* found = dlsym(RTLD_DEFAULT, name);
+        if (found == nullptr)
+            found = dlsym(handle, name);
         if (found == nullptr) {
             wxLogDebug("%s: no %s", KYL_WX_WEBVIEW_LIBRARY, name);
             complete = false;
