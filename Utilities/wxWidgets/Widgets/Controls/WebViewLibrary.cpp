@@ -70,7 +70,8 @@ const WebViewLibrary* WebViewLibrary::Get()
 
 bool WebViewLibrary::IsWebView(const wxWindow* window)
 {
-    if (g_library == nullptr || window == nullptr)
+    // Without the library loaded the toolkit knows no such class.
+    if (window == nullptr)
         return false;
     const wxClassInfo* webView = wxClassInfo::FindClass("wxWebView");
     return webView != nullptr && window->IsKindOf(webView);

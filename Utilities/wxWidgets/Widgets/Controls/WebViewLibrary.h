@@ -18,7 +18,8 @@ public:
     // it or one of its entry points is missing.
     static const WebViewLibrary* Get();
 
-    // Whether `window` is a web view. False, without loading anything, while no web view was made.
+    // Whether `window` is a web view of the toolkit's. Loads nothing: without the library no
+    // window is one.
     static bool IsWebView(const wxWindow* window);
 
     // wxWebView::IsBackendAvailable and wxWebView::New of the library.
