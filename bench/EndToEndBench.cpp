@@ -17,8 +17,10 @@
 // result columns given to SearchCriterions and run.
 // EditAndSave: the target opened on a stored patient, the name changed, "OK" clicked; beside, a
 // record access on it changed and saved.
-// ShowHistory: "Historique" clicked in the record window, the viewer built and filled with the
+// ShowHistory: "Historique" clicked in the record window, the viewer shown and filled with the
 // name's two values, then closed; beside, GetFieldHistory of the same field.
+// ShowHistoryAgain: the same, after a first view; beside, GetFieldHistory and its rows put
+// into a plain report list.
 // CsvExport: "Exporter" clicked in the search window, the file dialog answered with the path,
 // the file written and its message answered; beside, the same bytes written from the same rows
 // through a plain file stream (the files are compared first).
@@ -794,6 +796,54 @@ void ShowHistory(benchmark::State& state)
         "the viewer did not show the name's two values");
 }
 BENCHMARK(ShowHistory)->Unit(benchmark::kMillisecond);
+
+// The record window's later views of the history (its first one made before the turns), beside
+// the same query and the same rows put into a plain report list kept from turn to turn.
+void ShowHistoryAgain(benchmark::State& state)
+{
+    const DbId record = Setting::Get().withHistory;
+    Hosted hosted(kRecordWindow, record);
+    auto* button = Find<wxButton>(hosted.frame, "Historique");
+    if (hosted.window == nullptr || button == nullptr) {
+        state.SkipWithError("the record window lacks its history button");
+        return;
+    }
+    int shown = 0;
+    Answer answer([&](wxDialog* dialog) {
+        shown = LongestList(dialog);
+        return static_cast<int>(wxID_OK);
+    });
+    PostClick(*button);
+    if (!Flush() || shown != 2) {
+        state.SkipWithError("the first view did not show the name's two values");
+        return;
+    }
+    auto* plain = new wxListCtrl(hosted.frame, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL);
+    plain->InsertColumn(0, "Date");
+    plain->InsertColumn(1, "Utilisateur");
+    inturns::RunInTurns(
+        state,
+        [&] {
+            shown = 0;
+            PostClick(*button);
+            return Flush() && shown == 2;
+        },
+        [&] {
+            const auto history = HistoryConfigurableWindowTableDataPhoneticTextAccess::GetFieldHistory(
+                Int64(record.GetBackupVersion()), Int64(record.GetClientID()), Int32(record.GetLocalId()), kPatients,
+                kSub, SubTableIndex::From(kName.index), HistoryConfigurableWindowTableDataPhoneticTextAccess::GetDefaultDbPath());
+            plain->DeleteAllItems();
+            const uint32_t count = history.GetSize();
+            for (uint32_t k = 0; k < count; ++k) {
+                const auto& row = history.GetElement(count - 1 - k);
+                const long line = plain->InsertItem(static_cast<long>(k), wxString(row.ChangeTimestamp.ToString()));
+                plain->SetItem(line, 1, wxString());
+            }
+            return plain->GetItemCount() == 2;
+        },
+        "the viewer did not show the name's two values");
+}
+BENCHMARK(ShowHistoryAgain)->Unit(benchmark::kMillisecond);
 
 // The list's rows as the file holds them: the titles, then per row its shown cells.
 bool PlainStream(const std::string& path, const MyArray<MyArray<MyString>>& rows)

@@ -4,6 +4,7 @@
 // on screen, letting closed windows go, and the timed start itself (launch, start, shown main
 // window) with its steps reported as counters. Needs a display (xvfb-run).
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <string>
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 #include <wx/app.h>
 #include <wx/evtloop.h>
 
@@ -94,6 +96,28 @@ struct PackageCache {
     std::filesystem::path temporary;
     std::filesystem::path root;
     std::filesystem::path cache;
+};
+
+// The package's cache with `records` records of table 1 in ConfigurableWindowTableData.
+struct RecordsCache : PackageCache {
+    RecordsCache(const std::string& prefix, int records) : PackageCache(prefix)
+    {
+        sqlite3* connection = nullptr;
+        sqlite3_open(cache.c_str(), &connection);
+        const std::string rows =
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(records) +
+            ") INSERT INTO ConfigurableWindowTableData (TableId, DbSyncID, DbSyncInsertedBackupVersion, "
+            "DbSyncInsertedClientUniqueId, DbSyncInsertedClientEntryId, DbSyncDeleted, DbSyncRemovedFromServer, "
+            "DbSyncLastModifiedBackupVersion, DbSyncLastModifiedTimeStamp, DbSyncShallDelete, DbSyncLocallyDeleted, "
+            "DbSyncLocallyModified, DbSyncFKBackupVersion, DbSyncFKClientUniqueId, DbSyncFKClientEntryId) "
+            "SELECT 1, -1, 0, 0, i, 0, 0, -1, -1, 0, 0, 1, 0, 0, i FROM n";
+        char* failure = nullptr;
+        if (sqlite3_exec(connection, rows.c_str(), nullptr, nullptr, &failure) != SQLITE_OK) {
+            std::fprintf(stderr, "%s\n", failure != nullptr ? failure : "the records were not written");
+            std::abort();
+        }
+        sqlite3_close(connection);
+    }
 };
 
 // A home (run folders "<prefix>.XXXXXX") with the application installed on a copy of the cache

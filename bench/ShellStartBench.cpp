@@ -34,25 +34,8 @@ using shell_bench::DrainEvents;
 constexpr int kRecords = 100000;
 
 // The installed application's cache with its records, made once; each start copies it.
-struct Setting : shell_bench::PackageCache {
-    Setting() : PackageCache("shell-start-bench")
-    {
-        sqlite3* connection = nullptr;
-        sqlite3_open(cache.c_str(), &connection);
-        const std::string rows =
-            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(kRecords) +
-            ") INSERT INTO ConfigurableWindowTableData (TableId, DbSyncID, DbSyncInsertedBackupVersion, "
-            "DbSyncInsertedClientUniqueId, DbSyncInsertedClientEntryId, DbSyncDeleted, DbSyncRemovedFromServer, "
-            "DbSyncLastModifiedBackupVersion, DbSyncLastModifiedTimeStamp, DbSyncShallDelete, DbSyncLocallyDeleted, "
-            "DbSyncLocallyModified, DbSyncFKBackupVersion, DbSyncFKClientUniqueId, DbSyncFKClientEntryId) "
-            "SELECT 1, -1, 0, 0, i, 0, 0, -1, -1, 0, 0, 1, 0, 0, i FROM n";
-        char* failure = nullptr;
-        if (sqlite3_exec(connection, rows.c_str(), nullptr, nullptr, &failure) != SQLITE_OK) {
-            std::fprintf(stderr, "%s\n", failure != nullptr ? failure : "the records were not written");
-            std::abort();
-        }
-        sqlite3_close(connection);
-    }
+struct Setting : shell_bench::RecordsCache {
+    Setting() : RecordsCache("shell-start-bench", kRecords) {}
 };
 
 Setting& GetSetting()

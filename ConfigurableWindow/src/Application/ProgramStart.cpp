@@ -65,11 +65,35 @@ bool consoleFollowsLogLevel = false;
 // deletes before wxEntry returns.
 int programStatus = 0;
 
+// Nothing of the program draws with OpenGL, yet the toolkit opens the display by probing it
+// (loading and starting a GL driver), which is a good share of a start and of its exit. The
+// probe is switched off through the toolkit's own setting, which it reads once, while the
+// display opens; a value of the user's own holds. Afterwards the variable goes again, so that
+// the processes the program starts (the web engine's, the programs it opens) get the user's
+// environment.
+const char* const kToolkitGl = "GDK_GL";
+bool toolkitGlSet = false;
+
+void KeepToolkitFromProbingGl()
+{
+    if (std::getenv(kToolkitGl) != nullptr)
+        return;
+    toolkitGlSet = setenv(kToolkitGl, "disable", 1) == 0;
+}
+
+void RestoreToolkitGl()
+{
+    if (toolkitGlSet)
+        unsetenv(kToolkitGl);
+    toolkitGlSet = false;
+}
+
 // The program's toolkit application.
 class TulvoApp : public wxApp {
 public:
     bool OnInit() override
     {
+        RestoreToolkitGl();
         wxInitAllImageHandlers();
         std::string error;
         if (!PrepareProcess(error)) {
@@ -234,6 +258,7 @@ int RunProgram(int argc, char** argv)
     // configuration close with it, after the event loop and the application object.
     MyStaticInitialisator registry;
     wxApp::SetInstance(new TulvoApp());
+    KeepToolkitFromProbingGl();
     // The toolkit answers -1 for a refused OnInit, which is no status: the stored one counts.
     wxEntry(argc, argv);
     return programStatus;

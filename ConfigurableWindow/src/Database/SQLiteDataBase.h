@@ -294,6 +294,9 @@ public:
     // Destroys statement `number`. Raises MyHashTable::InvalidParameter ("Remove",
     // "Element not found").
     void SuppressPreparedStatement(uint32_t number);
+    // The rows that the last INSERT, UPDATE or DELETE run on this connection changed, as
+    // SQLite's changes() counts them.
+    int64_t GetChangedRowCount();
 
     // Flushes the registered flush callbacks, then copies the registered database `name` to
     // `destination` when "PRAGMA integrity_check" answers exactly "ok"; otherwise raises

@@ -59,6 +59,14 @@ void SQLiteDataBase::SuppressPreparedStatement(uint32_t number)
     lock.Release();
 }
 
+int64_t SQLiteDataBase::GetChangedRowCount()
+{
+    lock.Get(0);
+    const int64_t changed = sqlite3_changes64(connection);
+    lock.Release();
+    return changed;
+}
+
 // --- PreparedStatement ----------------------------------------------------------------
 
 SQLiteDataBase::PreparedStatement::PreparedStatement(sqlite3* connection, const MyString& text)

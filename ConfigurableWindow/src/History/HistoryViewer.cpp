@@ -1,5 +1,7 @@
 #include "ConfigurableWindow/src/History/HistoryViewer.h"
 
+#include <map>
+
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableContentAccess.h"
 #include "ConfigurableWindow/src/Plugins/PluginManager.h"
 #include "Utilities/Bool.h"
@@ -26,6 +28,13 @@ DbId SyncIdentity(int64_t backupVersion, int64_t clientId, int32_t entryId)
     return DbId(false, 0, 0, backupVersion, clientId, entryId);
 }
 
+// Each window's viewer, kept for its next view (HistoryViewer::ViewHistory).
+std::map<const wxWindow*, HistoryViewer*>& KeptViewers()
+{
+    static std::map<const wxWindow*, HistoryViewer*> viewers;
+    return viewers;
+}
+
 void AddColumns(wxListCtrl& list, std::initializer_list<const char*> headings)
 {
     long column = 0;
@@ -45,35 +54,124 @@ void Select(wxListCtrl& list, long line)
 
 HistoryViewer::HistoryViewer(wxWindow* parent, const TableId& table, const DbId& record)
     : HistoryViewerTpl(parent, wxString(TranslatedString("Visualisation de l'historique")),
-                       wxSize(762, 337)),
-      fieldTypes(Configuration::GetAllFieldTypes()), typeAccess(FirstTypeRow(table)), table(table), record(record)
+                       wxSize(762, 337))
 {
     AddColumns(*fieldList, {"Champ"});
+    Fill(table, record);
+}
+
+HistoryViewer::~HistoryViewer()
+{
+    auto& kept = KeptViewers();
+    for (auto viewer = kept.begin(); viewer != kept.end(); ++viewer) {
+        if (viewer->second == this) {
+            kept.erase(viewer);
+            break;
+        }
+    }
+}
+
+void HistoryViewer::Fill(const TableId& shownTable, const DbId& shownRecord)
+{
+    auto access = std::make_unique<ConfigurableWindowTypeAccess>(FirstTypeRow(shownTable));
+    const bool kept = typeAccess != nullptr;
+    typeAccess = std::move(access);
+    fieldTypes = Configuration::GetAllFieldTypes();
+    table = shownTable;
+    record = shownRecord;
+    selectedField = -1;
+    selectedRow = -1;
+    textHistory.Clear();
+    phoneticHistory.Clear();
+    tableHistory.Clear();
+    bufferHistory.Clear();
+
+    MyArray<FieldEntryType_t> entries;
+    MyArray<MyString> labels;
+    const ConfigurableWindowTypeAccess& type = *typeAccess;
     for (uint32_t p = 0; p < fieldTypes.GetSize(); ++p) {
         const Configuration::FieldTypeInfo& info = fieldTypes.GetElement(p);
-        const int32_t last = (typeAccess.*info.getMaxSimplifiedIndex)().Val();
-        for (int32_t i = (typeAccess.*info.getMinSimplifiedIndex)().Val(); i <= last; ++i) {
+        const int32_t last = (type.*info.getMaxSimplifiedIndex)().Val();
+        for (int32_t i = (type.*info.getMinSimplifiedIndex)().Val(); i <= last; ++i) {
             const SimplifiedIndex index = SimplifiedIndex::From(i);
-            if (!(typeAccess.*info.getUsed)(index).GetValue())
+            if (!(type.*info.getUsed)(index).GetValue())
                 continue;
-            const FieldType stored = (typeAccess.*info.getType)(index);
+            const FieldType stored = (type.*info.getType)(index);
             if (stored != info.id || !stored.GetSaveHistory())
                 continue;
-            fieldEntries.AddElement(FieldEntryType_t{p, index});
-            fieldList->InsertItem(fieldList->GetItemCount(), wxString((typeAccess.*info.getLabel)(index)));
+            entries.AddElement(FieldEntryType_t{p, index});
+            labels.AddElement((type.*info.getLabel)(index));
+        }
+    }
+    // A kept viewer's field list stays when it would be listed again as it is.
+    bool sameList = kept && static_cast<uint32_t>(fieldList->GetItemCount()) == labels.GetSize();
+    for (uint32_t k = 0; sameList && k < labels.GetSize(); ++k)
+        sameList = fieldList->GetItemText(static_cast<long>(k)) == wxString(labels.GetElement(k));
+    if (!sameList) {
+        fieldList->DeleteAllItems();
+        for (uint32_t k = 0; k < labels.GetSize(); ++k)
+            fieldList->InsertItem(fieldList->GetItemCount(), wxString(labels.GetElement(k)));
+    }
+    fieldEntries = entries;
+    if (kept) {
+        // A kept viewer goes back to what the layout makes: an empty history list. A selected
+        // field hides the value controls and shows the one its value needs, set first; without
+        // a field the three show, empty.
+        historyList->ClearAll();
+        if (fieldList->GetItemCount() == 0) {
+            lineValue->ChangeValue(wxEmptyString);
+            textValue->ChangeValue(wxEmptyString);
+            if (formattedLoaded)
+                formattedValue->Clear();
+            formattedLoaded = false;
+            lineValue->Show();
+            textValue->Show();
+            formattedValue->Show();
+            valueArea->Layout();
         }
     }
     if (fieldList->GetItemCount() > 0)
         Select(*fieldList, 0);
 }
 
-HistoryViewer::~HistoryViewer() = default;
-
 void HistoryViewer::ViewHistory(wxWindow* parent, const TableId& table, const DbId& record)
 {
+    auto& kept = KeptViewers();
+    const auto found = parent != nullptr ? kept.find(parent) : kept.end();
+    if (found != kept.end() && !found->second->IsModal() && !found->second->IsBeingDeleted()) {
+        HistoryViewer* viewer = found->second;
+        viewer->Fill(table, record);
+        viewer->PlaceAsNew();
+        viewer->ShowModal();
+        return;
+    }
     auto* viewer = new HistoryViewer(parent, table, record);
+    if (parent == nullptr || found != kept.end()) {
+        viewer->ShowModal();
+        viewer->Destroy();
+        return;
+    }
+    kept[parent] = viewer;
+    viewer->NotePlace();
     viewer->ShowModal();
-    viewer->Destroy();
+}
+
+void HistoryViewer::NotePlace()
+{
+    placedRect = GetRect();
+    placedParentRect = GetParent() != nullptr ? GetParent()->GetScreenRect() : wxRect();
+}
+
+void HistoryViewer::PlaceAsNew()
+{
+    // Centring asks the display for its geometry: done again only when the viewer or its
+    // window moved or changed size since.
+    const wxRect parentRect = GetParent() != nullptr ? GetParent()->GetScreenRect() : wxRect();
+    if (GetRect() == placedRect && parentRect == placedParentRect)
+        return;
+    SetSize(wxSize(762, 337));
+    Centre(wxBOTH);
+    NotePlace();
 }
 
 void HistoryViewer::ShowValue(wxWindow* control)
@@ -183,14 +281,16 @@ void HistoryViewer::OnHistoryItemSelected(wxListEvent& event)
         return;
     const FieldEntryType_t& entry = fieldEntries.GetElement(static_cast<uint32_t>(selectedField));
     const Configuration::FieldTypeInfo& info = fieldTypes.GetElement(entry.fieldTypeIndex);
-    const FieldType type = (typeAccess.*info.getType)(entry.simplifiedIndex);
+    const FieldType type = ((*typeAccess).*info.getType)(entry.simplifiedIndex);
     // Row `selectedRow` of the list is the array's row counted from its end.
     const auto newest = [&](const auto& history) -> const auto& {
         return history.GetElement(history.GetSize() - 1 - static_cast<uint32_t>(selectedRow));
     };
+    // A kept viewer often shows the value it showed last: the control is set only for another.
     const auto line = [&](const wxString& text) {
         ShowValue(lineValue);
-        lineValue->SetValue(text);
+        if (lineValue->GetValue() != text)
+            lineValue->SetValue(text);
     };
 
     if (type == Configuration::TextFieldType || type == Configuration::EMailFieldType ||
@@ -223,6 +323,7 @@ void HistoryViewer::OnHistoryItemSelected(wxListEvent& event)
     } else if (type == Configuration::FormattedTextFieldType) {
         ShowValue(formattedValue);
         formattedValue->LoadFromBuffer(Buffer(newest(textHistory).NewValue));
+        formattedLoaded = true;
     } else if (type == Configuration::TableFieldType) {
         const auto& row = newest(tableHistory);
         line(wxString(TableEntryName(info.getFullIndex(entry.simplifiedIndex), row.NewValue_BV.GetValue(),

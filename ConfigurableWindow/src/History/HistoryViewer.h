@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "ConfigurableWindow/src/Configuration/Configuration.h"
 #include "ConfigurableWindow/src/Database/ConfigurableWindowTypeAccess.h"
@@ -34,13 +35,22 @@ public:
     HistoryViewer(wxWindow* parent, const TableId& table, const DbId& record);
     ~HistoryViewer() override;
 
-    // Shows the viewer modally and destroys it when it closes.
+    // Shows the viewer of `record` modally. A window's viewer stays, hidden, once closed, and
+    // is filled anew for the window's next view: its controls are built once per window. It
+    // goes with the window; a viewer without a parent window, or asked for while the window's
+    // own is still open, is destroyed when it closes.
     static void ViewHistory(wxWindow* parent, const TableId& table, const DbId& record);
 
     void OnFieldSelected(wxListEvent& event) override;
     void OnHistoryItemSelected(wxListEvent& event) override;
 
 private:
+    // Shows `table` and `record` as a new viewer shows them: their fields, the first one
+    // selected. A table without a type row raises MyArray's InvalidParameter and changes nothing.
+    void Fill(const TableId& table, const DbId& record);
+    // The place a new viewer takes (its size, centred on its window), and the note of it.
+    void PlaceAsNew();
+    void NotePlace();
     void ShowValue(wxWindow* control);
     void LoadUsers();
     wxString UserName(int64_t backupVersion, int64_t clientId, int32_t entryId) const;
@@ -48,7 +58,7 @@ private:
 
     MyArray<Configuration::FieldTypeInfo> fieldTypes;
     MyArray<FieldEntryType_t> fieldEntries;
-    ConfigurableWindowTypeAccess typeAccess;
+    std::unique_ptr<ConfigurableWindowTypeAccess> typeAccess;
     int32_t selectedField = -1;
     int32_t selectedRow = -1;
     MyArray<HistoryConfigurableWindowTableDataTextAccess::GetFieldHistoryResult_t> textHistory;
@@ -58,6 +68,10 @@ private:
     TableId table;
     DbId record;
     MyArray<MyString> userNames;
+    // Whether the formatted-text control holds a loaded value.
+    bool formattedLoaded = false;
+    // Where the viewer and its window were when it was last placed.
+    wxRect placedRect, placedParentRect;
     MyArray<DbId> userIds;
 };
 

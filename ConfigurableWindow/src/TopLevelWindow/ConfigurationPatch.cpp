@@ -214,6 +214,12 @@ struct Arguments_t {
         order.push_back(static_cast<int>(values.size()));
         values.push_back(&value);
     }
+    void Clear()
+    {
+        values.clear();
+        numbers.clear();
+        order.clear();
+    }
 };
 
 void FillArguments(const MyArray<Arg_t>& arguments, Arguments_t* const& given)
@@ -291,7 +297,9 @@ struct ConfigurationPatch::Table_t {
     std::vector<Field_t> fields;
     std::vector<Row_t> added, deleted, changed;
     // Statement numbers on the database, made on first use (-1 before).
-    int64_t findStatement = -1, deleteStatement = -1, updateStatement = -1, changesStatement = -1;
+    int64_t findStatement = -1, deleteStatement = -1, updateStatement = -1;
+    // One statement's arguments at a time: their buffers are kept from row to row.
+    Arguments_t arguments;
 
     // "c1"=? AND "c2"=? ...; "1" without fields.
     MyString Check() const
@@ -321,7 +329,7 @@ struct ConfigurationPatch::Table_t {
             return MyString("SELECT COUNT(*), IFNULL(MAX(%s), 0) FROM %s WHERE %s", Check().GetCString(),
                             quoted.GetCString(), kIdentityCondition);
         });
-        Arguments_t arguments;
+        arguments.Clear();
         for (const Value_t& value : row.expected)
             arguments.Value(value);
         row.AddIdentity(arguments);
@@ -343,7 +351,7 @@ struct ConfigurationPatch::Table_t {
             return MyString("UPDATE %s SET DbSyncShallDelete=1, DbSyncLocallyDeleted=1 WHERE %s AND (? OR (%s))",
                             quoted.GetCString(), kIdentityCondition, Check().GetCString());
         });
-        Arguments_t arguments;
+        arguments.Clear();
         row.AddIdentity(arguments);
         arguments.Number(onlyIfExpected ? kFalse : kTrue);
         for (const Value_t& value : row.expected)
@@ -362,7 +370,7 @@ struct ConfigurationPatch::Table_t {
             return MyString("UPDATE %s SET %s WHERE %s AND (? OR (%s))", quoted.GetCString(), assignments.GetCString(),
                             kIdentityCondition, Check().GetCString());
         });
-        Arguments_t arguments;
+        arguments.Clear();
         for (const Value_t& value : row.written)
             arguments.Value(value);
         row.AddIdentity(arguments);
@@ -377,16 +385,12 @@ struct ConfigurationPatch::Table_t {
     {
         database.ExecutePreparedStatement(statement, Callback<MyArray<Arg_t>>(&FillArguments, &arguments),
                                           Callback<SQLiteDataBase::PreparedStatement::RowResult>());
-        const uint32_t changes = Prepared(database, changesStatement, [] { return MyString("%s", "SELECT changes(), 0"); });
-        RowCount_t counted;
-        database.ExecutePreparedStatement(changes, Callback<MyArray<Arg_t>>(),
-                                          Callback<SQLiteDataBase::PreparedStatement::RowResult>(&CountRows, &counted));
-        return counted.count > 0;
+        return database.GetChangedRowCount() > 0;
     }
 
     void Release(SQLiteDataBase& database)
     {
-        for (int64_t* number : {&findStatement, &deleteStatement, &updateStatement, &changesStatement}) {
+        for (int64_t* number : {&findStatement, &deleteStatement, &updateStatement}) {
             if (*number >= 0)
                 database.SuppressPreparedStatement(static_cast<uint32_t>(*number));
             *number = -1;
@@ -406,10 +410,8 @@ using Row_t = ConfigurationPatch::Table_t::Row_t;
 
 // A clamped identity would name another row: one whose numbers do not fit their columns'
 // widths (64 bits, the entry id 32) refuses the patch.
-void RefuseIdentityOutOfRange(const JSON::Element& key)
+void RefuseIdentityOutOfRange(const JSON::Element& bv, const JSON::Element& cid, const JSON::Element& ceid)
 {
-    const JSON::Element bv = key.GetObjectEntry(Keys().bv), cid = key.GetObjectEntry(Keys().cid),
-                        ceid = key.GetObjectEntry(Keys().ceid);
     // Values of another kind are the getters' to refuse.
     const auto fits = [](const JSON::Element& number, bool wide) {
         return number.GetType() != JSON::Element::NUMBER || (wide ? number.FitsInt64() : number.FitsInt32());
@@ -429,11 +431,13 @@ void RefuseIdentityOutOfRange(const JSON::Element& key)
 Row_t ReadIdentity(const JSON::Element& row, bool withCondition)
 {
     const JSON::Element key = row.GetObjectEntry(Keys().foreignKey);
-    RefuseIdentityOutOfRange(key);
+    const JSON::Element bv = key.GetObjectEntry(Keys().bv), cid = key.GetObjectEntry(Keys().cid),
+                        ceid = key.GetObjectEntry(Keys().ceid);
+    RefuseIdentityOutOfRange(bv, cid, ceid);
     Row_t read;
-    read.backupVersion = key.GetObjectEntry(Keys().bv).GetInt64();
-    read.clientUniqueId = key.GetObjectEntry(Keys().cid).GetInt64();
-    read.clientEntryId = key.GetObjectEntry(Keys().ceid).GetInt32();
+    read.backupVersion = bv.GetInt64();
+    read.clientUniqueId = cid.GetInt64();
+    read.clientEntryId = ceid.GetInt32();
     if (withCondition)
         read.identity = MyString("DbSyncFKBackupVersion=%" PRId64 " AND DbSyncFKClientUniqueId=%" PRId64
                              " AND DbSyncFKClientEntryId=%" PRId64,
@@ -450,6 +454,7 @@ ConfigurationPatch::ConfigurationPatch(SQLiteDataBase& database, const MyString&
     const JSON::Element descriptions = root.GetObjectEntry(Keys().guiDescription);
     const JSON::Element changes = root.GetObjectEntry(Keys().guiPatch);
     const uint32_t tableCount = descriptions.GetArraySize();
+    m_tables.reserve(tableCount);
     for (uint32_t i = 0; i < tableCount; ++i) {
         const JSON::Element description = descriptions.GetArrayEntry(i);
         const JSON::Element change = changes.GetArrayEntry(i);
@@ -476,6 +481,7 @@ ConfigurationPatch::ConfigurationPatch(SQLiteDataBase& database, const MyString&
 
         const JSON::Element added = change.GetObjectEntry(Keys().added);
         const uint32_t addedCount = added.GetArraySize();
+        table.added.reserve(addedCount);
         for (uint32_t r = 0; r < addedCount; ++r) {
             const JSON::Element entry = added.GetArrayEntry(r);
             Row_t row = ReadIdentity(entry, true);
@@ -497,6 +503,7 @@ ConfigurationPatch::ConfigurationPatch(SQLiteDataBase& database, const MyString&
 
         const JSON::Element deleted = change.GetObjectEntry(Keys().suppressed);
         const uint32_t deletedCount = deleted.GetArraySize();
+        table.deleted.reserve(deletedCount);
         for (uint32_t r = 0; r < deletedCount; ++r) {
             const JSON::Element entry = deleted.GetArrayEntry(r);
             Row_t row = ReadIdentity(entry, false);
@@ -506,6 +513,7 @@ ConfigurationPatch::ConfigurationPatch(SQLiteDataBase& database, const MyString&
 
         const JSON::Element changed = change.GetObjectEntry(Keys().modified);
         const uint32_t changedCount = changed.GetArraySize();
+        table.changed.reserve(changedCount);
         for (uint32_t r = 0; r < changedCount; ++r) {
             const JSON::Element entry = changed.GetArrayEntry(r);
             Row_t row = ReadIdentity(entry, false);

@@ -20,10 +20,12 @@
 #include "Utilities/ConfigurationManager.h"
 #include "Utilities/MyStringUtility.h"
 #include "Utilities/Translation.h"
+#include "Utilities/wxWidgets/Widgets/Controls/WebViewLibrary.h"
 
 namespace {
 
-const char* g_backend = wxWebViewBackendWebKit;
+// Null: the library's WebKit backend.
+const char* g_backend = nullptr;
 bool g_missingEngineShown = false;
 
 int32_t BusyWaitMilliseconds()
@@ -95,7 +97,9 @@ void HtmlCtrl::UseBackend(const char* backend)
 HtmlCtrl::HtmlCtrl(wxWindow* parent, long id)
     : wxWindow(parent, static_cast<wxWindowID>(id), wxDefaultPosition, wxDefaultSize, 0)
 {
-    if (!wxWebView::IsBackendAvailable(g_backend)) {
+    const WebViewLibrary* library = WebViewLibrary::Get();
+    const char* backend = g_backend != nullptr || library == nullptr ? g_backend : library->BackendWebKit();
+    if (library == nullptr || !library->IsBackendAvailable(backend)) {
         if (!g_missingEngineShown) {
             g_missingEngineShown = true;
             wxMessageBox(wxString(TranslatedString(
@@ -106,21 +110,20 @@ HtmlCtrl::HtmlCtrl(wxWindow* parent, long id)
     }
     m_pageFile = MyFileSystemAccess::GetTemporaryFileName("html");
     m_hasPageFile = true;
-    m_webView = wxWebView::New(this, wxID_ANY, wxWebViewDefaultURLStr, wxDefaultPosition,
-                               wxDefaultSize, g_backend, 0);
+    m_webView = library->New(this, wxID_ANY, library->DefaultUrl(), backend);
     if (m_webView == nullptr)
         return;
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(m_webView, 1, wxEXPAND);
     SetSizer(sizer);
     // The web view's first, blank page is the control's own load too.
-    m_ownNavigations.push_back(wxWebViewDefaultURLStr);
-    m_webView->Bind(wxEVT_WEBVIEW_NAVIGATING, &HtmlCtrl::OnOpenURI, this);
-    m_webView->Bind(wxEVT_WEBVIEW_LOADED, &HtmlCtrl::OnDOMLoaded, this);
-    m_webView->Bind(wxEVT_WEBVIEW_NAVIGATED, &HtmlCtrl::OnNavigated, this);
-    m_webView->Bind(wxEVT_WEBVIEW_ERROR, &HtmlCtrl::OnLoadError, this);
-    m_webView->Bind(wxEVT_WEBVIEW_NEWWINDOW, &HtmlCtrl::OnCreateBrowser, this);
-    m_webView->Bind(wxEVT_WEBVIEW_TITLE_CHANGED, &HtmlCtrl::OnTitleChanged, this);
+    m_ownNavigations.push_back(library->DefaultUrl());
+    m_webView->Bind(library->navigating, &HtmlCtrl::OnOpenURI, this);
+    m_webView->Bind(library->loaded, &HtmlCtrl::OnDOMLoaded, this);
+    m_webView->Bind(library->navigated, &HtmlCtrl::OnNavigated, this);
+    m_webView->Bind(library->error, &HtmlCtrl::OnLoadError, this);
+    m_webView->Bind(library->newWindow, &HtmlCtrl::OnCreateBrowser, this);
+    m_webView->Bind(library->titleChanged, &HtmlCtrl::OnTitleChanged, this);
     WaitWhileBusy();
     LoadPage("<p></p>");
 }
@@ -128,12 +131,13 @@ HtmlCtrl::HtmlCtrl(wxWindow* parent, long id)
 HtmlCtrl::~HtmlCtrl()
 {
     if (m_webView != nullptr) {
-        m_webView->Unbind(wxEVT_WEBVIEW_NAVIGATING, &HtmlCtrl::OnOpenURI, this);
-        m_webView->Unbind(wxEVT_WEBVIEW_LOADED, &HtmlCtrl::OnDOMLoaded, this);
-        m_webView->Unbind(wxEVT_WEBVIEW_NAVIGATED, &HtmlCtrl::OnNavigated, this);
-        m_webView->Unbind(wxEVT_WEBVIEW_ERROR, &HtmlCtrl::OnLoadError, this);
-        m_webView->Unbind(wxEVT_WEBVIEW_NEWWINDOW, &HtmlCtrl::OnCreateBrowser, this);
-        m_webView->Unbind(wxEVT_WEBVIEW_TITLE_CHANGED, &HtmlCtrl::OnTitleChanged, this);
+        const WebViewLibrary* library = WebViewLibrary::Get();
+        m_webView->Unbind(library->navigating, &HtmlCtrl::OnOpenURI, this);
+        m_webView->Unbind(library->loaded, &HtmlCtrl::OnDOMLoaded, this);
+        m_webView->Unbind(library->navigated, &HtmlCtrl::OnNavigated, this);
+        m_webView->Unbind(library->error, &HtmlCtrl::OnLoadError, this);
+        m_webView->Unbind(library->newWindow, &HtmlCtrl::OnCreateBrowser, this);
+        m_webView->Unbind(library->titleChanged, &HtmlCtrl::OnTitleChanged, this);
     }
     if (m_hasPageFile) {
         try {

@@ -4,13 +4,13 @@
 
 #include <wx/event.h>
 #include <wx/panel.h>
-#include <wx/webview.h>
 
 #include "ConfigurableWindow/src/Element/Gui/TableLinks/ListResultInterface.h"
 #include "ConfigurableWindow/src/Element/Gui/TableLinks/ThumbGridLayout.h"
 #include "Utilities/ConfigurationIds.h"
 #include "Utilities/DbId.h"
 #include "Utilities/MyArray.h"
+#include "Utilities/wxWidgets/Widgets/Controls/WebViewLibrary.h"
 #include "Utilities/wxWidgets/Widgets/Controls/WebViewPress.h"
 
 class wxGridSizer;
@@ -97,7 +97,7 @@ public:
     static void BindClicks(wxWindow* window, void (Sink::*handler)(wxMouseEvent&), Sink* sink, uint32_t number)
     {
         window->Bind(wxEVT_LEFT_DOWN, handler, sink, wxID_ANY, wxID_ANY, new Child::ChildReference(number));
-        if (dynamic_cast<wxWebView*>(window) != nullptr)
+        if (WebViewLibrary::IsWebView(window))
             ForwardWebViewPresses(window);
         for (wxWindow* below : window->GetChildren())
             BindClicks(below, handler, sink, number);
