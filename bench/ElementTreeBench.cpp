@@ -158,23 +158,29 @@ void EmptyCache()
     sizer.Save(true);
 }
 
-void WindowFromDefinitionWarm(benchmark::State& state)
+// Builds from the definition (the large one or not), after one build that fills the cache.
+void WarmBuilds(benchmark::State& state, bool large)
 {
-    Definition::Get();
     ConfigurableWindow::ConfigurableWindow* host = nullptr;
     delete NewFrame();
     {
         wxFrame* frame = NewFrame();
-        BuildWindow(frame, host);
+        BuildWindow(frame, host, large);
         delete frame;
     }
     for (auto _ : state) {
         wxFrame* frame = NewFrame();
-        benchmark::DoNotOptimize(BuildWindow(frame, host));
+        benchmark::DoNotOptimize(BuildWindow(frame, host, large));
         state.PauseTiming();
         delete frame;
         state.ResumeTiming();
     }
+}
+
+void WindowFromDefinitionWarm(benchmark::State& state)
+{
+    Definition::Get();
+    WarmBuilds(state, false);
 }
 BENCHMARK(WindowFromDefinitionWarm)->Unit(benchmark::kMillisecond);
 
@@ -190,19 +196,7 @@ BENCHMARK(DirectControls)->Unit(benchmark::kMillisecond);
 void LargeWindowFromDefinition(benchmark::State& state)
 {
     Definition::Get().LargeEntry();
-    ConfigurableWindow::ConfigurableWindow* host = nullptr;
-    {
-        wxFrame* frame = NewFrame();
-        BuildWindow(frame, host, true);
-        delete frame;
-    }
-    for (auto _ : state) {
-        wxFrame* frame = NewFrame();
-        benchmark::DoNotOptimize(BuildWindow(frame, host, true));
-        state.PauseTiming();
-        delete frame;
-        state.ResumeTiming();
-    }
+    WarmBuilds(state, true);
 }
 BENCHMARK(LargeWindowFromDefinition)->Unit(benchmark::kMillisecond);
 
