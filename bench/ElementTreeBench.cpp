@@ -248,7 +248,8 @@ void LargeBesideDirect(benchmark::State& state)
         state.counters["cpu_ratio"] = cpu[0] / cpu[1];
     }
 }
-BENCHMARK(LargeBesideDirect)->Unit(benchmark::kMillisecond);
+// Two iterations, so that each side goes first once.
+BENCHMARK(LargeBesideDirect)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 void WindowFromDefinitionCold(benchmark::State& state)
 {
