@@ -13,10 +13,11 @@
 // TypeReadsAndDirectControls: the same type, selector and view reads, the queries of every
 // sizer, then the direct build.
 // LargeWindowFromDefinition: the warm build at 10,000 entries (20 box sizers of 500), beside
-// LargeDirectControls: the same made directly.
+// LargeDirectControls: the same made directly; LargeBesideDirect: both in turns in one run.
 // ElementChangeThroughTree: OnTriggerElementChange on the window's root (no scripts) beside
 // ElementChangeDirect: OnElementChanged of the 1,000 entries called directly.
 
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -39,6 +40,7 @@
 #include "bench/CacheBenchSupport.h"
 #include "bench/ElementBenchSupport.h"
 #include "bench/GuiBenchSupport.h"
+#include "bench/InTurnsBenchSupport.h"
 
 namespace {
 
@@ -158,23 +160,29 @@ void EmptyCache()
     sizer.Save(true);
 }
 
-void WindowFromDefinitionWarm(benchmark::State& state)
+// Builds from the definition (the large one or not), after one build that fills the cache.
+void WarmBuilds(benchmark::State& state, bool large)
 {
-    Definition::Get();
     ConfigurableWindow::ConfigurableWindow* host = nullptr;
     delete NewFrame();
     {
         wxFrame* frame = NewFrame();
-        BuildWindow(frame, host);
+        BuildWindow(frame, host, large);
         delete frame;
     }
     for (auto _ : state) {
         wxFrame* frame = NewFrame();
-        benchmark::DoNotOptimize(BuildWindow(frame, host));
+        benchmark::DoNotOptimize(BuildWindow(frame, host, large));
         state.PauseTiming();
         delete frame;
         state.ResumeTiming();
     }
+}
+
+void WindowFromDefinitionWarm(benchmark::State& state)
+{
+    Definition::Get();
+    WarmBuilds(state, false);
 }
 BENCHMARK(WindowFromDefinitionWarm)->Unit(benchmark::kMillisecond);
 
@@ -190,19 +198,7 @@ BENCHMARK(DirectControls)->Unit(benchmark::kMillisecond);
 void LargeWindowFromDefinition(benchmark::State& state)
 {
     Definition::Get().LargeEntry();
-    ConfigurableWindow::ConfigurableWindow* host = nullptr;
-    {
-        wxFrame* frame = NewFrame();
-        BuildWindow(frame, host, true);
-        delete frame;
-    }
-    for (auto _ : state) {
-        wxFrame* frame = NewFrame();
-        benchmark::DoNotOptimize(BuildWindow(frame, host, true));
-        state.PauseTiming();
-        delete frame;
-        state.ResumeTiming();
-    }
+    WarmBuilds(state, true);
 }
 BENCHMARK(LargeWindowFromDefinition)->Unit(benchmark::kMillisecond);
 
@@ -213,6 +209,47 @@ void LargeDirectControls(benchmark::State& state)
     }
 }
 BENCHMARK(LargeDirectControls)->Unit(benchmark::kMillisecond);
+
+// The two large builds in turns, each going first every other time so that both meet the same
+// load (a build takes minutes on a busy machine); frames deleted outside the timing. Reports
+// "ratio" (elapsed) and "cpu_ratio" (this thread's CPU time), the program's over the direct one's.
+void LargeBesideDirect(benchmark::State& state)
+{
+    Definition::Get().LargeEntry();
+    ConfigurableWindow::ConfigurableWindow* host = nullptr;
+    {
+        wxFrame* frame = NewFrame();
+        BuildWindow(frame, host, true);
+        delete frame;
+    }
+    double elapsed[2] = {0, 0};
+    double cpu[2] = {0, 0};
+    bool programFirst = true;
+    for (auto _ : state) {
+        for (int turn = 0; turn < 2; ++turn) {
+            const int side = programFirst == (turn == 0) ? 0 : 1;
+            wxFrame* frame = NewFrame();
+            const auto start = std::chrono::steady_clock::now();
+            const double startCpu = inturns::ThreadSeconds();
+            if (side == 0)
+                BuildWindow(frame, host, true);
+            else
+                BuildDirectly(frame, kLargeEntriesPerSizer);
+            cpu[side] += inturns::ThreadSeconds() - startCpu;
+            elapsed[side] += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            state.PauseTiming();
+            delete frame;
+            state.ResumeTiming();
+        }
+        programFirst = !programFirst;
+    }
+    if (elapsed[1] > 0 && cpu[1] > 0) {
+        state.counters["ratio"] = elapsed[0] / elapsed[1];
+        state.counters["cpu_ratio"] = cpu[0] / cpu[1];
+    }
+}
+// Two iterations, so that each side goes first once.
+BENCHMARK(LargeBesideDirect)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 void WindowFromDefinitionCold(benchmark::State& state)
 {

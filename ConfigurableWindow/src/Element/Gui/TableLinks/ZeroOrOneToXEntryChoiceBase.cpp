@@ -1,6 +1,9 @@
 #include "ConfigurableWindow/src/Element/Gui/TableLinks/ZeroOrOneToXEntryChoiceBase.h"
 
+#include <memory>
+
 #include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/LocalCacheReadScope.h"
 #include "ConfigurableWindow/src/Database/SearchCriterions.h"
 #include "ConfigurableWindow/src/Element/ConfigurableString.h"
 #include "ConfigurableWindow/src/Element/SizerElement.h"
@@ -9,6 +12,7 @@
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
 #include "Utilities/MyException.h"
 #include "Utilities/Translation.h"
+#include "Utilities/wxWidgets/Widgets/ChoiceItems.h"
 
 namespace ConfigurableWindow {
 
@@ -110,30 +114,47 @@ void ZeroOrOneToXEntryChoiceBase::Reconfigure()
     callbackTable = targetTable;
 
     const Buffer configuration = ConfigurableStringConfiguration::SerialiseConfiguration(displayConfiguration);
-    const MyArray<MyArray<MyString>> found = SearchCriterions(targetTable).PerformSearch(true);
-    MyArray<MyString> labels(found.GetSize() + 1);
-    MyArray<DbId> identities(found.GetSize() + 1);
+    MyArray<MyString> labels;
+    MyArray<DbId> identities;
     MyArray<TableId> parentTables;
     if (optionalLink)
         parentTables.AddElement(targetTable);
-    for (uint32_t i = 0; i < found.GetSize(); ++i) {
-        const DbId id = SearchCriterions::ExtractID(found.GetElement(i).GetElement(0));
-        ConfigurableWindowDataHandler handler(targetTable, id, false, MyArray<TableRelation::LinkedTableInfo_t>(),
-                                              nullptr, Callback<ConfigurableWindowDataHandler::AddCallbackData_t>(),
-                                              Callback<ConfigurableWindowDataHandler::AddCallbackData_t>(),
-                                              MyArray<ConfigurableWindowDataHandler::DefaultValueEntry_t>());
-        ConfigurableWindowDataHandlerHelper helper(handler, RelationPath(), targetTable, false);
-        // Each string reads the configuration from its start.
-        configuration.ResetSeekPosition();
-        ConfigurableString label(configuration, nullptr, &helper, parentTables, Callback<MyString>());
-        MyArray<ConfigurableString::ParentTableInfo_t> parents;
-        if (optionalLink)
-            parents.AddElement({targetTable, id});
-        labels.AddElement(label.GetValue(false, parents));
-        identities.AddElement(id);
+    {
+        // The search and every read share one transaction; one handler and one string walk the
+        // records, moved to each target as a window moves to another record.
+        const LocalCacheReadScope reading;
+        const MyArray<MyArray<MyString>> found = SearchCriterions(targetTable).PerformSearch(true);
+        labels = MyArray<MyString>(found.GetSize() + 1);
+        identities = MyArray<DbId>(found.GetSize() + 1);
+        std::unique_ptr<ConfigurableWindowDataHandler> handler;
+        std::unique_ptr<ConfigurableWindowDataHandlerHelper> helper;
+        std::unique_ptr<ConfigurableString> label;
+        for (uint32_t i = 0; i < found.GetSize(); ++i) {
+            const DbId id = SearchCriterions::ExtractID(found.GetElement(i).GetElement(0));
+            if (handler == nullptr) {
+                handler = std::make_unique<ConfigurableWindowDataHandler>(
+                    targetTable, id, false, MyArray<TableRelation::LinkedTableInfo_t>(), nullptr,
+                    Callback<ConfigurableWindowDataHandler::AddCallbackData_t>(),
+                    Callback<ConfigurableWindowDataHandler::AddCallbackData_t>(),
+                    MyArray<ConfigurableWindowDataHandler::DefaultValueEntry_t>());
+                helper = std::make_unique<ConfigurableWindowDataHandlerHelper>(*handler, RelationPath(), targetTable,
+                                                                               false);
+                label = std::make_unique<ConfigurableString>(configuration, nullptr, helper.get(), parentTables,
+                                                             Callback<MyString>());
+            } else {
+                handler->ChangeEntry(id, MyArray<TableRelation::LinkedTableInfo_t>());
+            }
+            MyArray<ConfigurableString::ParentTableInfo_t> parents;
+            if (optionalLink)
+                parents.AddElement({targetTable, id});
+            labels.AddElement(label->GetValue(false, parents));
+            identities.AddElement(id);
+        }
+        // The string leaves the handler before the handler goes.
+        label.reset();
     }
 
-    listIdentities = MyArray<DbId>(found.GetSize() + 1);
+    listIdentities = MyArray<DbId>(identities.GetSize() + 1);
     wxArrayString texts;
     int selected = 0;
     bool matched = false;
@@ -152,7 +173,7 @@ void ZeroOrOneToXEntryChoiceBase::Reconfigure()
         texts.Add(wxString(labels.GetElement(i)));
         listIdentities.AddElement(identities.GetElement(i));
     }
-    Set(texts);
+    SetChoiceItems(*this, texts);
     if (listIdentities.GetSize() == 0) {
         // Nothing to choose from: no partner, and nothing to tell the entry.
         if (!(currentTarget == DbId::INVALID_ID))
