@@ -14,6 +14,7 @@
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowTypeAccess.h"
 #include "ConfigurableWindow/src/Element/Element.h"
 #include "ConfigurableWindow/src/Element/Sizer/SizerChildrenCache.h"
+#include "ConfigurableWindow/src/Element/Sizer/StoredTreeWalk.h"
 #include "ConfigurableWindow/src/Lua/LuaDateIdModules.h"
 #include "ConfigurableWindow/src/Window/ConfigurableWindow.h"
 
@@ -236,7 +237,9 @@ void LogLine(lua_State* state, const char* format, const MyString& indent, const
 }
 
 // The children of `sizer`, each sizer's own right below it. An explicit stack: a tree of any
-// depth lists without deep recursion.
+// depth lists without deep recursion. A sizer row whose identity is the top level's or one met
+// before is listed without its children: they are another sizer's, listed there (or an
+// ancestor's, which would list without end).
 void ListElements(lua_State* state, const DbId& entryWindow)
 {
     // A sizer's children come before its next sibling: the rest of a level waits below the
@@ -248,6 +251,7 @@ void ListElements(lua_State* state, const DbId& entryWindow)
         MyString indent;
     };
     std::vector<Level_t> levels;
+    PlacedSizers placed;
     auto open = [&](const DbId& sizer, const MyString& indent) {
         Level_t level;
         level.rows = SizerChildrenCache::GetChildren(entryWindow, sizer);
@@ -268,8 +272,10 @@ void ListElements(lua_State* state, const DbId& entryWindow)
         case 0: {
             const auto& row = level.rows.sizers.GetElement(entry.position);
             const DbId rowId = row.Id;
-            LogLine(state, kElementLines[0], indent, row.DisplayData, 0,
-                    ConfigurableWindowGUISizerAccess::GetConfigurableWindowGUISizerFK(rowId));
+            const DbId identity = ConfigurableWindowGUISizerAccess::GetConfigurableWindowGUISizerFK(rowId);
+            LogLine(state, kElementLines[0], indent, row.DisplayData, 0, identity);
+            if (!placed.Place(identity))
+                break;
             MyString deeper = indent;
             deeper.Append("%s", "   ");
             open(rowId, deeper);

@@ -22,6 +22,7 @@
 #include "tests/ConfigurableWindow/Configurator/DesignDialogTestSupport.h"
 #include "tests/ConfigurableWindow/Database/FacadeTestSupport.h"
 #include "tests/ConfigurableWindow/Element/DialogAnswers.h"
+#include "tests/ConfigurableWindow/Element/StoredSizerIdentity.h"
 #include "tests/Utilities/wxWidgets/GuiTestSupport.h"
 
 namespace {
@@ -69,33 +70,38 @@ protected:
         window.Save(true);
         return window.GetConfigurableWindowWindowTypeID();
     }
-    // A layout of window `id`: a sizer holding a sizer with a field, a special and a table link.
-    static void StoreLayout(int32_t id)
+    static DbId StoreView(int32_t id)
     {
         ConfigurableWindowWindowEntryAccess entry;
         entry.SetWindowId(WindowId::From(id));
         entry.Save(true);
-        const DbId view = entry.GetConfigurableWindowWindowEntryID();
-        DbId parent(DbId::NEW_ID);
-        for (int level = 0; level < 2; ++level) {
-            ConfigurableWindowGUISizerAccess sizer;
-            sizer.SetWindowEntryID(view);
-            sizer.SetParentGUISizerID(parent);
-            sizer.Save(true);
-            parent = sizer.GetConfigurableWindowGUISizerID();
-        }
-        ConfigurableWindowGUIEntryAccess field;
-        field.SetWindowEntryID(view);
-        field.SetParentGUISizerID(parent);
-        field.Save(true);
-        ConfigurableWindowGUISpecialEntryAccess special;
-        special.SetWindowEntryID(view);
-        special.SetParentGUISizerID(parent);
-        special.Save(true);
-        ConfigurableWindowTableLinkEntryAccess link;
-        link.SetWindowEntryID(view);
-        link.SetParentGUISizerID(parent);
-        link.Save(true);
+        return entry.GetConfigurableWindowWindowEntryID();
+    }
+    static DbId StoreSizer(const DbId& view, const DbId& parent)
+    {
+        ConfigurableWindowGUISizerAccess sizer;
+        sizer.SetWindowEntryID(view);
+        sizer.SetParentGUISizerID(parent);
+        sizer.Save(true);
+        return sizer.GetConfigurableWindowGUISizerID();
+    }
+    // A field, special or table link row.
+    template <class Row>
+    static void StoreEntry(const DbId& view, const DbId& parent)
+    {
+        Row row;
+        row.SetWindowEntryID(view);
+        row.SetParentGUISizerID(parent);
+        row.Save(true);
+    }
+    // A layout of window `id`: a sizer holding a sizer with a field, a special and a table link.
+    static void StoreLayout(int32_t id)
+    {
+        const DbId view = StoreView(id);
+        const DbId parent = StoreSizer(view, StoreSizer(view, DbId(DbId::NEW_ID)));
+        StoreEntry<ConfigurableWindowGUIEntryAccess>(view, parent);
+        StoreEntry<ConfigurableWindowGUISpecialEntryAccess>(view, parent);
+        StoreEntry<ConfigurableWindowTableLinkEntryAccess>(view, parent);
     }
     // The live rows of each layout table, "entries/sizers/fields/specials/links".
     std::string LayoutRows()
@@ -237,6 +243,35 @@ TEST_F(WindowListTest, DeletingAWindowRemovesItsLayoutsSoThatItsNumberStartsEmpt
         },
         Choose(1), Answer(wxID_NO), Type("Nouvelle"));
     EXPECT_EQ(Stored().back(), "3:Nouvelle:0:2:2");
+}
+
+TEST_F(WindowListTest, DeletingAWindowWithDamagedSizerRowsRemovesEachRowOnce)
+{
+    StoreWindow(-1, "Principale", 0);
+    StoreWindow(2, "Patient", 1);
+    StoreWindow(5, "Cabinet", 2);
+    StoreLayout(2);
+    // Sizer rows as a peer may write them: one with the top level's identity, one with its
+    // parent's, one with its grandparent's.
+    const DbId top(DbId::NEW_ID);
+    const DbId view = StoreView(5);
+    Run(storedsizers::SetIdentity(StoreSizer(view, top), -1, -1, -1));
+    const DbId box = StoreSizer(view, top);
+    StoreEntry<ConfigurableWindowGUIEntryAccess>(view, box);
+    Run(storedsizers::CopyIdentity(StoreSizer(view, box), box));
+    const DbId outer = StoreSizer(view, top);
+    const DbId middle = StoreSizer(view, outer);
+    StoreEntry<ConfigurableWindowGUISpecialEntryAccess>(view, middle);
+    Run(storedsizers::CopyIdentity(StoreSizer(view, middle), outer));
+    EXPECT_EQ(LayoutRows(), "2/8/2/2/1");
+    EditWith(
+        [](SelectorConfigurator::Dialog* dialog) {
+            MenuItem(dialog, 2, SelectorConfigurator::Dialog::SuppressMenuId());
+            EXPECT_EQ(Column(dialog, 0), (Texts{"Principale", "Patient"}));
+            return wxID_OK;
+        },
+        Answer(wxID_YES));
+    EXPECT_EQ(LayoutRows(), "1/2/1/1/1");
 }
 
 TEST_F(WindowListTest, AFailingLayoutRemovalKeepsTheWindow)

@@ -13,6 +13,7 @@
 #include "ConfigurableWindow/src/Element/Sizer/StoredTreeWalk.h"
 #include "ConfigurableWindow/src/Window/HtmlGenerator.h"
 #include "tests/ConfigurableWindow/Element/ElementTreeTestSupport.h"
+#include "tests/ConfigurableWindow/Element/StoredSizerIdentity.h"
 
 namespace {
 
@@ -82,16 +83,9 @@ public:
     // Gives the sizer row the synchronised identity of a peer's row.
     void SetIdentity(const DbId& row, int64_t bv, int64_t cid, int32_t ceid)
     {
-        FacadeTest::Run("UPDATE ConfigurableWindowGUISizer SET DbSyncFKBackupVersion=" + std::to_string(bv) +
-            ", DbSyncFKClientUniqueId=" + std::to_string(cid) + ", DbSyncFKClientEntryId=" + std::to_string(ceid) +
-            " WHERE entry_id=" + std::to_string(row.GetId()));
+        FacadeTest::Run(storedsizers::SetIdentity(row, bv, cid, ceid));
     }
-    void CopyIdentity(const DbId& row, const DbId& from)
-    {
-        const DbId local(from.GetId());
-        const DbId& identity = ConfigurableWindowGUISizerAccess::GetConfigurableWindowGUISizerFK(local);
-        SetIdentity(row, identity.GetBackupVersion(), identity.GetClientID(), identity.GetLocalId());
-    }
+    void CopyIdentity(const DbId& row, const DbId& from) { FacadeTest::Run(storedsizers::CopyIdentity(row, from)); }
 
 protected:
     // The description's JSON, read by a strict parser; the children of the view's frame.

@@ -6,6 +6,7 @@
 #include <wx/msgdlg.h>
 
 #include "ConfigurableWindow/src/Element/Formula/MathFormula.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowGUISizerAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowGUISpecialEntryAccess.h"
 #include "ConfigurableWindow/src/Element/Gui/DateEntry.h"
 #include "ConfigurableWindow/src/Element/Gui/Specials/HtmlWindowElement.h"
@@ -16,6 +17,7 @@
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowEntryAccess.h"
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
 #include "tests/ConfigurableWindow/Element/FormulaTestSupport.h"
+#include "tests/ConfigurableWindow/Element/StoredSizerIdentity.h"
 #include "tests/ConfigurableWindow/Lua/LuaWindowTestSupport.h"
 #include "tests/ConfigurableWindow/Window/ViewDefinitionSupport.h"
 #include "tests/ConfigurableWindow/Lua/LuaBoundSetting.h"
@@ -332,6 +334,47 @@ TEST_F(LuaWindowModulesTest, TheListingsOfTheConfiguration)
     for (const char* line : {"   - Fiche (60) : view of table Fiches (3)\n",
                              "   - Recherche de fiches (61) : search of table Fiches (3)\n"})
         EXPECT_NE(std::find(views.log.begin(), views.log.end(), line), views.log.end()) << line;
+}
+
+TEST_F(LuaWindowModulesTest, TheElementListingTakesEachSizersChildrenOnce)
+{
+    const auto sizer = [this](const DbId& parent, int32_t order, const char* name) {
+        ConfigurableWindowGUISizerAccess row;
+        row.SetWindowEntryID(ordinaryView);
+        row.SetParentGUISizerID(parent);
+        row.SetDisplayOrder(Int32(order));
+        row.SetDisplayData(Blob(name));
+        row.Save(true);
+        return row.GetConfigurableWindowGUISizerID();
+    };
+    const auto line = [](int level, const char* name, const char* kind, int64_t bv, int64_t cid, int32_t ceid) {
+        return std::string(3 * level, ' ') + "- " + name + " (" + kind + ") (BV " + std::to_string(bv) + ", CID " +
+               std::to_string(cid) + ", CIED " + std::to_string(ceid) + ")\n";
+    };
+    const auto sizerLine = [&line](int level, const char* name, const DbId& row) {
+        const DbId identity = ConfigurableWindowGUISizerAccess::GetConfigurableWindowGUISizerFK(DbId(row.GetId()));
+        return line(level, name, "sizer, type 0", identity.GetBackupVersion(), identity.GetClientID(),
+                    identity.GetLocalId());
+    };
+    // Sizer rows as a peer may write them: one with the top level's identity, one with its
+    // parent's, one with its grandparent's.
+    const DbId top(DbId::NEW_ID);
+    Run(storedsizers::SetIdentity(sizer(top, -3, "moi"), -1, -1, -1));
+    const DbId box = sizer(top, -2, "boite");
+    const DbId field = AddEntry(kOrdinary, NormalGuiElement::TextType, entrytest::kName, Blob("nom"), kCards, box);
+    Run(storedsizers::CopyIdentity(sizer(box, 1000, "copie"), box));
+    const DbId outer = sizer(top, -1, "dehors");
+    const DbId middle = sizer(outer, 0, "milieu");
+    Run(storedsizers::CopyIdentity(sizer(middle, 0, "dedans"), outer));
+    const DbId& view = ConfigurableWindowWindowEntryAccess::GetConfigurableWindowWindowEntryFK(ordinaryView);
+    ExpectCases({{"InfoGetElementsOfConfigurableWindow(" + std::to_string(view.GetBackupVersion()) + ", " +
+                      std::to_string(view.GetClientID()) + ", " + std::to_string(view.GetLocalId()) + ")",
+                  "Content of selected window :\n" + line(1, "moi", "sizer, type 0", -1, -1, -1) +
+                      sizerLine(1, "boite", box) +
+                      line(2, "nom", "normal GUI element, type 1", kWideBackupVersion, 42, EntryIdOf(field)) +
+                      sizerLine(2, "copie", box) + sizerLine(1, "dehors", outer) + sizerLine(2, "milieu", middle) +
+                      sizerLine(3, "dedans", outer),
+                  ""}});
 }
 
 TEST_F(LuaWindowModulesTest, TheFormulaFunctionGivesWhatTheScriptLogs)

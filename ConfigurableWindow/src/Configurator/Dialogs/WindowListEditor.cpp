@@ -1,6 +1,7 @@
 #include "ConfigurableWindow/src/Configurator/Dialogs/WindowListEditor.h"
 
 #include <functional>
+#include <vector>
 
 #include <wx/button.h>
 #include <wx/menu.h>
@@ -17,6 +18,7 @@
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowEntryAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/FacadeTransaction.h"
 #include "ConfigurableWindow/src/Element/Grid.h"
+#include "ConfigurableWindow/src/Element/Sizer/StoredTreeWalk.h"
 #include "ConfigurableWindow/src/Selector/Selector.h"
 #include "ConfigurableWindow/src/Window/ConfigurableWindow.h"
 #include "Utilities/Translation.h"
@@ -33,23 +35,38 @@ int WindowMenuId(int index)
     return ids[index];
 }
 
-// Removes every row under sizer `parent` of the window entry, sizers depth first.
-void RemoveUnder(const DbId& windowEntry, const DbId& parent)
+// Removes every row under the window entry, each sizer after the rows it holds. Stored rows
+// come from peers: a sizer row whose identity is the top level's or one met before would hold
+// a subtree taken already (itself or an ancestor, without end), so its row goes but its
+// children are taken once, under the first. An explicit stack: any depth removes.
+void RemoveUnder(const DbId& windowEntry)
 {
-    const auto sizers = ConfigurableWindowGUISizerAccess::GetByWindowAndParent(windowEntry, parent);
-    for (uint32_t i = 0; i < sizers.GetSize(); ++i) {
-        RemoveUnder(windowEntry, sizers.GetElement(i).Id);
-        ConfigurableWindowGUISizerAccess(sizers.GetElement(i).Id).Remove();
+    PlacedSizers placed;
+    std::vector<DbId> pending{DbId(DbId::NEW_ID)};
+    std::vector<DbId> sizers;
+    while (!pending.empty()) {
+        const DbId parent = pending.back();
+        pending.pop_back();
+        const auto fields = ConfigurableWindowGUIEntryAccess::GetBySizer(windowEntry, parent);
+        for (uint32_t i = 0; i < fields.GetSize(); ++i)
+            ConfigurableWindowGUIEntryAccess(fields.GetElement(i).Id).Remove();
+        const auto specials = ConfigurableWindowGUISpecialEntryAccess::GetBySizer(windowEntry, parent);
+        for (uint32_t i = 0; i < specials.GetSize(); ++i)
+            ConfigurableWindowGUISpecialEntryAccess(specials.GetElement(i).Id).Remove();
+        const auto links = ConfigurableWindowTableLinkEntryAccess::GetBySizer(windowEntry, parent);
+        for (uint32_t i = 0; i < links.GetSize(); ++i)
+            ConfigurableWindowTableLinkEntryAccess(links.GetElement(i).Id).Remove();
+        const auto children = ConfigurableWindowGUISizerAccess::GetByWindowAndParent(windowEntry, parent);
+        for (uint32_t i = 0; i < children.GetSize(); ++i) {
+            const DbId& child = children.GetElement(i).Id;
+            sizers.push_back(child);
+            if (placed.Place(ConfigurableWindowGUISizerAccess::GetConfigurableWindowGUISizerFK(child)))
+                pending.push_back(child);
+        }
     }
-    const auto fields = ConfigurableWindowGUIEntryAccess::GetBySizer(windowEntry, parent);
-    for (uint32_t i = 0; i < fields.GetSize(); ++i)
-        ConfigurableWindowGUIEntryAccess(fields.GetElement(i).Id).Remove();
-    const auto specials = ConfigurableWindowGUISpecialEntryAccess::GetBySizer(windowEntry, parent);
-    for (uint32_t i = 0; i < specials.GetSize(); ++i)
-        ConfigurableWindowGUISpecialEntryAccess(specials.GetElement(i).Id).Remove();
-    const auto links = ConfigurableWindowTableLinkEntryAccess::GetBySizer(windowEntry, parent);
-    for (uint32_t i = 0; i < links.GetSize(); ++i)
-        ConfigurableWindowTableLinkEntryAccess(links.GetElement(i).Id).Remove();
+    // A sizer is found after its parent: the last found go first.
+    for (auto sizer = sizers.rbegin(); sizer != sizers.rend(); ++sizer)
+        ConfigurableWindowGUISizerAccess(*sizer).Remove();
 }
 
 }  // namespace
@@ -115,7 +132,7 @@ void SelectorConfigurator::Dialog::RemoveWindowEntries(const WindowId& window)
     const auto entries = ConfigurableWindowWindowEntryAccess::GetByWindowId(window);
     for (uint32_t i = 0; i < entries.GetSize(); ++i) {
         const DbId& entry = entries.GetElement(i).Id;
-        RemoveUnder(entry, DbId(DbId::NEW_ID));
+        RemoveUnder(entry);
         ConfigurableWindowWindowEntryAccess(entry).Remove();
     }
 }

@@ -3,8 +3,6 @@
 #include <cinttypes>
 #include <map>
 #include <memory>
-#include <set>
-#include <tuple>
 #include <vector>
 
 #include "Utilities/MyException.h"
@@ -14,10 +12,6 @@ namespace ConfigurableWindow {
 namespace {
 
 const char* const kClassName = "ConfigurableWindow::SizerElement";
-
-using Identity_t = std::tuple<int64_t, int64_t, int32_t>;
-
-const Identity_t kTopLevel{-1, -1, -1};
 
 MyString Describe(const DbId& row)
 {
@@ -30,10 +24,17 @@ MyString Describe(const DbId& row)
 
 }  // namespace
 
+bool PlacedSizers::Place(const DbId& identity)
+{
+    if (!identity.HasDbSyncFK())
+        return true;
+    return m_placed.emplace(identity.GetBackupVersion(), identity.GetClientID(), identity.GetLocalId()).second;
+}
+
 struct StoredTreeWalk::Walk {
     uint32_t depth = 0;
     bool depthLogged = false;
-    std::set<Identity_t> placed{kTopLevel};
+    PlacedSizers placed;
 };
 
 namespace {
@@ -60,8 +61,8 @@ StoredTreeWalk::StoredTreeWalk(const void* owner, const DbId& sizer) : m_owner(o
         m_opened = true;
     }
     m_walk = stack.back().get();
-    if (m_walk->depth == 0 && sizer.HasDbSyncFK())
-        m_walk->placed.emplace(sizer.GetBackupVersion(), sizer.GetClientID(), sizer.GetLocalId());
+    if (m_walk->depth == 0)
+        m_walk->placed.Place(sizer);
     ++m_walk->depth;
 }
 
@@ -90,9 +91,7 @@ bool StoredTreeWalk::ChildrenAllowed() const
 
 bool StoredTreeWalk::Place(const DbId& identity) const
 {
-    if (!identity.HasDbSyncFK())
-        return true;
-    if (m_walk->placed.emplace(identity.GetBackupVersion(), identity.GetClientID(), identity.GetLocalId()).second)
+    if (m_walk->placed.Place(identity))
         return true;
     MyException::Log(kClassName, MyException::ERROR,
                      MyString("Sizer row %s left out: its identity is the top level's or that of a sizer placed "

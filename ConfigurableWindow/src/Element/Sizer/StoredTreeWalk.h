@@ -1,10 +1,26 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
+#include <tuple>
 
 #include "Utilities/DbId.h"
 
 namespace ConfigurableWindow {
+
+// The sizer rows met so far in one walk of a stored tree, by their three synchronised parts
+// (DbId's == has a sentinel rule and raises on identities of different kinds).
+// The top level's marker (-1,-1,-1) counts as met from the start: a sizer row that carries it,
+// or an identity met before, would lead a walk into a subtree it has already taken.
+class PlacedSizers {
+public:
+    // Whether `identity` is met for the first time; it then counts as met. A row without a
+    // synchronised part always is.
+    bool Place(const DbId& identity);
+
+private:
+    std::set<std::tuple<int64_t, int64_t, int32_t>> m_placed{{-1, -1, -1}};
+};
 
 // One level of a walk down the stored element tree of a window (its build or its description):
 // the sizer rows placed so far in the walk and the depth reached. The rows come from peers and
