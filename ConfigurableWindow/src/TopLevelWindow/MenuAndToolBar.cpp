@@ -162,6 +162,9 @@ void MenuEntry::ReadNode(const Buffer& source, uint32_t end, uint32_t depth, Men
 {
     if (depth > MaxStoredDepth)
         throw TooDeep{};
+    // An empty form is the empty node, as a window without a menu stores it.
+    if (source.GetSeekPosition() >= end)
+        return;
     NeedBytes(source, end, 4);
     if (!ActionHandlerManager::ReadOpeningWord(source))
         return;

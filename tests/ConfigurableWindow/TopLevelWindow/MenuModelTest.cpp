@@ -198,6 +198,15 @@ TEST_F(MenuModelTest, ATreeDeeperThanTheBoundIsRefusedWhole)
     EXPECT_NE(log.find("menu tree deeper than 64 levels, not read"), std::string::npos) << log;
 }
 
+// A window without a menu stores an empty form: it reads as the empty menu, and quietly.
+TEST_F(MenuModelTest, AnEmptyFormIsTheEmptyMenuAndLogsNothing)
+{
+    const MenuEntry read = MenuEntry::Deserialise(Buffer(100));
+    EXPECT_EQ(read.Serialise(), MenuEntry().Serialise());
+    const std::string log = LogFile(DataDir());
+    EXPECT_EQ(log.find("InvalidIndex"), std::string::npos) << log;
+}
+
 TEST_F(MenuModelTest, ToolBarRoundTripsAndAnUnreadableOneIsEmpty)
 {
     Toolbar toolbar;
