@@ -10,6 +10,7 @@
 #include <wx/grid.h>
 #include <wx/menu.h>
 
+#include "ConfigurableWindow/src/Configurator/DesignDialogs.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableContentAccess.h"
 #include "ConfigurableWindow/src/Element/Grid.h"
 #include "tests/Utilities/wxWidgets/GuiTestSupport.h"
