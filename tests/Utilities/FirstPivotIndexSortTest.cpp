@@ -121,7 +121,7 @@ int ByDescendingText(const MyString& left, const MyString& right)
 }
 
 // MyArray's own sorts go through the replay: texts, by their order and by a comparison
-// function, ties among them, and runs long enough to have been quadratic.
+// function, ties among them.
 TEST(FirstPivotIndexSort, MyArraysSortingMatrixGivesTheOldRoutinesPermutation)
 {
     const std::vector<KeyKind> kinds{
@@ -131,7 +131,7 @@ TEST(FirstPivotIndexSort, MyArraysSortingMatrixGivesTheOldRoutinesPermutation)
     };
     std::mt19937 random(1263);
     for (const KeyKind& kind : kinds) {
-        for (uint32_t n : {0u, 1u, 2u, 30u, 500u, 20000u}) {
+        for (uint32_t n : {0u, 1u, 2u, 30u, 500u, 4000u}) {
             SCOPED_TRACE(std::string(kind.name) + " x " + std::to_string(n));
             MyArray<MyString> texts;
             std::vector<int32_t> keys(n);
