@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Utilities/Buffer.h"
+#include "Utilities/FirstPivotIndexSort.h"
 #include "Utilities/MyException.h"
 #include "Utilities/MyString.h"
 #include "Utilities/Serialisable.h"
@@ -478,6 +479,8 @@ private:
         m_data->capacity = capacity;
     }
 
+    // The first-pivot index quicksort's permutation (callers rely on its order of ties), replayed
+    // in O(n log² n) so that equal or ordered keys stay fast.
     template <typename LessOrEqual>
     MyArray<uint32_t> SortIndexes(LessOrEqual lessOrEqual) const {
         const uint32_t count = m_data->count;
@@ -488,34 +491,7 @@ private:
         if (count < 2) {
             return matrix;
         }
-        uint32_t* idx = &matrix.GetElement(0);
-        const T* e = m_data->elements;
-        // The recursion on the left part and the loop on the right part of each range, with
-        // the pending left parts on an explicit stack: the ranges are disjoint, so the order
-        // in which they are sorted does not change the result, and sorted or equal input
-        // cannot exhaust the call stack.
-        std::vector<std::pair<int64_t, int64_t>> pending;
-        pending.emplace_back(0, static_cast<int64_t>(count) - 1);
-        while (!pending.empty()) {
-            auto [low, high] = pending.back();
-            pending.pop_back();
-            while (high > low) {
-                const uint32_t pivot = idx[low];
-                std::swap(idx[low], idx[high]);
-                int64_t store = low;
-                for (int64_t j = low; j < high; ++j) {
-                    if (lessOrEqual(e[idx[j]], e[pivot])) {
-                        std::swap(idx[store], idx[j]);
-                        ++store;
-                    }
-                }
-                std::swap(idx[high], idx[store]);
-                if (store - 1 > low) {
-                    pending.emplace_back(low, store - 1);
-                }
-                low = store + 1;
-            }
-        }
+        FirstPivotIndexSort<T, LessOrEqual>(m_data->elements, count, lessOrEqual).Sort(&matrix.GetElement(0));
         return matrix;
     }
 

@@ -3,6 +3,7 @@
 // around the point where ranges go to the treap.
 
 #include <algorithm>
+#include <cstring>
 #include <cstdint>
 #include <functional>
 #include <random>
@@ -13,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include "Utilities/FirstPivotIndexSort.h"
+#include "Utilities/MyArray.h"
+#include "Utilities/MyString.h"
 
 namespace {
 
@@ -101,6 +104,46 @@ TEST(FirstPivotIndexSort, RandomKeysOfFewValuesAtRandomSizes)
         for (int32_t& key : keys)
             key = static_cast<int32_t>(random() % values);
         ASSERT_EQ(Replayed(keys), OldRoutine(keys)) << "round " << round << ", " << n << " keys of " << values;
+    }
+}
+
+std::vector<uint32_t> Contents(const MyArray<uint32_t>& matrix)
+{
+    std::vector<uint32_t> out;
+    for (uint32_t i = 0; i < matrix.GetSize(); ++i)
+        out.push_back(matrix.GetElement(i));
+    return out;
+}
+
+int ByDescendingText(const MyString& left, const MyString& right)
+{
+    return std::strcmp(right.GetCString(), left.GetCString());
+}
+
+// MyArray's own sorts go through the replay: texts, by their order and by a comparison
+// function, ties among them.
+TEST(FirstPivotIndexSort, MyArraysSortingMatrixGivesTheOldRoutinesPermutation)
+{
+    const std::vector<KeyKind> kinds{
+        {"equal", [](uint32_t, uint32_t, std::mt19937&) { return 7; }},
+        {"ascending", [](uint32_t i, uint32_t, std::mt19937&) { return static_cast<int32_t>(i); }},
+        {"random among three", [](uint32_t, uint32_t, std::mt19937& r) { return static_cast<int32_t>(r() % 3); }},
+    };
+    std::mt19937 random(1263);
+    for (const KeyKind& kind : kinds) {
+        for (uint32_t n : {0u, 1u, 2u, 30u, 500u, 4000u}) {
+            SCOPED_TRACE(std::string(kind.name) + " x " + std::to_string(n));
+            MyArray<MyString> texts;
+            std::vector<int32_t> keys(n);
+            std::vector<int32_t> negated(n);
+            for (uint32_t i = 0; i < n; ++i) {
+                keys[i] = kind.key(i, n, random);
+                negated[i] = -keys[i];
+                texts.AddElement(MyString("%06d", keys[i]));
+            }
+            ASSERT_EQ(Contents(texts.SortingMatrix()), OldRoutine(keys));
+            ASSERT_EQ(Contents(texts.SortingMatrix(&ByDescendingText)), OldRoutine(negated));
+        }
     }
 }
 

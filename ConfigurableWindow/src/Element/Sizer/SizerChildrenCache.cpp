@@ -4,7 +4,6 @@
 
 #include <wx/log.h>
 
-#include "Utilities/FirstPivotIndexSort.h"
 #include "Utilities/MyHashTable.h"
 #include "Utilities/MyStaticInitialisator.h"
 
@@ -144,13 +143,12 @@ SizerChildrenCache::Rows_t SizerChildrenCache::GetChildren(const DbId& window, c
 MyArray<SizerChildrenCache::Rows_t::Entry_t> SizerChildrenCache::Rows_t::InDisplayOrder() const
 {
     const uint32_t total = sizers.GetSize() + guis.GetSize() + specials.GetSize() + links.GetSize();
-    std::vector<int32_t> orders;
+    MyArray<int32_t> orders(total);
     std::vector<Entry_t> entries;
-    orders.reserve(total);
     entries.reserve(total);
     auto collect = [&](const auto& rows, uint32_t kind) {
         for (uint32_t i = 0; i < rows.GetSize(); ++i) {
-            orders.push_back(rows.GetElement(i).DisplayOrder.GetValue());
+            orders.AddElement(rows.GetElement(i).DisplayOrder.GetValue());
             entries.push_back(Entry_t{kind, i});
         }
     };
@@ -158,14 +156,10 @@ MyArray<SizerChildrenCache::Rows_t::Entry_t> SizerChildrenCache::Rows_t::InDispl
     collect(guis, 1);
     collect(specials, 2);
     collect(links, 3);
-    // SortingMatrix's permutation, without its quadratic time on equal or ordered keys (a
-    // peer may store thousands of children with one display order).
-    std::vector<uint32_t> order(total);
-    const auto lessOrEqual = [](const int32_t& left, const int32_t& right) { return left <= right; };
-    FirstPivotIndexSort<int32_t, decltype(lessOrEqual)>(orders.data(), total, lessOrEqual).Sort(order.data());
+    const MyArray<uint32_t> order = orders.SortingMatrix();
     MyArray<Entry_t> sorted(total);
     for (uint32_t n = 0; n < total; ++n)
-        sorted.AddElement(entries[order[n]]);
+        sorted.AddElement(entries[order.GetElement(n)]);
     return sorted;
 }
 
