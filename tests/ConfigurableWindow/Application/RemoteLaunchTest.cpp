@@ -597,7 +597,18 @@ std::string RowOf(const std::string& statement)
     return at == std::string::npos ? std::string() : statement.substr(at + where.size());
 }
 
-// Real pointer input on `canvas`, each move awaited until the canvas has seen it.
+// The statements of `asked` that were asked more than once.
+std::set<std::string> AskedTwice(const std::vector<std::string>& asked)
+{
+    std::set<std::string> seen;
+    std::set<std::string> twice;
+    for (const std::string& statement : asked)
+        if (!seen.insert(statement).second)
+            twice.insert(statement);
+    return twice;
+}
+
+// Real pointer input on `window`, each move awaited until the window has seen it.
 class Pointer {
 public:
     explicit Pointer(wxWindow& window) : m_window(window)
@@ -781,8 +792,8 @@ TEST_F(RemoteTablesDiagram, ARefusedLayoutWaitsForItsOwnNextSave)
         ASSERT_FALSE(refused.empty()) << "no layout was asked";
         const std::string row = RowOf(refused);
         std::set<std::string> others;
+        EXPECT_EQ(AskedTwice(answers.asked), std::set<std::string>());
         for (const std::string& statement : answers.asked) {
-            EXPECT_EQ(std::count(answers.asked.begin(), answers.asked.end(), statement), 1) << statement;
             EXPECT_TRUE(IsLayoutUpdate(statement)) << statement;
             if (RowOf(statement) != row)
                 others.insert(RowOf(statement));
@@ -809,8 +820,7 @@ TEST_F(RemoteTablesDiagram, ARefusedLayoutWaitsForItsOwnNextSave)
     EXPECT_EQ(std::count_if(answers.asked.begin(), answers.asked.end(),
                             [&](const std::string& statement) { return RowOf(statement) == row; }),
               1);
-    for (const std::string& statement : answers.asked)
-        EXPECT_EQ(std::count(answers.asked.begin(), answers.asked.end(), statement), 1) << statement;
+    EXPECT_EQ(AskedTwice(answers.asked), std::set<std::string>());
     EXPECT_NE(StoredLayout(row), "");
     EXPECT_TRUE(answers.messages.empty()) << answers.messages.front();
     EXPECT_EQ(LoggedRefusals(refused), 1u);
