@@ -2,25 +2,40 @@
 // role and a schema named alike (a name holding both quote characters) with the remote tables
 // in it, and the same tables in "public" holding other rows as a decoy.
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/menu.h>
+#include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/testing.h>
 #include <wx/textctrl.h>
 #include <wx/textdlg.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
+#include <wx/weakref.h>
 
 #include "ConfigurableWindow/src/Application/PublishWarning.h"
 #include "ConfigurableWindow/src/Application/RemoteLaunch.h"
 #include "ConfigurableWindow/src/Application/ShellServices.h"
+#include "ConfigurableWindow/src/Configurator/Diagram/DiagramCanvas.h"
+#include "ConfigurableWindow/src/Configurator/Dialogs/TablesDiagramShapes.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/UseRemoteDatabase.h"
 #include "ConfigurableWindow/src/Database/PostgresqlDataBase.h"
@@ -29,9 +44,11 @@
 #include "ConfigurableWindow/src/TopLevelWindow/TargetWindow.h"
 #include "tests/ConfigurableWindow/Application/RemoteClusterSupport.h"
 #include "tests/ConfigurableWindow/Application/ShellTestSupport.h"
+#include "tests/ConfigurableWindow/Configuration/ConfiguredTableTypes.h"
 #include "tests/ConfigurableWindow/Window/DataHandlerTestSupport.h"
 #include "tests/ConfigurableWindow/Window/ViewDefinitionSupport.h"
 #include "tests/Utilities/wxWidgets/GuiTestSupport.h"
+#include "tests/Utilities/wxWidgets/RealDialogs.h"
 #include "Utilities/Translation.h"
 #include "Utilities/wxWidgets/Widgets/PasswordDialog.h"
 
@@ -425,15 +442,35 @@ TEST_F(RemoteLaunch, CancelledOrEmptyLoginEndsWithStatusZero)
     EXPECT_TRUE(statements.empty());
 }
 
-// A refused login: the password wrong, the role unknown, or no schema of the user's name; the
-// message names the server's reason.
+// A refused login: the password wrong, the role unknown, no schema of the user's name, no
+// such database, or no server on the port; the message names the server's reason (or the
+// client library's, when no server answered).
+enum class Target { Configured, MissingDatabase, NoServer };
 struct RefusalCase {
     const char* name;
     bool wrongPassword;
     bool unknownRole;
     bool schema;
     const char* reason;
+    Target target = Target::Configured;
 };
+
+// A loopback port nothing listens on: one the system gave, let go at once.
+std::string FreePort()
+{
+    const int probe = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    std::string port;
+    if (probe >= 0 && bind(probe, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
+        getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+        port = std::to_string(ntohs(address.sin_port));
+    if (probe >= 0)
+        close(probe);
+    return port;
+}
 
 class RemoteLaunchRefusal : public RemoteLaunch, public ::testing::WithParamInterface<RefusalCase> {
 protected:
@@ -449,6 +486,12 @@ TEST_P(RemoteLaunchRefusal, NamesUserServerAndDatabaseNeverThePassword)
     const RefusalCase& refusal = GetParam();
     const std::string login = refusal.unknownRole ? "Personne " + user : user;
     const std::string typed = refusal.wrongPassword ? password + "-wrong" : password;
+    if (refusal.target != Target::Configured) {
+        const std::string port = refusal.target == Target::NoServer ? FreePort() : Variable("KYL_TEST_PG_PORT");
+        ASSERT_FALSE(port.empty());
+        WriteConfiguration("[General]\nENABLE_REMOTE=1\nRemotePort=" + port + "\nRemoteDatabase=" + database +
+                           (refusal.target == Target::MissingDatabase ? "_absent" : "") + "\n");
+    }
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     wxTEST_DIALOG(Start(), UserNameAnswer(login), PasswordAnswer(typed),
@@ -467,7 +510,11 @@ INSTANTIATE_TEST_SUITE_P(RemoteLaunch, RemoteLaunchRefusal,
                                                        "password authentication failed for user"},
                                            RefusalCase{"UnknownRole", false, true, true,
                                                        "password authentication failed for user"},
-                                           RefusalCase{"MissingSchema", false, false, false, "does not exist"}),
+                                           RefusalCase{"MissingSchema", false, false, false, "does not exist"},
+                                           RefusalCase{"MissingDatabase", false, false, true,
+                                                       "_absent\" does not exist", Target::MissingDatabase},
+                                           RefusalCase{"NoServer", false, false, true, "Connection refused",
+                                                       Target::NoServer}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // "ENABLE_REMOTE" other than 1: a local launch, no login asked.
@@ -486,6 +533,298 @@ TEST_P(RemoteLaunchOff, LaunchesLocally)
 
 INSTANTIATE_TEST_SUITE_P(RemoteLaunch, RemoteLaunchOff, ::testing::Values("absent", "0", "yes"),
                          [](const auto& info) { return std::string(info.param); });
+
+// The tables diagram in remote mode, as the designer meets it: opened from the main window's
+// configuration menu, a box dragged with the pointer, OK clicked. The remote confirmations are
+// the program's own message boxes, answered as wxTEST_DIALOG answers a native box (GTK's box
+// runs a loop of its own that no control of ours can end).
+class DiagramAnswers : public wxModalDialogHook {
+public:
+    // `refuse` says No to the statement it takes; every other statement is answered Yes and
+    // "Disable further warnings ?" No, so that every statement is asked.
+    explicit DiagramAnswers(std::function<bool(const std::string&)> refuse) : m_refuse(std::move(refuse))
+    {
+        Register();
+    }
+    ~DiagramAnswers() override { Unregister(); }
+
+    std::vector<std::string> asked;     // the statements, in the order they were asked
+    std::vector<std::string> messages;  // every other message box's text
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        auto* box = dynamic_cast<wxMessageDialog*>(dialog);
+        if (box == nullptr) {
+            if (dialog->GetTitle() == wxString(TranslatedString("Configuration des tables")))
+                return wxID_NONE;  // the diagram: shown for real, driven by the pointer
+            ADD_FAILURE() << "unexpected dialog " << dialog->GetTitle().utf8_string();
+            return wxID_CANCEL;
+        }
+        const std::string text = box->GetMessage().utf8_string();
+        const std::string prefix = "Will execute query : ";
+        if (text == "Disable further warnings ?")
+            return wxID_NO;
+        if (text.rfind(prefix, 0) == 0) {
+            std::string statement = text.substr(prefix.size());
+            statement = statement.substr(0, statement.rfind("\n\nOK ?"));
+            asked.push_back(statement);
+            return m_refuse(statement) ? wxID_NO : wxID_YES;
+        }
+        messages.push_back(text);
+        return wxID_OK;
+    }
+    void Exit(wxDialog*) override {}
+
+private:
+    std::function<bool(const std::string&)> m_refuse;
+};
+
+std::string Translated(const char* text)
+{
+    return wxString(TranslatedString(text)).utf8_string();
+}
+
+// Whether `statement` writes a table type's layout; the row it names.
+bool IsLayoutUpdate(const std::string& statement)
+{
+    return statement.rfind("UPDATE \"ConfigurableWindowTableType\" SET \"XmlDisplayData\" = ", 0) == 0;
+}
+std::string RowOf(const std::string& statement)
+{
+    const std::string where = "WHERE entry_id = ";
+    const size_t at = statement.rfind(where);
+    return at == std::string::npos ? std::string() : statement.substr(at + where.size());
+}
+
+// The statements of `asked` that were asked more than once.
+std::set<std::string> AskedTwice(const std::vector<std::string>& asked)
+{
+    std::set<std::string> seen;
+    std::set<std::string> twice;
+    for (const std::string& statement : asked)
+        if (!seen.insert(statement).second)
+            twice.insert(statement);
+    return twice;
+}
+
+// Real pointer input on `window`, each move awaited until the window has seen it.
+class Pointer {
+public:
+    explicit Pointer(wxWindow& window) : m_window(window)
+    {
+        m_window.Bind(wxEVT_MOTION, &Pointer::OnMotion, this);
+    }
+    ~Pointer() { m_window.Unbind(wxEVT_MOTION, &Pointer::OnMotion, this); }
+
+    bool MoveTo(const wxPoint& screen)
+    {
+        const int before = m_motions;
+        m_input.MouseMove(screen);
+        return guitest::WaitUntil([&] { return m_motions > before; });
+    }
+    // From `from` to `to` (screen points) with the left button held, in `steps` moves.
+    bool Drag(const wxPoint& from, const wxPoint& to, int steps)
+    {
+        if (!MoveTo(from))
+            return false;
+        m_input.MouseDown();
+        if (!guitest::WaitUntil([&] { return m_window.HasCapture(); }))
+            return false;
+        for (int step = 1; step <= steps; ++step)
+            if (!MoveTo(from + (to - from) * step / steps))
+                return false;
+        m_input.MouseUp();
+        return guitest::WaitUntil([&] { return !m_window.HasCapture(); });
+    }
+
+private:
+    void OnMotion(wxMouseEvent& event)
+    {
+        ++m_motions;
+        event.Skip();
+    }
+    wxWindow& m_window;
+    wxUIActionSimulator m_input;
+    int m_motions = 0;
+};
+
+class RemoteTablesDiagram : public RemoteLaunch {
+protected:
+    // The names of the three tables the designer made earlier, none placed yet.
+    static inline const char* const kTables[] = {"Patients", "Consultations", "Medecins"};
+
+    void SetUp() override
+    {
+        RemoteLaunch::SetUp();
+        if (IsSkipped() || HasFailure())
+            return;
+        // The configuration menu is the administrator's.
+        WriteConfiguration("[General]\nENABLE_REMOTE=1\nAdminMode=1\nRemotePort=" + Variable("KYL_TEST_PG_PORT") +
+                           "\nRemoteDatabase=" + database + "\n");
+        StartAsUser();
+        ASSERT_NE(started.application, nullptr) << started.status;
+        int32_t table = 3;
+        for (const char* name : kTables)
+            ConfiguredTableTypes::Store(table++, name, ConfiguredTableTypes::Layout{ConfiguredTableTypes::Bank{0, 1}, {}, {}, {}}, {});
+        // A new process: the boxes are on again.
+        Restart();
+        wxTEST_DIALOG(Start(), UserNameAnswer(user), PasswordAnswer(password));
+        ASSERT_NE(started.application, nullptr) << started.status;
+        ASSERT_TRUE(PostgresqlDataBase::IsConfirmationEnabled());
+    }
+    void TearDown() override
+    {
+        // What a failed case left pending is written on the way out: Yes, never a box shown.
+        DiagramAnswers yes([](const std::string&) { return false; });
+        RemoteLaunch::TearDown();
+    }
+
+    // Opens the diagram from the menu, drags the box named `table` by `by` with the pointer and
+    // clicks OK; returns once the menu's command has ended.
+    void MoveAndPressOK(const std::string& table, const wxPoint& by)
+    {
+        wxWeakRef<wxDialog> shown;
+        bool opened = false;
+        // The click's handler ends the dialog in the dialog's own loop, not in one of ours: a
+        // click that missed would leave it open.
+        wxTimer missed;
+        missed.Bind(wxEVT_TIMER, [&shown](wxTimerEvent&) {
+            if (shown && shown->IsModal()) {
+                ADD_FAILURE() << "the diagram is still open";
+                shown->EndModal(wxID_CANCEL);
+            }
+        });
+        realdialogs::WhenShown<wxDialog>(Translated("Configuration des tables"), [&](wxDialog& dialog) {
+            shown = &dialog;
+            opened = true;
+            missed.StartOnce(60000);
+            if (!MoveAndClickOK(dialog, table, by)) {
+                ADD_FAILURE() << "the diagram could not be driven";
+                dialog.EndModal(wxID_CANCEL);
+            }
+        });
+        CW::MainWindow& frame = CW::MainWindow::GetInstance();
+        wxMenuBar* bar = frame.GetMenuBar();
+        ASSERT_NE(bar, nullptr);
+        const int id = bar->FindMenuItem(wxString::FromUTF8(Translated("Configuration")),
+                                         wxString::FromUTF8(Translated("Configurer les tables")));
+        ASSERT_NE(id, wxNOT_FOUND);
+        wxCommandEvent choice(wxEVT_MENU, id);
+        choice.SetEventObject(&frame);
+        frame.ProcessWindowEvent(choice);
+        missed.Stop();
+        EXPECT_TRUE(opened) << "the diagram never showed";
+    }
+
+    // The stored layout of the table type row `entryId`, read by the test's own connection.
+    std::string StoredLayout(const std::string& entryId)
+    {
+        return SchemaValue("SELECT \"XmlDisplayData\" FROM \"ConfigurableWindowTableType\" WHERE entry_id = " + entryId);
+    }
+
+    // How many refusals of `statement` the exception log holds (each raised refusal writes
+    // its statement once; the traces added on its way up follow in the same record).
+    size_t LoggedRefusals(const std::string& statement) const
+    {
+        const std::string refusal = "PostgresqlDataBase::Execute -> Operation " + statement + ", Refused by the user";
+        size_t count = 0;
+        std::error_code ignored;
+        for (const auto& entry : fs::recursive_directory_iterator(Home().parent_path(), ignored)) {
+            if (entry.path().filename() != "exceptions.log")
+                continue;
+            std::ifstream in(entry.path(), std::ios::binary);
+            const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            for (size_t at = log.find(refusal); at != std::string::npos; at = log.find(refusal, at + 1))
+                ++count;
+        }
+        return count;
+    }
+
+private:
+    static bool MoveAndClickOK(wxDialog& dialog, const std::string& table, const wxPoint& by)
+    {
+        const std::vector<CW::Diagram::Canvas*> canvases = guitest::All<CW::Diagram::Canvas>(&dialog);
+        if (canvases.size() != 1 || !guitest::WaitUntil([&] { return canvases[0]->IsShownOnScreen(); }))
+            return false;
+        CW::Diagram::Canvas& canvas = *canvases[0];
+        CW::TableShape* box = nullptr;
+        for (const auto& shape : canvas.GetManager().GetShapes())
+            if (auto* found = dynamic_cast<CW::TableShape*>(shape.get());
+                found != nullptr && found->GetNameLabel().GetText().utf8_string() == table)
+                box = found;
+        if (box == nullptr)
+            return false;
+        const wxRealPoint at = box->GetAbsolutePosition() + wxRealPoint(8, 8);
+        const wxPoint from = canvas.ClientToScreen(canvas.ToDevice(wxPoint(int(at.x), int(at.y))));
+        const wxRealPoint before = box->GetAbsolutePosition();
+        Pointer pointer(canvas);
+        if (!pointer.Drag(from, from + by, 6))
+            return false;
+        EXPECT_NE(box->GetAbsolutePosition(), before) << "the box did not move";
+        wxButton* ok = nullptr;
+        for (wxButton* button : guitest::All<wxButton>(&dialog))
+            if (button->GetLabel().utf8_string() == Translated("OK"))
+                ok = button;
+        if (ok == nullptr)
+            return false;
+        // The layouts are written, and the confirmations asked, in the click's handler.
+        wxUIActionSimulator click;
+        click.MouseMove(ok->GetScreenRect().GetPosition() + ok->GetSize() / 2);
+        click.MouseClick();
+        return true;
+    }
+};
+
+// A No to one table's layout refuses that statement only: the other tables' layouts are asked
+// once each and stored, the refused one is asked once in that save and once more, on its own,
+// at the diagram's next save, which stores it.
+TEST_F(RemoteTablesDiagram, ARefusedLayoutWaitsForItsOwnNextSave)
+{
+    std::string refused;
+    {
+        DiagramAnswers answers([&refused](const std::string& statement) {
+            if (refused.empty() && IsLayoutUpdate(statement))
+                refused = statement;
+            return statement == refused;
+        });
+        MoveAndPressOK(kTables[0], wxPoint(160, 100));
+        ASSERT_FALSE(refused.empty()) << "no layout was asked";
+        const std::string row = RowOf(refused);
+        std::set<std::string> others;
+        EXPECT_EQ(AskedTwice(answers.asked), std::set<std::string>());
+        for (const std::string& statement : answers.asked) {
+            EXPECT_TRUE(IsLayoutUpdate(statement)) << statement;
+            if (RowOf(statement) != row)
+                others.insert(RowOf(statement));
+        }
+        EXPECT_EQ(std::count_if(answers.asked.begin(), answers.asked.end(),
+                                [&](const std::string& statement) { return RowOf(statement) == row; }),
+                  1);
+        // Every table of the diagram had no place yet: each got one.
+        EXPECT_GE(others.size(), std::size(kTables) - 1);
+        for (const std::string& other : others)
+            EXPECT_NE(StoredLayout(other), "") << other;
+        EXPECT_EQ(StoredLayout(row), "");
+        ASSERT_EQ(answers.messages.size(), 1u);
+        EXPECT_NE(answers.messages[0].find(" 1 table(s) "), std::string::npos) << answers.messages[0];
+        EXPECT_NE(answers.messages[0].find("Refused by the user"), std::string::npos) << answers.messages[0];
+        EXPECT_EQ(LoggedRefusals(refused), 1u);
+    }
+
+    // Its own next save: the box moved again, its layout asked once, and stored.
+    const std::string row = RowOf(refused);
+    const std::string name = SchemaValue("SELECT \"Name\" FROM \"ConfigurableWindowTableType\" WHERE entry_id = " + row);
+    DiagramAnswers answers([](const std::string&) { return false; });
+    MoveAndPressOK(name, wxPoint(-60, 80));
+    EXPECT_EQ(std::count_if(answers.asked.begin(), answers.asked.end(),
+                            [&](const std::string& statement) { return RowOf(statement) == row; }),
+              1);
+    EXPECT_EQ(AskedTwice(answers.asked), std::set<std::string>());
+    EXPECT_NE(StoredLayout(row), "");
+    EXPECT_TRUE(answers.messages.empty()) << answers.messages.front();
+    EXPECT_EQ(LoggedRefusals(refused), 1u);
+}
 
 TEST(RemoteLaunchIdentifier, QuotesEveryNameAsOneIdentifier)
 {

@@ -8,8 +8,7 @@
 
 #include "ConfigurableWindow/src/Configuration/TableRelation.h"
 #include "ConfigurableWindow/src/Database/PostgresqlDataBase.h"
-#include "tests/ConfigurableWindow/Configuration/ConfiguredTableTypes.h"
-#include "tests/ConfigurableWindow/Database/RemoteModeTestSupport.h"
+#include "tests/ConfigurableWindow/Configurator/RemoteDesignTestSupport.h"
 
 namespace {
 
@@ -29,17 +28,17 @@ bool AskAndRefuse(const MyString&, const MyString& text)
     return question.find(kRefused) == std::string::npos;
 }
 
-class RemoteTableLayouts : public RemoteModeTest {
+class RemoteTableLayouts : public remotedesign::RemoteDesignTest {
 protected:
     void SetUp() override
     {
-        RemoteModeTest::SetUp();
-        if (IsSkipped() || HasFailure())
-            return;
         using ConfiguredTableTypes::Bank;
         using ConfiguredTableTypes::Layout;
+        std::vector<remotedesign::TableType> types;
         for (int32_t table : {3, 4, 5})
-            ConfiguredTableTypes::Store(table, ("Table " + std::to_string(table)).c_str(), Layout{Bank{0, 1}}, {});
+            types.push_back({table, "Table " + std::to_string(table), Layout{Bank{0, 1}, Bank{}, Bank{}, Bank{}}, {}});
+        if (!SetUpWith(types))
+            return;
         RefuseStatementsStartingWith("nothing is refused by prefix");
         PostgresqlDataBase::SetConfirmationHook(&AskAndRefuse);
         asked.clear();

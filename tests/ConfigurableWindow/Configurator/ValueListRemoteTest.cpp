@@ -8,9 +8,8 @@
 
 #include "ConfigurableWindow/src/Configurator/Dialogs/TableConfigurator.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableContentAccess.h"
-#include "tests/ConfigurableWindow/Configuration/ConfiguredTableTypes.h"
 #include "tests/ConfigurableWindow/Configurator/DesignDialogTestSupport.h"
-#include "tests/ConfigurableWindow/Database/RemoteModeTestSupport.h"
+#include "tests/ConfigurableWindow/Configurator/RemoteDesignTestSupport.h"
 #include "tests/ConfigurableWindow/Element/DialogAnswers.h"
 #include "tests/Utilities/wxWidgets/GuiTestSupport.h"
 
@@ -19,28 +18,18 @@ namespace {
 using namespace ConfigurableWindow;
 using namespace designdialogs;
 
-void EnterRemoteMode(int, char**)
-{
-    RemoteModeTest::root = MakePrivateFolders("value-list-remote-test");
-    UseRemoteDatabase = 1;
-}
-const bool hooked = guitest::SetStartupHook(&EnterRemoteMode);
-
 const TableId kTable = TableId::From(3);
 const SubTableId kSub = SubTableId::From(0);
 const SubTableIndex kSlot = SubTableIndex::From(0);
 
-class RemoteValueList : public RemoteModeTest {
+class RemoteValueList : public remotedesign::RemoteDesignTest {
 protected:
     void SetUp() override
     {
-        RemoteModeTest::SetUp();
-        if (IsSkipped() || HasFailure())
-            return;
         using ConfiguredTableTypes::Bank;
         using ConfiguredTableTypes::Layout;
-        ConfiguredTableTypes::Store(3, "Consultations", Layout{Bank{0, 1}, Bank{}, Bank{0, 1}, Bank{}},
-                                    {{Configuration::TableStorageType, 0, 0, "Type", Configuration::TableFieldType}});
+        SetUpWith({{3, "Consultations", Layout{Bank{0, 1}, Bank{}, Bank{0, 1}, Bank{}},
+                    {{Configuration::TableStorageType, 0, 0, "Type", Configuration::TableFieldType}}}});
     }
     static DbId AddEntry(const char* name, int32_t order) { return StoreListEntry(3, 0, 0, name, order); }
     static Texts Stored()

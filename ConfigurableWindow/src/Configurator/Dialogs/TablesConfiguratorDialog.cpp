@@ -18,6 +18,7 @@
 #include "ConfigurableWindow/src/Configurator/TablesConfigurator.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowRelationTypeAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeAccess.h"
+#include "ConfigurableWindow/src/Database/PostgresqlDataBase.h"
 #include "Utilities/MyException.h"
 #include "Utilities/Translation.h"
 #include "Utilities/wxWidgets/Widgets/ChoiceDialog.h"
@@ -213,6 +214,11 @@ bool TablesConfiguratorDialog::WriteLayouts(bool quiet)
     const MyArray<RelationId> relations = m_layoutsWritten ? m_failedRelations : m_relationShapes.GetAllKeys();
     MyArray<TableId> failedTables;
     MyArray<RelationId> failedRelations;
+    // The layouts the user refused at the remote confirmation: shown with the failures, but not
+    // tried again by the destructor, which would ask the same statement twice for one OK. The
+    // change stays pending for the row's own next save (the next OK, or the exit's flush).
+    uint32_t refused = 0;
+    uint32_t refusedRelations = 0;
     MyString firstError;
     auto failed = [&firstError](const MyString& text) {
         if (firstError.IsEmpty())
@@ -224,6 +230,9 @@ bool TablesConfiguratorDialog::WriteLayouts(bool quiet)
             continue;
         try {
             TableRelation::SetTableXmlDisplayData(table, m_tableShapes.Get(table)->WriteLayout());
+        } catch (const PostgresqlDataBase::Refused& e) {
+            ++refused;
+            failed(e.GetDescription());
         } catch (const MyException& e) {
             failedTables.AddElement(table);
             failed(e.GetDescription());
@@ -235,6 +244,9 @@ bool TablesConfiguratorDialog::WriteLayouts(bool quiet)
             continue;
         try {
             TableRelation::SetDependencyXmlDisplayData(relation, m_relationShapes.Get(relation)->WriteRelationLayout());
+        } catch (const PostgresqlDataBase::Refused& e) {
+            ++refusedRelations;
+            failed(e.GetDescription());
         } catch (const MyException& e) {
             failedRelations.AddElement(relation);
             failed(e.GetDescription());
@@ -244,10 +256,11 @@ bool TablesConfiguratorDialog::WriteLayouts(bool quiet)
     m_failedTables = failedTables;
     m_failedRelations = failedRelations;
     const bool allWritten = failedTables.GetSize() == 0 && failedRelations.GetSize() == 0;
-    if (!allWritten) {
+    if (!firstError.IsEmpty()) {
         const MyString text(KYL_GET_TRANSLATION("La disposition de %u table(s) et %u relation(s) n'a pas pu etre "
                                                 "enregistree :\n\n%s"),
-                            failedTables.GetSize(), failedRelations.GetSize(), firstError.GetCString());
+                            failedTables.GetSize() + refused, failedRelations.GetSize() + refusedRelations,
+                            firstError.GetCString());
         MyException::Log("TablesConfigurator", MyException::ERROR, text);
         if (!quiet) {
             wxMessageDialog box(this, wxString(text), wxString(TranslatedString("Configuration des tables")),

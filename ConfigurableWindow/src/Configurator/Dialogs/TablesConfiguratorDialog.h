@@ -28,7 +28,8 @@ inline uint32_t HashRelationShapePtr(RelationShape* const& shape)
 // not masked as a box, every relation between two such tables as a line. Model changes go
 // through TableRelation at once; the layouts of every table and relation shown are written
 // when the dialog is closed (OK), and a failure is shown there. What could not be written is
-// tried again, quietly, by the destructor.
+// tried again, quietly, by the destructor; a layout the user refused at the remote
+// confirmation is not: it stays pending for the row's own next save.
 class TablesConfiguratorDialog : private RegisteringDialog {
 public:
     // Builds the dialog on `parent`, shows it modally, then destroys it.
@@ -74,7 +75,8 @@ private:
     void OnCanvasLeftDown(wxMouseEvent& event);
     void OnMenuClicked(wxCommandEvent& event);
     // Writes the layout of every table and relation still pending; with `quiet` a failure is
-    // only logged, otherwise the first one is also shown. True when nothing is left pending.
+    // only logged, otherwise the first one is also shown. True when nothing is left to try
+    // again (a refused layout is not tried again).
     bool WriteLayouts(bool quiet);
 
     Diagram::Manager m_manager;
