@@ -20,10 +20,10 @@
 #include "ConfigurableWindow/src/Configurator/Dialogs/ConfiguratorDialogs.h"
 #include "ConfigurableWindow/src/Configurator/TablesConfigurator.h"
 #include "ConfigurableWindow/src/Database/CheckDbVersion.h"
-#include "ConfigurableWindow/src/Database/ConfigurableWindowTypeAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/TulvoSynchronize.h"
 #include "ConfigurableWindow/src/Database/SQLiteDataBase.h"
 #include "ConfigurableWindow/src/Database/TulvoGenerationInfo.h"
+#include "ConfigurableWindow/src/Database/ViewGenerator.h"
 #include "ConfigurableWindow/src/Element/Gui/Specials/ConfigurableStringElement.h"
 #include "ConfigurableWindow/src/Element/Gui/TableLinks/SearchResultEntry.h"
 #include "ConfigurableWindow/src/History/DbSanitize.h"
@@ -208,7 +208,8 @@ bool ApplicationObject::Start()
     CW::PluginManager::ActivatePlugins();
     const StartUpSplash splash(wxString::FromUTF8(m_launch->Information().name));
     RunOnlineSteps(m_hiddenFrame);
-    ConfigurableWindowTypeAccess::GenerateViews(m_hiddenFrame);
+    // Made again only when a definition changed since they were made: a plain start writes nothing.
+    CW::ViewGenerator::GenerateViewsWhenChanged();
     DbSanitizeAtStartUp();
     RegisterPackCommand();
 
