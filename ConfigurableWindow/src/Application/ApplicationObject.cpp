@@ -2,6 +2,8 @@
 
 #include <csignal>
 
+#include <gdk/gdk.h>
+
 #include <wx/app.h>
 #include <wx/dcmemory.h>
 #include <wx/evtloop.h>
@@ -208,8 +210,6 @@ bool ApplicationObject::Start()
     CW::PluginManager::ActivatePlugins();
     const StartUpSplash splash(wxString::FromUTF8(m_launch->Information().name));
     RunOnlineSteps(m_hiddenFrame);
-    // Made again only when a definition changed since they were made: a plain start writes nothing.
-    CW::ViewGenerator::GenerateViewsWhenChanged();
     DbSanitizeAtStartUp();
     RegisterPackCommand();
 
@@ -217,6 +217,12 @@ bool ApplicationObject::Start()
     m_mainWindow->Bind(wxEVT_DESTROY, &ApplicationObject::OnMainWindowDestroyed, this);
     RemoteLaunch::PublishAdapterAddresses(m_hiddenFrame);
     m_mainWindow->Show();
+    // The readable views serve other programs that read the cache, nothing a window shows: they
+    // are made on the event loop's first turn, the main window's mapping sent to the display
+    // first. Made again only when they would differ: a plain start writes nothing. A failure
+    // takes the main loop's error road.
+    gdk_display_flush(gdk_display_get_default());
+    CallAfter([] { CW::ViewGenerator::GenerateViewsWhenChanged(); });
     return true;
 }
 

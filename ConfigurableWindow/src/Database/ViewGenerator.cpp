@@ -360,13 +360,18 @@ bool ViewGenerator::GenerateViewsWhenChanged()
         }
         std::sort(made.begin(), made.end());
         std::sort(there.begin(), there.end());
-        const MyString folder = ConfigurationManager::ReadPath("General", "Data_Dir");
-        if (made == there && MyFileSystemAccess::IsFile("Tulvo.xml", folder)) {
-            const Buffer description = MyFileSystemAccess::LoadFile("Tulvo.xml", folder);
-            if (description.GetSize() == generator.xml.Size() &&
-                std::equal(generator.xml.GetCString(), generator.xml.GetCString() + generator.xml.Size(),
-                           reinterpret_cast<const char*>(description.GetDataPtr())))
-                return false;
+        if (made == there) {
+            // The views stand as a run would make them: at most the description is written.
+            const MyString folder = ConfigurationManager::ReadPath("General", "Data_Dir");
+            if (MyFileSystemAccess::IsFile("Tulvo.xml", folder)) {
+                const Buffer description = MyFileSystemAccess::LoadFile("Tulvo.xml", folder);
+                if (description.GetSize() == generator.xml.Size() &&
+                    std::equal(generator.xml.GetCString(), generator.xml.GetCString() + generator.xml.Size(),
+                               reinterpret_cast<const char*>(description.GetDataPtr())))
+                    return false;
+            }
+            MyFileSystemAccess::SaveFile(Buffer(generator.xml), "Tulvo.xml", folder);
+            return true;
         }
     }
     GenerateViews();

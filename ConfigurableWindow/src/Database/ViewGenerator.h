@@ -38,8 +38,9 @@ public:
     // As GenerateViews, but only when what it would make differs from what is there: the
     // "CW_" views of the cache with the same statements, one each, and "Tulvo.xml" with the same
     // bytes. A start that changes no definition then writes nothing (no statement, no commit,
-    // no file). Whether it regenerated; raises as GenerateViews does, and what the check reads
-    // raises the database's or MyFileSystemAccess's error. Remote mode: nothing, false.
+    // no file); when the views stand and only the file differs, only the file is written.
+    // Whether it wrote anything; raises as GenerateViews does, and what the check reads raises
+    // the database's or MyFileSystemAccess's error. Remote mode: nothing, false.
     static bool GenerateViewsWhenChanged();
 
     // The identifier rule: "_" in front of a text not starting with an ASCII letter or "_"

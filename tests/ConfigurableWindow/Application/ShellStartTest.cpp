@@ -172,8 +172,8 @@ TEST_F(ShellStart, TheSplashShowsDuringTheStartUpAndGoesWithTheMainWindow)
         EXPECT_NE(window->GetName(), "ApplicationSplash");
 }
 
-// The cache's readable views and their description "Tulvo.xml" are made again at a start only
-// when they would differ: a start after a start writes neither (no schema change, the file as
+// The cache's readable views and their description "Tulvo.xml" are made once the main window is
+// up, and again at a start only when they would differ: a start after a start writes neither (no schema change, the file as
 // it was); a new table type, a view or the description gone, brings them back as a full run
 // makes them.
 TEST_F(ShellStart, TheViewsAreMadeAgainOnlyWhenTheyWouldDiffer)
@@ -186,6 +186,7 @@ TEST_F(ShellStart, TheViewsAreMadeAgainOnlyWhenTheyWouldDiffer)
         "ORDER BY name)";
     Start();
     ExpectRunning();
+    guitest::ProcessPendingEvents();
     const std::string views = Value(Cache(), viewsQuery);
     const std::string text = ReadText(description);
     ASSERT_NE(views.find("CW_Warnings:CREATE VIEW"), std::string::npos);
@@ -196,6 +197,7 @@ TEST_F(ShellStart, TheViewsAreMadeAgainOnlyWhenTheyWouldDiffer)
     Restart();
     Start();
     ExpectRunning();
+    guitest::ProcessPendingEvents();
     EXPECT_EQ(Value(Cache(), "PRAGMA schema_version"), version);
     EXPECT_EQ(fs::last_write_time(description), written);
     EXPECT_EQ(Value(Cache(), viewsQuery), views);
@@ -211,6 +213,7 @@ TEST_F(ShellStart, TheViewsAreMadeAgainOnlyWhenTheyWouldDiffer)
     Restart();
     Start();
     ExpectRunning();
+    guitest::ProcessPendingEvents();
     EXPECT_NE(Value(Cache(), "PRAGMA schema_version"), version);
     EXPECT_EQ(Value(Cache(), "SELECT count(*) FROM sqlite_master WHERE type = 'view' AND name GLOB 'CW_4711_*'"), "4");
     EXPECT_NE(ReadText(description).find("table_name=\"CW_Visites\""), std::string::npos);
@@ -223,15 +226,19 @@ TEST_F(ShellStart, TheViewsAreMadeAgainOnlyWhenTheyWouldDiffer)
     fs::remove(description);
     Start();
     ExpectRunning();
+    guitest::ProcessPendingEvents();
     EXPECT_EQ(Value(Cache(), viewsQuery), withVisits);
     EXPECT_EQ(ReadText(description), textWithVisits);
 
-    // A description that differs alone is written again.
+    // A description that differs alone is written again, the views left as they stand.
     Restart();
+    const std::string standing = Value(Cache(), "PRAGMA schema_version");
     WriteText(description, "<global>\n</global>\n");
     Start();
     ExpectRunning();
+    guitest::ProcessPendingEvents();
     EXPECT_EQ(ReadText(description), textWithVisits);
+    EXPECT_EQ(Value(Cache(), "PRAGMA schema_version"), standing);
 }
 
 // A cancelled wizard ends the program with status 0 and leaves nothing behind.
