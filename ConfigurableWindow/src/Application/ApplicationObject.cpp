@@ -2,6 +2,8 @@
 
 #include <csignal>
 
+#include <gdk/gdk.h>
+
 #include <wx/app.h>
 #include <wx/dcmemory.h>
 #include <wx/evtloop.h>
@@ -20,10 +22,10 @@
 #include "ConfigurableWindow/src/Configurator/Dialogs/ConfiguratorDialogs.h"
 #include "ConfigurableWindow/src/Configurator/TablesConfigurator.h"
 #include "ConfigurableWindow/src/Database/CheckDbVersion.h"
-#include "ConfigurableWindow/src/Database/ConfigurableWindowTypeAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/TulvoSynchronize.h"
 #include "ConfigurableWindow/src/Database/SQLiteDataBase.h"
 #include "ConfigurableWindow/src/Database/TulvoGenerationInfo.h"
+#include "ConfigurableWindow/src/Database/ViewGenerator.h"
 #include "ConfigurableWindow/src/Element/Gui/Specials/ConfigurableStringElement.h"
 #include "ConfigurableWindow/src/Element/Gui/TableLinks/SearchResultEntry.h"
 #include "ConfigurableWindow/src/History/DbSanitize.h"
@@ -208,7 +210,6 @@ bool ApplicationObject::Start()
     CW::PluginManager::ActivatePlugins();
     const StartUpSplash splash(wxString::FromUTF8(m_launch->Information().name));
     RunOnlineSteps(m_hiddenFrame);
-    ConfigurableWindowTypeAccess::GenerateViews(m_hiddenFrame);
     DbSanitizeAtStartUp();
     RegisterPackCommand();
 
@@ -216,6 +217,12 @@ bool ApplicationObject::Start()
     m_mainWindow->Bind(wxEVT_DESTROY, &ApplicationObject::OnMainWindowDestroyed, this);
     RemoteLaunch::PublishAdapterAddresses(m_hiddenFrame);
     m_mainWindow->Show();
+    // The readable views serve other programs that read the cache, nothing a window shows: they
+    // are made on the event loop's first turn, the main window's mapping sent to the display
+    // first. Made again only when they would differ: a plain start writes nothing. A failure
+    // takes the main loop's error road.
+    gdk_display_flush(gdk_display_get_default());
+    CallAfter([] { CW::ViewGenerator::GenerateViewsWhenChanged(); });
     return true;
 }
 

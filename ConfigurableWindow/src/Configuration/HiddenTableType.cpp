@@ -3,13 +3,15 @@
 #include "ConfigurableWindow/src/Configuration/Configuration.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeTextAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/FacadeTransaction.h"
 #include "Utilities/Bool.h"
 #include "Utilities/MyException.h"
 
 namespace ConfigurableWindow {
 
-void CreateHiddenTableType(const TableId& table, const MyString& name, std::initializer_list<const char*> labels,
-                           bool used)
+namespace {
+
+void SaveHiddenTableType(const TableId& table, const MyString& name, std::initializer_list<const char*> labels, bool used)
 {
     {
         ConfigurableWindowTableTypeAccess type;
@@ -38,6 +40,18 @@ void CreateHiddenTableType(const TableId& table, const MyString& name, std::init
         ++index;
     }
     text.Save(true);
+}
+
+}  // namespace
+
+void CreateHiddenTableType(const TableId& table, const MyString& name, std::initializer_list<const char*> labels,
+                           bool used)
+{
+    // Both rows in one commit: a first start makes several such tables, each commit a wait on
+    // the disk; and no type is left without its definition row.
+    InFacadeTransactionIf<ConfigurableWindowTableTypeAccess>(
+        !ConfigurableWindowTableTypeAccess::IsInTransaction(), "HiddenTableType",
+        [&] { SaveHiddenTableType(table, name, labels, used); }, [] {});
 }
 
 void EnsureHiddenTableType(const TableId& table, const MyString& name, std::initializer_list<const char*> labels,

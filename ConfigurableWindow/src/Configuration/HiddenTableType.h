@@ -13,7 +13,8 @@ namespace ConfigurableWindow {
 
 // Creates the table-type row (display order 1000, name `name`, one read-only text sub-table)
 // and the text definition row of sub-table -1 with `labels` at indexes 0, 1, ..., all of the
-// plain text field type, their used flags set to `used`. The facades' errors pass on.
+// plain text field type, their used flags set to `used`, in one transaction (the caller's when
+// it is inside one; otherwise its own, rolled back when a save fails). The facades' errors pass on.
 void CreateHiddenTableType(const TableId& table, const MyString& name, std::initializer_list<const char*> labels,
                            bool used = false);
 

@@ -314,14 +314,13 @@ void ViewGenerator::GenerateViews()
         database.BeginTransaction();
     try {
         generator.DropViews();
-        generator.CreateWarningsView();
-        generator.xml = MyString("<global>\n");
-        const auto types = ConfigurableWindowTableTypeAccess::GetAll();
-        for (uint32_t i = 0; i < types.GetSize(); ++i) {
-            const auto& row = types.GetElement(i);
-            const MyString viewName = MakeIdentifier(row.Name, generator.viewNames);
-            database.Execute(generator.TableStatements(row.Id, row.TableId, viewName));
-        }
+        database.Execute(generator.WarningsStatement());
+        generator.ForEachTable([&database](const Statements_t& statements) {
+            MyString text;
+            for (const MyString& statement : statements)
+                text << statement;
+            database.Execute(text);
+        });
     } catch (...) {
         if (own) {
             try {
@@ -334,8 +333,62 @@ void ViewGenerator::GenerateViews()
     }
     if (own)
         database.CommitTransaction();
-    generator.xml << "\n</global>\n";
     MyFileSystemAccess::SaveFile(Buffer(generator.xml), "Tulvo.xml", ConfigurationManager::ReadPath("General", "Data_Dir"));
+}
+
+bool ViewGenerator::GenerateViewsWhenChanged()
+{
+    if (IsRemoteDatabase())
+        return false;
+    {
+        // SQLite keeps a view's statement as it was given, without its final ';'.
+        const auto kept = [](const MyString& statement) {
+            return std::string(statement.GetCString(), statement.Size() - 1);
+        };
+        ViewGenerator generator;
+        std::vector<std::string> made{kept(generator.WarningsStatement())};
+        generator.ForEachTable([&made, &kept](const Statements_t& statements) {
+            for (const MyString& statement : statements)
+                made.push_back(kept(statement));
+        });
+        const auto views = generator.database.Execute(
+            MyString("select sql from sqlite_master where type = 'view' AND name GLOB '%s*';", kPrefix));
+        std::vector<std::string> there;
+        for (uint32_t i = 0; i < views.GetSize(); ++i) {
+            const MyString& sql = views.GetElement(i).GetElement(0).value;
+            there.emplace_back(sql.GetCString(), sql.Size());
+        }
+        std::sort(made.begin(), made.end());
+        std::sort(there.begin(), there.end());
+        if (made == there) {
+            // The views stand as a run would make them: at most the description is written.
+            const MyString folder = ConfigurationManager::ReadPath("General", "Data_Dir");
+            if (MyFileSystemAccess::IsFile("Tulvo.xml", folder)) {
+                const Buffer description = MyFileSystemAccess::LoadFile("Tulvo.xml", folder);
+                if (description.GetSize() == generator.xml.Size() &&
+                    std::equal(generator.xml.GetCString(), generator.xml.GetCString() + generator.xml.Size(),
+                               reinterpret_cast<const char*>(description.GetDataPtr())))
+                    return false;
+            }
+            MyFileSystemAccess::SaveFile(Buffer(generator.xml), "Tulvo.xml", folder);
+            return true;
+        }
+    }
+    GenerateViews();
+    return true;
+}
+
+template <class Each>
+void ViewGenerator::ForEachTable(Each each)
+{
+    xml = MyString("<global>\n");
+    const auto types = ConfigurableWindowTableTypeAccess::GetAll();
+    for (uint32_t i = 0; i < types.GetSize(); ++i) {
+        const auto& row = types.GetElement(i);
+        const MyString viewName = MakeIdentifier(row.Name, viewNames);
+        each(TableStatements(row.Id, row.TableId, viewName));
+    }
+    xml << "\n</global>\n";
 }
 
 void ViewGenerator::DropViews()
@@ -346,14 +399,14 @@ void ViewGenerator::DropViews()
         database.Execute(MyString("DROP VIEW ") << Quote(views.GetElement(i).GetElement(0).value) << ";");
 }
 
-void ViewGenerator::CreateWarningsView()
+MyString ViewGenerator::WarningsStatement()
 {
     const MyString query = WarningsQuery(relations);
     viewNames.Insert("Warnings", true);
-    database.Execute(MyString("CREATE VIEW ") << Quote(MyString("%sWarnings", kPrefix)) << " AS " << query << ";");
+    return MyString("CREATE VIEW ") << Quote(MyString("%sWarnings", kPrefix)) << " AS " << query << ";";
 }
 
-MyString ViewGenerator::TableStatements(const DbId& rowId, const TableId& table, const MyString& viewName)
+ViewGenerator::Statements_t ViewGenerator::TableStatements(const DbId& rowId, const TableId& table, const MyString& viewName)
 {
     const ConfigurableWindowTableTypeAccess type(rowId);
     TableViews views;
@@ -415,7 +468,7 @@ MyString ViewGenerator::TableStatements(const DbId& rowId, const TableId& table,
     };
 
     // Association views of the relations whose links are not parent links alone.
-    MyString associations;
+    Statements_t associations;
     for (uint32_t r = 0; r < relations.GetSize(); ++r) {
         const auto& row = relations.GetElement(r);
         if (row.Table2Id != table || row.RelationType == TableRelation::OneToMany || row.RelationType == TableRelation::OneToZeroOrOne)
@@ -426,13 +479,14 @@ MyString ViewGenerator::TableStatements(const DbId& rowId, const TableId& table,
         const MyString b = MakeIdentifier(TableRelation::GetDependencyFromName(row.RelationId), names);
         const MyString c = MakeIdentifier(TableRelation::GetDependencyToName(row.RelationId), names);
         const MyString where(" FROM ConfigurableWindowRelationData WHERE RelationId=%" PRId32 " AND DbSyncLocallyDeleted=0;", k);
-        associations << "CREATE VIEW "
-                     << Quote(MyString("%sA_%s_%s_%s_%s_%s_ASSOC", kPrefix, Signed(k).GetCString(), a.GetCString(),
-                                       viewName.GetCString(), b.GetCString(), c.GetCString()))
-                     << " AS SELECT entry_id, " << LinkedRecord(1) << " AS " << Quote(a + MyString("_ID")) << ", "
-                     << LinkedRecord(2) << " AS " << Quote(viewName + MyString("_ID")) << where;
-        associations << "CREATE VIEW " << Quote(MyString("%sA_%s", kPrefix, Signed(k).GetCString())) << " AS SELECT entry_id, "
-                     << LinkedRecord(1) << " AS T1_ID, " << LinkedRecord(2) << " AS T2_ID" << where;
+        associations.push_back(MyString("CREATE VIEW ")
+                               << Quote(MyString("%sA_%s_%s_%s_%s_%s_ASSOC", kPrefix, Signed(k).GetCString(), a.GetCString(),
+                                                 viewName.GetCString(), b.GetCString(), c.GetCString()))
+                               << " AS SELECT entry_id, " << LinkedRecord(1) << " AS " << Quote(a + MyString("_ID")) << ", "
+                               << LinkedRecord(2) << " AS " << Quote(viewName + MyString("_ID")) << where);
+        associations.push_back(MyString("CREATE VIEW ") << Quote(MyString("%sA_%s", kPrefix, Signed(k).GetCString()))
+                                                        << " AS SELECT entry_id, " << LinkedRecord(1) << " AS T1_ID, "
+                                                        << LinkedRecord(2) << " AS T2_ID" << where);
         xml.Append("\n   <table table_name=\"%s%s_%s_%s_%s_ASSOC\">\n", kPrefix, a.GetCString(), viewName.GetCString(),
                    b.GetCString(), c.GetCString());
         xml.Append("      <entry type=\"id\" name=\"%s_ID\" foreign_table=\"%s%s\"/>\n", a.GetCString(), kPrefix, a.GetCString());
@@ -442,17 +496,18 @@ MyString ViewGenerator::TableStatements(const DbId& rowId, const TableId& table,
     }
 
     const MyString number = Signed(table.Val());
-    MyString text;
-    text << "CREATE VIEW " << Quote(MyString("%s%s_%s", kPrefix, number.GetCString(), viewName.GetCString())) << " AS "
-         << mainSelect << ";";
-    text << "CREATE VIEW " << Quote(MyString("%s%s_I1", kPrefix, number.GetCString())) << " AS "
-         << technical("INDEXED BY TableDataFKIndex") << ";";
-    text << "CREATE VIEW " << Quote(MyString("%s%s_I2", kPrefix, number.GetCString())) << " AS "
-         << technical("INDEXED BY TableDataTableIndex") << ";";
-    text << "CREATE VIEW " << Quote(MyString("%s%s_NI", kPrefix, number.GetCString())) << " AS " << technical("NOT INDEXED")
-         << ";";
-    text << associations;
-    return text;
+    Statements_t statements;
+    statements.push_back(MyString("CREATE VIEW ") << Quote(MyString("%s%s_%s", kPrefix, number.GetCString(), viewName.GetCString()))
+                                                  << " AS " << mainSelect << ";");
+    statements.push_back(MyString("CREATE VIEW ") << Quote(MyString("%s%s_I1", kPrefix, number.GetCString())) << " AS "
+                                                  << technical("INDEXED BY TableDataFKIndex") << ";");
+    statements.push_back(MyString("CREATE VIEW ") << Quote(MyString("%s%s_I2", kPrefix, number.GetCString())) << " AS "
+                                                  << technical("INDEXED BY TableDataTableIndex") << ";");
+    statements.push_back(MyString("CREATE VIEW ") << Quote(MyString("%s%s_NI", kPrefix, number.GetCString())) << " AS "
+                                                  << technical("NOT INDEXED") << ";");
+    for (MyString& statement : associations)
+        statements.push_back(std::move(statement));
+    return statements;
 }
 
 }  // namespace ConfigurableWindow

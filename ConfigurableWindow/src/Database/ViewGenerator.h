@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "ConfigurableWindow/src/Database/DataBase.h"
 #include "ConfigurableWindow/src/Database/Tables/CacheConfigurableWindowRelationTypeAccess.h"
@@ -34,6 +35,13 @@ public:
     // the views of every configured table (one Execute per table) and writes "Tulvo.xml".
     // Remote mode: nothing at all.
     static void GenerateViews();
+    // As GenerateViews, but only when what it would make differs from what is there: the
+    // "CW_" views of the cache with the same statements, one each, and "Tulvo.xml" with the same
+    // bytes. A start that changes no definition then writes nothing (no statement, no commit,
+    // no file); when the views stand and only the file differs, only the file is written.
+    // Whether it wrote anything; raises as GenerateViews does, and what the check reads raises
+    // the database's or MyFileSystemAccess's error. Remote mode: nothing, false.
+    static bool GenerateViewsWhenChanged();
 
     // The identifier rule: "_" in front of a text not starting with an ASCII letter or "_"
     // (the empty text gives "_"), every byte other than an ASCII letter, digit or "_" turned
@@ -46,12 +54,19 @@ public:
     static MyString WarningsQuery(const RelationRows_t& relations);
 
 private:
+    // Each statement ends with ';'.
+    using Statements_t = std::vector<MyString>;
+
     ViewGenerator();
 
     void DropViews();
-    void CreateWarningsView();
-    // The statements of one table type row.
-    MyString TableStatements(const DbId& rowId, const TableId& table, const MyString& viewName);
+    MyString WarningsStatement();
+    // The statements of one table type row, in their order.
+    Statements_t TableStatements(const DbId& rowId, const TableId& table, const MyString& viewName);
+    // Runs `each` on the statements of every table type row in order, the description
+    // built beside them.
+    template <class Each>
+    void ForEachTable(Each each);
 
     DataBase& database;
     NameSet_t viewNames;

@@ -172,6 +172,75 @@ TEST_F(ShellStart, TheSplashShowsDuringTheStartUpAndGoesWithTheMainWindow)
         EXPECT_NE(window->GetName(), "ApplicationSplash");
 }
 
+// The cache's readable views and their description "Tulvo.xml" are made once the main window is
+// up, and again at a start only when they would differ: a start after a start writes neither (no schema change, the file as
+// it was); a new table type, a view or the description gone, brings them back as a full run
+// makes them.
+TEST_F(ShellStart, TheViewsAreMadeAgainOnlyWhenTheyWouldDiffer)
+{
+    Install();
+    WriteText(ApplicationFolder() / "config.txt", "[General]\nData_Dir=.\n");
+    const fs::path description = ApplicationFolder() / "Tulvo.xml";
+    const std::string viewsQuery =
+        "SELECT group_concat(name || ':' || sql, '|') FROM (SELECT name, sql FROM sqlite_master WHERE type = 'view' "
+        "ORDER BY name)";
+    Start();
+    ExpectRunning();
+    guitest::ProcessPendingEvents();
+    const std::string views = Value(Cache(), viewsQuery);
+    const std::string text = ReadText(description);
+    ASSERT_NE(views.find("CW_Warnings:CREATE VIEW"), std::string::npos);
+    ASSERT_NE(text.find("<global>"), std::string::npos);
+    const std::string version = Value(Cache(), "PRAGMA schema_version");
+    const fs::file_time_type written = fs::last_write_time(description);
+
+    Restart();
+    Start();
+    ExpectRunning();
+    guitest::ProcessPendingEvents();
+    EXPECT_EQ(Value(Cache(), "PRAGMA schema_version"), version);
+    EXPECT_EQ(fs::last_write_time(description), written);
+    EXPECT_EQ(Value(Cache(), viewsQuery), views);
+
+    // A table type defined while the program runs: the next start makes its views.
+    {
+        ConfigurableWindowTableTypeAccess type;
+        type.SetTableId(CW::TableId::From(4711));
+        type.SetName(MyString("Visites"));
+        type.SetDisplayOrder(Int32(99));
+        type.Save(true);
+    }
+    Restart();
+    Start();
+    ExpectRunning();
+    guitest::ProcessPendingEvents();
+    EXPECT_NE(Value(Cache(), "PRAGMA schema_version"), version);
+    EXPECT_EQ(Value(Cache(), "SELECT count(*) FROM sqlite_master WHERE type = 'view' AND name GLOB 'CW_4711_*'"), "4");
+    EXPECT_NE(ReadText(description).find("table_name=\"CW_Visites\""), std::string::npos);
+    const std::string withVisits = Value(Cache(), viewsQuery);
+    const std::string textWithVisits = ReadText(description);
+
+    // A view dropped and the description removed behind the program's back.
+    Restart();
+    Execute(Cache(), "DROP VIEW CW_Warnings");
+    fs::remove(description);
+    Start();
+    ExpectRunning();
+    guitest::ProcessPendingEvents();
+    EXPECT_EQ(Value(Cache(), viewsQuery), withVisits);
+    EXPECT_EQ(ReadText(description), textWithVisits);
+
+    // A description that differs alone is written again, the views left as they stand.
+    Restart();
+    const std::string standing = Value(Cache(), "PRAGMA schema_version");
+    WriteText(description, "<global>\n</global>\n");
+    Start();
+    ExpectRunning();
+    guitest::ProcessPendingEvents();
+    EXPECT_EQ(ReadText(description), textWithVisits);
+    EXPECT_EQ(Value(Cache(), "PRAGMA schema_version"), standing);
+}
+
 // A cancelled wizard ends the program with status 0 and leaves nothing behind.
 TEST_F(ShellStart, ACancelledWizardEndsWithStatusZero)
 {
