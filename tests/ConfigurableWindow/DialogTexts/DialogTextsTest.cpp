@@ -288,14 +288,14 @@ std::vector<wxTextCtrl*> PreviewFields(CW::ViewConfiguratorDialog& editor)
     return shown;
 }
 
-// The grid's names' column and a value column beside it lie within the grid's part on screen:
-// the names show whole without a scroll to the side.
-void ExpectNamesInView(wxGrid& grid)
+// The grid's names' and values' columns lie within the grid's part on screen: the names show
+// whole beside their values without a scroll to the side.
+void ExpectColumnsInView(wxGrid& grid)
 {
-    constexpr int kValueRoom = 100;
     const int shown = std::min(grid.GetGridWindow()->GetClientSize().x, textfit::ShownWidth(*grid.GetGridWindow()));
-    EXPECT_GE(shown, grid.GetColSize(0) + kValueRoom)
-        << "the names' column (" << grid.GetColSize(0) << " px) has no room beside a value column";
+    EXPECT_GE(shown, grid.GetColSize(0) + grid.GetColSize(1))
+        << "the names' column (" << grid.GetColSize(0) << " px) and the values' (" << grid.GetColSize(1)
+        << " px) in " << shown << " px";
     int x = 0;
     grid.GetViewStart(&x, nullptr);
     EXPECT_EQ(x, 0) << "the grid starts scrolled to the side";
@@ -314,7 +314,7 @@ TEST_F(DialogTextsTest, TheLayoutEditorShowsEveryRowAndEachAdditionAtOnce)
             tree.ExpandAll();
             tree.SelectItem(Item(tree, "Notes", tree.GetRootItem()));
             ExpectWhole(*editor, "layout-editor");
-            ExpectNamesInView(*editor->GetGrid());
+            ExpectColumnsInView(*editor->GetGrid());
 
             wxGrid& grid = *editor->GetGrid();
             const wxRect shown(grid.GetScreenPosition(), grid.GetSize());
@@ -346,7 +346,7 @@ TEST_F(DialogTextsTest, TheLayoutEditorShowsEveryRowAndEachAdditionAtOnce)
             for (wxTextCtrl* field : after)
                 EXPECT_GE(textfit::ShownWidth(*field), 40) << "a field of the preview has no room";
             ExpectWhole(*editor, "layout-editor-added");
-            ExpectNamesInView(*editor->GetGrid());
+            ExpectColumnsInView(*editor->GetGrid());
         },
         [&] { CW::ViewConfigurator::Edit(frame, kOrdinary, ordinaryView); });
 }

@@ -1,5 +1,6 @@
 #include "tests/ConfigurableWindow/EndToEnd/EndToEndDriver.h"
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -565,13 +566,28 @@ const std::string& FirstSteps()
     return section;
 }
 
+// Whether `text` is in `section` as a whole: no letter or digit goes on from either end.
+bool NamesWhole(const std::string& section, const std::string& text)
+{
+    const auto letter = [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || (static_cast<unsigned char>(c) & 0x80) != 0;
+    };
+    for (size_t at = section.find(text); at != std::string::npos; at = section.find(text, at + 1)) {
+        const size_t end = at + text.size();
+        if ((at == 0 || !letter(section[at - 1]) || !letter(text.front())) &&
+            (end == section.size() || !letter(section[end]) || !letter(text.back())))
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::string Readme(const std::string& text)
 {
     if (FirstSteps().empty())
         FailStep("the README has no section \"First steps\" (KYL_TEST_SOURCE_DIR unset?)");
-    else if (FirstSteps().find(OneLine(text)) == std::string::npos)
+    else if (!NamesWhole(FirstSteps(), OneLine(text)))
         FailStep("the README's first steps do not name \"" + text + "\"");
     return text;
 }

@@ -259,14 +259,14 @@ ViewConfiguratorDialog::ViewConfiguratorDialog(wxWindow* parent, const MyString&
 
 void ViewConfiguratorDialog::GiveGridRoom()
 {
-    // The names' column whole and a value column beside it, inside the grid's border and its
-    // scroll bar, plus the pane's margins around the grid.
-    constexpr int kValueRoom = 180;
+    // The names' and the values' columns whole, inside the grid's border and its scroll bar,
+    // plus the pane's margins around the grid.
     constexpr int kMargins = 2 * 5 + 6;
-    const int needed = grid->GetRowLabelSize() + grid->GetColSize(0) + kValueRoom +
+    const int needed = grid->GetRowLabelSize() + grid->GetColSize(0) + grid->GetColSize(1) +
                        wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, grid) + kMargins;
-    // Never past two thirds of the dialog: the preview keeps its place.
-    const int widest = GetClientSize().x * 2 / 3;
+    // The preview keeps a place of its own.
+    constexpr int kPreviewRoom = 280;
+    const int widest = GetClientSize().x - kPreviewRoom;
     const int wanted = widest > 0 ? std::min(needed, widest) : needed;
     // Until the splitter is laid out, its position is the one asked for.
     const int current = mainSplitter->GetSize().x > 0 ? mainSplitter->GetSashPosition() : sashAskedFor;
