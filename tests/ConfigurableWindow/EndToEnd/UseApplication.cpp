@@ -511,10 +511,9 @@ void ReadmeRecord()
         Await("a new record", [&] { return Shown(Entry(side, n::kName)).empty(); });
         TypeInto(Entry(side, n::kName), ReadmePatient().name);
         TypeDate(Entry(side, n::kBirth), ReadmePatient().day, ReadmePatient().month, ReadmePatient().year);
-        // The focus leaves the date, which writes what it holds.
-        Click(Entry(side, n::kName));
-        EXPECT_EQ(ReadmeShown(station), ReadmeExpected());
+        // Straight from the date to the button, as the README goes: step 9 reads the date back.
         Save(station);
+        EXPECT_EQ(ReadmeShown(station), ReadmeExpected());
         SaveScreenshots("readme step 8 a patient saved");
     });
     Step("the station closed", [&] { CloseStation(station); });
