@@ -324,4 +324,55 @@ TEST_F(ShellProgram, TheConsoleShowsDebugLinesOnlyAtTheDebugLevel)
     }
 }
 
+// The toolkit's critical messages among the lines of `console` ("Gtk-CRITICAL **: ...": a
+// sizer asked to fit less than its minimum gives GTK negative sizes).
+std::vector<std::string> ToolkitCriticals(const std::filesystem::path& console)
+{
+    std::vector<std::string> found;
+    std::ifstream in(console, std::ios::binary);
+    for (std::string line; std::getline(in, line);)
+        if (line.find("-CRITICAL **") != std::string::npos)
+            found.push_back(line);
+    return found;
+}
+
+// The built program starts without a toolkit critical on its console: on a fresh home (the
+// wizard, then its close box), and on a made application in a user's and in an
+// administrator's start (the main window, then SIGTERM).
+TEST_F(ShellProgram, TheBuiltProgramStartsWithoutAToolkitCritical)
+{
+    struct Case {
+        const char* what;
+        const char* adminMode;  // null: a fresh home
+    };
+    const Case cases[] = {{"a fresh home", nullptr}, {"a user's start", "0"}, {"an administrator's start", "1"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::error_code ignored;
+        std::filesystem::remove_all(ApplicationFolder(), ignored);
+        if (c.adminMode != nullptr) {
+            Install();
+            std::ofstream(ApplicationFolder() / "config.txt", std::ios::binary)
+                << "[General]\nData_Dir=.\nAdminMode=" << c.adminMode << "\n";
+        }
+        const std::filesystem::path console = Home() / "console.txt";
+        const pid_t child = StartProgram(console.string());
+        ASSERT_GT(child, 0);
+        int status = 0;
+        const std::optional<xtest::Shown_t> shown = AwaitShown(child, [&](const xtest::Shown_t& window) {
+            return c.adminMode != nullptr ? IsMainWindow(window) : window.title == "Zorvane";
+        }, status);
+        ASSERT_TRUE(shown) << "nothing shown; wait status " << status;
+        // What the first layouts and idle passes write comes after the window maps.
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        if (c.adminMode != nullptr) {
+            EndsOnSigterm(child);
+        } else {
+            m_display.Close(shown->id);
+            ASSERT_TRUE(AwaitEnd(child, status, std::chrono::seconds(30))) << "the program did not end";
+        }
+        EXPECT_EQ(ToolkitCriticals(console), std::vector<std::string>());
+    }
+}
+
 }  // namespace shellprogramtest

@@ -288,15 +288,21 @@ std::vector<wxTextCtrl*> PreviewFields(CW::ViewConfiguratorDialog& editor)
     return shown;
 }
 
-// The layout editor's parameter names keep the column the pane has room for beside the values
-// (the longest script names run past it; the rows scroll, the values stay in view).
-bool ParameterName(const textfit::Cut& cut)
+// The grid's names' and values' columns lie within the grid's part on screen: the names show
+// whole beside their values without a scroll to the side.
+void ExpectColumnsInView(wxGrid& grid)
 {
-    return cut.where.rfind("wxGrid \"grid\" column 0 row ", 0) == 0 && cut.text.rfind("Scripts : ", 0) == 0;
+    const int shown = std::min(grid.GetGridWindow()->GetClientSize().x, textfit::ShownWidth(*grid.GetGridWindow()));
+    EXPECT_GE(shown, grid.GetColSize(0) + grid.GetColSize(1))
+        << "the names' column (" << grid.GetColSize(0) << " px) and the values' (" << grid.GetColSize(1)
+        << " px) in " << shown << " px";
+    int x = 0;
+    grid.GetViewStart(&x, nullptr);
+    EXPECT_EQ(x, 0) << "the grid starts scrolled to the side";
 }
 
-// At its default size the layout editor shows its texts whole, its parameter grid lies within
-// its pane (so it scrolls to every row), a field added shows at once in the preview, and GTK
+// At its default size the layout editor shows its texts whole (its parameters' names too, beside
+// their values), its parameter grid lies within its pane (so it scrolls to every row), a field added shows at once in the preview, and GTK
 // reports nothing on the way.
 TEST_F(DialogTextsTest, TheLayoutEditorShowsEveryRowAndEachAdditionAtOnce)
 {
@@ -307,7 +313,8 @@ TEST_F(DialogTextsTest, TheLayoutEditorShowsEveryRowAndEachAdditionAtOnce)
             wxTreeCtrl& tree = *editor->GetTree();
             tree.ExpandAll();
             tree.SelectItem(Item(tree, "Notes", tree.GetRootItem()));
-            ExpectWhole(*editor, "layout-editor", ParameterName);
+            ExpectWhole(*editor, "layout-editor");
+            ExpectColumnsInView(*editor->GetGrid());
 
             wxGrid& grid = *editor->GetGrid();
             const wxRect shown(grid.GetScreenPosition(), grid.GetSize());
@@ -338,7 +345,8 @@ TEST_F(DialogTextsTest, TheLayoutEditorShowsEveryRowAndEachAdditionAtOnce)
             ASSERT_EQ(after.size(), before + 1);
             for (wxTextCtrl* field : after)
                 EXPECT_GE(textfit::ShownWidth(*field), 40) << "a field of the preview has no room";
-            ExpectWhole(*editor, "layout-editor-added", ParameterName);
+            ExpectWhole(*editor, "layout-editor-added");
+            ExpectColumnsInView(*editor->GetGrid());
         },
         [&] { CW::ViewConfigurator::Edit(frame, kOrdinary, ordinaryView); });
 }

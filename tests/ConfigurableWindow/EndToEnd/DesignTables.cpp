@@ -485,22 +485,75 @@ void DesignTables()
     });
 }
 
+// README step 3, to the letter: the one table and its two fields.
+void ReadmeTables()
+{
+    using namespace names;
+    using namespace designtables;
+    Step("README step 3 the table", [&] {
+        for (const std::string& text :
+             {Tr("Configuration"), Tr("Configurer les tables"), Tr("Configuration des tables"), Tr(kNewTable),
+              std::string(kPatients), EditorTitle(kPatients), Tr("Ajouter un champ"),
+              Tr("Veuillez choisir le type de champ a ajouter :"), Tr(kPhoneticKind),
+              Tr("Veuillez entrer le nom du nouveau champ :"), std::string(kName), Tr(kDateKind), std::string(kBirth),
+              Tr("OK")})
+            Readme(text);
+        InTablesDiagram([&](wxDialog& dialog, Diagram::Canvas& canvas) {
+            NewTable(dialog, canvas, kPatients);
+            InFieldEditor(canvas, kPatients, [&](wxDialog& editor) {
+                AddField(editor, kPhoneticKind, kName);
+                AddField(editor, kDateKind, kBirth);
+                SaveScreenshots("readme step 3 the field editor");
+            });
+            SaveScreenshots("readme step 3 the tables diagram");
+        });
+    });
+}
+
 }  // namespace e2e
 
 namespace e2e::check {
 
+namespace {
+
+// Quoted names and || read the same on SQLite and PostgreSQL.
+std::string TableOf(const char* name)
+{
+    return "(SELECT \"TableId\" FROM \"ConfigurableWindowTableType\" WHERE \"Name\" = '" + std::string(name) + "')";
+}
+
+// "label:type" of the fields `indexes` of `table` in the field bank `bank`, joined by "|".
+std::string Slots(const char* bank, const std::string& table, std::initializer_list<int> indexes)
+{
+    std::string columns;
+    for (int i : indexes)
+        columns += std::string(columns.empty() ? "" : " || '|' || ") + "\"" + bank + "EntriesLabels_" +
+                   std::to_string(i) + "\" || ':' || \"" + bank + "EntriesTypes_" + std::to_string(i) + "\"";
+    return "SELECT " + columns + " FROM \"ConfigurableWindowTableType" + bank + "\" WHERE \"TableId\" = " + table;
+}
+
+}  // namespace
+
+void ReadmeTables(bool remote)
+{
+    // The phonetic text -2, the date -8.
+    const struct {
+        const char* what;
+        std::string sql;
+        std::string expected;
+    } rows[] = {
+        {"the one table", "SELECT count(*) FROM \"ConfigurableWindowTableType\" WHERE \"Name\" = 'Patient'", "1"},
+        {"the phonetic name", Slots("PhoneticText", TableOf(names::kPatients), {0}), "Nom:-2"},
+        {"the date", Slots("Text", TableOf(names::kPatients), {0}), "Naissance:-8"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(remote ? RemoteValue(row.sql) : CacheValue(row.sql), row.expected) << row.what << "\n" << row.sql;
+}
+
 void DesignedTables(bool remote)
 {
-    // Quoted names and || read the same on SQLite and PostgreSQL.
-    const std::string patient = "(SELECT \"TableId\" FROM \"ConfigurableWindowTableType\" WHERE \"Name\" = 'Patient')";
-    const std::string doctor = "(SELECT \"TableId\" FROM \"ConfigurableWindowTableType\" WHERE \"Name\" = 'Medecin')";
-    auto slots = [](const char* bank, const std::string& table, std::initializer_list<int> indexes) {
-        std::string columns;
-        for (int i : indexes)
-            columns += std::string(columns.empty() ? "" : " || '|' || ") + "\"" + bank + "EntriesLabels_" +
-                       std::to_string(i) + "\" || ':' || \"" + bank + "EntriesTypes_" + std::to_string(i) + "\"";
-        return "SELECT " + columns + " FROM \"ConfigurableWindowTableType" + bank + "\" WHERE \"TableId\" = " + table;
-    };
+    const std::string patient = TableOf(names::kPatients);
+    const std::string doctor = TableOf(names::kDoctors);
     auto order = [&patient](const char* value) {
         return "SELECT \"DisplayOrder\" FROM \"ConfigurableWindowTableContent\" WHERE \"TableId\" = " + patient +
                " AND \"Name\" = '" + value + "'";
@@ -515,15 +568,15 @@ void DesignedTables(bool remote)
     const Row rows[] = {
         {"the two tables",
          "SELECT count(*) FROM \"ConfigurableWindowTableType\" WHERE \"Name\" IN ('Patient', 'Medecin')", "2"},
-        {"the phonetic name keeping its history", slots("PhoneticText", patient, {0}), "Nom:-1000000003"},
-        {"the date and the number", slots("Text", patient, {0, 1}), "Naissance:-8|Poids:-14"},
-        {"the value list", slots("Table", patient, {0}), "Groupe:-10"},
+        {"the phonetic name keeping its history", Slots("PhoneticText", patient, {0}), "Nom:-1000000003"},
+        {"the date and the number", Slots("Text", patient, {0, 1}), "Naissance:-8|Poids:-14"},
+        {"the value list", Slots("Table", patient, {0}), "Groupe:-10"},
         {"the value list's entries",
          "SELECT count(*) FROM \"ConfigurableWindowTableContent\" WHERE \"TableId\" = " + patient, "3"},
         {"Groupe A first", order("Groupe A"), "0"},
         {"Groupe B second", order("Groupe B"), "1"},
         {"Groupe O third", order("Groupe O"), "2"},
-        {"the doctor's name", slots("Text", doctor, {0}), "NomMedecin:-1"},
+        {"the doctor's name", Slots("Text", doctor, {0}), "NomMedecin:-1"},
         {"the relation, one doctor to many patients",
          "SELECT \"RelationType\" || '|' || \"RelationFromName\" || '|' || \"RelationToName\" FROM "
          "\"ConfigurableWindowRelationType\" WHERE \"Table1Id\" = " + doctor + " AND \"Table2Id\" = " + patient,

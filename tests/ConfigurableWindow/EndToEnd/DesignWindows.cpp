@@ -498,21 +498,22 @@ void DesignDoctorSearch(ViewConfiguratorDialog& editor)
     GrowRow(editor, 1);
 }
 
-// The tabbed search: one entry per (name, search window, record window).
-void DesignStation(ViewConfiguratorDialog& editor)
+// One entry of a tabbed search: its name, its search window and its record window.
+struct TabEntry_t {
+    const char* name;
+    const char* search;
+    const char* record;
+};
+
+// The tabbed search, one entry per `entries`, its row of the view's box growing.
+void DesignTabbedSearch(ViewConfiguratorDialog& editor, const std::vector<TabEntry_t>& entries)
 {
-    using namespace names;
     Part("the tabbed search", [&] {
         AddToRoot(editor, "&Avance", ChooseText(T("Fenetre de recherche tabulee")));
         TickParameter(editor, T("Extensible :"));
-        SetParameter(editor, T("Nb elements"), "2");
-        const struct {
-            const char* name;
-            const char* search;
-            const char* record;
-        } entries[] = {{kPatientsEntry, kPatientSearch, kPatientWindow}, {kDoctorsEntry, kDoctorSearch, kDoctorWindow}};
+        SetParameter(editor, T("Nb elements"), std::to_string(entries.size()));
         int number = 0;
-        for (const auto& entry : entries) {
+        for (const TabEntry_t& entry : entries) {
             ++number;
             const auto named = [&](const char* format) {
                 return wxString::Format(wxString(TranslatedString(format)), number, 1).utf8_string();
@@ -526,6 +527,41 @@ void DesignStation(ViewConfiguratorDialog& editor)
         SelectRoot(editor);
         TickParameter(editor, wxString::Format(wxString(TranslatedString("Rangee %d : extensible :")), 1).utf8_string());
     });
+}
+
+void DesignStation(ViewConfiguratorDialog& editor)
+{
+    using namespace names;
+    DesignTabbedSearch(editor, {{kPatientsEntry, kPatientSearch, kPatientWindow},
+                                {kDoctorsEntry, kDoctorSearch, kDoctorWindow}});
+}
+
+// The README's windows: the patient's (step 4), the search (step 5), the station (step 6).
+void ReadmeCard(ViewConfiguratorDialog& editor)
+{
+    using namespace names;
+    AddField(editor, kPatients, kName);
+    AddField(editor, kPatients, kBirth);
+    AddButton(editor, kSaveButton, "Boutons", ChooseText(T("Sauver")),
+              MessageWith(T("Creation d'une action Bouton"), T("Voulez-vous configurer un message de confirmation ?"),
+                          wxID_NO));
+    SaveScreenshots("readme step 4 the layout editor of the patient's window");
+}
+
+void ReadmeSearch(ViewConfiguratorDialog& editor)
+{
+    using namespace names;
+    AddField(editor, kPatients, kName);
+    AddResultList(editor, {{kPatients, kName}});
+    GrowRow(editor, 2);
+    SaveScreenshots("readme step 5 the layout editor of the search window");
+}
+
+void ReadmeStation(ViewConfiguratorDialog& editor)
+{
+    using namespace names;
+    DesignTabbedSearch(editor, {{kPatientsEntry, kPatientSearch, kPatientWindow}});
+    SaveScreenshots("readme step 6 the layout editor of the station");
 }
 
 struct Window_t {
@@ -609,29 +645,68 @@ void GiveMainWindowItsMenu(CW::SelectorConfigurator::Dialog& list)
     });
 }
 
+// The window list opened from the menu: `windows` made, the main window given its menu.
+void MakeWindows(const std::vector<Window_t>& windows, const std::string& screenshot)
+{
+    InModal<CW::SelectorConfigurator::Dialog>(
+        [] { ChooseMenu(MainFrame(), T("Configuration"), T("Configurer les fenetre")); },
+        [&](CW::SelectorConfigurator::Dialog& list) {
+            for (const Window_t& window : windows)
+                MakeWindow(list, window);
+            GiveMainWindowItsMenu(list);
+            SaveScreenshots(screenshot);
+            Click(AwaitLabelled(list, T("OK")));
+        },
+        Ms(240000));
+}
+
 }  // namespace
 
 void DesignWindows()
 {
     using namespace names;
     Step("the windows", [] {
-        const std::vector<Window_t> windows = {
-            {kPatientWindow, kPatients, false, &DesignPatientCard},
-            {kPatientSearch, kPatients, true, &DesignPatientSearch},
-            {kDoctorWindow, kDoctors, false, &DesignDoctorCard},
-            {kDoctorSearch, kDoctors, true, &DesignDoctorSearch},
-            {kStationWindow, kPatients, false, &DesignStation},
+        MakeWindows({{kPatientWindow, kPatients, false, &DesignPatientCard},
+                     {kPatientSearch, kPatients, true, &DesignPatientSearch},
+                     {kDoctorWindow, kDoctors, false, &DesignDoctorCard},
+                     {kDoctorSearch, kDoctors, true, &DesignDoctorSearch},
+                     {kStationWindow, kPatients, false, &DesignStation}},
+                    "first steps the window list");
+    });
+}
+
+// README steps 4 to 7, to the letter.
+void ReadmeWindows()
+{
+    using namespace names;
+    Step("README steps 4 to 7 the windows and the main menu", [] {
+        const auto numbered = [](const char* format, int number) {
+            return wxString::Format(wxString(TranslatedString(format)), number, 1).utf8_string();
         };
-        InModal<CW::SelectorConfigurator::Dialog>(
-            [] { ChooseMenu(MainFrame(), T("Configuration"), T("Configurer les fenetre")); },
-            [&](CW::SelectorConfigurator::Dialog& list) {
-                for (const Window_t& window : windows)
-                    MakeWindow(list, window);
-                GiveMainWindowItsMenu(list);
-                SaveScreenshots("first steps the window list");
-                Click(AwaitLabelled(list, T("OK")));
-            },
-            Ms(240000));
+        for (const std::string& text :
+             {T("Configuration"), T("Configurer les fenetre"), T("Configuration des fenetre"), T("Ajouter"),
+              std::string(kPatients), T("Voulez-vous creer une fenetre de recherche ?"), std::string(kPatientWindow),
+              T("Configuration du selecteur"), T("Veuillez choisir le type de cible :"), T("Vue"),
+              T("Aucune vue n'existe. Voulez-vous en creer une nouvelle ?"), T("Nouvelle vue"), Tool("&Champ"),
+              std::string(kName), T("Position legende :"), T("Gauche"), std::string(kBirth), Tool("&Avance"),
+              T("Bouton d'action texte"), std::string("Label"), std::string(kSaveButton), std::string("Action"),
+              T("Veuillez choisir le type d'action souhaitee :"), std::string("Boutons"), T("Sauver"),
+              T("Voulez-vous configurer un message de confirmation ?"), T("OK"), std::string(kPatientSearch),
+              T("Liste de resultats"), T("Extensible :"), T("Ajout"), T("Resultats"),
+              numbered("Rangee %d : extensible :", 2), std::string(kStationWindow),
+              T("Fenetre de recherche tabulee"), T("Nb elements"), numbered("#%d : nom", 1),
+              std::string(kPatientsEntry), numbered("#%d : tab %d : fenetre de recherche", 1),
+              numbered("#%d : tab %d : fenetre de resultat", 1), numbered("Rangee %d : extensible :", 1),
+              T("Fenetre principale"), T("Voulez-vous creer une nouvelle vue ?"), Tool("&Editer le menu"),
+              T("Edition du menu"), std::string(kMenu), "Sous-Menu : " + std::string(kMenu),
+              std::string(kMenuEntry), T("Fenetre cible"), T("Voulez-vous selectionner une fenetre de recherche ?"),
+              T("Voulez-vous afficher une fenetre bloquante ?"), T("Veuillez choisir la fenetre a afficher :"),
+              std::string(kStationTitle)})
+            Readme(text);
+        MakeWindows({{kPatientWindow, kPatients, false, &ReadmeCard},
+                     {kPatientSearch, kPatients, true, &ReadmeSearch},
+                     {kStationWindow, kPatients, false, &ReadmeStation}},
+                    "readme step 7 the window list");
     });
 }
 

@@ -14,5 +14,7 @@ std::string RemoteValue(const std::string& sql);
 // The designed tables, fields, value list and relation as stored (the cache, or the schema when
 // `remote`); fails the running test for each row that differs.
 void DesignedTables(bool remote);
+// The same for the README's first steps: one table, its phonetic name and its date.
+void ReadmeTables(bool remote);
 
 }  // namespace e2e::check

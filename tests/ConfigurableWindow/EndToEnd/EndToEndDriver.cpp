@@ -1,8 +1,12 @@
 #include "tests/ConfigurableWindow/EndToEnd/EndToEndDriver.h"
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -528,6 +532,64 @@ wxWindow* FindAfterCaption(wxWindow& root, const std::string& label)
                 return *std::next(it);
     }
     return nullptr;
+}
+
+namespace {
+
+// `text` with each run of blanks and line breaks as one space.
+std::string OneLine(const std::string& text)
+{
+    std::string line;
+    for (char c : text) {
+        const bool blank = c == ' ' || c == '\n' || c == '\t' || c == '\r';
+        if (!blank)
+            line += c;
+        else if (!line.empty() && line.back() != ' ')
+            line += ' ';
+    }
+    return line;
+}
+
+// The README's "First steps" section, read once from the source tree.
+const std::string& FirstSteps()
+{
+    static const std::string section = [] {
+        const char* source = std::getenv("KYL_TEST_SOURCE_DIR");
+        std::ifstream file(std::string(source != nullptr ? source : ".") + "/README.md", std::ios::binary);
+        const std::string readme((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        const size_t begin = readme.find("\n## First steps\n");
+        if (begin == std::string::npos)
+            return std::string();
+        const size_t end = readme.find("\n## ", begin + 1);
+        return OneLine(readme.substr(begin, end == std::string::npos ? std::string::npos : end - begin));
+    }();
+    return section;
+}
+
+// Whether `text` is in `section` as a whole: no letter or digit goes on from either end.
+bool NamesWhole(const std::string& section, const std::string& text)
+{
+    const auto letter = [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || (static_cast<unsigned char>(c) & 0x80) != 0;
+    };
+    for (size_t at = section.find(text); at != std::string::npos; at = section.find(text, at + 1)) {
+        const size_t end = at + text.size();
+        if ((at == 0 || !letter(section[at - 1]) || !letter(text.front())) &&
+            (end == section.size() || !letter(section[end]) || !letter(text.back())))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string Readme(const std::string& text)
+{
+    if (FirstSteps().empty())
+        FailStep("the README has no section \"First steps\" (KYL_TEST_SOURCE_DIR unset?)");
+    else if (!NamesWhole(FirstSteps(), OneLine(text)))
+        FailStep("the README's first steps do not name \"" + text + "\"");
+    return text;
 }
 
 void SaveScreenshots(const std::string& prefix)

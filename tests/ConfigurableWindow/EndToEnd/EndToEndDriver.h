@@ -128,6 +128,11 @@ wxWindow& AwaitLabelled(wxWindow& root, const std::string& label, Ms limit = Ms(
 // The control that follows the static text `label` in its sizer (an entry's caption).
 wxWindow* FindAfterCaption(wxWindow& root, const std::string& label);
 
+// `text` as the README's "First steps" section names it (runs of blanks and line breaks read as
+// one space), for a path that follows the README to the letter; fails the step when the section
+// does not name it. Returns `text`.
+std::string Readme(const std::string& text);
+
 // Every shown top-level window saved as "<prefix>-<n>.png" in the test output folder.
 void SaveScreenshots(const std::string& prefix);
 

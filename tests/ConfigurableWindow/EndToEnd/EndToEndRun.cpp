@@ -29,6 +29,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/radiobut.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/textdlg.h>
 
@@ -91,7 +92,14 @@ Application::Started_t StartProgram(const Application::EmbeddedPackage& package,
     auto start = [&] { started = Application::StartApplication(package, [](int status) { e2e::ProgramEnded(status); }); };
     if (install) {
         e2e::InModal<Application::ApplicationWizard>(start, [](Application::ApplicationWizard& wizard) {
-            auto* choice = dynamic_cast<wxRadioButton*>(e2e::FindLabelled(wizard, Translated("Creer une nouvelle application")));
+            // README step 1: what the wizard says, the choice left as it is, OK.
+            const std::string says = e2e::Readme(Translated("L'application n'est pas encore installee sur cet ordinateur."));
+            bool said = false;
+            for (wxStaticText* text : guitest::All<wxStaticText>(&wizard))
+                said = said || text->GetLabelText().utf8_string() == says;
+            EXPECT_TRUE(said) << "the wizard does not say \"" << says << "\"";
+            auto* choice = dynamic_cast<wxRadioButton*>(
+                e2e::FindLabelled(wizard, e2e::Readme(Translated("Creer une nouvelle application"))));
             if (choice == nullptr)
                 return e2e::FailStep("the wizard offers no new application");
             e2e::Click(*choice);
@@ -141,6 +149,9 @@ const StartSteps* FindStart(const std::string& name)
         {"Design", false, {{"design the tables", &e2e::DesignTables}, {"design the windows", &e2e::DesignWindows}}},
         {"Use", false, {{"use the application", &e2e::UseApplication}}},
         {"Again", false, {{"find it all again", &e2e::CheckApplication}}},
+        {"ReadmeDesign", false, {{"README step 3", &e2e::ReadmeTables}, {"README steps 4 to 7", &e2e::ReadmeWindows}}},
+        {"ReadmeUse", false, {{"README step 8", &e2e::ReadmeRecord}}},
+        {"ReadmeAgain", false, {{"README step 9", &e2e::ReadmeFoundAgain}}},
     };
     for (const StartSteps& start : starts)
         if (name == start.name)
@@ -415,6 +426,17 @@ namespace e2erun {
 using e2e::check::CacheValue;
 using e2e::check::RemoteValue;
 
+// The starts in administrator mode, and those of the README's first steps.
+bool IsDesignStart(const std::string& start)
+{
+    return start == "Design" || start == "ReadmeDesign";
+}
+
+bool IsReadmeStart(const std::string& start)
+{
+    return start.rfind("Readme", 0) == 0;
+}
+
 // The parent's own reading after each start: what the start left in the files and on the
 // server.
 void CheckAfter(const std::string& start, bool remote, const fs::path& application)
@@ -428,13 +450,16 @@ void CheckAfter(const std::string& start, bool remote, const fs::path& applicati
         return;
     }
     // The exit road writes the configuration back with what the user wrote in it.
-    EXPECT_EQ(ConfigurationValue(configuration, "General", "AdminMode"), start == "Design" ? "1" : "0");
+    EXPECT_EQ(ConfigurationValue(configuration, "General", "AdminMode"), IsDesignStart(start) ? "1" : "0");
     EXPECT_EQ(ConfigurationValue(configuration, "General", "ENABLE_REMOTE"), remote ? "1" : "<none>");
     if (remote)
         EXPECT_NE(RemoteValue("SELECT count(*) FROM \"ConfigurableWindowTableType\""), "0");
     else
         EXPECT_EQ(CacheValue("PRAGMA integrity_check"), "ok");
-    e2e::check::DesignedTables(remote);
+    if (IsReadmeStart(start))
+        e2e::check::ReadmeTables(remote);
+    else
+        e2e::check::DesignedTables(remote);
 }
 
 // The workbook the run's plug-in wrote in the user's start: an archive unzip finds sound,
@@ -487,6 +512,18 @@ void CheckRecords(bool remote)
                     "SELECT count(*) FROM \"ConfigurableWindowRelationData\""),
               "3")
         << "each patient linked to the doctor";
+}
+
+// The README's one patient after its step 8: one record, its name as typed.
+void CheckReadmeRecord()
+{
+    SCOPED_TRACE("the README's patient");
+    const std::string patients = CacheValue("SELECT TableId FROM ConfigurableWindowTableType WHERE Name = '" +
+                                            std::string(e2e::names::kPatients) + "'");
+    EXPECT_EQ(CacheValue("SELECT count(*) FROM ConfigurableWindowTableData WHERE TableId = " + patients), "1");
+    EXPECT_EQ(CacheValue("SELECT group_concat(PhoneticTextEntries_0, ',') FROM ConfigurableWindowTableDataPhoneticText "
+                         "WHERE TableId = " + patients),
+              e2e::names::kPatientNames[0]);
 }
 
 class EndToEnd : public testing::Test {
@@ -619,6 +656,29 @@ protected:
         }
     }
 
+    // The README's first steps in local mode: installed by the wizard, then only AdminMode
+    // written into config.txt between the starts, as the README says.
+    void RunReadmeStarts()
+    {
+        m_deadline = Clock::now() + kRunLimit;
+        OwnDisplay display;
+        ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
+        // Where the README says the configuration is.
+        const fs::path configuration = m_home / "Applications" / "Zorvane" / "config.txt";
+        ASSERT_TRUE(RunStart(display.Name(), "Install", false));
+        CheckAfter("Install", false, m_application);
+        ASSERT_TRUE(fs::is_regular_file(configuration)) << configuration;
+        for (const char* start : {"ReadmeDesign", "ReadmeUse", "ReadmeAgain"}) {
+            SetConfiguration(configuration, "General", "AdminMode", IsDesignStart(start) ? "1" : "0");
+            const bool passed = RunStart(display.Name(), start, false);
+            CheckAfter(start, false, m_application);
+            if (!passed)
+                return;
+            if (!IsDesignStart(start))
+                CheckReadmeRecord();
+        }
+    }
+
     // Within the test's own time-out (CMakeLists.txt), so that a start that hangs is reported
     // with its output.
     static constexpr std::chrono::seconds kRunLimit{400};
@@ -637,6 +697,12 @@ protected:
 TEST_F(EndToEnd, Local)
 {
     RunStarts(false);
+}
+
+// The README's "First steps" as written, step by step.
+TEST_F(EndToEnd, FirstSteps)
+{
+    RunReadmeStarts();
 }
 
 // The README's commands that prepare a remote database (the shell block of its "Remote mode"

@@ -18,4 +18,12 @@ void UseApplication();
 // Start 3: what starts 1 and 2 left, read through the windows.
 void CheckApplication();
 
+// The README's "First steps", to the letter, each step with the texts the README names.
+// Step 3, the table, and steps 4 to 7, the windows and the main menu (administrator mode).
+void ReadmeTables();
+void ReadmeWindows();
+// Step 8, a patient entered and saved (a user's start), and step 9, found again.
+void ReadmeRecord();
+void ReadmeFoundAgain();
+
 }  // namespace e2e

@@ -476,6 +476,66 @@ void Check()
     Step("the station closed", [&] { CloseStation(station); });
 }
 
+// The README's one patient: its name and a date of birth.
+const Patient_t& ReadmePatient()
+{
+    return kPatients[0];
+}
+
+std::vector<std::string> ReadmeShown(Station& station)
+{
+    return {Shown(Entry(station.RecordSide(), n::kName)), Shown(Entry(station.RecordSide(), n::kBirth))};
+}
+
+std::vector<std::string> ReadmeExpected()
+{
+    const std::vector<std::string> all = Expected(ReadmePatient(), ReadmePatient().name);
+    return {all[0], all[1]};
+}
+
+// README step 8: Cabinet > Patients, "Nouveau", the name and a date typed, "Enregistrer",
+// "Accueil" closed.
+void ReadmeRecord()
+{
+    for (const std::string& text : {std::string(n::kMenu), std::string(n::kMenuEntry), std::string(n::kStationTitle),
+                                    std::string("Nouveau"), std::string(ReadmePatient().name), std::string(n::kName),
+                                    std::string(n::kBirth), std::string(n::kSaveButton)})
+        Readme(text);
+    Station station;
+    Step("the station opened from the menu", [&] { station = OpenStation(); });
+    if (station.frame == nullptr)
+        return;
+    Step("the patient entered", [&] {
+        Click(AwaitLabelled(station.SearchSide(), "Nouveau"));
+        wxWindow& side = station.RecordSide();
+        Await("a new record", [&] { return Shown(Entry(side, n::kName)).empty(); });
+        TypeInto(Entry(side, n::kName), ReadmePatient().name);
+        TypeDate(Entry(side, n::kBirth), ReadmePatient().day, ReadmePatient().month, ReadmePatient().year);
+        // Straight from the date to the button, as the README goes: step 9 reads the date back.
+        Save(station);
+        EXPECT_EQ(ReadmeShown(station), ReadmeExpected());
+        SaveScreenshots("readme step 8 a patient saved");
+    });
+    Step("the station closed", [&] { CloseStation(station); });
+}
+
+// README step 9: Cabinet > Patients, "Chercher", the line clicked and Enter.
+void ReadmeFoundAgain()
+{
+    Readme("Chercher");
+    Station station;
+    Step("the station opened from the menu", [&] { station = OpenStation(); });
+    if (station.frame == nullptr)
+        return;
+    Step("the patient found again", [&] {
+        Search(station, std::nullopt, {ReadmePatient().name});
+        OpenRecord(station, ReadmePatient().name);
+        EXPECT_EQ(ReadmeShown(station), ReadmeExpected());
+        SaveScreenshots("readme step 9 the patient found again");
+    });
+    Step("the station closed", [&] { CloseStation(station); });
+}
+
 }  // namespace
 
 }  // namespace e2e::use
@@ -490,6 +550,16 @@ void UseApplication()
 void CheckApplication()
 {
     use::Check();
+}
+
+void ReadmeRecord()
+{
+    use::ReadmeRecord();
+}
+
+void ReadmeFoundAgain()
+{
+    use::ReadmeFoundAgain();
 }
 
 }  // namespace e2e

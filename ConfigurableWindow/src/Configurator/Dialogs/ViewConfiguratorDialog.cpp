@@ -1,5 +1,6 @@
 #include "ConfigurableWindow/src/Configurator/Dialogs/ViewConfiguratorDialog.h"
 
+#include <algorithm>
 #include <array>
 
 #include <wx/artprov.h>
@@ -7,6 +8,7 @@
 #include <wx/msgdlg.h>
 #include <wx/panel.h>
 #include <wx/scrolwin.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/splitter.h>
 #include <wx/toolbar.h>
@@ -44,6 +46,9 @@ public:
 };
 
 namespace {
+
+// The tree and grid pane's width when nothing wider is asked for.
+constexpr int kDefaultSash = 411;
 
 const char* const kAddTitle = "Ajout d'un element";
 const char* const kMoveTitle = "Deplacement d'un element";
@@ -202,7 +207,7 @@ ViewConfiguratorDialog::ViewConfiguratorDialog(wxWindow* parent, const MyString&
         DbId(DbId::NEW_ID), MyArray<TableRelation::LinkedTableInfo_t>(), ConfigurableWindow::AddCallback_t(),
         ConfigurableWindow::AddCallback_t(), nullptr, RelationPath(),
         MyArray<ConfigurableWindowDataHandler::DefaultValueEntry_t>(), false);
-    mainSplitter->SplitVertically(left, liveWindow, 411);
+    mainSplitter->SplitVertically(left, liveWindow, kDefaultSash);
 
     auto* panelSizer = new wxBoxSizer(wxVERTICAL);
     panelSizer->Add(mainSplitter, 1, wxEXPAND);
@@ -236,15 +241,39 @@ ViewConfiguratorDialog::ViewConfiguratorDialog(wxWindow* parent, const MyString&
     tree->SetDropTarget(dropTarget);
 
     const MyString section = LayoutSection(windowId);
-    if (ConfigurationManager::KeyExists(section, MyString("%s", "SashPosition")))
-        mainSplitter->SetSashPosition(ConfigurationManager::ReadLongOr(section, MyString("%s", "SashPosition"),
-                                                                       mainSplitter->GetSashPosition()));
+    sashAskedFor = kDefaultSash;
+    if (ConfigurationManager::KeyExists(section, MyString("%s", "SashPosition"))) {
+        sashAskedFor = static_cast<int>(
+            ConfigurationManager::ReadLongOr(section, MyString("%s", "SashPosition"), kDefaultSash));
+        mainSplitter->SetSashPosition(sashAskedFor);
+    }
     leftSplitter->SetSashPosition(ConfigurationManager::ReadLongOr(section, MyString("%s", "LeftSashPosition"), 245));
 
     if (tree->GetRootItem().IsOk())
         tree->SelectItem(tree->GetRootItem());
     RefreshPropertiesContent();
+    // A stored or default position narrower than the grid's names grows to them.
+    GiveGridRoom();
     Refresh();
+}
+
+void ViewConfiguratorDialog::GiveGridRoom()
+{
+    // The names' and the values' columns whole, inside the grid's border and its scroll bar,
+    // plus the pane's margins around the grid.
+    constexpr int kMargins = 2 * 5 + 6;
+    const int needed = grid->GetRowLabelSize() + grid->GetColSize(0) + grid->GetColSize(1) +
+                       wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, grid) + kMargins;
+    // The preview keeps a place of its own.
+    constexpr int kPreviewRoom = 280;
+    const int widest = GetClientSize().x - kPreviewRoom;
+    const int wanted = widest > 0 ? std::min(needed, widest) : needed;
+    // Until the splitter is laid out, its position is the one asked for.
+    const int current = mainSplitter->GetSize().x > 0 ? mainSplitter->GetSashPosition() : sashAskedFor;
+    if (current < wanted) {
+        sashAskedFor = wanted;
+        mainSplitter->SetSashPosition(wanted);
+    }
 }
 
 ViewConfiguratorDialog::~ViewConfiguratorDialog()
@@ -509,6 +538,12 @@ void ViewConfiguratorDialog::RefreshPropertiesContent()
         return;
     parameters = element->GetParameters();
     ParameterGrid::Show(*grid, parameters, GetRoot());
+    // The parameters' names shown whole: the names' column widens to its longest one and the
+    // pane widens with it.
+    const int before = grid->GetColSize(0);
+    grid->FitColumnToTexts(0);
+    if (grid->GetColSize(0) > before)
+        GiveGridRoom();
 }
 
 void ViewConfiguratorDialog::ApplyParameter(uint32_t row, const ViewConfigurator::ParameterValue_t& value)

@@ -106,6 +106,9 @@ private:
     void Refresh();
     // Rebuilds the parameter grid from the selected element.
     void RefreshPropertiesContent();
+    // Widens the tree and grid pane (never narrows it) so that the grid shows its names'
+    // column whole beside a value column.
+    void GiveGridRoom();
     // Applies the grid row's `value` to the selected element, then rebuilds the grid.
     void ApplyParameter(uint32_t row, const ViewConfigurator::ParameterValue_t& value);
 
@@ -117,6 +120,8 @@ private:
     wxButton* ok = nullptr;
     wxButton* cancel = nullptr;
     wxSplitterWindow* mainSplitter = nullptr;
+    // The main splitter's position last asked for (the splitter reads 0 until it is laid out).
+    int sashAskedFor = 0;
     DbId entryId;
     bool refreshing = false;
     bool copy;
