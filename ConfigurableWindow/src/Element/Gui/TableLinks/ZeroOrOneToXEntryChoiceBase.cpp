@@ -29,25 +29,25 @@ using Entry_t = ConfigurableStringConfiguration::Entry_t;
 // display string made of constant texts and fields of the target record that show their
 // stored text: `labels[i]` is set and `read[i]` true for each record the search gives once.
 // A record it gives not once (a field row missing or doubled) is left to the record access,
-// which mends or refuses it as it always did. False, reading nothing, for any other string,
-// and in remote mode.
-bool ReadStoredLabels(const Entries_t& entries, const TableId& target, const MyArray<MyArray<MyString>>& found,
+// which mends or refuses it as it always did. Any other string, and remote mode, read nothing
+// and leave every record to the record access.
+void ReadStoredLabels(const Entries_t& entries, const TableId& target, const MyArray<MyArray<MyString>>& found,
                       std::vector<MyString>& labels, std::vector<bool>& read)
 {
     if (IsRemoteDatabase())
-        return false;
+        return;
     SearchCriterions search(target);
     // Per entry, its result column (0 for a constant text).
     std::vector<uint32_t> columns(entries.GetSize(), 0);
     for (uint32_t i = 0; i < entries.GetSize(); ++i) {
         const Entry_t& entry = entries.GetElement(i);
         if (entry.kind == Entry_t::FORMULA)
-            return false;
+            return;
         if (entry.kind != Entry_t::TABLE_FIELD)
             continue;
         const Configuration::FieldEntry_t& field = entry.field;
         if (field.path.GetNbElements() != 0 || !(field.tableId == target) || !Configuration::ShowsStoredText(field.type))
-            return false;
+            return;
         columns[i] = search.AddResult(field.path, field.tableId,
                                       Configuration::GetFielTypeInfoById(field.type).storageType, field.subTableId,
                                       field.subTableIndex);
@@ -66,7 +66,7 @@ bool ReadStoredLabels(const Entries_t& entries, const TableId& target, const MyA
         const MyString label = joined(nullptr);
         labels.assign(count, label);
         read.assign(count, true);
-        return true;
+        return;
     }
     const MyArray<MyArray<MyString>> rows = search.PerformSearch(true);
     // Each record's row, by its local id; -1 for a record met more than once.
@@ -84,7 +84,6 @@ bool ReadStoredLabels(const Entries_t& entries, const TableId& target, const MyA
         labels[i] = joined(&rows.GetElement(static_cast<uint32_t>(at->second)));
         read[i] = true;
     }
-    return true;
 }
 
 }  // namespace
