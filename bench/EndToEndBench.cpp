@@ -766,33 +766,51 @@ int LongestList(wxWindow* dialog)
     return longest;
 }
 
+// The record window on the patient with history, its "Historique" button and the hook that
+// answers the viewer, noting the longest list it shows.
+struct HistoryScreen {
+    HistoryScreen()
+        : record(Setting::Get().withHistory),
+          hosted(kRecordWindow, record),
+          button(Find<wxButton>(hosted.frame, "Historique")),
+          answer([this](wxDialog* dialog) {
+              shown = LongestList(dialog);
+              return static_cast<int>(wxID_OK);
+          })
+    {
+    }
+    bool Complete() const { return hosted.window != nullptr && button != nullptr; }
+    // Clicks "Historique", waits for the viewer to close; true when it showed the name's two values.
+    bool View()
+    {
+        shown = 0;
+        PostClick(*button);
+        return Flush() && shown == 2;
+    }
+    // The same field's history, queried directly.
+    MyArray<HistoryConfigurableWindowTableDataPhoneticTextAccess::GetFieldHistoryResult_t> Query() const
+    {
+        return HistoryConfigurableWindowTableDataPhoneticTextAccess::GetFieldHistory(
+            Int64(record.GetBackupVersion()), Int64(record.GetClientID()), Int32(record.GetLocalId()), kPatients, kSub,
+            SubTableIndex::From(kName.index), HistoryConfigurableWindowTableDataPhoneticTextAccess::GetDefaultDbPath());
+    }
+
+    const DbId record;
+    Hosted hosted;
+    wxButton* button;
+    int shown = 0;
+    Answer answer;
+};
+
 void ShowHistory(benchmark::State& state)
 {
-    const DbId record = Setting::Get().withHistory;
-    Hosted hosted(kRecordWindow, record);
-    auto* button = Find<wxButton>(hosted.frame, "Historique");
-    if (hosted.window == nullptr || button == nullptr) {
+    HistoryScreen screen;
+    if (!screen.Complete()) {
         state.SkipWithError("the record window lacks its history button");
         return;
     }
-    int shown = 0;
-    Answer answer([&](wxDialog* dialog) {
-        shown = LongestList(dialog);
-        return static_cast<int>(wxID_OK);
-    });
     inturns::RunInTurns(
-        state,
-        [&] {
-            shown = 0;
-            PostClick(*button);
-            return Flush() && shown == 2;
-        },
-        [&] {
-            const auto history = HistoryConfigurableWindowTableDataPhoneticTextAccess::GetFieldHistory(
-                Int64(record.GetBackupVersion()), Int64(record.GetClientID()), Int32(record.GetLocalId()), kPatients,
-                kSub, SubTableIndex::From(kName.index), HistoryConfigurableWindowTableDataPhoneticTextAccess::GetDefaultDbPath());
-            return history.GetSize() == 2;
-        },
+        state, [&] { return screen.View(); }, [&] { return screen.Query().GetSize() == 2; },
         "the viewer did not show the name's two values");
 }
 BENCHMARK(ShowHistory)->Unit(benchmark::kMillisecond);
@@ -801,37 +819,23 @@ BENCHMARK(ShowHistory)->Unit(benchmark::kMillisecond);
 // the same query and the same rows put into a plain report list kept from turn to turn.
 void ShowHistoryAgain(benchmark::State& state)
 {
-    const DbId record = Setting::Get().withHistory;
-    Hosted hosted(kRecordWindow, record);
-    auto* button = Find<wxButton>(hosted.frame, "Historique");
-    if (hosted.window == nullptr || button == nullptr) {
+    HistoryScreen screen;
+    if (!screen.Complete()) {
         state.SkipWithError("the record window lacks its history button");
         return;
     }
-    int shown = 0;
-    Answer answer([&](wxDialog* dialog) {
-        shown = LongestList(dialog);
-        return static_cast<int>(wxID_OK);
-    });
-    PostClick(*button);
-    if (!Flush() || shown != 2) {
+    if (!screen.View()) {
         state.SkipWithError("the first view did not show the name's two values");
         return;
     }
-    auto* plain = new wxListCtrl(hosted.frame, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL);
+    auto* plain =
+        new wxListCtrl(screen.hosted.frame, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL);
     plain->InsertColumn(0, "Date");
     plain->InsertColumn(1, "Utilisateur");
     inturns::RunInTurns(
-        state,
+        state, [&] { return screen.View(); },
         [&] {
-            shown = 0;
-            PostClick(*button);
-            return Flush() && shown == 2;
-        },
-        [&] {
-            const auto history = HistoryConfigurableWindowTableDataPhoneticTextAccess::GetFieldHistory(
-                Int64(record.GetBackupVersion()), Int64(record.GetClientID()), Int32(record.GetLocalId()), kPatients,
-                kSub, SubTableIndex::From(kName.index), HistoryConfigurableWindowTableDataPhoneticTextAccess::GetDefaultDbPath());
+            const auto history = screen.Query();
             plain->DeleteAllItems();
             const uint32_t count = history.GetSize();
             for (uint32_t k = 0; k < count; ++k) {

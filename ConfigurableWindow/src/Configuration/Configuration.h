@@ -211,6 +211,11 @@ public:
     // libraries); GUI thread only, with the toolkit's image handlers installed.
     static MyString GetStringValue(ConfigurableWindowDataAccess& record, FieldType type, SubTableId subTableId,
                                    SubTableIndex subTableIndex, StringMode_t mode);
+    // True for the built-in types whose plain-mode text (GetStringValue, mode 0) is the stored
+    // text of their entry as it is (the text bank's plain, multi-line, e-mail, telephone, fax,
+    // integer, floating-point, bitwise and date-time types, and phonetic text): a list can
+    // take their texts from a query of the stored entries. Defined beside GetStringValue.
+    static bool ShowsStoredText(const FieldType& type);
     // The live list: the seventeen built-in types in their registration order, then the
     // plug-ins' types in theirs. Valid until the next registration.
     static const MyArray<FieldTypeInfo>& GetAllFieldTypes();

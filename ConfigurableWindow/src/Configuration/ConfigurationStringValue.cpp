@@ -115,6 +115,13 @@ MyString Image(const ConfigurableWindowDataAccess& record, const SubTableId& sub
 
 }  // namespace
 
+bool Configuration::ShowsStoredText(const FieldType& type)
+{
+    return type == TextFieldType || type == IntegerFieldType || type == FloatFieldType || type == EMailFieldType ||
+           type == PhoneFieldType || type == FaxFieldType || type == BitwiseBoolFieltType ||
+           type == DateTimeFieltType || type == MultilineTextFieldType || type == PhoneticTextFieldType;
+}
+
 MyString Configuration::GetStringValue(ConfigurableWindowDataAccess& record, FieldType type, SubTableId subTableId,
                                        SubTableIndex subTableIndex, StringMode_t mode)
 {

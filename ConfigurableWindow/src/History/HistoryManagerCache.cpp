@@ -1,10 +1,10 @@
 #include "ConfigurableWindow/src/History/HistoryManagerCache.h"
 
-#include <atomic>
 #include <set>
 #include <string>
 
 #include "ConfigurableWindow/src/Database/CheckDbVersion.h"
+#include "ConfigurableWindow/src/Database/Facades/DefinitionChanges.h"
 #include "ConfigurableWindow/src/Database/Facades/FieldBanks.h"
 #include "ConfigurableWindow/src/Database/Facades/UseRemoteDatabase.h"
 #include "ConfigurableWindow/src/Database/Tables/HistoryDbVersionAccess.h"
@@ -53,21 +53,6 @@ MyException Refusal(const char* description)
 MyTimestamp Now()
 {
     return MyTimestamp(DateUtility::GetCurrentDate(), DateUtility::GetCurrentHour(false));
-}
-
-// How often the definition rows of facade `Facade` changed in this process; counted by a
-// class listener, on whichever thread the change is announced.
-template <class Facade>
-std::atomic<uint32_t>& DefinitionChanges()
-{
-    static std::atomic<uint32_t> changes{0};
-    return changes;
-}
-
-template <class Facade>
-void CountDefinitionChange(void*, void*)
-{
-    DefinitionChanges<Facade>().fetch_add(1);
 }
 
 // The version row's checks and upgrade.
@@ -159,13 +144,8 @@ const MyArray<bool>& HistoryManagerCache::Builder::Flags(Flags_t& flags, const T
     if (found != flags.read.end()) {
         return found->second;
     }
-    if (!flags.listening) {
-        // The listener keeps no pointer to this object: it outlives nothing it touches.
-        Definition::RegisterClassCallback(&CountDefinitionChange<Definition>, nullptr);
-        flags.listening = true;
-    }
     // Read before the query, so that a change made while it runs forgets its answer.
-    const uint32_t changes = DefinitionChanges<Definition>().load();
+    const uint32_t changes = DefinitionChangeCount<Definition>();
     if (flags.changes != changes) {
         flags.missing.clear();
         flags.changes = changes;

@@ -94,7 +94,6 @@ private:
         std::map<Key_t, MyArray<bool>> read;
         std::set<Key_t> missing;
         uint32_t changes = 0;
-        bool listening = false;
     };
 
     // The flags of bank `Bank` (a FieldBanks bank) for the sub-table, as the getters say.

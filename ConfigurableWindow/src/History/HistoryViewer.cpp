@@ -3,6 +3,7 @@
 #include <map>
 
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableContentAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/DefinitionChanges.h"
 #include "ConfigurableWindow/src/Plugins/PluginManager.h"
 #include "Utilities/Bool.h"
 #include "Utilities/MyDate.h"
@@ -73,10 +74,38 @@ HistoryViewer::~HistoryViewer()
 
 void HistoryViewer::Fill(const TableId& shownTable, const DbId& shownRecord)
 {
-    auto access = std::make_unique<ConfigurableWindowTypeAccess>(FirstTypeRow(shownTable));
+    // The definitions change only when a designer changes them: a kept viewer reads them
+    // again for another table, after a change of any table type's definitions, or once a
+    // plug-in has added a field type. The count is taken before the read, so that a change
+    // made while it runs reads them again next time.
+    const uint32_t changes = TableTypeChangeCount();
+    const MyArray<Configuration::FieldTypeInfo>& types = Configuration::GetAllFieldTypes();
     const bool kept = typeAccess != nullptr;
-    typeAccess = std::move(access);
-    fieldTypes = Configuration::GetAllFieldTypes();
+    if (!kept || !(shownTable == table) || changes != definitionChanges || types.GetSize() != fieldTypes.GetSize()) {
+        auto access = std::make_unique<ConfigurableWindowTypeAccess>(FirstTypeRow(shownTable));
+        MyArray<FieldEntryType_t> entries;
+        MyArray<MyString> labels;
+        const ConfigurableWindowTypeAccess& type = *access;
+        for (uint32_t p = 0; p < types.GetSize(); ++p) {
+            const Configuration::FieldTypeInfo& info = types.GetElement(p);
+            const int32_t last = (type.*info.getMaxSimplifiedIndex)().Val();
+            for (int32_t i = (type.*info.getMinSimplifiedIndex)().Val(); i <= last; ++i) {
+                const SimplifiedIndex index = SimplifiedIndex::From(i);
+                if (!(type.*info.getUsed)(index).GetValue())
+                    continue;
+                const FieldType stored = (type.*info.getType)(index);
+                if (stored != info.id || !stored.GetSaveHistory())
+                    continue;
+                entries.AddElement(FieldEntryType_t{p, index});
+                labels.AddElement((type.*info.getLabel)(index));
+            }
+        }
+        typeAccess = std::move(access);
+        fieldTypes = types;
+        fieldEntries = entries;
+        fieldLabels = labels;
+        definitionChanges = changes;
+    }
     table = shownTable;
     record = shownRecord;
     selectedField = -1;
@@ -86,23 +115,7 @@ void HistoryViewer::Fill(const TableId& shownTable, const DbId& shownRecord)
     tableHistory.Clear();
     bufferHistory.Clear();
 
-    MyArray<FieldEntryType_t> entries;
-    MyArray<MyString> labels;
-    const ConfigurableWindowTypeAccess& type = *typeAccess;
-    for (uint32_t p = 0; p < fieldTypes.GetSize(); ++p) {
-        const Configuration::FieldTypeInfo& info = fieldTypes.GetElement(p);
-        const int32_t last = (type.*info.getMaxSimplifiedIndex)().Val();
-        for (int32_t i = (type.*info.getMinSimplifiedIndex)().Val(); i <= last; ++i) {
-            const SimplifiedIndex index = SimplifiedIndex::From(i);
-            if (!(type.*info.getUsed)(index).GetValue())
-                continue;
-            const FieldType stored = (type.*info.getType)(index);
-            if (stored != info.id || !stored.GetSaveHistory())
-                continue;
-            entries.AddElement(FieldEntryType_t{p, index});
-            labels.AddElement((type.*info.getLabel)(index));
-        }
-    }
+    const MyArray<MyString>& labels = fieldLabels;
     // A kept viewer's field list stays when it would be listed again as it is.
     bool sameList = kept && static_cast<uint32_t>(fieldList->GetItemCount()) == labels.GetSize();
     for (uint32_t k = 0; sameList && k < labels.GetSize(); ++k)
@@ -112,7 +125,6 @@ void HistoryViewer::Fill(const TableId& shownTable, const DbId& shownRecord)
         for (uint32_t k = 0; k < labels.GetSize(); ++k)
             fieldList->InsertItem(fieldList->GetItemCount(), wxString(labels.GetElement(k)));
     }
-    fieldEntries = entries;
     if (kept) {
         // A kept viewer goes back to what the layout makes: an empty history list. A selected
         // field hides the value controls and shows the one its value needs, set first; without

@@ -56,9 +56,13 @@ private:
     wxString UserName(int64_t backupVersion, int64_t clientId, int32_t entryId) const;
     MyString TableEntryName(const Configuration::FullIndex_t& field, int64_t backupVersion, int64_t clientId, int32_t entryId) const;
 
+    // The shown table's definitions as read, with the change count they were read at
+    // (TableTypeChangeCount): the fields listed and their labels.
     MyArray<Configuration::FieldTypeInfo> fieldTypes;
     MyArray<FieldEntryType_t> fieldEntries;
+    MyArray<MyString> fieldLabels;
     std::unique_ptr<ConfigurableWindowTypeAccess> typeAccess;
+    uint32_t definitionChanges = 0;
     int32_t selectedField = -1;
     int32_t selectedRow = -1;
     MyArray<HistoryConfigurableWindowTableDataTextAccess::GetFieldHistoryResult_t> textHistory;

@@ -8,10 +8,13 @@
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/frame.h>
+#include <wx/listctrl.h>
 #include <wx/mstream.h>
 #include <wx/richtext/richtextbuffer.h>
 
 #include "ConfigurableWindow/src/Configuration/Configuration.h"
+#include "ConfigurableWindow/src/Database/ConfigurableWindowTypeAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableContentAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/UseRemoteDatabase.h"
 #include "ConfigurableWindow/src/History/HistoryManagerCache.h"
@@ -329,6 +332,58 @@ TEST_F(HistoryViewerTest, ViewHistoryRunsModallyUntilClosed)
     guitest::ProcessPendingEvents();
     for (wxWindow* window : wxTopLevelWindows)
         EXPECT_EQ(dynamic_cast<HistoryViewer*>(window), nullptr);
+}
+
+
+// The field list of a viewer shown modally (the list whose one column is "Champ").
+Strings FieldsShown(wxWindow* window)
+{
+    for (wxWindow* child : window->GetChildren()) {
+        if (auto* list = dynamic_cast<wxListCtrl*>(child); list != nullptr && list->GetColumnCount() == 1) {
+            wxListItem heading;
+            heading.SetMask(wxLIST_MASK_TEXT);
+            if (list->GetColumn(0, heading) && heading.GetText() == "Champ")
+                return Viewer::Column(*list, 0);
+        }
+        const Strings inner = FieldsShown(child);
+        if (!inner.empty())
+            return inner;
+    }
+    return Strings();
+}
+
+// A window's viewer is kept from view to view: it lists the fields as the designer left them
+// at each view, and another table's fields for another table.
+TEST_F(HistoryViewerTest, AKeptViewerListsTheFieldsAsTheDesignerLeftThem)
+{
+    auto* window = new wxFrame(nullptr, wxID_ANY, "Fiche");
+    const auto view = [&](const TableId& table) {
+        Strings fields{"not shown"};
+        wxTheApp->CallAfter([&] {
+            for (wxWindow* top : wxTopLevelWindows)
+                if (auto* viewer = dynamic_cast<HistoryViewer*>(top); viewer != nullptr && viewer->IsModal()) {
+                    fields = FieldsShown(viewer);
+                    viewer->EndModal(wxID_CANCEL);
+                }
+        });
+        HistoryViewer::ViewHistory(window, table, kRecord);
+        return fields;
+    };
+    const Strings all{"Code", "Nom", "Ville", "Lettre", "Notes", "Actif", "Deces", "Couleur", "Options"};
+    EXPECT_EQ(view(kTable), all);
+    EXPECT_EQ(view(kTable), all);
+    {
+        // The designer renames "Nom" and stops keeping the history of "Ville".
+        ConfigurableWindowTypeAccess type(ConfigurableWindowTypeAccess::GetById(kTable).GetElement(0).Id);
+        type.SetTextEntriesLabels(Str("Nom de famille"), ConfigurableWindow::SimplifiedIndex::From(0));
+        type.SetPhoneticTextEntriesTypes(Configuration::PhoneticTextFieldType, ConfigurableWindow::SimplifiedIndex::From(0));
+        type.Save(false);
+    }
+    EXPECT_EQ(view(kTable), (Strings{"Code", "Nom de famille", "Lettre", "Notes", "Actif", "Deces", "Couleur", "Options"}));
+    EXPECT_EQ(view(kPlain), Strings());
+    EXPECT_EQ(view(kTable), (Strings{"Code", "Nom de famille", "Lettre", "Notes", "Actif", "Deces", "Couleur", "Options"}));
+    window->Destroy();
+    guitest::ProcessPendingEvents();
 }
 
 }  // namespace

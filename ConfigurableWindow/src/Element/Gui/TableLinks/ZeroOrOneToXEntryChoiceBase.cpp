@@ -1,9 +1,13 @@
 #include "ConfigurableWindow/src/Element/Gui/TableLinks/ZeroOrOneToXEntryChoiceBase.h"
 
+#include <algorithm>
 #include <memory>
+#include <unordered_map>
+#include <vector>
 
 #include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/LocalCacheReadScope.h"
+#include "ConfigurableWindow/src/Database/Facades/UseRemoteDatabase.h"
 #include "ConfigurableWindow/src/Database/SearchCriterions.h"
 #include "ConfigurableWindow/src/Element/ConfigurableString.h"
 #include "ConfigurableWindow/src/Element/SizerElement.h"
@@ -15,6 +19,74 @@
 #include "Utilities/wxWidgets/Widgets/ChoiceItems.h"
 
 namespace ConfigurableWindow {
+
+namespace {
+
+using Entries_t = ZeroOrOneToXEntryChoiceBase::StringEntries_t;
+using Entry_t = ConfigurableStringConfiguration::Entry_t;
+
+// The labels of the searched records (`found`, in its order) read by one more search, for a
+// display string made of constant texts and fields of the target record that show their
+// stored text: `labels[i]` is set and `read[i]` true for each record the search gives once.
+// A record it gives not once (a field row missing or doubled) is left to the record access,
+// which mends or refuses it as it always did. Any other string, and remote mode, read nothing
+// and leave every record to the record access.
+void ReadStoredLabels(const Entries_t& entries, const TableId& target, const MyArray<MyArray<MyString>>& found,
+                      std::vector<MyString>& labels, std::vector<bool>& read)
+{
+    if (IsRemoteDatabase())
+        return;
+    SearchCriterions search(target);
+    // Per entry, its result column (0 for a constant text).
+    std::vector<uint32_t> columns(entries.GetSize(), 0);
+    for (uint32_t i = 0; i < entries.GetSize(); ++i) {
+        const Entry_t& entry = entries.GetElement(i);
+        if (entry.kind == Entry_t::FORMULA)
+            return;
+        if (entry.kind != Entry_t::TABLE_FIELD)
+            continue;
+        const Configuration::FieldEntry_t& field = entry.field;
+        if (field.path.GetNbElements() != 0 || !(field.tableId == target) || !Configuration::ShowsStoredText(field.type))
+            return;
+        columns[i] = search.AddResult(field.path, field.tableId,
+                                      Configuration::GetFielTypeInfoById(field.type).storageType, field.subTableId,
+                                      field.subTableIndex);
+    }
+    const uint32_t count = found.GetSize();
+    labels.assign(count, MyString());
+    read.assign(count, false);
+    const auto joined = [&](const MyArray<MyString>* row) {
+        MyString label;
+        for (uint32_t i = 0; i < entries.GetSize(); ++i)
+            label << (columns[i] == 0 ? entries.GetElement(i).text : row->GetElement(columns[i]));
+        return label;
+    };
+    const bool fields = std::any_of(columns.begin(), columns.end(), [](uint32_t column) { return column != 0; });
+    if (!fields) {
+        const MyString label = joined(nullptr);
+        labels.assign(count, label);
+        read.assign(count, true);
+        return;
+    }
+    const MyArray<MyArray<MyString>> rows = search.PerformSearch(true);
+    // Each record's row, by its local id; -1 for a record met more than once.
+    std::unordered_map<int32_t, int64_t> rowOf;
+    rowOf.reserve(rows.GetSize());
+    for (uint32_t r = 0; r < rows.GetSize(); ++r) {
+        const auto [at, fresh] = rowOf.emplace(SearchCriterions::ExtractID(rows.GetElement(r).GetElement(0)).GetId(), r);
+        if (!fresh)
+            at->second = -1;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        const auto at = rowOf.find(SearchCriterions::ExtractID(found.GetElement(i).GetElement(0)).GetId());
+        if (at == rowOf.end() || at->second < 0)
+            continue;
+        labels[i] = joined(&rows.GetElement(static_cast<uint32_t>(at->second)));
+        read[i] = true;
+    }
+}
+
+}  // namespace
 
 ZeroOrOneToXEntryChoiceBase::ZeroOrOneToXEntryChoiceBase(
     SelectedEntryWindow* window, ViewConfigurator* configurator, SizerElement* parent,
@@ -126,11 +198,21 @@ void ZeroOrOneToXEntryChoiceBase::Reconfigure()
         const MyArray<MyArray<MyString>> found = SearchCriterions(targetTable).PerformSearch(true);
         labels = MyArray<MyString>(found.GetSize() + 1);
         identities = MyArray<DbId>(found.GetSize() + 1);
+        // Moving the handler to each record cost three statements a record: a string of
+        // stored texts reads every label with one more search.
+        std::vector<MyString> stored;
+        std::vector<bool> read;
+        ReadStoredLabels(displayConfiguration, targetTable, found, stored, read);
         std::unique_ptr<ConfigurableWindowDataHandler> handler;
         std::unique_ptr<ConfigurableWindowDataHandlerHelper> helper;
         std::unique_ptr<ConfigurableString> label;
         for (uint32_t i = 0; i < found.GetSize(); ++i) {
             const DbId id = SearchCriterions::ExtractID(found.GetElement(i).GetElement(0));
+            if (i < read.size() && read[i]) {
+                labels.AddElement(stored[i]);
+                identities.AddElement(id);
+                continue;
+            }
             if (handler == nullptr) {
                 handler = std::make_unique<ConfigurableWindowDataHandler>(
                     targetTable, id, false, MyArray<TableRelation::LinkedTableInfo_t>(), nullptr,

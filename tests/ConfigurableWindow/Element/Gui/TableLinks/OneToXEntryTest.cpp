@@ -3,7 +3,9 @@
 // new one, the window's save refused without partner, the save keeping the card's first row,
 // and the choice list over the target table.
 
+#include <initializer_list>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -251,6 +253,82 @@ TEST_F(OneToXEntryTest, TheChoiceListFollowsTheTargetTableWithoutWriting)
     // Picking the item already shown does nothing; another one writes.
     ChooseItem(*choice, 0);
     EXPECT_EQ(ManagersOf(card), (std::vector<std::string>{"Bravo"}));
+}
+
+// A display string's entries: constant texts and fields of the target's card.
+using Display = MyArray<CW::ConfigurableStringConfiguration::Entry_t>;
+Display Shown(std::initializer_list<std::variant<const char*, entrytest::Slot>> parts)
+{
+    Display entries(50u);
+    for (const auto& part : parts) {
+        if (const auto* text = std::get_if<const char*>(&part)) {
+            entries.AddElement(CW::ConfigurableStringConfiguration::Entry_t::OfText(MyString("%s", *text)));
+            continue;
+        }
+        const entrytest::Slot& slot = std::get<entrytest::Slot>(part);
+        entries.AddElement(CW::ConfigurableStringConfiguration::Entry_t::OfField(
+            CW::Configuration::FieldEntry_t(CW::RelationPath(), slot.Type(), kTargets, slot.Sub(), slot.Index())));
+    }
+    return entries;
+}
+
+// Each target's label is its display string as the record shows it, whichever fields it
+// names, a target without its field row and an unsaved edit of an open target included.
+TEST_F(OneToXEntryTest, TheChoiceListShowsEachTargetAsItsRecordReadsIt)
+{
+    using entrytest::kBool;
+    using entrytest::kCity;
+    using entrytest::kDate;
+    using entrytest::kEMail;
+    using entrytest::kInteger;
+    using entrytest::kName;
+    for (size_t i = 0; i < targets.size(); ++i) {
+        ConfigurableWindowDataAccess record(kTargets, targets[i], false);
+        record.SetTextEntries(MyString("%d", static_cast<int>(i + 1)), kInteger.Sub(), kInteger.Index());
+        record.SetTextEntries(MyString("t%d@x.fr", static_cast<int>(i + 1)), kEMail.Sub(), kEMail.Index());
+        record.SetPhoneticTextEntries(MyString("Ville %d", static_cast<int>(i + 1)), kCity.Sub(), kCity.Index());
+        record.SetBooleanEntries(Bool(i % 2 == 0), kBool.Sub(), kBool.Index());
+        record.SetDateEntries(MyDate(static_cast<uint8_t>(i + 1), 3, 2024), kDate.Sub(), kDate.Index());
+        record.Save(false, false);
+    }
+    const std::string echo = std::to_string(targets[0].GetLocalId());
+    struct Case {
+        const char* what;
+        Display display;
+        std::vector<std::string> items;
+    };
+    const std::vector<Case> cases{
+        {"texts and numbers", Shown({"No ", kInteger, " ", kName}),
+         {"No 1 Echo", "No 2 Alpha", "No 3 Delta", "No 4 Charlie", "No 5 Bravo"}},
+        {"phonetic text", Shown({kCity, " / ", kEMail}),
+         {"Ville 1 / t1@x.fr", "Ville 2 / t2@x.fr", "Ville 3 / t3@x.fr", "Ville 4 / t4@x.fr", "Ville 5 / t5@x.fr"}},
+        {"typed fields", Shown({kName, " ", kBool, " ", kDate}),
+         {"Alpha Non 02-03-2024", "Bravo Oui 05-03-2024", "Charlie Non 04-03-2024", "Delta Oui 03-03-2024",
+          "Echo Oui 01-03-2024"}},
+        {"constant", Shown({"x"}), {"x", "x", "x", "x", "x"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AddLink(CW::TableLinkElement::OneToXChoiceType, kManager, Blob("Responsable", ChoiceSection(c.display)));
+        Choice* choice = Open(entrytest::kOrdinary, card) != nullptr ? Only<Choice>() : nullptr;
+        ASSERT_NE(choice, nullptr);
+        EXPECT_EQ(Items(*choice), c.items);
+    }
+
+    AddLink(CW::TableLinkElement::OneToXChoiceType, kManager,
+            Blob("Responsable", ChoiceSection(Shown({kName, " ", kInteger}))));
+    Choice* choice = Open(entrytest::kOrdinary, card) != nullptr ? Only<Choice>() : nullptr;
+    ASSERT_NE(choice, nullptr);
+    // Echo's text row gone: its record gets a fresh one, as moving a record onto it makes.
+    Run("DELETE FROM ConfigurableWindowTableDataText WHERE SubTableId = 0 AND TableDataID_CEID = " + echo);
+    // Alpha edited in an open record, not saved: the list shows the edit.
+    ConfigurableWindowDataAccess alpha(kTargets, targets[1], false);
+    alpha.SetTextEntries(MyString("Zoe"), kName.Sub(), kName.Index());
+    choice->OnDatabaseChangeCallback(nullptr, nullptr);
+    EXPECT_EQ(Items(*choice), (std::vector<std::string>{" ", "Bravo 5", "Charlie 4", "Delta 3", "Zoe 2"}));
+    EXPECT_EQ(One("SELECT COUNT(*) FROM ConfigurableWindowTableDataText WHERE SubTableId = 0 AND "
+                  "DbSyncLocallyDeleted = 0 AND TableDataID_CEID = " + echo),
+              "1");
 }
 
 TEST_F(OneToXEntryTest, AnEmptyTargetTableGivesNoPartnerAndNoCall)
