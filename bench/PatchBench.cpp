@@ -15,7 +15,9 @@
 #include <nlohmann/json.hpp>
 
 #include "ConfigurableWindow/src/Database/SQLiteDataBase.h"
+#include "ConfigurableWindow/src/Database/TulvoGenerationInfo.h"
 #include "ConfigurableWindow/src/TopLevelWindow/ConfigurationPatch.h"
+#include "Utilities/MyStaticInitialisator.h"
 #include "bench/BenchSupport.h"
 
 namespace {
@@ -64,6 +66,10 @@ struct PatchBenchData {
             "DbSyncFKClientUniqueId, DbSyncFKClientEntryId) SELECT 3, 0, 0, 'nom ' || i, 'valeur ' || i, i, i + 1, 0, "
             "0, 0, 1, 2, i FROM n",
             kRows - 1));
+        // The application's version record goes through the facades, which need a client that
+        // has been synchronised.
+        database.Execute(MyString("%s", "UPDATE TulvoSyncInfo SET ApplicationName = 'Cabinet', BackupVersion = 7, "
+                                        "ClientUniqueId = 42"));
         database.CommitTransaction();
 
         nlohmann::json modified = nlohmann::json::array();
@@ -146,6 +152,7 @@ void BM_PatchTenThousandChangedRows(benchmark::State& state)
     using Clock = std::chrono::steady_clock;
     PatchBenchData& data = Data();
     const fs::path copy = data.original.parent_path() / "turn.db3";
+    const fs::path tulvo = data.original.parent_path() / "Tulvo.db3";
     const MyString document("%s", data.document.c_str());
     double engine = 0, raw = 0, engineCpu = 0, rawCpu = 0;
     // The engine's three steps: reading the document, the read-only pass, the transaction.
@@ -155,14 +162,17 @@ void BM_PatchTenThousandChangedRows(benchmark::State& state)
         for (int turn = 0; turn < 2; ++turn) {
             state.PauseTiming();
             const bool isEngine = engineFirst == (turn == 0);
-            fs::copy_file(data.original, copy, fs::copy_options::overwrite_existing);
             SQLiteDataBase* database = nullptr;
             sqlite3* db = nullptr;
-            if (isEngine)
-                database = new SQLiteDataBase(MyFileSystemAccess::FileName_t{MyString("%s", "turn.db3"),
-                                                                             MyString("%s", copy.parent_path().c_str())});
-            else
+            if (isEngine) {
+                // The engine works on the program's "Tulvo" database, as the facades do.
+                fs::copy_file(data.original, tulvo, fs::copy_options::overwrite_existing);
+                database = &SQLiteDataBase::GetInstance("Tulvo", TulvoGenerationInfo::GetGenerationinfo(),
+                                                        SQLiteDataBase::AttachingInfo());
+            } else {
+                fs::copy_file(data.original, copy, fs::copy_options::overwrite_existing);
                 sqlite3_open(copy.c_str(), &db);
+            }
             state.ResumeTiming();
             const auto start = Clock::now();
             const double startCpu = PatchThreadSeconds();
@@ -183,7 +193,10 @@ void BM_PatchTenThousandChangedRows(benchmark::State& state)
             (isEngine ? engineCpu : rawCpu) += PatchThreadSeconds() - startCpu;
             (isEngine ? engine : raw) += std::chrono::duration<double>(Clock::now() - start).count();
             state.PauseTiming();
-            delete database;
+            if (database != nullptr) {
+                SQLiteDataBase::ReleaseAllInstances();
+                MyStaticInitialisator::Reset();
+            }
             if (db != nullptr)
                 sqlite3_close(db);
             state.ResumeTiming();

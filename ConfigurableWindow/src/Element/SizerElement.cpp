@@ -360,14 +360,14 @@ void SizerElement::OnAddSizer(SizerType type)
 DbId SizerElement::SaveConfigToDb(const DbId& row, const DbId& parentSizer, const DbId& windowEntry,
                                   uint32_t displayOrder)
 {
-    ConfigurableWindowGUISizerAccess access(row, false);
-    access.SetWindowEntryID(windowEntry);
-    access.SetSizerType(sizerType);
-    access.SetParentGUISizerID(parentSizer);
-    access.SetDisplayOrder(Int32(static_cast<int32_t>(displayOrder)));
-    access.SetDisplayData(SaveConfiguration());
-    access.Save(true);
-    return access.GetConfigurableWindowGUISizerID();
+    // Every column of the row is set here: the row is written without being read first.
+    return ConfigurableWindowGUISizerAccess::WriteRow(row, [&](ConfigurableWindowGUISizerAccess& access) {
+        access.SetWindowEntryID(windowEntry);
+        access.SetSizerType(sizerType);
+        access.SetParentGUISizerID(parentSizer);
+        access.SetDisplayOrder(Int32(static_cast<int32_t>(displayOrder)));
+        access.SetDisplayData(SaveConfiguration());
+    });
 }
 
 void SizerElement::MarkNodeForDeletion()

@@ -1,15 +1,23 @@
 #include "ConfigurableWindow/src/TopLevelWindow/ConfigurationPatch.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+#include <wx/strconv.h>
 
 #include "ConfigurableWindow/src/Database/DataTypes/DbTableAccess.h"
 #include "ConfigurableWindow/src/Database/SQLiteDataBase.h"
 #include "ConfigurableWindow/src/Plugins/UpdateManager.h"
+#include "Utilities/CodePage.h"
 #include "Utilities/DatabaseType.h"
 #include "Utilities/Json/JSONElement.h"
 #include "Utilities/MyException.h"
@@ -445,11 +453,460 @@ Row_t ReadIdentity(const JSON::Element& row, bool withCondition)
     return read;
 }
 
-}  // namespace
+// --- the streamed reading ----------------------------------------------------------------------
+//
+// A strict JSON document of the patch's shape read in one pass, without a tree, into what the
+// rows need. It accepts only what the JSON reader reads to the same values: any document that
+// is not strict JSON (the reader's tolerance), that the reader would read differently (text
+// read as Windows-1252, nesting the reader cuts, a member named twice), or that the checks
+// would refuse makes it give up, and the tree reading then decides as it always has.
 
-ConfigurationPatch::ConfigurationPatch(SQLiteDataBase& database, const MyString& document, int32_t version)
-    : m_database(database), m_version(version)
+// A value as the streamed reading keeps it: a text, or anything else (which no text getter
+// accepts).
+struct StreamedValue_t {
+    bool isText = false;
+    std::string utf8;
+};
+
+struct StreamedIdentity_t {
+    int64_t bv = 0, cid = 0, ceid = 0;
+    unsigned seen = 0;  // one bit per number
+};
+
+struct StreamedRow_t {
+    StreamedIdentity_t identity;
+    bool hasIdentity = false;
+    // The value arrays the row's section reads: "fields" or "original_values" first,
+    // "new_values" second.
+    std::vector<StreamedValue_t> values[2];
+    unsigned seen = 0;  // one bit per array
+};
+
+struct StreamedField_t {
+    std::string name;
+    int64_t type = 0;
+    unsigned seen = 0;
+};
+
+struct StreamedDescription_t {
+    std::string name;
+    std::vector<StreamedField_t> fields;
+    unsigned seen = 0;
+};
+
+struct StreamedChange_t {
+    std::vector<StreamedRow_t> rows[3];  // added, suppressed, modified
+    unsigned seen = 0;
+};
+
+struct StreamedDocument_t {
+    std::vector<StreamedDescription_t> descriptions;
+    std::vector<StreamedChange_t> changes;
+    bool hasAdditionalSql = false, additionalSqlEmptyText = false;
+    unsigned seen = 0;
+};
+
+// The handler of nlohmann's event reader: a stack of what each open container is, and what
+// the next value is to be. Returning false stops the reading (the document is not one to take).
+class StreamedReader {
+public:
+    explicit StreamedReader(StreamedDocument_t& document) : m_document(document) {}
+
+    bool null() { return Scalar(); }
+    bool boolean(bool) { return Scalar(); }
+    bool number_integer(int64_t value) { return Number(true, value); }
+    bool number_unsigned(uint64_t value)
+    {
+        return value <= static_cast<uint64_t>(INT64_MAX) ? Number(true, static_cast<int64_t>(value)) : Number(false, 0);
+    }
+    bool number_float(double, const std::string&) { return Number(false, 0); }
+    bool binary(nlohmann::json::binary_t&) { return false; }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::json::exception&) { return false; }
+
+    bool string(std::string& text)
+    {
+        if (m_skipping > 0)
+            return true;
+        switch (m_next) {
+            case SKIP: return Scalar();
+            case TABLE_NAME: m_document.descriptions.back().name = std::move(text); break;
+            case FIELD_NAME: m_document.descriptions.back().fields.back().name = std::move(text); break;
+            case VALUE: {
+                StreamedValue_t& value = m_values->emplace_back();
+                value.isText = true;
+                value.utf8 = std::move(text);
+                return true;  // the array goes on
+            }
+            case ADDITIONAL_SQL: m_document.additionalSqlEmptyText = text.empty(); break;
+            default: return false;
+        }
+        m_next = NONE;
+        return true;
+    }
+
+    bool start_object(std::size_t)
+    {
+        if (++m_depth > kMaxDepth)
+            return false;
+        if (m_skipping > 0)
+            return Skip();
+        Context_t opened;
+        switch (m_next) {
+            case SKIP: return Skip();
+            case ROOT: opened = IN_ROOT; break;
+            case DESCRIPTION: m_document.descriptions.emplace_back(); opened = IN_DESCRIPTION; break;
+            case FIELD: m_document.descriptions.back().fields.emplace_back(); opened = IN_FIELD; break;
+            case CHANGE: m_document.changes.emplace_back(); opened = IN_CHANGE; break;
+            case ROW: m_rows->emplace_back(); opened = IN_ROW; break;
+            case IDENTITY: opened = IN_IDENTITY; break;
+            case VALUE: m_values->emplace_back(); return Skip();
+            case ADDITIONAL_SQL: return Skip();
+            default: return false;
+        }
+        m_stack.push_back(opened);
+        m_next = NONE;
+        return true;
+    }
+
+    bool start_array(std::size_t)
+    {
+        if (++m_depth > kMaxDepth)
+            return false;
+        if (m_skipping > 0)
+            return Skip();
+        Context_t opened;
+        switch (m_next) {
+            case SKIP: return Skip();
+            case DESCRIPTIONS: opened = IN_DESCRIPTIONS; break;
+            case FIELDS: opened = IN_FIELDS; break;
+            case CHANGES: opened = IN_CHANGES; break;
+            case ROWS: opened = IN_ROWS; break;
+            case VALUES: opened = IN_VALUES; break;
+            case VALUE: m_values->emplace_back(); return Skip();
+            case ADDITIONAL_SQL: return Skip();
+            default: return false;
+        }
+        m_stack.push_back(opened);
+        m_next = Item(opened);
+        return true;
+    }
+
+    bool end_object() { return End(); }
+    bool end_array() { return End(); }
+
+    bool key(std::string& name)
+    {
+        if (m_skipping > 0)
+            return true;
+        if (m_stack.empty())
+            return false;
+        // Every member read is read once: a second one would be the reader's to settle.
+        const auto once = [&](unsigned& seen, unsigned bit, Expected_t next) {
+            if ((seen & bit) != 0)
+                return false;
+            seen |= bit;
+            m_next = next;
+            return true;
+        };
+        m_next = SKIP;
+        switch (m_stack.back()) {
+            case IN_ROOT: {
+                unsigned& seen = m_document.seen;
+                if (name == "gui_description")
+                    return once(seen, 1, DESCRIPTIONS);
+                if (name == "gui_patch")
+                    return once(seen, 2, CHANGES);
+                if (name == "additional_sql") {
+                    m_document.hasAdditionalSql = true;
+                    return once(seen, 4, ADDITIONAL_SQL);
+                }
+                return true;
+            }
+            case IN_DESCRIPTION: {
+                unsigned& seen = m_document.descriptions.back().seen;
+                if (name == "name")
+                    return once(seen, 1, TABLE_NAME);
+                if (name == "fields")
+                    return once(seen, 2, FIELDS);
+                return true;
+            }
+            case IN_FIELD: {
+                unsigned& seen = m_document.descriptions.back().fields.back().seen;
+                if (name == "name")
+                    return once(seen, 1, FIELD_NAME);
+                if (name == "type")
+                    return once(seen, 2, FIELD_TYPE);
+                return true;
+            }
+            case IN_CHANGE: {
+                StreamedChange_t& change = m_document.changes.back();
+                static const char* const sections[3] = {"added_entries", "suppressed_entries", "modified_entries"};
+                for (unsigned section = 0; section < 3; ++section) {
+                    if (name == sections[section]) {
+                        m_rows = &change.rows[section];
+                        m_section = section;
+                        return once(change.seen, 1u << section, ROWS);
+                    }
+                }
+                return true;
+            }
+            case IN_ROW: {
+                StreamedRow_t& row = m_rows->back();
+                if (name == "foreign_key") {
+                    row.hasIdentity = true;
+                    return once(row.seen, 4, IDENTITY);
+                }
+                // The arrays each section reads (ReadTree's order of keys).
+                const char* first = m_section == 0 ? "fields" : "original_values";
+                if (name == first) {
+                    m_values = &row.values[0];
+                    return once(row.seen, 1, VALUES);
+                }
+                if (m_section == 2 && name == "new_values") {
+                    m_values = &row.values[1];
+                    return once(row.seen, 2, VALUES);
+                }
+                return true;
+            }
+            case IN_IDENTITY: {
+                static const char* const parts[3] = {"BV", "CID", "CEID"};
+                for (unsigned part = 0; part < 3; ++part) {
+                    if (name == parts[part]) {
+                        m_part = part;
+                        return once(m_rows->back().identity.seen, 1u << part, IDENTITY_NUMBER);
+                    }
+                }
+                return true;
+            }
+            default:
+                return false;
+        }
+    }
+
+private:
+    // What the next value is to be.
+    enum Expected_t {
+        NONE, SKIP, ROOT, DESCRIPTIONS, DESCRIPTION, TABLE_NAME, FIELDS, FIELD, FIELD_NAME, FIELD_TYPE, CHANGES,
+        CHANGE, ROWS, ROW, IDENTITY, IDENTITY_NUMBER, VALUES, VALUE, ADDITIONAL_SQL
+    };
+    // What an open container is.
+    enum Context_t {
+        IN_ROOT, IN_DESCRIPTIONS, IN_DESCRIPTION, IN_FIELDS, IN_FIELD, IN_CHANGES, IN_CHANGE, IN_ROWS, IN_ROW,
+        IN_IDENTITY, IN_VALUES
+    };
+    // Far below the depth at which the JSON reader stops reading; the patch's shape is 6 deep.
+    static constexpr int kMaxDepth = 64;
+
+    static Expected_t Item(Context_t array)
+    {
+        switch (array) {
+            case IN_DESCRIPTIONS: return DESCRIPTION;
+            case IN_FIELDS: return FIELD;
+            case IN_CHANGES: return CHANGE;
+            case IN_ROWS: return ROW;
+            case IN_VALUES: return VALUE;
+            default: return NONE;
+        }
+    }
+
+    // A container whose content nothing reads.
+    bool Skip()
+    {
+        ++m_skipping;
+        return true;
+    }
+
+    bool End()
+    {
+        --m_depth;
+        if (m_skipping > 0) {
+            if (--m_skipping == 0)
+                AfterValue();
+            return true;
+        }
+        if (m_stack.empty())
+            return false;
+        m_stack.pop_back();
+        AfterValue();
+        return true;
+    }
+
+    // The value just read ends: the next one is the enclosing array's item, or a member.
+    void AfterValue() { m_next = m_stack.empty() ? NONE : Item(m_stack.back()); }
+
+    bool Scalar()
+    {
+        if (m_skipping > 0)
+            return true;
+        if (m_next == SKIP || m_next == ADDITIONAL_SQL) {
+            AfterValue();
+            return true;
+        }
+        if (m_next == VALUE) {
+            m_values->emplace_back();
+            return true;
+        }
+        return false;
+    }
+
+    // Only integers are taken where numbers are read; the rest goes to the reader.
+    bool Number(bool integer, int64_t value)
+    {
+        if (m_skipping > 0 || m_next == SKIP || m_next == VALUE || m_next == ADDITIONAL_SQL)
+            return Scalar();
+        if (!integer)
+            return false;
+        if (m_next == FIELD_TYPE) {
+            if (value < INT32_MIN || value > INT32_MAX)
+                return false;
+            m_document.descriptions.back().fields.back().type = value;
+        } else if (m_next == IDENTITY_NUMBER) {
+            // The entry id is read as 32 bits.
+            if (m_part == 2 && (value < INT32_MIN || value > INT32_MAX))
+                return false;
+            StreamedIdentity_t& identity = m_rows->back().identity;
+            (m_part == 0 ? identity.bv : m_part == 1 ? identity.cid : identity.ceid) = value;
+        } else {
+            return false;
+        }
+        m_next = NONE;
+        return true;
+    }
+
+    StreamedDocument_t& m_document;
+    std::vector<Context_t> m_stack;
+    Expected_t m_next = ROOT;
+    int m_depth = 0;
+    int m_skipping = 0;
+    std::vector<StreamedRow_t>* m_rows = nullptr;
+    std::vector<StreamedValue_t>* m_values = nullptr;
+    unsigned m_section = 0;
+    unsigned m_part = 0;
+};
+
+// A text as the JSON reader's text getter gives it: UTF-8 to the 8-bit code page (empty when a
+// character is not in it), up to the first zero byte.
+MyString CodePageText(const std::string& utf8)
 {
+    const bool ascii =
+        std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    std::string converted;
+    if (!ascii && !CodePage::FromUtf8(utf8, converted))
+        return MyString();
+    const std::string& bytes = ascii ? utf8 : converted;
+    const size_t length = std::min(bytes.find('\0'), bytes.size());
+    MyString text;
+    char* characters = text.Allocate(static_cast<uint32_t>(length));
+    std::memcpy(characters, bytes.data(), length);
+    characters[length] = '\0';
+    return text;
+}
+
+// The values of one array for `fields`, as Values converts them; false when a value the fields
+// read is missing or no text.
+bool StreamedValues(const std::vector<Field_t>& fields, const std::vector<StreamedValue_t>& values,
+                    const LiteralErrors_t& errors, bool withLiterals, std::vector<Value_t>& converted)
+{
+    if (values.size() < fields.size())
+        return false;
+    converted.reserve(fields.size());
+    for (size_t k = 0; k < fields.size(); ++k) {
+        if (!values[k].isText)
+            return false;
+        converted.push_back(Convert(fields[k], CodePageText(values[k].utf8), errors, withLiterals));
+    }
+    return true;
+}
+
+// The tables of `document` when the streamed reading takes it; false (the tables half made)
+// when the tree reading must decide.
+bool ReadStreamed(const MyString& document, std::vector<ConfigurationPatch::Table_t>& tables)
+{
+    using Table_t = ConfigurationPatch::Table_t;
+    const std::string_view text(document.GetCString(), document.Size());
+    // The reader takes text that is not UTF-8 as Windows-1252: that is its to read.
+    const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (text.empty() || (!ascii && wxConvUTF8.ToWChar(nullptr, 0, text.data(), text.size()) == wxCONV_FAILED))
+        return false;
+    StreamedDocument_t read;
+    StreamedReader reader(read);
+    if (!nlohmann::json::sax_parse(text.begin(), text.end(), &reader))
+        return false;
+    // What the tree reading reads and refuses: a missing member, a text the checks refuse.
+    if ((read.seen & 3) != 3 || read.changes.size() < read.descriptions.size())
+        return false;
+    if (read.hasAdditionalSql && !read.additionalSqlEmptyText)
+        return false;
+    try {
+        tables.reserve(read.descriptions.size());
+        for (size_t i = 0; i < read.descriptions.size(); ++i) {
+            const StreamedDescription_t& description = read.descriptions[i];
+            const StreamedChange_t& change = read.changes[i];
+            if (description.seen != 3 || change.seen != 7)
+                return false;
+            Table_t table;
+            table.name = CodePageText(description.name);
+            if (!ConfigurationPatch::IsPatchableTable(table.name))
+                return false;
+            table.quoted = QuotedIdentifier(table.name);
+            std::set<std::string> named;
+            for (const StreamedField_t& field : description.fields) {
+                const MyString name = CodePageText(field.name);
+                if (field.seen != 3 || !ConfigurationPatch::IsPatchableColumn(table.name, name) ||
+                    !named.insert(name.GetCString()).second)
+                    return false;
+                table.fields.push_back(Field_t{QuotedIdentifier(name), static_cast<int32_t>(field.type)});
+            }
+            const std::vector<Field_t>& fields = table.fields;
+            const bool isSizer = table.name == MyString("ConfigurableWindowGUISizer");
+            for (unsigned section = 0; section < 3; ++section) {
+                std::vector<Row_t>& rows = section == 0 ? table.added : section == 1 ? table.deleted : table.changed;
+                rows.reserve(change.rows[section].size());
+                const unsigned arrays = section == 2 ? 3 : 1;
+                for (const StreamedRow_t& entry : change.rows[section]) {
+                    if (!entry.hasIdentity || entry.identity.seen != 7 || (entry.seen & arrays) != arrays)
+                        return false;
+                    Row_t row;
+                    row.backupVersion = entry.identity.bv;
+                    row.clientUniqueId = entry.identity.cid;
+                    row.clientEntryId = entry.identity.ceid;
+                    if (section == 0) {
+                        if (isSizer && row.backupVersion == -1 && row.clientUniqueId == -1 && row.clientEntryId == -1)
+                            return false;
+                        row.identity = MyString("DbSyncFKBackupVersion=%" PRId64 " AND DbSyncFKClientUniqueId=%" PRId64
+                                                " AND DbSyncFKClientEntryId=%" PRId64,
+                                                row.backupVersion, row.clientUniqueId, row.clientEntryId);
+                        std::vector<Value_t> values;
+                        if (!StreamedValues(fields, entry.values[0], kInsertErrors, true, values))
+                            return false;
+                        MyString columns("%s", kInsertedBookkeepingColumns);
+                        MyString literals("%s", kInsertedBookkeepingValues);
+                        for (uint32_t k = 0; k < fields.size(); ++k) {
+                            columns << ", " << fields[k].quoted;
+                            literals << ", " << values[k].literal;
+                        }
+                        row.values = MyString("(%s) VALUES (%s)", columns.GetCString(), literals.GetCString());
+                    } else if (!StreamedValues(fields, entry.values[0], kCheckErrors, false, row.expected) ||
+                               (section == 2 && !StreamedValues(fields, entry.values[1], kUpdateErrors, false, row.written))) {
+                        return false;
+                    }
+                    rows.push_back(std::move(row));
+                }
+            }
+            tables.push_back(std::move(table));
+        }
+    } catch (...) {
+        // A value the conversion refuses: the tree reading refuses the patch with its message.
+        return false;
+    }
+    return true;
+}
+
+// The document through the shared JSON reader, checked as the constructor promises: every
+// refusal of a patch is raised here.
+void ReadTree(const MyString& document, std::vector<ConfigurationPatch::Table_t>& m_tables)
+{
+    using Table_t = ConfigurationPatch::Table_t;
     const JSON::Element root = JSON::Element::Decode(document, false);
     const JSON::Element descriptions = root.GetObjectEntry(Keys().guiDescription);
     const JSON::Element changes = root.GetObjectEntry(Keys().guiPatch);
@@ -460,7 +917,7 @@ ConfigurationPatch::ConfigurationPatch(SQLiteDataBase& database, const MyString&
         const JSON::Element change = changes.GetArrayEntry(i);
         Table_t table;
         table.name = description.GetObjectEntry(Keys().name).GetString();
-        if (!IsPatchableTable(table.name))
+        if (!ConfigurationPatch::IsPatchableTable(table.name))
             RefusePatch(MyString("Table not allowed in a patch : %s", table.name.GetCString()));
         table.quoted = QuotedIdentifier(table.name);
 
@@ -471,7 +928,7 @@ ConfigurationPatch::ConfigurationPatch(SQLiteDataBase& database, const MyString&
         for (uint32_t k = 0; k < fieldCount; ++k) {
             const JSON::Element field = fieldList.GetArrayEntry(k);
             const MyString name = field.GetObjectEntry(Keys().name).GetString();
-            if (!IsPatchableColumn(table.name, name))
+            if (!ConfigurationPatch::IsPatchableColumn(table.name, name))
                 RefusePatch(MyString("Column not allowed in a patch : %s.%s", table.name.GetCString(), name.GetCString()));
             // The same column twice would make the INSERT fail half-way through the patch.
             if (!named.insert(name.GetCString()).second)
@@ -525,6 +982,19 @@ ConfigurationPatch::ConfigurationPatch(SQLiteDataBase& database, const MyString&
     }
     if (root.HasObjectEntry(Keys().additionalSql) && !root.GetObjectEntry(Keys().additionalSql).GetString().IsEmpty())
         RefusePatch("Additional script is currently not supported on client side !!!");
+}
+
+}  // namespace
+
+ConfigurationPatch::ConfigurationPatch(SQLiteDataBase& database, const MyString& document, int32_t version)
+    : m_database(database), m_version(version)
+{
+    // The usual document is read in one pass into the rows; anything else, every document to
+    // refuse among them, goes through the JSON reader, whose reading is the reference.
+    if (!ReadStreamed(document, m_tables)) {
+        m_tables.clear();
+        ReadTree(document, m_tables);
+    }
 }
 
 ConfigurationPatch::~ConfigurationPatch()

@@ -348,11 +348,11 @@ void SelectedEntryWindow::EditLabel()
 
 DbId SelectedEntryWindow::SaveConfigToDb(const DbId&, const DbId&, const DbId&, uint32_t)
 {
-    ConfigurableWindowWindowEntryAccess row(handledId);
-    row.SetWindowId(windowId);
-    row.SetDisplayData(SaveConfiguration());
-    row.Save(true);
-    return row.GetConfigurableWindowWindowEntryID();
+    // Every column of the row is set here: the row is written without being read first.
+    return ConfigurableWindowWindowEntryAccess::WriteRow(handledId, [&](ConfigurableWindowWindowEntryAccess& row) {
+        row.SetWindowId(windowId);
+        row.SetDisplayData(SaveConfiguration());
+    });
 }
 
 void SelectedEntryWindow::MarkNodeForDeletion()

@@ -4,6 +4,7 @@
 // clicked, grid cells set with their cell-changed event, prompts answered through wxTEST_DIALOG.
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,9 @@
 #include "ConfigurableWindow/src/Configurator/Dialogs/ElementDropTarget.h"
 #include "ConfigurableWindow/src/Configurator/Dialogs/ParameterGrid.h"
 #include "ConfigurableWindow/src/Configurator/Dialogs/ViewConfiguratorDialog.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowGUIEntryAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowGUISizerAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowEntryAccess.h"
 #include "ConfigurableWindow/src/Element/Gui/SpecialGuiElement.h"
 #include "ConfigurableWindow/src/Element/SizerElement.h"
 #include "ConfigurableWindow/src/Lua/LuaEditor.h"
@@ -210,6 +214,44 @@ TEST_F(LayoutEditorTest, CreateAndCopyGiveTheSavedEntryOnOkOnly)
             EXPECT_NE(std::find(after.begin(), after.end(), row), after.end());
     }
     EXPECT_EQ(StoredShape(ordinaryView), source);
+}
+
+// OK writes every row of the view back as row objects on the rows write them, whether
+// something else holds the rows or not: rows changed behind the editor (their positions, the
+// view's record, the modification marks) come out the same either way, and as the editor has them.
+TEST_F(LayoutEditorTest, OkWritesEachRowAsARowObjectOnItWould)
+{
+    const auto saved = [&](bool held) {
+        WithEditor(
+            [&](Editor* editor) {
+                Run("UPDATE ConfigurableWindowGUIEntry SET DisplayOrder = DisplayOrder + 1000, DbSyncLocallyModified = 0");
+                Run("UPDATE ConfigurableWindowGUISizer SET DisplayOrder = DisplayOrder + 1000, DbSyncLocallyModified = 0");
+                Run("UPDATE ConfigurableWindowWindowEntry SET DisplayData = x'00', DbSyncLocallyModified = 0 WHERE entry_id = " +
+                    std::to_string(ordinaryView.GetId()));
+                // Rows held by row objects are written through them.
+                std::vector<std::unique_ptr<ConfigurableWindowGUIEntryAccess>> entries;
+                std::vector<std::unique_ptr<ConfigurableWindowGUISizerAccess>> sizers;
+                std::vector<std::unique_ptr<ConfigurableWindowWindowEntryAccess>> views;
+                if (held) {
+                    for (const auto& row : Query("SELECT entry_id FROM ConfigurableWindowGUIEntry"))
+                        entries.push_back(std::make_unique<ConfigurableWindowGUIEntryAccess>(DbId(std::stoi(row[0]), 0)));
+                    for (const auto& row : Query("SELECT entry_id FROM ConfigurableWindowGUISizer"))
+                        sizers.push_back(std::make_unique<ConfigurableWindowGUISizerAccess>(DbId(std::stoi(row[0]), 0)));
+                    views.push_back(std::make_unique<ConfigurableWindowWindowEntryAccess>(DbId(ordinaryView.GetId(), 0)));
+                }
+                Press(editor, "OK");
+                EXPECT_FALSE(editor->IsModal());
+            },
+            [&] { CW::ViewConfigurator::Edit(frame, kOrdinary, ordinaryView); });
+        ConfigurableWindowGUIEntryAccess::FlushAll();
+        return Rows();
+    };
+    const auto unheld = saved(false);
+    EXPECT_EQ(saved(true), unheld);
+    EXPECT_EQ(Query("SELECT COUNT(*) FROM ConfigurableWindowGUIEntry WHERE DisplayOrder >= 1000 OR "
+                    "DbSyncLocallyModified = 0")[0][0], "0");
+    EXPECT_EQ(Query("SELECT COUNT(*) FROM ConfigurableWindowWindowEntry WHERE DisplayData = x'00'")[0][0], "0");
+    EXPECT_EQ(StoredShape(ordinaryView), "Vue(colonne(Nom,Notes),Ville)");
 }
 
 TEST_F(LayoutEditorTest, ACopyWithDeletionsWritesNewRowsAndLeavesTheSourceAlone)

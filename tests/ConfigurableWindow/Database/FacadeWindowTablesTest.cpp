@@ -5,6 +5,8 @@
 // registration and flush of every facade.
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -321,6 +323,134 @@ TYPED_TEST(ChildRows, AMoveIsHeardOnceAndARemovedRowIsLeftOut)
     row.UnregisterInstanceCallback(number);
     row.Remove();
     EXPECT_TRUE(this->Children(entry, b).empty());
+}
+
+// --- A row written whole ------------------------------------------------------------------------
+
+// WriteRow leaves every row state as the facade on the row followed by Save(true) leaves it:
+// the same stored rows, the same failure, the same id, a change heard by the class listeners;
+// a row object holding the row sees what was written.
+TEST_F(WindowFacades, AWholeRowIsWrittenAsTheFacadeOnTheRowWritesIt)
+{
+    const DbId entry = NewWindowEntry(9);
+    const DbId parent = NewSizer(entry, DbId(DbId::NEW_ID), 0);
+    const auto fill = [&](FieldEntry& row) {
+        row.SetWindowEntryID(entry);
+        row.SetParentGUISizerID(parent);
+        row.SetNormalEntryType(CW::NormalEntryType::From(7));
+        row.SetFieldRelationPath(PathOf({{5, true}}));
+        row.SetFieldTableId(CW::TableId::From(3));
+        row.SetFieldSubTableId(CW::SubTableId::From(2));
+        row.SetFieldSubTableIndex(CW::SubTableIndex::From(4));
+        row.SetFieldType(CW::FieldType::FromRaw(1000000006));
+        row.SetDisplayOrder(Int32(5));
+        row.SetDisplayData(Bytes("written"));
+    };
+    struct Case {
+        const char* name;
+        // Run on the stored row (`id`) before the write; what it leaves open lives until after.
+        std::function<void(const DbId& id, std::unique_ptr<FieldEntry>& holder)> before;
+        // Whether the writer names the row by its synchronised identity too, as read before.
+        bool identityKnown = true;
+    };
+    const std::vector<Case> cases{
+        {"changed behind the facades",
+         [&](const DbId& id, std::unique_ptr<FieldEntry>&) {
+             Run("UPDATE ConfigurableWindowGUIEntry SET DisplayOrder = 99, DisplayData = x'00', "
+                 "DbSyncLocallyModified = 0 WHERE entry_id = " + std::to_string(id.GetId()));
+         }},
+        {"already as written", [&](const DbId& id, std::unique_ptr<FieldEntry>&) { FieldEntry::WriteRow(id, fill); }},
+        {"held with a pending change",
+         [&](const DbId& id, std::unique_ptr<FieldEntry>& holder) {
+             holder = std::make_unique<FieldEntry>(id);
+             holder->SetDisplayOrder(Int32(42));
+         }},
+        {"locally deleted",
+         [&](const DbId& id, std::unique_ptr<FieldEntry>&) {
+             Run("UPDATE ConfigurableWindowGUIEntry SET DbSyncLocallyDeleted = 1 WHERE entry_id = " +
+                 std::to_string(id.GetId()));
+         }},
+        {"gone",
+         [&](const DbId& id, std::unique_ptr<FieldEntry>&) {
+             Run("DELETE FROM ConfigurableWindowGUIEntry WHERE entry_id = " + std::to_string(id.GetId()));
+         }},
+        {"made here, its identity not complete",
+         [&](const DbId& id, std::unique_ptr<FieldEntry>&) {
+             Run("UPDATE ConfigurableWindowGUIEntry SET DbSyncFKClientEntryId = -1 WHERE entry_id = " +
+                 std::to_string(id.GetId()));
+         }},
+        {"given another identity",
+         [&](const DbId& id, std::unique_ptr<FieldEntry>&) {
+             Run("UPDATE ConfigurableWindowGUIEntry SET DbSyncFKBackupVersion = 3 WHERE entry_id = " +
+                 std::to_string(id.GetId()));
+         }},
+        {"named by its local id only",
+         [&](const DbId& id, std::unique_ptr<FieldEntry>&) {
+             Run("UPDATE ConfigurableWindowGUIEntry SET DisplayOrder = 99 WHERE entry_id = " + std::to_string(id.GetId()));
+         },
+         false},
+    };
+    struct Outcome {
+        std::vector<std::vector<std::string>> rows;
+        std::string raised, id, held;
+        size_t heard = 0;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto outcome = [&](bool whole) {
+            // Both runs number their rows alike.
+            Run("DELETE FROM ConfigurableWindowGUIEntry");
+            Run("DELETE FROM sqlite_sequence WHERE name = 'ConfigurableWindowGUIEntry'");
+            DbId id(DbId::NEW_ID);
+            {
+                FieldEntry row;
+                row.SetDisplayOrder(Int32(1));
+                row.SetDisplayData(Bytes("stored"));
+                row.Save(true);
+                id = DbId(row.GetConfigurableWindowGUIEntryID().GetId(), 0);
+            }
+            DbId known(id.GetId(), 0);
+            if (c.identityKnown)
+                FieldEntry::GetConfigurableWindowGUIEntryFK(known);
+            std::unique_ptr<FieldEntry> holder;
+            c.before(id, holder);
+            FacadeRecorder<FieldEntry::CallbackData_t> heard;
+            const uint32_t number = FieldEntry::RegisterClassCallback(&FacadeRecorder<FieldEntry::CallbackData_t>::Receive, &heard);
+            Outcome result;
+            result.raised = Raised([&] {
+                DbId written(DbId::NEW_ID);
+                if (whole) {
+                    written = FieldEntry::WriteRow(known, fill);
+                } else {
+                    FieldEntry row(known, false);
+                    fill(row);
+                    row.Save(true);
+                    written = row.GetConfigurableWindowGUIEntryID();
+                }
+                result.id = std::to_string(written.GetId()) + "/" + std::to_string(written.GetBackupVersion()) + "." +
+                            std::to_string(written.GetClientID()) + "." + std::to_string(written.GetLocalId());
+            });
+            FieldEntry::UnregisterClassCallback(number);
+            result.heard = heard.records.size();
+            if (holder) {
+                result.held = std::to_string(holder->GetDisplayOrder().GetValue()) + "/" + BytesOf(holder->GetDisplayData());
+                holder.reset();
+            }
+            FieldEntry::FlushAll();
+            result.rows = Query("SELECT * FROM ConfigurableWindowGUIEntry ORDER BY entry_id");
+            return result;
+        };
+        const Outcome expected = outcome(false);
+        const Outcome written = outcome(true);
+        EXPECT_EQ(written.rows, expected.rows);
+        EXPECT_EQ(written.raised, expected.raised);
+        EXPECT_EQ(written.id, expected.id);
+        EXPECT_EQ(written.held, expected.held);
+        // Every change is heard: a row object once per changed column, a row written whole once,
+        // even when it held those values already.
+        if (expected.heard > 0)
+            EXPECT_TRUE(written.heard == 1 || written.heard == expected.heard) << written.heard;
+    }
 }
 
 // --- Window types -------------------------------------------------------------------------------

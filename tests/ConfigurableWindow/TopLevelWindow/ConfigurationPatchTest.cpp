@@ -392,6 +392,134 @@ TEST_F(ConfigurationPatchTest, RefusedDocumentsWriteNothing)
     EXPECT_FALSE(Apply(document, 4).show);
 }
 
+// `text` with its first `from` replaced by `to`.
+std::string Replaced(std::string text, const std::string& from, const std::string& to)
+{
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+// A document as its writer sends it and the same document in a form only the tolerant JSON
+// reader takes (a comment ahead of it) apply alike: the same rows, report and questions, or the
+// same refusal, for the documents the one-pass reading takes and for those it leaves to the
+// reader.
+TEST_F(ConfigurationPatchTest, EveryDocumentIsReadAsTheJsonReaderReadsIt)
+{
+    const Json id = Identity(5, 6, 7);
+    const auto content = [](const std::function<void(TablePart&)>& rows) {
+        TablePart table = Content();
+        rows(table);
+        return Document({table});
+    };
+    struct Case {
+        const char* name;
+        std::string document;  // as sent
+    };
+    const std::vector<Case> cases{
+        {"each section",
+         content([&](TablePart& t) {
+             t.Add(Identity(8, 8, 8), {"a", "b", "1"}).Suppress(id, {"nom", "val", "3"});
+             t.Modify(Identity(5, 6, 8), {"x", "y", "2"}, {"neuf", "nv", "2.5"});
+         }).dump()},
+        {"texts beyond ASCII, a zero byte, a character outside the code page",
+         content([&](TablePart& t) {
+             t.Modify(id, {"nom", "val", "3"}, {"m\xC3\xA9" "decin", std::string("a\0b", 3), "\xE4\xB8\xAD"});
+         }).dump()},
+        {"escapes", R"({"gui_description":[{"name":"ConfigurableWindowTableContent","fields":[{"name":"Name","type":0}]}],)"
+                    R"("gui_patch":[{"added_entries":[{"foreign_key":{"BV":1,"CID":2,"CEID":3},"fields":["\u00e9\n\"\\\/"]}],)"
+                    R"("suppressed_entries":[],"modified_entries":[]}]})"},
+        {"members nobody reads, at every level, and longer value arrays",
+         [&] {
+             Json d = content([&](TablePart& t) { t.Modify(id, {"nom", "val", "3", "extra"}, {"n", "v", "4"}); });
+             d["gui_patch"][0]["modified_entries"][0]["new_values"].push_back(Json::array({1, 2}));
+             d["version"] = {{"deep", {{"deeper", Json::array({1, "x", nullptr})}}}};
+             d["gui_description"][0]["comment"] = "c";
+             d["gui_description"][0]["fields"][0]["width"] = 3;
+             d["gui_patch"][0]["author"] = nullptr;
+             d["gui_patch"][0]["modified_entries"][0]["note"] = {{"fields", 1}};
+             d["gui_patch"][0]["modified_entries"][0]["foreign_key"]["X"] = "y";
+             d["additional_sql"] = "";
+             return d.dump();
+         }()},
+        {"more changes than descriptions", [&] {
+             Json d = content([&](TablePart& t) { t.Suppress(id, {"nom", "val", "3"}); });
+             d["gui_patch"].push_back("not read");
+             return d.dump();
+         }()},
+        {"a member twice", R"({"gui_description":[{"name":"ConfigurableWindowTableContent","fields":[{"name":"Name","type":0}],)"
+                           R"("fields":[{"name":"Value","type":0}]}],"gui_patch":[{"added_entries":[{"foreign_key":)"
+                           R"({"BV":1,"CID":2,"CEID":3},"fields":["v"]}],"suppressed_entries":[],"modified_entries":[]}]})"},
+        {"the widest identities", R"({"gui_description":[{"name":"ConfigurableWindowTableContent","fields":)"
+                                  R"([{"name":"Name","type":0}]}],"gui_patch":[{"added_entries":[{"foreign_key":)"
+                                  R"({"BV":9223372036854775807,"CID":-9223372036854775808,"CEID":-2147483648},)"
+                                  R"("fields":["v"]}],"suppressed_entries":[],"modified_entries":[]}]})"},
+        {"a kind as a decimal number", R"({"gui_description":[{"name":"ConfigurableWindowTableContent","fields":)"
+                                       R"([{"name":"Name","type":0.0}]}],"gui_patch":[{"added_entries":[{"foreign_key":)"
+                                       R"({"BV":1,"CID":2.0,"CEID":3},"fields":["v"]}],"suppressed_entries":[],)"
+                                       R"("modified_entries":[]}]})"},
+        {"a number as a value", Replaced(content([&](TablePart& t) { t.Add(Identity(8, 8, 8), {"a", "b", "1"}); }).dump(),
+                                         "\"1\"]", "1]")},
+        {"a refused table", [&] {
+             Json d = content([&](TablePart& t) { t.Suppress(id, {"nom", "val", "3"}); });
+             d["gui_description"][0]["name"] = "sqlite_master";
+             return d.dump();
+         }()},
+        {"a refused value", Replaced(content([&](TablePart& t) { t.Suppress(id, {"nom", "val", "3"}); }).dump(),
+                                     "\"type\":1", "\"type\":9")},
+        {"free SQL", [&] {
+             Json d = content([&](TablePart& t) { t.Suppress(id, {"nom", "val", "3"}); });
+             d["additional_sql"] = "DELETE FROM ConfigurableWindowTableContent";
+             return d.dump();
+         }()},
+        {"an identity beyond 64 bits", [&] {
+             Json d = content([&](TablePart& t) { t.Suppress(id, {"nom", "val", "3"}); });
+             d["gui_patch"][0]["suppressed_entries"][0]["foreign_key"]["CID"] = uint64_t{1} << 63;
+             return d.dump();
+         }()},
+        {"no changes", [&] {
+             Json d = content([](TablePart&) {});
+             d.erase("gui_patch");
+             return d.dump();
+         }()},
+        {"not JSON at all", "{\"gui_description\": [ /* half */ "},
+    };
+    struct Outcome {
+        std::vector<std::vector<std::string>> rows;
+        std::string report, questions, raised;
+    };
+    const auto apply = [&](const std::string& document) {
+        // Both runs number their rows alike.
+        Run("DELETE FROM ConfigurableWindowTableContent");
+        Run("DELETE FROM sqlite_sequence WHERE name = 'ConfigurableWindowTableContent'");
+        Seed(5, 6, 7, "nom", "val", 3);
+        Seed(5, 6, 8, "x", "autre", 2);
+        Outcome outcome;
+        try {
+            CW patch(Db(), MyString("%s", document.c_str()), 4);
+            patch.AskAboutModifiedRows([&](const MyString& question) {
+                outcome.questions += std::string(question.GetCString()) + ";";
+                return true;
+            });
+            const CW::Report_t report = patch.Apply();
+            outcome.report = std::string(report.html.GetCString()) + (report.show ? "+" : "-");
+        } catch (const MyException& error) {
+            outcome.raised = std::string(error.GetClassName().GetCString()) + "/" + error.GetDescription().GetCString();
+        }
+        outcome.rows = Snapshot();
+        return outcome;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome sent = apply(c.document);
+        const Outcome reread = apply("// as the reader alone takes it\n" + c.document);
+        EXPECT_EQ(sent.rows, reread.rows);
+        EXPECT_EQ(sent.report, reread.report);
+        EXPECT_EQ(sent.questions, reread.questions);
+        EXPECT_EQ(sent.raised, reread.raised);
+    }
+}
+
 // A failure at any writing step rolls every change of the run back, the version included.
 TEST_F(ConfigurationPatchTest, AFailureWhileWritingLeavesTheDatabaseAsItWas)
 {

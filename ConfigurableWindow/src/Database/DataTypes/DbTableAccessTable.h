@@ -286,6 +286,45 @@ public:
             SaveToDb(a);
         }
     }
+    // Writes `columns` of stored row `id` with the values of new row object `a` in one UPDATE
+    // that reads nothing first, where the row also holds the new row's values in `match`. False,
+    // with nothing written or sent, when row `id` is cached here (a row object holds it or its
+    // changes are pending: the caller must go through a row object, which sees them) or when no
+    // row matched. A written row sends `record` (kind 1, the row, its payload from the written
+    // values) to the class callbacks unless suppressed; the row object stays new with its values.
+    bool OverwriteStoredLocked(uint32_t a, bool suppressCallbacks, const DbId& id, const std::vector<uint32_t>& columns,
+                               const std::vector<uint32_t>& match, CallbackData_t& record)
+    {
+        MyMutexAutoLock lock(mutex, true);
+        if (GetHandledEntry(a) != DbId::NEW_ID) {
+            throw InvalidUsage("OverwriteStored", "Element is not new");
+        }
+        if (id.GetId() < 0) {
+            throw InvalidUsage("OverwriteStored", "Trying to write an invalid id");
+        }
+        typename MyHashTable<DbId, StoredEntryData_t, &DbId::HashNormalId>::Node** position = nullptr;
+        if (storedEntries.Find(id, position)) {
+            return false;
+        }
+        const Values_t& values = newEntries.Get(a).values;
+        if (storage.size() < columns.size() + match.size()) {
+            storage.resize(columns.size() + match.size());
+        }
+        const OverwriteArguments_t arguments{this, &values, &columns, &match, static_cast<int32_t>(id.GetId())};
+        database->ExecutePreparedStatement(OverwriteStatement(columns, match),
+                                           Callback<MyArray<Arg_t>>(&FillOverwrite, arguments), noResults);
+        if (database->GetChangedRowCount() == 0) {
+            return false;
+        }
+        if (!suppressCallbacks) {
+            record.Kind = 1;
+            record.Id = id;
+            CopyPayload(values, record);
+            classCallbacks.TriggerCallbacks(&record, true);
+        }
+        return true;
+    }
+
     void RemoveLocked(uint32_t a, bool suppressCallbacks)
     {
         MyMutexAutoLock lock(mutex, true);
@@ -1228,6 +1267,61 @@ private:
         CollectFirstColumn(row, table->currentResults);
     }
 
+    struct OverwriteArguments_t {
+        Table* table;
+        const Values_t* values;
+        const std::vector<uint32_t>* columns;
+        const std::vector<uint32_t>* match;
+        int32_t localId;
+    };
+    // The written columns, the row's id, then the matched columns.
+    static void FillOverwrite(const MyArray<Arg_t>& arguments, const OverwriteArguments_t& data)
+    {
+        const std::vector<uint32_t>& columns = *data.columns;
+        const std::vector<uint32_t>& match = *data.match;
+        for (size_t i = 0; i < columns.size(); ++i) {
+            data.table->GetDbArgument(columns[i], *data.values, arguments.GetElement(static_cast<uint32_t>(i)),
+                                      data.table->storage[i]);
+        }
+        const Arg_t& argument = arguments.GetElement(static_cast<uint32_t>(columns.size()));
+        argument.type = 2;
+        argument.data = &data.localId;
+        argument.length = sizeof(int32_t);
+        for (size_t i = 0; i < match.size(); ++i) {
+            data.table->GetDbArgument(match[i], *data.values,
+                                      arguments.GetElement(static_cast<uint32_t>(columns.size() + 1 + i)),
+                                      data.table->storage[columns.size() + i]);
+        }
+    }
+    // "UPDATE <table> SET <c> = ?, ... WHERE <id column> = ? AND <m> = ? ...", prepared once per
+    // pair of column lists.
+    uint32_t OverwriteStatement(const std::vector<uint32_t>& columns, const std::vector<uint32_t>& match)
+    {
+        std::string key;
+        for (const std::vector<uint32_t>* list : {&columns, &match}) {
+            for (uint32_t column : *list) {
+                key.append(reinterpret_cast<const char*>(&column), sizeof column);
+            }
+            key.push_back('|');
+        }
+        const auto found = overwriteStatementIds.find(key);
+        if (found != overwriteStatementIds.end()) {
+            return found->second;
+        }
+        const auto name = [this](uint32_t column) { return description->columns.GetElement(column).name.GetCString(); };
+        MyString statement("UPDATE %s SET ", description->tableName.GetCString());
+        for (size_t i = 0; i < columns.size(); ++i) {
+            statement.Append(i == 0 ? "%s = ?" : ", %s = ?", name(columns[i]));
+        }
+        statement.Append(" WHERE %s = ?", idColumnName.GetCString());
+        for (uint32_t column : match) {
+            statement.Append(" AND %s = ?", name(column));
+        }
+        const uint32_t number = database->CreatePreparedStatement(statement);
+        overwriteStatementIds.emplace(key, number);
+        return number;
+    }
+
     // The callbacks are made once per Table and read the write in progress from
     // currentWrite/currentResults, which hold it until the statement has run.
     void ExecuteWrite(uint32_t statement, const Values_t& values, const std::vector<uint32_t>& columns,
@@ -1251,6 +1345,8 @@ private:
     // ReadColumns' statements, by their columns (as FindOrCreateUpdateStatement keys them).
     std::unordered_map<std::string, uint32_t> columnsStatementIds;
     std::unordered_map<std::string, uint32_t> updateStatementIds;
+    // OverwriteStatement's statements, by their two column lists.
+    std::unordered_map<std::string, uint32_t> overwriteStatementIds;
     // The statement UpdateStatement gave last and its columns; NO_STATEMENT when none is known.
     std::vector<uint32_t> lastUpdateColumns;
     uint32_t lastUpdateStatementId = NO_STATEMENT;

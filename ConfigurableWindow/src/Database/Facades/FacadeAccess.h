@@ -100,6 +100,36 @@ public:
         }
     }
 
+    // Writes the whole row `id` (translated in place first) as `fill(Derived&)` sets it: `fill`
+    // must set every data column, as a caller that holds the row whole can. Local mode, for a
+    // stored live row known by its complete synchronised identity, that no row object holds and
+    // that has no pending change: `fill` runs on a new row and one UPDATE writes its data
+    // columns with the locally-modified mark, without reading the row first. Otherwise (a new
+    // row, a held, deleted or re-identified row, an identity not complete yet, remote mode)
+    // `fill` runs on a facade on the row and Save(true) writes it. Returns the row's id with its
+    // synchronised part. Raises what the facade on `id` and Save raise.
+    template <class Fill>
+    static DbId WriteRow(const DbId& id, Fill fill)
+    {
+        Derived::TranslateToLocal(id);
+        if (!IsRemoteDatabase() && id.GetId() >= 0 && id.HasDbSyncFK() && id.GetLocalId() != DbId::NEW_ID) {
+            Derived written(DbId(DbId::NEW_ID), false);
+            fill(written);
+            // The mark a setter makes, made also when `fill` changed nothing from the defaults.
+            written.MarkLocallyModified();
+            // Written only where the row still has the identity `id` names it by.
+            written.cache->SetDbSyncFKBackupVersion(Int64(id.GetBackupVersion()));
+            written.cache->SetDbSyncFKClientUniqueId(Int64(id.GetClientID()));
+            written.cache->SetDbSyncFKClientEntryId(DbId(id.GetLocalId(), 0));
+            if (written.cache->WriteOverStored(id))
+                return id;
+        }
+        Derived row(id, false);
+        fill(row);
+        row.Save(true);
+        return row.InstanceId();
+    }
+
     // Local mode: marks the row to be deleted on the server and locally deleted, then stands
     // on a new row; nothing is saved here (the marks are written when the row's last row
     // object leaves it, at the latest by the next FlushAll). Remote mode: deletes the row.

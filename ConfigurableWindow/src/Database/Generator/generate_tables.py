@@ -365,6 +365,38 @@ def write_identity_definition(w, d, C):
                "});")
 
 
+def overwrite_columns(d):
+    """The columns a write over a stored row names: the data columns the facade reaches, then
+    the locally-modified mark."""
+    return [c for c in marked_columns(d) if not c.cache_only] + [d.by_name["DbSyncLocallyModified"]]
+
+
+def write_overwrite_declaration(w, d):
+    if not d.synchronised:
+        return
+    w("    // The new row of this object written over stored row `id` without reading it first: its")
+    w("    // data columns and DbSyncLocallyModified, where the row is not locally deleted and holds")
+    w("    // this object's DbSyncFK values. False, nothing written, when the row is held by a row")
+    w("    // object or has pending changes, or no row matches (go through a row object on `id`")
+    w("    // then). A written row sends one kind 1 record, every data column flagged, to the class")
+    w("    // callbacks unless suppressed; this object stays on its new row.")
+    w("    bool WriteOverStored(const DbId& id);")
+
+
+def write_overwrite_definition(w, d, C):
+    if not d.synchronised:
+        return
+    columns = overwrite_columns(d)
+    match = [d.by_name[n] for n in ("DbSyncLocallyDeleted",) + IDENTITY_COLUMNS]
+    flags = ["record.%sModified = true;" % c.name for c in columns[:-1] if d.change_flags]
+    w.function("bool %s::WriteOverStored(const DbId& id)" % C,
+               "static const std::vector<uint32_t> columns{%s};" % ", ".join(str(c.index) for c in columns),
+               "static const std::vector<uint32_t> match{%s};" % ", ".join(str(c.index) for c in match),
+               "CallbackData_t record;",
+               *flags,
+               "return table->OverwriteStoredLocked(accessor_id, suppressCallbacks, id, columns, match, record);")
+
+
 def change_flag(d, c):
     """The member of the change record that flags column `c`, or nullptr for a table whose
     records name no column."""
@@ -492,6 +524,7 @@ def write_header(d):
     write_column_declarations(w, d.setter_columns(), "dbPath")
     write_marked_declarations(w, d)
     write_identity_declaration(w, d)
+    write_overwrite_declaration(w, d)
     w()
     w("    // Inserts a new row when `insertNew` (a new row stays new otherwise); writes the changed")
     w("    // columns of a stored row.")
@@ -672,6 +705,7 @@ def write_source(d):
                    "table->SetDefaultColumn(accessor_id, &Values_t::%s, value);" % c.name)
     write_marked_definitions(w, d, C)
     write_identity_definition(w, d, C)
+    write_overwrite_definition(w, d, C)
     w.function("void %s::Save(bool insertNew)" % C,
                "table->SaveLocked(accessor_id, suppressCallbacks, insertNew);")
     w.function("void %s::Remove()" % C,

@@ -27,16 +27,16 @@ TableLinkElement::TableLinkElement(SelectedEntryWindow* window, ViewConfigurator
 DbId TableLinkElement::SaveConfigToDb(const DbId& row, const DbId& parentSizer, const DbId& windowEntry,
                                       uint32_t displayOrder)
 {
-    ConfigurableWindowTableLinkEntryAccess access(row, false);
-    access.SetParentGUISizerID(parentSizer);
-    access.SetWindowEntryID(windowEntry);
-    access.SetTableLinkEntryType(tableLinkEntryType);
-    access.SetFieldRelationPath(GetHandledRelationPath());
-    access.SetFieldRelationId(relationId);
-    access.SetDisplayData(SaveConfiguration());
-    access.SetDisplayOrder(Int32(static_cast<int32_t>(displayOrder)));
-    access.Save(true);
-    return access.GetConfigurableWindowTableLinkEntryID();
+    // Every column of the row is set here: the row is written without being read first.
+    return ConfigurableWindowTableLinkEntryAccess::WriteRow(row, [&](ConfigurableWindowTableLinkEntryAccess& access) {
+        access.SetParentGUISizerID(parentSizer);
+        access.SetWindowEntryID(windowEntry);
+        access.SetTableLinkEntryType(tableLinkEntryType);
+        access.SetFieldRelationPath(GetHandledRelationPath());
+        access.SetFieldRelationId(relationId);
+        access.SetDisplayData(SaveConfiguration());
+        access.SetDisplayOrder(Int32(static_cast<int32_t>(displayOrder)));
+    });
 }
 
 void TableLinkElement::MarkNodeForDeletion()

@@ -85,6 +85,10 @@ public:
 
     void Reset()
     {
+        // A save announces every row it writes: an empty cache stays as it is.
+        if (sizerChildren.GetSize() == 0 && guiChildren.GetSize() == 0 && specialGuiChildren.GetSize() == 0 &&
+            tableLinkChildren.GetSize() == 0)
+            return;
         sizerChildren = Table_t<SizerRows_t>(79, 1.0f);
         guiChildren = Table_t<GuiRows_t>(79, 1.0f);
         specialGuiChildren = Table_t<SpecialRows_t>(79, 1.0f);
