@@ -343,10 +343,18 @@ MyString SearchCriterions::GetDisplayableField(const MyArray<MyString>& row, uin
         const auto* label = columnLabels->value.Find(ExtractID(value));
         return label != nullptr ? label->value : MyString();
     }
-    if (type == C::DateFieldType || type == C::OptionalDateFieldType)
-        return MyDate::GetFromDbString(value, SQLITE_STATEMENT).ToString();
-    if (type == C::TimeFieldType)
-        return MyHour::GetFromDbString(value, SQLITE_STATEMENT).ToString(false);
+    // A stored date or hour that does not read (a script's, an import's, a peer's) shows as it
+    // is stored, logged by the exception's own line: a list or an export never stops on it.
+    try {
+        if (type == C::DateFieldType || type == C::OptionalDateFieldType)
+            return MyDate::GetFromDbString(value, SQLITE_STATEMENT).ToString();
+        if (type == C::TimeFieldType)
+            return MyHour::GetFromDbString(value, SQLITE_STATEMENT).ToString(false);
+    } catch (const MyDate::InvalidFormat&) {
+        return value;
+    } catch (const MyHour::InvalidFormat&) {
+        return value;
+    }
     return C::GetStringValueFromDbValue(value, type, 0);
 }
 

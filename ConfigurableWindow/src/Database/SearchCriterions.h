@@ -141,9 +141,10 @@ public:
 
     // Labels of linked records: per result column, per record identity.
     using Labels_t = MyDictionary<uint32_t, MyDictionary<DbId, MyString>>;
-    // The display text of result `column` (0 for the first) of `row` by field type. A column
-    // past the row's end raises MyArray's InvalidParameter; a type without its own rule goes
-    // to the configuration model's converter of database values and fails as it does.
+    // The display text of result `column` (0 for the first) of `row` by field type; a date or
+    // hour that does not read is given as stored. A column past the row's end raises
+    // MyArray's InvalidParameter; a type without its own rule goes to the configuration
+    // model's converter of database values and fails as it does.
     static MyString GetDisplayableField(const MyArray<MyString>& row, uint32_t column, const FieldType& type,
                                         const Labels_t& labels);
     // The labels of every value-list ("Table") field of `fields`, keyed by the field's index,

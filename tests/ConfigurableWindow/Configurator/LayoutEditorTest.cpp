@@ -11,6 +11,7 @@
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/stc/stc.h>
+#include <wx/timer.h>
 #include <wx/treectrl.h>
 
 #include <gtest/gtest.h>
@@ -31,6 +32,8 @@
 #include "tests/ConfigurableWindow/Element/Gui/EntryTestSupport.h"
 #include "tests/ConfigurableWindow/Window/ViewDefinitionSupport.h"
 #include "tests/Utilities/wxWidgets/GuiTestSupport.h"
+#include "tests/Utilities/wxWidgets/RealDialogs.h"
+#include "tests/Utilities/wxWidgets/RealPointer.h"
 #include "Utilities/Translation.h"
 
 namespace layouteditortest {
@@ -126,10 +129,16 @@ protected:
     }
 
     // Runs `open` (an entry point) with `act` called on the open editor from the event loop;
-    // an editor still open after `act` is cancelled.
-    void WithEditor(const std::function<void(Editor*)>& act, const std::function<void()>& open)
+    // an editor still open after `act` is cancelled. With `inputCloses`, the input `act` sent
+    // last closes the editor once its own loop reads it (an end read in a loop nested in it
+    // would stop that loop instead of the editor's); the editor is cancelled, and the test
+    // fails, when it stays open.
+    void WithEditor(const std::function<void(Editor*)>& act, const std::function<void()>& open,
+                    bool inputCloses = false)
     {
         bool acted = false;
+        bool stayedOpen = false;
+        wxTimer fallback;
         wxTheApp->CallAfter([&] {
             Editor* editor = nullptr;
             for (wxWindow* window : wxTopLevelWindows)
@@ -139,11 +148,23 @@ protected:
                 return;
             acted = true;
             act(editor);
-            if (editor->IsModal())
+            if (!editor->IsModal())
+                return;
+            if (!inputCloses || testing::Test::HasFatalFailure()) {
                 editor->EndModal(wxID_CANCEL);
+                return;
+            }
+            fallback.Bind(wxEVT_TIMER, [&, editor](wxTimerEvent&) {
+                stayedOpen = editor->IsModal();
+                if (stayedOpen)
+                    editor->EndModal(wxID_CANCEL);
+            });
+            fallback.StartOnce(5000);
         });
         open();
+        fallback.Stop();
         EXPECT_TRUE(acted) << "the editor did not open";
+        EXPECT_FALSE(stayedOpen) << "the editor stayed open";
     }
 
     // The layout of `entry` as the editor shows it.
@@ -616,6 +637,140 @@ TEST_F(LayoutEditorTest, AMovedElementOutlivesItsFormerSizer)
                 wxYield();
             },
             [&] { CW::ViewConfigurator::Edit(frame, kOrdinary, ordinaryView); });
+    }
+}
+
+// The centre of the label of the tree item `label`, in screen coordinates, the item scrolled
+// into view first.
+wxPoint LabelOnScreen(wxTreeCtrl& tree, const std::string& label)
+{
+    const wxTreeItemId item = Item(tree, label);
+    EXPECT_TRUE(item.IsOk()) << label;
+    tree.EnsureVisible(item);
+    guitest::ProcessPendingEvents();
+    wxRect rect;
+    EXPECT_TRUE(tree.GetBoundingRect(item, rect, true)) << label;
+    return tree.ClientToScreen(realpointer::Centre(rect));
+}
+
+// Drags the tree item `dragged` onto the item `onto` with the real pointer, as a user does:
+// pressed on its label, moved there in steps, released once the tree's drop target has seen
+// the pointer over `onto`. The toolkit runs its own loop during the drag: the steps go on
+// from a timer inside it.
+void DragItem(Editor* editor, const std::string& dragged, const std::string& onto)
+{
+    wxTreeCtrl& tree = *editor->GetTree();
+    const wxPoint from = LabelOnScreen(tree, dragged);
+    const wxPoint to = LabelOnScreen(tree, onto);
+    bool pressed = false;
+    bool started = false;
+    wxPoint motion;
+    auto press = [&](wxMouseEvent& event) {
+        event.Skip();
+        pressed = true;
+    };
+    auto move = [&](wxMouseEvent& event) {
+        event.Skip();
+        motion = tree.ClientToScreen(event.GetPosition());
+    };
+    auto begin = [&](wxTreeEvent& event) {
+        event.Skip();
+        started = true;
+    };
+    tree.Bind(wxEVT_LEFT_DOWN, press);
+    tree.Bind(wxEVT_MOTION, move);
+    tree.Bind(wxEVT_TREE_BEGIN_DRAG, begin);
+    ASSERT_TRUE(realpointer::MoveOver(tree, from));
+
+    wxUIActionSimulator input;
+    realpointer::Script script;
+    script.Then([&] { input.MouseDown(); });
+    // Until the drag starts the tree has each motion; then the toolkit hands each to the drop
+    // target, counted below.
+    constexpr int kSteps = 12;
+    std::vector<wxPoint> points;
+    for (int step = 1; step <= kSteps; ++step)
+        points.push_back(from + wxPoint((to.x - from.x) * step / kSteps, (to.y - from.y) * step / kSteps));
+    realpointer::DragMotions motions;
+    ASSERT_TRUE(motions.Watching());
+    int seenMotions = 0;
+    bool movedInDrag = false;  // a move sent since the drag started
+    const auto had = [&](size_t index) {
+        const wxPoint& previous = index == 0 ? from : points[index - 1];
+        if (!started)
+            return index == 0 ? pressed : motion == previous;
+        return wxGetMousePosition() == previous && (!movedInDrag || motions.Count() != seenMotions);
+    };
+    for (size_t index = 0; index < points.size(); ++index)
+        script.Then([&, index] { return had(index); },
+                    [&, index] {
+                        seenMotions = motions.Count();
+                        movedInDrag = started;
+                        input.MouseMove(points[index]);
+                    });
+    script.Then([&] { return started && had(points.size()); }, [&] { input.MouseUp(); });
+    script.OnGiveUp([&] { input.MouseUp(); });
+    const bool done = script.Run();
+    tree.Unbind(wxEVT_LEFT_DOWN, press);
+    tree.Unbind(wxEVT_MOTION, move);
+    tree.Unbind(wxEVT_TREE_BEGIN_DRAG, begin);
+    ASSERT_TRUE(done) << "the drag stopped before step " << script.Reached() << (started ? "" : ", before it started");
+}
+
+// The case above on the user's road: the element dragged with the real pointer out of its box
+// onto the view, the former box clicked in the tree and deleted with the tool bar's button,
+// the editor closed with its button. Under the sanitizer a freed element still listed by its
+// new sizer is reported there; and the drag moves the element at all (the toolkit refused the
+// drop of a drag without data).
+TEST_F(LayoutEditorTest, AnElementDraggedOutOfItsSizerOutlivesTheSizersDeletion)
+{
+    viewdef::StoreSpecial(ordinaryView, column, CW::SpecialGuiElement::TableContentCopyType, 100, Blob("Copie"));
+    const DbId row = viewdef::StoreSizer(ordinaryView, column, CW::SizerElement::BoxSizer, 101,
+                                         Blob("ligne", viewdef::BoxRecord(wxHORIZONTAL)));
+    AddEntry(kOrdinary, CW::NormalGuiElement::TextType, kName, Blob("Courriel"), kCards, row);
+    const std::string stored = "Vue(colonne(Nom,Notes,Copie,ligne(Courriel)),Ville)";
+    for (const std::string dragged : {"ligne", "Copie"}) {
+        SCOPED_TRACE(dragged);
+        realdialogs::AnswerTheOthers answers([](wxDialog* dialog) { return dynamic_cast<Editor*>(dialog) != nullptr; },
+                                             "", wxID_YES);
+        WithEditor(
+            [&](Editor* editor) {
+                wxTreeCtrl& tree = *editor->GetTree();
+                tree.ExpandAll();
+                ASSERT_TRUE(guitest::WaitUntil([&] { return editor->IsShownOnScreen() && tree.IsShownOnScreen(); }));
+                ASSERT_EQ(Shape(editor), stored);
+                DragItem(editor, dragged, "Vue");
+                if (HasFatalFailure())
+                    return;
+                const std::string kept = dragged == "ligne" ? "ligne(Courriel)" : dragged;
+                const std::string rest = dragged == "ligne" ? "Copie" : "ligne(Courriel)";
+                const std::string moved = "Vue(colonne(Nom,Notes," + rest + "),Ville," + kept + ")";
+                ASSERT_TRUE(guitest::WaitUntil([&] { return Shape(editor) == moved; })) << Shape(editor);
+
+                const wxTreeItemId former = Item(tree, "colonne");
+                ASSERT_TRUE(realpointer::ClickAt(LabelOnScreen(tree, "colonne")));
+                ASSERT_TRUE(guitest::WaitUntil([&] { return tree.GetSelection() == former; }));
+                wxToolBar* bar = nullptr;
+                for (wxToolBar* found : guitest::All<wxToolBar>(editor))
+                    if (found->FindById(Editor::ToolId(Editor::TOOL_SUPPRESS)) != nullptr)
+                        bar = found;
+                ASSERT_NE(bar, nullptr);
+                const wxRect tool = realpointer::ToolScreenRect(*bar, Editor::ToolId(Editor::TOOL_SUPPRESS));
+                ASSERT_FALSE(tool.IsEmpty());
+                ASSERT_TRUE(realpointer::ClickAt(realpointer::Centre(tool)));
+                ASSERT_TRUE(guitest::WaitUntil([&] { return Shape(editor) == "Vue(Ville," + kept + ")"; }))
+                    << Shape(editor);
+                EXPECT_EQ(answers.messages, (Texts{S(TranslatedString("Voulez-vous vraiment supprimer cet element ?"))}));
+
+                wxButton* cancel = nullptr;
+                for (wxButton* button : guitest::All<wxButton>(editor))
+                    if (button->GetLabel() == "Annuler")
+                        cancel = button;
+                ASSERT_NE(cancel, nullptr);
+                ASSERT_TRUE(realpointer::ClickAt(realpointer::Centre(cancel->GetScreenRect())));
+            },
+            [&] { CW::ViewConfigurator::Edit(frame, kOrdinary, ordinaryView); }, true);
+        EXPECT_EQ(StoredShape(ordinaryView), stored);
     }
 }
 

@@ -113,6 +113,17 @@ struct PlacementCase {
     const char* tree;
 };
 
+// A box holding the entry "in", a second box (inside the first, or after it at the top level)
+// given the first one's identity, then the entry "after" at the top level.
+void StoreASecondBoxWithTheFirstsIdentity(StoredTrees& t, bool inside)
+{
+    const DbId first = t.AddSizer(kTop, CW::SizerElement::BoxSizer, 1, Named("first"));
+    t.AddEntry(first, 1, Named("in"));
+    const DbId second = t.AddSizer(inside ? first : kTop, CW::SizerElement::BoxSizer, 2, Named("second"));
+    t.AddEntry(kTop, 3, Named("after"));
+    t.CopyIdentity(second, first);
+}
+
 class SizerRowPlacement : public StoredTrees, public ::testing::WithParamInterface<PlacementCase> {};
 
 TEST_P(SizerRowPlacement, ARowThatWouldPlaceASubtreeAgainIsLeftOut)
@@ -137,14 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
                           t.SetIdentity(self, -1, -1, -1);
                       },
                       "a,b"},
-        PlacementCase{"ItsParents",
-                      [](StoredTrees& t) {
-                          const DbId box = t.AddSizer(kTop, CW::SizerElement::BoxSizer, 1, Named("box"));
-                          t.AddEntry(box, 1, Named("in"));
-                          const DbId child = t.AddSizer(box, CW::SizerElement::BoxSizer, 2, Named("child"));
-                          t.AddEntry(kTop, 2, Named("after"));
-                          t.CopyIdentity(child, box);
-                      },
+        PlacementCase{"ItsParents", [](StoredTrees& t) { StoreASecondBoxWithTheFirstsIdentity(t, true); },
                       "(in),after"},
         PlacementCase{"AnAncestors",
                       [](StoredTrees& t) {
@@ -155,15 +159,8 @@ INSTANTIATE_TEST_SUITE_P(
                           t.CopyIdentity(inner, outer);
                       },
                       "((m))"},
-        PlacementCase{"ASiblingsPlacedBefore",
-                      [](StoredTrees& t) {
-                          const DbId first = t.AddSizer(kTop, CW::SizerElement::BoxSizer, 1, Named("first"));
-                          t.AddEntry(first, 1, Named("x"));
-                          const DbId second = t.AddSizer(kTop, CW::SizerElement::BoxSizer, 2, Named("second"));
-                          t.AddEntry(kTop, 3, Named("c"));
-                          t.CopyIdentity(second, first);
-                      },
-                      "(x),c"}),
+        PlacementCase{"ASiblingsPlacedBefore", [](StoredTrees& t) { StoreASecondBoxWithTheFirstsIdentity(t, false); },
+                      "(in),after"}),
     [](const ::testing::TestParamInfo<PlacementCase>& info) { return std::string(info.param.name); });
 
 struct NestingCase {

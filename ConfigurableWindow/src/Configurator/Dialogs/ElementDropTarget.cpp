@@ -17,7 +17,13 @@ wxTreeItemId& DraggedItem()
 
 }  // namespace
 
-Dnd::Dnd() : wxCustomDataObject(wxDataFormat(wxString("Kyl_View_Configurator"))) {}
+Dnd::Dnd() : wxCustomDataObject(wxDataFormat(wxString("Kyl_View_Configurator")))
+{
+    // GTK refuses a drop whose data is empty before the target reads it: one byte stands for
+    // the dragged item, which travels beside.
+    const char marker = 1;
+    SetData(sizeof marker, &marker);
+}
 
 DropTarget::DropTarget(wxTreeCtrl* tree) : wxDropTarget(nullptr), m_tree(tree)
 {

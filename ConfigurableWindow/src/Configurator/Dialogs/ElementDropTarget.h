@@ -10,8 +10,9 @@ namespace ConfigurableWindow {
 
 class Element;
 
-// The dragged data of the layout editor's tree: a format of its own and no payload; the
-// dragged item travels in DropTarget's process-wide value.
+// The dragged data of the layout editor's tree: a format of its own and a one-byte marker
+// (the toolkit drops nothing without data); the dragged item travels in DropTarget's
+// process-wide value.
 class Dnd : public wxCustomDataObject {
 public:
     Dnd();

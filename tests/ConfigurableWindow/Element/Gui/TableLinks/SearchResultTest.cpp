@@ -15,6 +15,7 @@
 #include "ConfigurableWindow/src/Window/HtmlGenerator.h"
 #include "tests/ConfigurableWindow/Element/DialogAnswers.h"
 #include "tests/ConfigurableWindow/Element/Gui/TableLinks/SearchResultTestSupport.h"
+#include "tests/Utilities/wxWidgets/RealPointer.h"
 
 namespace searchresulttest {
 namespace {
@@ -354,6 +355,60 @@ TEST_F(SearchResultTest, RefusedSearchAsksTheInstalledQuestion)
     EXPECT_TRUE(raised) << "Yes: the database's error goes on";
     Run("ALTER TABLE SearchResultAside RENAME TO ConfigurableWindowTableDataText");
     CW::SearchCriterions::SetErrorQuestionHook(previous);
+}
+
+// Dates and hours that a synchronising peer wrote as texts no date or hour reads, in a search
+// window's result list sorted by them: the search is run with the window's button, the hour
+// column's header is clicked, both with the real pointer. The bad texts sort as empty ones,
+// the others in order, the bad texts show as stored; each is logged; no exception reaches a
+// box.
+TEST_F(SearchResultTest, AnUnreadableDateOrHourFromAPeerSortsAsEmptyInTheSearchWindow)
+{
+    using entrytest::kDate;
+    using entrytest::kHour;
+    const DbId late = StoreCard({{kDate, "2024-06-01"}, {kHour, "18:00:00"}});
+    const DbId early = StoreCard({{kDate, "2023-12-31"}, {kHour, "08:30:00"}});
+    const DbId bad = StoreCard({{kDate, "1901-01-01"}, {kHour, "01:01:01"}});
+    // The peer's rows, written into the cache as its synchronisation writes them.
+    Run("UPDATE ConfigurableWindowTableDataText SET TextEntries_9 = 'pas une date', DbSyncLocallyModified = 0 "
+        "WHERE SubTableId = 0 AND TextEntries_9 = '1901-01-01'");
+    Run("UPDATE ConfigurableWindowTableDataText SET TextEntries_1 = 'midi', DbSyncLocallyModified = 0 "
+        "WHERE SubTableId = 1 AND TextEntries_1 = '01:01:01'");
+    listresulttest::SectionShape shape;
+    shape.columns = {kDate, kHour};
+    StoreSearchResult(searchView, DisplayData(Stored(), listresulttest::Section(shape)));
+    guitest::NoDialog noBox;
+    ASSERT_NE(Open(kSearch, DbId(DbId::NEW_ID)), nullptr);
+    Entry* entry = Only<Entry>();
+    ASSERT_NE(entry, nullptr);
+    auto* view = dynamic_cast<CW::ListResultBaseElement*>(entry->GetListPtr());
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(guitest::WaitUntil([&] { return view->IsShownOnScreen(); }));
+
+    wxButton& search = *entry->GetSearchButton();
+    ASSERT_TRUE(realpointer::ClickAt(realpointer::Centre(search.GetScreenRect())));
+    ASSERT_TRUE(guitest::WaitUntil([&] { return view->GetItemCount() == 4; })) << view->GetItemCount();
+    // By the first column, the dates, the earliest first: the unreadable one as the empty date.
+    EXPECT_EQ(listresulttest::Shown(*view), (std::vector<int64_t>{bad.GetId(), early.GetId(), card.GetId(), late.GetId()}));
+
+    // The list's column titles: its child along its top, above the rows.
+    wxWindow* header = nullptr;
+    for (wxWindow* child : view->GetChildren())
+        if (child->GetPosition().y == 0 && child->GetSize().y > 0 && view->GetChildren().size() == 2)
+            header = child;
+    ASSERT_NE(header, nullptr);
+    const wxPoint hourTitle(view->GetColumnWidth(0) + view->GetColumnWidth(1) / 2, header->GetClientSize().y / 2);
+    ASSERT_TRUE(realpointer::ClickAt(header->ClientToScreen(hourTitle)));
+    // The latest hour first, the unreadable one as the empty hour last.
+    ASSERT_TRUE(guitest::WaitUntil([&] { return view->GetSortColumn() == 1u; }));
+    EXPECT_EQ(listresulttest::Shown(*view), (std::vector<int64_t>{late.GetId(), card.GetId(), early.GetId(), bad.GetId()}));
+    EXPECT_EQ(view->GetItemText(3, 0).utf8_string(), "pas une date") << "shown as stored";
+    EXPECT_EQ(view->GetItemText(3, 1).utf8_string(), "midi");
+    guitest::ProcessPendingEvents();
+
+    const std::string logged = ReadFileBytes(DataDir() / "exceptions.log");
+    for (const char* text : {"invalid format : pas une date", "invalid format : midi"})
+        EXPECT_NE(logged.find(text), std::string::npos) << text << "\n" << logged;
 }
 
 TEST_F(SearchResultTest, ThumbnailFormAndPageDescriptions)
