@@ -518,6 +518,11 @@ void TabbedSearchElement::RefreshEntries()
     buttonSizer->Layout();
     searchPaneSizer->Layout();
     resultPaneSizer->Layout();
+    // The sash never squeezes a pane below what it holds needs (the entries' buttons, the
+    // scroll bars): GTK would be handed negative sizes.
+    leftPanel->SetMinSize(wxSize(leftSizer->CalcMin().x, -1));
+    resultPane->SetMinSize(wxSize(resultPane->GetBestSize().x, -1));
+    SetSashPosition(std::max(GetSashPosition(), leftPanel->GetMinWidth()));
     leftSizer->Layout();
     Layout();
     Refresh();
