@@ -360,6 +360,8 @@ TEST_F(DialogTextsTest, TheLayoutEditorShowsEveryRowAndEachAdditionAtOnce)
 // toolkit critical).
 TEST_F(DialogTextsTest, TheLayoutEditorLaysOutAnAddedTabbedSearch)
 {
+    // A search wider than the pane it gets, so its scroll bars show.
+    AddEntry(kSearch, CW::NormalGuiElement::TextType, kNotes, Blob("Notes de la fiche recherchee"));
     WithModal<CW::ViewConfiguratorDialog>(
         [&](CW::ViewConfiguratorDialog* editor) {
             wxTreeCtrl& tree = *editor->GetTree();
