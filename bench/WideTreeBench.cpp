@@ -7,9 +7,13 @@
 // that of n = 100,000 to n = 10,000.
 // WideBuild/<orders>/<n>: that view built (rows through the children cache) and laid out;
 // beside DirectSpacers/<n>: the same n 1 x 1 windows in one box sizer of a scrolled window,
-// made and laid out directly. At 1,000 and 10,000 only: the toolkit's own cost of a window
-// grows with the number of its siblings (each addition walks the parent's child lists), so
-// the direct build is not linear either and 100,000 windows take many minutes.
+// made and laid out directly. At 10,000 and 100,000 (each order at 10,000, equal orders at
+// 100,000). The program's own work is linear; the toolkit's is not: each window it adds
+// walks two lists of all its siblings, and each one it places walks one, so both curves grow
+// faster than n, the direct one faster still (its box sizer's layout and its check of each
+// addition are quadratic as well). The ratio that counts is WideBuild to DirectSpacers at
+// each n. Windows are destroyed first to last outside the timing, without the toolkit's
+// check after each one.
 
 #include <cstdint>
 #include <map>
@@ -96,6 +100,17 @@ wxFrame* NewFrame()
     return new wxFrame(nullptr, wxID_ANY, "bench", wxDefaultPosition, wxSize(800, 600));
 }
 
+// The toolkit's own destruction checks after each child that it left the list, a walk over
+// all the rest: first to last without that check, so that a run at 100,000 ends in time.
+void DeleteWide(wxFrame* frame, wxWindow* panel)
+{
+    if (panel != nullptr) {
+        while (!panel->GetChildren().IsEmpty())
+            panel->GetChildren().GetFirst()->GetData()->wxWindowBase::Destroy();
+    }
+    delete frame;
+}
+
 void WideBuild(benchmark::State& state)
 {
     const Definition::View_t& view = Definition::Get().View(state.range(0), state.range(1));
@@ -112,13 +127,14 @@ void WideBuild(benchmark::State& state)
         window->Build(view.entry, display);
         benchmark::DoNotOptimize(window);
         state.PauseTiming();
-        delete frame;
+        DeleteWide(frame, nullptr);
         state.ResumeTiming();
     }
     state.counters["children"] = static_cast<double>(state.range(1));
 }
 BENCHMARK(WideBuild)
-    ->ArgsProduct({{0, 1, 2}, {1000, 10000}})
+    ->ArgsProduct({{0, 1, 2}, {10000}})
+    ->Args({0, 100000})
     ->ArgNames({"orders", "n"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
@@ -140,13 +156,13 @@ void DirectSpacers(benchmark::State& state)
         box->FitInside(panel);
         panel->Thaw();
         state.PauseTiming();
-        delete frame;
+        DeleteWide(frame, panel);
         state.ResumeTiming();
     }
 }
 BENCHMARK(DirectSpacers)
-    ->Arg(1000)
     ->Arg(10000)
+    ->Arg(100000)
     ->ArgName("n")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)

@@ -5,6 +5,7 @@
 #include <wx/wrapsizer.h>
 
 #include "ConfigurableWindow/src/Element/Sizer/BaseBoxSizer.h"
+#include "ConfigurableWindow/src/Element/Sizer/LinearBoxSizer.h"
 #include "ConfigurableWindow/src/Element/Sizer/ToolkitSizerElement.h"
 
 namespace ConfigurableWindow {
@@ -20,7 +21,7 @@ protected:
 };
 
 // The one-line sizer without a window of its own.
-class BoxSizer : public ToolkitBoxSizer<BoxSizer, wxBoxSizer> {
+class BoxSizer : public ToolkitBoxSizer<BoxSizer, LinearBoxSizer> {
 public:
     static constexpr const char* kDefaultName = "Positionneur Box";
     static constexpr bool kLoadsWithoutWindow = false;

@@ -4,6 +4,7 @@
 #include <wx/sizer.h>
 
 #include "ConfigurableWindow/src/Element/Sizer/BaseBoxSizer.h"
+#include "ConfigurableWindow/src/Element/Sizer/LinearBoxSizer.h"
 
 namespace ConfigurableWindow {
 
@@ -33,6 +34,10 @@ public:
     void Cleanup() override;
     // Frozen while the box sizer is emptied and filled again.
     void ReconfigureSizer(bool layout) override;
+    // As the toolkit's, without its check that `child` is not a child already: that check
+    // walks all the siblings, which makes a panel of many children quadratic to build. Every
+    // child comes here once, from its creation or after its removal from its former parent.
+    void AddChild(wxWindowBase* child) override;
     wxBoxSizer* GetBoxSizer() override { return box_sizer; }
     bool IsWindowCreated() const { return window_created; }
 
@@ -44,8 +49,11 @@ protected:
     void Create(const DbId& windowEntry, const DbId& sizer, const Buffer& configuration);
 
     MyString GetDefaultName() override { return MyString("Positionneur"); }
+    // Destroys the child windows first to last, as the toolkit's DestroyChildren does, without
+    // its check after each one that walks all the remaining siblings.
+    void DestroyChildWindows();
 
-    wxBoxSizer* box_sizer;
+    LinearBoxSizer* box_sizer;
     bool window_created;
 };
 
