@@ -7,6 +7,7 @@
 #include <new>
 
 #include "Utilities/Base64.h"
+#include "Utilities/BufferDbText.h"
 #include "Utilities/MyString.h"
 
 // Binary forms are the little-endian bytes of the values as the machine holds them.
@@ -30,17 +31,6 @@ void CopyBytes(void* destination, const void* source, uint32_t count)
 {
     if (count != 0)
         std::memmove(destination, source, count);
-}
-
-int32_t HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
 }
 
 bool IsOctalDigit(char c)
@@ -370,28 +360,9 @@ void Buffer::FromDbString(const MyString& text, DatabaseType_t type)
     }
 
     if (type == SQLITE_STATEMENT || type == UNQUOTED_VALUE) {
-        // The literal SQLite's QUOTE() gives for a blob: X'<hex digits>'.
-        if (length < 3 || length % 2 == 0)
-            throw StringConversionError(
-                MyString("Buffer::operator="),
-                MyString("Buffer::operator= : string has invalid size : %d (%s)", int(length),
-                         characters));
-        // Checked before anything changes, so that a damaged value is reported rather than
-        // turned into other bytes.
-        bool wellFormed = (characters[0] == 'X' || characters[0] == 'x') &&
-                          characters[1] == '\'' && characters[length - 1] == '\'';
-        for (uint32_t i = 2; wellFormed && i < length - 1; ++i)
-            wellFormed = HexValue(characters[i]) >= 0;
-        if (!wellFormed)
-            throw StringConversionError(
-                MyString("Buffer::operator="),
-                MyString("Buffer::operator= : string is not a hexadecimal literal (%s)",
-                         characters));
-        const uint32_t size = (length - 3) / 2;
+        const uint32_t size = CheckHexLiteral(characters, length);
         EnsureCapacity(size);
-        for (uint32_t i = 0; i < size; ++i)
-            m_data[i] = uint8_t(16 * HexValue(characters[2 + 2 * i]) +
-                                HexValue(characters[3 + 2 * i]));
+        DecodeHexLiteral(characters, size, m_data);
         m_size = size;
         return;
     }

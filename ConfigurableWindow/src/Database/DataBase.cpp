@@ -1,5 +1,6 @@
 #include "ConfigurableWindow/src/Database/DataBase.h"
 
+#include <charconv>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -23,11 +24,61 @@ std::recursive_mutex& FlushListLock()
 
 }  // namespace
 
+const char* const* DataBase::Cells::GetTexts() const
+{
+    uint32_t length = 0;
+    for (uint32_t i = 0; i < m_count; ++i)
+        m_texts[i] = GetText(i, length);
+    return m_texts.data();
+}
+
+void DataBase::RowReader::Row(uint32_t, const char* const*) {}
+
+void DataBase::RowReader::ReadRow(const Cells& cells)
+{
+    Row(cells.GetCount(), cells.GetTexts());
+}
+
+namespace {
+
+// The cells of one row of Execute's result.
+class ArrayCells : public DataBase::Cells {
+public:
+    explicit ArrayCells(const MyArray<DataBase::result_t>& row) : Cells(row.GetSize()), m_row(row) {}
+
+    const char* GetText(uint32_t column, uint32_t& length) const override
+    {
+        const MyString& value = m_row.GetElement(column).value;
+        length = static_cast<uint32_t>(std::strlen(value.GetCString()));
+        return value.GetCString();
+    }
+    bool GetInteger(uint32_t column, int64_t& value) const override
+    {
+        uint32_t length = 0;
+        const char* text = GetText(column, length);
+        return DataBase::ReadInteger(text, length, value);
+    }
+
+private:
+    const MyArray<DataBase::result_t>& m_row;
+};
+
+}  // namespace
+
+bool DataBase::ReadInteger(const char* text, uint32_t length, int64_t& value)
+{
+    int64_t read = 0;
+    const std::from_chars_result result = std::from_chars(text, text + length, read);
+    if (result.ec != std::errc() || result.ptr != text + length)
+        return false;
+    value = read;
+    return true;
+}
+
 void DataBase::ExecuteRows(const MyString& statement, RowReader& reader)
 {
     const MyArray<MyArray<result_t>> rows = Execute(statement);
     std::vector<const char*> names;
-    std::vector<const char*> values;
     for (uint32_t r = 0; r < rows.GetSize(); ++r) {
         const MyArray<result_t>& row = rows.GetElement(r);
         // The rows of several statements are not told apart: new names start a new statement.
@@ -40,10 +91,7 @@ void DataBase::ExecuteRows(const MyString& statement, RowReader& reader)
                 names.push_back(row.GetElement(i).name.GetCString());
             reader.Columns(row.GetSize(), names.data());
         }
-        values.clear();
-        for (uint32_t i = 0; i < row.GetSize(); ++i)
-            values.push_back(row.GetElement(i).value.GetCString());
-        reader.Row(row.GetSize(), values.data());
+        reader.ReadRow(ArrayCells(row));
     }
 }
 

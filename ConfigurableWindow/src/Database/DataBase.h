@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <new>
+#include <vector>
 
 #include "Utilities/MyArray.h"
 #include "Utilities/MyException.h"
@@ -49,6 +50,34 @@ public:
     // an empty array. Raises InternalError on an SQL error.
     virtual MyArray<MyArray<result_t>> Execute(const MyString& statement) = 0;
 
+    // One row of ExecuteRows where the engine holds it, read column by column (0 for the
+    // first, in the statement's order; a column past GetCount is never asked for). Valid only
+    // during the call that hands it over, and the texts only until the next call on it.
+    class Cells {
+    public:
+        uint32_t GetCount() const { return m_count; }
+        // The cell's text as Execute would give it (up to its first zero byte; SQLite's
+        // "(null)" for an SQL NULL, PostgreSQL's empty text), zero-terminated; `length` is set
+        // to its byte count.
+        virtual const char* GetText(uint32_t column, uint32_t& length) const = 0;
+        // True with the value when that text reads whole as a 64-bit decimal integer (as
+        // std::from_chars reads one: an optional minus, digits), without making the text
+        // when the engine holds an integer; false, `value` untouched, otherwise.
+        virtual bool GetInteger(uint32_t column, int64_t& value) const = 0;
+        // Every cell's text at once, as RowReader's text form takes them.
+        const char* const* GetTexts() const;
+
+    protected:
+        explicit Cells(uint32_t count) : m_count(count), m_texts(count) {}
+        ~Cells() = default;
+        Cells(const Cells&) = delete;
+        Cells& operator=(const Cells&) = delete;
+
+    private:
+        uint32_t m_count;
+        mutable std::vector<const char*> m_texts;
+    };
+
     // Takes the rows of ExecuteRows one by one. The texts belong to the engine and stay valid
     // only during the call that hands them over.
     class RowReader {
@@ -57,13 +86,19 @@ public:
         // Before the first row of each statement that gives rows: its column names.
         virtual void Columns(uint32_t count, const char* const* names) = 0;
         // One row: `count` cells in the statement's column order, each the text Execute
-        // would give for it.
-        virtual void Row(uint32_t count, const char* const* values) = 0;
+        // would give for it. Called only by the default ReadRow; does nothing by default.
+        virtual void Row(uint32_t count, const char* const* values);
+        // One row as the engine holds it: what the engines call. The default hands every
+        // cell's text to Row; a reader that reads cells in their own types overrides this
+        // one instead.
+        virtual void ReadRow(const Cells& cells);
     };
     // Runs `statement` as Execute does and hands its rows to `reader` as they come, without
     // building the result array. An exception from `reader` ends the run and passes on; the
     // engine is left as after a failed Execute. This default goes through Execute.
     virtual void ExecuteRows(const MyString& statement, RowReader& reader);
+    // Cells::GetInteger's reading of a text of `length` bytes.
+    static bool ReadInteger(const char* text, uint32_t length, int64_t& value);
     virtual ~DataBase() = default;
     // Transactions do not nest; see each engine for its refusals.
     virtual void BeginTransaction() = 0;

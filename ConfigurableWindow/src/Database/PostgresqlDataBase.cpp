@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ConfigurableWindow/src/Database/PostgresqlEngineBuilder.h"
 #include "ConfigurableWindow/src/Database/SemaphoreHold.h"
@@ -400,6 +401,69 @@ void PostgresqlDataBase::ExecuteCb(const MyString& statement, RowFunction_t row,
         }
         if (row(userData, columns, values, names) != 0)
             return;
+    }
+}
+
+namespace {
+
+// One row of a complete result; a text beyond ASCII is converted into its column's room.
+class PgResultCells : public DataBase::Cells {
+public:
+    PgResultCells(const PGresult* result, uint32_t columns)
+        : Cells(columns), m_result(result), m_converted(new MyString[columns])
+    {
+    }
+    void SetRow(int row) { m_row = row; }
+
+    const char* GetText(uint32_t column, uint32_t& length) const override
+    {
+        const int c = static_cast<int>(column);
+        const char* text = Pq::PQgetvalue(m_result, m_row, c);
+        const size_t bytes = std::strlen(text);
+        if (IsAscii(text, bytes)) {
+            length = static_cast<uint32_t>(bytes);
+            return text;
+        }
+        MyString& converted = m_converted[column];
+        FromServerText(text, converted);
+        length = converted.Size();
+        return converted.GetCString();
+    }
+    bool GetInteger(uint32_t column, int64_t& value) const override
+    {
+        // Digits are ASCII: the text as the server sent it reads as the converted one would.
+        const char* text = Pq::PQgetvalue(m_result, m_row, static_cast<int>(column));
+        return DataBase::ReadInteger(text, static_cast<uint32_t>(std::strlen(text)), value);
+    }
+
+private:
+    const PGresult* m_result;
+    int m_row = 0;
+    std::unique_ptr<MyString[]> m_converted;
+};
+
+}  // namespace
+
+void PostgresqlDataBase::ExecuteRows(const MyString& statement, RowReader& reader)
+{
+    const Result result(Query(statement));
+    if (!result)
+        return;
+    const int columns = Pq::PQnfields(result.get());
+    const int count = Pq::PQntuples(result.get());
+    if (count == 0)
+        return;
+    std::unique_ptr<MyString[]> names(new MyString[static_cast<size_t>(columns)]);
+    std::vector<const char*> pointers(static_cast<size_t>(columns));
+    for (int column = 0; column < columns; ++column) {
+        FromServerText(Pq::PQfname(result.get(), column), names[column]);
+        pointers[static_cast<size_t>(column)] = names[column].GetCString();
+    }
+    reader.Columns(static_cast<uint32_t>(columns), pointers.data());
+    PgResultCells cells(result.get(), static_cast<uint32_t>(columns));
+    for (int r = 0; r < count; ++r) {
+        cells.SetRow(r);
+        reader.ReadRow(cells);
     }
 }
 

@@ -140,6 +140,11 @@ public:
     // the caller unchanged. Execute is built on this.
     void ExecuteCb(const MyString& statement, RowFunction_t row, void* userData,
                    RowCountFunction_t rowCount = nullptr);
+    // Runs one statement exactly as Execute does and hands its rows to `reader` where the
+    // library holds them, each text converted only when it is not ASCII, once the statement
+    // has completed and with no lock of this engine held. The names go to Columns once,
+    // before the first row.
+    void ExecuteRows(const MyString& statement, RowReader& reader) override;
     // Closes the connection.
     ~PostgresqlDataBase() override;
     // Run "BEGIN TRANSACTION", "COMMIT TRANSACTION" and "ROLLBACK TRANSACTION" through Execute,

@@ -467,33 +467,74 @@ bool SQLiteDataBase::StoreRows(sqlite3_stmt* prepared)
     return true;
 }
 
+namespace {
+
+// A text SQLite could not make (out of memory): ReadRows reports it as StoreRows does.
+struct CellOutOfMemory {};
+
+// The current row of a stepped statement. Each cell is read through its value object: one
+// call into the library (and its mutex) rather than two. That object is unprotected, which is
+// sound here: ReadRows runs under the connection's lock, so no other thread uses it meanwhile.
+class StepCells : public DataBase::Cells {
+public:
+    StepCells(sqlite3_stmt* prepared, uint32_t count) : Cells(count), m_prepared(prepared) {}
+
+    const char* GetText(uint32_t column, uint32_t& length) const override
+    {
+        // Valid until the next step: no other conversion of the column is asked for (an
+        // integer read leaves the text alone). Read through the value object, as GetInteger
+        // reads it.
+        sqlite3_value* cell = sqlite3_column_value(m_prepared, static_cast<int>(column));
+        const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(cell));
+        if (text == nullptr) {
+            if (sqlite3_value_type(cell) != SQLITE_NULL)
+                throw CellOutOfMemory();
+            text = "(null)";  // as StoreRows gives it
+        }
+        length = static_cast<uint32_t>(std::strlen(text));
+        return text;
+    }
+    bool GetInteger(uint32_t column, int64_t& value) const override
+    {
+        // An integer's text is its decimal, which reads back as the same value.
+        sqlite3_value* cell = sqlite3_column_value(m_prepared, static_cast<int>(column));
+        if (sqlite3_value_type(cell) == SQLITE_INTEGER) {
+            value = sqlite3_value_int64(cell);
+            return true;
+        }
+        uint32_t length = 0;
+        const char* text = GetText(column, length);
+        return DataBase::ReadInteger(text, length, value);
+    }
+
+private:
+    sqlite3_stmt* m_prepared;
+};
+
+}  // namespace
+
 bool SQLiteDataBase::ReadRows(sqlite3_stmt* prepared, RowReader& reader)
 {
     const auto count = static_cast<uint32_t>(sqlite3_column_count(prepared));
-    std::vector<const char*> cells(count);
+    const StepCells cells(prepared, count);
     bool named = false;
     while (sqlite3_step(prepared) == SQLITE_ROW) {
         if (!named) {
+            std::vector<const char*> names(count);
             for (uint32_t i = 0; i < count; ++i) {
-                cells[i] = sqlite3_column_name(prepared, static_cast<int>(i));
-                if (cells[i] == nullptr) {
+                names[i] = sqlite3_column_name(prepared, static_cast<int>(i));
+                if (names[i] == nullptr) {
                     return false;
                 }
             }
-            reader.Columns(count, cells.data());
+            reader.Columns(count, names.data());
             named = true;
         }
-        for (uint32_t i = 0; i < count; ++i) {
-            // Valid until the next step: no other conversion of the column is asked for.
-            cells[i] = reinterpret_cast<const char*>(sqlite3_column_text(prepared, static_cast<int>(i)));
-            if (cells[i] == nullptr) {
-                if (sqlite3_column_type(prepared, static_cast<int>(i)) != SQLITE_NULL) {
-                    return false;
-                }
-                cells[i] = "(null)";  // as StoreRows gives it
-            }
+        try {
+            reader.ReadRow(cells);
+        } catch (const CellOutOfMemory&) {
+            return false;
         }
-        reader.Row(count, cells.data());
     }
     return true;
 }

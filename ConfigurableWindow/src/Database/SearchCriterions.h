@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "ConfigurableWindow/src/Configuration/Configuration.h"
+#include "ConfigurableWindow/src/Database/DataBase.h"
+#include "Utilities/Buffer.h"
 #include "Utilities/ConfigurationIds.h"
 #include "Utilities/DbId.h"
 #include "Utilities/MyArray.h"
@@ -134,6 +137,40 @@ public:
     // fuzzystrmatch ...") in place of its own error. The object is not changed.
     MyArray<MyArray<MyString>> PerformSearch(bool searchWithoutResults) const;
 
+    // One row of the search's second form, read where the engine holds it; valid only during
+    // the call that hands it over. Positions are those of PerformSearch's rows (AddResult's
+    // numbers); a position of no result column raises MyException
+    // ("ConfigurableWindow::SearchCriterions", "ResultRow", "Invalid position").
+    class ResultRow {
+    public:
+        // ExtractID of position 0: the same identity, or the same exception.
+        DbId GetIdentity() const;
+        // The text of the result column at `position`, zero-terminated, as PerformSearch gives
+        // it; `length` is set to its byte count.
+        const char* GetText(uint32_t position, uint32_t& length) const;
+        // The same text, copied.
+        MyString GetString(uint32_t position) const;
+        // MyString::GetUnsignedLong of that text.
+        uint32_t GetUnsignedLong(uint32_t position) const;
+        // Buffer::GetFromDbString of that text, and its errors.
+        Buffer GetBuffer(uint32_t position, DatabaseType_t type) const;
+
+    private:
+        friend class SearchCriterions;
+        class Reader;
+        explicit ResultRow(const Reader& reader) : m_reader(reader) {}
+        const Reader& m_reader;
+    };
+    // Called once per row of the second form, in the engine's order. Its exceptions end the
+    // search and pass on.
+    using RowFunction_t = std::function<void(const ResultRow& row)>;
+    // Runs the same search as the first form and hands each row to `row` as the engine gives
+    // it, with nothing copied that `row` does not ask for. Raises as the first form does. True
+    // once every row went through; false when the error-question hook answered no to a
+    // refused statement (where the first form returns no rows): rows handed over before the
+    // refusal, if any, are to be dropped by the caller.
+    bool PerformSearch(bool searchWithoutResults, const RowFunction_t& row) const;
+
     // A record identity text: "localId", "bv|cid|ceid" (no local part) or "bv|cid|ceid|localId";
     // bv and cid are 64-bit. Anything else raises MyException
     // ("ConfigurableWindow::SearchCriterions", "ExtractID", "Invalid ID").
@@ -191,6 +228,9 @@ private:
     bool OnlyFollowsRelations() const;
     // BuildStatement's text, with the identity bare or joined as OnlyFollowsRelations decided.
     MyString BuildStatement(bool bareIdentity) const;
+    // Flushes the pending rows, runs the statement (the identity bare or joined) into
+    // `reader` and deals with a refusal as PerformSearch says: false for the hook's no.
+    bool RunStatement(bool bareIdentity, DataBase::RowReader& reader) const;
 
     TableId MainTableId;
     TableRelationCriterions_t SearchTree;

@@ -11,7 +11,9 @@
 //   other operand compares texts byte by byte ("C" collation on the server);
 // - PostgreSQL reads the bit tests' text column as an integer and refuses an empty IN list.
 
+#include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <climits>
 #include <cstring>
 #include <string>
@@ -28,6 +30,7 @@
 #include "ConfigurableWindow/src/History/ConfigurableWindowTableDataPhoneticTextAccess.h"
 #include "ConfigurableWindow/src/History/ConfigurableWindowTableDataTableAccess.h"
 #include "ConfigurableWindow/src/History/ConfigurableWindowTableDataTextAccess.h"
+#include "Utilities/BufferDbText.h"
 #include "Utilities/Translation.h"
 
 namespace ConfigurableWindow {
@@ -97,6 +100,10 @@ const char* ComparisonOf(S::CriterionType_t type)
     }
 }
 
+// PostgreSQL: a text that reads whole as a number the way SQLite reads one.
+const char* const kPgNumberPattern =
+    "^[[:space:]]*[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)([eE][+-]?[0-9]+)?[[:space:]]*$";
+
 // `e` compared by value with the number operand `n`; a stored text counts when it reads whole
 // as a number the way SQLite reads one (blanks around it, a sign, digits with a decimal point,
 // an exponent), and no other text satisfies the comparison.
@@ -106,8 +113,7 @@ std::string NumberComparison(const std::string& e, S::CriterionType_t type, cons
     // Each bound keeps a comparison of its own so that the server sees a range as one and
     // estimates it as it does a hand-written one; plain digits skip the long pattern.
     if (remote)
-        return "(CASE WHEN " + e + " ~ '^[0-9]+$' OR " + e +
-               " ~ '^[[:space:]]*[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)([eE][+-]?[0-9]+)?[[:space:]]*$' THEN CAST(" + e +
+        return "(CASE WHEN " + e + " ~ '^[0-9]+$' OR " + e + " ~ '" + kPgNumberPattern + "' THEN CAST(" + e +
                " AS numeric) END)" + comparison + " " + n;
     // SQLite: a text without affinity compared with a NUMERIC value becomes a number when it
     // reads whole as one; any text left compares above every number, so greater-than bounds
@@ -116,6 +122,90 @@ std::string NumberComparison(const std::string& e, S::CriterionType_t type, cons
     if (type == S::Greater || type == S::GreaterOrEquals)
         condition += " AND +" + e + "<CAST(9e999 AS REAL)";
     return condition + ")";
+}
+
+// PostgreSQL: the integer of a number operand written as one ([+-]?digits), within bounds
+// that leave room for the witness below; false for any other operand.
+bool PgIntegerBound(const S::Criterion& c, int64_t& value)
+{
+    if (ComparisonOf(c.Type) == nullptr || !IsNumberOperand(c.Value))
+        return false;
+    const char* text = c.Value.GetCString();
+    const char* end = text + c.Value.Size();
+    if (*text == '+')
+        ++text;
+    const std::from_chars_result read = std::from_chars(text, end, value);
+    constexpr int64_t kLimit = int64_t(1) << 62;
+    return read.ec == std::errc() && read.ptr == end && value > -kLimit && value < kLimit;
+}
+
+bool Satisfies(int64_t value, S::CriterionType_t type, int64_t bound)
+{
+    switch (type) {
+    case S::Equals:
+        return value == bound;
+    case S::Greater:
+        return value > bound;
+    case S::GreaterOrEquals:
+        return value >= bound;
+    case S::Lesser:
+        return value < bound;
+    default:
+        return value <= bound;
+    }
+}
+
+// PostgreSQL: two or more integer bounds on one text field (a range) as comparisons of one
+// bigint expression, so that plain digits cost one short pattern and an integer cast per
+// bound, as a hand-written range does, and the server still estimates the pair as a range.
+// The expression is the stored number when the text is at most 18 plain digits; for any other
+// text that reads whole as a number (NumberComparison's long pattern) it is an integer that
+// satisfies every bound (the witness) exactly when the text's value does, else NULL. The
+// numbers written are the builder's own digits of the parsed bounds. Sets `taken` for the
+// criteria it stands for; nothing (empty text) when fewer than two bounds are integers or no
+// integer satisfies them all (the plain forms then keep their meaning).
+std::string PgIntegerRange(const std::string& e, const MyArray<S::Criterion>& criteria, std::vector<bool>& taken)
+{
+    std::vector<std::pair<S::CriterionType_t, int64_t>> bounds;
+    std::vector<uint32_t> at;
+    for (uint32_t i = 0; i < criteria.GetSize(); ++i) {
+        int64_t bound = 0;
+        if (PgIntegerBound(criteria.GetElement(i), bound)) {
+            bounds.emplace_back(criteria.GetElement(i).Type, bound);
+            at.push_back(i);
+        }
+    }
+    if (bounds.size() < 2)
+        return std::string();
+    // The least integer above every lower bound, or the greatest below the upper ones.
+    bool lower = false;
+    int64_t witness = INT64_MIN;
+    for (const auto& [type, bound] : bounds)
+        if (type == S::Equals || type == S::GreaterOrEquals || type == S::Greater) {
+            lower = true;
+            witness = std::max(witness, type == S::Greater ? bound + 1 : bound);
+        }
+    if (!lower) {
+        witness = INT64_MAX;
+        for (const auto& [type, bound] : bounds)
+            witness = std::min(witness, type == S::Lesser ? bound - 1 : bound);
+    }
+    for (const auto& [type, bound] : bounds)
+        if (!Satisfies(witness, type, bound))
+            return std::string();
+
+    std::string numberChecks;
+    for (const auto& [type, bound] : bounds)
+        numberChecks += " AND CAST(" + e + " AS numeric)" + ComparisonOf(type) + Int(bound);
+    const std::string value = "(CASE WHEN " + e + " ~ '^[0-9]+$' AND octet_length(" + e + ") < 19 THEN CAST(" + e +
+                              " AS bigint) WHEN " + e + " ~ '" + kPgNumberPattern + "'" + numberChecks + " THEN " +
+                              Int(witness) + " END)";
+    std::string condition;
+    for (size_t i = 0; i < bounds.size(); ++i) {
+        condition += " AND " + value + ComparisonOf(bounds[i].first) + Int(bounds[i].second);
+        taken[at[i]] = true;
+    }
+    return condition;
 }
 
 // A quoted operand in the form dates are stored in: "'YYYY-MM-DD'", optionally followed by
@@ -433,8 +523,13 @@ MyString SearchCriterions::ConstructTableSearch(const RelationPath& path, const 
         ForEachField(search.*bank.entries, [&](const SubTableId& subTable, const SubTableIndex& index,
                                                 const MyArray<Criterion>& criteria) {
             const MyString entry = ComputeEntryName(path, table, bank.storage, subTable, index);
+            std::vector<bool> taken(criteria.GetSize(), false);
+            if (remote && bank.storage == Configuration::TextStorageType)
+                where += PgIntegerRange(Q(entry), criteria, taken);
             for (uint32_t i = 0; i < criteria.GetSize(); ++i) {
                 const Criterion& c = criteria.GetElement(i);
+                if (taken[i])
+                    continue;
                 if (bank.storage == Configuration::TextStorageType)
                     TextCondition(c, entry, remote, where);
                 else if (bank.storage == Configuration::PhoneticTextStorageType)
@@ -533,17 +628,17 @@ MyString SearchCriterions::BuildStatement(bool bare) const
     return MyString::OfBytes(statement.data(), static_cast<uint32_t>(statement.size()));
 }
 
-namespace {
+namespace search_detail {
 
-// Builds the result rows of PerformSearch from the engine's rows: position 0 the identity
-// text, then the result columns, each looked up by name once per statement (a column the
-// statement does not give is empty).
-class SearchRows : public DataBase::RowReader {
+// The positions of a search statement's columns in the engine's rows: the result columns,
+// then the identity and its bare parts, each looked up by name once per statement (a column
+// the statement does not give has none).
+class SearchColumns : public DataBase::RowReader {
 public:
-    SearchRows(uint32_t columns, bool bareIdentity)
-        : columns(columns), bareIdentity(bareIdentity), positions(columns + 4, kMissing)
+    static constexpr uint32_t kMissing = UINT32_MAX;
+
+    explicit SearchColumns(uint32_t columns) : columns(columns), positions(columns + 4, kMissing)
     {
-        // Slots: the result columns, then the identity and its bare parts.
         for (uint32_t i = 0; i < columns; ++i)
             names.push_back("Result" + std::to_string(i));
         for (const char* name : {"ID", "BV", "CID", "CEID"})
@@ -560,10 +655,34 @@ public:
         }
     }
 
+protected:
+    // The slot of the identity text (or the bare local id), then those of its bare parts.
+    uint32_t IdentitySlot() const { return columns; }
+    // Part 0 the backup version, 1 the client id, 2 the client entry id, 3 the local id: the
+    // order of the identity text.
+    uint32_t PartSlot(uint32_t part) const { return part == 3 ? columns : columns + 1 + part; }
+
+    uint32_t columns;
+    std::vector<uint32_t> positions;
+
+private:
+    std::vector<std::string> names;
+};
+
+}  // namespace search_detail
+
+namespace {
+
+// Builds the result rows of PerformSearch from the engine's rows: position 0 the identity
+// text, then the result columns (empty when the statement does not give one).
+class SearchRows : public search_detail::SearchColumns {
+public:
+    SearchRows(uint32_t columns, bool bareIdentity) : SearchColumns(columns), bareIdentity(bareIdentity) {}
+
     void Row(uint32_t, const char* const* values) override
     {
         MyArray<MyString> row = MyArray<MyString>::WithExactCapacity(columns + 1);
-        row.AddElement(bareIdentity ? JoinedIdentity(values) : Cell(values, columns));
+        row.AddElement(bareIdentity ? JoinedIdentity(values) : Cell(values, IdentitySlot()));
         for (uint32_t i = 0; i < columns; ++i)
             row.AddElement(Cell(values, i));
         found.AddElement(row);
@@ -572,8 +691,6 @@ public:
     MyArray<MyArray<MyString>> found;
 
 private:
-    static constexpr uint32_t kMissing = UINT32_MAX;
-
     MyString Cell(const char* const* values, uint32_t slot) const
     {
         const uint32_t at = positions[slot];
@@ -588,7 +705,7 @@ private:
     {
         std::string text;
         for (uint32_t part = 0; part < 4; ++part) {
-            const uint32_t at = positions[columns + (part == 3 ? 0 : part + 1)];
+            const uint32_t at = positions[PartSlot(part)];
             if (at == kMissing)
                 return MyString();
             if (part > 0)
@@ -598,19 +715,111 @@ private:
         return MyString::OfBytes(text.data(), static_cast<uint32_t>(text.size()));
     }
 
-    uint32_t columns;
     bool bareIdentity;
-    std::vector<std::string> names;
-    std::vector<uint32_t> positions;
 };
 
 }  // namespace
 
-MyArray<MyArray<MyString>> SearchCriterions::PerformSearch(bool searchWithoutResults) const
-{
-    if (ResultNames.GetSize() == 0 && !searchWithoutResults)
-        return MyArray<MyArray<MyString>>();
+// Hands the engine's rows of the bare-identity statement to the caller's function as
+// ResultRows.
+class SearchCriterions::ResultRow::Reader : public search_detail::SearchColumns {
+public:
+    Reader(uint32_t columns, const RowFunction_t& function) : SearchColumns(columns), function(function) {}
 
+    void ReadRow(const DataBase::Cells& row) override
+    {
+        cells = &row;
+        function(ResultRow(*this));
+    }
+
+    DbId Identity() const
+    {
+        int64_t parts[4] = {};
+        bool read = true;
+        for (uint32_t part = 0; part < 4 && read; ++part) {
+            const uint32_t at = positions[PartSlot(part)];
+            read = at != kMissing && cells->GetInteger(at, parts[part]);
+        }
+        // ExtractID's plain reading of the joined text: 64-bit parts, then 32-bit ones that
+        // saturate.
+        if (read)
+            return DbId(true, Narrow(parts[3]), 0, parts[0], parts[1], Narrow(parts[2]));
+        // Anything else is read from the text the joined statement would give, so that it is
+        // refused or read exactly as there.
+        std::string text;
+        for (uint32_t part = 0; part < 4; ++part) {
+            const uint32_t at = positions[PartSlot(part)];
+            if (at == kMissing)
+                return ExtractID(MyString());
+            uint32_t length = 0;
+            const char* piece = cells->GetText(at, length);
+            if (part > 0)
+                text += '|';
+            text.append(piece, length);
+        }
+        return ExtractID(MyString::OfBytes(text.data(), static_cast<uint32_t>(text.size())));
+    }
+
+    // The result column at `position` (1 for the first) in the engine's row; kMissing for one
+    // the statement does not give.
+    uint32_t At(uint32_t position) const
+    {
+        if (position == 0 || position > columns)
+            throw MyException(kSearchStatementClass, "ResultRow", "Invalid position");
+        return positions[position - 1];
+    }
+
+    const DataBase::Cells* cells = nullptr;
+
+private:
+    static int32_t Narrow(int64_t value) { return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
+
+    const RowFunction_t& function;
+};
+
+DbId SearchCriterions::ResultRow::GetIdentity() const
+{
+    return m_reader.Identity();
+}
+
+const char* SearchCriterions::ResultRow::GetText(uint32_t position, uint32_t& length) const
+{
+    const uint32_t at = m_reader.At(position);
+    if (at == Reader::kMissing) {
+        length = 0;
+        return "";
+    }
+    return m_reader.cells->GetText(at, length);
+}
+
+MyString SearchCriterions::ResultRow::GetString(uint32_t position) const
+{
+    uint32_t length = 0;
+    const char* text = GetText(position, length);
+    return MyString::OfBytes(text, length);
+}
+
+uint32_t SearchCriterions::ResultRow::GetUnsignedLong(uint32_t position) const
+{
+    const uint32_t at = m_reader.At(position);
+    int64_t value = 0;
+    // A plain decimal within 32 bits reads as MyString's strtoul reads it (a minus negating
+    // modulo 2^32); any other text goes through that reading itself.
+    if (at != Reader::kMissing && m_reader.cells->GetInteger(at, value) && value >= -int64_t(UINT32_MAX) &&
+        value <= int64_t(UINT32_MAX))
+        return static_cast<uint32_t>(value);
+    return GetString(position).GetUnsignedLong();
+}
+
+Buffer SearchCriterions::ResultRow::GetBuffer(uint32_t position, DatabaseType_t type) const
+{
+    uint32_t length = 0;
+    const char* text = GetText(position, length);
+    return BufferFromDbText(text, length, type);
+}
+
+bool SearchCriterions::RunStatement(bool bare, DataBase::RowReader& reader) const
+{
     // The search must see every change the windows made and did not write yet.
     ConfigurableWindowTableDataAccess::FlushAll();
     ConfigurableWindowTableDataTextAccess::FlushAll();
@@ -620,15 +829,12 @@ MyArray<MyArray<MyString>> SearchCriterions::PerformSearch(bool searchWithoutRes
     ConfigurableWindowTableContentAccess::FlushAll();
     ConfigurableWindowRelationDataAccess::FlushAll();
 
-    // Decided once: the statement's identity columns and the rows' reading must agree.
-    const bool bare = OnlyFollowsRelations();
     const MyString statement = BuildStatement(bare);
     // The statement holds the searched values, which may be patient data: DEBUG only.
     MyException::Log("SearchCriterion", MyException::DEBUG, statement);
 
-    SearchRows rows(ResultNames.GetSize(), bare);
     try {
-        ConfigurableWindowTableContentAccess::GetDatabase().ExecuteRows(statement, rows);
+        ConfigurableWindowTableContentAccess::GetDatabase().ExecuteRows(statement, reader);
     } catch (const MyException& error) {
         // A refusal of the statement: SQLite's InternalError, PostgreSQL's InvalidOperation.
         if (!dynamic_cast<const DataBase::InternalError*>(&error) &&
@@ -663,10 +869,30 @@ MyArray<MyArray<MyString>> SearchCriterions::PerformSearch(bool searchWithoutRes
                 throw missing;
             throw;
         }
-        return MyArray<MyArray<MyString>>();
+        return false;
     }
+    return true;
+}
 
+MyArray<MyArray<MyString>> SearchCriterions::PerformSearch(bool searchWithoutResults) const
+{
+    if (ResultNames.GetSize() == 0 && !searchWithoutResults)
+        return MyArray<MyArray<MyString>>();
+    // Decided once: the statement's identity columns and the rows' reading must agree.
+    const bool bare = OnlyFollowsRelations();
+    SearchRows rows(ResultNames.GetSize(), bare);
+    if (!RunStatement(bare, rows))
+        return MyArray<MyArray<MyString>>();
     return rows.found;
+}
+
+bool SearchCriterions::PerformSearch(bool searchWithoutResults, const RowFunction_t& row) const
+{
+    if (ResultNames.GetSize() == 0 && !searchWithoutResults)
+        return true;
+    // The identity's parts are read as the integers they are: never joined into a text.
+    ResultRow::Reader reader(ResultNames.GetSize(), row);
+    return RunStatement(true, reader);
 }
 
 }  // namespace ConfigurableWindow

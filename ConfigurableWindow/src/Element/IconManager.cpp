@@ -125,16 +125,16 @@ void IconManager::Builder::LoadIcons()
     for (uint32_t field : {kIdField, kNameField, kSizeField, kDataField})
         search.AddResult(RelationPath(), ICON_TABLE_ID, Configuration::TextStorageType, kIconSubTable,
                          SubTableIndex::From(field));
-    const MyArray<MyArray<MyString>> rows = search.PerformSearch(false);
-    for (uint32_t r = 0; r < rows.GetSize(); ++r) {
-        const MyArray<MyString>& row = rows.GetElement(r);
+    // Each picture is decoded from the engine's row: its hex text is never copied.
+    const int32_t firstNextId = nextIconId;
+    const bool complete = search.PerformSearch(false, [&](const SearchCriterions::ResultRow& row) {
         IconInfo_t icon;
-        icon.recordId = SearchCriterions::ExtractID(row.GetElement(0));
-        icon.id = static_cast<int32_t>(row.GetElement(1).GetUnsignedLong());
-        icon.name = row.GetElement(2);
-        icon.size = static_cast<uint32_t>(row.GetElement(3).GetUnsignedLong());
+        icon.recordId = row.GetIdentity();
+        icon.id = static_cast<int32_t>(row.GetUnsignedLong(1 + kIdField));
+        icon.name = row.GetString(1 + kNameField);
+        icon.size = row.GetUnsignedLong(1 + kSizeField);
         try {
-            icon.data = Buffer::GetFromDbString(row.GetElement(4), DatabaseType_t(0));
+            icon.data = row.GetBuffer(1 + kDataField, DatabaseType_t(0));
         } catch (const Buffer::StringConversionError&) {
             // Kept with no picture: GetIcon shows the placeholder.
         }
@@ -143,19 +143,25 @@ void IconManager::Builder::LoadIcons()
             MyException::Log(kClassName, MyException::ERROR,
                              MyString("LoadIcons : icon %d skipped, unknown size code %lu", static_cast<int>(icon.id),
                                       static_cast<unsigned long>(icon.size)));
-            continue;
+            return;
         }
         IconTable& table = (*slot)->value;
         if (table.Exists(icon.id)) {
             MyException::Log(kClassName, MyException::ERROR,
                              MyString("LoadIcons : icon %d skipped, id already loaded for size %lu",
                                       static_cast<int>(icon.id), static_cast<unsigned long>(icon.size)));
-            continue;
+            return;
         }
         const int32_t id = icon.id;
         table.Insert(id, std::move(icon));
         if (id >= nextIconId)
             nextIconId = id + 1;
+    });
+    if (!complete) {
+        // A refused search loads no icon at all.
+        for (uint32_t size : {SIZE_8, SIZE_16, SIZE_24, SIZE_32})
+            iconTables.Get(size) = IconTable();
+        nextIconId = firstNextId;
     }
 }
 

@@ -1,6 +1,8 @@
 #include "ConfigurableWindow/src/TopLevelWindow/SiblingViewer.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include <wx/log.h>
 
@@ -75,30 +77,42 @@ MyArray<DbId> SiblingViewer::GetSiblings() const
         wxLogDebug("Sibling sort field left out: %s", e.GetDescription().GetCString());
         sortColumn = 0;
     }
-    const MyArray<MyArray<MyString>> rows = search.PerformSearch(true);
-    MyArray<DbId> found(rows.GetSize() > 0 ? rows.GetSize() : 1u);
-    // The sort texts stay in `rows`: sorting pointers to them by strcmp gives the order
-    // MyString's own comparison gives, without moving whole texts around.
-    MyArray<const char*> texts(rows.GetSize() > 0 ? rows.GetSize() : 1u);
+    std::vector<DbId> found;
+    // The sort texts one after the other, each with its zero, read from the engine's rows:
+    // sorting pointers into them by strcmp gives the order MyString's own comparison gives.
+    std::string sortTexts;
+    std::vector<size_t> starts;
     // The origin in both forms, whichever a result row carries.
     const DbId origin = ConfigurableWindowTableDataAccess::GetConfigurableWindowTableDataFK(originEntry);
-    for (uint32_t i = 0; i < rows.GetSize(); ++i) {
-        const DbId id = SearchCriterions::ExtractID(rows.GetElement(i).GetElement(0));
+    const bool complete = search.PerformSearch(true, [&](const SearchCriterions::ResultRow& row) {
+        const DbId id = row.GetIdentity();
         if (id == origin)
-            continue;
-        found.AddElement(id);
-        texts.AddElement(sortColumn != 0 ? rows.GetElement(i).GetElement(sortColumn).GetCString() : "");
-    }
-    if (sortColumn == 0) {
-        for (uint32_t i = 0; i < found.GetSize(); ++i)
-            siblings.AddElement(found.GetElement(i));
+            return;
+        found.push_back(id);
+        if (sortColumn == 0)
+            return;
+        uint32_t length = 0;
+        const char* text = row.GetText(sortColumn, length);
+        starts.push_back(sortTexts.size());
+        sortTexts.append(text, length);
+        sortTexts.push_back('\0');
+    });
+    if (!complete || found.empty())
         return siblings;
+    MyArray<DbId> ordered(static_cast<uint32_t>(found.size()));
+    if (sortColumn == 0) {
+        for (const DbId& id : found)
+            ordered.AddElement(id);
+        return ordered;
     }
+    MyArray<const char*> texts(static_cast<uint32_t>(found.size()));
+    for (size_t start : starts)
+        texts.AddElement(sortTexts.data() + start);
     const MyArray<uint32_t> order =
         texts.SortingMatrix([](const char* const& left, const char* const& right) { return std::strcmp(left, right); });
     for (uint32_t i = 0; i < order.GetSize(); ++i)
-        siblings.AddElement(found.GetElement(order.GetElement(i)));
-    return siblings;
+        ordered.AddElement(found[order.GetElement(i)]);
+    return ordered;
 }
 
 void SiblingViewer::MoveTo(const DbId& entry)

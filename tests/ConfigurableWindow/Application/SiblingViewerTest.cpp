@@ -101,6 +101,21 @@ TEST_F(SiblingViewerTest, ItOpensOnTheGreatestSortTextAndPagesWithinTheEnds)
     guitest::SaveScreenshot(*viewer->GetConfigurableWindow(), *viewer, "SiblingViewer.png");
 }
 
+// The sort texts order as their bytes do (unsigned, a shorter text before its longer ones),
+// whether they differ within their first eight bytes or after them, end there or not.
+TEST_F(SiblingViewerTest, SortTextsOrderByTheirBytes)
+{
+    const std::vector<const char*> names{"Visite 12x", "abcdefgh",  "Visite 10", "", "abcdefghi", "\xE9t\xE9",
+                                         "Visite 1\xE9", "abcdefg", "Z",         "a", "Visite 2",  "abcdefgh",
+                                         "Visite 11", "Visite",    "abcdefgj", "Visite 100"};
+    Siblings(names);
+    SiblingViewer* viewer = Show(records.consultation);
+    ASSERT_NE(viewer, nullptr);
+    std::vector<std::string> expected(names.begin(), names.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Names(viewer->GetSiblings()), expected);
+}
+
 TEST_F(SiblingViewerTest, ARecordThatLeftTheListGoesToAnEnd)
 {
     const std::vector<DbId> ids = Siblings({"A", "B", "C", "D"});

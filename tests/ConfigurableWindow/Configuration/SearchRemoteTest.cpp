@@ -5,6 +5,7 @@
 
 #include "Utilities/MyException.h"
 #include "tests/ConfigurableWindow/Configuration/SearchCases.h"
+#include "tests/ConfigurableWindow/Configuration/SearchRowCases.h"
 #include "tests/ConfigurableWindow/Database/RemoteModeTestSupport.h"
 
 namespace {
@@ -26,6 +27,7 @@ protected:
 }  // namespace
 
 INSTANTIATE_TYPED_TEST_SUITE_P(Remote, SearchCases, ::testing::Types<RemoteSearch>);
+INSTANTIATE_TYPED_TEST_SUITE_P(Remote, SearchRowCases, ::testing::Types<RemoteSearch>);
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "ConfigurableWindow/src/Database/SearchCriterions.h"
 #include "Utilities/MyException.h"
 #include "tests/ConfigurableWindow/Configuration/SearchCases.h"
+#include "tests/ConfigurableWindow/Configuration/SearchRowCases.h"
 #include "tests/ConfigurableWindow/Database/FacadeTestSupport.h"
 
 namespace {
@@ -26,6 +27,7 @@ protected:
 }  // namespace
 
 INSTANTIATE_TYPED_TEST_SUITE_P(Local, SearchCases, ::testing::Types<LocalSearch>);
+INSTANTIATE_TYPED_TEST_SUITE_P(Local, SearchRowCases, ::testing::Types<LocalSearch>);
 
 namespace {
 

@@ -302,6 +302,73 @@ TEST_F(PostgresqlDataBaseTest, ExecuteCbHandsTheRowsExecuteReturns)
     EXPECT_EQ(ToCells(Db().Execute(lastRows)), expected);
 }
 
+// The rows ExecuteRows hands over, each cell with the integer it reads as (when it does), read
+// once through the cells and once through the texts of the default reader.
+struct CellCollector : DataBase::RowReader {
+    std::vector<Cells> rows;
+    std::vector<std::string> names;
+    bool asTexts = false;
+
+    void Columns(uint32_t count, const char* const* columnNames) override
+    {
+        names.assign(columnNames, columnNames + count);
+    }
+    void Row(uint32_t count, const char* const* values) override
+    {
+        Cells cells;
+        for (uint32_t c = 0; c < count; ++c)
+            cells.emplace_back(names[c], values[c]);
+        rows.push_back(cells);
+    }
+    void ReadRow(const DataBase::Cells& row) override
+    {
+        if (asTexts) {
+            DataBase::RowReader::ReadRow(row);
+            return;
+        }
+        Cells cells;
+        for (uint32_t c = 0; c < row.GetCount(); ++c) {
+            uint32_t length = 0;
+            const char* text = row.GetText(c, length);
+            int64_t value = 0;
+            const bool integer = row.GetInteger(c, value);
+            cells.emplace_back(names[c], std::string(text, length) + (integer ? " = " + std::to_string(value) : ""));
+        }
+        rows.push_back(cells);
+    }
+};
+
+TEST_F(PostgresqlDataBaseTest, ExecuteRowsHandsTheCellsExecuteReturns)
+{
+    Admin().Run("CREATE TABLE notes (id integer, body text)");
+    Admin().Run("INSERT INTO notes VALUES (1, 'court'), (2, '42'), (3, NULL), (4, 'caf\xC3\xA9 \xE2\x82\xAC \xE4\xB8\xAD'), "
+                "(5, '+5'), (6, '-9223372036854775808'), (7, '99999999999999999999')");
+    for (const char* statement :
+         {"SELECT id, body, CAST(id AS bigint) * 1000000000000 AS big, id = 2 AS two FROM notes ORDER BY id",
+          "SELECT body AS \"n\xE9\" FROM notes WHERE id > 9", "UPDATE notes SET body = 'x' WHERE id = 99", ""}) {
+        SCOPED_TRACE(statement);
+        const std::vector<Cells> expected = ToCells(Db().Execute(Bytes(statement)));
+        CellCollector texts;
+        texts.asTexts = true;
+        Db().ExecuteRows(Bytes(statement), texts);
+        EXPECT_EQ(texts.rows, expected);
+        CellCollector cells;
+        Db().ExecuteRows(Bytes(statement), cells);
+        std::vector<Cells> integers = expected;
+        for (Cells& row : integers)
+            for (auto& [name, text] : row) {
+                int64_t value = 0;
+                if (DataBase::ReadInteger(text.data(), static_cast<uint32_t>(text.size()), value))
+                    text += " = " + std::to_string(value);
+            }
+        EXPECT_EQ(cells.rows, integers);
+    }
+    CellCollector cells;
+    Db().ExecuteRows("SELECT body FROM notes WHERE id IN (2, 3, 4, 5) ORDER BY id", cells);
+    EXPECT_EQ(cells.rows, (std::vector<Cells>{{{"body", "42 = 42"}}, {{"body", ""}}, {{"body", "caf\xE9 \x80 ?"}},
+                                              {{"body", "+5"}}}));
+}
+
 TEST_F(PostgresqlDataBaseTest, ExecuteCbStopsOnRequestPassesExceptionsOnAndHoldsNoLockDuringRows)
 {
     CreatePatients();

@@ -374,6 +374,62 @@ std::vector<std::vector<std::string>> NamesAndRows(SQLiteDataBase& db, const cha
     return seen;
 }
 
+// Each cell as a reader of cells reads it: its text, and its integer when it reads as one.
+struct CellTexts : DataBase::RowReader {
+    std::vector<std::vector<std::string>> seen;
+
+    void Columns(uint32_t count, const char* const* names) override { seen.emplace_back(names, names + count); }
+    void ReadRow(const DataBase::Cells& cells) override
+    {
+        std::vector<std::string> row;
+        for (uint32_t c = 0; c < cells.GetCount(); ++c) {
+            int64_t value = 0;
+            // The integer first: reading it must leave the text as Execute gives it.
+            const bool integer = cells.GetInteger(c, value);
+            uint32_t length = 0;
+            const char* text = cells.GetText(c, length);
+            row.push_back(std::string(text, length) + (integer ? " = " + std::to_string(value) : ""));
+        }
+        seen.push_back(row);
+    }
+};
+
+// What CellTexts makes of Execute's array: the text, and the integer it reads whole as.
+std::vector<std::vector<std::string>> CellsOf(SQLiteDataBase& db, const char* sql)
+{
+    std::vector<std::vector<std::string>> seen = NamesAndRows(db, sql);
+    for (size_t r = 1; r < seen.size(); ++r)
+        for (std::string& cell : seen[r]) {
+            int64_t value = 0;
+            if (DataBase::ReadInteger(cell.data(), static_cast<uint32_t>(cell.size()), value))
+                cell += " = " + std::to_string(value);
+        }
+    return seen;
+}
+
+// Cells read as Execute's texts, integers without their text and texts that read as integers
+// alike; on the engine's path and through the array-building default.
+TEST_F(EngineExecute, CellsReadAsExecuteTexts)
+{
+    SQLiteDataBase& db = SQLiteDataBase::GetInstance("cache", kSmallSchema, SQLiteDataBase::AttachingInfo());
+    const char* sql =
+        "SELECT 42 AS i, -9223372036854775808 AS low, '42' AS t, '+5' AS plus, ' 7' AS blank, 2.0 AS r, NULL AS n, "
+        "X'3432' AS b, '4' || char(0) || '2' AS cut, 99999999999999999999 AS big, '99999999999999999999' AS bigt, "
+        "'' AS e, '-0' AS z";
+    CellTexts engine;
+    db.ExecuteRows(sql, engine);
+    CellTexts fallback;
+    db.DataBase::ExecuteRows(sql, fallback);
+    const auto expected = CellsOf(db, sql);
+    EXPECT_EQ(engine.seen, expected);
+    EXPECT_EQ(fallback.seen, expected);
+    ASSERT_EQ(expected.size(), 2u);
+    EXPECT_EQ(expected[1],
+              (std::vector<std::string>{"42 = 42", "-9223372036854775808 = -9223372036854775808", "42 = 42", "+5",
+                                        " 7", "2.0", "(null)", "42 = 42", "4 = 4", "1.0e+20", "99999999999999999999",
+                                        "", "-0 = 0"}));
+}
+
 // The engine's reader path and the array-building default give what Execute gives.
 TEST_F(EngineExecute, ExecuteRowsHandsOverWhatExecuteReturns)
 {
