@@ -15,6 +15,7 @@
 #include <wx/app.h>
 #include <wx/choicdlg.h>
 #include <wx/msgdlg.h>
+#include <wx/splitter.h>
 #include <wx/textctrl.h>
 #include <wx/textdlg.h>
 #include <wx/toolbar.h>
@@ -99,6 +100,8 @@ public:
     }
     ~InspectEveryDialog() override { Unregister(); }
     std::vector<std::string> shown;
+    // A chooser offering this row takes it instead of its first.
+    wxString choose;
 
 protected:
     int Enter(wxDialog* dialog) override
@@ -115,7 +118,8 @@ protected:
             const std::vector<wxListBox*> lists = guitest::All<wxListBox>(dialog);
             if (lists.empty() || lists.front()->IsEmpty())
                 return wxID_CANCEL;
-            choice->SetSelection(0);
+            const int row = choose.empty() ? wxNOT_FOUND : lists.front()->FindString(choose, true);
+            choice->SetSelection(row == wxNOT_FOUND ? 0 : row);
             return wxID_OK;
         }
         return wxID_CANCEL;
@@ -349,6 +353,57 @@ TEST_F(DialogTextsTest, TheLayoutEditorShowsEveryRowAndEachAdditionAtOnce)
             ExpectColumnsInView(*editor->GetGrid());
         },
         [&] { CW::ViewConfigurator::Edit(frame, kOrdinary, ordinaryView); });
+}
+
+// A tabbed search added to a view from the layout editor's "Avance" tool is laid out in the
+// preview without GTK being handed a size below a child's minimum (the fixture fails on any
+// toolkit critical).
+TEST_F(DialogTextsTest, TheLayoutEditorLaysOutAnAddedTabbedSearch)
+{
+    // A search wider than the pane it gets, so its scroll bars show.
+    AddEntry(kSearch, CW::NormalGuiElement::TextType, kNotes, Blob("Notes de la fiche recherchee"));
+    WithModal<CW::ViewConfiguratorDialog>(
+        [&](CW::ViewConfiguratorDialog* editor) {
+            wxTreeCtrl& tree = *editor->GetTree();
+            tree.SelectItem(tree.GetRootItem());
+            const size_t before = tree.GetChildrenCount(tree.GetRootItem(), false);
+            {
+                InspectEveryDialog every("layout-editor-add-special");
+                every.choose = wxString(TranslatedString("Fenetre de recherche tabulee"));
+                designdialogs::Tool(editor, CW::ViewConfiguratorDialog::ToolId(CW::ViewConfiguratorDialog::TOOL_ADD_SPECIAL));
+                EXPECT_FALSE(every.shown.empty());
+            }
+            ASSERT_EQ(tree.GetChildrenCount(tree.GetRootItem(), false), before + 1);
+            wxTreeItemIdValue cookie;
+            wxTreeItemId added = tree.GetFirstChild(tree.GetRootItem(), cookie);
+            for (size_t i = 1; i < before + 1; ++i)
+                added = tree.GetNextChild(tree.GetRootItem(), cookie);
+            tree.SelectItem(added);
+            guitest::ProcessPendingEvents();
+            // One entry showing the card search beside the card.
+            const auto numbered = [](const char* format) {
+                return wxString::Format(wxString(TranslatedString(format)), 1, 1);
+            };
+            for (const auto& [name, value] : std::vector<std::pair<wxString, wxString>>{
+                     {wxString(TranslatedString("Nb elements")), "1"},
+                     {numbered("#%d : nom"), "Fiches"},
+                     {numbered("#%d : tab %d : fenetre de recherche"), "Recherche de fiches"},
+                     {numbered("#%d : tab %d : fenetre de resultat"), "Fiche"}}) {
+                wxGrid& grid = *editor->GetGrid();
+                int row = 0;
+                while (row < grid.GetNumberRows() && grid.GetCellValue(row, 0) != name)
+                    ++row;
+                ASSERT_LT(row, grid.GetNumberRows()) << "no parameter " << name.utf8_string();
+                grid.SetGridCursor(row, 1);
+                grid.SetCellValue(row, 1, value);
+                wxGridEvent changed(grid.GetId(), wxEVT_GRID_CELL_CHANGED, &grid, row, 1);
+                grid.ProcessWindowEvent(changed);
+                guitest::ProcessPendingEvents();
+            }
+            EXPECT_FALSE(guitest::All<wxSplitterWindow>(editor->GetLiveWindow()).empty());
+            ExpectWhole(*editor, "layout-editor-added-tabbed-search");
+        },
+        [&] { CW::ViewConfigurator::Edit(frame, kNewWindow, newView); });
 }
 
 // Every tool of the design editors' tool bars says what it does.

@@ -8,6 +8,7 @@
 #include <wx/log.h>
 #include <wx/notebook.h>
 #include <wx/panel.h>
+#include <wx/scrolbar.h>
 #include <wx/scrolwin.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
@@ -98,6 +99,23 @@ bool ChooseWindow(const MyArray<WindowId>& ids, const MyArray<wxString>& labels,
     }
     wxLogMessage("TODO");
     return false;
+}
+
+// The least size of a scrolled window showing both its scroll bars: each bar's least length
+// beside the other's thickness, as the toolkit measures them (less hands GTK negative sizes).
+wxSize LeastScrolledSize(wxWindow* parent)
+{
+    static wxSize least;
+    if (least == wxSize()) {
+        std::unique_ptr<wxScrollBar> vertical(
+            new wxScrollBar(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSB_VERTICAL));
+        std::unique_ptr<wxScrollBar> horizontal(
+            new wxScrollBar(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSB_HORIZONTAL));
+        const wxSize across = vertical->GetBestSize();
+        const wxSize along = horizontal->GetBestSize();
+        least = wxSize(along.x + across.x, across.y + along.y);
+    }
+    return least;
 }
 
 }  // namespace
@@ -518,6 +536,13 @@ void TabbedSearchElement::RefreshEntries()
     buttonSizer->Layout();
     searchPaneSizer->Layout();
     resultPaneSizer->Layout();
+    // The sash never squeezes a pane below what it holds needs (the entries' buttons, the
+    // scroll bars): GTK would be handed negative sizes.
+    const wxSize least = LeastScrolledSize(this);
+    searchPane->SetMinSize(least);
+    resultPane->SetMinSize(least);
+    leftPanel->SetMinSize(wxSize(leftSizer->CalcMin().x, -1));
+    SetSashPosition(std::max(GetSashPosition(), leftPanel->GetMinWidth()));
     leftSizer->Layout();
     Layout();
     Refresh();
