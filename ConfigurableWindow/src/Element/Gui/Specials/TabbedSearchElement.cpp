@@ -537,12 +537,11 @@ void TabbedSearchElement::RefreshEntries()
     searchPaneSizer->Layout();
     resultPaneSizer->Layout();
     // The sash never squeezes a pane below what it holds needs (the entries' buttons, the
-    // scroll bars): GTK would be handed negative sizes.
+    // scroll bars): GTK would be handed negative sizes. The splitter keeps every sash position,
+    // the stored one when it is applied included, at or above its panes' least sizes.
     const wxSize least = LeastScrolledSize(this);
     searchPane->SetMinSize(least);
-    resultPane->SetMinSize(least);
     leftPanel->SetMinSize(wxSize(leftSizer->CalcMin().x, -1));
-    SetSashPosition(std::max(GetSashPosition(), leftPanel->GetMinWidth()));
     leftSizer->Layout();
     Layout();
     Refresh();
