@@ -6,12 +6,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <set>
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
 #include <wx/strconv.h>
 
 #include "ConfigurableWindow/src/Database/DataTypes/DbTableAccess.h"
@@ -120,9 +120,8 @@ constexpr LiteralErrors_t kInsertErrors{"Unkwnon type"};
 constexpr LiteralErrors_t kCheckErrors{"Error in DB request"};
 constexpr LiteralErrors_t kUpdateErrors{"Invalid field type"};
 
-// One value of a row: its SQL literal and the same value as a statement argument.
+// One value of a row as a statement argument.
 struct Value_t {
-    MyString literal;
     // As SQLiteDataBase::PreparedStatement::Arg_t counts: 1 text, 3 integer, 4 real, 5 bytes.
     uint32_t type = 1;
     std::string bytes;
@@ -130,26 +129,27 @@ struct Value_t {
     double real = 0;
 };
 
-// The value; its literal too when `withLiteral` (the statements that bind it need none, except
-// for byte data, whose bytes are read from it).
-Value_t Convert(const Field_t& field, const MyString& value, const LiteralErrors_t& errors, bool withLiteral)
+// The value; its SQL literal appended to `*literal` when given (the statements that bind it
+// need none).
+Value_t Convert(const Field_t& field, const MyString& value, const LiteralErrors_t& errors, MyString* literal)
 {
     Value_t converted;
     switch (field.kind) {
         case 0:
-            if (withLiteral)
-                converted.literal = value.ToDbString(SQLITE_STATEMENT);
+            if (literal != nullptr)
+                *literal << value.ToDbString(SQLITE_STATEMENT);
             converted.bytes.assign(value.GetCString(), value.Size());
             return converted;
         case 1:
             if (!IsPlainDecimal(value)) {
-                if (withLiteral)
-                    converted.literal = value.ToDbString(SQLITE_STATEMENT);
+                if (literal != nullptr)
+                    *literal << value.ToDbString(SQLITE_STATEMENT);
                 converted.bytes.assign(value.GetCString(), value.Size());
                 return converted;
             }
             // SQLite reads the bare literal as an integer when it has no point and fits.
-            converted.literal = value;
+            if (literal != nullptr)
+                *literal << value;
             if (!value.Contains('.') && value.IsLongLong()) {
                 errno = 0;
                 const long long number = std::strtoll(value.GetCString(), nullptr, 10);
@@ -163,10 +163,12 @@ Value_t Convert(const Field_t& field, const MyString& value, const LiteralErrors
             converted.real = std::strtod(value.GetCString(), nullptr);
             return converted;
         case 2: {
-            converted.literal = ByteaToBlobLiteral(value);
+            const MyString blob = ByteaToBlobLiteral(value);
+            if (literal != nullptr)
+                *literal << blob;
             converted.type = 5;
-            const char* hex = converted.literal.GetCString() + 2;
-            for (uint32_t i = 0; i + 3 < converted.literal.Size(); i += 2) {
+            const char* hex = blob.GetCString() + 2;
+            for (uint32_t i = 0; i + 3 < blob.Size(); i += 2) {
                 const auto digit = [](char c) { return c <= '9' ? c - '0' : c - 'a' + 10; };
                 converted.bytes.push_back(static_cast<char>(digit(hex[i]) * 16 + digit(hex[i + 1])));
             }
@@ -177,7 +179,8 @@ Value_t Convert(const Field_t& field, const MyString& value, const LiteralErrors
                 RefusePatch("Unkwnon boolean value");
             converted.type = 3;
             converted.integer = value == "true" ? 1 : 0;
-            converted.literal = MyString("%s", converted.integer == 1 ? "1" : "0");
+            if (literal != nullptr)
+                *literal << (converted.integer == 1 ? "1" : "0");
             return converted;
         default:
             RefusePatch(errors.badKind);
@@ -185,13 +188,12 @@ Value_t Convert(const Field_t& field, const MyString& value, const LiteralErrors
 }
 
 // The values of `values` for `fields`, in the fields' order.
-std::vector<Value_t> Values(const std::vector<Field_t>& fields, const JSON::Element& values, const LiteralErrors_t& errors,
-                            bool withLiterals)
+std::vector<Value_t> Values(const std::vector<Field_t>& fields, const JSON::Element& values, const LiteralErrors_t& errors)
 {
     std::vector<Value_t> converted;
     converted.reserve(fields.size());
     for (uint32_t k = 0; k < fields.size(); ++k)
-        converted.push_back(Convert(fields[k], values.GetArrayEntry(k).GetString(), errors, withLiterals));
+        converted.push_back(Convert(fields[k], values.GetArrayEntry(k).GetString(), errors, nullptr));
     return converted;
 }
 
@@ -200,6 +202,22 @@ const char* const kInsertedBookkeepingColumns =
     "DbSyncDeleted, DbSyncRemovedFromServer, DbSyncLastModifiedBackupVersion, DbSyncLastModifiedTimeStamp, "
     "DbSyncShallDelete, DbSyncLocallyDeleted, DbSyncLocallyModified";
 const char* const kInsertedBookkeepingValues = "-1, -1, -1, -1, 0, 0, -1, -1, 0, 0, 1";
+
+// The columns and values of an added row's INSERT, "(...) VALUES (...)", its field k's text
+// given by `text(k)`, converted in the fields' order.
+template <typename Text_t>
+MyString InsertedValues(const std::vector<Field_t>& fields, const Text_t& text)
+{
+    MyString columns("%s", kInsertedBookkeepingColumns);
+    MyString literals("%s", kInsertedBookkeepingValues);
+    for (uint32_t k = 0; k < fields.size(); ++k) {
+        columns << ", " << fields[k].quoted;
+        literals << ", ";
+        Convert(fields[k], text(k), kInsertErrors, &literals);
+    }
+    return MyString("(%s) VALUES (%s)", columns.GetCString(), literals.GetCString());
+}
+
 const int64_t kTrue = 1, kFalse = 0;
 const char* const kIdentityCondition = "DbSyncFKBackupVersion=? AND DbSyncFKClientUniqueId=? AND DbSyncFKClientEntryId=?";
 
@@ -436,6 +454,14 @@ void RefuseIdentityOutOfRange(const JSON::Element& bv, const JSON::Element& cid,
                          text(ceid).c_str()));
 }
 
+// The identity condition of the text statements.
+MyString IdentityCondition(const Row_t& row)
+{
+    return MyString("DbSyncFKBackupVersion=%" PRId64 " AND DbSyncFKClientUniqueId=%" PRId64
+                    " AND DbSyncFKClientEntryId=%" PRId64,
+                    row.backupVersion, row.clientUniqueId, row.clientEntryId);
+}
+
 Row_t ReadIdentity(const JSON::Element& row, bool withCondition)
 {
     const JSON::Element key = row.GetObjectEntry(Keys().foreignKey);
@@ -447,9 +473,7 @@ Row_t ReadIdentity(const JSON::Element& row, bool withCondition)
     read.clientUniqueId = cid.GetInt64();
     read.clientEntryId = ceid.GetInt32();
     if (withCondition)
-        read.identity = MyString("DbSyncFKBackupVersion=%" PRId64 " AND DbSyncFKClientUniqueId=%" PRId64
-                             " AND DbSyncFKClientEntryId=%" PRId64,
-                             read.backupVersion, read.clientUniqueId, read.clientEntryId);
+        read.identity = IdentityCondition(read);
     return read;
 }
 
@@ -461,11 +485,302 @@ Row_t ReadIdentity(const JSON::Element& row, bool withCondition)
 // read as Windows-1252, nesting the reader cuts, a member named twice), or that the checks
 // would refuse makes it give up, and the tree reading then decides as it always has.
 
-// A value as the streamed reading keeps it: a text, or anything else (which no text getter
-// accepts).
+// Strict JSON (RFC 8259, UTF-8) read in one pass into the events of a handler, without the
+// call stack. Texts reach the handler as views into the document, or, for a text with escapes,
+// into its decoded copy in `decoded`; both stay valid while the document and `decoded` do.
+// Reading stops, false, at the first byte outside the grammar or when an event returns false.
+class StrictJsonScanner {
+public:
+    StrictJsonScanner(std::string_view text, std::deque<std::string>& decoded) : m_text(text), m_decoded(decoded) {}
+
+    template <typename Handler_t>
+    bool Scan(Handler_t& handler)
+    {
+        std::vector<char> open;  // '{' or '[' per open container
+        Blanks();
+        for (;;) {
+            // A value.
+            if (AtEnd())
+                return false;
+            const char c = m_text[m_pos];
+            if (c == '{' || c == '[') {
+                ++m_pos;
+                if (!(c == '{' ? handler.start_object() : handler.start_array()))
+                    return false;
+                open.push_back(c);
+                Blanks();
+                if (!AtEnd() && m_text[m_pos] == (c == '{' ? '}' : ']')) {
+                    ++m_pos;
+                    open.pop_back();
+                    if (!(c == '{' ? handler.end_object() : handler.end_array()))
+                        return false;
+                } else {
+                    if (c == '{' && !Member(handler))
+                        return false;
+                    continue;
+                }
+            } else if (c == '"') {
+                std::string_view read;
+                if (!String(read) || !handler.string(read))
+                    return false;
+            } else if (c == '-' || (c >= '0' && c <= '9')) {
+                if (!Number(handler))
+                    return false;
+            } else if (!Literal(handler)) {
+                return false;
+            }
+            // What follows a value: a separator, the ends of containers, or the document's end.
+            for (;;) {
+                Blanks();
+                if (open.empty())
+                    return AtEnd();
+                if (AtEnd())
+                    return false;
+                const char next = m_text[m_pos++];
+                if (next == ',') {
+                    Blanks();
+                    if (open.back() == '{' && !Member(handler))
+                        return false;
+                    break;
+                }
+                if (next != (open.back() == '{' ? '}' : ']'))
+                    return false;
+                open.pop_back();
+                if (!(next == '}' ? handler.end_object() : handler.end_array()))
+                    return false;
+            }
+        }
+    }
+
+private:
+    bool AtEnd() const { return m_pos >= m_text.size(); }
+
+    void Blanks()
+    {
+        while (!AtEnd() && (m_text[m_pos] == ' ' || m_text[m_pos] == '\n' || m_text[m_pos] == '\r' || m_text[m_pos] == '\t'))
+            ++m_pos;
+    }
+
+    // A member's name and its ':', up to its value.
+    template <typename Handler_t>
+    bool Member(Handler_t& handler)
+    {
+        std::string_view name;
+        if (AtEnd() || m_text[m_pos] != '"' || !String(name) || !handler.key(name))
+            return false;
+        Blanks();
+        if (AtEnd() || m_text[m_pos] != ':')
+            return false;
+        ++m_pos;
+        Blanks();
+        return true;
+    }
+
+    template <typename Handler_t>
+    bool Literal(Handler_t& handler)
+    {
+        for (const char* word : {"true", "false", "null"}) {
+            if (m_text.substr(m_pos, std::strlen(word)) == word) {
+                m_pos += std::strlen(word);
+                return word[0] == 'n' ? handler.null() : handler.boolean(word[0] == 't');
+            }
+        }
+        return false;
+    }
+
+    // A number; an integer that fits 64 bits is given as one, any other number as not one.
+    template <typename Handler_t>
+    bool Number(Handler_t& handler)
+    {
+        const auto digit = [this] { return !AtEnd() && m_text[m_pos] >= '0' && m_text[m_pos] <= '9'; };
+        const bool negative = m_text[m_pos] == '-';
+        if (negative)
+            ++m_pos;
+        if (!digit())
+            return false;
+        uint64_t magnitude = 0;
+        bool fits = true;
+        if (m_text[m_pos] == '0') {
+            ++m_pos;
+        } else {
+            while (digit()) {
+                const uint64_t d = static_cast<uint64_t>(m_text[m_pos++] - '0');
+                fits = fits && magnitude <= (UINT64_MAX - d) / 10;
+                magnitude = magnitude * 10 + d;
+            }
+        }
+        bool integer = true;
+        if (!AtEnd() && m_text[m_pos] == '.') {
+            ++m_pos;
+            if (!digit())
+                return false;
+            while (digit())
+                ++m_pos;
+            integer = false;
+        }
+        if (!AtEnd() && (m_text[m_pos] == 'e' || m_text[m_pos] == 'E')) {
+            ++m_pos;
+            if (!AtEnd() && (m_text[m_pos] == '+' || m_text[m_pos] == '-'))
+                ++m_pos;
+            if (!digit())
+                return false;
+            while (digit())
+                ++m_pos;
+            integer = false;
+        }
+        const uint64_t limit = negative ? uint64_t{1} << 63 : static_cast<uint64_t>(INT64_MAX);
+        if (!integer || !fits || magnitude > limit)
+            return handler.number(false, 0);
+        return handler.number(true, negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude));
+    }
+
+    // The length of the well-formed UTF-8 character at `at` (a lead byte of 0x80 or more), 0
+    // when it is not one.
+    size_t Utf8Character(size_t at) const
+    {
+        const auto byte = [this](size_t i) { return i < m_text.size() ? static_cast<unsigned char>(m_text[i]) : 0u; };
+        const auto within = [](unsigned b, unsigned low, unsigned high) { return b >= low && b <= high; };
+        const unsigned lead = byte(at);
+        if (within(lead, 0xC2, 0xDF))
+            return within(byte(at + 1), 0x80, 0xBF) ? 2 : 0;
+        if (within(lead, 0xE0, 0xEF)) {
+            const unsigned low = lead == 0xE0 ? 0xA0 : 0x80, high = lead == 0xED ? 0x9F : 0xBF;
+            return within(byte(at + 1), low, high) && within(byte(at + 2), 0x80, 0xBF) ? 3 : 0;
+        }
+        if (within(lead, 0xF0, 0xF4)) {
+            const unsigned low = lead == 0xF0 ? 0x90 : 0x80, high = lead == 0xF4 ? 0x8F : 0xBF;
+            return within(byte(at + 1), low, high) && within(byte(at + 2), 0x80, 0xBF) &&
+                           within(byte(at + 3), 0x80, 0xBF)
+                       ? 4
+                       : 0;
+        }
+        return 0;
+    }
+
+    int32_t Hex4()
+    {
+        if (m_pos + 4 > m_text.size())
+            return -1;
+        int32_t value = 0;
+        for (size_t i = 0; i < 4; ++i) {
+            const char c = m_text[m_pos + i];
+            const int digit = c >= '0' && c <= '9'   ? c - '0'
+                              : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                              : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                     : -1;
+            if (digit < 0)
+                return -1;
+            value = value * 16 + digit;
+        }
+        m_pos += 4;
+        return value;
+    }
+
+    // The text of the string at its '"'.
+    bool String(std::string_view& read)
+    {
+        const size_t start = ++m_pos;
+        std::string* decoded = nullptr;  // once an escape is met
+        size_t run = start;              // start of the characters not yet in `decoded`
+        for (;;) {
+            if (AtEnd())
+                return false;
+            const unsigned char c = static_cast<unsigned char>(m_text[m_pos]);
+            if (c == '"') {
+                if (decoded == nullptr) {
+                    read = m_text.substr(start, m_pos - start);
+                } else {
+                    decoded->append(m_text.substr(run, m_pos - run));
+                    read = *decoded;
+                }
+                ++m_pos;
+                return true;
+            }
+            if (c < 0x20)
+                return false;
+            if (c >= 0x80) {
+                const size_t length = Utf8Character(m_pos);
+                if (length == 0)
+                    return false;
+                m_pos += length;
+                continue;
+            }
+            if (c != '\\') {
+                ++m_pos;
+                continue;
+            }
+            if (decoded == nullptr)
+                decoded = &m_decoded.emplace_back();
+            decoded->append(m_text.substr(run, m_pos - run));
+            if (++m_pos >= m_text.size())
+                return false;
+            const char escaped = m_text[m_pos++];
+            switch (escaped) {
+                case '"': *decoded += '"'; break;
+                case '\\': *decoded += '\\'; break;
+                case '/': *decoded += '/'; break;
+                case 'b': *decoded += '\b'; break;
+                case 'f': *decoded += '\f'; break;
+                case 'n': *decoded += '\n'; break;
+                case 'r': *decoded += '\r'; break;
+                case 't': *decoded += '\t'; break;
+                case 'u': {
+                    int32_t code = Hex4();
+                    if (code < 0 || (code >= 0xDC00 && code <= 0xDFFF))
+                        return false;
+                    if (code >= 0xD800 && code <= 0xDBFF) {
+                        // Only as the first of a pair.
+                        if (m_text.substr(m_pos, 2) != "\\u")
+                            return false;
+                        m_pos += 2;
+                        const int32_t low = Hex4();
+                        if (low < 0xDC00 || low > 0xDFFF)
+                            return false;
+                        code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+                    }
+                    AppendUtf8(*decoded, static_cast<char32_t>(code));
+                    break;
+                }
+                default: return false;
+            }
+            run = m_pos;
+        }
+    }
+
+    static void AppendUtf8(std::string& out, char32_t c)
+    {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+
+    std::string_view m_text;
+    size_t m_pos = 0;
+    std::deque<std::string>& m_decoded;
+};
+
+// A value as the streamed reading keeps it: a text (UTF-8), or anything else (which no text
+// getter accepts).
 struct StreamedValue_t {
     bool isText = false;
-    std::string utf8;
+    std::string_view utf8;
+};
+
+// A run of StreamedDocument_t::values.
+struct StreamedRange_t {
+    size_t begin = 0, count = 0;
 };
 
 struct StreamedIdentity_t {
@@ -478,18 +793,18 @@ struct StreamedRow_t {
     bool hasIdentity = false;
     // The value arrays the row's section reads: "fields" or "original_values" first,
     // "new_values" second.
-    std::vector<StreamedValue_t> values[2];
+    StreamedRange_t values[2];
     unsigned seen = 0;  // one bit per array
 };
 
 struct StreamedField_t {
-    std::string name;
+    std::string_view name;
     int64_t type = 0;
     unsigned seen = 0;
 };
 
 struct StreamedDescription_t {
-    std::string name;
+    std::string_view name;
     std::vector<StreamedField_t> fields;
     unsigned seen = 0;
 };
@@ -499,44 +814,35 @@ struct StreamedChange_t {
     unsigned seen = 0;
 };
 
+// What the texts point into: the document, or `decoded`.
 struct StreamedDocument_t {
     std::vector<StreamedDescription_t> descriptions;
     std::vector<StreamedChange_t> changes;
+    // The items of every value array, in the document's order.
+    std::vector<StreamedValue_t> values;
+    std::deque<std::string> decoded;
     bool hasAdditionalSql = false, additionalSqlEmptyText = false;
     unsigned seen = 0;
 };
 
-// The handler of nlohmann's event reader: a stack of what each open container is, and what
-// the next value is to be. Returning false stops the reading (the document is not one to take).
+// The handler of the scanner's events: a stack of what each open container is, and what the
+// next value is to be. Returning false stops the reading (the document is not one to take).
 class StreamedReader {
 public:
     explicit StreamedReader(StreamedDocument_t& document) : m_document(document) {}
 
     bool null() { return Scalar(); }
     bool boolean(bool) { return Scalar(); }
-    bool number_integer(int64_t value) { return Number(true, value); }
-    bool number_unsigned(uint64_t value)
-    {
-        return value <= static_cast<uint64_t>(INT64_MAX) ? Number(true, static_cast<int64_t>(value)) : Number(false, 0);
-    }
-    bool number_float(double, const std::string&) { return Number(false, 0); }
-    bool binary(nlohmann::json::binary_t&) { return false; }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::json::exception&) { return false; }
 
-    bool string(std::string& text)
+    bool string(std::string_view text)
     {
         if (m_skipping > 0)
             return true;
         switch (m_next) {
             case SKIP: return Scalar();
-            case TABLE_NAME: m_document.descriptions.back().name = std::move(text); break;
-            case FIELD_NAME: m_document.descriptions.back().fields.back().name = std::move(text); break;
-            case VALUE: {
-                StreamedValue_t& value = m_values->emplace_back();
-                value.isText = true;
-                value.utf8 = std::move(text);
-                return true;  // the array goes on
-            }
+            case TABLE_NAME: m_document.descriptions.back().name = text; break;
+            case FIELD_NAME: m_document.descriptions.back().fields.back().name = text; break;
+            case VALUE: m_document.values.push_back(StreamedValue_t{true, text}); return true;  // the array goes on
             case ADDITIONAL_SQL: m_document.additionalSqlEmptyText = text.empty(); break;
             default: return false;
         }
@@ -544,57 +850,12 @@ public:
         return true;
     }
 
-    bool start_object(std::size_t)
-    {
-        if (++m_depth > kMaxDepth)
-            return false;
-        if (m_skipping > 0)
-            return Skip();
-        Context_t opened;
-        switch (m_next) {
-            case SKIP: return Skip();
-            case ROOT: opened = IN_ROOT; break;
-            case DESCRIPTION: m_document.descriptions.emplace_back(); opened = IN_DESCRIPTION; break;
-            case FIELD: m_document.descriptions.back().fields.emplace_back(); opened = IN_FIELD; break;
-            case CHANGE: m_document.changes.emplace_back(); opened = IN_CHANGE; break;
-            case ROW: m_rows->emplace_back(); opened = IN_ROW; break;
-            case IDENTITY: opened = IN_IDENTITY; break;
-            case VALUE: m_values->emplace_back(); return Skip();
-            case ADDITIONAL_SQL: return Skip();
-            default: return false;
-        }
-        m_stack.push_back(opened);
-        m_next = NONE;
-        return true;
-    }
-
-    bool start_array(std::size_t)
-    {
-        if (++m_depth > kMaxDepth)
-            return false;
-        if (m_skipping > 0)
-            return Skip();
-        Context_t opened;
-        switch (m_next) {
-            case SKIP: return Skip();
-            case DESCRIPTIONS: opened = IN_DESCRIPTIONS; break;
-            case FIELDS: opened = IN_FIELDS; break;
-            case CHANGES: opened = IN_CHANGES; break;
-            case ROWS: opened = IN_ROWS; break;
-            case VALUES: opened = IN_VALUES; break;
-            case VALUE: m_values->emplace_back(); return Skip();
-            case ADDITIONAL_SQL: return Skip();
-            default: return false;
-        }
-        m_stack.push_back(opened);
-        m_next = Item(opened);
-        return true;
-    }
-
+    bool start_object() { return Open(true); }
+    bool start_array() { return Open(false); }
     bool end_object() { return End(); }
     bool end_array() { return End(); }
 
-    bool key(std::string& name)
+    bool key(std::string_view name)
     {
         if (m_skipping > 0)
             return true;
@@ -659,11 +920,11 @@ public:
                 // The arrays each section reads (ReadTree's order of keys).
                 const char* first = m_section == 0 ? "fields" : "original_values";
                 if (name == first) {
-                    m_values = &row.values[0];
+                    m_range = &row.values[0];
                     return once(row.seen, 1, VALUES);
                 }
                 if (m_section == 2 && name == "new_values") {
-                    m_values = &row.values[1];
+                    m_range = &row.values[1];
                     return once(row.seen, 2, VALUES);
                 }
                 return true;
@@ -683,74 +944,8 @@ public:
         }
     }
 
-private:
-    // What the next value is to be.
-    enum Expected_t {
-        NONE, SKIP, ROOT, DESCRIPTIONS, DESCRIPTION, TABLE_NAME, FIELDS, FIELD, FIELD_NAME, FIELD_TYPE, CHANGES,
-        CHANGE, ROWS, ROW, IDENTITY, IDENTITY_NUMBER, VALUES, VALUE, ADDITIONAL_SQL
-    };
-    // What an open container is.
-    enum Context_t {
-        IN_ROOT, IN_DESCRIPTIONS, IN_DESCRIPTION, IN_FIELDS, IN_FIELD, IN_CHANGES, IN_CHANGE, IN_ROWS, IN_ROW,
-        IN_IDENTITY, IN_VALUES
-    };
-    // Far below the depth at which the JSON reader stops reading; the patch's shape is 6 deep.
-    static constexpr int kMaxDepth = 64;
-
-    static Expected_t Item(Context_t array)
-    {
-        switch (array) {
-            case IN_DESCRIPTIONS: return DESCRIPTION;
-            case IN_FIELDS: return FIELD;
-            case IN_CHANGES: return CHANGE;
-            case IN_ROWS: return ROW;
-            case IN_VALUES: return VALUE;
-            default: return NONE;
-        }
-    }
-
-    // A container whose content nothing reads.
-    bool Skip()
-    {
-        ++m_skipping;
-        return true;
-    }
-
-    bool End()
-    {
-        --m_depth;
-        if (m_skipping > 0) {
-            if (--m_skipping == 0)
-                AfterValue();
-            return true;
-        }
-        if (m_stack.empty())
-            return false;
-        m_stack.pop_back();
-        AfterValue();
-        return true;
-    }
-
-    // The value just read ends: the next one is the enclosing array's item, or a member.
-    void AfterValue() { m_next = m_stack.empty() ? NONE : Item(m_stack.back()); }
-
-    bool Scalar()
-    {
-        if (m_skipping > 0)
-            return true;
-        if (m_next == SKIP || m_next == ADDITIONAL_SQL) {
-            AfterValue();
-            return true;
-        }
-        if (m_next == VALUE) {
-            m_values->emplace_back();
-            return true;
-        }
-        return false;
-    }
-
     // Only integers are taken where numbers are read; the rest goes to the reader.
-    bool Number(bool integer, int64_t value)
+    bool number(bool integer, int64_t value)
     {
         if (m_skipping > 0 || m_next == SKIP || m_next == VALUE || m_next == ADDITIONAL_SQL)
             return Scalar();
@@ -773,47 +968,171 @@ private:
         return true;
     }
 
+private:
+    // What the next value is to be.
+    enum Expected_t {
+        NONE, SKIP, ROOT, DESCRIPTIONS, DESCRIPTION, TABLE_NAME, FIELDS, FIELD, FIELD_NAME, FIELD_TYPE, CHANGES,
+        CHANGE, ROWS, ROW, IDENTITY, IDENTITY_NUMBER, VALUES, VALUE, ADDITIONAL_SQL
+    };
+    // What an open container is; NOT_TAKEN for a container where none is read.
+    enum Context_t {
+        IN_ROOT, IN_DESCRIPTIONS, IN_DESCRIPTION, IN_FIELDS, IN_FIELD, IN_CHANGES, IN_CHANGE, IN_ROWS, IN_ROW,
+        IN_IDENTITY, IN_VALUES, NOT_TAKEN
+    };
+    // Far below the depth at which the JSON reader stops reading; the patch's shape is 6 deep.
+    static constexpr int kMaxDepth = 64;
+
+    static Expected_t Item(Context_t array)
+    {
+        switch (array) {
+            case IN_DESCRIPTIONS: return DESCRIPTION;
+            case IN_FIELDS: return FIELD;
+            case IN_CHANGES: return CHANGE;
+            case IN_ROWS: return ROW;
+            case IN_VALUES: return VALUE;
+            default: return NONE;
+        }
+    }
+
+    // What an object opened where `next` is expected is.
+    Context_t ObjectFor(Expected_t next)
+    {
+        switch (next) {
+            case ROOT: return IN_ROOT;
+            case DESCRIPTION: m_document.descriptions.emplace_back(); return IN_DESCRIPTION;
+            case FIELD: m_document.descriptions.back().fields.emplace_back(); return IN_FIELD;
+            case CHANGE: m_document.changes.emplace_back(); return IN_CHANGE;
+            case ROW: m_rows->emplace_back(); return IN_ROW;
+            case IDENTITY: return IN_IDENTITY;
+            default: return NOT_TAKEN;
+        }
+    }
+
+    // What an array opened where `next` is expected is.
+    Context_t ArrayFor(Expected_t next)
+    {
+        switch (next) {
+            case DESCRIPTIONS: return IN_DESCRIPTIONS;
+            case FIELDS: return IN_FIELDS;
+            case CHANGES: return IN_CHANGES;
+            case ROWS: return IN_ROWS;
+            case VALUES: m_range->begin = m_document.values.size(); return IN_VALUES;
+            default: return NOT_TAKEN;
+        }
+    }
+
+    // An object or an array begins.
+    bool Open(bool object)
+    {
+        if (++m_depth > kMaxDepth)
+            return false;
+        if (m_skipping > 0 || m_next == SKIP || m_next == ADDITIONAL_SQL)
+            return Skip();
+        if (m_next == VALUE) {
+            m_document.values.emplace_back();
+            return Skip();
+        }
+        const Context_t opened = object ? ObjectFor(m_next) : ArrayFor(m_next);
+        if (opened == NOT_TAKEN)
+            return false;
+        m_stack.push_back(opened);
+        m_next = object ? NONE : Item(opened);
+        return true;
+    }
+
+    // A container whose content nothing reads.
+    bool Skip()
+    {
+        ++m_skipping;
+        return true;
+    }
+
+    bool End()
+    {
+        --m_depth;
+        if (m_skipping > 0) {
+            if (--m_skipping == 0)
+                AfterValue();
+            return true;
+        }
+        if (m_stack.empty())
+            return false;
+        if (m_stack.back() == IN_VALUES)
+            m_range->count = m_document.values.size() - m_range->begin;
+        m_stack.pop_back();
+        AfterValue();
+        return true;
+    }
+
+    // The value just read ends: the next one is the enclosing array's item, or a member.
+    void AfterValue() { m_next = m_stack.empty() ? NONE : Item(m_stack.back()); }
+
+    bool Scalar()
+    {
+        if (m_skipping > 0)
+            return true;
+        if (m_next == SKIP || m_next == ADDITIONAL_SQL) {
+            AfterValue();
+            return true;
+        }
+        if (m_next == VALUE) {
+            m_document.values.emplace_back();
+            return true;
+        }
+        return false;
+    }
+
     StreamedDocument_t& m_document;
     std::vector<Context_t> m_stack;
     Expected_t m_next = ROOT;
     int m_depth = 0;
     int m_skipping = 0;
     std::vector<StreamedRow_t>* m_rows = nullptr;
-    std::vector<StreamedValue_t>* m_values = nullptr;
+    StreamedRange_t* m_range = nullptr;
     unsigned m_section = 0;
     unsigned m_part = 0;
 };
 
-// A text as the JSON reader's text getter gives it: UTF-8 to the 8-bit code page (empty when a
-// character is not in it), up to the first zero byte.
-MyString CodePageText(const std::string& utf8)
+// A text's bytes as the JSON reader's text getter gives them: UTF-8 to the 8-bit code page
+// (none when a character is not in it), up to the first zero byte.
+std::string_view CodePageBytes(std::string_view utf8, std::string& converted)
 {
-    const bool ascii =
-        std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    std::string_view bytes = utf8;
+    if (!std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        if (!CodePage::FromUtf8(utf8, converted))
+            return std::string_view();
+        bytes = converted;
+    }
+    return bytes.substr(0, std::min(bytes.find('\0'), bytes.size()));
+}
+
+MyString CodePageText(std::string_view utf8)
+{
     std::string converted;
-    if (!ascii && !CodePage::FromUtf8(utf8, converted))
-        return MyString();
-    const std::string& bytes = ascii ? utf8 : converted;
-    const size_t length = std::min(bytes.find('\0'), bytes.size());
-    MyString text;
-    char* characters = text.Allocate(static_cast<uint32_t>(length));
-    std::memcpy(characters, bytes.data(), length);
-    characters[length] = '\0';
-    return text;
+    const std::string_view bytes = CodePageBytes(utf8, converted);
+    return bytes.empty() ? MyString() : MyString::OfBytes(bytes.data(), static_cast<uint32_t>(bytes.size()));
 }
 
 // The values of one array for `fields`, as Values converts them; false when a value the fields
 // read is missing or no text.
-bool StreamedValues(const std::vector<Field_t>& fields, const std::vector<StreamedValue_t>& values,
-                    const LiteralErrors_t& errors, bool withLiterals, std::vector<Value_t>& converted)
+bool StreamedValues(const std::vector<Field_t>& fields, const StreamedDocument_t& document, const StreamedRange_t& range,
+                    const LiteralErrors_t& errors, std::vector<Value_t>& converted)
 {
-    if (values.size() < fields.size())
+    if (range.count < fields.size())
         return false;
     converted.reserve(fields.size());
+    std::string scratch;
     for (size_t k = 0; k < fields.size(); ++k) {
-        if (!values[k].isText)
+        const StreamedValue_t& value = document.values[range.begin + k];
+        if (!value.isText)
             return false;
-        converted.push_back(Convert(fields[k], CodePageText(values[k].utf8), errors, withLiterals));
+        if (fields[k].kind == 0) {
+            // A text is its bytes: no conversion to go through.
+            const std::string_view bytes = CodePageBytes(value.utf8, scratch);
+            converted.emplace_back().bytes = bytes;
+        } else {
+            converted.push_back(Convert(fields[k], CodePageText(value.utf8), errors, nullptr));
+        }
     }
     return true;
 }
@@ -830,7 +1149,7 @@ bool ReadStreamed(const MyString& document, std::vector<ConfigurationPatch::Tabl
         return false;
     StreamedDocument_t read;
     StreamedReader reader(read);
-    if (!nlohmann::json::sax_parse(text.begin(), text.end(), &reader))
+    if (!StrictJsonScanner(text, read.decoded).Scan(reader))
         return false;
     // What the tree reading reads and refuses: a missing member, a text the checks refuse.
     if ((read.seen & 3) != 3 || read.changes.size() < read.descriptions.size())
@@ -873,21 +1192,19 @@ bool ReadStreamed(const MyString& document, std::vector<ConfigurationPatch::Tabl
                     if (section == 0) {
                         if (isSizer && row.backupVersion == -1 && row.clientUniqueId == -1 && row.clientEntryId == -1)
                             return false;
-                        row.identity = MyString("DbSyncFKBackupVersion=%" PRId64 " AND DbSyncFKClientUniqueId=%" PRId64
-                                                " AND DbSyncFKClientEntryId=%" PRId64,
-                                                row.backupVersion, row.clientUniqueId, row.clientEntryId);
-                        std::vector<Value_t> values;
-                        if (!StreamedValues(fields, entry.values[0], kInsertErrors, true, values))
+                        const StreamedRange_t& values = entry.values[0];
+                        if (values.count < fields.size())
                             return false;
-                        MyString columns("%s", kInsertedBookkeepingColumns);
-                        MyString literals("%s", kInsertedBookkeepingValues);
-                        for (uint32_t k = 0; k < fields.size(); ++k) {
-                            columns << ", " << fields[k].quoted;
-                            literals << ", " << values[k].literal;
+                        for (size_t k = 0; k < fields.size(); ++k) {
+                            if (!read.values[values.begin + k].isText)
+                                return false;
                         }
-                        row.values = MyString("(%s) VALUES (%s)", columns.GetCString(), literals.GetCString());
-                    } else if (!StreamedValues(fields, entry.values[0], kCheckErrors, false, row.expected) ||
-                               (section == 2 && !StreamedValues(fields, entry.values[1], kUpdateErrors, false, row.written))) {
+                        row.identity = IdentityCondition(row);
+                        row.values = InsertedValues(fields, [&](uint32_t k) {
+                            return CodePageText(read.values[values.begin + k].utf8);
+                        });
+                    } else if (!StreamedValues(fields, read, entry.values[0], kCheckErrors, row.expected) ||
+                               (section == 2 && !StreamedValues(fields, read, entry.values[1], kUpdateErrors, row.written))) {
                         return false;
                     }
                     rows.push_back(std::move(row));
@@ -947,14 +1264,8 @@ void ReadTree(const MyString& document, std::vector<ConfigurationPatch::Table_t>
             if (table.name == MyString("ConfigurableWindowGUISizer") && row.backupVersion == -1 &&
                 row.clientUniqueId == -1 && row.clientEntryId == -1)
                 RefusePatch(MyString("Identity not allowed in a patch : %s -1.-1.-1", table.name.GetCString()));
-            const std::vector<Value_t> values = Values(fields, entry.GetObjectEntry(Keys().fields), kInsertErrors, true);
-            MyString columns("%s", kInsertedBookkeepingColumns);
-            MyString literals("%s", kInsertedBookkeepingValues);
-            for (uint32_t k = 0; k < fields.size(); ++k) {
-                columns << ", " << fields[k].quoted;
-                literals << ", " << values[k].literal;
-            }
-            row.values = MyString("(%s) VALUES (%s)", columns.GetCString(), literals.GetCString());
+            const JSON::Element values = entry.GetObjectEntry(Keys().fields);
+            row.values = InsertedValues(fields, [&values](uint32_t k) { return values.GetArrayEntry(k).GetString(); });
             table.added.push_back(std::move(row));
         }
 
@@ -964,7 +1275,7 @@ void ReadTree(const MyString& document, std::vector<ConfigurationPatch::Table_t>
         for (uint32_t r = 0; r < deletedCount; ++r) {
             const JSON::Element entry = deleted.GetArrayEntry(r);
             Row_t row = ReadIdentity(entry, false);
-            row.expected = Values(fields, entry.GetObjectEntry(Keys().original), kCheckErrors, false);
+            row.expected = Values(fields, entry.GetObjectEntry(Keys().original), kCheckErrors);
             table.deleted.push_back(std::move(row));
         }
 
@@ -974,8 +1285,8 @@ void ReadTree(const MyString& document, std::vector<ConfigurationPatch::Table_t>
         for (uint32_t r = 0; r < changedCount; ++r) {
             const JSON::Element entry = changed.GetArrayEntry(r);
             Row_t row = ReadIdentity(entry, false);
-            row.expected = Values(fields, entry.GetObjectEntry(Keys().original), kCheckErrors, false);
-            row.written = Values(fields, entry.GetObjectEntry(Keys().written), kUpdateErrors, false);
+            row.expected = Values(fields, entry.GetObjectEntry(Keys().original), kCheckErrors);
+            row.written = Values(fields, entry.GetObjectEntry(Keys().written), kUpdateErrors);
             table.changed.push_back(std::move(row));
         }
         m_tables.push_back(std::move(table));
