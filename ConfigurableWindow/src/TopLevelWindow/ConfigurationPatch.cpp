@@ -272,17 +272,18 @@ void FillArguments(const MyArray<Arg_t>& arguments, Arguments_t* const& given)
     }
 }
 
+// The rows with an identity, and whether one of them holds the expected values.
 struct RowCount_t {
-    int64_t rows = 0;
     int64_t count = 0;
-    int64_t holds = 0;
+    bool holds = false;
 };
 
 void CountRows(const SQLiteDataBase::PreparedStatement::RowResult& row, RowCount_t* const& counted)
 {
-    ++counted->rows;
-    row.GetInt64Arg(0, counted->count);
-    row.GetInt64Arg(1, counted->holds);
+    ++counted->count;
+    // The check is 1, 0 or NULL (a NULL cell compared).
+    int64_t check = 0;
+    counted->holds = counted->holds || (row.GetIntegerArg(0, check) && check == 1);
 }
 
 }  // namespace
@@ -352,8 +353,7 @@ struct ConfigurationPatch::Table_t {
     State_t Find(SQLiteDataBase& database, const Row_t& row)
     {
         const uint32_t statement = Prepared(database, findStatement, [this] {
-            return MyString("SELECT COUNT(*), IFNULL(MAX(%s), 0) FROM %s WHERE %s", Check().GetCString(),
-                            quoted.GetCString(), kIdentityCondition);
+            return MyString("SELECT %s FROM %s WHERE %s", Check().GetCString(), quoted.GetCString(), kIdentityCondition);
         });
         arguments.Clear();
         for (const Value_t& value : row.expected)
@@ -362,11 +362,9 @@ struct ConfigurationPatch::Table_t {
         RowCount_t counted;
         database.ExecutePreparedStatement(statement, Callback<MyArray<Arg_t>>(&FillArguments, &arguments),
                                           Callback<SQLiteDataBase::PreparedStatement::RowResult>(&CountRows, &counted));
-        if (counted.rows != 1)
-            RefusePatch("Error in DB request");
         if (counted.count == 0)
             return MISSING;
-        return counted.holds == 1 ? AS_EXPECTED : MODIFIED;
+        return counted.holds ? AS_EXPECTED : MODIFIED;
     }
 
     // Marks deleted the rows with the identity, only those that hold the expected values when
