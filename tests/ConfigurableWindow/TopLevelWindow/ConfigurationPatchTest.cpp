@@ -416,7 +416,36 @@ TEST_F(ConfigurationPatchTest, EveryDocumentIsReadAsTheJsonReaderReadsIt)
         const char* name;
         std::string document;  // as sent
     };
+    // One written text spelled in the ways strict JSON allows and in some it does not.
+    const std::string spelled = content([&](TablePart& t) { t.Modify(id, {"nom", "val", "3"}, {"NEW", "nv", "4"}); }).dump();
+    const auto respelled = [&](const std::string& text) { return Replaced(spelled, "\"NEW\"", text); };
     const std::vector<Case> cases{
+        {"a pair of surrogates, upper-case digits", respelled(R"("\ud83d\ude00\u00E9\u0041")")},
+        {"a high surrogate alone", respelled(R"("a\ud83d")")},
+        {"a low surrogate alone", respelled(R"("\ude00b")")},
+        {"a high surrogate before another escape", respelled(R"("\ud83d\u0041")")},
+        {"a short or bad hexadecimal escape", respelled(R"("\u00g1")")},
+        {"an unknown escape", respelled(R"("\x")")},
+        {"an escape at the end", respelled("\"a\\")},
+        {"a raw control character", respelled("\"a\tb\"")},
+        {"characters of two, three and four bytes", respelled("\"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\"")},
+        {"an overlong and a surrogate in UTF-8", respelled("\"\xC0\x80\xED\xA0\x80\"")},
+        {"an empty text", respelled("\"\"")},
+        {"a zero escaped", respelled(R"("a\u0000b")")},
+        {"every blank JSON allows", Replaced(Replaced(spelled, ",", " \r\n\t, "), ":", "\t:\n")},
+        {"a blank JSON does not allow", Replaced(spelled, ",", "\f,")},
+        {"an escaped member name", Replaced(spelled, "\"gui_patch\"", R"("gui\u005fpatch")")},
+        {"text after the document", spelled + " x"},
+        {"blanks around the document", " \n" + spelled + "\r\n "},
+        {"numbers, words and literals nobody reads",
+         Replaced(spelled, "{\"added_entries\"",
+                  R"({"n":[-0,0.5e-3,1E+2,123456789012345678901234567890,18446744073709551615,true,false,null],)"
+                  R"("added_entries")")},
+        {"a word in another case", Replaced(spelled, "{\"added_entries\"", R"({"n":True,"added_entries")")},
+        {"a number with a leading zero", Replaced(spelled, "\"BV\":5", "\"BV\":05")},
+        {"an identity number with an exponent", Replaced(spelled, "\"BV\":5", "\"BV\":5e0")},
+        {"a negative zero kind", Replaced(spelled, "\"type\":0", "\"type\":-0")},
+        {"a number cut short", Replaced(spelled, "\"BV\":5", "\"BV\":-")},
         {"each section",
          content([&](TablePart& t) {
              t.Add(Identity(8, 8, 8), {"a", "b", "1"}).Suppress(id, {"nom", "val", "3"});
