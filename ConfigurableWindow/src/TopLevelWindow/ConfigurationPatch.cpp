@@ -206,7 +206,7 @@ const char* const kInsertedBookkeepingValues = "-1, -1, -1, -1, 0, 0, -1, -1, 0,
 // The columns and values of an added row's INSERT, "(...) VALUES (...)", its field k's text
 // given by `text(k)`, converted in the fields' order.
 template <typename Text_t>
-MyString InsertedValues(const std::vector<Field_t>& fields, const Text_t& text)
+std::string InsertedValues(const std::vector<Field_t>& fields, const Text_t& text)
 {
     MyString columns("%s", kInsertedBookkeepingColumns);
     MyString literals("%s", kInsertedBookkeepingValues);
@@ -215,7 +215,7 @@ MyString InsertedValues(const std::vector<Field_t>& fields, const Text_t& text)
         literals << ", ";
         Convert(fields[k], text(k), kInsertErrors, &literals);
     }
-    return MyString("(%s) VALUES (%s)", columns.GetCString(), literals.GetCString());
+    return MyString("(%s) VALUES (%s)", columns.GetCString(), literals.GetCString()).GetCString();
 }
 
 const int64_t kTrue = 1, kFalse = 0;
@@ -225,50 +225,37 @@ using Arg_t = SQLiteDataBase::PreparedStatement::Arg_t;
 
 // The arguments of one run of a prepared statement, in "?" order; they point into the rows.
 struct Arguments_t {
-    std::vector<const Value_t*> values;
-    std::vector<const int64_t*> numbers;
-    // Per "?": an index into `values` (>= 0) or into `numbers` (-1 - index).
-    std::vector<int> order;
+    // Per "?", as the statement's descriptor takes it.
+    struct Given_t {
+        uint32_t type;
+        const void* data;
+        uint32_t length;
+    };
+    std::vector<Given_t> given;
 
-    void Number(const int64_t& number)
-    {
-        order.push_back(-1 - static_cast<int>(numbers.size()));
-        numbers.push_back(&number);
-    }
+    void Number(const int64_t& number) { given.push_back(Given_t{3, &number, 0}); }
     void Value(const Value_t& value)
     {
-        order.push_back(static_cast<int>(values.size()));
-        values.push_back(&value);
+        // A zero-length text or blob still needs a pointer, else SQLite binds NULL.
+        static const char empty = 0;
+        switch (value.type) {
+            case 3: given.push_back(Given_t{3, &value.integer, 0}); break;
+            case 4: given.push_back(Given_t{4, &value.real, 0}); break;
+            default:
+                given.push_back(Given_t{value.type, value.bytes.empty() ? &empty : value.bytes.data(),
+                                        static_cast<uint32_t>(value.bytes.size())});
+        }
     }
-    void Clear()
-    {
-        values.clear();
-        numbers.clear();
-        order.clear();
-    }
+    void Clear() { given.clear(); }
 };
 
 void FillArguments(const MyArray<Arg_t>& arguments, Arguments_t* const& given)
 {
-    // A zero-length text or blob still needs a pointer, else SQLite binds NULL.
-    static const char empty = 0;
-    for (uint32_t i = 0; i < arguments.GetSize() && i < given->order.size(); ++i) {
+    for (uint32_t i = 0; i < arguments.GetSize() && i < given->given.size(); ++i) {
         const Arg_t& argument = arguments.GetElement(i);
-        const int index = given->order[i];
-        if (index < 0) {
-            argument.type = 3;
-            argument.data = given->numbers[static_cast<size_t>(-1 - index)];
-            continue;
-        }
-        const Value_t& value = *given->values[static_cast<size_t>(index)];
-        argument.type = value.type;
-        switch (value.type) {
-            case 3: argument.data = &value.integer; break;
-            case 4: argument.data = &value.real; break;
-            default:
-                argument.data = value.bytes.empty() ? &empty : value.bytes.data();
-                argument.length = static_cast<uint32_t>(value.bytes.size());
-        }
+        argument.type = given->given[i].type;
+        argument.data = given->given[i].data;
+        argument.length = given->given[i].length;
     }
 }
 
@@ -297,9 +284,9 @@ struct ConfigurationPatch::Table_t {
         int64_t clientUniqueId = 0;
         int64_t clientEntryId = 0;  // read as 32 bits
         // The identity condition of the text statements.
-        MyString identity;
+        std::string identity;
         // Added rows: the values of the INSERT.
-        MyString values;
+        std::string values;
         // Deleted and changed rows: the values the patch expects; changed rows: those it writes.
         std::vector<Value_t> expected, written;
         // Found as expected in the read-only pass, or confirmed by the user after it.
@@ -453,11 +440,12 @@ void RefuseIdentityOutOfRange(const JSON::Element& bv, const JSON::Element& cid,
 }
 
 // The identity condition of the text statements.
-MyString IdentityCondition(const Row_t& row)
+std::string IdentityCondition(const Row_t& row)
 {
     return MyString("DbSyncFKBackupVersion=%" PRId64 " AND DbSyncFKClientUniqueId=%" PRId64
                     " AND DbSyncFKClientEntryId=%" PRId64,
-                    row.backupVersion, row.clientUniqueId, row.clientEntryId);
+                    row.backupVersion, row.clientUniqueId, row.clientEntryId)
+        .GetCString();
 }
 
 Row_t ReadIdentity(const JSON::Element& row, bool withCondition)
@@ -1386,11 +1374,11 @@ ConfigurationPatch::Report_t ConfigurationPatch::ApplyInTransaction()
         report.html.Append("<li>Table %s:<ul>", HtmlText(table.name).GetCString());
         const char* quoted = table.quoted.GetCString();
         for (const Row_t& row : table.added) {
-            if (m_database.Execute(MyString("SELECT DbSyncID FROM %s WHERE %s", quoted, row.identity.GetCString())).GetSize() > 0) {
+            if (m_database.Execute(MyString("SELECT DbSyncID FROM %s WHERE %s", quoted, row.identity.c_str())).GetSize() > 0) {
                 note(row.Line("insertion refused because entry already exists"), true);
                 continue;
             }
-            m_database.Execute(MyString("INSERT INTO %s %s", quoted, row.values.GetCString()));
+            m_database.Execute(MyString("INSERT INTO %s %s", quoted, row.values.c_str()));
             // The row just inserted, whatever entry_id other rows have.
             const auto id = m_database.Execute("SELECT last_insert_rowid()");
             if (id.GetSize() != 1 || id.GetElement(0).GetSize() != 1)
