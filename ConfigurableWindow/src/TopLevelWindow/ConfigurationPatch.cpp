@@ -595,23 +595,26 @@ private:
                 magnitude = magnitude * 10 + d;
             }
         }
+        // A fraction or an exponent: one digit at least.
+        const auto digits = [&] {
+            const size_t first = m_pos;
+            while (digit())
+                ++m_pos;
+            return m_pos > first;
+        };
         bool integer = true;
         if (!AtEnd() && m_text[m_pos] == '.') {
             ++m_pos;
-            if (!digit())
+            if (!digits())
                 return false;
-            while (digit())
-                ++m_pos;
             integer = false;
         }
         if (!AtEnd() && (m_text[m_pos] == 'e' || m_text[m_pos] == 'E')) {
             ++m_pos;
             if (!AtEnd() && (m_text[m_pos] == '+' || m_text[m_pos] == '-'))
                 ++m_pos;
-            if (!digit())
+            if (!digits())
                 return false;
-            while (digit())
-                ++m_pos;
             integer = false;
         }
         const uint64_t limit = negative ? uint64_t{1} << 63 : static_cast<uint64_t>(INT64_MAX);
@@ -724,31 +727,12 @@ private:
                             return false;
                         code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
                     }
-                    AppendUtf8(*decoded, static_cast<char32_t>(code));
+                    CodePage::AppendUtf8(static_cast<char32_t>(code), *decoded);
                     break;
                 }
                 default: return false;
             }
             run = m_pos;
-        }
-    }
-
-    static void AppendUtf8(std::string& out, char32_t c)
-    {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
         }
     }
 
