@@ -446,6 +446,10 @@ TEST_F(ConfigurationPatchTest, EveryDocumentIsReadAsTheJsonReaderReadsIt)
         {"an identity number with an exponent", Replaced(spelled, "\"BV\":5", "\"BV\":5e0")},
         {"a negative zero kind", Replaced(spelled, "\"type\":0", "\"type\":-0")},
         {"a number cut short", Replaced(spelled, "\"BV\":5", "\"BV\":-")},
+        {"nesting within and past the bounds in a member nobody reads",
+         Replaced(spelled, "{\"added_entries\"",
+                  "{\"a\":" + std::string(50, '[') + std::string(50, ']') + ",\"b\":" + std::string(5000, '[') +
+                      std::string(5000, ']') + ",\"added_entries\"")},
         {"each section",
          content([&](TablePart& t) {
              t.Add(Identity(8, 8, 8), {"a", "b", "1"}).Suppress(id, {"nom", "val", "3"});
