@@ -1,5 +1,6 @@
 #include "Utilities/MyFileSystemAccess.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cinttypes>
@@ -357,8 +358,11 @@ Buffer MyFileSystemAccess::LoadFile(const FileName_t& file)
     if (fd < 0)
         throw InternalError("LoadFile", MyString("Unable to open the file %s", full.GetCString()));
 
+    // The chunk follows the file's size (a file may still grow while it is read): a small file
+    // is read without zeroing a chunk of the largest size first.
+    const size_t expected = info.st_size > 0 ? static_cast<size_t>(info.st_size) : 0;
     Buffer content(100);
-    std::vector<char> chunk(LOAD_CHUNK_SIZE);
+    std::vector<char> chunk(std::clamp<size_t>(expected + 1, 4096, LOAD_CHUNK_SIZE));
     for (;;) {
         const ssize_t got = read(fd, chunk.data(), chunk.size());
         if (got < 0 && errno == EINTR)

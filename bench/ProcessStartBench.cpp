@@ -4,9 +4,13 @@
 // shows an empty frame of the main window's size (PlainFrameProgram.cpp). Both are watched
 // through the display's own map notifications, so the loader, the toolkit's start and the
 // program's start all count. Each process is ended by SIGTERM after it is timed (untimed).
+// Each iteration installs one home and starts each program twice on it: the cache's first start
+// (which writes what a first start writes) and a later one, the user's usual start.
 // Counters "ratio" (spawn to viewable window) and "cpu_ratio" (CPU time of each process's whole
-// short life, which a busy machine disturbs less): the program's over the plain program's;
-// "main_ms", "plain_ms", "main_cpu_ms" and "plain_cpu_ms" per start. Needs a display (xvfb-run).
+// short life, which a busy machine disturbs less): the program's over the plain program's, for
+// the later start; "first_ratio" and "first_cpu_ratio" for the first. "main_ms", "plain_ms",
+// "main_cpu_ms" and "plain_cpu_ms" per later start, and the same with "first_" per first start.
+// Needs a display (xvfb-run).
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <poll.h>
@@ -215,6 +219,12 @@ std::unique_ptr<BenchFolders> InstalledHome(const Setting& setting)
     return folders;
 }
 
+// Spawn-to-window and CPU milliseconds, summed over the iterations, of one start of one side.
+struct Totals {
+    double elapsed = 0;
+    double cpu = 0;
+};
+
 void ProgramStartBesidePlainFrame(benchmark::State& state)
 {
     Setting& setting = GetSetting();
@@ -228,40 +238,47 @@ void ProgramStartBesidePlainFrame(benchmark::State& state)
             return;
         }
     }
+    const std::vector<std::string> program = {KYL_PROGRAM};
     const std::vector<std::string> plain = {KYL_PLAIN_FRAME_PROGRAM, kTitle, std::to_string(main.width),
                                             std::to_string(main.height)};
-    double elapsed[2] = {0, 0};
-    double cpu[2] = {0, 0};
+    // [start: first, later][side: program, plain]
+    Totals totals[2][2];
     bool programFirst = true;
     for (auto _ : state) {
-        for (int turn = 0; turn < 2; ++turn) {
-            const int side = programFirst == (turn == 0) ? 0 : 1;
-            state.PauseTiming();
-            std::unique_ptr<BenchFolders> home = InstalledHome(setting);
-            state.ResumeTiming();
-            Shown shown;
-            const bool ok = side == 0 ? watch.TimeStart({KYL_PROGRAM}, kTitle, shown)
-                                      : watch.TimeStart(plain, kTitle, shown);
-            state.PauseTiming();
-            home.reset();
-            state.ResumeTiming();
-            if (!ok) {
-                state.SkipWithError(side == 0 ? "the main window was not shown" : "the plain frame was not shown");
-                return;
+        state.PauseTiming();
+        std::unique_ptr<BenchFolders> home = InstalledHome(setting);
+        state.ResumeTiming();
+        for (int start = 0; start < 2; ++start) {
+            for (int turn = 0; turn < 2; ++turn) {
+                const int side = programFirst == (turn == 0) ? 0 : 1;
+                Shown shown;
+                if (!watch.TimeStart(side == 0 ? program : plain, kTitle, shown)) {
+                    state.SkipWithError(side == 0 ? "the main window was not shown" : "the plain frame was not shown");
+                    return;
+                }
+                totals[start][side].elapsed += shown.milliseconds;
+                totals[start][side].cpu += shown.cpuMilliseconds;
             }
-            elapsed[side] += shown.milliseconds;
-            cpu[side] += shown.cpuMilliseconds;
         }
+        state.PauseTiming();
+        home.reset();
+        state.ResumeTiming();
         programFirst = !programFirst;
     }
-    if (elapsed[1] > 0 && cpu[1] > 0) {
-        state.counters["ratio"] = elapsed[0] / elapsed[1];
-        state.counters["cpu_ratio"] = cpu[0] / cpu[1];
+    const char* const prefixes[2] = {"first_", ""};
+    for (int start = 0; start < 2; ++start) {
+        const Totals& ours = totals[start][0];
+        const Totals& theirs = totals[start][1];
+        const std::string prefix = prefixes[start];
+        if (theirs.elapsed > 0 && theirs.cpu > 0) {
+            state.counters[prefix + "ratio"] = ours.elapsed / theirs.elapsed;
+            state.counters[prefix + "cpu_ratio"] = ours.cpu / theirs.cpu;
+        }
+        state.counters[prefix + "main_ms"] = benchmark::Counter(ours.elapsed, benchmark::Counter::kAvgIterations);
+        state.counters[prefix + "plain_ms"] = benchmark::Counter(theirs.elapsed, benchmark::Counter::kAvgIterations);
+        state.counters[prefix + "main_cpu_ms"] = benchmark::Counter(ours.cpu, benchmark::Counter::kAvgIterations);
+        state.counters[prefix + "plain_cpu_ms"] = benchmark::Counter(theirs.cpu, benchmark::Counter::kAvgIterations);
     }
-    state.counters["main_ms"] = benchmark::Counter(elapsed[0], benchmark::Counter::kAvgIterations);
-    state.counters["plain_ms"] = benchmark::Counter(elapsed[1], benchmark::Counter::kAvgIterations);
-    state.counters["main_cpu_ms"] = benchmark::Counter(cpu[0], benchmark::Counter::kAvgIterations);
-    state.counters["plain_cpu_ms"] = benchmark::Counter(cpu[1], benchmark::Counter::kAvgIterations);
     state.SetLabel(std::to_string(main.width) + "x" + std::to_string(main.height));
 }
 BENCHMARK(ProgramStartBesidePlainFrame)->Unit(benchmark::kMillisecond)->Iterations(10);

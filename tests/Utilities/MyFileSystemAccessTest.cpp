@@ -146,6 +146,15 @@ TEST_F(FileSystemTest, SavedBytesLoadBackUnchanged)
     }
 }
 
+// The system sizes some files at 0 bytes (its own pseudo-files) or the size changes while the
+// file is read: what is read is what the file holds, whatever its stated size.
+TEST_F(FileSystemTest, AFileStatedAtZeroBytesLoadsWhole)
+{
+    const std::string content = ReadWholeFile("/proc/self/cmdline");
+    ASSERT_FALSE(content.empty());
+    EXPECT_EQ(StringOf(MyFileSystemAccess::LoadFile("cmdline", "/proc/self")), content);
+}
+
 TEST_F(FileSystemTest, CopyOverwritesAndKeepsTheSourcePermissions)
 {
     WriteWholeFile(env.Work() + "/key.pem", "secret");

@@ -2,9 +2,10 @@
 
 #include <cstdlib>
 
+#include <pango/pangocairo.h>
+
 #include <wx/app.h>
 #include <wx/bitmap.h>
-#include <wx/dcmemory.h>
 #include <wx/icon.h>
 #include <wx/image.h>
 #include <wx/log.h>
@@ -23,22 +24,27 @@ namespace Application {
 
 namespace {
 
-// The program's icon: drawn, since desktops take the one of the program's .desktop entry.
+// The program's icon: drawn, since desktops take the one of the program's .desktop entry. Its
+// pixels are set directly: a device context would load the toolkit's fonts here, before
+// anything else of the start could run while the font set-up runs on its own thread.
 wxIcon MakeProgramIcon()
 {
-    wxBitmap bitmap(32, 32);
-    {
-        wxMemoryDC dc(bitmap);
-        dc.SetBackground(wxBrush(wxColour(0x1f, 0x5f, 0x8f)));
-        dc.Clear();
-        dc.SetBrush(*wxWHITE_BRUSH);
-        dc.SetPen(*wxTRANSPARENT_PEN);
-        dc.DrawRectangle(13, 6, 6, 20);
-        dc.DrawRectangle(6, 13, 20, 6);
-    }
+    constexpr int kSide = 32;
+    wxImage image(kSide, kSide, false);
+    image.SetRGB(wxRect(0, 0, kSide, kSide), 0x1f, 0x5f, 0x8f);
+    image.SetRGB(wxRect(13, 6, 6, 20), 0xff, 0xff, 0xff);
+    image.SetRGB(wxRect(6, 13, 20, 6), 0xff, 0xff, 0xff);
     wxIcon icon;
-    icon.CopyFromBitmap(bitmap);
+    icon.CopyFromBitmap(wxBitmap(image));
     return icon;
+}
+
+// The toolkit's font set-up (the font configuration read on a thread of its own, which the
+// first text measured waits for) is started at once: the configuration, the database and the
+// start's checks run meanwhile, and the splash's text finds it done.
+void StartFontSetUp()
+{
+    pango_cairo_font_map_get_default();
 }
 
 wxString Utf8Text(const std::string& text)
@@ -94,6 +100,7 @@ public:
     bool OnInit() override
     {
         RestoreToolkitGl();
+        StartFontSetUp();
         wxInitAllImageHandlers();
         std::string error;
         if (!PrepareProcess(error)) {

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/eventfilter.h>
+#include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/testing.h>
@@ -128,6 +129,35 @@ TEST_F(ShellStart, AnInstalledApplicationStartsWithoutTheWizard)
     }
     ExpectRunning();
     EXPECT_EQ(Value(Cache(), "SELECT count(*) FROM TulvoSyncInfo"), "1");
+}
+
+// The main window carries the program's icon: a blue card with a white cross, 32 pixels wide.
+TEST_F(ShellStart, TheMainWindowCarriesTheProgramIcon)
+{
+    Install();
+    WriteText(ApplicationFolder() / "config.txt", "[General]\nData_Dir=.\n");
+    {
+        guitest::NoDialog none;
+        Start();
+    }
+    ExpectRunning();
+    const wxIcon icon = Main()->GetIcons().GetIconByIndex(0);
+    ASSERT_TRUE(icon.IsOk());
+    ASSERT_EQ(icon.GetWidth(), 32);
+    ASSERT_EQ(icon.GetHeight(), 32);
+    const wxImage pixels = wxBitmap(icon).ConvertToImage();
+    const wxColour blue(0x1f, 0x5f, 0x8f);
+    const struct {
+        int x, y;
+        wxColour colour;
+    } cases[] = {
+        {0, 0, blue},   {31, 31, blue}, {12, 6, blue},  {19, 6, blue},  {13, 5, blue},  {5, 13, blue},
+        {26, 18, blue}, {18, 26, blue}, {13, 6, *wxWHITE}, {18, 25, *wxWHITE}, {6, 13, *wxWHITE},
+        {25, 18, *wxWHITE}, {15, 15, *wxWHITE},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(wxColour(pixels.GetRed(c.x, c.y), pixels.GetGreen(c.x, c.y), pixels.GetBlue(c.x, c.y)), c.colour)
+            << c.x << "," << c.y;
 }
 
 // Whether the start-up's splash window is up, and whether it still was when the main window
