@@ -7,11 +7,15 @@
 //   (d) a phonetic criterion (the names' key starting MRTN, one record in ten), same results;
 //       its own statement is also run through the raw interface, which parts the engine's
 //       statement time from what PerformSearch adds per row.
+// (c) also runs in turns with its hand-written query in one benchmark, the rows of both compared
+// first, then a warm-up and a fixed number of turns; its counter "ratio" is the search's time over
+// the query's, which a busy machine or server disturbs alike on both sides.
 // Without KYL_SEARCH_REMOTE: on a local cache made by the packaged script, the hand-written
 // query through raw sqlite3. With it: in remote mode on the test cluster (the remote tables of
 // the packaged remote script), the hand-written query through raw libpq. The query plans of
 // both statements are printed before the times.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -27,6 +31,7 @@
 #include "ConfigurableWindow/src/Database/Facades/UseRemoteDatabase.h"
 #include "ConfigurableWindow/src/Database/SearchCriterions.h"
 #include "bench/BenchSupport.h"
+#include "bench/InTurnsBenchSupport.h"
 
 #ifdef KYL_SEARCH_REMOTE
 #include "bench/RemoteBenchSupport.h"
@@ -412,12 +417,58 @@ void RunHand(benchmark::State& state, const std::string& sql)
     state.counters["rows"] = static_cast<double>(count);
 }
 
+// The rows of both sides as one sorted list of texts, the identity first: neither statement
+// orders its rows.
+Rows Sorted(const MyArray<MyArray<MyString>>& found)
+{
+    Rows rows;
+    for (uint32_t r = 0; r < found.GetSize(); ++r) {
+        std::vector<std::string> row;
+        for (uint32_t c = 0; c < found.GetElement(r).GetSize(); ++c) {
+            const MyString& cell = found.GetElement(r).GetElement(c);
+            row.emplace_back(cell.GetCString(), cell.Size());
+        }
+        rows.push_back(std::move(row));
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+Rows Sorted(Rows rows)
+{
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+constexpr int kWarmUpTurns = 5;
+// Fixed, so that every run times as many turns whatever the load.
+constexpr int kTurns = 60;
+
+void RunInTurnsWithHand(benchmark::State& state, const SearchCriterions& search, const std::string& sql)
+{
+    Setting::Get();
+    const Rows expected = Sorted(Hand(sql));
+    if (Sorted(search.PerformSearch(false)) != expected) {
+        state.SkipWithError("the search and the hand-written query differ");
+        return;
+    }
+    // Warm-up: the server's caches and plans, this process's allocations.
+    for (int turn = 0; turn < kWarmUpTurns; ++turn) {
+        search.PerformSearch(false);
+        Hand(sql);
+    }
+    inturns::RunInTurns(
+        state, [&] { return search.PerformSearch(false).GetSize() == expected.size(); },
+        [&] { return Hand(sql).size() == expected.size(); });
+    state.counters["rows"] = static_cast<double>(expected.size());
+}
+
 void LikeSearch(benchmark::State& state) { Run(state, SearchLike()); }
 void LikeHandWritten(benchmark::State& state) { RunHand(state, HandLike()); }
 void RelatedSearch(benchmark::State& state) { Run(state, SearchRelated()); }
 void RelatedHandWritten(benchmark::State& state) { RunHand(state, HandRelated()); }
 void NumericSearch(benchmark::State& state) { Run(state, SearchNumeric()); }
 void NumericHandWritten(benchmark::State& state) { RunHand(state, HandNumeric()); }
+void NumericInTurns(benchmark::State& state) { RunInTurnsWithHand(state, SearchNumeric(), HandNumeric()); }
 void PhoneticSearch(benchmark::State& state) { Run(state, SearchPhonetic()); }
 void PhoneticHandWritten(benchmark::State& state) { RunHand(state, HandPhonetic()); }
 void PhoneticStatementRaw(benchmark::State& state) { RunHand(state, SearchPhonetic().BuildStatement().GetCString()); }
@@ -427,6 +478,7 @@ BENCHMARK(RelatedSearch)->Unit(benchmark::kMillisecond);
 BENCHMARK(RelatedHandWritten)->Unit(benchmark::kMillisecond);
 BENCHMARK(NumericSearch)->Unit(benchmark::kMillisecond);
 BENCHMARK(NumericHandWritten)->Unit(benchmark::kMillisecond);
+BENCHMARK(NumericInTurns)->Unit(benchmark::kMillisecond)->Iterations(kTurns);
 BENCHMARK(PhoneticSearch)->Unit(benchmark::kMillisecond);
 BENCHMARK(PhoneticHandWritten)->Unit(benchmark::kMillisecond);
 BENCHMARK(PhoneticStatementRaw)->Unit(benchmark::kMillisecond);

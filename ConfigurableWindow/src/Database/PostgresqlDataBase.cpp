@@ -373,38 +373,30 @@ pg_result* PostgresqlDataBase::Query(const MyString& statement)
     }
 }
 
-void PostgresqlDataBase::ExecuteCb(const MyString& statement, RowFunction_t row, void* userData,
-                                   RowCountFunction_t rowCount)
-{
-    const Result result(Query(statement));
-    if (!result)
-        return;
-    const int columns = Pq::PQnfields(result.get());
-    const int count = Pq::PQntuples(result.get());
-    if (count == 0)
-        return;
-    if (rowCount != nullptr)
-        rowCount(userData, count);
-    // Names first, then the values, reused from row to row.
-    std::unique_ptr<MyString[]> cells(new MyString[2 * static_cast<size_t>(columns)]);
-    MyString* const names = cells.get();
-    MyString* const values = cells.get() + columns;
-    for (int column = 0; column < columns; ++column)
-        FromServerText(Pq::PQfname(result.get(), column), names[column]);
-    for (int r = 0; r < count; ++r) {
-        for (int column = 0; column < columns; ++column) {
-            // A text once longer than the inline room keeps a heap block, which a copy made
-            // by the callback shares and the next write would copy: start such a cell afresh.
-            if (values[column].Size() > MyString::Storage::INLINE_CAPACITY)
-                values[column] = MyString();
-            FromServerText(Pq::PQgetvalue(result.get(), r, column), values[column]);
-        }
-        if (row(userData, columns, values, names) != 0)
-            return;
-    }
-}
-
 namespace {
+
+// A statement's complete result and what every reading of it starts from: its column and row
+// counts and, when it has rows, the column names converted once.
+struct OpenedResult {
+    // Takes `taken`, null for a statement without rows (no columns, no rows then).
+    explicit OpenedResult(PGresult* taken) : result(taken)
+    {
+        if (!result)
+            return;
+        columns = Pq::PQnfields(result.get());
+        rows = Pq::PQntuples(result.get());
+        if (rows == 0)
+            return;
+        names.reset(new MyString[static_cast<size_t>(columns)]);
+        for (int column = 0; column < columns; ++column)
+            FromServerText(Pq::PQfname(result.get(), column), names[column]);
+    }
+
+    Result result;
+    int columns = 0;
+    int rows = 0;
+    std::unique_ptr<MyString[]> names;
+};
 
 // One row of a complete result; a text beyond ASCII is converted into its column's room.
 class PgResultCells : public DataBase::Cells {
@@ -444,24 +436,41 @@ private:
 
 }  // namespace
 
+void PostgresqlDataBase::ExecuteCb(const MyString& statement, RowFunction_t row, void* userData,
+                                   RowCountFunction_t rowCount)
+{
+    const OpenedResult opened(Query(statement));
+    if (opened.rows == 0)
+        return;
+    if (rowCount != nullptr)
+        rowCount(userData, opened.rows);
+    // The values reused from row to row.
+    const int columns = opened.columns;
+    std::unique_ptr<MyString[]> values(new MyString[static_cast<size_t>(columns)]);
+    for (int r = 0; r < opened.rows; ++r) {
+        for (int column = 0; column < columns; ++column) {
+            // A text once longer than the inline room keeps a heap block, which a copy made
+            // by the callback shares and the next write would copy: start such a cell afresh.
+            if (values[column].Size() > MyString::Storage::INLINE_CAPACITY)
+                values[column] = MyString();
+            FromServerText(Pq::PQgetvalue(opened.result.get(), r, column), values[column]);
+        }
+        if (row(userData, columns, values.get(), opened.names.get()) != 0)
+            return;
+    }
+}
+
 void PostgresqlDataBase::ExecuteRows(const MyString& statement, RowReader& reader)
 {
-    const Result result(Query(statement));
-    if (!result)
+    const OpenedResult opened(Query(statement));
+    if (opened.rows == 0)
         return;
-    const int columns = Pq::PQnfields(result.get());
-    const int count = Pq::PQntuples(result.get());
-    if (count == 0)
-        return;
-    std::unique_ptr<MyString[]> names(new MyString[static_cast<size_t>(columns)]);
-    std::vector<const char*> pointers(static_cast<size_t>(columns));
-    for (int column = 0; column < columns; ++column) {
-        FromServerText(Pq::PQfname(result.get(), column), names[column]);
-        pointers[static_cast<size_t>(column)] = names[column].GetCString();
-    }
-    reader.Columns(static_cast<uint32_t>(columns), pointers.data());
-    PgResultCells cells(result.get(), static_cast<uint32_t>(columns));
-    for (int r = 0; r < count; ++r) {
+    std::vector<const char*> pointers(static_cast<size_t>(opened.columns));
+    for (int column = 0; column < opened.columns; ++column)
+        pointers[static_cast<size_t>(column)] = opened.names[column].GetCString();
+    reader.Columns(static_cast<uint32_t>(opened.columns), pointers.data());
+    PgResultCells cells(opened.result.get(), static_cast<uint32_t>(opened.columns));
+    for (int r = 0; r < opened.rows; ++r) {
         cells.SetRow(r);
         reader.ReadRow(cells);
     }
@@ -469,22 +478,18 @@ void PostgresqlDataBase::ExecuteRows(const MyString& statement, RowReader& reade
 
 MyArray<MyArray<DataBase::result_t>> PostgresqlDataBase::Execute(const MyString& statement)
 {
-    const Result result(Query(statement));
-    if (!result)
+    const OpenedResult opened(Query(statement));
+    if (!opened.result)
         return MyArray<MyArray<result_t>>();
-    PGresult* const data = result.get();
-    const int columns = Pq::PQnfields(data);
-    const int count = Pq::PQntuples(data);
-    // Sized once from the row count; every row exactly from the column count. The names are
-    // converted once and copied into each row.
-    MyArray<MyArray<result_t>> rows(static_cast<uint32_t>(count));
-    std::unique_ptr<MyString[]> names(new MyString[static_cast<size_t>(columns)]);
-    for (int column = 0; column < columns; ++column)
-        FromServerText(Pq::PQfname(data, column), names[column]);
-    for (int r = 0; r < count; ++r) {
-        MyArray<result_t> cells = NewRow(static_cast<uint32_t>(columns));
-        for (int column = 0; column < columns; ++column) {
-            AddCell(cells, [&] { return result_t{names[column], ServerValue(Pq::PQgetvalue(data, r, column))}; });
+    PGresult* const data = opened.result.get();
+    // Sized once from the row count; every row exactly from the column count, each cell with
+    // a copy of its column's name.
+    MyArray<MyArray<result_t>> rows(static_cast<uint32_t>(opened.rows));
+    for (int r = 0; r < opened.rows; ++r) {
+        MyArray<result_t> cells = NewRow(static_cast<uint32_t>(opened.columns));
+        for (int column = 0; column < opened.columns; ++column) {
+            AddCell(cells,
+                    [&] { return result_t{opened.names[column], ServerValue(Pq::PQgetvalue(data, r, column))}; });
         }
         rows.AddElement(cells);
     }

@@ -160,7 +160,9 @@ bool Satisfies(int64_t value, S::CriterionType_t type, int64_t bound)
 // bound, as a hand-written range does, and the server still estimates the pair as a range.
 // The expression is the stored number when the text is at most 18 plain digits; for any other
 // text that reads whole as a number (NumberComparison's long pattern) it is an integer that
-// satisfies every bound (the witness) exactly when the text's value does, else NULL. The
+// satisfies every bound (the witness) exactly when the text's value does, else NULL. An empty
+// text, what every unfilled field and every other table's row on the scan holds, is no number:
+// one comparison tells it apart before either pattern runs on it. The
 // numbers written are the builder's own digits of the parsed bounds. Sets `taken` for the
 // criteria it stands for; nothing (empty text) when fewer than two bounds are integers or no
 // integer satisfies them all (the plain forms then keep their meaning).
@@ -197,9 +199,9 @@ std::string PgIntegerRange(const std::string& e, const MyArray<S::Criterion>& cr
     std::string numberChecks;
     for (const auto& [type, bound] : bounds)
         numberChecks += " AND CAST(" + e + " AS numeric)" + ComparisonOf(type) + Int(bound);
-    const std::string value = "(CASE WHEN " + e + " ~ '^[0-9]+$' AND octet_length(" + e + ") < 19 THEN CAST(" + e +
-                              " AS bigint) WHEN " + e + " ~ '" + kPgNumberPattern + "'" + numberChecks + " THEN " +
-                              Int(witness) + " END)";
+    const std::string value = "(CASE WHEN " + e + " = '' THEN NULL WHEN " + e + " ~ '^[0-9]+$' AND octet_length(" +
+                              e + ") < 19 THEN CAST(" + e + " AS bigint) WHEN " + e + " ~ '" + kPgNumberPattern + "'" +
+                              numberChecks + " THEN " + Int(witness) + " END)";
     std::string condition;
     for (size_t i = 0; i < bounds.size(); ++i) {
         condition += " AND " + value + ComparisonOf(bounds[i].first) + Int(bounds[i].second);

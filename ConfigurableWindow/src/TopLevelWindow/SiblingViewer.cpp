@@ -1,5 +1,7 @@
 #include "ConfigurableWindow/src/TopLevelWindow/SiblingViewer.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -15,6 +17,55 @@
 #include "Utilities/MyException.h"
 
 namespace ConfigurableWindow {
+
+namespace {
+
+// Sorts the indexes of the zero-terminated texts at `starts` in `texts` by strcmp into `order`
+// and returns true when no two texts are equal: their order is then the only one, the one
+// SortingMatrix gives. False (`order` unspecified) when some are equal. Each text's first 16
+// bytes are compared as two numbers, most texts being told apart there without reading them.
+bool SortDistinctTexts(const std::string& texts, const std::vector<size_t>& starts, std::vector<uint32_t>& order)
+{
+    constexpr size_t kHead = 16;
+    struct Key {
+        // Bytes 0 to 7 and 8 to 15, each word big-endian, zero after the text's end.
+        uint64_t high;
+        uint64_t low;
+        uint32_t index;
+        bool shorter;  // the text ends within them
+    };
+    std::vector<Key> keys(starts.size());
+    for (size_t i = 0; i < starts.size(); ++i) {
+        const char* text = texts.data() + starts[i];
+        size_t length = 0;
+        while (length < kHead && text[length] != '\0')
+            ++length;
+        uint64_t head[2] = {0, 0};
+        for (size_t b = 0; b < kHead; ++b)
+            head[b / 8] = head[b / 8] << 8 | (b < length ? static_cast<unsigned char>(text[b]) : 0u);
+        keys[i] = Key{head[0], head[1], static_cast<uint32_t>(i), length < kHead};
+    }
+    // <0, 0, >0 as strcmp of the two texts.
+    const auto compare = [&](const Key& left, const Key& right) {
+        if (left.high != right.high)
+            return left.high < right.high ? -1 : 1;
+        if (left.low != right.low)
+            return left.low < right.low ? -1 : 1;
+        if (left.shorter)
+            return 0;  // both end at the same byte within the head
+        return std::strcmp(texts.data() + starts[left.index] + kHead, texts.data() + starts[right.index] + kHead);
+    };
+    std::sort(keys.begin(), keys.end(), [&](const Key& left, const Key& right) { return compare(left, right) < 0; });
+    for (size_t i = 1; i < keys.size(); ++i)
+        if (compare(keys[i - 1], keys[i]) == 0)
+            return false;
+    order.resize(keys.size());
+    for (size_t i = 0; i < keys.size(); ++i)
+        order[i] = keys[i].index;
+    return true;
+}
+
+}  // namespace
 
 void SiblingViewer::Show(wxWindow* parent, const WindowId& view, const RelationId& relation, bool siblingsOnTable1,
                          const DbId& entry, const Configuration::FieldEntry_t& sortField)
@@ -105,13 +156,18 @@ MyArray<DbId> SiblingViewer::GetSiblings() const
             ordered.AddElement(id);
         return ordered;
     }
-    MyArray<const char*> texts(static_cast<uint32_t>(found.size()));
-    for (size_t start : starts)
-        texts.AddElement(sortTexts.data() + start);
-    const MyArray<uint32_t> order =
-        texts.SortingMatrix([](const char* const& left, const char* const& right) { return std::strcmp(left, right); });
-    for (uint32_t i = 0; i < order.GetSize(); ++i)
-        ordered.AddElement(found[order.GetElement(i)]);
+    std::vector<uint32_t> order;
+    if (!SortDistinctTexts(sortTexts, starts, order)) {
+        // Equal texts keep the order SortingMatrix gives them.
+        MyArray<const char*> texts(static_cast<uint32_t>(found.size()));
+        for (size_t start : starts)
+            texts.AddElement(sortTexts.data() + start);
+        const MyArray<uint32_t> matrix = texts.SortingMatrix(
+            [](const char* const& left, const char* const& right) { return std::strcmp(left, right); });
+        order.assign(&matrix.GetElement(0), &matrix.GetElement(0) + matrix.GetSize());
+    }
+    for (uint32_t i : order)
+        ordered.AddElement(found[i]);
     return ordered;
 }
 

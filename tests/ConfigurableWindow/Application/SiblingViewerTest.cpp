@@ -116,6 +116,27 @@ TEST_F(SiblingViewerTest, SortTextsOrderByTheirBytes)
     EXPECT_EQ(Names(viewer->GetSiblings()), expected);
 }
 
+// All different, the sort texts still order as their bytes do when they differ within their
+// first 16 bytes or after them, end before, at or after the 8th or the 16th, or carry bytes
+// above ASCII at those places.
+TEST_F(SiblingViewerTest, DistinctSortTextsOrderByTheirBytes)
+{
+    const std::vector<const char*> names{
+        "Visite 12x",        "abcdefghijklmnop",   "abcdefghijklmnopq",  "",
+        "abcdefghijklmno",   "abcdefghijklmnoq",   "abcdefghijklmnop\xE9", "abcdefghijklmnopa",
+        "abcdefgh",          "abcdefghi",          "abcdefg",            "abcdefg\xE9",
+        "abcdefghijklmnopqr", "abcdefghijklmnopqs", "abcdefghijklmn\xE9p", "\xE9t\xE9",
+        "Z",                 "a",                  "Visite 2",           "Visite 100",
+    };
+    Siblings(names);
+    SiblingViewer* viewer = Show(records.consultation);
+    ASSERT_NE(viewer, nullptr);
+    std::vector<std::string> expected(names.begin(), names.end());
+    std::sort(expected.begin(), expected.end());
+    ASSERT_EQ(std::adjacent_find(expected.begin(), expected.end()), expected.end());
+    EXPECT_EQ(Names(viewer->GetSiblings()), expected);
+}
+
 TEST_F(SiblingViewerTest, ARecordThatLeftTheListGoesToAnEnd)
 {
     const std::vector<DbId> ids = Siblings({"A", "B", "C", "D"});
