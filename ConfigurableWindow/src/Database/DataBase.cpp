@@ -32,6 +32,13 @@ const char* const* DataBase::Cells::GetTexts() const
     return m_texts.data();
 }
 
+bool DataBase::Cells::GetInteger(uint32_t column, int64_t& value) const
+{
+    uint32_t length = 0;
+    const char* text = GetText(column, length);
+    return ReadInteger(text, length, value);
+}
+
 void DataBase::RowReader::Row(uint32_t, const char* const*) {}
 
 void DataBase::RowReader::ReadRow(const Cells& cells)
@@ -51,12 +58,6 @@ public:
         const MyString& value = m_row.GetElement(column).value;
         length = static_cast<uint32_t>(std::strlen(value.GetCString()));
         return value.GetCString();
-    }
-    bool GetInteger(uint32_t column, int64_t& value) const override
-    {
-        uint32_t length = 0;
-        const char* text = GetText(column, length);
-        return DataBase::ReadInteger(text, length, value);
     }
 
 private:

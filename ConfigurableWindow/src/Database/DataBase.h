@@ -62,8 +62,9 @@ public:
         virtual const char* GetText(uint32_t column, uint32_t& length) const = 0;
         // True with the value when that text reads whole as a 64-bit decimal integer (as
         // std::from_chars reads one: an optional minus, digits), without making the text
-        // when the engine holds an integer; false, `value` untouched, otherwise.
-        virtual bool GetInteger(uint32_t column, int64_t& value) const = 0;
+        // when the engine holds an integer; false, `value` untouched, otherwise. This one
+        // reads GetText's text.
+        virtual bool GetInteger(uint32_t column, int64_t& value) const;
         // Every cell's text at once, as RowReader's text form takes them.
         const char* const* GetTexts() const;
 

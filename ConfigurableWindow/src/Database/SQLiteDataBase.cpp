@@ -502,9 +502,7 @@ public:
             value = sqlite3_value_int64(cell);
             return true;
         }
-        uint32_t length = 0;
-        const char* text = GetText(column, length);
-        return DataBase::ReadInteger(text, length, value);
+        return Cells::GetInteger(column, value);
     }
 
 private:

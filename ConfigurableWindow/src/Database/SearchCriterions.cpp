@@ -10,8 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "Utilities/MyDate.h"
-#include "Utilities/MyHour.h"
 #include "Utilities/Translation.h"
 
 namespace ConfigurableWindow {
@@ -317,8 +315,46 @@ SearchCriterions::Labels_t SearchCriterions::ReadValueLabels(const MyArray<Confi
     return all;
 }
 
+namespace {
+
+// `Value` (a MyDate or a MyHour) of stored `text`, unless `unreadable` already holds the text.
+template <class Value>
+bool ReadTemporal(std::unordered_set<std::string>& unreadable, const MyString& text, Value& value)
+{
+    value = Value();
+    std::string key(text.GetCString(), text.Size());
+    if (unreadable.count(key) != 0)
+        return false;
+    try {
+        value = Value::GetFromDbString(text, SQLITE_STATEMENT);
+        return true;
+    } catch (const typename Value::InvalidFormat&) {
+        unreadable.insert(std::move(key));
+        return false;
+    }
+}
+
+}  // namespace
+
+bool SearchCriterions::StoredTemporals::ReadDate(const MyString& text, MyDate& date)
+{
+    return ReadTemporal(unreadableDates, text, date);
+}
+
+bool SearchCriterions::StoredTemporals::ReadHour(const MyString& text, MyHour& hour)
+{
+    return ReadTemporal(unreadableHours, text, hour);
+}
+
 MyString SearchCriterions::GetDisplayableField(const MyArray<MyString>& row, uint32_t column, const FieldType& type,
                                                const Labels_t& labels)
+{
+    StoredTemporals temporals;
+    return GetDisplayableField(row, column, type, labels, temporals);
+}
+
+MyString SearchCriterions::GetDisplayableField(const MyArray<MyString>& row, uint32_t column, const FieldType& type,
+                                               const Labels_t& labels, StoredTemporals& temporals)
 {
     using C = Configuration;
     const MyString& value = row.GetElement(column + 1);
@@ -343,17 +379,15 @@ MyString SearchCriterions::GetDisplayableField(const MyArray<MyString>& row, uin
         const auto* label = columnLabels->value.Find(ExtractID(value));
         return label != nullptr ? label->value : MyString();
     }
-    // A stored date or hour that does not read (a script's, an import's, a peer's) shows as it
-    // is stored, logged by the exception's own line: a list or an export never stops on it.
-    try {
-        if (type == C::DateFieldType || type == C::OptionalDateFieldType)
-            return MyDate::GetFromDbString(value, SQLITE_STATEMENT).ToString();
-        if (type == C::TimeFieldType)
-            return MyHour::GetFromDbString(value, SQLITE_STATEMENT).ToString(false);
-    } catch (const MyDate::InvalidFormat&) {
-        return value;
-    } catch (const MyHour::InvalidFormat&) {
-        return value;
+    // A stored date or hour that does not read shows as it is stored: a list or an export never
+    // stops on it.
+    if (type == C::DateFieldType || type == C::OptionalDateFieldType) {
+        MyDate date;
+        return temporals.ReadDate(value, date) ? date.ToString() : value;
+    }
+    if (type == C::TimeFieldType) {
+        MyHour hour;
+        return temporals.ReadHour(value, hour) ? hour.ToString(false) : value;
     }
     return C::GetStringValueFromDbValue(value, type, 0);
 }

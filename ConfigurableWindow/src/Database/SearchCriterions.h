@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <unordered_set>
 
 #include "ConfigurableWindow/src/Configuration/Configuration.h"
 #include "ConfigurableWindow/src/Database/DataBase.h"
@@ -9,8 +11,10 @@
 #include "Utilities/ConfigurationIds.h"
 #include "Utilities/DbId.h"
 #include "Utilities/MyArray.h"
+#include "Utilities/MyDate.h"
 #include "Utilities/MyDictionary.h"
 #include "Utilities/MyException.h"
+#include "Utilities/MyHour.h"
 #include "Utilities/MyString.h"
 #include "Utilities/RelationPath.h"
 
@@ -178,12 +182,31 @@ public:
 
     // Labels of linked records: per result column, per record identity.
     using Labels_t = MyDictionary<uint32_t, MyDictionary<DbId, MyString>>;
+    // Reads the stored dates and hours of result rows. A text that does not read (a script's,
+    // an import's, a peer's) is logged by its exception's line the first time only, then known
+    // unreadable without being read again: a result list, which reads a cell at every paint and
+    // every sort, holds one for its life; an export holds one for its pass. Holds one entry per
+    // distinct unreadable text. Not shared between threads.
+    class StoredTemporals {
+    public:
+        // The date (hour) of stored `text`; false for a text that does not read, `date` (`hour`)
+        // then the empty one, as an empty text reads.
+        bool ReadDate(const MyString& text, MyDate& date);
+        bool ReadHour(const MyString& text, MyHour& hour);
+
+    private:
+        std::unordered_set<std::string> unreadableDates;
+        std::unordered_set<std::string> unreadableHours;
+    };
     // The display text of result `column` (0 for the first) of `row` by field type; a date or
-    // hour that does not read is given as stored. A column past the row's end raises
+    // hour that does not read is given as stored, read through `temporals` (the first form
+    // reads through its own, each call a pass of its own). A column past the row's end raises
     // MyArray's InvalidParameter; a type without its own rule goes to the configuration
     // model's converter of database values and fails as it does.
     static MyString GetDisplayableField(const MyArray<MyString>& row, uint32_t column, const FieldType& type,
                                         const Labels_t& labels);
+    static MyString GetDisplayableField(const MyArray<MyString>& row, uint32_t column, const FieldType& type,
+                                        const Labels_t& labels, StoredTemporals& temporals);
     // The labels of every value-list ("Table") field of `fields`, keyed by the field's index,
     // read from the value lists now. A value id met twice raises MyDictionary's Insert error.
     static Labels_t ReadValueLabels(const MyArray<Configuration::FieldEntry_t>& fields);

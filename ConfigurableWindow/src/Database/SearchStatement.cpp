@@ -17,6 +17,7 @@
 #include <climits>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ConfigurableWindow/src/Configuration/TableRelation.h"
@@ -663,6 +664,21 @@ protected:
     // Part 0 the backup version, 1 the client id, 2 the client entry id, 3 the local id: the
     // order of the identity text.
     uint32_t PartSlot(uint32_t part) const { return part == 3 ? columns : columns + 1 + part; }
+    // Appends "bv|cid|ceid|localId" to `text`, each part as `piece(position)` gives its text (a
+    // std::string_view); false, at the first part the statement does not give, otherwise.
+    template <class Piece>
+    bool JoinParts(std::string& text, Piece piece) const
+    {
+        for (uint32_t part = 0; part < 4; ++part) {
+            const uint32_t at = positions[PartSlot(part)];
+            if (at == kMissing)
+                return false;
+            if (part > 0)
+                text += '|';
+            text += piece(at);
+        }
+        return true;
+    }
 
     uint32_t columns;
     std::vector<uint32_t> positions;
@@ -706,14 +722,8 @@ private:
     MyString JoinedIdentity(const char* const* values) const
     {
         std::string text;
-        for (uint32_t part = 0; part < 4; ++part) {
-            const uint32_t at = positions[PartSlot(part)];
-            if (at == kMissing)
-                return MyString();
-            if (part > 0)
-                text += '|';
-            text += values[at];
-        }
+        if (!JoinParts(text, [values](uint32_t at) { return std::string_view(values[at]); }))
+            return MyString();
         return MyString::OfBytes(text.data(), static_cast<uint32_t>(text.size()));
     }
 
@@ -749,17 +759,12 @@ public:
         // Anything else is read from the text the joined statement would give, so that it is
         // refused or read exactly as there.
         std::string text;
-        for (uint32_t part = 0; part < 4; ++part) {
-            const uint32_t at = positions[PartSlot(part)];
-            if (at == kMissing)
-                return ExtractID(MyString());
+        const bool joined = JoinParts(text, [this](uint32_t at) {
             uint32_t length = 0;
             const char* piece = cells->GetText(at, length);
-            if (part > 0)
-                text += '|';
-            text.append(piece, length);
-        }
-        return ExtractID(MyString::OfBytes(text.data(), static_cast<uint32_t>(text.size())));
+            return std::string_view(piece, length);
+        });
+        return ExtractID(joined ? MyString::OfBytes(text.data(), static_cast<uint32_t>(text.size())) : MyString());
     }
 
     // The result column at `position` (1 for the first) in the engine's row; kMissing for one

@@ -11,6 +11,7 @@
 #include "Utilities/Buffer.h"
 #include "Utilities/ConfigurationIds.h"
 #include "Utilities/DbId.h"
+#include "Utilities/Int32.h"
 #include "Utilities/MyArray.h"
 #include "Utilities/MyHashTable.h"
 #include "Utilities/MyString.h"
@@ -214,6 +215,22 @@ protected:
     virtual void LoadConfiguration(const Buffer& buffer);
     // The common record in the current form followed by the kind's block (capacity 100).
     virtual Buffer SaveConfiguration();
+    // Writes the element's row `row` whole through its facade `Access` (FacadeAccess::WriteRow,
+    // which does not read the row first): the placement (window entry, parent sizer, display
+    // order) and SaveConfiguration here, the kind's own columns by `fill(Access&)`, which must
+    // set every one of them. Returns the row's id; raises what WriteRow raises.
+    template <class Access, class Fill>
+    DbId WriteElementRow(const DbId& row, const DbId& parentSizer, const DbId& windowEntry, uint32_t displayOrder,
+                         Fill fill)
+    {
+        return Access::WriteRow(row, [&](Access& access) {
+            access.SetWindowEntryID(windowEntry);
+            access.SetParentGUISizerID(parentSizer);
+            fill(access);
+            access.SetDisplayOrder(Int32(static_cast<int32_t>(displayOrder)));
+            access.SetDisplayData(SaveConfiguration());
+        });
+    }
     virtual MyString GetDefaultName() = 0;
 
 public:

@@ -360,14 +360,9 @@ void SizerElement::OnAddSizer(SizerType type)
 DbId SizerElement::SaveConfigToDb(const DbId& row, const DbId& parentSizer, const DbId& windowEntry,
                                   uint32_t displayOrder)
 {
-    // Every column of the row is set here: the row is written without being read first.
-    return ConfigurableWindowGUISizerAccess::WriteRow(row, [&](ConfigurableWindowGUISizerAccess& access) {
-        access.SetWindowEntryID(windowEntry);
-        access.SetSizerType(sizerType);
-        access.SetParentGUISizerID(parentSizer);
-        access.SetDisplayOrder(Int32(static_cast<int32_t>(displayOrder)));
-        access.SetDisplayData(SaveConfiguration());
-    });
+    return WriteElementRow<ConfigurableWindowGUISizerAccess>(
+        row, parentSizer, windowEntry, displayOrder,
+        [&](ConfigurableWindowGUISizerAccess& access) { access.SetSizerType(sizerType); });
 }
 
 void SizerElement::MarkNodeForDeletion()

@@ -54,6 +54,9 @@ private:
 // Byte strings of a file.
 std::string ReadFileBytes(const std::filesystem::path& file);
 void WriteFileBytes(const std::filesystem::path& file, const std::string& bytes);
+// How often `part` (not empty) stands in `text`, without overlaps: the lines of a log that
+// name one value, for example.
+size_t CountOccurrences(const std::string& text, const std::string& part);
 
 // The statements SQLite runs, as the connections of this process see them: every connection
 // opened after the first Start() reports each statement it begins (prepared ones with their

@@ -397,9 +397,7 @@ public:
             return;
         }
         std::string key;
-        for (uint32_t column : columns) {
-            key.append(reinterpret_cast<const char*>(&column), sizeof column);
-        }
+        AppendColumnsKey(key, columns);
         uint32_t& statementId = columnsStatementIds.try_emplace(key, NO_STATEMENT).first->second;
         const MyArray<MyString> row = LoadRowTexts(id, columns, statementId);
         Values_t values;
@@ -1194,12 +1192,29 @@ private:
         return number;
     }
 
+    // A statement map's key for a list of columns: their indices' bytes.
+    static void AppendColumnsKey(std::string& key, const std::vector<uint32_t>& columns)
+    {
+        for (uint32_t column : columns) {
+            key.append(reinterpret_cast<const char*>(&column), sizeof column);
+        }
+    }
+
+    // "UPDATE <table> SET <c> = ?, ... WHERE <id column> = ?".
+    MyString UpdateText(const std::vector<uint32_t>& columns) const
+    {
+        MyString statement("UPDATE %s SET ", description->tableName.GetCString());
+        for (size_t i = 0; i < columns.size(); ++i) {
+            statement.Append(i == 0 ? "%s = ?" : ", %s = ?", description->columns.GetElement(columns[i]).name.GetCString());
+        }
+        statement.Append(" WHERE %s = ?", idColumnName.GetCString());
+        return statement;
+    }
+
     uint32_t FindOrCreateUpdateStatement(const std::vector<uint32_t>& changed)
     {
         std::string key;
-        for (uint32_t column : changed) {
-            key.append(reinterpret_cast<const char*>(&column), sizeof column);
-        }
+        AppendColumnsKey(key, changed);
         const auto found = updateStatementIds.find(key);
         if (found != updateStatementIds.end()) {
             return found->second;
@@ -1211,12 +1226,7 @@ private:
             }
             updateStatementIds.clear();
         }
-        MyString statement("UPDATE %s SET ", description->tableName.GetCString());
-        for (size_t i = 0; i < changed.size(); ++i) {
-            statement.Append(i == 0 ? "%s = ?" : ", %s = ?", description->columns.GetElement(changed[i]).name.GetCString());
-        }
-        statement.Append(" WHERE %s = ?", idColumnName.GetCString());
-        const uint32_t number = database->CreatePreparedStatement(statement);
+        const uint32_t number = database->CreatePreparedStatement(UpdateText(changed));
         updateStatementIds.emplace(key, number);
         return number;
     }
@@ -1274,19 +1284,12 @@ private:
         const std::vector<uint32_t>* match;
         int32_t localId;
     };
-    // The written columns, the row's id, then the matched columns.
+    // The written columns and the row's id as an UPDATE's, then the matched columns.
     static void FillOverwrite(const MyArray<Arg_t>& arguments, const OverwriteArguments_t& data)
     {
+        FillWrite(arguments, WriteArguments_t{data.table, data.values, data.columns, &data.localId});
         const std::vector<uint32_t>& columns = *data.columns;
         const std::vector<uint32_t>& match = *data.match;
-        for (size_t i = 0; i < columns.size(); ++i) {
-            data.table->GetDbArgument(columns[i], *data.values, arguments.GetElement(static_cast<uint32_t>(i)),
-                                      data.table->storage[i]);
-        }
-        const Arg_t& argument = arguments.GetElement(static_cast<uint32_t>(columns.size()));
-        argument.type = 2;
-        argument.data = &data.localId;
-        argument.length = sizeof(int32_t);
         for (size_t i = 0; i < match.size(); ++i) {
             data.table->GetDbArgument(match[i], *data.values,
                                       arguments.GetElement(static_cast<uint32_t>(columns.size() + 1 + i)),
@@ -1299,23 +1302,16 @@ private:
     {
         std::string key;
         for (const std::vector<uint32_t>* list : {&columns, &match}) {
-            for (uint32_t column : *list) {
-                key.append(reinterpret_cast<const char*>(&column), sizeof column);
-            }
+            AppendColumnsKey(key, *list);
             key.push_back('|');
         }
         const auto found = overwriteStatementIds.find(key);
         if (found != overwriteStatementIds.end()) {
             return found->second;
         }
-        const auto name = [this](uint32_t column) { return description->columns.GetElement(column).name.GetCString(); };
-        MyString statement("UPDATE %s SET ", description->tableName.GetCString());
-        for (size_t i = 0; i < columns.size(); ++i) {
-            statement.Append(i == 0 ? "%s = ?" : ", %s = ?", name(columns[i]));
-        }
-        statement.Append(" WHERE %s = ?", idColumnName.GetCString());
+        MyString statement = UpdateText(columns);
         for (uint32_t column : match) {
-            statement.Append(" AND %s = ?", name(column));
+            statement.Append(" AND %s = ?", description->columns.GetElement(column).name.GetCString());
         }
         const uint32_t number = database->CreatePreparedStatement(statement);
         overwriteStatementIds.emplace(key, number);
@@ -1342,7 +1338,7 @@ private:
     // Every column in description order, and the full-row read of LoadFromDb.
     std::vector<uint32_t> allColumns;
     uint32_t loadStatementId = NO_STATEMENT;
-    // ReadColumns' statements, by their columns (as FindOrCreateUpdateStatement keys them).
+    // ReadColumns' statements, by their columns (AppendColumnsKey).
     std::unordered_map<std::string, uint32_t> columnsStatementIds;
     std::unordered_map<std::string, uint32_t> updateStatementIds;
     // OverwriteStatement's statements, by their two column lists.

@@ -343,58 +343,65 @@ def write_marked_declarations(w, d):
 IDENTITY_COLUMNS = ("DbSyncFKBackupVersion", "DbSyncFKClientUniqueId", "DbSyncFKClientEntryId")
 
 
-def write_identity_declaration(w, d):
-    if not d.synchronised:
-        return
-    w("    // The synchronised identity of stored row `id` (its three DbSyncFK columns): a row")
-    w("    // object's current values when one holds the row, else one SELECT of those columns.")
-    w("    // Raises as a row object on `id` would (see the constructor).")
-    w("    static void ReadDbSyncFK(const DbId& id, const MyString& dbPath, %s);"
-      % ", ".join("%s& %s" % (d.by_name[n].cpp, n) for n in IDENTITY_COLUMNS))
-
-
-def write_identity_definition(w, d, C):
-    if not d.synchronised:
-        return
-    columns = [d.by_name[n] for n in IDENTITY_COLUMNS]
-    w.function("void %s::ReadDbSyncFK(const DbId& id, const MyString& dbPath, %s)"
-               % (C, ", ".join("%s& %s" % (c.cpp, c.name) for c in columns)),
-               "static const std::vector<uint32_t> columns{%s};" % ", ".join(str(c.index) for c in columns),
-               "GetTable(dbPath).ReadColumns(id, columns, [&](const Values_t& values) {",
-               *["    %s = values.%s;" % (c.name, c.name) for c in columns],
-               "});")
-
-
 def overwrite_columns(d):
     """The columns a write over a stored row names: the data columns the facade reaches, then
     the locally-modified mark."""
     return [c for c in marked_columns(d) if not c.cache_only] + [d.by_name["DbSyncLocallyModified"]]
 
 
-def write_overwrite_declaration(w, d):
-    if not d.synchronised:
-        return
-    w("    // The new row of this object written over stored row `id` without reading it first: its")
-    w("    // data columns and DbSyncLocallyModified, where the row is not locally deleted and holds")
-    w("    // this object's DbSyncFK values. False, nothing written, when the row is held by a row")
-    w("    // object or has pending changes, or no row matches (go through a row object on `id`")
-    w("    // then). A written row sends one kind 1 record, every data column flagged, to the class")
-    w("    // callbacks unless suppressed; this object stays on its new row.")
-    w("    bool WriteOverStored(const DbId& id);")
+def index_list(name, columns):
+    """A function-local list of column indices, built once."""
+    return "static const std::vector<uint32_t> %s{%s};" % (name, ", ".join(str(c.index) for c in columns))
 
 
-def write_overwrite_definition(w, d, C):
+def row_identity_members(d):
+    """The members of a synchronised table that reach a stored row by its synchronised identity,
+    each as (contract comment lines, whether static, return type, signature without the class,
+    body lines); none for other tables. The header and the source both come from here."""
     if not d.synchronised:
-        return
-    columns = overwrite_columns(d)
+        return []
+    identity = [d.by_name[n] for n in IDENTITY_COLUMNS]
+    written = overwrite_columns(d)
     match = [d.by_name[n] for n in ("DbSyncLocallyDeleted",) + IDENTITY_COLUMNS]
-    flags = ["record.%sModified = true;" % c.name for c in columns[:-1] if d.change_flags]
-    w.function("bool %s::WriteOverStored(const DbId& id)" % C,
-               "static const std::vector<uint32_t> columns{%s};" % ", ".join(str(c.index) for c in columns),
-               "static const std::vector<uint32_t> match{%s};" % ", ".join(str(c.index) for c in match),
-               "CallbackData_t record;",
-               *flags,
-               "return table->OverwriteStoredLocked(accessor_id, suppressCallbacks, id, columns, match, record);")
+    flags = ["record.%sModified = true;" % c.name for c in written[:-1] if d.change_flags]
+    read = (
+        ["The synchronised identity of stored row `id` (its three DbSyncFK columns): a row",
+         "object's current values when one holds the row, else one SELECT of those columns.",
+         "Raises as a row object on `id` would (see the constructor)."],
+        True, "void",
+        "ReadDbSyncFK(const DbId& id, const MyString& dbPath, %s)"
+        % ", ".join("%s& %s" % (c.cpp, c.name) for c in identity),
+        [index_list("columns", identity),
+         "GetTable(dbPath).ReadColumns(id, columns, [&](const Values_t& values) {",
+         *["    %s = values.%s;" % (c.name, c.name) for c in identity],
+         "});"])
+    overwrite = (
+        ["The new row of this object written over stored row `id` without reading it first: its",
+         "data columns and DbSyncLocallyModified, where the row is not locally deleted and holds",
+         "this object's DbSyncFK values. False, nothing written, when the row is held by a row",
+         "object or has pending changes, or no row matches (go through a row object on `id`",
+         "then). A written row sends one kind 1 record, every data column flagged, to the class",
+         "callbacks unless suppressed; this object stays on its new row."],
+        False, "bool",
+        "WriteOverStored(const DbId& id)",
+        [index_list("columns", written),
+         index_list("match", match),
+         "CallbackData_t record;",
+         *flags,
+         "return table->OverwriteStoredLocked(accessor_id, suppressCallbacks, id, columns, match, record);"])
+    return [read, overwrite]
+
+
+def write_row_identity_declarations(w, d):
+    for comment, static, result, signature, _ in row_identity_members(d):
+        for line in comment:
+            w("    // " + line)
+        w("    %s%s %s;" % ("static " if static else "", result, signature))
+
+
+def write_row_identity_definitions(w, d, C):
+    for _, _, result, signature, body in row_identity_members(d):
+        w.function("%s %s::%s" % (result, C, signature), *body)
 
 
 def change_flag(d, c):
@@ -523,8 +530,7 @@ def write_header(d):
     w("    // id, the setter and this object's default for new rows.")
     write_column_declarations(w, d.setter_columns(), "dbPath")
     write_marked_declarations(w, d)
-    write_identity_declaration(w, d)
-    write_overwrite_declaration(w, d)
+    write_row_identity_declarations(w, d)
     w()
     w("    // Inserts a new row when `insertNew` (a new row stays new otherwise); writes the changed")
     w("    // columns of a stored row.")
@@ -704,8 +710,7 @@ def write_source(d):
         w.function("void %s::SetDefault%s(const %s& value)" % (C, c.name, c.cpp),
                    "table->SetDefaultColumn(accessor_id, &Values_t::%s, value);" % c.name)
     write_marked_definitions(w, d, C)
-    write_identity_definition(w, d, C)
-    write_overwrite_definition(w, d, C)
+    write_row_identity_definitions(w, d, C)
     w.function("void %s::Save(bool insertNew)" % C,
                "table->SaveLocked(accessor_id, suppressCallbacks, insertNew);")
     w.function("void %s::Remove()" % C,

@@ -37,19 +37,15 @@ NormalGuiElement::NormalGuiElement(SelectedEntryWindow* window, ViewConfigurator
 DbId NormalGuiElement::SaveConfigToDb(const DbId& row, const DbId& parentSizer, const DbId& windowEntry,
                                       uint32_t displayOrder)
 {
-    // Every column of the row is set here: the row is written without being read first.
-    return ConfigurableWindowGUIEntryAccess::WriteRow(row, [&](ConfigurableWindowGUIEntryAccess& access) {
-        access.SetWindowEntryID(windowEntry);
-        access.SetParentGUISizerID(parentSizer);
-        access.SetFieldRelationPath(field.path);
-        access.SetFieldTableId(field.tableId);
-        access.SetFieldSubTableId(field.subTableId);
-        access.SetFieldSubTableIndex(field.subTableIndex);
-        access.SetFieldType(field.type);
-        access.SetNormalEntryType(definitionRow.NormalEntryType);
-        access.SetDisplayOrder(Int32(static_cast<int32_t>(displayOrder)));
-        access.SetDisplayData(SaveConfiguration());
-    });
+    return WriteElementRow<ConfigurableWindowGUIEntryAccess>(
+        row, parentSizer, windowEntry, displayOrder, [&](ConfigurableWindowGUIEntryAccess& access) {
+            access.SetFieldRelationPath(field.path);
+            access.SetFieldTableId(field.tableId);
+            access.SetFieldSubTableId(field.subTableId);
+            access.SetFieldSubTableIndex(field.subTableIndex);
+            access.SetFieldType(field.type);
+            access.SetNormalEntryType(definitionRow.NormalEntryType);
+        });
 }
 
 void NormalGuiElement::MarkNodeForDeletion()

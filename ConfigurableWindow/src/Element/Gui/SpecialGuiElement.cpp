@@ -25,14 +25,9 @@ SpecialGuiElement::SpecialGuiElement(SelectedEntryWindow* window, ViewConfigurat
 DbId SpecialGuiElement::SaveConfigToDb(const DbId& row, const DbId& parentSizer, const DbId& windowEntry,
                                        uint32_t displayOrder)
 {
-    // Every column of the row is set here: the row is written without being read first.
-    return ConfigurableWindowGUISpecialEntryAccess::WriteRow(row, [&](ConfigurableWindowGUISpecialEntryAccess& access) {
-        access.SetWindowEntryID(windowEntry);
-        access.SetSpecialEntryType(specialEntryType);
-        access.SetParentGUISizerID(parentSizer);
-        access.SetDisplayOrder(Int32(static_cast<int32_t>(displayOrder)));
-        access.SetDisplayData(SaveConfiguration());
-    });
+    return WriteElementRow<ConfigurableWindowGUISpecialEntryAccess>(
+        row, parentSizer, windowEntry, displayOrder,
+        [&](ConfigurableWindowGUISpecialEntryAccess& access) { access.SetSpecialEntryType(specialEntryType); });
 }
 
 void SpecialGuiElement::MarkNodeForDeletion()

@@ -27,16 +27,12 @@ TableLinkElement::TableLinkElement(SelectedEntryWindow* window, ViewConfigurator
 DbId TableLinkElement::SaveConfigToDb(const DbId& row, const DbId& parentSizer, const DbId& windowEntry,
                                       uint32_t displayOrder)
 {
-    // Every column of the row is set here: the row is written without being read first.
-    return ConfigurableWindowTableLinkEntryAccess::WriteRow(row, [&](ConfigurableWindowTableLinkEntryAccess& access) {
-        access.SetParentGUISizerID(parentSizer);
-        access.SetWindowEntryID(windowEntry);
-        access.SetTableLinkEntryType(tableLinkEntryType);
-        access.SetFieldRelationPath(GetHandledRelationPath());
-        access.SetFieldRelationId(relationId);
-        access.SetDisplayData(SaveConfiguration());
-        access.SetDisplayOrder(Int32(static_cast<int32_t>(displayOrder)));
-    });
+    return WriteElementRow<ConfigurableWindowTableLinkEntryAccess>(
+        row, parentSizer, windowEntry, displayOrder, [&](ConfigurableWindowTableLinkEntryAccess& access) {
+            access.SetTableLinkEntryType(tableLinkEntryType);
+            access.SetFieldRelationPath(GetHandledRelationPath());
+            access.SetFieldRelationId(relationId);
+        });
 }
 
 void TableLinkElement::MarkNodeForDeletion()

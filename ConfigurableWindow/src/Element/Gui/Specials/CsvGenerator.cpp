@@ -165,6 +165,7 @@ MyString CsvGenerator::QuoteValue(const MyString& text)
 MyString CsvGenerator::BuildText(const MyArray<bool>& ticked, const MyArray<MyArray<MyString>>& rows) const
 {
     const SearchCriterions::Labels_t labels = SearchCriterions::ReadValueLabels(fields.fields);
+    SearchCriterions::StoredTemporals temporals;
     MyArray<uint32_t> shown(fields.fields.GetSize() + 1);
     for (uint32_t i = 0; i < fields.fields.GetSize() && i < ticked.GetSize(); ++i)
         if (ticked.GetElement(i))
@@ -184,7 +185,8 @@ MyString CsvGenerator::BuildText(const MyArray<bool>& ticked, const MyArray<MyAr
             const uint32_t i = shown.GetElement(k);
             if (k > 0)
                 text << ';';
-            AppendCsvCell(text, SearchCriterions::GetDisplayableField(row, i, fields.fields.GetElement(i).type, labels));
+            AppendCsvCell(text,
+                          SearchCriterions::GetDisplayableField(row, i, fields.fields.GetElement(i).type, labels, temporals));
         }
     }
     return text;

@@ -55,23 +55,17 @@ int CompareNumbers(const MyString& a, const MyString& b)
 }
 
 // The sort key of a stored date or hour (the order of their Compare); an unreadable text (a
-// script's, an import's, a peer's) counts as the empty one, which the exception's own log line
-// records.
-int64_t TemporalKey(const MyString& text, bool date)
+// script's, an import's, a peer's) counts as the empty one.
+int64_t TemporalKey(const MyString& text, bool date, SearchCriterions::StoredTemporals& temporals)
 {
-    const auto key = [date](const MyString& value) -> int64_t {
-        if (date) {
-            const MyDate read = MyDate::GetFromDbString(value, SQLITE_STATEMENT);
-            return int64_t(read.GetYear()) * 10000 + read.GetMonth() * 100 + read.GetDay();
-        }
-        const MyHour read = MyHour::GetFromDbString(value, SQLITE_STATEMENT);
-        return int64_t(read.GetHour()) * 10000 + read.GetMinute() * 100 + read.GetSecond();
-    };
-    try {
-        return key(text);
-    } catch (const MyException&) {
-        return key(MyString());
+    if (date) {
+        MyDate read;
+        temporals.ReadDate(text, read);
+        return int64_t(read.GetYear()) * 10000 + read.GetMonth() * 100 + read.GetDay();
     }
+    MyHour read;
+    temporals.ReadHour(text, read);
+    return int64_t(read.GetHour()) * 10000 + read.GetMinute() * 100 + read.GetSecond();
 }
 
 }  // namespace
@@ -147,7 +141,7 @@ wxString ListResultBaseElement::OnGetItemText(long item, long column) const
     const MyArray<MyString>& row = GetElementByListIndex(item);
     return wxString(SearchCriterions::GetDisplayableField(row, static_cast<uint32_t>(column),
                                                           parameters.columns.fields.GetElement(column).type,
-                                                          tableValueLabels));
+                                                          tableValueLabels, storedTemporals));
 }
 
 // --- sorting --------------------------------------------------------------------------------------
@@ -187,7 +181,7 @@ void ListResultBaseElement::PerformSort()
         if (date || t == C::TimeFieldType) {
             keys.reserve(rows.size());
             for (uint32_t row : rows)
-                keys.push_back(TemporalKey(results.GetElement(row).GetElement(sortColumn + 1), date));
+                keys.push_back(TemporalKey(results.GetElement(row).GetElement(sortColumn + 1), date, storedTemporals));
         }
     }
     std::sort(rows.begin(), rows.end(), [this, &keys](uint32_t a, uint32_t b) { return Compare(a, b, keys) < 0; });

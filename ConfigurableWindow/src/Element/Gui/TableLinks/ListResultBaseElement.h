@@ -105,6 +105,9 @@ private:
     bool menuOnlyWithRelation;
     SearchCriterions::Labels_t tableValueLabels;
     bool withCheckBoxes;
+    // The list's reads of stored dates and hours, by its paints and its sorts alike: each
+    // unreadable text logged once for the list's life.
+    mutable SearchCriterions::StoredTemporals storedTemporals;
 };
 
 }  // namespace ConfigurableWindow

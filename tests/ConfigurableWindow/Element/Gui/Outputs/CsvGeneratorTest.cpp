@@ -193,6 +193,29 @@ TEST_F(CsvGeneratorTest, AValueAddedToTheListAfterOpeningIsLabelledAtExport)
     EXPECT_EQ(ReadWhole(folder + "/out.csv"), "\"Sexe\"\n\"Inconnu\"");
 }
 
+// A peer's date and hour that no reader reads, in two rows of the list: each export writes them
+// as stored and logs each bad text once, however many cells hold it.
+TEST_F(CsvGeneratorTest, AnUnreadableDateOrHourIsWrittenAsStoredAndLoggedOncePerExport)
+{
+    CW::CsvGenerator* element = OpenWith(CsvSection(CsvFields({entrytest::kDate, entrytest::kHour})));
+    ASSERT_NE(element, nullptr);
+    MyArray<MyArray<MyString>> rows;
+    rows.AddElement(CsvRow({"1", "pas une date", "midi"}));
+    rows.AddElement(CsvRow({"2", "2024-06-01", "18:00:00"}));
+    rows.AddElement(CsvRow({"3", "pas une date", "midi"}));
+    element->OnListResultRefreshed(rows);
+    const std::string path = folder + "/out.csv";
+    for (size_t pass = 1; pass <= 2; ++pass) {
+        SCOPED_TRACE(pass);
+        ExportTo(*element, path);
+        EXPECT_EQ(ReadWhole(path), "\"Date\";\"Heure\"\n\"pas une date\";\"midi\"\n\"01-06-2024\";\"18h00\"\n"
+                                   "\"pas une date\";\"midi\"");
+        const std::string logged = ReadFileBytes(DataDir() / "exceptions.log");
+        for (const char* text : {"invalid format : pas une date", "invalid format : midi"})
+            EXPECT_EQ(CountOccurrences(logged, text), pass) << text << "\n" << logged;
+    }
+}
+
 TEST_F(CsvGeneratorTest, NothingTickedShowsTheMessageAndNoFileDialog)
 {
     const struct {

@@ -360,8 +360,8 @@ TEST_F(SearchResultTest, RefusedSearchAsksTheInstalledQuestion)
 // Dates and hours that a synchronising peer wrote as texts no date or hour reads, in a search
 // window's result list sorted by them: the search is run with the window's button, the hour
 // column's header is clicked, both with the real pointer. The bad texts sort as empty ones,
-// the others in order, the bad texts show as stored; each is logged; no exception reaches a
-// box.
+// the others in order, the bad texts show as stored; each is logged once; no exception
+// reaches a box.
 TEST_F(SearchResultTest, AnUnreadableDateOrHourFromAPeerSortsAsEmptyInTheSearchWindow)
 {
     using entrytest::kDate;
@@ -406,9 +406,10 @@ TEST_F(SearchResultTest, AnUnreadableDateOrHourFromAPeerSortsAsEmptyInTheSearchW
     EXPECT_EQ(view->GetItemText(3, 1).utf8_string(), "midi");
     guitest::ProcessPendingEvents();
 
+    // Each bad text logged once, however often the list read it: at each paint, in each sort.
     const std::string logged = ReadFileBytes(DataDir() / "exceptions.log");
     for (const char* text : {"invalid format : pas une date", "invalid format : midi"})
-        EXPECT_NE(logged.find(text), std::string::npos) << text << "\n" << logged;
+        EXPECT_EQ(CountOccurrences(logged, text), 1u) << text << "\n" << logged;
 }
 
 TEST_F(SearchResultTest, ThumbnailFormAndPageDescriptions)
