@@ -177,9 +177,10 @@ TEST_F(ToolkitChildLists, GiveTheToolkitsRectanglesAllocationsAndNativeOrder)
         auto* third = new wxWindow(view.window, wxID_ANY, wxDefaultPosition, wxSize(4, 4));
         view.outer->GetSizerPtrForParent()->Add(third, 0, wxALL, 2);
     });
-    Expect("a child destroyed in the middle and one shown again", [](View& view) {
+    Expect("children destroyed in the middle and at the end, and one shown again", [](View& view) {
         wxWindowList& children = view.window->GetChildren();
         delete children.Item(children.GetCount() - 2)->GetData();  // the nested box's new window
+        delete children.GetLast()->GetData();                      // the last one added
         children.Item(3)->GetData()->Show();
     });
     Expect("a child added to the scrolled panel", [](View& view) {

@@ -98,6 +98,8 @@ struct ToolkitChildList::Native {
     uint64_t tailsGeneration = ~uint64_t{0};
     gulong added = 0;
     gulong removed = 0;
+    guint addSignal = 0;
+    guint removeSignal = 0;
 
     static void Changed(GtkContainer*, GtkWidget*, gpointer data) { ++static_cast<Native*>(data)->generation; }
 
@@ -106,10 +108,20 @@ struct ToolkitChildList::Native {
     {
         if (head == nullptr)
             return nullptr;
-        // Within a signal of the panel (a removal among them) the counts may not be told yet.
-        if (tail == nullptr || tailsGeneration != generation || g_signal_get_invocation_hint(widget) != nullptr)
+        // Within the panel's add or remove signal the lists may have changed before the count.
+        const GSignalInvocationHint* hint = g_signal_get_invocation_hint(widget);
+        const bool changing = hint != nullptr && (hint->signal_id == addSignal || hint->signal_id == removeSignal);
+        if (tail == nullptr || tailsGeneration != generation || changing)
             return g_list_last(head);
         return tail->next != nullptr ? g_list_last(tail) : tail;
+    }
+
+    // Both tails found again where they may not be trusted, and trusted from now on.
+    void KeepTails()
+    {
+        wxTail = Last(pizza->m_children, wxTail);
+        gtkTail = Last(FixedChildren(pizza), gtkTail);
+        tailsGeneration = generation;
     }
 };
 
@@ -121,6 +133,8 @@ ToolkitChildList::ToolkitChildList(wxWindow* panel) : m_native(new Native)
         return;
     m_native->widget = area;
     m_native->pizza = reinterpret_cast<wxPizza*>(area);
+    m_native->addSignal = g_signal_lookup("add", GTK_TYPE_CONTAINER);
+    m_native->removeSignal = g_signal_lookup("remove", GTK_TYPE_CONTAINER);
     m_native->added = g_signal_connect(area, "add", G_CALLBACK(Native::Changed), m_native);
     m_native->removed = g_signal_connect(area, "remove", G_CALLBACK(Native::Changed), m_native);
     g_object_set_data(G_OBJECT(area), kListKey, this);
@@ -227,8 +241,7 @@ void ToolkitChildList::Placement::Before(wxWindow* child)
         GList* head = native.pizza->m_children;
         if (head == nullptr)
             return;
-        native.wxTail = native.Last(head, native.wxTail);
-        native.tailsGeneration = native.generation;
+        native.KeepTails();
         m_list = list;
         m_originalHead = m_head = head;
         m_generation = native.generation;
