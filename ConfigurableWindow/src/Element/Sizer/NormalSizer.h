@@ -64,7 +64,8 @@ private:
     void AddChildGTK(wxWindowGTK* child) override;
 #endif
 
-    // Null without a panel. Goes before the panel's children do (the panel's destructor).
+    // Null without a panel. Deleted before the toolkit's destructor removes the children, which
+    // needs nothing of it.
     ToolkitChildList* child_list;
 };
 
