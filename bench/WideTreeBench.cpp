@@ -5,15 +5,14 @@
 // written straight into the cache as a peer would; beside QueriesAndJson/<n>: the view's four
 // children queries and one JSON object per row appended directly. The ratio that matters is
 // that of n = 100,000 to n = 10,000.
-// WideBuild/<orders>/<n>: that view built (rows through the children cache) and laid out;
-// beside DirectSpacers/<n>: the same n 1 x 1 windows in one box sizer of a scrolled window,
-// made and laid out directly. At 10,000 and 100,000 (each order at 10,000, equal orders at
-// 100,000). The program's own work is linear; the toolkit's is not: each window it adds
-// walks two lists of all its siblings, and each one it places walks one, so both curves grow
-// faster than n, the direct one faster still (its box sizer's layout and its check of each
-// addition are quadratic as well). The ratio that counts is WideBuild to DirectSpacers at
-// each n. Windows are destroyed first to last outside the timing, without the toolkit's
-// check after each one.
+// WideBuild/<orders>/<n>: that view built (rows through the children cache) and laid out, at
+// 10,000 and 100,000 (each order at 10,000, equal orders at 100,000): linear, the ratio that
+// counts being that of 100,000 to 10,000. Beside it DirectSpacers/<n>: the same n 1 x 1
+// windows in one toolkit box sizer of a plain scrolled window, made and laid out directly.
+// That one stays quadratic (each window the toolkit adds walks two lists of all its siblings,
+// each one it places walks one, and its box sizer's layout starts over for each fixed item),
+// so it runs at 10,000 and 30,000 only: 100,000 takes it well over ten minutes a run. Windows
+// are destroyed first to last outside the timing, without the toolkit's check after each one.
 
 #include <cstdint>
 #include <map>
@@ -162,7 +161,7 @@ void DirectSpacers(benchmark::State& state)
 }
 BENCHMARK(DirectSpacers)
     ->Arg(10000)
-    ->Arg(100000)
+    ->Arg(30000)
     ->ArgName("n")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)

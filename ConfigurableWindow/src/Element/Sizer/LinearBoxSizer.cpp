@@ -6,6 +6,8 @@
 
 #include <wx/window.h>
 
+#include "ConfigurableWindow/src/Element/Sizer/ToolkitChildList.h"
+
 namespace ConfigurableWindow {
 
 namespace {
@@ -131,6 +133,8 @@ void LinearBoxSizer::RepositionChildren(const wxSize& minSize)
         }
     }
 
+    // Each window placed where the toolkit looks first for it.
+    ToolkitChildList::Placement placement;
     wxPoint next(m_position);
     for (const Item_t& entry : items) {
         wxSizerItem* item = entry.item;
@@ -149,7 +153,12 @@ void LinearBoxSizer::RepositionChildren(const wxSize& minSize)
             PosInMinorDir(position) += (totalMinor - minor) / 2;
         if (!IsVertical() && m_containingWindow != nullptr)
             position.x = m_containingWindow->AdjustForLayoutDirection(position.x, entry.size, m_size.x);
+        wxWindow* own = item->GetWindow();
+        if (own != nullptr)
+            placement.Before(own);
         item->SetDimension(position, SizeFromMajorMinor(entry.size, minor));
+        if (own != nullptr)
+            placement.After();
         PosInMajorDir(next) += entry.size;
     }
 }

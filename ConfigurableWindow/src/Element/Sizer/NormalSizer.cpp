@@ -11,17 +11,34 @@ namespace ConfigurableWindow {
 NormalSizer::NormalSizer(SelectedEntryWindow* window, ViewConfigurator* configurator, wxWindow* parentWindow,
                          SizerElement* parent, const DbId& id, SizerType type, bool tabTraversal)
     : wxScrolledWindow(), BaseBoxSizer(window, configurator, parentWindow, parent, id, type, true),
-      box_sizer(nullptr), window_created(false)
+      box_sizer(nullptr), window_created(false), child_list(nullptr)
 {
     if (parentWindow != nullptr) {
         wxScrolledWindow::Create(parentWindow, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                  wxHSCROLL | wxVSCROLL | (tabTraversal ? wxTAB_TRAVERSAL : 0));
         window_created = true;
+        child_list = new ToolkitChildList(this);
         box_sizer = new LinearBoxSizer(wxVERTICAL);
         SetSizer(box_sizer);
         box_sizer->FitInside(this);
     }
 }
+
+NormalSizer::~NormalSizer()
+{
+    // The children leave in the toolkit's destructor, through the toolkit's own removal.
+    delete child_list;
+}
+
+#if KYL_TOOLKIT_CHILD_LIST
+void NormalSizer::AddChildGTK(wxWindowGTK* child)
+{
+    // A child may come before the constructor has made the list.
+    if (child_list == nullptr)
+        child_list = new ToolkitChildList(this);
+    child_list->Append(child);
+}
+#endif
 
 SizerElement* NormalSizer::Instanciator(SelectedEntryWindow* window, ViewConfigurator* configurator,
                                         SizerElement* parent, const Row_t& row, SizerType type)

@@ -5,6 +5,7 @@
 
 #include "ConfigurableWindow/src/Element/Sizer/BaseBoxSizer.h"
 #include "ConfigurableWindow/src/Element/Sizer/LinearBoxSizer.h"
+#include "ConfigurableWindow/src/Element/Sizer/ToolkitChildList.h"
 
 namespace ConfigurableWindow {
 
@@ -19,7 +20,7 @@ public:
                                       SizerElement* parent, const Row_t& row, SizerType type);
     static void HtmlGenerator(const HtmlGeneratorSizerElementData_t& data, HtmlGeneratorGeneratedData_t& generated);
 
-    ~NormalSizer() override = default;
+    ~NormalSizer() override;
 
     // The names both bases declare: the element's are meant here.
     using Element::GetName;
@@ -55,6 +56,17 @@ protected:
 
     LinearBoxSizer* box_sizer;
     bool window_created;
+
+private:
+#if KYL_TOOLKIT_CHILD_LIST
+    // The toolkit's native addition walks all the siblings twice; the child list does the same
+    // at the lists' tails.
+    void AddChildGTK(wxWindowGTK* child) override;
+#endif
+
+    // Null without a panel. Deleted before the toolkit's destructor removes the children, which
+    // needs nothing of it.
+    ToolkitChildList* child_list;
 };
 
 }  // namespace ConfigurableWindow
