@@ -419,6 +419,11 @@ void RunHand(benchmark::State& state, const std::string& sql)
 
 // The rows of both sides as one sorted list of texts, the identity first: neither statement
 // orders its rows.
+Rows Sorted(Rows rows)
+{
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
 Rows Sorted(const MyArray<MyArray<MyString>>& found)
 {
     Rows rows;
@@ -430,13 +435,7 @@ Rows Sorted(const MyArray<MyArray<MyString>>& found)
         }
         rows.push_back(std::move(row));
     }
-    std::sort(rows.begin(), rows.end());
-    return rows;
-}
-Rows Sorted(Rows rows)
-{
-    std::sort(rows.begin(), rows.end());
-    return rows;
+    return Sorted(std::move(rows));
 }
 
 constexpr int kWarmUpTurns = 5;

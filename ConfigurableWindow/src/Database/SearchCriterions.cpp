@@ -322,14 +322,14 @@ template <class Value>
 bool ReadTemporal(std::unordered_set<std::string>& unreadable, const MyString& text, Value& value)
 {
     value = Value();
-    std::string key(text.GetCString(), text.Size());
-    if (unreadable.count(key) != 0)
+    // Looked up only once some text did not read: a list reads every cell at each paint.
+    if (!unreadable.empty() && unreadable.count(std::string(text.GetCString(), text.Size())) != 0)
         return false;
     try {
         value = Value::GetFromDbString(text, SQLITE_STATEMENT);
         return true;
     } catch (const typename Value::InvalidFormat&) {
-        unreadable.insert(std::move(key));
+        unreadable.emplace(text.GetCString(), text.Size());
         return false;
     }
 }

@@ -11,31 +11,29 @@ namespace ConfigurableWindow {
 NormalSizer::NormalSizer(SelectedEntryWindow* window, ViewConfigurator* configurator, wxWindow* parentWindow,
                          SizerElement* parent, const DbId& id, SizerType type, bool tabTraversal)
     : wxScrolledWindow(), BaseBoxSizer(window, configurator, parentWindow, parent, id, type, true),
-      box_sizer(nullptr), window_created(false), child_list(nullptr)
+      box_sizer(nullptr), window_created(false)
 {
     if (parentWindow != nullptr) {
         wxScrolledWindow::Create(parentWindow, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                  wxHSCROLL | wxVSCROLL | (tabTraversal ? wxTAB_TRAVERSAL : 0));
         window_created = true;
-        child_list = new ToolkitChildList(this);
+        child_list = std::make_unique<ToolkitChildList>(this);
         box_sizer = new LinearBoxSizer(wxVERTICAL);
         SetSizer(box_sizer);
         box_sizer->FitInside(this);
     }
 }
 
-NormalSizer::~NormalSizer()
-{
-    // The children leave in the toolkit's destructor, through the toolkit's own removal.
-    delete child_list;
-}
+// The children leave in the toolkit's destructor, through the toolkit's own removal, after the
+// child list is gone.
+NormalSizer::~NormalSizer() = default;
 
 #if KYL_TOOLKIT_CHILD_LIST
 void NormalSizer::AddChildGTK(wxWindowGTK* child)
 {
     // A child may come before the constructor has made the list.
     if (child_list == nullptr)
-        child_list = new ToolkitChildList(this);
+        child_list = std::make_unique<ToolkitChildList>(this);
     child_list->Append(child);
 }
 #endif

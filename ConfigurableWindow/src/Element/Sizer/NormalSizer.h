@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <wx/scrolwin.h>
 #include <wx/sizer.h>
 
@@ -64,9 +66,9 @@ private:
     void AddChildGTK(wxWindowGTK* child) override;
 #endif
 
-    // Null without a panel. Deleted before the toolkit's destructor removes the children, which
+    // Null without a panel. Gone before the toolkit's destructor removes the children, which
     // needs nothing of it.
-    ToolkitChildList* child_list;
+    std::unique_ptr<ToolkitChildList> child_list;
 };
 
 }  // namespace ConfigurableWindow

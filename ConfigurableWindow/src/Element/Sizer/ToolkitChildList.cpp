@@ -9,16 +9,10 @@
 // The toolkit's client-area widget, a GtkFixed subclass, as declared in its 3.2 sources
 // (include/wx/gtk/private/win_gtk.h, not installed). The type and the functions are exported
 // by the toolkit's core library; the layout is checked against the registered type at run time.
+// Only the members used here are declared; the data members are all of them, in order.
 struct WXDLLIMPEXP_CORE wxPizza {
-    enum { BORDER_STYLES = wxBORDER_SIMPLE | wxBORDER_RAISED | wxBORDER_SUNKEN | wxBORDER_THEME };
-
-    static GtkWidget* New(long windowStyle = 0);
     static GType type();
-    void move(GtkWidget* widget, int x, int y, int width, int height);
     void put(GtkWidget* widget, int x, int y, int width, int height);
-    void scroll(int dx, int dy);
-    void get_border(GtkBorder& border);
-    void size_allocate_child(GtkWidget* child, int x, int y, int width, int height, int parent_width = -1);
 
     GtkFixed m_fixed;
     GList* m_children;
@@ -67,6 +61,21 @@ bool IsMirroredPizza(GtkWidget* widget)
     }();
     return layoutMatches && widget != nullptr && G_TYPE_CHECK_INSTANCE_TYPE(widget, wxPizza::type()) &&
            GTK_FIXED(widget)->priv != nullptr;
+}
+
+// Appends a node holding `data` to the list `head` whose last node is `tail` (null for an empty
+// list); returns the new last node.
+GList* AppendAfter(GList*& head, GList* tail, gpointer data)
+{
+    GList* node = g_list_alloc();
+    node->data = data;
+    node->next = nullptr;
+    node->prev = tail;
+    if (tail == nullptr)
+        head = node;
+    else
+        tail->next = node;
+    return node;
 }
 
 // Makes `node` the head of the list `head`..`tail` (nodes before it move behind the tail),
@@ -125,7 +134,7 @@ struct ToolkitChildList::Native {
     }
 };
 
-ToolkitChildList::ToolkitChildList(wxWindow* panel) : m_native(new Native)
+ToolkitChildList::ToolkitChildList(wxWindow* panel) : m_native(std::make_unique<Native>())
 {
     m_native->panel = panel;
     GtkWidget* area = panel->m_wxwindow;
@@ -135,8 +144,8 @@ ToolkitChildList::ToolkitChildList(wxWindow* panel) : m_native(new Native)
     m_native->pizza = reinterpret_cast<wxPizza*>(area);
     m_native->addSignal = g_signal_lookup("add", GTK_TYPE_CONTAINER);
     m_native->removeSignal = g_signal_lookup("remove", GTK_TYPE_CONTAINER);
-    m_native->added = g_signal_connect(area, "add", G_CALLBACK(Native::Changed), m_native);
-    m_native->removed = g_signal_connect(area, "remove", G_CALLBACK(Native::Changed), m_native);
+    m_native->added = g_signal_connect(area, "add", G_CALLBACK(Native::Changed), m_native.get());
+    m_native->removed = g_signal_connect(area, "remove", G_CALLBACK(Native::Changed), m_native.get());
     g_object_set_data(G_OBJECT(area), kListKey, this);
 }
 
@@ -147,7 +156,6 @@ ToolkitChildList::~ToolkitChildList()
         g_signal_handler_disconnect(m_native->widget, m_native->removed);
         g_object_set_data(G_OBJECT(m_native->widget), kListKey, nullptr);
     }
-    delete m_native;
 }
 
 void ToolkitChildList::SetEnabled(bool on)
@@ -180,30 +188,12 @@ void ToolkitChildList::Append(wxWindowGTK* child)
         fixed->y = 0;
         gtk_widget_set_parent(widget, native.widget);
         GList*& head = FixedChildren(pizza);
-        GList* tail = native.Last(head, native.gtkTail);
-        GList* node = g_list_alloc();
-        node->data = fixed;
-        node->next = nullptr;
-        node->prev = tail;
-        if (tail == nullptr)
-            head = node;
-        else
-            tail->next = node;
-        native.gtkTail = node;
+        native.gtkTail = AppendAfter(head, native.Last(head, native.gtkTail), fixed);
     } else {
         native.gtkTail = native.Last(FixedChildren(pizza), native.gtkTail);
     }
     auto* record = new PizzaChild{widget, child->m_x, child->m_y, child->m_width, child->m_height};
-    GList* tail = native.Last(pizza->m_children, native.wxTail);
-    GList* node = g_list_alloc();
-    node->data = record;
-    node->next = nullptr;
-    node->prev = tail;
-    if (tail == nullptr)
-        pizza->m_children = node;
-    else
-        tail->next = node;
-    native.wxTail = node;
+    native.wxTail = AppendAfter(pizza->m_children, native.Last(pizza->m_children, native.wxTail), record);
     // A pass under way sees the list changed; the tails just found hold.
     native.tailsGeneration = ++native.generation;
 }
@@ -284,7 +274,7 @@ namespace ConfigurableWindow {
 
 struct ToolkitChildList::Native {};
 
-ToolkitChildList::ToolkitChildList(wxWindow*) : m_native(nullptr) {}
+ToolkitChildList::ToolkitChildList(wxWindow*) {}
 ToolkitChildList::~ToolkitChildList() = default;
 void ToolkitChildList::SetEnabled(bool) {}
 ToolkitChildList::Placement::~Placement() = default;

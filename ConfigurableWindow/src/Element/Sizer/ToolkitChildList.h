@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include <wx/version.h>
 #include <wx/window.h>
@@ -73,7 +74,7 @@ public:
 
 private:
     struct Native;
-    Native* m_native;
+    std::unique_ptr<Native> m_native;
 };
 
 }  // namespace ConfigurableWindow
