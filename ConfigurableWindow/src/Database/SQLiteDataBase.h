@@ -131,11 +131,14 @@ public:
     private:
         friend class SQLiteDataBase;
 
+        // Holds `text` uncompiled: the first run compiles it.
+        explicit PreparedStatement(const MyString& text);
         // Compiles the first statement of `text`; anything after it is ignored. Raises
         // MyException ("SQLiteDataBase::PreparedStatement", "Ctor", "Unable to compile
         // statement").
         PreparedStatement(sqlite3* connection, const MyString& text);
-        void Execute(const Callback<MyArray<Arg_t>>& fill, const Callback<RowResult>& result);
+        void Compile(sqlite3* connection);
+        void Execute(sqlite3* connection, const Callback<MyArray<Arg_t>>& fill, const Callback<RowResult>& result);
 
         sqlite3_stmt* m_statement = nullptr;
         MyArray<Arg_t> m_arguments;
@@ -283,6 +286,10 @@ public:
     // ("SQLiteDataBase::PreparedStatement", "Ctor", "Unable to compile statement"); no number
     // is used up then.
     uint32_t CreatePreparedStatement(const MyString& text);
+    // The same, but the text is compiled at the statement's first run, not here: for the many
+    // statements a table object holds, most of which a session never runs. A text that does
+    // not compile raises at each run as CreatePreparedStatement would.
+    uint32_t DeferPreparedStatement(const MyString& text);
     // Runs statement `number`: `fill` receives one unset descriptor per "?" and must set each
     // one; then `result` is called once per row, in the statement's order. Either callback may
     // be empty. Both run under the lock. Raises MyHashTable::InvalidParameter ("Get",
@@ -329,6 +336,10 @@ public:
     void ConvertFromUTF8ToIso8859();
 
 private:
+    // Files the statement `make` returns under the next number.
+    template <class Make>
+    uint32_t AddPreparedStatement(Make make);
+
     class DataBaseFactory;
     static DataBaseFactory& GetDefaultFactory();
     // Looks `name` up in the registry, or builds and files it; the caller holds the

@@ -14,9 +14,20 @@ const char kStatementClass[] = "SQLiteDataBase::PreparedStatement";
 
 uint32_t SQLiteDataBase::CreatePreparedStatement(const MyString& text)
 {
+    return AddPreparedStatement([&] { return new PreparedStatement(connection, text); });
+}
+
+uint32_t SQLiteDataBase::DeferPreparedStatement(const MyString& text)
+{
+    return AddPreparedStatement([&] { return new PreparedStatement(text); });
+}
+
+template <class Make>
+uint32_t SQLiteDataBase::AddPreparedStatement(Make make)
+{
     lock.Get(0);
     try {
-        auto* statement = new PreparedStatement(connection, text);
+        PreparedStatement* statement = make();
         try {
             statements.Insert(nextStatementId, statement);
         } catch (...) {
@@ -39,7 +50,7 @@ void SQLiteDataBase::ExecutePreparedStatement(uint32_t number,
     TestAutoTransaction();
     lock.Get(0);
     try {
-        statements.Get(number)->Execute(fill, result);
+        statements.Get(number)->Execute(connection, fill, result);
     } catch (...) {
         lock.Release();
         throw;
@@ -69,9 +80,17 @@ int64_t SQLiteDataBase::GetChangedRowCount()
 
 // --- PreparedStatement ----------------------------------------------------------------
 
+SQLiteDataBase::PreparedStatement::PreparedStatement(const MyString& text) : m_row(m_statement), m_text(text) {}
+
 SQLiteDataBase::PreparedStatement::PreparedStatement(sqlite3* connection, const MyString& text)
     : m_row(m_statement), m_text(text)
 {
+    Compile(connection);
+}
+
+void SQLiteDataBase::PreparedStatement::Compile(sqlite3* connection)
+{
+    const MyString& text = m_text;
     // The length counts the terminating zero, which lets SQLite skip a copy. The tail (any
     // statement after the first) is ignored.
     if (sqlite3_prepare_v2(connection, text.GetCString(), static_cast<int>(text.Size()) + 1,
@@ -94,9 +113,11 @@ SQLiteDataBase::PreparedStatement::~PreparedStatement()
     sqlite3_finalize(m_statement);
 }
 
-void SQLiteDataBase::PreparedStatement::Execute(const Callback<MyArray<Arg_t>>& fill,
+void SQLiteDataBase::PreparedStatement::Execute(sqlite3* connection, const Callback<MyArray<Arg_t>>& fill,
                                                 const Callback<RowResult>& result)
 {
+    if (m_statement == nullptr)
+        Compile(connection);
     // The previous run's error, if any, has been reported already.
     sqlite3_reset(m_statement);
     const uint32_t count = m_arguments.GetSize();

@@ -85,6 +85,36 @@ TEST_F(PreparedStatements, NumbersCountFromZeroAndFailuresUseNone)
     EXPECT_EQ(other->CreatePreparedStatement("SELECT 1"), 0u);
 }
 
+TEST_F(PreparedStatements, DeferredStatementsCompileAtTheirFirstRun)
+{
+    SQLiteDataBase& db = Db();
+    EXPECT_EQ(db.CreatePreparedStatement("SELECT v FROM t"), 0u);
+    const uint32_t bad = db.DeferPreparedStatement("SELEC nothing");
+    const uint32_t good = db.DeferPreparedStatement("SELECT v FROM t WHERE k = ?");
+    EXPECT_EQ(bad, 1u);
+    EXPECT_EQ(good, 2u);
+    // A table made after the deferral is there when the statement first runs.
+    db.Execute("CREATE TABLE later (x)");
+    const uint32_t onLater = db.DeferPreparedStatement("SELECT x FROM later");
+    db.Execute("DROP TABLE later");
+    db.Execute("CREATE TABLE later (x)");
+    db.Execute("INSERT INTO later VALUES (5)");
+    for (int run = 0; run < 2; ++run) {
+        ExpectRaises<MyException>([&] { db.ExecutePreparedStatement(bad, {}, {}); }, "Ctor",
+                                  "Unable to compile statement");
+        std::vector<std::string> rows;
+        const int32_t key = 1;
+        db.ExecutePreparedStatement(good, FillWith({Arg{2, &key, 0}}), CollectInto(rows, 1));
+        EXPECT_EQ(rows, std::vector<std::string>{"one"});
+        rows.clear();
+        db.ExecutePreparedStatement(onLater, {}, CollectInto(rows, 1));
+        EXPECT_EQ(rows, std::vector<std::string>{"5"});
+    }
+    // An unset argument is refused as for a statement compiled at once.
+    ExpectRaises<MyException>([&] { db.ExecutePreparedStatement(good, {}, {}); }, "Execute",
+                              "Invalid argument type");
+}
+
 TEST_F(PreparedStatements, UnknownNumbersRaiseTheTableError)
 {
     SQLiteDataBase& db = Db();

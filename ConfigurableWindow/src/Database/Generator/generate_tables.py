@@ -642,7 +642,7 @@ def write_source(d):
     w('          MyString(%s))' % cpp_string(ID_COLUMN))
     w("{")
     for q in d.queries:
-        w("    %s_StatementId = database->CreatePreparedStatement(MyString(\"%%s\", %s));" % (q.name, cpp_string(q.sql)))
+        w("    %s_StatementId = database->DeferPreparedStatement(MyString(\"%%s\", %s));" % (q.name, cpp_string(q.sql)))
     w("}")
     w()
     # Column-indexed operations.
