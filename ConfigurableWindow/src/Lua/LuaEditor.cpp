@@ -5,11 +5,13 @@
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/splitter.h>
+// The code editor's type only, for GetScriptEditor's cast: nothing of its library is called here.
 #include <wx/stc/stc.h>
 #include <wx/textctrl.h>
 #include <wx/toolbar.h>
 
 #include "ConfigurableWindow/src/Lua/LuaDefaultScripts.h"
+#include "ConfigurableWindow/src/Lua/ScriptText.h"
 #include "Utilities/Translation.h"
 
 namespace ConfigurableWindow {
@@ -99,8 +101,9 @@ LuaEditor::LuaEditor(wxWindow* dialogParent, ConfigurableWindow* window, Element
     m_splitter = new wxSplitterWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSP_3D, "splitter");
     m_editorPane = new wxPanel(m_splitter);
     auto* editorSizer = new wxBoxSizer(wxVERTICAL);
-    m_editor = new wxStyledTextCtrl(m_editorPane, wxID_ANY);
-    editorSizer->Add(m_editor, 1, wxEXPAND | wxALL, 5);
+    // OnEditFormula has loaded the editor's library.
+    m_text = ScriptText::New(m_editorPane);
+    editorSizer->Add(m_text->GetWindow(), 1, wxEXPAND | wxALL, 5);
     m_editorPane->SetSizer(editorSizer);
     m_consolePane = new wxPanel(m_splitter);
     auto* consoleSizer = new wxBoxSizer(wxVERTICAL);
@@ -127,70 +130,37 @@ LuaEditor::LuaEditor(wxWindow* dialogParent, ConfigurableWindow* window, Element
     Bind(wxEVT_TOOL, &LuaEditor::OnClearLog, this, kClearId);
     m_ok->Bind(wxEVT_BUTTON, &LuaEditor::OnOk, this);
     m_cancel->Bind(wxEVT_BUTTON, &LuaEditor::OnCancel, this);
-    m_editor->Bind(wxEVT_KEY_DOWN, &LuaEditor::OnKeyPressed, this);
+    m_text->GetWindow()->Bind(wxEVT_KEY_DOWN, &LuaEditor::OnKeyPressed, this);
     if (withStoredScripts) {
         Bind(wxEVT_TOOL, &LuaEditor::OnEditScripts, this, kEditScriptsId);
         Bind(wxEVT_TOOL, &LuaEditor::OnAddScript, this, kAddScriptId);
     }
-    StyleEditor();
+    m_text->StyleForLua(wxString(TranslatedString("1")));
 }
 
-void LuaEditor::StyleEditor()
+LuaEditor::~LuaEditor() = default;
+
+wxStyledTextCtrl* LuaEditor::GetScriptEditor() const
 {
-    wxStyledTextCtrl& e = *m_editor;
-    e.StyleClearAll();
-    e.StyleSetForeground(wxSTC_STYLE_INDENTGUIDE, wxColour(196, 196, 196));
-    e.StyleSetBackground(wxSTC_STYLE_INDENTGUIDE, wxColour(255, 255, 255));
-    e.StyleSetForeground(wxSTC_STYLE_LINENUMBER, wxColour(64, 64, 64));
-    e.StyleSetBackground(wxSTC_STYLE_LINENUMBER, wxColour(225, 225, 225));
-    e.SetLexer(wxSTC_LEX_LUA);
-    const struct {
-        int style;
-        unsigned char red, green, blue;
-        bool bold, italic;
-    } styles[] = {
-        {0, 0, 0, 0, false, false},      {1, 128, 128, 128, false, true}, {2, 128, 128, 128, false, true},
-        {3, 128, 128, 128, false, true}, {4, 0, 196, 0, false, false},    {5, 0, 0, 255, true, false},
-        {6, 225, 0, 0, false, false},    {7, 225, 128, 0, false, false},  {8, 196, 0, 0, false, false},
-        {9, 64, 64, 64, false, false},   {10, 128, 0, 196, true, false},  {11, 0, 0, 0, false, false},
-        {12, 225, 0, 0, false, false},   {13, 0, 0, 255, false, false},   {14, 0, 128, 255, false, false},
-        {15, 196, 196, 0, false, false},
-    };
-    for (const auto& s : styles) {
-        e.StyleSetForeground(s.style, wxColour(s.red, s.green, s.blue));
-        if (s.bold)
-            e.StyleSetBold(s.style, true);
-        if (s.italic)
-            e.StyleSetItalic(s.style, true);
-    }
-    e.SetKeyWords(0, "function for while repeat until if else elseif end break return in do then");
-    e.SetKeyWords(1, "local");
-    e.SetKeyWords(2, "and or not");
-    e.SetKeyWords(3, "nil true false");
-    e.StyleSetForeground(wxSTC_STYLE_BRACELIGHT, wxColour(255, 255, 255));
-    e.StyleSetBackground(wxSTC_STYLE_BRACELIGHT, wxColour(128, 0, 196));
-    e.StyleSetForeground(wxSTC_STYLE_BRACEBAD, wxColour(255, 255, 255));
-    e.StyleSetBackground(wxSTC_STYLE_BRACEBAD, wxColour(255, 0, 0));
-    const wxString on(TranslatedString("1"));
-    for (const char* property : {"fold", "fold.comment", "fold.compact", "fold.preprocessor"})
-        e.SetProperty(property, on);
-    e.MarkerDefine(wxSTC_MARKNUM_FOLDER, wxSTC_MARK_PLUS, wxColour(225, 0, 0), wxColour(0, 0, 0));
-    e.MarkerDefine(wxSTC_MARKNUM_FOLDEROPEN, wxSTC_MARK_MINUS, wxColour(0, 0, 225), wxColour(0, 0, 0));
-    for (int marker : {wxSTC_MARKNUM_FOLDERSUB, wxSTC_MARKNUM_FOLDEREND, wxSTC_MARKNUM_FOLDEROPENMID,
-                       wxSTC_MARKNUM_FOLDERMIDTAIL, wxSTC_MARKNUM_FOLDERTAIL})
-        e.MarkerDefine(marker, wxSTC_MARK_EMPTY);
+    return static_cast<wxStyledTextCtrl*>(m_text->GetWindow());
 }
 
 bool LuaEditor::OnEditFormula(wxWindow* dialogParent, MyString& script, ConfigurableWindow* window, Element* element,
                               wxWindow* runParent, bool withStoredScripts, bool asConsole)
 {
     const wxString title = asConsole ? wxString(TranslatedString("Console Lua")) : wxString("Edition de la formule");
+    wxString failure;
+    if (!ScriptText::Load(failure)) {
+        wxMessageBox(wxString(TranslatedString("L'editeur de scripts ne peut pas etre ouvert :")) + "\n" + failure,
+                     title, wxOK | wxICON_ERROR, dialogParent);
+        return false;
+    }
     LuaEditor dialog(dialogParent, window, element, runParent, -1, title, withStoredScripts, wxDefaultPosition,
                      wxSize(546, 434), wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
-    dialog.m_editor->SetText(wxString(script));
+    dialog.m_text->SetText(wxString(script));
     if (dialog.ShowModal() != wxID_OK)
         return false;
-    script = MyString(dialog.m_editor->GetText());
+    script = MyString(dialog.m_text->GetText());
     return true;
 }
 
@@ -199,9 +169,9 @@ void LuaEditor::OnLog(const MyString& text) { m_console->AppendText(wxString(tex
 void LuaEditor::OnExecute(wxCommandEvent&)
 {
     // The editor's positions count bytes of its UTF-8 text; the text's count characters.
-    const long start = m_editor->CountCharacters(0, m_editor->GetSelectionStart());
-    const long end = m_editor->CountCharacters(0, m_editor->GetSelectionEnd());
-    const wxString text = ScriptToRun(m_editor->GetText(), start, end);
+    const long start = m_text->CountCharacters(0, m_text->GetSelectionStart());
+    const long end = m_text->CountCharacters(0, m_text->GetSelectionEnd());
+    const wxString text = ScriptToRun(m_text->GetText(), start, end);
     try {
         m_pool.GetManager().TriggerScript(m_window, m_element, m_runParent, MyString(text),
                                           Callback<MyString>(this, &LuaEditor::OnLog));
@@ -240,16 +210,16 @@ void LuaEditor::OnCancel(wxCommandEvent&)
 
 void LuaEditor::OnKeyPressed(wxKeyEvent& event)
 {
-    if (m_editor->CallTipActive())
-        m_editor->CallTipCancel();
+    if (m_text->CallTipActive())
+        m_text->CallTipCancel();
     if (event.GetKeyCode() != WXK_SPACE || !event.ControlDown()) {
         event.Skip();
         return;
     }
-    const wxString before = m_editor->GetTextRange(0, m_editor->GetCurrentPos());
+    const wxString before = m_text->GetTextRange(0, m_text->GetCurrentPos());
     const wxString word = WordBefore(before, static_cast<long>(before.length()));
-    m_editor->AutoCompShow(static_cast<int>(word.length()),
-                           CompletionList(m_pool.GetManager().GetRegisteredFunctions(), word));
+    m_text->AutoCompShow(static_cast<int>(word.length()),
+                         CompletionList(m_pool.GetManager().GetRegisteredFunctions(), word));
 }
 
 }  // namespace ConfigurableWindow

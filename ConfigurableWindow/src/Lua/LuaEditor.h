@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <wx/dialog.h>
 
 #include "ConfigurableWindow/src/Lua/LuaManager.h"
@@ -13,6 +15,8 @@ class wxTextCtrl;
 class wxToolBar;
 
 namespace ConfigurableWindow {
+
+class ScriptText;
 
 // The modal script editor: a Lua-coloured editor above a console, tools to run the script
 // (or its selection) in the dialog's own pooled manager, and OK / Cancel, each confirmed.
@@ -33,7 +37,9 @@ public:
     // The entries that start with `word`, in their order, joined by single blanks.
     static wxString CompletionList(const MyArray<MyString>& entries, const wxString& word);
 
-    wxStyledTextCtrl* GetScriptEditor() const { return m_editor; }
+    ~LuaEditor() override;
+
+    wxStyledTextCtrl* GetScriptEditor() const;
     wxTextCtrl* GetConsole() const { return m_console; }
     wxToolBar* GetToolBar() const { return m_toolBar; }
     LuaManager& GetManager() { return m_pool.GetManager(); }
@@ -48,7 +54,6 @@ public:
 private:
     LuaEditor(wxWindow* dialogParent, ConfigurableWindow* window, Element* element, wxWindow* runParent, wxWindowID id,
               const wxString& title, bool withStoredScripts, const wxPoint& position, const wxSize& size, long style);
-    void StyleEditor();
 
     void OnExecute(wxCommandEvent& event);
     void OnResetInterpreter(wxCommandEvent& event);
@@ -63,7 +68,7 @@ private:
     wxToolBar* m_toolBar = nullptr;
     wxSplitterWindow* m_splitter = nullptr;
     wxPanel* m_editorPane = nullptr;
-    wxStyledTextCtrl* m_editor = nullptr;
+    std::unique_ptr<ScriptText> m_text;
     wxPanel* m_consolePane = nullptr;
     wxTextCtrl* m_console = nullptr;
     wxButton* m_ok = nullptr;
