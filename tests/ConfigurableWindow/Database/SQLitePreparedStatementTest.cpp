@@ -93,7 +93,7 @@ TEST_F(PreparedStatements, DeferredStatementsCompileAtTheirFirstRun)
     const uint32_t good = db.DeferPreparedStatement("SELECT v FROM t WHERE k = ?");
     EXPECT_EQ(bad, 1u);
     EXPECT_EQ(good, 2u);
-    // A table made after the deferral is there when the statement first runs.
+    // A table dropped and made again after the deferral: the first run reads the new one.
     db.Execute("CREATE TABLE later (x)");
     const uint32_t onLater = db.DeferPreparedStatement("SELECT x FROM later");
     db.Execute("DROP TABLE later");
