@@ -21,6 +21,7 @@
 #include <wx/msgdlg.h>
 #include <wx/testing.h>
 #include <wx/textctrl.h>
+#include <wx/weakref.h>
 
 #include "ConfigurableWindow/src/Configuration/TableRelation.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowGUIEntryAccess.h"
@@ -390,6 +391,8 @@ TEST_F(ConfigurableWindowTest, ViewSwitchesKeepTheReplacedViewUntilTheNext)
 {
     CW::ConfigurableWindow* window = Open(kConsultations, consultation);
     CW::SelectedEntryWindow* initial = window->GetSelectedEntryWindow();
+    // Cleared when the view is deleted (a later view may take its address).
+    wxWeakRef<wxWindow> initialAlive(initial);
     // The same answer: no switch, the view's own answer.
     EXPECT_FALSE(window->CheckSelectorChange());
     EXPECT_EQ(window->GetSelectedEntryWindow(), initial);
@@ -409,7 +412,7 @@ TEST_F(ConfigurableWindowTest, ViewSwitchesKeepTheReplacedViewUntilTheNext)
     EXPECT_TRUE(window->CheckSelectorChange());
     EXPECT_EQ(window->GetPreviousSelectedEntryWindow(), middle);
     EXPECT_EQ(window->GetChildren().GetCount(), 2u);
-    EXPECT_EQ(window->GetChildren().IndexOf(initial), wxNOT_FOUND);
+    EXPECT_EQ(initialAlive.get(), nullptr);
 }
 
 TEST_F(ConfigurableWindowTest, ReloadAllRebuildsReloadableRootWindowsWithASelector)
