@@ -35,7 +35,7 @@ function(kyl_lazy_library target)
     list(APPEND sources ${folder}/${name}.S)
   endforeach()
   add_library(${target} STATIC ${sources})
-  set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON LINKER_LANGUAGE C)
+  set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
   target_link_libraries(${target} PUBLIC LazyLibraryEntry)
   # Read here: imported targets are seen in their own folder only.
   foreach(usage ${ARG_USAGE})

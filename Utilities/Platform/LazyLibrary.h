@@ -21,8 +21,6 @@ struct LazyLibrary {
     const uint32_t* offsets;   // of each slot's name in names
     void** slots;
     void* handle;              // set once the library is loaded
-    uint32_t count;
-    uint32_t reserved;
 };
 
 // Binds one slot and answers the function's address; called by the stubs' common entry.

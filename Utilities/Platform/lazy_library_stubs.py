@@ -77,7 +77,7 @@ def assembly(so, names):
     # The library's record, laid out as LazyLibrary (LazyLibrary.h).
     lines += ["\t.data", "\t.balign 8", ".Llibrary:",
               "\t.quad .Lsoname", "\t.quad .Lnames", "\t.quad .Loffsets", "\t.quad .Lslots",
-              "\t.quad 0", f"\t.long {len(names)}", "\t.long 0",
+              "\t.quad 0",
               ".Lslots:"]
     lines += [f"\t.quad .Lbind{i}" for i in range(len(names))]
     lines.append("\t.text")

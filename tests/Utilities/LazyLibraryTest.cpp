@@ -79,9 +79,9 @@ TEST(LazyLibraryDeathTest, AMissingLibraryOrFunctionEndsTheProcessSayingWhich)
 {
     const uint32_t offsets[] = {0};
     void* slots[] = {nullptr};
-    LazyLibrary absent{"libkyl-absent.so.1", "f", offsets, slots, nullptr, 1, 0};
+    LazyLibrary absent{"libkyl-absent.so.1", "f", offsets, slots, nullptr};
     EXPECT_DEATH(kyl_lazy_library_bind(&absent, 0), "Cannot load libkyl-absent\\.so\\.1: ");
-    LazyLibrary crypto{"libcrypto.so.3", "kyl_no_such_function", offsets, slots, nullptr, 1, 0};
+    LazyLibrary crypto{"libcrypto.so.3", "kyl_no_such_function", offsets, slots, nullptr};
     EXPECT_DEATH(kyl_lazy_library_bind(&crypto, 0), "Cannot bind libcrypto\\.so\\.3, kyl_no_such_function: ");
 }
 
