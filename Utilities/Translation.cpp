@@ -74,3 +74,15 @@ wxArrayString EmbeddedTranslationsLoader::GetAvailableTranslations(const wxStrin
     languages.Add(kCatalogueLanguage);
     return languages;
 }
+
+wxTranslations* NewProgramTranslations(const wxString& language)
+{
+    auto* translations = new wxTranslations();
+    translations->SetLoader(new EmbeddedTranslationsLoader());
+    translations->SetLanguage(language);
+    // The catalogue's source texts are French without accents, no language the toolkit
+    // knows: none is named. Naming one would also make the toolkit build its whole table of
+    // languages, a good share of the program's start.
+    translations->AddCatalog(kCatalogueDomain, wxLANGUAGE_DEFAULT);
+    return translations;
+}

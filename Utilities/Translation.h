@@ -23,8 +23,7 @@ MyString TranslatedString(const char* text);
 
 // Serves the program's catalogue "KYL_FR" (French, compiled into the program) to the
 // toolkit's translation service; every other domain comes from the system's catalogue files,
-// as with the toolkit's own loader. The application start-up installs it with
-// wxTranslations::SetLoader and adds the catalogue with AddCatalog("KYL_FR").
+// as with the toolkit's own loader. NewProgramTranslations installs it.
 class EmbeddedTranslationsLoader : public wxTranslationsLoader {
 public:
     // The catalogue is French whatever the region asked for ("fr", "fr_BE", "fr_FR"...).
@@ -34,3 +33,8 @@ public:
 private:
     wxFileTranslationsLoader m_files;
 };
+
+// The toolkit's translation service as the program's start-up sets it up: the embedded
+// loader, `language`, and the catalogue "KYL_FR" added. The caller installs it
+// (wxTranslations::Set, which takes it over).
+wxTranslations* NewProgramTranslations(const wxString& language);

@@ -10,11 +10,7 @@ namespace testcatalogue {
 // for `language`; the caller installs it (wxTranslations::Set, which takes it over).
 inline wxTranslations* MakeFrenchTranslations(const wxString& language = "fr_BE")
 {
-    auto* translations = new wxTranslations();
-    translations->SetLoader(new EmbeddedTranslationsLoader());
-    translations->SetLanguage(language);
-    translations->AddCatalog("KYL_FR");
-    return translations;
+    return NewProgramTranslations(language);
 }
 
 // Installs it for French (fr_BE). Undo with wxTranslations::Set(nullptr).

@@ -198,11 +198,7 @@ void FollowConfiguredLogLevel()
 
 bool PrepareProcess(std::string& error)
 {
-    auto* translations = new wxTranslations();
-    translations->SetLoader(new EmbeddedTranslationsLoader());
-    translations->SetLanguage("fr");
-    translations->AddCatalog("KYL_FR");
-    wxTranslations::Set(translations);
+    wxTranslations::Set(NewProgramTranslations("fr"));
     // The toolkit's own buttons follow the system's locale: they take the program's language.
     static ProgramLanguageButtons buttons;
 
