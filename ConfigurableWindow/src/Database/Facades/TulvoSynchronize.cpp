@@ -39,7 +39,6 @@ const TimestampColumn kTimestamps[DbSyncHandler::TABLE_COUNT] = {
 
 TulvoSynchronize::TulvoSynchronize() : DbSyncHandler(LocalCacheDatabase())
 {
-    RegisterBuilders();
     if (IsRemoteDatabase())
         return;
     record = std::make_unique<CacheTulvoSyncInfo>(DbId(DbId::NEW_ID), CacheTulvoSyncInfo::DefaultDbPath, false);
@@ -150,6 +149,18 @@ void TulvoSynchronize::UpdateLastSyncTimestamp(int32_t tableNumber, int64_t time
     if (IsRemoteDatabase())
         return;
     DbSyncHandler::UpdateLastSyncTimestamp(tableNumber, timestamp);
+}
+
+MyArray<DbSync::SynchronisedTable*>& TulvoSynchronize::GetSynchronisedTables()
+{
+    std::call_once(buildersRegistered, [this] { RegisterBuilders(); });
+    return DbSyncHandler::GetSynchronisedTables();
+}
+
+DbSync::SynchronisedTable* TulvoSynchronize::GetSynchronisedTable(int32_t tableNumber)
+{
+    std::call_once(buildersRegistered, [this] { RegisterBuilders(); });
+    return DbSyncHandler::GetSynchronisedTable(tableNumber);
 }
 
 void TulvoSynchronize::SaveSyncInfo(const SyncInfo_t&)

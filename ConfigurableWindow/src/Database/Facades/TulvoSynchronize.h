@@ -65,6 +65,11 @@ public:
     // Keeps the greater timestamp, in local mode only.
     void UpdateLastSyncTimestamp(int32_t tableNumber, int64_t timestamp) override;
 
+    // The facades' builders are handed to the engine when it first asks for its tables: a
+    // start that does not synchronise builds none of them.
+    MyArray<DbSync::SynchronisedTable*>& GetSynchronisedTables() override;
+    DbSync::SynchronisedTable* GetSynchronisedTable(int32_t tableNumber) override;
+
 protected:
     // Writes the handler's current record: into a new row when its identity is not the
     // current row's, else into the current row. Serialised by its own lock.
@@ -73,6 +78,7 @@ protected:
 private:
     // Hands every facade's builder to the engine, keyed by its table number (generated).
     void RegisterBuilders();
+    std::once_flag buildersRegistered;
     // Every facade's FlushAll, in table-number order (generated).
     static void FlushFacades();
 
