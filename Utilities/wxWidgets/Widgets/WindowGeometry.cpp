@@ -76,15 +76,19 @@ void GrowToContent(wxTopLevelWindow& window)
         return;
     // The fitting size is already bounded by the display; the title is bounded by it too.
     wxSize needed = sizer->ComputeFittingWindowSize(&window);
-    if (!window.GetTitle().empty()) {
-        // The window manager writes the title in bold beside its buttons.
-        constexpr int kTitleMargin = 64;
+    const wxSize size = window.GetSize();
+    const wxString title = window.GetTitle();
+    // The window manager writes the title in bold beside its buttons.
+    constexpr int kTitleMargin = 64;
+    // No character is two line heights wide: a title within that bound is not measured, which
+    // would load the bold face (the window's own face is loaded for its content anyway).
+    if (!title.empty() && static_cast<int64_t>(title.length()) * 2 * window.GetCharHeight() + kTitleMargin >
+                              std::max(needed.x, size.x)) {
         const wxFont bold = window.GetFont().Bold();
         int titleWidth = 0;
-        window.GetTextExtent(window.GetTitle(), &titleWidth, nullptr, nullptr, nullptr, &bold);
+        window.GetTextExtent(title, &titleWidth, nullptr, nullptr, nullptr, &bold);
         needed.x = std::max(needed.x, std::min(titleWidth + kTitleMargin, wxGetDisplaySize().x));
     }
-    const wxSize size = window.GetSize();
     const wxSize grown(std::max(size.x, needed.x), std::max(size.y, needed.y));
     if (grown != size)
         window.SetSize(grown);

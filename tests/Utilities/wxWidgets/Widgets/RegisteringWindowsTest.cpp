@@ -1,13 +1,18 @@
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
+#include <wx/frame.h>
 #include <wx/icon.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
 
 #include "Utilities/ConfigurationManager.h"
 #include "Utilities/wxWidgets/Widgets/RegisteringDialog.h"
 #include "Utilities/wxWidgets/Widgets/RegisteringFrame.h"
+#include "Utilities/wxWidgets/Widgets/WindowGeometry.h"
 #include "tests/Utilities/FilesTestSupport.h"
 #include "tests/Utilities/wxWidgets/GuiTestSupport.h"
 
@@ -204,6 +209,37 @@ TEST_F(GeometryTest, AFrameIsSavedOnceByDestroyOrSaveConfigOrItsDestructor)
     kept->SetSize(5, 6, 260, 220);
     kept.reset();
     EXPECT_EQ(Stored("XSize", "Kept"), 260);
+}
+
+TEST_F(GeometryTest, GrowingToTheContentMakesRoomForTheBoldTitleWithinTheDisplay)
+{
+    struct Case {
+        std::string title;
+        int width;
+    } const cases[] = {
+        {"", 200},
+        {"Titre", 400},                          // short: the window is wide enough already
+        {"Titre", 60},                           // short, but the window is narrower still
+        {std::string(40, 'W'), 200},             // wider than the window
+        {std::string(500, 'm'), 200},            // wider than the display
+        {"R\xC3\xA9sultats de la recherche", 150},  // two bytes, one character
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title + " at " + std::to_string(c.width));
+        wxFrame frame(nullptr, wxID_ANY, wxString::FromUTF8(c.title));
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        sizer->Add(new wxPanel(&frame, wxID_ANY, wxDefaultPosition, wxSize(40, 20)));
+        frame.SetSizer(sizer);
+        frame.SetSize(c.width, 300);
+        const int content = sizer->ComputeFittingWindowSize(&frame).x;
+        const wxFont bold = frame.GetFont().Bold();
+        int titleWidth = 0;
+        frame.GetTextExtent(frame.GetTitle(), &titleWidth, nullptr, nullptr, nullptr, &bold);
+        const int title = c.title.empty() ? 0 : std::min(titleWidth + 64, wxGetDisplaySize().x);
+
+        WindowGeometry::GrowToContent(frame);
+        EXPECT_EQ(frame.GetSize().x, std::max({c.width, content, title}));
+    }
 }
 
 TEST_F(GeometryTest, WindowsGetTheDefaultIconUntilAnotherIsSet)
