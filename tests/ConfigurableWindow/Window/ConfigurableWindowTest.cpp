@@ -433,10 +433,13 @@ TEST_F(ConfigurableWindowTest, ReloadAllRebuildsReloadableRootWindowsWithASelect
     EXPECT_EQ(fixed->GetSelectedEntryWindow(), before[1]);
     EXPECT_NE(noData->GetSelectedEntryWindow(), before[2]);
     EXPECT_EQ(noSelector->GetSelectedEntryWindow(), before[3]);
-    // A window destroyed is not reached any more.
+    // A window destroyed is not reached any more. The view of the first reload is kept as
+    // the replaced one, so its address is not free for the new view to take.
+    CW::SelectedEntryWindow* reloaded = noData->GetSelectedEntryWindow();
     reloadable->Destroy();
     CW::ConfigurableWindow::ReloadAll();
-    EXPECT_NE(noData->GetSelectedEntryWindow(), before[2]);
+    EXPECT_NE(noData->GetSelectedEntryWindow(), reloaded);
+    EXPECT_EQ(noData->GetPreviousSelectedEntryWindow(), reloaded);
 }
 
 TEST_F(ConfigurableWindowTest, ReadOnlyStateFromTheHostAndTheSelection)
