@@ -1,5 +1,7 @@
 #include "Utilities/MyStaticInitialisator.h"
 
+#include <dlfcn.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -239,6 +241,21 @@ void MyStaticInitialisator::EndLoadPlugin()
         throw;
     }
     registry.ReleaseSem();
+}
+
+void* MyStaticInitialisator::OpenPluginLibrary(const std::string& path, std::string& error)
+{
+    const bool registry = IsAvailable();
+    if (registry)
+        StartLoadPlugin();
+    void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        const char* reason = ::dlerror();
+        error = reason != nullptr ? reason : "unknown dlopen failure";
+    }
+    if (registry)
+        EndLoadPlugin();
+    return handle;
 }
 
 void MyStaticInitialisator::RegisterPreHook(void (*hook)(void*), void* data)

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -137,6 +138,10 @@ public:
     // their identifiers in between, usable after EndLoadPlugin().
     static void StartLoadPlugin();
     static void EndLoadPlugin();
+
+    // dlopen of the library at `path` (RTLD_NOW | RTLD_LOCAL) inside that bracket when a
+    // registry exists. Null, with `error` saying why, when it cannot be loaded.
+    static void* OpenPluginLibrary(const std::string& path, std::string& error);
 
     // Adds `hook`, called with `data` at the start of the teardown (in registration order).
     static void RegisterPreHook(void (*hook)(void*), void* data);

@@ -1,13 +1,10 @@
 // The display strings of record fields: the part of the configuration model that needs the
-// toolkit's core (images) and rich-text libraries.
+// toolkit's core (images) and the rich-text library (RichTextLibrary.h).
 
 #include <string>
 
 #include <wx/image.h>
 #include <wx/log.h>
-#include <wx/mstream.h>
-#include <wx/richtext/richtextbuffer.h>
-#include <wx/sstream.h>
 
 #include "ConfigurableWindow/src/Configuration/Configuration.h"
 #include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
@@ -15,7 +12,7 @@
 #include "Utilities/MyFileSystemAccess.h"
 #include "Utilities/MyStringUtility.h"
 #include "Utilities/Translation.h"
-#include "Utilities/wxWidgets/Widgets/Controls/RichTextControl.h"
+#include "Utilities/wxWidgets/Widgets/Controls/RichTextLibrary.h"
 #include "Utilities/wxWidgets/Widgets/ImageFromBuffer.h"
 
 namespace ConfigurableWindow {
@@ -70,25 +67,7 @@ MyString FormattedText(const MyString& stored, Configuration::StringMode_t mode)
     const Buffer bytes(stored);
     if (bytes.GetSize() == 0)
         return MyString();
-    RichTextControl::Initialise();
-    wxRichTextBuffer buffer;
-    {
-        wxMemoryInputStream input(bytes.GetDataPtr(), bytes.GetSize());
-        // Bytes that are no document leave whatever the buffer then holds; never a dialog.
-        wxLogNull quiet;
-        buffer.LoadFile(input, wxRICHTEXT_TYPE_XML);
-    }
-    MyString result;
-    if (IsHtml(mode)) {
-        if (wxRichTextFileHandler* writer = wxRichTextBuffer::FindHandler("html"))
-            writer->SetFlags(wxRICHTEXT_HANDLER_NO_HEADER_FOOTER);
-        wxString html;
-        wxStringOutputStream output(&html, wxConvUTF8);
-        buffer.SaveFile(output, wxRICHTEXT_TYPE_HTML);
-        result = FromToolkit(html, true);
-    } else {
-        result = FromToolkit(buffer.GetText(), false);
-    }
+    const MyString result = FromToolkit(RichTextLibrary::ToText(bytes, IsHtml(mode)), IsHtml(mode));
     LogDebug(stored);
     LogDebug(result);
     return result;

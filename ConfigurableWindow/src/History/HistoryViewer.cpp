@@ -10,7 +10,7 @@
 #include "Utilities/MyHour.h"
 #include "Utilities/MyTimestamp.h"
 #include "Utilities/Translation.h"
-#include "Utilities/wxWidgets/Widgets/Controls/RichTextControl.h"
+#include "Utilities/wxWidgets/Widgets/Controls/RichTextLibrary.h"
 
 namespace ConfigurableWindow {
 
@@ -134,7 +134,7 @@ void HistoryViewer::Fill(const TableId& shownTable, const DbId& shownRecord)
             lineValue->ChangeValue(wxEmptyString);
             textValue->ChangeValue(wxEmptyString);
             if (formattedLoaded)
-                formattedValue->Clear();
+                RichTextLibrary::Show(formattedValue, Buffer());
             formattedLoaded = false;
             lineValue->Show();
             textValue->Show();
@@ -334,7 +334,7 @@ void HistoryViewer::OnHistoryItemSelected(wxListEvent& event)
         textValue->SetValue(wxString(newest(textHistory).NewValue));
     } else if (type == Configuration::FormattedTextFieldType) {
         ShowValue(formattedValue);
-        formattedValue->LoadFromBuffer(Buffer(newest(textHistory).NewValue));
+        RichTextLibrary::Show(formattedValue, Buffer(newest(textHistory).NewValue));
         formattedLoaded = true;
     } else if (type == Configuration::TableFieldType) {
         const auto& row = newest(tableHistory);

@@ -2,7 +2,7 @@
 
 #include <wx/panel.h>
 
-#include "Utilities/wxWidgets/Widgets/Controls/RichTextControl.h"
+#include "Utilities/wxWidgets/Widgets/Controls/RichTextLibrary.h"
 
 HistoryViewerTpl::HistoryViewerTpl(wxWindow* parent, const wxString& title, const wxSize& size)
     : wxDialog(parent, wxID_ANY, title, wxDefaultPosition, size, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER)
@@ -29,8 +29,7 @@ HistoryViewerTpl::HistoryViewerTpl(wxWindow* parent, const wxString& title, cons
     textValue =
         new wxTextCtrl(panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_MULTILINE | wxTE_READONLY);
     valueArea->Add(textValue, 1, wxEXPAND | wxALL, 5);
-    formattedValue = new RichTextControl(panel, wxID_ANY, nullptr);
-    formattedValue->SetEditable(false);
+    formattedValue = RichTextLibrary::NewView(panel);
     valueArea->Add(formattedValue, 1, wxEXPAND | wxALL, 5);
     grid->Add(valueArea, 1, wxEXPAND);
 

@@ -5,8 +5,6 @@
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 
-class RichTextControl;
-
 // The layout of the history viewer: the field list, the history list and a value area with a
 // single-line, a multi-line and a formatted-text control, all read-only. The two item-selected
 // events reach the virtual handlers below, which here only skip the event. GUI thread only.
@@ -26,5 +24,6 @@ protected:
     wxBoxSizer* valueArea;
     wxTextCtrl* lineValue;
     wxTextCtrl* textValue;
-    RichTextControl* formattedValue;
+    // A rich-text control of RichTextLibrary::NewView.
+    wxWindow* formattedValue;
 };

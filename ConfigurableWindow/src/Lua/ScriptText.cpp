@@ -1,6 +1,6 @@
 #include "ConfigurableWindow/src/Lua/ScriptText.h"
 
-#include <dlfcn.h>
+#include "Utilities/wxWidgets/Widgets/LateLibrary.h"
 
 namespace ConfigurableWindow {
 
@@ -10,21 +10,7 @@ using Factory = ScriptText* (*)(wxWindow*);
 
 Factory LoadFactory(wxString& error)
 {
-    // Kept loaded for the life of the process: the toolkit keeps the code editor's classes
-    // registered. A program that links the library finds it loaded already.
-    static Factory factory = nullptr;
-    static wxString failure;
-    if (factory == nullptr && failure.empty()) {
-        void* handle = dlopen(KYL_SCRIPT_TEXT_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-        if (handle != nullptr)
-            factory = reinterpret_cast<Factory>(dlsym(handle, "KylNewScriptText"));
-        if (factory == nullptr) {
-            const char* reason = dlerror();
-            failure = wxString::FromUTF8(reason != nullptr ? reason : KYL_SCRIPT_TEXT_LIBRARY);
-        }
-    }
-    error = failure;
-    return factory;
+    return reinterpret_cast<Factory>(LateLibrary::Find(KYL_SCRIPT_TEXT_LIBRARY, "KylNewScriptText", error));
 }
 
 }  // namespace

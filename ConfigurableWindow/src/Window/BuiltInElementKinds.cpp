@@ -4,6 +4,7 @@
 #include "ConfigurableWindow/src/Element/Gui/BooleanEntry.h"
 #include "ConfigurableWindow/src/Element/Gui/DateEntry.h"
 #include "ConfigurableWindow/src/Element/Gui/FormattedTextEntry.h"
+#include "ConfigurableWindow/src/Element/Gui/FormattedTextLibrary.h"
 #include "ConfigurableWindow/src/Element/Gui/HourEntry.h"
 #include "ConfigurableWindow/src/Element/Gui/ImageEntry.h"
 #include "ConfigurableWindow/src/Element/Gui/NormalGuiElement.h"
@@ -54,7 +55,7 @@ BuiltInElementKinds Make()
          &TextEntry::TextInstanciator, &TextEntry::TextHtmlGenerator},
         {N::MultiLineTextType, "Texte multi-ligne", {C::MultilineTextFieldType}, {}, &TextEntry::MultiLineInstanciator,
          &TextEntry::MultiLineHtmlGenerator},
-        {N::FormattedTextType, "Texte Formate", {C::FormattedTextFieldType}, {}, &FormattedTextEntry::Instanciator,
+        {N::FormattedTextType, "Texte Formate", {C::FormattedTextFieldType}, {}, &FormattedTextLibrary::Instanciator,
          &FormattedTextEntry::HtmlGenerator},
         {N::EMailType, "E-Mail", {C::EMailFieldType}, {}, &TextEntry::EMailInstanciator, &TextEntry::EMailHtmlGenerator},
         {N::PhoneNrType, "Telephone", {C::PhoneFieldType}, {}, &TextEntry::PhoneInstanciator,

@@ -138,10 +138,16 @@ public:
     }
     std::string Line() { return Std(lineValue->GetValue()); }
     std::string Text() { return Std(textValue->GetValue()); }
-    std::string Formatted() { return Std(formattedValue->GetBuffer().GetText()); }
-    bool FormattedEditable() { return formattedValue->IsEditable(); }
+    std::string Formatted() { return Std(FormattedControl().GetBuffer().GetText()); }
+    bool FormattedEditable() { return FormattedControl().IsEditable(); }
 
 private:
+    RichTextControl& FormattedControl()
+    {
+        auto* control = dynamic_cast<RichTextControl*>(formattedValue);
+        EXPECT_NE(control, nullptr);
+        return *control;
+    }
     static void Select(wxListCtrl& list, long line)
     {
         list.SetItemState(line, 0, wxLIST_STATE_SELECTED);

@@ -6,6 +6,7 @@
 #include <wx/sizer.h>
 
 #include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
+#include "ConfigurableWindow/src/Element/Gui/FormattedTextLibrary.h"
 #include "ConfigurableWindow/src/Element/SizerElement.h"
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
 #include "Utilities/Translation.h"
@@ -52,7 +53,7 @@ FormattedTextEntry::~FormattedTextEntry()
         label->Unbind(wxEVT_HYPERLINK, &FormattedTextEntry::OnLabelClicked, this);
 }
 
-// --- instanciator and description --------------------------------------------------------------
+// --- instanciator ------------------------------------------------------------------------------
 
 NormalGuiElement* FormattedTextEntry::Instanciator(SelectedEntryWindow* window, ViewConfigurator* configurator,
                                                    SizerElement* parent, const Row_t& row)
@@ -61,44 +62,17 @@ NormalGuiElement* FormattedTextEntry::Instanciator(SelectedEntryWindow* window, 
                                            {Configuration::FormattedTextFieldType});
 }
 
-void FormattedTextEntry::HtmlGenerator(const HtmlGeneratorGuiElementData_t& data,
-                                       HtmlGeneratorGeneratedData_t& generated)
+}  // namespace ConfigurableWindow
+
+ConfigurableWindow::NormalGuiElement* KylFormattedTextInstanciator(ConfigurableWindow::SelectedEntryWindow* window,
+                                                                   ConfigurableWindow::ViewConfigurator* configurator,
+                                                                   ConfigurableWindow::SizerElement* parent,
+                                                                   const ConfigurableWindow::NormalGuiElement::Row_t& row)
 {
-    FieldEntryDescription description(data, generated);
-    const Parameters_t read = ParseParameters(description.Section());
-    const MyString field = description.ExportedField();
-    generated.json.Append(
-        "{\"type\":\"formatted-text\",\"element\":%s,\"config\":{\"mode\":%d,\"default_value\":%s,\"field\":\"%s\"},"
-        "\"children\":[]}",
-        description.ElementJson().GetCString(), read.mode,
-        HtmlGeneratorGeneratedData_t::ConvertToJson(read.defaultValue).GetCString(), field.GetCString());
-    const uint32_t input = description.TakeLabelledInput();
-    generated.html.Append("<textarea id='input_%u' writable='1' window='%s' class='field formatted_text_entry' "
-                          "field='%s' value='' default_value='' db_value='' value_type='formatted-text'></textarea>",
-                          input, description.WindowText().GetCString(), field.GetCString());
+    return ConfigurableWindow::FormattedTextEntry::Instanciator(window, configurator, parent, row);
 }
 
-FormattedTextEntry::Parameters_t FormattedTextEntry::ParseParameters(const Buffer& buffer)
-{
-    Parameters_t read;
-    if (buffer.GetRemainingReadSize() == 0)
-        return read;
-    try {
-        uint32_t version = 0;
-        buffer >> version;
-        if (version == VERSION_WITHOUT_DEFAULT) {
-            buffer >> read.mode;
-        } else if (version == VERSION) {
-            buffer >> read.mode;
-            read.defaultValue.Deserialise(buffer);
-        }
-    } catch (const Buffer::InvalidIndex&) {
-        read = Parameters_t();
-    } catch (const DeserialiseError&) {
-        read = Parameters_t();
-    }
-    return read;
-}
+namespace ConfigurableWindow {
 
 MyArray<wxString> FormattedTextEntry::GetModesLabels()
 {

@@ -23,6 +23,10 @@ namespace ConfigurableWindow {
 //
 // Own section: u32 12937214, u32 editor mode, the default value (a stored form) as MyString's
 // form; the older 12937213 holds the mode only.
+//
+// The entry lives in libKylFormattedText.so: the element registry builds it through
+// FormattedTextLibrary::Instanciator; its description (HtmlGenerator, ParseParameters) stays
+// in the program.
 class FormattedTextEntry : public RichTextControl, public FieldEntry {
 public:
     static constexpr uint32_t VERSION = 12937214;

@@ -25,6 +25,9 @@ class wxRichTextStyleSheet;
 //
 // Every control shares one style sheet, kept in the singleton registry, which must exist
 // while any control does. GUI thread only.
+//
+// The control and its conversions live in libKylRichText.so, which the program loads at first
+// use: the program's own code reaches them through RichTextLibrary.h.
 class RichTextControl : public wxRichTextCtrl {
 public:
     class InternalError : public MyException {

@@ -1,0 +1,53 @@
+# Libraries the program loads at their first use (Utilities/wxWidgets/Widgets/LateLibrary.h), so
+# that its start does not load the toolkit libraries only they need. They are shared in every
+# build and go into one directory of the tree, where the loader opens them by path.
+set(KYL_LATE_LIBRARY_DIR ${PROJECT_BINARY_DIR}/late)
+
+# kyl_add_late_library(<target> <file name without lib and .so> SOURCES ... TOOLKIT ... LAYERS ...)
+# TOOLKIT: the libraries it links in every build. LAYERS: the program's layers it calls. A
+# shared build links them; a static build must not (their code and state would be copied), so
+# the library takes only their usage requirements and finds their symbols in the program that
+# loads it, which exports them (kyl_check_late_libraries checks that it has them all), or that
+# links it (the tests: the layers come with it).
+function(kyl_add_late_library name file)
+  cmake_parse_arguments(PARSE_ARGV 2 ARG "" "" "SOURCES;TOOLKIT;LAYERS")
+  add_library(${name} SHARED ${ARG_SOURCES})
+  set_target_properties(${name} PROPERTIES OUTPUT_NAME ${file} LIBRARY_OUTPUT_DIRECTORY ${KYL_LATE_LIBRARY_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_TOOLKIT})
+  if(KYL_LIBRARY_TYPE STREQUAL SHARED)
+    target_link_libraries(${name} PUBLIC ${ARG_LAYERS})
+  else()
+    # Programs that link it get the layers; another late library does not.
+    target_link_libraries(${name} INTERFACE "$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:${ARG_LAYERS}>")
+    foreach(layer IN LISTS ARG_LAYERS)
+      target_include_directories(${name} PRIVATE $<TARGET_PROPERTY:${layer},INTERFACE_INCLUDE_DIRECTORIES>)
+      target_compile_definitions(${name} PRIVATE $<TARGET_PROPERTY:${layer},INTERFACE_COMPILE_DEFINITIONS>)
+      add_dependencies(${name} ${layer})
+    endforeach()
+  endif()
+endfunction()
+
+# Makes <program> build the late libraries and, in a static build, fails its build when one of
+# them needs a symbol that neither its own libraries nor the program define (an object of a
+# layer that nothing in the program uses is not linked into it).
+function(kyl_check_late_libraries program)
+  add_dependencies(${program} ${ARGN})
+  if(NOT KYL_LIBRARY_TYPE STREQUAL SHARED)
+    set(files)
+    foreach(library IN LISTS ARGN)
+      list(APPEND files $<TARGET_FILE:${library}>)
+    endforeach()
+    add_custom_command(TARGET ${program} POST_BUILD
+      COMMAND sh ${PROJECT_SOURCE_DIR}/cmake/check-late-libraries.sh $<TARGET_FILE:${program}> ${files}
+      VERBATIM)
+  endif()
+endfunction()
+
+# For the tests and benchmarks of a static build: a program that links a late library but names
+# nothing of it (it reaches it through the layers' code) must keep it, so that the linker exports
+# what the library needs; the toolchain leaves out unnamed libraries by default.
+macro(kyl_keep_linked_late_libraries)
+  if(NOT KYL_LIBRARY_TYPE STREQUAL SHARED)
+    add_link_options(LINKER:--no-as-needed)
+  endif()
+endmacro()
