@@ -62,20 +62,6 @@ bool WriteAll(int descriptor, const Buffer& bytes)
     return true;
 }
 
-// dlopen inside the registry's plug-in bracket, so that the library's static initialisers can
-// take their registry identifiers.
-void* OpenLibrary(const std::string& path, std::string& error)
-{
-    MyStaticInitialisator::StartLoadPlugin();
-    void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) {
-        const char* reason = ::dlerror();
-        error = reason != nullptr ? reason : "unknown dlopen failure";
-    }
-    MyStaticInitialisator::EndLoadPlugin();
-    return handle;
-}
-
 // A memory file holding `bytes`, sealed against any change before it is opened, so that what
 // the loader maps is what was checked. -1 when the kernel offers none.
 int SealedMemoryFile(const std::string& name, const Buffer& bytes, std::string& error)
@@ -114,7 +100,7 @@ void* OpenThroughPrivateFile(const std::string& name, const Buffer& bytes, std::
         }
         const bool written = WriteAll(descriptor, bytes) && ::fsync(descriptor) == 0;
         ::close(descriptor);
-        void* handle = written ? OpenLibrary(path, error) : nullptr;
+        void* handle = written ? MyStaticInitialisator::OpenPluginLibrary(path, error) : nullptr;
         if (!written)
             error = path + ": " + std::strerror(errno);
         ::unlink(path.c_str());
@@ -131,7 +117,7 @@ void* OpenFromBytes(const std::string& name, const Buffer& bytes, std::string& e
         LogLoader(MyException::INFO, "Plug-in " + name + " loaded through a private file (" + error + ")");
         return OpenThroughPrivateFile(name, bytes, error);
     }
-    void* handle = OpenLibrary("/proc/self/fd/" + std::to_string(descriptor), error);
+    void* handle = MyStaticInitialisator::OpenPluginLibrary("/proc/self/fd/" + std::to_string(descriptor), error);
     ::close(descriptor);
     return handle;
 }
