@@ -1,6 +1,7 @@
 // The GUI components beside their raw counterparts, in one run (needs a display: xvfb-run):
 //   LoadIcons of 1,000 icon records beside raw sqlite3 reading the same rows and decoding the
-//   hex text of their pictures (and the search it runs, alone);
+//   hex text of their pictures, apart and in turns in one benchmark (and the search it runs,
+//   alone);
 //   GetIcon beside the toolkit decoding the same PNG bytes into a bitmap;
 //   ConstructMenu of 1,000 actions in 50 sub-menus beside building the same items directly.
 
@@ -21,6 +22,7 @@
 #include "bench/BenchSupport.h"
 #include "bench/CacheBenchSupport.h"
 #include "bench/GuiBenchSupport.h"
+#include "bench/InTurnsBenchSupport.h"
 
 namespace {
 
@@ -153,40 +155,67 @@ void BM_LoadIconsSearchOnly(benchmark::State& state)
     }
 }
 
-void BM_LoadIconsRawSqlite(benchmark::State& state)
+// The raw counterpart of LoadIcons: the same rows read and their pictures' hex decoded. Returns
+// the number of icons read.
+size_t ReadIconsRaw(sqlite3* db)
 {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(Setting::Get().File().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-        std::abort();
     const char* sql =
         "SELECT t.TextEntries_0, t.TextEntries_1, t.TextEntries_2, t.TextEntries_3 FROM ConfigurableWindowTableData d "
         "JOIN ConfigurableWindowTableDataText t ON t.TableDataID_BV = d.DbSyncFKBackupVersion AND t.TableDataID_CID = "
         "d.DbSyncFKClientUniqueId AND t.TableDataID_CEID = d.DbSyncFKClientEntryId AND t.SubTableId = -1 AND "
         "t.DbSyncLocallyDeleted = 0 WHERE d.TableId = -1003 AND d.DbSyncLocallyDeleted = 0";
-    size_t rows = 0;
-    for (auto _ : state) {
-        sqlite3_stmt* statement = nullptr;
-        sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
-        std::vector<std::vector<unsigned char>> pictures;
-        std::vector<std::string> names;
-        while (sqlite3_step(statement) == SQLITE_ROW) {
-            names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(statement, 1)));
-            const char* hex = reinterpret_cast<const char*>(sqlite3_column_text(statement, 3));
-            const int length = sqlite3_column_bytes(statement, 3);
-            std::vector<unsigned char> bytes;
-            bytes.reserve(static_cast<size_t>(length / 2));
-            for (int i = 2; i + 1 < length - 1; i += 2)
-                bytes.push_back(static_cast<unsigned char>(HexValue(hex[i]) * 16 + HexValue(hex[i + 1])));
-            pictures.push_back(std::move(bytes));
-        }
-        sqlite3_finalize(statement);
-        rows = pictures.size();
-        benchmark::DoNotOptimize(pictures.data());
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+    std::vector<std::vector<unsigned char>> pictures;
+    std::vector<std::string> names;
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(statement, 1)));
+        const char* hex = reinterpret_cast<const char*>(sqlite3_column_text(statement, 3));
+        const int length = sqlite3_column_bytes(statement, 3);
+        std::vector<unsigned char> bytes;
+        bytes.reserve(static_cast<size_t>(length / 2));
+        for (int i = 2; i + 1 < length - 1; i += 2)
+            bytes.push_back(static_cast<unsigned char>(HexValue(hex[i]) * 16 + HexValue(hex[i + 1])));
+        pictures.push_back(std::move(bytes));
     }
+    sqlite3_finalize(statement);
+    benchmark::DoNotOptimize(pictures.data());
+    return pictures.size();
+}
+
+sqlite3* OpenCacheReadOnly()
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(Setting::Get().File().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        std::abort();
+    return db;
+}
+
+void BM_LoadIconsRawSqlite(benchmark::State& state)
+{
+    sqlite3* db = OpenCacheReadOnly();
+    size_t rows = 0;
+    for (auto _ : state)
+        rows = ReadIconsRaw(db);
     sqlite3_close(db);
     if (rows != kIcons + 1)
         state.SkipWithError("the raw query did not read every icon");
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(rows));
+}
+
+// Both in turns, so that a busy machine meets both alike ("ratio", "cpu_ratio").
+void BM_LoadIconsBesideRaw(benchmark::State& state)
+{
+    IconManager::Builder& store = IconManager::GetBuilder();
+    sqlite3* db = OpenCacheReadOnly();
+    inturns::RunInTurns(
+        state,
+        [&] {
+            store.LoadIcons();
+            return true;
+        },
+        [&] { return ReadIconsRaw(db) == kIcons + 1; }, "the raw query did not read every icon");
+    sqlite3_close(db);
 }
 
 void BM_GetIcon(benchmark::State& state)
@@ -245,6 +274,7 @@ void BM_ConstructMenuDirectly(benchmark::State& state)
 
 BENCHMARK(BM_LoadIcons)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadIconsRawSqlite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadIconsBesideRaw)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadIconsSearchOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GetIcon)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GetIconToolkitDecoding)->Unit(benchmark::kMicrosecond);
