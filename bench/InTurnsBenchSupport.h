@@ -16,11 +16,13 @@ inline double ThreadSeconds()
 }
 
 // Runs `program` and `raw` once each per iteration, each going first every other time, so
-// that both meet the same load; reports the counters "ratio" (elapsed time) and "cpu_ratio"
-// (this thread's CPU time, which a busy machine disturbs less), the program's over the raw
-// one's. Either callable returns false to fail the run with `error`.
-template <class Program, class Raw>
-void RunInTurns(benchmark::State& state, Program&& program, Raw&& raw, const char* error = "wrong result")
+// that both meet the same load, each after an untimed `prepare()`; reports the counters "ratio"
+// (elapsed time) and "cpu_ratio" (this thread's CPU time, which a busy machine disturbs less),
+// the program's over the raw one's. Either timed callable returns false to fail the run with
+// `error`.
+template <class Prepare, class Program, class Raw>
+void RunInTurnsEachAfter(benchmark::State& state, Prepare&& prepare, Program&& program, Raw&& raw,
+                         const char* error = "wrong result")
 {
     using Clock = std::chrono::steady_clock;
     double elapsed[2] = {0, 0};
@@ -29,6 +31,7 @@ void RunInTurns(benchmark::State& state, Program&& program, Raw&& raw, const cha
     for (auto _ : state) {
         for (int turn = 0; turn < 2; ++turn) {
             const int side = programFirst == (turn == 0) ? 0 : 1;
+            prepare();
             const auto start = Clock::now();
             const double startCpu = ThreadSeconds();
             const bool ok = side == 0 ? program() : raw();
@@ -45,6 +48,13 @@ void RunInTurns(benchmark::State& state, Program&& program, Raw&& raw, const cha
         state.counters["ratio"] = elapsed[0] / elapsed[1];
         state.counters["cpu_ratio"] = cpu[0] / cpu[1];
     }
+}
+
+// The same with nothing to prepare.
+template <class Program, class Raw>
+void RunInTurns(benchmark::State& state, Program&& program, Raw&& raw, const char* error = "wrong result")
+{
+    RunInTurnsEachAfter(state, [] {}, program, raw, error);
 }
 
 }  // namespace inturns

@@ -8,7 +8,7 @@
 //   transaction) after each row was changed behind its back (the position of every sizer and
 //   entry, the view's record), so that every row is written again; beside RawPreparedSave: the
 //   same rows and columns written back by prepared statements in one transaction after the same
-//   change.
+//   change; EditorSaveBesideRaw: both in turns in one benchmark.
 
 #include <cstdint>
 #include <stdexcept>
@@ -39,6 +39,7 @@
 #include "bench/CacheBenchSupport.h"
 #include "bench/ElementBenchSupport.h"
 #include "bench/GuiBenchSupport.h"
+#include "bench/InTurnsBenchSupport.h"
 
 namespace {
 
@@ -262,45 +263,96 @@ void EditorSave(benchmark::State& state)
 }
 BENCHMARK(EditorSave)->Unit(benchmark::kMillisecond);
 
+// The raw save: the columns the editor's save writes back after the change, read once, then
+// written by prepared statements in one transaction at each Write.
+class RawSave {
+public:
+    explicit RawSave(sqlite3* db) : m_db(db)
+    {
+        m_tables.push_back(ReadTable(db, "ConfigurableWindowWindowEntry", {"DisplayData"}));
+        m_tables.push_back(ReadTable(db, "ConfigurableWindowGUISizer", {"DisplayOrder"}));
+        m_tables.push_back(ReadTable(db, "ConfigurableWindowGUIEntry", {"DisplayOrder"}));
+        for (const RawTable& table : m_tables) {
+            sqlite3_stmt* statement = nullptr;
+            Check(sqlite3_prepare_v2(db, table.update.c_str(), -1, &statement, nullptr), db);
+            m_statements.push_back(statement);
+        }
+    }
+    ~RawSave()
+    {
+        for (sqlite3_stmt* statement : m_statements)
+            sqlite3_finalize(statement);
+        for (RawTable& table : m_tables)
+            for (auto& row : table.rows)
+                for (sqlite3_value* value : row)
+                    sqlite3_value_free(value);
+    }
+    RawSave(const RawSave&) = delete;
+    RawSave& operator=(const RawSave&) = delete;
+
+    void Write()
+    {
+        Check(sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr), m_db);
+        for (size_t t = 0; t < m_tables.size(); ++t) {
+            for (const std::vector<sqlite3_value*>& row : m_tables[t].rows) {
+                for (size_t c = 0; c < row.size(); ++c)
+                    sqlite3_bind_value(m_statements[t], static_cast<int>(c + 1), row[c]);
+                Check(sqlite3_step(m_statements[t]), m_db);
+                sqlite3_reset(m_statements[t]);
+            }
+        }
+        Check(sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr), m_db);
+    }
+
+private:
+    sqlite3* m_db;
+    std::vector<RawTable> m_tables;
+    std::vector<sqlite3_stmt*> m_statements;
+};
+
 void RawPreparedSave(benchmark::State& state)
 {
     LayoutDefinition::Get();
     sqlite3* db = OpenRaw();
-    // The columns the editor's save writes back after the change.
-    std::vector<RawTable> tables;
-    tables.push_back(ReadTable(db, "ConfigurableWindowWindowEntry", {"DisplayData"}));
-    tables.push_back(ReadTable(db, "ConfigurableWindowGUISizer", {"DisplayOrder"}));
-    tables.push_back(ReadTable(db, "ConfigurableWindowGUIEntry", {"DisplayOrder"}));
-    std::vector<sqlite3_stmt*> statements;
-    for (const RawTable& table : tables) {
-        sqlite3_stmt* statement = nullptr;
-        Check(sqlite3_prepare_v2(db, table.update.c_str(), -1, &statement, nullptr), db);
-        statements.push_back(statement);
-    }
-    for (auto _ : state) {
-        state.PauseTiming();
-        ChangeBehindTheEditor(db);
-        state.ResumeTiming();
-        Check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
-        for (size_t t = 0; t < tables.size(); ++t) {
-            for (const std::vector<sqlite3_value*>& row : tables[t].rows) {
-                for (size_t c = 0; c < row.size(); ++c)
-                    sqlite3_bind_value(statements[t], static_cast<int>(c + 1), row[c]);
-                Check(sqlite3_step(statements[t]), db);
-                sqlite3_reset(statements[t]);
-            }
+    {
+        RawSave raw(db);
+        for (auto _ : state) {
+            state.PauseTiming();
+            ChangeBehindTheEditor(db);
+            state.ResumeTiming();
+            raw.Write();
         }
-        Check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
     }
-    for (sqlite3_stmt* statement : statements)
-        sqlite3_finalize(statement);
-    for (RawTable& table : tables)
-        for (auto& row : table.rows)
-            for (sqlite3_value* value : row)
-                sqlite3_value_free(value);
     sqlite3_close(db);
 }
 BENCHMARK(RawPreparedSave)->Unit(benchmark::kMillisecond);
+
+// EditorSave and RawPreparedSave in turns, each after the same change, so that a busy machine
+// meets both alike ("ratio", "cpu_ratio").
+void EditorSaveBesideRaw(benchmark::State& state)
+{
+    LayoutDefinition::Get();
+    sqlite3* db = OpenRaw();
+    wxFrame* frame = NewFrame();
+    ViewConfiguratorDialog* editor = OpenEditor(frame);
+    {
+        RawSave raw(db);
+        inturns::RunInTurnsEachAfter(
+            state, [&] { ChangeBehindTheEditor(db); },
+            [&] {
+                editor->SaveAll();
+                return true;
+            },
+            [&] {
+                raw.Write();
+                return true;
+            });
+    }
+    sqlite3_close(db);
+    delete editor;
+    delete frame;
+}
+BENCHMARK(EditorSaveBesideRaw)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
