@@ -8,7 +8,7 @@ namespace ConfigurableWindow {
 NormalGuiElement* FormattedTextLibrary::Instanciator(SelectedEntryWindow* window, ViewConfigurator* configurator,
                                                      SizerElement* parent, const NormalGuiElement::Row_t& row)
 {
-    static auto* const entry = KYL_LATE_ENTRY(kFile, KylFormattedTextInstanciator);
+    static auto* const entry = KYL_LATE_ENTRY(KYL_FORMATTED_TEXT_LIBRARY, KylFormattedTextInstanciator);
     return entry(window, configurator, parent, row);
 }
 

@@ -14,8 +14,6 @@ class ViewConfigurator;
 // web forms (FormattedTextEntry::HtmlGenerator) needs no control and stays in the program.
 namespace FormattedTextLibrary {
 
-constexpr const char* kFile = "libKylFormattedText.so";
-
 // FormattedTextEntry::Instanciator, through the library. Raises LateLibrary::NotLoaded when
 // the library cannot be loaded.
 NormalGuiElement* Instanciator(SelectedEntryWindow* window, ViewConfigurator* configurator, SizerElement* parent,

@@ -4,6 +4,8 @@
 
 namespace RichTextLibrary {
 
+const char* const kFile = KYL_RICH_TEXT_LIBRARY;
+
 wxString ToText(const Buffer& storedForm, bool html)
 {
     static auto* const entry = KYL_LATE_ENTRY(kFile, KylRichTextToText);

@@ -13,7 +13,8 @@ class wxWindow;
 // be loaded. GUI thread only.
 namespace RichTextLibrary {
 
-constexpr const char* kFile = "libKylRichText.so";
+// The library's file name, as the build names it.
+extern const char* const kFile;
 
 // The plain text of a stored form, or its HTML fragment (no header nor footer) when `html`.
 // Bytes that are no stored form give what the toolkit read of them, never an error.
