@@ -500,7 +500,7 @@ void ReadIntegerPart(std::string_view text, Scalar_t& number)
         const bool down = ++i < text.size() && text[i] == '-';
         if (i < text.size() && (text[i] == '-' || text[i] == '+'))
             ++i;
-        // Past a few hundred digits either way the answer no longer changes.
+        // A larger exponent gives the answer of this one for any mantissa shorter than it.
         for (; i < text.size(); ++i)
             exponent = std::min<int64_t>(exponent * 10 + (text[i] - '0'), 100000);
         if (down)
