@@ -5,13 +5,13 @@
 #include <cinttypes>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
-#include <deque>
+#include <limits>
 #include <map>
 #include <set>
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
 #include <wx/strconv.h>
 
 #include "ConfigurableWindow/src/Database/DataTypes/DbTableAccess.h"
@@ -25,6 +25,56 @@
 
 namespace ConfigurableWindow {
 
+// The parts of a row that ConfigurationPatch::Table_t holds: named outside the anonymous
+// namespace, as a member of a class the header declares must be.
+namespace patch_detail {
+
+struct Field_t {
+    MyString quoted;
+    int32_t kind = 0;
+};
+
+// One value of a row as a statement argument.
+struct Value_t {
+    // As SQLiteDataBase::PreparedStatement::Arg_t counts: 1 text, 3 integer, 4 real, 5 bytes.
+    uint32_t type = 1;
+    std::string bytes;
+    int64_t integer = 0;
+    double real = 0;
+};
+
+// The arguments of one run of a prepared statement, in "?" order; they point into the rows.
+struct Arguments_t {
+    // Per "?", as the statement's descriptor takes it.
+    struct Given_t {
+        uint32_t type;
+        const void* data;
+        uint32_t length;
+    };
+    std::vector<Given_t> given;
+
+    void Number(const int64_t& number) { given.push_back(Given_t{3, &number, 0}); }
+    void Value(const Value_t& value)
+    {
+        // A zero-length text or blob still needs a pointer, else SQLite binds NULL.
+        static const char empty = 0;
+        switch (value.type) {
+            case 3: given.push_back(Given_t{3, &value.integer, 0}); break;
+            case 4: given.push_back(Given_t{4, &value.real, 0}); break;
+            default:
+                given.push_back(Given_t{value.type, value.bytes.empty() ? &empty : value.bytes.data(),
+                                        static_cast<uint32_t>(value.bytes.size())});
+        }
+    }
+    void Clear() { given.clear(); }
+};
+
+}  // namespace patch_detail
+
+using patch_detail::Arguments_t;
+using patch_detail::Field_t;
+using patch_detail::Value_t;
+
 namespace {
 
 // Generated from the table descriptions (PatchableColumns.cmake).
@@ -34,20 +84,6 @@ const std::map<std::string, std::set<std::string>>& PatchableColumns()
 #include "PatchableColumns.inc"
     };
     return columns;
-}
-
-// The document's keys, made once: a key built from a literal on every row is a formatting run.
-struct PatchKeys_t {
-    const MyString guiDescription{"%s", "gui_description"}, guiPatch{"%s", "gui_patch"}, name{"%s", "name"},
-        fields{"%s", "fields"}, type{"%s", "type"}, added{"%s", "added_entries"}, suppressed{"%s", "suppressed_entries"},
-        modified{"%s", "modified_entries"}, foreignKey{"%s", "foreign_key"}, bv{"%s", "BV"}, cid{"%s", "CID"},
-        ceid{"%s", "CEID"}, original{"%s", "original_values"}, written{"%s", "new_values"},
-        additionalSql{"%s", "additional_sql"};
-};
-const PatchKeys_t& Keys()
-{
-    static const PatchKeys_t keys;
-    return keys;
 }
 
 [[noreturn]] void RefusePatch(const MyString& description)
@@ -107,11 +143,6 @@ bool IsPlainDecimal(const MyString& text)
     return c != fraction && c == end;
 }
 
-struct Field_t {
-    MyString quoted;
-    int32_t kind = 0;
-};
-
 // Texts of the errors of one use of a value, as each place reports them.
 struct LiteralErrors_t {
     const char* badKind;
@@ -119,15 +150,6 @@ struct LiteralErrors_t {
 constexpr LiteralErrors_t kInsertErrors{"Unkwnon type"};
 constexpr LiteralErrors_t kCheckErrors{"Error in DB request"};
 constexpr LiteralErrors_t kUpdateErrors{"Invalid field type"};
-
-// One value of a row as a statement argument.
-struct Value_t {
-    // As SQLiteDataBase::PreparedStatement::Arg_t counts: 1 text, 3 integer, 4 real, 5 bytes.
-    uint32_t type = 1;
-    std::string bytes;
-    int64_t integer = 0;
-    double real = 0;
-};
 
 // The value; its SQL literal appended to `*literal` when given (the statements that bind it
 // need none).
@@ -187,16 +209,6 @@ Value_t Convert(const Field_t& field, const MyString& value, const LiteralErrors
     }
 }
 
-// The values of `values` for `fields`, in the fields' order.
-std::vector<Value_t> Values(const std::vector<Field_t>& fields, const JSON::Element& values, const LiteralErrors_t& errors)
-{
-    std::vector<Value_t> converted;
-    converted.reserve(fields.size());
-    for (uint32_t k = 0; k < fields.size(); ++k)
-        converted.push_back(Convert(fields[k], values.GetArrayEntry(k).GetString(), errors, nullptr));
-    return converted;
-}
-
 const char* const kInsertedBookkeepingColumns =
     "DbSyncID, DbSyncInsertedBackupVersion, DbSyncInsertedClientUniqueId, DbSyncInsertedClientEntryId, "
     "DbSyncDeleted, DbSyncRemovedFromServer, DbSyncLastModifiedBackupVersion, DbSyncLastModifiedTimeStamp, "
@@ -222,32 +234,6 @@ const int64_t kTrue = 1, kFalse = 0;
 const char* const kIdentityCondition = "DbSyncFKBackupVersion=? AND DbSyncFKClientUniqueId=? AND DbSyncFKClientEntryId=?";
 
 using Arg_t = SQLiteDataBase::PreparedStatement::Arg_t;
-
-// The arguments of one run of a prepared statement, in "?" order; they point into the rows.
-struct Arguments_t {
-    // Per "?", as the statement's descriptor takes it.
-    struct Given_t {
-        uint32_t type;
-        const void* data;
-        uint32_t length;
-    };
-    std::vector<Given_t> given;
-
-    void Number(const int64_t& number) { given.push_back(Given_t{3, &number, 0}); }
-    void Value(const Value_t& value)
-    {
-        // A zero-length text or blob still needs a pointer, else SQLite binds NULL.
-        static const char empty = 0;
-        switch (value.type) {
-            case 3: given.push_back(Given_t{3, &value.integer, 0}); break;
-            case 4: given.push_back(Given_t{4, &value.real, 0}); break;
-            default:
-                given.push_back(Given_t{value.type, value.bytes.empty() ? &empty : value.bytes.data(),
-                                        static_cast<uint32_t>(value.bytes.size())});
-        }
-    }
-    void Clear() { given.clear(); }
-};
 
 void FillArguments(const MyArray<Arg_t>& arguments, Arguments_t* const& given)
 {
@@ -419,652 +405,477 @@ namespace {
 
 using Row_t = ConfigurationPatch::Table_t::Row_t;
 
-// A clamped identity would name another row: one whose numbers do not fit their columns'
-// widths (64 bits, the entry id 32) refuses the patch.
-void RefuseIdentityOutOfRange(const JSON::Element& bv, const JSON::Element& cid, const JSON::Element& ceid)
-{
-    // Values of another kind are the getters' to refuse.
-    const auto fits = [](const JSON::Element& number, bool wide) {
-        return number.GetType() != JSON::Element::NUMBER || (wide ? number.FitsInt64() : number.FitsInt32());
-    };
-    if (fits(bv, true) && fits(cid, true) && fits(ceid, false))
-        return;
-    const auto text = [](const JSON::Element& number) {
-        std::string encoded = number.Encode(false).GetCString();
-        while (!encoded.empty() && encoded.back() == '\n')
-            encoded.pop_back();
-        return encoded;
-    };
-    RefusePatch(MyString("Identity out of range in a patch : %s.%s.%s", text(bv).c_str(), text(cid).c_str(),
-                         text(ceid).c_str()));
-}
-
-// The identity condition of the text statements.
-std::string IdentityCondition(const Row_t& row)
-{
-    return MyString("DbSyncFKBackupVersion=%" PRId64 " AND DbSyncFKClientUniqueId=%" PRId64
-                    " AND DbSyncFKClientEntryId=%" PRId64,
-                    row.backupVersion, row.clientUniqueId, row.clientEntryId)
-        .GetCString();
-}
-
-Row_t ReadIdentity(const JSON::Element& row, bool withCondition)
-{
-    const JSON::Element key = row.GetObjectEntry(Keys().foreignKey);
-    const JSON::Element bv = key.GetObjectEntry(Keys().bv), cid = key.GetObjectEntry(Keys().cid),
-                        ceid = key.GetObjectEntry(Keys().ceid);
-    RefuseIdentityOutOfRange(bv, cid, ceid);
-    Row_t read;
-    read.backupVersion = bv.GetInt64();
-    read.clientUniqueId = cid.GetInt64();
-    read.clientEntryId = ceid.GetInt32();
-    if (withCondition)
-        read.identity = IdentityCondition(read);
-    return read;
-}
-
-// --- the streamed reading ----------------------------------------------------------------------
+// --- the document's events ---------------------------------------------------------------------
 //
-// A strict JSON document of the patch's shape read in one pass, without a tree, into what the
-// rows need. It accepts only what the JSON reader reads to the same values: any document that
-// is not strict JSON (the reader's tolerance), that the reader would read differently (text
-// read as Windows-1252, nesting the reader cuts, a member named twice), or that the checks
-// would refuse makes it give up, and the tree reading then decides as it always has.
+// The document is read once, by the JSON library's event reader, into what the checks read:
+// every member the patch names, with its JSON kind, and nothing of the members nobody reads.
+// The checks then run over that in the order of the patch's description, so that a document
+// with several faults is refused for the same one whatever its members' order.
 
-// Strict JSON (RFC 8259, UTF-8) read in one pass into the events of a handler, without the
-// call stack. Texts reach the handler as views into the document, or, for a text with escapes,
-// into its decoded copy in `decoded`; both stay valid while the document and `decoded` do.
-// Reading stops, false, at the first byte outside the grammar or when an event returns false.
-class StrictJsonScanner {
-public:
-    StrictJsonScanner(std::string_view text, std::deque<std::string>& decoded) : m_text(text), m_decoded(decoded) {}
+// A value's kind as the checks tell them apart; MISSING: no such member or item.
+enum class Kind_t : uint8_t { MISSING, NUL, STRING, NUMBER, BOOLEAN, ARRAY, OBJECT };
 
-    template <typename Handler_t>
-    bool Scan(Handler_t& handler)
-    {
-        std::vector<char> open;  // '{' or '[' per open container
-        Blanks();
-        for (;;) {
-            // A value.
-            if (AtEnd())
-                return false;
-            const char c = m_text[m_pos];
-            if (c == '{' || c == '[') {
-                ++m_pos;
-                if (!(c == '{' ? handler.start_object() : handler.start_array()))
-                    return false;
-                open.push_back(c);
-                Blanks();
-                if (!AtEnd() && m_text[m_pos] == (c == '{' ? '}' : ']')) {
-                    ++m_pos;
-                    open.pop_back();
-                    if (!(c == '{' ? handler.end_object() : handler.end_array()))
-                        return false;
-                } else {
-                    if (c == '{' && !Member(handler))
-                        return false;
-                    continue;
-                }
-            } else if (c == '"') {
-                std::string_view read;
-                if (!String(read) || !handler.string(read))
-                    return false;
-            } else if (c == '-' || (c >= '0' && c <= '9')) {
-                if (!Number(handler))
-                    return false;
-            } else if (!Literal(handler)) {
-                return false;
-            }
-            // What follows a value: a separator, the ends of containers, or the document's end.
-            for (;;) {
-                Blanks();
-                if (open.empty())
-                    return AtEnd();
-                if (AtEnd())
-                    return false;
-                const char next = m_text[m_pos++];
-                if (next == ',') {
-                    Blanks();
-                    if (open.back() == '{' && !Member(handler))
-                        return false;
-                    break;
-                }
-                if (next != (open.back() == '{' ? '}' : ']'))
-                    return false;
-                open.pop_back();
-                if (!(next == '}' ? handler.end_object() : handler.end_array()))
-                    return false;
-            }
-        }
-    }
-
-private:
-    bool AtEnd() const { return m_pos >= m_text.size(); }
-
-    void Blanks()
-    {
-        while (!AtEnd() && (m_text[m_pos] == ' ' || m_text[m_pos] == '\n' || m_text[m_pos] == '\r' || m_text[m_pos] == '\t'))
-            ++m_pos;
-    }
-
-    // A member's name and its ':', up to its value.
-    template <typename Handler_t>
-    bool Member(Handler_t& handler)
-    {
-        std::string_view name;
-        if (AtEnd() || m_text[m_pos] != '"' || !String(name) || !handler.key(name))
-            return false;
-        Blanks();
-        if (AtEnd() || m_text[m_pos] != ':')
-            return false;
-        ++m_pos;
-        Blanks();
-        return true;
-    }
-
-    template <typename Handler_t>
-    bool Literal(Handler_t& handler)
-    {
-        for (const char* word : {"true", "false", "null"}) {
-            if (m_text.substr(m_pos, std::strlen(word)) == word) {
-                m_pos += std::strlen(word);
-                return word[0] == 'n' ? handler.null() : handler.boolean(word[0] == 't');
-            }
-        }
-        return false;
-    }
-
-    // A number; an integer that fits 64 bits is given as one, any other number as not one.
-    template <typename Handler_t>
-    bool Number(Handler_t& handler)
-    {
-        const auto digit = [this] { return !AtEnd() && m_text[m_pos] >= '0' && m_text[m_pos] <= '9'; };
-        const bool negative = m_text[m_pos] == '-';
-        if (negative)
-            ++m_pos;
-        if (!digit())
-            return false;
-        uint64_t magnitude = 0;
-        bool fits = true;
-        if (m_text[m_pos] == '0') {
-            ++m_pos;
-        } else {
-            while (digit()) {
-                const uint64_t d = static_cast<uint64_t>(m_text[m_pos++] - '0');
-                fits = fits && magnitude <= (UINT64_MAX - d) / 10;
-                magnitude = magnitude * 10 + d;
-            }
-        }
-        // A fraction or an exponent: one digit at least.
-        const auto digits = [&] {
-            const size_t first = m_pos;
-            while (digit())
-                ++m_pos;
-            return m_pos > first;
-        };
-        bool integer = true;
-        if (!AtEnd() && m_text[m_pos] == '.') {
-            ++m_pos;
-            if (!digits())
-                return false;
-            integer = false;
-        }
-        if (!AtEnd() && (m_text[m_pos] == 'e' || m_text[m_pos] == 'E')) {
-            ++m_pos;
-            if (!AtEnd() && (m_text[m_pos] == '+' || m_text[m_pos] == '-'))
-                ++m_pos;
-            if (!digits())
-                return false;
-            integer = false;
-        }
-        const uint64_t limit = negative ? uint64_t{1} << 63 : static_cast<uint64_t>(INT64_MAX);
-        if (!integer || !fits || magnitude > limit)
-            return handler.number(false, 0);
-        return handler.number(true, negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude));
-    }
-
-    // The length of the well-formed UTF-8 character at `at` (a lead byte of 0x80 or more), 0
-    // when it is not one.
-    size_t Utf8Character(size_t at) const
-    {
-        const auto byte = [this](size_t i) { return i < m_text.size() ? static_cast<unsigned char>(m_text[i]) : 0u; };
-        const auto within = [](unsigned b, unsigned low, unsigned high) { return b >= low && b <= high; };
-        const unsigned lead = byte(at);
-        if (within(lead, 0xC2, 0xDF))
-            return within(byte(at + 1), 0x80, 0xBF) ? 2 : 0;
-        if (within(lead, 0xE0, 0xEF)) {
-            const unsigned low = lead == 0xE0 ? 0xA0 : 0x80, high = lead == 0xED ? 0x9F : 0xBF;
-            return within(byte(at + 1), low, high) && within(byte(at + 2), 0x80, 0xBF) ? 3 : 0;
-        }
-        if (within(lead, 0xF0, 0xF4)) {
-            const unsigned low = lead == 0xF0 ? 0x90 : 0x80, high = lead == 0xF4 ? 0x8F : 0xBF;
-            return within(byte(at + 1), low, high) && within(byte(at + 2), 0x80, 0xBF) &&
-                           within(byte(at + 3), 0x80, 0xBF)
-                       ? 4
-                       : 0;
-        }
-        return 0;
-    }
-
-    int32_t Hex4()
-    {
-        if (m_pos + 4 > m_text.size())
-            return -1;
-        int32_t value = 0;
-        for (size_t i = 0; i < 4; ++i) {
-            const char c = m_text[m_pos + i];
-            const int digit = c >= '0' && c <= '9'   ? c - '0'
-                              : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                              : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                                     : -1;
-            if (digit < 0)
-                return -1;
-            value = value * 16 + digit;
-        }
-        m_pos += 4;
-        return value;
-    }
-
-    // The text of the string at its '"'.
-    bool String(std::string_view& read)
-    {
-        const size_t start = ++m_pos;
-        std::string* decoded = nullptr;  // once an escape is met
-        size_t run = start;              // start of the characters not yet in `decoded`
-        for (;;) {
-            if (AtEnd())
-                return false;
-            const unsigned char c = static_cast<unsigned char>(m_text[m_pos]);
-            if (c == '"') {
-                if (decoded == nullptr) {
-                    read = m_text.substr(start, m_pos - start);
-                } else {
-                    decoded->append(m_text.substr(run, m_pos - run));
-                    read = *decoded;
-                }
-                ++m_pos;
-                return true;
-            }
-            if (c < 0x20)
-                return false;
-            if (c >= 0x80) {
-                const size_t length = Utf8Character(m_pos);
-                if (length == 0)
-                    return false;
-                m_pos += length;
-                continue;
-            }
-            if (c != '\\') {
-                ++m_pos;
-                continue;
-            }
-            if (decoded == nullptr)
-                decoded = &m_decoded.emplace_back();
-            decoded->append(m_text.substr(run, m_pos - run));
-            if (++m_pos >= m_text.size())
-                return false;
-            const char escaped = m_text[m_pos++];
-            switch (escaped) {
-                case '"': *decoded += '"'; break;
-                case '\\': *decoded += '\\'; break;
-                case '/': *decoded += '/'; break;
-                case 'b': *decoded += '\b'; break;
-                case 'f': *decoded += '\f'; break;
-                case 'n': *decoded += '\n'; break;
-                case 'r': *decoded += '\r'; break;
-                case 't': *decoded += '\t'; break;
-                case 'u': {
-                    int32_t code = Hex4();
-                    if (code < 0 || (code >= 0xDC00 && code <= 0xDFFF))
-                        return false;
-                    if (code >= 0xD800 && code <= 0xDBFF) {
-                        // Only as the first of a pair.
-                        if (m_text.substr(m_pos, 2) != "\\u")
-                            return false;
-                        m_pos += 2;
-                        const int32_t low = Hex4();
-                        if (low < 0xDC00 || low > 0xDFFF)
-                            return false;
-                        code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
-                    }
-                    CodePage::AppendUtf8(static_cast<char32_t>(code), *decoded);
-                    break;
-                }
-                default: return false;
-            }
-            run = m_pos;
-        }
-    }
-
-    std::string_view m_text;
-    size_t m_pos = 0;
-    std::deque<std::string>& m_decoded;
+// A value where the patch reads a text or a number (or a value of another kind there).
+struct Scalar_t {
+    Kind_t kind = Kind_t::MISSING;
+    bool boolean = false;
+    // Numbers: whether the integer part toward zero fits 64 bits, and then its value.
+    bool fits = false, negative = false;
+    int64_t value = 0;
+    // Texts, and numbers the library gives with their text: the characters in Document_t::texts.
+    size_t begin = 0, size = 0;
 };
 
-// A value as the streamed reading keeps it: a text (UTF-8), or anything else (which no text
-// getter accepts).
-struct StreamedValue_t {
-    bool isText = false;
-    std::string_view utf8;
-};
-
-// A run of StreamedDocument_t::values.
-struct StreamedRange_t {
+// A value array: its items, in order, in Document_t::values.
+struct List_t {
+    Kind_t kind = Kind_t::MISSING;
     size_t begin = 0, count = 0;
 };
 
-struct StreamedIdentity_t {
-    int64_t bv = 0, cid = 0, ceid = 0;
-    unsigned seen = 0;  // one bit per number
+template <typename Item_t>
+struct Array_t {
+    Kind_t kind = Kind_t::MISSING;
+    std::vector<Item_t> items;
 };
 
-struct StreamedRow_t {
-    StreamedIdentity_t identity;
-    bool hasIdentity = false;
-    // The value arrays the row's section reads: "fields" or "original_values" first,
-    // "new_values" second.
-    StreamedRange_t values[2];
-    unsigned seen = 0;  // one bit per array
+struct IdentityRead_t {
+    Kind_t kind = Kind_t::MISSING;
+    Scalar_t parts[3];  // BV, CID, CEID
 };
 
-struct StreamedField_t {
-    std::string_view name;
-    int64_t type = 0;
-    unsigned seen = 0;
+struct RowRead_t {
+    Kind_t kind = Kind_t::MISSING;
+    IdentityRead_t identity;
+    // "fields" (added rows) or "original_values", then "new_values" (changed rows).
+    List_t lists[2];
 };
 
-struct StreamedDescription_t {
-    std::string_view name;
-    std::vector<StreamedField_t> fields;
-    unsigned seen = 0;
+struct ChangeRead_t {
+    Kind_t kind = Kind_t::MISSING;
+    Array_t<RowRead_t> sections[3];  // added, suppressed, modified
 };
 
-struct StreamedChange_t {
-    std::vector<StreamedRow_t> rows[3];  // added, suppressed, modified
-    unsigned seen = 0;
+struct FieldRead_t {
+    Kind_t kind = Kind_t::MISSING;
+    Scalar_t name, type;
 };
 
-// What the texts point into: the document, or `decoded`.
-struct StreamedDocument_t {
-    std::vector<StreamedDescription_t> descriptions;
-    std::vector<StreamedChange_t> changes;
-    // The items of every value array, in the document's order.
-    std::vector<StreamedValue_t> values;
-    std::deque<std::string> decoded;
-    bool hasAdditionalSql = false, additionalSqlEmptyText = false;
-    unsigned seen = 0;
+struct DescriptionRead_t {
+    Kind_t kind = Kind_t::MISSING;
+    Scalar_t name;
+    Array_t<FieldRead_t> fields;
 };
 
-// The handler of the scanner's events: a stack of what each open container is, and what the
-// next value is to be. Returning false stops the reading (the document is not one to take).
-class StreamedReader {
+struct Document_t {
+    Kind_t kind = Kind_t::MISSING;
+    Array_t<DescriptionRead_t> descriptions;
+    Array_t<ChangeRead_t> changes;
+    Scalar_t additionalSql;
+    std::vector<Scalar_t> values;
+    // The characters of every text kept, UTF-8, one after the other.
+    std::string texts;
+};
+
+const char* const kSectionKeys[3] = {"added_entries", "suppressed_entries", "modified_entries"};
+const char* const kIdentityKeys[3] = {"BV", "CID", "CEID"};
+
+// The integer part toward zero of the number written `text` (JSON's grammar), exactly: a
+// number one past either end of 64 bits is never read as that end.
+void ReadIntegerPart(std::string_view text, Scalar_t& number)
+{
+    number.negative = !text.empty() && text[0] == '-';
+    std::string digits;  // the mantissa's, without its point
+    size_t point = std::string_view::npos;
+    size_t i = number.negative ? 1 : 0;
+    for (; i < text.size() && text[i] != 'e' && text[i] != 'E'; ++i) {
+        if (text[i] == '.')
+            point = digits.size();
+        else
+            digits += text[i];
+    }
+    if (point == std::string_view::npos)
+        point = digits.size();
+    int64_t exponent = 0;
+    if (i < text.size()) {
+        const bool down = ++i < text.size() && text[i] == '-';
+        if (i < text.size() && (text[i] == '-' || text[i] == '+'))
+            ++i;
+        // A larger exponent gives the answer of this one for any mantissa shorter than it.
+        for (; i < text.size(); ++i)
+            exponent = std::min<int64_t>(exponent * 10 + (text[i] - '0'), 100000);
+        if (down)
+            exponent = -exponent;
+    }
+    const size_t first = digits.find_first_not_of('0');
+    const int64_t end = static_cast<int64_t>(point) + exponent;  // the integer digits end here
+    number.fits = true;
+    number.value = 0;
+    if (first == std::string::npos || end <= static_cast<int64_t>(first))
+        return;
+    const int64_t length = end - static_cast<int64_t>(first);
+    std::string integer = digits.substr(first, static_cast<size_t>(std::min<int64_t>(length, 20)));
+    integer.resize(static_cast<size_t>(std::min<int64_t>(length, 20)), '0');
+    const char* limit = number.negative ? "9223372036854775808" : "9223372036854775807";
+    if (integer.size() > 19 || (integer.size() == 19 && integer > limit)) {
+        number.fits = false;
+        return;
+    }
+    uint64_t magnitude = 0;
+    for (char digit : integer)
+        magnitude = magnitude * 10 + static_cast<uint64_t>(digit - '0');
+    number.value = number.negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
+}
+
+// The JSON library's events into a Document_t: a stack of what each open container is, and
+// what the next value is. Members nobody reads are passed over by counting their depth only.
+class PatchReader final : public nlohmann::json_sax<nlohmann::json> {
 public:
-    explicit StreamedReader(StreamedDocument_t& document) : m_document(document) {}
+    explicit PatchReader(Document_t& read) : m_read(read) {}
 
-    bool null() { return Scalar(); }
-    bool boolean(bool) { return Scalar(); }
+    // The library's message when the reading stopped at an error.
+    const std::string& Error() const { return m_error; }
 
-    bool string(std::string_view text)
+    bool null() override
     {
-        if (m_skipping > 0)
-            return true;
-        switch (m_next) {
-            case SKIP: return Scalar();
-            case TABLE_NAME: m_document.descriptions.back().name = text; break;
-            case FIELD_NAME: m_document.descriptions.back().fields.back().name = text; break;
-            case VALUE: m_document.values.push_back(StreamedValue_t{true, text}); return true;  // the array goes on
-            case ADDITIONAL_SQL: m_document.additionalSqlEmptyText = text.empty(); break;
-            default: return false;
-        }
-        m_next = NONE;
+        Take(Kind_t::NUL);
         return true;
     }
+    bool boolean(bool value) override
+    {
+        if (Scalar_t* scalar = Take(Kind_t::BOOLEAN))
+            scalar->boolean = value;
+        return true;
+    }
+    bool number_integer(number_integer_t value) override
+    {
+        if (Scalar_t* scalar = Take(Kind_t::NUMBER)) {
+            scalar->fits = true;
+            scalar->negative = value < 0;
+            scalar->value = value;
+        }
+        return true;
+    }
+    bool number_unsigned(number_unsigned_t value) override
+    {
+        if (Scalar_t* scalar = Take(Kind_t::NUMBER)) {
+            scalar->fits = value <= static_cast<uint64_t>(INT64_MAX);
+            scalar->value = scalar->fits ? static_cast<int64_t>(value) : 0;
+            if (!scalar->fits)
+                Keep(*scalar, std::to_string(value));
+        }
+        return true;
+    }
+    // Beyond 64 bits, integers come here too, as a double: the text decides.
+    bool number_float(number_float_t, const string_t& text) override
+    {
+        if (Scalar_t* scalar = Take(Kind_t::NUMBER)) {
+            Keep(*scalar, text);
+            ReadIntegerPart(text, *scalar);
+        }
+        return true;
+    }
+    bool string(string_t& text) override
+    {
+        if (Scalar_t* scalar = Take(Kind_t::STRING))
+            Keep(*scalar, text);
+        return true;
+    }
+    bool binary(binary_t&) override { return false; }  // not in a JSON text
 
-    bool start_object() { return Open(true); }
-    bool start_array() { return Open(false); }
-    bool end_object() { return End(); }
-    bool end_array() { return End(); }
+    bool start_object(std::size_t) override { return Open(true); }
+    bool start_array(std::size_t) override { return Open(false); }
+    bool end_object() override { return End(); }
+    bool end_array() override { return End(); }
 
-    bool key(std::string_view name)
+    // A member named twice is read as its last value, as a JSON object holds it: each member
+    // read starts again from nothing.
+    bool key(string_t& name) override
     {
         if (m_skipping > 0)
             return true;
-        if (m_stack.empty())
-            return false;
-        // Every member read is read once: a second one would be the reader's to settle.
-        const auto once = [&](unsigned& seen, unsigned bit, Expected_t next) {
-            if ((seen & bit) != 0)
-                return false;
-            seen |= bit;
-            m_next = next;
-            return true;
-        };
-        m_next = SKIP;
+        m_slot = SKIP;
         switch (m_stack.back()) {
-            case IN_ROOT: {
-                unsigned& seen = m_document.seen;
-                if (name == "gui_description")
-                    return once(seen, 1, DESCRIPTIONS);
-                if (name == "gui_patch")
-                    return once(seen, 2, CHANGES);
-                if (name == "additional_sql") {
-                    m_document.hasAdditionalSql = true;
-                    return once(seen, 4, ADDITIONAL_SQL);
+            case IN_ROOT:
+                if (name == "gui_description") {
+                    m_read.descriptions = {};
+                    m_slot = DESCRIPTIONS;
+                } else if (name == "gui_patch") {
+                    m_read.changes = {};
+                    m_slot = CHANGES;
+                } else if (name == "additional_sql") {
+                    m_slot = ADDITIONAL_SQL;
                 }
-                return true;
-            }
-            case IN_DESCRIPTION: {
-                unsigned& seen = m_document.descriptions.back().seen;
+                break;
+            case IN_DESCRIPTION:
+                if (name == "name") {
+                    m_slot = TABLE_NAME;
+                } else if (name == "fields") {
+                    Description().fields = {};
+                    m_slot = FIELDS;
+                }
+                break;
+            case IN_FIELD:
                 if (name == "name")
-                    return once(seen, 1, TABLE_NAME);
-                if (name == "fields")
-                    return once(seen, 2, FIELDS);
-                return true;
-            }
-            case IN_FIELD: {
-                unsigned& seen = m_document.descriptions.back().fields.back().seen;
-                if (name == "name")
-                    return once(seen, 1, FIELD_NAME);
-                if (name == "type")
-                    return once(seen, 2, FIELD_TYPE);
-                return true;
-            }
-            case IN_CHANGE: {
-                StreamedChange_t& change = m_document.changes.back();
-                static const char* const sections[3] = {"added_entries", "suppressed_entries", "modified_entries"};
+                    m_slot = FIELD_NAME;
+                else if (name == "type")
+                    m_slot = FIELD_TYPE;
+                break;
+            case IN_CHANGE:
                 for (unsigned section = 0; section < 3; ++section) {
-                    if (name == sections[section]) {
-                        m_rows = &change.rows[section];
+                    if (name == kSectionKeys[section]) {
                         m_section = section;
-                        return once(change.seen, 1u << section, ROWS);
+                        Change().sections[section] = {};
+                        m_slot = ROWS;
                     }
                 }
-                return true;
-            }
-            case IN_ROW: {
-                StreamedRow_t& row = m_rows->back();
+                break;
+            case IN_ROW:
                 if (name == "foreign_key") {
-                    row.hasIdentity = true;
-                    return once(row.seen, 4, IDENTITY);
+                    Row().identity = {};
+                    m_slot = IDENTITY;
+                } else if (name == (m_section == 0 ? "fields" : "original_values") ||
+                           (m_section == 2 && name == "new_values")) {
+                    m_list = name == "new_values" ? 1 : 0;
+                    Row().lists[m_list] = {};
+                    m_slot = VALUES;
                 }
-                // The arrays each section reads (ReadTree's order of keys).
-                const char* first = m_section == 0 ? "fields" : "original_values";
-                if (name == first) {
-                    m_range = &row.values[0];
-                    return once(row.seen, 1, VALUES);
-                }
-                if (m_section == 2 && name == "new_values") {
-                    m_range = &row.values[1];
-                    return once(row.seen, 2, VALUES);
-                }
-                return true;
-            }
-            case IN_IDENTITY: {
-                static const char* const parts[3] = {"BV", "CID", "CEID"};
+                break;
+            case IN_IDENTITY:
                 for (unsigned part = 0; part < 3; ++part) {
-                    if (name == parts[part]) {
+                    if (name == kIdentityKeys[part]) {
                         m_part = part;
-                        return once(m_rows->back().identity.seen, 1u << part, IDENTITY_NUMBER);
+                        m_slot = IDENTITY_PART;
                     }
                 }
-                return true;
-            }
+                break;
             default:
-                return false;
+                break;
         }
+        return true;
     }
 
-    // Only integers are taken where numbers are read; the rest goes to the reader.
-    bool number(bool integer, int64_t value)
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) override
     {
-        if (m_skipping > 0 || m_next == SKIP || m_next == VALUE || m_next == ADDITIONAL_SQL)
-            return Scalar();
-        if (!integer)
-            return false;
-        if (m_next == FIELD_TYPE) {
-            if (value < INT32_MIN || value > INT32_MAX)
-                return false;
-            m_document.descriptions.back().fields.back().type = value;
-        } else if (m_next == IDENTITY_NUMBER) {
-            // The entry id is read as 32 bits.
-            if (m_part == 2 && (value < INT32_MIN || value > INT32_MAX))
-                return false;
-            StreamedIdentity_t& identity = m_rows->back().identity;
-            (m_part == 0 ? identity.bv : m_part == 1 ? identity.cid : identity.ceid) = value;
-        } else {
-            return false;
-        }
-        m_next = NONE;
-        return true;
+        m_error = error.what();
+        return false;
     }
 
 private:
-    // What the next value is to be.
-    enum Expected_t {
-        NONE, SKIP, ROOT, DESCRIPTIONS, DESCRIPTION, TABLE_NAME, FIELDS, FIELD, FIELD_NAME, FIELD_TYPE, CHANGES,
-        CHANGE, ROWS, ROW, IDENTITY, IDENTITY_NUMBER, VALUES, VALUE, ADDITIONAL_SQL
+    // Where the next value goes. ITEM: the next item of the open array, made as it starts.
+    enum Slot_t {
+        SKIP, ITEM, ROOT, DESCRIPTIONS, DESCRIPTION, TABLE_NAME, FIELDS, FIELD, FIELD_NAME, FIELD_TYPE, CHANGES, CHANGE,
+        ROWS, ROW, IDENTITY, IDENTITY_PART, VALUES, VALUE, ADDITIONAL_SQL
     };
-    // What an open container is; NOT_TAKEN for a container where none is read.
+    // What an open container is.
     enum Context_t {
         IN_ROOT, IN_DESCRIPTIONS, IN_DESCRIPTION, IN_FIELDS, IN_FIELD, IN_CHANGES, IN_CHANGE, IN_ROWS, IN_ROW,
-        IN_IDENTITY, IN_VALUES, NOT_TAKEN
+        IN_IDENTITY, IN_VALUES, NOT_READ
     };
-    // Far below the depth at which the JSON reader stops reading; the patch's shape is 6 deep.
-    static constexpr int kMaxDepth = 64;
 
-    static Expected_t Item(Context_t array)
+    DescriptionRead_t& Description() { return m_read.descriptions.items.back(); }
+    ChangeRead_t& Change() { return m_read.changes.items.back(); }
+    Array_t<RowRead_t>& Rows() { return Change().sections[m_section]; }
+    RowRead_t& Row() { return Rows().items.back(); }
+
+    // The slot of the value that starts; an array's item is made here.
+    Slot_t Start()
     {
-        switch (array) {
-            case IN_DESCRIPTIONS: return DESCRIPTION;
-            case IN_FIELDS: return FIELD;
-            case IN_CHANGES: return CHANGE;
-            case IN_ROWS: return ROW;
-            case IN_VALUES: return VALUE;
-            default: return NONE;
+        if (m_slot != ITEM)
+            return m_slot;
+        switch (m_stack.back()) {
+            case IN_DESCRIPTIONS: m_read.descriptions.items.emplace_back(); return DESCRIPTION;
+            case IN_FIELDS: Description().fields.items.emplace_back(); return FIELD;
+            case IN_CHANGES: m_read.changes.items.emplace_back(); return CHANGE;
+            case IN_ROWS: Rows().items.emplace_back(); return ROW;
+            case IN_VALUES:
+                m_read.values.emplace_back();
+                ++Row().lists[m_list].count;
+                return VALUE;
+            default: return SKIP;
         }
     }
 
-    // What an object opened where `next` is expected is.
-    Context_t ObjectFor(Expected_t next)
+    // The value of a slot that holds a text or a number, else null.
+    Scalar_t* ScalarOf(Slot_t slot)
     {
-        switch (next) {
-            case ROOT: return IN_ROOT;
-            case DESCRIPTION: m_document.descriptions.emplace_back(); return IN_DESCRIPTION;
-            case FIELD: m_document.descriptions.back().fields.emplace_back(); return IN_FIELD;
-            case CHANGE: m_document.changes.emplace_back(); return IN_CHANGE;
-            case ROW: m_rows->emplace_back(); return IN_ROW;
-            case IDENTITY: return IN_IDENTITY;
-            default: return NOT_TAKEN;
+        switch (slot) {
+            case TABLE_NAME: return &Description().name;
+            case FIELD_NAME: return &Description().fields.items.back().name;
+            case FIELD_TYPE: return &Description().fields.items.back().type;
+            case IDENTITY_PART: return &Row().identity.parts[m_part];
+            case VALUE: return &m_read.values.back();
+            case ADDITIONAL_SQL: return &m_read.additionalSql;
+            default: return nullptr;
         }
     }
 
-    // What an array opened where `next` is expected is.
-    Context_t ArrayFor(Expected_t next)
+    // The kind of the slot's value, null for SKIP.
+    Kind_t* KindOf(Slot_t slot)
     {
-        switch (next) {
+        if (Scalar_t* scalar = ScalarOf(slot))
+            return &scalar->kind;
+        switch (slot) {
+            case ROOT: return &m_read.kind;
+            case DESCRIPTIONS: return &m_read.descriptions.kind;
+            case DESCRIPTION: return &Description().kind;
+            case FIELDS: return &Description().fields.kind;
+            case FIELD: return &Description().fields.items.back().kind;
+            case CHANGES: return &m_read.changes.kind;
+            case CHANGE: return &Change().kind;
+            case ROWS: return &Rows().kind;
+            case ROW: return &Row().kind;
+            case IDENTITY: return &Row().identity.kind;
+            case VALUES: return &Row().lists[m_list].kind;
+            default: return nullptr;
+        }
+    }
+
+    // A value that is no container: its slot's scalar, emptied and of `kind`, when it has one.
+    Scalar_t* Take(Kind_t kind)
+    {
+        if (m_skipping > 0)
+            return nullptr;
+        const Slot_t slot = Start();
+        Scalar_t* scalar = ScalarOf(slot);
+        if (scalar != nullptr)
+            *scalar = Scalar_t{};
+        if (Kind_t* of = KindOf(slot))
+            *of = kind;
+        AfterValue();
+        return scalar;
+    }
+
+    void Keep(Scalar_t& scalar, const std::string& text)
+    {
+        scalar.begin = m_read.texts.size();
+        scalar.size = text.size();
+        m_read.texts += text;
+    }
+
+    // What an opened container is where `slot` was expected; NOT_READ for any other.
+    Context_t Entered(Slot_t slot, bool object)
+    {
+        if (object) {
+            switch (slot) {
+                case ROOT: return IN_ROOT;
+                case DESCRIPTION: return IN_DESCRIPTION;
+                case FIELD: return IN_FIELD;
+                case CHANGE: return IN_CHANGE;
+                case ROW: return IN_ROW;
+                case IDENTITY: return IN_IDENTITY;
+                default: return NOT_READ;
+            }
+        }
+        switch (slot) {
             case DESCRIPTIONS: return IN_DESCRIPTIONS;
             case FIELDS: return IN_FIELDS;
             case CHANGES: return IN_CHANGES;
             case ROWS: return IN_ROWS;
-            case VALUES: m_range->begin = m_document.values.size(); return IN_VALUES;
-            default: return NOT_TAKEN;
+            case VALUES: Row().lists[m_list].begin = m_read.values.size(); return IN_VALUES;
+            default: return NOT_READ;
         }
     }
 
-    // An object or an array begins.
     bool Open(bool object)
     {
-        if (++m_depth > kMaxDepth)
-            return false;
-        if (m_skipping > 0 || m_next == SKIP || m_next == ADDITIONAL_SQL)
-            return Skip();
-        if (m_next == VALUE) {
-            m_document.values.emplace_back();
-            return Skip();
+        if (m_skipping > 0) {
+            ++m_skipping;
+            return true;
         }
-        const Context_t opened = object ? ObjectFor(m_next) : ArrayFor(m_next);
-        if (opened == NOT_TAKEN)
-            return false;
+        const Slot_t slot = Start();
+        if (Scalar_t* scalar = ScalarOf(slot))
+            *scalar = Scalar_t{};
+        if (Kind_t* of = KindOf(slot))
+            *of = object ? Kind_t::OBJECT : Kind_t::ARRAY;
+        const Context_t opened = Entered(slot, object);
+        if (opened == NOT_READ) {
+            m_skipping = 1;
+            return true;
+        }
         m_stack.push_back(opened);
-        m_next = object ? NONE : Item(opened);
-        return true;
-    }
-
-    // A container whose content nothing reads.
-    bool Skip()
-    {
-        ++m_skipping;
+        m_slot = object ? SKIP : ITEM;
         return true;
     }
 
     bool End()
     {
-        --m_depth;
         if (m_skipping > 0) {
             if (--m_skipping == 0)
                 AfterValue();
             return true;
         }
-        if (m_stack.empty())
-            return false;
-        if (m_stack.back() == IN_VALUES)
-            m_range->count = m_document.values.size() - m_range->begin;
         m_stack.pop_back();
         AfterValue();
         return true;
     }
 
-    // The value just read ends: the next one is the enclosing array's item, or a member.
-    void AfterValue() { m_next = m_stack.empty() ? NONE : Item(m_stack.back()); }
-
-    bool Scalar()
+    // A value ended: next comes the open array's next item, or a member's name.
+    void AfterValue()
     {
-        if (m_skipping > 0)
-            return true;
-        if (m_next == SKIP || m_next == ADDITIONAL_SQL) {
-            AfterValue();
-            return true;
-        }
-        if (m_next == VALUE) {
-            m_document.values.emplace_back();
-            return true;
-        }
-        return false;
+        const auto inArray = [](Context_t open) {
+            return open == IN_DESCRIPTIONS || open == IN_FIELDS || open == IN_CHANGES || open == IN_ROWS || open == IN_VALUES;
+        };
+        m_slot = !m_stack.empty() && inArray(m_stack.back()) ? ITEM : SKIP;
     }
 
-    StreamedDocument_t& m_document;
+    Document_t& m_read;
     std::vector<Context_t> m_stack;
-    Expected_t m_next = ROOT;
-    int m_depth = 0;
-    int m_skipping = 0;
-    std::vector<StreamedRow_t>* m_rows = nullptr;
-    StreamedRange_t* m_range = nullptr;
-    unsigned m_section = 0;
-    unsigned m_part = 0;
+    Slot_t m_slot = ROOT;
+    // The depth inside a value nobody reads; the library's parser keeps its own stack off the
+    // call stack, so any depth is only counted.
+    size_t m_skipping = 0;
+    unsigned m_section = 0, m_list = 0, m_part = 0;
+    std::string m_error;
 };
 
-// A text's bytes as the JSON reader's text getter gives them: UTF-8 to the 8-bit code page
-// (none when a character is not in it), up to the first zero byte.
+// The document read into `read`; a document that is not JSON is refused with the library's
+// message. Text that is not UTF-8 is read as Windows-1252, as the program's JSON texts are.
+void ReadDocument(const MyString& document, Document_t& read)
+{
+    const std::string_view bytes(document.GetCString(), document.Size());
+    const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    std::string converted;
+    std::string_view text = bytes;
+    if (!ascii && wxConvUTF8.ToWChar(nullptr, 0, bytes.data(), bytes.size()) == wxCONV_FAILED) {
+        converted = CodePage::ToUtf8(bytes);
+        text = converted;
+    }
+    PatchReader reader(read);
+    // Comments are taken, as the program's JSON reader takes them.
+    if (!nlohmann::json::sax_parse(text.data(), text.data() + text.size(), &reader, nlohmann::json::input_format_t::json,
+                                   true, true))
+        RefusePatch(MyString("Patch document is not valid JSON : %s", reader.Error().c_str()));
+}
+
+// --- the checks --------------------------------------------------------------------------------
+//
+// Every refusal of a patch is raised here, in one pass over the document read, and with the
+// texts the program's JSON element gives for a value of the wrong kind.
+
+[[noreturn]] void WrongKind(const char* function, const char* description)
+{
+    throw JSON::Element::InvalidOperation(MyString("%s", function), MyString("%s", description));
+}
+
+void NeedObject(Kind_t kind)
+{
+    if (kind != Kind_t::OBJECT)
+        WrongKind("GetObjectEntry", "Not an object");
+}
+
+void NeedArray(Kind_t kind, const char* function)
+{
+    if (kind != Kind_t::ARRAY)
+        WrongKind(function, "Not an array");
+}
+
+std::string_view Characters(const Document_t& read, const Scalar_t& scalar)
+{
+    return std::string_view(read.texts).substr(scalar.begin, scalar.size);
+}
+
+// A text's bytes as the program's JSON element gives them: UTF-8 to the 8-bit code page (none
+// when a character is not in it), up to the first zero byte.
 std::string_view CodePageBytes(std::string_view utf8, std::string& converted)
 {
     std::string_view bytes = utf8;
@@ -1083,185 +894,165 @@ MyString CodePageText(std::string_view utf8)
     return bytes.empty() ? MyString() : MyString::OfBytes(bytes.data(), static_cast<uint32_t>(bytes.size()));
 }
 
-// The values of one array for `fields`, as Values converts them; false when a value the fields
-// read is missing or no text.
-bool StreamedValues(const std::vector<Field_t>& fields, const StreamedDocument_t& document, const StreamedRange_t& range,
-                    const LiteralErrors_t& errors, std::vector<Value_t>& converted)
+// A text's UTF-8 characters; raises for a value of another kind.
+std::string_view Utf8Text(const Document_t& read, const Scalar_t& scalar)
 {
-    if (range.count < fields.size())
-        return false;
+    if (scalar.kind != Kind_t::STRING)
+        WrongKind("GetString", "Not a string");
+    return Characters(read, scalar);
+}
+
+MyString Text(const Document_t& read, const Scalar_t& scalar) { return CodePageText(Utf8Text(read, scalar)); }
+
+// A number clamped to the range of `Integer_t`.
+template <typename Integer_t>
+Integer_t Clamped(const Scalar_t& number, const char* function)
+{
+    if (number.kind != Kind_t::NUMBER)
+        WrongKind(function, "Not a number");
+    constexpr Integer_t low = std::numeric_limits<Integer_t>::min(), high = std::numeric_limits<Integer_t>::max();
+    if (!number.fits)
+        return number.negative ? low : high;
+    return static_cast<Integer_t>(std::clamp<int64_t>(number.value, low, high));
+}
+
+// Item k of a value array.
+const Scalar_t& Item(const Document_t& read, const List_t& list, uint32_t k)
+{
+    static const Scalar_t missing;
+    NeedArray(list.kind, "GetArrayEntry");
+    return k < list.count ? read.values[list.begin + k] : missing;
+}
+
+// The values of `list` for `fields`, in the fields' order.
+std::vector<Value_t> Values(const std::vector<Field_t>& fields, const Document_t& read, const List_t& list,
+                            const LiteralErrors_t& errors)
+{
+    std::vector<Value_t> converted;
     converted.reserve(fields.size());
     std::string scratch;
-    for (size_t k = 0; k < fields.size(); ++k) {
-        const StreamedValue_t& value = document.values[range.begin + k];
-        if (!value.isText)
-            return false;
-        if (fields[k].kind == 0) {
-            // A text is its bytes: no conversion to go through.
-            const std::string_view bytes = CodePageBytes(value.utf8, scratch);
-            converted.emplace_back().bytes = bytes;
-        } else {
-            converted.push_back(Convert(fields[k], CodePageText(value.utf8), errors, nullptr));
-        }
+    for (uint32_t k = 0; k < fields.size(); ++k) {
+        const std::string_view utf8 = Utf8Text(read, Item(read, list, k));
+        if (fields[k].kind == 0)
+            converted.emplace_back().bytes = CodePageBytes(utf8, scratch);  // a text is its bytes
+        else
+            converted.push_back(Convert(fields[k], CodePageText(utf8), errors, nullptr));
     }
-    return true;
+    return converted;
 }
 
-// The tables of `document` when the streamed reading takes it; false (the tables half made)
-// when the tree reading must decide.
-bool ReadStreamed(const MyString& document, std::vector<ConfigurationPatch::Table_t>& tables)
+// A clamped identity would name another row: one whose numbers do not fit their columns'
+// widths (64 bits, the entry id 32) refuses the patch, each number named as written.
+void RefuseIdentityOutOfRange(const Document_t& read, const IdentityRead_t& identity)
 {
-    using Table_t = ConfigurationPatch::Table_t;
-    const std::string_view text(document.GetCString(), document.Size());
-    // The reader takes text that is not UTF-8 as Windows-1252: that is its to read.
-    const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (text.empty() || (!ascii && wxConvUTF8.ToWChar(nullptr, 0, text.data(), text.size()) == wxCONV_FAILED))
-        return false;
-    StreamedDocument_t read;
-    StreamedReader reader(read);
-    if (!StrictJsonScanner(text, read.decoded).Scan(reader))
-        return false;
-    // What the tree reading reads and refuses: a missing member, a text the checks refuse.
-    if ((read.seen & 3) != 3 || read.changes.size() < read.descriptions.size())
-        return false;
-    if (read.hasAdditionalSql && !read.additionalSqlEmptyText)
-        return false;
-    try {
-        tables.reserve(read.descriptions.size());
-        for (size_t i = 0; i < read.descriptions.size(); ++i) {
-            const StreamedDescription_t& description = read.descriptions[i];
-            const StreamedChange_t& change = read.changes[i];
-            if (description.seen != 3 || change.seen != 7)
-                return false;
-            Table_t table;
-            table.name = CodePageText(description.name);
-            if (!ConfigurationPatch::IsPatchableTable(table.name))
-                return false;
-            table.quoted = QuotedIdentifier(table.name);
-            std::set<std::string> named;
-            for (const StreamedField_t& field : description.fields) {
-                const MyString name = CodePageText(field.name);
-                if (field.seen != 3 || !ConfigurationPatch::IsPatchableColumn(table.name, name) ||
-                    !named.insert(name.GetCString()).second)
-                    return false;
-                table.fields.push_back(Field_t{QuotedIdentifier(name), static_cast<int32_t>(field.type)});
-            }
-            const std::vector<Field_t>& fields = table.fields;
-            const bool isSizer = table.name == MyString("ConfigurableWindowGUISizer");
-            for (unsigned section = 0; section < 3; ++section) {
-                std::vector<Row_t>& rows = section == 0 ? table.added : section == 1 ? table.deleted : table.changed;
-                rows.reserve(change.rows[section].size());
-                const unsigned arrays = section == 2 ? 3 : 1;
-                for (const StreamedRow_t& entry : change.rows[section]) {
-                    if (!entry.hasIdentity || entry.identity.seen != 7 || (entry.seen & arrays) != arrays)
-                        return false;
-                    Row_t row;
-                    row.backupVersion = entry.identity.bv;
-                    row.clientUniqueId = entry.identity.cid;
-                    row.clientEntryId = entry.identity.ceid;
-                    if (section == 0) {
-                        if (isSizer && row.backupVersion == -1 && row.clientUniqueId == -1 && row.clientEntryId == -1)
-                            return false;
-                        const StreamedRange_t& values = entry.values[0];
-                        if (values.count < fields.size())
-                            return false;
-                        for (size_t k = 0; k < fields.size(); ++k) {
-                            if (!read.values[values.begin + k].isText)
-                                return false;
-                        }
-                        row.identity = IdentityCondition(row);
-                        row.values = InsertedValues(fields, [&](uint32_t k) {
-                            return CodePageText(read.values[values.begin + k].utf8);
-                        });
-                    } else if (!StreamedValues(fields, read, entry.values[0], kCheckErrors, row.expected) ||
-                               (section == 2 && !StreamedValues(fields, read, entry.values[1], kUpdateErrors, row.written))) {
-                        return false;
-                    }
-                    rows.push_back(std::move(row));
-                }
-            }
-            tables.push_back(std::move(table));
+    // Values of another kind are the getters' to refuse.
+    const auto fits = [](const Scalar_t& number, bool wide) {
+        return number.kind != Kind_t::NUMBER ||
+               (number.fits && (wide || (number.value >= INT32_MIN && number.value <= INT32_MAX)));
+    };
+    const Scalar_t* parts = identity.parts;
+    if (fits(parts[0], true) && fits(parts[1], true) && fits(parts[2], false))
+        return;
+    const auto named = [&](const Scalar_t& part) -> std::string {
+        switch (part.kind) {
+            case Kind_t::NUMBER:
+                return part.size > 0 ? std::string(Characters(read, part)) : std::to_string(part.value);
+            case Kind_t::STRING: return nlohmann::json(std::string(Characters(read, part))).dump();
+            case Kind_t::BOOLEAN: return part.boolean ? "true" : "false";
+            // A container is named by its brackets only.
+            case Kind_t::ARRAY: return "[...]";
+            case Kind_t::OBJECT: return "{...}";
+            default: return "null";
         }
-    } catch (...) {
-        // A value the conversion refuses: the tree reading refuses the patch with its message.
-        return false;
-    }
-    return true;
+    };
+    RefusePatch(MyString("Identity out of range in a patch : %s.%s.%s", named(parts[0]).c_str(),
+                         named(parts[1]).c_str(), named(parts[2]).c_str()));
 }
 
-// The document through the shared JSON reader, checked as the constructor promises: every
-// refusal of a patch is raised here.
-void ReadTree(const MyString& document, std::vector<ConfigurationPatch::Table_t>& m_tables)
+// The identity condition of the text statements.
+std::string IdentityCondition(const Row_t& row)
+{
+    return MyString("DbSyncFKBackupVersion=%" PRId64 " AND DbSyncFKClientUniqueId=%" PRId64
+                    " AND DbSyncFKClientEntryId=%" PRId64,
+                    row.backupVersion, row.clientUniqueId, row.clientEntryId)
+        .GetCString();
+}
+
+Row_t ReadIdentity(const Document_t& read, const RowRead_t& entry, bool withCondition)
+{
+    NeedObject(entry.kind);
+    NeedObject(entry.identity.kind);
+    RefuseIdentityOutOfRange(read, entry.identity);
+    Row_t row;
+    row.backupVersion = Clamped<int64_t>(entry.identity.parts[0], "GetInt64");
+    row.clientUniqueId = Clamped<int64_t>(entry.identity.parts[1], "GetInt64");
+    row.clientEntryId = Clamped<int32_t>(entry.identity.parts[2], "GetInt32");
+    if (withCondition)
+        row.identity = IdentityCondition(row);
+    return row;
+}
+
+// The tables of `document`, checked as the constructor promises.
+void ReadPatch(const MyString& document, std::vector<ConfigurationPatch::Table_t>& tables)
 {
     using Table_t = ConfigurationPatch::Table_t;
-    const JSON::Element root = JSON::Element::Decode(document, false);
-    const JSON::Element descriptions = root.GetObjectEntry(Keys().guiDescription);
-    const JSON::Element changes = root.GetObjectEntry(Keys().guiPatch);
-    const uint32_t tableCount = descriptions.GetArraySize();
-    m_tables.reserve(tableCount);
-    for (uint32_t i = 0; i < tableCount; ++i) {
-        const JSON::Element description = descriptions.GetArrayEntry(i);
-        const JSON::Element change = changes.GetArrayEntry(i);
+    Document_t read;
+    ReadDocument(document, read);
+    NeedObject(read.kind);
+    NeedArray(read.descriptions.kind, "GetArraySize");
+    tables.reserve(read.descriptions.items.size());
+    for (size_t i = 0; i < read.descriptions.items.size(); ++i) {
+        static const ChangeRead_t missing;
+        const DescriptionRead_t& description = read.descriptions.items[i];
+        NeedArray(read.changes.kind, "GetArrayEntry");
+        const ChangeRead_t& change = i < read.changes.items.size() ? read.changes.items[i] : missing;
         Table_t table;
-        table.name = description.GetObjectEntry(Keys().name).GetString();
+        NeedObject(description.kind);
+        table.name = Text(read, description.name);
         if (!ConfigurationPatch::IsPatchableTable(table.name))
             RefusePatch(MyString("Table not allowed in a patch : %s", table.name.GetCString()));
         table.quoted = QuotedIdentifier(table.name);
 
         std::vector<Field_t>& fields = table.fields;
-        const JSON::Element fieldList = description.GetObjectEntry(Keys().fields);
-        const uint32_t fieldCount = fieldList.GetArraySize();
+        NeedArray(description.fields.kind, "GetArraySize");
         std::set<std::string> named;
-        for (uint32_t k = 0; k < fieldCount; ++k) {
-            const JSON::Element field = fieldList.GetArrayEntry(k);
-            const MyString name = field.GetObjectEntry(Keys().name).GetString();
+        for (const FieldRead_t& field : description.fields.items) {
+            NeedObject(field.kind);
+            const MyString name = Text(read, field.name);
             if (!ConfigurationPatch::IsPatchableColumn(table.name, name))
                 RefusePatch(MyString("Column not allowed in a patch : %s.%s", table.name.GetCString(), name.GetCString()));
             // The same column twice would make the INSERT fail half-way through the patch.
             if (!named.insert(name.GetCString()).second)
                 RefusePatch(MyString("Column named twice in a patch : %s.%s", table.name.GetCString(), name.GetCString()));
-            fields.push_back(Field_t{QuotedIdentifier(name), field.GetObjectEntry(Keys().type).GetInt32()});
+            fields.push_back(Field_t{QuotedIdentifier(name), Clamped<int32_t>(field.type, "GetInt32")});
         }
 
-        const JSON::Element added = change.GetObjectEntry(Keys().added);
-        const uint32_t addedCount = added.GetArraySize();
-        table.added.reserve(addedCount);
-        for (uint32_t r = 0; r < addedCount; ++r) {
-            const JSON::Element entry = added.GetArrayEntry(r);
-            Row_t row = ReadIdentity(entry, true);
-            // Child rows name the top level by this identity as their parent sizer: a sizer
-            // holding it would hold itself.
-            if (table.name == MyString("ConfigurableWindowGUISizer") && row.backupVersion == -1 &&
-                row.clientUniqueId == -1 && row.clientEntryId == -1)
-                RefusePatch(MyString("Identity not allowed in a patch : %s -1.-1.-1", table.name.GetCString()));
-            const JSON::Element values = entry.GetObjectEntry(Keys().fields);
-            row.values = InsertedValues(fields, [&values](uint32_t k) { return values.GetArrayEntry(k).GetString(); });
-            table.added.push_back(std::move(row));
+        const bool isSizer = table.name == MyString("ConfigurableWindowGUISizer");
+        for (unsigned section = 0; section < 3; ++section) {
+            NeedObject(change.kind);
+            const Array_t<RowRead_t>& entries = change.sections[section];
+            NeedArray(entries.kind, "GetArraySize");
+            std::vector<Row_t>& rows = section == 0 ? table.added : section == 1 ? table.deleted : table.changed;
+            rows.reserve(entries.items.size());
+            for (const RowRead_t& entry : entries.items) {
+                Row_t row = ReadIdentity(read, entry, section == 0);
+                if (section == 0) {
+                    // Child rows name the top level by this identity as their parent sizer: a
+                    // sizer holding it would hold itself.
+                    if (isSizer && row.backupVersion == -1 && row.clientUniqueId == -1 && row.clientEntryId == -1)
+                        RefusePatch(MyString("Identity not allowed in a patch : %s -1.-1.-1", table.name.GetCString()));
+                    row.values = InsertedValues(fields, [&](uint32_t k) { return Text(read, Item(read, entry.lists[0], k)); });
+                } else {
+                    row.expected = Values(fields, read, entry.lists[0], kCheckErrors);
+                    if (section == 2)
+                        row.written = Values(fields, read, entry.lists[1], kUpdateErrors);
+                }
+                rows.push_back(std::move(row));
+            }
         }
-
-        const JSON::Element deleted = change.GetObjectEntry(Keys().suppressed);
-        const uint32_t deletedCount = deleted.GetArraySize();
-        table.deleted.reserve(deletedCount);
-        for (uint32_t r = 0; r < deletedCount; ++r) {
-            const JSON::Element entry = deleted.GetArrayEntry(r);
-            Row_t row = ReadIdentity(entry, false);
-            row.expected = Values(fields, entry.GetObjectEntry(Keys().original), kCheckErrors);
-            table.deleted.push_back(std::move(row));
-        }
-
-        const JSON::Element changed = change.GetObjectEntry(Keys().modified);
-        const uint32_t changedCount = changed.GetArraySize();
-        table.changed.reserve(changedCount);
-        for (uint32_t r = 0; r < changedCount; ++r) {
-            const JSON::Element entry = changed.GetArrayEntry(r);
-            Row_t row = ReadIdentity(entry, false);
-            row.expected = Values(fields, entry.GetObjectEntry(Keys().original), kCheckErrors);
-            row.written = Values(fields, entry.GetObjectEntry(Keys().written), kUpdateErrors);
-            table.changed.push_back(std::move(row));
-        }
-        m_tables.push_back(std::move(table));
+        tables.push_back(std::move(table));
     }
-    if (root.HasObjectEntry(Keys().additionalSql) && !root.GetObjectEntry(Keys().additionalSql).GetString().IsEmpty())
+    if (read.additionalSql.kind != Kind_t::MISSING && !Text(read, read.additionalSql).IsEmpty())
         RefusePatch("Additional script is currently not supported on client side !!!");
 }
 
@@ -1270,12 +1061,7 @@ void ReadTree(const MyString& document, std::vector<ConfigurationPatch::Table_t>
 ConfigurationPatch::ConfigurationPatch(SQLiteDataBase& database, const MyString& document, int32_t version)
     : m_database(database), m_version(version)
 {
-    // The usual document is read in one pass into the rows; anything else, every document to
-    // refuse among them, goes through the JSON reader, whose reading is the reference.
-    if (!ReadStreamed(document, m_tables)) {
-        m_tables.clear();
-        ReadTree(document, m_tables);
-    }
+    ReadPatch(document, m_tables);
 }
 
 ConfigurationPatch::~ConfigurationPatch()

@@ -21,10 +21,11 @@ namespace ConfigurableWindow {
 //      changed here since the patch was made and asks about each;
 //   3. Apply writes everything in one transaction, straight through; a row whose check no
 //      longer holds and that was not confirmed in step 2 is refused as modified.
-// Every failure raises MyException ("Menus", "OnApplyPatches", <description>) or passes on the
-// database's or the JSON reader's error; after a failure in Apply the transaction is rolled
-// back, so the database is as before. The statements are the local cache's (its bookkeeping
-// columns, X'' blobs). GUI thread; the database must not be in a transaction.
+// Every failure raises MyException ("Menus", "OnApplyPatches", <description>), or
+// JSON::Element::InvalidOperation for a value of the wrong JSON kind, or passes on the
+// database's error; after a failure in Apply the transaction is rolled back, so the database is
+// as before. The statements are the local cache's (its bookkeeping columns, X'' blobs). GUI
+// thread; the database must not be in a transaction.
 class ConfigurationPatch {
 public:
     // Asked with a row question; true forces the patch's change of that row.
@@ -37,11 +38,15 @@ public:
     };
 
     // Reads `document` (JSON text) for the database `database`, which must outlive the object.
-    // Refuses the whole patch, before anything is written, when it names a table other than a
-    // synchronised meta-model table or a column other than a data column of its table, when a
-    // value cannot be written (unknown kind, boolean other than "true"/"false", bad byte data),
-    // when "additional_sql" is a non-empty string, when it adds a sizer row whose identity is the
-    // top level's marker (-1,-1,-1), and on any missing key or value of the wrong JSON type.
+    // The document is JSON as RFC 8259 gives it, comments allowed; text that is not UTF-8 is
+    // read as Windows-1252; a member named twice counts by its last value. Refuses the whole
+    // patch, before anything is written, when the document is not JSON ("Patch document is not
+    // valid JSON : " and the parser's message), when it names a table other than a synchronised
+    // meta-model table or a column other than a data column of its table, when a value cannot
+    // be written (unknown kind, boolean other than "true"/"false", bad byte data), when
+    // "additional_sql" is a non-empty string, when it adds a sizer row whose identity is the top
+    // level's marker (-1,-1,-1), when an identity number does not fit its column (64 bits, the
+    // entry id 32; named as written), and on any missing key or value of the wrong JSON type.
     ConfigurationPatch(SQLiteDataBase& database, const MyString& document, int32_t version);
     ~ConfigurationPatch();
     ConfigurationPatch(const ConfigurationPatch&) = delete;

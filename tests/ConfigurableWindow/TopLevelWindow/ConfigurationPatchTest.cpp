@@ -268,8 +268,11 @@ TEST_F(ConfigurationPatchTest, RefusedDocumentsWriteNothing)
     struct Case {
         const char* name;
         std::function<void(Json&)> spoil;
-        const char* description;  // nullptr: the JSON reader's error
+        const char* description;
+        // A value of the wrong JSON kind is refused as the program's JSON element refuses it.
+        const char* className = "Menus";
     };
+    const char* const json = "JSON::Element";
     const auto lastTable = [](Json& d, const Json& description, const Json& patch) {
         d["gui_description"].push_back(description);
         d["gui_patch"].push_back(patch);
@@ -332,15 +335,22 @@ TEST_F(ConfigurationPatchTest, RefusedDocumentsWriteNothing)
         {"bad byte data", contentRows("added_entries", {{"foreign_key", id}, {"fields", {"\\9"}}}, 2), "Invalid byte data"},
         {"free SQL", [](Json& d) { d["additional_sql"] = "DROP TABLE ConfigurableWindowTableContent"; },
          "Additional script is currently not supported on client side !!!"},
-        {"free SQL of another type", [](Json& d) { d["additional_sql"] = 1; }, nullptr},
+        {"free SQL of another type", [](Json& d) { d["additional_sql"] = 1; }, "Not a string", json},
+        {"free SQL as null", [](Json& d) { d["additional_sql"] = nullptr; }, "Not a string", json},
         {"no changes for a table", [&](Json& d) { d["gui_description"].push_back({{"name", kContent}, {"fields", Json::array()}}); },
-         nullptr},
-        {"a short value array", contentRows("added_entries", {{"foreign_key", id}, {"fields", Json::array()}}, 0), nullptr},
-        {"a number as value", contentRows("added_entries", {{"foreign_key", id}, {"fields", {12}}}, 1), nullptr},
+         "Not an object", json},
+        {"a short value array", contentRows("added_entries", {{"foreign_key", id}, {"fields", Json::array()}}, 0), "Not a string",
+         json},
+        {"no value array", contentRows("suppressed_entries", {{"foreign_key", id}}, 0), "Not an array", json},
+        {"a number as value", contentRows("added_entries", {{"foreign_key", id}, {"fields", {12}}}, 1), "Not a string", json},
         {"an identity number as text",
          contentRows("added_entries", {{"foreign_key", {{"BV", "5"}, {"CID", 6}, {"CEID", 7}}}, {"fields", {"x"}}}, 0),
-         nullptr},
-        {"no identity", contentRows("added_entries", {{"fields", {"x"}}}, 0), nullptr},
+         "Not a number", json},
+        {"no identity", contentRows("added_entries", {{"fields", {"x"}}}, 0), "Not an object", json},
+        {"a row that is no object", contentRows("modified_entries", "row", 0), "Not an object", json},
+        {"a kind as text",
+         [&](Json& d) { lastTable(d, {{"name", kContent}, {"fields", {{{"name", "Name"}, {"type", "0"}}}}}, noRows); },
+         "Not a number", json},
         {"a backup version beyond 64 bits",
          contentRows("added_entries", {{"foreign_key", {{"BV", 1e300}, {"CID", 6}, {"CEID", 7}}}, {"fields", {"x"}}}, 0),
          "Identity out of range in a patch : 1e+300.6.7"},
@@ -361,7 +371,9 @@ TEST_F(ConfigurationPatchTest, RefusedDocumentsWriteNothing)
         {"an entry id below -2^31",
          contentRows("added_entries", {{"foreign_key", {{"BV", 5}, {"CID", 6}, {"CEID", -2147483649LL}}}, {"fields", {"x"}}}, 0),
          "Identity out of range in a patch : 5.6.-2147483649"},
-        {"no description", [](Json& d) { d.erase("gui_description"); }, nullptr},
+        {"no description", [](Json& d) { d.erase("gui_description"); }, "Not an array", json},
+        {"a description that is no object", [](Json& d) { d["gui_description"].push_back(1); }, "Not an object", json},
+        {"no document object", [](Json& d) { d = Json::array({d}); }, "Not an object", json},
     };
     Seed(5, 6, 7, "nom", "val", 3);
     const auto before = Snapshot();
@@ -377,10 +389,8 @@ TEST_F(ConfigurationPatchTest, RefusedDocumentsWriteNothing)
             patch.Apply();
             ADD_FAILURE() << "applied";
         } catch (const MyException& error) {
-            if (c.description != nullptr) {
-                EXPECT_STREQ(error.GetDescription().GetCString(), c.description);
-                EXPECT_STREQ(error.GetClassName().GetCString(), "Menus");
-            }
+            EXPECT_STREQ(error.GetDescription().GetCString(), c.description);
+            EXPECT_STREQ(error.GetClassName().GetCString(), c.className);
         }
         EXPECT_FALSE(asked);
         EXPECT_EQ(Snapshot(), before);
@@ -400,11 +410,11 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
     return at == std::string::npos ? text : text.replace(at, from.size(), to);
 }
 
-// A document as its writer sends it and the same document in a form only the tolerant JSON
-// reader takes (a comment ahead of it) apply alike: the same rows, report and questions, or the
-// same refusal, for the documents the one-pass reading takes and for those it leaves to the
-// reader.
-TEST_F(ConfigurationPatchTest, EveryDocumentIsReadAsTheJsonReaderReadsIt)
+// A document is read as JSON spells it, once, by the JSON library's event reader: each spelling
+// strict JSON allows (and comments) reads to its value, any other refuses the whole patch with
+// the library's message, and a member named twice counts by its last value. The tolerant reader
+// the patch once went through takes every one of the refused documents.
+TEST_F(ConfigurationPatchTest, DocumentsAreReadAsJsonSpellsThem)
 {
     const Json id = Identity(5, 6, 7);
     const auto content = [](const std::function<void(TablePart&)>& rows) {
@@ -412,56 +422,93 @@ TEST_F(ConfigurationPatchTest, EveryDocumentIsReadAsTheJsonReaderReadsIt)
         rows(table);
         return Document({table});
     };
+    // "Name|Value|DisplayOrder|ShallDelete|LocallyModified" per content row, by entry_id.
+    const auto rows = [&] {
+        std::string all;
+        for (const auto& row : Query("SELECT ifnull(Name, 'null'), ifnull(Value, 'null'), ifnull(DisplayOrder, 'null'), "
+                                     "DbSyncShallDelete, DbSyncLocallyModified FROM ConfigurableWindowTableContent "
+                                     "ORDER BY entry_id")) {
+            all += all.empty() ? "" : ";";
+            for (size_t i = 0; i < row.size(); ++i)
+                all += (i > 0 ? "|" : "") + row[i];
+        }
+        return all;
+    };
+    const std::string seeded = "nom|val|3|0|0;x|autre|2|0|0";
+    const auto written = [](const std::string& name) { return name + "|nv|4|0|1;x|autre|2|0|0"; };
+    const std::string notJson = "Menus/Patch document is not valid JSON : [json.exception.";
     struct Case {
         const char* name;
-        std::string document;  // as sent
+        std::string document;
+        std::string outcome;  // the rows afterwards, or "class/description" of the refusal (notJson: its start)
     };
     // One written text spelled in the ways strict JSON allows and in some it does not.
     const std::string spelled = content([&](TablePart& t) { t.Modify(id, {"nom", "val", "3"}, {"NEW", "nv", "4"}); }).dump();
     const auto respelled = [&](const std::string& text) { return Replaced(spelled, "\"NEW\"", text); };
     const std::vector<Case> cases{
-        {"a pair of surrogates, upper-case digits", respelled(R"("\ud83d\ude00\u00E9\u0041")")},
-        {"a high surrogate alone", respelled(R"("a\ud83d")")},
-        {"a low surrogate alone", respelled(R"("\ude00b")")},
-        {"a high surrogate before another escape", respelled(R"("\ud83d\u0041")")},
-        {"a short or bad hexadecimal escape", respelled(R"("\u00g1")")},
-        {"an unknown escape", respelled(R"("\x")")},
-        {"an escape at the end", respelled("\"a\\")},
-        {"a raw control character", respelled("\"a\tb\"")},
-        {"characters of two, three and four bytes", respelled("\"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\"")},
-        {"an overlong and a surrogate in UTF-8", respelled("\"\xC0\x80\xED\xA0\x80\"")},
-        {"an empty text", respelled("\"\"")},
-        {"a zero escaped", respelled(R"("a\u0000b")")},
-        {"every blank JSON allows", Replaced(Replaced(spelled, ",", " \r\n\t, "), ":", "\t:\n")},
-        {"a blank JSON does not allow", Replaced(spelled, ",", "\f,")},
-        {"an escaped member name", Replaced(spelled, "\"gui_patch\"", R"("gui\u005fpatch")")},
-        {"text after the document", spelled + " x"},
-        {"blanks around the document", " \n" + spelled + "\r\n "},
+        {"a pair of surrogates, upper-case digits: a character outside the code page",
+         respelled(R"("\ud83d\ude00\u00E9\u0041")"), written("")},
+        {"escapes of the code page's characters", respelled(R"("\u00e9\u20AC\n\"\\\/")"), written("\xE9\x80\n\"\\/")},
+        {"a high surrogate alone", respelled(R"("a\ud83d")"), notJson},
+        {"a low surrogate alone", respelled(R"("\ude00b")"), notJson},
+        {"a high surrogate before another escape", respelled(R"("\ud83d\u0041")"), notJson},
+        {"a short or bad hexadecimal escape", respelled(R"("\u00g1")"), notJson},
+        {"an unknown escape", respelled(R"("\x")"), notJson},
+        {"an escape at the end", respelled("\"a\\"), notJson},
+        {"a raw control character", respelled("\"a\tb\""), notJson},
+        {"characters of two and three bytes", respelled("\"\xC3\xA9\xE2\x82\xAC\""), written("\xE9\x80")},
+        {"a character of four bytes", respelled("\"\xF0\x9F\x98\x80\""), written("")},
+        {"an overlong and a surrogate in UTF-8: the document read as Windows-1252",
+         respelled("\"\xC0\x80\xED\xA0\x80\""), written("\xC0\x80\xED\xA0\x80")},
+        {"an empty text", respelled("\"\""), written("")},
+        {"a zero escaped", respelled(R"("a\u0000b")"), written("a")},
+        {"every blank JSON allows", Replaced(Replaced(spelled, ",", " \r\n\t, "), ":", "\t:\n"), written("NEW")},
+        {"a blank JSON does not allow", Replaced(spelled, ",", "\f,"), notJson},
+        {"comments", "// a patch\n" + Replaced(spelled, ",", "/* , */,"), written("NEW")},
+        {"an escaped member name", Replaced(spelled, "\"gui_patch\"", R"("gui\u005fpatch")"), written("NEW")},
+        {"text after the document", spelled + " x", notJson},
+        {"a second document", spelled + spelled, notJson},
+        {"blanks around the document", " \n" + spelled + "\r\n ", written("NEW")},
         {"numbers, words and literals nobody reads",
          Replaced(spelled, "{\"added_entries\"",
                   R"({"n":[-0,0.5e-3,1E+2,123456789012345678901234567890,18446744073709551615,true,false,null],)"
-                  R"("added_entries")")},
-        {"a word in another case", Replaced(spelled, "{\"added_entries\"", R"({"n":True,"added_entries")")},
-        {"a number with a leading zero", Replaced(spelled, "\"BV\":5", "\"BV\":05")},
-        {"an identity number with an exponent", Replaced(spelled, "\"BV\":5", "\"BV\":5e0")},
-        {"a negative zero kind", Replaced(spelled, "\"type\":0", "\"type\":-0")},
-        {"a number cut short", Replaced(spelled, "\"BV\":5", "\"BV\":-")},
-        {"nesting within and past the bounds in a member nobody reads",
+                  R"("added_entries")"),
+         written("NEW")},
+        {"a number past a double's range", Replaced(spelled, "{\"added_entries\"", R"({"n":1e400,"added_entries")"),
+         notJson},
+        {"a word in another case", Replaced(spelled, "{\"added_entries\"", R"({"n":True,"added_entries")"), notJson},
+        {"a number with a leading zero", Replaced(spelled, "\"BV\":5", "\"BV\":05"), notJson},
+        {"an identity number with an exponent and a fraction", Replaced(spelled, "\"BV\":5", "\"BV\":0.5e1"),
+         written("NEW")},
+        {"a negative zero kind", Replaced(spelled, "\"type\":0", "\"type\":-0"), written("NEW")},
+        {"a number cut short", Replaced(spelled, "\"BV\":5", "\"BV\":-"), notJson},
+        {"nesting far past any designer's in a member nobody reads",
          Replaced(spelled, "{\"added_entries\"",
-                  "{\"a\":" + std::string(50, '[') + std::string(50, ']') + ",\"b\":" + std::string(5000, '[') +
-                      std::string(5000, ']') + ",\"added_entries\"")},
+                  "{\"a\":" + std::string(100000, '[') + std::string(100000, ']') + ",\"added_entries\""),
+         written("NEW")},
+        {"a container where a text is read",
+         Replaced(spelled, "\"NEW\"", std::string(1000, '[') + std::string(1000, ']')),
+         "JSON::Element/Not a string"},
+        {"a member twice: the last counts",
+         Replaced(Replaced(spelled, "\"new_values\":[", R"("new_values":["A","B","1"],"new_values":[)"), "\"BV\":5",
+                  "\"BV\":1,\"BV\":5"),
+         written("NEW")},
+        {"a description's fields twice",
+         R"({"gui_description":[{"name":"ConfigurableWindowTableContent","fields":[{"name":"Name","type":0}],)"
+         R"("fields":[{"name":"Value","type":0}]}],"gui_patch":[{"added_entries":[{"foreign_key":)"
+         R"({"BV":1,"CID":2,"CEID":3},"fields":["v"]}],"suppressed_entries":[],"modified_entries":[]}]})",
+         seeded + ";null|v|null|0|1"},
         {"each section",
          content([&](TablePart& t) {
              t.Add(Identity(8, 8, 8), {"a", "b", "1"}).Suppress(id, {"nom", "val", "3"});
              t.Modify(Identity(5, 6, 8), {"x", "y", "2"}, {"neuf", "nv", "2.5"});
-         }).dump()},
+         }).dump(),
+         "nom|val|3|1|0;neuf|nv|2.5|0|1;a|b|1|0|1"},
         {"texts beyond ASCII, a zero byte, a character outside the code page",
          content([&](TablePart& t) {
              t.Modify(id, {"nom", "val", "3"}, {"m\xC3\xA9" "decin", std::string("a\0b", 3), "\xE4\xB8\xAD"});
-         }).dump()},
-        {"escapes", R"({"gui_description":[{"name":"ConfigurableWindowTableContent","fields":[{"name":"Name","type":0}]}],)"
-                    R"("gui_patch":[{"added_entries":[{"foreign_key":{"BV":1,"CID":2,"CEID":3},"fields":["\u00e9\n\"\\\/"]}],)"
-                    R"("suppressed_entries":[],"modified_entries":[]}]})"},
+         }).dump(),
+         "m\xE9" "decin|a||0|1;x|autre|2|0|0"},
         {"members nobody reads, at every level, and longer value arrays",
          [&] {
              Json d = content([&](TablePart& t) { t.Modify(id, {"nom", "val", "3", "extra"}, {"n", "v", "4"}); });
@@ -474,82 +521,77 @@ TEST_F(ConfigurationPatchTest, EveryDocumentIsReadAsTheJsonReaderReadsIt)
              d["gui_patch"][0]["modified_entries"][0]["foreign_key"]["X"] = "y";
              d["additional_sql"] = "";
              return d.dump();
-         }()},
-        {"more changes than descriptions", [&] {
+         }(),
+         "n|v|4|0|1;x|autre|2|0|0"},
+        {"more changes than descriptions",
+         [&] {
              Json d = content([&](TablePart& t) { t.Suppress(id, {"nom", "val", "3"}); });
              d["gui_patch"].push_back("not read");
              return d.dump();
-         }()},
-        {"a member twice", R"({"gui_description":[{"name":"ConfigurableWindowTableContent","fields":[{"name":"Name","type":0}],)"
-                           R"("fields":[{"name":"Value","type":0}]}],"gui_patch":[{"added_entries":[{"foreign_key":)"
-                           R"({"BV":1,"CID":2,"CEID":3},"fields":["v"]}],"suppressed_entries":[],"modified_entries":[]}]})"},
-        {"the widest identities", R"({"gui_description":[{"name":"ConfigurableWindowTableContent","fields":)"
-                                  R"([{"name":"Name","type":0}]}],"gui_patch":[{"added_entries":[{"foreign_key":)"
-                                  R"({"BV":9223372036854775807,"CID":-9223372036854775808,"CEID":-2147483648},)"
-                                  R"("fields":["v"]}],"suppressed_entries":[],"modified_entries":[]}]})"},
-        {"a kind as a decimal number", R"({"gui_description":[{"name":"ConfigurableWindowTableContent","fields":)"
-                                       R"([{"name":"Name","type":0.0}]}],"gui_patch":[{"added_entries":[{"foreign_key":)"
-                                       R"({"BV":1,"CID":2.0,"CEID":3},"fields":["v"]}],"suppressed_entries":[],)"
-                                       R"("modified_entries":[]}]})"},
-        {"a number as a value", Replaced(content([&](TablePart& t) { t.Add(Identity(8, 8, 8), {"a", "b", "1"}); }).dump(),
-                                         "\"1\"]", "1]")},
-        {"a refused table", [&] {
+         }(),
+         "nom|val|3|1|0;x|autre|2|0|0"},
+        {"the widest identities",
+         R"({"gui_description":[{"name":"ConfigurableWindowTableContent","fields":)"
+         R"([{"name":"Name","type":0}]}],"gui_patch":[{"added_entries":[{"foreign_key":)"
+         R"({"BV":9223372036854775807,"CID":-9223372036854775808,"CEID":-2147483648},)"
+         R"("fields":["v"]}],"suppressed_entries":[],"modified_entries":[]}]})",
+         seeded + ";v|null|null|0|1"},
+        {"a kind and an identity as decimal numbers",
+         R"({"gui_description":[{"name":"ConfigurableWindowTableContent","fields":)"
+         R"([{"name":"Name","type":0.0}]}],"gui_patch":[{"added_entries":[{"foreign_key":)"
+         R"({"BV":1,"CID":2.0,"CEID":3},"fields":["v"]}],"suppressed_entries":[],)"
+         R"("modified_entries":[]}]})",
+         seeded + ";v|null|null|0|1"},
+        {"a number as a value",
+         Replaced(content([&](TablePart& t) { t.Add(Identity(8, 8, 8), {"a", "b", "1"}); }).dump(), "\"1\"]", "1]"),
+         "JSON::Element/Not a string"},
+        {"a refused table",
+         [&] {
              Json d = content([&](TablePart& t) { t.Suppress(id, {"nom", "val", "3"}); });
              d["gui_description"][0]["name"] = "sqlite_master";
              return d.dump();
-         }()},
-        {"a refused value", Replaced(content([&](TablePart& t) { t.Suppress(id, {"nom", "val", "3"}); }).dump(),
-                                     "\"type\":1", "\"type\":9")},
-        {"free SQL", [&] {
+         }(),
+         "Menus/Table not allowed in a patch : sqlite_master"},
+        {"a refused value",
+         Replaced(content([&](TablePart& t) { t.Suppress(id, {"nom", "val", "3"}); }).dump(), "\"type\":1", "\"type\":9"),
+         "Menus/Error in DB request"},
+        {"free SQL",
+         [&] {
              Json d = content([&](TablePart& t) { t.Suppress(id, {"nom", "val", "3"}); });
              d["additional_sql"] = "DELETE FROM ConfigurableWindowTableContent";
              return d.dump();
-         }()},
-        {"an identity beyond 64 bits", [&] {
-             Json d = content([&](TablePart& t) { t.Suppress(id, {"nom", "val", "3"}); });
-             d["gui_patch"][0]["suppressed_entries"][0]["foreign_key"]["CID"] = uint64_t{1} << 63;
-             return d.dump();
-         }()},
-        {"no changes", [&] {
+         }(),
+         "Menus/Additional script is currently not supported on client side !!!"},
+        {"no changes",
+         [&] {
              Json d = content([](TablePart&) {});
              d.erase("gui_patch");
              return d.dump();
-         }()},
-        {"not JSON at all", "{\"gui_description\": [ /* half */ "},
-    };
-    struct Outcome {
-        std::vector<std::vector<std::string>> rows;
-        std::string report, questions, raised;
-    };
-    const auto apply = [&](const std::string& document) {
-        // Both runs number their rows alike.
-        Run("DELETE FROM ConfigurableWindowTableContent");
-        Run("DELETE FROM sqlite_sequence WHERE name = 'ConfigurableWindowTableContent'");
-        Seed(5, 6, 7, "nom", "val", 3);
-        Seed(5, 6, 8, "x", "autre", 2);
-        Outcome outcome;
-        try {
-            CW patch(Db(), MyString("%s", document.c_str()), 4);
-            patch.AskAboutModifiedRows([&](const MyString& question) {
-                outcome.questions += std::string(question.GetCString()) + ";";
-                return true;
-            });
-            const CW::Report_t report = patch.Apply();
-            outcome.report = std::string(report.html.GetCString()) + (report.show ? "+" : "-");
-        } catch (const MyException& error) {
-            outcome.raised = std::string(error.GetClassName().GetCString()) + "/" + error.GetDescription().GetCString();
-        }
-        outcome.rows = Snapshot();
-        return outcome;
+         }(),
+         "JSON::Element/Not an array"},
+        {"not JSON at all", "{\"gui_description\": [ /* half */ ", notJson},
+        {"the usual document cut short", spelled.substr(0, spelled.size() - 3), notJson},
+        {"an empty document", "", notJson},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Outcome sent = apply(c.document);
-        const Outcome reread = apply("// as the reader alone takes it\n" + c.document);
-        EXPECT_EQ(sent.rows, reread.rows);
-        EXPECT_EQ(sent.report, reread.report);
-        EXPECT_EQ(sent.questions, reread.questions);
-        EXPECT_EQ(sent.raised, reread.raised);
+        Run("DELETE FROM ConfigurableWindowTableContent");
+        Seed(5, 6, 7, "nom", "val", 3);
+        Seed(5, 6, 8, "x", "autre", 2);
+        std::string outcome;
+        try {
+            CW patch(Db(), MyString::OfBytes(c.document.data(), static_cast<uint32_t>(c.document.size())), 4);
+            patch.AskAboutModifiedRows([](const MyString&) { return true; });
+            patch.Apply();
+            outcome = rows();
+        } catch (const MyException& error) {
+            outcome = std::string(error.GetClassName().GetCString()) + "/" + error.GetDescription().GetCString();
+            EXPECT_EQ(rows(), seeded);
+        }
+        if (c.outcome == notJson)
+            EXPECT_EQ(outcome.substr(0, notJson.size()), notJson);
+        else
+            EXPECT_EQ(outcome, c.outcome);
     }
 }
 
@@ -660,6 +702,84 @@ TEST_F(ConfigurationPatchTest, IdentitiesAreSixtyFourBits)
                   .find("<li>Entry 5000000000.1.3 : deletion refused because entry does not exist anymore</li>"),
               std::string::npos)
         << report.html.GetCString();
+}
+
+// An identity number is taken when its integer part (toward zero) fits its column, 64 bits or
+// the entry id's 32, whatever its spelling, and is otherwise refused, named as written: one
+// past either end never names the row at that end, in an added, a deleted or a changed row.
+TEST_F(ConfigurationPatchTest, IdentitiesAtTheEdgesOfTheirWidthsAreTakenOrRefusedAsWritten)
+{
+    struct Edge {
+        const char* written;
+        int64_t end;  // the row at the nearest end of the range, seeded beforehand
+        bool taken;   // as `end`
+    };
+    const int64_t low = INT64_MIN, high = INT64_MAX;
+    const std::vector<Edge> wide{
+        {"-9223372036854775808", low, true},
+        {"-9223372036854775809", low, false},
+        {"-9223372036854775809.0", low, false},
+        {"-9.223372036854775809e18", low, false},
+        {"-92233720368547758080e-1", low, true},
+        {"-9223372036854775808.9", low, true},
+        {"-18446744073709551616", low, false},
+        {"9223372036854775807", high, true},
+        {"9223372036854775808", high, false},
+        {"9223372036854775807.5", high, true},
+        {"9.223372036854775808e18", high, false},
+        {"18446744073709551615", high, false},
+    };
+    const std::vector<Edge> narrow{
+        {"-2147483648", INT32_MIN, true},  {"-2147483649", INT32_MIN, false}, {"-2147483648.5", INT32_MIN, true},
+        {"2147483647", INT32_MAX, true},   {"2147483648", INT32_MAX, false},  {"2.147483648e9", INT32_MAX, false},
+    };
+    const char* const parts[3] = {"BV", "CID", "CEID"};
+    const char* const sections[3] = {"added", "deleted", "changed"};
+    for (int section = 0; section < 3; ++section) {
+        for (int part = 0; part < 3; ++part) {
+            for (const Edge& edge : part < 2 ? wide : narrow) {
+                SCOPED_TRACE(std::string(sections[section]) + " " + parts[part] + " " + edge.written);
+                Run("DELETE FROM ConfigurableWindowTableContent");
+                int64_t at[3] = {5, 6, 7};
+                at[part] = edge.end;
+                const int32_t ceid = static_cast<int32_t>(at[2]);
+                if (section > 0)
+                    Seed(at[0], at[1], ceid, "nom", "val", 3);
+                const std::string before = State(at[0], at[1], ceid);
+                // A number the document writer cannot write: it goes in as text.
+                Json identity{{"BV", 5}, {"CID", 6}, {"CEID", 7}};
+                identity[parts[part]] = 424242;
+                TablePart table = Content();
+                if (section == 0)
+                    table.Add(identity, {"n", "v", "1"});
+                else if (section == 1)
+                    table.Suppress(identity, {"nom", "val", "3"});
+                else
+                    table.Modify(identity, {"nom", "val", "3"}, {"nom", "neu", "3"});
+                const std::string document =
+                    Replaced(Document({table}).dump(), std::string("\"") + parts[part] + "\":424242",
+                             std::string("\"") + parts[part] + "\":" + edge.written);
+                std::string raised;
+                try {
+                    CW patch(Db(), MyString("%s", document.c_str()), 4);
+                    patch.AskAboutModifiedRows([](const MyString&) { return false; });
+                    patch.Apply();
+                } catch (const MyException& error) {
+                    raised = error.GetDescription().GetCString();
+                }
+                if (edge.taken) {
+                    EXPECT_EQ(raised, "");
+                    const char* const after[3] = {"n|v|1|0|0|1", "nom|val|3|1|1|0", "nom|neu|3|0|0|1"};
+                    EXPECT_EQ(State(at[0], at[1], ceid), after[section]);
+                } else {
+                    std::string named[3] = {"5", "6", "7"};
+                    named[part] = edge.written;
+                    EXPECT_EQ(raised, "Identity out of range in a patch : " + named[0] + "." + named[1] + "." + named[2]);
+                    EXPECT_EQ(State(at[0], at[1], ceid), before);
+                }
+            }
+        }
+    }
 }
 
 // The inserted row gets its identity even when inserting it makes another row of the table.
