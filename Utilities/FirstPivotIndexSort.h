@@ -22,7 +22,8 @@
 // the larger side of an uneven split goes on as a treap in its current order, with the least
 // and greatest key of every subtree, so that the entries of the smaller side of each later
 // partition are found and cut out in O(log n) each while the larger side moves whole, in runs.
-// Small ranges run the quicksort itself. `lessOrEqual` must be a total preorder of the keys.
+// Small ranges run the quicksort itself. `lessOrEqual` must be a total preorder of the keys for
+// the quicksort's permutation; whatever it answers, nothing is read or written past the keys and `out`.
 template <typename T, typename LessOrEqual>
 class FirstPivotIndexSort {
 public:
@@ -110,7 +111,7 @@ private:
     bool WithoutMixedTies(uint32_t* out, uint32_t count) const
     {
         std::vector<uint32_t> byKey(out, out + count);
-        std::sort(byKey.begin(), byKey.end(), [this](uint32_t a, uint32_t b) { return !le(e[b], e[a]); });
+        MergeSort(byKey, [this](uint32_t a, uint32_t b) { return !le(e[b], e[a]); });
         if (le(e[byKey.back()], e[byKey.front()])) {
             for (uint32_t i = 0; i + 1 < count; ++i)
                 out[i] = i + 1;
@@ -123,6 +124,29 @@ private:
         }
         std::copy(byKey.begin(), byKey.end(), out);
         return true;
+    }
+
+    // A stable merge sort that stays within `v` whatever `before` answers: std::sort may read
+    // past its range when the comparison is not a strict weak order (NaN keys, for one).
+    template <typename Before>
+    static void MergeSort(std::vector<uint32_t>& v, Before before)
+    {
+        const size_t size = v.size();
+        std::vector<uint32_t> merged(size);
+        for (size_t width = 1; width < size; width *= 2) {
+            for (size_t low = 0; low < size; low += 2 * width) {
+                const size_t middle = std::min(low + width, size);
+                const size_t high = std::min(low + 2 * width, size);
+                size_t i = low, j = middle, k = low;
+                while (i < middle && j < high)
+                    merged[k++] = before(v[j], v[i]) ? v[j++] : v[i++];
+                while (i < middle)
+                    merged[k++] = v[i++];
+                while (j < high)
+                    merged[k++] = v[j++];
+            }
+            v.swap(merged);
+        }
     }
 
     // One step of the quicksort on `count` (at least 2) indexes: returns the pivot's place.

@@ -351,6 +351,20 @@ uint64_t MyZipUtility::InflateLimit_t::For(uint64_t archiveSize) const {
     return std::min(totalBytes, std::max(graceBytes, proportional));
 }
 
+void MyZipUtility::ListEntries(const MyFileSystemAccess::FileName_t& archive,
+                               const std::function<bool(const EntryInfo_t&)>& visit) {
+    wxLogNull quiet;
+    ArchiveReader reader(archive, "ListEntries");
+    for (auto entry = reader.Next(); entry; entry = reader.Next()) {
+        const EntryInfo_t info{entry->GetInternalName().utf8_string(), reader.HasAbsoluteStoredName(*entry),
+                               entry->IsDir(), static_cast<int64_t>(entry->GetSize())};
+        if (!visit(info))
+            return;
+    }
+    if (reader.Damaged())
+        throw InternalError("ListEntries", MyString("The archive %s is damaged", FullName(archive).GetCString()));
+}
+
 void MyZipUtility::ExtractZipArchive(const MyFileSystemAccess::FileName_t& archive, const MyString& folder) {
     ExtractZipArchive(archive, folder, InflateLimit_t());
 }

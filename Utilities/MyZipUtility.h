@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "Utilities/MyException.h"
 #include "Utilities/MyFileSystemAccess.h"
@@ -83,6 +85,18 @@ public:
     // file is then removed and an earlier archive stays. Nothing happens in read mode or
     // when already closed.
     void Close();
+
+    // One entry as the archive lists it, for a caller that judges an archive before unpacking.
+    struct EntryInfo_t {
+        std::string name;          // the internal name, '/'-separated, UTF-8
+        bool storedAbsolute;       // the stored name starts at the root (the zip streams drop that)
+        bool isFolder;
+        int64_t announcedSize;     // as the headers say, -1 when unknown
+    };
+    // Calls `visit` with each entry in archive order until it returns false. Raises
+    // InternalError ("ListEntries") when the archive cannot be opened or read to its end.
+    static void ListEntries(const MyFileSystemAccess::FileName_t& archive,
+                            const std::function<bool(const EntryInfo_t&)>& visit);
 
     // Unpacks every entry under `folder` (created when missing; its parent must exist),
     // creating sub-folders, replacing files of the same names. Refused, and skipped, are the

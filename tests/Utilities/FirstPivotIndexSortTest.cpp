@@ -6,6 +6,7 @@
 #include <cstring>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <random>
 #include <string>
 #include <utility>
@@ -144,6 +145,46 @@ TEST(FirstPivotIndexSort, MyArraysSortingMatrixGivesTheOldRoutinesPermutation)
             ASSERT_EQ(Contents(texts.SortingMatrix()), OldRoutine(keys));
             ASSERT_EQ(Contents(texts.SortingMatrix(&ByDescendingText)), OldRoutine(negated));
         }
+    }
+}
+
+bool IsPermutation(const std::vector<uint32_t>& indexes, size_t count)
+{
+    std::vector<bool> seen(count, false);
+    for (uint32_t i : indexes) {
+        if (i >= count || seen[i])
+            return false;
+        seen[i] = true;
+    }
+    return indexes.size() == count;
+}
+
+// A comparison that is no order at all still leaves the sort inside the array (the sanitized
+// tree reads past it otherwise) and gives back every index once: NaN keys among doubles, and a
+// comparison that answers at random, at sizes on both sides of the direct quicksort.
+TEST(FirstPivotIndexSort, AComparisonThatIsNoOrderStaysWithinTheArray)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    std::mt19937 random(77);
+    for (uint32_t n : {2u, 25u, 100u, 1000u}) {
+        for (const char* where : {"first", "last", "every third", "all", "random"}) {
+            SCOPED_TRACE(std::to_string(n) + " keys, NaN " + where);
+            MyArray<double> keys;
+            for (uint32_t i = 0; i < n; ++i) {
+                const std::string at = where;
+                const bool isNan = (at == "first" && i == 0) || (at == "last" && i + 1 == n) ||
+                                   (at == "every third" && i % 3 == 0) || at == "all" ||
+                                   (at == "random" && random() % 4 == 0);
+                keys.AddElement(isNan ? nan : static_cast<double>(random() % 50));
+            }
+            EXPECT_TRUE(IsPermutation(Contents(keys.SortingMatrix()), n));
+        }
+        SCOPED_TRACE(std::to_string(n) + " keys, answers at random");
+        std::vector<int32_t> keys(n, 0);
+        std::vector<uint32_t> out(n);
+        auto coin = [&random](const int32_t&, const int32_t&) { return random() % 2 == 0; };
+        FirstPivotIndexSort<int32_t, decltype(coin)>(keys.data(), n, coin).Sort(out.data());
+        EXPECT_TRUE(IsPermutation(out, n));
     }
 }
 

@@ -12,8 +12,6 @@
 
 #include <wx/log.h>
 #include <wx/msgdlg.h>
-#include <wx/wfstream.h>
-#include <wx/zipstrm.h>
 
 #include "ConfigurableWindow/src/Application/ApplicationWizard.h"
 #include "ConfigurableWindow/src/Database/SQLiteDataBase.h"
@@ -181,16 +179,13 @@ bool CreateLocalDatabase(const std::string& script, const std::string& file, std
 
 bool CheckBackupArchive(const std::string& archive, std::string& error)
 {
-    // The zip stream's own complaints would reach the user besides the refusal.
-    wxLogNull quiet;
-    wxFFileInputStream file(wxString::FromUTF8(archive), "rb");
-    if (!file.IsOk()) {
-        error = "Unable to read the backup " + archive;
+    MyString archivePath;
+    if (!ToProgramPath(archive, archivePath, error))
         return false;
-    }
-    wxZipInputStream zip(file);
-    if (!zip.IsOk()) {
-        error = "The file " + archive + " is not a backup: it cannot be read as a zip archive";
+    if (std::FILE* file = std::fopen(archive.c_str(), "rb"))
+        std::fclose(file);
+    else {
+        error = "Unable to read the backup " + archive;
         return false;
     }
     std::error_code sizeError;
@@ -198,31 +193,37 @@ bool CheckBackupArchive(const std::string& archive, std::string& error)
     uint64_t announced = 0;
     bool hasDatabase = false;
     int entries = 0;
-    for (std::unique_ptr<wxZipEntry> entry(zip.GetNextEntry()); entry; entry.reset(zip.GetNextEntry())) {
-        // The name as stored, before the toolkit turns it into a path of this system.
-        const std::string name = entry->GetName(wxPATH_UNIX).utf8_string();
-        const std::string raw = entry->GetInternalName().utf8_string();
-        if (!IsInsideName(name) || !IsInsideName(raw)) {
-            error = "The backup " + archive + " holds a file outside its folder: " + raw;
-            return false;
-        }
-        if (raw == "Tulvo.db3" && entry->IsDir()) {
-            error = "The backup " + archive + " holds a folder Tulvo.db3 instead of the database";
-            return false;
-        }
-        hasDatabase = hasDatabase || raw == "Tulvo.db3";
-        // What the headers announce; the unpacking counts again what really comes out.
-        announced += entry->IsDir() || entry->GetSize() < 0 ? 0 : static_cast<uint64_t>(entry->GetSize());
-        if (announced > bound) {
-            error = TooLargeMessage(archive);
-            return false;
-        }
-        ++entries;
-    }
-    if (zip.GetLastError() != wxSTREAM_EOF && zip.GetLastError() != wxSTREAM_NO_ERROR) {
+    bool refused = false;
+    try {
+        MyZipUtility::ListEntries(MyFileSystemAccess::GetFileName(archivePath), [&](const MyZipUtility::EntryInfo_t& entry) {
+            if (entry.storedAbsolute || !IsInsideName(entry.name)) {
+                error = "The backup " + archive + " holds a file outside its folder: " +
+                        (entry.storedAbsolute ? "/" : "") + entry.name;
+                refused = true;
+                return false;
+            }
+            if (entry.name == "Tulvo.db3" && entry.isFolder) {
+                error = "The backup " + archive + " holds a folder Tulvo.db3 instead of the database";
+                refused = true;
+                return false;
+            }
+            hasDatabase = hasDatabase || entry.name == "Tulvo.db3";
+            // What the headers announce; the unpacking counts again what really comes out.
+            announced += entry.isFolder || entry.announcedSize < 0 ? 0 : static_cast<uint64_t>(entry.announcedSize);
+            if (announced > bound) {
+                error = TooLargeMessage(archive);
+                refused = true;
+                return false;
+            }
+            ++entries;
+            return true;
+        });
+    } catch (const MyException&) {
         error = "The file " + archive + " is not a backup: it cannot be read as a zip archive";
         return false;
     }
+    if (refused)
+        return false;
     if (entries == 0 || !hasDatabase) {
         error = "The file " + archive + " is not a backup of an application (no Tulvo.db3)";
         return false;

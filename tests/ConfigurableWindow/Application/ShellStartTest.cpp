@@ -79,6 +79,16 @@ void UnderstateSizes(const fs::path& archive)
     WriteText(archive, bytes);
 }
 
+// Renames, in every header of `archive`, the entries named `from` to `to` (of the same length):
+// the zip streams write no name that starts at the root, a crafted archive does.
+void RenameStoredEntries(const fs::path& archive, const std::string& from, const std::string& to)
+{
+    std::string bytes = ReadText(archive);
+    for (size_t at = bytes.find(from); at != std::string::npos; at = bytes.find(from, at + from.size()))
+        bytes.replace(at, from.size(), to);
+    WriteText(archive, bytes);
+}
+
 bool HasMenuItem(wxFrame& frame, const char* label)
 {
     wxMenuBar* bar = frame.GetMenuBar();
@@ -308,6 +318,7 @@ TEST_F(ShellStart, ABadBackupIsRefusedAndNothingIsWritten)
         std::vector<std::pair<std::string, std::string>> entries;  // none: not a zip
         const char* message;
         bool understated = false;  // the headers announce 1 byte per entry
+        const char* rootedName = nullptr;  // the entry "_evil.txt" is stored under this name
     };
     // Zeros deflate a thousandfold: past the 16 MiB that any archive may unpack to.
     const std::string zeros(24 << 20, '\0');
@@ -315,6 +326,9 @@ TEST_F(ShellStart, ABadBackupIsRefusedAndNothingIsWritten)
         {"a parent folder", {{"Tulvo.db3", "x"}, {"../evil.txt", "x"}}, "outside its folder"},
         {"a parent inside", {{"Tulvo.db3", "x"}, {"a/../../evil.txt", "x"}}, "outside its folder"},
         {"a parent the Windows way", {{"Tulvo.db3", "x"}, {"..\\evil.txt", "x"}}, "outside its folder"},
+        {"an absolute name", {{"Tulvo.db3", "x"}, {"_evil.txt", "x"}}, "outside its folder: /evil.txt", false, "/evil.txt"},
+        {"an absolute name first", {{"_evil.txt", "x"}, {"Tulvo.db3", "x"}}, "outside its folder", false, "/evil.txt"},
+        {"an absolute name the Windows way", {{"Tulvo.db3", "x"}, {"_evil.txt", "x"}}, "outside its folder", false, "\\evil.txt"},
         {"no cache", {{"config.txt", "[General]\n"}}, "no Tulvo.db3"},
         {"not a zip", {}, "is not a backup"},
         {"a folder as cache", {{"Tulvo.db3/", ""}}, "holds a folder Tulvo.db3 instead of the database"},
@@ -331,6 +345,8 @@ TEST_F(ShellStart, ABadBackupIsRefusedAndNothingIsWritten)
             WriteZip(archive, c.entries);
         if (c.understated)
             UnderstateSizes(archive);
+        if (c.rootedName != nullptr)
+            RenameStoredEntries(archive, "_evil.txt", c.rootedName);
         wxTEST_DIALOG(Start(), WizardAnswer(ApplicationWizard::RestoreBackup, archive.string()),
                       MessageWith(Translated("Installation de l'application"), c.message),
                       WizardAnswer(ApplicationWizard::NewApplication, "", wxID_CANCEL));

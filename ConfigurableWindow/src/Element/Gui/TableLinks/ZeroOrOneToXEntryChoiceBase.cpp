@@ -55,10 +55,11 @@ void ReadStoredLabels(const Entries_t& entries, const TableId& target, const MyA
     const uint32_t count = found.GetSize();
     labels.assign(count, MyString());
     read.assign(count, false);
+    // Without a row (no entry reads a field) only the constant texts count.
     const auto joined = [&](const MyArray<MyString>* row) {
         MyString label;
         for (uint32_t i = 0; i < entries.GetSize(); ++i)
-            label << (columns[i] == 0 ? entries.GetElement(i).text : row->GetElement(columns[i]));
+            label << (columns[i] == 0 || row == nullptr ? entries.GetElement(i).text : row->GetElement(columns[i]));
         return label;
     };
     const bool fields = std::any_of(columns.begin(), columns.end(), [](uint32_t column) { return column != 0; });
