@@ -762,7 +762,8 @@ TEST_F(EndToEnd, DatesAreTypedDayFirstUnderAnyLocale)
         std::map<std::string, std::string> variables = {{"LANG", run.lang},
                                                         {"LOCPATH", run.withoutLocales ? noLocales.string() : ""},
                                                         {"KYL_E2E_PATIENT", run.patient},
-                                                        {"KYL_E2E_CALENDAR", run.calendar}};
+                                                        {"KYL_E2E_CALENDAR", run.calendar},
+                                                        {"KYL_E2E_NEW_DOCTOR", &run == &runs[0] ? "1" : ""}};
         for (const char* category : {"LC_ALL", "LC_TIME", "LC_CTYPE", "LC_NUMERIC", "LC_MESSAGES", "LANGUAGE"})
             variables[category] = "";
         if (!RunStart(display.Name(), "Dates", false, variables))

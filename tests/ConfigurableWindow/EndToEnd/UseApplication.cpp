@@ -372,6 +372,16 @@ std::string CsvCell(const std::string& text)
     return cell + "\"";
 }
 
+// The run's one doctor entered and found.
+void EnterDoctor(Station& station)
+{
+    ShowEntry(station, n::kDoctorsEntry);
+    Click(AwaitLabelled(station.SearchSide(), "Nouveau"));
+    TypeInto(Entry(station.RecordSide(), n::kDoctorName), n::kDoctor);
+    Save(station);
+    Search(station, std::nullopt, {n::kDoctor});
+}
+
 void Use()
 {
     Station station;
@@ -379,13 +389,7 @@ void Use()
     if (station.frame == nullptr)
         return;
 
-    Step("the doctor entered", [&] {
-        ShowEntry(station, n::kDoctorsEntry);
-        Click(AwaitLabelled(station.SearchSide(), "Nouveau"));
-        TypeInto(Entry(station.RecordSide(), n::kDoctorName), n::kDoctor);
-        Save(station);
-        Search(station, std::nullopt, {n::kDoctor});
-    });
+    Step("the doctor entered", [&] { EnterDoctor(station); });
 
     ShowEntry(station, n::kPatientsEntry);
     for (const Patient_t& patient : kPatients) {
@@ -542,9 +546,9 @@ void ReadmeFoundAgain()
     Step("the station closed", [&] { CloseStation(station); });
 }
 
-// The patient of a dates start (KYL_E2E_PATIENT), born on the 15th of March 1970, and the
-// calendar's header the start expects (KYL_E2E_CALENDAR: in French where the machine has the
-// locale).
+// The patient of a dates start (KYL_E2E_PATIENT), born on the 15th of March 1970, whether
+// the start enters the doctor first (KYL_E2E_NEW_DOCTOR), and the calendar's header it
+// expects (KYL_E2E_CALENDAR: in French where the machine has the locale).
 std::string DatesVariable(const char* name)
 {
     const char* value = std::getenv(name);
@@ -571,12 +575,16 @@ void DatesTyped()
     Step("the station opened from the menu", [&] { station = OpenStation(); });
     if (station.frame == nullptr)
         return;
+    // The patient's doctor, which a patient needs: entered by the first dates start.
+    if (!DatesVariable("KYL_E2E_NEW_DOCTOR").empty())
+        Step("the doctor entered", [&] { EnterDoctor(station); });
     ShowEntry(station, n::kPatientsEntry);
     Step(std::string("the patient entered, born on ") + kDatesBirth, [&] {
         Click(AwaitLabelled(station.SearchSide(), "Nouveau"));
         wxWindow& side = station.RecordSide();
         Await("a new record", [&] { return Shown(Entry(side, n::kName)).empty(); });
         TypeInto(Entry(side, n::kName), name);
+        Pick(Entry(side, n::kAttending), n::kDoctor);
         auto& birth = Entry<DayFirstDatePicker>(side, n::kBirth);
         TypeInto(birth, kDatesBirth);
         Click(Entry(side, n::kName));
