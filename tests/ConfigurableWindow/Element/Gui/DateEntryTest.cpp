@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 #include <wx/combo.h>
 #include <wx/dateevt.h>
+#include <wx/msgdlg.h>
+#include <wx/testing.h>
 #include <wx/textctrl.h>
 
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowGUIEntryAccess.h"
@@ -206,6 +208,47 @@ TEST_F(DateEntryTest, TheNoneDefaultWritesNothingAndIsNeverForced)
     EXPECT_EQ(Text(kDate), "2000-01-01");
 }
 
+// Texts typed into the picker's text part, then the focus leaving it: what the record then
+// holds. A refused text says so and leaves the record and the shown date as they were.
+TEST_F(DateEntryTest, ATypedTextIsReadDayFirstAndARefusedOneWritesNothing)
+{
+    AddEntry(kOrdinary, NormalGuiElement::DateType, kDate, Blob("date", Section(DateEntry::DEFAULT_NONE)));
+    ASSERT_NE(Open(kOrdinary, card), nullptr);
+    DateEntry* date = Named<DateEntry>("date");
+    ASSERT_NE(date, nullptr);
+    wxTextCtrl* text = date->GetTextCtrl();
+    ASSERT_EQ(text->GetValue(), "05/03/2024");
+    const struct {
+        const char* typed;
+        const char* stored;
+        const char* shown;
+        bool refused;
+    } cases[] = {
+        {"15/03/1970", "1970-03-15", "15/03/1970", false},
+        {"05/03/1970", "1970-03-05", "05/03/1970", false},  // never the 3rd of May
+        {"31/02/1970", "1970-03-05", "05/03/1970", true},
+        {"01/01/0000", "1970-03-05", "05/03/1970", true},
+        {"3/5/1970", "1970-05-03", "03/05/1970", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        SendFocus(*text, wxEVT_SET_FOCUS);
+        text->SelectAll();
+        text->WriteText(c.typed);
+        const auto leave = [&] {
+            SendFocus(*text, wxEVT_KILL_FOCUS);
+            guitest::ProcessPendingEvents();
+        };
+        if (c.refused) {
+            wxTEST_DIALOG(leave(), wxExpectModal<wxMessageDialog>(wxID_OK));
+        } else {
+            leave();
+        }
+        EXPECT_EQ(Text(kDate), c.stored);
+        EXPECT_EQ(text->GetValue().utf8_string(), c.shown);
+    }
+}
+
 TEST_F(DateEntryTest, ChangesWhileFocusedAreWrittenOnceAtFocusLossAndNeverInASearchWindow)
 {
     AddEntry(kOrdinary, NormalGuiElement::DateType, kDate, Blob("date", Section(DateEntry::DEFAULT_NONE)));
@@ -278,6 +321,7 @@ TEST_F(DateEntryTest, AStoredDateThePickerCannotShowLeavesTheWindowBuildingAndIs
         {"0000-00-00", "0000-00-00", "", "none"},
         {"2024-02-31", "2024-02-31", "25:00:00", "none"},
         {"pas une date", "pas une date", "midi", "none"},
+        {"0000-03-15", "0000-03-15", "", "none"},  // the calendar has no year 0
     };
     for (const auto& c : cases) {
         const DbId stored = StoreCard({{kDate, c.date}, {kOptionalDate, c.optional}, {kHour, c.hour}});
@@ -294,6 +338,7 @@ TEST_F(DateEntryTest, AStoredDateThePickerCannotShowLeavesTheWindowBuildingAndIs
     std::stringstream text;
     text << in.rdbuf();
     for (const char* shown : {"stored date '0000-00-00' cannot be shown", "stored date '2024-02-31' cannot be shown",
+                              "stored date '0000-03-15' cannot be shown",
                               "stored date 'pas une date' cannot be shown", "stored time '25:00:00' cannot be shown"})
         EXPECT_NE(text.str().find(shown), std::string::npos) << shown << "\n" << text.str();
 }
