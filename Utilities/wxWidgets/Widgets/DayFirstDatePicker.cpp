@@ -1,7 +1,5 @@
 #include "Utilities/wxWidgets/Widgets/DayFirstDatePicker.h"
 
-#include <algorithm>
-
 #include <wx/calctrl.h>
 #include <wx/dateevt.h>
 #include <wx/generic/calctrlg.h>
@@ -40,11 +38,8 @@ public:
         return true;
     }
     wxWindow* GetControl() override { return this; }
-    wxSize GetAdjustedSize(int minWidth, int, int) override
-    {
-        const wxSize best = GetBestSize();
-        return wxSize(std::max(best.x, minWidth), best.y);
-    }
+    // The calendar's own size, however wide the entry: stretched, its days keep to the left.
+    wxSize GetAdjustedSize(int, int, int) override { return GetBestSize(); }
     // The calendar opens at the typed date when it reads, else at the held one.
     void SetStringValue(const wxString& text) override
     {
