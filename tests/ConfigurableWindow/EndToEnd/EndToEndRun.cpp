@@ -514,6 +514,19 @@ void CheckRecords(bool remote)
                     "SELECT count(*) FROM \"ConfigurableWindowRelationData\""),
               "3")
         << "each patient linked to the doctor";
+    // The birth dates typed day first, each stored as that day.
+    std::string local, server;
+    for (int i = 0; i < 10; ++i) {
+        local += std::string(i > 0 ? ", " : "") + "TextEntries_" + std::to_string(i);
+        server += std::string(i > 0 ? ", " : "") + "\"TextEntries_" + std::to_string(i) + "\"";
+    }
+    for (const char* birth : {"1962-03-15", "1975-11-02", "1990-06-28"})
+        EXPECT_EQ(value("SELECT count(*) FROM ConfigurableWindowTableDataText WHERE TableId = " + patients + " AND '" +
+                            birth + "' IN (" + local + ")",
+                        "SELECT count(*) FROM \"ConfigurableWindowTableDataText\" WHERE \"TableId\" = " + patients +
+                            " AND '" + birth + "' IN (" + server + ")"),
+                  "1")
+            << "the patient born on " << birth;
 }
 
 // The README's one patient after its step 8: one record, its name as typed.
