@@ -87,7 +87,7 @@ DayFirstDatePicker::DayFirstDatePicker(wxWindow* parent, wxWindowID id, const wx
     m_popup = new Popup(*this);
     SetPopupControl(m_popup);
     // Room for the widest form, "00/00/0000", beside the button.
-    SetMinSize(wxSize(GetTextExtent("00/00/00000").x + GetButtonSize().x + 16, -1));
+    SetMinSize(wxSize(GetTextExtent("00/00/0000").x + GetButtonSize().x + 16, -1));
     GetTextCtrl()->Bind(wxEVT_TEXT, &DayFirstDatePicker::OnText, this);
     GetTextCtrl()->Bind(wxEVT_KILL_FOCUS, &DayFirstDatePicker::OnTextKillFocus, this);
     if (date.IsValid() || allowNone)
