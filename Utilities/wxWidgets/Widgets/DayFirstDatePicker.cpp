@@ -96,6 +96,13 @@ DayFirstDatePicker::DayFirstDatePicker(wxWindow* parent, wxWindowID id, const wx
         SetDate(wxDateTime::Today());
 }
 
+DayFirstDatePicker::~DayFirstDatePicker()
+{
+    // The text part goes with the combo's children, after this part of the object.
+    GetTextCtrl()->Unbind(wxEVT_TEXT, &DayFirstDatePicker::OnText, this);
+    GetTextCtrl()->Unbind(wxEVT_KILL_FOCUS, &DayFirstDatePicker::OnTextKillFocus, this);
+}
+
 void DayFirstDatePicker::SetDate(const wxDateTime& date)
 {
     if ((!date.IsValid() && !m_allowNone) || (date.IsValid() && date.GetYear() < 1))

@@ -21,6 +21,7 @@ class wxGenericCalendarCtrl;
 class DayFirstDatePicker : public wxComboCtrl {
 public:
     DayFirstDatePicker(wxWindow* parent, wxWindowID id, const wxDateTime& date, bool allowNone, long style = 0);
+    ~DayFirstDatePicker() override;
 
     // The date held; invalid when the picker holds none. (GetValue and SetValue are the text
     // part's, as in every combo.)
