@@ -55,6 +55,43 @@ MyDate DateUtility::FromWxDateToMyDate(const wxDateTime& dateTime)
     return MyDate(static_cast<uint8_t>(day), static_cast<uint8_t>(month), static_cast<uint16_t>(year));
 }
 
+wxString DateUtility::ToDayFirstText(const MyDate& date)
+{
+    return wxString::Format("%02u/%02u/%04u", static_cast<unsigned>(date.GetDay()), static_cast<unsigned>(date.GetMonth()),
+                            static_cast<unsigned>(date.GetYear()));
+}
+
+std::optional<MyDate> DateUtility::FromDayFirstText(const wxString& text)
+{
+    wxString trimmed = text;
+    trimmed.Trim(true).Trim(false);
+    // Day, month, year: at most 2, 2 and exactly 4 digits.
+    const size_t widths[] = {2, 2, 4};
+    unsigned parts[3] = {0, 0, 0};
+    size_t at = 0;
+    for (size_t part = 0; part < 3; ++part) {
+        if (part > 0) {
+            if (at >= trimmed.length() || wxString("/-.").Find(trimmed[at]) == wxNOT_FOUND)
+                return std::nullopt;
+            ++at;
+        }
+        size_t digits = 0;
+        while (at < trimmed.length() && trimmed[at] >= '0' && trimmed[at] <= '9' && digits < widths[part]) {
+            parts[part] = parts[part] * 10 + static_cast<unsigned>(trimmed[at] - '0');
+            ++at;
+            ++digits;
+        }
+        if (digits == 0 || (part == 2 && digits != widths[part]))
+            return std::nullopt;
+    }
+    // Checked here rather than by a conversion, which logs what it refuses: a user's typing is
+    // no fault.
+    if (at != trimmed.length() || parts[2] < 1 || parts[1] < 1 || parts[1] > 12 || parts[0] < 1 ||
+        parts[0] > wxDateTime::GetNumberOfDays(static_cast<wxDateTime::Month>(parts[1] - 1), static_cast<int>(parts[2])))
+        return std::nullopt;
+    return MyDate(static_cast<uint8_t>(parts[0]), static_cast<uint8_t>(parts[1]), static_cast<uint16_t>(parts[2]));
+}
+
 MyHour DateUtility::FromWxDateToMyHour(const wxDateTime& dateTime)
 {
     const wxDateTime::Tm tm = dateTime.GetTm();

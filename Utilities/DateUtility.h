@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include <wx/datetime.h>
 
@@ -76,6 +77,14 @@ public:
 
     // 1 (Monday) to 7 (Sunday).
     static uint8_t GetDayOfWeek(const MyDate& date);
+    // The form in which dates are typed and shown: day, month and year on 2, 2 and 4 digits,
+    // separated by '/' ("05/03/1970"), whatever the C library's locale.
+    static wxString ToDayFirstText(const MyDate& date);
+    // A date typed day first: day and month of one or two digits, then the year of four, each
+    // pair separated by one '/', '-' or '.', blanks around the whole allowed. Nothing for any
+    // other text, for a day the calendar lacks (31/02) and for year 0. Never reads the locale.
+    static std::optional<MyDate> FromDayFirstText(const wxString& text);
+
     // "%A %d %B %Y": full weekday name, day on two digits, full month name, year; the names
     // in the language of the process's locale.
     static MyString GetDisplayString(const MyDate& date);

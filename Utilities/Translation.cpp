@@ -1,5 +1,6 @@
 #include "Utilities/Translation.h"
 
+#include <clocale>
 #include <cstddef>
 #include <cstring>
 #include <mutex>
@@ -85,4 +86,12 @@ wxTranslations* NewProgramTranslations(const wxString& language)
     // languages, a good share of the program's start.
     translations->AddCatalog(kCatalogueDomain, wxLANGUAGE_DEFAULT);
     return translations;
+}
+
+bool InstallProgramTimeLocale()
+{
+    for (const char* name : {"fr_FR.UTF-8", "fr_FR.utf8", "fr_FR", "fr_FR@euro", "fr_BE.UTF-8", "fr_BE.utf8"})
+        if (std::setlocale(LC_TIME, name) != nullptr)
+            return true;
+    return false;
 }

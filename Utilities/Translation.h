@@ -38,3 +38,11 @@ private:
 // loader, `language`, and the catalogue "KYL_FR" added. The caller installs it
 // (wxTranslations::Set, which takes it over).
 wxTranslations* NewProgramTranslations(const wxString& language);
+
+// Takes the C library's LC_TIME from the first French locale the machine has (fr_FR.UTF-8 and
+// its spellings), so that calendars and the long display date name months and days in French
+// whatever the desktop's language. No other category changes: numbers keep '.' as their
+// decimal point and texts their conversions. False when the machine has none; the names are
+// then those of the C locale, and dates are still typed and shown day first (their form never
+// comes from the locale). Call at start-up, before any thread.
+bool InstallProgramTimeLocale();

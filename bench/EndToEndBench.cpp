@@ -557,8 +557,8 @@ bool EnterThroughWindow(const char* name, int group, DbId& saved)
                 list->GetCount() != 3 || partner->GetCount() != 1)
                 return false;
             PostText(*text, name);
-            date->SetValue(DateUtility::FromMyDateToWxDate(kBirthDate));
-            wxDateEvent dated(date, date->GetValue(), wxEVT_DATE_CHANGED);
+            date->SetDate(DateUtility::FromMyDateToWxDate(kBirthDate));
+            wxDateEvent dated(date, date->GetDate(), wxEVT_DATE_CHANGED);
             Post(*date, dated);
             weight->SetValue(kWeightValue);
             wxSpinEvent spun(wxEVT_SPINCTRL, weight->GetId());

@@ -26,7 +26,6 @@
 #include <benchmark/benchmark.h>
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
-#include <wx/datectrl.h>
 #include <wx/frame.h>
 #include <wx/hyperlink.h>
 #include <wx/image.h>
@@ -52,6 +51,7 @@
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
 #include "Utilities/DateUtility.h"
 #include "Utilities/wxWidgets/Widgets/Controls/RichTextControl.h"
+#include "Utilities/wxWidgets/Widgets/DayFirstDatePicker.h"
 #include "Utilities/wxWidgets/Widgets/ImageFromBuffer.h"
 #include "bench/BenchSupport.h"
 #include "bench/CacheBenchSupport.h"
@@ -125,21 +125,19 @@ void ShowPhonetic(wxWindow* control, const ConfigurableWindowDataAccess& record,
 
 wxWindow* MakeDate(wxWindow* panel, const Kind& kind, const TableId&)
 {
-    const long optional = kind.type == NormalGuiElement::OptionalDateType ? wxDP_ALLOWNONE : 0;
-    return new wxDatePickerCtrl(panel, wxID_ANY, wxDefaultDateTime, wxDefaultPosition, wxDefaultSize,
-                                wxDP_DROPDOWN | wxDP_SHOWCENTURY | optional);
+    // The entries' own picker, without the entry around it.
+    return new DayFirstDatePicker(panel, wxID_ANY, wxDefaultDateTime, kind.type == NormalGuiElement::OptionalDateType);
 }
 void ShowDate(wxWindow* control, const ConfigurableWindowDataAccess& record, const Kind& kind)
 {
-    static_cast<wxDatePickerCtrl*>(control)->SetValue(
+    static_cast<DayFirstDatePicker*>(control)->SetDate(
         DateUtility::FromMyDateToWxDate(record.GetDateEntries(kind.Sub(), kind.Index())));
 }
 void ShowOptionalDate(wxWindow* control, const ConfigurableWindowDataAccess& record, const Kind& kind)
 {
     const MyDate date = record.GetOptionalDateEntries(kind.Sub(), kind.Index());
-    static_cast<wxDatePickerCtrl*>(control)->SetValue(date == MyDate::INVALID_DATE
-                                                          ? wxDefaultDateTime
-                                                          : DateUtility::FromMyDateToWxDate(date));
+    static_cast<DayFirstDatePicker*>(control)->SetDate(date == MyDate::INVALID_DATE ? wxDefaultDateTime
+                                                                                     : DateUtility::FromMyDateToWxDate(date));
 }
 
 wxWindow* MakeHour(wxWindow* panel, const Kind&, const TableId&)

@@ -1,10 +1,16 @@
 #include "Utilities/DateUtility.h"
 
+#include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <functional>
+#include <optional>
+#include <string>
 
 #include <gtest/gtest.h>
+
+#include "Utilities/Translation.h"
 
 namespace {
 
@@ -267,6 +273,96 @@ TEST(DateUtilityDisplay, NamesWeekdayDayMonthAndYear)
     // The process runs in the C locale here, so the names are the English ones.
     EXPECT_EQ(DateUtility::GetDisplayString(MyDate(1, 1, 2024)), "Monday 01 January 2024");
     EXPECT_EQ(DateUtility::GetDisplayString(MyDate(29, 10, 2023)), "Sunday 29 October 2023");
+}
+
+// The form dates are typed in: day first, whatever the locale.
+struct DayFirstCase {
+    const char* typed;
+    std::optional<MyDate> read;  // nothing: refused
+};
+
+class DayFirstTextTest : public ::testing::TestWithParam<DayFirstCase> {};
+
+TEST_P(DayFirstTextTest, ReadsDayThenMonthThenAFourDigitYear)
+{
+    const DayFirstCase& c = GetParam();
+    const std::optional<MyDate> read = DateUtility::FromDayFirstText(wxString::FromUTF8(c.typed));
+    ASSERT_EQ(read.has_value(), c.read.has_value()) << c.typed;
+    if (read)
+        EXPECT_EQ(Text(*read), Text(*c.read)) << c.typed;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DayFirstTextTest, ::testing::Values(
+    DayFirstCase{"15/03/1970", MyDate(15, 3, 1970)},
+    DayFirstCase{"05/03/1970", MyDate(5, 3, 1970)},  // the 5th of March, never the 3rd of May
+    DayFirstCase{"5/3/1970", MyDate(5, 3, 1970)},
+    DayFirstCase{" 15/03/1970 ", MyDate(15, 3, 1970)},
+    DayFirstCase{"15-03-1970", MyDate(15, 3, 1970)},
+    DayFirstCase{"15.03.1970", MyDate(15, 3, 1970)},
+    DayFirstCase{"29/02/2024", MyDate(29, 2, 2024)},
+    DayFirstCase{"01/01/0001", MyDate(1, 1, 1)},
+    DayFirstCase{"31/12/9999", MyDate(31, 12, 9999)},
+    DayFirstCase{"31/02/1970", std::nullopt},
+    DayFirstCase{"29/02/2023", std::nullopt},
+    DayFirstCase{"01/01/0000", std::nullopt},
+    DayFirstCase{"00/03/1970", std::nullopt},
+    DayFirstCase{"15/00/1970", std::nullopt},
+    DayFirstCase{"03/15/1970", std::nullopt},  // month first
+    DayFirstCase{"15/03/70", std::nullopt},    // the century is typed
+    DayFirstCase{"15/03/19700", std::nullopt},
+    DayFirstCase{"015/03/1970", std::nullopt},
+    DayFirstCase{"15/03", std::nullopt},
+    DayFirstCase{"15/03/", std::nullopt},
+    DayFirstCase{"15//1970", std::nullopt},
+    DayFirstCase{"15 03 1970", std::nullopt},
+    DayFirstCase{"1970-03-15", std::nullopt},
+    DayFirstCase{"15/03/1970x", std::nullopt},
+    DayFirstCase{"", std::nullopt},
+    DayFirstCase{"quinze mars", std::nullopt}));
+
+TEST(DayFirstText, WritesTwoTwoAndFourDigitsAndReadsItsOwnFormBack)
+{
+    const struct {
+        MyDate date;
+        const char* shown;
+    } cases[] = {
+        {MyDate(15, 3, 1970), "15/03/1970"},
+        {MyDate(5, 3, 1970), "05/03/1970"},
+        {MyDate(1, 1, 1), "01/01/0001"},
+        {MyDate(31, 12, 9999), "31/12/9999"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DateUtility::ToDayFirstText(c.date).utf8_string(), c.shown);
+        const std::optional<MyDate> back = DateUtility::FromDayFirstText(DateUtility::ToDayFirstText(c.date));
+        ASSERT_TRUE(back.has_value()) << c.shown;
+        EXPECT_EQ(Text(*back), Text(c.date));
+    }
+}
+
+// The program's time locale: French names where the machine has the locale, numbers and the
+// day-first form untouched either way.
+TEST(DateUtilityDisplay, TheProgramTimeLocaleNamesInFrenchAndLeavesNumbersAlone)
+{
+    const std::string before = std::setlocale(LC_ALL, nullptr);
+    const bool installed = InstallProgramTimeLocale();
+    char number[32];
+    std::snprintf(number, sizeof number, "%.2f", 1.5);
+    const double read = std::strtod("2.25", nullptr);
+    const std::string numeric = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string display = DateUtility::GetDisplayString(MyDate(15, 3, 1970)).GetCString();
+    const std::string shown = DateUtility::ToDayFirstText(MyDate(15, 3, 1970)).utf8_string();
+    const std::optional<MyDate> typed = DateUtility::FromDayFirstText("05/03/1970");
+    std::setlocale(LC_ALL, before.c_str());
+
+    EXPECT_EQ(std::string(number), "1.50");
+    EXPECT_EQ(read, 2.25);
+    EXPECT_EQ(numeric, "C");
+    EXPECT_EQ(shown, "15/03/1970");
+    ASSERT_TRUE(typed.has_value());
+    EXPECT_EQ(Text(*typed), "05-03-1970");
+    if (!installed)
+        GTEST_SKIP() << "no French locale on this machine (scripts/setup.sh makes fr_FR.UTF-8)";
+    EXPECT_EQ(display, "dimanche 15 mars 1970");
 }
 
 }  // namespace

@@ -199,6 +199,7 @@ void FollowConfiguredLogLevel()
 bool PrepareProcess(std::string& error)
 {
     wxTranslations::Set(NewProgramTranslations("fr"));
+    InstallProgramTimeLocale();
     // The toolkit's own buttons follow the system's locale: they take the program's language.
     static ProgramLanguageButtons buttons;
 

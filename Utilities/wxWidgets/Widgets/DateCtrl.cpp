@@ -2,33 +2,27 @@
 
 #include "Utilities/DateUtility.h"
 
-DateCtrl::DateCtrl(wxWindow* parent, wxWindowID id, bool allowEmpty, bool dropDown)
-    : wxDatePickerCtrl(parent, id, wxDefaultDateTime, wxDefaultPosition, wxDefaultSize,
-                       wxDP_SHOWCENTURY | (dropDown ? wxDP_DROPDOWN : 0) |
-                           (allowEmpty ? wxDP_ALLOWNONE : 0),
-                       wxDefaultValidator, "datectrl")
+DateCtrl::DateCtrl(wxWindow* parent, wxWindowID id, bool allowEmpty, bool)
+    : DayFirstDatePicker(parent, id, wxDefaultDateTime, allowEmpty)
 {
-    // GTK's generic picker starts on today whatever it was given: empty it explicitly.
-    if (allowEmpty)
-        SetValue(wxDefaultDateTime);
 }
 
 MyDate DateCtrl::Get() const
 {
-    const wxDateTime value = GetValue();
+    const wxDateTime value = GetDate();
     return value.IsValid() ? DateUtility::FromWxDateToMyDate(value) : MyDate::INVALID_DATE;
 }
 
 Bool DateCtrl::GetValidity() const
 {
-    return Bool(GetValue().IsValid());
+    return Bool(GetDate().IsValid());
 }
 
 void DateCtrl::Set(const MyDate& date, const Bool& valid)
 {
     if (!valid.GetValue()) {
-        SetValue(wxDefaultDateTime);
+        SetDate(wxDefaultDateTime);
         return;
     }
-    SetValue(DateUtility::FromMyDateToWxDate(date));
+    SetDate(DateUtility::FromMyDateToWxDate(date));
 }

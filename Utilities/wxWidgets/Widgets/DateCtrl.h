@@ -1,14 +1,14 @@
 #pragma once
 
-#include <wx/datectrl.h>
-
 #include "Utilities/Bool.h"
 #include "Utilities/MyDate.h"
+#include "Utilities/wxWidgets/Widgets/DayFirstDatePicker.h"
 
-// A date picker that can be left without a date (when built with `allowEmpty`). Window name
-// "datectrl". GUI thread only.
-class DateCtrl : public wxDatePickerCtrl {
+// A day-first date picker that can be left without a date (when built with `allowEmpty`).
+// Window name "datectrl". GUI thread only.
+class DateCtrl : public DayFirstDatePicker {
 public:
+    // `dropDown` is kept for its callers: the calendar is always a drop-down.
     DateCtrl(wxWindow* parent, wxWindowID id, bool allowEmpty, bool dropDown);
 
     // MyDate::INVALID_DATE when the control holds no date.

@@ -1,7 +1,6 @@
 #include "Utilities/wxWidgets/Widgets/DateDialog.h"
 
 #include <wx/button.h>
-#include <wx/calctrl.h>
 #include <wx/gbsizer.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -10,18 +9,15 @@
 #include "Utilities/Translation.h"
 #include "Utilities/wxWidgets/Widgets/RegisteringDialog.h"
 
-wxBEGIN_EVENT_TABLE(MyCalendarCtrl, wxDatePickerCtrl)
-    EVT_CALENDAR_SEL_CHANGED(wxID_ANY, MyCalendarCtrl::OnSelectionChanged)
-wxEND_EVENT_TABLE()
-
 MyCalendarCtrl::MyCalendarCtrl(wxWindow* parent, wxWindowID id, const wxDateTime& date, long style)
-    : wxDatePickerCtrl(parent, id, date, wxDefaultPosition, wxDefaultSize, style,
-                       wxDefaultValidator, "datectrl")
+    : DayFirstDatePicker(parent, id, date, false, style)
 {
+    Bind(wxEVT_DATE_CHANGED, &MyCalendarCtrl::OnSelectionChanged, this);
 }
 
-void MyCalendarCtrl::OnSelectionChanged(wxCalendarEvent&)
+void MyCalendarCtrl::OnSelectionChanged(wxDateEvent& event)
 {
+    event.Skip();
     Refresh(true);
 }
 
@@ -34,7 +30,7 @@ MyDate DateDialog::SelectDate(wxWindow* parent, const MyString& label, const MyD
                              wxCAPTION | wxRESIZE_BORDER | wxFULL_REPAINT_ON_RESIZE);
     auto* text = new wxStaticText(&dialog, wxID_ANY, wxString(label));
     auto* picker = new MyCalendarCtrl(&dialog, wxID_ANY, initialDate,
-                                      wxBORDER_SIMPLE | wxFULL_REPAINT_ON_RESIZE | wxDP_DROPDOWN);
+                                      wxBORDER_SIMPLE | wxFULL_REPAINT_ON_RESIZE);
     auto* buttonSizer = new wxBoxSizer(wxHORIZONTAL);
     buttonSizer->Add(new wxButton(&dialog, wxID_OK, wxString(TranslatedString("OK"))),
                      1, wxALL, 0);
@@ -46,6 +42,6 @@ MyDate DateDialog::SelectDate(wxWindow* parent, const MyString& label, const MyD
     grid->AddGrowableCol(0);
     dialog.SetSizer(grid);
     if (dialog.ShowModal() == wxID_OK)
-        result = DateUtility::FromWxDateToMyDate(picker->GetValue());
+        result = DateUtility::FromWxDateToMyDate(picker->GetDate());
     return result;
 }

@@ -1,21 +1,18 @@
 #pragma once
 
-#include <wx/calctrl.h>
-#include <wx/datectrl.h>
+#include <wx/dateevt.h>
 
 #include "Utilities/MyDate.h"
 #include "Utilities/MyString.h"
+#include "Utilities/wxWidgets/Widgets/DayFirstDatePicker.h"
 
-// The date picker of the date dialog: repaints itself whenever its calendar's selection
-// changes.
-class MyCalendarCtrl : public wxDatePickerCtrl {
+// The day-first date picker of the date dialog: repaints itself whenever its date changes.
+class MyCalendarCtrl : public DayFirstDatePicker {
 public:
     MyCalendarCtrl(wxWindow* parent, wxWindowID id, const wxDateTime& date, long style);
 
 private:
-    void OnSelectionChanged(wxCalendarEvent& event);
-
-    wxDECLARE_EVENT_TABLE();
+    void OnSelectionChanged(wxDateEvent& event);
 };
 
 // A modal "pick a date" dialog: a label, a drop-down date picker and OK. Its geometry is kept

@@ -152,6 +152,8 @@ const StartSteps* FindStart(const std::string& name)
         {"ReadmeDesign", false, {{"README step 3", &e2e::ReadmeTables}, {"README steps 4 to 7", &e2e::ReadmeWindows}}},
         {"ReadmeUse", false, {{"README step 8", &e2e::ReadmeRecord}}},
         {"ReadmeAgain", false, {{"README step 9", &e2e::ReadmeFoundAgain}}},
+        {"Dates", false, {{"type a date", &e2e::DatesTyped}}},
+        {"DatesAgain", false, {{"find the date again", &e2e::DatesFoundAgain}}},
     };
     for (const StartSteps& start : starts)
         if (name == start.name)
@@ -512,6 +514,19 @@ void CheckRecords(bool remote)
                     "SELECT count(*) FROM \"ConfigurableWindowRelationData\""),
               "3")
         << "each patient linked to the doctor";
+    // The birth dates typed day first, each stored as that day.
+    std::string local, server;
+    for (int i = 0; i < 10; ++i) {
+        local += std::string(i > 0 ? ", " : "") + "TextEntries_" + std::to_string(i);
+        server += std::string(i > 0 ? ", " : "") + "\"TextEntries_" + std::to_string(i) + "\"";
+    }
+    for (const char* birth : {"1962-03-15", "1975-11-02", "1990-06-28"})
+        EXPECT_EQ(value("SELECT count(*) FROM ConfigurableWindowTableDataText WHERE TableId = " + patients + " AND '" +
+                            birth + "' IN (" + local + ")",
+                        "SELECT count(*) FROM \"ConfigurableWindowTableDataText\" WHERE \"TableId\" = " + patients +
+                            " AND '" + birth + "' IN (" + server + ")"),
+                  "1")
+            << "the patient born on " << birth;
 }
 
 // The README's one patient after its step 8: one record, its name as typed.
@@ -564,8 +579,10 @@ protected:
         }
     }
 
-    // Runs one start as a fresh process of this program on `display`; true when it passed.
-    bool RunStart(const std::string& display, const std::string& start, bool remote)
+    // Runs one start as a fresh process of this program on `display`, with `extra` over the
+    // environment (an empty value removes the variable); true when it passed.
+    bool RunStart(const std::string& display, const std::string& start, bool remote,
+                  const std::map<std::string, std::string>& extra = {})
     {
         const auto began = Clock::now();
         std::map<std::string, std::string> variables;
@@ -583,6 +600,12 @@ protected:
         if (remote) {
             variables[kUserVariable] = m_run.user;
             variables[kPasswordVariable] = m_run.password;
+        }
+        for (const auto& [key, value] : extra) {
+            if (value.empty())
+                variables.erase(key);
+            else
+                variables[key] = value;
         }
         std::vector<std::string> environment;
         for (const auto& [key, value] : variables)
@@ -703,6 +726,64 @@ TEST_F(EndToEnd, Local)
 TEST_F(EndToEnd, FirstSteps)
 {
     RunReadmeStarts();
+}
+
+// The birth date a dates start typed, as the cache holds it for the patient `name`: the text
+// columns of its record holding "1970-03-15".
+std::string StoredBirth(const std::string& name)
+{
+    std::string columns;
+    for (int i = 0; i < 10; ++i)
+        columns += (i > 0 ? ", t.TextEntries_" : "t.TextEntries_") + std::to_string(i);
+    return CacheValue("SELECT count(*) FROM ConfigurableWindowTableDataText t JOIN ConfigurableWindowTableDataPhoneticText "
+                      "p ON p.TableDataID_BV = t.TableDataID_BV AND p.TableDataID_CID = t.TableDataID_CID AND "
+                      "p.TableDataID_CEID = t.TableDataID_CEID WHERE p.PhoneticTextEntries_0 = '" + name +
+                      "' AND '1970-03-15' IN (" + columns + ")");
+}
+
+// A date typed day first in the record side of the designed station, under the desktop
+// languages a user may have and with the French locale missing: stored as that date, shown
+// again at the next start, the texts that do not read refused, the calendar in French where
+// the machine has the locale (scripts/setup.sh makes it).
+TEST_F(EndToEnd, DatesAreTypedDayFirstUnderAnyLocale)
+{
+    m_deadline = Clock::now() + kRunLimit;
+    OwnDisplay display;
+    ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
+    const fs::path configuration = m_application / "config.txt";
+    ASSERT_TRUE(RunStart(display.Name(), "Install", false));
+    SetConfiguration(configuration, "General", "PluginPublicKey", KYL_E2E_PLUGIN_KEY);
+    SetConfiguration(configuration, "General", "AdminMode", "1");
+    ASSERT_TRUE(RunStart(display.Name(), "Design", false));
+    SetConfiguration(configuration, "General", "AdminMode", "0");
+    // A locale folder without locales: the machine as if it had none but C.
+    const fs::path noLocales = m_root / "no-locales";
+    fs::create_directories(noLocales);
+    const struct {
+        const char* lang;
+        bool withoutLocales;
+        const char* patient;
+        const char* calendar;
+    } runs[] = {
+        {"C", false, "Dateun", "mars 1970"},
+        {"C.UTF-8", false, "Datedeux", "mars 1970"},
+        {"fr_FR.UTF-8", false, "Datetrois", "mars 1970"},
+        {"fr_FR.UTF-8", true, "Datequatre", "March 1970"},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(std::string("LANG=") + run.lang + (run.withoutLocales ? " without locales" : ""));
+        std::map<std::string, std::string> variables = {{"LANG", run.lang},
+                                                        {"LOCPATH", run.withoutLocales ? noLocales.string() : ""},
+                                                        {"KYL_E2E_PATIENT", run.patient},
+                                                        {"KYL_E2E_CALENDAR", run.calendar},
+                                                        {"KYL_E2E_NEW_DOCTOR", &run == &runs[0] ? "1" : ""}};
+        for (const char* category : {"LC_ALL", "LC_TIME", "LC_CTYPE", "LC_NUMERIC", "LC_MESSAGES", "LANGUAGE"})
+            variables[category] = "";
+        if (!RunStart(display.Name(), "Dates", false, variables))
+            continue;
+        EXPECT_EQ(StoredBirth(run.patient), "1") << "the 15th of March 1970 of " << run.patient;
+        RunStart(display.Name(), "DatesAgain", false, variables);
+    }
 }
 
 // The README's commands that prepare a remote database (the shell block of its "Remote mode"

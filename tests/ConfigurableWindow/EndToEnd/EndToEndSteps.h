@@ -26,4 +26,9 @@ void ReadmeWindows();
 void ReadmeRecord();
 void ReadmeFoundAgain();
 
+// A user's start under a given locale: a patient's birth date typed day first, texts that do
+// not read refused, the calendar's month; the next start finds the date again.
+void DatesTyped();
+void DatesFoundAgain();
+
 }  // namespace e2e

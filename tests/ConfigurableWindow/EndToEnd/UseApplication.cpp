@@ -12,10 +12,12 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <wx/calctrl.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/combobox.h>
-#include <wx/datectrl.h>
+#include <wx/choice.h>
+#include <wx/generic/calctrlg.h>
 #include <wx/listctrl.h>
 #include <wx/spinctrl.h>
 #include <wx/textctrl.h>
@@ -25,6 +27,7 @@
 #include "ConfigurableWindow/src/Element/Gui/TextEntry.h"
 #include "ConfigurableWindow/src/History/HistoryViewer.h"
 #include "Utilities/Translation.h"
+#include "Utilities/wxWidgets/Widgets/DayFirstDatePicker.h"
 #include "tests/ConfigurableWindow/Application/ShellTestSupport.h"
 #include "tests/ConfigurableWindow/EndToEnd/EndToEndDriver.h"
 #include "tests/ConfigurableWindow/EndToEnd/EndToEndNames.h"
@@ -173,8 +176,8 @@ std::string Shown(wxWindow& control)
         return Text(combo->GetValue());
     if (auto* spin = dynamic_cast<wxSpinCtrl*>(&control))
         return std::to_string(spin->GetValue());
-    if (auto* date = dynamic_cast<wxDatePickerCtrl*>(&control))
-        return date->GetValue().IsValid() ? Text(date->GetValue().Format("%d-%m-%Y")) : std::string();
+    if (auto* date = dynamic_cast<DayFirstDatePicker*>(&control))
+        return Text(date->GetTextCtrl()->GetValue());
     if (auto* text = dynamic_cast<wxTextEntry*>(&control))
         return Text(text->GetValue());
     return Text(control.GetLabel());
@@ -198,13 +201,17 @@ void Pick(wxWindow& control, const std::string& item)
     EXPECT_EQ(Shown(control), item);
 }
 
-// The date typed as the picker writes its dates (the locale's short form, with the century).
+// A date as it is typed and shown: day first, "jj/mm/aaaa".
+std::string DayFirst(int day, int month, int year)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d/%02d/%04d", day, month, year);
+    return text;
+}
+
 void TypeDate(wxWindow& control, int day, int month, int year)
 {
-    wxString form = wxLocale::GetInfo(wxLOCALE_SHORT_DATE_FMT, wxLOCALE_CAT_DATE);
-    form.Replace("%y", "%Y");
-    const wxDateTime date(static_cast<wxDateTime::wxDateTime_t>(day), static_cast<wxDateTime::Month>(month - 1), year);
-    TypeInto(control, Text(date.Format(form)));
+    TypeInto(control, DayFirst(day, month, year));
 }
 
 // The report list of `side` (the search window's result list).
@@ -310,9 +317,8 @@ std::vector<std::string> ShownPatient(Station& station)
 
 std::vector<std::string> Expected(const Patient_t& patient, const char* name)
 {
-    char date[16];
-    std::snprintf(date, sizeof date, "%02d-%02d-%04d", patient.day, patient.month, patient.year);
-    return {name, date, std::to_string(patient.weight), patient.group, n::kDoctor};
+    return {name, DayFirst(patient.day, patient.month, patient.year), std::to_string(patient.weight), patient.group,
+            n::kDoctor};
 }
 
 // "Historique" on the record side: the viewer lists the values of the name, newest first,
@@ -366,6 +372,16 @@ std::string CsvCell(const std::string& text)
     return cell + "\"";
 }
 
+// The run's one doctor entered and found.
+void EnterDoctor(Station& station)
+{
+    ShowEntry(station, n::kDoctorsEntry);
+    Click(AwaitLabelled(station.SearchSide(), "Nouveau"));
+    TypeInto(Entry(station.RecordSide(), n::kDoctorName), n::kDoctor);
+    Save(station);
+    Search(station, std::nullopt, {n::kDoctor});
+}
+
 void Use()
 {
     Station station;
@@ -373,13 +389,7 @@ void Use()
     if (station.frame == nullptr)
         return;
 
-    Step("the doctor entered", [&] {
-        ShowEntry(station, n::kDoctorsEntry);
-        Click(AwaitLabelled(station.SearchSide(), "Nouveau"));
-        TypeInto(Entry(station.RecordSide(), n::kDoctorName), n::kDoctor);
-        Save(station);
-        Search(station, std::nullopt, {n::kDoctor});
-    });
+    Step("the doctor entered", [&] { EnterDoctor(station); });
 
     ShowEntry(station, n::kPatientsEntry);
     for (const Patient_t& patient : kPatients) {
@@ -536,6 +546,95 @@ void ReadmeFoundAgain()
     Step("the station closed", [&] { CloseStation(station); });
 }
 
+// The patient of a dates start (KYL_E2E_PATIENT), born on the 15th of March 1970, whether
+// the start enters the doctor first (KYL_E2E_NEW_DOCTOR), and the calendar's header it
+// expects (KYL_E2E_CALENDAR: in French where the machine has the locale).
+std::string DatesVariable(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+constexpr const char* kDatesBirth = "15/03/1970";
+
+// The month and year the calendar shows, as its month list and year field show them.
+std::string CalendarHeader(wxGenericCalendarCtrl& calendar)
+{
+    auto* month = dynamic_cast<wxChoice*>(calendar.GetMonthControl());
+    auto* year = dynamic_cast<wxSpinCtrl*>(calendar.GetYearControl());
+    if (month == nullptr || year == nullptr)
+        return "<no month list or year field>";
+    return Text(month->GetStringSelection()) + " " + std::to_string(year->GetValue());
+}
+
+// A dates start: a patient entered with its birth date typed day first, the texts that do not
+// read refused with a message while the date held stays, the calendar opened on that date.
+void DatesTyped()
+{
+    const std::string name = DatesVariable("KYL_E2E_PATIENT");
+    Station station;
+    Step("the station opened from the menu", [&] { station = OpenStation(); });
+    if (station.frame == nullptr)
+        return;
+    // The patient's doctor, which a patient needs: entered by the first dates start.
+    if (!DatesVariable("KYL_E2E_NEW_DOCTOR").empty())
+        Step("the doctor entered", [&] { EnterDoctor(station); });
+    ShowEntry(station, n::kPatientsEntry);
+    Step(std::string("the patient entered, born on ") + kDatesBirth, [&] {
+        Click(AwaitLabelled(station.SearchSide(), "Nouveau"));
+        wxWindow& side = station.RecordSide();
+        Await("a new record", [&] { return Shown(Entry(side, n::kName)).empty(); });
+        TypeInto(Entry(side, n::kName), name);
+        Pick(Entry(side, n::kAttending), n::kDoctor);
+        auto& birth = Entry<DayFirstDatePicker>(side, n::kBirth);
+        TypeInto(birth, kDatesBirth);
+        Click(Entry(side, n::kName));
+        EXPECT_EQ(Shown(birth), kDatesBirth);
+        for (const char* refused : {"31/02/1970", "01/01/0000"}) {
+            SCOPED_TRACE(refused);
+            TypeInto(birth, refused);
+            Answering([&] {
+                Click(Entry(side, n::kName));
+                Await("the date held shown again", [&] { return Shown(birth) == kDatesBirth; });
+                // The message comes once the focus moved.
+                guitest::ProcessPendingEvents();
+            }, shelltest::MessageWith(Translated("Date invalide"), Text(DayFirstDatePicker::RefusalText(refused))));
+            EXPECT_EQ(Shown(birth), kDatesBirth);
+        }
+        // The drop-down button, at the right end of the entry.
+        const wxSize size = birth.GetClientSize();
+        ClickAt(birth, wxPoint(size.GetWidth() - birth.GetButtonSize().GetWidth() / 2, size.GetHeight() / 2));
+        Await("the calendar shown", [&] {
+            return birth.IsPopupShown() && birth.GetCalendar() != nullptr && birth.GetCalendar()->IsShownOnScreen();
+        });
+        if (birth.GetCalendar() != nullptr)
+            EXPECT_EQ(CalendarHeader(*birth.GetCalendar()), DatesVariable("KYL_E2E_CALENDAR"));
+        SaveScreenshots("dates the calendar");
+        Key(WXK_ESCAPE);
+        Await("the calendar closed", [&] { return !birth.IsPopupShown(); });
+        EXPECT_EQ(Shown(birth), kDatesBirth);
+        Save(station);
+        Search(station, name, {name});
+    });
+    Step("the station closed", [&] { CloseStation(station); });
+}
+
+// The next start: the patient's birth date shown as it was typed.
+void DatesFoundAgain()
+{
+    const std::string name = DatesVariable("KYL_E2E_PATIENT");
+    Station station;
+    Step("the station opened from the menu", [&] { station = OpenStation(); });
+    if (station.frame == nullptr)
+        return;
+    ShowEntry(station, n::kPatientsEntry);
+    Step("the patient's birth date shown again", [&] {
+        Search(station, name, {name});
+        OpenRecord(station, name);
+        EXPECT_EQ(Shown(Entry(station.RecordSide(), n::kBirth)), kDatesBirth);
+    });
+    Step("the station closed", [&] { CloseStation(station); });
+}
+
 }  // namespace
 
 }  // namespace e2e::use
@@ -560,6 +659,16 @@ void ReadmeRecord()
 void ReadmeFoundAgain()
 {
     use::ReadmeFoundAgain();
+}
+
+void DatesTyped()
+{
+    use::DatesTyped();
+}
+
+void DatesFoundAgain()
+{
+    use::DatesFoundAgain();
 }
 
 }  // namespace e2e

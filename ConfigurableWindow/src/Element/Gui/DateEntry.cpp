@@ -2,7 +2,6 @@
 
 #include <wx/combo.h>
 #include <wx/dateevt.h>
-#include <wx/intl.h>
 #include <wx/textctrl.h>
 
 #include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
@@ -28,10 +27,7 @@ bool IsDigit(wxUniChar c)
 
 DateEntry::DateEntry(SelectedEntryWindow* window, ViewConfigurator* configurator, SizerElement* parent,
                      const Row_t& row, int32_t variant)
-    : wxDatePickerCtrl(parent->GetWindowPtrForChildren(), wxID_ANY, wxDefaultDateTime, wxDefaultPosition,
-                       wxDefaultSize,
-                       wxDP_DROPDOWN | wxDP_SHOWCENTURY | (variant == VARIANT_OPTIONAL ? wxDP_ALLOWNONE : 0),
-                       wxDefaultValidator, "datectrl"),
+    : DayFirstDatePicker(parent->GetWindowPtrForChildren(), wxID_ANY, wxDefaultDateTime, variant == VARIANT_OPTIONAL),
       FieldEntry(window, configurator, parent, row, true, this),
       variant(variant)
 {
@@ -42,7 +38,7 @@ DateEntry::DateEntry(SelectedEntryWindow* window, ViewConfigurator* configurator
     if (IsOptional() || parameters.defaultValueKind != DEFAULT_TODAY) {
         ChangeEntry();
         if (IsOptional() && window->GetIsForSearch())
-            SetValue(wxDefaultDateTime);  // a search starts with no date
+            SetDate(wxDefaultDateTime);  // a search starts with no date
         return;
     }
     if (ShowsRecord()) {
@@ -157,19 +153,23 @@ SearchCriterions::CriterionType_t DateEntry::CriterionTypeOf(uint32_t searchOper
 void DateEntry::ShowEmpty()
 {
     if (IsOptional())
-        SetValue(wxDefaultDateTime);
+        SetDate(wxDefaultDateTime);
     else
-        SetValue(DateUtility::FromMyDateToWxDate(DateUtility::GetCurrentDate()));
+        SetDate(DateUtility::FromMyDateToWxDate(DateUtility::GetCurrentDate()));
 }
 
 bool DateEntry::Show(const MyDate& date)
 {
     if (IsOptional() && date == MyDate::INVALID_DATE) {
-        SetValue(wxDefaultDateTime);
+        SetDate(wxDefaultDateTime);
         return true;
     }
+    if (date.GetYear() < 1) {  // the calendar has no year 0
+        ShowEmpty();
+        return false;
+    }
     try {
-        SetValue(DateUtility::FromMyDateToWxDate(date));
+        SetDate(DateUtility::FromMyDateToWxDate(date));
         return true;
     } catch (const DateUtility::InvalidData&) {
         ShowEmpty();
@@ -216,7 +216,7 @@ void DateEntry::OnGuiChangeEntry()
     // Focus loss alone also comes here: without a record shown there is nothing to write to.
     if (window->GetIsForSearch() || !ShowsRecord())
         return;
-    const wxDateTime value = GetValue();
+    const wxDateTime value = GetDate();
     if (!value.IsValid() && !IsOptional())
         return;  // a mandatory picker always holds a date; nothing to write otherwise
     const MyDate date = value.IsValid() ? DateUtility::FromWxDateToMyDate(value) : MyDate::INVALID_DATE;
@@ -231,8 +231,7 @@ void DateEntry::OnGuiChangeEntry()
 void DateEntry::OnDateChanged(wxDateEvent& event)
 {
     event.Skip();
-    const wxComboCtrl* combo = GetCombo();
-    if (combo != nullptr && !combo->IsPopupShown())
+    if (!IsPopupShown())
         CallAfter(&DateEntry::AdvanceCaret);  // once the toolkit has put the caret after the typing
     if (!focused)
         OnGuiChangeEntry();
@@ -253,41 +252,10 @@ void DateEntry::OnKillFocus(wxFocusEvent& event)
 
 // --- caret advance ------------------------------------------------------------------------------
 
-wxComboCtrl* DateEntry::GetCombo() const
-{
-    for (wxWindow* child : GetChildren())
-        if (auto* combo = wxDynamicCast(child, wxComboCtrl))
-            return combo;
-    return nullptr;
-}
-
-std::vector<int> DateEntry::PartWidths(bool withCentury)
-{
-    // The generic picker writes and reads its text in the locale's short date form, its
-    // two-digit year made four-digit with the century.
-    const wxString form = wxLocale::GetInfo(wxLOCALE_SHORT_DATE_FMT, wxLOCALE_CAT_DATE);
-    std::vector<int> widths;
-    for (size_t i = 0; i + 1 < form.length(); ++i) {
-        if (form[i] != '%')
-            continue;
-        const wxUniChar conversion = form[++i];
-        if (conversion == 'd' || conversion == 'm')
-            widths.push_back(2);
-        else if (conversion == 'y')
-            widths.push_back(withCentury ? 4 : 2);
-        else if (conversion == 'Y')
-            widths.push_back(4);
-        else if (conversion != '%')
-            return std::vector<int>();
-    }
-    return widths;
-}
-
 void DateEntry::AdvanceCaret()
 {
-    wxComboCtrl* combo = GetCombo();
-    wxTextCtrl* text = combo != nullptr ? combo->GetTextCtrl() : nullptr;
-    if (text == nullptr || combo->IsPopupShown())
+    wxTextCtrl* text = GetTextCtrl();
+    if (text == nullptr || IsPopupShown())
         return;
     long from = 0;
     long to = 0;
@@ -305,8 +273,9 @@ void DateEntry::AdvanceCaret()
     for (long i = 0; i < start; ++i)
         if (IsDigit(value[i]) && (i == 0 || !IsDigit(value[i - 1])))
             ++part;
-    const std::vector<int> widths = PartWidths(HasFlag(wxDP_SHOWCENTURY));
-    if (part + 1 >= widths.size() || caret - start < widths[part])
+    // Day, month and year take 2, 2 and 4 digits in full.
+    const long widths[] = {2, 2, 4};
+    if (part + 1 >= 3 || caret - start < widths[part])
         return;
     long next = caret;
     while (next < length && !IsDigit(value[next]))
@@ -322,7 +291,7 @@ void DateEntry::AdvanceCaret()
 
 void DateEntry::OnGetSearchCriterions(SearchCriterions& criterions, const RelationPath& prefix)
 {
-    const wxDateTime value = GetValue();
+    const wxDateTime value = GetDate();
     if (!value.IsValid())
         return;  // only the optional picker can hold no date
     const MyDate date = DateUtility::FromWxDateToMyDate(value);
@@ -334,7 +303,7 @@ void DateEntry::OnGetSearchCriterions(SearchCriterions& criterions, const Relati
 Buffer DateEntry::GetContent()
 {
     Buffer content(100u);
-    const wxDateTime value = GetValue();
+    const wxDateTime value = GetDate();
     const MyDate date = value.IsValid() ? DateUtility::FromWxDateToMyDate(value) : MyDate::INVALID_DATE;
     date.Serialise(content);
     return content;

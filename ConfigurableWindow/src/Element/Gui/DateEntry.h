@@ -1,12 +1,11 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
-#include <wx/datectrl.h>
 
 #include "ConfigurableWindow/src/Element/Gui/FieldEntry.h"
 #include "Utilities/MyDate.h"
+#include "Utilities/wxWidgets/Widgets/DayFirstDatePicker.h"
 
 class wxComboCtrl;
 class wxDateEvent;
@@ -14,7 +13,8 @@ class wxFocusEvent;
 
 namespace ConfigurableWindow {
 
-// The entry of one date field in a drop-down date picker, in two variants: the mandatory
+// The entry of one date field in a day-first date picker (typed and shown "jj/mm/aaaa" with a
+// calendar drop-down, whatever the locale), in two variants: the mandatory
 // date and the optional date, whose picker can also hold no date (MyDate::INVALID_DATE in the
 // record). A mandatory date whose default is today gives a new record today's date; in a
 // search window the entry's date is compared with the stored ones by the configured operator.
@@ -25,13 +25,13 @@ namespace ConfigurableWindow {
 // the mandatory picker shows today, the optional one no date, nothing is written, and the
 // stored text goes to the log.
 //
-// The toolkit's picker here is its generic one: free text with a calendar pop-up. Once a
-// keyboard change completes one part of the date (day, month or year) while the pop-up is
+// A typed text that does not read as a date is refused by the picker and never written. Once
+// a keyboard change completes one part of the date (day, month or year) while the pop-up is
 // hidden, the caret moves on and selects the next part, so typing continues there.
 //
 // Own section: u32 76712381, u32 default value kind, u32 search operator (the older 12932814
 // has the default value kind only).
-class DateEntry : public wxDatePickerCtrl, public FieldEntry {
+class DateEntry : public DayFirstDatePicker, public FieldEntry {
 public:
     static constexpr uint32_t VERSION = 76712381;
     static constexpr uint32_t OLD_VERSION = 12932814;
@@ -77,8 +77,8 @@ public:
     int32_t GetVariant() const { return variant; }
     bool IsOptional() const { return variant == VARIANT_OPTIONAL; }
     const Parameters_t& GetDateParameters() const { return parameters; }
-    // The generic picker's text part with its pop-up; null if the toolkit builds none.
-    wxComboCtrl* GetCombo() const;
+    // The picker's text part with its pop-up: the entry itself.
+    wxComboCtrl* GetCombo() { return this; }
 
     void ChangeEntry() override;
     void ForceDefaultValues() override;
@@ -109,9 +109,6 @@ private:
     // Today for the mandatory picker, no date for the optional one.
     void ShowEmpty();
     void AdvanceCaret();
-    // The digits each part of the picker's text takes in full, in the text's order; empty
-    // when its form has other parts than numbers.
-    static std::vector<int> PartWidths(bool withCentury);
 
     // While the picker has the keyboard focus.
     bool focused = false;

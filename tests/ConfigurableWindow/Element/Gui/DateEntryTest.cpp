@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 #include <wx/combo.h>
 #include <wx/dateevt.h>
+#include <wx/msgdlg.h>
+#include <wx/testing.h>
 #include <wx/textctrl.h>
 
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowGUIEntryAccess.h"
@@ -70,7 +72,7 @@ void SendFocus(wxWindow& window, wxEventType type)
 // A date chosen as the picker notifies it, whatever the focus.
 void Change(DateEntry& entry, const wxDateTime& date)
 {
-    entry.SetValue(date);
+    entry.SetDate(date);
     wxDateEvent event(&entry, date, wxEVT_DATE_CHANGED);
     entry.ProcessWindowEvent(event);
 }
@@ -151,11 +153,12 @@ TEST_F(DateEntryTest, EachKindBuildsOnTheFieldsItAcceptsAndShowsWithoutWriting)
         } else {
             ASSERT_NE(date, nullptr) << c.name;
             EXPECT_EQ(date->GetVariant(), c.variant) << c.name;
-            EXPECT_EQ(DateOf(date->GetValue()), c.shown) << c.name;
-            EXPECT_EQ(date->HasFlag(wxDP_ALLOWNONE), c.variant == DateEntry::VARIANT_OPTIONAL) << c.name;
-            const long dropDown = wxDP_DROPDOWN | wxDP_SHOWCENTURY;
-            EXPECT_EQ(date->GetWindowStyleFlag() & dropDown, dropDown) << c.name;
-            EXPECT_EQ(date->wxDatePickerCtrl::GetName(), "datectrl");
+            EXPECT_EQ(DateOf(date->GetDate()), c.shown) << c.name;
+            EXPECT_EQ(date->AllowsNone(), c.variant == DateEntry::VARIANT_OPTIONAL) << c.name;
+            EXPECT_EQ(date->GetTextCtrl()->GetValue().utf8_string(),
+                      DateUtility::ToDayFirstText(MyDate::GetFromDbString(c.shown, UNQUOTED_VALUE)).utf8_string())
+                << c.name << ": shown day first";
+            EXPECT_EQ(date->wxComboCtrl::GetName(), "datectrl");
             EXPECT_EQ(date->GetButtonPtr(), nullptr);
         }
     }
@@ -175,7 +178,7 @@ TEST_F(DateEntryTest, OnlyTheTodayDefaultGivesANewRecordTodayAndNeverOverAnEnter
     ASSERT_NE(Open(kOrdinary, DbId(DbId::NEW_ID)), nullptr);
     DateEntry* today = Named<DateEntry>("aujourd'hui");
     ASSERT_NE(today, nullptr);
-    EXPECT_EQ(DateOf(today->GetValue()), Today());
+    EXPECT_EQ(DateOf(today->GetDate()), Today());
     EXPECT_EQ(Text(kDate), Today()) << "a real value, not only a default";
     EXPECT_EQ(Text(kOptionalDate), "0000-00-00") << "the optional date takes no default";
     EXPECT_FALSE(Record().IsModified()) << "the default alone is no change";
@@ -183,7 +186,7 @@ TEST_F(DateEntryTest, OnlyTheTodayDefaultGivesANewRecordTodayAndNeverOverAnEnter
     // An entered date survives reloads; the forced default is today whatever was entered.
     Pick(*today, Day(25, 12, 2023));
     opened->GetSelectedEntryWindow()->OnTriggerChangeEntry(CW::RelationPath(), kCards);
-    EXPECT_EQ(DateOf(today->GetValue()), "2023-12-25");
+    EXPECT_EQ(DateOf(today->GetDate()), "2023-12-25");
     EXPECT_EQ(Text(kDate), "2023-12-25");
     ASSERT_TRUE(opened->Save(false));
     const DbId saved = Record().GetConfigurableWindowData();
@@ -203,6 +206,47 @@ TEST_F(DateEntryTest, TheNoneDefaultWritesNothingAndIsNeverForced)
     EXPECT_FALSE(Record().IsModified());
     date->ForceDefaultValues();
     EXPECT_EQ(Text(kDate), "2000-01-01");
+}
+
+// Texts typed into the picker's text part, then the focus leaving it: what the record then
+// holds. A refused text says so and leaves the record and the shown date as they were.
+TEST_F(DateEntryTest, ATypedTextIsReadDayFirstAndARefusedOneWritesNothing)
+{
+    AddEntry(kOrdinary, NormalGuiElement::DateType, kDate, Blob("date", Section(DateEntry::DEFAULT_NONE)));
+    ASSERT_NE(Open(kOrdinary, card), nullptr);
+    DateEntry* date = Named<DateEntry>("date");
+    ASSERT_NE(date, nullptr);
+    wxTextCtrl* text = date->GetTextCtrl();
+    ASSERT_EQ(text->GetValue(), "05/03/2024");
+    const struct {
+        const char* typed;
+        const char* stored;
+        const char* shown;
+        bool refused;
+    } cases[] = {
+        {"15/03/1970", "1970-03-15", "15/03/1970", false},
+        {"05/03/1970", "1970-03-05", "05/03/1970", false},  // never the 3rd of May
+        {"31/02/1970", "1970-03-05", "05/03/1970", true},
+        {"01/01/0000", "1970-03-05", "05/03/1970", true},
+        {"3/5/1970", "1970-05-03", "03/05/1970", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        SendFocus(*text, wxEVT_SET_FOCUS);
+        text->SelectAll();
+        text->WriteText(c.typed);
+        const auto leave = [&] {
+            SendFocus(*text, wxEVT_KILL_FOCUS);
+            guitest::ProcessPendingEvents();
+        };
+        if (c.refused) {
+            wxTEST_DIALOG(leave(), wxExpectModal<wxMessageDialog>(wxID_OK));
+        } else {
+            leave();
+        }
+        EXPECT_EQ(Text(kDate), c.stored);
+        EXPECT_EQ(text->GetValue().utf8_string(), c.shown);
+    }
 }
 
 TEST_F(DateEntryTest, ChangesWhileFocusedAreWrittenOnceAtFocusLossAndNeverInASearchWindow)
@@ -244,7 +288,7 @@ TEST_F(DateEntryTest, ChangesWhileFocusedAreWrittenOnceAtFocusLossAndNeverInASea
     Pick(*optional, wxDefaultDateTime);
     EXPECT_EQ(Text(kOptionalDate), "0000-00-00");
     opened->GetSelectedEntryWindow()->OnTriggerChangeEntry(CW::RelationPath(), kCards);
-    EXPECT_FALSE(optional->GetValue().IsValid());
+    EXPECT_FALSE(optional->GetDate().IsValid());
     ASSERT_TRUE(opened->Save(false));
     EXPECT_EQ(StoredText(kDate, card), "2024-03-09");
 
@@ -277,12 +321,13 @@ TEST_F(DateEntryTest, AStoredDateThePickerCannotShowLeavesTheWindowBuildingAndIs
         {"0000-00-00", "0000-00-00", "", "none"},
         {"2024-02-31", "2024-02-31", "25:00:00", "none"},
         {"pas une date", "pas une date", "midi", "none"},
+        {"0000-03-15", "0000-03-15", "", "none"},  // the calendar has no year 0
     };
     for (const auto& c : cases) {
         const DbId stored = StoreCard({{kDate, c.date}, {kOptionalDate, c.optional}, {kHour, c.hour}});
         ASSERT_NE(Open(kOrdinary, stored), nullptr) << c.date;
-        EXPECT_EQ(DateOf(Named<DateEntry>("date")->GetValue()), Today()) << c.date;
-        EXPECT_EQ(DateOf(Named<DateEntry>("optionnelle")->GetValue()), c.optionalShown) << c.date;
+        EXPECT_EQ(DateOf(Named<DateEntry>("date")->GetDate()), Today()) << c.date;
+        EXPECT_EQ(DateOf(Named<DateEntry>("optionnelle")->GetDate()), c.optionalShown) << c.date;
         EXPECT_EQ(S(Named<HourEntry>("heure")->GetHour().Marshall()), "00:00:00") << c.hour;
         EXPECT_FALSE(Record().IsModified()) << c.date;
         Close();
@@ -293,6 +338,7 @@ TEST_F(DateEntryTest, AStoredDateThePickerCannotShowLeavesTheWindowBuildingAndIs
     std::stringstream text;
     text << in.rdbuf();
     for (const char* shown : {"stored date '0000-00-00' cannot be shown", "stored date '2024-02-31' cannot be shown",
+                              "stored date '0000-03-15' cannot be shown",
                               "stored date 'pas une date' cannot be shown", "stored time '25:00:00' cannot be shown"})
         EXPECT_NE(text.str().find(shown), std::string::npos) << shown << "\n" << text.str();
 }
@@ -308,7 +354,7 @@ TEST_F(DateEntryTest, CriteriaFollowTheOperatorAndAnEmptyOptionalDateAddsNone)
     DateEntry* optional = Named<DateEntry>("optionnelle");
     ASSERT_NE(date, nullptr);
     ASSERT_NE(optional, nullptr);
-    EXPECT_FALSE(optional->GetValue().IsValid()) << "a search starts with no optional date";
+    EXPECT_FALSE(optional->GetDate().IsValid()) << "a search starts with no optional date";
     EXPECT_TRUE(CriteriaOf(kOptionalDate).empty());
     EXPECT_EQ(date->GetDateParameters().searchOperator, 4u);
 
@@ -389,8 +435,8 @@ TEST_F(DateEntryTest, TheHourEntryWritesEachChangeAndDefaultSearchValuesAreOnlyS
     MyHour(8, 15, 30).Serialise(time);
     opened->GetSelectedEntryWindow()->SetDefaultSearchParameterValue(FieldOf(kDate), date);
     opened->GetSelectedEntryWindow()->SetDefaultSearchParameterValue(FieldOf(kHour), time);
-    EXPECT_EQ(DateOf(Named<DateEntry>("date")->GetValue()), "2021-07-14");
-    EXPECT_FALSE(Named<DateEntry>("optionnelle")->GetValue().IsValid());
+    EXPECT_EQ(DateOf(Named<DateEntry>("date")->GetDate()), "2021-07-14");
+    EXPECT_FALSE(Named<DateEntry>("optionnelle")->GetDate().IsValid());
     EXPECT_EQ(S(Named<HourEntry>("heure")->GetHour().Marshall()), "08:15:30");
     EXPECT_EQ(Text(kDate), "2000-01-01") << "shown only";
     EXPECT_EQ(Text(kHour), "00:00:00");
@@ -436,7 +482,7 @@ TEST_F(DateEntryTest, AKeyboardChangeCompletingAPartMovesTheCaretToTheNextPart)
     ASSERT_NE(combo, nullptr);
     wxTextCtrl* text = combo->GetTextCtrl();
     ASSERT_NE(text, nullptr);
-    const wxString shown = text->GetValue();  // 5 March 2024 in the locale's short form
+    const wxString shown = text->GetValue();  // 5 March 2024, "05/03/2024"
     const long first = shown.find_first_not_of("0123456789");
     const long second = shown.find_first_not_of("0123456789", first + 1);
     ASSERT_GT(first, 0) << shown;

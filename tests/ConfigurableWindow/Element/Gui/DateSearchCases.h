@@ -41,7 +41,7 @@ void RunDateSearchEquality(World& world)
     CW::DateEntry* date = world.template All<CW::DateEntry>().at(0);
     CW::DateEntry* optional = world.template All<CW::DateEntry>().at(1);
     const auto pick = [](CW::DateEntry& entry, const wxDateTime& value) {
-        entry.SetValue(value);
+        entry.SetDate(value);
         wxDateEvent event(&entry, value, wxEVT_DATE_CHANGED);
         entry.ProcessWindowEvent(event);
     };

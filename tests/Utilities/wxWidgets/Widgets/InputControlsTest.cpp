@@ -2,11 +2,17 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <wx/dateevt.h>
 #include <wx/frame.h>
+#include <wx/msgdlg.h>
+#include <wx/testing.h>
+#include <wx/textctrl.h>
 
 #include "Utilities/DateUtility.h"
+#include "Utilities/MyStaticInitialisator.h"
 #include "Utilities/wxWidgets/Widgets/CheckBox.h"
 #include "Utilities/wxWidgets/Widgets/DateCtrl.h"
+#include "Utilities/wxWidgets/Widgets/DayFirstDatePicker.h"
 #include "Utilities/wxWidgets/Widgets/HourCtrl.h"
 #include "Utilities/wxWidgets/Widgets/TextCtrl.h"
 #include "tests/Utilities/wxWidgets/GuiTestSupport.h"
@@ -224,13 +230,13 @@ TEST_F(InputControlsTest, DatePickerCanBeLeftEmpty)
 {
     DateCtrl control(frame, wxID_ANY, true, false);
     EXPECT_EQ(control.GetName(), "datectrl");
-    EXPECT_TRUE(control.HasFlag(wxDP_ALLOWNONE));
-    EXPECT_TRUE(control.HasFlag(wxDP_SHOWCENTURY));
+    EXPECT_TRUE(control.AllowsNone());
     EXPECT_EQ(control.Get(), MyDate::INVALID_DATE);
     EXPECT_FALSE(control.GetValidity().GetValue());
 
     control.Set(MyDate(29, 2, 2024), true);
     EXPECT_EQ(control.Get(), MyDate(29, 2, 2024));
+    EXPECT_EQ(control.GetTextCtrl()->GetValue(), "29/02/2024");
     EXPECT_TRUE(control.GetValidity().GetValue());
     control.Set(MyDate(1, 3, 2024), false);
     EXPECT_EQ(control.Get(), MyDate::INVALID_DATE);
@@ -238,6 +244,61 @@ TEST_F(InputControlsTest, DatePickerCanBeLeftEmpty)
     control.Set(MyDate(1, 3, 2024), true);
     EXPECT_THROW(control.Set(MyDate(31, 2, 2024), true), DateUtility::InvalidData);
     EXPECT_EQ(control.Get(), MyDate(1, 3, 2024));
+}
+
+// A text typed into the picker and the focus leaving it: what it then holds and shows, and
+// whether it said no. The picker holds 1 February 2000 before each text.
+TEST_F(InputControlsTest, DatePickerReadsTypedTextsDayFirstAndRefusesTheRestKeepingItsDate)
+{
+    const auto registry = std::make_unique<MyStaticInitialisator>();  // the refusal's text
+    const struct {
+        const char* typed;
+        bool allowNone;
+        const char* shown;  // afterwards; "" for no date
+        bool refused;
+    } cases[] = {
+        {"15/03/1970", false, "15/03/1970", false},
+        {"05/03/1970", false, "05/03/1970", false},  // the 5th of March
+        {"5/3/1970", false, "05/03/1970", false},
+        {"15.03.1970", false, "15/03/1970", false},
+        {"31/02/1970", false, "01/02/2000", true},
+        {"01/01/0000", false, "01/02/2000", true},
+        {"03/15/1970", false, "01/02/2000", true},
+        {"15/03/70", false, "01/02/2000", true},
+        {"", false, "01/02/2000", true},
+        {"", true, "", false},
+        {"pas une date", true, "01/02/2000", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("\"") + c.typed + "\"" + (c.allowNone ? " (no date allowed)" : ""));
+        DayFirstDatePicker picker(frame, wxID_ANY, wxDateTime(1, wxDateTime::Feb, 2000), c.allowNone);
+        int notified = 0;
+        picker.Bind(wxEVT_DATE_CHANGED, [&notified](wxDateEvent&) { ++notified; });
+        wxTextCtrl& text = *picker.GetTextCtrl();
+        ASSERT_EQ(text.GetValue(), "01/02/2000");
+        text.SelectAll();
+        if (*c.typed == '\0')
+            text.Clear();
+        else
+            text.WriteText(wxString::FromUTF8(c.typed));
+        const auto leave = [&] {
+            wxFocusEvent event(wxEVT_KILL_FOCUS, text.GetId());
+            event.SetEventObject(&text);
+            text.ProcessWindowEvent(event);
+            guitest::ProcessPendingEvents();  // the refusal comes after the focus change
+        };
+        if (c.refused) {
+            wxTEST_DIALOG(leave(), wxExpectModal<wxMessageDialog>(wxID_OK));
+        } else {
+            leave();
+        }
+        EXPECT_EQ(text.GetValue().utf8_string(), c.shown);
+        const wxString held = picker.GetDate().IsValid()
+                                  ? DateUtility::ToDayFirstText(DateUtility::FromWxDateToMyDate(picker.GetDate()))
+                                  : wxString();
+        EXPECT_EQ(held.utf8_string(), c.shown);
+        EXPECT_EQ(notified, c.refused ? 0 : 1);
+    }
 }
 
 TEST_F(InputControlsTest, CheckBoxReadsAndWritesABool)

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/button.h>
-#include <wx/datectrl.h>
+#include "Utilities/wxWidgets/Widgets/DayFirstDatePicker.h"
 #include <wx/testing.h>
 #include <wx/textctrl.h>
 
@@ -180,10 +180,10 @@ protected:
         *m_title = dialog->GetTitle();
         EXPECT_FALSE(dialog->HasFlag(wxCLOSE_BOX));
         EXPECT_TRUE(dialog->HasFlag(wxRESIZE_BORDER));
-        const auto pickers = All<wxDatePickerCtrl>(dialog);
+        const auto pickers = All<DayFirstDatePicker>(dialog);
         EXPECT_EQ(pickers.size(), 1u);
         EXPECT_EQ(pickers.at(0)->GetName(), "datectrl");
-        pickers.at(0)->SetValue(m_date);
+        pickers.at(0)->SetDate(m_date);
         return m_id;
     }
 

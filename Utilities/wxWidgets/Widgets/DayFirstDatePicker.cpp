@@ -1,0 +1,179 @@
+#include "Utilities/wxWidgets/Widgets/DayFirstDatePicker.h"
+
+#include <wx/calctrl.h>
+#include <wx/dateevt.h>
+#include <wx/generic/calctrlg.h>
+#include <wx/msgdlg.h>
+#include <wx/textctrl.h>
+
+#include "Utilities/DateUtility.h"
+#include "Utilities/Translation.h"
+
+namespace {
+
+wxString TextOf(const wxDateTime& date)
+{
+    return date.IsValid() ? DateUtility::ToDayFirstText(DateUtility::FromWxDateToMyDate(date)) : wxString();
+}
+
+}  // namespace
+
+// The calendar of the drop-down. The generic calendar, not the native one: it names months
+// and days through the toolkit's own date names, which follow LC_TIME alone whatever the
+// character type of the locale.
+class DayFirstDatePicker::Popup : public wxGenericCalendarCtrl, public wxComboPopup {
+public:
+    explicit Popup(DayFirstDatePicker& owner) : m_owner(owner) {}
+
+    bool Create(wxWindow* parent) override
+    {
+        if (!wxGenericCalendarCtrl::Create(parent, wxID_ANY, Initial(m_owner.GetDate()), wxPoint(0, 0),
+                                           wxDefaultSize, wxCAL_MONDAY_FIRST | wxWANTS_CHARS))
+            return false;
+        SetDateRange(wxDateTime(1, wxDateTime::Jan, 1), wxDateTime(31, wxDateTime::Dec, 9999));
+        Bind(wxEVT_CALENDAR_SEL_CHANGED, &Popup::OnChosen, this);
+        Bind(wxEVT_CALENDAR_DOUBLECLICKED, &Popup::OnChosen, this);
+        Bind(wxEVT_KEY_DOWN, &Popup::OnKey, this);
+        m_created = true;
+        return true;
+    }
+    wxWindow* GetControl() override { return this; }
+    // The calendar's own size, however wide the entry: stretched, its days keep to the left.
+    wxSize GetAdjustedSize(int, int, int) override { return GetBestSize(); }
+    // The calendar opens at the typed date when it reads, else at the held one.
+    void SetStringValue(const wxString& text) override
+    {
+        const std::optional<MyDate> typed = DateUtility::FromDayFirstText(text);
+        const wxDateTime date = typed ? DateUtility::FromMyDateToWxDate(*typed) : m_owner.GetDate();
+        m_quiet = true;
+        SetDate(Initial(date));
+        m_quiet = false;
+    }
+    wxString GetStringValue() const override { return TextOf(m_owner.GetDate()); }
+
+    bool IsCreated() const { return m_created; }
+
+private:
+    static wxDateTime Initial(const wxDateTime& date) { return date.IsValid() ? date : wxDateTime::Today(); }
+
+    void OnChosen(wxCalendarEvent& event)
+    {
+        if (m_quiet)
+            return;
+        m_owner.Take(GetDate());
+        m_owner.m_committed = m_owner.m_value;
+        m_owner.ShowHeld();
+        if (event.GetEventType() == wxEVT_CALENDAR_DOUBLECLICKED)
+            Dismiss();
+    }
+    void OnKey(wxKeyEvent& event)
+    {
+        if (event.GetKeyCode() == WXK_ESCAPE && !event.HasModifiers())
+            Dismiss();
+        else
+            event.Skip();
+    }
+
+    DayFirstDatePicker& m_owner;
+    bool m_created = false;
+    bool m_quiet = false;
+};
+
+DayFirstDatePicker::DayFirstDatePicker(wxWindow* parent, wxWindowID id, const wxDateTime& date, bool allowNone,
+                                       long style)
+    : wxComboCtrl(parent, id, wxString(), wxDefaultPosition, wxDefaultSize, style, wxDefaultValidator, "datectrl"),
+      m_allowNone(allowNone)
+{
+    m_popup = new Popup(*this);
+    SetPopupControl(m_popup);
+    // Room for the widest form, "00/00/0000", beside the button.
+    SetMinSize(wxSize(GetTextExtent("00/00/0000").x + GetButtonSize().x + 16, -1));
+    GetTextCtrl()->Bind(wxEVT_TEXT, &DayFirstDatePicker::OnText, this);
+    GetTextCtrl()->Bind(wxEVT_KILL_FOCUS, &DayFirstDatePicker::OnTextKillFocus, this);
+    if (date.IsValid() || allowNone)
+        SetDate(date);
+    else
+        SetDate(wxDateTime::Today());
+}
+
+DayFirstDatePicker::~DayFirstDatePicker()
+{
+    // The text part goes with the combo's children, after this part of the object.
+    GetTextCtrl()->Unbind(wxEVT_TEXT, &DayFirstDatePicker::OnText, this);
+    GetTextCtrl()->Unbind(wxEVT_KILL_FOCUS, &DayFirstDatePicker::OnTextKillFocus, this);
+}
+
+void DayFirstDatePicker::SetDate(const wxDateTime& date)
+{
+    if ((!date.IsValid() && !m_allowNone) || (date.IsValid() && date.GetYear() < 1))
+        return;
+    m_value = date.IsValid() ? date.GetDateOnly() : wxDateTime();
+    m_committed = m_value;
+    ShowHeld();
+}
+
+wxGenericCalendarCtrl* DayFirstDatePicker::GetCalendar() const
+{
+    return m_popup->IsCreated() ? m_popup : nullptr;
+}
+
+wxString DayFirstDatePicker::RefusalText(const wxString& typed)
+{
+    return wxString::Format(wxString(TranslatedString("La date \"%s\" n'est pas valide.\nSaisissez le jour, le mois "
+                                                      "puis l'annee : jj/mm/aaaa (par exemple 15/03/1970).")),
+                            typed);
+}
+
+void DayFirstDatePicker::ShowHeld()
+{
+    const wxString text = TextOf(m_value);
+    if (GetTextCtrl()->GetValue() == text)
+        return;
+    m_writing = true;
+    GetTextCtrl()->ChangeValue(text);
+    m_writing = false;
+}
+
+void DayFirstDatePicker::Take(const wxDateTime& date)
+{
+    const wxDateTime day = date.IsValid() ? date.GetDateOnly() : wxDateTime();
+    if (day.IsValid() == m_value.IsValid() && (!day.IsValid() || day.IsSameDate(m_value)))
+        return;
+    m_value = day;
+    wxDateEvent event(this, m_value, wxEVT_DATE_CHANGED);
+    ProcessWindowEvent(event);
+}
+
+void DayFirstDatePicker::OnText(wxCommandEvent& event)
+{
+    event.Skip();
+    if (m_writing)
+        return;
+    // An emptied text is only taken when the typing ends: replacing the text empties it first.
+    if (const std::optional<MyDate> typed = DateUtility::FromDayFirstText(GetTextCtrl()->GetValue()))
+        Take(DateUtility::FromMyDateToWxDate(*typed));
+}
+
+void DayFirstDatePicker::OnTextKillFocus(wxFocusEvent& event)
+{
+    event.Skip();
+    // The drop-down taking the focus is no end of the typing.
+    if (IsPopupShown() || event.GetWindow() == this ||
+        (GetCalendar() != nullptr && event.GetWindow() != nullptr && GetCalendar()->IsDescendant(event.GetWindow())))
+        return;
+    const wxString typed = GetTextCtrl()->GetValue();
+    const std::optional<MyDate> read = DateUtility::FromDayFirstText(typed);
+    if (read || (m_allowNone && typed.Strip(wxString::both).empty())) {
+        Take(read ? DateUtility::FromMyDateToWxDate(*read) : wxDateTime());
+        m_committed = m_value;
+        ShowHeld();  // the held form of what was typed ("5/3/1970" shows as "05/03/1970")
+        return;
+    }
+    // What the typing passed through (a day before its second digit) is not kept either.
+    Take(m_committed);
+    ShowHeld();
+    // Not inside the focus change: the toolkit is still moving the focus.
+    CallAfter([this, typed] {
+        wxMessageBox(RefusalText(typed), wxString(TranslatedString("Date invalide")), wxOK | wxICON_WARNING, this);
+    });
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <wx/combo.h>
+#include <wx/datetime.h>
+
+class wxFocusEvent;
+class wxGenericCalendarCtrl;
+
+// A date typed and shown day first ("15/03/1970", DateUtility's day-first form) in a text
+// part, with a calendar drop-down. The form never depends on the C library's locale; the
+// calendar's month and day names are those of its LC_TIME (French once the program's start-up
+// installed it).
+//
+// A text that reads as a date becomes the value at once and is notified as wxEVT_DATE_CHANGED
+// (a wxDateEvent from this control), as is a day chosen in the calendar. When the focus leaves
+// the text part, a text that does not read (a day the calendar lacks, year 0, another form) is
+// refused: the picker goes back to the value it held before the typing (notified when the
+// typing had passed through another date) and a message box says why, once the focus change
+// is over. Only a picker built with `allowNone` can hold no date (its empty text).
+// Window name "datectrl". GUI thread only.
+class DayFirstDatePicker : public wxComboCtrl {
+public:
+    DayFirstDatePicker(wxWindow* parent, wxWindowID id, const wxDateTime& date, bool allowNone, long style = 0);
+    ~DayFirstDatePicker() override;
+
+    // The date held; invalid when the picker holds none. (GetValue and SetValue are the text
+    // part's, as in every combo.)
+    wxDateTime GetDate() const { return m_value; }
+    // Shows `date` without an event. No date (an invalid one) only with `allowNone`; a
+    // mandatory picker then keeps what it holds. A year before 1 is not taken either.
+    void SetDate(const wxDateTime& date);
+    bool AllowsNone() const { return m_allowNone; }
+    // The calendar of the drop-down, once it was first shown; null before.
+    wxGenericCalendarCtrl* GetCalendar() const;
+
+    // The message of a refused text.
+    static wxString RefusalText(const wxString& typed);
+
+private:
+    class Popup;
+    friend class Popup;
+
+    void OnText(wxCommandEvent& event);
+    void OnTextKillFocus(wxFocusEvent& event);
+    // `date` held and notified, when it differs from the held one.
+    void Take(const wxDateTime& date);
+    void ShowHeld();
+
+    wxDateTime m_value;
+    // The value when the text was last read whole (set, chosen or left with a readable text):
+    // what a refused text gives back.
+    wxDateTime m_committed;
+    bool m_allowNone;
+    // While the text is written by the picker itself, not typed.
+    bool m_writing = false;
+    Popup* m_popup = nullptr;
+};
