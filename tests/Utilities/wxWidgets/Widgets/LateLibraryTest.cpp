@@ -17,6 +17,7 @@
 #include "Utilities/Buffer.h"
 #include "Utilities/MyException.h"
 #include "Utilities/Platform/EmbeddedResources.h"
+#include "ConfigurableWindow/src/Lua/ScriptText.h"
 #include "Utilities/wxWidgets/Widgets/Controls/HtmlCtrl.h"
 #include "Utilities/wxWidgets/Widgets/Controls/WebViewLibrary.h"
 #include "Utilities/wxWidgets/Widgets/LateLibrary.h"
@@ -82,6 +83,30 @@ TEST_F(LateLibraryTest, TheWebViewLibraryLoadsAtTheFirstPage)
         ASSERT_TRUE(guitest::WaitUntil([&] { return loaded; }, std::chrono::seconds(30)));
         EXPECT_EQ(view->ExecuteJavaScriptWithResult("document.getElementById('p').textContent", true),
                   MyString("page tardive"));
+        delete frame;
+        guitest::ProcessPendingEvents();
+    });
+}
+
+// The script editor's text, through its typed entry: the toolkit's code editor comes with it.
+TEST_F(LateLibraryTest, TheScriptEditorsLibraryLoadsAtTheFirstEditor)
+{
+    KYL_EXPECT_IN_FRESH_PROCESS({
+        ASSERT_FALSE(Loaded(KYL_SCRIPT_TEXT_LIBRARY)) << "the test program must not link the library";
+        ASSERT_EQ(wxClassInfo::FindClass("wxStyledTextCtrl"), nullptr);
+        wxString error;
+        const auto factory = KYL_FIND_LATE_ENTRY(KYL_SCRIPT_TEXT_LIBRARY, KylNewScriptText, error);
+        ASSERT_NE(factory, nullptr) << Utf8(error);
+        auto* frame = new wxFrame(nullptr, wxID_ANY, "late script editor");
+        {
+            const std::unique_ptr<ConfigurableWindow::ScriptText> text(factory(frame));
+            ASSERT_NE(text, nullptr);
+            EXPECT_EQ(text->GetWindow()->GetParent(), frame);
+            text->StyleForLua("1");
+            text->SetText(wxString::FromUTF8("local x = 'été'\nreturn x"));
+            EXPECT_EQ(Utf8(text->GetText()), "local x = 'été'\nreturn x");
+            EXPECT_NE(wxClassInfo::FindClass("wxStyledTextCtrl"), nullptr);
+        }
         delete frame;
         guitest::ProcessPendingEvents();
     });

@@ -1,0 +1,172 @@
+// The program installed by `cmake --install` to a temporary prefix and run from there with the
+// build tree out of reach: each run is a process in a mount namespace of its own in which an
+// empty folder is mounted over the build tree, so nothing of the tree can be read.
+
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/ConfigurableWindow/Application/ShellTestSupport.h"
+#include "tests/ConfigurableWindow/Application/ShownWindows.h"
+
+extern char** environ;
+
+namespace shellinstalltest {
+
+namespace fs = std::filesystem;
+using namespace shelltest;
+
+// The exit status of a child that could not hide the build tree (no mount namespace here).
+constexpr int kCannotHide = 77;
+
+// `arguments` started in a mount namespace where the build tree is an empty folder; -1 when
+// it could not be started.
+pid_t StartWithoutTheTree(const std::vector<std::string>& arguments, const fs::path& console)
+{
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    const std::string consolePath = console.string();
+    const pid_t child = fork();
+    if (child != 0)
+        return child;
+    // Only system calls from here to exec: the parent has threads.
+    const int out = ::open(consolePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (out >= 0) {
+        dup2(out, 1);
+        dup2(out, 2);
+    }
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("tmpfs", KYL_BUILD_TREE, "tmpfs", MS_RDONLY, "size=16k") != 0)
+        _exit(kCannotHide);
+    execve(argv[0], argv.data(), environ);
+    _exit(127);
+}
+
+std::string Text(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class ShellInstall : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        char pattern[] = "/tmp/kyl-install-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_prefix = pattern;
+    }
+    void TearDown() override
+    {
+        for (pid_t child : m_children) {
+            kill(child, SIGKILL);
+            waitpid(child, nullptr, 0);
+        }
+        std::error_code ignored;
+        fs::remove_all(m_prefix, ignored);
+        ShellTest::TearDown();
+    }
+
+    // Waits until `child` ended (its wait status in `status`) or `limit` passed.
+    bool AwaitEnd(pid_t child, int& status, std::chrono::seconds limit)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (waitpid(child, &status, WNOHANG) == child) {
+                std::erase(m_children, child);
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
+    pid_t Start(const std::vector<std::string>& arguments, const fs::path& console)
+    {
+        const pid_t child = StartWithoutTheTree(arguments, console);
+        if (child > 0)
+            m_children.push_back(child);
+        return child;
+    }
+
+    fs::path m_prefix;
+    xtest::Display_t m_display;
+    std::vector<pid_t> m_children;
+};
+
+// The install lays out the program, its late libraries and its data; from there, with the
+// build tree out of reach, the late libraries load (a web page, the script editor) and the
+// program shows its main window and ends on SIGTERM with status 0.
+TEST_F(ShellInstall, TheInstalledProgramRunsWithTheBuildTreeOutOfReach)
+{
+    const std::string install = std::string(KYL_CMAKE) + " --install " KYL_BUILD_TREE " --prefix " + m_prefix.string() +
+                                " > " + (m_prefix / "install.log").string() + " 2>&1";
+    ASSERT_EQ(std::system(install.c_str()), 0) << Text(m_prefix / "install.log");
+    for (const char* file : {"bin/Tulvo", "lib/Tulvo/libKylRichText.so", "lib/Tulvo/libKylFormattedText.so",
+                             "lib/Tulvo/libKylScriptText.so", "lib/Tulvo/libKylWebView.so", "lib/Tulvo/DicomDirToXml",
+                             "share/Tulvo/TulvoRemote.sql",
+                             "share/Tulvo/java/be/kylvarentics/CppInterface/CppInvoker.class",
+                             "share/icons/hicolor/scalable/apps/tulvo.svg"})
+        EXPECT_TRUE(fs::is_regular_file(m_prefix / file)) << file;
+    const std::string entry = Text(m_prefix / "share/applications/tulvo.desktop");
+    EXPECT_NE(entry.find("\nExec=Tulvo\n"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("\nIcon=tulvo\n"), std::string::npos) << entry;
+    EXPECT_NE(Text(m_prefix / "share/Tulvo/TulvoRemote.sql").find("CREATE TABLE"), std::string::npos);
+
+    // In the runs below the tree is out of reach.
+    int status = 0;
+    pid_t child = Start({"/bin/sh", "-c", "test ! -e " KYL_BUILD_TREE "/CMakeCache.txt"}, m_prefix / "hidden.log");
+    ASSERT_GT(child, 0);
+    ASSERT_TRUE(AwaitEnd(child, status, std::chrono::seconds(30)));
+    if (WIFEXITED(status) && WEXITSTATUS(status) == kCannotHide)
+        GTEST_SKIP() << "this machine gives no mount namespace (it needs root): the build tree cannot be put out of "
+                        "reach";
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the build tree is still in reach";
+
+    // The late libraries' test program beside the installed one, as a program of the install.
+    const fs::path probe = m_prefix / "bin" / fs::path(KYL_LATE_LIBRARY_TESTS).filename();
+    fs::copy_file(KYL_LATE_LIBRARY_TESTS, probe);
+    const fs::path probeConsole = m_prefix / "late.log";
+    child = Start({probe.string(), "--gtest_filter=LateLibraryTest.*"}, probeConsole);
+    ASSERT_GT(child, 0);
+    ASSERT_TRUE(AwaitEnd(child, status, std::chrono::seconds(120))) << "the late libraries' cases did not end";
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Text(probeConsole);
+    EXPECT_NE(Text(probeConsole).find("[  PASSED  ]"), std::string::npos) << Text(probeConsole);
+    EXPECT_EQ(Text(probeConsole).find("[  FAILED  ]"), std::string::npos) << Text(probeConsole);
+
+    Install();
+    const fs::path console = m_prefix / "console.log";
+    child = Start({(m_prefix / "bin/Tulvo").string()}, console);
+    ASSERT_GT(child, 0);
+    bool shown = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    while (!shown && std::chrono::steady_clock::now() < deadline && waitpid(child, &status, WNOHANG) == 0) {
+        for (const xtest::Shown_t& window : m_display.ShownWindows(child))
+            shown = shown || (window.title == "Zorvane" && window.width == 800 && window.height == 500);
+        if (!shown)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_TRUE(shown) << "no main window; " << Text(console);
+    kill(child, SIGTERM);
+    ASSERT_TRUE(AwaitEnd(child, status, std::chrono::seconds(30))) << "the program did not end on SIGTERM";
+    ASSERT_TRUE(WIFEXITED(status)) << Text(console);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << Text(console);
+}
+
+}  // namespace shellinstalltest
