@@ -8,7 +8,7 @@ set(KYL_PROGRAM_SUBDIR bin)
 set(KYL_LATE_SUBDIR lib/${PROJECT_NAME})
 set(KYL_DATA_SUBDIR share/${PROJECT_NAME})
 cmake_path(RELATIVE_PATH KYL_LATE_SUBDIR BASE_DIRECTORY ${KYL_PROGRAM_SUBDIR} OUTPUT_VARIABLE KYL_LATE_FROM_PROGRAM)
-set(KYL_LATE_LIBRARY_DIR ${PROJECT_BINARY_DIR}/${KYL_LATE_SUBDIR})
+set(KYL_LATE_OUTPUT_DIR ${PROJECT_BINARY_DIR}/${KYL_LATE_SUBDIR})
 
 # The build's stamp, carried by every late library as a resource and compiled into the loader:
 # a library another build made (another tree, or the same one configured afresh) is refused
@@ -32,7 +32,7 @@ set(KYL_LATE_STAMP_RESOURCE 5100)
 function(kyl_add_late_library name file)
   cmake_parse_arguments(PARSE_ARGV 2 ARG "" "" "SOURCES;TOOLKIT;LAYERS")
   add_library(${name} SHARED ${ARG_SOURCES})
-  set_target_properties(${name} PROPERTIES OUTPUT_NAME ${file} LIBRARY_OUTPUT_DIRECTORY ${KYL_LATE_LIBRARY_DIR})
+  set_target_properties(${name} PROPERTIES OUTPUT_NAME ${file} LIBRARY_OUTPUT_DIRECTORY ${KYL_LATE_OUTPUT_DIR})
   kyl_embed_resources(${name} ${KYL_LATE_STAMP_RESOURCE} ${KYL_BUILD_STAMP_FILE})
   install(TARGETS ${name} LIBRARY DESTINATION ${KYL_LATE_SUBDIR})
   target_link_libraries(${name} PUBLIC ${ARG_TOOLKIT})
