@@ -9,6 +9,11 @@ set(KYL_LATE_SUBDIR lib/${PROJECT_NAME})
 set(KYL_DATA_SUBDIR share/${PROJECT_NAME})
 cmake_path(RELATIVE_PATH KYL_LATE_SUBDIR BASE_DIRECTORY ${KYL_PROGRAM_SUBDIR} OUTPUT_VARIABLE KYL_LATE_FROM_PROGRAM)
 set(KYL_LATE_OUTPUT_DIR ${PROJECT_BINARY_DIR}/${KYL_LATE_SUBDIR})
+# A shared build's layers are installed beside the late libraries: what an install holds finds
+# them there.
+if(KYL_LIBRARY_TYPE STREQUAL SHARED)
+  set(CMAKE_INSTALL_RPATH "$ORIGIN/${KYL_LATE_FROM_PROGRAM};$ORIGIN")
+endif()
 
 # The build's stamp, carried by every late library as a resource and compiled into the loader:
 # a library another build made (another tree, or the same one configured afresh) is refused

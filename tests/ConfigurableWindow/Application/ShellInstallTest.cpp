@@ -32,14 +32,21 @@ using namespace shelltest;
 // The exit status of a child that could not hide the build tree (no mount namespace here).
 constexpr int kCannotHide = 77;
 
-// `arguments` started in a mount namespace where the build tree is an empty folder; -1 when
-// it could not be started.
-pid_t StartWithoutTheTree(const std::vector<std::string>& arguments, const fs::path& console)
+// `arguments` started, with this process's environment and `added`, in a mount namespace where
+// the build tree is an empty folder; -1 when it could not be started.
+pid_t StartWithoutTheTree(const std::vector<std::string>& arguments, const fs::path& console,
+                          const std::vector<std::string>& added)
 {
     std::vector<char*> argv;
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
+    std::vector<char*> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry)
+        environment.push_back(*entry);
+    for (const std::string& entry : added)
+        environment.push_back(const_cast<char*>(entry.c_str()));
+    environment.push_back(nullptr);
     const std::string consolePath = console.string();
     const pid_t child = fork();
     if (child != 0)
@@ -53,7 +60,7 @@ pid_t StartWithoutTheTree(const std::vector<std::string>& arguments, const fs::p
     if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
         mount("tmpfs", KYL_BUILD_TREE, "tmpfs", MS_RDONLY, "size=16k") != 0)
         _exit(kCannotHide);
-    execve(argv[0], argv.data(), environ);
+    execve(argv[0], argv.data(), environment.data());
     _exit(127);
 }
 
@@ -97,9 +104,10 @@ protected:
         return false;
     }
 
-    pid_t Start(const std::vector<std::string>& arguments, const fs::path& console)
+    pid_t Start(const std::vector<std::string>& arguments, const fs::path& console,
+                const std::vector<std::string>& added = {})
     {
-        const pid_t child = StartWithoutTheTree(arguments, console);
+        const pid_t child = StartWithoutTheTree(arguments, console, added);
         if (child > 0)
             m_children.push_back(child);
         return child;
@@ -139,11 +147,16 @@ TEST_F(ShellInstall, TheInstalledProgramRunsWithTheBuildTreeOutOfReach)
                         "reach";
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the build tree is still in reach";
 
-    // The late libraries' test program beside the installed one, as a program of the install.
+    // The late libraries' test program beside the installed one, as a program of the install. A
+    // copy keeps the build's run path: in a shared build it is told where the install's layers are.
     const fs::path probe = m_prefix / "bin" / fs::path(KYL_LATE_LIBRARY_TESTS).filename();
     fs::copy_file(KYL_LATE_LIBRARY_TESTS, probe);
     const fs::path probeConsole = m_prefix / "late.log";
-    child = Start({probe.string(), "--gtest_filter=LateLibraryTest.*"}, probeConsole);
+    std::vector<std::string> probeEnvironment;
+#ifdef KYL_SHARED_LAYERS
+    probeEnvironment.push_back("LD_LIBRARY_PATH=" + (m_prefix / "lib/Tulvo").string());
+#endif
+    child = Start({probe.string(), "--gtest_filter=LateLibraryTest.*"}, probeConsole, probeEnvironment);
     ASSERT_GT(child, 0);
     ASSERT_TRUE(AwaitEnd(child, status, std::chrono::seconds(120))) << "the late libraries' cases did not end";
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Text(probeConsole);
