@@ -33,7 +33,7 @@ using namespace shelltest;
 constexpr int kCannotHide = 77;
 
 // `arguments` started, with this process's environment and `added`, in a mount namespace where
-// the build tree is an empty folder; -1 when it could not be started.
+// the build tree is an empty folder, in the folder of `console`; -1 when it could not be started.
 pid_t StartWithoutTheTree(const std::vector<std::string>& arguments, const fs::path& console,
                           const std::vector<std::string>& added)
 {
@@ -48,6 +48,7 @@ pid_t StartWithoutTheTree(const std::vector<std::string>& arguments, const fs::p
         environment.push_back(const_cast<char*>(entry.c_str()));
     environment.push_back(nullptr);
     const std::string consolePath = console.string();
+    const std::string folder = console.parent_path().string();
     const pid_t child = fork();
     if (child != 0)
         return child;
@@ -60,6 +61,9 @@ pid_t StartWithoutTheTree(const std::vector<std::string>& arguments, const fs::p
     if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
         mount("tmpfs", KYL_BUILD_TREE, "tmpfs", MS_RDONLY, "size=16k") != 0)
         _exit(kCannotHide);
+    // The test's working folder may lie in the tree.
+    if (chdir(folder.c_str()) != 0)
+        _exit(127);
     execve(argv[0], argv.data(), environment.data());
     _exit(127);
 }
