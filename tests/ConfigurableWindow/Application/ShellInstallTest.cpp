@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
@@ -32,10 +33,27 @@ using namespace shelltest;
 // The exit status of a child that could not hide the build tree (no mount namespace here).
 constexpr int kCannotHide = 77;
 
+// A file of the tree that a run still reads: a copy of it shows at its place in the hidden tree.
+struct Kept_t {
+    std::string copy;
+    std::string place;
+    std::vector<std::string> folders;  // from the tree's root down to the file's folder
+};
+
+Kept_t Keep(const fs::path& file, const fs::path& copies)
+{
+    Kept_t kept{(copies / file.filename()).string(), file.string(), {}};
+    fs::copy_file(file, kept.copy, fs::copy_options::overwrite_existing);
+    for (fs::path folder = file.parent_path(); folder != fs::path(KYL_BUILD_TREE); folder = folder.parent_path())
+        kept.folders.insert(kept.folders.begin(), folder.string());
+    return kept;
+}
+
 // `arguments` started, with this process's environment and `added`, in a mount namespace where
-// the build tree is an empty folder, in the folder of `console`; -1 when it could not be started.
+// the build tree is an empty read-only folder (but for the `kept` files), in the folder of
+// `console`; -1 when it could not be started.
 pid_t StartWithoutTheTree(const std::vector<std::string>& arguments, const fs::path& console,
-                          const std::vector<std::string>& added)
+                          const std::vector<std::string>& added, const std::vector<Kept_t>& kept)
 {
     std::vector<char*> argv;
     for (const std::string& argument : arguments)
@@ -59,8 +77,17 @@ pid_t StartWithoutTheTree(const std::vector<std::string>& arguments, const fs::p
         dup2(out, 2);
     }
     if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        mount("tmpfs", KYL_BUILD_TREE, "tmpfs", MS_RDONLY, "size=16k") != 0)
+        mount("tmpfs", KYL_BUILD_TREE, "tmpfs", 0, "size=64k") != 0)
         _exit(kCannotHide);
+    for (const Kept_t& file : kept) {
+        for (const std::string& folder : file.folders)
+            mkdir(folder.c_str(), 0755);
+        const int place = ::open(file.place.c_str(), O_WRONLY | O_CREAT, 0644);
+        if (place < 0 || close(place) != 0 || mount(file.copy.c_str(), file.place.c_str(), nullptr, MS_BIND, nullptr) != 0)
+            _exit(126);
+    }
+    if (mount(nullptr, KYL_BUILD_TREE, nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+        _exit(126);
     // The test's working folder may lie in the tree.
     if (chdir(folder.c_str()) != 0)
         _exit(127);
@@ -109,9 +136,9 @@ protected:
     }
 
     pid_t Start(const std::vector<std::string>& arguments, const fs::path& console,
-                const std::vector<std::string>& added = {})
+                const std::vector<std::string>& added = {}, const std::vector<Kept_t>& kept = {})
     {
-        const pid_t child = StartWithoutTheTree(arguments, console, added);
+        const pid_t child = StartWithoutTheTree(arguments, console, added, kept);
         if (child > 0)
             m_children.push_back(child);
         return child;
@@ -166,6 +193,19 @@ TEST_F(ShellInstall, TheInstalledProgramRunsWithTheBuildTreeOutOfReach)
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Text(probeConsole);
     EXPECT_NE(Text(probeConsole).find("[  PASSED  ]"), std::string::npos) << Text(probeConsole);
     EXPECT_EQ(Text(probeConsole).find("[  FAILED  ]"), std::string::npos) << Text(probeConsole);
+
+    // The formatted-text entry's test program the same way, in a window on the packaged local
+    // script, the one file of the tree it still reads. The late libraries it links are this
+    // build's, found in the install.
+    const fs::path entryProbe = m_prefix / "bin" / fs::path(KYL_LATE_FORMATTED_TEXT_TESTS).filename();
+    fs::copy_file(KYL_LATE_FORMATTED_TEXT_TESTS, entryProbe);
+    const fs::path entryConsole = m_prefix / "entry.log";
+    child = Start({entryProbe.string(), "--gtest_filter=LateFormattedTextTest.*"}, entryConsole,
+                  {"LD_LIBRARY_PATH=" + (m_prefix / "lib/Tulvo").string()}, {Keep(KYL_TULVO_SCHEMA_SCRIPT, m_prefix)});
+    ASSERT_GT(child, 0);
+    ASSERT_TRUE(AwaitEnd(child, status, std::chrono::seconds(120))) << "the formatted-text case did not end";
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Text(entryConsole);
+    EXPECT_NE(Text(entryConsole).find("[  PASSED  ] 1 test."), std::string::npos) << Text(entryConsole);
 
     Install();
     const fs::path console = m_prefix / "console.log";
