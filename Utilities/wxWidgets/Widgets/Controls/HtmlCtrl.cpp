@@ -98,11 +98,12 @@ HtmlCtrl::HtmlCtrl(wxWindow* parent, long id)
     wxString error;
     m_page = WebViewLibrary::NewPage(this, g_backend, *this, error);
     if (m_page == nullptr) {
-        wxLogDebug("%s", error);
+        // With the reason: the library missing, made by another build, or no back end.
         if (!g_missingEngineShown) {
             g_missingEngineShown = true;
             wxMessageBox(wxString(TranslatedString(
-                             "Le moteur web n'est pas correctement installe sur votre ordinateur !")),
+                             "Le moteur web n'est pas correctement installe sur votre ordinateur !")) +
+                             "\n" + error,
                          wxMessageBoxCaptionStr, wxOK | wxCENTRE);
         }
         return;
