@@ -68,7 +68,7 @@ void RawRunScript(benchmark::State& state)
     const std::string script = RESULT_SCRIPT + TextExpression(state.range(0)) + ";";
     for (auto _ : state) {
         wxString output;
-        if (!g_view->GetWebView()->RunScript(script.c_str(), &output) ||
+        if (!static_cast<wxWebView*>(g_view->GetWebView())->RunScript(script.c_str(), &output) ||
             output.length() != static_cast<size_t>(state.range(0)))
             state.SkipWithError("wrong result");
     }
@@ -94,7 +94,7 @@ void ResultBesideRunScript(benchmark::State& state)
                 view += Clock::now() - start;
             } else {
                 wxString output;
-                ok = g_view->GetWebView()->RunScript(script.c_str(), &output) &&
+                ok = static_cast<wxWebView*>(g_view->GetWebView())->RunScript(script.c_str(), &output) &&
                      output.length() == static_cast<size_t>(state.range(0));
                 raw += Clock::now() - start;
             }

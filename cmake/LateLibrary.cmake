@@ -1,9 +1,34 @@
 # Libraries the program loads at their first use (Utilities/wxWidgets/Widgets/LateLibrary.h), so
-# that its start does not load the toolkit libraries only they need. They are shared in every
-# build and go into one directory of the tree, where the loader opens them by path.
-set(KYL_LATE_LIBRARY_DIR ${PROJECT_BINARY_DIR}/late)
+# that its start does not load the toolkit libraries only they need.
+#
+# The install's layout, which the build tree repeats: the program in bin/, its late libraries in
+# lib/<project>/, its data in share/<project>/. The program finds its late libraries from its own
+# file by the relation fixed here, the same in the build tree and in an install.
+set(KYL_PROGRAM_SUBDIR bin)
+set(KYL_LATE_SUBDIR lib/${PROJECT_NAME})
+set(KYL_DATA_SUBDIR share/${PROJECT_NAME})
+cmake_path(RELATIVE_PATH KYL_LATE_SUBDIR BASE_DIRECTORY ${KYL_PROGRAM_SUBDIR} OUTPUT_VARIABLE KYL_LATE_FROM_PROGRAM)
+set(KYL_LATE_OUTPUT_DIR ${PROJECT_BINARY_DIR}/${KYL_LATE_SUBDIR})
+# A shared build's layers are installed beside the late libraries: what an install holds finds
+# them there.
+if(KYL_LIBRARY_TYPE STREQUAL SHARED)
+  set(CMAKE_INSTALL_RPATH "$ORIGIN/${KYL_LATE_FROM_PROGRAM};$ORIGIN")
+endif()
+
+# The build's stamp, carried by every late library as a resource and compiled into the loader:
+# a library another build made (another tree, or the same one configured afresh) is refused
+# before any of its code runs. Made once per tree.
+if(NOT KYL_BUILD_STAMP)
+  string(RANDOM LENGTH 16 ALPHABET 0123456789abcdef kyl_stamp_id)
+  string(TIMESTAMP kyl_stamp_time "%Y-%m-%dT%H:%M:%SZ" UTC)
+  set(KYL_BUILD_STAMP "${PROJECT_NAME} ${kyl_stamp_time} ${kyl_stamp_id}" CACHE INTERNAL "The build's stamp")
+endif()
+set(KYL_BUILD_STAMP_FILE ${PROJECT_BINARY_DIR}/build-stamp.txt)
+file(CONFIGURE OUTPUT ${KYL_BUILD_STAMP_FILE} CONTENT "${KYL_BUILD_STAMP}")
+set(KYL_LATE_STAMP_RESOURCE 5100)
 
 # kyl_add_late_library(<target> <file name without lib and .so> SOURCES ... TOOLKIT ... LAYERS ...)
+# The library goes into the late libraries' folder of the tree and of an install, stamped.
 # TOOLKIT: the libraries it links in every build. LAYERS: the program's layers it calls. A
 # shared build links them; a static build must not (their code and state would be copied), so
 # the library takes only their usage requirements and finds their symbols in the program that
@@ -12,7 +37,9 @@ set(KYL_LATE_LIBRARY_DIR ${PROJECT_BINARY_DIR}/late)
 function(kyl_add_late_library name file)
   cmake_parse_arguments(PARSE_ARGV 2 ARG "" "" "SOURCES;TOOLKIT;LAYERS")
   add_library(${name} SHARED ${ARG_SOURCES})
-  set_target_properties(${name} PROPERTIES OUTPUT_NAME ${file} LIBRARY_OUTPUT_DIRECTORY ${KYL_LATE_LIBRARY_DIR})
+  set_target_properties(${name} PROPERTIES OUTPUT_NAME ${file} LIBRARY_OUTPUT_DIRECTORY ${KYL_LATE_OUTPUT_DIR})
+  kyl_embed_resources(${name} ${KYL_LATE_STAMP_RESOURCE} ${KYL_BUILD_STAMP_FILE})
+  install(TARGETS ${name} LIBRARY DESTINATION ${KYL_LATE_SUBDIR})
   target_link_libraries(${name} PUBLIC ${ARG_TOOLKIT})
   if(KYL_LIBRARY_TYPE STREQUAL SHARED)
     target_link_libraries(${name} PUBLIC ${ARG_LAYERS})

@@ -11,7 +11,7 @@ bash "$root/scripts/build.sh" "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -D
 if [ "$(id -u)" -eq 0 ]; then
   export WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=1 WEBKIT_DISABLE_COMPOSITING_MODE=1
 fi
-program="$root/build/ConfigurableWindow/src/Application/Tulvo"
+program="$root/build/bin/Tulvo"
 if [ ! -x "$program" ]; then
   echo "run.sh: the build ended without the program $program; nothing was started." >&2
   exit 1

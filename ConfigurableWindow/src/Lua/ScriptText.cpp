@@ -6,11 +6,11 @@ namespace ConfigurableWindow {
 
 namespace {
 
-using Factory = ScriptText* (*)(wxWindow*);
+using Factory = decltype(&KylNewScriptText);
 
 Factory LoadFactory(wxString& error)
 {
-    return reinterpret_cast<Factory>(LateLibrary::Find(KYL_SCRIPT_TEXT_LIBRARY, "KylNewScriptText", error));
+    return KYL_FIND_LATE_ENTRY(KYL_SCRIPT_TEXT_LIBRARY, KylNewScriptText, error);
 }
 
 }  // namespace

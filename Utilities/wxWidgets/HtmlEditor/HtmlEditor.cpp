@@ -22,10 +22,10 @@
 #include "Utilities/wxWidgets/HtmlEditor/HtmlEditorStyles.h"
 
 // The page files and the page template, packed at build time (HtmlEditorResources.cpp).
-extern "C" const unsigned char kyl_html_editor_archive[];
-extern "C" const unsigned char kyl_html_editor_archive_end[];
-extern "C" const unsigned char kyl_html_editor_page[];
-extern "C" const unsigned char kyl_html_editor_page_end[];
+extern "C" const char kyl_html_editor_archive[];
+extern "C" const unsigned long kyl_html_editor_archive_size;
+extern "C" const char kyl_html_editor_page[];
+extern "C" const unsigned long kyl_html_editor_page_size;
 
 namespace {
 
@@ -143,8 +143,7 @@ HtmlEditor::Builder::Builder()
     namespace fs = std::filesystem;
     const MyFileSystemAccess::FileName_t archive = MyFileSystemAccess::GetTemporaryFileName("zip");
     Buffer bytes;
-    bytes.PushPod(static_cast<uint32_t>(kyl_html_editor_archive_end - kyl_html_editor_archive),
-                  kyl_html_editor_archive);
+    bytes.PushPod(static_cast<uint32_t>(kyl_html_editor_archive_size), kyl_html_editor_archive);
     MyFileSystemAccess::SaveFile(bytes, archive);
 
     const MyString temporary = MyFileSystemAccess::GetTemporaryDirectory();
@@ -343,8 +342,7 @@ void HtmlEditor::Init(const MyString& content, bool isHtml, bool deferred)
     const MyString toolbar = GetToolbar(m_mode);
     const MyString script = MyFileSystemAccess::GetFullName(GetBuilder().GetScriptFile());
     const MyString css = EncodeCssForScriptString(HtmlEditorStyles::ExtractCSS(m_editorStyle, m_pageWidth));
-    const std::string_view page(reinterpret_cast<const char*>(kyl_html_editor_page),
-                                static_cast<size_t>(kyl_html_editor_page_end - kyl_html_editor_page));
+    const std::string_view page(kyl_html_editor_page, static_cast<size_t>(kyl_html_editor_page_size));
     m_page = FromBytes(Fill(page, {CodePage::ToUtf8(Bytes(script)), textAreaUtf8,
                                    CodePage::ToUtf8(Bytes(css)), Bytes(toolbar)}));
     if (deferred) {

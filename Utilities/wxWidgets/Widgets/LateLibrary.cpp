@@ -1,7 +1,11 @@
 #include "Utilities/wxWidgets/Widgets/LateLibrary.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -9,11 +13,16 @@
 #include <wx/module.h>
 
 #include "Utilities/MyStaticInitialisator.h"
+#include "Utilities/Platform/EmbeddedResources.h"
+#include "Utilities/Platform/ProcessLauncher.h"
 
 namespace {
 
 // The toolkit starts the modules of the libraries loaded with the program; those a late
-// library brings are started here, in the toolkit's order (the newest class first).
+// library brings are started here, in the toolkit's order (the newest class first). The
+// toolkit's plug-in loader (wxPluginManager) would start them too, but leaves them registered
+// as not started, so that the toolkit's own clean-up at the program's end asserts on each
+// unless every library is unloaded before it: the loader keeps its own list and stops them.
 std::vector<wxModule*>& LateModules()
 {
     static std::vector<wxModule*> modules;
@@ -61,9 +70,45 @@ struct Loaded {
     wxString failure;
 };
 
+wxString Utf8(const std::string& text)
+{
+    return wxString::FromUTF8(text);
+}
+
 }  // namespace
 
 namespace LateLibrary {
+
+std::string Folder()
+{
+    const std::string program = Platform::RunningExecutable();
+    const size_t slash = program.rfind('/');
+    if (slash == std::string::npos)
+        return std::string();
+    return program.substr(0, slash) + "/" KYL_LATE_FROM_PROGRAM;
+}
+
+const char* BuildStamp()
+{
+    return KYL_BUILD_STAMP;
+}
+
+bool IsOfThisBuild(const std::string& path, wxString& error)
+{
+    std::vector<uint8_t> stamp;
+    if (!Platform::ReadModuleResource(path, Platform::kResourceTypeRawData, KYL_LATE_STAMP_RESOURCE, stamp)) {
+        error = Utf8(path + " ne porte pas de marque de construction : ce n'est pas une bibliotheque de ce "
+                     "programme (construction \"" KYL_BUILD_STAMP "\")");
+        return false;
+    }
+    // Shown in the message: a file that is none of ours may hold anything there.
+    const std::string theirs(stamp.begin(), stamp.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(stamp.size(), 200)));
+    if (theirs == KYL_BUILD_STAMP)
+        return true;
+    error = Utf8(path + " vient d'une autre construction (\"" + theirs + "\") que ce programme (\"" KYL_BUILD_STAMP
+                 "\")");
+    return false;
+}
 
 void* Find(const char* library, const char* symbol, wxString& error)
 {
@@ -72,18 +117,28 @@ void* Find(const char* library, const char* symbol, wxString& error)
     auto [entry, inserted] = loaded.try_emplace(library);
     Loaded& state = entry->second;
     if (inserted) {
-        const wxClassInfo* previousFirst = wxClassInfo::GetFirst();
-        // Inside the registry's plug-in bracket: the library's static initialisers take their
-        // singletons' identifiers. A program that links the library (the tests) finds it
-        // loaded and its modules started. By path: a lookup by name would take the run path of
-        // whatever calls dlopen, which a sanitizer's interceptor is.
-        std::string reason;
-        state.handle =
-            MyStaticInitialisator::OpenPluginLibrary(std::string(KYL_LATE_LIBRARY_DIR "/") + library, reason);
-        if (state.handle == nullptr)
-            state.failure = wxString::FromUTF8(reason);
-        else
-            StartModulesSince(previousFirst);
+        // A program that links the library (the tests) has it loaded, its modules started by
+        // the toolkit with the program's.
+        state.handle = dlopen(library, RTLD_NOW | RTLD_NOLOAD);
+        if (state.handle == nullptr) {
+            const std::string folder = Folder();
+            const std::string path = folder + "/" + library;
+            if (folder.empty()) {
+                state.failure = Utf8(std::string(library) + " : le fichier du programme est introuvable");
+            } else if (access(path.c_str(), R_OK) != 0) {
+                state.failure = Utf8(path + " est introuvable");
+            } else if (IsOfThisBuild(path, state.failure)) {
+                const wxClassInfo* previousFirst = wxClassInfo::GetFirst();
+                // Inside the registry's plug-in bracket: the library's static initialisers take
+                // their singletons' identifiers. By path, never by a search.
+                std::string reason;
+                state.handle = MyStaticInitialisator::OpenPluginLibrary(path, reason);
+                if (state.handle == nullptr)
+                    state.failure = wxString::FromUTF8(reason);
+                else
+                    StartModulesSince(previousFirst);
+            }
+        }
     }
     if (state.handle == nullptr) {
         error = state.failure;

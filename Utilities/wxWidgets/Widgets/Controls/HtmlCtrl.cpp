@@ -13,14 +13,12 @@
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/utils.h>
-#include <wx/webview.h>
 
 #include "Utilities/Buffer.h"
 #include "Utilities/CodePage.h"
 #include "Utilities/ConfigurationManager.h"
 #include "Utilities/MyStringUtility.h"
 #include "Utilities/Translation.h"
-#include "Utilities/wxWidgets/Widgets/Controls/WebViewLibrary.h"
 
 namespace {
 
@@ -97,48 +95,34 @@ void HtmlCtrl::UseBackend(const char* backend)
 HtmlCtrl::HtmlCtrl(wxWindow* parent, long id)
     : wxWindow(parent, static_cast<wxWindowID>(id), wxDefaultPosition, wxDefaultSize, 0)
 {
-    const WebViewLibrary* library = WebViewLibrary::Get();
-    const char* backend = g_backend != nullptr || library == nullptr ? g_backend : library->BackendWebKit();
-    if (library == nullptr || !library->IsBackendAvailable(backend)) {
+    wxString error;
+    m_page = WebViewLibrary::NewPage(this, g_backend, *this, error);
+    if (m_page == nullptr) {
+        // With the reason: the library missing, made by another build, or no back end.
         if (!g_missingEngineShown) {
             g_missingEngineShown = true;
             wxMessageBox(wxString(TranslatedString(
-                             "Le moteur web n'est pas correctement installe sur votre ordinateur !")),
+                             "Le moteur web n'est pas correctement installe sur votre ordinateur !")) +
+                             "\n" + error,
                          wxMessageBoxCaptionStr, wxOK | wxCENTRE);
         }
         return;
     }
     m_pageFile = MyFileSystemAccess::GetTemporaryFileName("html");
     m_hasPageFile = true;
-    m_webView = library->New(this, wxID_ANY, library->DefaultUrl(), backend);
-    if (m_webView == nullptr)
-        return;
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(m_webView, 1, wxEXPAND);
+    sizer->Add(m_page->GetWindow(), 1, wxEXPAND);
     SetSizer(sizer);
     // The web view's first, blank page is the control's own load too.
-    m_ownNavigations.push_back(library->DefaultUrl());
-    m_webView->Bind(library->navigating, &HtmlCtrl::OnOpenURI, this);
-    m_webView->Bind(library->loaded, &HtmlCtrl::OnDOMLoaded, this);
-    m_webView->Bind(library->navigated, &HtmlCtrl::OnNavigated, this);
-    m_webView->Bind(library->error, &HtmlCtrl::OnLoadError, this);
-    m_webView->Bind(library->newWindow, &HtmlCtrl::OnCreateBrowser, this);
-    m_webView->Bind(library->titleChanged, &HtmlCtrl::OnTitleChanged, this);
+    m_ownNavigations.push_back(m_page->InitialUrl());
     WaitWhileBusy();
     LoadPage("<p></p>");
 }
 
 HtmlCtrl::~HtmlCtrl()
 {
-    if (m_webView != nullptr) {
-        const WebViewLibrary* library = WebViewLibrary::Get();
-        m_webView->Unbind(library->navigating, &HtmlCtrl::OnOpenURI, this);
-        m_webView->Unbind(library->loaded, &HtmlCtrl::OnDOMLoaded, this);
-        m_webView->Unbind(library->navigated, &HtmlCtrl::OnNavigated, this);
-        m_webView->Unbind(library->error, &HtmlCtrl::OnLoadError, this);
-        m_webView->Unbind(library->newWindow, &HtmlCtrl::OnCreateBrowser, this);
-        m_webView->Unbind(library->titleChanged, &HtmlCtrl::OnTitleChanged, this);
-    }
+    // The page's events end before the web view, a child window, goes.
+    m_page.reset();
     if (m_hasPageFile) {
         try {
             MyFileSystemAccess::SuppressFile(m_pageFile);
@@ -150,7 +134,7 @@ HtmlCtrl::~HtmlCtrl()
 
 void HtmlCtrl::LoadPage(const MyString& html)
 {
-    if (m_webView == nullptr)
+    if (m_page == nullptr)
         return;
     MyFileSystemAccess::SaveFile(Buffer(html), m_pageFile);
     const wxString path(MyFileSystemAccess::GetFullName(m_pageFile));
@@ -158,17 +142,17 @@ void HtmlCtrl::LoadPage(const MyString& html)
     m_ownNavigations.push_back(url);
     m_loading = true;
     m_awaitedUrl = url;
-    m_webView->LoadURL(url);
+    m_page->LoadUrl(url);
 }
 
 void HtmlCtrl::LoadUrl(const MyString& url)
 {
-    if (m_webView == nullptr)
+    if (m_page == nullptr)
         return;
     m_ownNavigations.push_back(wxString(url));
     m_loading = true;
     m_awaitedUrl = wxString(url);
-    m_webView->LoadURL(wxString(url));
+    m_page->LoadUrl(wxString(url));
 }
 
 void HtmlCtrl::WaitWhileBusy()
@@ -183,20 +167,20 @@ void HtmlCtrl::WaitWhileBusy()
 
 void HtmlCtrl::ExecuteJavaScript(const MyString& script, bool wait)
 {
-    if (m_webView == nullptr)
+    if (m_page == nullptr)
         return;
     const ScriptScope scope(m_runningScripts);
     if (wait)
         WaitWhileBusy();
     // The toolkit logs a failed script as a warning, which the GUI log would show.
     wxLogNull quiet;
-    m_webView->RunScript(wxString(script));
+    m_page->RunScript(wxString(script), nullptr);
 }
 
 bool HtmlCtrl::TryExecuteJavaScriptWithResult(const MyString& expression, bool wait,
                                               const MyString& statements, MyString& result)
 {
-    if (m_webView == nullptr)
+    if (m_page == nullptr)
         return false;
     const ScriptScope scope(m_runningScripts);
     if (wait)
@@ -214,7 +198,7 @@ bool HtmlCtrl::TryExecuteJavaScriptWithResult(const MyString& expression, bool w
     bool ok = false;
     {
         wxLogNull quiet;
-        ok = m_webView->RunScript(wxString(script), &output);
+        ok = m_page->RunScript(wxString(script), &output);
     }
     if (!ok)
         return false;
@@ -232,7 +216,7 @@ MyString HtmlCtrl::ExecuteJavaScriptWithResult(const MyString& expression, bool 
 
 void HtmlCtrl::SaveToFile()
 {
-    if (m_webView == nullptr)
+    if (m_page == nullptr)
         return;
     wxFileDialog dialog(this, "Veuillez choisir le fichier :", wxEmptyString, wxEmptyString,
                         "*.html", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
@@ -240,14 +224,14 @@ void HtmlCtrl::SaveToFile()
         return;
     // The choice as the dialog closed: fetching the source runs the event loop.
     const MyString path(dialog.GetPath());
-    const wxString source = m_webView->GetPageSource();
+    const wxString source = m_page->GetPageSource();
     MyFileSystemAccess::SaveFile(Buffer(FromPageText(source)), MyFileSystemAccess::GetFileName(path));
 }
 
 void HtmlCtrl::Print()
 {
-    if (m_webView != nullptr)
-        m_webView->Print();
+    if (m_page != nullptr)
+        m_page->Print();
 }
 
 void HtmlCtrl::NotifyDomLoaded(const Callback<bool>& callback)
@@ -275,18 +259,17 @@ bool HtmlCtrl::BlockCreateBrowser(const wxString&)
     return false;
 }
 
-void HtmlCtrl::OnOpenURI(wxWebViewEvent& event)
+bool HtmlCtrl::OnNavigating(const wxString& url)
 {
-    const auto own = std::find(m_ownNavigations.begin(), m_ownNavigations.end(), event.GetURL());
+    const auto own = std::find(m_ownNavigations.begin(), m_ownNavigations.end(), url);
     if (own != m_ownNavigations.end()) {
         m_ownNavigations.erase(m_ownNavigations.begin(), own + 1);
-        return;
+        return false;
     }
-    if (BlockNavigation(event.GetURL()))
-        event.Veto();
+    return BlockNavigation(url);
 }
 
-void HtmlCtrl::OnNavigated(wxWebViewEvent&)
+void HtmlCtrl::OnNavigated(const wxString&)
 {
     m_loading = true;
 }
@@ -301,27 +284,26 @@ bool HtmlCtrl::EndLoad(const wxString& url)
     return true;
 }
 
-void HtmlCtrl::OnLoadError(wxWebViewEvent& event)
+void HtmlCtrl::OnLoadError(const wxString& url)
 {
-    EndLoad(event.GetURL());
+    EndLoad(url);
 }
 
-void HtmlCtrl::OnDOMLoaded(wxWebViewEvent& event)
+void HtmlCtrl::OnLoaded(const wxString& url)
 {
     // The blank first page, or a page that a later own load replaced, is not reported.
-    if (EndLoad(event.GetURL()))
+    if (EndLoad(url))
         m_loadedCallback(true);
 }
 
-void HtmlCtrl::OnCreateBrowser(wxWebViewEvent& event)
+bool HtmlCtrl::OnNewWindow(const wxString& url)
 {
-    if (BlockCreateBrowser(event.GetURL()))
-        event.Veto();
+    return BlockCreateBrowser(url);
 }
 
-void HtmlCtrl::OnTitleChanged(wxWebViewEvent& event)
+void HtmlCtrl::OnTitleChanged(const wxString& title)
 {
-    CallAfter(&HtmlCtrl::OnTitleChangedInternal, FromPageText(event.GetString()));
+    CallAfter(&HtmlCtrl::OnTitleChangedInternal, FromPageText(title));
 }
 
 void HtmlCtrl::OnTitleChangedInternal(const MyString& title)

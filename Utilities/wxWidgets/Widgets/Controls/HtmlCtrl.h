@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 
 #include <wx/window.h>
 
@@ -9,16 +10,14 @@
 #include "Utilities/MyException.h"
 #include "Utilities/MyFileSystemAccess.h"
 #include "Utilities/MyString.h"
-
-class wxWebView;
-class wxWebViewEvent;
+#include "Utilities/wxWidgets/Widgets/Controls/WebViewLibrary.h"
 
 // The program's HTML view: a child window holding the toolkit's web view (WebKit), which
 // shows an HTML text or a URL, runs scripts in the page, lets a subclass veto navigations and
 // new windows, and reports the end of each load and each title change. Without the engine
 // the window stays empty (a message says so once per process) and every operation does
 // nothing. GUI thread only.
-class HtmlCtrl : public wxWindow {
+class HtmlCtrl : public wxWindow, private WebPageEvents {
 public:
     // Class "HtmlCtrl".
     class InitialisationError : public MyException {
@@ -43,8 +42,9 @@ public:
     HtmlCtrl& operator=(const HtmlCtrl&) = delete;
 
     // True when the engine is there (the control then has a web view).
-    bool IsEngineAvailable() const { return m_webView != nullptr; }
-    wxWebView* GetWebView() const { return m_webView; }
+    bool IsEngineAvailable() const { return m_page != nullptr; }
+    // The toolkit's web view (a wxWebView), or null without the engine.
+    wxWindow* GetWebView() const { return m_page != nullptr ? m_page->GetWindow() : nullptr; }
 
     // Shows `html` (its bytes as they are) through the page file, which each call overwrites.
     // This load is not offered to BlockNavigation.
@@ -96,17 +96,17 @@ protected:
     virtual bool BlockCreateBrowser(const wxString& url);
 
 private:
-    void OnOpenURI(wxWebViewEvent& event);
-    void OnDOMLoaded(wxWebViewEvent& event);
-    void OnNavigated(wxWebViewEvent& event);
-    void OnLoadError(wxWebViewEvent& event);
+    bool OnNavigating(const wxString& url) override;
+    void OnNavigated(const wxString& url) override;
+    void OnLoaded(const wxString& url) override;
+    void OnLoadError(const wxString& url) override;
+    bool OnNewWindow(const wxString& url) override;
+    void OnTitleChanged(const wxString& title) override;
     bool EndLoad(const wxString& url);
-    void OnCreateBrowser(wxWebViewEvent& event);
-    void OnTitleChanged(wxWebViewEvent& event);
     void OnTitleChangedInternal(const MyString& title);
     void WaitWhileBusy();
 
-    wxWebView* m_webView = nullptr;
+    std::unique_ptr<WebPage> m_page;
     MyFileSystemAccess::FileName_t m_pageFile;
     bool m_hasPageFile = false;
     Callback<MyString> m_titleCallback;

@@ -1,45 +1,66 @@
 #pragma once
 
-#include <wx/event.h>
-#include <wx/gdicmn.h>
+#include <memory>
+
 #include <wx/string.h>
 
-class wxWebView;
-class wxWebViewEvent;
 class wxWindow;
 
-// The toolkit's web view library, and WebKit under it, loaded by its soname on first use: most
-// windows show no page, and the engine's libraries are most of what the dynamic loader would
-// otherwise map and bind at every start. Nothing of the library is linked; its few entry
-// points are looked up once. GUI thread only.
-class WebViewLibrary {
+// What the HTML view (HtmlCtrl.h) asks of the toolkit's web view without naming its classes.
+// The web view lives in libKylWebView.so with the toolkit's web-view library and WebKit under it,
+// loaded when the first page is made (LateLibrary.h): most windows show no page, and the
+// engine's libraries are most of what the start would otherwise load. GUI thread only.
+
+// What a page tells the view that holds it, from the toolkit's events.
+class WebPageEvents {
 public:
-    // The loaded library; nullptr (once per process the reason goes to the toolkit's log) when
-    // it or one of its entry points is missing.
-    static const WebViewLibrary* Get();
+    // A navigation the page is about to make; true vetoes it.
+    virtual bool OnNavigating(const wxString& url) = 0;
+    virtual void OnNavigated(const wxString& url) = 0;
+    // The end of a load, or its failure.
+    virtual void OnLoaded(const wxString& url) = 0;
+    virtual void OnLoadError(const wxString& url) = 0;
+    // The page asks for a new window; true vetoes it.
+    virtual bool OnNewWindow(const wxString& url) = 0;
+    virtual void OnTitleChanged(const wxString& title) = 0;
 
-    // Whether `window` is a web view of the toolkit's. Loads nothing: without the library no
-    // window is one.
-    static bool IsWebView(const wxWindow* window);
-
-    // wxWebView::IsBackendAvailable and wxWebView::New of the library.
-    bool IsBackendAvailable(const wxString& backend) const { return m_isBackendAvailable(backend); }
-    wxWebView* New(wxWindow* parent, wxWindowID id, const wxString& url, const wxString& backend) const;
-
-    // The library's texts wxWebViewBackendWebKit and wxWebViewDefaultURLStr.
-    const char* BackendWebKit() const { return m_backendWebKit; }
-    const char* DefaultUrl() const { return m_defaultUrl; }
-
-    // The library's event types.
-    wxEventTypeTag<wxWebViewEvent> navigating, loaded, navigated, error, newWindow, titleChanged;
-
-private:
-    WebViewLibrary();
-
-    bool (*m_isBackendAvailable)(const wxString&) = nullptr;
-    wxWebView* (*m_new)(wxWindow*, wxWindowID, const wxString&, const wxPoint&, const wxSize&, const wxString&, long,
-                        const wxString&) = nullptr;
-    const char* m_backendWebKit = nullptr;
-    const char* m_defaultUrl = nullptr;
-    const char* m_name = nullptr;
+protected:
+    ~WebPageEvents() = default;
 };
+
+// One web view of the toolkit's. Its window belongs to its parent; the page object only binds
+// the window's events to its WebPageEvents, until it is destroyed, which must come before the
+// window's end.
+class WebPage {
+public:
+    virtual ~WebPage() = default;
+
+    // The toolkit's web view.
+    virtual wxWindow* GetWindow() const = 0;
+    // The address the view loads first, before any load asked of it.
+    virtual wxString InitialUrl() const = 0;
+    virtual void LoadUrl(const wxString& url) = 0;
+    // Runs `script` in the page; false when it failed. `output`, when given, takes its result.
+    virtual bool RunScript(const wxString& script, wxString* output) = 0;
+    virtual wxString GetPageSource() = 0;
+    virtual void Print() = 0;
+};
+
+namespace WebViewLibrary {
+
+// The library's file name, as the build names it.
+extern const char* const kFile;
+
+// A new web view under `parent` with the toolkit's back end `backend` (null: WebKit), its
+// events told to `events`, which must outlive the page. Null, with `error` saying why, when the
+// library cannot be loaded or the back end is not available.
+std::unique_ptr<WebPage> NewPage(wxWindow* parent, const char* backend, WebPageEvents& events, wxString& error);
+
+// Whether `window` is a web view of the toolkit's. Loads nothing: without the library no
+// window is one.
+bool IsWebView(const wxWindow* window);
+
+}  // namespace WebViewLibrary
+
+// The library's entry, looked up by name: NewPage's work once the library is loaded.
+extern "C" WebPage* KylNewWebPage(wxWindow* parent, const char* backend, WebPageEvents& events, wxString& error);

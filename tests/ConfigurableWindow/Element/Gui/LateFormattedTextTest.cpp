@@ -9,6 +9,7 @@
 
 #include "ConfigurableWindow/src/Element/Gui/FormattedTextEntry.h"
 #include "tests/ConfigurableWindow/Element/Gui/EntryTestSupport.h"
+#include "tests/Utilities/wxWidgets/FreshProcess.h"
 
 namespace {
 
@@ -32,34 +33,37 @@ using LateFormattedTextTest = EntryTest;
 
 TEST_F(LateFormattedTextTest, TheFirstEntryLoadsItsLibraryShowsTheRecordAndWritesTyping)
 {
-    ASSERT_EQ(wxClassInfo::FindClass("wxRichTextCtrl"), nullptr) << "the test program must not link the library";
-    Buffer section(100u);
-    section << FormattedTextEntry::VERSION << FormattedTextEntry::MODE_FULL;
-    MyString().Serialise(section);
-    AddEntry(kOrdinary, NormalGuiElement::FormattedTextType, kFormatted, Blob("Formate", section));
-    ConfigurableWindowDataAccess card(kCards, DbId(DbId::NEW_ID), false);
-    card.SetTextEntries(MyString(kStoredForm), kFormatted.Sub(), kFormatted.Index());
-    card.Save(true, false);
-    const DbId stored = card.GetConfigurableWindowData();
+    // In a process of its own: nothing of an earlier case may have loaded the library.
+    KYL_EXPECT_IN_FRESH_PROCESS({
+        ASSERT_EQ(wxClassInfo::FindClass("wxRichTextCtrl"), nullptr) << "the test program must not link the library";
+        Buffer section(100u);
+        section << FormattedTextEntry::VERSION << FormattedTextEntry::MODE_FULL;
+        MyString().Serialise(section);
+        AddEntry(kOrdinary, NormalGuiElement::FormattedTextType, kFormatted, Blob("Formate", section));
+        ConfigurableWindowDataAccess card(kCards, DbId(DbId::NEW_ID), false);
+        card.SetTextEntries(MyString(kStoredForm), kFormatted.Sub(), kFormatted.Index());
+        card.Save(true, false);
+        const DbId stored = card.GetConfigurableWindowData();
 
-    ASSERT_NE(Open(kOrdinary, stored), nullptr);
-    const wxClassInfo* richText = wxClassInfo::FindClass("wxRichTextCtrl");
-    ASSERT_NE(richText, nullptr);
-    wxTextEntryBase* entry = nullptr;
-    for (wxWindow* window : All<wxWindow>())
-        if (window->IsKindOf(richText))
-            entry = dynamic_cast<wxTextEntryBase*>(window);
-    ASSERT_NE(entry, nullptr);
-    EXPECT_EQ(entry->GetValue(), "Compte rendu urgent");
-    EXPECT_FALSE(Record().IsModified());
+        ASSERT_NE(Open(kOrdinary, stored), nullptr);
+        const wxClassInfo* richText = wxClassInfo::FindClass("wxRichTextCtrl");
+        ASSERT_NE(richText, nullptr);
+        wxTextEntryBase* entry = nullptr;
+        for (wxWindow* window : All<wxWindow>())
+            if (window->IsKindOf(richText))
+                entry = dynamic_cast<wxTextEntryBase*>(window);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->GetValue(), "Compte rendu urgent");
+        EXPECT_FALSE(Record().IsModified());
 
-    entry->SetInsertionPointEnd();
-    entry->WriteText(" ce matin");
-    EXPECT_TRUE(Record().IsModified());
-    ASSERT_TRUE(opened->Save(false));
-    const std::string written = StoredText(kFormatted, stored);
-    EXPECT_NE(written.find("ce matin"), std::string::npos) << written;
-    EXPECT_NE(written.find("<richtext"), std::string::npos) << written;
+        entry->SetInsertionPointEnd();
+        entry->WriteText(" ce matin");
+        EXPECT_TRUE(Record().IsModified());
+        ASSERT_TRUE(opened->Save(false));
+        const std::string written = StoredText(kFormatted, stored);
+        EXPECT_NE(written.find("ce matin"), std::string::npos) << written;
+        EXPECT_NE(written.find("<richtext"), std::string::npos) << written;
+    });
 }
 
 }  // namespace

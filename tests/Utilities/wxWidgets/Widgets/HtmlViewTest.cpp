@@ -17,6 +17,7 @@
 #include "Utilities/wxWidgets/Widgets/Controls/HtmlCtrl.h"
 #include "Utilities/wxWidgets/Widgets/HtmlDialog.h"
 #include "tests/Utilities/FilesTestSupport.h"
+#include "tests/Utilities/wxWidgets/DialogAnswers.h"
 #include "tests/Utilities/wxWidgets/GuiTestSupport.h"
 
 namespace {
@@ -293,7 +294,10 @@ TEST_F(MissingEngineTest, TheMessageShowsOnceAndTheControlStaysEmpty)
     HtmlCtrl::UseBackend("no-such-engine");
     wxFrame frame(nullptr, wxID_ANY, "none");
     std::unique_ptr<HtmlCtrl> first;
-    wxTEST_DIALOG(first.reset(new HtmlCtrl(&frame, -1)), wxExpectModal<wxMessageDialog>(wxID_OK));
+    // The reason follows the message.
+    wxTEST_DIALOG(first.reset(new HtmlCtrl(&frame, -1)),
+                  guitest::Message("Message", "Le moteur web n'est pas correctement installe sur votre ordinateur !\n"
+                                              "le moteur web no-such-engine n'est pas disponible"));
     EXPECT_FALSE(first->IsEngineAvailable());
     // Any message box now would be unexpected and fail the test.
     std::unique_ptr<HtmlCtrl> second;

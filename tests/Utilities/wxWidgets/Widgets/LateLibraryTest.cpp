@@ -1,6 +1,12 @@
-// The rich-text library loaded at its first use by a program that does not link it, as the
-// program itself does: the toolkit's rich-text classes are unknown until then, and the
-// toolkit's module that registers its document handlers must have been started by the loader.
+// The late libraries loaded at their first use by a program that does not link them, as the
+// program itself does: found beside this program by the build's relation (it lies in bin/ of
+// the tree, as the program does), their toolkit classes unknown until then, their toolkit
+// modules started by the loader; one that another build made is refused before it is loaded.
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -10,14 +16,103 @@
 
 #include "Utilities/Buffer.h"
 #include "Utilities/MyException.h"
-#include "Utilities/wxWidgets/Widgets/Controls/RichTextLibrary.h"
+#include "Utilities/Platform/EmbeddedResources.h"
+#include "ConfigurableWindow/src/Lua/ScriptText.h"
+#include "Utilities/wxWidgets/Widgets/Controls/HtmlCtrl.h"
+#include "Utilities/wxWidgets/Widgets/Controls/WebViewLibrary.h"
 #include "Utilities/wxWidgets/Widgets/LateLibrary.h"
 #include "tests/Utilities/FilesTestSupport.h"
+#include "tests/Utilities/wxWidgets/FreshProcess.h"
 #include "tests/Utilities/wxWidgets/GuiTestSupport.h"
+#ifdef KYL_TEST_RICH_TEXT
+#include "Utilities/wxWidgets/Widgets/Controls/RichTextLibrary.h"
 #include "tests/Utilities/wxWidgets/Widgets/WindowsStoredForm.h"
+#endif
 
 namespace {
 
+namespace fs = std::filesystem;
+
+std::string Utf8(const wxString& text)
+{
+    return std::string(text.utf8_str());
+}
+
+bool Loaded(const std::string& file)
+{
+    void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (handle != nullptr)
+        dlclose(handle);
+    return handle != nullptr;
+}
+
+void MarkLoaded(const bool&, bool*& loaded)
+{
+    *loaded = true;
+}
+
+class LateLibraryTest : public testing::Test {
+protected:
+    // The singletons live in the registry, as in the program.
+    ScratchEnvironment scratch;
+};
+
+TEST_F(LateLibraryTest, TheFolderIsBesideTheProgram)
+{
+    const fs::path folder = LateLibrary::Folder();
+    EXPECT_EQ(fs::canonical(folder), fs::canonical(fs::read_symlink("/proc/self/exe").parent_path() / "../lib/Tulvo"));
+    EXPECT_TRUE(fs::exists(folder / WebViewLibrary::kFile)) << folder;
+}
+
+// A page of the web view's library: the toolkit's web view classes come with it.
+TEST_F(LateLibraryTest, TheWebViewLibraryLoadsAtTheFirstPage)
+{
+    KYL_EXPECT_IN_FRESH_PROCESS({
+        ASSERT_FALSE(Loaded(WebViewLibrary::kFile)) << "the test program must not link the library";
+        ASSERT_EQ(wxClassInfo::FindClass("wxWebView"), nullptr);
+        auto* frame = new wxFrame(nullptr, wxID_ANY, "late web view");
+        auto* view = new HtmlCtrl(frame, wxID_ANY);
+        ASSERT_TRUE(view->IsEngineAvailable());
+        EXPECT_TRUE(Loaded(WebViewLibrary::kFile));
+        EXPECT_TRUE(WebViewLibrary::IsWebView(view->GetWebView()));
+        EXPECT_FALSE(WebViewLibrary::IsWebView(frame));
+        frame->Show();
+        bool loaded = false;
+        view->NotifyDomLoaded(Callback<bool>(&MarkLoaded, &loaded));
+        view->LoadPage("<html><body><p id='p'>page tardive</p></body></html>");
+        ASSERT_TRUE(guitest::WaitUntil([&] { return loaded; }, std::chrono::seconds(30)));
+        EXPECT_EQ(view->ExecuteJavaScriptWithResult("document.getElementById('p').textContent", true),
+                  MyString("page tardive"));
+        delete frame;
+        guitest::ProcessPendingEvents();
+    });
+}
+
+// The script editor's text, through its typed entry: the toolkit's code editor comes with it.
+TEST_F(LateLibraryTest, TheScriptEditorsLibraryLoadsAtTheFirstEditor)
+{
+    KYL_EXPECT_IN_FRESH_PROCESS({
+        ASSERT_FALSE(Loaded(KYL_SCRIPT_TEXT_LIBRARY)) << "the test program must not link the library";
+        ASSERT_EQ(wxClassInfo::FindClass("wxStyledTextCtrl"), nullptr);
+        wxString error;
+        const auto factory = KYL_FIND_LATE_ENTRY(KYL_SCRIPT_TEXT_LIBRARY, KylNewScriptText, error);
+        ASSERT_NE(factory, nullptr) << Utf8(error);
+        auto* frame = new wxFrame(nullptr, wxID_ANY, "late script editor");
+        {
+            const std::unique_ptr<ConfigurableWindow::ScriptText> text(factory(frame));
+            ASSERT_NE(text, nullptr);
+            EXPECT_EQ(text->GetWindow()->GetParent(), frame);
+            text->StyleForLua("1");
+            text->SetText(wxString::FromUTF8("local x = 'été'\nreturn x"));
+            EXPECT_EQ(Utf8(text->GetText()), "local x = 'été'\nreturn x");
+            EXPECT_NE(wxClassInfo::FindClass("wxStyledTextCtrl"), nullptr);
+        }
+        delete frame;
+        guitest::ProcessPendingEvents();
+    });
+}
+
+#ifdef KYL_TEST_RICH_TEXT
 Buffer Form(const std::string& bytes)
 {
     Buffer buffer;
@@ -25,27 +120,17 @@ Buffer Form(const std::string& bytes)
     return buffer;
 }
 
-std::string Utf8(const wxString& text)
-{
-    return std::string(text.utf8_str());
-}
-
-class LateLibraryTest : public testing::Test {
-protected:
-    // The rich-text singletons live in the registry, as in the program.
-    ScratchEnvironment scratch;
-};
-
 TEST_F(LateLibraryTest, TheRichTextLibraryLoadsAtFirstUseWithItsToolkitModuleStarted)
 {
-    ASSERT_EQ(wxClassInfo::FindClass("wxRichTextCtrl"), nullptr) << "the test program must not link the library";
-
-    EXPECT_EQ(Utf8(RichTextLibrary::ToText(Form(kWindowsForm), false)),
-              "Compte rendu urgent\n\xc3\xa9t\xc3\xa9 & hiver");
-    const std::string html = Utf8(RichTextLibrary::ToText(Form(kWindowsForm), true));
-    EXPECT_NE(html.find("<b>urgent</b>"), std::string::npos) << html;
-    EXPECT_EQ(html.find("<body"), std::string::npos) << html;
-    EXPECT_NE(wxClassInfo::FindClass("wxRichTextCtrl"), nullptr);
+    KYL_EXPECT_IN_FRESH_PROCESS({
+        ASSERT_EQ(wxClassInfo::FindClass("wxRichTextCtrl"), nullptr) << "the test program must not link the library";
+        EXPECT_EQ(Utf8(RichTextLibrary::ToText(Form(kWindowsForm), false)),
+                  "Compte rendu urgent\n\xc3\xa9t\xc3\xa9 & hiver");
+        const std::string html = Utf8(RichTextLibrary::ToText(Form(kWindowsForm), true));
+        EXPECT_NE(html.find("<b>urgent</b>"), std::string::npos) << html;
+        EXPECT_EQ(html.find("<body"), std::string::npos) << html;
+        EXPECT_NE(wxClassInfo::FindClass("wxRichTextCtrl"), nullptr);
+    });
 }
 
 TEST_F(LateLibraryTest, TheViewShowsStoredFormsReadOnly)
@@ -66,6 +151,7 @@ TEST_F(LateLibraryTest, TheViewShowsStoredFormsReadOnly)
     delete frame;
     guitest::ProcessPendingEvents();
 }
+#endif
 
 TEST_F(LateLibraryTest, AMissingLibraryOrEntryIsAnErrorThatNamesIt)
 {
@@ -75,8 +161,8 @@ TEST_F(LateLibraryTest, AMissingLibraryOrEntryIsAnErrorThatNamesIt)
         const char* named;
     };
     const Case cases[] = {
-        {"libKylNoSuchLibrary.so", "KylRichTextToText", "libKylNoSuchLibrary.so"},
-        {RichTextLibrary::kFile, "KylNoSuchEntry", "KylNoSuchEntry"},
+        {"libKylNoSuchLibrary.so", "KylNewWebPage", "libKylNoSuchLibrary.so"},
+        {WebViewLibrary::kFile, "KylNoSuchEntry", "KylNoSuchEntry"},
     };
     for (const Case& c : cases) {
         // Twice: a failed load is remembered, with its reason.
@@ -87,6 +173,60 @@ TEST_F(LateLibraryTest, AMissingLibraryOrEntryIsAnErrorThatNamesIt)
         }
         EXPECT_THROW(LateLibrary::Get<void()>(c.library, c.symbol), LateLibrary::NotLoaded) << c.symbol;
     }
+}
+
+// A copy of a late library in the folder, under a name of its own, removed at the end.
+class ForeignCopy {
+public:
+    ForeignCopy(const char* original, const std::string& name)
+        : m_path(fs::path(LateLibrary::Folder()) / name)
+    {
+        fs::copy_file(fs::path(LateLibrary::Folder()) / original, m_path, fs::copy_options::overwrite_existing);
+    }
+    ~ForeignCopy()
+    {
+        std::error_code ignored;
+        fs::remove(m_path, ignored);
+    }
+    ForeignCopy(const ForeignCopy&) = delete;
+    ForeignCopy& operator=(const ForeignCopy&) = delete;
+    const fs::path& Path() const { return m_path; }
+
+private:
+    fs::path m_path;
+};
+
+// A late library that another build made (its stamp differs), or that carries no stamp, is
+// refused with a message naming the file and both builds; none of its code is loaded.
+TEST_F(LateLibraryTest, ALibraryOfAnotherBuildIsRefusedNamingBoth)
+{
+    const std::string own = std::to_string(getpid());
+    const ForeignCopy other(WebViewLibrary::kFile, "libKylOtherBuild" + own + ".so");
+    const std::string otherStamp = "Tulvo 2020-01-01T00:00:00Z 0123456789abcdef";
+    ASSERT_TRUE(Platform::WriteModuleResource(other.Path().string(), Platform::kResourceTypeRawData,
+                                              KYL_LATE_STAMP_RESOURCE,
+                                              reinterpret_cast<const uint8_t*>(otherStamp.data()), otherStamp.size()));
+    wxString error;
+    EXPECT_EQ(LateLibrary::Find(other.Path().filename().c_str(), "KylNewWebPage", error), nullptr);
+    const std::string message = Utf8(error);
+    EXPECT_NE(message.find(other.Path().filename().string()), std::string::npos) << message;
+    EXPECT_NE(message.find(otherStamp), std::string::npos) << message;
+    EXPECT_NE(message.find(LateLibrary::BuildStamp()), std::string::npos) << message;
+    EXPECT_FALSE(Loaded(other.Path().string()));
+
+    // The same file with this build's stamp loads: the stamp is all that refused it.
+    const std::string ownStamp = LateLibrary::BuildStamp();
+    const ForeignCopy same(WebViewLibrary::kFile, "libKylSameBuild" + own + ".so");
+    ASSERT_TRUE(Platform::WriteModuleResource(same.Path().string(), Platform::kResourceTypeRawData,
+                                              KYL_LATE_STAMP_RESOURCE,
+                                              reinterpret_cast<const uint8_t*>(ownStamp.data()), ownStamp.size()));
+    EXPECT_TRUE(LateLibrary::IsOfThisBuild(same.Path().string(), error)) << Utf8(error);
+
+    // A shared library that is none of ours carries no stamp at all.
+    wxString unstampedError;
+    EXPECT_FALSE(LateLibrary::IsOfThisBuild("/usr/lib/x86_64-linux-gnu/libz.so.1", unstampedError));
+    EXPECT_NE(Utf8(unstampedError).find("libz.so.1"), std::string::npos) << Utf8(unstampedError);
+    EXPECT_NE(Utf8(unstampedError).find(LateLibrary::BuildStamp()), std::string::npos) << Utf8(unstampedError);
 }
 
 }  // namespace
