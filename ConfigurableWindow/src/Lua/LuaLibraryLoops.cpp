@@ -247,6 +247,38 @@ struct Sort {
         }
         lua_seti(state, 1, root);
     }
+
+    // Puts the value on top of the stack into the heap list[1 .. end] whose root is free: the
+    // free place goes down to a leaf along the larger children, then the value rises from
+    // there (it mostly belongs near the bottom): about half the comparisons of SiftDown.
+    void SinkFromRoot(lua_Integer end)
+    {
+        const int sinking = lua_gettop(state);
+        lua_Integer hole = 1;
+        for (lua_Integer child; (child = 2 * hole) <= end; hole = child) {
+            lua_geti(state, 1, child);
+            if (child < end) {
+                lua_geti(state, 1, child + 1);
+                if (Before(sinking + 1, sinking + 2)) {
+                    lua_remove(state, sinking + 1);
+                    ++child;
+                } else {
+                    lua_pop(state, 1);
+                }
+            }
+            lua_seti(state, 1, hole);
+        }
+        while (hole > 1) {
+            lua_geti(state, 1, hole / 2);
+            if (!Before(sinking + 1, sinking)) {
+                lua_pop(state, 1);
+                break;
+            }
+            lua_seti(state, 1, hole);
+            hole /= 2;
+        }
+        lua_seti(state, 1, hole);
+    }
 };
 
 // table.sort(list [, comp])
@@ -264,11 +296,10 @@ int SortFunction(lua_State* state)
             sort.SiftDown(root, size);
         for (lua_Integer end = size; end > 1; --end) {
             // The largest goes last; what was last sinks from the top.
-            lua_geti(state, 1, 1);
             lua_geti(state, 1, end);
-            lua_seti(state, 1, 1);
+            lua_geti(state, 1, 1);
             lua_seti(state, 1, end);
-            sort.SiftDown(1, end - 1);
+            sort.SinkFromRoot(end - 1);
         }
     }
     return 0;
