@@ -308,21 +308,20 @@ void Lua::Checkpoint(lua_State* state)
     StateInfo& info = Info(state);
     info.raisingEnd = false;
     if (!info.Ending()) {
-        if (!info.Bounded() || ScriptNow() - info.stretchStart < info.timeBound)
+        if (!info.Bounded() || !StopsNow(info))
             return;
-        if (!StopsPastBound(info)) {
-            info.stretchStart = ScriptNow();
-            return;
-        }
         StopAsOnYes(info);
     }
     EndRun(state);
 }
 
-// Past the time bound: whether the run stops. The close has nothing left to save and stops
-// its finalizers unasked; a run asks the user.
-bool Lua::StopsPastBound(const StateInfo& info)
+// The one place where the watch decides that a run stops as on the user's Yes: past the time
+// bound, when the user says so (the close has nothing left to save and stops its finalizers
+// unasked); a No gives the run a further stretch.
+bool Lua::StopsNow(StateInfo& info)
 {
+    if (ScriptNow() - info.stretchStart < info.timeBound)
+        return false;
     if (info.closing)
         return true;
     bool stop = true;
@@ -332,6 +331,8 @@ bool Lua::StopsPastBound(const StateInfo& info)
     } catch (...) {
         // No answer to be had: the script does not go on unasked.
     }
+    if (!stop)
+        info.stretchStart = ScriptNow();
     return stop;
 }
 

@@ -142,7 +142,7 @@ private:
     // Pushes `function` as a closure behind the exception edge; `usage` as for ExportFunction.
     static void PushGuarded(lua_State* state, lua_CFunction function, const char* usage);
     static int EndRun(lua_State* state);
-    static bool StopsPastBound(const StateInfo& info);
+    static bool StopsNow(StateInfo& info);
     static void StopAsOnYes(StateInfo& info);
     static void StopForMemory(StateInfo& info);
     static void Watch(lua_State* state, lua_Debug* debug);
