@@ -355,6 +355,9 @@ int Lua::EndRun(lua_State* state)
     if (info.mainState != nullptr && info.mainState != state)
         lua_sethook(info.mainState, &Lua::Watch, LUA_MASKCOUNT, 1);
     info.raisingEnd = true;
+    // A full stack cannot grow now (a growth is refused): the error then takes the top value.
+    if (!lua_checkstack(state, 1))
+        return lua_error(state);
     lua_newuserdata(state, 1);
     // Not reached: the library raised its memory error above.
     info.raisingEnd = false;
