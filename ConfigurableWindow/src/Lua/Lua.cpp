@@ -9,6 +9,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ConfigurableWindow/src/Application/ApplicationState.h"
@@ -42,8 +43,10 @@ struct Lua::StateInfo {
     bool closing = false;
     // The chunk name of the outermost run, as the question to the user names it.
     std::string runName;
-    // Since when (on the script clock, ScriptNow) the run counts against the time bound.
+    // Since when (on the run's clock, Now) the run counts against the time bound; the modal
+    // dialogs shown when the stretch started, whose time is the run's.
     Clock::time_point stretchStart;
+    size_t modalDepth = 0;
     Clock::duration timeBound = std::chrono::milliseconds(5000);
     // Why the run was stopped by a bound: the text of its script error; empty while it goes on.
     std::string stopReason;
@@ -62,6 +65,21 @@ struct Lua::StateInfo {
 
     bool Ending() const { return pending || exitRequested || !stopReason.empty(); }
     bool Bounded() const { return depth > 0 || closing; }
+    Clock::time_point Now() const;
+    // A stretch of its own (a run, a callback, the close) from now; answers the outer one.
+    std::pair<Clock::time_point, size_t> StartStretch()
+    {
+        const std::pair<Clock::time_point, size_t> outer{stretchStart, modalDepth};
+        modalDepth = ModalDepthNow();
+        stretchStart = Now();
+        return outer;
+    }
+    void EndStretch(const std::pair<Clock::time_point, size_t>& outer)
+    {
+        stretchStart = outer.first;
+        modalDepth = outer.second;
+    }
+    static size_t ModalDepthNow();
 };
 
 namespace {
@@ -87,38 +105,49 @@ Lua::RunawayPrompt_t g_runawayPrompt = &AskToStop;
 
 // The time modal dialogs have waited for the person, the toolkit's modal hook giving both
 // ends of each (a dialog a script opened, the runaway question itself): that time is no run's.
+// A run started while `depth` dialogs were shown (a script of a modal window) stops its clock
+// only while one more is shown, one it opened.
 class ModalTime : public wxModalDialogHook {
 public:
-    // The steady clock less the time spent in modal dialogs so far.
-    Clock::time_point ScriptNow() const
+    size_t Depth() const { return m_shown.size(); }
+    // The steady clock less the time during which more than `depth` modal dialogs were shown.
+    Clock::time_point ScriptNow(size_t depth) const
     {
         const Clock::time_point now = Clock::now();
-        return now - m_total - (m_shown.empty() ? Clock::duration::zero() : now - m_since);
+        Clock::duration waited = depth < m_waited.size() ? m_waited[depth] : Clock::duration::zero();
+        if (depth < m_shown.size())
+            waited += now - m_shown[depth].since;
+        return now - waited;
     }
 
 protected:
     int Enter(wxDialog* dialog) override
     {
-        if (m_shown.empty())
-            m_since = Clock::now();
-        m_shown.push_back(dialog);
+        m_shown.push_back({dialog, Clock::now()});
+        if (m_waited.size() < m_shown.size())
+            m_waited.resize(m_shown.size(), Clock::duration::zero());
         return wxID_NONE;
     }
     // Also called for a dialog whose Enter another hook answered first: only ours count.
     void Exit(wxDialog* dialog) override
     {
-        const auto shown = std::find(m_shown.begin(), m_shown.end(), dialog);
+        const auto shown = std::find_if(m_shown.begin(), m_shown.end(),
+                                        [dialog](const Shown& entry) { return entry.dialog == dialog; });
         if (shown == m_shown.end())
             return;
+        const size_t level = static_cast<size_t>(shown - m_shown.begin());
+        m_waited[level] += Clock::now() - shown->since;
         m_shown.erase(shown);
-        if (m_shown.empty())
-            m_total += Clock::now() - m_since;
     }
 
 private:
-    std::vector<const wxDialog*> m_shown;
-    Clock::time_point m_since;
-    Clock::duration m_total = Clock::duration::zero();
+    struct Shown {
+        const wxDialog* dialog;
+        Clock::time_point since;
+    };
+    std::vector<Shown> m_shown;
+    // Per level: the time the dialogs shown at that level (and so above it) have waited.
+    std::vector<Clock::duration> m_waited;
 };
 
 // Registered with the first interpreter and kept for the process: the toolkit keeps the list.
@@ -132,7 +161,13 @@ ModalTime& Modal()
     return *hook;
 }
 
-Clock::time_point ScriptNow() { return Modal().ScriptNow(); }
+}  // namespace
+
+size_t Lua::StateInfo::ModalDepthNow() { return Modal().Depth(); }
+
+Lua::StateInfo::Clock::time_point Lua::StateInfo::Now() const { return Modal().ScriptNow(modalDepth); }
+
+namespace {
 
 // A bound of the "Lua" section; a value missing, unreadable or not positive leaves the default.
 int32_t Bound(const char* key, int32_t fallback)
@@ -320,7 +355,7 @@ void Lua::Checkpoint(lua_State* state)
 // unasked); a No gives the run a further stretch.
 bool Lua::StopsNow(StateInfo& info)
 {
-    if (ScriptNow() - info.stretchStart < info.timeBound)
+    if (info.Now() - info.stretchStart < info.timeBound)
         return false;
     if (info.closing)
         return true;
@@ -332,7 +367,7 @@ bool Lua::StopsNow(StateInfo& info)
         // No answer to be had: the script does not go on unasked.
     }
     if (!stop)
-        info.stretchStart = ScriptNow();
+        info.stretchStart = info.Now();
     return stop;
 }
 
@@ -402,8 +437,7 @@ int Lua::CallGlobal(lua_State* state, lua_CFunction pushCall, void* data, MyStri
 {
     StateInfo& info = Info(state);
     const int top = lua_gettop(state);
-    const Clock::time_point outer = info.stretchStart;
-    info.stretchStart = ScriptNow();
+    const auto outer = info.StartStretch();
     int status = LUA_ERRMEM;
     if (lua_checkstack(state, 3)) {
         lua_pushcfunction(state, [](lua_State* inner) -> int {
@@ -430,7 +464,7 @@ int Lua::CallGlobal(lua_State* state, lua_CFunction pushCall, void* data, MyStri
     } else {
         message = "stack overflow";
     }
-    info.stretchStart = outer;
+    info.EndStretch(outer);
     lua_settop(state, top);
     return status;
 }
@@ -742,7 +776,7 @@ void Lua::CloseState()
     StateInfo& info = *m_info;
     info.closing = true;
     info.refused.reset();
-    info.stretchStart = ScriptNow();
+    info.StartStretch();
     info.timeBound = std::chrono::milliseconds(Bound("MaxRunMilliseconds", kDefaultMaxRunMilliseconds));
     info.memoryBound = static_cast<size_t>(Bound("MaxMemoryBytes", kDefaultMaxMemoryBytes));
     lua_close(m_state);
@@ -771,15 +805,14 @@ void Lua::RunChunk(const char* bytes, size_t size, const char* chunkName)
         info.memoryBound = static_cast<size_t>(Bound("MaxMemoryBytes", kDefaultMaxMemoryBytes));
     }
     // A run started by a script function (a stored script saved) gets a bound of its own.
-    const Clock::time_point outer = info.stretchStart;
-    info.stretchStart = ScriptNow();
+    const auto outer = info.StartStretch();
     ++info.depth;
     int status = luaL_loadbufferx(m_state, bytes, size, chunkName, "t");
     if (status == LUA_OK)
         status = lua_pcall(m_state, 0, LUA_MULTRET, 0);
     info.raisingEnd = false;
     --info.depth;
-    info.stretchStart = outer;
+    info.EndStretch(outer);
     if (outermost)
         lua_sethook(m_state, &Lua::Watch, LUA_MASKCOUNT, kWatchSteps);
     if (!info.stopReason.empty()) {

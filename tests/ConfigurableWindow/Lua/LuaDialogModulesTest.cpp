@@ -287,6 +287,20 @@ TEST_F(LuaDialogModulesTest, TheWaitOfAModalDialogIsNotTheRunsTime)
     }
     EXPECT_EQ(none.error, "");
     EXPECT_EQ(g_runawayQuestions, std::vector<std::string>());
+
+    // A run that a modal window started (a script of one of its elements) has its own time
+    // counted, the window's wait around it not stopping its clock.
+    Outcome inner;
+    {
+        InsideModal inside({[&inner](wxDialog* dialog) {
+            inner = Script("while true do end");
+            dialog->EndModal(wxID_CANCEL);
+        }});
+        Script(Select(true));
+        EXPECT_EQ(inside.Left(), 0u);
+    }
+    EXPECT_EQ(inner.error, "script stopped by the user after running longer than 300 ms");
+    EXPECT_EQ(g_runawayQuestions.size(), 1u);
     Lua::SetRunawayPrompt(previous);
 }
 
