@@ -3,7 +3,9 @@
 //   lua_pcall of the same text on a bare state;
 // - 100,000 DataAccessGetTextEntries from a Lua loop, beside the same GetTextEntries calls
 //   from C++;
-// - a new manager that runs ten stored default scripts (reported, no counterpart).
+// - a new manager that runs ten stored default scripts (reported, no counterpart);
+// - table.sort of 100,000 numbers and of 100,000 strings on an interpreter (the sort that looks
+//   at the run's bound), beside the library's on a bare state.
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "ConfigurableWindow/src/Configuration/Configuration.h"
 #include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeTextAccess.h"
+#include "ConfigurableWindow/src/Lua/Lua.h"
 #include "ConfigurableWindow/src/Lua/LuaDataAccessModule.h"
 #include "ConfigurableWindow/src/Lua/LuaDefaultScripts.h"
 #include "ConfigurableWindow/src/Lua/LuaManager.h"
@@ -130,5 +133,33 @@ void NewManagerWithTenStoredScripts(benchmark::State& state)
     state.counters["managers_created"] = static_cast<double>(LuaManager::Pool::Get().GetNbManagers() - before);
 }
 BENCHMARK(NewManagerWithTenStoredScripts)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+constexpr char kSortScript[] =
+    "local numbers, words = {}, {}\n"
+    "for i = 1, 100000 do numbers[i] = (i * 7919) % 100003; words[i] = tostring(numbers[i]) end\n"
+    "table.sort(numbers)\ntable.sort(words)\ntable.sort(numbers, function(a, b) return a > b end)";
+
+void SortOnAnInterpreter(benchmark::State& state)
+{
+    Setting::Get();
+    Lua lua(false);
+    const MyString script("%s", kSortScript);
+    for (auto _ : state)
+        lua.RunScript(script);
+}
+BENCHMARK(SortOnAnInterpreter)->Unit(benchmark::kMillisecond);
+
+void SortOnABareState(benchmark::State& state)
+{
+    lua_State* lua = luaL_newstate();
+    luaL_openlibs(lua);
+    for (auto _ : state) {
+        if (luaL_loadbufferx(lua, kSortScript, sizeof kSortScript - 1, "=sort", "t") != LUA_OK ||
+            lua_pcall(lua, 0, 0, 0) != LUA_OK)
+            state.SkipWithError("script failed");
+    }
+    lua_close(lua);
+}
+BENCHMARK(SortOnABareState)->Unit(benchmark::kMillisecond);
 
 }  // namespace

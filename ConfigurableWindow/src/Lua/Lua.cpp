@@ -1,19 +1,25 @@
 #include "ConfigurableWindow/src/Lua/Lua.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cinttypes>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "ConfigurableWindow/src/Application/ApplicationState.h"
 #include "ConfigurableWindow/src/Lua/LuaGenericModules.h"
+#include "ConfigurableWindow/src/Lua/LuaLibraryLoops.h"
 #include "ConfigurableWindow/src/Lua/LuaPatterns.h"
 #include "Utilities/ConfigurationManager.h"
 #include "Utilities/Translation.h"
 
+#include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 
 // What the interpreter as a whole keeps beside its state; the state's extra space holds its
@@ -33,17 +39,47 @@ struct Lua::StateInfo {
 
     // Runs of this state under way (a run may start another on the same state).
     int depth = 0;
+    // The state is being closed: its finalizers run under the bounds, unasked.
+    bool closing = false;
     // The chunk name of the outermost run, as the question to the user names it.
     std::string runName;
-    // Since when the script code running now counts against the time bound.
+    // Since when (on the run's clock, Now) the run counts against the time bound; the modal
+    // dialogs shown when the stretch started, whose time is the run's.
     Clock::time_point stretchStart;
+    size_t modalDepth = 0;
     Clock::duration timeBound = std::chrono::milliseconds(5000);
     // Why the run was stopped by a bound: the text of its script error; empty while it goes on.
     std::string stopReason;
     size_t memoryUsed = 0;
     size_t memoryBound = 0;
+    // The growth last refused past the memory bound, until the library asks for it again
+    // after its emergency collection (or gives it up).
+    struct Refusal {
+        const void* block = nullptr;
+        size_t oldSize = 0;
+        size_t newSize = 0;
+    };
+    std::optional<Refusal> refused;
+    // EndRun is raising its memory error: every growth is refused.
+    bool raisingEnd = false;
 
     bool Ending() const { return pending || exitRequested || !stopReason.empty(); }
+    bool Bounded() const { return depth > 0 || closing; }
+    Clock::time_point Now() const;
+    // A stretch of its own (a run, a callback, the close) from now; answers the outer one.
+    std::pair<Clock::time_point, size_t> StartStretch()
+    {
+        const std::pair<Clock::time_point, size_t> outer{stretchStart, modalDepth};
+        modalDepth = ModalDepthNow();
+        stretchStart = Now();
+        return outer;
+    }
+    void EndStretch(const std::pair<Clock::time_point, size_t>& outer)
+    {
+        stretchStart = outer.first;
+        modalDepth = outer.second;
+    }
+    static size_t ModalDepthNow();
 };
 
 namespace {
@@ -66,6 +102,72 @@ bool AskToStop(const MyString& question)
 }
 
 Lua::RunawayPrompt_t g_runawayPrompt = &AskToStop;
+
+// The time modal dialogs have waited for the person, the toolkit's modal hook giving both
+// ends of each (a dialog a script opened, the runaway question itself): that time is no run's.
+// A run started while `depth` dialogs were shown (a script of a modal window) stops its clock
+// only while one more is shown, one it opened.
+class ModalTime : public wxModalDialogHook {
+public:
+    size_t Depth() const { return m_shown.size(); }
+    // The steady clock less the time during which more than `depth` modal dialogs were shown.
+    Clock::time_point ScriptNow(size_t depth) const
+    {
+        const Clock::time_point now = Clock::now();
+        Clock::duration waited = depth < m_waited.size() ? m_waited[depth] : Clock::duration::zero();
+        if (depth < m_shown.size())
+            waited += now - m_shown[depth].since;
+        return now - waited;
+    }
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        m_shown.push_back({dialog, Clock::now()});
+        if (m_waited.size() < m_shown.size())
+            m_waited.resize(m_shown.size(), Clock::duration::zero());
+        return wxID_NONE;
+    }
+    // Also called for a dialog whose Enter another hook answered first: only ours count.
+    void Exit(wxDialog* dialog) override
+    {
+        const auto shown = std::find_if(m_shown.begin(), m_shown.end(),
+                                        [dialog](const Shown& entry) { return entry.dialog == dialog; });
+        if (shown == m_shown.end())
+            return;
+        const size_t level = static_cast<size_t>(shown - m_shown.begin());
+        m_waited[level] += Clock::now() - shown->since;
+        m_shown.erase(shown);
+    }
+
+private:
+    struct Shown {
+        const wxDialog* dialog;
+        Clock::time_point since;
+    };
+    std::vector<Shown> m_shown;
+    // Per level: the time the dialogs shown at that level (and so above it) have waited.
+    std::vector<Clock::duration> m_waited;
+};
+
+// Registered with the first interpreter and kept for the process: the toolkit keeps the list.
+ModalTime& Modal()
+{
+    static ModalTime* const hook = [] {
+        auto* made = new ModalTime;
+        made->Register();
+        return made;
+    }();
+    return *hook;
+}
+
+}  // namespace
+
+size_t Lua::StateInfo::ModalDepthNow() { return Modal().Depth(); }
+
+Lua::StateInfo::Clock::time_point Lua::StateInfo::Now() const { return Modal().ScriptNow(modalDepth); }
+
+namespace {
 
 // A bound of the "Lua" section; a value missing, unreadable or not positive leaves the default.
 int32_t Bound(const char* key, int32_t fallback)
@@ -174,24 +276,40 @@ Lua::RunawayPrompt_t Lua::SetRunawayPrompt(RunawayPrompt_t prompt)
     return previous;
 }
 
-// The state's allocator: past the bound, a run's allocations fail (the library raises its
-// memory error) and the run ends.
+// The state's allocator. Past the bound, a run's growth is refused once: the library then
+// collects all its garbage (its emergency collection, which runs no finalizer) and asks
+// again, and only a second refusal of that same request ends the run; the collector is never
+// run from in here. The auxiliary library's buffers ask once and give up (they free the
+// block and raise a plain error): the run ends there, as at a second refusal.
 void* Lua::Allocate(void* opaque, void* block, size_t oldSize, size_t newSize)
 {
     StateInfo& info = *static_cast<StateInfo*>(opaque);
     const size_t old = block != nullptr ? oldSize : 0;
     if (newSize == 0) {
+        if (block != nullptr && info.refused && info.refused->block == block && info.refused->oldSize == oldSize) {
+            info.refused.reset();
+            StopForMemory(info);
+        }
         std::free(block);
         info.memoryUsed -= old;
         return nullptr;
     }
-    if (newSize > old && info.depth > 0 && info.memoryUsed - old + newSize > info.memoryBound) {
-        // Some library code takes a refusal for a plain error: the run ends at the first one.
-        if (info.stopReason.empty()) {
-            info.stopReason = "script stopped, its memory went past " + std::to_string(info.memoryBound) + " bytes";
-            lua_sethook(info.mainState, &Lua::Watch, LUA_MASKCOUNT, 1);
+    if (newSize > old) {
+        if (info.raisingEnd)
+            return nullptr;
+        if (info.Bounded() && info.memoryUsed - old + newSize > info.memoryBound) {
+            const StateInfo::Refusal request{block, oldSize, newSize};
+            const bool again = info.refused && info.refused->block == block && info.refused->oldSize == oldSize &&
+                               info.refused->newSize == newSize;
+            if (!again) {
+                info.refused = request;
+                return nullptr;
+            }
+            info.refused.reset();
+            StopForMemory(info);
+            return nullptr;
         }
-        return nullptr;
+        info.refused.reset();
     }
     void* grown = std::realloc(block, newSize);
     if (grown == nullptr)
@@ -200,10 +318,20 @@ void* Lua::Allocate(void* opaque, void* block, size_t oldSize, size_t newSize)
     return grown;
 }
 
+// Some library code takes a refusal for a plain error: the run ends at the first stop.
+void Lua::StopForMemory(StateInfo& info)
+{
+    if (!info.stopReason.empty())
+        return;
+    info.stopReason = "script stopped, its memory went past " + std::to_string(info.memoryBound) + " bytes";
+    lua_sethook(info.mainState, &Lua::Watch, LUA_MASKCOUNT, 1);
+}
+
 // Every kWatchSteps instructions. Once a run is ending every further instruction raises again,
 // so a script's pcall cannot carry on after a program exception, an exit or a stop.
 void Lua::Watch(lua_State* state, lua_Debug*)
 {
+    Info(state).raisingEnd = false;
     // A coroutine left behind by an ending run still counts one by one.
     if (!Info(state).Ending() && lua_gethookcount(state) != kWatchSteps)
         lua_sethook(state, &Lua::Watch, LUA_MASKCOUNT, kWatchSteps);
@@ -213,33 +341,61 @@ void Lua::Watch(lua_State* state, lua_Debug*)
 void Lua::Checkpoint(lua_State* state)
 {
     StateInfo& info = Info(state);
+    info.raisingEnd = false;
     if (!info.Ending()) {
-        if (info.depth == 0 || Clock::now() - info.stretchStart < info.timeBound)
+        if (!info.Bounded() || !StopsNow(info))
             return;
-        bool stop = true;
-        try {
-            stop = g_runawayPrompt(MyString(KYL_GET_TRANSLATION("le script %s ne repond pas : l'arreter ?"),
-                                            info.runName.c_str()));
-        } catch (...) {
-            // No answer to be had: the script does not go on unasked.
-        }
-        if (!stop) {
-            info.stretchStart = Clock::now();
-            return;
-        }
-        info.stopReason = "script stopped by the user after running longer than " +
-                          std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(info.timeBound).count()) +
-                          " ms";
+        StopAsOnYes(info);
     }
     EndRun(state);
 }
 
+// The one place where the watch decides that a run stops as on the user's Yes: past the time
+// bound, when the user says so (the close has nothing left to save and stops its finalizers
+// unasked); a No gives the run a further stretch.
+bool Lua::StopsNow(StateInfo& info)
+{
+    if (info.Now() - info.stretchStart < info.timeBound)
+        return false;
+    if (info.closing)
+        return true;
+    bool stop = true;
+    try {
+        stop = g_runawayPrompt(
+            MyString(KYL_GET_TRANSLATION("le script %s ne repond pas : l'arreter ?"), info.runName.c_str()));
+    } catch (...) {
+        // No answer to be had: the script does not go on unasked.
+    }
+    if (!stop)
+        info.stretchStart = info.Now();
+    return stop;
+}
+
+// The stop a Yes gives: from here every further instruction of the run ends it again.
+void Lua::StopAsOnYes(StateInfo& info)
+{
+    const std::string bound =
+        std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(info.timeBound).count()) + " ms";
+    info.stopReason = info.closing ? "finalizer stopped at the close after running longer than " + bound
+                                   : "script stopped by the user after running longer than " + bound;
+}
+
+// Raised as a memory error (a growth the allocator refuses while raisingEnd holds): the
+// library calls no message handler for one, so no xpcall handler of the script runs on, not
+// even after a raise from the watch, where the library has the hooks off.
 int Lua::EndRun(lua_State* state)
 {
     StateInfo& info = Info(state);
     lua_sethook(state, &Lua::Watch, LUA_MASKCOUNT, 1);
     if (info.mainState != nullptr && info.mainState != state)
         lua_sethook(info.mainState, &Lua::Watch, LUA_MASKCOUNT, 1);
+    info.raisingEnd = true;
+    // A full stack cannot grow now (a growth is refused): the error then takes the top value.
+    if (!lua_checkstack(state, 1))
+        return lua_error(state);
+    lua_newuserdata(state, 1);
+    // Not reached: the library raised its memory error above.
+    info.raisingEnd = false;
     lua_pushstring(state, kRunEnding);
     return lua_error(state);
 }
@@ -247,12 +403,12 @@ int Lua::EndRun(lua_State* state)
 int Lua::Edge(lua_State* state)
 {
     StateInfo& info = Info(state);
+    info.raisingEnd = false;
     if (info.Ending())
         return EndRun(state);
     const lua_CFunction function = reinterpret_cast<lua_CFunction>(lua_touserdata(state, lua_upvalueindex(1)));
     const char* const outerUsage = info.usage;
     info.usage = static_cast<const char*>(lua_touserdata(state, lua_upvalueindex(2)));
-    const Clock::time_point called = Clock::now();
     int results = 0;
     bool usage = false;
     try {
@@ -264,8 +420,6 @@ int Lua::Edge(lua_State* state)
         info.pending = std::current_exception();
     }
     info.usage = outerUsage;
-    // The program's own time (a modal dialog, a search) is not the script's.
-    info.stretchStart += Clock::now() - called;
     // Only here, with every C++ object of the function gone, may the library jump away.
     if (usage) {
         luaL_where(state, 1);
@@ -273,8 +427,9 @@ int Lua::Edge(lua_State* state)
         lua_concat(state, 2);
         return lua_error(state);
     }
-    if (info.Ending())
-        return EndRun(state);
+    // The function's time is the run's: a loop over a program function meets the bound here
+    // (and ends here once the function made the run end).
+    Checkpoint(state);
     return results;
 }
 
@@ -282,8 +437,7 @@ int Lua::CallGlobal(lua_State* state, lua_CFunction pushCall, void* data, MyStri
 {
     StateInfo& info = Info(state);
     const int top = lua_gettop(state);
-    const Clock::time_point outer = info.stretchStart;
-    info.stretchStart = Clock::now();
+    const auto outer = info.StartStretch();
     int status = LUA_ERRMEM;
     if (lua_checkstack(state, 3)) {
         lua_pushcfunction(state, [](lua_State* inner) -> int {
@@ -304,12 +458,13 @@ int Lua::CallGlobal(lua_State* state, lua_CFunction pushCall, void* data, MyStri
         lua_pushlightuserdata(state, reinterpret_cast<void*>(pushCall));
         lua_pushlightuserdata(state, data);
         status = lua_pcall(state, 2, 0, 0);
+        info.raisingEnd = false;
         if (status != LUA_OK)
             message = ErrorText(state, -1);
     } else {
         message = "stack overflow";
     }
-    info.stretchStart = outer;
+    info.EndStretch(outer);
     lua_settop(state, top);
     return status;
 }
@@ -394,6 +549,71 @@ int Lua::SafeSearcher(lua_State* state)
     return 2;
 }
 
+// setmetatable and debug.setmetatable as the library's, but a function in the metatable's
+// __gc field goes behind RunFinalizer first: the collector calls finalizers with the hooks
+// off, on the thread that collects, where no watch would see them.
+int Lua::SafeSetMetatable(lua_State* state)
+{
+    const int type = lua_type(state, 2);
+    luaL_checktype(state, 1, LUA_TTABLE);
+    luaL_argcheck(state, type == LUA_TNIL || type == LUA_TTABLE, 2, "nil or table expected");
+    if (luaL_getmetafield(state, 1, "__metatable") != LUA_TNIL)
+        return luaL_error(state, "cannot change a protected metatable");
+    lua_settop(state, 2);
+    WatchFinalizer(state, 2);
+    lua_setmetatable(state, 1);
+    return 1;
+}
+
+int Lua::SafeDebugSetMetatable(lua_State* state)
+{
+    const int type = lua_type(state, 2);
+    luaL_argcheck(state, type == LUA_TNIL || type == LUA_TTABLE, 2, "nil or table expected");
+    lua_settop(state, 2);
+    WatchFinalizer(state, 2);
+    lua_setmetatable(state, 1);
+    return 1;
+}
+
+void Lua::WatchFinalizer(lua_State* state, int metatable)
+{
+    if (lua_type(state, metatable) != LUA_TTABLE)
+        return;
+    lua_pushliteral(state, "__gc");
+    if (lua_rawget(state, metatable) != LUA_TFUNCTION || lua_tocfunction(state, -1) == &Lua::RunFinalizer) {
+        lua_pop(state, 1);
+        return;
+    }
+    lua_pushcclosure(state, &Lua::RunFinalizer, 1);
+    lua_pushliteral(state, "__gc");
+    lua_insert(state, -2);
+    lua_rawset(state, metatable);
+}
+
+// A script's finalizer (upvalue 1) on a thread of its own, where the hooks are on and the
+// watch sees it like any script code: the collector's thread has them off while it runs.
+// Its errors pass as the finalizer's own; once the run is ending it runs no more.
+int Lua::RunFinalizer(lua_State* state)
+{
+    StateInfo& info = Info(state);
+    if (info.Ending())
+        return 0;
+    lua_State* thread = lua_newthread(state);
+    lua_pushvalue(state, lua_upvalueindex(1));
+    lua_pushvalue(state, 1);
+    lua_xmove(state, thread, 2);
+    const int status = lua_resume(thread, state, 1);
+    info.raisingEnd = false;
+    if (info.Ending())
+        return info.closing ? 0 : EndRun(state);
+    if (status == LUA_OK)
+        return 0;
+    if (status == LUA_YIELD)
+        return luaL_error(state, "attempt to yield across a C-call boundary");
+    lua_xmove(thread, state, 1);
+    return lua_error(state);
+}
+
 // debug.setupvalue, but C functions keep theirs: the program's functions hold the C function
 // to call and its usage text there, and anything else in their place would be called.
 int Lua::SafeSetUpvalue(lua_State* state)
@@ -456,8 +676,13 @@ void Lua::InstallSafeForms()
     lua_pop(state, 2);
 
     LuaPatterns::Install(state);
+    LuaLibraryLoops::Install(state);
+    lua_pushcfunction(state, &Lua::SafeSetMetatable);
+    lua_setglobal(state, "setmetatable");
 
     lua_getglobal(state, "debug");
+    lua_pushcfunction(state, &Lua::SafeDebugSetMetatable);
+    lua_setfield(state, -2, "setmetatable");
     lua_pushcfunction(state, &Lua::SafeSetUpvalue);
     lua_setfield(state, -2, "setupvalue");
     lua_pushcfunction(state, &Lua::RefuseSetHook);
@@ -494,6 +719,7 @@ Lua::~Lua() { Close(); }
 
 void Lua::Open()
 {
+    Modal();
     m_state = lua_newstate(&Lua::Allocate, m_info);
     if (m_state == nullptr)
         throw MyException("Lua", "Lua", "Unable to create the interpreter");
@@ -518,8 +744,7 @@ void Lua::Close()
         }
         delete module;
     }
-    lua_close(m_state);
-    m_state = nullptr;
+    CloseState();
     delete m_info;
     m_info = nullptr;
 }
@@ -533,8 +758,7 @@ void Lua::Reopen()
             // Written to the exception log when raised; the state goes anyway.
         }
     }
-    lua_close(m_state);
-    m_state = nullptr;
+    CloseState();
     void* const userData = m_info->userData;
     *m_info = StateInfo();
     m_info->userData = userData;
@@ -543,6 +767,21 @@ void Lua::Reopen()
     for (uint32_t i = 0; i < m_modules.GetSize(); ++i)
         m_modules.GetElement(i)->Initialise(m_state);
     OnReopened();
+}
+
+// The finalizers the close runs are bounded like a run; past the time bound they are stopped
+// unasked (nothing is left to save) and the close goes on.
+void Lua::CloseState()
+{
+    StateInfo& info = *m_info;
+    info.closing = true;
+    info.refused.reset();
+    info.StartStretch();
+    info.timeBound = std::chrono::milliseconds(Bound("MaxRunMilliseconds", kDefaultMaxRunMilliseconds));
+    info.memoryBound = static_cast<size_t>(Bound("MaxMemoryBytes", kDefaultMaxMemoryBytes));
+    lua_close(m_state);
+    m_state = nullptr;
+    info.closing = false;
 }
 
 void Lua::InsertModule(Module* module)
@@ -561,18 +800,19 @@ void Lua::RunChunk(const char* bytes, size_t size, const char* chunkName)
         info.exitRequested = false;
         info.stopReason.clear();
         info.runName = ShortName(chunkName);
+        info.refused.reset();
         info.timeBound = std::chrono::milliseconds(Bound("MaxRunMilliseconds", kDefaultMaxRunMilliseconds));
         info.memoryBound = static_cast<size_t>(Bound("MaxMemoryBytes", kDefaultMaxMemoryBytes));
     }
     // A run started by a script function (a stored script saved) gets a bound of its own.
-    const Clock::time_point outer = info.stretchStart;
-    info.stretchStart = Clock::now();
+    const auto outer = info.StartStretch();
     ++info.depth;
     int status = luaL_loadbufferx(m_state, bytes, size, chunkName, "t");
     if (status == LUA_OK)
         status = lua_pcall(m_state, 0, LUA_MULTRET, 0);
+    info.raisingEnd = false;
     --info.depth;
-    info.stretchStart = outer;
+    info.EndStretch(outer);
     if (outermost)
         lua_sethook(m_state, &Lua::Watch, LUA_MASKCOUNT, kWatchSteps);
     if (!info.stopReason.empty()) {

@@ -18,12 +18,17 @@
 // script (package.loadlib and the C searchers are gone) and os.exit goes through the shell's
 // orderly exit (Application::RequestOrderlyExit), a script error while none is installed.
 //
-// Runs are bounded: a run whose script code (the string library's pattern matching included,
-// see LuaPatterns.h; time inside the exported functions, a modal dialog say, does not count)
-// has run longer than "Lua"/"MaxRunMilliseconds" asks the user whether to stop it, again after
-// every further such stretch; a state that grows past "Lua"/"MaxMemoryBytes" fails its
-// allocations. Either way the run ends with a ScriptError that no pcall of the script can
-// catch, and the state is then opened afresh (Reopen) for the next run.
+// Runs are bounded: a run that has gone on longer than "Lua"/"MaxRunMilliseconds" (all of its
+// time, the exported functions' included, but the time a modal dialog waits for the person)
+// asks the user whether to stop it, again after every further such stretch; the library's
+// loops in C look at the bound too (LuaPatterns.h, LuaLibraryLoops.h), and so do the script's
+// finalizers (a function in a metatable's __gc field when setmetatable or debug.setmetatable
+// sets it; one written there later runs unwatched). A state whose live memory, after a full
+// collection, would pass "Lua"/"MaxMemoryBytes" fails its allocations. Either way the run ends
+// with a ScriptError that no pcall or xpcall handler of the script can delay (the stop is
+// raised as a memory error, for which the library calls no handler), and the state is then
+// opened afresh (Reopen) for the next run. Closing the state runs its finalizers under the
+// same bounds; past the time bound they are stopped unasked and the close goes on.
 //
 // Errors never unwind through the library's C frames: each exported function runs behind one
 // edge that catches a C++ exception, ends the script with a Lua error, and RunScript rethrows
@@ -96,10 +101,10 @@ public:
     using RunawayPrompt_t = bool (*)(const MyString& question);
     static RunawayPrompt_t SetRunawayPrompt(RunawayPrompt_t prompt);
 
-    // Past the run's time bound, asks the user (the question above); on Yes, or while the run
-    // is ending anyway, raises the Lua error that ends it. For C code of the library's kind
-    // that may run long without an instruction (a pattern matcher): nothing of C++ may be
-    // alive in the frames it jumps over.
+    // Past the run's time bound, asks the user (the question above; at the close, nobody);
+    // on Yes, or while the run is ending anyway, raises the error that ends it. For C code of
+    // the library's kind that may run long without an instruction (a pattern matcher, a loop
+    // over a table): nothing of C++ may be alive in the frames it jumps over.
     static void Checkpoint(lua_State* state);
 
     // Calls a global function from a C function of a run (a callback of a modal dialog), every
@@ -137,8 +142,15 @@ private:
     // Pushes `function` as a closure behind the exception edge; `usage` as for ExportFunction.
     static void PushGuarded(lua_State* state, lua_CFunction function, const char* usage);
     static int EndRun(lua_State* state);
+    static bool StopsNow(StateInfo& info);
+    static void StopAsOnYes(StateInfo& info);
+    static void StopForMemory(StateInfo& info);
     static void Watch(lua_State* state, lua_Debug* debug);
     static void* Allocate(void* info, void* block, size_t oldSize, size_t newSize);
+    static int SafeSetMetatable(lua_State* state);
+    static int SafeDebugSetMetatable(lua_State* state);
+    static void WatchFinalizer(lua_State* state, int metatable);
+    static int RunFinalizer(lua_State* state);
     static int SafeLoad(lua_State* state);
     static int SafeLoadFile(lua_State* state);
     static int SafeDoFile(lua_State* state);
@@ -148,6 +160,7 @@ private:
     static int OrderlyExit(lua_State* state);
     void RunChunk(const char* bytes, size_t size, const char* chunkName);
     void Open();
+    void CloseState();
     void InstallSafeForms();
 
     lua_State* m_state;

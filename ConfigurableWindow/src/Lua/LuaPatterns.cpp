@@ -346,17 +346,13 @@ bool HasSpecials(const char* p, size_t length)
     return false;
 }
 
+// The C library's search, linear in the subject (a comparison at every position would be
+// quadratic, and no look at the bound could end it sooner than the subject's end).
 const char* FindPlain(const char* s, size_t length, const char* p, size_t patternLength)
 {
     if (patternLength == 0)
         return s;
-    if (patternLength > length)
-        return nullptr;
-    const char* last = s + (length - patternLength);
-    for (; s <= last; ++s)
-        if (*s == *p && std::memcmp(s, p, patternLength) == 0)
-            return s;
-    return nullptr;
+    return static_cast<const char*>(memmem(s, length, p, patternLength));
 }
 
 lua_Integer Relative(lua_Integer position, size_t length)

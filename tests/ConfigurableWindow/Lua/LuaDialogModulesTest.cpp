@@ -2,6 +2,8 @@
 // dialog: answered through wxTEST_DIALOG, or run modally for real where the dialog itself
 // must end its run (a choice, "Aucun").
 
+#include <chrono>
+
 #include <gtest/gtest.h>
 #include <wx/button.h>
 
@@ -10,6 +12,8 @@
 #include "ConfigurableWindow/src/TopLevelWindow/SelectionDialog.h"
 #include "ConfigurableWindow/src/TopLevelWindow/TargetWindow.h"
 #include "ConfigurableWindow/src/TopLevelWindow/TopLevelWindow.h"
+#include "ConfigurableWindow/src/Lua/Lua.h"
+#include "tests/ConfigurableWindow/Lua/LuaBoundSetting.h"
 #include "tests/ConfigurableWindow/Lua/LuaWindowTestSupport.h"
 #include "tests/Utilities/wxWidgets/GuiTestSupport.h"
 
@@ -257,6 +261,47 @@ TEST_F(LuaDialogModulesTest, TheSelectionComesKeyedFromZero)
         chosen = Script(Select(false));
     }
     EXPECT_EQ(chosen.Joined(), "true 1 0 " + DialogIdText(card));
+}
+
+std::vector<std::string> g_runawayQuestions;
+
+// The time a modal dialog of a run waits for the person is not the run's: the selection
+// dialog, kept open past the bound (as a person takes their time), and the loop after it.
+TEST_F(LuaDialogModulesTest, TheWaitOfAModalDialogIsNotTheRunsTime)
+{
+    const luatest::BoundSetting bound("MaxRunMilliseconds", 300, 5000);
+    g_runawayQuestions.clear();
+    const Lua::RunawayPrompt_t previous = Lua::SetRunawayPrompt(+[](const MyString& question) {
+        g_runawayQuestions.push_back(question.GetCString());
+        return true;
+    });
+    Outcome none;
+    {
+        InsideModal inside({[](wxDialog* dialog) {
+            const auto shown = std::chrono::steady_clock::now();
+            guitest::WaitUntil([&] { return std::chrono::steady_clock::now() - shown > std::chrono::milliseconds(600); });
+            dialog->EndModal(wxID_CANCEL);
+        }});
+        none = Script(Select(true) + "\nfor i = 1, 100000 do end");
+        EXPECT_EQ(inside.Left(), 0u);
+    }
+    EXPECT_EQ(none.error, "");
+    EXPECT_EQ(g_runawayQuestions, std::vector<std::string>());
+
+    // A run that a modal window started (a script of one of its elements) has its own time
+    // counted, the window's wait around it not stopping its clock.
+    Outcome inner;
+    {
+        InsideModal inside({[&inner](wxDialog* dialog) {
+            inner = Script("while true do end");
+            dialog->EndModal(wxID_CANCEL);
+        }});
+        Script(Select(true));
+        EXPECT_EQ(inside.Left(), 0u);
+    }
+    EXPECT_EQ(inner.error, "script stopped by the user after running longer than 300 ms");
+    EXPECT_EQ(g_runawayQuestions.size(), 1u);
+    Lua::SetRunawayPrompt(previous);
 }
 
 }  // namespace

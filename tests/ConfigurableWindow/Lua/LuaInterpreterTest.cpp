@@ -1,4 +1,5 @@
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -67,6 +68,18 @@ protected:
             return colon == std::string::npos ? text : text.substr(colon + 2);
         }
         return "no error";
+    }
+    // What `chunk` returns (a text) on `state`, after the chunk's arguments `args`; a failure
+    // of the chunk itself fails the test.
+    static std::string Answer(lua_State* state, const std::string& chunk, const std::string& args = "")
+    {
+        const std::string script = "return (function(...) " + chunk + " end)(" + args + ")";
+        EXPECT_EQ(luaL_loadstring(state, script.c_str()), LUA_OK) << args;
+        EXPECT_EQ(lua_pcall(state, 0, 1, 0), LUA_OK) << args << ": " << lua_tostring(state, -1);
+        const char* text = lua_tostring(state, -1);
+        const std::string answer = text != nullptr ? text : "";
+        lua_settop(state, 0);
+        return answer;
     }
     static std::string Global(Lua& lua, const char* name)
     {
@@ -240,18 +253,82 @@ TEST_F(Interpreter, PatternFunctionsAnswerAsTheLibrarysOwn)
     Lua lua(false);
     lua_State* library = luaL_newstate();
     luaL_openlibs(library);
-    const auto answers = [probe](lua_State* state, const char* args) {
-        const std::string script = std::string("return (function(...) ") + probe + " end)(" + args + ")";
-        EXPECT_EQ(luaL_loadstring(state, script.c_str()), LUA_OK) << args;
-        EXPECT_EQ(lua_pcall(state, 0, 1, 0), LUA_OK) << args << ": " << lua_tostring(state, -1);
-        const char* text = lua_tostring(state, -1);
-        const std::string answer = text != nullptr ? text : "";
-        lua_settop(state, 0);
-        return answer;
-    };
     for (const char* c : cases)
-        EXPECT_EQ(answers(lua.GetState(), c), answers(library, c)) << c;
+        EXPECT_EQ(Answer(lua.GetState(), probe, c), Answer(library, probe, c)) << c;
     lua_close(library);
+}
+
+// The library functions that loop on a look at the bound, and setmetatable with the finalizers
+// it watches, give what the library's own give: results, the lists they leave, error messages.
+TEST_F(Interpreter, LoopingLibraryFunctionsAnswerAsTheLibrarysOwn)
+{
+    const char* cases[] = {
+        "('ab'):rep(3)", "('ab'):rep(3, ', ')", "('ab'):rep(1, ', ')", "('ab'):rep(0)", "('ab'):rep(-1, 'x')",
+        "(''):rep(5)", "(''):rep(5, '')", "(''):rep(3, 'ab')", "('x'):rep(1 << 31)", "('ab'):rep(1 << 30, 'c')",
+        "('abc'):rep(1000, '-'):sub(-9)", "#('abc'):rep(100001, '--')", "string.rep()", "string.rep('x')",
+        "string.rep({}, 2)", "string.rep('x', 2.5)", "string.rep(12, 2, 3)",
+        "table.concat({1, 2, 3}, ', ')", "table.concat({'a', 'b', 'c'}, '', 2)", "table.concat({'a', 'b'}, '-', 2, 1)",
+        "table.concat({'a', 'b'}, '-', 1, 3)", "table.concat({1, {}, 3})", "table.concat({})", "table.concat(nil)",
+        "table.concat({'a'}, {})", "table.concat(proxy, '+')", "table.concat(setmetatable({}, {__index = table.concat}), '', 1, 3)",
+        "table.insert(list, 1, 0)", "table.insert(list, 9)", "table.insert(list, 4, 9)", "table.insert(list, 5, 9)",
+        "table.insert(list, 0, 9)", "table.insert(list)", "table.insert(list, 1, 2, 3)", "table.insert(nil, 1)",
+        "table.insert(list, 'x', 1)", "table.insert(proxy, 1, 'z')", "table.insert(1, 1)",
+        "table.remove(list)", "table.remove(list, 1)", "table.remove(list, 3)", "table.remove(list, 4)",
+        "table.remove(list, 5)", "table.remove(list, 0)", "table.remove({})", "table.remove({}, 0)", "table.remove({}, 1)",
+        "table.remove({}, -1)", "table.remove(proxy, 1)", "table.remove(true)",
+        "table.move(list, 1, 3, 2)", "table.move(list, 2, 3, 1)", "table.move(list, 1, 3, 1, {})",
+        "table.move(list, 1, 3, 3, list)", "table.move(list, 3, 1, 1)", "table.move(list, 1, 2, 2, {9})",
+        "table.move({}, -1, math.maxinteger, 1)", "table.move({}, 1, 2, math.maxinteger)", "table.move({}, 1)",
+        "table.move(list, 1, 3, 1, 7)", "table.move(proxy, 1, 2, 3)",
+        "table.sort(list)", "table.sort(numbers)", "table.sort(numbers, function(a, b) return a > b end)",
+        "table.sort(words)", "table.sort(words, function(a, b) return #a < #b end)", "table.sort({3, 'a', 1})",
+        "table.sort(numbers, 3)", "table.sort({})", "table.sort({1})", "table.sort(proxy)", "table.sort(nil)",
+        "table.sort(setmetatable({}, {__len = function() return math.maxinteger end}))",
+        "setmetatable({}, 1)", "setmetatable(1, {})", "setmetatable(setmetatable({}, {__metatable = 0}), {})",
+        "getmetatable(setmetatable({}, {__index = 5})).__index", "debug.setmetatable(1, 2)",
+        "getmetatable(debug.setmetatable(10, {__index = {x = 4}})).__index.x", "debug.setmetatable(1, nil)",
+        "setmetatable({}, {__gc = function(o) log[#log + 1] = tostring(getmetatable(o).x) end, x = 'gc'}) "
+        "collectgarbage() return table.unpack(log)",
+        "debug.setmetatable({}, {__gc = function() log[#log + 1] = 'debug' end}) collectgarbage() return log[1]",
+        "setmetatable({}, {__gc = function() error('boom') end}) return collectgarbage()",
+        "setmetatable({}, {__gc = function() error({}) end}) return collectgarbage()",
+        "return coroutine.wrap(function() setmetatable({}, {__gc = function() coroutine.yield(1) end}) "
+        "return collectgarbage() end)()",
+        "local mt = {} setmetatable({}, mt) mt.__gc = function() log[1] = 'late' end collectgarbage() return log[1]",
+    };
+    // Each case a statement or an expression on fresh lists; its results as "type:value", the
+    // lists after it.
+    const char* probe = R"(
+        local function show(...)
+          local t = table.pack(...)
+          local out = {}
+          for i = 1, t.n do out[#out + 1] = type(t[i]) .. ':' .. (type(t[i]) == 'table' and '' or tostring(t[i])) end
+          return table.concat(out, ',')
+        end
+        local function contents(t)
+          local out = {}
+          for i = 1, 6 do out[i] = tostring(rawget(t, i)) end
+          return table.concat(out, ' ')
+        end
+        local code = ...
+        list, numbers, words, log = {1, 2, 3}, {5, 3, 8, 1, 9, 2, 7}, {'pear', 'fig', 'apple', 'kiwi'}, {}
+        local store = {'p', 'q', 'r'}
+        proxy = setmetatable({}, {__index = store, __newindex = store, __len = function() return 3 end})
+        local f = load(code:find('return') and code or 'return ' .. code)
+        return table.concat({show(pcall(f)), contents(list), contents(numbers), contents(words), contents(store)}, '|')
+    )";
+    Lua lua(false);
+    lua_State* library = luaL_newstate();
+    luaL_openlibs(library);
+    for (const char* c : cases) {
+        const std::string literal = Lua::ToStringLiteral(MyString("%s", c)).GetCString();
+        EXPECT_EQ(Answer(lua.GetState(), probe, literal), Answer(library, probe, literal)) << c;
+    }
+    lua_close(library);
+    // A comparison that is no order cannot take the sort off the list.
+    EXPECT_EQ(Answer(lua.GetState(), "local t = {4, 2, 3, 1, 5} table.sort(t, function() return true end) "
+                                     "table.sort(t) return table.concat(t, ' ') .. ' ' .. tostring(t[6])"),
+              "1 2 3 4 5 nil");
 }
 
 std::vector<std::string> g_questions;
@@ -277,8 +354,24 @@ TEST_F(Interpreter, RunawayScriptsStopOnTheUsersYesAndTheNextRunHasANewState)
         "while true do pcall(function() while true do end end) end",
         "co = coroutine.create(function() while true do coroutine.yield() end end)\n"
         "while true do coroutine.resume(co) end",
-        // A backtracking pattern: the matcher never leaves the library call.
+        // Nor a message handler, called for the stop or for an error of the script.
+        "xpcall(function() while true do end end, function(m) while true do end end)",
+        "xpcall(error, function(m) while true do end end)",
+        "while true do xpcall(function() while true do end end, function(m) while true do end end) end",
+        // Nor a finalizer, which the collector calls with the hooks off.
+        "setmetatable({}, {__gc = function() while true do end end}) collectgarbage()",
+        "debug.setmetatable({}, {__gc = function() xpcall(error, function() while true do end end) end}) "
+        "collectgarbage()",
+        // A program function's time is the run's.
+        "while true do MPause() end",
+        // Library functions that loop in C, never leaving the call.
         "return ('a'):rep(40):find(('a?'):rep(40) .. ('a'):rep(40) .. 'b')",
+        "table.move({}, 1, 1 << 40, 2)",
+        "table.concat(setmetatable({}, {__index = table.concat}), '', 1, 1 << 40)",
+        "table.insert(setmetatable({}, {__len = function() return 1 << 40 end}), 1, 0)",
+        "table.remove(setmetatable({}, {__len = function() return 1 << 40 end}), 1)",
+        "local long, t = ('x'):rep(1 << 22), {}\nfor i = 1, 1000 do t[i] = long end\ntable.sort(t)",
+        "local t = {}\nfor i = 1, 1 << 20 do t[i] = i end\nwhile true do table.sort(t, rawequal) end",
     };
     for (const char* script : scripts) {
         lua.RunScript(MyString("kept = 1"));
@@ -294,11 +387,17 @@ TEST_F(Interpreter, RunawayScriptsStopOnTheUsersYesAndTheNextRunHasANewState)
         EXPECT_EQ(Global(lua, "kept"), "nil") << script;
         EXPECT_EQ(ErrorOf(lua, "assert(type(MThrow) == 'function')"), "no error");
     }
-    // A run within its bound asks nothing, and the time a script function takes is not the
-    // script's.
+    // A run within its bound asks nothing, and what needs no loop is answered at once: an
+    // empty repetition, a plain search of a long text for a long pattern that is not in it.
     g_questions.clear();
-    lua.RunScript(MyString("for i = 1, 1000 do end\nfor i = 1, 3 do MPause() end"));
+    const auto started = std::chrono::steady_clock::now();
+    lua.RunScript(MyString("for i = 1, 1000 do end\nempty = string.rep('', 1 << 40) .. ('x'):rep(0, ('y'):rep(9))"));
+    lua.RunScript(MyString("local subject, pattern = ('a'):rep(8 << 20), ('a'):rep(4 << 20) .. 'b'\n"
+                           "found = tostring(subject:find(pattern)) .. tostring(subject:find(pattern, 1, true))"));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(150));
     EXPECT_TRUE(g_questions.empty());
+    EXPECT_EQ(Global(lua, "empty"), "");
+    EXPECT_EQ(Global(lua, "found"), "nilnil");
     // Nor can a script take the watch away before it loops.
     for (const char* script : {"debug.sethook() while true do end",
                                "debug.sethook(function() end, '', 0) while true do end",
@@ -327,6 +426,46 @@ TEST_F(Interpreter, RunawayMemoryEndsTheRunWithAScriptError)
         EXPECT_EQ(Global(lua, "t"), "nil") << script;
         lua.RunScript(MyString("small = string.rep('z', 1 << 16)"));
     }
+    // Garbage is collected before anything is refused: loops that keep nothing run to their
+    // end, however late the collector would come by itself.
+    const char* garbage[] = {
+        "for i = 1, 64 do local s = string.rep('x', 1 << 20) end",
+        "collectgarbage('setpause', 1000)\nfor i = 1, 64 do local s = string.rep('x', 1 << 20) .. i end",
+        "collectgarbage('stop')\nfor i = 1, 2000 do local t = {} for j = 1, 1000 do t[j] = j end end",
+        "collectgarbage('stop')\nfor i = 1, 64 do local t = {('x'):rep(1 << 20, i)} end",
+    };
+    for (const char* script : garbage) {
+        EXPECT_EQ(ErrorOf(lua, std::string(script) + "\ncollectgarbage('restart') collectgarbage('setpause', 200)"),
+                  "no error")
+            << script;
+    }
+}
+
+// The finalizers a close runs are bounded like a run: one past the time bound is stopped
+// without a question, and the close ends.
+TEST_F(Interpreter, TheCloseStopsALoopingFinalizerUnasked)
+{
+    const luatest::BoundSetting time("MaxRunMilliseconds", 150, 5000);
+    const luatest::BoundSetting memory("MaxMemoryBytes", 16 << 20, 268435456);
+    const Lua::RunawayPrompt_t previous = Lua::SetRunawayPrompt(&AnswerRunaway);
+    const char* scripts[] = {
+        "setmetatable({}, {__gc = function() while true do end end})",
+        "debug.setmetatable({}, {__gc = function() while true do end end})",
+        "setmetatable({}, {__gc = function() xpcall(function() while true do end end, function() while true do end end) end})",
+        "setmetatable({}, {__gc = function() local t = {} while true do t[#t + 1] = ('x'):rep(1 << 16) .. #t end end})",
+        "setmetatable({}, {__gc = function() while true do pcall(function() while true do end end) end end})",
+        "for i = 1, 100 do setmetatable({}, {__gc = function() while true do end end}) end",
+    };
+    for (const char* script : scripts) {
+        g_questions.clear();
+        auto lua = std::make_unique<Lua>(false);
+        lua->RunScript(MyString("%s", script));
+        const auto closing = std::chrono::steady_clock::now();
+        lua.reset();
+        EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(2)) << script;
+        EXPECT_TRUE(g_questions.empty()) << script;
+    }
+    Lua::SetRunawayPrompt(previous);
 }
 
 TEST_F(Interpreter, ProgramExceptionsPassUnchangedAndUsageErrorsBecomeScriptErrors)

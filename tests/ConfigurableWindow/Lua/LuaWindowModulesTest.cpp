@@ -2,6 +2,8 @@
 // configurable-window and element modules, the information listings and the formula
 // function "lua".
 
+#include <chrono>
+
 #include <gtest/gtest.h>
 #include <wx/msgdlg.h>
 
@@ -11,6 +13,7 @@
 #include "ConfigurableWindow/src/Element/Gui/DateEntry.h"
 #include "ConfigurableWindow/src/Element/Gui/Specials/HtmlWindowElement.h"
 #include "ConfigurableWindow/src/Element/Gui/TextEntry.h"
+#include "ConfigurableWindow/src/Lua/Lua.h"
 #include "ConfigurableWindow/src/Lua/LuaDateIdModules.h"
 #include "ConfigurableWindow/src/Lua/LuaWindowHandles.h"
 #include "ConfigurableWindow/src/Lua/WindowScripting.h"
@@ -507,11 +510,79 @@ TEST_F(LuaWindowModulesTest, RunawayPostCreationScriptsAreStoppedAndTheNextRunHa
     EXPECT_EQ(style & (wxYES_NO | wxCANCEL), wxYES_NO);
     EXPECT_EQ(Script("Log(tostring(leaked))").Joined(), "nil");
 
+    // A message handler that loops: once the user said Yes, no handler runs on.
+    store("xpcall(function() while true do end end, function(m) while true do end end)");
+    wxTEST_DIALOG(error = create("Gestionnaire"), Answer<wxMessageDialog>([](wxMessageDialog*) { return wxID_YES; }));
+    EXPECT_EQ(error, "script stopped by the user after running longer than 300 ms");
+
     store("t = {}\nwhile true do t[#t + 1] = string.rep('x', 1 << 16) .. #t end");
     EXPECT_EQ(create("Memoire"), "script stopped, its memory went past 16777216 bytes");
 
     store("Log(tostring(t))");
     EXPECT_EQ(create("Suivante"), "");
+}
+
+// A loop over a program function that reads the window's record: the function's time is the
+// run's, so the bound is met at its time, and the user's Yes stops it.
+TEST_F(LuaWindowModulesTest, ALoopOverARecordReadStopsAtTheBound)
+{
+    const luatest::BoundSetting time("MaxRunMilliseconds", 300, 5000);
+    AddEntry(kOrdinary, NormalGuiElement::TextType, entrytest::kName, Blob("nom"));
+    CW::ConfigurableWindow* window = Open(kOrdinary, card);
+    ASSERT_NE(window, nullptr);
+    int questions = 0;
+    Outcome outcome;
+    const auto started = std::chrono::steady_clock::now();
+    // Each turn loads the card from the database and reads its name.
+    const std::string script = "local access = DataAccessInitAccessor(3)\nwhile true do DataAccessChangeEntry(access, " +
+                               S(CW::IdModule::GetLuaRepresentation(card)) +
+                               ") DataAccessGetTextEntries(access, 0, 0) end";
+    wxTEST_DIALOG(outcome = Script(script, window),
+                  Answer<wxMessageDialog>([&](wxMessageDialog*) {
+                      ++questions;
+                      return wxID_YES;
+                  }));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(2000));
+    EXPECT_EQ(outcome.error, "script stopped by the user after running longer than 300 ms");
+    EXPECT_EQ(questions, 1);
+}
+
+// A view's script that leaves a finalizer looping for ever: the window closes, and so do the
+// interpreters at the program's end (the pool goes with the test's registry, as with the
+// program's), the finalizer stopped at the bound without a question.
+TEST_F(LuaWindowModulesTest, AWindowWhoseScriptLeavesALoopingFinalizerClosesAndSoDoesTheProgram)
+{
+    const luatest::BoundSetting time("MaxRunMilliseconds", 300, 5000);
+    AddEntry(kOrdinary, NormalGuiElement::TextType, entrytest::kName, Blob("nom"));
+    CW::Element::ElementConfiguration_t record;
+    record.name = MyString("Vue");
+    record.post_creation_script = MyString("kept = setmetatable({}, {__gc = function() while true do end end})");
+    Buffer blob = viewdef::WriteElementRecord(record);
+    CW::SelectedEntryWindow::WriteConfiguration(blob, CW::SelectedEntryWindow::Config_t(), viewdef::BoxRecord(8));
+    {
+        ConfigurableWindowWindowEntryAccess row(ordinaryView);
+        row.SetDisplayData(blob);
+        row.Save(true);
+    }
+
+    CW::ConfigurableWindow* window = Open(kOrdinary, DbId(DbId::NEW_ID));
+    ASSERT_NE(window, nullptr);
+    Record().SetTextEntries(MyString("Durand"), entrytest::kName.Sub(), entrytest::kName.Index());
+    window->Save(true);
+    EXPECT_EQ(Script("Log(type(kept))").Joined(), "table");
+    Close();
+    // Nothing of the close asks.
+    static int questions = 0;
+    const Lua::RunawayPrompt_t previous = Lua::SetRunawayPrompt(+[](const MyString&) {
+        ++questions;
+        return false;
+    });
+    const auto closing = std::chrono::steady_clock::now();
+    LuaWindowTest::TearDown();
+    EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(3));
+    EXPECT_EQ(questions, 0);
+    Lua::SetRunawayPrompt(previous);
+    LuaWindowTest::SetUp();
 }
 
 }  // namespace

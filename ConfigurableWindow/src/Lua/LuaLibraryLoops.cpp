@@ -1,0 +1,326 @@
+#include "ConfigurableWindow/src/Lua/LuaLibraryLoops.h"
+
+#include <climits>
+#include <cstring>
+
+#include "ConfigurableWindow/src/Lua/Lua.h"
+
+// Each function follows the reference manual (5.3, sections 6.4 and 6.6) and the library's
+// argument checks and messages, so a script sees no difference but the bound.
+namespace LuaLibraryLoops {
+
+namespace {
+
+// Loop steps between two looks at the run's bound; a step is a table access or a comparison
+// (one of two long strings may take a while).
+const unsigned kStepsPerCheck = 16;
+// Bytes a repetition copies between two looks at the bound.
+const size_t kBytesPerCheck = size_t(64) << 20;
+// The longest string the library's string.rep makes.
+const size_t kMaxRepetition = static_cast<size_t>(INT_MAX);
+
+struct Steps {
+    lua_State* state;
+    unsigned count = 0;
+    void operator()()
+    {
+        if (++count >= kStepsPerCheck) {
+            count = 0;
+            Lua::Checkpoint(state);
+        }
+    }
+};
+
+enum Access { kRead = 1, kWrite = 2, kLength = 4 };
+
+bool HasField(lua_State* state, const char* key, int depth)
+{
+    lua_pushstring(state, key);
+    return lua_rawget(state, -depth) != LUA_TNIL;
+}
+
+// The table argument `arg`: a table, or a value whose metatable has the fields of every access
+// the function makes (the library's rule); anything else is the library's type error.
+void CheckTable(lua_State* state, int arg, int access)
+{
+    if (lua_type(state, arg) == LUA_TTABLE)
+        return;
+    int pushed = 1;
+    if (lua_getmetatable(state, arg) && (!(access & kRead) || HasField(state, "__index", ++pushed)) &&
+        (!(access & kWrite) || HasField(state, "__newindex", ++pushed)) &&
+        (!(access & kLength) || HasField(state, "__len", ++pushed))) {
+        lua_pop(state, pushed);
+        return;
+    }
+    luaL_checktype(state, arg, LUA_TTABLE);
+}
+
+lua_Integer Length(lua_State* state, int arg, int access)
+{
+    CheckTable(state, arg, access | kLength);
+    return luaL_len(state, arg);
+}
+
+// string.rep(s, n [, sep]): the first copy of s .. sep, then the copied part doubled until the
+// result is full, so even a repetition of one byte takes a few dozen copies.
+int Rep(lua_State* state)
+{
+    size_t length = 0, separatorLength = 0;
+    const char* s = luaL_checklstring(state, 1, &length);
+    const lua_Integer count = luaL_checkinteger(state, 2);
+    const char* separator = luaL_optlstring(state, 3, "", &separatorLength);
+    if (count <= 0 || length + separatorLength == 0) {
+        lua_pushliteral(state, "");
+        return 1;
+    }
+    const size_t unit = length + separatorLength;
+    if (unit < length || unit > kMaxRepetition / static_cast<size_t>(count))
+        return luaL_error(state, "resulting string too large");
+    const size_t total = static_cast<size_t>(count) * unit - separatorLength;
+    // A userdata of the run's allocator, where a refusal first collects the garbage.
+    char* result = static_cast<char*>(lua_newuserdata(state, unit * static_cast<size_t>(count)));
+    std::memcpy(result, s, length);
+    std::memcpy(result + length, separator, separatorLength);
+    size_t filled = unit;
+    size_t sinceCheck = 0;
+    while (filled < total) {
+        const size_t piece = filled < total - filled ? filled : total - filled;
+        std::memcpy(result + filled, result, piece);
+        filled += piece;
+        sinceCheck += piece;
+        if (sinceCheck >= kBytesPerCheck) {
+            sinceCheck = 0;
+            Lua::Checkpoint(state);
+        }
+    }
+    lua_pushlstring(state, result, total);
+    return 1;
+}
+
+// table.concat(list [, sep [, i [, j]]])
+int Concat(lua_State* state)
+{
+    lua_Integer last = Length(state, 1, kRead);
+    size_t separatorLength = 0;
+    const char* separator = luaL_optlstring(state, 2, "", &separatorLength);
+    lua_Integer i = luaL_optinteger(state, 3, 1);
+    last = luaL_opt(state, luaL_checkinteger, 4, last);
+    luaL_Buffer buffer;
+    luaL_buffinit(state, &buffer);
+    Steps step{state};
+    const auto add = [&](lua_Integer index) {
+        step();
+        lua_geti(state, 1, index);
+        if (!lua_isstring(state, -1))
+            luaL_error(state, "invalid value (%s) at index %I in table for 'concat'", luaL_typename(state, -1),
+                       static_cast<LUAI_UACINT>(index));
+        luaL_addvalue(&buffer);
+    };
+    for (; i < last; ++i) {
+        add(i);
+        luaL_addlstring(&buffer, separator, separatorLength);
+    }
+    if (i == last)
+        add(i);
+    luaL_pushresult(&buffer);
+    return 1;
+}
+
+// table.insert(list, [pos,] value)
+int Insert(lua_State* state)
+{
+    const lua_Integer end = Length(state, 1, kRead | kWrite) + 1;
+    lua_Integer position = end;
+    switch (lua_gettop(state)) {
+    case 2: break;
+    case 3: {
+        position = luaL_checkinteger(state, 2);
+        luaL_argcheck(state, 1 <= position && position <= end, 2, "position out of bounds");
+        Steps step{state};
+        for (lua_Integer i = end; i > position; --i) {
+            step();
+            lua_geti(state, 1, i - 1);
+            lua_seti(state, 1, i);
+        }
+        break;
+    }
+    default: return luaL_error(state, "wrong number of arguments to 'insert'");
+    }
+    lua_seti(state, 1, position);
+    return 0;
+}
+
+// table.remove(list [, pos])
+int Remove(lua_State* state)
+{
+    const lua_Integer size = Length(state, 1, kRead | kWrite);
+    lua_Integer position = luaL_optinteger(state, 2, size);
+    if (position != size)
+        luaL_argcheck(state, static_cast<lua_Unsigned>(position) - 1u <= static_cast<lua_Unsigned>(size), 1,
+                      "position out of bounds");
+    lua_geti(state, 1, position);
+    Steps step{state};
+    for (; position < size; ++position) {
+        step();
+        lua_geti(state, 1, position + 1);
+        lua_seti(state, 1, position);
+    }
+    lua_pushnil(state);
+    lua_seti(state, 1, position);
+    return 1;
+}
+
+// table.move(a1, f, e, t [, a2])
+int Move(lua_State* state)
+{
+    const lua_Integer first = luaL_checkinteger(state, 2);
+    const lua_Integer end = luaL_checkinteger(state, 3);
+    const lua_Integer target = luaL_checkinteger(state, 4);
+    const int destination = !lua_isnoneornil(state, 5) ? 5 : 1;
+    CheckTable(state, 1, kRead);
+    CheckTable(state, destination, kWrite);
+    if (end >= first) {
+        luaL_argcheck(state, first > 0 || end < LUA_MAXINTEGER + first, 3, "too many elements to move");
+        const lua_Integer count = end - first + 1;
+        luaL_argcheck(state, target <= LUA_MAXINTEGER - count + 1, 4, "destination wrap around");
+        Steps step{state};
+        if (target > end || target <= first || (destination != 1 && !lua_compare(state, 1, destination, LUA_OPEQ))) {
+            for (lua_Integer i = 0; i < count; ++i) {
+                step();
+                lua_geti(state, 1, first + i);
+                lua_seti(state, destination, target + i);
+            }
+        } else {
+            for (lua_Integer i = count - 1; i >= 0; --i) {
+                step();
+                lua_geti(state, 1, first + i);
+                lua_seti(state, destination, target + i);
+            }
+        }
+    }
+    lua_pushvalue(state, destination);
+    return 1;
+}
+
+// The sort's list is argument 1, its order function (or nil) argument 2.
+struct Sort {
+    lua_State* state;
+    Steps step;
+
+    // Whether the value at stack index `a` goes before the one at `b` (absolute indexes).
+    bool Before(int a, int b)
+    {
+        step();
+        if (lua_isnil(state, 2))
+            return lua_compare(state, a, b, LUA_OPLT) != 0;
+        lua_pushvalue(state, 2);
+        lua_pushvalue(state, a);
+        lua_pushvalue(state, b);
+        lua_call(state, 2, 1);
+        const bool before = lua_toboolean(state, -1) != 0;
+        lua_pop(state, 1);
+        return before;
+    }
+
+    // Lets list[root] sink into the heap list[root .. end], the larger child rising at each
+    // level; the sinking value stays on the stack until its place is found.
+    void SiftDown(lua_Integer root, lua_Integer end)
+    {
+        lua_geti(state, 1, root);
+        const int sinking = lua_gettop(state);
+        for (lua_Integer child; (child = 2 * root) <= end; root = child) {
+            lua_geti(state, 1, child);
+            if (child < end) {
+                lua_geti(state, 1, child + 1);
+                if (Before(sinking + 1, sinking + 2)) {
+                    lua_remove(state, sinking + 1);
+                    ++child;
+                } else {
+                    lua_pop(state, 1);
+                }
+            }
+            if (!Before(sinking, sinking + 1)) {
+                lua_pop(state, 1);
+                break;
+            }
+            lua_seti(state, 1, root);
+        }
+        lua_seti(state, 1, root);
+    }
+
+    // Puts the value on top of the stack into the heap list[1 .. end] whose root is free: the
+    // free place goes down to a leaf along the larger children, then the value rises from
+    // there (it mostly belongs near the bottom): about half the comparisons of SiftDown.
+    void SinkFromRoot(lua_Integer end)
+    {
+        const int sinking = lua_gettop(state);
+        lua_Integer hole = 1;
+        for (lua_Integer child; (child = 2 * hole) <= end; hole = child) {
+            lua_geti(state, 1, child);
+            if (child < end) {
+                lua_geti(state, 1, child + 1);
+                if (Before(sinking + 1, sinking + 2)) {
+                    lua_remove(state, sinking + 1);
+                    ++child;
+                } else {
+                    lua_pop(state, 1);
+                }
+            }
+            lua_seti(state, 1, hole);
+        }
+        while (hole > 1) {
+            lua_geti(state, 1, hole / 2);
+            if (!Before(sinking + 1, sinking)) {
+                lua_pop(state, 1);
+                break;
+            }
+            lua_seti(state, 1, hole);
+            hole /= 2;
+        }
+        lua_seti(state, 1, hole);
+    }
+};
+
+// table.sort(list [, comp])
+int SortFunction(lua_State* state)
+{
+    const lua_Integer size = Length(state, 1, kRead | kWrite);
+    if (size > 1) {
+        luaL_argcheck(state, size < INT_MAX, 1, "array too big");
+        if (!lua_isnoneornil(state, 2))
+            luaL_checktype(state, 2, LUA_TFUNCTION);
+        lua_settop(state, 2);
+        luaL_checkstack(state, 6, "too many nested sorts");
+        Sort sort{state, Steps{state}};
+        for (lua_Integer root = size / 2; root >= 1; --root)
+            sort.SiftDown(root, size);
+        for (lua_Integer end = size; end > 1; --end) {
+            // The largest goes last; what was last sinks from the top.
+            lua_geti(state, 1, end);
+            lua_geti(state, 1, 1);
+            lua_seti(state, 1, end);
+            sort.SinkFromRoot(end - 1);
+        }
+    }
+    return 0;
+}
+
+void Replace(lua_State* state, const char* library, const luaL_Reg* functions)
+{
+    lua_getglobal(state, library);
+    luaL_setfuncs(state, functions, 0);
+    lua_pop(state, 1);
+}
+
+}  // namespace
+
+void Install(lua_State* state)
+{
+    const luaL_Reg strings[] = {{"rep", &Rep}, {nullptr, nullptr}};
+    Replace(state, "string", strings);
+    const luaL_Reg tables[] = {{"concat", &Concat}, {"insert", &Insert}, {"remove", &Remove},
+                               {"move", &Move},     {"sort", &SortFunction}, {nullptr, nullptr}};
+    Replace(state, "table", tables);
+}
+
+}  // namespace LuaLibraryLoops
