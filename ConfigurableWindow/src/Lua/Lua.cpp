@@ -12,6 +12,7 @@
 #include "ConfigurableWindow/src/Lua/LuaGenericModules.h"
 #include "ConfigurableWindow/src/Lua/LuaPatterns.h"
 #include "Utilities/ConfigurationManager.h"
+#include "Utilities/Platform/TerminationRequest.h"
 #include "Utilities/Translation.h"
 
 #include <wx/msgdlg.h>
@@ -214,12 +215,17 @@ void Lua::Checkpoint(lua_State* state)
 {
     StateInfo& info = Info(state);
     if (!info.Ending()) {
-        if (info.depth == 0 || Clock::now() - info.stretchStart < info.timeBound)
+        // A program asked to end stops the run as the user's Yes does, unasked, or when the
+        // request closed the question (which then answers No).
+        const bool terminating = Platform::TerminationRequested();
+        if (info.depth == 0 || (!terminating && Clock::now() - info.stretchStart < info.timeBound))
             return;
         bool stop = true;
         try {
-            stop = g_runawayPrompt(MyString(KYL_GET_TRANSLATION("le script %s ne repond pas : l'arreter ?"),
-                                            info.runName.c_str()));
+            stop = terminating ||
+                   g_runawayPrompt(MyString(KYL_GET_TRANSLATION("le script %s ne repond pas : l'arreter ?"),
+                                            info.runName.c_str())) ||
+                   Platform::TerminationRequested();
         } catch (...) {
             // No answer to be had: the script does not go on unasked.
         }

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,8 +21,10 @@
 #include <gtest/gtest.h>
 
 #include "ConfigurableWindow/src/Application/ApplicationPackage.h"
+#include "ConfigurableWindow/src/Element/Gui/Specials/DateSelectionElement.h"
 #include "tests/ConfigurableWindow/Application/ShellTestSupport.h"
 #include "tests/ConfigurableWindow/Application/ShownWindows.h"
+#include "tests/ConfigurableWindow/Window/ViewDefinitionSupport.h"
 
 extern char** environ;
 
@@ -170,6 +173,36 @@ protected:
         EXPECT_EQ(WEXITSTATUS(status), 0);
     }
 
+    // The main window's view given a calendar whose stored script (a designer's row, or one a
+    // synchronisation wrote) runs while the window is made: `script`.
+    void StoreCalendarScript(const std::string& script)
+    {
+        ConfigurableWindow::Element::ElementConfiguration_t record;
+        record.name = MyString("Calendrier");
+        Buffer blob = viewdef::WriteElementRecord(record);
+        Buffer section(100u);
+        section << ConfigurableWindow::DateSelection::VERSION;
+        MyString("%s", script.c_str()).Serialise(section);
+        blob.PushPod(section.GetSize(), section.GetDataPtr());
+        std::string hex;
+        for (uint32_t i = 0; i < blob.GetSize(); ++i) {
+            char digits[3];
+            std::snprintf(digits, sizeof digits, "%02X", blob.GetDataPtr()[i]);
+            hex += digits;
+        }
+        // At the top of the packaged view (window entry 1), beside its box, as a designer's
+        // client writes the row.
+        Execute(Cache(), "INSERT INTO ConfigurableWindowGUISpecialEntry (entry_id, SpecialEntryType, "
+                         "WindowEntryID_BV, WindowEntryID_CID, WindowEntryID_CEID, ParentGUISizerID_BV, "
+                         "ParentGUISizerID_CID, ParentGUISizerID_CEID, DisplayOrder, DisplayData, DbSyncID, "
+                         "DbSyncInsertedBackupVersion, DbSyncInsertedClientUniqueId, DbSyncInsertedClientEntryId, "
+                         "DbSyncDeleted, DbSyncRemovedFromServer, DbSyncLastModifiedBackupVersion, "
+                         "DbSyncLastModifiedTimeStamp, DbSyncShallDelete, DbSyncLocallyDeleted, "
+                         "DbSyncLocallyModified, DbSyncFKBackupVersion, DbSyncFKClientUniqueId, "
+                         "DbSyncFKClientEntryId) VALUES (1, -6, 0, 0, 1, -1, -1, -1, 1, X'" +
+                             hex + "', -1, -1, -1, -1, 0, 0, -1, -1, 0, 0, 1, 0, 0, 1)");
+    }
+
     xtest::Display_t m_display;
 
 private:
@@ -297,6 +330,111 @@ TEST_F(ShellProgram, AFreshApplicationLogsNoException)
     EXPECT_EQ(ExceptionLines(ApplicationFolder()), std::vector<std::string>());
 }
 
+
+// The application's exception log, whole.
+std::string LogText(const std::filesystem::path& application)
+{
+    std::ifstream in(application / "exceptions.log", std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Waits until `done` holds (looked at every 50 ms) or `limit` passed.
+bool AwaitCondition(const std::function<bool()>& done, std::chrono::seconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+// Waits until `file` exists or `limit` passed.
+bool AwaitFile(const std::filesystem::path& file, std::chrono::seconds limit)
+{
+    return AwaitCondition([&] { return std::filesystem::exists(file); }, limit);
+}
+
+// The status of a start whose stored script was stopped (as on the user's Yes).
+constexpr int kStoppedStartScriptStatus = 1;
+
+// SIGTERM while a stored script loops without end, before its runaway question and while the
+// question is shown: the script ends as on the user's Yes, and the program by its exit road,
+// within the script's bound plus 2 s, with the status of a start whose script was stopped.
+TEST_F(ShellProgram, ASignalEndsARunawayScriptAndThenTheProgramByItsExitRoad)
+{
+    struct Case {
+        const char* what;
+        bool question;  // the signal waits for the question
+    };
+    const Case cases[] = {{"while it runs", false}, {"while its question is shown", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::error_code ignored;
+        std::filesystem::remove_all(ApplicationFolder(), ignored);
+        const std::filesystem::path running = Home() / "running";
+        std::filesystem::remove(running, ignored);
+        Install();
+        StoreCalendarScript("io.open('" + running.string() + "', 'w'):close()\nwhile true do end");
+        const pid_t child = StartProgram();
+        ASSERT_GT(child, 0);
+        int status = 0;
+        ASSERT_TRUE(AwaitFile(running, std::chrono::seconds(60)))
+            << "the script did not run\n" << LogText(ApplicationFolder());
+        if (c.question) {
+            // The toolkit's box with the default caption has no title; the splash card is the
+            // program's other untitled window.
+            const std::optional<xtest::Shown_t> question = AwaitShown(
+                child,
+                [](const xtest::Shown_t& window) {
+                    return window.title.empty() && !(window.width == 420 && window.height == 180);
+                },
+                status, std::chrono::seconds(30));
+            ASSERT_TRUE(question) << "no question; wait status " << status;
+        }
+        const auto signalled = std::chrono::steady_clock::now();
+        kill(child, SIGTERM);
+        // The bound (5 s) plus 2 s, and the question when it was not shown yet.
+        ASSERT_TRUE(AwaitEnd(child, status, std::chrono::seconds(7))) << "the program did not end on SIGTERM";
+        EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(7));
+        ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        EXPECT_EQ(WEXITSTATUS(status), kStoppedStartScriptStatus);
+        const std::string log = LogText(ApplicationFolder());
+        EXPECT_NE(log.find("script stopped"), std::string::npos) << log;
+        EXPECT_NE(log.find("Application : End"), std::string::npos) << log;
+    }
+}
+
+// A second SIGTERM while the first one's road is held up (here by a script waiting in a
+// library call) ends the program at once with status 1, the reason in its log.
+TEST_F(ShellProgram, ASecondSignalDuringASlowExitEndsTheProgramAtOnce)
+{
+    Install();
+    const std::filesystem::path running = Home() / "running";
+    // Opening a pipe that no one writes to waits in the library for good.
+    const std::filesystem::path pipe = Home() / "pipe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    StoreCalendarScript("io.open('" + running.string() + "', 'w'):close()\nio.open('" + pipe.string() + "', 'r')");
+    const pid_t child = StartProgram();
+    ASSERT_GT(child, 0);
+    const auto awaitLog = [&](const std::string& text, std::chrono::seconds limit) {
+        return AwaitCondition([&] { return LogText(ApplicationFolder()).find(text) != std::string::npos; }, limit);
+    };
+    ASSERT_TRUE(AwaitFile(running, std::chrono::seconds(60))) << "the script did not run\n"
+                                                              << LogText(ApplicationFolder());
+    kill(child, SIGTERM);
+    // The first one seen, so that the second is one of its own.
+    EXPECT_TRUE(awaitLog("Application : signal 15", std::chrono::seconds(10))) << LogText(ApplicationFolder());
+    const auto signalled = std::chrono::steady_clock::now();
+    kill(child, SIGTERM);
+    int status = 0;
+    ASSERT_TRUE(AwaitEnd(child, status, std::chrono::seconds(5))) << "the second SIGTERM did not end the program";
+    EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(3));
+    ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(LogText(ApplicationFolder()).find("stops at once"), std::string::npos);
+}
 
 // The console carries the toolkit's debug lines (the sizers' cache misses among them) only
 // when the application's "LogLevel" puts the default level at DEBUG.

@@ -8,6 +8,7 @@
 #include "ConfigurableWindow/src/Application/ApplicationState.h"
 #include "ConfigurableWindow/src/Lua/Lua.h"
 #include "ConfigurableWindow/src/Lua/LuaArguments.h"
+#include "Utilities/Platform/TerminationRequest.h"
 #include "tests/ConfigurableWindow/Lua/LuaBoundSetting.h"
 #include "tests/ConfigurableWindow/Database/SQLiteTestSupport.h"
 
@@ -396,6 +397,67 @@ TEST_F(Interpreter, OsExitGoesThroughTheShell)
     Application::SetOrderlyExitHook(nullptr);
     EXPECT_EQ(Global(lua, "after"), "nil");
     EXPECT_EQ(g_events, (std::vector<std::string>{"exit 3", "exit 1"}));
+}
+
+size_t g_terminationQuestions = 0;
+
+// The runaway question closed by a termination request: its answer is the close box's, No.
+bool CloseQuestionOnRequest(const MyString&)
+{
+    ++g_terminationQuestions;
+    Platform::RequestTermination();
+    return false;
+}
+
+bool NeverAsked(const MyString&)
+{
+    ++g_terminationQuestions;
+    return false;
+}
+
+// A program asked to end (a signal) stops a busy script as the user's Yes does: before the
+// bound, at the next look at the clock, when the request comes while it runs; on the No of the
+// question the request closed.
+TEST_F(Interpreter, ATerminationRequestStopsTheRunAsTheUsersYes)
+{
+    using namespace std::chrono;
+    struct Case {
+        const char* what;
+        int32_t boundMs;
+        Lua::RunawayPrompt_t prompt;
+        int requestAfterMs;  // from another thread; -1: none
+        size_t questions;
+    };
+    const Case cases[] = {
+        {"a request while it runs", 60000, &NeverAsked, 200, 0},
+        {"a request before it runs", 60000, &NeverAsked, 0, 0},
+        {"the question closed by the request", 150, &CloseQuestionOnRequest, -1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const luatest::BoundSetting bound("MaxRunMilliseconds", c.boundMs, 5000);
+        const Lua::RunawayPrompt_t previous = Lua::SetRunawayPrompt(c.prompt);
+        g_terminationQuestions = 0;
+        Lua lua(false);
+        std::thread requester;
+        if (c.requestAfterMs == 0)
+            Platform::RequestTermination();
+        else if (c.requestAfterMs > 0)
+            requester = std::thread([&c] {
+                std::this_thread::sleep_for(milliseconds(c.requestAfterMs));
+                Platform::RequestTermination();
+            });
+        const auto began = steady_clock::now();
+        const std::string error = ErrorOf(lua, "while true do end");
+        const auto took = steady_clock::now() - began;
+        if (requester.joinable())
+            requester.join();
+        Platform::ClearTerminationRequest();
+        Lua::SetRunawayPrompt(previous);
+        EXPECT_NE(error.find("script stopped"), std::string::npos) << error;
+        EXPECT_EQ(g_terminationQuestions, c.questions);
+        EXPECT_LT(took, seconds(10));
+    }
 }
 
 TEST_F(Interpreter, TextsBecomeLiteralsThatReadBackUnchanged)
