@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -92,9 +93,26 @@ protected:
     }
 
     // The built program started on this test's home; its standard output and error go to the
-    // file `console` when that is not empty.
-    pid_t StartProgram(const std::string& console = std::string())
+    // file `console` when that is not empty. `changes` alters its environment: "NAME=value"
+    // sets a variable, a bare "NAME" leaves it out.
+    pid_t StartProgram(const std::string& console = std::string(), const std::vector<std::string>& changes = {})
     {
+        std::vector<std::string> variables;
+        for (char** variable = environ; *variable != nullptr; ++variable) {
+            const std::string text = *variable;
+            const std::string name = text.substr(0, text.find('='));
+            if (std::none_of(changes.begin(), changes.end(), [&](const std::string& change) {
+                    return change.substr(0, change.find('=')) == name;
+                }))
+                variables.push_back(text);
+        }
+        for (const std::string& change : changes)
+            if (change.find('=') != std::string::npos)
+                variables.push_back(change);
+        std::vector<char*> environment;
+        for (std::string& variable : variables)
+            environment.push_back(variable.data());
+        environment.push_back(nullptr);
         pid_t child = -1;
         char* arguments[] = {const_cast<char*>(KYL_TULVO_PROGRAM), nullptr};
         posix_spawn_file_actions_t actions;
@@ -103,7 +121,7 @@ protected:
             posix_spawn_file_actions_addopen(&actions, 1, console.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             posix_spawn_file_actions_adddup2(&actions, 1, 2);
         }
-        EXPECT_EQ(posix_spawn(&child, KYL_TULVO_PROGRAM, &actions, nullptr, arguments, environ), 0);
+        EXPECT_EQ(posix_spawn(&child, KYL_TULVO_PROGRAM, &actions, nullptr, arguments, environment.data()), 0);
         posix_spawn_file_actions_destroy(&actions);
         if (child > 0)
             m_children.push_back(child);
@@ -434,6 +452,57 @@ TEST_F(ShellProgram, ASecondSignalDuringASlowExitEndsTheProgramAtOnce)
     ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_NE(LogText(ApplicationFolder()).find("stops at once"), std::string::npos);
+}
+
+// The lines of `console`.
+std::vector<std::string> ConsoleLines(const std::filesystem::path& console)
+{
+    std::vector<std::string> lines;
+    std::ifstream in(console, std::ios::binary);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// A first start on a KYL_HOME that does not exist yet makes it, with its missing parents, as
+// a folder of the user's own (mode 0700), and shows the new application's wizard.
+TEST_F(ShellProgram, AFirstStartMakesAMissingKylHome)
+{
+    const std::filesystem::path parent = Home() / "made";
+    const std::filesystem::path home = parent / "here";
+    ASSERT_FALSE(std::filesystem::exists(parent));
+    const pid_t child = StartProgram(std::string(), {"KYL_HOME=" + home.string()});
+    ASSERT_GT(child, 0);
+    int status = 0;
+    const std::optional<xtest::Shown_t> wizard = AwaitShown(
+        child, [](const xtest::Shown_t& window) { return window.title == "Zorvane"; }, status);
+    ASSERT_TRUE(wizard) << "no wizard; wait status " << status;
+    for (const std::filesystem::path& folder : {parent, home, home / "Applications"}) {
+        struct stat info {};
+        ASSERT_EQ(stat(folder.c_str(), &info), 0) << folder;
+        EXPECT_TRUE(S_ISDIR(info.st_mode)) << folder;
+        EXPECT_EQ(info.st_mode & 0777, 0700u) << folder;
+    }
+    m_display.Close(wizard->id);
+    ASSERT_TRUE(AwaitEnd(child, status, std::chrono::seconds(30))) << "the program did not end";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// Without a display the program says so in one line and ends with status 1.
+TEST_F(ShellProgram, WithoutADisplayTheProgramSaysSoInOneLine)
+{
+    Install();
+    const std::filesystem::path console = Home() / "console.txt";
+    const pid_t child = StartProgram(console.string(), {"DISPLAY", "WAYLAND_DISPLAY"});
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_TRUE(AwaitEnd(child, status, std::chrono::seconds(30))) << "the program did not end";
+    ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    const std::vector<std::string> lines = ConsoleLines(console);
+    ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
+    EXPECT_NE(lines[0].find("no display could be opened"), std::string::npos) << lines[0];
 }
 
 // The console carries the toolkit's debug lines (the sizers' cache misses among them) only
