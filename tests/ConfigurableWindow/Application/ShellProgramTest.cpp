@@ -15,6 +15,7 @@
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -543,6 +544,62 @@ std::vector<std::string> ToolkitCriticals(const std::filesystem::path& console)
     return found;
 }
 
+// The main thread of `child` as /proc gives it: its state letter and the processor time it
+// used (in clock ticks), and whether it waits in a poll (an event loop with nothing to do).
+struct ThreadLook_t {
+    char state = '?';
+    unsigned long long ticks = 0;
+    bool polling = false;
+};
+
+std::optional<ThreadLook_t> LookAtMainThread(pid_t child)
+{
+    const std::string task = "/proc/" + std::to_string(child) + "/task/" + std::to_string(child);
+    std::ifstream statFile(task + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(statFile)), std::istreambuf_iterator<char>());
+    const size_t name = stat.rfind(')');
+    if (name == std::string::npos)
+        return std::nullopt;
+    // After the name: the state, ten fields, then utime and stime.
+    std::istringstream fields(stat.substr(name + 1));
+    ThreadLook_t look;
+    std::string skipped;
+    fields >> look.state;
+    for (int i = 0; i < 10; ++i)
+        fields >> skipped;
+    unsigned long long user = 0, system = 0;
+    if (!(fields >> user >> system))
+        return std::nullopt;
+    look.ticks = user + system;
+    std::ifstream syscallFile(task + "/syscall");
+    long number = -1;
+    syscallFile >> number;
+    look.polling = number == 7 || number == 271;  // poll, ppoll
+    return look;
+}
+
+// Waits until the GUI thread of `child` has drained its work (the layouts, drawing and idle
+// passes after a window maps): it waits in its loop's poll, using no processor time, at three
+// looks in a row 100 ms apart. False after `limit` or when the process is gone.
+bool AwaitIdle(pid_t child, std::chrono::seconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    std::optional<ThreadLook_t> previous;
+    int quiet = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+        const std::optional<ThreadLook_t> look = LookAtMainThread(child);
+        if (!look)
+            return false;
+        const bool settled = look->polling && look->state == 'S' && previous && previous->ticks == look->ticks;
+        quiet = settled ? quiet + 1 : 0;
+        if (quiet >= 3)
+            return true;
+        previous = look;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
 // The built program starts without a toolkit critical on its console: on a fresh home (the
 // wizard, then its close box), and on a made application in a user's and in an
 // administrator's start (the main window, then SIGTERM).
@@ -571,7 +628,7 @@ TEST_F(ShellProgram, TheBuiltProgramStartsWithoutAToolkitCritical)
         }, status);
         ASSERT_TRUE(shown) << "nothing shown; wait status " << status;
         // What the first layouts and idle passes write comes after the window maps.
-        std::this_thread::sleep_for(std::chrono::seconds(1));
+        ASSERT_TRUE(AwaitIdle(child, std::chrono::seconds(30))) << "the program did not settle";
         if (c.adminMode != nullptr) {
             EndsOnSigterm(child);
         } else {
