@@ -14,7 +14,9 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -129,15 +131,22 @@ protected:
         return child;
     }
 
+    // Whether `child` has ended (its wait status then in `status`), without waiting.
+    bool Ended(pid_t child, int& status)
+    {
+        if (waitpid(child, &status, WNOHANG) != child)
+            return false;
+        std::erase(m_children, child);
+        return true;
+    }
+
     // Waits until `child` ended (its wait status in `status`) or `limit` passed.
     bool AwaitEnd(pid_t child, int& status, std::chrono::seconds limit)
     {
         const auto deadline = std::chrono::steady_clock::now() + limit;
         while (std::chrono::steady_clock::now() < deadline) {
-            if (waitpid(child, &status, WNOHANG) == child) {
-                std::erase(m_children, child);
+            if (Ended(child, status))
                 return true;
-            }
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         return false;
@@ -280,6 +289,49 @@ TEST_F(ShellProgram, ASecondProgramOnTheSameApplicationEndsWithStatus2)
     EXPECT_EQ(waitpid(first, &status, WNOHANG), 0) << "the first program ended";
     EXPECT_TRUE(HoldsLiveLock(first));
     EndsOnSigterm(first);
+}
+
+// Twenty programs started at once on one application: exactly one shows its main window; each
+// other one shows the box of the other instance (the user closes it) and ends with status 2.
+TEST_F(ShellProgram, TwentyStartsAtOnceLeaveOneProgram)
+{
+    Install();
+    constexpr size_t kStarts = 20;
+    std::vector<pid_t> starts;
+    for (size_t i = 0; i < kStarts; ++i) {
+        starts.push_back(StartProgram());
+        ASSERT_GT(starts.back(), 0);
+    }
+    std::set<pid_t> running;
+    std::map<pid_t, int> ended;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(240);
+    while (running.size() + ended.size() < kStarts && std::chrono::steady_clock::now() < deadline) {
+        for (const pid_t child : starts) {
+            if (running.count(child) != 0 || ended.count(child) != 0)
+                continue;
+            int status = 0;
+            if (Ended(child, status)) {
+                ended[child] = status;
+                continue;
+            }
+            for (const xtest::Shown_t& window : m_display.ShownWindows(child)) {
+                if (IsMainWindow(window))
+                    running.insert(child);
+                else if (window.title == "Zorvane" && window.width < 800)
+                    m_display.Close(window.id);
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    EXPECT_EQ(running.size(), 1u);
+    EXPECT_EQ(ended.size(), kStarts - 1);
+    for (const auto& [child, status] : ended) {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << "wait status " << status;
+    }
+    for (const pid_t child : running) {
+        EXPECT_TRUE(HoldsLiveLock(child));
+        EndsOnSigterm(child);
+    }
 }
 
 // An error that reaches the top (here a cache whose table of window types is gone) shows its
