@@ -400,44 +400,45 @@ TEST_F(Interpreter, OsExitGoesThroughTheShell)
 }
 
 size_t g_terminationQuestions = 0;
+bool g_requestOnQuestion = false;
 
-// The runaway question closed by a termination request: its answer is the close box's, No.
-bool CloseQuestionOnRequest(const MyString&)
+// Counts the questions. The first one, when the case wants it, is closed by a termination
+// request (its answer then the close box's, No); any other is answered Yes, which ends the run
+// in any case.
+bool AnswerTerminationQuestion(const MyString&)
 {
     ++g_terminationQuestions;
-    Platform::RequestTermination();
-    return false;
+    if (g_requestOnQuestion && g_terminationQuestions == 1) {
+        Platform::RequestTermination();
+        return false;
+    }
+    return true;
 }
 
-bool NeverAsked(const MyString&)
-{
-    ++g_terminationQuestions;
-    return false;
-}
-
-// A program asked to end (a signal) stops a busy script as the user's Yes does: before the
-// bound, at the next look at the clock, when the request comes while it runs; on the No of the
-// question the request closed.
+// A program asked to end (a signal) stops a busy script as the user's Yes does: unasked and
+// before the bound, at the next look at the clock, when the request comes before or while it
+// runs; on the No of the question the request closed.
 TEST_F(Interpreter, ATerminationRequestStopsTheRunAsTheUsersYes)
 {
     using namespace std::chrono;
     struct Case {
         const char* what;
         int32_t boundMs;
-        Lua::RunawayPrompt_t prompt;
         int requestAfterMs;  // from another thread; -1: none
+        bool requestOnQuestion;
         size_t questions;
     };
     const Case cases[] = {
-        {"a request while it runs", 60000, &NeverAsked, 200, 0},
-        {"a request before it runs", 60000, &NeverAsked, 0, 0},
-        {"the question closed by the request", 150, &CloseQuestionOnRequest, -1, 1},
+        {"a request while it runs", 3000, 200, false, 0},
+        {"a request before it runs", 3000, 0, false, 0},
+        {"the question closed by the request", 150, -1, true, 1},
     };
+    const Lua::RunawayPrompt_t previous = Lua::SetRunawayPrompt(&AnswerTerminationQuestion);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const luatest::BoundSetting bound("MaxRunMilliseconds", c.boundMs, 5000);
-        const Lua::RunawayPrompt_t previous = Lua::SetRunawayPrompt(c.prompt);
         g_terminationQuestions = 0;
+        g_requestOnQuestion = c.requestOnQuestion;
         Lua lua(false);
         std::thread requester;
         if (c.requestAfterMs == 0)
@@ -453,11 +454,11 @@ TEST_F(Interpreter, ATerminationRequestStopsTheRunAsTheUsersYes)
         if (requester.joinable())
             requester.join();
         Platform::ClearTerminationRequest();
-        Lua::SetRunawayPrompt(previous);
         EXPECT_NE(error.find("script stopped"), std::string::npos) << error;
         EXPECT_EQ(g_terminationQuestions, c.questions);
-        EXPECT_LT(took, seconds(10));
+        EXPECT_LT(took, seconds(2));
     }
+    Lua::SetRunawayPrompt(previous);
 }
 
 TEST_F(Interpreter, TextsBecomeLiteralsThatReadBackUnchanged)
