@@ -478,7 +478,8 @@ TEST_F(ShellProgram, ASignalEndsARunawayScriptAndThenTheProgramByItsExitRoad)
 }
 
 // A second SIGTERM while the first one's road is held up (here by a script waiting in a
-// library call) ends the program at once with status 1, the reason in its log.
+// library call, which the first one does not interrupt) ends the program at once with status
+// 1, the reason in its log.
 TEST_F(ShellProgram, ASecondSignalDuringASlowExitEndsTheProgramAtOnce)
 {
     Install();
@@ -486,7 +487,10 @@ TEST_F(ShellProgram, ASecondSignalDuringASlowExitEndsTheProgramAtOnce)
     // Opening a pipe that no one writes to waits in the library for good.
     const std::filesystem::path pipe = Home() / "pipe";
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-    StoreCalendarScript("io.open('" + running.string() + "', 'w'):close()\nio.open('" + pipe.string() + "', 'r')");
+    // Past the opening only when a signal interrupted it (calls restart after a signal).
+    const std::filesystem::path interrupted = Home() / "interrupted";
+    StoreCalendarScript("io.open('" + running.string() + "', 'w'):close()\nio.open('" + pipe.string() +
+                        "', 'r')\nio.open('" + interrupted.string() + "', 'w'):close()");
     const pid_t child = StartProgram();
     ASSERT_GT(child, 0);
     const auto awaitLog = [&](const std::string& text, std::chrono::seconds limit) {
@@ -505,6 +509,7 @@ TEST_F(ShellProgram, ASecondSignalDuringASlowExitEndsTheProgramAtOnce)
     ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_NE(LogText(ApplicationFolder()).find("stops at once"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(interrupted));
 }
 
 // The lines of `console`.
