@@ -47,13 +47,14 @@ ApplicationObject* current = nullptr;
 
 // A termination request on the GUI thread: the boxes shown end first, the latest first, one
 // per turn of the loop (an outer box's loop cannot end while an inner one runs); the road is
-// taken once no box is left. Without an application object ending the boxes is all there is.
+// then asked of the event loop, since a turn of a loop in the start-up (the splash's) may run
+// this too. Without an application object ending the boxes is all there is.
 bool EndOnTerminationRequest()
 {
     if (ShownDialogs::EndLatest())
         return false;
     if (current != nullptr)
-        current->Exit(0);
+        current->RequestExit(0);
     return true;
 }
 
