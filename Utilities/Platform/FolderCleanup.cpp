@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <string>
+#include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +13,8 @@
 namespace Platform {
 
 namespace {
+
+constexpr std::string_view kLockSuffix = ".lock";
 
 // Removes the file `name` of the folder open as `dirFd` unless a process holds a flock on it:
 // a live lock (another instance's, or this process's own taken before the cleanup ran) must
@@ -50,7 +53,10 @@ void EmptyOpenFolder(int dirFd)
         if (fstatat(dirFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
         if (S_ISREG(info.st_mode)) {
-            RemoveUnlessLocked(dirFd, name);
+            // A lock file may be open and not yet locked by a start: removing it, or even
+            // test-locking it, would let two starts run or refuse one with none running.
+            if (!name.ends_with(kLockSuffix))
+                RemoveUnlessLocked(dirFd, name);
             continue;
         }
         if (!S_ISDIR(info.st_mode)) {

@@ -15,8 +15,9 @@ const char* AbsolutePath(const char* variable)
     return value != nullptr && value[0] == '/' ? value : nullptr;
 }
 
-// Creates `path` and its missing parents, each mode 0700; what exists is left as it is.
-void CreateFolders(const std::string& path)
+}  // namespace
+
+void CreatePrivateFolders(const std::string& path)
 {
     for (size_t slash = path.find('/', 1); ; slash = path.find('/', slash + 1)) {
         const std::string prefix = path.substr(0, slash);
@@ -25,8 +26,6 @@ void CreateFolders(const std::string& path)
             return;
     }
 }
-
-}  // namespace
 
 std::optional<std::string> UserDataFolder()
 {
@@ -40,7 +39,7 @@ std::optional<std::string> UserDataFolder()
         folder = std::string(home) + "/.local/share/" + FOLDER_NAME;
     else
         return std::nullopt;
-    CreateFolders(folder);
+    CreatePrivateFolders(folder);
     return folder;
 }
 

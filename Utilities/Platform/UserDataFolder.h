@@ -14,4 +14,8 @@ namespace Platform {
 // Empty when KYL_HOME is unset and neither variable names a folder. Never sets KYL_HOME.
 std::optional<std::string> UserDataFolder();
 
+// Creates `path` and its missing parents, each mode 0700; what exists is left as it is.
+// Failures are left to show when a file in it is read or written.
+void CreatePrivateFolders(const std::string& path);
+
 }  // namespace Platform

@@ -5,13 +5,17 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <fcntl.h>
 #include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "FilesTestSupport.h"
+#include "Utilities/Platform/FolderCleanup.h"
+#include "Utilities/Platform/SingleInstanceLock.h"
 #include "ValueTestSupport.h"
 
 namespace {
@@ -495,6 +499,56 @@ TEST_F(FileSystemTest, FirstProcessEmptiesTheFolderButSparesHiddenEntriesAndLink
     EXPECT_EQ(left, (std::set<std::string>{".keep", ".Tulvo_temp_dir.count", ".Tulvo_temp_dir.lock",
                                            "Document_0.dat"}));
     EXPECT_EQ(ReadWholeFile(outside + "/precious.txt"), "p");
+}
+
+// Lock files are never the cleanup's: one that a start has opened and not yet locked (between
+// its open and its flock) keeps its file under its name and is left unlocked, and a held one
+// stays too; the rest goes.
+TEST_F(FileSystemTest, TheCleanupLeavesLockFilesAlone)
+{
+    const std::string folder = env.TemporaryFolder();
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    Platform::SingleInstanceLock held("Held");
+    ASSERT_TRUE(held.IsHeld()) << held.Error();
+    const int opening = open((folder + "/Opening.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(opening, 0);
+    struct stat before {};
+    ASSERT_EQ(fstat(opening, &before), 0);
+    WriteWholeFile(folder + "/Document_3.dat", "");
+
+    Platform::EmptyFolder(folder);
+
+    std::set<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        left.insert(entry.path().filename().string());
+    EXPECT_EQ(left, (std::set<std::string>{"Held.lock", "Opening.lock"}));
+    struct stat after {};
+    ASSERT_EQ(stat((folder + "/Opening.lock").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(flock(opening, LOCK_EX | LOCK_NB), 0);
+    close(opening);
+    EXPECT_TRUE(Platform::SingleInstanceLock("Held").HeldElsewhere());
+}
+
+int g_replacements = 0;
+
+// A lock file replaced between a start's open and its flock: the start locks the file the name
+// now gives, so the next start finds it held.
+TEST_F(FileSystemTest, ALockFileReplacedBeforeItsFlockIsOpenedAgain)
+{
+    g_replacements = 0;
+    Platform::SingleInstanceLock::SetOpenedHook([](const std::string& path) {
+        if (g_replacements++ != 0)
+            return;
+        unlink(path.c_str());
+        close(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    });
+    Platform::SingleInstanceLock first("Zorvane");
+    Platform::SingleInstanceLock::SetOpenedHook(nullptr);
+    ASSERT_TRUE(first.IsHeld()) << first.Error();
+    EXPECT_EQ(g_replacements, 2);
+    Platform::SingleInstanceLock second("Zorvane");
+    EXPECT_TRUE(second.HeldElsewhere()) << second.Error();
 }
 
 // --- across processes -------------------------------------------------------------------

@@ -1,7 +1,5 @@
 #include "ConfigurableWindow/src/Application/ApplicationObject.h"
 
-#include <csignal>
-
 #include <gdk/gdk.h>
 
 #include <wx/app.h>
@@ -19,6 +17,7 @@
 #include "ConfigurableWindow/src/Application/RemoteLaunch.h"
 #include "ConfigurableWindow/src/Application/ShownDialogs.h"
 #include "ConfigurableWindow/src/Application/ShellServices.h"
+#include "ConfigurableWindow/src/Application/TerminationSignals.h"
 #include "ConfigurableWindow/src/Configurator/Dialogs/ConfiguratorDialogs.h"
 #include "ConfigurableWindow/src/Configurator/TablesConfigurator.h"
 #include "ConfigurableWindow/src/Database/CheckDbVersion.h"
@@ -46,13 +45,17 @@ namespace CW = ::ConfigurableWindow;
 
 ApplicationObject* current = nullptr;
 
-// The last signal asked for the exit road, polled from the event loop (a handler may do no
-// more than store it).
-volatile std::sig_atomic_t pendingSignal = 0;
-
-void OnTerminationSignal(int signal)
+// A termination request on the GUI thread: the boxes shown end first, the latest first, one
+// per turn of the loop (an outer box's loop cannot end while an inner one runs); the road is
+// then asked of the event loop, since a turn of a loop in the start-up (the splash's) may run
+// this too. Without an application object ending the boxes is all there is.
+bool EndOnTerminationRequest()
 {
-    pendingSignal = signal;
+    if (ShownDialogs::EndLatest())
+        return false;
+    if (current != nullptr)
+        current->RequestExit(0);
+    return true;
 }
 
 void OrderlyExit(int status)
@@ -142,15 +145,13 @@ private:
 }  // namespace
 
 ApplicationObject::ApplicationObject(std::unique_ptr<ApplicationLaunch> launch, Ended_t ended)
-    : m_launch(std::move(launch)), m_ended(std::move(ended)), m_signalPoll(this)
+    : m_launch(std::move(launch)), m_ended(std::move(ended))
 {
     current = this;
-    Bind(wxEVT_TIMER, &ApplicationObject::OnSignalPoll, this, m_signalPoll.GetId());
 }
 
 ApplicationObject::~ApplicationObject()
 {
-    m_signalPoll.Stop();
     if (!m_exited)
         Exit(m_exitStatus);
     if (Application::SetOrderlyExitHook(nullptr) != &OrderlyExit)
@@ -167,12 +168,8 @@ ApplicationObject* ApplicationObject::Current()
 
 void ApplicationObject::InstallSignalHandlers()
 {
-    struct sigaction action = {};
-    action.sa_handler = &OnTerminationSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
     ShownDialogs::Follow();
+    WatchTerminationSignals(&EndOnTerminationRequest);
 }
 
 bool ApplicationObject::Start()
@@ -188,7 +185,6 @@ bool ApplicationObject::Start()
     Application::SetOrderlyExitHook(&OrderlyExit);
     // Until here a signal ends the process at once: nothing is open that must be saved.
     InstallSignalHandlers();
-    m_signalPoll.Start(100);
 
     // No facade works before this client has an identity.
     if (m_launch->NeedsIdentity()) {
@@ -263,18 +259,6 @@ void ApplicationObject::OnMainWindowDestroyed(wxWindowDestroyEvent& event)
     RequestExit(m_exitStatus);
 }
 
-void ApplicationObject::OnSignalPoll(wxTimerEvent&)
-{
-    if (pendingSignal == 0)
-        return;
-    // A box's loop holds the road: it ends first (one per poll, the latest first), and the
-    // road is taken once the event loop is back where no box waits.
-    if (ShownDialogs::EndLatest())
-        return;
-    pendingSignal = 0;
-    Exit(0);
-}
-
 void ApplicationObject::RequestExit(int status)
 {
     if (m_exiting)
@@ -290,13 +274,6 @@ void ApplicationObject::HandleTopLevelError(const wxString& what)
 
 void ApplicationObject::ShowTopLevelError(const wxString& what)
 {
-    // Polled here too: the application object whose timer would end the box may be gone.
-    wxTimer poll;
-    poll.Bind(wxEVT_TIMER, [](wxTimerEvent&) {
-        if (pendingSignal != 0)
-            ShownDialogs::EndLatest();
-    });
-    poll.Start(100);
     wxMessageBox(what, wxString(TranslatedString("Probleme de l'application")), wxOK | wxICON_ERROR, nullptr);
 }
 
@@ -306,7 +283,6 @@ void ApplicationObject::Exit(int status)
         return;
     m_exiting = true;
     m_exitStatus = status;
-    m_signalPoll.Stop();
     // Nobody may be asked any more: what the road logs goes to the standard error stream, never
     // into a box that would hold a terminated program open.
     wxLog* const userLog = wxLog::SetActiveTarget(new wxLogStderr());
@@ -337,6 +313,7 @@ void ApplicationObject::Exit(int status)
     ExitStep([] { FlushPendingRows(); });
     ExitStep([] { ConfigurationManager::Flush(); });
     delete wxLog::SetActiveTarget(userLog);
+    MyException::Log("Application", MyException::INFO, MyString("Application : End (status %d)", status));
     m_exited = true;
     if (m_ended)
         m_ended(status);

@@ -4,7 +4,6 @@
 #include <memory>
 
 #include <wx/event.h>
-#include <wx/timer.h>
 
 #include "ConfigurableWindow/src/Application/ApplicationLaunch.h"
 #include "ConfigurableWindow/src/Application/SynchronisationManager.h"
@@ -71,23 +70,23 @@ public:
     // The living one, or null.
     static ApplicationObject* Current();
 
-    // SIGTERM and SIGINT take the exit road with status 0 (from the event loop), whatever box
-    // is shown: the box ends first (see ShownDialogs). Installed by Start, once there is
-    // something to save.
+    // SIGTERM and SIGINT take the exit road with status 0, whatever box is shown: the request is
+    // set at once (a running script ends at its next look at the clock), the boxes end first
+    // and none is shown any more (see ShownDialogs), then the road is taken from the event
+    // loop. A second signal meanwhile ends the process at once with status 1 (see
+    // TerminationSignals.h). Installed by Start, once there is something to save.
     static void InstallSignalHandlers();
 
 private:
     void RunStartUpCalls();
     void RegisterPackCommand();
     void OnMainWindowDestroyed(wxWindowDestroyEvent& event);
-    void OnSignalPoll(wxTimerEvent& event);
 
     std::unique_ptr<ApplicationLaunch> m_launch;
     Ended_t m_ended;
     std::unique_ptr<SynchronisationManager> m_manager;
     wxFrame* m_hiddenFrame = nullptr;
     ConfigurableWindow::MainWindow* m_mainWindow = nullptr;
-    wxTimer m_signalPoll;
     int m_exitStatus = 0;
     bool m_exited = false;
     bool m_exiting = false;

@@ -1,5 +1,6 @@
 #include "ConfigurableWindow/src/Application/ProgramStart.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include <pango/pangocairo.h>
@@ -97,6 +98,24 @@ void RestoreToolkitGl()
 // The program's toolkit application.
 class TulvoApp : public wxApp {
 public:
+    // Without a display the toolkit does not start; its own report of that would need a
+    // display to show, so it is kept quiet and one line says why.
+    bool Initialize(int& argc, wxChar** argv) override
+    {
+        bool initialised = false;
+        {
+            wxLogNull quiet;
+            initialised = wxApp::Initialize(argc, argv);
+        }
+        if (!initialised) {
+            const char* display = std::getenv("DISPLAY");
+            std::fprintf(stderr, "Zorvane: no display could be opened (DISPLAY=%s)\n",
+                         display != nullptr ? display : "");
+            status = 1;
+        }
+        return initialised;
+    }
+
     bool OnInit() override
     {
         RestoreToolkitGl();
@@ -211,6 +230,9 @@ bool PrepareProcess(std::string& error)
             return false;
         }
         setenv("KYL_HOME", folder->c_str(), 1);
+    } else {
+        // Made when missing, a folder of the user's own as the default one is.
+        Platform::CreatePrivateFolders(home);
     }
     RegisteringFrame::SetDefaultIcon(MakeProgramIcon());
     return true;

@@ -12,7 +12,8 @@ namespace Application {
 
 // The steps of the program's start after the helper modes, before any label is made:
 // the program's French catalogue in the toolkit's translations ("KYL_FR", through
-// EmbeddedTranslationsLoader), "KYL_HOME" set to the per-user data folder when unset, and the
+// EmbeddedTranslationsLoader), "KYL_HOME" set to the per-user data folder when unset (the folder
+// and its parents made with mode 0700 when missing, whichever it is), and the
 // windows' default icon. False with `error` when there is no per-user data folder.
 bool PrepareProcess(std::string& error);
 

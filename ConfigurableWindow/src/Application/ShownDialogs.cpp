@@ -9,6 +9,8 @@
 #include <wx/modalhook.h>
 #include <wx/weakref.h>
 
+#include "Utilities/Platform/TerminationRequest.h"
+
 namespace Application {
 
 namespace {
@@ -22,6 +24,7 @@ GtkDialog* RunningBox(wxDialog& dialog)
 
 // Every dialog about to be shown modally, the latest last, weakly: a later hook may answer it
 // without showing it (no Exit is called then), so whether it is shown is asked of the dialog.
+// Once the program is asked to end, none is shown: each is answered as its close box would.
 class Follower : public wxModalDialogHook {
 public:
     std::vector<wxWeakRef<wxDialog>> seen;
@@ -34,6 +37,8 @@ public:
 protected:
     int Enter(wxDialog* dialog) override
     {
+        if (Platform::TerminationRequested())
+            return wxID_CANCEL;
         std::erase_if(seen, [dialog](const wxWeakRef<wxDialog>& d) { return d.get() == nullptr || d.get() == dialog; });
         seen.emplace_back(dialog);
         return wxID_NONE;

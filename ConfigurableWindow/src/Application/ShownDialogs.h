@@ -11,6 +11,8 @@ class ShownDialogs {
 public:
     // Starts following the dialogs shown from now on; once per process is enough (later
     // calls do nothing). Dialogs that a test's hook answers without showing are not seen.
+    // From then on, while the program is asked to end (Platform::TerminationRequested), a
+    // dialog is not shown at all: ShowModal answers wxID_CANCEL at once.
     static void Follow();
     // Ends the latest followed dialog that is shown, as its close box would (Cancel; for the
     // toolkit's boxes the answer of their close box); false when none is shown. Returns at

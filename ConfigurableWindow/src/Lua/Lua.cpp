@@ -17,6 +17,7 @@
 #include "ConfigurableWindow/src/Lua/LuaLibraryLoops.h"
 #include "ConfigurableWindow/src/Lua/LuaPatterns.h"
 #include "Utilities/ConfigurationManager.h"
+#include "Utilities/Platform/TerminationRequest.h"
 #include "Utilities/Translation.h"
 
 #include <wx/modalhook.h>
@@ -355,6 +356,10 @@ void Lua::Checkpoint(lua_State* state)
 // unasked); a No gives the run a further stretch.
 bool Lua::StopsNow(StateInfo& info)
 {
+    // A program asked to end stops the run as the user's Yes does, unasked, and so does a
+    // question that the request closed (which then answers No).
+    if (Platform::TerminationRequested())
+        return true;
     if (info.Now() - info.stretchStart < info.timeBound)
         return false;
     if (info.closing)
@@ -362,7 +367,8 @@ bool Lua::StopsNow(StateInfo& info)
     bool stop = true;
     try {
         stop = g_runawayPrompt(
-            MyString(KYL_GET_TRANSLATION("le script %s ne repond pas : l'arreter ?"), info.runName.c_str()));
+                   MyString(KYL_GET_TRANSLATION("le script %s ne repond pas : l'arreter ?"), info.runName.c_str())) ||
+               Platform::TerminationRequested();
     } catch (...) {
         // No answer to be had: the script does not go on unasked.
     }

@@ -4,15 +4,20 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <optional>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,8 +25,10 @@
 #include <gtest/gtest.h>
 
 #include "ConfigurableWindow/src/Application/ApplicationPackage.h"
+#include "ConfigurableWindow/src/Element/Gui/Specials/DateSelectionElement.h"
 #include "tests/ConfigurableWindow/Application/ShellTestSupport.h"
 #include "tests/ConfigurableWindow/Application/ShownWindows.h"
+#include "tests/ConfigurableWindow/Window/ViewDefinitionSupport.h"
 
 extern char** environ;
 
@@ -89,9 +96,26 @@ protected:
     }
 
     // The built program started on this test's home; its standard output and error go to the
-    // file `console` when that is not empty.
-    pid_t StartProgram(const std::string& console = std::string())
+    // file `console` when that is not empty. `changes` alters its environment: "NAME=value"
+    // sets a variable, a bare "NAME" leaves it out.
+    pid_t StartProgram(const std::string& console = std::string(), const std::vector<std::string>& changes = {})
     {
+        std::vector<std::string> variables;
+        for (char** variable = environ; *variable != nullptr; ++variable) {
+            const std::string text = *variable;
+            const std::string name = text.substr(0, text.find('='));
+            if (std::none_of(changes.begin(), changes.end(), [&](const std::string& change) {
+                    return change.substr(0, change.find('=')) == name;
+                }))
+                variables.push_back(text);
+        }
+        for (const std::string& change : changes)
+            if (change.find('=') != std::string::npos)
+                variables.push_back(change);
+        std::vector<char*> environment;
+        for (std::string& variable : variables)
+            environment.push_back(variable.data());
+        environment.push_back(nullptr);
         pid_t child = -1;
         char* arguments[] = {const_cast<char*>(KYL_TULVO_PROGRAM), nullptr};
         posix_spawn_file_actions_t actions;
@@ -100,11 +124,20 @@ protected:
             posix_spawn_file_actions_addopen(&actions, 1, console.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             posix_spawn_file_actions_adddup2(&actions, 1, 2);
         }
-        EXPECT_EQ(posix_spawn(&child, KYL_TULVO_PROGRAM, &actions, nullptr, arguments, environ), 0);
+        EXPECT_EQ(posix_spawn(&child, KYL_TULVO_PROGRAM, &actions, nullptr, arguments, environment.data()), 0);
         posix_spawn_file_actions_destroy(&actions);
         if (child > 0)
             m_children.push_back(child);
         return child;
+    }
+
+    // Whether `child` has ended (its wait status then in `status`), without waiting.
+    bool Ended(pid_t child, int& status)
+    {
+        if (waitpid(child, &status, WNOHANG) != child)
+            return false;
+        std::erase(m_children, child);
+        return true;
     }
 
     // Waits until `child` ended (its wait status in `status`) or `limit` passed.
@@ -112,10 +145,8 @@ protected:
     {
         const auto deadline = std::chrono::steady_clock::now() + limit;
         while (std::chrono::steady_clock::now() < deadline) {
-            if (waitpid(child, &status, WNOHANG) == child) {
-                std::erase(m_children, child);
+            if (Ended(child, status))
                 return true;
-            }
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         return false;
@@ -168,6 +199,36 @@ protected:
         ASSERT_TRUE(ended) << "the program did not end on SIGTERM";
         ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
         EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+
+    // The main window's view given a calendar whose stored script (a designer's row, or one a
+    // synchronisation wrote) runs while the window is made: `script`.
+    void StoreCalendarScript(const std::string& script)
+    {
+        ConfigurableWindow::Element::ElementConfiguration_t record;
+        record.name = MyString("Calendrier");
+        Buffer blob = viewdef::WriteElementRecord(record);
+        Buffer section(100u);
+        section << ConfigurableWindow::DateSelection::VERSION;
+        MyString("%s", script.c_str()).Serialise(section);
+        blob.PushPod(section.GetSize(), section.GetDataPtr());
+        std::string hex;
+        for (uint32_t i = 0; i < blob.GetSize(); ++i) {
+            char digits[3];
+            std::snprintf(digits, sizeof digits, "%02X", blob.GetDataPtr()[i]);
+            hex += digits;
+        }
+        // At the top of the packaged view (window entry 1), beside its box, as a designer's
+        // client writes the row.
+        Execute(Cache(), "INSERT INTO ConfigurableWindowGUISpecialEntry (entry_id, SpecialEntryType, "
+                         "WindowEntryID_BV, WindowEntryID_CID, WindowEntryID_CEID, ParentGUISizerID_BV, "
+                         "ParentGUISizerID_CID, ParentGUISizerID_CEID, DisplayOrder, DisplayData, DbSyncID, "
+                         "DbSyncInsertedBackupVersion, DbSyncInsertedClientUniqueId, DbSyncInsertedClientEntryId, "
+                         "DbSyncDeleted, DbSyncRemovedFromServer, DbSyncLastModifiedBackupVersion, "
+                         "DbSyncLastModifiedTimeStamp, DbSyncShallDelete, DbSyncLocallyDeleted, "
+                         "DbSyncLocallyModified, DbSyncFKBackupVersion, DbSyncFKClientUniqueId, "
+                         "DbSyncFKClientEntryId) VALUES (1, -6, 0, 0, 1, -1, -1, -1, 1, X'" +
+                             hex + "', -1, -1, -1, -1, 0, 0, -1, -1, 0, 0, 1, 0, 0, 1)");
     }
 
     xtest::Display_t m_display;
@@ -228,6 +289,49 @@ TEST_F(ShellProgram, ASecondProgramOnTheSameApplicationEndsWithStatus2)
     EXPECT_EQ(waitpid(first, &status, WNOHANG), 0) << "the first program ended";
     EXPECT_TRUE(HoldsLiveLock(first));
     EndsOnSigterm(first);
+}
+
+// Twenty programs started at once on one application: exactly one shows its main window; each
+// other one shows the box of the other instance (the user closes it) and ends with status 2.
+TEST_F(ShellProgram, TwentyStartsAtOnceLeaveOneProgram)
+{
+    Install();
+    constexpr size_t kStarts = 20;
+    std::vector<pid_t> starts;
+    for (size_t i = 0; i < kStarts; ++i) {
+        starts.push_back(StartProgram());
+        ASSERT_GT(starts.back(), 0);
+    }
+    std::set<pid_t> running;
+    std::map<pid_t, int> ended;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(240);
+    while (running.size() + ended.size() < kStarts && std::chrono::steady_clock::now() < deadline) {
+        for (const pid_t child : starts) {
+            if (running.count(child) != 0 || ended.count(child) != 0)
+                continue;
+            int status = 0;
+            if (Ended(child, status)) {
+                ended[child] = status;
+                continue;
+            }
+            for (const xtest::Shown_t& window : m_display.ShownWindows(child)) {
+                if (IsMainWindow(window))
+                    running.insert(child);
+                else if (window.title == "Zorvane" && window.width < 800)
+                    m_display.Close(window.id);
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    EXPECT_EQ(running.size(), 1u);
+    EXPECT_EQ(ended.size(), kStarts - 1);
+    for (const auto& [child, status] : ended) {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << "wait status " << status;
+    }
+    for (const pid_t child : running) {
+        EXPECT_TRUE(HoldsLiveLock(child));
+        EndsOnSigterm(child);
+    }
 }
 
 // An error that reaches the top (here a cache whose table of window types is gone) shows its
@@ -298,6 +402,167 @@ TEST_F(ShellProgram, AFreshApplicationLogsNoException)
 }
 
 
+// The application's exception log, whole.
+std::string LogText(const std::filesystem::path& application)
+{
+    std::ifstream in(application / "exceptions.log", std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Waits until `done` holds (looked at every 50 ms) or `limit` passed.
+bool AwaitCondition(const std::function<bool()>& done, std::chrono::seconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+// Waits until `file` exists or `limit` passed.
+bool AwaitFile(const std::filesystem::path& file, std::chrono::seconds limit)
+{
+    return AwaitCondition([&] { return std::filesystem::exists(file); }, limit);
+}
+
+// The status of a start whose stored script was stopped (as on the user's Yes).
+constexpr int kStoppedStartScriptStatus = 1;
+
+// SIGTERM while a stored script loops without end, before its runaway question and while the
+// question is shown: the script ends as on the user's Yes, and the program by its exit road,
+// within the script's bound plus 2 s, with the status of a start whose script was stopped.
+TEST_F(ShellProgram, ASignalEndsARunawayScriptAndThenTheProgramByItsExitRoad)
+{
+    struct Case {
+        const char* what;
+        bool question;  // the signal waits for the question
+    };
+    const Case cases[] = {{"while it runs", false}, {"while its question is shown", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::error_code ignored;
+        std::filesystem::remove_all(ApplicationFolder(), ignored);
+        const std::filesystem::path running = Home() / "running";
+        std::filesystem::remove(running, ignored);
+        Install();
+        StoreCalendarScript("io.open('" + running.string() + "', 'w'):close()\nwhile true do end");
+        const pid_t child = StartProgram();
+        ASSERT_GT(child, 0);
+        int status = 0;
+        ASSERT_TRUE(AwaitFile(running, std::chrono::seconds(60)))
+            << "the script did not run\n" << LogText(ApplicationFolder());
+        if (c.question) {
+            // The toolkit's box with the default caption has no title; the splash card is the
+            // program's other untitled window.
+            const std::optional<xtest::Shown_t> question = AwaitShown(
+                child,
+                [](const xtest::Shown_t& window) {
+                    return window.title.empty() && !(window.width == 420 && window.height == 180);
+                },
+                status, std::chrono::seconds(30));
+            ASSERT_TRUE(question) << "no question; wait status " << status;
+        }
+        const auto signalled = std::chrono::steady_clock::now();
+        kill(child, SIGTERM);
+        // The bound (5 s) plus 2 s, and the question when it was not shown yet.
+        ASSERT_TRUE(AwaitEnd(child, status, std::chrono::seconds(7))) << "the program did not end on SIGTERM";
+        EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(7));
+        ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        EXPECT_EQ(WEXITSTATUS(status), kStoppedStartScriptStatus);
+        const std::string log = LogText(ApplicationFolder());
+        EXPECT_NE(log.find("script stopped"), std::string::npos) << log;
+        EXPECT_NE(log.find("Application : End"), std::string::npos) << log;
+    }
+}
+
+// A second SIGTERM while the first one's road is held up (here by a script waiting in a
+// library call, which the first one does not interrupt) ends the program at once with status
+// 1, the reason in its log.
+TEST_F(ShellProgram, ASecondSignalDuringASlowExitEndsTheProgramAtOnce)
+{
+    Install();
+    const std::filesystem::path running = Home() / "running";
+    // Opening a pipe that no one writes to waits in the library for good.
+    const std::filesystem::path pipe = Home() / "pipe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    // Past the opening only when a signal interrupted it (calls restart after a signal).
+    const std::filesystem::path interrupted = Home() / "interrupted";
+    StoreCalendarScript("io.open('" + running.string() + "', 'w'):close()\nio.open('" + pipe.string() +
+                        "', 'r')\nio.open('" + interrupted.string() + "', 'w'):close()");
+    const pid_t child = StartProgram();
+    ASSERT_GT(child, 0);
+    const auto awaitLog = [&](const std::string& text, std::chrono::seconds limit) {
+        return AwaitCondition([&] { return LogText(ApplicationFolder()).find(text) != std::string::npos; }, limit);
+    };
+    ASSERT_TRUE(AwaitFile(running, std::chrono::seconds(60))) << "the script did not run\n"
+                                                              << LogText(ApplicationFolder());
+    kill(child, SIGTERM);
+    // The first one seen, so that the second is one of its own.
+    EXPECT_TRUE(awaitLog("Application : signal 15", std::chrono::seconds(10))) << LogText(ApplicationFolder());
+    const auto signalled = std::chrono::steady_clock::now();
+    kill(child, SIGTERM);
+    int status = 0;
+    ASSERT_TRUE(AwaitEnd(child, status, std::chrono::seconds(5))) << "the second SIGTERM did not end the program";
+    EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(3));
+    ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(LogText(ApplicationFolder()).find("stops at once"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(interrupted));
+}
+
+// The lines of `console`.
+std::vector<std::string> ConsoleLines(const std::filesystem::path& console)
+{
+    std::vector<std::string> lines;
+    std::ifstream in(console, std::ios::binary);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// A first start on a KYL_HOME that does not exist yet makes it, with its missing parents, as
+// a folder of the user's own (mode 0700), and shows the new application's wizard.
+TEST_F(ShellProgram, AFirstStartMakesAMissingKylHome)
+{
+    const std::filesystem::path parent = Home() / "made";
+    const std::filesystem::path home = parent / "here";
+    ASSERT_FALSE(std::filesystem::exists(parent));
+    const pid_t child = StartProgram(std::string(), {"KYL_HOME=" + home.string()});
+    ASSERT_GT(child, 0);
+    int status = 0;
+    const std::optional<xtest::Shown_t> wizard = AwaitShown(
+        child, [](const xtest::Shown_t& window) { return window.title == "Zorvane"; }, status);
+    ASSERT_TRUE(wizard) << "no wizard; wait status " << status;
+    for (const std::filesystem::path& folder : {parent, home, home / "Applications"}) {
+        struct stat info {};
+        ASSERT_EQ(stat(folder.c_str(), &info), 0) << folder;
+        EXPECT_TRUE(S_ISDIR(info.st_mode)) << folder;
+        EXPECT_EQ(info.st_mode & 0777, 0700u) << folder;
+    }
+    m_display.Close(wizard->id);
+    ASSERT_TRUE(AwaitEnd(child, status, std::chrono::seconds(30))) << "the program did not end";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// Without a display the program says so in one line and ends with status 1.
+TEST_F(ShellProgram, WithoutADisplayTheProgramSaysSoInOneLine)
+{
+    Install();
+    const std::filesystem::path console = Home() / "console.txt";
+    const pid_t child = StartProgram(console.string(), {"DISPLAY", "WAYLAND_DISPLAY"});
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_TRUE(AwaitEnd(child, status, std::chrono::seconds(30))) << "the program did not end";
+    ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    const std::vector<std::string> lines = ConsoleLines(console);
+    ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
+    EXPECT_NE(lines[0].find("no display could be opened"), std::string::npos) << lines[0];
+}
+
 // The console carries the toolkit's debug lines (the sizers' cache misses among them) only
 // when the application's "LogLevel" puts the default level at DEBUG.
 TEST_F(ShellProgram, TheConsoleShowsDebugLinesOnlyAtTheDebugLevel)
@@ -336,6 +601,62 @@ std::vector<std::string> ToolkitCriticals(const std::filesystem::path& console)
     return found;
 }
 
+// The main thread of `child` as /proc gives it: its state letter and the processor time it
+// used (in clock ticks), and whether it waits in a poll (an event loop with nothing to do).
+struct ThreadLook_t {
+    char state = '?';
+    unsigned long long ticks = 0;
+    bool polling = false;
+};
+
+std::optional<ThreadLook_t> LookAtMainThread(pid_t child)
+{
+    const std::string task = "/proc/" + std::to_string(child) + "/task/" + std::to_string(child);
+    std::ifstream statFile(task + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(statFile)), std::istreambuf_iterator<char>());
+    const size_t name = stat.rfind(')');
+    if (name == std::string::npos)
+        return std::nullopt;
+    // After the name: the state, ten fields, then utime and stime.
+    std::istringstream fields(stat.substr(name + 1));
+    ThreadLook_t look;
+    std::string skipped;
+    fields >> look.state;
+    for (int i = 0; i < 10; ++i)
+        fields >> skipped;
+    unsigned long long user = 0, system = 0;
+    if (!(fields >> user >> system))
+        return std::nullopt;
+    look.ticks = user + system;
+    std::ifstream syscallFile(task + "/syscall");
+    long number = -1;
+    syscallFile >> number;
+    look.polling = number == 7 || number == 271;  // poll, ppoll
+    return look;
+}
+
+// Waits until the GUI thread of `child` has drained its work (the layouts, drawing and idle
+// passes after a window maps): it waits in its loop's poll, using no processor time, at three
+// looks in a row 100 ms apart. False after `limit` or when the process is gone.
+bool AwaitIdle(pid_t child, std::chrono::seconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    std::optional<ThreadLook_t> previous;
+    int quiet = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+        const std::optional<ThreadLook_t> look = LookAtMainThread(child);
+        if (!look)
+            return false;
+        const bool settled = look->polling && look->state == 'S' && previous && previous->ticks == look->ticks;
+        quiet = settled ? quiet + 1 : 0;
+        if (quiet >= 3)
+            return true;
+        previous = look;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
 // The built program starts without a toolkit critical on its console: on a fresh home (the
 // wizard, then its close box), and on a made application in a user's and in an
 // administrator's start (the main window, then SIGTERM).
@@ -364,7 +685,7 @@ TEST_F(ShellProgram, TheBuiltProgramStartsWithoutAToolkitCritical)
         }, status);
         ASSERT_TRUE(shown) << "nothing shown; wait status " << status;
         // What the first layouts and idle passes write comes after the window maps.
-        std::this_thread::sleep_for(std::chrono::seconds(1));
+        ASSERT_TRUE(AwaitIdle(child, std::chrono::seconds(30))) << "the program did not settle";
         if (c.adminMode != nullptr) {
             EndsOnSigterm(child);
         } else {

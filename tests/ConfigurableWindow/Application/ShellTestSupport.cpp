@@ -7,6 +7,7 @@
 
 #include "ConfigurableWindow/src/Application/ApplicationFolders.h"
 #include "ConfigurableWindow/src/TopLevelWindow/MainWindow.h"
+#include "Utilities/Platform/TerminationRequest.h"
 #include "tests/ConfigurableWindow/Database/CommonTestSupport.h"
 #include "tests/Utilities/wxWidgets/GuiTestSupport.h"
 
@@ -22,6 +23,8 @@ void ShellTest::SetUp()
     m_root = MakePrivateFolders("shell-test");
     ASSERT_FALSE(m_root.empty());
     m_home = m_root / "KYL_HOME";
+    // A signal an earlier test raised asked this process to end; a new process has no request.
+    Platform::ClearTerminationRequest();
     m_registry = std::make_unique<MyStaticInitialisator>();
     ConfigurableWindow::MainWindow::ResetMenuCategories();
     std::string error;
@@ -41,6 +44,7 @@ void ShellTest::Restart()
     guitest::ProcessPendingEvents();
     started = Application::Started_t();
     endedWith = -1;
+    Platform::ClearTerminationRequest();
     ConfigurableWindow::MainWindow::ResetMenuCategories();
     m_registry.reset();
     m_registry = std::make_unique<MyStaticInitialisator>();

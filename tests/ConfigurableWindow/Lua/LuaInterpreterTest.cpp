@@ -9,6 +9,7 @@
 #include "ConfigurableWindow/src/Application/ApplicationState.h"
 #include "ConfigurableWindow/src/Lua/Lua.h"
 #include "ConfigurableWindow/src/Lua/LuaArguments.h"
+#include "Utilities/Platform/TerminationRequest.h"
 #include "tests/ConfigurableWindow/Lua/LuaBoundSetting.h"
 #include "tests/ConfigurableWindow/Database/SQLiteTestSupport.h"
 
@@ -535,6 +536,68 @@ TEST_F(Interpreter, OsExitGoesThroughTheShell)
     Application::SetOrderlyExitHook(nullptr);
     EXPECT_EQ(Global(lua, "after"), "nil");
     EXPECT_EQ(g_events, (std::vector<std::string>{"exit 3", "exit 1"}));
+}
+
+size_t g_terminationQuestions = 0;
+bool g_requestOnQuestion = false;
+
+// Counts the questions. The first one, when the case wants it, is closed by a termination
+// request (its answer then the close box's, No); any other is answered Yes, which ends the run
+// in any case.
+bool AnswerTerminationQuestion(const MyString&)
+{
+    ++g_terminationQuestions;
+    if (g_requestOnQuestion && g_terminationQuestions == 1) {
+        Platform::RequestTermination();
+        return false;
+    }
+    return true;
+}
+
+// A program asked to end (a signal) stops a busy script as the user's Yes does: unasked and
+// before the bound, at the next look at the clock, when the request comes before or while it
+// runs; on the No of the question the request closed.
+TEST_F(Interpreter, ATerminationRequestStopsTheRunAsTheUsersYes)
+{
+    using namespace std::chrono;
+    struct Case {
+        const char* what;
+        int32_t boundMs;
+        int requestAfterMs;  // from another thread; -1: none
+        bool requestOnQuestion;
+        size_t questions;
+    };
+    const Case cases[] = {
+        {"a request while it runs", 3000, 200, false, 0},
+        {"a request before it runs", 3000, 0, false, 0},
+        {"the question closed by the request", 150, -1, true, 1},
+    };
+    const Lua::RunawayPrompt_t previous = Lua::SetRunawayPrompt(&AnswerTerminationQuestion);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const luatest::BoundSetting bound("MaxRunMilliseconds", c.boundMs, 5000);
+        g_terminationQuestions = 0;
+        g_requestOnQuestion = c.requestOnQuestion;
+        Lua lua(false);
+        std::thread requester;
+        if (c.requestAfterMs == 0)
+            Platform::RequestTermination();
+        else if (c.requestAfterMs > 0)
+            requester = std::thread([&c] {
+                std::this_thread::sleep_for(milliseconds(c.requestAfterMs));
+                Platform::RequestTermination();
+            });
+        const auto began = steady_clock::now();
+        const std::string error = ErrorOf(lua, "while true do end");
+        const auto took = steady_clock::now() - began;
+        if (requester.joinable())
+            requester.join();
+        Platform::ClearTerminationRequest();
+        EXPECT_NE(error.find("script stopped"), std::string::npos) << error;
+        EXPECT_EQ(g_terminationQuestions, c.questions);
+        EXPECT_LT(took, seconds(2));
+    }
+    Lua::SetRunawayPrompt(previous);
 }
 
 TEST_F(Interpreter, TextsBecomeLiteralsThatReadBackUnchanged)
