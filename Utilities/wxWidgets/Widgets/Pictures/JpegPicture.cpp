@@ -94,9 +94,11 @@ bool ReadJpegPixels(JpegRead_t& read, PictureRows& rows, JSAMPLE* line, uint8_t*
             const JSAMPLE* in = line + static_cast<size_t>(x) * components;
             uint8_t* out = rgba + 4 * static_cast<size_t>(x);
             if (read.cmyk) {
-                // Adobe's inverted CMYK, as the toolkit reads it.
-                for (int c = 0; c < 3; ++c)
-                    out[c] = static_cast<uint8_t>(in[c] * in[3] / 255);
+                // Adobe's inverted CMYK, rounded as the toolkit's reader rounds it.
+                for (int c = 0; c < 3; ++c) {
+                    const int ink = 255 - in[3] + in[3] * (255 - in[c]) / 255;
+                    out[c] = static_cast<uint8_t>(ink > 255 ? 0 : 255 - ink);
+                }
             } else {
                 out[0] = in[0];
                 out[1] = in[1];

@@ -75,35 +75,14 @@ std::string BlackPng(uint32_t width, uint32_t height, const std::string& before 
 // repetition and reads on, over the whole picture each time.
 std::string RepeatedScansJpeg(uint32_t side, int repeats)
 {
-    jpeg_compress_struct info{};
-    jpeg_error_mgr error{};
-    info.err = jpeg_std_error(&error);
-    jpeg_create_compress(&info);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &out, &size);
-    info.image_width = side;
-    info.image_height = side;
-    info.input_components = 1;
-    info.in_color_space = JCS_GRAYSCALE;
-    jpeg_set_defaults(&info);
-    jpeg_simple_progression(&info);
-    jpeg_start_compress(&info, TRUE);
-    std::vector<JSAMPLE> row(side, 128);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW rows[] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    std::string jpeg(reinterpret_cast<char*>(out), size);
-    jpeg_destroy_compress(&info);
-    std::free(out);
+    const std::string jpeg = WriteJpeg(static_cast<int>(side), static_cast<int>(side),
+                                       std::vector<uint8_t>(static_cast<size_t>(side) * side, 128), 1, true);
     // The last scan with its Huffman tables, which come right before it; no entropy data
     // holds a marker.
     const size_t scan = jpeg.rfind("\xff\xda");
     const size_t tables = jpeg.rfind("\xff\xc4", scan);
     const size_t end = jpeg.size() - 2;  // the end-of-image marker
-    std::string last = jpeg.substr(tables, end - tables);
+    const std::string last = jpeg.substr(tables, end - tables);
     std::string repeated;
     for (int i = 0; i < repeats; ++i)
         repeated += last;
@@ -131,6 +110,35 @@ std::string PngChunk(const char* type, const std::string& data)
     chunk += body;
     Be32(chunk, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
     return chunk;
+}
+
+std::string WriteJpeg(int width, int height, const std::vector<uint8_t>& samples, int components, bool progressive)
+{
+    jpeg_compress_struct info{};
+    jpeg_error_mgr error{};
+    info.err = jpeg_std_error(&error);
+    jpeg_create_compress(&info);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &out, &size);
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.input_components = components;
+    info.in_color_space = components == 1 ? JCS_GRAYSCALE : components == 3 ? JCS_RGB : JCS_CMYK;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 95, TRUE);
+    if (progressive)
+        jpeg_simple_progression(&info);
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = const_cast<JSAMPLE*>(&samples[static_cast<size_t>(info.next_scanline) * width * components]);
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    std::string jpeg(reinterpret_cast<char*>(out), size);
+    jpeg_destroy_compress(&info);
+    std::free(out);
+    return jpeg;
 }
 
 std::string WritePng(int width, int height, const std::vector<uint8_t>& rgba, int colourType, int depth,

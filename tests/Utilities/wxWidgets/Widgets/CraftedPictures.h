@@ -34,6 +34,10 @@ std::string TinyGif(uint32_t width, uint32_t height, bool palette);
 std::string WritePng(int width, int height, const std::vector<uint8_t>& rgba, int colourType, int depth,
                      bool interlaced);
 
+// A JPEG written by libjpeg of `width` x `height` pixels of `components` samples each (grey,
+// RGB or CMYK, which libjpeg marks as Adobe's), progressive when asked.
+std::string WriteJpeg(int width, int height, const std::vector<uint8_t>& samples, int components, bool progressive);
+
 // A PNG chunk with its length and CRC.
 std::string PngChunk(const char* type, const std::string& data);
 

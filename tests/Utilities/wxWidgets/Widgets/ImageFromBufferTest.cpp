@@ -424,6 +424,8 @@ TEST_F(ImageFromBufferTest, DamagedGifDataIsRefused)
     const std::pair<const char*, std::string> cases[] = {
         {"a code size of 12", GifWithData(12, std::string(4, '\0'))},
         {"a code size of 0", GifWithData(0, std::string(4, '\0'))},
+        {"a code size of 1", GifWithData(1, std::string(4, '\0'))},
+        {"a code size of 9", GifWithData(9, std::string(4, '\0'))},
         // 3-bit codes: clear (4), then 6, which is no colour.
         {"a first code that is no colour", GifWithData(2, "\x74\x01")},
         // clear, 1, then 7 where 6 is the next entry.
@@ -472,8 +474,8 @@ TEST_F(ImageFromBufferTest, APictureIsBroughtToThePlaceItIsDrawnIn)
 }
 
 // PNG and JPEG pictures, read by their libraries row by row, have the pixels the toolkit's
-// loader gives, for every colour type and depth, interlaced or not; brought to a small place
-// they keep the whole picture's colours.
+// loader gives, for every colour type and depth, interlaced or progressive or not; brought to
+// a small place they keep the whole picture's colours.
 TEST_F(ImageFromBufferTest, PngAndJpegPicturesDecodeAsTheToolkitReadsThem)
 {
     const int width = 37, height = 23;
@@ -505,8 +507,26 @@ TEST_F(ImageFromBufferTest, PngAndJpegPicturesDecodeAsTheToolkitReadsThem)
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             photo.SetRGB(x, y, static_cast<unsigned char>(x * 7), static_cast<unsigned char>(y * 11), 90);
-    const std::string jpeg = Encoded(photo, wxBITMAP_TYPE_JPEG);
-    ExpectSamePixels(ImageFromBuffer(Bytes(jpeg)), ToolkitImage(jpeg, wxBITMAP_TYPE_JPEG), 0);
+    std::vector<uint8_t> grey, rgb, cmyk;
+    for (size_t p = 0; p < rgba.size(); p += 4) {
+        grey.push_back(rgba[p]);
+        rgb.insert(rgb.end(), {rgba[p], rgba[p + 1], rgba[p + 2]});
+        cmyk.insert(cmyk.end(), {rgba[p], rgba[p + 1], rgba[p + 2], static_cast<uint8_t>(255 - rgba[p + 3])});
+    }
+    using craftedpictures::WriteJpeg;
+    const struct {
+        const char* name;
+        std::string bytes;
+    } jpegs[] = {
+        {"saved by the toolkit", Encoded(photo, wxBITMAP_TYPE_JPEG)},
+        {"progressive", WriteJpeg(width, height, rgb, 3, true)},
+        {"grey", WriteJpeg(width, height, grey, 1, false)},
+        {"CMYK", WriteJpeg(width, height, cmyk, 4, false)},
+    };
+    for (const auto& jpeg : jpegs) {
+        SCOPED_TRACE(jpeg.name);
+        ExpectSamePixels(ImageFromBuffer(Bytes(jpeg.bytes)), ToolkitImage(jpeg.bytes, wxBITMAP_TYPE_JPEG), 0);
+    }
 
     // A large picture brought to a small place: reduced while read (by the library's scaled
     // decoding for JPEG), the colours of its regions kept.
