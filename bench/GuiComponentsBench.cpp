@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "ConfigurableWindow/src/Database/SearchCriterions.h"
 #include "ConfigurableWindow/src/TopLevelWindow/ActionHandlerManager.h"
 #include "ConfigurableWindow/src/TopLevelWindow/MenuAndToolBar.h"
+#include "Utilities/wxWidgets/Widgets/ImageFromBuffer.h"
 #include "bench/BenchSupport.h"
 #include "bench/CacheBenchSupport.h"
 #include "bench/GuiBenchSupport.h"
@@ -238,6 +240,46 @@ void BM_GetIconToolkitDecoding(benchmark::State& state)
     }
 }
 
+// A photograph-sized picture of 2400 x 1800 in `type`, as a record or an icon row may hold it.
+const Buffer& LargePicture(wxBitmapType type)
+{
+    static std::map<wxBitmapType, Buffer> pictures;
+    Buffer& picture = pictures[type];
+    if (picture.GetSize() == 0) {
+        wxImage image(2400, 1800);
+        for (int y = 0; y < 1800; ++y)
+            for (int x = 0; x < 2400; ++x)
+                image.SetRGB(x, y, static_cast<unsigned char>(x / 10), static_cast<unsigned char>(y / 8),
+                             static_cast<unsigned char>((x + y) / 20));
+        wxMemoryOutputStream out;
+        image.SaveFile(out, type);
+        picture.PushPod(static_cast<uint32_t>(out.GetLength()), out.GetOutputStreamBuffer()->GetBufferStart());
+    }
+    return picture;
+}
+
+// The large picture drawn as a 32 x 32 icon: read by its library, reduced as it is read...
+void BM_LargePictureAsIcon(benchmark::State& state)
+{
+    const Buffer& picture = LargePicture(static_cast<wxBitmapType>(state.range(0)));
+    for (auto _ : state) {
+        const wxImage image = ImageFromBuffer(picture, wxSize(32, 32), ImageFit_t::Inside);
+        benchmark::DoNotOptimize(image.GetWidth());
+    }
+}
+
+// ...and decoded whole by the toolkit's reader, then reduced.
+void BM_LargePictureAsIconToolkitDecoding(benchmark::State& state)
+{
+    const Buffer& picture = LargePicture(static_cast<wxBitmapType>(state.range(0)));
+    for (auto _ : state) {
+        wxMemoryInputStream stream(picture.GetDataPtr(), picture.GetSize());
+        wxImage image(stream, static_cast<wxBitmapType>(state.range(0)));
+        image.Rescale(32, 24, wxIMAGE_QUALITY_HIGH);
+        benchmark::DoNotOptimize(image.GetWidth());
+    }
+}
+
 void BM_ConstructMenu(benchmark::State& state)
 {
     const MenuEntry& menu = Setting::Get().menu;
@@ -278,6 +320,11 @@ BENCHMARK(BM_LoadIconsBesideRaw)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadIconsSearchOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GetIcon)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GetIconToolkitDecoding)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LargePictureAsIcon)->Arg(wxBITMAP_TYPE_PNG)->Arg(wxBITMAP_TYPE_JPEG)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LargePictureAsIconToolkitDecoding)
+    ->Arg(wxBITMAP_TYPE_PNG)
+    ->Arg(wxBITMAP_TYPE_JPEG)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConstructMenu)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConstructMenuDirectly)->Unit(benchmark::kMillisecond);
 

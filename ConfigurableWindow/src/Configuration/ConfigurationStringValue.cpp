@@ -78,7 +78,9 @@ MyString Image(const ConfigurableWindowDataAccess& record, const SubTableId& sub
 {
     if (!IsHtml(mode))
         return MyString("%s", "N/A");
-    const wxImage image = ImageFromBuffer(record.GetBufferEntries(subTableId, subTableIndex));
+    // The page shows it at its own size, within what a screen shows.
+    const wxImage image = ImageFromBuffer(record.GetBufferEntries(subTableId, subTableIndex),
+                                          wxSize(LARGEST_SHOWN_SIDE, LARGEST_SHOWN_SIDE), ImageFit_t::Inside);
     if (!image.IsOk())
         return MyString();
     // In the private temporary folder, left for whoever renders the page.

@@ -2,7 +2,7 @@
 
 #include "Utilities/ConfigurationManager.h"
 #include "Utilities/MyException.h"
-#include "Utilities/wxWidgets/Widgets/GifDecoder.h"
+#include "Utilities/wxWidgets/Widgets/Pictures/PictureDecoders.h"
 
 #include <wx/log.h>
 #include <wx/mstream.h>
@@ -128,6 +128,7 @@ Pixels_t JpegPixels(Bytes& bytes)
 }
 
 // The logical screen, or all frames together when larger: the loader keeps every frame.
+// None when a frame's LZW code size is outside 2..8, the range GIF allows.
 Pixels_t GifPixels(Bytes& bytes)
 {
     const Pixels_t screen = Area(bytes, bytes.Le16(6), bytes.Le16(8));
@@ -149,7 +150,10 @@ Pixels_t GifPixels(Bytes& bytes)
                 return std::nullopt;
             frames += *frame;
             const uint32_t local = bytes.U8(at + 9);
-            at += 10 + ((local & 0x80) != 0 ? 3u << ((local & 7) + 1) : 0) + 1;
+            at += 10 + ((local & 0x80) != 0 ? 3u << ((local & 7) + 1) : 0);
+            const uint32_t codeSize = bytes.U8(at++);
+            if (!bytes.ok || codeSize < 2 || codeSize > 8)
+                return std::nullopt;
             skipSubBlocks();
         } else if (block == 0x21) {
             at += 2;
@@ -288,8 +292,9 @@ wxImage Refused(const std::string& reason)
     return wxImage();
 }
 
-// ImageFromBuffer's decoding; a GIF is subsampled while decoding when `keep` is given.
-wxImage Decode(const Buffer& bytes, const wxSize& keep)
+// ImageFromBuffer's decoding, for `place`: reduced while read where a library of the format
+// reads it, else whole.
+wxImage Decode(const Buffer& bytes, const PicturePlace_t& place)
 {
     if (bytes.GetSize() == 0)
         return wxImage();
@@ -312,13 +317,18 @@ wxImage Decode(const Buffer& bytes, const wxSize& keep)
     const uint64_t limit = MaxPixels();
     if (*pixels > limit)
         return Refused(std::to_string(*pixels) + " pixels announced, more than " + std::to_string(limit));
+    const auto* data = static_cast<const unsigned char*>(bytes.GetDataPtr());
+    std::string reason;
     wxImage image;
-    if (chosen->GetType() == wxBITMAP_TYPE_GIF)
-        image = DecodeGif(static_cast<const unsigned char*>(bytes.GetDataPtr()), bytes.GetSize(), keep);
-    else
-        image.LoadFile(stream, chosen->GetType());
+    switch (chosen->GetType()) {
+    case wxBITMAP_TYPE_PNG: image = DecodePng(data, bytes.GetSize(), place, limit, reason); break;
+    case wxBITMAP_TYPE_JPEG: image = DecodeJpeg(data, bytes.GetSize(), place, limit, reason); break;
+    case wxBITMAP_TYPE_GIF: image = DecodeGif(data, bytes.GetSize(), place, limit, reason); break;
+    default: image.LoadFile(stream, chosen->GetType()); break;
+    }
     if (!image.IsOk())
-        return Refused(std::string(chosen->GetName().utf8_str()) + " that its loader refuses");
+        return Refused(std::string(chosen->GetName().utf8_str()) + " that its loader refuses" +
+                       (reason.empty() ? "" : ": " + reason));
     return image;
 }
 
@@ -326,25 +336,16 @@ wxImage Decode(const Buffer& bytes, const wxSize& keep)
 
 wxImage ImageFromBuffer(const Buffer& bytes)
 {
-    return Decode(bytes, wxDefaultSize);
+    return Decode(bytes, PicturePlace_t{});
 }
 
 wxImage ImageFromBuffer(const Buffer& bytes, const wxSize& size, ImageFit_t fit)
 {
-    wxImage image = Decode(bytes, size);
-    if (!image.IsOk() || size.x <= 0 || size.y <= 0)
+    const PicturePlace_t place{size, fit};
+    wxImage image = Decode(bytes, place);
+    if (!image.IsOk() || place.Whole())
         return image;
-    wxSize target = size;
-    if (fit == ImageFit_t::Inside) {
-        if (image.GetWidth() <= size.x && image.GetHeight() <= size.y)
-            return image;
-        // The side that overflows most decides; the other keeps at least one pixel.
-        const int64_t width = image.GetWidth(), height = image.GetHeight();
-        if (width * size.y >= height * size.x)
-            target = wxSize(size.x, static_cast<int>(std::max<int64_t>(1, height * size.x / width)));
-        else
-            target = wxSize(static_cast<int>(std::max<int64_t>(1, width * size.y / height)), size.y);
-    }
+    const wxSize target = place.Target(image.GetWidth(), image.GetHeight());
     if (target != image.GetSize())
         image.Rescale(target.x, target.y, wxIMAGE_QUALITY_HIGH);
     return image;

@@ -17,10 +17,13 @@
 #include "ConfigurableWindow/src/Database/ConfigurableWindowTypeAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableContentAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/UseRemoteDatabase.h"
+#include "Utilities/ConfigurationManager.h"
 #include "Utilities/MyFileSystemAccess.h"
+#include "Utilities/wxWidgets/Widgets/ImageFromBuffer.h"
 #include "Utilities/wxWidgets/Widgets/Controls/RichTextControl.h"
 #include "tests/ConfigurableWindow/Configuration/ConfiguredTableTypes.h"
 #include "tests/ConfigurableWindow/Database/FacadeTestSupport.h"
+#include "tests/Utilities/wxWidgets/Widgets/CraftedPictures.h"
 
 namespace {
 
@@ -278,6 +281,34 @@ TEST_F(DisplayStringsTest, ImageWrittenAsJpegIntoThePrivateTemporaryFolder)
 
     record.SetBufferEntries(Buffer(Str("pas une image")), kMain, Index(0));
     EXPECT_EQ(Html(record, Configuration::ImageFieldType, kMain, 0), "");
+}
+
+// Record pictures crafted to cost their library as much as they can, with the pixel limit as
+// it is and raised: each written as a page's picture no larger than a screen shows, or left
+// out, within the bounds of memory and time.
+TEST_F(DisplayStringsTest, CraftedImagesCostABoundedAmount)
+{
+    Access record(kTable, DbId(DbId::NEW_ID), false);
+    for (const craftedpictures::Picture_t& picture : craftedpictures::All()) {
+        const Buffer bytes = craftedpictures::Stored(picture);
+        record.SetBufferEntries(bytes, kMain, Index(0));
+        for (const char* limit : craftedpictures::PIXEL_LIMITS) {
+            SCOPED_TRACE(picture.name + " within " + limit);
+            ConfigurationManager::WriteString("General", "MaxImagePixels", limit);
+            std::string html;
+            const craftedpictures::Cost_t cost =
+                craftedpictures::Measure([&] { html = Html(record, Configuration::ImageFieldType, kMain, 0); });
+            if (!html.empty()) {
+                const std::string prefix = "<img src=\"file://", suffix = "\" alt=\"image\"/>";
+                wxImage written;
+                ASSERT_TRUE(written.LoadFile(html.substr(prefix.size(), html.size() - prefix.size() - suffix.size()),
+                                             wxBITMAP_TYPE_JPEG));
+                EXPECT_LE(written.GetWidth(), LARGEST_SHOWN_SIDE);
+                EXPECT_LE(written.GetHeight(), LARGEST_SHOWN_SIDE);
+            }
+            craftedpictures::ExpectBounded(cost);
+        }
+    }
 }
 
 TEST_F(DisplayStringsTest, TableLinkShowsTheEntryNameKeptUntilAValueListChanges)

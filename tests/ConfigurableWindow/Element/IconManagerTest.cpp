@@ -11,9 +11,11 @@
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeTextAccess.h"
 #include "ConfigurableWindow/src/TopLevelWindow/MainWindow.h"
+#include "Utilities/ConfigurationManager.h"
 #include "tests/ConfigurableWindow/Element/DialogAnswers.h"
 #include "tests/ConfigurableWindow/Element/IconTestSupport.h"
 #include "tests/Utilities/wxWidgets/GuiTestSupport.h"
+#include "tests/Utilities/wxWidgets/Widgets/CraftedPictures.h"
 
 namespace {
 
@@ -141,7 +143,8 @@ TEST_F(IconManagerTest, PicturesNamesAndStoredData)
 }
 
 // A synchronised icon row may hold any picture: it is drawn no larger than its size code says
-// (only that is kept), and damaged GIF data shows the placeholder.
+// (only that is kept), and damaged GIF data (a code size of 12, data that ends early) shows
+// the placeholder.
 TEST_F(IconManagerTest, StoredPicturesAreDrawnNoLargerThanTheirIcon)
 {
     // One frame of `width` x `height` whose LZW data is a clear code, colour 1, the end code.
@@ -160,11 +163,14 @@ TEST_F(IconManagerTest, StoredPicturesAreDrawnNoLargerThanTheirIcon)
         const char* size;
         Buffer data;
         wxSize drawn;
+        bool placeholder;
     } cases[] = {
-        {"a PNG of 300 x 150 as a 16 x 16 icon", "0", Png(300, 150), wxSize(16, 8)},
-        {"a GIF of 4000 x 1000 as a 24 x 24 icon", "1", gif(4000, 1000, 2, "\x4c\x01"), wxSize(24, 6)},
-        {"a smaller picture as it is", "2", Png(20, 10), wxSize(20, 10)},
-        {"a GIF of code size 12", "0", gif(4, 4, 12, std::string(4, '\0')), wxSize(16, 16)},
+        {"a PNG of 300 x 150 as a 16 x 16 icon", "0", Png(300, 150), wxSize(16, 8), false},
+        {"a GIF of 1 x 1 as a 24 x 24 icon", "1", gif(1, 1, 2, "\x4c\x01"), wxSize(1, 1), false},
+        {"a smaller picture as it is", "2", Png(20, 10), wxSize(20, 10), false},
+        {"a GIF of code size 12", "0", gif(4, 4, 12, std::string(4, '\0')), wxSize(16, 16), true},
+        {"a GIF of 4000 x 1000 whose data ends after a pixel", "1", gif(4000, 1000, 2, "\x4c\x01"),
+         wxSize(16, 16), true},
     };
     IconManager::Initialise();
     for (size_t i = 0; i < std::size(cases); ++i)
@@ -177,7 +183,34 @@ TEST_F(IconManagerTest, StoredPicturesAreDrawnNoLargerThanTheirIcon)
         EXPECT_EQ(drawn.GetSize(), cases[i].drawn);
         const bool isPlaceholder = drawn.GetSize() == placeholder.GetSize() &&
                                    std::equal(drawn.GetData(), drawn.GetData() + 3 * 16 * 16, placeholder.GetData());
-        EXPECT_EQ(isPlaceholder, i == std::size(cases) - 1);
+        EXPECT_EQ(isPlaceholder, cases[i].placeholder);
+    }
+}
+
+// Stored icon rows holding pictures crafted to cost their library as much as they can, with
+// the pixel limit as it is and raised: each drawn at its icon's size or as the placeholder,
+// within the bounds of memory and time.
+TEST_F(IconManagerTest, CraftedStoredPicturesCostABoundedAmount)
+{
+    const std::vector<craftedpictures::Picture_t>& pictures = craftedpictures::All();
+    IconManager::Initialise();
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        const Buffer bytes = craftedpictures::Stored(pictures[i]);
+        StoreIconRecord(std::to_string(i), "0", pictures[i].name, bytes);
+    }
+    for (const char* limit : craftedpictures::PIXEL_LIMITS) {
+        ConfigurationManager::WriteString("General", "MaxImagePixels", limit);
+        NextRun();
+        for (size_t i = 0; i < pictures.size(); ++i) {
+            SCOPED_TRACE(pictures[i].name + " within " + limit);
+            wxBitmap drawn;
+            const craftedpictures::Cost_t cost =
+                craftedpictures::Measure([&] { drawn = IconManager::GetIcon(static_cast<int32_t>(i)); });
+            ASSERT_TRUE(drawn.IsOk());
+            EXPECT_LE(drawn.GetWidth(), 16);
+            EXPECT_LE(drawn.GetHeight(), 16);
+            craftedpictures::ExpectBounded(cost);
+        }
     }
 }
 

@@ -177,10 +177,11 @@ void ImageEntry::ChangeEntry()
     wxImage image;
     if (ShowsRecord()) {
         const Buffer stored = HandledRecord().GetBufferEntries(field.subTableId, field.subTableIndex);
-        // Only a control of the picture's own size keeps the whole picture.
+        // Decoded for the control, or, where it takes the picture's own size, for the largest
+        // that a screen shows: memory follows what is drawn, never the stored picture.
         image = parameters.width > 0 && parameters.height > 0
                     ? ImageFromBuffer(stored, wxSize(parameters.width, parameters.height), ImageFit_t::Exactly)
-                    : ImageFromBuffer(stored);
+                    : ImageFromBuffer(stored, wxSize(LARGEST_SHOWN_SIDE, LARGEST_SHOWN_SIDE), ImageFit_t::Inside);
     }
     SetBitmap(image.IsOk() ? wxBitmap(image, -1, 1.0) : Placeholder());
     Refresh(true);

@@ -19,10 +19,12 @@
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowGUIEntryAccess.h"
 #include "ConfigurableWindow/src/Element/Gui/ImageEntry.h"
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
+#include "Utilities/ConfigurationManager.h"
 #include "Utilities/wxWidgets/Widgets/ImageFromBuffer.h"
 #include "tests/ConfigurableWindow/Element/DialogAnswers.h"
 #include "tests/ConfigurableWindow/Element/Gui/EntryTestSupport.h"
 #include "tests/ConfigurableWindow/Window/ViewDefinitionSupport.h"
+#include "tests/Utilities/wxWidgets/Widgets/CraftedPictures.h"
 
 namespace {
 
@@ -104,6 +106,8 @@ protected:
         entry.ProcessWindowEvent(event);
     }
 
+    void ExpectCraftedPhotosCostABoundedAmount(const Buffer& section, const wxSize& drawn);
+
     std::filesystem::path folder;
 };
 
@@ -146,6 +150,43 @@ TEST_F(ImageEntryTest, TheStoredPictureIsShownInAnyFormatAtTheConfiguredSize)
         if (&r == &records[0])
             dialoganswers::Screenshot(frame, "image-entries");
     }
+}
+
+// Cards whose photo is a picture crafted to cost its library as much as it can, with the
+// pixel limit as it is and raised, in an entry of `section`: shown no larger than `drawn`, or
+// as the placeholder, and the window opens within the bounds of memory and time.
+void ImageEntryTest::ExpectCraftedPhotosCostABoundedAmount(const Buffer& section, const wxSize& drawn)
+{
+    AddEntry(kOrdinary, NormalGuiElement::ImageType, kPhoto, Blob("photo", section));
+    // The first window pays for what every window shares.
+    ASSERT_NE(Open(kOrdinary, CardWithPhoto(Encoded(20, 10, wxBITMAP_TYPE_PNG))), nullptr);
+    for (const craftedpictures::Picture_t& picture : craftedpictures::All()) {
+        const Buffer bytes = craftedpictures::Stored(picture);
+        const DbId photo = CardWithPhoto(bytes);
+        for (const char* limit : craftedpictures::PIXEL_LIMITS) {
+            SCOPED_TRACE(picture.name + " within " + limit);
+            ConfigurationManager::WriteString("General", "MaxImagePixels", limit);
+            bool opened = false;
+            const craftedpictures::Cost_t cost =
+                craftedpictures::Measure([&] { opened = Open(kOrdinary, photo) != nullptr; });
+            ASSERT_TRUE(opened);
+            ImageEntry* entry = Only<ImageEntry>();
+            ASSERT_NE(entry, nullptr);
+            EXPECT_LE(Shown(*entry).x, drawn.x);
+            EXPECT_LE(Shown(*entry).y, drawn.y);
+            craftedpictures::ExpectBounded(cost);
+        }
+    }
+}
+
+TEST_F(ImageEntryTest, CraftedPhotosCostABoundedAmountInAnEntryOfFixedSize)
+{
+    ExpectCraftedPhotosCostABoundedAmount(Section(400, 300), wxSize(400, 300));
+}
+
+TEST_F(ImageEntryTest, CraftedPhotosCostABoundedAmountInAnEntryOfThePicturesSize)
+{
+    ExpectCraftedPhotosCostABoundedAmount(Section(0, 0), wxSize(LARGEST_SHOWN_SIDE, LARGEST_SHOWN_SIDE));
 }
 
 TEST_F(ImageEntryTest, AnImportIsScaledAndEncodedAsConfiguredAndShownOnce)

@@ -1,14 +1,16 @@
 // Pictures from stored bytes: every saved format decodes, its header's size is read right
-// (a limit one pixel short refuses it), and hostile headers give the empty picture with one
-// line in the exception log, before the toolkit's loader allocates or asserts anything.
+// (a limit one pixel short refuses it), hostile headers give the empty picture with one line
+// in the exception log before any loader allocates or asserts anything, and pictures crafted
+// to cost their library as much as they can are shown or refused at a bounded cost.
 #include "Utilities/wxWidgets/Widgets/ImageFromBuffer.h"
 
 #include "Utilities/ConfigurationManager.h"
 #include "Utilities/MyException.h"
-#include "Utilities/wxWidgets/Widgets/GifDecoder.h"
 #include "tests/Utilities/FilesTestSupport.h"
+#include "tests/Utilities/wxWidgets/Widgets/CraftedPictures.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <wx/mstream.h>
 
@@ -28,13 +30,18 @@ Buffer Bytes(const std::string& bytes)
     return buffer;
 }
 
-Buffer Encode(const wxImage& image, wxBitmapType type)
+std::string Encoded(const wxImage& image, wxBitmapType type)
 {
     wxMemoryOutputStream out;
     EXPECT_TRUE(image.SaveFile(out, type));
     std::string bytes(out.GetLength(), '\0');
     out.CopyTo(bytes.data(), bytes.size());
-    return Bytes(bytes);
+    return bytes;
+}
+
+Buffer Encode(const wxImage& image, wxBitmapType type)
+{
+    return Bytes(Encoded(image, type));
 }
 
 void Le16(std::string& s, uint32_t v)
@@ -206,6 +213,49 @@ std::string GifWithData(int minimumBits, const std::string& block)
     return g + std::string(1, '\0') + ";";
 }
 
+// A frame of 6000 x 150 in stripes of the two colours.
+GifFrame_t LongGif()
+{
+    GifFrame_t f;
+    f.width = 6000;
+    f.height = 150;
+    f.palette = {0, 0, 0, 255, 255, 255};
+    for (int i = 0; i < f.width * f.height; ++i)
+        f.indices.push_back(static_cast<uint8_t>(i / 7 % 2));
+    return f;
+}
+
+// The picture the toolkit's own loader makes of `bytes`.
+wxImage ToolkitImage(const std::string& bytes, wxBitmapType type)
+{
+    wxMemoryInputStream stream(bytes.data(), bytes.size());
+    wxImage image;
+    EXPECT_TRUE(image.LoadFile(stream, type));
+    return image;
+}
+
+// The same pixels, alpha included; the colour of a fully transparent pixel is free.
+void ExpectSamePixels(const wxImage& image, const wxImage& expected, int tolerance)
+{
+    ASSERT_EQ(image.GetSize(), expected.GetSize());
+    const bool alpha = expected.HasAlpha() || expected.HasMask();
+    ASSERT_EQ(image.HasAlpha(), alpha);
+    for (int y = 0; y < image.GetHeight(); ++y) {
+        for (int x = 0; x < image.GetWidth(); ++x) {
+            const int expectedAlpha =
+                expected.HasAlpha() ? expected.GetAlpha(x, y) : expected.IsTransparent(x, y) ? 0 : 255;
+            if (alpha) {
+                ASSERT_EQ(image.GetAlpha(x, y), expectedAlpha) << x << "," << y;
+            }
+            if (expectedAlpha == 0)
+                continue;
+            ASSERT_NEAR(image.GetRed(x, y), expected.GetRed(x, y), tolerance) << x << "," << y;
+            ASSERT_NEAR(image.GetGreen(x, y), expected.GetGreen(x, y), tolerance) << x << "," << y;
+            ASSERT_NEAR(image.GetBlue(x, y), expected.GetBlue(x, y), tolerance) << x << "," << y;
+        }
+    }
+}
+
 class ImageFromBufferTest : public testing::Test {
 protected:
     void SetUp() override { MyException::ReconfigureLogFile(Text(m_log), MyException::DEBUG); }
@@ -327,14 +377,23 @@ TEST_F(ImageFromBufferTest, GifFramesDecodeAsTheToolkitReadsThem)
     for (const auto& [name, f] : cases) {
         SCOPED_TRACE(name);
         const Buffer bytes = Bytes(EncodeGif(f));
-        // Decoded for a place of 4 x 3, every step-th pixel of every step-th row is kept.
-        const int step = std::max(1, std::min(f.width / 8, f.height / 6));
-        const wxImage full = DecodeGif(bytes.GetDataPtr(), bytes.GetSize());
-        const wxImage kept = DecodeGif(bytes.GetDataPtr(), bytes.GetSize(), wxSize(4, 3));
-        ASSERT_EQ(kept.GetSize(), wxSize((f.width + step - 1) / step, (f.height + step - 1) / step));
-        for (int y = 0; y < kept.GetHeight(); ++y)
-            for (int x = 0; x < kept.GetWidth(); ++x)
-                ASSERT_EQ(kept.GetRed(x, y), full.GetRed(x * step, y * step)) << step << ": " << x << "," << y;
+        // Decoded for a small place, reduced while read: the place's size, the same colours
+        // on the whole.
+        const wxImage whole = ImageFromBuffer(bytes);
+        const wxImage small = ImageFromBuffer(bytes, wxSize(4, 3), ImageFit_t::Exactly);
+        ASSERT_TRUE(whole.IsOk());
+        ASSERT_EQ(small.GetSize(), wxSize(4, 3));
+        const auto meanRed = [](const wxImage& image) {
+            double sum = 0, weight = 0;
+            for (int y = 0; y < image.GetHeight(); ++y)
+                for (int x = 0; x < image.GetWidth(); ++x) {
+                    const double a = image.HasAlpha() ? image.GetAlpha(x, y) : 255;
+                    sum += image.GetRed(x, y) * a;
+                    weight += a;
+                }
+            return sum / weight;
+        };
+        EXPECT_NEAR(meanRed(small), meanRed(whole), 40);
         wxImage expected;
         {
             wxMemoryInputStream stream(bytes.GetDataPtr(), bytes.GetSize());
@@ -365,6 +424,8 @@ TEST_F(ImageFromBufferTest, DamagedGifDataIsRefused)
     const std::pair<const char*, std::string> cases[] = {
         {"a code size of 12", GifWithData(12, std::string(4, '\0'))},
         {"a code size of 0", GifWithData(0, std::string(4, '\0'))},
+        {"a code size of 1", GifWithData(1, std::string(4, '\0'))},
+        {"a code size of 9", GifWithData(9, std::string(4, '\0'))},
         // 3-bit codes: clear (4), then 6, which is no colour.
         {"a first code that is no colour", GifWithData(2, "\x74\x01")},
         // clear, 1, then 7 where 6 is the next entry.
@@ -395,7 +456,7 @@ TEST_F(ImageFromBufferTest, APictureIsBroughtToThePlaceItIsDrawnIn)
         {"a wide PNG in an icon", Encode(wide, wxBITMAP_TYPE_PNG), wxSize(16, 16), ImageFit_t::Inside, wxSize(16, 4)},
         {"a JPEG in a taller place", Encode(wide, wxBITMAP_TYPE_JPEG), wxSize(100, 400), ImageFit_t::Inside,
          wxSize(100, 25)},
-        {"a GIF of 6000 x 150 in an icon", Bytes(Gif(6000, 150, 1)), wxSize(24, 24), ImageFit_t::Inside,
+        {"a GIF of 6000 x 150 in an icon", Bytes(EncodeGif(LongGif())), wxSize(24, 24), ImageFit_t::Inside,
          wxSize(24, 1)},
         {"a small picture stays", Encode(wxImage(5, 3), wxBITMAP_TYPE_PNG), wxSize(16, 16), ImageFit_t::Inside,
          wxSize(5, 3)},
@@ -409,6 +470,154 @@ TEST_F(ImageFromBufferTest, APictureIsBroughtToThePlaceItIsDrawnIn)
         const wxImage image = ImageFromBuffer(c.bytes, c.place, c.fit);
         ASSERT_TRUE(image.IsOk());
         EXPECT_EQ(image.GetSize(), c.expected);
+    }
+}
+
+// PNG and JPEG pictures, read by their libraries row by row, have the pixels the toolkit's
+// loader gives, for every colour type and depth, interlaced or progressive or not; brought to
+// a small place they keep the whole picture's colours.
+TEST_F(ImageFromBufferTest, PngAndJpegPicturesDecodeAsTheToolkitReadsThem)
+{
+    const int width = 37, height = 23;
+    std::vector<uint8_t> rgba;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            rgba.insert(rgba.end(), {static_cast<uint8_t>(x * 7), static_cast<uint8_t>(y * 11),
+                                     static_cast<uint8_t>((x ^ y) * 5), static_cast<uint8_t>(x % 3 == 0 ? 0 : 40 + y)});
+    using craftedpictures::WritePng;
+    const struct {
+        const char* name;
+        std::string bytes;
+    } pngs[] = {
+        {"RGBA", WritePng(width, height, rgba, PNG_COLOR_TYPE_RGB_ALPHA, 8, false)},
+        {"RGBA interlaced", WritePng(width, height, rgba, PNG_COLOR_TYPE_RGB_ALPHA, 8, true)},
+        {"RGB of 16 bits interlaced", WritePng(width, height, rgba, PNG_COLOR_TYPE_RGB, 16, true)},
+        {"grey", WritePng(width, height, rgba, PNG_COLOR_TYPE_GRAY, 8, false)},
+        {"grey and alpha of 16 bits", WritePng(width, height, rgba, PNG_COLOR_TYPE_GRAY_ALPHA, 16, false)},
+        {"palette with transparency", WritePng(width, height, rgba, PNG_COLOR_TYPE_PALETTE, 8, false)},
+        {"palette interlaced", WritePng(width, height, rgba, PNG_COLOR_TYPE_PALETTE, 8, true)},
+        {"one pixel interlaced", WritePng(1, 1, rgba, PNG_COLOR_TYPE_RGB, 8, true)},
+    };
+    Limit("100000000");
+    for (const auto& png : pngs) {
+        SCOPED_TRACE(png.name);
+        ExpectSamePixels(ImageFromBuffer(Bytes(png.bytes)), ToolkitImage(png.bytes, wxBITMAP_TYPE_PNG), 0);
+    }
+    wxImage photo(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            photo.SetRGB(x, y, static_cast<unsigned char>(x * 7), static_cast<unsigned char>(y * 11), 90);
+    std::vector<uint8_t> grey, rgb, cmyk;
+    for (size_t p = 0; p < rgba.size(); p += 4) {
+        grey.push_back(rgba[p]);
+        rgb.insert(rgb.end(), {rgba[p], rgba[p + 1], rgba[p + 2]});
+        cmyk.insert(cmyk.end(), {rgba[p], rgba[p + 1], rgba[p + 2], static_cast<uint8_t>(255 - rgba[p + 3])});
+    }
+    using craftedpictures::WriteJpeg;
+    const struct {
+        const char* name;
+        std::string bytes;
+    } jpegs[] = {
+        {"saved by the toolkit", Encoded(photo, wxBITMAP_TYPE_JPEG)},
+        {"progressive", WriteJpeg(width, height, rgb, 3, true)},
+        {"grey", WriteJpeg(width, height, grey, 1, false)},
+        {"CMYK", WriteJpeg(width, height, cmyk, 4, false)},
+    };
+    for (const auto& jpeg : jpegs) {
+        SCOPED_TRACE(jpeg.name);
+        ExpectSamePixels(ImageFromBuffer(Bytes(jpeg.bytes)), ToolkitImage(jpeg.bytes, wxBITMAP_TYPE_JPEG), 0);
+    }
+
+    // A large picture brought to a small place: reduced while read (by the library's scaled
+    // decoding for JPEG), the colours of its regions kept.
+    wxImage large(1600, 1200);
+    for (int y = 0; y < 1200; ++y)
+        for (int x = 0; x < 1600; ++x)
+            large.SetRGB(x, y, x < 800 ? 250 : 10, y < 600 ? 240 : 20, 128);
+    for (const wxBitmapType type : {wxBITMAP_TYPE_PNG, wxBITMAP_TYPE_JPEG}) {
+        SCOPED_TRACE(static_cast<int>(type));
+        const wxImage small = ImageFromBuffer(Encode(large, type), wxSize(40, 40), ImageFit_t::Inside);
+        ASSERT_EQ(small.GetSize(), wxSize(40, 30));
+        const struct {
+            int x, y, red, green;
+        } regions[] = {{5, 5, 250, 240}, {35, 5, 10, 240}, {5, 25, 250, 20}, {35, 25, 10, 20}};
+        for (const auto& r : regions) {
+            EXPECT_NEAR(small.GetRed(r.x, r.y), r.red, 6);
+            EXPECT_NEAR(small.GetGreen(r.x, r.y), r.green, 6);
+            EXPECT_NEAR(small.GetBlue(r.x, r.y), 128, 6);
+        }
+    }
+}
+
+// Pictures crafted to cost their library as much as they can, in each place a stored picture
+// is drawn at and with the pixel limit raised: shown at the place's size or refused with one
+// log line, within the bounds of memory and time.
+TEST_F(ImageFromBufferTest, CraftedPicturesCostABoundedAmount)
+{
+    const struct {
+        const char* name;
+        wxSize size;
+        ImageFit_t fit;
+    } places[] = {
+        {"an icon", wxSize(16, 16), ImageFit_t::Inside},
+        {"an image entry", wxSize(400, 300), ImageFit_t::Exactly},
+        {"a page", wxSize(LARGEST_SHOWN_SIDE, LARGEST_SHOWN_SIDE), ImageFit_t::Inside},
+    };
+    for (const craftedpictures::Picture_t& picture : craftedpictures::All()) {
+        const Buffer bytes = Bytes(picture.bytes);
+        for (const auto& place : places) {
+            for (const char* limit : craftedpictures::PIXEL_LIMITS) {
+                SCOPED_TRACE(picture.name + " in " + place.name + " within " + limit);
+                Limit(limit);
+                const size_t before = RefusalLines();
+                wxImage image;
+                const craftedpictures::Cost_t cost =
+                    craftedpictures::Measure([&] { image = ImageFromBuffer(bytes, place.size, place.fit); });
+                if (image.IsOk()) {
+                    EXPECT_LE(image.GetWidth(), place.size.x);
+                    EXPECT_LE(image.GetHeight(), place.size.y);
+                    EXPECT_EQ(before, RefusalLines());
+                } else {
+                    EXPECT_EQ(before + 1, RefusalLines());
+                }
+                craftedpictures::ExpectBounded(cost);
+            }
+        }
+    }
+}
+
+// Damaged streams of every format read by a library are refused with one log line, whole or
+// for a place, with the pixel limit raised far past them.
+TEST_F(ImageFromBufferTest, DamagedStreamsAreRefusedWithTheLimitRaised)
+{
+    wxImage picture(64, 48);
+    picture.SetRGB(wxRect(0, 0, 64, 48), 30, 90, 200);
+    const std::string png = Encoded(picture, wxBITMAP_TYPE_PNG);
+    std::string badCrc = png;
+    badCrc[badCrc.find("IDAT") + 6] ^= 0x55;
+    const std::string jpeg = Encoded(picture, wxBITMAP_TYPE_JPEG);
+    const std::string gif = EncodeGif(LongGif());
+    const std::pair<const char*, std::string> cases[] = {
+        {"a GIF of 27000 x 27000 in 29 bytes", craftedpictures::TinyGif(27000, 27000, false)},
+        {"a GIF cut in its data", gif.substr(0, gif.size() / 2)},
+        {"a PNG cut in its data", png.substr(0, png.size() / 2)},
+        {"a PNG whose data fails its check", badCrc},
+        {"a PNG whose header is damaged", png.substr(0, 20) + std::string(4, '\xff') + png.substr(24)},
+        {"a JPEG cut before its data", jpeg.substr(0, jpeg.find("\xff\xda"))},
+        {"a JPEG whose frame is damaged", [&] {
+             std::string damaged = jpeg;
+             damaged[damaged.find("\xff\xc0") + 9] = 9;  // components
+             return damaged;
+         }()},
+    };
+    Limit("1000000000000");
+    for (const auto& [name, bytes] : cases) {
+        for (const wxSize& place : {wxDefaultSize, wxSize(16, 16)}) {
+            SCOPED_TRACE(std::string(name) + (place.x > 0 ? " for an icon" : " whole"));
+            const size_t before = RefusalLines();
+            EXPECT_FALSE(ImageFromBuffer(Bytes(bytes), place, ImageFit_t::Inside).IsOk());
+            EXPECT_EQ(before + 1, RefusalLines());
+        }
     }
 }
 

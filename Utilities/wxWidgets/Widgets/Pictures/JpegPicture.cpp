@@ -1,0 +1,143 @@
+#include "Utilities/wxWidgets/Widgets/Pictures/PictureDecoders.h"
+
+#include <csetjmp>
+#include <cstddef>
+#include <cstdio>
+#include <vector>
+
+#include <jpeglib.h>
+
+namespace {
+
+// Only plain data lives across libjpeg's long jumps, as libjpeg's own example keeps it: the
+// frames they leave are libjpeg's and the two functions below.
+struct JpegRead_t {
+    jpeg_decompress_struct info{};
+    jpeg_error_mgr error{};
+    jpeg_progress_mgr progress{};
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX] = "";
+    bool cmyk = false;
+};
+
+JpegRead_t& JpegReadOf(j_common_ptr info)
+{
+    return *reinterpret_cast<JpegRead_t*>(reinterpret_cast<char*>(info) - offsetof(JpegRead_t, info));
+}
+
+void JpegErrorExit(j_common_ptr info)
+{
+    JpegRead_t& read = JpegReadOf(info);
+    (*info->err->format_message)(info, read.message);
+    std::longjmp(read.jump, 1);
+}
+
+void JpegQuiet(j_common_ptr, int) {}
+
+// Called as the library reads; a damaged progressive picture may repeat scans without end.
+void JpegProgress(j_common_ptr info)
+{
+    JpegRead_t& read = JpegReadOf(info);
+    if (read.info.input_scan_number > JPEG_MAX_SCANS) {
+        std::snprintf(read.message, sizeof read.message, "more than %d scans", JPEG_MAX_SCANS);
+        std::longjmp(read.jump, 1);
+    }
+}
+
+bool ReadJpegHeader(JpegRead_t& read, const unsigned char* data, size_t size, const PicturePlace_t& place,
+                uint64_t maxPixels)
+{
+    if (setjmp(read.jump))
+        return false;
+    jpeg_create_decompress(&read.info);
+    read.info.mem->max_memory_to_use = JPEG_MAX_MEMORY;
+    read.progress.progress_monitor = JpegProgress;
+    read.info.progress = &read.progress;
+    jpeg_mem_src(&read.info, data, static_cast<unsigned long>(size));
+    jpeg_read_header(&read.info, TRUE);
+    const uint64_t width = read.info.image_width, height = read.info.image_height;
+    if (width * height > maxPixels) {
+        std::snprintf(read.message, sizeof read.message, "more pixels than the limit");
+        return false;
+    }
+    read.cmyk = read.info.jpeg_color_space == JCS_CMYK || read.info.jpeg_color_space == JCS_YCCK;
+    read.info.out_color_space = read.cmyk ? JCS_CMYK : JCS_RGB;
+    if (!place.Whole()) {
+        // The largest reduction that keeps the place's size.
+        const wxSize target = place.Target(static_cast<int64_t>(width), static_cast<int64_t>(height));
+        for (unsigned denominator : {8u, 4u, 2u}) {
+            if ((width + denominator - 1) / denominator >= static_cast<uint64_t>(target.x) &&
+                (height + denominator - 1) / denominator >= static_cast<uint64_t>(target.y)) {
+                read.info.scale_num = 1;
+                read.info.scale_denom = denominator;
+                break;
+            }
+        }
+    }
+    jpeg_calc_output_dimensions(&read.info);
+    return true;
+}
+
+bool ReadJpegPixels(JpegRead_t& read, PictureRows& rows, JSAMPLE* line, uint8_t* rgba)
+{
+    if (setjmp(read.jump))
+        return false;
+    jpeg_start_decompress(&read.info);
+    const JDIMENSION width = read.info.output_width;
+    const int components = read.info.output_components;
+    while (read.info.output_scanline < read.info.output_height) {
+        const JDIMENSION y = read.info.output_scanline;
+        JSAMPROW row = line;
+        if (jpeg_read_scanlines(&read.info, &row, 1) != 1)
+            break;
+        for (JDIMENSION x = 0; x < width; ++x) {
+            const JSAMPLE* in = line + static_cast<size_t>(x) * components;
+            uint8_t* out = rgba + 4 * static_cast<size_t>(x);
+            if (read.cmyk) {
+                // Adobe's inverted CMYK, rounded as the toolkit's reader rounds it.
+                for (int c = 0; c < 3; ++c) {
+                    const int ink = 255 - in[3] + in[3] * (255 - in[c]) / 255;
+                    out[c] = static_cast<uint8_t>(ink > 255 ? 0 : 255 - ink);
+                }
+            } else {
+                out[0] = in[0];
+                out[1] = in[1];
+                out[2] = in[2];
+            }
+            out[3] = 255;
+        }
+        rows.Put(y, rgba, width);
+    }
+    return true;
+}
+
+}  // namespace
+
+wxImage DecodeJpeg(const unsigned char* data, size_t size, const PicturePlace_t& place, uint64_t maxPixels,
+                   std::string& reason)
+{
+    JpegRead_t read;
+    read.info.err = jpeg_std_error(&read.error);
+    read.error.error_exit = JpegErrorExit;
+    read.error.emit_message = JpegQuiet;
+    wxImage image;
+    if (!ReadJpegHeader(read, data, size, place, maxPixels)) {
+        reason = read.message;
+    } else {
+        const uint32_t width = read.info.output_width, height = read.info.output_height;
+        // The scaled size is the picture's now; the place brings it the rest of the way.
+        PictureRows rows(width, height, place, false, true);
+        std::vector<JSAMPLE> line(static_cast<size_t>(width) * static_cast<size_t>(read.info.output_components));
+        std::vector<uint8_t> rgba(static_cast<size_t>(width) * 4);
+        if (!rows.IsOk())
+            reason = "no memory for the picture";
+        else if (!ReadJpegPixels(read, rows, line.data(), rgba.data()))
+            reason = read.message;
+        else if (read.info.output_scanline < read.info.output_height)
+            reason = "the data ends early";
+        else
+            image = rows.Take();
+    }
+    jpeg_destroy_decompress(&read.info);
+    return image;
+}

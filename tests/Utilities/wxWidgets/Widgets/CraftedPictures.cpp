@@ -1,0 +1,278 @@
+#include "tests/Utilities/wxWidgets/Widgets/CraftedPictures.h"
+
+#include <malloc.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include <gtest/gtest.h>
+#include <jpeglib.h>
+#include <png.h>
+
+namespace craftedpictures {
+namespace {
+
+void Be32(std::string& s, uint32_t v)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        s += static_cast<char>(v >> shift & 0xFF);
+}
+
+void Le16(std::string& s, uint32_t v)
+{
+    s += static_cast<char>(v & 0xFF);
+    s += static_cast<char>(v >> 8 & 0xFF);
+}
+
+// The `pieces` pieces as one zlib stream, deflated a piece at a time.
+std::string Deflate(size_t pieces, const std::function<std::string(size_t)>& piece)
+{
+    z_stream z{};
+    if (deflateInit(&z, 9) != Z_OK)
+        throw std::runtime_error("deflateInit");
+    std::string out;
+    char buffer[1 << 16];
+    for (size_t i = 0; i <= pieces; ++i) {
+        const std::string in = i < pieces ? piece(i) : std::string();
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+        z.avail_in = static_cast<uInt>(in.size());
+        const int flush = i < pieces ? Z_NO_FLUSH : Z_FINISH;
+        int result = Z_OK;
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(buffer);
+            z.avail_out = sizeof buffer;
+            result = deflate(&z, flush);
+            out.append(buffer, sizeof buffer - z.avail_out);
+        } while (z.avail_out == 0 || (flush == Z_FINISH && result != Z_STREAM_END));
+    }
+    deflateEnd(&z);
+    return out;
+}
+
+std::string PngHeader(uint32_t width, uint32_t height)
+{
+    std::string ihdr;
+    Be32(ihdr, width);
+    Be32(ihdr, height);
+    ihdr += std::string("\x08\x02\0\0\0", 5);  // 8-bit RGB
+    return "\x89PNG\r\n\x1a\n" + PngChunk("IHDR", ihdr);
+}
+
+// An RGB PNG of black rows.
+std::string BlackPng(uint32_t width, uint32_t height, const std::string& before = std::string())
+{
+    const std::string row(1 + 3 * static_cast<size_t>(width), '\0');
+    return PngHeader(width, height) + before + PngChunk("IDAT", Deflate(height, [&](size_t) { return row; })) +
+           PngChunk("IEND", "");
+}
+
+// A grey progressive JPEG whose last scan is repeated `repeats` times: libjpeg warns of the
+// repetition and reads on, over the whole picture each time.
+std::string RepeatedScansJpeg(uint32_t side, int repeats)
+{
+    const std::string jpeg = WriteJpeg(static_cast<int>(side), static_cast<int>(side),
+                                       std::vector<uint8_t>(static_cast<size_t>(side) * side, 128), 1, true);
+    // The last scan with its Huffman tables, which come right before it; no entropy data
+    // holds a marker.
+    const size_t scan = jpeg.rfind("\xff\xda");
+    const size_t tables = jpeg.rfind("\xff\xc4", scan);
+    const size_t end = jpeg.size() - 2;  // the end-of-image marker
+    const std::string last = jpeg.substr(tables, end - tables);
+    std::string repeated;
+    for (int i = 0; i < repeats; ++i)
+        repeated += last;
+    return jpeg.substr(0, end) + repeated + jpeg.substr(end);
+}
+
+int64_t StatusBytes(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string prefix = std::string(field) + ":";
+    while (std::getline(status, line))
+        if (line.compare(0, prefix.size(), prefix) == 0)
+            return std::stoll(line.substr(prefix.size())) * 1024;
+    return 0;
+}
+
+}  // namespace
+
+std::string PngChunk(const char* type, const std::string& data)
+{
+    std::string chunk;
+    Be32(chunk, static_cast<uint32_t>(data.size()));
+    const std::string body = type + data;
+    chunk += body;
+    Be32(chunk, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
+    return chunk;
+}
+
+std::string WriteJpeg(int width, int height, const std::vector<uint8_t>& samples, int components, bool progressive)
+{
+    jpeg_compress_struct info{};
+    jpeg_error_mgr error{};
+    info.err = jpeg_std_error(&error);
+    jpeg_create_compress(&info);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &out, &size);
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.input_components = components;
+    info.in_color_space = components == 1 ? JCS_GRAYSCALE : components == 3 ? JCS_RGB : JCS_CMYK;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 95, TRUE);
+    if (progressive)
+        jpeg_simple_progression(&info);
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = const_cast<JSAMPLE*>(&samples[static_cast<size_t>(info.next_scanline) * width * components]);
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    std::string jpeg(reinterpret_cast<char*>(out), size);
+    jpeg_destroy_compress(&info);
+    std::free(out);
+    return jpeg;
+}
+
+std::string WritePng(int width, int height, const std::vector<uint8_t>& rgba, int colourType, int depth,
+                     bool interlaced)
+{
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    std::string out;
+    png_set_write_fn(
+        png, &out,
+        [](png_structp p, png_bytep data, size_t length) {
+            static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<char*>(data), length);
+        },
+        nullptr);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), depth, colourType,
+                 interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    const bool palette = colourType == PNG_COLOR_TYPE_PALETTE;
+    std::vector<png_color> colours(256);
+    std::vector<png_byte> alphas(256, 255);
+    if (palette) {
+        for (int i = 0; i < 256; ++i)
+            colours[static_cast<size_t>(i)] = {static_cast<png_byte>(i), static_cast<png_byte>(255 - i),
+                                                 static_cast<png_byte>(i / 2)};
+        for (size_t p = 0; p < rgba.size() / 4; ++p)
+            alphas[rgba[4 * p]] = rgba[4 * p + 3];
+        png_set_PLTE(png, info, colours.data(), 256);
+        png_set_tRNS(png, info, alphas.data(), 256, nullptr);
+    }
+    png_write_info(png, info);
+    const int channels = colourType == PNG_COLOR_TYPE_RGB_ALPHA ? 4 : colourType == PNG_COLOR_TYPE_RGB ? 3
+                         : colourType == PNG_COLOR_TYPE_GRAY_ALPHA                                  ? 2
+                                                                                                    : 1;
+    const size_t sampleBytes = depth == 16 ? 2 : 1;
+    std::vector<std::vector<png_byte>> rows(static_cast<size_t>(height));
+    std::vector<png_bytep> pointers;
+    for (int y = 0; y < height; ++y) {
+        std::vector<png_byte>& row = rows[static_cast<size_t>(y)];
+        for (int x = 0; x < width; ++x) {
+            const uint8_t* pixel = &rgba[4 * (static_cast<size_t>(y) * width + x)];
+            for (int c = 0; c < channels; ++c) {
+                // Grey takes red; grey and alpha the alpha second.
+                const uint8_t value = channels >= 3 ? pixel[c] : c == 0 ? pixel[0] : pixel[3];
+                for (size_t b = 0; b < sampleBytes; ++b)
+                    row.push_back(value);
+            }
+        }
+        pointers.push_back(row.data());
+    }
+    png_write_image(png, pointers.data());
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+std::string TinyGif(uint32_t width, uint32_t height, bool palette)
+{
+    std::string g = "GIF89a";
+    Le16(g, width);
+    Le16(g, height);
+    g += palette ? std::string("\x80\0\0", 3) + std::string(6, '\0') : std::string(3, '\0');
+    g += ',';
+    Le16(g, 0);
+    Le16(g, 0);
+    Le16(g, width);
+    Le16(g, height);
+    // No local table; code size 2: a clear code, one pixel, the end code.
+    g += std::string("\0\x02\x02\x4c\x01\0", 6);
+    return g + ";";
+}
+
+const std::vector<Picture_t>& All()
+{
+    static const std::vector<Picture_t> pictures = [] {
+        std::vector<Picture_t> made;
+        made.push_back({"a PNG of 9999 x 9999", BlackPng(9999, 9999)});
+        made.push_back({"a GIF announcing 65535 x 1500", TinyGif(65535, 1500, true)});
+        // A text chunk announcing 2^31-1 bytes, of which a hundred follow: 144 bytes.
+        std::string huge = PngHeader(16, 16);
+        Be32(huge, 0x7FFFFFFF);
+        huge += "tEXtComment" + std::string(1, '\0') + std::string(95, 'x');
+        made.push_back({"a PNG whose text chunk announces 2^31-1 bytes", huge});
+        // 200 compressed text chunks of 7 MiB each before a picture of 16 x 16.
+        const std::string inflated = Deflate(7, [](size_t) { return std::string(1 << 20, 'a'); });
+        const std::string text = PngChunk("zTXt", "Comment" + std::string(2, '\0') + inflated);
+        std::string texts;
+        for (int i = 0; i < 200; ++i)
+            texts += text;
+        made.push_back({"a PNG of 200 compressed text chunks of 7 MiB", BlackPng(16, 16, texts)});
+        made.push_back({"a progressive JPEG of 10000 repeated scans", RepeatedScansJpeg(4096, 10000)});
+        return made;
+    }();
+    return pictures;
+}
+
+Cost_t Measure(const std::function<void()>& run)
+{
+    // Freed memory still resident would be reused unseen.
+    malloc_trim(0);
+    {
+        std::ofstream reset("/proc/self/clear_refs");
+        reset << "5";  // resets the peak to what is resident now
+    }
+    const int64_t before = StatusBytes("VmRSS");
+    const auto start = std::chrono::steady_clock::now();
+    run();
+    Cost_t cost;
+    cost.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    cost.growth = StatusBytes("VmHWM") - before;
+    return cost;
+}
+
+Buffer Stored(const Picture_t& picture)
+{
+    Buffer bytes(100u);
+    bytes.PushPod(static_cast<uint32_t>(picture.bytes.size()), picture.bytes.data());
+    return bytes;
+}
+
+void ExpectBounded(const Cost_t& cost)
+{
+    if (Sanitized())
+        return;
+    EXPECT_LE(cost.growth, MAX_GROWTH);
+    EXPECT_LE(cost.seconds, MAX_SECONDS);
+}
+
+bool Sanitized()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return true;
+#else
+    return false;
+#endif
+}
+
+}  // namespace craftedpictures

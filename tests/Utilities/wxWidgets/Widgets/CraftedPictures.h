@@ -1,0 +1,59 @@
+#pragma once
+
+// Pictures made to cost a decoder as much as their format lets them, for the tests of every
+// road that decodes stored pictures: each must be shown or refused within MAX_GROWTH bytes of
+// peak memory and MAX_SECONDS.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Utilities/Buffer.h"
+
+namespace craftedpictures {
+
+struct Picture_t {
+    std::string name;
+    std::string bytes;
+};
+
+// The crafted pictures, made once per process.
+const std::vector<Picture_t>& All();
+// A picture's bytes as a stored field or icon row holds them.
+Buffer Stored(const Picture_t& picture);
+// "General/MaxImagePixels" as it is by default and raised far past every picture.
+inline const char* const PIXEL_LIMITS[] = {"100000000", "1000000000000"};
+
+// GIFs of a few bytes announcing `width` x `height`, with one pixel of data.
+std::string TinyGif(uint32_t width, uint32_t height, bool palette);
+
+// A PNG written by libpng: `width` x `height` 8-bit RGBA pixels stored as `colourType` (PNG_COLOR_TYPE_...;
+// grey and palette types take the red channel, palettes have 256 entries and transparency
+// from the alpha of index i's first pixel) at `depth` bits, Adam7-interlaced when asked.
+std::string WritePng(int width, int height, const std::vector<uint8_t>& rgba, int colourType, int depth,
+                     bool interlaced);
+
+// A JPEG written by libjpeg of `width` x `height` pixels of `components` samples each (grey,
+// RGB or CMYK, which libjpeg marks as Adobe's), progressive when asked.
+std::string WriteJpeg(int width, int height, const std::vector<uint8_t>& samples, int components, bool progressive);
+
+// A PNG chunk with its length and CRC.
+std::string PngChunk(const char* type, const std::string& data);
+
+constexpr int64_t MAX_GROWTH = 200ll << 20;
+constexpr double MAX_SECONDS = 2.0;
+
+struct Cost_t {
+    int64_t growth = 0;  // bytes of peak resident memory added
+    double seconds = 0;
+};
+// What `run` costs: the kernel's high-water mark of resident memory, reset before it runs.
+Cost_t Measure(const std::function<void()>& run);
+
+// Expects `cost` within MAX_GROWTH and MAX_SECONDS, except in a sanitized build, where memory
+// and time say nothing about the program.
+void ExpectBounded(const Cost_t& cost);
+bool Sanitized();
+
+}  // namespace craftedpictures
