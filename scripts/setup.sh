@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   # toolchain
-  build-essential cmake ninja-build pkg-config python3 gettext
+  build-essential cmake ninja-build pkg-config python3 gettext ccache
   # libraries the program links or loads
   libwxgtk3.2-dev libwxgtk-webview3.2-dev libgtk-3-dev ckeditor
   libsqlite3-dev libssl-dev libtinyxml-dev nlohmann-json3-dev
