@@ -7,7 +7,7 @@ PACKAGES=(
   # the French time names the program installs at start-up (fr_FR.UTF-8, made below)
   locales
   # toolchain
-  build-essential cmake ninja-build pkg-config python3 gettext
+  build-essential cmake ninja-build pkg-config python3 gettext ccache
   # libraries the program links or loads
   libwxgtk3.2-dev libwxgtk-webview3.2-dev libgtk-3-dev ckeditor
   libsqlite3-dev libssl-dev libtinyxml-dev nlohmann-json3-dev

@@ -448,8 +448,9 @@ TEST_F(WindowFacades, AWholeRowIsWrittenAsTheFacadeOnTheRowWritesIt)
         EXPECT_EQ(written.held, expected.held);
         // Every change is heard: a row object once per changed column, a row written whole once,
         // even when it held those values already.
-        if (expected.heard > 0)
+        if (expected.heard > 0) {
             EXPECT_TRUE(written.heard == 1 || written.heard == expected.heard) << written.heard;
+        }
     }
 }
 

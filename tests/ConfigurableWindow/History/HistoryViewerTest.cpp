@@ -287,8 +287,9 @@ TEST_F(HistoryViewerTest, EachTypeItsControlAndForm)
         viewer.SelectRow(c.row);
         ASSERT_EQ(viewer.Shown(), c.shown);
         const std::string shown = c.shown == "-T-" ? viewer.Text() : c.shown == "--F" ? viewer.Formatted() : viewer.Line();
-        if (c.shown != "---")
+        if (c.shown != "---") {
             EXPECT_EQ(shown, c.value);
+        }
     }
     EXPECT_FALSE(viewer.FormattedEditable());
     // The bitwise field lists its change all the same.

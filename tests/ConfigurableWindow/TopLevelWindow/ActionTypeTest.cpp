@@ -107,8 +107,9 @@ protected:
         guitest::Texts statics, rows;
         guitest::Collect(dialog, statics, rows);
         EXPECT_EQ(statics.size(), 1u);
-        if (!statics.empty())
+        if (!statics.empty()) {
             EXPECT_EQ(wxString(statics.front()), m_message);
+        }
         if (m_rows != nullptr)
             *m_rows = rows;
         if (m_row.empty())

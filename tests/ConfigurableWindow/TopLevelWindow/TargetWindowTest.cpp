@@ -204,8 +204,9 @@ TEST_F(TargetWindowTest, ParameterRowsAndTheirValues)
             offered.push_back(choice.choices.GetElement(i).ToStdString());
         EXPECT_EQ(offered, (std::vector<std::string>{none, "Fiche", "Fiche", fresh})) << c.name;
         EXPECT_EQ(S(choice.value.text), "Fiche") << c.name;  // the view 40
-        if (!c.forced)
+        if (!c.forced) {
             EXPECT_TRUE(rows.GetElement(1).value.flag) << c.name;  // blocking: type 0
+        }
     }
 
     // Indexes: a row taken gives 0xFFFFFFFF, a row beyond the target's lowers by its rows.
@@ -488,8 +489,9 @@ TEST_F(TargetWindowTest, TheNestedWindowsWithTheirOwnHandlerAreSavedToo)
                       saveable ? TargetWindow::STATUS_OK : TargetWindow::STATUS_CANCEL);
         }
         EXPECT_EQ(runs, saveable ? 1 : 2);
-        if (saveable)
+        if (saveable) {
             EXPECT_EQ(StoredName(other), "Imbriquee");
+        }
         Probe().nested = nullptr;
         nested->ResetModificationFlagsOfNewEntriesOnly();
         delete nested;

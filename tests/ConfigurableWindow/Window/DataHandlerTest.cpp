@@ -356,8 +356,9 @@ TEST_F(DataHandler, SavesThatWriteNothingOrAreRefused)
         StatementLog::Clear();
         EXPECT_EQ(handler->Save(c.force, false), c.result);
         EXPECT_EQ(window.events, c.events);
-        if (!c.viewModified)
+        if (!c.viewModified) {
             EXPECT_EQ(StatementLog::Writes(), std::vector<std::string>{});
+        }
         EXPECT_EQ(added.ids, std::vector<int32_t>{});
     }
 }

@@ -86,13 +86,15 @@ TEST_P(ViewRecord, ReadsEachVersionWithTheDefaultsOfWhatItLacks)
     box.orientation = 99;
     View::GetConfiguration(c.record(), config, box);
     EXPECT_EQ(config.menu.GetChildCount(), c.menuChildren);
-    if (c.menuChildren > 0)
+    if (c.menuChildren > 0) {
         EXPECT_EQ(S(config.menu.GetChild(0).GetLabel()), "Fichier");
+    }
     ASSERT_NE(config.toolbar, nullptr);
     EXPECT_EQ(config.toolbar->entries.GetSize(), c.tools);
     EXPECT_EQ(config.title.GetSize(), c.titleEntries);
-    if (c.titleEntries > 0)
+    if (c.titleEntries > 0) {
         EXPECT_EQ(S(config.title.GetElement(0).text), "Dossier ");
+    }
     EXPECT_EQ(config.iconId, c.icon);
     EXPECT_EQ(config.scrolling, c.scrolling);
     EXPECT_EQ(box.orientation, c.orientation);
