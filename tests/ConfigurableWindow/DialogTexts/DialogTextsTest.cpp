@@ -466,10 +466,11 @@ TEST_F(DialogTextsTest, TheOtherDialogsShowTheirTextsWhole)
         EXPECT_FALSE(every.shown.empty());
     }
     {
+        // As the remote start asks it.
         InspectEveryDialog every("password");
         MyString password;
-        PasswordDialog::AskPassword(frame, MyString("Mot de passe"), MyString("Veuillez entrer le mot de passe :"),
-                                    password);
+        PasswordDialog::AskPassword(frame, TranslatedString("Connexion a la base de donnees"),
+                                    MyString("%s %s", TranslatedString("Mot de passe de").GetCString(), "tulvo"), password);
         EXPECT_EQ(every.shown.size(), 1u);
     }
     {
