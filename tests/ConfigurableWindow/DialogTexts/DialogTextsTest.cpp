@@ -256,6 +256,16 @@ TEST_F(DialogTextsTest, TheTitleQuestionIsInTheBody)
                   }));
 }
 
+// The title editor as the menu editor opens it for an action's window, once a text was added:
+// the kind of each part shows whole beside its value.
+TEST_F(DialogTextsTest, TheTitleEditorShowsItsPartsWhole)
+{
+    MyArray<CW::ConfigurableStringConfiguration::Entry_t> title;
+    title.AddElement(CW::ConfigurableStringConfiguration::Entry_t::OfText(MyString("Accueil")));
+    wxTEST_DIALOG(CW::ConfigurableStringDialog::Edit(frame, TranslatedString("Titre de la fenetre"), title, kCards, {}),
+                  Inspected<CW::ConfigurableStringDialog>("title-editor"));
+}
+
 TEST_F(DialogTextsTest, TheChoosersAndPromptsShowTheirTextsWhole)
 {
     InspectEveryDialog every("chooser");

@@ -114,6 +114,13 @@ void CheckList(std::vector<Cut>& cuts, wxListCtrl& list)
         list.GetColumn(c, column);
         Check(cuts, Name(list) + " column " + std::to_string(c) + " header", column.GetText(),
               WidthIn(list, list.GetFont(), column.GetText()) + kHeaderMargin, list.GetColumnWidth(c));
+        // The rows' texts too, the first screenfuls of them.
+        for (long row = 0; row < std::min(list.GetItemCount(), 100); ++row) {
+            const wxString text = list.GetItemText(row, c);
+            if (!text.empty())
+                Check(cuts, Name(list) + " column " + std::to_string(c) + " row " + std::to_string(row), text,
+                      WidthIn(list, list.GetFont(), text) + kCellMargin, list.GetColumnWidth(c));
+        }
     }
 }
 
