@@ -102,6 +102,8 @@ public:
     std::vector<std::string> shown;
     // A chooser offering this row takes it instead of its first.
     wxString choose;
+    // When not empty, what a text prompt is answered (OK) instead of its Cancel.
+    wxString answer;
 
 protected:
     int Enter(wxDialog* dialog) override
@@ -120,6 +122,10 @@ protected:
                 return wxID_CANCEL;
             const int row = choose.empty() ? wxNOT_FOUND : lists.front()->FindString(choose, true);
             choice->SetSelection(row == wxNOT_FOUND ? 0 : row);
+            return wxID_OK;
+        }
+        if (auto* prompt = dynamic_cast<wxTextEntryDialog*>(dialog); prompt != nullptr && !answer.empty()) {
+            prompt->SetValue(answer);
             return wxID_OK;
         }
         return wxID_CANCEL;
@@ -191,6 +197,27 @@ TEST_F(DialogTextsTest, TheFieldEditorShowsItsHeadersWhole)
 {
     wxTEST_DIALOG(CW::TypeConfigurator::EditType(frame, kCards),
                   Inspected<CW::TypeConfigurator>("field-editor"));
+}
+
+// Once a field was added through its tool (its kind chosen, its name typed), the field editor
+// still shows its headers whole.
+TEST_F(DialogTextsTest, TheFieldEditorShowsItsHeadersWholeOnceAFieldIsAdded)
+{
+    WithModal<CW::TypeConfigurator>(
+        [&](CW::TypeConfigurator* editor) {
+            wxGrid& grid = *guitest::All<wxGrid>(editor).at(0);
+            const int before = grid.GetNumberRows();
+            {
+                InspectEveryDialog every("field-editor-add");
+                every.answer = "Naissance";
+                designdialogs::Tool(editor, CW::TypeConfigurator::AddFieldToolId());
+                EXPECT_EQ(every.shown.size(), 2u);
+            }
+            guitest::ProcessPendingEvents();
+            EXPECT_EQ(grid.GetNumberRows(), before + 1);
+            ExpectWhole(*editor, "field-editor-added");
+        },
+        [&] { CW::TypeConfigurator::EditType(frame, kCards); });
 }
 
 TEST_F(DialogTextsTest, TheValueListEditorShowsItsTextsWhole)
