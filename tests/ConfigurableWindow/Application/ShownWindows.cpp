@@ -15,6 +15,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+extern char** environ;
+
 namespace xtest {
 
 namespace {
@@ -80,6 +82,17 @@ pid_t Spawn(std::vector<std::string> words, const std::string& display, int inhe
     for (std::string& word : words)
         argv.push_back(word.data());
     argv.push_back(nullptr);
+    // Made before the fork: after it only async-signal-safe calls until the exec.
+    std::vector<std::string> variables;
+    for (char** variable = environ; *variable != nullptr; ++variable)
+        if (display.empty() || std::string(*variable).rfind("DISPLAY=", 0) != 0)
+            variables.emplace_back(*variable);
+    if (!display.empty())
+        variables.push_back("DISPLAY=" + display);
+    std::vector<char*> envp;
+    for (std::string& variable : variables)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
     std::fflush(nullptr);
     const pid_t parent = getpid();
     const pid_t child = fork();
@@ -89,15 +102,13 @@ pid_t Spawn(std::vector<std::string> words, const std::string& display, int inhe
         _exit(127);
     if (inherited != -1 && dup2(inherited, 3) == -1)
         _exit(127);
-    if (!display.empty())
-        setenv("DISPLAY", display.c_str(), 1);
     // Its own messages (a missing menu file) are not the program's.
     const int null = open("/dev/null", O_WRONLY);
     if (null >= 0) {
         dup2(null, 1);
         dup2(null, 2);
     }
-    execvp(argv[0], argv.data());
+    execvpe(argv[0], argv.data(), envp.data());
     _exit(127);
 }
 
