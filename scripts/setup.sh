@@ -17,6 +17,8 @@ PACKAGES=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   postgresql xvfb xauth
+  # a window manager for the tests of what only one shows (decorations, placement)
+  openbox
   libmcrypt-dev zip unzip openssl
   # the bridges' tools and their tests (HTML to PDF, DICOM, scanning), libxlsxwriter for a benchmark
   wkhtmltopdf dcmtk libdcmtk-dev libsane-dev poppler-utils libxlsxwriter-dev

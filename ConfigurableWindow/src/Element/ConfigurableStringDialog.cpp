@@ -140,6 +140,16 @@ ConfigurableStringDialog::ConfigurableStringDialog(wxWindow* parent, const MyStr
     }
     m_list->SetColumnWidth(0, widths[0]);
     m_list->SetColumnWidth(1, widths[1]);
+    WidenKindColumn();
+}
+
+void ConfigurableStringDialog::WidenKindColumn()
+{
+    // A remembered or default width narrower than a kind ("Chaine de caracteres") would cut it.
+    const int width = m_list->GetColumnWidth(0);
+    m_list->SetColumnWidth(0, wxLIST_AUTOSIZE);
+    if (m_list->GetColumnWidth(0) < width)
+        m_list->SetColumnWidth(0, width);
 }
 
 ConfigurableStringDialog::~ConfigurableStringDialog()
@@ -180,6 +190,7 @@ void ConfigurableStringDialog::ReconstructContent()
         m_list->SetItem(row, 1, value);
     }
     m_result->ChangeValue(ConfigurableStringConfiguration::GetPreview(m_entries));
+    WidenKindColumn();
 }
 
 long ConfigurableStringDialog::GetSelectedItem() const

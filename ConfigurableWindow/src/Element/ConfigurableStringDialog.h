@@ -83,6 +83,8 @@ private:
     // Appends `entry` and rebuilds the list.
     void AddEntry(ConfigurableStringConfiguration::Entry_t entry);
     // Refills the list and the preview from the working copy; no row is selected afterwards.
+    // Column 0 at least as wide as its widest kind.
+    void WidenKindColumn();
     void ReconstructContent();
 
     MyArray<ConfigurableStringConfiguration::Entry_t> m_entries;

@@ -1,5 +1,7 @@
 #include "Utilities/wxWidgets/Widgets/PasswordDialog.h"
 
+#include "Utilities/wxWidgets/Widgets/WindowGeometry.h"
+
 PasswordDialog::PasswordDialog(wxWindow* parent, const MyString& title, const MyString& message)
     : wxDialog(parent, wxID_ANY, wxString(title), wxDefaultPosition, wxSize(226, 130),
                wxDEFAULT_DIALOG_STYLE, "dialogBox")
@@ -33,6 +35,8 @@ PasswordDialog::PasswordDialog(wxWindow* parent, const MyString& title, const My
     SetSizer(dialogSizer);
     Layout();
     dialogSizer->Fit(this);
+    // Its title ("Connexion à la base de données") is wider than its few controls.
+    WindowGeometry::GrowToContent(*this);
     Centre(wxBOTH);
     m_password->SetFocus();
     m_ok->SetDefault();

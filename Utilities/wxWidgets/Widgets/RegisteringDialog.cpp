@@ -12,10 +12,15 @@ RegisteringDialog::RegisteringDialog(wxWindow* parent, const MyString& title,
 {
     SetIcon(RegisteringFrame::GetDefaultIcon());
     ResetDialogSize();
+    Bind(wxEVT_SIZE, &RegisteringDialog::OnGeometryChanged, this);
+    Bind(wxEVT_MOVE, &RegisteringDialog::OnGeometryChanged, this);
 }
 
 RegisteringDialog::~RegisteringDialog()
 {
+    // The toolkit window outlives this part of the object.
+    Unbind(wxEVT_SIZE, &RegisteringDialog::OnGeometryChanged, this);
+    Unbind(wxEVT_MOVE, &RegisteringDialog::OnGeometryChanged, this);
     if (!m_shallRegister)
         return;
     try {
@@ -28,18 +33,30 @@ RegisteringDialog::~RegisteringDialog()
 
 bool RegisteringDialog::Show(bool show)
 {
-    if (show && !IsShown())
+    if (show && !IsShown()) {
         WindowGeometry::GrowToContent(*this);
+        m_settling.BeforeShow(*this);
+    }
     return wxDialog::Show(show);
 }
 
 void RegisteringDialog::ResetDialogSize()
 {
-    if (WindowGeometry::Restore(*this, m_configurationName))
+    const WindowGeometry::Restored_t restored = WindowGeometry::Restore(*this, m_configurationName);
+    if (restored.applied)
         m_sizeRestored = true;
+    m_settling.Restored(restored);
+}
+
+void RegisteringDialog::OnGeometryChanged(wxEvent& event)
+{
+    m_settling.Changed(*this);
+    event.Skip();
 }
 
 void RegisteringDialog::Fit(long width, long height)
 {
     WindowGeometry::FitUnlessRestored(*this, m_sizeRestored, width, height);
+    if (!m_sizeRestored)
+        m_settling.Fitted(wxSize(static_cast<int>(width), static_cast<int>(height)));
 }

@@ -3,6 +3,7 @@
 #include <wx/dialog.h>
 
 #include "Utilities/MyString.h"
+#include "Utilities/wxWidgets/Widgets/WindowGeometry.h"
 
 // A dialog that reopens where the user left it: its size, position and maximised state are
 // kept in the section `configurationName` of the current configuration (see
@@ -36,7 +37,11 @@ public:
     const MyString& GetConfigurationName() const { return m_configurationName; }
 
 private:
+    void OnGeometryChanged(wxEvent& event);
+
     MyString m_configurationName;
     bool m_shallRegister = true;
     bool m_sizeRestored = false;
+    // The outer size a restore or Fit gave (and the restored position), held once on screen.
+    WindowGeometry::Settling m_settling;
 };

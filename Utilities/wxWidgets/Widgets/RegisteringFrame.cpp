@@ -42,10 +42,15 @@ RegisteringFrame::RegisteringFrame(const MyString& title, const MyString& config
 {
     SetIcon(GetDefaultIcon());
     ResetFrameSize();
+    Bind(wxEVT_SIZE, &RegisteringFrame::OnGeometryChanged, this);
+    Bind(wxEVT_MOVE, &RegisteringFrame::OnGeometryChanged, this);
 }
 
 RegisteringFrame::~RegisteringFrame()
 {
+    // The toolkit window outlives this part of the object.
+    Unbind(wxEVT_SIZE, &RegisteringFrame::OnGeometryChanged, this);
+    Unbind(wxEVT_MOVE, &RegisteringFrame::OnGeometryChanged, this);
     try {
         SaveConfig();
     } catch (const MyException&) {
@@ -75,20 +80,32 @@ void RegisteringFrame::SaveConfig()
 
 bool RegisteringFrame::Show(bool show)
 {
-    if (show && !IsShown())
+    if (show && !IsShown()) {
         WindowGeometry::GrowToContent(*this);
+        m_settling.BeforeShow(*this);
+    }
     return wxFrame::Show(show);
 }
 
 void RegisteringFrame::ResetFrameSize()
 {
-    if (WindowGeometry::Restore(*this, m_configurationName))
+    const WindowGeometry::Restored_t restored = WindowGeometry::Restore(*this, m_configurationName);
+    if (restored.applied)
         m_sizeRestored = true;
+    m_settling.Restored(restored);
+}
+
+void RegisteringFrame::OnGeometryChanged(wxEvent& event)
+{
+    m_settling.Changed(*this);
+    event.Skip();
 }
 
 void RegisteringFrame::Fit(long width, long height)
 {
     WindowGeometry::FitUnlessRestored(*this, m_sizeRestored, width, height);
+    if (!m_sizeRestored)
+        m_settling.Fitted(wxSize(static_cast<int>(width), static_cast<int>(height)));
 }
 
 const wxIcon& RegisteringFrame::GetDefaultIcon()

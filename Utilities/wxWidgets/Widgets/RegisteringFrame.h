@@ -4,6 +4,7 @@
 #include <wx/icon.h>
 
 #include "Utilities/MyString.h"
+#include "Utilities/wxWidgets/Widgets/WindowGeometry.h"
 
 // A frame that reopens where the user left it (see RegisteringDialog, WindowGeometry.h). The
 // geometry is written once: by Destroy, by the public SaveConfig, or else by the destructor.
@@ -44,9 +45,13 @@ public:
 private:
     void SaveConfig();
 
+    void OnGeometryChanged(wxEvent& event);
+
     MyString m_configurationName;
     bool m_shallRegister = true;
     bool m_sizeRestored = false;
+    // The outer size a restore or Fit gave (and the restored position), held once on screen.
+    WindowGeometry::Settling m_settling;
 
     static wxIcon default_icon;
     static bool default_icon_is_initialised;

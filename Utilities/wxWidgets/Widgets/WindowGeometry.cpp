@@ -10,9 +10,10 @@
 
 namespace WindowGeometry {
 
-bool Restore(wxTopLevelWindow& window, const MyString& section)
+Restored_t Restore(wxTopLevelWindow& window, const MyString& section)
 {
-    bool applied = false;
+    Restored_t restored;
+    bool& applied = restored.applied;
     try {
         bool allKeys = true;
         for (const char* key : {"XSize", "YSize", "XPos", "YPos"}) {
@@ -32,6 +33,7 @@ bool Restore(wxTopLevelWindow& window, const MyString& section)
                 window.SetSize(static_cast<int>(x), static_cast<int>(y), static_cast<int>(w),
                                static_cast<int>(h), wxSIZE_AUTO);
                 applied = true;
+                restored.rect = true;
             }
         }
         // An unreadable switch counts as absent, so that the window takes its own size.
@@ -39,10 +41,11 @@ bool Restore(wxTopLevelWindow& window, const MyString& section)
         if (fullScreen != INT32_MIN) {
             window.Maximize(fullScreen != 0);
             applied = true;
+            restored.maximised = fullScreen != 0;
         }
     } catch (const ConfigurationManager::NoConfigurationFile&) {
     }
-    return applied;
+    return restored;
 }
 
 void Save(const wxTopLevelWindow& window, const MyString& section)
@@ -92,6 +95,94 @@ void GrowToContent(wxTopLevelWindow& window)
     const wxSize grown(std::max(size.x, needed.x), std::max(size.y, needed.y));
     if (grown != size)
         window.SetSize(grown);
+}
+
+namespace {
+
+// The window manager answers within a few round trips; a user does not move a window that fast.
+constexpr int kMostCorrections = 4;
+constexpr std::chrono::milliseconds kSettleTime(1500);
+
+}  // namespace
+
+void Settling::Restored(const Restored_t& restored)
+{
+    m_maximised = restored.maximised;
+    if (restored.rect) {
+        m_holdSize = !restored.maximised;
+        m_holdPosition = !restored.maximised;
+    }
+}
+
+void Settling::Fitted(const wxSize& size)
+{
+    if (size.x > 0 && size.y > 0)
+        m_holdSize = true;
+}
+
+void Settling::BeforeShow(wxTopLevelWindow& window)
+{
+    if (m_maximised || window.IsMaximized())
+        return;
+    m_holding = m_holdSize;
+    m_rect = window.GetRect();
+    m_started = false;
+    m_corrections = 0;
+    window.SetClientSize(window.GetClientSize());
+    m_decorations = window.GetSize() - window.GetClientSize();
+}
+
+bool Settling::Settled(const wxTopLevelWindow& window) const
+{
+    const wxRect current = window.GetRect();
+    return current.GetSize() == m_rect.GetSize() && (!m_holdPosition || current.GetPosition() == m_rect.GetPosition());
+}
+
+void Settling::Changed(wxTopLevelWindow& window)
+{
+    if (!m_holding || m_pending || !window.IsShownOnScreen())
+        return;
+    if (window.IsMaximized() || window.IsFullScreen() || window.IsIconized()) {
+        m_holding = false;
+        return;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (!m_started) {
+        m_started = true;
+        m_until = now + kSettleTime;
+    }
+    if (now > m_until || m_corrections >= kMostCorrections) {
+        m_holding = false;
+        return;
+    }
+    // Only a change of the decorations' size is the window manager's: a size the program or
+    // the user gives keeps them.
+    const wxSize decorations = window.GetSize() - window.GetClientSize();
+    if (decorations == m_decorations)
+        return;
+    m_decorations = decorations;
+    if (Settled(window))
+        return;
+    // Given again once the event that told of the change has been handled in full: given from
+    // inside it, GTK goes on with the size it was dispatching.
+    m_pending = true;
+    window.CallAfter([this, &window] { Correct(window); });
+}
+
+void Settling::Correct(wxTopLevelWindow& window)
+{
+    m_pending = false;
+    if (!m_holding || Settled(window) || window.IsMaximized())
+        return;
+    ++m_corrections;
+    if (m_holdPosition)
+        window.SetSize(m_rect);
+    else
+        window.SetSize(m_rect.GetSize());
+    // With the decorations known now, the content may ask for more than the size held.
+    GrowToContent(window);
+    m_rect.SetSize(window.GetSize());
+    m_decorations = window.GetSize() - window.GetClientSize();
 }
 
 }  // namespace WindowGeometry

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 #include <wx/toplevel.h>
 
 #include "Utilities/MyString.h"
@@ -10,13 +12,20 @@
 // configuration. Shared by RegisteringDialog and RegisteringFrame.
 namespace WindowGeometry {
 
+// What a restore applied: anything (a stored "IsFullScreen" of 0 counts), the four geometry keys
+// (an outer rectangle), the maximised state.
+struct Restored_t {
+    bool applied = false;
+    bool rect = false;
+    bool maximised = false;
+};
+
 // Applies the stored geometry of `section` to `window`: the four geometry keys only when all
 // exist and describe a non-empty window not lying wholly left of or above the origin (set in
-// one SetSize with wxSIZE_AUTO), then the maximised state when "IsFullScreen" exists. Returns
-// true when anything was applied (a stored "IsFullScreen" of 0 counts). A value that is not
-// an integer raises ConfigurationManager::InvalidFormat; a missing configuration
+// one SetSize with wxSIZE_AUTO), then the maximised state when "IsFullScreen" exists. A value
+// that is not an integer raises ConfigurationManager::InvalidFormat; a missing configuration
 // (ConfigurationManager::NoConfigurationFile) ends the restore silently.
-bool Restore(wxTopLevelWindow& window, const MyString& section);
+Restored_t Restore(wxTopLevelWindow& window, const MyString& section);
 
 // Writes the geometry of `window` to `section`: "IsFullScreen", then the four geometry keys
 // when the window is not maximised (maximised, they keep their earlier values). Lets
@@ -31,5 +40,43 @@ void FitUnlessRestored(wxTopLevelWindow& window, bool restored, long width, long
 // title needs, within the display, so that a remembered or preset size smaller than the content
 // shows it whole; never shrinks it.
 void GrowToContent(wxTopLevelWindow& window);
+
+// Shows a window the way GTK keeps its geometry, and holds it at the outer size (and position)
+// it was given before it showed until it stands there on screen. A window whose last size was set
+// as an outer size is mapped by GTK before its decorations are known, first at a nearly empty
+// size (GTK then lays out its menu bar in no room and complains) and, under some window managers,
+// away from its position; one sized by its client area maps at once, where it was placed, and
+// learns its decorations right after, keeping its client size and growing its outer one. So the
+// window is sized by its client area before it shows, and its outer size (and position) is given
+// again when its decorations' size changes (at most a few times, within a short time from its
+// first event on screen). A size the program or the user gives later is kept. GUI thread only.
+class Settling {
+public:
+    // What the restore applied: a rectangle to hold, unless the window was maximised.
+    void Restored(const Restored_t& restored);
+    // The size the window was fitted to (not held when not positive).
+    void Fitted(const wxSize& size);
+    // Before `window` shows (grown to its content already): sizes it by its client area and holds
+    // the rectangle it was given. A window restored maximised keeps what the window manager gives.
+    void BeforeShow(wxTopLevelWindow& window);
+    // Called from the window's size and move events (`window` is the window, shown or not).
+    void Changed(wxTopLevelWindow& window);
+
+private:
+    bool Settled(const wxTopLevelWindow& window) const;
+    void Correct(wxTopLevelWindow& window);
+
+    bool m_holdSize = false;
+    bool m_holdPosition = false;
+    bool m_maximised = false;
+    wxRect m_rect;
+    // The outer size less the client size when last seen.
+    wxSize m_decorations;
+    bool m_holding = false;
+    bool m_started = false;
+    bool m_pending = false;
+    int m_corrections = 0;
+    std::chrono::steady_clock::time_point m_until;
+};
 
 }  // namespace WindowGeometry

@@ -665,10 +665,19 @@ TEST_F(ShellProgram, TheBuiltProgramStartsWithoutAToolkitCritical)
     struct Case {
         const char* what;
         const char* adminMode;  // null: a fresh home
+        bool windowManager;     // on an X server of its own with openbox
     };
-    const Case cases[] = {{"a fresh home", nullptr}, {"a user's start", "0"}, {"an administrator's start", "1"}};
+    const Case cases[] = {{"a fresh home", nullptr, false}, {"a user's start", "0", false},
+                          {"an administrator's start", "1", false}, {"a fresh home under a window manager", nullptr, true},
+                          {"an administrator's start under a window manager", "1", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        std::optional<xtest::WindowManagerDisplay> managed;
+        std::optional<xtest::UsingDisplay> using_;
+        if (c.windowManager) {
+            ASSERT_FALSE(managed.emplace().Name().empty()) << "no X server with openbox";
+            using_.emplace(m_display, managed->Name());
+        }
         std::error_code ignored;
         std::filesystem::remove_all(ApplicationFolder(), ignored);
         if (c.adminMode != nullptr) {
@@ -693,6 +702,85 @@ TEST_F(ShellProgram, TheBuiltProgramStartsWithoutAToolkitCritical)
             ASSERT_TRUE(AwaitEnd(child, status, std::chrono::seconds(30))) << "the program did not end";
         }
         EXPECT_EQ(ToolkitCriticals(console), std::vector<std::string>());
+    }
+}
+
+// The main window's stored geometry as "XPos,YPos XSizexYSize".
+std::string StoredGeometry(const std::filesystem::path& application)
+{
+    std::ifstream in(application / "config.txt", std::ios::binary);
+    std::string x, y, w, h;
+    bool inSection = false;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.starts_with("["))
+            inSection = line == std::string("[") + kMainWindowSection + "]";
+        else if (inSection && line.starts_with("XPos="))
+            x = line.substr(5);
+        else if (inSection && line.starts_with("YPos="))
+            y = line.substr(5);
+        else if (inSection && line.starts_with("XSize="))
+            w = line.substr(6);
+        else if (inSection && line.starts_with("YSize="))
+            h = line.substr(6);
+    }
+    return x + "," + y + " " + w + "x" + h;
+}
+
+// Under a window manager (openbox, whose decorations GTK learns only once a window maps) the main
+// window opens where and as large as it was closed, start after start: from a stored geometry, and
+// from where the window manager placed it at the first start.
+TEST_F(ShellProgram, TheMainWindowOpensWhereAndAsLargeAsItWasClosedUnderAWindowManager)
+{
+    xtest::WindowManagerDisplay managed;
+    ASSERT_FALSE(managed.Name().empty()) << "no X server with openbox";
+    xtest::UsingDisplay using_(m_display, managed.Name());
+    const auto start = [&] {
+        const pid_t child = StartProgram();
+        int status = 0;
+        const std::optional<xtest::Shown_t> shown = AwaitShown(child, [](const xtest::Shown_t& window) {
+            return window.title == "Zorvane";
+        }, status);
+        EXPECT_TRUE(shown) << "no main window; wait status " << status;
+        // The window manager's answers (decorations, placement) come after the window maps: the
+        // geometry must hold still in them.
+        std::string seen;
+        int still = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (shown && still < 10 && std::chrono::steady_clock::now() < deadline) {
+            std::string now;
+            for (const xtest::Shown_t& window : m_display.ShownWindows(child))
+                if (window.id == shown->id)
+                    now = std::to_string(window.x) + "," + std::to_string(window.y) + " " + std::to_string(window.width) +
+                          "x" + std::to_string(window.height);
+            still = now == seen ? still + 1 : 0;
+            seen = now;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        EndsOnSigterm(child);
+        return seen;
+    };
+    for (const bool stored : {true, false}) {
+        SCOPED_TRACE(stored ? "a stored geometry" : "the first start");
+        std::error_code ignored;
+        std::filesystem::remove_all(ApplicationFolder(), ignored);
+        Install();
+        if (stored)
+            std::ofstream(ApplicationFolder() / "config.txt", std::ios::app)
+                << "[" << kMainWindowSection << "]\nIsFullScreen=0\nXSize=700\nYSize=450\nXPos=300\nYPos=200\n";
+        std::string expected = stored ? "300,200 700x450" : "";
+        for (int run = 0; run < 3; ++run) {
+            SCOPED_TRACE(run);
+            const std::string shown = start();
+            if (expected.empty()) {
+                // The first start: where the window manager put the default 800 x 500.
+                EXPECT_TRUE(shown.ends_with(" 800x500")) << shown;
+                expected = shown;
+            }
+            EXPECT_EQ(shown, expected) << "on screen";
+            EXPECT_EQ(StoredGeometry(ApplicationFolder()), expected) << "stored";
+        }
     }
 }
 

@@ -1,8 +1,21 @@
 #include "tests/ConfigurableWindow/Application/ShownWindows.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+
+extern char** environ;
 
 namespace xtest {
 
@@ -29,9 +42,109 @@ std::vector<unsigned char> Property(Display* display, Window window, const char*
     return bytes;
 }
 
+// The pid a window names as its owner (_NET_WM_PID); -1 when it names none.
+pid_t Owner(Display* display, Window window)
+{
+    int format = 0;
+    unsigned long items = 0;
+    const std::vector<unsigned char> owner = Property(display, window, "_NET_WM_PID", XA_CARDINAL, format, items);
+    if (format != 32 || items != 1)
+        return -1;
+    return static_cast<pid_t>(*reinterpret_cast<const long*>(owner.data()));
+}
+
+// The client windows of `pid` at or below `window` (a window manager's frame holds its client a
+// level or two down).
+void Clients(Display* display, Window window, pid_t pid, int depth, std::vector<Window>& found)
+{
+    if (Owner(display, window) == pid) {
+        found.push_back(window);
+        return;
+    }
+    if (depth == 0)
+        return;
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, window, &root, &parent, &children, &count))
+        return;
+    for (unsigned int i = 0; i < count; ++i)
+        Clients(display, children[i], pid, depth - 1, found);
+    if (children != nullptr)
+        XFree(children);
+}
+
+// Runs `words` with DISPLAY `display` (when not empty) as a child that ends with this process,
+// its descriptor 3 being `inherited` when not -1; the child's id, or -1.
+pid_t Spawn(std::vector<std::string> words, const std::string& display, int inherited)
+{
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    // Made before the fork: after it only async-signal-safe calls until the exec.
+    std::vector<std::string> variables;
+    for (char** variable = environ; *variable != nullptr; ++variable)
+        if (display.empty() || std::string(*variable).rfind("DISPLAY=", 0) != 0)
+            variables.emplace_back(*variable);
+    if (!display.empty())
+        variables.push_back("DISPLAY=" + display);
+    std::vector<char*> envp;
+    for (std::string& variable : variables)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    std::fflush(nullptr);
+    const pid_t parent = getpid();
+    const pid_t child = fork();
+    if (child != 0)
+        return child;
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent)
+        _exit(127);
+    if (inherited != -1 && dup2(inherited, 3) == -1)
+        _exit(127);
+    // Its own messages (a missing menu file) are not the program's.
+    const int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) {
+        dup2(null, 1);
+        dup2(null, 2);
+    }
+    execvpe(argv[0], argv.data(), envp.data());
+    _exit(127);
+}
+
+void Stop(pid_t child)
+{
+    if (child <= 0)
+        return;
+    kill(child, SIGTERM);
+    int status;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
 }  // namespace
 
 Display_t::Display_t() : m_display(XOpenDisplay(nullptr)) {}
+
+Display_t::Display_t(const std::string& name) : m_display(XOpenDisplay(name.c_str())) {}
+
+void Display_t::Reconnect(const std::string& name)
+{
+    if (m_display != nullptr)
+        XCloseDisplay(m_display);
+    m_display = XOpenDisplay(name.empty() ? nullptr : name.c_str());
+}
+
+bool Display_t::HasWindowManager()
+{
+    if (m_display == nullptr)
+        return false;
+    int format = 0;
+    unsigned long items = 0;
+    const std::vector<unsigned char> check =
+        Property(m_display, DefaultRootWindow(m_display), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, format, items);
+    return format == 32 && items == 1;
+}
 
 Display_t::~Display_t()
 {
@@ -50,17 +163,22 @@ std::vector<Shown_t> Display_t::ShownWindows(pid_t pid)
     if (!XQueryTree(m_display, DefaultRootWindow(m_display), &root, &parent, &children, &count))
         return shown;
     for (unsigned int i = 0; i < count; ++i) {
-        XWindowAttributes attributes;
-        if (!XGetWindowAttributes(m_display, children[i], &attributes) || attributes.map_state != IsViewable)
+        XWindowAttributes outer;
+        if (!XGetWindowAttributes(m_display, children[i], &outer) || outer.map_state != IsViewable)
             continue;
-        int format = 0;
-        unsigned long items = 0;
-        const std::vector<unsigned char> owner = Property(m_display, children[i], "_NET_WM_PID", XA_CARDINAL, format, items);
-        if (format != 32 || items != 1 || static_cast<pid_t>(*reinterpret_cast<const long*>(owner.data())) != pid)
-            continue;
-        const std::vector<unsigned char> title = Property(m_display, children[i], "_NET_WM_NAME",
-                                                          XInternAtom(m_display, "UTF8_STRING", False), format, items);
-        shown.push_back({children[i], std::string(title.begin(), title.end()), attributes.width, attributes.height});
+        std::vector<Window> clients;
+        Clients(m_display, children[i], pid, 2, clients);
+        for (const Window client : clients) {
+            XWindowAttributes attributes;
+            if (!XGetWindowAttributes(m_display, client, &attributes) || attributes.map_state != IsViewable)
+                continue;
+            int format = 0;
+            unsigned long items = 0;
+            const std::vector<unsigned char> title = Property(
+                m_display, client, "_NET_WM_NAME", XInternAtom(m_display, "UTF8_STRING", False), format, items);
+            shown.push_back({client, std::string(title.begin(), title.end()), outer.width, outer.height, outer.x,
+                             outer.y});
+        }
     }
     if (children != nullptr)
         XFree(children);
@@ -80,6 +198,69 @@ void Display_t::Close(unsigned long id)
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(m_display, id, False, NoEventMask, &event);
     XFlush(m_display);
+}
+
+WindowManagerDisplay::WindowManagerDisplay(std::chrono::seconds limit)
+{
+    int pipe[2];
+    if (::pipe2(pipe, O_CLOEXEC) != 0)
+        return;
+    m_server = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, "", pipe[1]);
+    ::close(pipe[1]);
+    // The server writes its display number once it accepts clients.
+    std::string number;
+    char c;
+    for (ssize_t n; m_server > 0 && (n = ::read(pipe[0], &c, 1)) != 0;) {
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 || c == '\n')
+            break;
+        number += c;
+    }
+    ::close(pipe[0]);
+    if (number.empty())
+        return;
+    const std::string name = ":" + number;
+    m_manager = Spawn({"openbox", "--sm-disable"}, name, -1);
+    Display_t display(name);
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (display.HasWindowManager()) {
+            m_name = name;
+            return;
+        }
+        int status;
+        if (m_manager <= 0 || waitpid(m_manager, &status, WNOHANG) == m_manager) {
+            m_manager = -1;
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+WindowManagerDisplay::~WindowManagerDisplay()
+{
+    Stop(m_manager);
+    Stop(m_server);
+}
+
+UsingDisplay::UsingDisplay(Display_t& display, const std::string& name) : m_display(display)
+{
+    if (const char* former = std::getenv("DISPLAY")) {
+        m_had = true;
+        m_former = former;
+    }
+    setenv("DISPLAY", name.c_str(), 1);
+    m_display.Reconnect(name);
+}
+
+UsingDisplay::~UsingDisplay()
+{
+    if (m_had)
+        setenv("DISPLAY", m_former.c_str(), 1);
+    else
+        unsetenv("DISPLAY");
+    m_display.Reconnect(m_had ? m_former : std::string());
 }
 
 }  // namespace xtest

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -11,17 +12,23 @@ struct _XDisplay;
 // top-level windows a program maps, and the close a user asks for with a window's close box.
 namespace xtest {
 
+// A window as it shows: the client window's id and title; the outer rectangle on screen (its
+// window manager's frame, or the window itself on a bare server).
 struct Shown_t {
     unsigned long id = 0;
     std::string title;
     int width = 0;
     int height = 0;
+    int x = 0;
+    int y = 0;
 };
 
-// A connection to the test command's X server ($DISPLAY). Non-copyable; closed when destroyed.
+// A connection to an X server: the test command's ($DISPLAY) or the one named. Non-copyable;
+// closed when destroyed.
 class Display_t {
 public:
     Display_t();
+    explicit Display_t(const std::string& name);
     ~Display_t();
     Display_t(const Display_t&) = delete;
     Display_t& operator=(const Display_t&) = delete;
@@ -30,9 +37,46 @@ public:
     std::vector<Shown_t> ShownWindows(pid_t pid);
     // Asks window `id` to close, as its close box does (WM_DELETE_WINDOW).
     void Close(unsigned long id);
+    // Connects to the server `name` instead (the test command's when empty).
+    void Reconnect(const std::string& name);
+    // Whether a window manager runs on the server (it named its check window on the root).
+    bool HasWindowManager();
 
 private:
     _XDisplay* m_display = nullptr;
+};
+
+// An X server of its own with a window manager (openbox) on it, for the faults that only a window
+// manager shows (decorations learned late, placement, title bars); both stopped when destroyed.
+// Name() is empty when either did not start within `limit`.
+class WindowManagerDisplay {
+public:
+    explicit WindowManagerDisplay(std::chrono::seconds limit = std::chrono::seconds(30));
+    ~WindowManagerDisplay();
+    WindowManagerDisplay(const WindowManagerDisplay&) = delete;
+    WindowManagerDisplay& operator=(const WindowManagerDisplay&) = delete;
+
+    const std::string& Name() const { return m_name; }
+
+private:
+    pid_t m_server = -1;
+    pid_t m_manager = -1;
+    std::string m_name;
+};
+
+// While alive, DISPLAY (what the programs this process starts use) and `display` name the server
+// `name`; both are given back when it goes.
+class UsingDisplay {
+public:
+    UsingDisplay(Display_t& display, const std::string& name);
+    ~UsingDisplay();
+    UsingDisplay(const UsingDisplay&) = delete;
+    UsingDisplay& operator=(const UsingDisplay&) = delete;
+
+private:
+    Display_t& m_display;
+    bool m_had = false;
+    std::string m_former;
 };
 
 }  // namespace xtest

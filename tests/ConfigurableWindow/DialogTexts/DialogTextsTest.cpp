@@ -102,6 +102,8 @@ public:
     std::vector<std::string> shown;
     // A chooser offering this row takes it instead of its first.
     wxString choose;
+    // When not empty, what a text prompt is answered (OK) instead of its Cancel.
+    wxString answer;
 
 protected:
     int Enter(wxDialog* dialog) override
@@ -120,6 +122,10 @@ protected:
                 return wxID_CANCEL;
             const int row = choose.empty() ? wxNOT_FOUND : lists.front()->FindString(choose, true);
             choice->SetSelection(row == wxNOT_FOUND ? 0 : row);
+            return wxID_OK;
+        }
+        if (auto* prompt = dynamic_cast<wxTextEntryDialog*>(dialog); prompt != nullptr && !answer.empty()) {
+            prompt->SetValue(answer);
             return wxID_OK;
         }
         return wxID_CANCEL;
@@ -193,6 +199,27 @@ TEST_F(DialogTextsTest, TheFieldEditorShowsItsHeadersWhole)
                   Inspected<CW::TypeConfigurator>("field-editor"));
 }
 
+// Once a field was added through its tool (its kind chosen, its name typed), the field editor
+// still shows its headers whole.
+TEST_F(DialogTextsTest, TheFieldEditorShowsItsHeadersWholeOnceAFieldIsAdded)
+{
+    WithModal<CW::TypeConfigurator>(
+        [&](CW::TypeConfigurator* editor) {
+            wxGrid& grid = *guitest::All<wxGrid>(editor).at(0);
+            const int before = grid.GetNumberRows();
+            {
+                InspectEveryDialog every("field-editor-add");
+                every.answer = "Naissance";
+                designdialogs::Tool(editor, CW::TypeConfigurator::AddFieldToolId());
+                EXPECT_EQ(every.shown.size(), 2u);
+            }
+            guitest::ProcessPendingEvents();
+            EXPECT_EQ(grid.GetNumberRows(), before + 1);
+            ExpectWhole(*editor, "field-editor-added");
+        },
+        [&] { CW::TypeConfigurator::EditType(frame, kCards); });
+}
+
 TEST_F(DialogTextsTest, TheValueListEditorShowsItsTextsWhole)
 {
     wxTEST_DIALOG(CW::TableConfigurator::EditTableContent(frame, kCards, kSex.Sub(), kSex.Index(),
@@ -254,6 +281,16 @@ TEST_F(DialogTextsTest, TheTitleQuestionIsInTheBody)
                           << "the question is only in the title bar";
                       return wxID_CANCEL;
                   }));
+}
+
+// The title editor as the menu editor opens it for an action's window, once a text was added:
+// the kind of each part shows whole beside its value.
+TEST_F(DialogTextsTest, TheTitleEditorShowsItsPartsWhole)
+{
+    MyArray<CW::ConfigurableStringConfiguration::Entry_t> title;
+    title.AddElement(CW::ConfigurableStringConfiguration::Entry_t::OfText(MyString("Accueil")));
+    wxTEST_DIALOG(CW::ConfigurableStringDialog::Edit(frame, TranslatedString("Titre de la fenetre"), title, kCards, {}),
+                  Inspected<CW::ConfigurableStringDialog>("title-editor"));
 }
 
 TEST_F(DialogTextsTest, TheChoosersAndPromptsShowTheirTextsWhole)
@@ -466,10 +503,11 @@ TEST_F(DialogTextsTest, TheOtherDialogsShowTheirTextsWhole)
         EXPECT_FALSE(every.shown.empty());
     }
     {
+        // As the remote start asks it.
         InspectEveryDialog every("password");
         MyString password;
-        PasswordDialog::AskPassword(frame, MyString("Mot de passe"), MyString("Veuillez entrer le mot de passe :"),
-                                    password);
+        PasswordDialog::AskPassword(frame, TranslatedString("Connexion a la base de donnees"),
+                                    MyString("%s %s", TranslatedString("Mot de passe de").GetCString(), "tulvo"), password);
         EXPECT_EQ(every.shown.size(), 1u);
     }
     {

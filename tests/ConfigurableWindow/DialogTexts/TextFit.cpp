@@ -86,10 +86,23 @@ void Check(std::vector<Cut>& cuts, const std::string& where, const wxString& tex
 
 void CheckGrid(std::vector<Cut>& cuts, wxGrid& grid)
 {
+    // A column counts with the part of it the grid shows at its scroll position: the grid's right
+    // edge cuts a column that runs past it as a narrow column would.
+    wxWindow& cells = *grid.GetGridWindow();
+    const int shown = std::min(cells.GetClientSize().x, VisibleWidth(cells, true));
+    int start = 0, unit = 0;
+    grid.GetViewStart(&start, nullptr);
+    grid.GetScrollPixelsPerUnit(&unit, nullptr);
+    const int offset = start * unit;
     for (int c = 0; c < grid.GetNumberCols(); ++c) {
-        const int width = grid.GetColSize(c);
-        if (width <= 0)
+        if (grid.GetColSize(c) <= 0)
             continue;
+        int left = -offset;
+        for (int p = 0; p < grid.GetColPos(c); ++p)
+            left += grid.GetColSize(grid.GetColAt(p));
+        const int width = std::max(0, std::min(left + grid.GetColSize(c), shown) - std::max(left, 0));
+        if (width <= 0)
+            continue;  // scrolled out of view, wholly
         const std::string where = Name(grid) + " column " + std::to_string(c);
         const wxString label = grid.GetColLabelValue(c);
         if (grid.GetColLabelSize() > 0)
@@ -114,6 +127,13 @@ void CheckList(std::vector<Cut>& cuts, wxListCtrl& list)
         list.GetColumn(c, column);
         Check(cuts, Name(list) + " column " + std::to_string(c) + " header", column.GetText(),
               WidthIn(list, list.GetFont(), column.GetText()) + kHeaderMargin, list.GetColumnWidth(c));
+        // The rows' texts too, the first screenfuls of them.
+        for (long row = 0; row < std::min(list.GetItemCount(), 100); ++row) {
+            const wxString text = list.GetItemText(row, c);
+            if (!text.empty())
+                Check(cuts, Name(list) + " column " + std::to_string(c) + " row " + std::to_string(row), text,
+                      WidthIn(list, list.GetFont(), text) + kCellMargin, list.GetColumnWidth(c));
+        }
     }
 }
 

@@ -166,6 +166,7 @@ protected:
 
 TEST_F(StringDialogsTest, ListsEveryKindUnderItsPreviewAndRemembersTheColumnWidths)
 {
+    int kindWidth = 0;
     Entry odd = Text("[autre]");
     odd.kind = 7;
     Entries entries;
@@ -176,7 +177,7 @@ TEST_F(StringDialogsTest, ListsEveryKindUnderItsPreviewAndRemembersTheColumnWidt
     entries.AddElement(odd);
     const Buffer before = Form(entries);
 
-    EXPECT_TRUE(Edit(entries, DriveDialog([](ConfigurableStringDialog* dialog) {
+    EXPECT_TRUE(Edit(entries, DriveDialog([&](ConfigurableStringDialog* dialog) {
         EXPECT_EQ(dialog->GetTitle(), "Titre de la fenetre");
         EXPECT_EQ(dialog->GetSize(), wxSize(399, 387));
         wxListItem header;
@@ -189,7 +190,9 @@ TEST_F(StringDialogsTest, ListsEveryKindUnderItsPreviewAndRemembersTheColumnWidt
                                           "Chaine de caracteres | [autre]"}));
         EXPECT_EQ(dialog->GetResult()->GetValue(), "Dossier de <Patient:Nom><invalide>a+b[autre]");
         EXPECT_FALSE(dialog->GetResult()->IsEditable());
-        EXPECT_EQ(dialog->GetList()->GetColumnWidth(0), 129);
+        // The default width, widened to the widest kind it lists ("Chaine de caracteres").
+        kindWidth = dialog->GetList()->GetColumnWidth(0);
+        EXPECT_GE(kindWidth, 129);
         EXPECT_EQ(dialog->GetList()->GetColumnWidth(1), 228);
         dialoganswers::Screenshot(dialog, "ConfigurableStringDialog");
         dialog->GetList()->SetColumnWidth(0, 150);
@@ -214,8 +217,12 @@ TEST_F(StringDialogsTest, ListsEveryKindUnderItsPreviewAndRemembersTheColumnWidt
     for (const char* second : {"", "large"}) {
         SCOPED_TRACE(second);
         ConfigurationManager::WriteString("ConfigurableStringDialog", "Column1Size", MyString("%s", second));
-        EXPECT_EQ(widths(), (std::vector<int>{129, 228}));
+        EXPECT_EQ(widths(), (std::vector<int>{kindWidth, 228}));
     }
+    // A remembered width that would cut a kind is widened.
+    ConfigurationManager::WriteLong("ConfigurableStringDialog", "Column0Size", 60);
+    ConfigurationManager::WriteLong("ConfigurableStringDialog", "Column1Size", 201);
+    EXPECT_EQ(widths(), (std::vector<int>{kindWidth, 201}));
 }
 
 TEST_F(StringDialogsTest, AdditionsReachTheCallerOnlyOnOk)

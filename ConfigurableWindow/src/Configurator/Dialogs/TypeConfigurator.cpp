@@ -12,6 +12,7 @@
 #include "ConfigurableWindow/src/TopLevelWindow/EditorTools.h"
 #include "Utilities/MyException.h"
 #include "Utilities/Translation.h"
+#include "Utilities/wxWidgets/Widgets/WindowGeometry.h"
 
 namespace ConfigurableWindow {
 
@@ -163,6 +164,8 @@ void TypeConfigurator::OnAddField(wxCommandEvent&)
     pending = true;
     AppendRow(k, index, label, false);
     grid->FitColumnsToTexts();
+    // A row more can bring the grid's scroll bar, which narrows its last column's place.
+    WindowGeometry::GrowToContent(*this);
 }
 
 void TypeConfigurator::OnCellRightClick(wxGridEvent& event)
