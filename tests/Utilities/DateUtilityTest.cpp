@@ -288,8 +288,9 @@ TEST_P(DayFirstTextTest, ReadsDayThenMonthThenAFourDigitYear)
     const DayFirstCase& c = GetParam();
     const std::optional<MyDate> read = DateUtility::FromDayFirstText(wxString::FromUTF8(c.typed));
     ASSERT_EQ(read.has_value(), c.read.has_value()) << c.typed;
-    if (read)
+    if (read) {
         EXPECT_EQ(Text(*read), Text(*c.read)) << c.typed;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DayFirstTextTest, ::testing::Values(
