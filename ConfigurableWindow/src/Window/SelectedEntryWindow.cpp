@@ -153,7 +153,7 @@ SelectedEntryWindow::SelectedEntryWindow(wxWindow* parent, ConfigurableWindow* c
 SelectedEntryWindow::~SelectedEntryWindow()
 {
     // The children's windows may still ask the view (and its title) while they go.
-    DestroyChildWindows();
+    DestroyChildren();
     DeleteTitleString();
 }
 
