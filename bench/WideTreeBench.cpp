@@ -9,8 +9,9 @@
 // and closed, at 10,000 and 100,000 (each order at 10,000, equal orders at 100,000): the bound
 // keeps the first children. Beside it DirectSpacers/<n>: n 1 x 1 windows in one toolkit box
 // sizer of a plain scrolled window, made, laid out, shown and closed directly, at the bound.
-// WideBesideDirect: the build of 100,000 and the direct making of the spacers the bound keeps,
-// in turns in one run; "seconds" is the build's mean.
+// WideBesideDirect: the first opening of 100,000 (rows read from the database), built, shown
+// and closed, and the direct making of the spacers the bound keeps, in turns in one run;
+// "seconds" is the opening's mean.
 
 #include <algorithm>
 #include <chrono>
@@ -172,10 +173,23 @@ void WideBesideDirect(benchmark::State& state)
     const int64_t n = 100000;
     const Definition::View_t& view = Definition::Get().View(0, n);
     const Buffer display = ConfigurableWindowWindowEntryAccess::GetDisplayData(view.entry);
-    SizerChildrenCache::GetChildren(view.entry, DbId(DbId::NEW_ID));
+    // A write through a definition facade empties the children cache: each build reads its
+    // rows from the database, as the first opening does.
+    const Definition::View_t& other = Definition::Get().View(0, 1);
+    ConfigurableWindowGUISizerAccess written;
+    written.SetWindowEntryID(other.entry);
+    written.SetParentGUISizerID(DbId(DbId::NEW_ID));
+    written.SetSizerType(SizerElement::SpacerSizer);
+    written.SetDisplayOrder(Int32(0));
+    written.SetDisplayData(Buffer(100u));
+    written.Save(true);
     double program = 0;
-    inturns::RunInTurns(
+    inturns::RunInTurnsEachAfter(
         state,
+        [&] {
+            written.SetDisplayOrder(Int32(written.GetDisplayOrder().GetValue() == 0 ? 1 : 0));
+            written.Save(true);
+        },
         [&] {
             const auto start = std::chrono::steady_clock::now();
             const bool kept = BuildShowAndClose(view, display, n);
