@@ -68,8 +68,9 @@ private:
     wxButton* button;
 };
 
-// The common record with a name, margin 2 and the label at `labelPosition`.
-inline Buffer Record(const MyString& name, uint32_t labelPosition = Element::NO_LABEL)
+// The common record with a name, margin 2, the label at `labelPosition` and tab order
+// `tabOrder`.
+inline Buffer Record(const MyString& name, uint32_t labelPosition = Element::NO_LABEL, uint32_t tabOrder = 1)
 {
     Buffer buffer(100u);
     buffer << Element::CONFIGURATION_VERSION;
@@ -80,7 +81,7 @@ inline Buffer Record(const MyString& name, uint32_t labelPosition = Element::NO_
     buffer << int32_t{-1} << int32_t{-1};
     for (int i = 0; i < 3; ++i)
         MyString().Serialise(buffer);
-    buffer << uint32_t{1};
+    buffer << tabOrder;
     return buffer;
 }
 
@@ -92,8 +93,9 @@ struct BoxedView {
 };
 
 // Stores, in one transaction, the view of window type `window` on `mainTable`: `nbSizers` box
-// sizers ("box <s>") of `perSizer` entries ("entry <e>") each, `fill(row, s, e)` setting each
-// entry row's kind and field; then the default selector naming it and the type row.
+// sizers ("box <s>") of `perSizer` entries ("entry <e>", tab order 1) each, `fill(row, s, e)`
+// setting each entry row's kind and field (and its record, if it wants another); then the
+// default selector naming it and the type row.
 template <class Fill>
 BoxedView StoreBoxedView(const WindowId& window, const TableId& mainTable, int32_t nbSizers, int32_t perSizer,
                          Fill&& fill)
@@ -120,9 +122,9 @@ BoxedView StoreBoxedView(const WindowId& window, const TableId& mainTable, int32
             row.SetParentGUISizerID(stored.sizers.back());
             row.SetFieldRelationPath(RelationPath());
             row.SetFieldSubTableId(SubTableId::From(0));
+            row.SetDisplayData(Record(MyString("entry %d", static_cast<int>(e))));
             fill(row, s, e);
             row.SetDisplayOrder(Int32(e));
-            row.SetDisplayData(Record(MyString("entry %d", static_cast<int>(e))));
             row.Save(true);
         }
     }
@@ -146,22 +148,27 @@ BoxedView StoreBoxedView(const WindowId& window, const TableId& mainTable, int32
 }
 
 // The raw counterpart of such a view in `frame`: the panel, the sizers, per entry a hidden
-// label and the control `make(panel, s, e)` gives, laid out once.
+// label and the control `make(panel, s, e)` gives, laid out once. With `backwards`, each
+// sizer's labels and controls are made last to first (their tab order) and laid out first to
+// last.
 template <class Make>
-void BuildBoxedControls(wxWindow* frame, int32_t nbSizers, int32_t perSizer, Make&& make)
+void BuildBoxedControls(wxWindow* frame, int32_t nbSizers, int32_t perSizer, Make&& make, bool backwards = false)
 {
     auto* host = new wxPanel(frame, wxID_ANY);
     auto* panel = new wxScrolledWindow(host, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxHSCROLL | wxVSCROLL | wxTAB_TRAVERSAL);
     auto* root = new wxBoxSizer(wxVERTICAL);
     panel->SetSizer(root);
+    std::vector<wxWindow*> controls(static_cast<size_t>(perSizer));
     for (int32_t s = 0; s < nbSizers; ++s) {
         auto* box = new wxBoxSizer(wxVERTICAL);
-        for (int32_t e = 0; e < perSizer; ++e) {
+        for (int32_t n = 0; n < perSizer; ++n) {
+            const int32_t e = backwards ? perSizer - 1 - n : n;
             auto* label = new wxStaticText(panel, wxID_ANY, wxString::Format("entry %d", static_cast<int>(e)));
-            wxWindow* control = make(panel, s, e);
+            controls[static_cast<size_t>(e)] = make(panel, s, e);
             label->Show(false);
-            box->Add(control, 0, wxALL | wxEXPAND, 2);
         }
+        for (wxWindow* control : controls)
+            box->Add(control, 0, wxALL | wxEXPAND, 2);
         root->Add(box, 0, wxALL | wxEXPAND, 2);
     }
     panel->Freeze();

@@ -13,12 +13,18 @@
 // TypeReadsAndDirectControls: the same type, selector and view reads, the queries of every
 // sizer, then the direct build.
 // LargeWindowFromDefinition: the warm build at 10,000 entries (20 box sizers of 500), beside
-// LargeDirectControls: the same made directly; LargeBesideDirect: both in turns in one run.
+// LargeDirectControls: the same made directly.
+// BesideDirect/sizers/per_sizer/tabs: a warm build and the same controls made directly, in turns
+// in one run: the window of 1,000 entries (20 x 50), of 10,000 (20 x 500), one box sizer at the
+// bound on a sizer's children, and 10,000 entries whose stored tab orders run backwards in each
+// sizer (tabs 1: made directly in that tab order, laid out in display order).
 // ElementChangeThroughTree: OnTriggerElementChange on the window's root (no scripts) beside
 // ElementChangeDirect: OnElementChanged of the 1,000 entries called directly.
 
 #include <chrono>
 #include <cstdint>
+#include <map>
+#include <tuple>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -35,6 +41,7 @@
 #include "ConfigurableWindow/src/Selector/DefaultSelector.h"
 #include "ConfigurableWindow/src/Element/Gui/NormalGuiElement.h"
 #include "ConfigurableWindow/src/Element/Sizer/SizerChildrenCache.h"
+#include "ConfigurableWindow/src/Element/Sizer/StoredTreeWalk.h"
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
 #include "bench/BenchSupport.h"
 #include "bench/CacheBenchSupport.h"
@@ -52,6 +59,7 @@ using elementbench::Record;
 constexpr int32_t kSizers = 20;
 constexpr int32_t kEntriesPerSizer = 50;
 constexpr int32_t kLargeEntriesPerSizer = 500;
+constexpr int32_t kAtTheBound = static_cast<int32_t>(StoredTreeWalk::kMaxChildren);
 
 // The definition: one window entry, 20 top-level box sizers of 50 entries each.
 class Definition {
@@ -81,15 +89,21 @@ private:
         m_display = ConfigurableWindowWindowEntryAccess::GetDisplayData(entry);
     }
 
-    elementbench::BoxedView Store(const WindowId& window, int32_t perSizer)
+    // With `backwards`, entry e of a sizer of n has tab order n - e.
+    elementbench::BoxedView Store(const WindowId& window, int32_t perSizer, int32_t nbSizers = kSizers,
+                                  bool backwards = false)
     {
         return elementbench::StoreBoxedView(
-            window, Configuration::INVALID_TABLE_ID, kSizers, perSizer,
-            [this](ConfigurableWindowGUIEntryAccess& row, int32_t, int32_t e) {
+            window, Configuration::INVALID_TABLE_ID, nbSizers, perSizer,
+            [this, perSizer, backwards](ConfigurableWindowGUIEntryAccess& row, int32_t, int32_t e) {
                 row.SetNormalEntryType(kBenchEntry);
                 row.SetFieldTableId(TableId::From(1));
                 row.SetFieldSubTableIndex(SubTableIndex::From(static_cast<uint32_t>(e % 10)));
                 row.SetFieldType(fieldType);
+                if (backwards) {
+                    row.SetDisplayData(elementbench::Record(MyString("entry %d", static_cast<int>(e)), Element::NO_LABEL,
+                                                            static_cast<uint32_t>(perSizer - e)));
+                }
             });
     }
 
@@ -108,12 +122,31 @@ public:
     }
     const Buffer& LargeDisplay() const { return m_largeDisplay; }
 
+    struct View_t {
+        DbId entry;
+        Buffer display;
+    };
+    // The view of `nbSizers` box sizers of `perSizer` entries (tab orders backwards in each
+    // sizer or not), stored at the first call.
+    const View_t& Shaped(int32_t nbSizers, int32_t perSizer, bool backwards)
+    {
+        const auto key = std::make_tuple(nbSizers, perSizer, backwards);
+        auto found = m_shaped.find(key);
+        if (found == m_shaped.end()) {
+            const WindowId type = WindowId::From(static_cast<int32_t>(10 + m_shaped.size()));
+            const DbId stored = Store(type, perSizer, nbSizers, backwards).entry;
+            found = m_shaped.emplace(key, View_t{stored, ConfigurableWindowWindowEntryAccess::GetDisplayData(stored)}).first;
+        }
+        return found->second;
+    }
+
 private:
     BenchFolders m_folders;
     Buffer m_display;
     bool m_largeStored = false;
     DbId m_large;
     Buffer m_largeDisplay;
+    std::map<std::tuple<int32_t, int32_t, bool>, View_t> m_shaped;
 };
 
 wxFrame* NewFrame()
@@ -135,11 +168,41 @@ SelectedEntryWindow* BuildWindow(wxFrame* frame, ConfigurableWindow::Configurabl
     return window;
 }
 
-// The same panel, sizers and controls made directly.
-void BuildDirectly(wxFrame* frame, int32_t perSizer = kEntriesPerSizer)
+// The window of `view` built in `frame`.
+SelectedEntryWindow* BuildView(wxFrame* frame, const Definition::View_t& view)
 {
-    elementbench::BuildBoxedControls(frame, kSizers, perSizer,
-                                     [](wxWindow* panel, int32_t, int32_t) { return new wxTextCtrl(panel, wxID_ANY); });
+    auto* host = new ConfigurableWindow::ConfigurableWindow();
+    host->Create(frame, wxID_ANY);
+    auto* window = new SelectedEntryWindow(host, host, nullptr);
+    window->Build(view.entry, view.display);
+    return window;
+}
+
+// The same panel, sizers and controls made directly (with `backwards`, made in the tab order
+// of a view whose tab orders run backwards in each sizer).
+void BuildDirectly(wxFrame* frame, int32_t perSizer = kEntriesPerSizer, int32_t nbSizers = kSizers,
+                   bool backwards = false)
+{
+    elementbench::BuildBoxedControls(
+        frame, nbSizers, perSizer, [](wxWindow* panel, int32_t, int32_t) { return new wxTextCtrl(panel, wxID_ANY); },
+        backwards);
+}
+
+// Whether the entries of every box sizer of `window` come in its panel's list last to first.
+bool TabOrderRunsBackwards(SelectedEntryWindow* window)
+{
+    const wxWindowList& siblings = window->GetChildren();
+    for (uint32_t s = 0; s < window->GetNbChildren(); ++s) {
+        Element* sizer = window->GetChild(s);
+        int previous = -1;
+        for (uint32_t e = sizer->GetNbChildren(); e-- > 0;) {
+            const int place = siblings.IndexOf(sizer->GetChild(e)->GetWindowPtrForParent());
+            if (place <= previous)
+                return false;
+            previous = place;
+        }
+    }
+    return true;
 }
 
 // One direct build, its frame deleted outside the timing.
@@ -210,46 +273,46 @@ void LargeDirectControls(benchmark::State& state)
 }
 BENCHMARK(LargeDirectControls)->Unit(benchmark::kMillisecond);
 
-// The two large builds in turns, each going first every other time so that both meet the same
-// load (a build takes minutes on a busy machine); frames deleted outside the timing. Reports
-// "ratio" (elapsed) and "cpu_ratio" (this thread's CPU time), the program's over the direct one's.
-void LargeBesideDirect(benchmark::State& state)
+// A view's warm build and its direct counterpart in turns, each going first every other time
+// so that both meet the same load; frames deleted between turns, untimed. Reports "ratio"
+// (elapsed) and "cpu_ratio" (this thread's CPU time), the program's over the direct one's.
+void BesideDirect(benchmark::State& state)
 {
-    Definition::Get().LargeEntry();
-    ConfigurableWindow::ConfigurableWindow* host = nullptr;
-    {
-        wxFrame* frame = NewFrame();
-        BuildWindow(frame, host, true);
-        delete frame;
+    const int32_t nbSizers = static_cast<int32_t>(state.range(0));
+    const int32_t perSizer = static_cast<int32_t>(state.range(1));
+    const bool backwards = state.range(2) != 0;
+    const Definition::View_t& view = Definition::Get().Shaped(nbSizers, perSizer, backwards);
+    wxFrame* frame = NewFrame();
+    // The warm-up build fills the cache; its tab order is checked once.
+    const bool ordered = !backwards || TabOrderRunsBackwards(BuildView(frame, view));
+    delete frame;
+    if (!ordered) {
+        state.SkipWithError("tab order not set");
+        return;
     }
-    double elapsed[2] = {0, 0};
-    double cpu[2] = {0, 0};
-    bool programFirst = true;
-    for (auto _ : state) {
-        for (int turn = 0; turn < 2; ++turn) {
-            const int side = programFirst == (turn == 0) ? 0 : 1;
-            wxFrame* frame = NewFrame();
-            const auto start = std::chrono::steady_clock::now();
-            const double startCpu = inturns::ThreadSeconds();
-            if (side == 0)
-                BuildWindow(frame, host, true);
-            else
-                BuildDirectly(frame, kLargeEntriesPerSizer);
-            cpu[side] += inturns::ThreadSeconds() - startCpu;
-            elapsed[side] += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            state.PauseTiming();
+    frame = nullptr;
+    inturns::RunInTurnsEachAfter(
+        state,
+        [&] {
             delete frame;
-            state.ResumeTiming();
-        }
-        programFirst = !programFirst;
-    }
-    if (elapsed[1] > 0 && cpu[1] > 0) {
-        state.counters["ratio"] = elapsed[0] / elapsed[1];
-        state.counters["cpu_ratio"] = cpu[0] / cpu[1];
-    }
+            frame = NewFrame();
+        },
+        [&] { return BuildView(frame, view) != nullptr; },
+        [&] {
+            BuildDirectly(frame, perSizer, nbSizers, backwards);
+            return true;
+        });
+    delete frame;
 }
 // Two iterations, so that each side goes first once.
-BENCHMARK(LargeBesideDirect)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BesideDirect)
+    ->Args({kSizers, kEntriesPerSizer, 0})
+    ->Args({kSizers, kLargeEntriesPerSizer, 0})
+    ->Args({1, kAtTheBound, 0})
+    ->Args({kSizers, kLargeEntriesPerSizer, 1})
+    ->ArgNames({"sizers", "per_sizer", "tabs"})
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
 
 void WindowFromDefinitionCold(benchmark::State& state)
 {

@@ -3,17 +3,18 @@
 // WideDescription/<orders>/<n>: the description of a window type whose view holds n spacers at
 // its top level, their display orders all equal (0), ascending (1) or descending (2), the rows
 // written straight into the cache as a peer would; beside QueriesAndJson/<n>: the view's four
-// children queries and one JSON object per row appended directly. The ratio that matters is
-// that of n = 100,000 to n = 10,000.
-// WideBuild/<orders>/<n>: that view built (rows through the children cache) and laid out, at
-// 10,000 and 100,000 (each order at 10,000, equal orders at 100,000): linear, the ratio that
-// counts being that of 100,000 to 10,000. Beside it DirectSpacers/<n>: the same n 1 x 1
-// windows in one toolkit box sizer of a plain scrolled window, made and laid out directly.
-// That one stays quadratic (each window the toolkit adds walks two lists of all its siblings,
-// each one it places walks one, and its box sizer's layout starts over for each fixed item),
-// so it runs at 10,000 and 30,000 only: 100,000 takes it well over ten minutes a run. Windows
-// are destroyed first to last outside the timing, without the toolkit's check after each one.
+// children queries and one JSON object per row appended directly. Past the bound on a sizer's
+// children only the first are described.
+// WideBuild/<orders>/<n>: that view built (rows through the children cache), laid out, shown
+// and closed, at 10,000 and 100,000 (each order at 10,000, equal orders at 100,000): the bound
+// keeps the first children. Beside it DirectSpacers/<n>: n 1 x 1 windows in one toolkit box
+// sizer of a plain scrolled window, made, laid out, shown and closed directly, at the bound.
+// WideBesideDirect: the first opening of 100,000 (rows read from the database), built, shown
+// and closed, and the direct making of the spacers the bound keeps, in turns in one run;
+// "seconds" is the opening's mean.
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -28,12 +29,14 @@
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowTypeAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/LocalCacheReadScope.h"
 #include "ConfigurableWindow/src/Element/Sizer/SizerChildrenCache.h"
+#include "ConfigurableWindow/src/Element/Sizer/StoredTreeWalk.h"
 #include "ConfigurableWindow/src/Window/ConfigurableWindow.h"
 #include "ConfigurableWindow/src/Window/HtmlGenerator.h"
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
 #include "bench/BenchSupport.h"
 #include "bench/CacheBenchSupport.h"
 #include "bench/GuiBenchSupport.h"
+#include "bench/InTurnsBenchSupport.h"
 
 namespace {
 
@@ -99,14 +102,33 @@ wxFrame* NewFrame()
     return new wxFrame(nullptr, wxID_ANY, "bench", wxDefaultPosition, wxSize(800, 600));
 }
 
-// The toolkit's own destruction checks after each child that it left the list, a walk over
-// all the rest: first to last without that check, so that a run at 100,000 ends in time.
-void DeleteWide(wxFrame* frame, wxWindow* panel)
+// The view built, shown and closed; whether the bound kept its children.
+bool BuildShowAndClose(const Definition::View_t& view, const Buffer& display, int64_t n)
 {
-    if (panel != nullptr) {
-        while (!panel->GetChildren().IsEmpty())
-            panel->GetChildren().GetFirst()->GetData()->wxWindowBase::Destroy();
-    }
+    wxFrame* frame = NewFrame();
+    auto* host = new ConfigurableWindow::ConfigurableWindow();
+    host->Create(frame, wxID_ANY);
+    auto* window = new SelectedEntryWindow(host, host, nullptr);
+    window->Build(view.entry, display);
+    const bool kept = window->GetNbChildren() == std::min<int64_t>(n, StoredTreeWalk::kMaxChildren);
+    frame->Show();
+    delete frame;
+    return kept;
+}
+
+void DirectSpacersOnce(int64_t n)
+{
+    wxFrame* frame = NewFrame();
+    auto* panel = new wxScrolledWindow(frame, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxHSCROLL | wxVSCROLL);
+    auto* box = new wxBoxSizer(wxVERTICAL);
+    panel->SetSizer(box);
+    for (int64_t i = 0; i < n; ++i)
+        box->Add(new wxWindow(panel, wxID_ANY, wxDefaultPosition, wxSize(1, 1), 0), 0, wxALL, 5);
+    panel->Freeze();
+    panel->Layout();
+    box->FitInside(panel);
+    panel->Thaw();
+    frame->Show();
     delete frame;
 }
 
@@ -118,16 +140,11 @@ void WideBuild(benchmark::State& state)
         // The rows come from the children cache, as for every opening after the first.
         state.PauseTiming();
         SizerChildrenCache::GetChildren(view.entry, DbId(DbId::NEW_ID));
-        wxFrame* frame = NewFrame();
-        auto* host = new ConfigurableWindow::ConfigurableWindow();
-        host->Create(frame, wxID_ANY);
         state.ResumeTiming();
-        auto* window = new SelectedEntryWindow(host, host, nullptr);
-        window->Build(view.entry, display);
-        benchmark::DoNotOptimize(window);
-        state.PauseTiming();
-        DeleteWide(frame, nullptr);
-        state.ResumeTiming();
+        if (!BuildShowAndClose(view, display, state.range(1))) {
+            state.SkipWithError("children not bounded");
+            return;
+        }
     }
     state.counters["children"] = static_cast<double>(state.range(1));
 }
@@ -141,31 +158,53 @@ BENCHMARK(WideBuild)
 
 void DirectSpacers(benchmark::State& state)
 {
-    for (auto _ : state) {
-        state.PauseTiming();
-        wxFrame* frame = NewFrame();
-        state.ResumeTiming();
-        auto* panel = new wxScrolledWindow(frame, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxHSCROLL | wxVSCROLL);
-        auto* box = new wxBoxSizer(wxVERTICAL);
-        panel->SetSizer(box);
-        for (int64_t i = 0; i < state.range(0); ++i)
-            box->Add(new wxWindow(panel, wxID_ANY, wxDefaultPosition, wxSize(1, 1), 0), 0, wxALL, 5);
-        panel->Freeze();
-        panel->Layout();
-        box->FitInside(panel);
-        panel->Thaw();
-        state.PauseTiming();
-        DeleteWide(frame, panel);
-        state.ResumeTiming();
-    }
+    for (auto _ : state)
+        DirectSpacersOnce(state.range(0));
 }
 BENCHMARK(DirectSpacers)
-    ->Arg(10000)
-    ->Arg(30000)
+    ->Arg(StoredTreeWalk::kMaxChildren)
     ->ArgName("n")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Repetitions(3);
+
+void WideBesideDirect(benchmark::State& state)
+{
+    const int64_t n = 100000;
+    const Definition::View_t& view = Definition::Get().View(0, n);
+    const Buffer display = ConfigurableWindowWindowEntryAccess::GetDisplayData(view.entry);
+    // A write through a definition facade empties the children cache: each build reads its
+    // rows from the database, as the first opening does.
+    const Definition::View_t& other = Definition::Get().View(0, 1);
+    ConfigurableWindowGUISizerAccess written;
+    written.SetWindowEntryID(other.entry);
+    written.SetParentGUISizerID(DbId(DbId::NEW_ID));
+    written.SetSizerType(SizerElement::SpacerSizer);
+    written.SetDisplayOrder(Int32(0));
+    written.SetDisplayData(Buffer(100u));
+    written.Save(true);
+    double program = 0;
+    inturns::RunInTurnsEachAfter(
+        state,
+        [&] {
+            written.SetDisplayOrder(Int32(written.GetDisplayOrder().GetValue() == 0 ? 1 : 0));
+            written.Save(true);
+        },
+        [&] {
+            const auto start = std::chrono::steady_clock::now();
+            const bool kept = BuildShowAndClose(view, display, n);
+            program += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            return kept;
+        },
+        [&] {
+            DirectSpacersOnce(StoredTreeWalk::kMaxChildren);
+            return true;
+        },
+        "children not bounded");
+    state.counters["seconds"] = program / static_cast<double>(state.iterations());
+}
+// Two iterations, so that each side goes first once.
+BENCHMARK(WideBesideDirect)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 void WideDescription(benchmark::State& state)
 {

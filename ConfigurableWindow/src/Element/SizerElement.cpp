@@ -210,8 +210,9 @@ Element* SizerElement::OnGetChildElementById(Type_t kind, const DbId& id)
 }
 
 // Stored rows come from peers and patches: entry rows under a sizer that takes no entries,
-// sizer rows the window's walk refuses (an identity placed before, the top level's marker) and
-// every child below the walk's depth bound are left out and logged; the rest builds.
+// sizer rows the window's walk refuses (an identity placed before, the top level's marker),
+// every child below the walk's depth bound and those past its width bound are left out and
+// logged; the rest builds.
 void SizerElement::CreateChildren(wxWindow* parentWindow, const DbId& windowEntry, const DbId& sizer)
 {
     (void)parentWindow;
@@ -222,15 +223,10 @@ void SizerElement::CreateChildren(wxWindow* parentWindow, const DbId& windowEntr
     if (!walk.ChildrenAllowed())
         return;
     const auto order = rows.InDisplayOrder();
+    const uint32_t firstGui = guiChildren.GetSize();
     auto attach = [this](auto* child) {
         if (child == nullptr)
             return;
-        if constexpr (!std::is_convertible_v<decltype(child), SizerElement*>) {
-            // The label made right after its element's window: made later, at the first
-            // layout and after every sibling exists, each label costs the toolkit a pass over
-            // all of them.
-            child->GetLabelPtr();
-        }
         AddChild(child, false);
         if constexpr (std::is_convertible_v<decltype(child), SizerElement*>)
             sizerChildren.AddElement(child);
@@ -238,7 +234,8 @@ void SizerElement::CreateChildren(wxWindow* parentWindow, const DbId& windowEntr
             guiChildren.AddElement(child);
         allChildren.AddElement(child);
     };
-    for (uint32_t n = 0; n < order.GetSize(); ++n) {
+    const uint32_t kept = walk.KeptChildren(order.GetSize());
+    for (uint32_t n = 0; n < kept; ++n) {
         const uint32_t position = order.GetElement(n).position;
         const uint32_t kind = order.GetElement(n).kind;
         // A stored entry under a sizer that takes none (a notebook) is left out, not raised.
@@ -277,6 +274,11 @@ void SizerElement::CreateChildren(wxWindow* parentWindow, const DbId& windowEntr
         }
         }
     }
+    // The labels made after the windows of all the children, where this sizer's tab chain (its
+    // children's windows and buttons, never a label) would move them: with the stored tab
+    // orders in display order, the chain then finds everything in place.
+    for (uint32_t i = firstGui; i < guiChildren.GetSize(); ++i)
+        guiChildren.GetElement(i)->GetLabelPtr();
 }
 
 // --- design-time additions ----------------------------------------------------------------------

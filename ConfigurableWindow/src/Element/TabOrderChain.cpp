@@ -1,5 +1,6 @@
 #include "ConfigurableWindow/src/Element/TabOrderChain.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <unordered_map>
 
@@ -12,10 +13,34 @@ namespace {
 // Below this many moves the toolkit's own calls cost less than copying the sibling lists.
 constexpr size_t kDirectMoves = 4;
 
-// One parent's children as a doubly linked list over indexes, in the toolkit's order.
+constexpr size_t kNone = static_cast<size_t>(-1);
+
+// Marks the places of one longest increasing run of `values` (all different).
+std::vector<bool> LongestIncreasingRun(const std::vector<size_t>& values)
+{
+    std::vector<size_t> tails;  // tails[k]: the place ending the lowest run of length k + 1 met so far
+    std::vector<size_t> before(values.size(), kNone);
+    for (size_t i = 0; i < values.size(); ++i) {
+        const auto at = std::lower_bound(tails.begin(), tails.end(), values[i],
+                                         [&](size_t place, size_t value) { return values[place] < value; });
+        if (at != tails.begin())
+            before[i] = *(at - 1);
+        if (at == tails.end())
+            tails.push_back(i);
+        else
+            *at = i;
+    }
+    std::vector<bool> on(values.size(), false);
+    for (size_t i = tails.empty() ? kNone : tails.back(); i != kNone; i = before[i])
+        on[i] = true;
+    return on;
+}
+
+// One parent's children as a doubly linked list over their places in the parent's list, in
+// which the toolkit's moves are replayed; the parent's list is left alone until Apply.
 class SiblingOrder {
 public:
-    explicit SiblingOrder(wxWindow* parent) : m_parent(parent)
+    explicit SiblingOrder(wxWindow* parent)
     {
         const wxWindowList& children = parent->GetChildren();
         m_nodes.reserve(children.size());
@@ -45,28 +70,45 @@ public:
         if (after.next != kNone)
             m_nodes[after.next].previous = w->second;
         after.next = w->second;
-        m_lastMoved = window;
-        m_lastAnchor = anchor;
+        m_moved = true;
         return true;
     }
 
-    // Writes the order back into the parent's list, node for node, then lets the toolkit replay
-    // the last move (already in place) so that it refreshes its own focus chain.
-    void Apply()
+    // Has the toolkit make the replayed order with its own moves: the windows of one longest
+    // run of the parent's list that is already in that order stay, and every other one goes,
+    // in that order, right after the window before it (before the first that stays when it
+    // comes first of all).
+    void Apply() const
     {
-        if (m_lastMoved == nullptr)
+        if (!m_moved)
             return;
-        size_t index = m_head;
-        for (wxWindowList::compatibility_iterator node = m_parent->GetChildren().GetFirst();
-             node && index != kNone; node = node->GetNext()) {
-            node->SetData(m_nodes[index].window);
-            index = m_nodes[index].next;
+        std::vector<size_t> target;  // places in the parent's list, in the replayed order
+        target.reserve(m_nodes.size());
+        for (size_t i = m_head; i != kNone; i = m_nodes[i].next)
+            target.push_back(i);
+        std::vector<size_t> rank(m_nodes.size());
+        for (size_t t = 0; t < target.size(); ++t)
+            rank[target[t]] = t;
+        const std::vector<bool> stays = LongestIncreasingRun(rank);
+        wxWindow* firstStaying = nullptr;
+        for (size_t place : target) {
+            if (stays[place]) {
+                firstStaying = m_nodes[place].window;
+                break;
+            }
         }
-        m_lastMoved->MoveAfterInTabOrder(m_lastAnchor);
+        for (size_t t = 0; t < target.size(); ++t) {
+            if (stays[target[t]])
+                continue;
+            wxWindow* window = m_nodes[target[t]].window;
+            if (t == 0)
+                window->MoveBeforeInTabOrder(firstStaying);
+            else
+                window->MoveAfterInTabOrder(m_nodes[target[t - 1]].window);
+        }
     }
 
 private:
-    static constexpr size_t kNone = static_cast<size_t>(-1);
     struct Node {
         wxWindow* window;
         size_t previous;
@@ -84,13 +126,29 @@ private:
             m_nodes[node.next].previous = node.previous;
     }
 
-    wxWindow* m_parent;
     std::vector<Node> m_nodes;
     std::unordered_map<wxWindow*, size_t> m_index;
     size_t m_head = kNone;
-    wxWindow* m_lastMoved = nullptr;
-    wxWindow* m_lastAnchor = nullptr;
+    bool m_moved = false;
 };
+
+// Whether every move of the chain would leave its parent's list as it is: its windows share a
+// parent and follow each other in its list (a window repeated in a row counting once).
+bool InPlace(const std::vector<wxWindow*>& chain)
+{
+    wxWindow* parent = chain.front()->GetParent();
+    if (parent == nullptr)
+        return false;
+    wxWindowList::compatibility_iterator node = parent->GetChildren().Find(chain.front());
+    for (size_t i = 1; node && i < chain.size(); ++i) {
+        if (chain[i] == chain[i - 1])
+            continue;
+        node = node->GetNext();
+        if (node && node->GetData() != chain[i])
+            return false;
+    }
+    return static_cast<bool>(node);
+}
 
 }  // namespace
 
@@ -101,8 +159,10 @@ void ChainInTabOrder(const std::vector<wxWindow*>& chain)
             chain[i]->MoveAfterInTabOrder(chain[i - 1]);
         return;
     }
+    if (InPlace(chain))
+        return;
     std::unordered_map<wxWindow*, SiblingOrder> orders;
-    std::vector<SiblingOrder*> touched;
+    std::vector<const SiblingOrder*> touched;
     for (size_t i = 1; i < chain.size(); ++i) {
         wxWindow* current = chain[i];
         wxWindow* previous = chain[i - 1];
@@ -122,7 +182,7 @@ void ChainInTabOrder(const std::vector<wxWindow*>& chain)
         if (!found->second.MoveAfter(current, previous))
             current->MoveAfterInTabOrder(previous);
     }
-    for (SiblingOrder* order : touched)
+    for (const SiblingOrder* order : touched)
         order->Apply();
 }
 

@@ -12,7 +12,6 @@
 
 #include "ConfigurableWindow/src/Element/Element.h"
 #include "ConfigurableWindow/src/Element/Gui/TableLinks/ListResultBaseElement.h"
-#include "ConfigurableWindow/src/Element/Sizer/LinearBoxSizer.h"
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
 
 namespace ConfigurableWindow {
@@ -114,9 +113,7 @@ MyString DebugWindow::DisplayWindowTreeInternal(const MyString& indent, wxWindow
 MyString DebugWindow::DisplaySizerTreeInternal(const MyString& indent, wxSizer* sizer,
                                                MyArray<wxWindow*>& unplacedChildren, const ElementIndex& elements)
 {
-    // A view's own box is the toolkit's box that lays out in linear time: named as the box.
-    const std::type_info& type = typeid(*sizer) == typeid(LinearBoxSizer) ? typeid(wxBoxSizer) : typeid(*sizer);
-    MyString text("%s - Sizer %s", indent.GetCString(), DebugWindowTypeName(type).GetCString());
+    MyString text("%s - Sizer %s", indent.GetCString(), DebugWindowTypeName(typeid(*sizer)).GetCString());
     if (Element* element = CastToElement(sizer, elements))
         text.Append(" (%s)", element->GetName().GetCString());
     text.Append("\n");

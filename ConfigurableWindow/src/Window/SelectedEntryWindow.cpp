@@ -159,7 +159,7 @@ MyString SelectedEntryWindow::GetViewName(const Buffer& displayData)
 SelectedEntryWindow::~SelectedEntryWindow()
 {
     // The children's windows may still ask the view (and its title) while they go.
-    DestroyChildWindows();
+    DestroyChildren();
     DeleteTitleString();
 }
 

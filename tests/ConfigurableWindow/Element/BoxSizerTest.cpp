@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <wx/stattext.h>
@@ -29,8 +30,20 @@ Buffer Entry(const char* name, uint32_t labelPosition, bool extendable, uint32_t
     return blob.Write();
 }
 
+const char kProportionLine[] = "Box sizer proportions below 0 or above 10000 read as the nearest of the two";
+
+size_t Occurrences(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
 class BoxSizers : public ElementTreeTest {
 protected:
+    std::string Logged() { return ReadFileBytes(DataDir() / "exceptions.log"); }
+
     TestEntry& Field(CW::Element& sizer, uint32_t i) { return *static_cast<TestEntry*>(sizer.GetChild(i)); }
 };
 
@@ -305,6 +318,78 @@ TEST_F(BoxSizers, DescriptionsAsWholeTexts)
                             ",\"config\":{},\"children\":[]}");
     EXPECT_EQ(wrapHtml, "<p>non-supporte</p>");
     EXPECT_STREQ(CW::HtmlGeneratorEscape(MyString("&lt;")).GetCString(), "&amp;lt;");
+}
+
+// Stored proportions a peer or a patch wrote, which the toolkit's box would divide by: their
+// sum 0, or past the int range back to 0. Each is read within 0 .. kMaxProportion, in the build
+// and in the designer's grid, with one log line, and the box gets its room.
+struct ProportionCase {
+    const char* what;
+    std::vector<int32_t> stored;
+    std::vector<int32_t> read;
+};
+
+TEST_F(BoxSizers, StoredProportionsOutsideTheirRangeAreReadAtItsBoundsAndTheBoxIsLaidOut)
+{
+    constexpr int32_t big = 1 << 30;
+    constexpr int32_t max = CW::BaseBoxSizer::kMaxProportion;
+    const ProportionCase cases[] = {
+        {"a negative one and its opposite", {-1, 1}, {0, 1}},
+        {"a sum wrapping to 0", {big, big, big, big}, {max, max, max, max}},
+    };
+    for (const ProportionCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        entry = NewWindowEntry();
+        std::vector<int32_t> rows;
+        for (size_t i = 0; i < c.stored.size(); ++i)
+            rows.push_back(static_cast<int32_t>(i));
+        const DbId box = AddSizer(DbId(DbId::NEW_ID), CW::SizerElement::BoxSizer, 0, BoxBlob("b", 8, rows, c.stored));
+        for (size_t i = 0; i < c.stored.size(); ++i)
+            AddEntry(box, static_cast<int32_t>(i), Entry("e", E::NO_LABEL, true, 2));
+        // The root lets the box stretch down the window; opened for the designer.
+        ConfigurableWindowWindowEntryAccess view(entry);
+        view.SetDisplayData(viewdef::ViewBlob("view", CW::SelectedEntryWindow::Config_t(), 8, {0}, {1}));
+        view.Save(true);
+        const size_t loggedBefore = Occurrences(Logged(), kProportionLine);
+        Open(true);
+        window->SetMinSize(wxSize(800, 560));
+        frame->Layout();
+        auto* sizer = static_cast<CW::BoxSizer*>(window->GetChild(0));
+        for (size_t i = 0; i < c.read.size(); ++i) {
+            SCOPED_TRACE(i);
+            const wxSizerItem* item = sizer->GetSizerPtrForParent()->GetItem(&Field(*sizer, static_cast<uint32_t>(i)));
+            ASSERT_NE(item, nullptr);
+            EXPECT_EQ(item->GetProportion(), c.read[i]);
+            EXPECT_GT(Field(*sizer, static_cast<uint32_t>(i)).GetSize().GetHeight(), 0);
+        }
+        // The grid: the common rows, "Horizontal", one row per child, then the proportions.
+        const auto grid = sizer->GetParameters();
+        const uint32_t first = sizer->GetNbCommonParameters() + 1 + static_cast<uint32_t>(c.read.size());
+        ASSERT_EQ(grid.GetSize(), first + c.read.size());
+        for (size_t i = 0; i < c.read.size(); ++i)
+            EXPECT_EQ(grid.GetElement(first + static_cast<uint32_t>(i)).value.number, c.read[i]);
+        EXPECT_EQ(Occurrences(Logged(), kProportionLine), loggedBefore + 1) << Logged();
+        delete frame;
+        frame = nullptr;
+        delete configurator;
+        configurator = nullptr;
+    }
+}
+
+// The view's panel holds its children's windows in display order.
+TEST_F(BoxSizers, TheViewsPanelHoldsItsChildrenInDisplayOrder)
+{
+    for (int32_t i = 0; i < 3; ++i)
+        AddSizer(DbId(DbId::NEW_ID), CW::SizerElement::SpacerSizer, 2 - i, Buffer(100u));
+    Open();
+    wxWindow* panel = window->GetWindowPtrForChildren();
+    ASSERT_EQ(panel->GetChildren().GetCount(), 3u);
+    for (uint32_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        wxWindow* own = window->GetChild(i)->GetWindowPtrForParent();
+        EXPECT_EQ(panel->GetChildren().Item(i)->GetData(), own);
+        EXPECT_EQ(own->GetParent(), panel);
+    }
 }
 
 }  // namespace

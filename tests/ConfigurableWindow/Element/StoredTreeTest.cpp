@@ -1,6 +1,6 @@
 // Stored trees that a peer or a patch can damage: sizer rows that would hold themselves, an
-// ancestor or a subtree placed before, trees nested past any design, and entries under a
-// notebook. Each window still builds and describes the rest, and says what it left out.
+// ancestor or a subtree placed before, trees nested or spread past any design, and entries
+// under a notebook. Each window still builds and describes the rest, and says what it left out.
 
 #include <functional>
 #include <string>
@@ -201,6 +201,44 @@ INSTANTIATE_TEST_SUITE_P(Kinds, DeepNesting,
                                            NestingCase{"ScrolledPanels", CW::SizerElement::NormalSizer.Val()},
                                            NestingCase{"Notebooks", CW::SizerElement::NotebookSizer.Val()}),
                          [](const ::testing::TestParamInfo<NestingCase>& info) { return std::string(info.param.name); });
+
+size_t Occurrences(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+TEST_F(StoredTrees, AWideSizerKeepsItsFirstChildrenInDisplayOrderAndTheWindowOpens)
+{
+    // 100,000 spacers at the top level as a peer would write them, the row of identity i at
+    // display order 100,000 - i: those kept are the highest identities, last first.
+    const DbId& view = ConfigurableWindowWindowEntryAccess::GetConfigurableWindowWindowEntryFK(entry);
+    FacadeTest::Run("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) "
+                    "INSERT INTO ConfigurableWindowGUISizer (WindowEntryID_BV, WindowEntryID_CID, WindowEntryID_CEID, "
+                    "SizerType, ParentGUISizerID_BV, ParentGUISizerID_CID, ParentGUISizerID_CEID, DisplayOrder, "
+                    "DisplayData, DbSyncID, DbSyncShallDelete, DbSyncLocallyDeleted, DbSyncLocallyModified, "
+                    "DbSyncFKBackupVersion, DbSyncFKClientUniqueId, DbSyncFKClientEntryId) SELECT " +
+                    std::to_string(view.GetBackupVersion()) + ", " + std::to_string(view.GetClientID()) + ", " +
+                    std::to_string(view.GetLocalId()) + ", " + std::to_string(CW::SizerElement::SpacerSizer.Val()) +
+                    ", -1, -1, -1, 100000 - i, X'', 0, 0, 0, 0, 7, 8, i FROM n");
+    const std::string line = "Sizers holding more than " + std::to_string(CW::StoredTreeWalk::kMaxChildren) +
+                             " children: the children past the first " +
+                             std::to_string(CW::StoredTreeWalk::kMaxChildren) + " are left out";
+
+    EXPECT_EQ(DescribedChildren().size(), CW::StoredTreeWalk::kMaxChildren);
+    EXPECT_EQ(Occurrences(Logged(), line), 1u) << Logged();
+
+    Open();
+    EXPECT_TRUE(frame->IsShown());
+    ASSERT_EQ(window->GetNbChildren(), CW::StoredTreeWalk::kMaxChildren);
+    EXPECT_EQ(window->GetChild(0)->GetHandledId().GetLocalId(), 100000);
+    EXPECT_EQ(window->GetChild(CW::StoredTreeWalk::kMaxChildren - 1)->GetHandledId().GetLocalId(),
+              static_cast<int32_t>(100000 - CW::StoredTreeWalk::kMaxChildren + 1));
+    EXPECT_EQ(window->GetWindowPtrForChildren()->GetChildren().GetCount(), CW::StoredTreeWalk::kMaxChildren);
+    EXPECT_EQ(Occurrences(Logged(), line), 2u) << Logged();
+}
 
 TEST_F(StoredTrees, AnEntryUnderANotebookIsLeftOutAndThePagesBuild)
 {

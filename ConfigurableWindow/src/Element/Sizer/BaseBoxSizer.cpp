@@ -6,6 +6,7 @@
 #include "ConfigurableWindow/src/Element/Gui/GuiElement.h"
 #include "ConfigurableWindow/src/Element/Sizer/ChildDescriptions.h"
 #include "ConfigurableWindow/src/Window/HtmlGenerator.h"
+#include "Utilities/MyException.h"
 #include "Utilities/Translation.h"
 
 namespace ConfigurableWindow {
@@ -15,6 +16,29 @@ BaseBoxSizer::BaseBoxSizer(SelectedEntryWindow* window, ViewConfigurator* config
     : BaseSizer(window, configurator, parentWindow, parent, id, type, flag)
 {
 }
+
+namespace {
+
+// The toolkit's box divides by the sum of its items' proportions: negative ones can make it 0,
+// and so can a sum past the int range.
+void BoundProportions(MyArray<int32_t>& proportions)
+{
+    bool bounded = false;
+    for (uint32_t i = 0; i < proportions.GetSize(); ++i) {
+        int32_t& proportion = proportions.GetElement(i);
+        if (proportion < 0 || proportion > BaseBoxSizer::kMaxProportion) {
+            proportion = proportion < 0 ? 0 : BaseBoxSizer::kMaxProportion;
+            bounded = true;
+        }
+    }
+    if (bounded) {
+        MyException::Log("ConfigurableWindow::BaseBoxSizer", MyException::ERROR,
+                         MyString("Box sizer proportions below 0 or above %d read as the nearest of the two",
+                                  BaseBoxSizer::kMaxProportion));
+    }
+}
+
+}  // namespace
 
 BaseBoxSizer::Configuration_t BaseBoxSizer::GetConfiguration(const Buffer& configuration)
 {
@@ -27,8 +51,10 @@ BaseBoxSizer::Configuration_t BaseBoxSizer::GetConfiguration(const Buffer& confi
                 configuration >> record.orientation;
                 record.flexible_rows.Deserialise(configuration);
                 record.flexible_rows_prop.Deserialise(configuration);
-                if (record.flexible_rows.GetSize() == record.flexible_rows_prop.GetSize())
+                if (record.flexible_rows.GetSize() == record.flexible_rows_prop.GetSize()) {
+                    BoundProportions(record.flexible_rows_prop);
                     return record;
+                }
             }
         } catch (const Buffer::InvalidIndex&) {
         } catch (const DeserialiseError&) {

@@ -16,6 +16,9 @@ class HtmlGeneratorGeneratedData_t;
 class BaseBoxSizer : public BaseSizer {
 public:
     static constexpr uint32_t CONFIGURATION_VERSION = 0x7BF2DE;
+    // Far above any designed proportion (the grid offers 0 to 10), low enough that the sum of a
+    // box's proportions stays within an int.
+    static constexpr int32_t kMaxProportion = 10000;
 
     // Both arrays have the same length; a child index occurs at most once.
     struct Configuration_t {
@@ -35,7 +38,9 @@ public:
     const Configuration_t& GetBoxConfiguration() const { return box_configuration; }
 
     // The record behind the element's record; the default (vertical, nothing stretching) for an
-    // empty buffer, a wrong version word, a damaged array or arrays of unequal length.
+    // empty buffer, a wrong version word, a damaged array or arrays of unequal length. A stored
+    // proportion below 0 is read as 0, one above kMaxProportion as kMaxProportion, with one
+    // log line for the record.
     static Configuration_t GetConfiguration(const Buffer& configuration);
 
     // Appends the sizer's JSON object and HTML table, its children described through the

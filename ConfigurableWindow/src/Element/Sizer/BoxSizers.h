@@ -5,7 +5,6 @@
 #include <wx/wrapsizer.h>
 
 #include "ConfigurableWindow/src/Element/Sizer/BaseBoxSizer.h"
-#include "ConfigurableWindow/src/Element/Sizer/LinearBoxSizer.h"
 #include "ConfigurableWindow/src/Element/Sizer/ToolkitSizerElement.h"
 
 namespace ConfigurableWindow {
@@ -21,7 +20,7 @@ protected:
 };
 
 // The one-line sizer without a window of its own.
-class BoxSizer : public ToolkitBoxSizer<BoxSizer, LinearBoxSizer> {
+class BoxSizer : public ToolkitBoxSizer<BoxSizer, wxBoxSizer> {
 public:
     static constexpr const char* kDefaultName = "Positionneur Box";
     static constexpr bool kLoadsWithoutWindow = false;

@@ -71,8 +71,9 @@ void DescribeChildren(const HtmlGeneratorSizerElementData_t& data, HtmlGenerator
     if (!walk.ChildrenAllowed())
         return;
     const auto order = rows.InDisplayOrder();
+    const uint32_t kept = walk.KeptChildren(order.GetSize());
     uint32_t written = 0;
-    for (uint32_t u = 0; u < order.GetSize(); ++u) {
+    for (uint32_t u = 0; u < kept; ++u) {
         const SizerChildrenCache::Rows_t::Entry_t& entry = order.GetElement(u);
         if (entry.kind == 0 &&
             !walk.Place(ConfigurableWindowGUISizerAccess::GetConfigurableWindowGUISizerFK(rows.sizers.GetElement(entry.position).Id)))

@@ -15,8 +15,9 @@ namespace ConfigurableWindow {
 // global data whose JSON is then appended to `generated.json`; `described` is called with the
 // record the generator wrote (only when the kind has a generator); and when `generated.json`
 // did not grow, "{\"type\":\"not-supported-<owner>\",...}" is appended with the element record
-// `generated` holds then. Sizer rows that the description's StoredTreeWalk refuses, and every
-// child below its depth bound, are left out (logged) and counted by nothing above.
+// `generated` holds then. Sizer rows that the description's StoredTreeWalk refuses, every
+// child below its depth bound and those past its width bound are left out (logged) and counted
+// by nothing above.
 void DescribeChildren(const HtmlGeneratorSizerElementData_t& data, HtmlGeneratorGeneratedData_t& generated,
                       const char* owner, bool ownRecords,
                       const std::function<void(const HtmlGeneratorGeneratedData_t& child)>& described);

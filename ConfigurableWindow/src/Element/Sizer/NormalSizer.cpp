@@ -2,8 +2,6 @@
 
 #include <new>
 
-#include <wx/app.h>
-
 #include "ConfigurableWindow/src/Window/HtmlGenerator.h"
 
 namespace ConfigurableWindow {
@@ -17,26 +15,13 @@ NormalSizer::NormalSizer(SelectedEntryWindow* window, ViewConfigurator* configur
         wxScrolledWindow::Create(parentWindow, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                  wxHSCROLL | wxVSCROLL | (tabTraversal ? wxTAB_TRAVERSAL : 0));
         window_created = true;
-        child_list = std::make_unique<ToolkitChildList>(this);
-        box_sizer = new LinearBoxSizer(wxVERTICAL);
+        box_sizer = new wxBoxSizer(wxVERTICAL);
         SetSizer(box_sizer);
         box_sizer->FitInside(this);
     }
 }
 
-// The children leave in the toolkit's destructor, through the toolkit's own removal, after the
-// child list is gone.
 NormalSizer::~NormalSizer() = default;
-
-#if KYL_TOOLKIT_CHILD_LIST
-void NormalSizer::AddChildGTK(wxWindowGTK* child)
-{
-    // A child may come before the constructor has made the list.
-    if (child_list == nullptr)
-        child_list = std::make_unique<ToolkitChildList>(this);
-    child_list->Append(child);
-}
-#endif
 
 SizerElement* NormalSizer::Instanciator(SelectedEntryWindow* window, ViewConfigurator* configurator,
                                         SizerElement* parent, const Row_t& row, SizerType type)
@@ -71,37 +56,6 @@ void NormalSizer::Cleanup()
     BaseSizer::Cleanup();
     if (!window_created)
         delete this;
-}
-
-void NormalSizer::AddChild(wxWindowBase* child)
-{
-    wxCHECK_RET(child != nullptr, "can't add a NULL child");
-    // What each toolkit layer of a panel does on an addition, the check aside: the window's
-    // list and parent, a child of a frozen panel frozen too (the panel's thaw thaws it) ...
-    GetChildren().Append(static_cast<wxWindow*>(child));
-    child->SetParent(this);
-    if (IsFrozen() && !child->IsTopLevel())
-        child->Freeze();
-    // ... the native focus chain redone at the next idle time ...
-    m_dirtyTabOrder = true;
-    if (wxTheApp != nullptr)
-        wxTheApp->WakeUpIdle();
-    // ... and the panel's own focus handling told that it may have focusable children.
-    if (m_container.UpdateCanFocusChildren() && !HasFlag(wxTAB_TRAVERSAL))
-        ToggleWindowStyle(wxTAB_TRAVERSAL);
-}
-
-void NormalSizer::DestroyChildWindows()
-{
-    while (wxWindowList::compatibility_iterator first = GetChildren().GetFirst()) {
-        wxWindow* child = first->GetData();
-        child->wxWindowBase::Destroy();
-        // Every window leaves its parent's list as it goes; one that did not would come round
-        // again.
-        first = GetChildren().GetFirst();
-        if (first && first->GetData() == child)
-            GetChildren().DeleteNode(first);
-    }
 }
 
 void NormalSizer::ReconfigureSizer(bool layout)

@@ -1,13 +1,9 @@
 #pragma once
 
-#include <memory>
-
 #include <wx/scrolwin.h>
 #include <wx/sizer.h>
 
 #include "ConfigurableWindow/src/Element/Sizer/BaseBoxSizer.h"
-#include "ConfigurableWindow/src/Element/Sizer/LinearBoxSizer.h"
-#include "ConfigurableWindow/src/Element/Sizer/ToolkitChildList.h"
 
 namespace ConfigurableWindow {
 
@@ -37,10 +33,6 @@ public:
     void Cleanup() override;
     // Frozen while the box sizer is emptied and filled again.
     void ReconfigureSizer(bool layout) override;
-    // As the toolkit's, without its check that `child` is not a child already: that check
-    // walks all the siblings, which makes a panel of many children quadratic to build. Every
-    // child comes here once, from its creation or after its removal from its former parent.
-    void AddChild(wxWindowBase* child) override;
     wxBoxSizer* GetBoxSizer() override { return box_sizer; }
     bool IsWindowCreated() const { return window_created; }
 
@@ -52,23 +44,9 @@ protected:
     void Create(const DbId& windowEntry, const DbId& sizer, const Buffer& configuration);
 
     MyString GetDefaultName() override { return MyString("Positionneur"); }
-    // Destroys the child windows first to last, as the toolkit's DestroyChildren does, without
-    // its check after each one that walks all the remaining siblings.
-    void DestroyChildWindows();
 
-    LinearBoxSizer* box_sizer;
+    wxBoxSizer* box_sizer;
     bool window_created;
-
-private:
-#if KYL_TOOLKIT_CHILD_LIST
-    // The toolkit's native addition walks all the siblings twice; the child list does the same
-    // at the lists' tails.
-    void AddChildGTK(wxWindowGTK* child) override;
-#endif
-
-    // Null without a panel. Gone before the toolkit's destructor removes the children, which
-    // needs nothing of it.
-    std::unique_ptr<ToolkitChildList> child_list;
 };
 
 }  // namespace ConfigurableWindow

@@ -34,6 +34,7 @@ bool PlacedSizers::Place(const DbId& identity)
 struct StoredTreeWalk::Walk {
     uint32_t depth = 0;
     bool depthLogged = false;
+    bool widthLogged = false;
     PlacedSizers placed;
 };
 
@@ -87,6 +88,19 @@ bool StoredTreeWalk::ChildrenAllowed() const
                          MyString("Sizers nested deeper than %u levels: their children are left out", kMaxDepth));
     }
     return false;
+}
+
+uint32_t StoredTreeWalk::KeptChildren(uint32_t count) const
+{
+    if (count <= kMaxChildren)
+        return count;
+    if (!m_walk->widthLogged) {
+        m_walk->widthLogged = true;
+        MyException::Log(kClassName, MyException::ERROR,
+                         MyString("Sizers holding more than %u children: the children past the first %u are left out",
+                                  kMaxChildren, kMaxChildren));
+    }
+    return kMaxChildren;
 }
 
 bool StoredTreeWalk::Place(const DbId& identity) const

@@ -26,9 +26,10 @@ private:
 // the sizer rows placed so far in the walk and the depth reached. The rows come from peers and
 // patches, so a walk places no sizer row twice: one whose synchronised identity is the top
 // level's marker (-1,-1,-1), an ancestor's or any row's placed before it would make the walk
-// revisit a subtree, without end for an ancestor. Nor does it go deeper than kMaxDepth levels.
-// What it refuses is logged once a walk; the caller leaves that row, or that level's children,
-// out and goes on with the rest.
+// revisit a subtree, without end for an ancestor. Nor does it go deeper than kMaxDepth levels,
+// nor take more than kMaxChildren children of one sizer. What it refuses is logged (each bound
+// once a walk); the caller leaves that row, that level's children or the children past the
+// bound out and goes on with the rest.
 //
 // A walk belongs to an owner (the window being built; the description tag for descriptions):
 // the first level of an owner opens it, nested levels of the same owner join it, and it ends
@@ -39,6 +40,9 @@ public:
     // Beyond any designed window. Not much more: each level of nested scrolled panels about
     // doubles the toolkit's layout time (20 levels already take seconds).
     static constexpr uint32_t kMaxDepth = 16;
+    // Beyond any designed sizer, and few enough that the toolkit's own box sizer and panel lay
+    // them out at once: their layout grows with the square of the children.
+    static constexpr uint32_t kMaxChildren = 1000;
 
     // The owner of every description's walk.
     static const void* DescriptionOwner();
@@ -52,6 +56,9 @@ public:
 
     // Whether this level lies within the depth bound; false is logged once a walk.
     bool ChildrenAllowed() const;
+    // How many of the `count` child rows of this level, taken in display order, are kept: at
+    // most kMaxChildren; leaving some out is logged once a walk.
+    uint32_t KeptChildren(uint32_t count) const;
     // Whether the sizer row of identity `identity` (completed with its synchronised part) may
     // be placed at this level; it is then counted as placed. A refusal is logged, naming the
     // row by `localId` and its identity.
