@@ -606,8 +606,9 @@ void DatesTyped()
         Await("the calendar shown", [&] {
             return birth.IsPopupShown() && birth.GetCalendar() != nullptr && birth.GetCalendar()->IsShownOnScreen();
         });
-        if (birth.GetCalendar() != nullptr)
+        if (birth.GetCalendar() != nullptr) {
             EXPECT_EQ(CalendarHeader(*birth.GetCalendar()), DatesVariable("KYL_E2E_CALENDAR"));
+        }
         SaveScreenshots("dates the calendar");
         Key(WXK_ESCAPE);
         Await("the calendar closed", [&] { return !birth.IsPopupShown(); });
