@@ -212,13 +212,15 @@ protected:
         return false;
     }
 
-    // The remote start as the user. The first start on a schema writes the stores' own table
-    // types: its first statement is confirmed and the boxes switched off.
+    // The remote start as the user. The first start on a schema the packaged script prepared
+    // finds every table type it needs there: it asks about no statement (a box fails the
+    // expectation). The boxes are then switched off for the case's own rows, as the user's Yes
+    // to "Disable further warnings ?" does.
     void StartAsUser()
     {
-        wxTEST_DIALOG(Start(), UserNameAnswer(user), PasswordAnswer(password),
-                      MessageWith("Confirm", "Will execute query : INSERT", wxID_YES),
-                      MessageWith("Confirm", "Disable further warnings ?", wxID_YES));
+        wxTEST_DIALOG(Start(), UserNameAnswer(user), PasswordAnswer(password));
+        EXPECT_TRUE(PostgresqlDataBase::IsConfirmationEnabled()) << "the first start asked about a statement";
+        PostgresqlDataBase::DisableConfirmation();
     }
 
     static std::string Caption() { return wxString(TranslatedString("Connexion a la base de donnees")).utf8_string(); }
