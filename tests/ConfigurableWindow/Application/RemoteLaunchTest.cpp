@@ -283,6 +283,33 @@ TEST_F(RemoteLaunch, TheSchemaStartsWithTheLocalScriptsReadyMadeRows)
     while (std::getline(list, table, ',')) {
         const std::string local = Value(Cache(), "SELECT count(*) FROM " + table);
         EXPECT_EQ(SchemaValue("SELECT count(*) FROM \"" + table + "\""), local) << table;
+        // Row by row, each of the remote table's columns as the bytes of the program's 8-bit
+        // text form of its value (a boolean as 0 or 1), whatever each script's quoting.
+        std::string literal;
+        for (char c : table)
+            literal += c == '\'' ? std::string("''") : std::string(1, c);
+        std::stringstream columns(SchemaValue(
+            "SELECT string_agg(column_name || ':' || data_type, ',' ORDER BY ordinal_position) FROM "
+            "information_schema.columns WHERE table_schema = current_schema() AND table_name = '" + literal + "'"));
+        std::string remoteRow = "concat_ws(','", localRow;
+        for (std::string column; std::getline(columns, column, ',');) {
+            const std::string name = column.substr(0, column.find(':'));
+            const std::string type = column.substr(column.find(':') + 1);
+            const std::string quoted = "\"" + name + "\"";
+            if (type == "boolean")
+                remoteRow += ", CASE WHEN " + quoted + " IS NULL THEN 'NULL' WHEN " + quoted + " THEN '31' ELSE '30' END";
+            else if (type == "bytea")
+                remoteRow += ", coalesce(encode(" + quoted + ", 'hex'), 'NULL')";
+            else
+                remoteRow += ", coalesce(encode(convert_to(" + quoted + "::text, 'WIN1252'), 'hex'), 'NULL')";
+            localRow += std::string(localRow.empty() ? "" : " || ',' || ") + "CASE WHEN " + name + " IS NULL THEN 'NULL' ELSE lower(hex(" + name + ")) END";
+        }
+        remoteRow += ")";
+        EXPECT_EQ(SchemaValue("SELECT coalesce(string_agg(r, ';' ORDER BY entry_id), '') FROM (SELECT entry_id, " +
+                              remoteRow + " AS r FROM \"" + table + "\") rows"),
+                  Value(Cache(), "SELECT coalesce(group_concat(r, ';'), '') FROM (SELECT " + localRow + " AS r FROM " +
+                                     table + " ORDER BY entry_id)"))
+            << table;
         ++compared;
     }
     EXPECT_EQ(compared, 22);
