@@ -140,6 +140,7 @@ EmbeddedConfiguration::Internal& EmbeddedConfiguration::Internal::GetInstance()
 EmbeddedConfiguration::Internal::Internal()
 {
     EmbeddedConfiguration::CheckAndCreateDbTables();
+    TablesConfigurator::AppendToMaskedTables(PARAMETER_TABLE_ID);
     const PluginId userPlugin = PluginId::From(-1);
     userPluginRunning = PluginManager::IsPluginRunning(userPlugin);
     if (userPluginRunning) {

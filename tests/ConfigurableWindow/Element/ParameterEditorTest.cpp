@@ -289,8 +289,8 @@ TEST_F(ParameterEditorTest, RegisterAllPluginsOpensNoRecord)
     PluginManager::RegisterAllPlugins();
     EXPECT_EQ(ConfigurableWindow::Package::GetSpecialFilteredTables().GetSize(), 1u);
     EXPECT_EQ(One("SELECT COUNT(*) FROM ConfigurableWindowTableType WHERE TableId = -1003"), "1");
-    // The parameter table is the new database's ready-made one: the registration adds none.
-    EXPECT_EQ(One("SELECT COUNT(*) FROM ConfigurableWindowTableType WHERE TableId = -1017"), "1");
+    // The parameter table is made by the store's first use, not by the registration.
+    EXPECT_EQ(One("SELECT COUNT(*) FROM ConfigurableWindowTableType WHERE TableId = -1017"), "0");
     EXPECT_EQ(MainWindow::GetMenuCategory(MainWindow::ConfigMenuCategory).GetSize(), 1u);
     // The history layer takes its change user at the first record: a user plug-in that starts
     // after the registration is still the one it takes.
