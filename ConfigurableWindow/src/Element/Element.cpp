@@ -35,6 +35,18 @@ int FormRank(uint32_t version)
     return -1;
 }
 
+// Every reader of a stored element form opens it here: the rank of its version word, or -1.
+// The empty form (an element never configured, the main window's view) is -1 without a read,
+// since a failed read raises and every raise is logged.
+int OpenForm(const Buffer& buffer)
+{
+    if (buffer.GetRemainingReadSize() == 0)
+        return -1;
+    uint32_t version = 0;
+    buffer >> version;
+    return FormRank(version);
+}
+
 const char* const kValueChangeHelp =
     "-- in_element_edition : boolean indicating if element is currently changing the value of element\n\n";
 const char* const kSearchHelp = "-- search_criterions_id : id of the search criterions\n\n";
@@ -183,48 +195,44 @@ Element::ElementConfiguration_t Element::ParseElementConfiguration(const Buffer&
 {
     ok = false;
     ElementConfiguration_t record;
-    if (buffer.GetSize() != 0) {
-        try {
-            uint32_t version = 0;
-            buffer >> version;
-            const int rank = FormRank(version);
-            if (rank >= 0) {
-                record.name.Deserialise(buffer);
-                buffer >> record.extendable;
-                buffer >> record.nb_cols >> record.nb_rows >> record.margin;
-                uint32_t labelPosition = 0;
-                buffer >> labelPosition;
-                record.label_position = static_cast<LabelPosition_t>(labelPosition);
-                if (rank == 0) {
-                    uint8_t status = 0;
-                    buffer >> status;
-                    record.read_write_status = status != 0 ? 1 : 0;
-                } else {
-                    buffer >> record.read_write_status;
-                }
-                if (rank >= 2) {
-                    record.pre_value_change_script.Deserialise(buffer);
-                    record.post_value_change_script.Deserialise(buffer);
-                }
-                if (rank >= 3) {
-                    record.pre_entry_change_script.Deserialise(buffer);
-                    record.post_entry_change_script.Deserialise(buffer);
-                }
-                if (rank >= 4)
-                    buffer >> record.min_width >> record.min_height;
-                if (rank >= 5)
-                    record.search_criteria_script.Deserialise(buffer);
-                if (rank >= 6) {
-                    record.pre_creation_script.Deserialise(buffer);
-                    record.post_creation_script.Deserialise(buffer);
-                }
-                buffer >> record.tab_order;
-                ok = true;
-                return record;
+    try {
+        const int rank = OpenForm(buffer);
+        if (rank >= 0) {
+            record.name.Deserialise(buffer);
+            buffer >> record.extendable;
+            buffer >> record.nb_cols >> record.nb_rows >> record.margin;
+            uint32_t labelPosition = 0;
+            buffer >> labelPosition;
+            record.label_position = static_cast<LabelPosition_t>(labelPosition);
+            if (rank == 0) {
+                uint8_t status = 0;
+                buffer >> status;
+                record.read_write_status = status != 0 ? 1 : 0;
+            } else {
+                buffer >> record.read_write_status;
             }
-        } catch (const Buffer::InvalidIndex&) {
-        } catch (const DeserialiseError&) {
+            if (rank >= 2) {
+                record.pre_value_change_script.Deserialise(buffer);
+                record.post_value_change_script.Deserialise(buffer);
+            }
+            if (rank >= 3) {
+                record.pre_entry_change_script.Deserialise(buffer);
+                record.post_entry_change_script.Deserialise(buffer);
+            }
+            if (rank >= 4)
+                buffer >> record.min_width >> record.min_height;
+            if (rank >= 5)
+                record.search_criteria_script.Deserialise(buffer);
+            if (rank >= 6) {
+                record.pre_creation_script.Deserialise(buffer);
+                record.post_creation_script.Deserialise(buffer);
+            }
+            buffer >> record.tab_order;
+            ok = true;
+            return record;
         }
+    } catch (const Buffer::InvalidIndex&) {
+    } catch (const DeserialiseError&) {
     }
     buffer.SetSeekPosition(buffer.GetSize());
     return ElementConfiguration_t();
@@ -233,9 +241,7 @@ Element::ElementConfiguration_t Element::ParseElementConfiguration(const Buffer&
 MyString Element::ExtractNameFromConfiguration(const Buffer& buffer)
 {
     try {
-        uint32_t version = 0;
-        buffer >> version;
-        if (FormRank(version) < 0)
+        if (OpenForm(buffer) < 0)
             return MyString();
         MyString name;
         name.Deserialise(buffer);

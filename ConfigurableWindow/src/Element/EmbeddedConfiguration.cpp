@@ -66,6 +66,9 @@ void EmbeddedConfiguration::Register()
 {
     ParameterEditorHandler::Register();
     Package::AddSpecialTableToFilteredTable(PARAMETER_TABLE_ID);
+    // Hidden from the tables diagram from the start: a new database holds the table type
+    // before anything reads a parameter.
+    TablesConfigurator::AppendToMaskedTables(PARAMETER_TABLE_ID);
 }
 
 void EmbeddedConfiguration::CheckAndCreateDbTables()

@@ -212,13 +212,15 @@ protected:
         return false;
     }
 
-    // The remote start as the user. The first start on a schema writes the stores' own table
-    // types: its first statement is confirmed and the boxes switched off.
+    // The remote start as the user. The first start on a schema the packaged script prepared
+    // finds every table type it needs there: it asks about no statement (a box fails the
+    // expectation). The boxes are then switched off for the case's own rows, as the user's Yes
+    // to "Disable further warnings ?" does.
     void StartAsUser()
     {
-        wxTEST_DIALOG(Start(), UserNameAnswer(user), PasswordAnswer(password),
-                      MessageWith("Confirm", "Will execute query : INSERT", wxID_YES),
-                      MessageWith("Confirm", "Disable further warnings ?", wxID_YES));
+        wxTEST_DIALOG(Start(), UserNameAnswer(user), PasswordAnswer(password));
+        EXPECT_TRUE(PostgresqlDataBase::IsConfirmationEnabled()) << "the first start asked about a statement";
+        PostgresqlDataBase::DisableConfirmation();
     }
 
     static std::string Caption() { return wxString(TranslatedString("Connexion a la base de donnees")).utf8_string(); }
@@ -281,6 +283,33 @@ TEST_F(RemoteLaunch, TheSchemaStartsWithTheLocalScriptsReadyMadeRows)
     while (std::getline(list, table, ',')) {
         const std::string local = Value(Cache(), "SELECT count(*) FROM " + table);
         EXPECT_EQ(SchemaValue("SELECT count(*) FROM \"" + table + "\""), local) << table;
+        // Row by row, each of the remote table's columns as the bytes of the program's 8-bit
+        // text form of its value (a boolean as 0 or 1), whatever each script's quoting.
+        std::string literal;
+        for (char c : table)
+            literal += c == '\'' ? std::string("''") : std::string(1, c);
+        std::stringstream columns(SchemaValue(
+            "SELECT string_agg(column_name || ':' || data_type, ',' ORDER BY ordinal_position) FROM "
+            "information_schema.columns WHERE table_schema = current_schema() AND table_name = '" + literal + "'"));
+        std::string remoteRow = "concat_ws(','", localRow;
+        for (std::string column; std::getline(columns, column, ',');) {
+            const std::string name = column.substr(0, column.find(':'));
+            const std::string type = column.substr(column.find(':') + 1);
+            const std::string quoted = "\"" + name + "\"";
+            if (type == "boolean")
+                remoteRow += ", CASE WHEN " + quoted + " IS NULL THEN 'NULL' WHEN " + quoted + " THEN '31' ELSE '30' END";
+            else if (type == "bytea")
+                remoteRow += ", coalesce(encode(" + quoted + ", 'hex'), 'NULL')";
+            else
+                remoteRow += ", coalesce(encode(convert_to(" + quoted + "::text, 'WIN1252'), 'hex'), 'NULL')";
+            localRow += std::string(localRow.empty() ? "" : " || ',' || ") + "CASE WHEN " + name + " IS NULL THEN 'NULL' ELSE lower(hex(" + name + ")) END";
+        }
+        remoteRow += ")";
+        EXPECT_EQ(SchemaValue("SELECT coalesce(string_agg(r, ';' ORDER BY entry_id), '') FROM (SELECT entry_id, " +
+                              remoteRow + " AS r FROM \"" + table + "\") rows"),
+                  Value(Cache(), "SELECT coalesce(group_concat(r, ';'), '') FROM (SELECT " + localRow + " AS r FROM " +
+                                     table + " ORDER BY entry_id)"))
+            << table;
         ++compared;
     }
     EXPECT_EQ(compared, 22);

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "ConfigurableWindow/src/Application/ApplicationPackage.h"
 #include "ConfigurableWindow/src/Element/Gui/Specials/DateSelectionElement.h"
@@ -401,6 +402,61 @@ TEST_F(ShellProgram, AFreshApplicationLogsNoException)
     EXPECT_EQ(ExceptionLines(ApplicationFolder()), std::vector<std::string>());
 }
 
+// Every row of the cache's meta-model tables, each as the text of its columns, by table.
+std::map<std::string, std::vector<std::string>> MetaModelRows(const std::filesystem::path& cache)
+{
+    std::map<std::string, std::vector<std::string>> rows;
+    sqlite3* connection = nullptr;
+    if (sqlite3_open_v2(cache.c_str(), &connection, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        ADD_FAILURE() << "cannot open " << cache;
+        sqlite3_close(connection);
+        return rows;
+    }
+    const auto each = [&](const std::string& sql, const std::function<void(sqlite3_stmt*)>& row) {
+        sqlite3_stmt* statement = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(connection, sql.c_str(), -1, &statement, nullptr), SQLITE_OK) << sql;
+        while (sqlite3_step(statement) == SQLITE_ROW)
+            row(statement);
+        sqlite3_finalize(statement);
+    };
+    std::vector<std::string> tables;
+    each("SELECT name FROM sqlite_master WHERE type = 'table' AND name LIKE 'ConfigurableWindow%'",
+         [&](sqlite3_stmt* statement) { tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))); });
+    for (const std::string& table : tables) {
+        std::vector<std::string>& kept = rows[table];
+        each("SELECT * FROM " + table + " ORDER BY entry_id", [&](sqlite3_stmt* statement) {
+            std::string text;
+            for (int i = 0; i < sqlite3_column_count(statement); ++i) {
+                const unsigned char* value = sqlite3_column_text(statement, i);
+                text += std::string(i > 0 ? ", " : "") + (value != nullptr ? reinterpret_cast<const char*>(value) : "NULL");
+            }
+            kept.push_back(text);
+        });
+    }
+    sqlite3_close(connection);
+    return rows;
+}
+
+// A first start on a new cache finds every table type it needs among the creation script's
+// rows: it writes none of its own.
+TEST_F(ShellProgram, AFirstStartOnANewCacheWritesNoMetaModelRow)
+{
+    Install();
+    const auto before = MetaModelRows(Cache());
+    ASSERT_FALSE(before.empty());
+    const pid_t child = StartToMainWindow();
+    ASSERT_GT(child, 0);
+    EndsOnSigterm(child);
+    const auto after = MetaModelRows(Cache());
+    for (const auto& [table, rows] : after) {
+        const auto was = before.find(table);
+        const std::vector<std::string> none;
+        const std::vector<std::string>& old = was != before.end() ? was->second : none;
+        for (const std::string& row : rows)
+            EXPECT_NE(std::find(old.begin(), old.end(), row), old.end()) << table << " gained or changed: " << row;
+        EXPECT_EQ(rows.size(), old.size()) << table;
+    }
+}
 
 // The application's exception log, whole.
 std::string LogText(const std::filesystem::path& application)

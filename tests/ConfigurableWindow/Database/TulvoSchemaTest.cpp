@@ -400,13 +400,18 @@ TEST_F(ReadyMadeConfiguration, BuiltInTablesRelationAndMainWindow)
          "NbReadOnlyTableTables + NbReadOnlyBufferTables FROM ConfigurableWindowTableType ORDER BY entry_id",
          {{"-1001", "Groupes", "1000", "''", "0", "1", "0"},
           {"-1002", "Utilisateurs", "1000", "''", "0", "1", "0"},
-          {"-1024", "Documents", "1000", "''", "0", "1", "0"}}},
+          {"-1024", "Documents", "1000", "''", "0", "1", "0"},
+          // The hidden tables of the icon and parameter stores, which a first start needs.
+          {"-1003", "IconManager", "1000", "''", "0", "1", "0"},
+          {"-1017", "EmbeddedConfiguration", "1000", "''", "0", "1", "0"}}},
         // Each read-only text sub-table has its definition row, no field in use yet.
         {"SELECT TableId, SubTableId, " + Family("TextEntriesUsed_", "", 10) + " FROM ConfigurableWindowTableTypeText "
          "ORDER BY entry_id",
          {{"-1001", "-1", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0"},
           {"-1002", "-1", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0"},
-          {"-1024", "-1", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0"}}},
+          {"-1024", "-1", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0"},
+          {"-1003", "-1", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0"},
+          {"-1017", "-1", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0"}}},
         {"SELECT RelationId, Table1Id, Table2Id, RelationType, RelationFromName, RelationToName "
          "FROM ConfigurableWindowRelationType",
          {{"-1000", "-1001", "-1002", "1", "", ""}}},

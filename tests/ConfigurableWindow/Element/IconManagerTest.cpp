@@ -1,6 +1,7 @@
 // The icon store: its hidden table, loading, ids, pictures and the import of image files.
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "ConfigurableWindow/src/Configurator/TablesConfigurator.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeTextAccess.h"
+#include "ConfigurableWindow/src/Element/EmbeddedConfiguration.h"
 #include "ConfigurableWindow/src/TopLevelWindow/MainWindow.h"
 #include "Utilities/ConfigurationManager.h"
 #include "tests/ConfigurableWindow/Element/DialogAnswers.h"
@@ -68,6 +70,49 @@ TEST_F(IconManagerTest, TheTableIsMadeOnceMaskedAndTheCommandFiled)
     IconManager::Initialise();
     EXPECT_EQ(LiveTypeRows(-1003), 1);
     EXPECT_EQ(LiveTextTypeRows(-1003), 1);
+}
+
+// On a new database as the packaged creation script makes it.
+class ReadyMadeIconTypeTest : public IconManagerTest {
+protected:
+    bool KeepsReadyMadeConfiguration() const override { return true; }
+};
+
+// The creation script's hidden table types are the rows the stores' own first use writes on a
+// database without them: columns past the row's own ids compared whole.
+TEST_F(ReadyMadeIconTypeTest, TheReadyMadeHiddenTypesAreTheRowsTheStoresWrite)
+{
+    const struct {
+        int table;
+        std::function<void()> ensure;
+    } cases[] = {
+        {-1003, [] { IconManager::GetBuilder().CheckAndCreateDbTables(); }},
+        {-1017, [] {
+             int32_t value = 0;
+             ConfigurableWindow::EmbeddedConfiguration::Scope_t scope{};
+             ConfigurableWindow::EmbeddedConfiguration::GetValue(MyString("Agenda"), MyString("Vue"), value, scope);
+         }},
+    };
+    const auto rows = [&](const char* table, int id) {
+        // Every column but the entry's own number (the first) and its sync key (the last three:
+        // the writing client's backup version and id, which this fixture sets, and the number).
+        auto found = Query(std::string("SELECT * FROM ") + table + " WHERE TableId = " + std::to_string(id));
+        for (auto& row : found)
+            row = std::vector<std::string>(row.begin() + 1, row.end() - 3);
+        return found;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.table);
+        const auto type = rows("ConfigurableWindowTableType", c.table);
+        const auto text = rows("ConfigurableWindowTableTypeText", c.table);
+        ASSERT_EQ(type.size(), 1u) << "not a ready-made row";
+        ASSERT_EQ(text.size(), 1u) << "not a ready-made row";
+        Run("DELETE FROM ConfigurableWindowTableType WHERE TableId = " + std::to_string(c.table));
+        Run("DELETE FROM ConfigurableWindowTableTypeText WHERE TableId = " + std::to_string(c.table));
+        c.ensure();
+        EXPECT_EQ(rows("ConfigurableWindowTableType", c.table), type);
+        EXPECT_EQ(rows("ConfigurableWindowTableTypeText", c.table), text);
+    }
 }
 
 TEST_F(IconManagerTest, ASecondTypeRowCreatesNothingAndStartUpGoesOn)

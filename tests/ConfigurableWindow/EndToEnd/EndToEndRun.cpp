@@ -458,6 +458,10 @@ void CheckAfter(const std::string& start, bool remote, const fs::path& applicati
         EXPECT_NE(RemoteValue("SELECT count(*) FROM \"ConfigurableWindowTableType\""), "0");
     else
         EXPECT_EQ(CacheValue("PRAGMA integrity_check"), "ok");
+    // Every window the start walked read its stored forms without raising.
+    std::ifstream log(application / "exceptions.log");
+    for (std::string line; std::getline(log, line);)
+        EXPECT_EQ(line.find(" : EXCEPTION : "), std::string::npos) << line;
     if (IsReadmeStart(start))
         e2e::check::ReadmeTables(remote);
     else

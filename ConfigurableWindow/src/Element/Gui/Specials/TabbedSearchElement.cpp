@@ -510,7 +510,10 @@ void TabbedSearchElement::RefreshEntries()
     ClearEntries();
     for (uint32_t i = 0; i < entries.GetSize(); ++i) {
         const Entry_t& entry = entries.GetElement(i);
-        auto* button = new BitmapButton(leftPanel, entry.name, IconManager::GetIcon(entry.icon));
+        // Icon ids start at 0: a negative one is a tab left without an icon, drawn with none
+        // (the store's placeholder marks a stored picture that does not decode).
+        const wxBitmap icon = entry.icon >= 0 ? IconManager::GetIcon(entry.icon) : wxBitmap();
+        auto* button = new BitmapButton(leftPanel, entry.name, icon);
         buttonSizer->Add(button, 0, wxEXPAND | wxALL, 0);
         buttons.AddElement(button);
     }

@@ -16,6 +16,7 @@
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableLinkEntryAccess.h"
 #include "ConfigurableWindow/src/Element/Gui/Specials/TabbedSearchElement.h"
 #include "ConfigurableWindow/src/Element/Gui/TableLinkElement.h"
+#include "ConfigurableWindow/src/Element/IconManager.h"
 #include "ConfigurableWindow/src/Element/Gui/TableLinks/SearchResultEntry.h"
 #include "ConfigurableWindow/src/Window/HtmlGenerator.h"
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
@@ -466,6 +467,31 @@ TEST_F(TabbedSearchTest, TheButtonPictureFollowsTheButtonsWidth)
     resized.SetEventObject(button);
     button->ProcessWindowEvent(resized);
     EXPECT_EQ(button->GetBitmapLabel().GetWidth(), 194);
+}
+
+// A tab left without an icon shows its name alone; the placeholder marks only a stored icon
+// whose picture does not decode.
+TEST_F(TabbedSearchTest, ATabWithoutIconShowsNoPicture)
+{
+    Buffer notAPicture(100u);
+    notAPicture.PushPod(12, "not a picture");
+    const int32_t broken =
+        CW::IconManager::GetBuilder().CreateIcon(MyString("cassee"), CW::IconManager::SIZE_32, notAPicture);
+    const Tab tab{entrytest::kSearch, entrytest::kOrdinary, ""};
+    TabbedSearchElement* element = OpenStation(Section({EntryOf("Patients", {tab}), EntryOf("Cassee", {tab}, broken)}));
+    ASSERT_NE(element, nullptr);
+    // Whether the button's icon square (18, 0, 32 x 32) holds anything but the button face.
+    const auto drawsAnIcon = [&](uint32_t button) {
+        const wxImage picture = element->GetButtons().GetElement(button)->GetBitmapLabel().ConvertToImage();
+        const wxColour face(picture.GetRed(2, 2), picture.GetGreen(2, 2), picture.GetBlue(2, 2));
+        for (int y = 0; y < 32; ++y)
+            for (int x = 18; x < 50; ++x)
+                if (wxColour(picture.GetRed(x, y), picture.GetGreen(x, y), picture.GetBlue(x, y)) != face)
+                    return true;
+        return false;
+    };
+    EXPECT_FALSE(drawsAnIcon(0)) << "no icon set";
+    EXPECT_TRUE(drawsAnIcon(1)) << "a stored icon that does not decode";
 }
 
 }  // namespace
