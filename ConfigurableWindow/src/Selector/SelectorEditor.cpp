@@ -5,11 +5,13 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/toplevel.h>
 
 #include "ConfigurableWindow/src/Configurator/FieldSelector.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowTypeAccess.h"
 #include "ConfigurableWindow/src/Element/ConfigurableStringConfiguration.h"
 #include "Utilities/Translation.h"
+#include "Utilities/wxWidgets/Widgets/WindowGeometry.h"
 
 namespace ConfigurableWindow {
 
@@ -49,6 +51,12 @@ void SelectorEditor::ShowWhole(wxTextCtrl& field, const wxString& value)
     field.SetMinSize(wxSize(field.GetSizeFromTextSize(width).x + 2 * field.GetCharWidth(), -1));
     field.GetParent()->InvalidateBestSize();
     field.GetParent()->Layout();
+    // An editor on screen grows to the new width at once; one not shown yet grows as it shows.
+    auto* top = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(&field));
+    if (top != nullptr && top->IsShown()) {
+        WindowGeometry::GrowToContent(*top);
+        top->Layout();
+    }
 }
 
 wxSizer* SelectorEditor::FieldRow(const char* label, wxTextCtrl*& text, wxButton*& button)

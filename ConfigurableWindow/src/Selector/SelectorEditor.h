@@ -34,7 +34,8 @@ public:
     // gaps, the second column growing); the kind adds the grid to the box.
     wxStaticBoxSizer* AssignedBox(wxFlexGridSizer*& grid);
 
-    // Shows `value` in the read-only `field`, which becomes at least as wide as the value.
+    // Shows `value` in the read-only `field`, which becomes at least as wide as the value; a
+    // dialog already on screen grows to show it whole.
     static void ShowWhole(wxTextCtrl& field, const wxString& value);
 
     // A field as the kinds' editors name it: "N/A" when not valid (or its table type is gone),

@@ -12,10 +12,10 @@
 #include "ConfigurableWindow/src/Configurator/ViewConfigurator.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowSelectorAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowEntryAccess.h"
-#include "ConfigurableWindow/src/Element/Element.h"
 #include "ConfigurableWindow/src/Selector/Selector.h"
 #include "ConfigurableWindow/src/Selector/SelectorEditor.h"
 #include "ConfigurableWindow/src/Selector/SelectorSelection.h"
+#include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
 #include "Utilities/Translation.h"
 #include "Utilities/wxWidgets/Widgets/ChoiceDialog.h"
 
@@ -59,6 +59,9 @@ SelectorSelection::SelectorSelection(wxWindow* parent, const Buffer& stored, con
     auto* edit = new wxBitmapButton(this, wxID_ANY, wxArtProvider::GetBitmap(wxART_EDIT, wxART_BUTTON, wxSize(16, 16)));
     auto* change =
         new wxBitmapButton(this, wxID_ANY, wxArtProvider::GetBitmap(wxART_FIND, wxART_BUTTON, wxSize(16, 16)));
+    // Pictures alone: their tooltips name what they do.
+    change->SetToolTip(Translated("Changer la cible"));
+    edit->SetToolTip(Translated("Editer la cible"));
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
     sizer->Add(target, 1, wxEXPAND);
     sizer->Add(mode, 0, wxALIGN_CENTER_VERTICAL);
@@ -79,7 +82,7 @@ void SelectorSelection::Update()
     mode->SetSelection(static_cast<int>(data.readOnlyMode));
     MyString name;
     if (data.targetKind == Data_t::VIEW_TARGET) {
-        name = Element::ExtractNameFromConfiguration(ConfigurableWindowWindowEntryAccess::GetDisplayData(data.targetId));
+        name = SelectedEntryWindow::GetViewName(ConfigurableWindowWindowEntryAccess::GetDisplayData(data.targetId));
     } else if (data.targetKind == Data_t::SELECTOR_TARGET) {
         name = Selector::GetSelectorTypeName(data.targetId == DbId::NEW_ID
                                                  ? Selector::DEFAULT_SELECTOR_ID
@@ -107,8 +110,8 @@ bool SelectorSelection::ChooseView(const char* message, DbId& view)
     const auto views = ConfigurableWindowWindowEntryAccess::GetByWindowId(windowId);
     wxArrayString names;
     for (uint32_t i = 0; i < views.GetSize(); ++i)
-        names.Add(wxString(Element::ExtractNameFromConfiguration(
-            ConfigurableWindowWindowEntryAccess::GetDisplayData(views.GetElement(i).Id))));
+        names.Add(wxString(
+            SelectedEntryWindow::GetViewName(ConfigurableWindowWindowEntryAccess::GetDisplayData(views.GetElement(i).Id))));
     const int chosen = Choose(this, message, names);
     if (chosen < 0)
         return false;

@@ -150,6 +150,12 @@ SelectedEntryWindow::SelectedEntryWindow(wxWindow* parent, ConfigurableWindow* c
 {
 }
 
+MyString SelectedEntryWindow::GetViewName(const Buffer& displayData)
+{
+    const MyString name = ExtractNameFromConfiguration(displayData);
+    return name.IsEmpty() ? MyString("%s", kDefaultName) : name;
+}
+
 SelectedEntryWindow::~SelectedEntryWindow()
 {
     // The children's windows may still ask the view (and its title) while they go.

@@ -36,6 +36,7 @@ public:
     static constexpr uint32_t SCROLLING_DEFAULT = 0;
     static constexpr uint32_t SCROLLING_ON = 1;
     static constexpr uint32_t SCROLLING_OFF = 2;
+    static constexpr const char* kDefaultName = "Nouvelle vue";
 
     struct Config_t {
         Config_t();
@@ -72,6 +73,11 @@ public:
     static void GetConfiguration(const Buffer& buffer, Config_t& config, BaseBoxSizer::Configuration_t& sizer);
     // Appends the view record in the current version, `sizer` being the box record's bytes.
     static void WriteConfiguration(Buffer& buffer, const Config_t& config, const Buffer& sizer);
+
+    // The name a view is listed and shown under, from its stored record: the record's name, or
+    // the name a view is given when it has none ("Nouvelle vue": a ready-made view is stored
+    // empty). Never raises for an empty or damaged record.
+    static MyString GetViewName(const Buffer& displayData);
 
     // Appends to `generated` the description of window type `windowId` from its stored
     // definition (selector, every view with its settings and its tree), building no widget.
@@ -162,7 +168,7 @@ protected:
     void OnSetParameter(uint32_t& index, const ViewConfigurator::ParameterValue_t& value) override;
     void OnLoadConfiguration(const Buffer& buffer) override;
     void OnSaveConfiguration(Buffer& buffer) override;
-    MyString GetDefaultName() override { return MyString("Nouvelle vue"); }
+    MyString GetDefaultName() override { return MyString("%s", kDefaultName); }
 
 private:
     void OnUpdateTitle(const MyString& title);

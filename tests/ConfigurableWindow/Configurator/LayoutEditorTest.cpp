@@ -10,8 +10,11 @@
 
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/choicdlg.h>
+#include <wx/listbox.h>
 #include <wx/stc/stc.h>
 #include <wx/timer.h>
+#include <wx/toolbar.h>
 #include <wx/treectrl.h>
 
 #include <gtest/gtest.h>
@@ -24,6 +27,7 @@
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowGUISizerAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowEntryAccess.h"
 #include "ConfigurableWindow/src/Element/Gui/SpecialGuiElement.h"
+#include "ConfigurableWindow/src/Element/Gui/TextEntry.h"
 #include "ConfigurableWindow/src/Element/SizerElement.h"
 #include "ConfigurableWindow/src/Lua/LuaEditor.h"
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
@@ -783,6 +787,238 @@ TEST_F(LayoutEditorTest, Screenshot)
             guitest::SaveScreenshot(*editor->GetTree(), *editor, "layout-editor.png");
         },
         [&] { CW::ViewConfigurator::Edit(frame, kOrdinary, ordinaryView); });
+}
+
+
+// --- where an entry's label shows -----------------------------------------------------------------
+
+// Where `element`'s label shows against its control on screen: "left", "above", "none" (not
+// shown) or "elsewhere".
+std::string Placement(CW::GuiElement& element)
+{
+    wxWindow* label = element.GetLabelPtr();
+    wxWindow* control = element.GetWindowPtrForParent();
+    if (label == nullptr || !label->IsShownOnScreen())
+        return "none";
+    const wxRect l = label->GetScreenRect();
+    const wxRect c = control->GetScreenRect();
+    const bool sameRows = l.GetTop() <= c.GetBottom() && c.GetTop() <= l.GetBottom();
+    const bool sameColumns = l.GetLeft() <= c.GetRight() && c.GetLeft() <= l.GetRight();
+    if (l.GetRight() < c.GetLeft() && sameRows)
+        return "left";
+    if (l.GetBottom() < c.GetTop() && sameColumns)
+        return "above";
+    return "elsewhere";
+}
+
+// The GUI element of the tree item `label`; null when there is none.
+CW::GuiElement* GuiOf(Editor* editor, const std::string& label)
+{
+    return dynamic_cast<CW::GuiElement*>(editor->ElementOf(Item(*editor->GetTree(), label)));
+}
+
+// The tree item `label` clicked with the real pointer, waited for as the selection.
+void ClickItem(Editor* editor, const std::string& label)
+{
+    wxTreeCtrl& tree = *editor->GetTree();
+    const wxTreeItemId item = Item(tree, label);
+    ASSERT_TRUE(item.IsOk()) << label;
+    ASSERT_TRUE(realpointer::ClickAt(LabelOnScreen(tree, label)));
+    ASSERT_TRUE(guitest::WaitUntil([&] { return tree.GetSelection() == item; })) << label;
+}
+
+// The tool `tool` of the editor's tool bar clicked with the real pointer.
+void ClickTool(Editor* editor, Editor::Tool_t tool)
+{
+    for (wxToolBar* bar : guitest::All<wxToolBar>(editor)) {
+        if (bar->FindById(Editor::ToolId(tool)) == nullptr)
+            continue;
+        const wxRect place = realpointer::ToolScreenRect(*bar, Editor::ToolId(tool));
+        ASSERT_FALSE(place.IsEmpty());
+        ASSERT_TRUE(realpointer::ClickAt(realpointer::Centre(place)));
+        return;
+    }
+    FAIL() << "no tool " << tool;
+}
+
+// "Position legende :" in the editor's preview and in the running window, for a field in a
+// column (the view, the box "colonne") and in a row (the box "ligne"), for each choice.
+TEST_F(LayoutEditorTest, EachLabelPositionShowsAsNamedInThePreviewAndTheWindow)
+{
+    const DbId row = viewdef::StoreSizer(ordinaryView, viewdef::kTop, CW::SizerElement::BoxSizer, 100,
+                                         Blob("ligne", viewdef::BoxRecord(wxHORIZONTAL)));
+    AddEntry(kOrdinary, CW::NormalGuiElement::TextType, kName, Blob("Courriel"), kCards, row);
+    const std::vector<std::string> fields{"Ville", "Nom", "Courriel"};  // the view, a column, a row
+    struct Case {
+        const char* choice;
+        const char* placement;
+    };
+    const std::vector<Case> cases{{"Pas de label", "none"}, {"Au dessus", "above"}, {"Gauche", "left"}};
+    const std::string parameter = S(TranslatedString("Position legende :"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.choice);
+        WithEditor(
+            [&](Editor* editor) {
+                ASSERT_TRUE(guitest::WaitUntil([&] { return editor->IsShownOnScreen(); }));
+                editor->GetTree()->ExpandAll();
+                for (const std::string& field : fields) {
+                    SCOPED_TRACE(field);
+                    ClickItem(editor, field);
+                    if (HasFatalFailure())
+                        return;
+                    ASSERT_GE(Row(editor, parameter), 0);
+                    EditCell(editor, Row(editor, parameter), 1, S(TranslatedString(c.choice)));
+                    CW::GuiElement* element = GuiOf(editor, field);
+                    ASSERT_NE(element, nullptr);
+                    EXPECT_TRUE(guitest::WaitUntil([&] { return Placement(*element) == c.placement; }))
+                        << "the preview shows it " << Placement(*element);
+                }
+                Press(editor, "OK");
+            },
+            [&] { CW::ViewConfigurator::Edit(frame, kOrdinary, ordinaryView); });
+        ASSERT_NE(Open(kOrdinary, card), nullptr);
+        for (const std::string& field : fields) {
+            CW::TextEntry* entry = Named<CW::TextEntry>(field.c_str());
+            ASSERT_NE(entry, nullptr) << field;
+            EXPECT_TRUE(guitest::WaitUntil([&] { return Placement(*entry) == c.placement; }))
+                << field << ": the window shows it " << Placement(*entry);
+        }
+        Close();
+    }
+}
+
+// The preview's entry keeps its height whatever parameter changes.
+TEST_F(LayoutEditorTest, ThePreviewsEntryKeepsItsHeightAsParametersChange)
+{
+    WithEditor(
+        [&](Editor* editor) {
+            ASSERT_TRUE(guitest::WaitUntil([&] { return editor->IsShownOnScreen(); }));
+            ClickItem(editor, "Ville");
+            if (HasFatalFailure())
+                return;
+            wxWindow* control = GuiOf(editor, "Ville")->GetWindowPtrForParent();
+            guitest::ProcessPendingEvents();
+            const int height = control->GetSize().y;
+            const std::vector<std::pair<const char*, const char*>> changes{
+                {"Marge :", "3"}, {"Nb Colonnes :", "2"}, {"Position legende :", "Au dessus"},
+                {"Largeur min :", "120"}, {"Ordre de tabultation :", "2"}, {"Position legende :", "Gauche"},
+                {"Marge :", "1"}};
+            for (const auto& [name, value] : changes) {
+                SCOPED_TRACE(std::string(name) + " " + value);
+                const int at = Row(editor, S(TranslatedString(name)));
+                ASSERT_GE(at, 0);
+                EditCell(editor, at, 1, S(TranslatedString(value)));
+                guitest::ProcessPendingEvents();
+                EXPECT_EQ(control->GetSize().y, height);
+            }
+            Press(editor, "OK");
+        },
+        [&] { CW::ViewConfigurator::Edit(frame, kOrdinary, ordinaryView); });
+}
+
+
+// Chooses the line reading `text` of a single-choice dialog; fails (and cancels) without one.
+class ChooseLine : public wxExpectModalBase<wxSingleChoiceDialog, ChooseLine> {
+public:
+    explicit ChooseLine(std::string text) : m_text(std::move(text)) {}
+
+protected:
+    int OnInvoked(wxSingleChoiceDialog* dialog) const override
+    {
+        for (wxListBox* list : guitest::All<wxListBox>(dialog)) {
+            const int line = list->FindString(wxString::FromUTF8(m_text), true);
+            if (line != wxNOT_FOUND) {
+                dialog->SetSelection(line);
+                return wxID_OK;
+            }
+        }
+        ADD_FAILURE() << "\"" << dialog->GetTitle() << "\" offers no " << m_text;
+        return wxID_CANCEL;
+    }
+
+private:
+    std::string m_text;
+};
+
+// Chooses the first line of a single-choice dialog.
+class ChooseFirst : public wxExpectModalBase<wxSingleChoiceDialog, ChooseFirst> {
+protected:
+    int OnInvoked(wxSingleChoiceDialog* dialog) const override
+    {
+        dialog->SetSelection(0);
+        return wxID_OK;
+    }
+};
+
+// "Ajouter un champ" and "Ajouter un champ special" clicked with the real pointer: what they
+// add becomes the selection, its parameters in the grid; while a field is selected the next
+// element goes into that field's sizer right after it (a field holds nothing). A sizer that
+// takes the element still takes it as its last child.
+TEST_F(LayoutEditorTest, WhatIsAddedIsSelectedAndTheNextGoesBesideTheSelectedField)
+{
+    // A refusal ("Cet element ne peut pas avoir d'enfant de ce type !") is answered, and kept.
+    realdialogs::AnswerTheOthers refusals([](wxDialog* dialog) { return dynamic_cast<Editor*>(dialog) != nullptr; },
+                                          "", wxID_OK);
+    WithEditor(
+        [&](Editor* editor) {
+            ASSERT_TRUE(guitest::WaitUntil([&] { return editor->IsShownOnScreen(); }));
+            wxTreeCtrl& tree = *editor->GetTree();
+            tree.ExpandAll();
+            const wxTreeItemId column = Item(tree, "colonne");
+            // Clicks `tool`, the choosers answered, until `into` has one child more; that child.
+            const auto add = [&](Editor::Tool_t tool, const wxTreeItemId& into, auto... answers) {
+                const size_t before = tree.GetChildrenCount(into, false);
+                const auto click = [&] {
+                    ClickTool(editor, tool);
+                    return guitest::WaitUntil([&] { return tree.GetChildrenCount(into, false) == before + 1; });
+                };
+                wxTestingModalHook hook;
+                (hook.AddExpectation(answers), ...);
+                const bool added = click();
+                hook.CheckUnmetExpectations();
+                EXPECT_TRUE(added);
+                return added;
+            };
+            const std::string position = S(TranslatedString("Position legende :"));
+
+            ClickItem(editor, "Nom");
+            ASSERT_TRUE(add(Editor::TOOL_ADD_ELEMENT, column, ChooseLine("Fiches"), ChooseLine("Telephone"),
+                            ChooseFirst().Optional()));
+            EXPECT_EQ(Shape(editor), "Vue(colonne(Nom,Telephone,Notes),Ville)");
+            EXPECT_EQ(tree.GetItemText(tree.GetSelection()), "Telephone");
+            ASSERT_GE(Row(editor, position), 0);
+            EXPECT_EQ(S(MyString(editor->GetGrid()->GetCellValue(Row(editor, position), 1))),
+                      S(TranslatedString("Gauche")));
+            CW::GuiElement* added = GuiOf(editor, "Telephone");
+            ASSERT_NE(added, nullptr);
+            EXPECT_TRUE(guitest::WaitUntil([&] { return Placement(*added) == "left"; })) << Placement(*added);
+
+            // The special element beside the field just added, selected in its turn.
+            ASSERT_TRUE(add(Editor::TOOL_ADD_SPECIAL, column, ChooseLine(S(TranslatedString("Bouton d'action texte")))));
+            wxTreeItemIdValue cookie;
+            std::vector<wxTreeItemId> children;
+            for (wxTreeItemId child = tree.GetFirstChild(column, cookie); child.IsOk();
+                 child = tree.GetNextChild(column, cookie))
+                children.push_back(child);
+            ASSERT_EQ(children.size(), 4u);
+            EXPECT_EQ(tree.GetItemText(children[1]), "Telephone");
+            EXPECT_EQ(tree.GetSelection(), children[2]);
+            EXPECT_EQ(tree.GetItemText(children[3]), "Notes");
+
+            // A sizer selected takes the field last.
+            ClickItem(editor, "Vue");
+            ASSERT_TRUE(add(Editor::TOOL_ADD_ELEMENT, tree.GetRootItem(), ChooseLine("Fiches"), ChooseLine("Fax"),
+                            ChooseFirst().Optional()));
+            EXPECT_EQ(tree.GetItemText(tree.GetLastChild(tree.GetRootItem())), "Fax");
+            EXPECT_EQ(tree.GetSelection(), tree.GetLastChild(tree.GetRootItem()));
+            EXPECT_EQ(refusals.messages, Texts{});
+            Press(editor, "OK");
+        },
+        [&] { CW::ViewConfigurator::Edit(frame, kOrdinary, ordinaryView); });
+    // Stored in the order shown.
+    const std::string shape = StoredShape(ordinaryView);
+    EXPECT_EQ(shape.rfind("Vue(colonne(Nom,Telephone,", 0), 0u) << shape;
+    EXPECT_NE(shape.find(",Notes),Ville,Fax)"), std::string::npos) << shape;
 }
 
 }  // namespace layouteditortest

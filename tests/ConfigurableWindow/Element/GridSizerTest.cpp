@@ -506,6 +506,38 @@ TEST_F(GridSizers, FlexGridColumnsFollowTheirLabelsAndButtonsAndCellsComeInAddOr
     EXPECT_TRUE(toolkit.IsColGrowable(2));
 }
 
+// A label above its control shares the control's cell, the label first; only labels on the
+// left take a column of their own.
+TEST_F(GridSizers, FlexGridLabelsAboveShareTheirControlsCell)
+{
+    const DbId grid = AddSizer(DbId(DbId::NEW_ID), CW::SizerElement::FlexGridSizer, 0,
+                               GridBlob("f", kFlexGrid, 1, 1, {}, {0}, {}, {1}));
+    AddEntry(grid, 0, Record("above", 1, 1, E::LABEL_ABOVE));
+    AddEntry(grid, 1, Record("left", 1, 1, E::LABEL_LEFT));
+    Open();
+    auto& sizer = *dynamic_cast<CW::FlexGridSizer*>(window->GetChild(0));
+    auto& toolkit = *static_cast<wxFlexGridSizer*>(sizer.GetSizerPtrForParent());
+    auto field = [&](uint32_t i) -> TestEntry& { return *static_cast<TestEntry*>(sizer.GetChild(i)); };
+    for (uint32_t i : {0u, 1u})
+        field(i).button = nullptr;
+    // Laid out twice: the line made by the first layout goes with the second.
+    sizer.ReconfigureSizer(true);
+    sizer.ReconfigureSizer(true);
+    EXPECT_EQ(toolkit.GetCols(), 2);  // the left label's column, then the controls'
+    ASSERT_EQ(toolkit.GetItemCount(), 4u);
+    EXPECT_TRUE(toolkit.GetItem(size_t{0})->IsSpacer());
+    wxSizer* line = toolkit.GetItem(size_t{1})->GetSizer();
+    ASSERT_NE(line, nullptr);
+    ASSERT_EQ(line->GetItemCount(), 2u);
+    EXPECT_EQ(line->GetItem(size_t{0})->GetWindow(), field(0).GetLabelPtr());
+    EXPECT_EQ(line->GetItem(size_t{1})->GetWindow(), &field(0));
+    EXPECT_EQ(static_cast<wxBoxSizer*>(line)->GetOrientation(), wxVERTICAL);
+    EXPECT_EQ(toolkit.GetItem(size_t{2})->GetWindow(), field(1).GetLabelPtr());
+    EXPECT_EQ(toolkit.GetItem(size_t{3})->GetWindow(), &field(1));
+    EXPECT_TRUE(field(0).GetLabelPtr()->IsShown());
+    EXPECT_TRUE(toolkit.IsColGrowable(1));
+}
+
 TEST_F(GridSizers, RecordsAreWrittenInTheirFixedWidthsUnderTheirVersion)
 {
     // Nothing after the element record, or nothing at all: the default, written back as

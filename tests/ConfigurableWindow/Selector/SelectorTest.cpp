@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <wx/bmpbuttn.h>
 #include <wx/button.h>
 #include <wx/choicdlg.h>
 #include <wx/choice.h>
@@ -43,7 +44,11 @@
 #include "tests/ConfigurableWindow/Configuration/ConfiguredTableTypes.h"
 #include "tests/ConfigurableWindow/Database/FacadeTestSupport.h"
 #include "tests/ConfigurableWindow/Element/DialogAnswers.h"
+#include "tests/ConfigurableWindow/Window/ViewDefinitionSupport.h"
 #include "tests/Utilities/wxWidgets/GuiTestSupport.h"
+#include "tests/Utilities/wxWidgets/RealDialogs.h"
+#include "tests/Utilities/wxWidgets/RealPointer.h"
+#include "Utilities/Translation.h"
 
 namespace CW = ConfigurableWindow;
 using CW::Selector;
@@ -160,10 +165,12 @@ protected:
         TestSelector::Recorded() = TestSelector::Calls();
     }
 
-    static DbId StoreView(const WindowId& window = kWindow)
+    static DbId StoreView(const WindowId& window = kWindow, const Buffer& displayData = Buffer())
     {
         ConfigurableWindowWindowEntryAccess row;
         row.SetWindowId(window);
+        if (displayData.GetSize() != 0)
+            row.SetDisplayData(displayData);
         row.Save(true);
         return row.GetConfigurableWindowWindowEntryID();
     }
@@ -1254,12 +1261,105 @@ TEST_F(SelectionPanelTest, TheTextNamesTheTarget)
         {"no target", Buffer(), "N/A"},
         // The kind of the target's row, not the type stored in the selection.
         {"selector", Selection(Data::SELECTOR_TARGET, boolean, 0, Selector::DATE_SELECTOR_ID), "Selecteur par booleen"},
-        {"view", Selection(Data::VIEW_TARGET, view),
-         CW::Element::ExtractNameFromConfiguration(ConfigurableWindowWindowEntryAccess::GetDisplayData(view))
-             .GetCString()},
+        // A view stored without a record (the ready-made ones) by the name a view is given.
+        {"view stored empty", Selection(Data::VIEW_TARGET, view), "Nouvelle vue"},
+        {"view", Selection(Data::VIEW_TARGET, StoreView(kWindow, viewdef::ElementRecord("Accueil"))), "Accueil"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Text(Panel(c.selection)), c.text) << c.name;
+}
+
+// The program's text as its user reads it.
+std::string T(const char* text)
+{
+    return wxString(TranslatedString(text)).utf8_string();
+}
+
+// Chooses the line reading `text` of a single-choice dialog, keeping the lines it offered.
+class ChooseLine : public wxExpectModalBase<wxSingleChoiceDialog, ChooseLine> {
+public:
+    ChooseLine(std::string text, std::vector<std::string>* offered = nullptr)
+        : m_text(std::move(text)), m_offered(offered)
+    {
+    }
+
+protected:
+    int OnInvoked(wxSingleChoiceDialog* dialog) const override
+    {
+        int chosen = wxNOT_FOUND;
+        for (wxListBox* list : guitest::All<wxListBox>(dialog)) {
+            for (unsigned i = 0; i < list->GetCount(); ++i) {
+                if (m_offered != nullptr)
+                    m_offered->push_back(list->GetString(i).utf8_string());
+                if (list->GetString(i).utf8_string() == m_text)
+                    chosen = static_cast<int>(i);
+            }
+        }
+        if (chosen == wxNOT_FOUND) {
+            ADD_FAILURE() << "no line " << m_text;
+            return wxID_CANCEL;
+        }
+        dialog->SetSelection(chosen);
+        return wxID_OK;
+    }
+
+private:
+    std::string m_text;
+    std::vector<std::string>* m_offered;
+};
+
+// The default selector's editor on screen, as its user meets it: the selection's two small
+// buttons name what they do in a tooltip, the magnifier (changing the target) first; the views
+// are listed by name (one stored empty, as the ready-made ones are, as "Nouvelle vue"); the
+// view chosen shows whole, the editor growing to it.
+TEST_F(SelectionPanelTest, TheEditorOnScreenNamesItsButtonsListsTheViewsAndShowsTheChosenOneWhole)
+{
+    StoreView();
+    const std::string wide = "Vue des rendez-vous du matin et de l'apres-midi";
+    StoreView(kWindow, viewdef::ElementRecord(wide.c_str()));
+    realdialogs::AnswerTheOthers others(
+        [](wxDialog* dialog) { return dynamic_cast<CW::SelectorEditor*>(dialog) != nullptr; }, "", wxID_NO);
+    std::vector<std::string> tips;
+    std::vector<std::string> views;
+    std::string shown;
+    bool whole = false;
+    realdialogs::WhenShown<CW::SelectorEditor>(T("Configuration du selecteur"),
+                                               [&](CW::SelectorEditor& editor) {
+        auto* panel = guitest::All<CW::SelectorSelection>(&editor).at(0);
+        std::vector<wxBitmapButton*> buttons = guitest::All<wxBitmapButton>(panel);
+        ASSERT_EQ(buttons.size(), 2u);
+        std::sort(buttons.begin(), buttons.end(), [](wxWindow* a, wxWindow* b) {
+            return a->GetScreenPosition().x < b->GetScreenPosition().x;
+        });
+        for (wxBitmapButton* button : buttons)
+            tips.push_back(button->GetToolTipText().utf8_string());
+        wxTextCtrl* target = guitest::All<wxTextCtrl>(panel).at(0);
+        {
+            // The hook holds the expectations by address.
+            const ChooseLine kind(T("Vue"));
+            const wxExpectModal<wxMessageDialog> existing(wxID_NO);
+            const ChooseLine view(wide, &views);
+            wxTestingModalHook hook;
+            hook.AddExpectation(kind);
+            hook.AddExpectation(existing);
+            hook.AddExpectation(view);
+            ASSERT_TRUE(realpointer::ClickAt(realpointer::Centre(buttons[0]->GetScreenRect())));
+            guitest::WaitUntil([&] { return target->GetValue().utf8_string() == wide; });
+            hook.CheckUnmetExpectations();
+        }
+        shown = target->GetValue().utf8_string();
+        int width = 0;
+        target->GetTextExtent(target->GetValue(), &width, nullptr);
+        whole = guitest::WaitUntil([&] { return target->GetSize().x >= target->GetSizeFromTextSize(width).x; });
+        editor.EndModal(wxID_OK);
+    });
+    DbId created(DbId::NEW_ID);
+    EXPECT_TRUE(Selector::CreateNew(Host(), Selector::DEFAULT_SELECTOR_ID, kWindow, created));
+    EXPECT_EQ(tips, (std::vector<std::string>{T("Changer la cible"),
+                                              T("Editer la cible")}));
+    EXPECT_EQ(views, (std::vector<std::string>{"Nouvelle vue", wide}));
+    EXPECT_EQ(shown, wide);
+    EXPECT_TRUE(whole) << "the chosen view shows cut";
 }
 
 TEST_F(SelectionPanelTest, ChangingTheTargetAsksWhatItIs)

@@ -70,9 +70,13 @@ bool TakesGui(const Element& element)
     return element.CanHaveGuiChildren();
 }
 
-// Drops the sizes measured before a change in `window` and every window below it.
+// Drops the sizes measured before a change in `window` and every window below it that holds
+// others: what they hold changed. A control's own measure stays: the toolkit measures an entry
+// already laid out taller than it first did, so each new measure would let it grow.
 void ForgetBestSizes(wxWindow& window)
 {
+    if (window.GetSizer() == nullptr && window.GetChildren().empty())
+        return;
     window.InvalidateBestSize();
     for (wxWindow* child : window.GetChildren())
         if (!child->IsTopLevel())
@@ -308,14 +312,39 @@ Element* ViewConfiguratorDialog::ElementOf(const wxTreeItemId& item) const
 
 void ViewConfiguratorDialog::Add(bool (*accepted)(const Element&), void (Element::*add)())
 {
-    Element* element = ElementOf(tree->GetSelection());
-    if (element == nullptr)
+    const wxTreeItemId selection = tree->GetSelection();
+    Element* element = ElementOf(selection);
+    // A field holds nothing: what is added while one is selected goes beside it, into its
+    // sizer right after it.
+    wxTreeItemId into = selection;
+    wxTreeItemId after;
+    if (element != nullptr && !accepted(*element) && element->GetType() != Element::SIZER_ELEMENT) {
+        const wxTreeItemId up = tree->GetItemParent(selection);
+        if (Element* sizer = ElementOf(up); sizer != nullptr && accepted(*sizer)) {
+            element = sizer;
+            into = up;
+            after = selection;
+        }
+    }
+    if (element == nullptr) {
         DialogShell::Tell(this, "Aucun element n'est selectionne !\n\nVeuillez selectionner un element", kAddTitle, wxOK);
-    else if (accepted(*element))
+    } else if (accepted(*element)) {
+        const size_t before = tree->GetChildrenCount(into, false);
         (element->*add)();
-    else
+        // The element added (its node is appended last), selected so that its parameters show.
+        if (tree->GetChildrenCount(into, false) == before + 1) {
+            wxTreeItemId added = tree->GetLastChild(into);
+            if (after.IsOk()) {
+                for (wxTreeItemId previous = tree->GetPrevSibling(added); previous.IsOk() && previous != after;
+                     previous = tree->GetPrevSibling(added))
+                    added = PerformMoveUp(into, added, previous);
+            }
+            tree->SelectItem(added);
+        }
+    } else {
         DialogShell::Tell(this, "Cet element ne peut pas avoir d'enfant de ce type !\n\nVeuillez selectionner un autre element",
                           kAddTitle, wxOK);
+    }
     RefreshPropertiesContent();
     Refresh();
 }

@@ -97,7 +97,9 @@ private:
     void OnOK(wxCommandEvent& event);
     void OnCancel(wxCommandEvent& event);
 
-    // `accepted` tells whether the selected element takes the child; `add` adds it.
+    // `accepted` tells whether an element takes the child; `add` adds it to the selected
+    // element, or, when that is a GUI element (which takes none), to its sizer right after it.
+    // What was added becomes the selection.
     void Add(bool (*accepted)(const Element&), void (Element::*add)());
     void MarkNodeForDeletion(Element* element);
     wxTreeItemId PerformMoveUp(const wxTreeItemId& parent, const wxTreeItemId& item, const wxTreeItemId& before);

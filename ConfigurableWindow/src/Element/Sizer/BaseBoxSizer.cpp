@@ -121,18 +121,26 @@ void BaseBoxSizer::ReconfigureSizer(bool layout)
             continue;
         }
         GuiElement* gui = static_cast<Gui*>(record)->element;
-        if (wxWindow* label = gui->GetLabelPtr()) {
-            if (gui->GetLabelPosition() != NO_LABEL) {
-                label->Show(true);
+        wxWindow* label = gui->GetLabelPtr();
+        const LabelPosition_t position = gui->GetLabelPosition();
+        if (label != nullptr)
+            label->Show(position != NO_LABEL);
+        // Along the box the label comes before the control: above it in a column, left of it in
+        // a row. The other place takes a line of the two across the box.
+        const bool column = box_configuration.orientation != wxHORIZONTAL;
+        const LabelPosition_t across = column ? LABEL_LEFT : LABEL_ABOVE;
+        if (label != nullptr && own != nullptr && position == across) {
+            box->Add(MakeLabelLine(column ? wxHORIZONTAL : wxVERTICAL, label, own, element->IsExtendable(),
+                                   proportion > 0, border),
+                     proportion, wxEXPAND, 0);
+        } else {
+            if (label != nullptr && position != NO_LABEL)
                 box->Add(label, 0, wxALL, border);
-            } else {
-                label->Show(false);
-            }
+            if (own != nullptr)
+                box->Add(own, proportion, flags, border);
+            if (sizer != nullptr)
+                box->Add(sizer, proportion, flags, border);
         }
-        if (own != nullptr)
-            box->Add(own, proportion, flags, border);
-        if (sizer != nullptr)
-            box->Add(sizer, proportion, flags, border);
         if (wxWindow* button = gui->GetButtonPtr())
             box->Add(button, 0, wxALL, border);
     }

@@ -1,9 +1,12 @@
 #include "ConfigurableWindow/src/Element/Sizer/BaseSizer.h"
 
+#include <algorithm>
+
 #include <wx/sizer.h>
 #include <wx/window.h>
 
 #include "ConfigurableWindow/src/Element/Gui/GuiElement.h"
+#include "ConfigurableWindow/src/Element/Sizer/LabelLine.h"
 #include "Utilities/MyException.h"
 
 namespace ConfigurableWindow {
@@ -118,8 +121,26 @@ void BaseSizer::ReconfigureNestedAndDetachAll(wxSizer& toolkit)
         if (children.GetElement(i)->is_sizer)
             static_cast<Sizer*>(children.GetElement(i))->element->ReconfigureSizer(false);
     }
-    while (toolkit.GetItemCount() > 0)
-        toolkit.Detach(static_cast<int>(toolkit.GetItemCount() - 1));
+    // An item may hold a sizer already deleted (a child removed just before): items are told
+    // apart by address only, never read.
+    while (toolkit.GetItemCount() > 0) {
+        const int last = static_cast<int>(toolkit.GetItemCount() - 1);
+        const wxSizer* held = toolkit.GetItem(static_cast<size_t>(last))->GetSizer();
+        // A label's line made by the last layout goes; its windows stay.
+        if (held != nullptr && std::find(labelLines.begin(), labelLines.end(), held) != labelLines.end())
+            toolkit.Remove(last);
+        else
+            toolkit.Detach(last);
+    }
+    labelLines.clear();
+}
+
+wxSizer* BaseSizer::MakeLabelLine(int orientation, wxWindow* label, wxWindow* control, bool stretchAlong,
+                                  bool stretchAcross, int border)
+{
+    auto* line = new LabelLine(orientation, label, control, stretchAlong, stretchAcross, border);
+    labelLines.push_back(line);
+    return line;
 }
 
 void BaseSizer::OnMoveChildUp(Element* child)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "ConfigurableWindow/src/Element/SizerElement.h"
 
 namespace ConfigurableWindow {
@@ -60,12 +62,20 @@ protected:
     SizerElement* parent_sizer;
 
     // The first steps of every reconfiguration: the nested sizers are reconfigured (without
-    // layout), then every item of `toolkit` is detached (windows and sizers stay alive).
+    // layout), then every item of `toolkit` is detached (windows and sizers stay alive; the
+    // label lines the last layout made are deleted).
     void ReconfigureNestedAndDetachAll(wxSizer& toolkit);
+    // A new line of `label` and `control` (LabelLine) for the caller to add to its toolkit
+    // sizer, which owns it; the next ReconfigureNestedAndDetachAll removes it.
+    wxSizer* MakeLabelLine(int orientation, wxWindow* label, wxWindow* control, bool stretchAlong, bool stretchAcross,
+                           int border);
 
 private:
     // Takes `record` (deleted when it cannot be stored).
     void AddRecord(Elt* record, bool reconfigure);
+
+    // The label lines the last layout added (owned by the toolkit sizer), known by address.
+    std::vector<const wxSizer*> labelLines;
 };
 
 }  // namespace ConfigurableWindow

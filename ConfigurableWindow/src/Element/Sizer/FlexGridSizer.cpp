@@ -35,9 +35,9 @@ void FlexGridSizer::ReconfigureSizer(bool layout)
         GuiElement* gui = static_cast<Gui*>(record)->element;
         const uint32_t c = i % columns;
         if (wxWindow* label = gui->GetLabelPtr()) {
-            const bool shown = gui->GetLabelPosition() != NO_LABEL;
-            label->Show(shown);
-            if (shown)
+            label->Show(gui->GetLabelPosition() != NO_LABEL);
+            // A label above its control shares the control's cell.
+            if (gui->GetLabelPosition() == LABEL_LEFT)
                 hasLabel[c] = true;
         }
         if (gui->GetButtonPtr() != nullptr)
@@ -61,15 +61,19 @@ void FlexGridSizer::ReconfigureSizer(bool layout)
         // A child with neither window nor sizer still fills its cells, with spacers, so that the
         // children after it keep their columns.
         const bool placed = own != nullptr || sizer != nullptr;
+        wxWindow* label = gui != nullptr ? gui->GetLabelPtr() : nullptr;
+        const LabelPosition_t position = gui != nullptr ? gui->GetLabelPosition() : NO_LABEL;
         if (hasLabel[c]) {
-            wxWindow* label = gui != nullptr ? gui->GetLabelPtr() : nullptr;
-            if (placed && label != nullptr && gui->GetLabelPosition() != NO_LABEL)
+            if (placed && label != nullptr && position == LABEL_LEFT)
                 grid.Add(label, 0, wxALL, 0);
             else
                 grid.AddSpacer(0);
         }
         const int flags = element->IsExtendable() ? (wxALL | wxEXPAND) : wxALL;
-        if (own != nullptr)
+        if (own != nullptr && label != nullptr && position == LABEL_ABOVE)
+            grid.Add(MakeLabelLine(wxVERTICAL, label, own, element->IsExtendable(), element->IsExtendable(), 0), 1,
+                     flags, 0);
+        else if (own != nullptr)
             grid.Add(own, 1, flags, 0);
         else if (sizer != nullptr)
             grid.Add(sizer, 1, flags, 0);
