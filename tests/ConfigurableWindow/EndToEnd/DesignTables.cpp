@@ -273,7 +273,7 @@ void InTablesDiagram(const std::function<void(wxDialog&, Diagram::Canvas&)>& bod
 void NewTable(wxDialog& dialog, Diagram::Canvas& canvas, const std::string& name)
 {
     Step("new table " + name, [&] {
-        ChooseToolAt(dialog, 0);
+        ClickTool(dialog, Tr("Ajouter une table"), 1);
         CW::TableShape& box = BoxNamed(canvas, Tr(kNewTable));
         ClickShape(canvas, box.GetNameLabel(), true, "the name of the new table");
         if (!Await("the name editor", [&] { return canvas.IsEditing(); }))
@@ -303,7 +303,7 @@ void AddField(wxDialog& editor, const char* kind, const std::string& label)
         // The kind is chosen first, then the name asked.
         AnswerText(
             [&] {
-                InModal<wxSingleChoiceDialog>([&] { ChooseTool(editor, Tr("Ajouter un champ")); },
+                InModal<wxSingleChoiceDialog>([&] { ClickTool(editor, Tr("Ajouter un champ"), 1); },
                                               [&](wxSingleChoiceDialog& choice) { Pick(choice, Tr(kind)); });
             },
             label);
@@ -493,7 +493,7 @@ void ReadmeTables()
     Step("README step 3 the table", [&] {
         for (const std::string& text :
              {Tr("Configuration"), Tr("Configurer les tables"), Tr("Configuration des tables"), Tr(kNewTable),
-              std::string(kPatients), EditorTitle(kPatients), Tr("Ajouter un champ"),
+              std::string(kPatients), EditorTitle(kPatients), Tr("Ajouter une table"), Tr("Ajouter un champ"),
               Tr("Veuillez choisir le type de champ a ajouter :"), Tr(kPhoneticKind),
               Tr("Veuillez entrer le nom du nouveau champ :"), std::string(kName), Tr(kDateKind), std::string(kBirth),
               Tr("OK")})

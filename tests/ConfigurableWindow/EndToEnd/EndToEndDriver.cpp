@@ -33,6 +33,7 @@
 #include "Utilities/Translation.h"
 #include "tests/ConfigurableWindow/Application/ShellTestSupport.h"
 #include "tests/Utilities/wxWidgets/GuiTestSupport.h"
+#include "tests/Utilities/wxWidgets/RealPointer.h"
 
 namespace e2e {
 
@@ -428,8 +429,13 @@ void TypeInto(wxWindow& control, const std::string& text)
         entry->SelectAll();
     else
         Key('a', wxMOD_CONTROL);
+    Type(text);
+}
+
+void Type(const std::string& text)
+{
     const int before = Watch().keys;
-    input.Text(text.c_str());
+    wxUIActionSimulator().Text(text.c_str());
     AwaitInput([&] { return Watch().keys >= before + static_cast<int>(text.size()); });
 }
 
@@ -478,6 +484,32 @@ void ChooseTool(wxWindow& root, const std::string& tool)
         }
     }
     FailStep("no tool \"" + tool + "\"");
+}
+
+void ClickTool(wxWindow& root, const std::string& tooltip, int place)
+{
+    for (wxToolBar* bar : guitest::All<wxToolBar>(&root)) {
+        int shown = 0;
+        for (size_t i = 0; i < bar->GetToolsCount(); ++i) {
+            const wxToolBarToolBase* found = bar->GetToolByPos(static_cast<int>(i));
+            if (found->IsSeparator())
+                continue;
+            ++shown;
+            if (Text(found->GetShortHelp()) != tooltip)
+                continue;
+            if (place != 0 && shown != place)
+                return FailStep("the tool \"" + tooltip + "\" is number " + std::to_string(shown) + ", not " +
+                                std::to_string(place));
+            if (!found->IsEnabled())
+                return FailStep("the tool \"" + tooltip + "\" is disabled");
+            const wxRect at = realpointer::ToolScreenRect(*bar, found->GetId());
+            if (at.IsEmpty())
+                return FailStep("the tool \"" + tooltip + "\" is not shown");
+            ClickScreen(realpointer::Centre(at), false);
+            return;
+        }
+    }
+    FailStep("no tool whose tooltip is \"" + tooltip + "\"");
 }
 
 wxWindow* FindLabelled(wxWindow& root, const std::string& label)

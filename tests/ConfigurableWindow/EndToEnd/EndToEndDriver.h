@@ -109,6 +109,8 @@ void DoubleClickAt(wxWindow& control, const wxPoint& at);
 // `control` given the keyboard focus (the pointer over it: bare Xvfb has no window manager),
 // its text selected, then `text` typed (ASCII only).
 void TypeInto(wxWindow& control, const std::string& text);
+// `text` typed (ASCII only) where the keyboard goes now.
+void Type(const std::string& text);
 // Keys to the focused window, e.g. Key(WXK_RETURN), Key('s', wxMOD_CONTROL).
 void Key(int keycode, int modifiers = 0);
 // Each of these returns once the toolkit dispatched the input (or after a short bound, for the
@@ -119,6 +121,10 @@ void Key(int keycode, int modifiers = 0);
 void ChooseMenu(wxFrame& frame, const std::string& menu, const std::string& item);
 // The tool whose label or short help is `tool` of the first tool bar under `root` chosen.
 void ChooseTool(wxWindow& root, const std::string& tool);
+
+// The tool whose tooltip is `tooltip` of a tool bar under `root` clicked by the pointer; with
+// `place` (from 1, separators not counted), fails the step unless it is that tool of its bar.
+void ClickTool(wxWindow& root, const std::string& tooltip, int place = 0);
 
 // Finding controls, by what the user sees.
 // The button (or other control) labelled `label` under `root`; null when there is none.
