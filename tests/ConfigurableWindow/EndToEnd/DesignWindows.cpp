@@ -457,7 +457,7 @@ void DesignNewView(CW::SelectorEditor& selector, const std::function<void(ViewCo
     wxBitmapButton& change = Magnifier(selector);
     InModal<ViewConfiguratorDialog>(
         [&] {
-            Answering([&] { Click(change); }, ChooseText(T("Vue")),
+            Answering([&] { Replying([&] { Click(change); }, {Line(T("Vue"))}); },
                       MessageWith(T("Changement de la cible"), T("Aucune vue n'existe"), wxID_YES));
         },
         [&](ViewConfiguratorDialog& editor) {
@@ -643,12 +643,13 @@ void TickedAlready(ViewConfiguratorDialog& editor, const std::string& name)
 // A tool of the layout editor clicked where the selection is, the choosers it opens answered by
 // `answers`: what it adds is a new child of the view's root, and the selection.
 template <class... Answers>
-void AddWithTool(ViewConfiguratorDialog& editor, const char* tooltip, int place, const Answers&... answers)
+void AddWithTool(ViewConfiguratorDialog& editor, const char* tooltip, int place, const std::vector<Reply_t>& replies,
+                 const Answers&... answers)
 {
     wxTreeCtrl& tree = *editor.GetTree();
     const size_t before = tree.GetChildrenCount(tree.GetRootItem(), false);
     const wxTreeItemId selected = tree.GetSelection();
-    Answering([&] { ClickTool(editor, T(tooltip), place); }, answers...);
+    Answering([&] { Replying([&] { ClickTool(editor, T(tooltip), place); }, replies); }, answers...);
     Must(Await(std::string("the element of \"") + T(tooltip) + "\" added and selected", [&] {
         return tree.GetChildrenCount(tree.GetRootItem(), false) == before + 1 && tree.GetSelection().IsOk() &&
                tree.GetSelection() != selected && tree.GetSelection() != tree.GetRootItem();
@@ -659,7 +660,7 @@ void AddWithTool(ViewConfiguratorDialog& editor, const char* tooltip, int place,
 void ReadmeField(ViewConfiguratorDialog& editor, const char* table, const char* field)
 {
     Part(std::string("the entry ") + field, [&] {
-        AddWithTool(editor, "Ajouter un champ", 2, ChooseText(table), ChooseText(field), ChooseIndex(0).Optional());
+        AddWithTool(editor, "Ajouter un champ", 2, {Line(table), Line(field)});
         EXPECT_EQ(editor.GetGrid()->GetCellValue(ParameterRow(editor, T("Position legende :")), 1).utf8_string(),
                   T("Gauche"));
     });
@@ -682,7 +683,7 @@ void ReadmeCard(ViewConfiguratorDialog& editor)
     ReadmeField(editor, kPatients, kName);
     ReadmeField(editor, kPatients, kBirth);
     Part("the button", [&] {
-        AddWithTool(editor, "Ajouter un champ special", 4, ChooseText(T("Bouton d'action texte")));
+        AddWithTool(editor, "Ajouter un champ special", 4, {Line(T("Bouton d'action texte"))});
         Takes(editor, "Label", kSaveButton);
         const auto chosen = [&] {
             const int row = RowOf(*editor.GetGrid(), "Action");
@@ -691,10 +692,9 @@ void ReadmeCard(ViewConfiguratorDialog& editor)
         // The chooser opens once the grid has handled the second click: it is answered meanwhile.
         Answering(
             [&] {
-                OpenValue(editor, "Action");
+                Replying([&] { OpenValue(editor, "Action"); }, {Line("Boutons"), Line(T("Sauver"))});
                 Must(Await("the action chosen", chosen));
             },
-            ChooseText("Boutons"), ChooseText(T("Sauver")),
             MessageWith(T("Creation d'une action Bouton"), T("Voulez-vous configurer un message de confirmation ?"),
                         wxID_NO));
     });
@@ -706,11 +706,11 @@ void ReadmeSearch(ViewConfiguratorDialog& editor)
     using namespace names;
     ReadmeField(editor, kPatients, kName);
     Part("the result list", [&] {
-        AddWithTool(editor, "Ajouter un champ special", 4, ChooseText(T("Liste de resultats")));
+        AddWithTool(editor, "Ajouter un champ special", 4, {Line(T("Liste de resultats"))});
         TickedAlready(editor, T("Extensible :"));
         Tick(editor, T("Ajout"));
         InModal<CW::FieldListDialog>([&] { OpenValue(editor, T("Resultats")); }, [&](CW::FieldListDialog& shown) {
-            Answering([&] { ClickTool(shown, Tool("Ajouter")); }, ChooseText(kPatients), ChooseText(kName));
+            Replying([&] { ClickTool(shown, Tool("Ajouter")); }, {Line(kPatients), Line(kName)});
             Await("the field listed", [&] { return shown.GetValue().fields.GetSize() == 1; });
             Click(StandardButton(shown, wxID_OK));
         });
@@ -726,7 +726,7 @@ void ReadmeStation(ViewConfiguratorDialog& editor)
         const auto numbered = [](const char* format) {
             return wxString::Format(wxString(TranslatedString(format)), 1, 1).utf8_string();
         };
-        AddWithTool(editor, "Ajouter un champ special", 4, ChooseText(T("Fenetre de recherche tabulee")));
+        AddWithTool(editor, "Ajouter un champ special", 4, {Line(T("Fenetre de recherche tabulee"))});
         TickedAlready(editor, T("Extensible :"));
         Takes(editor, T("Nb elements"), "1");
         Takes(editor, numbered("#%d : nom"), kPatientsEntry);
@@ -750,10 +750,9 @@ void MakeWindow(CW::SelectorConfigurator::Dialog& list, const Window_t& window)
     Part(std::string("the window ") + window.name, [&] {
         wxGrid& grid = *guitest::All<CW::Grid>(&list).at(0);
         const std::string caption = T("Creation d'une nouvelle fenetre");
-        Answering([&] { Click(AwaitLabelled(list, T("Ajouter"))); }, ChooseText(window.table),
+        Answering([&] { Replying([&] { Click(AwaitLabelled(list, T("Ajouter"))); }, {Line(window.table), Named(window.name)}); },
                   MessageWith(caption, T("Voulez-vous creer une fenetre de recherche ?"),
-                              window.search ? wxID_YES : wxID_NO),
-                  TypeText(window.name));
+                              window.search ? wxID_YES : wxID_NO));
         int row = -1;
         if (!Await(std::string("the window ") + window.name + " listed",
                    [&] { return (row = RowOf(grid, window.name)) >= 0; }))
@@ -777,28 +776,28 @@ void GiveMainWindowItsMenu(CW::SelectorConfigurator::Dialog& list)
         }
         InModal<CW::SelectorEditor>([&] { DoubleClickRow(grid, row); }, [&](CW::SelectorEditor& selector) {
             // Its selection made to name the view it shows already, then that view edited.
-            Answering([&] { Click(Magnifier(selector)); }, ChooseText(T("Vue")),
-                      MessageWith(T("Changement de la cible"), T("Voulez-vous creer une nouvelle vue ?"), wxID_NO),
-                      ChooseIndex(0));
+            Answering([&] { Replying([&] { Click(Magnifier(selector)); }, {Line(T("Vue")), LineAt(0)}); },
+                      MessageWith(T("Changement de la cible"), T("Voulez-vous creer une nouvelle vue ?"), wxID_NO));
             InModal<ViewConfiguratorDialog>([&] { Click(Pencil(selector)); }, [&](ViewConfiguratorDialog& editor) {
                 InModal<CW::MenuEditor>(
                     [&] { ClickTool(editor, Tool("&Editer le menu")); },
                     [&](CW::MenuEditor& menu) {
                         wxTreeCtrl& tree = *menu.GetTree();
-                        Answering([&] { ClickTool(menu, T("Ajouter un sous-menu"), 1); }, TypeText(kMenu));
+                        Replying([&] { ClickTool(menu, T("Ajouter un sous-menu"), 1); }, {Named(kMenu)});
                         ClickItem(tree, FindItem(tree, "Sous-Menu : " + std::string(kMenu), tree.GetRootItem()));
                         InModal<CW::ConfigurableStringDialog>(
                             [&] {
-                                Answering([&] { ClickTool(menu, T("Ajouter une action"), 2); },
-                                          TypeText(kMenuEntry), ChooseText(T("Fenetre cible")),
-                                          ChooseText(kPatients),
-                                          MessageWith(T("Fenetre cible"), T("recherche"), wxID_NO),
-                                          MessageWith(T("Fenetre cible"), T("bloquante"), wxID_NO),
-                                          ChooseText(kStationWindow));
+                                Answering(
+                                    [&] {
+                                        Replying([&] { ClickTool(menu, T("Ajouter une action"), 2); },
+                                                 {Named(kMenuEntry), Line(T("Fenetre cible")), Line(kPatients),
+                                                  Line(kStationWindow)});
+                                    },
+                                    MessageWith(T("Fenetre cible"), T("recherche"), wxID_NO),
+                                    MessageWith(T("Fenetre cible"), T("bloquante"), wxID_NO));
                             },
                             [&](CW::ConfigurableStringDialog& title) {
-                                Answering([&] { ClickTool(title, T("Ajouter un texte"), 1); },
-                                          TypeText(kStationTitle));
+                                Replying([&] { ClickTool(title, T("Ajouter un texte"), 1); }, {Named(kStationTitle)});
                                 Await("the title's text", [&] { return title.GetEntries().GetSize() == 1; });
                                 Click(StandardButton(title, wxID_OK));
                             });

@@ -12,6 +12,10 @@
 #include <gtest/gtest.h>
 #include <wx/bitmap.h>
 #include <wx/control.h>
+#include <wx/textdlg.h>
+#include <wx/textctrl.h>
+#include <wx/listbox.h>
+#include <wx/choicdlg.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/dirdlg.h>
@@ -510,6 +514,103 @@ void ClickTool(wxWindow& root, const std::string& tooltip, int place)
         }
     }
     FailStep("no tool whose tooltip is \"" + tooltip + "\"");
+}
+
+wxWindow& OkOf(wxDialog& dialog)
+{
+    if (wxWindow* ok = dialog.FindWindow(wxID_OK))
+        return *ok;
+    return AwaitLabelled(dialog, Text(wxString(TranslatedString("OK"))));
+}
+
+// A text-entry dialog: `text` typed over its value, then OK.
+void AnswerTyped(wxTextEntryDialog& dialog, const std::string& text)
+{
+    wxTextCtrl* entry = guitest::All<wxTextCtrl>(&dialog).at(0);
+    TypeInto(*entry, text);
+    if (Await("\"" + text + "\" typed", [&] { return Text(entry->GetValue()) == text; }))
+        Click(OkOf(dialog));
+}
+
+// A single-choice dialog: the row `choice` clicked in its list, then OK.
+void PickLine(wxSingleChoiceDialog& dialog, const std::string& choice)
+{
+    wxListBox& list = *guitest::All<wxListBox>(&dialog).at(0);
+    const int wanted = list.FindString(wxString::FromUTF8(choice), true);
+    if (wanted == wxNOT_FOUND) {
+        FailStep("\"" + choice + "\" is not offered by \"" + Text(dialog.GetTitle()) + "\"");
+        return;
+    }
+    list.EnsureVisible(wanted);
+    // The row's band, by the list's own hit test; GTK scrolls the list late, so the band is
+    // taken once it has stayed in place for a moment.
+    const int x = list.GetClientSize().x / 2;
+    auto band = [&] {
+        int top = -1, bottom = -1;
+        for (int y = 0; y < list.GetClientSize().y; ++y)
+            if (list.HitTest(x, y) == wanted) {
+                if (top < 0)
+                    top = y;
+                bottom = y;
+            }
+        return std::make_pair(top, bottom);
+    };
+    for (int attempt = 0; attempt < 3 && list.GetSelection() != wanted; ++attempt) {
+        std::pair<int, int> seen(-1, -1);
+        auto since = std::chrono::steady_clock::now();
+        if (!Await("the row \"" + choice + "\" steady on screen", [&] {
+                const std::pair<int, int> now = band();
+                if (now != seen) {
+                    seen = now;
+                    since = std::chrono::steady_clock::now();
+                }
+                return seen.first >= 0 && std::chrono::steady_clock::now() - since >= Ms(100);
+            }, Ms(5000)))
+            return;
+        const int before = list.GetSelection();
+        ClickAt(list, wxPoint(x, (seen.first + seen.second) / 2));
+        guitest::WaitUntil([&] { return list.GetSelection() != before; }, Ms(1000));
+    }
+    if (Await("\"" + choice + "\" chosen", [&] { return list.GetSelection() == wanted; }, Ms(1000)))
+        Click(OkOf(dialog));
+}
+
+Reply_t Line(const std::string& text)
+{
+    return {[](wxDialog& dialog) { return dynamic_cast<wxSingleChoiceDialog*>(&dialog) != nullptr; },
+            [text](wxDialog& dialog) { PickLine(static_cast<wxSingleChoiceDialog&>(dialog), text); }};
+}
+
+Reply_t LineAt(int index)
+{
+    return {[](wxDialog& dialog) { return dynamic_cast<wxSingleChoiceDialog*>(&dialog) != nullptr; },
+            [index](wxDialog& dialog) {
+                auto& choice = static_cast<wxSingleChoiceDialog&>(dialog);
+                wxListBox& list = *guitest::All<wxListBox>(&choice).at(0);
+                if (index >= static_cast<int>(list.GetCount()))
+                    return FailStep("\"" + Text(choice.GetTitle()) + "\" has no line " + std::to_string(index));
+                PickLine(choice, Text(list.GetString(static_cast<unsigned>(index))));
+            }};
+}
+
+Reply_t Named(const std::string& text)
+{
+    return {[](wxDialog& dialog) { return dynamic_cast<wxTextEntryDialog*>(&dialog) != nullptr; },
+            [text](wxDialog& dialog) { AnswerTyped(static_cast<wxTextEntryDialog&>(dialog), text); }};
+}
+
+void Replying(const std::function<void()>& action, const std::vector<Reply_t>& replies, size_t count)
+{
+    if (count == 0)
+        return action();
+    // The last reply awaits the dialog that comes after those of the ones inside it.
+    const Reply_t& last = replies[count - 1];
+    InModalDialogOf(last.accepts, [&] { Replying(action, replies, count - 1); }, last.drive);
+}
+
+void Replying(const std::function<void()>& action, const std::vector<Reply_t>& replies)
+{
+    Replying(action, replies, replies.size());
 }
 
 wxWindow* FindLabelled(wxWindow& root, const std::string& label)

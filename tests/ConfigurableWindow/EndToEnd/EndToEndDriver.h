@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include <wx/choicdlg.h>
 #include <wx/dialog.h>
+#include <wx/textdlg.h>
 #include <wx/frame.h>
 #include <wx/testing.h>
 #include <wx/toplevel.h>
@@ -125,6 +127,26 @@ void ChooseTool(wxWindow& root, const std::string& tool);
 // The tool whose tooltip is `tooltip` of a tool bar under `root` clicked by the pointer; with
 // `place` (from 1, separators not counted), fails the step unless it is that tool of its bar.
 void ClickTool(wxWindow& root, const std::string& tooltip, int place = 0);
+
+// The small dialogs, by real input.
+// The OK button of `dialog`.
+wxWindow& OkOf(wxDialog& dialog);
+// A text-entry dialog: `text` typed over its value, then OK.
+void AnswerTyped(wxTextEntryDialog& dialog, const std::string& text);
+// A single-choice dialog: the line `choice` clicked in its list, then OK.
+void PickLine(wxSingleChoiceDialog& dialog, const std::string& choice);
+// One of the dialogs an action shows one after the other, and how it is answered.
+struct Reply_t {
+    std::function<bool(wxDialog&)> accepts;
+    std::function<void(wxDialog&)> drive;
+};
+Reply_t Line(const std::string& text);  // the line `text` of a list to choose from, OK
+Reply_t LineAt(int index);              // the line `index` of a list to choose from, OK
+Reply_t Named(const std::string& text); // `text` typed into a text-entry dialog, OK
+// Runs `action`, the program's small dialogs it shows answered by `replies` in their order
+// (each shown and driven by real input, as InModal does); the native message boxes among them
+// go to an Answering scope around it.
+void Replying(const std::function<void()>& action, const std::vector<Reply_t>& replies);
 
 // Finding controls, by what the user sees.
 // The button (or other control) labelled `label` under `root`; null when there is none.
