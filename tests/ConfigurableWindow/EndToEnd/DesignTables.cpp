@@ -219,7 +219,7 @@ void NewTable(wxDialog& dialog, Diagram::Canvas& canvas, const std::string& name
         ClickShape(canvas, box.GetNameLabel(), true, "the name of the new table");
         if (!Await("the name editor", [&] { return canvas.IsEditing(); }))
             return;
-        TypeInto(*canvas.GetTextEditor(), name);
+        TypeAtFocus(*canvas.GetTextEditor(), name);
         Key(WXK_RETURN);
         Await("the table named " + name,
               [&] { return !canvas.IsEditing() && Utf8(box.GetNameLabel().GetText()) == name; });

@@ -776,7 +776,7 @@ void GiveMainWindowItsMenu(CW::SelectorConfigurator::Dialog& list)
         }
         InModal<CW::SelectorEditor>([&] { DoubleClickRow(grid, row); }, [&](CW::SelectorEditor& selector) {
             // Its selection made to name the view it shows already, then that view edited.
-            Answering([&] { Replying([&] { Click(Magnifier(selector)); }, {Line(T("Vue")), LineAt(0)}); },
+            Answering([&] { Replying([&] { Click(Magnifier(selector)); }, {Line(T("Vue")), Line(T("Nouvelle vue"))}); },
                       MessageWith(T("Changement de la cible"), T("Voulez-vous creer une nouvelle vue ?"), wxID_NO));
             InModal<ViewConfiguratorDialog>([&] { Click(Pencil(selector)); }, [&](ViewConfiguratorDialog& editor) {
                 InModal<CW::MenuEditor>(

@@ -436,6 +436,15 @@ void TypeInto(wxWindow& control, const std::string& text)
     Type(text);
 }
 
+void TypeAtFocus(wxWindow& control, const std::string& text)
+{
+    // Bare Xvfb has no window manager: the keyboard goes where the pointer is.
+    wxUIActionSimulator().MouseMove(control.GetScreenRect().GetPosition() + wxPoint(5, 5));
+    if (!Await("the focus in the field, as the program gives it", [&] { return HasFocusIn(control); }, Ms(5000)))
+        return;
+    Type(text);
+}
+
 void Type(const std::string& text)
 {
     const int before = Watch().keys;
@@ -527,7 +536,7 @@ wxWindow& OkOf(wxDialog& dialog)
 void AnswerTyped(wxTextEntryDialog& dialog, const std::string& text)
 {
     wxTextCtrl* entry = guitest::All<wxTextCtrl>(&dialog).at(0);
-    TypeInto(*entry, text);
+    TypeAtFocus(*entry, text);
     if (Await("\"" + text + "\" typed", [&] { return Text(entry->GetValue()) == text; }))
         Click(OkOf(dialog));
 }

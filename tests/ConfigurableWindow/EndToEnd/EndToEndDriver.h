@@ -111,6 +111,9 @@ void DoubleClickAt(wxWindow& control, const wxPoint& at);
 // `control` given the keyboard focus (the pointer over it: bare Xvfb has no window manager),
 // its text selected, then `text` typed (ASCII only).
 void TypeInto(wxWindow& control, const std::string& text);
+// `text` typed (ASCII only) into `control`, which has the focus the program gave it (the pointer
+// moved over it: bare Xvfb has no window manager), over the text the program selected there.
+void TypeAtFocus(wxWindow& control, const std::string& text);
 // `text` typed (ASCII only) where the keyboard goes now.
 void Type(const std::string& text);
 // Keys to the focused window, e.g. Key(WXK_RETURN), Key('s', wxMOD_CONTROL).

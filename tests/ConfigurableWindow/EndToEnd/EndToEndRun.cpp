@@ -103,8 +103,8 @@ Application::Started_t StartProgram(const Application::EmbeddedPackage& package,
                 e2e::FindLabelled(wizard, e2e::Readme(Translated("Creer une nouvelle application"))));
             if (choice == nullptr)
                 return e2e::FailStep("the wizard offers no new application");
-            e2e::Click(*choice);
-            e2e::Await("the new application chosen", [&] { return choice->GetValue(); });
+            // Left as it is.
+            EXPECT_TRUE(choice->GetValue()) << "the new application is not chosen";
             e2e::SaveScreenshots("first steps the wizard");
             e2e::Click(*wizard.FindWindow(wxID_OK));
         });
@@ -115,7 +115,7 @@ Application::Started_t StartProgram(const Application::EmbeddedPackage& package,
         e2e::InModal<PasswordDialog>([&] {
             e2e::InModal<wxTextEntryDialog>(start, [&](wxTextEntryDialog& dialog) {
                 wxTextCtrl& field = *guitest::All<wxTextCtrl>(&dialog).front();
-                e2e::TypeInto(field, user);
+                e2e::TypeAtFocus(field, user);
                 e2e::Await("the user name typed", [&] { return field.GetValue().utf8_string() == user; });
                 e2e::Click(*dialog.FindWindow(wxID_OK));
             });
@@ -126,7 +126,7 @@ Application::Started_t StartProgram(const Application::EmbeddedPackage& package,
                     field = control;
             if (field == nullptr)
                 return e2e::FailStep("the password dialog has no masked field");
-            e2e::TypeInto(*field, password);
+            e2e::TypeAtFocus(*field, password);
             e2e::Await("the password typed", [&] { return field->GetValue().utf8_string() == password; });
             e2e::Click(*dialog.FindWindow(wxID_OK));
         });
