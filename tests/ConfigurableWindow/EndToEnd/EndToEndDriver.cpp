@@ -1,5 +1,7 @@
 #include "tests/ConfigurableWindow/EndToEnd/EndToEndDriver.h"
 
+#include <dlfcn.h>
+
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -459,6 +461,53 @@ void Key(int keycode, int modifiers)
     AwaitInput([&] { return Watch().keys > before; });
 }
 
+namespace {
+
+// Where the GTK widget `widget` shows, in screen coordinates; empty while it is not mapped. The
+// toolkit's own calls, found at run time: the test programs link no GTK of their own.
+wxRect WidgetScreenRect(void* widget)
+{
+    struct Allocation {
+        int x, y, width, height;
+    };
+    using GetAllocation_t = void (*)(void*, Allocation*);
+    using GetWindow_t = void* (*)(void*);
+    using IsMapped_t = int (*)(void*);
+    using GetOrigin_t = int (*)(void*, int*, int*);
+    const auto allocation = reinterpret_cast<GetAllocation_t>(dlsym(RTLD_DEFAULT, "gtk_widget_get_allocation"));
+    const auto window = reinterpret_cast<GetWindow_t>(dlsym(RTLD_DEFAULT, "gtk_widget_get_window"));
+    const auto mapped = reinterpret_cast<IsMapped_t>(dlsym(RTLD_DEFAULT, "gtk_widget_get_mapped"));
+    const auto origin = reinterpret_cast<GetOrigin_t>(dlsym(RTLD_DEFAULT, "gdk_window_get_origin"));
+    if (widget == nullptr || allocation == nullptr || window == nullptr || mapped == nullptr || origin == nullptr ||
+        !mapped(widget) || window(widget) == nullptr)
+        return wxRect();
+    // A menu item has no window of its own: its allocation is in its parent window's place.
+    Allocation place{};
+    allocation(widget, &place);
+    int x = 0, y = 0;
+    origin(window(widget), &x, &y);
+    return wxRect(x + place.x, y + place.y, place.width, place.height);
+}
+
+// The title item `index` of the GTK menu bar `bar`.
+void* MenuTitleWidget(wxMenuBar& bar, int index)
+{
+    using Children_t = void* (*)(void*);
+    using Nth_t = void* (*)(void*, unsigned);
+    using Free_t = void (*)(void*);
+    const auto children = reinterpret_cast<Children_t>(dlsym(RTLD_DEFAULT, "gtk_container_get_children"));
+    const auto nth = reinterpret_cast<Nth_t>(dlsym(RTLD_DEFAULT, "g_list_nth_data"));
+    const auto release = reinterpret_cast<Free_t>(dlsym(RTLD_DEFAULT, "g_list_free"));
+    if (children == nullptr || nth == nullptr || release == nullptr || bar.GetHandle() == nullptr)
+        return nullptr;
+    void* list = children(bar.GetHandle());
+    void* title = nth(list, static_cast<unsigned>(index));
+    release(list);
+    return title;
+}
+
+}  // namespace
+
 void ChooseMenu(wxFrame& frame, const std::string& menu, const std::string& item)
 {
     wxMenuBar* bar = frame.GetMenuBar();
@@ -471,11 +520,18 @@ void ChooseMenu(wxFrame& frame, const std::string& menu, const std::string& item
         FailStep("the menu item \"" + menu + "\" / \"" + item + "\" is disabled");
         return;
     }
-    wxCommandEvent event(wxEVT_MENU, id);
-    event.SetEventObject(&frame);
-    if (bar->FindItem(id)->IsCheckable())
-        event.SetInt(!bar->IsChecked(id));
-    frame.ProcessWindowEvent(event);
+    // The title clicked, then the item in the menu it opened.
+    const wxRect title = WidgetScreenRect(MenuTitleWidget(*bar, bar->FindMenu(wxString::FromUTF8(menu))));
+    if (title.IsEmpty())
+        return FailStep("the menu \"" + menu + "\" is not shown");
+    ClickScreen(realpointer::Centre(title), false);
+    wxRect place;
+    if (!Await("the menu \"" + menu + "\" open", [&] {
+            place = WidgetScreenRect(bar->FindItem(id)->GetMenuItem());
+            return !place.IsEmpty();
+        }, Ms(5000)))
+        return;
+    ClickScreen(realpointer::Centre(place), false);
 }
 
 void ChooseTool(wxWindow& root, const std::string& tool)
