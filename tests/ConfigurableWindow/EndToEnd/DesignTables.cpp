@@ -74,69 +74,10 @@ void AnswerMessage(const std::function<void()>& action, const char* caption, con
     Answering(action, shelltest::MessageWith(Tr(caption), Tr(message), answer));
 }
 
-wxWindow& OkOf(wxDialog& dialog)
-{
-    if (wxWindow* ok = dialog.FindWindow(wxID_OK))
-        return *ok;
-    return AwaitLabelled(dialog, Tr("OK"));
-}
-
-// A text-entry dialog: `text` typed over its value, then OK.
-void Answer(wxTextEntryDialog& dialog, const std::string& text)
-{
-    wxTextCtrl* entry = guitest::All<wxTextCtrl>(&dialog).at(0);
-    TypeInto(*entry, text);
-    if (Await("\"" + text + "\" typed", [&] { return Utf8(entry->GetValue()) == text; }))
-        Click(OkOf(dialog));
-}
-
-// A single-choice dialog: the row `choice` clicked in its list, then OK.
-void Pick(wxSingleChoiceDialog& dialog, const std::string& choice)
-{
-    wxListBox& list = *guitest::All<wxListBox>(&dialog).at(0);
-    const int wanted = list.FindString(wxString::FromUTF8(choice), true);
-    if (wanted == wxNOT_FOUND) {
-        FailStep("\"" + choice + "\" is not offered by \"" + Utf8(dialog.GetTitle()) + "\"");
-        return;
-    }
-    list.EnsureVisible(wanted);
-    // The row's band, by the list's own hit test; GTK scrolls the list late, so the band is
-    // taken once it has stayed in place for a moment.
-    const int x = list.GetClientSize().x / 2;
-    auto band = [&] {
-        int top = -1, bottom = -1;
-        for (int y = 0; y < list.GetClientSize().y; ++y)
-            if (list.HitTest(x, y) == wanted) {
-                if (top < 0)
-                    top = y;
-                bottom = y;
-            }
-        return std::make_pair(top, bottom);
-    };
-    for (int attempt = 0; attempt < 3 && list.GetSelection() != wanted; ++attempt) {
-        std::pair<int, int> seen(-1, -1);
-        auto since = std::chrono::steady_clock::now();
-        if (!Await("the row \"" + choice + "\" steady on screen", [&] {
-                const std::pair<int, int> now = band();
-                if (now != seen) {
-                    seen = now;
-                    since = std::chrono::steady_clock::now();
-                }
-                return seen.first >= 0 && std::chrono::steady_clock::now() - since >= Ms(100);
-            }, Ms(5000)))
-            return;
-        const int before = list.GetSelection();
-        ClickAt(list, wxPoint(x, (seen.first + seen.second) / 2));
-        guitest::WaitUntil([&] { return list.GetSelection() != before; }, Ms(1000));
-    }
-    if (Await("\"" + choice + "\" chosen", [&] { return list.GetSelection() == wanted; }, Ms(1000)))
-        Click(OkOf(dialog));
-}
-
 // A text-entry dialog shown by `action`, answered with `text`.
 void AnswerText(const std::function<void()>& action, const std::string& text)
 {
-    InModal<wxTextEntryDialog>(action, [&](wxTextEntryDialog& dialog) { Answer(dialog, text); });
+    InModal<wxTextEntryDialog>(action, [&](wxTextEntryDialog& dialog) { AnswerTyped(dialog, text); });
 }
 
 // --- the grids of the design dialogs --------------------------------------------------------
@@ -273,12 +214,12 @@ void InTablesDiagram(const std::function<void(wxDialog&, Diagram::Canvas&)>& bod
 void NewTable(wxDialog& dialog, Diagram::Canvas& canvas, const std::string& name)
 {
     Step("new table " + name, [&] {
-        ChooseToolAt(dialog, 0);
+        ClickTool(dialog, Tr("Ajouter une table"), 1);
         CW::TableShape& box = BoxNamed(canvas, Tr(kNewTable));
         ClickShape(canvas, box.GetNameLabel(), true, "the name of the new table");
         if (!Await("the name editor", [&] { return canvas.IsEditing(); }))
             return;
-        TypeInto(*canvas.GetTextEditor(), name);
+        TypeAtFocus(*canvas.GetTextEditor(), name);
         Key(WXK_RETURN);
         Await("the table named " + name,
               [&] { return !canvas.IsEditing() && Utf8(box.GetNameLabel().GetText()) == name; });
@@ -303,8 +244,8 @@ void AddField(wxDialog& editor, const char* kind, const std::string& label)
         // The kind is chosen first, then the name asked.
         AnswerText(
             [&] {
-                InModal<wxSingleChoiceDialog>([&] { ChooseTool(editor, Tr("Ajouter un champ")); },
-                                              [&](wxSingleChoiceDialog& choice) { Pick(choice, Tr(kind)); });
+                InModal<wxSingleChoiceDialog>([&] { ClickTool(editor, Tr("Ajouter un champ"), 1); },
+                                              [&](wxSingleChoiceDialog& choice) { PickLine(choice, Tr(kind)); });
             },
             label);
         Await("the row of " + label, [&] { return RowOf(editor, 1, label) >= 0; });
@@ -356,7 +297,7 @@ void Relate(wxDialog& dialog, Diagram::Canvas& canvas, const std::string& from, 
         AnswerMessage([&] { ClickShape(canvas, BoxNamed(canvas, from), false, "the box of " + from); }, kAddRelation,
                       "Veuillez cliquer sur la table destination de la nouvelle relation", wxID_OK);
         InModal<wxSingleChoiceDialog>([&] { ClickShape(canvas, BoxNamed(canvas, to), false, "the box of " + to); },
-                                      [&](wxSingleChoiceDialog& choice) { Pick(choice, type); });
+                                      [&](wxSingleChoiceDialog& choice) { PickLine(choice, type); });
         Await("the line of the relation", [&] { return Lines(canvas).size() == before + 1; });
     });
 }
@@ -493,7 +434,7 @@ void ReadmeTables()
     Step("README step 3 the table", [&] {
         for (const std::string& text :
              {Tr("Configuration"), Tr("Configurer les tables"), Tr("Configuration des tables"), Tr(kNewTable),
-              std::string(kPatients), EditorTitle(kPatients), Tr("Ajouter un champ"),
+              std::string(kPatients), EditorTitle(kPatients), Tr("Ajouter une table"), Tr("Ajouter un champ"),
               Tr("Veuillez choisir le type de champ a ajouter :"), Tr(kPhoneticKind),
               Tr("Veuillez entrer le nom du nouveau champ :"), std::string(kName), Tr(kDateKind), std::string(kBirth),
               Tr("OK")})

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <wx/bmpbuttn.h>
 #include <wx/choicdlg.h>
+#include <wx/combobox.h>
 #include <wx/control.h>
 #include <wx/grid.h>
 #include <wx/listbox.h>
@@ -426,18 +427,37 @@ void AddResultList(ViewConfiguratorDialog& editor, const std::vector<std::pair<c
     });
 }
 
+// The selection's small button whose tooltip is `tooltip`.
+wxBitmapButton& SelectionButton(CW::SelectorEditor& selector, const char* tooltip)
+{
+    for (wxBitmapButton* button : guitest::All<wxBitmapButton>(&selector))
+        if (button->GetToolTipText().utf8_string() == T(tooltip))
+            return *button;
+    Stop(std::string("the selector editor has no button \"") + T(tooltip) + "\"");
+}
+
+// The selection's two small buttons as the README names them: the first on screen, the
+// magnifier, changes the target; the second, the pencil, edits it.
+wxBitmapButton& Magnifier(CW::SelectorEditor& selector)
+{
+    wxBitmapButton& magnifier = SelectionButton(selector, "Changer la cible");
+    wxBitmapButton& pencil = SelectionButton(selector, "Editer la cible");
+    EXPECT_LT(magnifier.GetScreenPosition().x, pencil.GetScreenPosition().x) << "the magnifier is not the first";
+    return magnifier;
+}
+wxBitmapButton& Pencil(CW::SelectorEditor& selector)
+{
+    return SelectionButton(selector, "Editer la cible");
+}
+
 // Makes the new view of the window whose selector editor is open in the layout editor
 // (`design`, then OK), then confirms the selector.
 void DesignNewView(CW::SelectorEditor& selector, const std::function<void(ViewConfiguratorDialog&)>& design)
 {
-    std::vector<wxBitmapButton*> buttons = guitest::All<wxBitmapButton>(&selector);
-    // The selection's buttons: the target's edit, then its change.
-    if (buttons.size() < 2)
-        Stop("the selector editor shows no selection");
-    wxBitmapButton& change = *buttons.at(1);
+    wxBitmapButton& change = Magnifier(selector);
     InModal<ViewConfiguratorDialog>(
         [&] {
-            Answering([&] { Click(change); }, ChooseText(T("Vue")),
+            Answering([&] { Replying([&] { Click(change); }, {Line(T("Vue"))}); },
                       MessageWith(T("Changement de la cible"), T("Aucune vue n'existe"), wxID_YES));
         },
         [&](ViewConfiguratorDialog& editor) {
@@ -536,31 +556,184 @@ void DesignStation(ViewConfiguratorDialog& editor)
                                 {kDoctorsEntry, kDoctorSearch, kDoctorWindow}});
 }
 
+// ---- the README's road through the layout editor: its grid worked as the README says ----------
+
+// A click by the pointer in the cell (`row`, `column`) of the parameter grid, scrolled into view.
+void ClickCell(wxGrid& grid, int row, int column)
+{
+    grid.MakeCellVisible(row, column);
+    guitest::ProcessPendingEvents();
+    const wxRect cell = grid.CellToRect(row, column);
+    e2e::ClickAt(*grid.GetGridWindow(),
+                 grid.CalcScrolledPosition(cell.GetPosition()) + wxPoint(cell.GetWidth() / 2, cell.GetHeight() / 2));
+}
+
+// The value of `name` opened as the README says (its entry, its list or its dialog): a click
+// makes its cell the current one unless it is, the next opens it.
+int OpenValue(ViewConfiguratorDialog& editor, const std::string& name)
+{
+    const int row = ParameterRow(editor, name);
+    wxGrid& grid = *editor.GetGrid();
+    const auto current = [&] { return grid.GetGridCursorRow() == row && grid.GetGridCursorCol() == 1; };
+    if (!current()) {
+        ClickCell(grid, row, 1);
+        Must(Await("the value of \"" + name + "\" current", current));
+    }
+    ClickCell(grid, row, 1);
+    return row;
+}
+
+// "`name` takes `value`": the value opened, Ctrl+A, `value` typed, Enter.
+void Takes(ViewConfiguratorDialog& editor, const std::string& name, const std::string& value)
+{
+    wxGrid& grid = *editor.GetGrid();
+    OpenValue(editor, name);
+    Must(Await("the value of \"" + name + "\" open", [&] { return grid.IsCellEditControlShown(); }));
+    Key('a', wxMOD_CONTROL);
+    Type(value);
+    Key(WXK_RETURN);
+    Must(Await("the parameter \"" + name + "\" at \"" + value + "\"", [&] {
+        const int now = RowOf(grid, name);
+        return !grid.IsCellEditControlShown() && now >= 0 && grid.GetCellValue(now, 1).utf8_string() == value;
+    }));
+}
+
+// "`name` is chosen from its list, `value`": the value opened, the key Down until it reads
+// `value`, Enter.
+void ChosenFromList(ViewConfiguratorDialog& editor, const std::string& name, const std::string& value)
+{
+    wxGrid& grid = *editor.GetGrid();
+    const int row = OpenValue(editor, name);
+    Must(Await("the list of \"" + name + "\" open", [&] { return grid.IsCellEditControlShown(); }));
+    wxGridCellEditor* cell = grid.GetCellEditor(row, 1);
+    auto* list = dynamic_cast<wxComboBox*>(cell->GetControl());
+    cell->DecRef();
+    if (list == nullptr)
+        Stop("the value of \"" + name + "\" is no list");
+    for (unsigned down = 0; list->GetValue().utf8_string() != value && down <= list->GetCount(); ++down)
+        Key(WXK_DOWN);
+    if (list->GetValue().utf8_string() != value)
+        Stop("the list of \"" + name + "\" never reads \"" + value + "\"");
+    Key(WXK_RETURN);
+    Must(Await("the parameter \"" + name + "\" at \"" + value + "\"", [&] {
+        const int now = RowOf(grid, name);
+        return !grid.IsCellEditControlShown() && now >= 0 && grid.GetCellValue(now, 1).utf8_string() == value;
+    }));
+}
+
+// "tick `name`": one click in its value, which was not ticked.
+void Tick(ViewConfiguratorDialog& editor, const std::string& name)
+{
+    const int row = ParameterRow(editor, name);
+    wxGrid& grid = *editor.GetGrid();
+    EXPECT_NE(grid.GetCellValue(row, 1), "1") << "\"" << name << "\" was ticked already";
+    ClickCell(grid, row, 1);
+    Must(Await("the parameter \"" + name + "\" ticked", [&] {
+        const int now = RowOf(grid, name);
+        return now >= 0 && grid.GetCellValue(now, 1) == "1";
+    }));
+}
+
+// "its `name` is ticked already": nothing done, what the README says checked.
+void TickedAlready(ViewConfiguratorDialog& editor, const std::string& name)
+{
+    EXPECT_EQ(editor.GetGrid()->GetCellValue(ParameterRow(editor, name), 1), "1") << "\"" << name << "\" is not ticked";
+}
+
+// A tool of the layout editor clicked where the selection is, the choosers it opens answered by
+// `answers`: what it adds is a new child of the view's root, and the selection.
+template <class... Answers>
+void AddWithTool(ViewConfiguratorDialog& editor, const char* tooltip, int place, const std::vector<Reply_t>& replies,
+                 const Answers&... answers)
+{
+    wxTreeCtrl& tree = *editor.GetTree();
+    const size_t before = tree.GetChildrenCount(tree.GetRootItem(), false);
+    const wxTreeItemId selected = tree.GetSelection();
+    Answering([&] { Replying([&] { ClickTool(editor, T(tooltip), place); }, replies); }, answers...);
+    Must(Await(std::string("the element of \"") + T(tooltip) + "\" added and selected", [&] {
+        return tree.GetChildrenCount(tree.GetRootItem(), false) == before + 1 && tree.GetSelection().IsOk() &&
+               tree.GetSelection() != selected && tree.GetSelection() != tree.GetRootItem();
+    }));
+}
+
+// "Ajouter un champ" with `table` and `field`; its label on its left already.
+void ReadmeField(ViewConfiguratorDialog& editor, const char* table, const char* field)
+{
+    Part(std::string("the entry ") + field, [&] {
+        AddWithTool(editor, "Ajouter un champ", 2, {Line(table), Line(field)});
+        EXPECT_EQ(editor.GetGrid()->GetCellValue(ParameterRow(editor, T("Position legende :")), 1).utf8_string(),
+                  T("Gauche"));
+    });
+}
+
+// "Nouvelle vue" clicked in the tree, then "Rangee `row` : extensible :" ticked.
+void ReadmeGrowRow(ViewConfiguratorDialog& editor, int row)
+{
+    Part("the row made flexible", [&] {
+        ClickItem(*editor.GetTree(), editor.GetTree()->GetRootItem());
+        Tick(editor, wxString::Format(wxString(TranslatedString("Rangee %d : extensible :")), row).utf8_string());
+    });
+}
+
 // The README's windows: the patient's (step 4), the search (step 5), the station (step 6).
 void ReadmeCard(ViewConfiguratorDialog& editor)
 {
     using namespace names;
-    AddField(editor, kPatients, kName);
-    AddField(editor, kPatients, kBirth);
-    AddButton(editor, kSaveButton, "Boutons", ChooseText(T("Sauver")),
-              MessageWith(T("Creation d'une action Bouton"), T("Voulez-vous configurer un message de confirmation ?"),
-                          wxID_NO));
+    EXPECT_EQ(editor.GetTree()->GetSelection(), editor.GetTree()->GetRootItem()) << "\"Nouvelle vue\" not selected";
+    ReadmeField(editor, kPatients, kName);
+    ReadmeField(editor, kPatients, kBirth);
+    Part("the button", [&] {
+        AddWithTool(editor, "Ajouter un champ special", 4, {Line(T("Bouton d'action texte"))});
+        Takes(editor, "Label", kSaveButton);
+        const auto chosen = [&] {
+            const int row = RowOf(*editor.GetGrid(), "Action");
+            return row >= 0 && !editor.GetGrid()->GetCellValue(row, 1).empty();
+        };
+        // The chooser opens once the grid has handled the second click: it is answered meanwhile.
+        Answering(
+            [&] {
+                Replying([&] { OpenValue(editor, "Action"); }, {Line("Boutons"), Line(T("Sauver"))});
+                Must(Await("the action chosen", chosen));
+            },
+            MessageWith(T("Creation d'une action Bouton"), T("Voulez-vous configurer un message de confirmation ?"),
+                        wxID_NO));
+    });
     SaveScreenshots("readme step 4 the layout editor of the patient's window");
 }
 
 void ReadmeSearch(ViewConfiguratorDialog& editor)
 {
     using namespace names;
-    AddField(editor, kPatients, kName);
-    AddResultList(editor, {{kPatients, kName}});
-    GrowRow(editor, 2);
+    ReadmeField(editor, kPatients, kName);
+    Part("the result list", [&] {
+        AddWithTool(editor, "Ajouter un champ special", 4, {Line(T("Liste de resultats"))});
+        TickedAlready(editor, T("Extensible :"));
+        Tick(editor, T("Ajout"));
+        InModal<CW::FieldListDialog>([&] { OpenValue(editor, T("Resultats")); }, [&](CW::FieldListDialog& shown) {
+            Replying([&] { ClickTool(shown, Tool("Ajouter")); }, {Line(kPatients), Line(kName)});
+            Await("the field listed", [&] { return shown.GetValue().fields.GetSize() == 1; });
+            Click(StandardButton(shown, wxID_OK));
+        });
+    });
+    ReadmeGrowRow(editor, 2);
     SaveScreenshots("readme step 5 the layout editor of the search window");
 }
 
 void ReadmeStation(ViewConfiguratorDialog& editor)
 {
     using namespace names;
-    DesignTabbedSearch(editor, {{kPatientsEntry, kPatientSearch, kPatientWindow}});
+    Part("the tabbed search", [&] {
+        const auto numbered = [](const char* format) {
+            return wxString::Format(wxString(TranslatedString(format)), 1, 1).utf8_string();
+        };
+        AddWithTool(editor, "Ajouter un champ special", 4, {Line(T("Fenetre de recherche tabulee"))});
+        TickedAlready(editor, T("Extensible :"));
+        Takes(editor, T("Nb elements"), "1");
+        Takes(editor, numbered("#%d : nom"), kPatientsEntry);
+        ChosenFromList(editor, numbered("#%d : tab %d : fenetre de recherche"), kPatientSearch);
+        ChosenFromList(editor, numbered("#%d : tab %d : fenetre de resultat"), kPatientWindow);
+    });
+    ReadmeGrowRow(editor, 1);
     SaveScreenshots("readme step 6 the layout editor of the station");
 }
 
@@ -577,10 +750,9 @@ void MakeWindow(CW::SelectorConfigurator::Dialog& list, const Window_t& window)
     Part(std::string("the window ") + window.name, [&] {
         wxGrid& grid = *guitest::All<CW::Grid>(&list).at(0);
         const std::string caption = T("Creation d'une nouvelle fenetre");
-        Answering([&] { Click(AwaitLabelled(list, T("Ajouter"))); }, ChooseText(window.table),
+        Answering([&] { Replying([&] { Click(AwaitLabelled(list, T("Ajouter"))); }, {Line(window.table), Named(window.name)}); },
                   MessageWith(caption, T("Voulez-vous creer une fenetre de recherche ?"),
-                              window.search ? wxID_YES : wxID_NO),
-                  TypeText(window.name));
+                              window.search ? wxID_YES : wxID_NO));
         int row = -1;
         if (!Await(std::string("the window ") + window.name + " listed",
                    [&] { return (row = RowOf(grid, window.name)) >= 0; }))
@@ -603,32 +775,29 @@ void GiveMainWindowItsMenu(CW::SelectorConfigurator::Dialog& list)
             return;
         }
         InModal<CW::SelectorEditor>([&] { DoubleClickRow(grid, row); }, [&](CW::SelectorEditor& selector) {
-            std::vector<wxBitmapButton*> buttons = guitest::All<wxBitmapButton>(&selector);
-            if (buttons.size() < 2)
-                Stop("the selector editor shows no selection");
             // Its selection made to name the view it shows already, then that view edited.
-            Answering([&] { Click(*buttons.at(1)); }, ChooseText(T("Vue")),
-                      MessageWith(T("Changement de la cible"), T("Voulez-vous creer une nouvelle vue ?"), wxID_NO),
-                      ChooseIndex(0));
-            InModal<ViewConfiguratorDialog>([&] { Click(*buttons.at(0)); }, [&](ViewConfiguratorDialog& editor) {
+            Answering([&] { Replying([&] { Click(Magnifier(selector)); }, {Line(T("Vue")), Line(T("Nouvelle vue"))}); },
+                      MessageWith(T("Changement de la cible"), T("Voulez-vous creer une nouvelle vue ?"), wxID_NO));
+            InModal<ViewConfiguratorDialog>([&] { Click(Pencil(selector)); }, [&](ViewConfiguratorDialog& editor) {
                 InModal<CW::MenuEditor>(
-                    [&] { ChooseTool(editor, Tool("&Editer le menu")); },
+                    [&] { ClickTool(editor, Tool("&Editer le menu")); },
                     [&](CW::MenuEditor& menu) {
                         wxTreeCtrl& tree = *menu.GetTree();
-                        Answering([&] { ChooseToolById(menu, CW::MenuEditor::ID_ADD_SUBMENU); }, TypeText(kMenu));
+                        Replying([&] { ClickTool(menu, T("Ajouter un sous-menu"), 1); }, {Named(kMenu)});
                         ClickItem(tree, FindItem(tree, "Sous-Menu : " + std::string(kMenu), tree.GetRootItem()));
                         InModal<CW::ConfigurableStringDialog>(
                             [&] {
-                                Answering([&] { ChooseToolById(menu, CW::MenuEditor::ID_ADD_ACTION); },
-                                          TypeText(kMenuEntry), ChooseText(T("Fenetre cible")),
-                                          ChooseText(kPatients),
-                                          MessageWith(T("Fenetre cible"), T("recherche"), wxID_NO),
-                                          MessageWith(T("Fenetre cible"), T("bloquante"), wxID_NO),
-                                          ChooseText(kStationWindow));
+                                Answering(
+                                    [&] {
+                                        Replying([&] { ClickTool(menu, T("Ajouter une action"), 2); },
+                                                 {Named(kMenuEntry), Line(T("Fenetre cible")), Line(kPatients),
+                                                  Line(kStationWindow)});
+                                    },
+                                    MessageWith(T("Fenetre cible"), T("recherche"), wxID_NO),
+                                    MessageWith(T("Fenetre cible"), T("bloquante"), wxID_NO));
                             },
                             [&](CW::ConfigurableStringDialog& title) {
-                                Answering([&] { ChooseToolById(title, CW::ConfigurableStringDialog::ID_ADD_TEXT); },
-                                          TypeText(kStationTitle));
+                                Replying([&] { ClickTool(title, T("Ajouter un texte"), 1); }, {Named(kStationTitle)});
                                 Await("the title's text", [&] { return title.GetEntries().GetSize() == 1; });
                                 Click(StandardButton(title, wxID_OK));
                             });
@@ -687,8 +856,10 @@ void ReadmeWindows()
              {T("Configuration"), T("Configurer les fenetre"), T("Configuration des fenetre"), T("Ajouter"),
               std::string(kPatients), T("Voulez-vous creer une fenetre de recherche ?"), std::string(kPatientWindow),
               T("Configuration du selecteur"), T("Veuillez choisir le type de cible :"), T("Vue"),
-              T("Aucune vue n'existe. Voulez-vous en creer une nouvelle ?"), T("Nouvelle vue"), Tool("&Champ"),
-              std::string(kName), T("Position legende :"), T("Gauche"), std::string(kBirth), Tool("&Avance"),
+              T("Aucune vue n'existe. Voulez-vous en creer une nouvelle ?"), T("Nouvelle vue"), T("Ajouter un champ"),
+              T("Changer la cible"), T("Editer la cible"), T("Ajouter un sous-menu"), T("Ajouter une action"),
+              T("Ajouter un texte"), std::string("Ctrl+A"), std::string("Enter"), std::string("Down"),
+              std::string(kName), T("Position legende :"), T("Gauche"), std::string(kBirth), T("Ajouter un champ special"),
               T("Bouton d'action texte"), std::string("Label"), std::string(kSaveButton), std::string("Action"),
               T("Veuillez choisir le type d'action souhaitee :"), std::string("Boutons"), T("Sauver"),
               T("Voulez-vous configurer un message de confirmation ?"), T("OK"), std::string(kPatientSearch),

@@ -1,5 +1,7 @@
 #include "tests/ConfigurableWindow/EndToEnd/EndToEndDriver.h"
 
+#include <dlfcn.h>
+
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -12,6 +14,10 @@
 #include <gtest/gtest.h>
 #include <wx/bitmap.h>
 #include <wx/control.h>
+#include <wx/textdlg.h>
+#include <wx/textctrl.h>
+#include <wx/listbox.h>
+#include <wx/choicdlg.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/dirdlg.h>
@@ -33,6 +39,7 @@
 #include "Utilities/Translation.h"
 #include "tests/ConfigurableWindow/Application/ShellTestSupport.h"
 #include "tests/Utilities/wxWidgets/GuiTestSupport.h"
+#include "tests/Utilities/wxWidgets/RealPointer.h"
 
 namespace e2e {
 
@@ -428,8 +435,22 @@ void TypeInto(wxWindow& control, const std::string& text)
         entry->SelectAll();
     else
         Key('a', wxMOD_CONTROL);
+    Type(text);
+}
+
+void TypeAtFocus(wxWindow& control, const std::string& text)
+{
+    // Bare Xvfb has no window manager: the keyboard goes where the pointer is.
+    wxUIActionSimulator().MouseMove(control.GetScreenRect().GetPosition() + wxPoint(5, 5));
+    if (!Await("the focus in the field, as the program gives it", [&] { return HasFocusIn(control); }, Ms(5000)))
+        return;
+    Type(text);
+}
+
+void Type(const std::string& text)
+{
     const int before = Watch().keys;
-    input.Text(text.c_str());
+    wxUIActionSimulator().Text(text.c_str());
     AwaitInput([&] { return Watch().keys >= before + static_cast<int>(text.size()); });
 }
 
@@ -439,6 +460,53 @@ void Key(int keycode, int modifiers)
     wxUIActionSimulator().Char(keycode, modifiers);
     AwaitInput([&] { return Watch().keys > before; });
 }
+
+namespace {
+
+// Where the GTK widget `widget` shows, in screen coordinates; empty while it is not mapped. The
+// toolkit's own calls, found at run time: the test programs link no GTK of their own.
+wxRect WidgetScreenRect(void* widget)
+{
+    struct Allocation {
+        int x, y, width, height;
+    };
+    using GetAllocation_t = void (*)(void*, Allocation*);
+    using GetWindow_t = void* (*)(void*);
+    using IsMapped_t = int (*)(void*);
+    using GetOrigin_t = int (*)(void*, int*, int*);
+    const auto allocation = reinterpret_cast<GetAllocation_t>(dlsym(RTLD_DEFAULT, "gtk_widget_get_allocation"));
+    const auto window = reinterpret_cast<GetWindow_t>(dlsym(RTLD_DEFAULT, "gtk_widget_get_window"));
+    const auto mapped = reinterpret_cast<IsMapped_t>(dlsym(RTLD_DEFAULT, "gtk_widget_get_mapped"));
+    const auto origin = reinterpret_cast<GetOrigin_t>(dlsym(RTLD_DEFAULT, "gdk_window_get_origin"));
+    if (widget == nullptr || allocation == nullptr || window == nullptr || mapped == nullptr || origin == nullptr ||
+        !mapped(widget) || window(widget) == nullptr)
+        return wxRect();
+    // A menu item has no window of its own: its allocation is in its parent window's place.
+    Allocation place{};
+    allocation(widget, &place);
+    int x = 0, y = 0;
+    origin(window(widget), &x, &y);
+    return wxRect(x + place.x, y + place.y, place.width, place.height);
+}
+
+// The title item `index` of the GTK menu bar `bar`.
+void* MenuTitleWidget(wxMenuBar& bar, int index)
+{
+    using Children_t = void* (*)(void*);
+    using Nth_t = void* (*)(void*, unsigned);
+    using Free_t = void (*)(void*);
+    const auto children = reinterpret_cast<Children_t>(dlsym(RTLD_DEFAULT, "gtk_container_get_children"));
+    const auto nth = reinterpret_cast<Nth_t>(dlsym(RTLD_DEFAULT, "g_list_nth_data"));
+    const auto release = reinterpret_cast<Free_t>(dlsym(RTLD_DEFAULT, "g_list_free"));
+    if (children == nullptr || nth == nullptr || release == nullptr || bar.GetHandle() == nullptr)
+        return nullptr;
+    void* list = children(bar.GetHandle());
+    void* title = nth(list, static_cast<unsigned>(index));
+    release(list);
+    return title;
+}
+
+}  // namespace
 
 void ChooseMenu(wxFrame& frame, const std::string& menu, const std::string& item)
 {
@@ -452,11 +520,18 @@ void ChooseMenu(wxFrame& frame, const std::string& menu, const std::string& item
         FailStep("the menu item \"" + menu + "\" / \"" + item + "\" is disabled");
         return;
     }
-    wxCommandEvent event(wxEVT_MENU, id);
-    event.SetEventObject(&frame);
-    if (bar->FindItem(id)->IsCheckable())
-        event.SetInt(!bar->IsChecked(id));
-    frame.ProcessWindowEvent(event);
+    // The title clicked, then the item in the menu it opened.
+    const wxRect title = WidgetScreenRect(MenuTitleWidget(*bar, bar->FindMenu(wxString::FromUTF8(menu))));
+    if (title.IsEmpty())
+        return FailStep("the menu \"" + menu + "\" is not shown");
+    ClickScreen(realpointer::Centre(title), false);
+    wxRect place;
+    if (!Await("the menu \"" + menu + "\" open", [&] {
+            place = WidgetScreenRect(bar->FindItem(id)->GetMenuItem());
+            return !place.IsEmpty();
+        }, Ms(5000)))
+        return;
+    ClickScreen(realpointer::Centre(place), false);
 }
 
 void ChooseTool(wxWindow& root, const std::string& tool)
@@ -478,6 +553,129 @@ void ChooseTool(wxWindow& root, const std::string& tool)
         }
     }
     FailStep("no tool \"" + tool + "\"");
+}
+
+void ClickTool(wxWindow& root, const std::string& tooltip, int place)
+{
+    for (wxToolBar* bar : guitest::All<wxToolBar>(&root)) {
+        int shown = 0;
+        for (size_t i = 0; i < bar->GetToolsCount(); ++i) {
+            const wxToolBarToolBase* found = bar->GetToolByPos(static_cast<int>(i));
+            if (found->IsSeparator())
+                continue;
+            ++shown;
+            if (Text(found->GetShortHelp()) != tooltip)
+                continue;
+            if (place != 0 && shown != place)
+                return FailStep("the tool \"" + tooltip + "\" is number " + std::to_string(shown) + ", not " +
+                                std::to_string(place));
+            if (!found->IsEnabled())
+                return FailStep("the tool \"" + tooltip + "\" is disabled");
+            const wxRect at = realpointer::ToolScreenRect(*bar, found->GetId());
+            if (at.IsEmpty())
+                return FailStep("the tool \"" + tooltip + "\" is not shown");
+            ClickScreen(realpointer::Centre(at), false);
+            return;
+        }
+    }
+    FailStep("no tool whose tooltip is \"" + tooltip + "\"");
+}
+
+wxWindow& OkOf(wxDialog& dialog)
+{
+    if (wxWindow* ok = dialog.FindWindow(wxID_OK))
+        return *ok;
+    return AwaitLabelled(dialog, Text(wxString(TranslatedString("OK"))));
+}
+
+// A text-entry dialog: `text` typed over its value, then OK.
+void AnswerTyped(wxTextEntryDialog& dialog, const std::string& text)
+{
+    wxTextCtrl* entry = guitest::All<wxTextCtrl>(&dialog).at(0);
+    TypeAtFocus(*entry, text);
+    if (Await("\"" + text + "\" typed", [&] { return Text(entry->GetValue()) == text; }))
+        Click(OkOf(dialog));
+}
+
+// A single-choice dialog: the row `choice` clicked in its list, then OK.
+void PickLine(wxSingleChoiceDialog& dialog, const std::string& choice)
+{
+    wxListBox& list = *guitest::All<wxListBox>(&dialog).at(0);
+    const int wanted = list.FindString(wxString::FromUTF8(choice), true);
+    if (wanted == wxNOT_FOUND) {
+        FailStep("\"" + choice + "\" is not offered by \"" + Text(dialog.GetTitle()) + "\"");
+        return;
+    }
+    list.EnsureVisible(wanted);
+    // The row's band, by the list's own hit test; GTK scrolls the list late, so the band is
+    // taken once it has stayed in place for a moment.
+    const int x = list.GetClientSize().x / 2;
+    auto band = [&] {
+        int top = -1, bottom = -1;
+        for (int y = 0; y < list.GetClientSize().y; ++y)
+            if (list.HitTest(x, y) == wanted) {
+                if (top < 0)
+                    top = y;
+                bottom = y;
+            }
+        return std::make_pair(top, bottom);
+    };
+    for (int attempt = 0; attempt < 3 && list.GetSelection() != wanted; ++attempt) {
+        std::pair<int, int> seen(-1, -1);
+        auto since = std::chrono::steady_clock::now();
+        if (!Await("the row \"" + choice + "\" steady on screen", [&] {
+                const std::pair<int, int> now = band();
+                if (now != seen) {
+                    seen = now;
+                    since = std::chrono::steady_clock::now();
+                }
+                return seen.first >= 0 && std::chrono::steady_clock::now() - since >= Ms(100);
+            }, Ms(5000)))
+            return;
+        const int before = list.GetSelection();
+        ClickAt(list, wxPoint(x, (seen.first + seen.second) / 2));
+        guitest::WaitUntil([&] { return list.GetSelection() != before; }, Ms(1000));
+    }
+    if (Await("\"" + choice + "\" chosen", [&] { return list.GetSelection() == wanted; }, Ms(1000)))
+        Click(OkOf(dialog));
+}
+
+Reply_t Line(const std::string& text)
+{
+    return {[](wxDialog& dialog) { return dynamic_cast<wxSingleChoiceDialog*>(&dialog) != nullptr; },
+            [text](wxDialog& dialog) { PickLine(static_cast<wxSingleChoiceDialog&>(dialog), text); }};
+}
+
+Reply_t LineAt(int index)
+{
+    return {[](wxDialog& dialog) { return dynamic_cast<wxSingleChoiceDialog*>(&dialog) != nullptr; },
+            [index](wxDialog& dialog) {
+                auto& choice = static_cast<wxSingleChoiceDialog&>(dialog);
+                wxListBox& list = *guitest::All<wxListBox>(&choice).at(0);
+                if (index >= static_cast<int>(list.GetCount()))
+                    return FailStep("\"" + Text(choice.GetTitle()) + "\" has no line " + std::to_string(index));
+                PickLine(choice, Text(list.GetString(static_cast<unsigned>(index))));
+            }};
+}
+
+Reply_t Named(const std::string& text)
+{
+    return {[](wxDialog& dialog) { return dynamic_cast<wxTextEntryDialog*>(&dialog) != nullptr; },
+            [text](wxDialog& dialog) { AnswerTyped(static_cast<wxTextEntryDialog&>(dialog), text); }};
+}
+
+void Replying(const std::function<void()>& action, const std::vector<Reply_t>& replies, size_t count)
+{
+    if (count == 0)
+        return action();
+    // The last reply awaits the dialog that comes after those of the ones inside it.
+    const Reply_t& last = replies[count - 1];
+    InModalDialogOf(last.accepts, [&] { Replying(action, replies, count - 1); }, last.drive);
+}
+
+void Replying(const std::function<void()>& action, const std::vector<Reply_t>& replies)
+{
+    Replying(action, replies, replies.size());
 }
 
 wxWindow* FindLabelled(wxWindow& root, const std::string& label)

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include <wx/choicdlg.h>
 #include <wx/dialog.h>
+#include <wx/textdlg.h>
 #include <wx/frame.h>
 #include <wx/testing.h>
 #include <wx/toplevel.h>
@@ -109,6 +111,11 @@ void DoubleClickAt(wxWindow& control, const wxPoint& at);
 // `control` given the keyboard focus (the pointer over it: bare Xvfb has no window manager),
 // its text selected, then `text` typed (ASCII only).
 void TypeInto(wxWindow& control, const std::string& text);
+// `text` typed (ASCII only) into `control`, which has the focus the program gave it (the pointer
+// moved over it: bare Xvfb has no window manager), over the text the program selected there.
+void TypeAtFocus(wxWindow& control, const std::string& text);
+// `text` typed (ASCII only) where the keyboard goes now.
+void Type(const std::string& text);
 // Keys to the focused window, e.g. Key(WXK_RETURN), Key('s', wxMOD_CONTROL).
 void Key(int keycode, int modifiers = 0);
 // Each of these returns once the toolkit dispatched the input (or after a short bound, for the
@@ -119,6 +126,30 @@ void Key(int keycode, int modifiers = 0);
 void ChooseMenu(wxFrame& frame, const std::string& menu, const std::string& item);
 // The tool whose label or short help is `tool` of the first tool bar under `root` chosen.
 void ChooseTool(wxWindow& root, const std::string& tool);
+
+// The tool whose tooltip is `tooltip` of a tool bar under `root` clicked by the pointer; with
+// `place` (from 1, separators not counted), fails the step unless it is that tool of its bar.
+void ClickTool(wxWindow& root, const std::string& tooltip, int place = 0);
+
+// The small dialogs, by real input.
+// The OK button of `dialog`.
+wxWindow& OkOf(wxDialog& dialog);
+// A text-entry dialog: `text` typed over its value, then OK.
+void AnswerTyped(wxTextEntryDialog& dialog, const std::string& text);
+// A single-choice dialog: the line `choice` clicked in its list, then OK.
+void PickLine(wxSingleChoiceDialog& dialog, const std::string& choice);
+// One of the dialogs an action shows one after the other, and how it is answered.
+struct Reply_t {
+    std::function<bool(wxDialog&)> accepts;
+    std::function<void(wxDialog&)> drive;
+};
+Reply_t Line(const std::string& text);  // the line `text` of a list to choose from, OK
+Reply_t LineAt(int index);              // the line `index` of a list to choose from, OK
+Reply_t Named(const std::string& text); // `text` typed into a text-entry dialog, OK
+// Runs `action`, the program's small dialogs it shows answered by `replies` in their order
+// (each shown and driven by real input, as InModal does); the native message boxes among them
+// go to an Answering scope around it.
+void Replying(const std::function<void()>& action, const std::vector<Reply_t>& replies);
 
 // Finding controls, by what the user sees.
 // The button (or other control) labelled `label` under `root`; null when there is none.

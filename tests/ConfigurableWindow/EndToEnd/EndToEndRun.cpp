@@ -5,6 +5,7 @@
 // program's own start-up and the steps; between the starts it edits config.txt as a user
 // would, and reads the cache and the server on its own.
 #include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -102,8 +103,8 @@ Application::Started_t StartProgram(const Application::EmbeddedPackage& package,
                 e2e::FindLabelled(wizard, e2e::Readme(Translated("Creer une nouvelle application"))));
             if (choice == nullptr)
                 return e2e::FailStep("the wizard offers no new application");
-            e2e::Click(*choice);
-            e2e::Await("the new application chosen", [&] { return choice->GetValue(); });
+            // Left as it is.
+            EXPECT_TRUE(choice->GetValue()) << "the new application is not chosen";
             e2e::SaveScreenshots("first steps the wizard");
             e2e::Click(*wizard.FindWindow(wxID_OK));
         });
@@ -114,7 +115,7 @@ Application::Started_t StartProgram(const Application::EmbeddedPackage& package,
         e2e::InModal<PasswordDialog>([&] {
             e2e::InModal<wxTextEntryDialog>(start, [&](wxTextEntryDialog& dialog) {
                 wxTextCtrl& field = *guitest::All<wxTextCtrl>(&dialog).front();
-                e2e::TypeInto(field, user);
+                e2e::TypeAtFocus(field, user);
                 e2e::Await("the user name typed", [&] { return field.GetValue().utf8_string() == user; });
                 e2e::Click(*dialog.FindWindow(wxID_OK));
             });
@@ -125,7 +126,7 @@ Application::Started_t StartProgram(const Application::EmbeddedPackage& package,
                     field = control;
             if (field == nullptr)
                 return e2e::FailStep("the password dialog has no masked field");
-            e2e::TypeInto(*field, password);
+            e2e::TypeAtFocus(*field, password);
             e2e::Await("the password typed", [&] { return field->GetValue().utf8_string() == password; });
             e2e::Click(*dialog.FindWindow(wxID_OK));
         });
@@ -814,9 +815,10 @@ std::string ReadmeRemoteCommands(const std::string& database, const std::string&
 }
 
 // In remote mode on the test command's cluster: a database of the run's own, in it a login
-// role and its schema, prepared by the README's own commands. They run in a folder where
-// "build" is this test's build tree, the cluster's administrator and the run's user known to
-// the client by a password file, as a reader's shell knows them.
+// role and its schema, prepared by the README's own commands (as root, the administrator's as
+// the system user postgres through runuser). They run in a folder where "build" is this
+// test's build tree, the cluster's administrator and the run's user known to the client by a
+// password file, as a reader's shell knows them.
 TEST_F(EndToEnd, Remote)
 {
     if (Variable("KYL_TEST_PG_PORT").empty())
@@ -840,7 +842,21 @@ TEST_F(EndToEnd, Remote)
                                  << Variable("KYL_TEST_PG_PASSWORD") << "\n*:*:*:" << m_run.user << ":" << m_run.password
                                  << "\n";
         fs::permissions(passwords, fs::perms::owner_read | fs::perms::owner_write);
-        std::ofstream(folder / "commands.sh") << commands;
+        std::string prepared = commands;
+        if (::geteuid() == 0) {
+            // As root the administrator's commands run as the system user "postgres", as the
+            // README gives them: that user reads the same password file.
+            const struct passwd* owner = ::getpwnam("postgres");
+            ASSERT_NE(owner, nullptr) << "no system user postgres";
+            ASSERT_EQ(::chown(passwords.c_str(), owner->pw_uid, static_cast<gid_t>(-1)), 0);
+            const fs::perms passable = fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec;
+            fs::permissions(m_root, passable);
+            fs::permissions(folder, passable);
+        } else {
+            // Not root: the reader's own rights stand in for the administrator's.
+            prepared = std::regex_replace(prepared, std::regex("runuser -u postgres -- "), "");
+        }
+        std::ofstream(folder / "commands.sh") << prepared;
         std::string output;
         const int status = testsupport::RunTool(
             "cd " + testsupport::Quoted(folder.string()) + " && env -u PGPASSWORD -u PGDATABASE -u PGOPTIONS" +

@@ -509,7 +509,8 @@ void ReadmeRecord()
 {
     for (const std::string& text : {std::string(n::kMenu), std::string(n::kMenuEntry), std::string(n::kStationTitle),
                                     std::string("Nouveau"), std::string(ReadmePatient().name), std::string(n::kName),
-                                    std::string(n::kBirth), std::string(n::kSaveButton)})
+                                    std::string(n::kBirth), std::string(n::kSaveButton),
+                                    DayFirst(ReadmePatient().day, ReadmePatient().month, ReadmePatient().year)})
         Readme(text);
     Station station;
     Step("the station opened from the menu", [&] { station = OpenStation(); });
@@ -519,8 +520,17 @@ void ReadmeRecord()
         Click(AwaitLabelled(station.SearchSide(), "Nouveau"));
         wxWindow& side = station.RecordSide();
         Await("a new record", [&] { return Shown(Entry(side, n::kName)).empty(); });
-        TypeInto(Entry(side, n::kName), ReadmePatient().name);
-        TypeDate(Entry(side, n::kBirth), ReadmePatient().day, ReadmePatient().month, ReadmePatient().year);
+        // Each entry clicked, then typed into, as the README says.
+        Click(Entry(side, n::kName));
+        Type(ReadmePatient().name);
+        auto* birth = dynamic_cast<DayFirstDatePicker*>(&Entry(side, n::kBirth));
+        if (birth == nullptr)
+            return FailStep("\"Naissance\" is no date entry");
+        // A new record's date entry shows a date already: it is selected, then typed over.
+        Click(*birth->GetTextCtrl());
+        EXPECT_EQ(Shown(*birth), Readme("01/01/2000"));
+        Key('a', wxMOD_CONTROL);
+        Type(DayFirst(ReadmePatient().day, ReadmePatient().month, ReadmePatient().year));
         // Straight from the date to the button, as the README goes: step 9 reads the date back.
         Save(station);
         EXPECT_EQ(ReadmeShown(station), ReadmeExpected());
