@@ -34,11 +34,8 @@ function(kyl_add_export_plugin program out)
 
   add_dependencies(${program} EndToEndExportContainer)
   target_compile_definitions(${program} PRIVATE KYL_E2E_PLUGIN_KEY="${dir}/key.pub")
-  # In a static build the program exports its symbols, and must hold the writer it never calls.
+  # The program exports its symbols, and holds the writer it never calls itself.
   set_target_properties(${program} PROPERTIES ENABLE_EXPORTS ON)
-  if(KYL_LIBRARY_TYPE STREQUAL "STATIC")
-    target_link_options(${program} PRIVATE
-      "LINKER:--undefined=_ZN11OpenXMLCalc10SaveToFileERKN18MyFileSystemAccess10FileName_tERK7MyArrayINS_7Sheet_tEE")
-  endif()
+  target_sources(${program} PRIVATE "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/ExportPluginHost.cpp")
   set(${out} 5003 "${dir}/container.zip" PARENT_SCOPE)
 endfunction()

@@ -139,14 +139,16 @@ TEST_F(DumpConfiguredWindowTest, ElementsAreNamed)
     ASSERT_NE(window, nullptr);
     ASSERT_NE(Only<CW::TextEntry>(), nullptr);
 
-    // The label is the entry's own window, which no element stands for.
+    // The label is the entry's own window, which no element stands for; on its left in a
+    // column, the two share a line of their own.
     EXPECT_EQ(DumpOf(window), " - Window ConfigurableWindow::ConfigurableWindow[displayed]\n"
                               "    - Sizer wxBoxSizer\n"
                               "       - Window ConfigurableWindow::SelectedEntryWindow (Vue)[displayed]\n"
                               "          - Sizer wxBoxSizer\n"
                               "             - Sizer ConfigurableWindow::BoxSizer (Colonne)\n"
-                              "                - Window wxStaticText[displayed]\n"
-                              "                - Window ConfigurableWindow::TextEntry (Nom)[displayed]\n"
+                              "                - Sizer ConfigurableWindow::LabelLine\n"
+                              "                   - Window wxStaticText[displayed]\n"
+                              "                   - Window ConfigurableWindow::TextEntry (Nom)[displayed]\n"
                               "                - Window ConfigurableWindow::Spacer (Vide)[displayed]\n");
 }
 

@@ -2,6 +2,7 @@
 // "Tulvo.db3" world: windows opened through GetInstance under the test command's X server, real
 // Lua scripts that write what they received into a report file, one web view per window.
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -533,7 +534,9 @@ TEST_F(SpecialViewTest, AContentCopyShowsNoLabel)
     std::vector<std::string> labels;
     for (wxStaticText* label : All<wxStaticText>())
         labels.push_back(label->GetLabel().utf8_string());
-    EXPECT_EQ(labels, (std::vector<std::string>{"Nom", "Courriel"}));
+    // Labels are made after their sizer's other windows: their order among windows is not the test's.
+    std::sort(labels.begin(), labels.end());
+    EXPECT_EQ(labels, (std::vector<std::string>{"Courriel", "Nom"}));
 }
 
 TEST_F(SpecialViewTest, ContentCopyRowsAndWalk)
