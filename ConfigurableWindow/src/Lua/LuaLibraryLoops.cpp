@@ -222,6 +222,22 @@ struct Sort {
         return before;
     }
 
+    // Pushes the larger of list[child] and list[child + 1] (the latter only up to `end`) just
+    // above the stack slot `below`, and returns its index.
+    lua_Integer PushLargerChild(lua_Integer child, lua_Integer end, int below)
+    {
+        lua_geti(state, 1, child);
+        if (child < end) {
+            lua_geti(state, 1, child + 1);
+            if (Before(below + 1, below + 2)) {
+                lua_remove(state, below + 1);
+                return child + 1;
+            }
+            lua_pop(state, 1);
+        }
+        return child;
+    }
+
     // Lets list[root] sink into the heap list[root .. end], the larger child rising at each
     // level; the sinking value stays on the stack until its place is found.
     void SiftDown(lua_Integer root, lua_Integer end)
@@ -229,16 +245,7 @@ struct Sort {
         lua_geti(state, 1, root);
         const int sinking = lua_gettop(state);
         for (lua_Integer child; (child = 2 * root) <= end; root = child) {
-            lua_geti(state, 1, child);
-            if (child < end) {
-                lua_geti(state, 1, child + 1);
-                if (Before(sinking + 1, sinking + 2)) {
-                    lua_remove(state, sinking + 1);
-                    ++child;
-                } else {
-                    lua_pop(state, 1);
-                }
-            }
+            child = PushLargerChild(child, end, sinking);
             if (!Before(sinking, sinking + 1)) {
                 lua_pop(state, 1);
                 break;
@@ -256,16 +263,7 @@ struct Sort {
         const int sinking = lua_gettop(state);
         lua_Integer hole = 1;
         for (lua_Integer child; (child = 2 * hole) <= end; hole = child) {
-            lua_geti(state, 1, child);
-            if (child < end) {
-                lua_geti(state, 1, child + 1);
-                if (Before(sinking + 1, sinking + 2)) {
-                    lua_remove(state, sinking + 1);
-                    ++child;
-                } else {
-                    lua_pop(state, 1);
-                }
-            }
+            child = PushLargerChild(child, end, sinking);
             lua_seti(state, 1, hole);
         }
         while (hole > 1) {
