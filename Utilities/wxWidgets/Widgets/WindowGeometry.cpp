@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include <wx/display.h>
 #include <wx/gdicmn.h>
 #include <wx/sizer.h>
 
@@ -95,6 +96,24 @@ void GrowToContent(wxTopLevelWindow& window)
     const wxSize grown(std::max(size.x, needed.x), std::max(size.y, needed.y));
     if (grown != size)
         window.SetSize(grown);
+}
+
+void GrowShownToContent(wxTopLevelWindow& window)
+{
+    if (window.IsMaximized() || window.IsFullScreen())
+        return;
+    window.Layout();
+    GrowToContent(window);
+    const int display = wxDisplay::GetFromWindow(&window);
+    const wxRect area = wxDisplay(display != wxNOT_FOUND ? static_cast<unsigned>(display) : 0u).GetClientArea();
+    const wxRect rect = window.GetRect();
+    if (area.Contains(rect))
+        return;
+    // The size is within the area already (GrowToContent's bound), unless it was given larger.
+    const int x = std::max(area.x, std::min(rect.x, area.GetRight() + 1 - rect.width));
+    const int y = std::max(area.y, std::min(rect.y, area.GetBottom() + 1 - rect.height));
+    if (x != rect.x || y != rect.y)
+        window.Move(x, y);
 }
 
 namespace {

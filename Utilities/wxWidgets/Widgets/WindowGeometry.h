@@ -41,6 +41,10 @@ void FitUnlessRestored(wxTopLevelWindow& window, bool restored, long width, long
 // shows it whole; never shrinks it.
 void GrowToContent(wxTopLevelWindow& window);
 
+// As GrowToContent, for a shown window whose content was built or laid out after it showed;
+// then moves it, where it now reaches past the display's client area, back within it.
+void GrowShownToContent(wxTopLevelWindow& window);
+
 // Shows a window the way GTK keeps its geometry, and holds it at the outer size (and position)
 // it was given before it showed until it stands there on screen. A window whose last size was set
 // as an outer size is mapped by GTK before its decorations are known, first at a nearly empty
