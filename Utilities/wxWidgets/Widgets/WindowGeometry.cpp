@@ -82,16 +82,21 @@ void GrowToContent(wxTopLevelWindow& window)
     wxSize needed = sizer->ComputeFittingWindowSize(&window);
     const wxSize size = window.GetSize();
     const wxString title = window.GetTitle();
-    // The window manager writes the title in bold beside its buttons.
-    constexpr int kTitleMargin = 64;
-    // No character is two line heights wide: a title within that bound is not measured, which
-    // would load the bold face (the window's own face is loaded for its content anyway).
-    if (!title.empty() && static_cast<int64_t>(title.length()) * 2 * window.GetCharHeight() + kTitleMargin >
+    // The window manager writes the title in bold beside its buttons (its icon, iconify,
+    // maximise, close), each about as wide as the title is high, with room around each.
+    constexpr int kButtons = 4;
+    constexpr int kAroundButton = 6;
+    // No character is two line heights wide, nor the buttons and their room four times more:
+    // a title within that bound is not measured, which would load the bold face (the window's
+    // own face is loaded for its content anyway).
+    if (!title.empty() && (static_cast<int64_t>(title.length()) + 2 * kButtons) * 2 * window.GetCharHeight() >
                               std::max(needed.x, size.x)) {
         const wxFont bold = window.GetFont().Bold();
         int titleWidth = 0;
-        window.GetTextExtent(title, &titleWidth, nullptr, nullptr, nullptr, &bold);
-        needed.x = std::max(needed.x, std::min(titleWidth + kTitleMargin, wxGetDisplaySize().x));
+        int titleHeight = 0;
+        window.GetTextExtent(title, &titleWidth, &titleHeight, nullptr, nullptr, &bold);
+        const int buttons = kButtons * (titleHeight + kAroundButton) + 2 * kAroundButton;
+        needed.x = std::max(needed.x, std::min(titleWidth + buttons, wxGetDisplaySize().x));
     }
     const wxSize grown(std::max(size.x, needed.x), std::max(size.y, needed.y));
     if (grown != size)

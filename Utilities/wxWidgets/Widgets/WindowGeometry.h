@@ -37,7 +37,7 @@ void Save(const wxTopLevelWindow& window, const MyString& section);
 void FitUnlessRestored(wxTopLevelWindow& window, bool restored, long width, long height);
 
 // Grows `window` (not maximised, with a sizer) to the size its sizer needs and to the width its
-// title needs, within the display, so that a remembered or preset size smaller than the content
+// title needs beside the window manager's buttons, within the display, so that a remembered or preset size smaller than the content
 // shows it whole; never shrinks it.
 void GrowToContent(wxTopLevelWindow& window);
 
