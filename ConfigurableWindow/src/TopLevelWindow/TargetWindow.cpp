@@ -397,7 +397,8 @@ TargetWindow::Frame::Frame(const HostArguments_t& arguments, wxWindow* parent)
 {
     hosted = std::make_unique<HostedView>(*this, *this, arguments);
     Bind(wxEVT_CLOSE_WINDOW, &Frame::OnClose, this);
-    wxFrame::Show(true);
+    // As every registering frame: a first open grows to its content, a stored geometry holds.
+    Show(true);
     hosted->UpdateTitle(arguments.parentTables);
     // The elements that need it (table entries, tabbed searches, containers) are initialised
     // as in every other host.

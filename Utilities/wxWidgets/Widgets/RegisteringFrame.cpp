@@ -80,11 +80,21 @@ void RegisteringFrame::SaveConfig()
 
 bool RegisteringFrame::Show(bool show)
 {
-    if (show && !IsShown()) {
+    const bool first = show && !IsShown();
+    if (first) {
         WindowGeometry::GrowToContent(*this);
         m_settling.BeforeShow(*this);
     }
-    return wxFrame::Show(show);
+    const bool changed = wxFrame::Show(show);
+    // What is built or laid out once the window shows (a tabbed search's windows, their sash)
+    // asks for its room after this call: a window with no size of its own grows to it then.
+    // A stored or fitted size is kept as it is.
+    if (first && !m_sizeRestored && !m_fitted)
+        CallAfter([this] {
+            if (IsShown() && !m_sizeRestored && !m_fitted)
+                WindowGeometry::GrowShownToContent(*this);
+        });
+    return changed;
 }
 
 void RegisteringFrame::ResetFrameSize()
@@ -104,8 +114,10 @@ void RegisteringFrame::OnGeometryChanged(wxEvent& event)
 void RegisteringFrame::Fit(long width, long height)
 {
     WindowGeometry::FitUnlessRestored(*this, m_sizeRestored, width, height);
-    if (!m_sizeRestored)
+    if (!m_sizeRestored) {
         m_settling.Fitted(wxSize(static_cast<int>(width), static_cast<int>(height)));
+        m_fitted = width > 0 && height > 0;
+    }
 }
 
 const wxIcon& RegisteringFrame::GetDefaultIcon()

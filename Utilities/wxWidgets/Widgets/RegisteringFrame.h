@@ -50,6 +50,8 @@ private:
     MyString m_configurationName;
     bool m_shallRegister = true;
     bool m_sizeRestored = false;
+    // Fit gave it a size of its own.
+    bool m_fitted = false;
     // The outer size a restore or Fit gave (and the restored position), held once on screen.
     WindowGeometry::Settling m_settling;
 

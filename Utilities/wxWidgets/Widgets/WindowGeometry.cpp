@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include <wx/display.h>
 #include <wx/gdicmn.h>
 #include <wx/sizer.h>
 
@@ -81,20 +82,43 @@ void GrowToContent(wxTopLevelWindow& window)
     wxSize needed = sizer->ComputeFittingWindowSize(&window);
     const wxSize size = window.GetSize();
     const wxString title = window.GetTitle();
-    // The window manager writes the title in bold beside its buttons.
-    constexpr int kTitleMargin = 64;
-    // No character is two line heights wide: a title within that bound is not measured, which
-    // would load the bold face (the window's own face is loaded for its content anyway).
-    if (!title.empty() && static_cast<int64_t>(title.length()) * 2 * window.GetCharHeight() + kTitleMargin >
+    // The window manager writes the title in bold beside its buttons (its icon, iconify,
+    // maximise, close), each about as wide as the title is high, with room around each.
+    constexpr int kButtons = 4;
+    constexpr int kAroundButton = 6;
+    // No character is two line heights wide, nor the buttons and their room four times more:
+    // a title within that bound is not measured, which would load the bold face (the window's
+    // own face is loaded for its content anyway).
+    if (!title.empty() && (static_cast<int64_t>(title.length()) + 2 * kButtons) * 2 * window.GetCharHeight() >
                               std::max(needed.x, size.x)) {
         const wxFont bold = window.GetFont().Bold();
         int titleWidth = 0;
-        window.GetTextExtent(title, &titleWidth, nullptr, nullptr, nullptr, &bold);
-        needed.x = std::max(needed.x, std::min(titleWidth + kTitleMargin, wxGetDisplaySize().x));
+        int titleHeight = 0;
+        window.GetTextExtent(title, &titleWidth, &titleHeight, nullptr, nullptr, &bold);
+        const int buttons = kButtons * (titleHeight + kAroundButton) + 2 * kAroundButton;
+        needed.x = std::max(needed.x, std::min(titleWidth + buttons, wxGetDisplaySize().x));
     }
     const wxSize grown(std::max(size.x, needed.x), std::max(size.y, needed.y));
     if (grown != size)
         window.SetSize(grown);
+}
+
+void GrowShownToContent(wxTopLevelWindow& window)
+{
+    if (window.IsMaximized() || window.IsFullScreen())
+        return;
+    window.Layout();
+    GrowToContent(window);
+    const int display = wxDisplay::GetFromWindow(&window);
+    const wxRect area = wxDisplay(display != wxNOT_FOUND ? static_cast<unsigned>(display) : 0u).GetClientArea();
+    const wxRect rect = window.GetRect();
+    if (area.Contains(rect))
+        return;
+    // The size is within the area already (GrowToContent's bound), unless it was given larger.
+    const int x = std::max(area.x, std::min(rect.x, area.GetRight() + 1 - rect.width));
+    const int y = std::max(area.y, std::min(rect.y, area.GetBottom() + 1 - rect.height));
+    if (x != rect.x || y != rect.y)
+        window.Move(x, y);
 }
 
 namespace {

@@ -37,9 +37,13 @@ void Save(const wxTopLevelWindow& window, const MyString& section);
 void FitUnlessRestored(wxTopLevelWindow& window, bool restored, long width, long height);
 
 // Grows `window` (not maximised, with a sizer) to the size its sizer needs and to the width its
-// title needs, within the display, so that a remembered or preset size smaller than the content
+// title needs beside the window manager's buttons, within the display, so that a remembered or preset size smaller than the content
 // shows it whole; never shrinks it.
 void GrowToContent(wxTopLevelWindow& window);
+
+// As GrowToContent, for a shown window whose content was built or laid out after it showed;
+// then moves it, where it now reaches past the display's client area, back within it.
+void GrowShownToContent(wxTopLevelWindow& window);
 
 // Shows a window the way GTK keeps its geometry, and holds it at the outer size (and position)
 // it was given before it showed until it stands there on screen. A window whose last size was set

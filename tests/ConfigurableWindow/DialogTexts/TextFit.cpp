@@ -27,8 +27,6 @@ namespace {
 // What a grid or list header and a cell draw around their text (the toolkit's margins).
 constexpr int kHeaderMargin = 8;
 constexpr int kCellMargin = 4;
-// The window manager's buttons and padding beside a title.
-constexpr int kTitleMargin = 48;
 
 std::string Text(const wxString& text)
 {
@@ -173,6 +171,19 @@ void CheckTree(std::vector<Cut>& cuts, wxWindow& window)
     }
 }
 
+// What the window manager's title bar gives besides the title, as openbox lays out its default
+// theme ("NLIMC", padding 3, border 1): the window's icon, iconify, maximise and close buttons,
+// each square and as high as the title's text, padding and border beside each and at both ends.
+// All four count: a dialog is not told which ones the window manager leaves out.
+int TitleBarButtons(wxWindow& window, const wxFont& bold)
+{
+    constexpr int kButtons = 4;
+    constexpr int kBeside = 3 + 1;
+    int height = 0;
+    window.GetTextExtent("Ag", nullptr, &height, nullptr, nullptr, &bold);
+    return kButtons * (height + kBeside) + 2 * kBeside;
+}
+
 }  // namespace
 
 int ShownWidth(wxWindow& window)
@@ -186,7 +197,7 @@ std::vector<Cut> CutTexts(wxTopLevelWindow& window)
     const wxString title = window.GetTitle();
     if (!title.empty()) {
         const wxFont bold = window.GetFont().Bold();
-        Check(cuts, "title", title, WidthIn(window, bold, title) + kTitleMargin, window.GetSize().x);
+        Check(cuts, "title", title, WidthIn(window, bold, title) + TitleBarButtons(window, bold), window.GetSize().x);
     }
     CheckTree(cuts, window);
     return cuts;

@@ -20,8 +20,9 @@ struct Cut {
 
 // The texts of `window` (shown, laid out) that are wider than their place. A control counts
 // only while it is shown on screen; its place is its own size, narrowed by every ancestor that
-// clips without scrolling. The title needs its width in the window's bold font plus the window
-// manager's buttons.
+// clips without scrolling. The title needs its width in the window's bold font (a fair stand-in
+// for the window manager's) plus the window manager's buttons beside it, against the window's
+// outer width.
 std::vector<Cut> CutTexts(wxTopLevelWindow& window);
 
 // The width of `window` on screen: its own, narrowed by every ancestor up to the top-level one,

@@ -16,7 +16,7 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/combobox.h>
-#include <wx/choice.h>
+#include <wx/display.h>
 #include <wx/generic/calctrlg.h>
 #include <wx/listctrl.h>
 #include <wx/spinctrl.h>
@@ -71,6 +71,8 @@ std::string Translated(const char* text)
 struct Station {
     wxTopLevelWindow* frame = nullptr;
     TabbedSearchElement* tabs = nullptr;
+    // Its size as it opened, before the user enlarged it.
+    wxSize opened;
 
     TabbedSearchElement::SearchAndResultEntry* Current() const
     {
@@ -90,6 +92,54 @@ TabbedSearchElement* TabsIn(wxWindow& window)
     return found.empty() ? nullptr : found.front();
 }
 
+std::string Describe(const wxRect& rect)
+{
+    return std::to_string(rect.width) + "x" + std::to_string(rect.height) + " at " + std::to_string(rect.x) + "," +
+           std::to_string(rect.y);
+}
+
+// What in `window` (shown, below it) is given less than its least size, or lies partly outside
+// what its parents show of it (`shows`: the screen area left by the parents' client areas).
+void CutBelow(wxWindow& window, const wxRect& shows, std::vector<std::string>& cuts)
+{
+    for (wxWindow* child : window.GetChildren()) {
+        if (!child->IsShown() || child->IsTopLevel())
+            continue;
+        const std::string name = Text(child->GetClassInfo()->GetClassName()) + " \"" + Text(child->GetName()) + "\"";
+        const wxSize least = child->GetEffectiveMinSize();
+        const wxRect rect = child->GetScreenRect();
+        if (least.x > rect.width || least.y > rect.height)
+            cuts.push_back(name + " needs " + std::to_string(least.x) + "x" + std::to_string(least.y) + ", given " +
+                           Describe(rect));
+        else if (!shows.Contains(rect))
+            cuts.push_back(name + " at " + Describe(rect) + " shows only within " + Describe(shows));
+        wxRect inner(child->ClientToScreen(wxPoint(0, 0)), child->GetClientSize());
+        CutBelow(*child, inner.Intersect(shows), cuts);
+    }
+}
+
+// Mended: a window opened from a menu with no stored geometry came at the toolkit's default
+// size (398 x 225), cutting the station; it opens as large as its content asks, within the
+// display, or as large as it was closed.
+void ExpectShownWhole(wxTopLevelWindow& frame)
+{
+    const int display = wxDisplay::GetFromWindow(&frame);
+    const wxRect area = wxDisplay(display != wxNOT_FOUND ? static_cast<unsigned>(display) : 0u).GetClientArea();
+    EXPECT_TRUE(area.Contains(frame.GetRect())) << "the window at " << frame.GetRect().x << "," << frame.GetRect().y
+                                               << " " << frame.GetSize().x << "x" << frame.GetSize().y;
+    std::vector<std::string> cuts;
+    Await("the station laid out whole", [&] {
+        cuts.clear();
+        CutBelow(frame, wxRect(frame.ClientToScreen(wxPoint(0, 0)), frame.GetClientSize()), cuts);
+        return cuts.empty();
+    }, Ms(3000));
+    for (const std::string& cut : cuts)
+        ADD_FAILURE() << "cut in a window of " << frame.GetSize().x << "x" << frame.GetSize().y << ": " << cut;
+}
+
+// The size the user gives the station.
+const wxSize kEnlarged(1200, 900);
+
 // Cabinet > Patients, as the designer made it, and the frame it opens.
 Station OpenStation()
 {
@@ -101,7 +151,7 @@ Station OpenStation()
             if (top == nullptr || top == &MainFrame() || !top->IsShownOnScreen())
                 continue;
             if (TabbedSearchElement* tabs = TabsIn(*top)) {
-                station = {top, tabs};
+                station = {top, tabs, wxSize()};
                 return station.Current() != nullptr && station.Current()->GetSearchSide() != nullptr;
             }
         }
@@ -110,9 +160,10 @@ Station OpenStation()
     if (station.frame == nullptr)
         throw std::runtime_error("the station did not open");
     EXPECT_EQ(Text(station.frame->GetTitle()), n::kStationTitle);
-    // It opens at the toolkit's default size, which squeezes the search side under the entry
-    // buttons: the user enlarges it (bare Xvfb has no window manager to drag its border).
-    const wxSize size(1200, 900);
+    ExpectShownWhole(*station.frame);
+    station.opened = station.frame->GetSize();
+    // The user enlarges it for the searches (bare Xvfb has no window manager to drag its border).
+    const wxSize size = kEnlarged;
     station.frame->SetSize(size);
     Await("the station enlarged", [&] { return station.frame->GetSize() == size; });
     station.frame->Layout();
@@ -548,6 +599,8 @@ void ReadmeFoundAgain()
     if (station.frame == nullptr)
         return;
     Step("the patient found again", [&] {
+        // A stored geometry holds over the content's size: as large as it was closed.
+        EXPECT_EQ(station.opened, kEnlarged);
         Search(station, std::nullopt, {ReadmePatient().name});
         OpenRecord(station, ReadmePatient().name);
         EXPECT_EQ(ReadmeShown(station), ReadmeExpected());

@@ -1,6 +1,10 @@
 #include "ConfigurableWindow/src/Element/Sizer/NormalSizer.h"
 
+#include <algorithm>
 #include <new>
+
+#include <wx/app.h>
+#include <wx/display.h>
 
 #include "ConfigurableWindow/src/Window/HtmlGenerator.h"
 
@@ -49,6 +53,24 @@ void NormalSizer::ActivateScrolling()
 {
     EnableScrolling(true, true);
     SetScrollRate(5, 5);
+}
+
+wxSize NormalSizer::DoGetBestSize() const
+{
+    wxSize best = wxScrolledWindow::DoGetBestSize();
+    int stepX = 0;
+    int stepY = 0;
+    GetScrollPixelsPerUnit(&stepX, &stepY);
+    if (box_sizer == nullptr || (stepX == 0 && stepY == 0))
+        return best;
+    const int display = wxDisplay::GetFromWindow(this);
+    const wxRect area = wxDisplay(display != wxNOT_FOUND ? static_cast<unsigned>(display) : 0u).GetClientArea();
+    const wxSize content = box_sizer->GetMinSize();
+    if (stepX != 0)
+        best.x = std::max(best.x, std::min(content.x, area.width));
+    if (stepY != 0)
+        best.y = std::max(best.y, std::min(content.y, area.height));
+    return best;
 }
 
 void NormalSizer::Cleanup()

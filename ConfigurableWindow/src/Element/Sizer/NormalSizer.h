@@ -40,6 +40,11 @@ protected:
     NormalSizer(SelectedEntryWindow* window, ViewConfigurator* configurator, wxWindow* parentWindow,
                 SizerElement* parent, const DbId& id, SizerType type, bool tabTraversal);
 
+    // Once scrolling, the toolkit gives a scrolled panel only its scroll bars as best size, so
+    // a window fitted to it would cut what it shows: its content's size is asked instead, within
+    // the display's client area, beyond which it scrolls.
+    wxSize DoGetBestSize() const override;
+
     // Loads `configuration` and builds the children of `sizer` in the window entry.
     void Create(const DbId& windowEntry, const DbId& sizer, const Buffer& configuration);
 

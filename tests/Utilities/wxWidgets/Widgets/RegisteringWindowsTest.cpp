@@ -234,8 +234,11 @@ TEST_F(GeometryTest, GrowingToTheContentMakesRoomForTheBoldTitleWithinTheDisplay
         const int content = sizer->ComputeFittingWindowSize(&frame).x;
         const wxFont bold = frame.GetFont().Bold();
         int titleWidth = 0;
-        frame.GetTextExtent(frame.GetTitle(), &titleWidth, nullptr, nullptr, nullptr, &bold);
-        const int title = c.title.empty() ? 0 : std::min(titleWidth + 64, wxGetDisplaySize().x);
+        int titleHeight = 0;
+        frame.GetTextExtent(frame.GetTitle(), &titleWidth, &titleHeight, nullptr, nullptr, &bold);
+        // Four buttons of the window manager, each a title's height and a little room wide.
+        const int buttons = 4 * (titleHeight + 6) + 12;
+        const int title = c.title.empty() ? 0 : std::min(titleWidth + buttons, wxGetDisplaySize().x);
 
         WindowGeometry::GrowToContent(frame);
         EXPECT_EQ(frame.GetSize().x, std::max({c.width, content, title}));

@@ -550,6 +550,18 @@ void TabbedSearchElement::RefreshEntries()
     Refresh();
 }
 
+wxSize TabbedSearchElement::DoGetBestSize() const
+{
+    if (searchPaneSizer == nullptr || resultPaneSizer == nullptr || buttonSizer == nullptr || leftPanel == nullptr)
+        return wxSplitterWindow::DoGetBestSize();
+    const wxSize search = searchPaneSizer->GetMinSize();
+    const wxSize entryButtons = buttonSizer->GetMinSize();
+    const wxSize result = resultPaneSizer->GetMinSize();
+    const int left = std::max({GetSashPosition(), search.x, entryButtons.x, leftPanel->GetMinSize().x});
+    const wxSize content(left + GetSashSize() + result.x, std::max(search.y + entryButtons.y, result.y));
+    return content + (GetSize() - GetClientSize());
+}
+
 void TabbedSearchElement::Show(int32_t entry, bool show)
 {
     SearchAndResultEntry* realised = searchAndResultEntries.GetElement(static_cast<uint32_t>(entry));

@@ -158,6 +158,9 @@ public:
     using GuiElement::ChangeEntry;
 
 protected:
+    // What the shown entry's windows ask for, the search side beside the entries' buttons and
+    // no narrower than the sash holds it: the panes' own least sizes stay small, for the sash.
+    wxSize DoGetBestSize() const override;
     void OnAppendParameters(MyArray<ViewConfigurator::ParameterEntry_t>& rows) override;
     void OnSetParameter(uint32_t& index, const ViewConfigurator::ParameterValue_t& value) override;
     void OnLoadConfiguration(const Buffer& buffer) override;
