@@ -32,14 +32,6 @@ Buffer Entry(const char* name, uint32_t labelPosition, bool extendable, uint32_t
 
 const char kProportionLine[] = "Box sizer proportions below 0 or above 10000 read as the nearest of the two";
 
-size_t Occurrences(const std::string& text, const std::string& part)
-{
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
-        ++count;
-    return count;
-}
-
 class BoxSizers : public ElementTreeTest {
 protected:
     std::string Logged() { return ReadFileBytes(DataDir() / "exceptions.log"); }

@@ -250,4 +250,13 @@ protected:
     CW::ViewConfigurator* configurator = nullptr;
 };
 
+// How often `part` stands in `text` (a log line in the exception log, say), without overlaps.
+inline size_t Occurrences(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
 }  // namespace elementtest

@@ -202,14 +202,6 @@ INSTANTIATE_TEST_SUITE_P(Kinds, DeepNesting,
                                            NestingCase{"Notebooks", CW::SizerElement::NotebookSizer.Val()}),
                          [](const ::testing::TestParamInfo<NestingCase>& info) { return std::string(info.param.name); });
 
-size_t Occurrences(const std::string& text, const std::string& part)
-{
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
-        ++count;
-    return count;
-}
-
 TEST_F(StoredTrees, AWideSizerKeepsItsFirstChildrenInDisplayOrderAndTheWindowOpens)
 {
     // 100,000 spacers at the top level as a peer would write them, the row of identity i at
