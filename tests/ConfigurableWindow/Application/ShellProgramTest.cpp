@@ -191,6 +191,13 @@ protected:
         return window.title == "Zorvane" && window.width == 800 && window.height == 500;
     }
 
+    // A question of the toolkit's box with the default caption: it has no title, and the splash
+    // card is the program's other untitled window.
+    static bool IsQuestion(const xtest::Shown_t& window)
+    {
+        return window.title.empty() && !(window.width == 420 && window.height == 180);
+    }
+
     // Sends SIGTERM to `child` and checks that it ends with status 0 (SIGKILL past 30 s).
     void EndsOnSigterm(pid_t child)
     {
@@ -510,14 +517,8 @@ TEST_F(ShellProgram, ASignalEndsARunawayScriptAndThenTheProgramByItsExitRoad)
         ASSERT_TRUE(AwaitFile(running, std::chrono::seconds(60)))
             << "the script did not run\n" << LogText(ApplicationFolder());
         if (c.question) {
-            // The toolkit's box with the default caption has no title; the splash card is the
-            // program's other untitled window.
-            const std::optional<xtest::Shown_t> question = AwaitShown(
-                child,
-                [](const xtest::Shown_t& window) {
-                    return window.title.empty() && !(window.width == 420 && window.height == 180);
-                },
-                status, std::chrono::seconds(30));
+            const std::optional<xtest::Shown_t> question =
+                AwaitShown(child, &IsQuestion, status, std::chrono::seconds(30));
             ASSERT_TRUE(question) << "no question; wait status " << status;
         }
         const auto signalled = std::chrono::steady_clock::now();
@@ -531,6 +532,39 @@ TEST_F(ShellProgram, ASignalEndsARunawayScriptAndThenTheProgramByItsExitRoad)
         EXPECT_NE(log.find("script stopped"), std::string::npos) << log;
         EXPECT_NE(log.find("Application : End"), std::string::npos) << log;
     }
+}
+
+// A script that returns leaving a finalizer that loops for ever: SIGTERM still ends the
+// program by its exit road within the time bound, and nothing asks.
+TEST_F(ShellProgram, AFinalizerThatLoopsForEverDoesNotHoldUpTheProgramsEnd)
+{
+    Install();
+    const std::filesystem::path ran = Home() / "ran";
+    // Held by a global so that it is collected at the close, not by a run before.
+    StoreCalendarScript("kept = setmetatable({}, {__gc = function() while true do end end})\nio.open('" +
+                        ran.string() + "', 'w'):close()");
+    const pid_t child = StartToMainWindow();
+    ASSERT_GT(child, 0);
+    ASSERT_TRUE(std::filesystem::exists(ran)) << "the script did not run\n" << LogText(ApplicationFolder());
+    kill(child, SIGTERM);
+    // The bound (5 s) plus 3 s.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+    int status = 0;
+    bool ended = false;
+    bool asked = false;
+    while (!ended && std::chrono::steady_clock::now() < deadline) {
+        for (const xtest::Shown_t& window : m_display.ShownWindows(child))
+            asked = asked || IsQuestion(window);
+        ended = Ended(child, status);
+        if (!ended)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_TRUE(ended) << "the program did not end on SIGTERM\n" << LogText(ApplicationFolder());
+    EXPECT_FALSE(asked);
+    ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    const std::string log = LogText(ApplicationFolder());
+    EXPECT_NE(log.find("Application : End (status " + std::to_string(WEXITSTATUS(status)) + ")"), std::string::npos)
+        << log;
 }
 
 // A second SIGTERM while the first one's road is held up (here by a script waiting in a
