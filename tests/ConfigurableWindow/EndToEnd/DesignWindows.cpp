@@ -151,18 +151,6 @@ private:
 
 // ---- real input on the parts of a control -------------------------------------------------------
 
-// A click (or a double click) at `point` of `window`'s client area.
-void ClickAt(wxWindow& window, const wxPoint& point, bool twice = false)
-{
-    wxUIActionSimulator input;
-    input.MouseMove(window.ClientToScreen(point));
-    guitest::ProcessPendingEvents();
-    if (twice)
-        input.MouseDblClick();
-    else
-        input.MouseClick();
-}
-
 // The tree's item whose label starts with `label`, depth first; invalid when none.
 wxTreeItemId FindItem(wxTreeCtrl& tree, const std::string& label, const wxTreeItemId& from)
 {
@@ -212,7 +200,7 @@ void DoubleClickRow(wxGrid& grid, int row)
     guitest::ProcessPendingEvents();
     const wxRect cell = grid.CellToRect(row, 0);
     const wxPoint shown = grid.CalcScrolledPosition(cell.GetPosition());
-    ClickAt(*grid.GetGridWindow(), shown + wxPoint(cell.GetWidth() / 2, cell.GetHeight() / 2), true);
+    DoubleClickAt(*grid.GetGridWindow(), shown + wxPoint(cell.GetWidth() / 2, cell.GetHeight() / 2));
 }
 
 // Chooses the tool `id` of the first tool bar under `root` that has it (for tools shown by
