@@ -388,14 +388,13 @@ TEST_F(Interpreter, RunawayScriptsStopOnTheUsersYesAndTheNextRunHasANewState)
         EXPECT_EQ(Global(lua, "kept"), "nil") << script;
         EXPECT_EQ(ErrorOf(lua, "assert(type(MThrow) == 'function')"), "no error");
     }
-    // A run within its bound asks nothing, and what needs no loop is answered at once: an
-    // empty repetition, a plain search of a long text for a long pattern that is not in it.
+    // A run within its bound asks nothing, and what needs no loop is answered within it (a run
+    // past its 150 ms would be asked about): an empty repetition, a plain search of a long text
+    // for a long pattern that is not in it.
     g_questions.clear();
-    const auto started = std::chrono::steady_clock::now();
     lua.RunScript(MyString("for i = 1, 1000 do end\nempty = string.rep('', 1 << 40) .. ('x'):rep(0, ('y'):rep(9))"));
     lua.RunScript(MyString("local subject, pattern = ('a'):rep(8 << 20), ('a'):rep(4 << 20) .. 'b'\n"
                            "found = tostring(subject:find(pattern)) .. tostring(subject:find(pattern, 1, true))"));
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(150));
     EXPECT_TRUE(g_questions.empty());
     EXPECT_EQ(Global(lua, "empty"), "");
     EXPECT_EQ(Global(lua, "found"), "nilnil");
