@@ -4,9 +4,10 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir=$1; shift
-# A compiler cache, when there is one, serves a second tree or a fresh clone of the same sources.
+# A compiler cache, when there is one, serves a second tree or a fresh clone of the same sources;
+# a CI run starts with an empty one, which would only cost it time.
 launcher=()
-if command -v ccache >/dev/null 2>&1; then
+if [ -z "${CI:-}" ] && command -v ccache >/dev/null 2>&1; then
   export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1 CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-20G}
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
