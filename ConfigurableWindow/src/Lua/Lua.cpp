@@ -565,16 +565,20 @@ int Lua::SafeSetMetatable(lua_State* state)
     luaL_argcheck(state, type == LUA_TNIL || type == LUA_TTABLE, 2, "nil or table expected");
     if (luaL_getmetafield(state, 1, "__metatable") != LUA_TNIL)
         return luaL_error(state, "cannot change a protected metatable");
-    lua_settop(state, 2);
-    WatchFinalizer(state, 2);
-    lua_setmetatable(state, 1);
-    return 1;
+    return SetWatchedMetatable(state);
 }
 
 int Lua::SafeDebugSetMetatable(lua_State* state)
 {
     const int type = lua_type(state, 2);
     luaL_argcheck(state, type == LUA_TNIL || type == LUA_TTABLE, 2, "nil or table expected");
+    return SetWatchedMetatable(state);
+}
+
+// The metatable (argument 2, checked) set on argument 1 with its finalizer watched; returns
+// argument 1, as the library's functions do.
+int Lua::SetWatchedMetatable(lua_State* state)
+{
     lua_settop(state, 2);
     WatchFinalizer(state, 2);
     lua_setmetatable(state, 1);

@@ -149,6 +149,7 @@ private:
     static void* Allocate(void* info, void* block, size_t oldSize, size_t newSize);
     static int SafeSetMetatable(lua_State* state);
     static int SafeDebugSetMetatable(lua_State* state);
+    static int SetWatchedMetatable(lua_State* state);
     static void WatchFinalizer(lua_State* state, int metatable);
     static int RunFinalizer(lua_State* state);
     static int SafeLoad(lua_State* state);

@@ -9,21 +9,11 @@ class WebPageView : public WebPage {
 public:
     WebPageView(wxWebView* view, WebPageEvents& events) : m_view(view), m_events(events)
     {
-        m_view->Bind(wxEVT_WEBVIEW_NAVIGATING, &WebPageView::OnNavigating, this);
-        m_view->Bind(wxEVT_WEBVIEW_NAVIGATED, &WebPageView::OnNavigated, this);
-        m_view->Bind(wxEVT_WEBVIEW_LOADED, &WebPageView::OnLoaded, this);
-        m_view->Bind(wxEVT_WEBVIEW_ERROR, &WebPageView::OnError, this);
-        m_view->Bind(wxEVT_WEBVIEW_NEWWINDOW, &WebPageView::OnNewWindow, this);
-        m_view->Bind(wxEVT_WEBVIEW_TITLE_CHANGED, &WebPageView::OnTitleChanged, this);
+        ForEachHandler([this](const auto& type, auto handler) { m_view->Bind(type, handler, this); });
     }
     ~WebPageView() override
     {
-        m_view->Unbind(wxEVT_WEBVIEW_NAVIGATING, &WebPageView::OnNavigating, this);
-        m_view->Unbind(wxEVT_WEBVIEW_NAVIGATED, &WebPageView::OnNavigated, this);
-        m_view->Unbind(wxEVT_WEBVIEW_LOADED, &WebPageView::OnLoaded, this);
-        m_view->Unbind(wxEVT_WEBVIEW_ERROR, &WebPageView::OnError, this);
-        m_view->Unbind(wxEVT_WEBVIEW_NEWWINDOW, &WebPageView::OnNewWindow, this);
-        m_view->Unbind(wxEVT_WEBVIEW_TITLE_CHANGED, &WebPageView::OnTitleChanged, this);
+        ForEachHandler([this](const auto& type, auto handler) { m_view->Unbind(type, handler, this); });
     }
     WebPageView(const WebPageView&) = delete;
     WebPageView& operator=(const WebPageView&) = delete;
@@ -36,6 +26,19 @@ public:
     void Print() override { m_view->Print(); }
 
 private:
+    // The view's events this page follows, each with its handler: bound with the page, unbound
+    // when it goes before the view.
+    template <typename Op>
+    static void ForEachHandler(Op op)
+    {
+        op(wxEVT_WEBVIEW_NAVIGATING, &WebPageView::OnNavigating);
+        op(wxEVT_WEBVIEW_NAVIGATED, &WebPageView::OnNavigated);
+        op(wxEVT_WEBVIEW_LOADED, &WebPageView::OnLoaded);
+        op(wxEVT_WEBVIEW_ERROR, &WebPageView::OnError);
+        op(wxEVT_WEBVIEW_NEWWINDOW, &WebPageView::OnNewWindow);
+        op(wxEVT_WEBVIEW_TITLE_CHANGED, &WebPageView::OnTitleChanged);
+    }
+
     void OnNavigating(wxWebViewEvent& event)
     {
         if (m_events.OnNavigating(event.GetURL()))
