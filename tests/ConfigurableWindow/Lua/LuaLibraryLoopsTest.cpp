@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,98 @@ TEST_F(LibraryLoops, LengthsAndPositionsAtTheIntegerEdgesAnswerAsTheLibrarysOwn)
             EXPECT_EQ(Through(lua, probe, args), Through(library, probe, args)) << c << " with a length of " << length;
         }
     }
+}
+
+// Every combination of small lists (plain and behind a proxy), positions around them and at the
+// integer edges, and ranges: one line per call, the results and the list after it.
+TEST_F(LibraryLoops, GeneratedCallsOnSmallListsAnswerAsTheLibrarysOwn)
+{
+    const char* chunk = R"(
+        local function show(...)
+          local t = table.pack(...)
+          local out = {}
+          -- The chunk's name differs: an error's position keeps its line only.
+          for i = 1, t.n do out[#out + 1] = (tostring(t[i]):gsub('^.-:(%d+): ', '%1: ')) end
+          return table.concat(out, ',')
+        end
+        local lines = {}
+        for n = 0, 4 do
+          for _, proxied in ipairs({false, true}) do
+            local store
+            local function fresh()
+              store = {}
+              for i = 1, n do store[i] = 'v' .. i end
+              if not proxied then return store end
+              return setmetatable({}, {__index = store, __newindex = store, __len = function() return n end})
+            end
+            local edges = {math.mininteger, -2, -1, 0, 1, 2, n, n + 1, n + 2, math.maxinteger}
+            local near = {-1, 0, 1, 2, n, n + 1}
+            local calls = {}
+            local function add(name, f) calls[#calls + 1] = {name, f} end
+            add('insert', function(t) return table.insert(t, 'x') end)
+            add('remove', function(t) return table.remove(t) end)
+            add('concat', function(t) return table.concat(t, '+') end)
+            for _, p in ipairs(edges) do
+              add('insert ' .. p, function(t) return table.insert(t, p, 'x') end)
+              add('remove ' .. p, function(t) return table.remove(t, p) end)
+              add('concat from ' .. p, function(t) return table.concat(t, '+', p) end)
+              for _, q in ipairs(edges) do
+                add('concat ' .. p .. ' ' .. q, function(t) return table.concat(t, '', p, q) end)
+              end
+            end
+            for _, f in ipairs(near) do
+              for _, e in ipairs(near) do
+                for _, d in ipairs(near) do
+                  add('move ' .. f .. ' ' .. e .. ' ' .. d, function(t) return table.move(t, f, e, d) == t end)
+                  add('move out ' .. f .. ' ' .. e .. ' ' .. d, function(t)
+                    local out = table.move(t, f, e, d, {})
+                    return #out, out[-1], out[0], out[1], out[2], out[n + 1]
+                  end)
+                end
+              end
+            end
+            for _, call in ipairs(calls) do
+              local t = fresh()
+              local answer = show(pcall(call[2], t))
+              local after = {}
+              for i = -2, n + 3 do after[#after + 1] = tostring(rawget(store, i)) end
+              lines[#lines + 1] = n .. (proxied and ' proxy ' or ' ') .. call[1] .. ': ' .. answer .. ' | ' ..
+                                  table.concat(after, ' ')
+            end
+          end
+        end
+        -- Every order of five distinct values, each way round.
+        local function orders(done, rest)
+          if #rest == 0 then
+            for _, order in ipairs({false, true}) do
+              local t = table.move(done, 1, #done, 1, {})
+              table.sort(t, order and function(a, b) return a > b end or nil)
+              lines[#lines + 1] = 'sort ' .. table.concat(done, '') .. (order and ' down: ' or ': ') .. table.concat(t, '')
+            end
+          end
+          for i = 1, #rest do
+            local d, r = table.move(done, 1, #done, 1, {}), table.move(rest, 1, #rest, 1, {})
+            d[#d + 1] = table.remove(r, i)
+            orders(d, r)
+          end
+        end
+        orders({}, {1, 2, 3, 4, 5})
+        return table.concat(lines, '\n')
+    )";
+    Lua lua(false);
+    const std::string ours = Through(lua, chunk), librarys = Through(library, chunk);
+    std::istringstream oursLines(ours), librarysLines(librarys);
+    std::string our, their;
+    size_t count = 0, differing = 0;
+    while (std::getline(librarysLines, their)) {
+        ++count;
+        if (!std::getline(oursLines, our))
+            our = "(missing)";
+        if (our != their && ++differing <= 10)
+            ADD_FAILURE() << "ours: " << our << "\nthe library's: " << their;
+    }
+    EXPECT_EQ(differing, 0u) << "of " << count;
+    EXPECT_GT(count, 2000u);
 }
 
 // Where the heap sort differs from the library's quicksort, as its header says: the pair a
