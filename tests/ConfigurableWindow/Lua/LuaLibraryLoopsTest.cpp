@@ -346,7 +346,10 @@ TEST_F(LibraryLoops, ASortTheWatchStopsKeepsTheListsValues)
                       std::string::npos)
                 << error.GetDescription().GetCString();
         }
-        ASSERT_EQ(kept.size(), static_cast<size_t>(size)) << sort;
+        if (kept.size() != static_cast<size_t>(size)) {
+            ADD_FAILURE() << sort << " left " << kept.size() << " values";
+            continue;
+        }
         // Stopped part way, and nothing lost.
         EXPECT_FALSE(std::is_sorted(kept.begin(), kept.end())) << sort;
         std::sort(kept.begin(), kept.end());
