@@ -1,12 +1,14 @@
 #include "ConfigurableWindow/src/Lua/LuaLibraryLoops.h"
 
 #include <climits>
+#include <cstdint>
 #include <cstring>
 
 #include "ConfigurableWindow/src/Lua/Lua.h"
 
 // Each function follows the reference manual (5.3, sections 6.4 and 6.6) and the library's
-// argument checks and messages, so a script sees no difference but the bound.
+// argument checks and messages, so a script sees no difference but the bound and the sort's
+// (LuaLibraryLoops.h).
 namespace LuaLibraryLoops {
 
 namespace {
@@ -61,6 +63,9 @@ lua_Integer Length(lua_State* state, int arg, int access)
     return luaL_len(state, arg);
 }
 
+// n + 1 wrapping around as the library's does: math.maxinteger + 1 is math.mininteger.
+lua_Integer PlusOne(lua_Integer n) { return static_cast<lua_Integer>(static_cast<lua_Unsigned>(n) + 1u); }
+
 // string.rep(s, n [, sep]): the first copy of s .. sep, then the copied part doubled until the
 // result is full, so even a repetition of one byte takes a few dozen copies.
 int Rep(lua_State* state)
@@ -112,8 +117,9 @@ int Concat(lua_State* state)
         step();
         lua_geti(state, 1, index);
         if (!lua_isstring(state, -1))
-            luaL_error(state, "invalid value (%s) at index %I in table for 'concat'", luaL_typename(state, -1),
-                       static_cast<LUAI_UACINT>(index));
+            // The library formats the index with %d: its message shows the low 32 bits.
+            luaL_error(state, "invalid value (%s) at index %d in table for 'concat'", luaL_typename(state, -1),
+                       static_cast<int>(static_cast<uint32_t>(index)));
         luaL_addvalue(&buffer);
     };
     for (; i < last; ++i) {
@@ -129,7 +135,7 @@ int Concat(lua_State* state)
 // table.insert(list, [pos,] value)
 int Insert(lua_State* state)
 {
-    const lua_Integer end = Length(state, 1, kRead | kWrite) + 1;
+    const lua_Integer end = PlusOne(Length(state, 1, kRead | kWrite));
     lua_Integer position = end;
     switch (lua_gettop(state)) {
     case 2: break;
@@ -155,9 +161,9 @@ int Remove(lua_State* state)
 {
     const lua_Integer size = Length(state, 1, kRead | kWrite);
     lua_Integer position = luaL_optinteger(state, 2, size);
+    // 1 <= position <= size + 1 as signed numbers: a length below zero takes only its own position.
     if (position != size)
-        luaL_argcheck(state, static_cast<lua_Unsigned>(position) - 1u <= static_cast<lua_Unsigned>(size), 1,
-                      "position out of bounds");
+        luaL_argcheck(state, 1 <= position && position <= PlusOne(size), 1, "position out of bounds");
     lua_geti(state, 1, position);
     Steps step{state};
     for (; position < size; ++position) {
@@ -202,7 +208,9 @@ int Move(lua_State* state)
     return 1;
 }
 
-// The sort's list is argument 1, its order function (or nil) argument 2.
+// The sort's list is argument 1, its order function (or nil) argument 2. Every write is one
+// half of an exchange whose other half follows at once, with no call in between: whatever
+// raises, yields or stops in an order function or a comparison, the list holds its values.
 struct Sort {
     lua_State* state;
     Steps step;
@@ -238,8 +246,17 @@ struct Sort {
         return child;
     }
 
-    // Lets list[root] sink into the heap list[root .. end], the larger child rising at each
-    // level; the sinking value stays on the stack until its place is found.
+    // With list[at] the value at stack slot `moving` and list[other] the value on top of the
+    // stack, exchanges the two (popping the top).
+    void Exchange(lua_Integer at, int moving, lua_Integer other)
+    {
+        lua_seti(state, 1, at);
+        lua_pushvalue(state, moving);
+        lua_seti(state, 1, other);
+    }
+
+    // Lets list[root] sink into the heap list[root .. end], exchanged with its larger child at
+    // each level.
     void SiftDown(lua_Integer root, lua_Integer end)
     {
         lua_geti(state, 1, root);
@@ -250,21 +267,21 @@ struct Sort {
                 lua_pop(state, 1);
                 break;
             }
-            lua_seti(state, 1, root);
+            Exchange(root, sinking, child);
         }
-        lua_seti(state, 1, root);
+        lua_pop(state, 1);
     }
 
-    // Puts the value on top of the stack into the heap list[1 .. end] whose root is free: the
-    // free place goes down to a leaf along the larger children, then the value rises from
-    // there (it mostly belongs near the bottom): about half the comparisons of SiftDown.
+    // Lets list[1], the value on top of the stack, sink into the heap list[1 .. end]: down to a
+    // leaf along the larger children, then up again while its parent goes after it (it mostly
+    // belongs near the bottom): about half the comparisons of SiftDown.
     void SinkFromRoot(lua_Integer end)
     {
         const int sinking = lua_gettop(state);
         lua_Integer hole = 1;
         for (lua_Integer child; (child = 2 * hole) <= end; hole = child) {
             child = PushLargerChild(child, end, sinking);
-            lua_seti(state, 1, hole);
+            Exchange(hole, sinking, child);
         }
         while (hole > 1) {
             lua_geti(state, 1, hole / 2);
@@ -272,10 +289,10 @@ struct Sort {
                 lua_pop(state, 1);
                 break;
             }
-            lua_seti(state, 1, hole);
+            Exchange(hole, sinking, hole / 2);
             hole /= 2;
         }
-        lua_seti(state, 1, hole);
+        lua_pop(state, 1);
     }
 };
 
@@ -288,7 +305,7 @@ int SortFunction(lua_State* state)
         if (!lua_isnoneornil(state, 2))
             luaL_checktype(state, 2, LUA_TFUNCTION);
         lua_settop(state, 2);
-        luaL_checkstack(state, 6, "too many nested sorts");
+        luaL_checkstack(state, 8, "too many nested sorts");
         Sort sort{state, Steps{state}};
         for (lua_Integer root = size / 2; root >= 1; --root)
             sort.SiftDown(root, size);
@@ -297,6 +314,8 @@ int SortFunction(lua_State* state)
             lua_geti(state, 1, end);
             lua_geti(state, 1, 1);
             lua_seti(state, 1, end);
+            lua_pushvalue(state, -1);
+            lua_seti(state, 1, 1);
             sort.SinkFromRoot(end - 1);
         }
     }

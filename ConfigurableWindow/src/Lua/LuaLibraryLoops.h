@@ -10,11 +10,24 @@
 // What needs no loop is answered at once (an empty repetition). Everything here is plain C
 // data on the Lua stack: a stop may jump over any frame.
 //
-// string.rep, table.concat, table.insert, table.remove, table.move and table.sort (a heap
-// sort: no order function can make it read past the list, and it never answers "invalid order
-// function for sorting"). The pattern functions are LuaPatterns'. The other loops of the
-// library (string.format, the utf8 functions, string.pack) run once over their texts, which
-// the memory bound holds.
+// string.rep, table.concat, table.insert, table.remove, table.move and table.sort, answering as
+// Lua 5.3.6's own do: the same checks in the same order, the same messages, lengths and positions
+// computed as the library computes them (a __len of math.maxinteger plus one wraps round to
+// math.mininteger, as the library's sum does; table.remove takes 5.3's position check, so a
+// length below zero allows only that length itself). The pattern functions are LuaPatterns'. The
+// other loops of the library (string.format, the utf8 functions, string.pack) run once over their
+// texts, which the memory bound holds.
+//
+// table.sort is a heap sort, so it differs from the library's quicksort on purpose where the
+// order of comparisons shows:
+// - no order function can make it read past the list, and it never raises "invalid order
+//   function for sorting": an order function that is no order leaves the list a permutation;
+// - values that compare equal may end in another order than the library's;
+// - a comparison error may name the pair the other way round ("attempt to compare number with
+//   string" where the library says "string with number"), the pair being compared the other way.
+// Every write of the sort is half of an exchange of two places, the other half done at once:
+// whatever raises, yields or is stopped by the watch inside a sort leaves the list holding
+// exactly its values.
 namespace LuaLibraryLoops {
 
 // Replaces the functions in the string and table tables of `state`.

@@ -11,6 +11,7 @@
 #include "ConfigurableWindow/src/Lua/LuaArguments.h"
 #include "Utilities/Platform/TerminationRequest.h"
 #include "tests/ConfigurableWindow/Lua/LuaBoundSetting.h"
+#include "tests/ConfigurableWindow/Lua/LuaChunkAnswer.h"
 #include "tests/ConfigurableWindow/Database/SQLiteTestSupport.h"
 
 namespace {
@@ -74,13 +75,7 @@ protected:
     // of the chunk itself fails the test.
     static std::string Answer(lua_State* state, const std::string& chunk, const std::string& args = "")
     {
-        const std::string script = "return (function(...) " + chunk + " end)(" + args + ")";
-        EXPECT_EQ(luaL_loadstring(state, script.c_str()), LUA_OK) << args;
-        EXPECT_EQ(lua_pcall(state, 0, 1, 0), LUA_OK) << args << ": " << lua_tostring(state, -1);
-        const char* text = lua_tostring(state, -1);
-        const std::string answer = text != nullptr ? text : "";
-        lua_settop(state, 0);
-        return answer;
+        return luatest::Answer(state, chunk, args);
     }
     static std::string Global(Lua& lua, const char* name)
     {

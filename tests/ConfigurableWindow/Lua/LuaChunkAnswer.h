@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+
+#include <gtest/gtest.h>
+#include <lua5.3/lua.hpp>
+
+namespace luatest {
+
+// What `chunk` returns (a text) on `state`, after the chunk's arguments `args`, called straight
+// on the state; a failure of the chunk itself fails the test.
+inline std::string Answer(lua_State* state, const std::string& chunk, const std::string& args = "")
+{
+    const std::string script = "return (function(...) " + chunk + " end)(" + args + ")";
+    EXPECT_EQ(luaL_loadstring(state, script.c_str()), LUA_OK) << args;
+    EXPECT_EQ(lua_pcall(state, 0, 1, 0), LUA_OK) << args << ": " << lua_tostring(state, -1);
+    const char* text = lua_tostring(state, -1);
+    const std::string answer = text != nullptr ? text : "";
+    lua_settop(state, 0);
+    return answer;
+}
+
+}  // namespace luatest
