@@ -501,7 +501,8 @@ TEST_F(Interpreter, TheMemoryBoundHoldsOnEveryRoadUnderPcallAndXpcall)
     Lua lua(false);
     lua.InsertModule(new ProbeModule);
     const char* roads[] = {"table.concat({big})", "string.format('%s', big)", "big:gsub('x', 'yy')",
-                           "string.rep(big, 2)", "big .. big"};
+                           "big:upper()",        "string.pack('c40000000', '')", "string.rep(big, 2)",
+                           "big .. big"};
     const char* catches[] = {"pcall(function() return %s end)",
                              "xpcall(function() return %s end, function() Note('handler') end)",
                              "xpcall(function() return %s end, Note)"};
