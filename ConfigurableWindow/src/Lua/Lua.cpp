@@ -20,8 +20,11 @@
 #include "Utilities/Platform/TerminationRequest.h"
 #include "Utilities/Translation.h"
 
+#include <gtk/gtk.h>
+#include <wx/dialog.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
+#include <wx/weakref.h>
 
 // What the interpreter as a whole keeps beside its state; the state's extra space holds its
 // address, so every thread of the interpreter (coroutines copy the extra space) reaches it.
@@ -53,18 +56,29 @@ struct Lua::StateInfo {
     std::string stopReason;
     size_t memoryUsed = 0;
     size_t memoryBound = 0;
-    // The growth last refused past the memory bound, until the library asks for it again
-    // after its emergency collection (or gives it up).
+    // The growth last refused past twice the memory bound, until the library asks for it again
+    // after its emergency collection (the core) or gives it up (an auxiliary buffer).
     struct Refusal {
         const void* block = nullptr;
         size_t oldSize = 0;
         size_t newSize = 0;
     };
     std::optional<Refusal> refused;
+    // Set when a growth passed the bound or a buffer gave a refused one up: the bytes that must
+    // fit beside the live memory at the next look (LookAtMemory), which collects and decides.
+    std::optional<size_t> memoryLook;
     // EndRun is raising its memory error: every growth is refused.
     bool raisingEnd = false;
 
     bool Ending() const { return pending || exitRequested || !stopReason.empty(); }
+    // The refused growth was given up: what it asked for must fit at the next look (`freed`:
+    // its block is gone with it, so all of the new size).
+    void GiveUpRefusal(bool freed)
+    {
+        const size_t kept = !freed && refused->block != nullptr ? refused->oldSize : 0;
+        memoryLook = std::max(memoryLook.value_or(0), refused->newSize - kept);
+        refused.reset();
+    }
     bool Bounded() const { return depth > 0 || closing; }
     Clock::time_point Now() const;
     // A stretch of its own (a run, a callback, the close) from now; answers the outer one.
@@ -107,13 +121,22 @@ Lua::RunawayPrompt_t g_runawayPrompt = &AskToStop;
 // The time modal dialogs have waited for the person, the toolkit's modal hook giving both
 // ends of each (a dialog a script opened, the runaway question itself): that time is no run's.
 // A run started while `depth` dialogs were shown (a script of a modal window) stops its clock
-// only while one more is shown, one it opened.
+// only while one more is shown, one it opened. A hook registered before this one is called
+// after it and may answer a dialog that this one counted, without showing it: the toolkit
+// then calls no Exit. So an entry holds its dialog weakly and lasts only while the dialog is
+// on screen (modal, shown, or its toolkit box running); each look drops the others, their
+// time uncounted. (A look made by another hook's Enter, before the dialog shows, drops it too.)
 class ModalTime : public wxModalDialogHook {
 public:
-    size_t Depth() const { return m_shown.size(); }
-    // The steady clock less the time during which more than `depth` modal dialogs were shown.
-    Clock::time_point ScriptNow(size_t depth) const
+    size_t Depth()
     {
+        Prune();
+        return m_shown.size();
+    }
+    // The steady clock less the time during which more than `depth` modal dialogs were shown.
+    Clock::time_point ScriptNow(size_t depth)
+    {
+        Prune();
         const Clock::time_point now = Clock::now();
         Clock::duration waited = depth < m_waited.size() ? m_waited[depth] : Clock::duration::zero();
         if (depth < m_shown.size())
@@ -124,7 +147,8 @@ public:
 protected:
     int Enter(wxDialog* dialog) override
     {
-        m_shown.push_back({dialog, Clock::now()});
+        Prune();
+        m_shown.push_back({wxWeakRef<wxDialog>(dialog), Clock::now()});
         if (m_waited.size() < m_shown.size())
             m_waited.resize(m_shown.size(), Clock::duration::zero());
         return wxID_NONE;
@@ -133,7 +157,7 @@ protected:
     void Exit(wxDialog* dialog) override
     {
         const auto shown = std::find_if(m_shown.begin(), m_shown.end(),
-                                        [dialog](const Shown& entry) { return entry.dialog == dialog; });
+                                        [dialog](const Shown& entry) { return entry.dialog.get() == dialog; });
         if (shown == m_shown.end())
             return;
         const size_t level = static_cast<size_t>(shown - m_shown.begin());
@@ -143,9 +167,21 @@ protected:
 
 private:
     struct Shown {
-        const wxDialog* dialog;
+        wxWeakRef<wxDialog> dialog;
         Clock::time_point since;
     };
+    static bool OnScreen(wxDialog& dialog)
+    {
+        if (dialog.IsModal() || dialog.IsShown())
+            return true;
+        // A toolkit box (a message box) runs GTK's own loop on a widget that exists only then.
+        auto* widget = static_cast<GtkWidget*>(dialog.GetHandle());
+        return widget != nullptr && gtk_widget_get_visible(widget);
+    }
+    void Prune()
+    {
+        std::erase_if(m_shown, [](const Shown& entry) { return entry.dialog.get() == nullptr || !OnScreen(*entry.dialog); });
+    }
     std::vector<Shown> m_shown;
     // Per level: the time the dialogs shown at that level (and so above it) have waited.
     std::vector<Clock::duration> m_waited;
@@ -277,20 +313,22 @@ Lua::RunawayPrompt_t Lua::SetRunawayPrompt(RunawayPrompt_t prompt)
     return previous;
 }
 
-// The state's allocator. Past the bound, a run's growth is refused once: the library then
-// collects all its garbage (its emergency collection, which runs no finalizer) and asks
-// again, and only a second refusal of that same request ends the run; the collector is never
-// run from in here. The auxiliary library's buffers ask once and give up (they free the
-// block and raise a plain error): the run ends there, as at a second refusal.
+// The state's allocator. It never runs the collector (the library may be half-way through any
+// change) and raises nothing. During a run, a growth past the bound is granted as long as the
+// state stays within twice the bound, and the next look (LookAtMemory: the next instruction, a
+// program function, a step of a library loop) collects all garbage and stops the run if live
+// memory still passes. A growth past twice the bound is refused once: the core then collects
+// (its emergency collection, which runs no finalizer) and asks again, and that second request
+// decides with only live memory counted. The auxiliary library's buffers ask once and give up
+// instead (they free the block, or move on to another request, and raise a plain error): the
+// refusal then stands for the next look, which decides before the script can go on.
 void* Lua::Allocate(void* opaque, void* block, size_t oldSize, size_t newSize)
 {
     StateInfo& info = *static_cast<StateInfo*>(opaque);
     const size_t old = block != nullptr ? oldSize : 0;
     if (newSize == 0) {
-        if (block != nullptr && info.refused && info.refused->block == block && info.refused->oldSize == oldSize) {
-            info.refused.reset();
-            StopForMemory(info);
-        }
+        if (block != nullptr && info.refused && info.refused->block == block && info.refused->oldSize == oldSize)
+            info.GiveUpRefusal(true);
         std::free(block);
         info.memoryUsed -= old;
         return nullptr;
@@ -298,25 +336,69 @@ void* Lua::Allocate(void* opaque, void* block, size_t oldSize, size_t newSize)
     if (newSize > old) {
         if (info.raisingEnd)
             return nullptr;
-        if (info.Bounded() && info.memoryUsed - old + newSize > info.memoryBound) {
-            const StateInfo::Refusal request{block, oldSize, newSize};
-            const bool again = info.refused && info.refused->block == block && info.refused->oldSize == oldSize &&
-                               info.refused->newSize == newSize;
-            if (!again) {
-                info.refused = request;
+        const bool retry = info.refused && info.refused->block == block && info.refused->oldSize == oldSize &&
+                           info.refused->newSize == newSize;
+        // Between a refusal and its retry the core only frees: any other growth is a buffer's.
+        if (info.refused && !retry)
+            info.GiveUpRefusal(false);
+        info.refused.reset();
+        const size_t growth = newSize - old;
+        if (info.Bounded() && (growth > info.memoryBound || info.memoryUsed > info.memoryBound - growth)) {
+            const size_t ceiling = 2 * info.memoryBound;
+            if (growth > ceiling || info.memoryUsed > ceiling - growth) {
+                if (retry) {
+                    StopForMemory(info);
+                } else {
+                    info.refused = StateInfo::Refusal{block, oldSize, newSize};
+                    LookSoon(info);
+                }
                 return nullptr;
             }
-            info.refused.reset();
-            StopForMemory(info);
-            return nullptr;
+            if (!info.memoryLook)
+                info.memoryLook = 0;
+            LookSoon(info);
         }
-        info.refused.reset();
     }
     void* grown = std::realloc(block, newSize);
     if (grown == nullptr)
         return nullptr;
     info.memoryUsed = info.memoryUsed - old + newSize;
     return grown;
+}
+
+// The main thread's next instruction looks (a coroutine's at its own next count, or when it
+// calls a program function or a library loop). Keeps the watch's hook and mask.
+void Lua::LookSoon(StateInfo& info)
+{
+    lua_State* main = info.mainState;
+    if (main == nullptr)
+        return;
+    const lua_Hook hook = lua_gethook(main);
+    lua_sethook(main, hook != nullptr ? hook : &Lua::Watch, lua_gethookmask(main) | LUA_MASKCOUNT, 1);
+}
+
+// Decides what the allocator could not: with all garbage collected (twice, as what the first
+// collection's finalizers let go goes only with the next), a run whose live memory and what a
+// refused buffer asked for pass the bound stops. Runs finalizers, like any collection.
+void Lua::LookAtMemory(lua_State* state, StateInfo& info)
+{
+    // A refusal that no retry followed: a buffer gave it up.
+    if (info.refused)
+        info.GiveUpRefusal(false);
+    if (!info.memoryLook)
+        return;
+    const size_t need = *info.memoryLook;
+    info.memoryLook.reset();
+    if (info.Ending() || !info.Bounded())
+        return;
+    const auto fits = [&info, need] {
+        return info.memoryUsed <= info.memoryBound && need <= info.memoryBound - info.memoryUsed;
+    };
+    lua_gc(state, LUA_GCCOLLECT, 0);
+    if (!fits())
+        lua_gc(state, LUA_GCCOLLECT, 0);
+    if (!fits())
+        StopForMemory(info);
 }
 
 // Some library code takes a refusal for a plain error: the run ends at the first stop.
@@ -343,6 +425,7 @@ void Lua::Checkpoint(lua_State* state)
 {
     StateInfo& info = Info(state);
     info.raisingEnd = false;
+    LookAtMemory(state, info);
     if (!info.Ending()) {
         if (!info.Bounded() || !StopsNow(info))
             return;
@@ -396,9 +479,11 @@ int Lua::EndRun(lua_State* state)
     if (info.mainState != nullptr && info.mainState != state)
         lua_sethook(info.mainState, &Lua::Watch, LUA_MASKCOUNT, 1);
     info.raisingEnd = true;
-    // A full stack cannot grow now (a growth is refused): the error then takes the top value.
-    if (!lua_checkstack(state, 1))
-        return lua_error(state);
+    // The userdata needs one free slot, and a full stack cannot grow now (every growth is
+    // refused): the ending frame gives up its top value for it. A C function that filled its
+    // stack holds at least the LUA_MINSTACK values it was given; a hook always has room.
+    if (!lua_checkstack(state, 1) && lua_gettop(state) > 0)
+        lua_pop(state, 1);
     lua_newuserdata(state, 1);
     // Not reached: the library raised its memory error above.
     info.raisingEnd = false;
@@ -410,6 +495,7 @@ int Lua::Edge(lua_State* state)
 {
     StateInfo& info = Info(state);
     info.raisingEnd = false;
+    LookAtMemory(state, info);
     if (info.Ending())
         return EndRun(state);
     const lua_CFunction function = reinterpret_cast<lua_CFunction>(lua_touserdata(state, lua_upvalueindex(1)));
@@ -555,9 +641,10 @@ int Lua::SafeSearcher(lua_State* state)
     return 2;
 }
 
-// setmetatable and debug.setmetatable as the library's, but a function in the metatable's
-// __gc field goes behind RunFinalizer first: the collector calls finalizers with the hooks
-// off, on the thread that collects, where no watch would see them.
+// setmetatable and debug.setmetatable as the library's, metatable untouched, but the
+// finalization of a table or userdata runs through a sentinel (SetWatchedMetatable): the
+// collector calls finalizers with the hooks off, on the thread that collects, where no watch
+// would see them.
 int Lua::SafeSetMetatable(lua_State* state)
 {
     const int type = lua_type(state, 2);
@@ -575,42 +662,114 @@ int Lua::SafeDebugSetMetatable(lua_State* state)
     return SetWatchedMetatable(state);
 }
 
-// The metatable (argument 2, checked) set on argument 1 with its finalizer watched; returns
-// argument 1, as the library's functions do.
+namespace {
+
+// Registry keys (their addresses): the table of sentinels (weak keys: the objects) and the
+// sentinels' metatable.
+char kSentinels;
+char kSentinelMetatable;
+
+// Whether the value at `index` is a sentinel: the registry is within a script's reach.
+bool IsSentinel(lua_State* state, int index)
+{
+    if (lua_type(state, index) != LUA_TUSERDATA || !lua_getmetatable(state, index))
+        return false;
+    lua_rawgetp(state, LUA_REGISTRYINDEX, &kSentinelMetatable);
+    const bool sentinel = lua_rawequal(state, -1, -2);
+    lua_pop(state, 2);
+    return sentinel;
+}
+
+bool MetatableHasFinalizer(lua_State* state, int object)
+{
+    if (!lua_getmetatable(state, object))
+        return false;
+    lua_pushliteral(state, "__gc");
+    const bool has = lua_rawget(state, -2) != LUA_TNIL;
+    lua_pop(state, 2);
+    return has;
+}
+
+}  // namespace
+
+// The metatable (argument 2, checked) set on argument 1; returns argument 1, as the library's
+// functions do. Where the library would mark the object for finalization (the metatable has a
+// __gc field), the object gets a sentinel instead: a userdata held by the object's entry in
+// the sentinel table, so it becomes garbage with the object, whose finalizer (RunFinalizer)
+// finalizes the object. The metatable is set while its __gc field is empty, so the library
+// does not mark the object itself, and the field gets its value back at once: the script
+// reads what it wrote. A userdata whose maker gave it a finalizer (its metatable has one and
+// it has no sentinel) is the library's to finalize, as it was marked when it was made.
 int Lua::SetWatchedMetatable(lua_State* state)
 {
     lua_settop(state, 2);
-    WatchFinalizer(state, 2);
+    const int type = lua_type(state, 1);
+    if ((type != LUA_TTABLE && type != LUA_TUSERDATA) || lua_isnil(state, 2)) {
+        lua_setmetatable(state, 1);
+        return 1;
+    }
+    lua_rawgetp(state, LUA_REGISTRYINDEX, &kSentinels);  // 3
+    lua_pushvalue(state, 1);
+    const bool known = lua_rawget(state, 3) != LUA_TNIL;  // 4: the object's sentinel
+    if (type == LUA_TUSERDATA && !known && MetatableHasFinalizer(state, 1)) {
+        lua_settop(state, 2);
+        lua_setmetatable(state, 1);
+        return 1;
+    }
+    lua_pushliteral(state, "__gc");
+    if (lua_rawget(state, 2) == LUA_TNIL) {  // 5: the finalizer
+        lua_settop(state, 2);
+        lua_setmetatable(state, 1);
+        return 1;
+    }
+    // A spent sentinel (its object finalized and then kept) is replaced, as the library marks
+    // such an object again.
+    const bool live = known && IsSentinel(state, 4) && lua_getuservalue(state, 4) != LUA_TNIL;
+    lua_settop(state, 5);
+    if (!live) {
+        // Registered before it names the object: a failure leaves garbage that finalizes nothing.
+        lua_newuserdata(state, 1);
+        lua_rawgetp(state, LUA_REGISTRYINDEX, &kSentinelMetatable);
+        lua_setmetatable(state, -2);
+        lua_pushvalue(state, 1);
+        lua_pushvalue(state, -2);
+        lua_rawset(state, 3);
+        lua_pushvalue(state, 1);
+        lua_setuservalue(state, -2);
+        lua_pop(state, 1);
+    }
+    // Neither step allocates (the key stays in its slot), so no collection comes in between.
+    lua_pushliteral(state, "__gc");
+    lua_pushnil(state);
+    lua_rawset(state, 2);
+    lua_pushvalue(state, 2);
     lua_setmetatable(state, 1);
+    lua_pushliteral(state, "__gc");
+    lua_pushvalue(state, 5);
+    lua_rawset(state, 2);
+    lua_settop(state, 1);
     return 1;
 }
 
-void Lua::WatchFinalizer(lua_State* state, int metatable)
-{
-    if (lua_type(state, metatable) != LUA_TTABLE)
-        return;
-    lua_pushliteral(state, "__gc");
-    if (lua_rawget(state, metatable) != LUA_TFUNCTION || lua_tocfunction(state, -1) == &Lua::RunFinalizer) {
-        lua_pop(state, 1);
-        return;
-    }
-    lua_pushcclosure(state, &Lua::RunFinalizer, 1);
-    lua_pushliteral(state, "__gc");
-    lua_insert(state, -2);
-    lua_rawset(state, metatable);
-}
-
-// A script's finalizer (upvalue 1) on a thread of its own, where the hooks are on and the
-// watch sees it like any script code: the collector's thread has them off while it runs.
+// A sentinel's finalizer (argument 1): its object is finalized as the library would, by the
+// function in the __gc field of the object's metatable now, but on a thread of its own, where
+// the hooks are on and the watch sees it like any script code. Each sentinel finalizes once.
 // Its errors pass as the finalizer's own; once the run is ending it runs no more.
 int Lua::RunFinalizer(lua_State* state)
 {
     StateInfo& info = Info(state);
-    if (info.Ending())
+    if (!IsSentinel(state, 1) || lua_getuservalue(state, 1) == LUA_TNIL)  // 2: the object
+        return 0;
+    lua_pushnil(state);
+    lua_setuservalue(state, 1);
+    if (info.Ending() || !lua_getmetatable(state, 2))  // 3
+        return 0;
+    lua_pushliteral(state, "__gc");
+    if (lua_rawget(state, 3) != LUA_TFUNCTION)  // 4
         return 0;
     lua_State* thread = lua_newthread(state);
-    lua_pushvalue(state, lua_upvalueindex(1));
-    lua_pushvalue(state, 1);
+    lua_pushvalue(state, 4);
+    lua_pushvalue(state, 2);
     lua_xmove(state, thread, 2);
     const int status = lua_resume(thread, state, 1);
     info.raisingEnd = false;
@@ -687,6 +846,16 @@ void Lua::InstallSafeForms()
 
     LuaPatterns::Install(state);
     LuaLibraryLoops::Install(state);
+    lua_newtable(state);
+    lua_createtable(state, 0, 1);
+    lua_pushliteral(state, "k");
+    lua_setfield(state, -2, "__mode");
+    lua_setmetatable(state, -2);
+    lua_rawsetp(state, LUA_REGISTRYINDEX, &kSentinels);
+    lua_createtable(state, 0, 1);
+    lua_pushcfunction(state, &Lua::RunFinalizer);
+    lua_setfield(state, -2, "__gc");
+    lua_rawsetp(state, LUA_REGISTRYINDEX, &kSentinelMetatable);
     lua_pushcfunction(state, &Lua::SafeSetMetatable);
     lua_setglobal(state, "setmetatable");
 
@@ -786,6 +955,7 @@ void Lua::CloseState()
     StateInfo& info = *m_info;
     info.closing = true;
     info.refused.reset();
+    info.memoryLook.reset();
     info.StartStretch();
     info.timeBound = std::chrono::milliseconds(Bound("MaxRunMilliseconds", kDefaultMaxRunMilliseconds));
     info.memoryBound = static_cast<size_t>(Bound("MaxMemoryBytes", kDefaultMaxMemoryBytes));
@@ -811,6 +981,7 @@ void Lua::RunChunk(const char* bytes, size_t size, const char* chunkName)
         info.stopReason.clear();
         info.runName = ShortName(chunkName);
         info.refused.reset();
+        info.memoryLook.reset();
         info.timeBound = std::chrono::milliseconds(Bound("MaxRunMilliseconds", kDefaultMaxRunMilliseconds));
         info.memoryBound = static_cast<size_t>(Bound("MaxMemoryBytes", kDefaultMaxMemoryBytes));
     }

@@ -22,13 +22,19 @@
 // time, the exported functions' included, but the time a modal dialog waits for the person)
 // asks the user whether to stop it, again after every further such stretch; the library's
 // loops in C look at the bound too (LuaPatterns.h, LuaLibraryLoops.h), and so do the script's
-// finalizers (a function in a metatable's __gc field when setmetatable or debug.setmetatable
-// sets it; one written there later runs unwatched). A state whose live memory, after a full
-// collection, would pass "Lua"/"MaxMemoryBytes" fails its allocations. Either way the run ends
-// with a ScriptError that no pcall or xpcall handler of the script can delay (the stop is
-// raised as a memory error, for which the library calls no handler), and the state is then
-// opened afresh (Reopen) for the next run. Closing the state runs its finalizers under the
-// same bounds; past the time bound they are stopped unasked and the close goes on.
+// finalizers: a table or userdata given a metatable with a __gc field by setmetatable or
+// debug.setmetatable is finalized through a sentinel of this class, which calls the function
+// in that field at collection time on a watched thread; the metatable stays as the script
+// wrote it. (A program userdata made with a finalizer of its own stays the library's to
+// finalize, unwatched.) Live memory is bounded by "Lua"/"MaxMemoryBytes": a growth past it is
+// granted while the state stays within twice the bound, and the next look (the next
+// instruction, program function or library loop step; a coroutine's at its own next count)
+// collects all garbage and stops the run if live memory still passes; a growth past twice the
+// bound is refused, and decided once the garbage is collected. Either way the run ends with a
+// ScriptError that no pcall or xpcall handler of the script can delay (the stop is raised as
+// a memory error, for which the library calls no handler), and the state is then opened
+// afresh (Reopen) for the next run. Closing the state runs its finalizers under the same
+// bounds; past the time bound they are stopped unasked and the close goes on.
 //
 // Errors never unwind through the library's C frames: each exported function runs behind one
 // edge that catches a C++ exception, ends the script with a Lua error, and RunScript rethrows
@@ -145,12 +151,13 @@ private:
     static bool StopsNow(StateInfo& info);
     static void StopAsOnYes(StateInfo& info);
     static void StopForMemory(StateInfo& info);
+    static void LookSoon(StateInfo& info);
+    static void LookAtMemory(lua_State* state, StateInfo& info);
     static void Watch(lua_State* state, lua_Debug* debug);
     static void* Allocate(void* info, void* block, size_t oldSize, size_t newSize);
     static int SafeSetMetatable(lua_State* state);
     static int SafeDebugSetMetatable(lua_State* state);
     static int SetWatchedMetatable(lua_State* state);
-    static void WatchFinalizer(lua_State* state, int metatable);
     static int RunFinalizer(lua_State* state);
     static int SafeLoad(lua_State* state);
     static int SafeLoadFile(lua_State* state);

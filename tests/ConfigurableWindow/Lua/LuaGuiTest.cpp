@@ -1,9 +1,12 @@
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <wx/app.h>
 #include <wx/choicdlg.h>
 #include <wx/dcmemory.h>
@@ -16,8 +19,10 @@
 #include <wx/testing.h>
 #include <wx/textctrl.h>
 #include <wx/textdlg.h>
+#include <wx/timer.h>
 #include <wx/toolbar.h>
 #include <wx/uiaction.h>
+#include <wx/weakref.h>
 
 #include "ConfigurableWindow/src/Application/ApplicationState.h"
 #include "ConfigurableWindow/src/Lua/LuaDefaultScripts.h"
@@ -25,6 +30,7 @@
 #include "ConfigurableWindow/src/Lua/LuaToolkitModules.h"
 #include "ConfigurableWindow/src/Lua/LuaUIModule.h"
 #include "tests/ConfigurableWindow/Element/DialogAnswers.h"
+#include "tests/ConfigurableWindow/Lua/LuaBoundSetting.h"
 #include "tests/ConfigurableWindow/Lua/LuaTestSupport.h"
 #include "tests/Utilities/ProgramCatalogue.h"
 #include "tests/Utilities/wxWidgets/GuiTestSupport.h"
@@ -559,3 +565,121 @@ TEST_F(LuaTest, StoredScriptToolsPromptAndStore)
 }
 
 }  // namespace
+
+// --- The modal clock ---------------------------------------------------------------------
+
+namespace {
+
+// Registered before any interpreter, so the toolkit calls it after the interpreter's modal
+// clock (it calls the latest registered first): while armed it answers every dialog without
+// showing it, once the clock has counted it, as the program's termination follower does.
+class AnswerAfterTheClock : public wxModalDialogHook {
+public:
+    AnswerAfterTheClock() { Register(); }
+    bool armed = false;
+
+protected:
+    int Enter(wxDialog*) override { return armed ? wxID_OK : wxID_NONE; }
+    void Exit(wxDialog*) override {}
+};
+// Lives with the process: the toolkit's list keeps it.
+AnswerAfterTheClock& g_lateHook = *new AnswerAfterTheClock;
+
+std::function<void()> g_showDialog;
+
+// ShowDialog() calls g_showDialog.
+class ShowsDialogs : public Lua::Module {
+public:
+    void Initialise(lua_State* state) override { ExportFunction(&Show, MyString("ShowDialog"), state); }
+
+private:
+    static int Show(lua_State*)
+    {
+        g_showDialog();
+        return 0;
+    }
+};
+
+size_t g_runawayQuestions = 0;
+bool CountAndStop(const MyString&)
+{
+    ++g_runawayQuestions;
+    return true;
+}
+
+// Closes `dialog` once it has been on screen for `after` (a toolkit box through GTK, whose own
+// loop it runs).
+void CloseWhenShownFor(wxDialog& dialog, std::chrono::milliseconds after)
+{
+    auto* timer = new wxTimer();
+    auto since = std::make_shared<std::optional<std::chrono::steady_clock::time_point>>();
+    timer->Bind(wxEVT_TIMER, [timer, weak = wxWeakRef<wxDialog>(&dialog), after, since](wxTimerEvent&) {
+        wxDialog* shown = weak.get();
+        auto* widget = shown != nullptr ? static_cast<GtkWidget*>(shown->GetHandle()) : nullptr;
+        if (shown == nullptr || !(shown->IsModal() || (widget != nullptr && gtk_widget_get_visible(widget))))
+            return;
+        const auto now = std::chrono::steady_clock::now();
+        if (!*since)
+            *since = now;
+        if (now - **since < after)
+            return;
+        timer->Stop();
+        if (shown->IsModal())
+            shown->EndModal(wxID_OK);
+        else
+            gtk_dialog_response(GTK_DIALOG(widget), GTK_RESPONSE_OK);
+        wxTheApp->CallAfter([timer] { delete timer; });
+    });
+    timer->Start(20);
+}
+
+}  // namespace
+
+// The time a dialog waits for the person is no run's, but only while it is on screen: one that
+// a later hook answers without showing gets no Exit from the toolkit, and the clock of the run
+// that opened it goes on at once, whether the dialog goes with the answer or is kept.
+TEST_F(LuaTest, TheModalClockStopsOnlyWhileADialogIsOnScreen)
+{
+    using namespace std::chrono_literals;
+    const luatest::BoundSetting bound("MaxRunMilliseconds", 150, 5000);
+    const Lua::RunawayPrompt_t previous = Lua::SetRunawayPrompt(&CountAndStop);
+    Lua lua(false);
+    lua.InsertModule(new ShowsDialogs);
+    wxDialog* kept = nullptr;
+    const auto answered = [](wxDialog& dialog) {
+        g_lateHook.armed = true;
+        EXPECT_EQ(dialog.ShowModal(), wxID_OK);
+        g_lateHook.armed = false;
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> show;
+        bool stopped;
+    };
+    const Case cases[] = {
+        {"box answered", [&] { wxMessageDialog box(nullptr, "x"); answered(box); }, true},
+        {"box answered and kept", [&] { answered(*(kept = new wxMessageDialog(nullptr, "x"))); }, true},
+        {"dialog answered and kept", [&] { answered(*(kept = new wxDialog(nullptr, wxID_ANY, "x"))); }, true},
+        {"box shown", [] { wxMessageDialog box(nullptr, "x"); CloseWhenShownFor(box, 600ms); box.ShowModal(); }, false},
+        {"dialog shown", [] { wxDialog dialog(nullptr, wxID_ANY, "x"); CloseWhenShownFor(dialog, 600ms); dialog.ShowModal(); }, false},
+    };
+    for (const Case& c : cases) {
+        g_showDialog = c.show;
+        g_runawayQuestions = 0;
+        std::string error = "no error";
+        try {
+            lua.RunScript(MyString("ShowDialog()\nlocal stop = os.clock() + (%s) while os.clock() < stop do end",
+                                   c.stopped ? "3" : "0"));
+        } catch (const Lua::ScriptError& raised) {
+            error = raised.GetDescription().GetCString();
+        }
+        EXPECT_EQ(error.find("script stopped by the user after running longer than 150 ms") != std::string::npos, c.stopped)
+            << c.name << ": " << error;
+        EXPECT_EQ(g_runawayQuestions, c.stopped ? 1u : 0u) << c.name;
+        if (kept != nullptr)
+            kept->Destroy();
+        kept = nullptr;
+    }
+    g_showDialog = nullptr;
+    Lua::SetRunawayPrompt(previous);
+}

@@ -1,4 +1,5 @@
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <thread>
@@ -53,6 +54,30 @@ private:
         return 0;
     }
     std::string m_name;
+};
+
+// What a script did, seen from outside the state (a stopped run's state is replaced):
+// Note(text) records its text; Fill(v) fills the stack with v until it cannot grow, then fails.
+class ProbeModule : public Lua::Module {
+public:
+    void Initialise(lua_State* state) override
+    {
+        ExportFunction(&Note, MyString("Note"), state);
+        ExportFunction(&Fill, MyString("Fill"), state);
+    }
+
+private:
+    static int Note(lua_State* state)
+    {
+        g_events.push_back(luaL_optstring(state, 1, ""));
+        return 0;
+    }
+    static int Fill(lua_State* state)
+    {
+        while (lua_checkstack(state, 1))
+            lua_pushvalue(state, 1);
+        throw MyException("Binding", "Fill", "stack full");
+    }
 };
 
 class Interpreter : public SQLiteTest {
@@ -291,6 +316,23 @@ TEST_F(Interpreter, LoopingLibraryFunctionsAnswerAsTheLibrarysOwn)
         "return coroutine.wrap(function() setmetatable({}, {__gc = function() coroutine.yield(1) end}) "
         "return collectgarbage() end)()",
         "local mt = {} setmetatable({}, mt) mt.__gc = function() log[1] = 'late' end collectgarbage() return log[1]",
+        // The script reads back the finalizer it set; finalization follows the metatable the
+        // object has when it is collected, once per marking, latest marked first.
+        "local mt = {__gc = print} setmetatable({}, mt) return rawequal(mt.__gc, print), rawequal(rawget(mt, '__gc'), print)",
+        "local f = function() end local mt = {__gc = f} debug.setmetatable({}, mt) "
+        "return rawequal(mt.__gc, f), (next(mt)), rawequal(select(2, next(mt)), f)",
+        "local mt = {__gc = true} setmetatable({}, mt) mt.__gc = function() log[1] = 'late' end collectgarbage() "
+        "return log[1], mt.__gc ~= true",
+        "local o = setmetatable({}, {__gc = function() log[1] = 'first' end}) "
+        "setmetatable(o, {__gc = function() log[1] = 'second' end}) o = nil collectgarbage() return log[1]",
+        "local o = setmetatable({}, {__gc = function() log[1] = 'gc' end}) setmetatable(o, nil) o = nil "
+        "collectgarbage() return log[1]",
+        "setmetatable({}, {__gc = function() log[#log + 1] = 'a' end}) "
+        "setmetatable({}, {__gc = function() log[#log + 1] = 'b' end}) collectgarbage() return table.concat(log, ' ')",
+        "local n, mt = 0, {} mt.__gc = function(o) n = n + 1 if n < 3 then setmetatable(o, mt) end end "
+        "setmetatable({}, mt) for i = 1, 5 do collectgarbage() end return n",
+        "local weak = setmetatable({}, {__mode = 'k'}) local o = setmetatable({}, {__gc = function(o) "
+        "log[1] = tostring(weak[o]) end}) weak[o] = 'kept' o = nil collectgarbage() return log[1]",
     };
     // Each case a statement or an expression on fresh lists; its results as "type:value", the
     // lists after it.
@@ -358,6 +400,9 @@ TEST_F(Interpreter, RunawayScriptsStopOnTheUsersYesAndTheNextRunHasANewState)
         "setmetatable({}, {__gc = function() while true do end end}) collectgarbage()",
         "debug.setmetatable({}, {__gc = function() xpcall(error, function() while true do end end) end}) "
         "collectgarbage()",
+        // Whatever the field holds at the collection, once the object was marked with one.
+        "local mt = {__gc = true} local o = setmetatable({}, mt) mt.__gc = function() while true do end end "
+        "o = nil collectgarbage()",
         // A program function's time is the run's.
         "while true do MPause() end",
         // Library functions that loop in C, never leaving the call.
@@ -428,12 +473,80 @@ TEST_F(Interpreter, RunawayMemoryEndsTheRunWithAScriptError)
         "collectgarbage('setpause', 1000)\nfor i = 1, 64 do local s = string.rep('x', 1 << 20) .. i end",
         "collectgarbage('stop')\nfor i = 1, 2000 do local t = {} for j = 1, 1000 do t[j] = j end end",
         "collectgarbage('stop')\nfor i = 1, 64 do local t = {('x'):rep(1 << 20, i)} end",
+        // The auxiliary library's buffers grow past the bound while garbage would make room.
+        "collectgarbage('stop')\nlocal y = ('y'):rep(2 << 20)\ncollectgarbage()\n"
+        "for i = 1, 5 do local s = ('x'):rep(1 << 20) end\nassert(#table.concat({y, y}) == 4 << 20)",
+        "collectgarbage('stop')\nlocal y = ('y'):rep(2 << 20)\ncollectgarbage()\n"
+        "for i = 1, 5 do local s = ('x'):rep(1 << 20) end\nassert(#string.format('%s%s', y, y) == 4 << 20)",
+        "collectgarbage('stop')\nlocal y = ('y'):rep(2 << 20)\ncollectgarbage()\n"
+        "for i = 1, 5 do local s = ('x'):rep(1 << 20) end\nassert(#y:gsub('y', 'yy') == 4 << 20)",
     };
     for (const char* script : garbage) {
         EXPECT_EQ(ErrorOf(lua, std::string(script) + "\ncollectgarbage('restart') collectgarbage('setpause', 200)"),
                   "no error")
             << script;
     }
+}
+
+// Past the memory bound the run ends whichever road allocated, the core's (string.rep, ..) or
+// the auxiliary library's buffers (table.concat, string.format, gsub), and neither pcall nor
+// an xpcall handler lets the script go on.
+TEST_F(Interpreter, TheMemoryBoundHoldsOnEveryRoadUnderPcallAndXpcall)
+{
+    Lua lua(false);
+    lua.InsertModule(new ProbeModule);
+    const char* roads[] = {"table.concat({big})", "string.format('%s', big)", "big:gsub('x', 'yy')",
+                           "big:upper()",        "string.pack('c40000000', '')", "string.rep(big, 2)",
+                           "big .. big"};
+    const char* catches[] = {"pcall(function() return %s end)",
+                             "xpcall(function() return %s end, function() Note('handler') end)",
+                             "xpcall(function() return %s end, Note)"};
+    for (const char* road : roads) {
+        for (const char* catcher : catches) {
+            {
+                const luatest::BoundSetting roomy("MaxMemoryBytes", 64 << 20, 268435456);
+                lua.RunScript(MyString("big = ('x'):rep(10 << 20)"));
+            }
+            const luatest::BoundSetting bound("MaxMemoryBytes", 16 << 20, 268435456);
+            std::string caught = catcher;
+            caught.replace(caught.find("%s"), 2, road);
+            const std::string script = "local results = {" + caught + "}\nNote('after')";
+            g_events.clear();
+            const std::string error = ErrorOf(lua, script);
+            EXPECT_NE(error.find("script stopped, its memory went past 16777216 bytes"), std::string::npos)
+                << script << ": " << error;
+            EXPECT_TRUE(g_events.empty()) << script << ": " << (g_events.empty() ? "" : g_events[0]);
+            EXPECT_TRUE(Global(lua, "big") == "nil") << script << ": the state was kept";
+        }
+    }
+}
+
+// A stop met where the stack cannot grow (a program function filled it, then failed) raises
+// no error through the script's message handler: the handler here would remove a file.
+TEST_F(Interpreter, AStopOnAFullStackCallsNoMessageHandler)
+{
+    Lua lua(false);
+    lua.InsertModule(new ProbeModule);
+    const MyString folder = MyFileSystemAccess::GetTemporaryDirectory();
+    const MyString file = MyFileSystemAccess::GetFullName(MyString("kept.txt"), folder);
+    for (const char* script : {"xpcall(Fill, os.remove, ...)", "local ok, e = pcall(Fill, ...) os.remove(e)"}) {
+        std::FILE* made = std::fopen(file.GetCString(), "w");
+        ASSERT_NE(made, nullptr);
+        std::fclose(made);
+        const std::string chunk = std::string("return (function(...) ") + script + " end)(" +
+                                  Lua::ToStringLiteral(file).GetCString() + ")";
+        try {
+            lua.RunScript(MyString("%s", chunk.c_str()));
+            ADD_FAILURE() << script << ": ran to its end";
+        } catch (const Lua::ScriptError& error) {
+            ADD_FAILURE() << script << ": " << error.GetDescription().GetCString();
+        } catch (const MyException& error) {
+            EXPECT_STREQ(error.GetDescription().GetCString(), "stack full") << script;
+        }
+        EXPECT_TRUE(MyFileSystemAccess::FileExists(MyString("kept.txt"), folder)) << script;
+        lua.RunScript(MyString("assert(select('#', 1, 2) == 2)"));
+    }
+    std::remove(file.GetCString());
 }
 
 // The finalizers a close runs are bounded like a run: one past the time bound is stopped
@@ -450,6 +563,7 @@ TEST_F(Interpreter, TheCloseStopsALoopingFinalizerUnasked)
         "setmetatable({}, {__gc = function() local t = {} while true do t[#t + 1] = ('x'):rep(1 << 16) .. #t end end})",
         "setmetatable({}, {__gc = function() while true do pcall(function() while true do end end) end end})",
         "for i = 1, 100 do setmetatable({}, {__gc = function() while true do end end}) end",
+        "local mt = {__gc = true} kept = setmetatable({}, mt) mt.__gc = function() while true do end end",
     };
     for (const char* script : scripts) {
         g_questions.clear();
