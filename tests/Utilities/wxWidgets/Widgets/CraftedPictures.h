@@ -2,7 +2,7 @@
 
 // Pictures made to cost a decoder as much as their format lets them, for the tests of every
 // road that decodes stored pictures: each must be shown or refused within MAX_GROWTH bytes of
-// peak memory and MAX_SECONDS.
+// peak memory and MAX_SECONDS, and within its own bound (Picture_t::bound) in every build.
 
 #include <cstdint>
 #include <functional>
