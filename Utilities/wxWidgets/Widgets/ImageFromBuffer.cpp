@@ -81,14 +81,8 @@ Pixels_t DibPixels(Bytes& bytes, size_t at, bool halfHeight)
     return Area(bytes, static_cast<uint64_t>(width), static_cast<uint64_t>(halfHeight ? height / 2 : height));
 }
 
-Pixels_t PngPixels(Bytes& bytes, size_t at)
-{
-    if (!bytes.Matches(at + 12, "IHDR"))
-        return std::nullopt;
-    return Area(bytes, bytes.Be32(at + 16), bytes.Be32(at + 20));
-}
-
-// The largest entry: the loader picks one of them.
+// The largest entry: the loader picks one of them. An entry may be a PNG picture, whose
+// size the loader takes from its header chunk.
 Pixels_t IconPixels(Bytes& bytes)
 {
     const uint32_t count = bytes.Le16(4);
@@ -97,72 +91,16 @@ Pixels_t IconPixels(Bytes& bytes)
     uint64_t largest = 0;
     for (uint32_t entry = 0; entry < count; ++entry) {
         const size_t offset = bytes.Le32(6 + 16 * entry + 12);
-        const Pixels_t pixels = bytes.Matches(offset, "\x89PNG") ? PngPixels(bytes, offset) : DibPixels(bytes, offset, true);
+        Pixels_t pixels;
+        if (!bytes.Matches(offset, "\x89PNG"))
+            pixels = DibPixels(bytes, offset, true);
+        else if (bytes.Matches(offset + 12, "IHDR"))
+            pixels = Area(bytes, bytes.Be32(offset + 16), bytes.Be32(offset + 20));
         if (!pixels)
             return std::nullopt;
         largest = std::max(largest, *pixels);
     }
     return largest;
-}
-
-// The first frame header (SOFn) before the scan.
-Pixels_t JpegPixels(Bytes& bytes)
-{
-    size_t at = 2;
-    while (bytes.ok) {
-        if (bytes.U8(at) != 0xFF)
-            return std::nullopt;
-        while (bytes.ok && bytes.U8(at + 1) == 0xFF)
-            ++at;
-        const uint32_t marker = bytes.U8(at + 1);
-        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
-            return Area(bytes, bytes.Be16(at + 7), bytes.Be16(at + 5));
-        if (marker == 0xDA || marker == 0xD9)
-            return std::nullopt;
-        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8))
-            at += 2;
-        else
-            at += 2 + bytes.Be16(at + 2);
-    }
-    return std::nullopt;
-}
-
-// The logical screen, or all frames together when larger: the loader keeps every frame.
-// None when a frame's LZW code size is outside 2..8, the range GIF allows.
-Pixels_t GifPixels(Bytes& bytes)
-{
-    const Pixels_t screen = Area(bytes, bytes.Le16(6), bytes.Le16(8));
-    if (!screen)
-        return std::nullopt;
-    const uint32_t flags = bytes.U8(10);
-    size_t at = 13 + ((flags & 0x80) != 0 ? 3u << ((flags & 7) + 1) : 0);
-    uint64_t frames = 0;
-    const auto skipSubBlocks = [&] {
-        for (uint32_t length; bytes.ok && (length = bytes.U8(at)) != 0;)
-            at += 1 + length;
-        ++at;
-    };
-    while (bytes.ok && bytes.Has(at, 1)) {
-        const uint32_t block = bytes.U8(at);
-        if (block == 0x2C) {
-            const Pixels_t frame = Area(bytes, bytes.Le16(at + 5), bytes.Le16(at + 7));
-            if (!frame)
-                return std::nullopt;
-            frames += *frame;
-            const uint32_t local = bytes.U8(at + 9);
-            at += 10 + ((local & 0x80) != 0 ? 3u << ((local & 7) + 1) : 0);
-            const uint32_t codeSize = bytes.U8(at++);
-            if (!bytes.ok || codeSize < 2 || codeSize > 8)
-                return std::nullopt;
-            skipSubBlocks();
-        } else if (block == 0x21) {
-            at += 2;
-            skipSubBlocks();
-        } else {
-            break;  // the trailer, or damage the loader will meet
-        }
-    }
-    return std::max(*screen, frames);
 }
 
 // Two decimal numbers after the magic, between blanks and comments.
@@ -249,7 +187,8 @@ Pixels_t XpmPixels(Bytes& bytes)
     return Area(bytes, width, height);
 }
 
-// The pixels the header of a picture of `type` announces; none when they cannot be read.
+// The pixels the header of a picture of `type`, read by the toolkit's loader, announces; none
+// when they cannot be read.
 Pixels_t AnnouncedPixels(wxBitmapType type, const Buffer& buffer)
 {
     Bytes bytes(static_cast<const unsigned char*>(buffer.GetDataPtr()), buffer.GetSize());
@@ -257,9 +196,6 @@ Pixels_t AnnouncedPixels(wxBitmapType type, const Buffer& buffer)
     case wxBITMAP_TYPE_BMP: return DibPixels(bytes, 14, false);
     case wxBITMAP_TYPE_ICO:
     case wxBITMAP_TYPE_CUR: return IconPixels(bytes);
-    case wxBITMAP_TYPE_PNG: return PngPixels(bytes, 0);
-    case wxBITMAP_TYPE_JPEG: return JpegPixels(bytes);
-    case wxBITMAP_TYPE_GIF: return GifPixels(bytes);
     case wxBITMAP_TYPE_PNM: return PnmPixels(bytes);
     case wxBITMAP_TYPE_PCX: return PcxPixels(bytes);
     case wxBITMAP_TYPE_TIFF: return TiffPixels(bytes);
@@ -293,8 +229,8 @@ wxImage Refused(const std::string& reason)
 }
 
 // ImageFromBuffer's decoding, for `place`: reduced while read where a library of the format
-// reads it, else whole.
-wxImage Decode(const Buffer& bytes, const PicturePlace_t& place)
+// reads it, else whole. `stored` is the stored picture's size.
+wxImage Decode(const Buffer& bytes, const PicturePlace_t& place, wxSize& stored)
 {
     if (bytes.GetSize() == 0)
         return wxImage();
@@ -311,24 +247,32 @@ wxImage Decode(const Buffer& bytes, const PicturePlace_t& place)
     }
     if (chosen == nullptr)
         return Refused("no image format recognised");
+    const std::string name(chosen->GetName().utf8_str());
+    const uint64_t limit = MaxPixels();
+    const auto* data = static_cast<const unsigned char*>(bytes.GetDataPtr());
+    std::optional<PictureRead_t> read;
+    switch (chosen->GetType()) {
+    case wxBITMAP_TYPE_PNG: read = DecodePng(data, bytes.GetSize(), place, limit); break;
+    case wxBITMAP_TYPE_JPEG: read = DecodeJpeg(data, bytes.GetSize(), place, limit); break;
+    case wxBITMAP_TYPE_GIF: read = DecodeGif(data, bytes.GetSize(), place, limit); break;
+    default: break;
+    }
+    if (read) {
+        // Each library bounds what it decodes by the size it reads from the header.
+        if (!read->image.IsOk())
+            return Refused(name + " that its loader refuses" + (read->reason.empty() ? "" : ": " + read->reason));
+        stored = read->stored;
+        return read->image;
+    }
     const Pixels_t pixels = AnnouncedPixels(chosen->GetType(), bytes);
     if (!pixels)
-        return Refused(std::string(chosen->GetName().utf8_str()) + " whose size cannot be read");
-    const uint64_t limit = MaxPixels();
+        return Refused(name + " whose size cannot be read");
     if (*pixels > limit)
         return Refused(std::to_string(*pixels) + " pixels announced, more than " + std::to_string(limit));
-    const auto* data = static_cast<const unsigned char*>(bytes.GetDataPtr());
-    std::string reason;
     wxImage image;
-    switch (chosen->GetType()) {
-    case wxBITMAP_TYPE_PNG: image = DecodePng(data, bytes.GetSize(), place, limit, reason); break;
-    case wxBITMAP_TYPE_JPEG: image = DecodeJpeg(data, bytes.GetSize(), place, limit, reason); break;
-    case wxBITMAP_TYPE_GIF: image = DecodeGif(data, bytes.GetSize(), place, limit, reason); break;
-    default: image.LoadFile(stream, chosen->GetType()); break;
-    }
-    if (!image.IsOk())
-        return Refused(std::string(chosen->GetName().utf8_str()) + " that its loader refuses" +
-                       (reason.empty() ? "" : ": " + reason));
+    if (!image.LoadFile(stream, chosen->GetType()))
+        return Refused(name + " that its loader refuses");
+    stored = image.GetSize();
     return image;
 }
 
@@ -336,16 +280,19 @@ wxImage Decode(const Buffer& bytes, const PicturePlace_t& place)
 
 wxImage ImageFromBuffer(const Buffer& bytes)
 {
-    return Decode(bytes, PicturePlace_t{});
+    wxSize stored;
+    return Decode(bytes, PicturePlace_t{}, stored);
 }
 
 wxImage ImageFromBuffer(const Buffer& bytes, const wxSize& size, ImageFit_t fit)
 {
     const PicturePlace_t place{size, fit};
-    wxImage image = Decode(bytes, place);
+    wxSize stored;
+    wxImage image = Decode(bytes, place, stored);
     if (!image.IsOk() || place.Whole())
         return image;
-    const wxSize target = place.Target(image.GetWidth(), image.GetHeight());
+    // The fit of the stored picture, whatever the reduction kept.
+    const wxSize target = place.Target(stored.x, stored.y);
     if (target != image.GetSize())
         image.Rescale(target.x, target.y, wxIMAGE_QUALITY_HIGH);
     return image;

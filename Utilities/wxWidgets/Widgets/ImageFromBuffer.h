@@ -9,17 +9,18 @@
 // image handlers recognise (wxInitAllImageHandlers). An empty buffer gives an image that is
 // not valid (IsOk false). So do, each with one line in the exception log and nothing decoded:
 // bytes in no known format; a picture whose header announces more pixels than "MaxImagePixels"
-// (section "General", default 100,000,000; an animated GIF counts all its frames) or whose
-// size cannot be read from its header (animated cursors are never read); a picture that the
-// loader refuses. PNG, JPEG and GIF pictures are read by their own libraries
-// (PictureDecoders.h), never by the toolkit's handlers: damaged data, a GIF whose LZW code
-// size is outside 2..8 and what the libraries' own limits refuse are refused too. No message
-// is shown. GUI thread only.
+// (section "General", default 100,000,000; an animated GIF counts the frame shown, its first)
+// or whose size cannot be read from its header (animated cursors are never read); a picture
+// that the loader refuses. PNG, JPEG and GIF pictures are read by their own libraries
+// (PictureDecoders.h), never by the toolkit's handlers: damaged or truncated data, a GIF whose
+// LZW code size is outside 2..8 and what the libraries' own limits refuse are refused too. No
+// message is shown. GUI thread only.
 wxImage ImageFromBuffer(const Buffer& bytes);
 
-// As above, brought to `size` (both sides above 0) as `fit` says. PNG, JPEG and GIF pictures
-// are reduced row by row while they are read, so memory follows the place, not the stored
-// picture; other formats are decoded whole (within "MaxImagePixels"), then brought.
+// As above, brought to `size` (both sides above 0) as `fit` says: the result has the size
+// that `fit` gives the stored picture's size in `size`. PNG, JPEG and GIF pictures, interlaced
+// ones too, are reduced row by row while they are read, so memory follows the place, not the
+// stored picture; other formats are decoded whole (within "MaxImagePixels"), then brought.
 wxImage ImageFromBuffer(const Buffer& bytes, const wxSize& size, ImageFit_t fit);
 
 // The place of a stored picture that is shown at its own size (a page's picture, an image

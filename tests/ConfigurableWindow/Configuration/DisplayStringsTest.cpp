@@ -306,7 +306,7 @@ TEST_F(DisplayStringsTest, CraftedImagesCostABoundedAmount)
                 EXPECT_LE(written.GetWidth(), LARGEST_SHOWN_SIDE);
                 EXPECT_LE(written.GetHeight(), LARGEST_SHOWN_SIDE);
             }
-            craftedpictures::ExpectBounded(cost);
+            craftedpictures::ExpectBounded(cost, picture);
         }
     }
 }

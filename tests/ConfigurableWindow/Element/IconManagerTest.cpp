@@ -254,7 +254,7 @@ TEST_F(IconManagerTest, CraftedStoredPicturesCostABoundedAmount)
             ASSERT_TRUE(drawn.IsOk());
             EXPECT_LE(drawn.GetWidth(), 16);
             EXPECT_LE(drawn.GetHeight(), 16);
-            craftedpictures::ExpectBounded(cost);
+            craftedpictures::ExpectBounded(cost, pictures[i]);
         }
     }
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -46,22 +47,100 @@ std::vector<int> GifStreamRows(int height, bool interlaced)
     return order;
 }
 
-wxImage ReadGifFrame(GifFileType* gif, int transparent, const PicturePlace_t& place, uint64_t maxPixels,
-                  std::string& reason)
+// Reads `gif` up to its first frame and that frame's descriptor; the transparent index of a
+// graphic control extension before it, or -1, in `transparent`. False, with `reason`, when
+// giflib refuses the data or there is no frame.
+bool ToFirstGifFrame(GifFileType* gif, int& transparent, std::string& reason)
 {
-    if (DGifGetImageDesc(gif) == GIF_ERROR) {
-        reason = GifFailure(gif);
-        return wxImage();
+    transparent = -1;
+    for (;;) {
+        GifRecordType type = UNDEFINED_RECORD_TYPE;
+        if (DGifGetRecordType(gif, &type) == GIF_ERROR) {
+            reason = GifFailure(gif);
+            return false;
+        }
+        if (type == IMAGE_DESC_RECORD_TYPE) {
+            if (DGifGetImageDesc(gif) == GIF_ERROR) {
+                reason = GifFailure(gif);
+                return false;
+            }
+            return true;
+        }
+        if (type != EXTENSION_RECORD_TYPE) {
+            reason = "no frame";
+            return false;
+        }
+        int code = 0;
+        GifByteType* block = nullptr;
+        if (DGifGetExtension(gif, &code, &block) == GIF_ERROR) {
+            reason = GifFailure(gif);
+            return false;
+        }
+        GraphicsControlBlock control;
+        if (code == GRAPHICS_EXT_FUNC_CODE && block != nullptr &&
+            DGifExtensionToGCB(block[0], block + 1, &control) == GIF_OK)
+            transparent = control.TransparentColor;
+        while (block != nullptr) {
+            if (DGifGetExtensionNext(gif, &block) == GIF_ERROR) {
+                reason = GifFailure(gif);
+                return false;
+            }
+        }
     }
+}
+
+// A GIF opened on `data` by giflib, closed when it goes.
+class GifReader {
+public:
+    GifReader(const unsigned char* data, size_t size) : m_source{data, size}
+    {
+        int error = 0;
+        m_gif = DGifOpen(&m_source, ReadGifBytes, &error);
+        if (m_gif == nullptr) {
+            const char* text = GifErrorString(error);
+            m_failure = text != nullptr ? text : "no GIF";
+        }
+    }
+    ~GifReader()
+    {
+        if (m_gif != nullptr)
+            DGifCloseFile(m_gif, nullptr);
+    }
+    GifReader(const GifReader&) = delete;
+    GifReader& operator=(const GifReader&) = delete;
+
+    // Null, with the reason in Failure(), when giflib cannot open the data.
+    GifFileType* Get() const { return m_gif; }
+    const std::string& Failure() const { return m_failure; }
+
+private:
+    GifSource_t m_source;
+    GifFileType* m_gif = nullptr;
+    std::string m_failure;
+};
+
+// The LZW code size of the first frame. giflib gives it only with the frame's first block of
+// codes, which its line reader cannot take back: the frame is reached a first time for it
+// alone. -1, with `reason`, when the frame cannot be reached.
+int FirstGifCodeSize(const unsigned char* data, size_t size, std::string& reason)
+{
+    GifReader reader(data, size);
+    int transparent = -1, codeSize = -1;
+    GifByteType* block = nullptr;
+    if (reader.Get() == nullptr)
+        reason = reader.Failure();
+    else if (ToFirstGifFrame(reader.Get(), transparent, reason) &&
+             DGifGetCode(reader.Get(), &codeSize, &block) == GIF_ERROR)
+        reason = GifFailure(reader.Get());
+    return reason.empty() ? codeSize : -1;
+}
+
+wxImage ReadGifFrame(GifFileType* gif, int transparent, const PicturePlace_t& place, std::string& reason)
+{
     const GifImageDesc& frame = gif->Image;
-    if (frame.Width <= 0 || frame.Height <= 0 ||
-        static_cast<uint64_t>(frame.Width) * static_cast<uint64_t>(frame.Height) > maxPixels) {
-        reason = "a frame of no pixels or more than the limit";
-        return wxImage();
-    }
     const ColorMapObject* map = frame.ColorMap != nullptr ? frame.ColorMap : gif->SColorMap;
-    PictureRows rows(static_cast<uint32_t>(frame.Width), static_cast<uint32_t>(frame.Height), place, transparent >= 0,
-                     !frame.Interlace);
+    PictureRows rows(static_cast<uint32_t>(frame.Width), static_cast<uint32_t>(frame.Height),
+                     place.Target(frame.Width, frame.Height), transparent >= 0, !frame.Interlace);
     if (!rows.IsOk()) {
         reason = "no memory for the picture";
         return wxImage();
@@ -92,51 +171,31 @@ wxImage ReadGifFrame(GifFileType* gif, int transparent, const PicturePlace_t& pl
 
 }  // namespace
 
-wxImage DecodeGif(const unsigned char* data, size_t size, const PicturePlace_t& place, uint64_t maxPixels,
-                  std::string& reason)
+PictureRead_t DecodeGif(const unsigned char* data, size_t size, const PicturePlace_t& place, uint64_t maxPixels)
 {
-    GifSource_t source{data, size};
-    int error = 0;
-    GifFileType* gif = DGifOpen(&source, ReadGifBytes, &error);
-    if (gif == nullptr) {
-        const char* text = GifErrorString(error);
-        reason = text != nullptr ? text : "no GIF";
-        return wxImage();
-    }
-    wxImage image;
+    PictureRead_t result;
+    GifReader reader(data, size);
     int transparent = -1;
-    for (bool done = false; !done;) {
-        GifRecordType type = UNDEFINED_RECORD_TYPE;
-        if (DGifGetRecordType(gif, &type) == GIF_ERROR) {
-            reason = GifFailure(gif);
-            break;
-        }
-        if (type == IMAGE_DESC_RECORD_TYPE) {
-            image = ReadGifFrame(gif, transparent, place, maxPixels, reason);
-            done = true;
-        } else if (type == EXTENSION_RECORD_TYPE) {
-            int code = 0;
-            GifByteType* block = nullptr;
-            if (DGifGetExtension(gif, &code, &block) == GIF_ERROR) {
-                reason = GifFailure(gif);
-                break;
-            }
-            GraphicsControlBlock control;
-            if (code == GRAPHICS_EXT_FUNC_CODE && block != nullptr &&
-                DGifExtensionToGCB(block[0], block + 1, &control) == GIF_OK)
-                transparent = control.TransparentColor;
-            while (block != nullptr) {
-                if (DGifGetExtensionNext(gif, &block) == GIF_ERROR) {
-                    reason = GifFailure(gif);
-                    done = true;
-                    break;
-                }
-            }
-        } else {
-            reason = "no frame";
-            done = true;
-        }
+    if (reader.Get() == nullptr) {
+        result.reason = reader.Failure();
+        return result;
     }
-    DGifCloseFile(gif, &error);
-    return image;
+    if (!ToFirstGifFrame(reader.Get(), transparent, result.reason))
+        return result;
+    const GifImageDesc& frame = reader.Get()->Image;
+    if (frame.Width <= 0 || frame.Height <= 0 ||
+        static_cast<uint64_t>(frame.Width) * static_cast<uint64_t>(frame.Height) > maxPixels) {
+        result.reason = "a frame of no pixels or more than the limit";
+        return result;
+    }
+    result.stored = wxSize(frame.Width, frame.Height);
+    const int codeSize = FirstGifCodeSize(data, size, result.reason);
+    if (codeSize < 0)
+        return result;
+    if (codeSize < 2 || codeSize > 8) {
+        result.reason = "an LZW code size of " + std::to_string(codeSize);
+        return result;
+    }
+    result.image = ReadGifFrame(reader.Get(), transparent, place, result.reason);
+    return result;
 }

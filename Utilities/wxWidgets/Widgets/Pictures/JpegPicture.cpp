@@ -6,11 +6,14 @@
 #include <vector>
 
 #include <jpeglib.h>
+// After jpeglib.h, which it needs.
+#include <jerror.h>
 
 namespace {
 
 // Only plain data lives across libjpeg's long jumps, as libjpeg's own example keeps it: the
-// frames they leave are libjpeg's and the two functions below.
+// frames they leave are libjpeg's and the functions below. The library's structures find
+// this one through their `client_data`.
 struct JpegRead_t {
     jpeg_decompress_struct info{};
     jpeg_error_mgr error{};
@@ -22,7 +25,7 @@ struct JpegRead_t {
 
 JpegRead_t& JpegReadOf(j_common_ptr info)
 {
-    return *reinterpret_cast<JpegRead_t*>(reinterpret_cast<char*>(info) - offsetof(JpegRead_t, info));
+    return *static_cast<JpegRead_t*>(info->client_data);
 }
 
 void JpegErrorExit(j_common_ptr info)
@@ -32,7 +35,17 @@ void JpegErrorExit(j_common_ptr info)
     std::longjmp(read.jump, 1);
 }
 
-void JpegQuiet(j_common_ptr, int) {}
+// Warnings are counted, as libjpeg's own handler counts them, and not shown. Where the data
+// stops, libjpeg supplies an end of its own and reads on, filling the missing rows with
+// grey: a picture cut short is damaged, and refused.
+void JpegWarning(j_common_ptr info, int level)
+{
+    if (level >= 0)
+        return;  // trace messages
+    ++info->err->num_warnings;
+    if (info->err->msg_code == JWRN_JPEG_EOF)
+        (*info->err->error_exit)(info);
+}
 
 // Called as the library reads; a damaged progressive picture may repeat scans without end.
 void JpegProgress(j_common_ptr info)
@@ -113,31 +126,34 @@ bool ReadJpegPixels(JpegRead_t& read, PictureRows& rows, JSAMPLE* line, uint8_t*
 
 }  // namespace
 
-wxImage DecodeJpeg(const unsigned char* data, size_t size, const PicturePlace_t& place, uint64_t maxPixels,
-                   std::string& reason)
+PictureRead_t DecodeJpeg(const unsigned char* data, size_t size, const PicturePlace_t& place, uint64_t maxPixels)
 {
+    PictureRead_t result;
     JpegRead_t read;
     read.info.err = jpeg_std_error(&read.error);
+    // Kept by jpeg_create_decompress, as the error manager is.
+    read.info.client_data = &read;
     read.error.error_exit = JpegErrorExit;
-    read.error.emit_message = JpegQuiet;
-    wxImage image;
+    read.error.emit_message = JpegWarning;
     if (!ReadJpegHeader(read, data, size, place, maxPixels)) {
-        reason = read.message;
+        result.reason = read.message;
     } else {
         const uint32_t width = read.info.output_width, height = read.info.output_height;
-        // The scaled size is the picture's now; the place brings it the rest of the way.
-        PictureRows rows(width, height, place, false, true);
+        result.stored = wxSize(static_cast<int>(read.info.image_width), static_cast<int>(read.info.image_height));
+        // The scaled size is the picture's now; the rows bring it the rest of the way to the
+        // fit of the stored size.
+        PictureRows rows(width, height, place.Target(result.stored.x, result.stored.y), false, true);
         std::vector<JSAMPLE> line(static_cast<size_t>(width) * static_cast<size_t>(read.info.output_components));
         std::vector<uint8_t> rgba(static_cast<size_t>(width) * 4);
         if (!rows.IsOk())
-            reason = "no memory for the picture";
+            result.reason = "no memory for the picture";
         else if (!ReadJpegPixels(read, rows, line.data(), rgba.data()))
-            reason = read.message;
+            result.reason = read.message;
         else if (read.info.output_scanline < read.info.output_height)
-            reason = "the data ends early";
+            result.reason = "the data ends early";
         else
-            image = rows.Take();
+            result.image = rows.Take();
     }
     jpeg_destroy_decompress(&read.info);
-    return image;
+    return result;
 }

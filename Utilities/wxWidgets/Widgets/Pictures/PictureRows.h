@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <variant>
 #include <vector>
 
 #include <wx/image.h>
@@ -25,35 +26,45 @@ struct PicturePlace_t {
 };
 
 // The rows of a `width` x `height` picture, as its format's library delivers them, kept at
-// a few times the size they are shown at in `place`: whole rows and columns are folded
-// together by integer steps, so memory follows the place and not the picture. Rows given in
-// order (Put on rows 0, 1, 2...) are averaged in blocks of one step, kept at once to twice
-// the place; rows in any other order (interlaced pictures) keep the first pixel of each
-// block, at two to four times the place, for the final scaling to smooth. Colours are
-// averaged weighted by their opacity. A picture with `alpha` keeps an alpha channel.
+// `target` where that is smaller (each side on its own; a side of `target` of 0 or less keeps
+// the picture's). Each kept pixel is the average of the block of picture pixels it covers:
+// the blocks of a side are its whole run cut as evenly as integers allow, so the kept picture
+// has the picture's proportions, and every pixel counts in exactly one block whatever order
+// it comes in. Colours are averaged weighted by their opacity, alpha over the whole block.
+//
+// Rows given in order (`ordered`: Put on rows 0, 1, 2...) need sums for one row of blocks at
+// a time; rows in any other order (interlaced pictures) keep sums for every block until Take,
+// of 6 to 32 bytes a kept pixel. Either way memory follows the kept size, not the picture's.
+// A picture with `alpha` keeps an alpha channel.
 class PictureRows {
 public:
-    PictureRows(uint32_t width, uint32_t height, const PicturePlace_t& place, bool alpha, bool ordered);
+    PictureRows(uint32_t width, uint32_t height, const wxSize& target, bool alpha, bool ordered);
     PictureRows(const PictureRows&) = delete;
     PictureRows& operator=(const PictureRows&) = delete;
 
     // False when the kept picture could not be allocated.
     bool IsOk() const { return m_image.IsOk(); }
-    // The whole step that leaves `length` at least `margin` times `target` (1 for no target).
-    static uint32_t Step(uint32_t length, int target, uint32_t margin);
 
-    // `count` RGBA pixels of row `y`, at columns x0, x0 + dx, x0 + 2 dx...; rows past the
-    // picture are ignored.
+    // `count` RGBA pixels of row `y`, at columns x0, x0 + dx, x0 + 2 dx...; pixels past the
+    // picture are ignored. Every pixel is put once.
     void Put(uint32_t y, const uint8_t* rgba, uint32_t count, uint32_t x0 = 0, uint32_t dx = 1);
-    // The kept picture, once every row was put; the rows object is spent.
+    // The kept picture, once every pixel was put; the rows object is spent.
     wxImage Take();
 
 private:
-    void FlushBand();
+    // Per block: the colour premultiplied by alpha, then alpha (pictures with alpha), or the
+    // colour alone; as narrow as the largest block allows.
+    using Sums_t = std::variant<std::vector<uint16_t>, std::vector<uint32_t>, std::vector<uint64_t>>;
 
-    uint32_t m_width, m_height, m_stepX, m_stepY;
+    void FlushBand(uint32_t band);
+
+    uint32_t m_width, m_height;
+    uint32_t m_keptWidth = 0, m_keptHeight = 0;
     bool m_alpha, m_ordered;
-    uint32_t m_band = 0;            // the kept row the sums hold
-    std::vector<uint64_t> m_sums;  // per kept column: r*a, g*a, b*a, a (ordered rows only)
+    bool m_direct = true;                 // one pixel a block: written as it comes
+    uint32_t m_band = 0;                  // the row of blocks the sums hold (ordered rows)
+    std::vector<uint32_t> m_blockOf;      // picture column -> kept column
+    std::vector<uint32_t> m_blockWidth;   // picture columns of each kept column
+    Sums_t m_sums;
     wxImage m_image;
 };

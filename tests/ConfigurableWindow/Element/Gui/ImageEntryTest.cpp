@@ -174,7 +174,7 @@ void ImageEntryTest::ExpectCraftedPhotosCostABoundedAmount(const Buffer& section
             ASSERT_NE(entry, nullptr);
             EXPECT_LE(Shown(*entry).x, drawn.x);
             EXPECT_LE(Shown(*entry).y, drawn.y);
-            craftedpictures::ExpectBounded(cost);
+            craftedpictures::ExpectBounded(cost, picture);
         }
     }
 }

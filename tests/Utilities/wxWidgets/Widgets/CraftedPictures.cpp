@@ -3,6 +3,7 @@
 #include <malloc.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -54,12 +55,13 @@ std::string Deflate(size_t pieces, const std::function<std::string(size_t)>& pie
     return out;
 }
 
-std::string PngHeader(uint32_t width, uint32_t height)
+// 8-bit RGB, or RGBA when asked.
+std::string PngHeader(uint32_t width, uint32_t height, bool alpha = false, bool interlaced = false)
 {
     std::string ihdr;
     Be32(ihdr, width);
     Be32(ihdr, height);
-    ihdr += std::string("\x08\x02\0\0\0", 5);  // 8-bit RGB
+    ihdr += std::string({'\x08', alpha ? '\x06' : '\x02', '\0', '\0', interlaced ? '\x01' : '\0'});
     return "\x89PNG\r\n\x1a\n" + PngChunk("IHDR", ihdr);
 }
 
@@ -68,6 +70,80 @@ std::string BlackPng(uint32_t width, uint32_t height, const std::string& before 
 {
     const std::string row(1 + 3 * static_cast<size_t>(width), '\0');
     return PngHeader(width, height) + before + PngChunk("IDAT", Deflate(height, [&](size_t) { return row; })) +
+           PngChunk("IEND", "");
+}
+
+// A black RGB PNG of 16 x 16 whose zlib stream goes on past its rows with `tail` bytes of
+// zeros (a whole number of pieces). The rows are zeros too: after a full flush, each further
+// piece deflates to the same bytes, so the stream is made from two pieces and its checksum
+// from zlib's combination of them.
+std::string PngFollowedByZeros(uint64_t tail)
+{
+    constexpr size_t piece = 64 << 20;
+    const std::string rows(16 * (1 + 3 * 16), '\0');
+    const std::string zeros(piece, '\0');
+    z_stream z{};
+    if (deflateInit(&z, 9) != Z_OK)
+        throw std::runtime_error("deflateInit");
+    std::vector<char> buffer(1 << 20);
+    const auto deflated = [&](const std::string& in, int flush) {
+        std::string out;
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+        z.avail_in = static_cast<uInt>(in.size());
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(buffer.data());
+            z.avail_out = static_cast<uInt>(buffer.size());
+            deflate(&z, flush);
+            out.append(buffer.data(), buffer.size() - z.avail_out);
+        } while (z.avail_in > 0 || z.avail_out == 0);
+        return out;
+    };
+    std::string stream = deflated(rows, Z_FULL_FLUSH);
+    const std::string first = deflated(zeros, Z_FULL_FLUSH), again = deflated(zeros, Z_FULL_FLUSH);
+    if (first != again)
+        throw std::runtime_error("zlib deflates the same piece differently");
+    const uint64_t pieces = tail / piece;
+    for (uint64_t i = 0; i < pieces; ++i)
+        stream += first;
+    stream += deflated(std::string(), Z_FINISH);
+    deflateEnd(&z);
+    uLong adler = adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef*>(rows.data()),
+                          static_cast<uInt>(rows.size()));
+    const uLong pieceAdler = adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef*>(zeros.data()),
+                                     static_cast<uInt>(zeros.size()));
+    for (uint64_t i = 0; i < pieces; ++i)
+        adler = adler32_combine(adler, pieceAdler, static_cast<z_off_t>(piece));
+    stream.resize(stream.size() - 4);
+    Be32(stream, static_cast<uint32_t>(adler));
+    return PngHeader(16, 16) + PngChunk("IDAT", stream) + PngChunk("IEND", "");
+}
+
+// An Adam7-interlaced RGBA PNG of one opaque grey, every pass row filtered by its left
+// neighbour, so that it deflates as zeros do.
+std::string FlatInterlacedPng(uint32_t side)
+{
+    struct Pass_t {
+        uint32_t x0, y0, dx, dy;
+    };
+    constexpr Pass_t passes[] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                 {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+    std::vector<std::string> rows;  // one of each width, the pieces' source
+    std::vector<std::pair<size_t, uint32_t>> order;  // pass row form, count
+    for (const Pass_t& pass : passes) {
+        const uint32_t columns = side > pass.x0 ? (side - pass.x0 + pass.dx - 1) / pass.dx : 0;
+        const uint32_t lines = side > pass.y0 ? (side - pass.y0 + pass.dy - 1) / pass.dy : 0;
+        if (columns == 0 || lines == 0)
+            continue;
+        std::string row(1 + 4 * static_cast<size_t>(columns), '\0');
+        row.replace(0, 5, std::string("\x01\x80\x80\x80\xff", 5));
+        rows.push_back(row);
+        order.emplace_back(rows.size() - 1, lines);
+    }
+    std::vector<size_t> pieces;
+    for (const auto& [form, lines] : order)
+        pieces.insert(pieces.end(), lines, form);
+    return PngHeader(side, side, true, true) +
+           PngChunk("IDAT", Deflate(pieces.size(), [&](size_t i) { return rows[pieces[i]]; })) +
            PngChunk("IEND", "");
 }
 
@@ -157,18 +233,23 @@ std::string WritePng(int width, int height, const std::vector<uint8_t>& rgba, in
                  interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     const bool palette = colourType == PNG_COLOR_TYPE_PALETTE;
-    std::vector<png_color> colours(256);
-    std::vector<png_byte> alphas(256, 255);
+    const int entries = 1 << std::min(depth, 8);
+    std::vector<png_color> colours(static_cast<size_t>(entries));
+    std::vector<png_byte> alphas(static_cast<size_t>(entries), 255);
     if (palette) {
-        for (int i = 0; i < 256; ++i)
+        for (int i = 0; i < entries; ++i)
             colours[static_cast<size_t>(i)] = {static_cast<png_byte>(i), static_cast<png_byte>(255 - i),
                                                  static_cast<png_byte>(i / 2)};
         for (size_t p = 0; p < rgba.size() / 4; ++p)
-            alphas[rgba[4 * p]] = rgba[4 * p + 3];
-        png_set_PLTE(png, info, colours.data(), 256);
-        png_set_tRNS(png, info, alphas.data(), 256, nullptr);
+            if (rgba[4 * p] < entries)
+                alphas[rgba[4 * p]] = rgba[4 * p + 3];
+        png_set_PLTE(png, info, colours.data(), entries);
+        png_set_tRNS(png, info, alphas.data(), entries, nullptr);
     }
     png_write_info(png, info);
+    // Below 8 bits, a byte a sample, packed by libpng.
+    if (depth < 8)
+        png_set_packing(png);
     const int channels = colourType == PNG_COLOR_TYPE_RGB_ALPHA ? 4 : colourType == PNG_COLOR_TYPE_RGB ? 3
                          : colourType == PNG_COLOR_TYPE_GRAY_ALPHA                                  ? 2
                                                                                                     : 1;
@@ -192,6 +273,88 @@ std::string WritePng(int width, int height, const std::vector<uint8_t>& rgba, in
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return out;
+}
+
+std::string WriteGif(const GifFrame_t& f)
+{
+    std::vector<int> rows;  // in stream order
+    if (f.interlaced) {
+        for (const auto& [start, step] : {std::pair{0, 8}, {4, 8}, {2, 4}, {1, 2}})
+            for (int y = start; y < f.height; y += step)
+                rows.push_back(y);
+    } else {
+        for (int y = 0; y < f.height; ++y)
+            rows.push_back(y);
+    }
+    std::string codes;
+    uint32_t pending = 0;
+    int pendingBits = 0;
+    const auto emit = [&](int code, int bits) {
+        pending |= static_cast<uint32_t>(code) << pendingBits;
+        for (pendingBits += bits; pendingBits >= 8; pendingBits -= 8, pending >>= 8)
+            codes += static_cast<char>(pending & 0xFF);
+    };
+    const int clear = 1 << f.minimumBits;
+    // The code of each (string, next index), -1 for none: a table, as pictures of millions of
+    // pixels pass here.
+    std::vector<int16_t> table(4096 * 256, -1);
+    int bits = f.minimumBits + 1, next = clear + 2, current = -1;
+    emit(clear, bits);
+    for (int y : rows) {
+        const uint8_t* row = f.indices.data() + static_cast<size_t>(y) * f.width;
+        for (int x = 0; x < f.width; ++x) {
+            const uint8_t index = row[x];
+            if (current < 0) {
+                current = index;
+                continue;
+            }
+            int16_t& found = table[static_cast<size_t>(current) * 256 + index];
+            if (found >= 0) {
+                current = found;
+                continue;
+            }
+            emit(current, bits);
+            if (next == 4096) {
+                emit(clear, bits);
+                std::fill(table.begin(), table.end(), -1);
+                bits = f.minimumBits + 1;
+                next = clear + 2;
+            } else {
+                found = static_cast<int16_t>(next++);
+                if (next > 1 << bits && bits < 12)
+                    ++bits;
+            }
+            current = index;
+        }
+    }
+    emit(current, bits);
+    emit(clear + 1, bits);
+    if (pendingBits > 0)
+        codes += static_cast<char>(pending & 0xFF);
+
+    int tableBits = 0;
+    while (static_cast<size_t>(2) << tableBits < f.palette.size() / 3)
+        ++tableBits;
+    const std::string palette(f.palette.begin(), f.palette.end());
+    std::string g = "GIF89a";
+    Le16(g, static_cast<uint32_t>(f.width));
+    Le16(g, static_cast<uint32_t>(f.height));
+    g += static_cast<char>(f.local ? 0 : 0x80 | tableBits);
+    g += std::string(2, '\0') + (f.local ? "" : palette);
+    if (f.transparent >= 0)
+        g += std::string("\x21\xf9\x04\x01\0\0", 6) + static_cast<char>(f.transparent) + '\0';
+    g += ',';
+    Le16(g, 0);
+    Le16(g, 0);
+    Le16(g, static_cast<uint32_t>(f.width));
+    Le16(g, static_cast<uint32_t>(f.height));
+    g += static_cast<char>((f.interlaced ? 0x40 : 0) | (f.local ? 0x80 | tableBits : 0));
+    g += (f.local ? palette : "") + static_cast<char>(f.minimumBits);
+    for (size_t at = 0; at < codes.size(); at += 255) {
+        const std::string block = codes.substr(at, 255);
+        g += static_cast<char>(block.size()) + block;
+    }
+    return g + std::string(1, '\0') + ";";
 }
 
 std::string TinyGif(uint32_t width, uint32_t height, bool palette)
@@ -229,6 +392,17 @@ const std::vector<Picture_t>& All()
             texts += text;
         made.push_back({"a PNG of 200 compressed text chunks of 7 MiB", BlackPng(16, 16, texts)});
         made.push_back({"a progressive JPEG of 10000 repeated scans", RepeatedScansJpeg(4096, 10000)});
+        // What follows the last row costs nothing: 8 GiB of zeros past them, in 8.3 MB.
+        made.push_back({"a PNG of 16 x 16 followed by 8 GiB of compressed zeros", PngFollowedByZeros(8ull << 30),
+                        {0, MAX_SECONDS}});
+        // Interlaced pictures cost what their reduced size does, as plain ones.
+        made.push_back({"an interlaced PNG of 8191 x 8191", FlatInterlacedPng(8191), {MAX_INTERLACED_GROWTH, 0}});
+        GifFrame_t flat;
+        flat.width = flat.height = 8191;
+        flat.indices.assign(static_cast<size_t>(flat.width) * flat.height, 1);
+        flat.palette = {0, 0, 0, 40, 120, 200};
+        flat.interlaced = true;
+        made.push_back({"an interlaced GIF of 8191 x 8191", WriteGif(flat), {MAX_INTERLACED_GROWTH, 0}});
         return made;
     }();
     return pictures;
@@ -258,8 +432,14 @@ Buffer Stored(const Picture_t& picture)
     return bytes;
 }
 
-void ExpectBounded(const Cost_t& cost)
+void ExpectBounded(const Cost_t& cost, const Picture_t& picture)
 {
+    if (picture.bound.growth > 0) {
+        EXPECT_LE(cost.growth, picture.bound.growth);
+    }
+    if (picture.bound.seconds > 0) {
+        EXPECT_LE(cost.seconds, picture.bound.seconds);
+    }
     if (Sanitized())
         return;
     EXPECT_LE(cost.growth, MAX_GROWTH);

@@ -2,7 +2,7 @@
 
 // Pictures made to cost a decoder as much as their format lets them, for the tests of every
 // road that decodes stored pictures: each must be shown or refused within MAX_GROWTH bytes of
-// peak memory and MAX_SECONDS.
+// peak memory and MAX_SECONDS, and within its own bound (Picture_t::bound) in every build.
 
 #include <cstdint>
 #include <functional>
@@ -13,9 +13,17 @@
 
 namespace craftedpictures {
 
+struct Cost_t {
+    int64_t growth = 0;  // bytes of peak resident memory added
+    double seconds = 0;
+};
+
 struct Picture_t {
     std::string name;
     std::string bytes;
+    // What showing or refusing it may cost in every build, sanitized included: the work it
+    // makes is the libraries' more than ours (0: no such bound).
+    Cost_t bound{};
 };
 
 // The crafted pictures, made once per process.
@@ -29,8 +37,9 @@ inline const char* const PIXEL_LIMITS[] = {"100000000", "1000000000000"};
 std::string TinyGif(uint32_t width, uint32_t height, bool palette);
 
 // A PNG written by libpng: `width` x `height` 8-bit RGBA pixels stored as `colourType` (PNG_COLOR_TYPE_...;
-// grey and palette types take the red channel, palettes have 256 entries and transparency
-// from the alpha of index i's first pixel) at `depth` bits, Adam7-interlaced when asked.
+// grey and palette types take the red channel, palettes have 2^depth entries, at most 256, and
+// transparency from the alpha of index i's first pixel) at `depth` bits, Adam7-interlaced when
+// asked. Below 8 bits the red channel holds values of that depth.
 std::string WritePng(int width, int height, const std::vector<uint8_t>& rgba, int colourType, int depth,
                      bool interlaced);
 
@@ -38,22 +47,34 @@ std::string WritePng(int width, int height, const std::vector<uint8_t>& rgba, in
 // RGB or CMYK, which libjpeg marks as Adobe's), progressive when asked.
 std::string WriteJpeg(int width, int height, const std::vector<uint8_t>& samples, int components, bool progressive);
 
+// A GIF of one `width` x `height` frame of colour `indices`, LZW-coded as encoders do (a clear
+// code first and whenever the table is full), in sub-blocks of up to 255 bytes. `palette` is
+// a power of two of RGB triples, global unless `local`.
+struct GifFrame_t {
+    int width = 0, height = 0;
+    std::vector<uint8_t> indices;  // in picture order
+    std::vector<uint8_t> palette;
+    int minimumBits = 2;
+    bool interlaced = false, local = false;
+    int transparent = -1;
+};
+std::string WriteGif(const GifFrame_t& frame);
+
 // A PNG chunk with its length and CRC.
 std::string PngChunk(const char* type, const std::string& data);
 
 constexpr int64_t MAX_GROWTH = 200ll << 20;
 constexpr double MAX_SECONDS = 2.0;
+// An interlaced picture, whose every block of pixels is summed until its last pass, shown in
+// the largest place.
+constexpr int64_t MAX_INTERLACED_GROWTH = 100ll << 20;
 
-struct Cost_t {
-    int64_t growth = 0;  // bytes of peak resident memory added
-    double seconds = 0;
-};
 // What `run` costs: the kernel's high-water mark of resident memory, reset before it runs.
 Cost_t Measure(const std::function<void()>& run);
 
-// Expects `cost` within MAX_GROWTH and MAX_SECONDS, except in a sanitized build, where memory
-// and time say nothing about the program.
-void ExpectBounded(const Cost_t& cost);
+// Expects `cost` within the picture's own bound, and within MAX_GROWTH and MAX_SECONDS except
+// in a sanitized build, where memory and time say little about the program.
+void ExpectBounded(const Cost_t& cost, const Picture_t& picture);
 bool Sanitized();
 
 }  // namespace craftedpictures

@@ -15,8 +15,7 @@
 #include <wx/mstream.h>
 
 #include <algorithm>
-#include <cmath>
-#include <map>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -110,94 +109,8 @@ std::string PngHeader(uint32_t width, uint32_t height)
     return p;
 }
 
-// A GIF of one `width` x `height` frame of colour `indices`, LZW-coded as encoders do (a clear
-// code first and whenever the table is full), in sub-blocks of up to 255 bytes. `palette` is
-// a power of two of RGB triples, global unless `local`.
-struct GifFrame_t {
-    int width = 0, height = 0;
-    std::vector<uint8_t> indices;  // in picture order
-    std::vector<uint8_t> palette;
-    int minimumBits = 2;
-    bool interlaced = false, local = false;
-    int transparent = -1;
-};
-
-std::string EncodeGif(const GifFrame_t& f)
-{
-    std::vector<uint8_t> order;  // the rows in stream order
-    std::vector<int> rows;
-    if (f.interlaced) {
-        for (const auto& [start, step] : {std::pair{0, 8}, {4, 8}, {2, 4}, {1, 2}})
-            for (int y = start; y < f.height; y += step)
-                rows.push_back(y);
-    } else {
-        for (int y = 0; y < f.height; ++y)
-            rows.push_back(y);
-    }
-    for (int y : rows)
-        order.insert(order.end(), f.indices.begin() + y * f.width, f.indices.begin() + (y + 1) * f.width);
-
-    std::string codes;
-    uint32_t pending = 0;
-    int pendingBits = 0;
-    const auto emit = [&](int code, int bits) {
-        pending |= static_cast<uint32_t>(code) << pendingBits;
-        for (pendingBits += bits; pendingBits >= 8; pendingBits -= 8, pending >>= 8)
-            codes += static_cast<char>(pending & 0xFF);
-    };
-    const int clear = 1 << f.minimumBits;
-    std::map<std::pair<int, int>, int> table;
-    int bits = f.minimumBits + 1, next = clear + 2, current = -1;
-    emit(clear, bits);
-    for (uint8_t index : order) {
-        if (current < 0) {
-            current = index;
-            continue;
-        }
-        const auto found = table.find({current, index});
-        if (found != table.end()) {
-            current = found->second;
-            continue;
-        }
-        emit(current, bits);
-        if (next == 4096) {
-            emit(clear, bits);
-            table.clear();
-            bits = f.minimumBits + 1;
-            next = clear + 2;
-        } else {
-            table[{current, index}] = next++;
-            if (next > 1 << bits && bits < 12)
-                ++bits;
-        }
-        current = index;
-    }
-    emit(current, bits);
-    emit(clear + 1, bits);
-    if (pendingBits > 0)
-        codes += static_cast<char>(pending & 0xFF);
-
-    const int tableBits = static_cast<int>(std::log2(f.palette.size() / 3)) - 1;
-    const std::string palette(f.palette.begin(), f.palette.end());
-    std::string g = "GIF89a";
-    Le16(g, static_cast<uint32_t>(f.width));
-    Le16(g, static_cast<uint32_t>(f.height));
-    g += static_cast<char>(f.local ? 0 : 0x80 | tableBits);
-    g += std::string(2, '\0') + (f.local ? "" : palette);
-    if (f.transparent >= 0)
-        g += std::string("\x21\xf9\x04\x01\0\0", 6) + static_cast<char>(f.transparent) + '\0';
-    g += ',';
-    Le32(g, 0);
-    Le16(g, static_cast<uint32_t>(f.width));
-    Le16(g, static_cast<uint32_t>(f.height));
-    g += static_cast<char>((f.interlaced ? 0x40 : 0) | (f.local ? 0x80 | tableBits : 0));
-    g += (f.local ? palette : "") + static_cast<char>(f.minimumBits);
-    for (size_t at = 0; at < codes.size(); at += 255) {
-        const std::string block = codes.substr(at, 255);
-        g += static_cast<char>(block.size()) + block;
-    }
-    return g + std::string(1, '\0') + ";";
-}
+using craftedpictures::GifFrame_t;
+using craftedpictures::WriteGif;
 
 // A GIF whose frame holds `block`, one LZW data sub-block, of code size `minimumBits`.
 std::string GifWithData(int minimumBits, const std::string& block)
@@ -293,15 +206,37 @@ TEST_F(ImageFromBufferTest, EverySavedFormatDecodesAndItsSizeIsReadFromItsHeader
         EXPECT_FALSE(ImageFromBuffer(bytes).IsOk());
         EXPECT_EQ(before + 1, RefusalLines());
     }
-    // The toolkit writes no GIF here: two frames of one pixel, which count two.
+    // The toolkit writes no GIF here. An animation counts the frame it shows, its first: two
+    // frames of one pixel count one, ten of 20 x 20 count 400.
     const std::string frame("\x21\xf9\x04\x01\0\0\0\0\x2c\0\0\0\0\x01\0\x01\0\0\x02\x02\x44\x01\0", 23);
-    const Buffer gif = Bytes(std::string("GIF89a\x01\0\x01\0\x80\0\0\0\0\0\xff\xff\xff", 19) + frame + frame + ";");
-    Limit("2");
-    const wxImage animation = ImageFromBuffer(gif);
-    ASSERT_TRUE(animation.IsOk());
-    EXPECT_EQ(wxSize(1, 1), animation.GetSize());
-    Limit("1");
-    EXPECT_FALSE(ImageFromBuffer(gif).IsOk());
+    GifFrame_t still;
+    still.width = still.height = 20;
+    still.palette = {0, 0, 0, 255, 255, 255};
+    still.indices.assign(400, 1);
+    // Its one frame, after the screen and its two colours, ten times.
+    const std::string one = WriteGif(still);
+    std::string animation = one.substr(0, 19);
+    for (int i = 0; i < 10; ++i)
+        animation += one.substr(19, one.size() - 20);
+    animation += ";";
+    const struct {
+        Buffer bytes;
+        const char* limit;
+        wxSize shown;
+    } animations[] = {
+        {Bytes(std::string("GIF89a\x01\0\x01\0\x80\0\0\0\0\0\xff\xff\xff", 19) + frame + frame + ";"), "1",
+         wxSize(1, 1)},
+        {Bytes(animation), "400", wxSize(20, 20)},
+    };
+    for (const auto& gif : animations) {
+        SCOPED_TRACE(gif.limit);
+        Limit(gif.limit);
+        const wxImage shown = ImageFromBuffer(gif.bytes);
+        ASSERT_TRUE(shown.IsOk());
+        EXPECT_EQ(gif.shown, shown.GetSize());
+    }
+    Limit("399");
+    EXPECT_FALSE(ImageFromBuffer(animations[1].bytes).IsOk());
     // A top-down bitmap is a picture like any other.
     Limit("100");
     const wxImage topDown = ImageFromBuffer(Bytes(Bmp(2, static_cast<uint32_t>(-2))));
@@ -318,7 +253,7 @@ TEST_F(ImageFromBufferTest, HostileHeadersGiveTheEmptyPictureAndOneLogLine)
     };
     const Case_t cases[] = {
         {"GIF of 65535 x 65535", Gif(65535, 65535, 1), "100000000"},
-        {"GIF whose frames together pass the limit", Gif(20, 20, 10), "1000"},
+        {"GIF whose shown frame passes the limit", Gif(20, 20, 10), "399"},
         {"BMP of the most negative height", Bmp(2, 0x80000000u), "100000000"},
         {"BMP of 70000 x -70000", Bmp(70000, static_cast<uint32_t>(-70000)), "100000000"},
         {"PNG of 2^31-1 x 1", PngHeader(0x7FFFFFFF, 1), "100000000"},
@@ -376,7 +311,7 @@ TEST_F(ImageFromBufferTest, GifFramesDecodeAsTheToolkitReadsThem)
     Limit("100000000");
     for (const auto& [name, f] : cases) {
         SCOPED_TRACE(name);
-        const Buffer bytes = Bytes(EncodeGif(f));
+        const Buffer bytes = Bytes(WriteGif(f));
         // Decoded for a small place, reduced while read: the place's size, the same colours
         // on the whole.
         const wxImage whole = ImageFromBuffer(bytes);
@@ -456,7 +391,7 @@ TEST_F(ImageFromBufferTest, APictureIsBroughtToThePlaceItIsDrawnIn)
         {"a wide PNG in an icon", Encode(wide, wxBITMAP_TYPE_PNG), wxSize(16, 16), ImageFit_t::Inside, wxSize(16, 4)},
         {"a JPEG in a taller place", Encode(wide, wxBITMAP_TYPE_JPEG), wxSize(100, 400), ImageFit_t::Inside,
          wxSize(100, 25)},
-        {"a GIF of 6000 x 150 in an icon", Bytes(EncodeGif(LongGif())), wxSize(24, 24), ImageFit_t::Inside,
+        {"a GIF of 6000 x 150 in an icon", Bytes(WriteGif(LongGif())), wxSize(24, 24), ImageFit_t::Inside,
          wxSize(24, 1)},
         {"a small picture stays", Encode(wxImage(5, 3), wxBITMAP_TYPE_PNG), wxSize(16, 16), ImageFit_t::Inside,
          wxSize(5, 3)},
@@ -471,6 +406,163 @@ TEST_F(ImageFromBufferTest, APictureIsBroughtToThePlaceItIsDrawnIn)
         ASSERT_TRUE(image.IsOk());
         EXPECT_EQ(image.GetSize(), c.expected);
     }
+}
+
+// How a picture of the tests below is stored.
+enum class Stored_t { Png, InterlacedPng, Jpeg, Gif, InterlacedGif, Bmp };
+
+// A `width` x `height` opaque picture of colours that vary along both sides, as `format`
+// stores it.
+std::string StoredPicture(Stored_t format, int width, int height)
+{
+    std::vector<uint8_t> rgba;
+    GifFrame_t gif;
+    gif.width = width;
+    gif.height = height;
+    gif.minimumBits = 8;
+    gif.interlaced = format == Stored_t::InterlacedGif;
+    wxImage image(width, height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const auto red = static_cast<uint8_t>(x * 255 / width), green = static_cast<uint8_t>(y * 255 / height);
+            rgba.insert(rgba.end(), {red, green, 90, 255});
+            image.SetRGB(x, y, red, green, 90);
+            gif.indices.push_back(static_cast<uint8_t>((x * 16 / width) * 16 + y * 16 / height));
+        }
+    }
+    for (int i = 0; i < 256; ++i)
+        gif.palette.insert(gif.palette.end(), {static_cast<uint8_t>(i / 16 * 17), static_cast<uint8_t>(i % 16 * 17), 90});
+    switch (format) {
+    case Stored_t::Png:
+    case Stored_t::InterlacedPng:
+        return craftedpictures::WritePng(width, height, rgba, PNG_COLOR_TYPE_RGB, 8, format == Stored_t::InterlacedPng);
+    case Stored_t::Jpeg: {
+        std::vector<uint8_t> rgb;
+        for (size_t p = 0; p < rgba.size(); p += 4)
+            rgb.insert(rgb.end(), {rgba[p], rgba[p + 1], rgba[p + 2]});
+        return craftedpictures::WriteJpeg(width, height, rgb, 3, false);
+    }
+    case Stored_t::Gif:
+    case Stored_t::InterlacedGif: return WriteGif(gif);
+    case Stored_t::Bmp: return Encoded(image, wxBITMAP_TYPE_BMP);
+    }
+    return std::string();
+}
+
+// Brought to a place, a picture has the size that the fit gives its stored size, in every
+// format, whatever the reduction on the way kept.
+TEST_F(ImageFromBufferTest, APictureBroughtToAPlaceHasTheFitOfItsStoredSize)
+{
+    const struct {
+        wxSize stored, place;
+        ImageFit_t fit;
+        wxSize expected;
+    } cases[] = {
+        {{37, 6}, {19, 19}, ImageFit_t::Inside, {19, 3}},
+        {{5, 2}, {19, 1}, ImageFit_t::Inside, {2, 1}},
+        {{1200, 300}, {16, 16}, ImageFit_t::Inside, {16, 4}},
+        {{300, 1200}, {16, 16}, ImageFit_t::Inside, {4, 16}},
+        {{640, 480}, {100, 100}, ImageFit_t::Inside, {100, 75}},
+        {{33, 17}, {8, 8}, ImageFit_t::Inside, {8, 4}},
+        {{17, 33}, {8, 8}, ImageFit_t::Inside, {4, 8}},
+        {{7, 1000}, {50, 50}, ImageFit_t::Inside, {1, 50}},
+        {{9, 9}, {4, 4}, ImageFit_t::Inside, {4, 4}},
+        {{101, 100}, {50, 60}, ImageFit_t::Inside, {50, 49}},
+        {{5, 3}, {16, 16}, ImageFit_t::Inside, {5, 3}},
+        {{37, 6}, {19, 19}, ImageFit_t::Exactly, {19, 19}},
+        {{1200, 300}, {40, 30}, ImageFit_t::Exactly, {40, 30}},
+        {{5, 2}, {40, 30}, ImageFit_t::Exactly, {40, 30}},
+    };
+    const std::pair<const char*, Stored_t> formats[] = {
+        {"PNG", Stored_t::Png}, {"interlaced PNG", Stored_t::InterlacedPng}, {"JPEG", Stored_t::Jpeg},
+        {"GIF", Stored_t::Gif}, {"interlaced GIF", Stored_t::InterlacedGif}, {"BMP", Stored_t::Bmp},
+    };
+    Limit("100000000");
+    for (const auto& c : cases) {
+        for (const auto& [name, format] : formats) {
+            SCOPED_TRACE(std::string(name) + " of " + std::to_string(c.stored.x) + " x " + std::to_string(c.stored.y) +
+                         (c.fit == ImageFit_t::Inside ? " inside " : " exactly ") + std::to_string(c.place.x) +
+                         " x " + std::to_string(c.place.y));
+            const wxImage image = ImageFromBuffer(Bytes(StoredPicture(format, c.stored.x, c.stored.y)), c.place, c.fit);
+            ASSERT_TRUE(image.IsOk());
+            EXPECT_EQ(image.GetSize(), c.expected);
+        }
+    }
+}
+
+// An interlaced picture brought to a place looks as its plain twin does there, within
+// rounding: every pixel of every pass counts in its block.
+TEST_F(ImageFromBufferTest, InterlacedPicturesReduceAsTheirPlainTwins)
+{
+    using craftedpictures::WritePng;
+    // Opaque black and transparent white, or palette indices 1 and 0, a pixel each.
+    const auto checkerboard = [](int width, int height, bool rgba) {
+        std::vector<uint8_t> pixels;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const bool black = (x + y) % 2 == 0;
+                if (rgba)
+                    pixels.insert(pixels.end(), {black ? uint8_t{0} : uint8_t{255}, black ? uint8_t{0} : uint8_t{255},
+                                                 black ? uint8_t{0} : uint8_t{255}, black ? uint8_t{255} : uint8_t{0}});
+                else
+                    pixels.insert(pixels.end(), {black ? uint8_t{1} : uint8_t{0}, 0, 0, black ? uint8_t{255} : uint8_t{0}});
+            }
+        return pixels;
+    };
+    std::vector<uint8_t> varied;
+    for (int y = 0; y < 23; ++y)
+        for (int x = 0; x < 37; ++x)
+            varied.insert(varied.end(), {static_cast<uint8_t>(x * 7), static_cast<uint8_t>(y * 11),
+                                         static_cast<uint8_t>((x ^ y) * 5), static_cast<uint8_t>(x % 3 == 0 ? 0 : 40 + y * 9)});
+    const auto gif = [](bool interlaced) {
+        GifFrame_t f;
+        f.width = 64;
+        f.height = 45;
+        f.palette = {255, 255, 255, 0, 0, 0};
+        f.transparent = 0;
+        f.interlaced = interlaced;
+        for (int i = 0; i < f.width * f.height; ++i)
+            f.indices.push_back(static_cast<uint8_t>((i % f.width + i / f.width) % 2 == 0 ? 1 : 0));
+        return WriteGif(f);
+    };
+    const struct {
+        const char* name;
+        std::function<std::string(bool interlaced)> write;
+    } twins[] = {
+        {"an RGBA checkerboard",
+         [&](bool interlaced) { return WritePng(40, 40, checkerboard(40, 40, true), PNG_COLOR_TYPE_RGB_ALPHA, 8, interlaced); }},
+        {"a 1-bit palette checkerboard with transparency",
+         [&](bool interlaced) { return WritePng(33, 21, checkerboard(33, 21, false), PNG_COLOR_TYPE_PALETTE, 1, interlaced); }},
+        {"RGBA of varied colours and alpha",
+         [&](bool interlaced) { return WritePng(37, 23, varied, PNG_COLOR_TYPE_RGB_ALPHA, 8, interlaced); }},
+        {"a GIF checkerboard with a transparent index", gif},
+    };
+    const struct {
+        wxSize size;
+        ImageFit_t fit;
+    } places[] = {{{5, 300}, ImageFit_t::Inside}, {{16, 16}, ImageFit_t::Inside}, {{7, 5}, ImageFit_t::Exactly},
+                  {{3, 3}, ImageFit_t::Exactly}};
+    Limit("100000000");
+    for (const auto& twin : twins) {
+        const Buffer plain = Bytes(twin.write(false)), interlaced = Bytes(twin.write(true));
+        for (const auto& place : places) {
+            SCOPED_TRACE(std::string(twin.name) + " in " + std::to_string(place.size.x) + " x " +
+                         std::to_string(place.size.y));
+            const wxImage expected = ImageFromBuffer(plain, place.size, place.fit);
+            const wxImage image = ImageFromBuffer(interlaced, place.size, place.fit);
+            ASSERT_TRUE(expected.IsOk());
+            ASSERT_TRUE(image.IsOk());
+            ExpectSamePixels(image, expected, 1);
+        }
+    }
+    // The checkerboard's look: black at half opacity.
+    const wxImage grey = ImageFromBuffer(Bytes(twins[0].write(true)), wxSize(5, 300), ImageFit_t::Inside);
+    ASSERT_EQ(grey.GetSize(), wxSize(5, 5));
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 5; ++x) {
+            EXPECT_NEAR(grey.GetAlpha(x, y), 127.5, 0.5) << x << "," << y;
+            EXPECT_EQ(grey.GetRed(x, y), 0) << x << "," << y;
+        }
 }
 
 // PNG and JPEG pictures, read by their libraries row by row, have the pixels the toolkit's
@@ -580,7 +672,7 @@ TEST_F(ImageFromBufferTest, CraftedPicturesCostABoundedAmount)
                 } else {
                     EXPECT_EQ(before + 1, RefusalLines());
                 }
-                craftedpictures::ExpectBounded(cost);
+                craftedpictures::ExpectBounded(cost, picture);
             }
         }
     }
@@ -596,7 +688,20 @@ TEST_F(ImageFromBufferTest, DamagedStreamsAreRefusedWithTheLimitRaised)
     std::string badCrc = png;
     badCrc[badCrc.find("IDAT") + 6] ^= 0x55;
     const std::string jpeg = Encoded(picture, wxBITMAP_TYPE_JPEG);
-    const std::string gif = EncodeGif(LongGif());
+    const std::string gif = WriteGif(LongGif());
+    // Noise, so that the scans are long; libjpeg supplies an end where one is cut.
+    std::vector<uint8_t> noise(64 * 48 * 3);
+    uint32_t state = 7;
+    for (uint8_t& sample : noise) {
+        state = state * 1103515245 + 12345;
+        sample = static_cast<uint8_t>(state >> 16);
+    }
+    const std::string baseline = craftedpictures::WriteJpeg(64, 48, noise, 3, false);
+    const std::string progressive = craftedpictures::WriteJpeg(64, 48, noise, 3, true);
+    const size_t scan = baseline.find("\xff\xda");
+    const auto cutAt = [](const std::string& bytes, size_t from, double share) {
+        return bytes.substr(0, from + static_cast<size_t>(static_cast<double>(bytes.size() - from) * share));
+    };
     const std::pair<const char*, std::string> cases[] = {
         {"a GIF of 27000 x 27000 in 29 bytes", craftedpictures::TinyGif(27000, 27000, false)},
         {"a GIF cut in its data", gif.substr(0, gif.size() / 2)},
@@ -604,6 +709,11 @@ TEST_F(ImageFromBufferTest, DamagedStreamsAreRefusedWithTheLimitRaised)
         {"a PNG whose data fails its check", badCrc},
         {"a PNG whose header is damaged", png.substr(0, 20) + std::string(4, '\xff') + png.substr(24)},
         {"a JPEG cut before its data", jpeg.substr(0, jpeg.find("\xff\xda"))},
+        {"a baseline JPEG cut early in its scan", cutAt(baseline, scan, 0.1)},
+        {"a baseline JPEG cut in the middle of its scan", cutAt(baseline, scan, 0.5)},
+        {"a baseline JPEG cut in its last rows", cutAt(baseline, scan, 0.95)},
+        {"a progressive JPEG cut in its first scans", cutAt(progressive, progressive.find("\xff\xda"), 0.2)},
+        {"a progressive JPEG cut in its last scan", progressive.substr(0, progressive.size() - 40)},
         {"a JPEG whose frame is damaged", [&] {
              std::string damaged = jpeg;
              damaged[damaged.find("\xff\xc0") + 9] = 9;  // components
