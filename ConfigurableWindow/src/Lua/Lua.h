@@ -23,12 +23,16 @@
 // asks the user whether to stop it, again after every further such stretch; the library's
 // loops in C look at the bound too (LuaPatterns.h, LuaLibraryLoops.h), and so do the script's
 // finalizers (a function in a metatable's __gc field when setmetatable or debug.setmetatable
-// sets it; one written there later runs unwatched). A state whose live memory, after a full
-// collection, would pass "Lua"/"MaxMemoryBytes" fails its allocations. Either way the run ends
-// with a ScriptError that no pcall or xpcall handler of the script can delay (the stop is
-// raised as a memory error, for which the library calls no handler), and the state is then
-// opened afresh (Reopen) for the next run. Closing the state runs its finalizers under the
-// same bounds; past the time bound they are stopped unasked and the close goes on.
+// sets it; one written there later runs where no hook can stop it, and LuaWatchdog.h then ends
+// the program once it has run past the bound plus a margin). Between two looks at the clock a
+// loop of library calls runs at most about one of its steps, whichever function it calls; a
+// single call that never returns (a blocking system call) runs to its end. A state whose live
+// memory, after a full collection, would pass "Lua"/"MaxMemoryBytes" fails its allocations.
+// Either way the run ends with a ScriptError that no pcall or xpcall handler of the script can
+// delay (the stop is raised as a memory error, for which the library calls no handler), and
+// the state is then opened afresh (Reopen) for the next run. Closing the state runs its
+// finalizers under the same bounds; past the time bound they are stopped unasked and the
+// close goes on.
 //
 // Errors never unwind through the library's C frames: each exported function runs behind one
 // edge that catches a C++ exception, ends the script with a Lua error, and RunScript rethrows
@@ -146,6 +150,8 @@ private:
     static void StopAsOnYes(StateInfo& info);
     static void StopForMemory(StateInfo& info);
     static void Watch(lua_State* state, lua_Debug* debug);
+    // The watch at the start of a run or a close: a window of calls and returns watched.
+    static void StartWatch(lua_State* state);
     static void* Allocate(void* info, void* block, size_t oldSize, size_t newSize);
     static int SafeSetMetatable(lua_State* state);
     static int SafeDebugSetMetatable(lua_State* state);
