@@ -42,9 +42,13 @@ Clock::duration CpuTime()
 }
 
 // The road of a second termination signal: the line is written on a thread of its own (a
-// thread that does not come back may hold the log), given a second, and the process ends.
+// thread that does not come back may hold the log), given a second, and the process ends. The
+// standard error stream gets it too: at the program's end, where the interpreters close, the
+// log is gone already.
 [[noreturn]] void EndProcess(const std::string& line)
 {
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
     auto written = std::make_shared<std::promise<void>>();
     std::future<void> done = written->get_future();
     std::thread([written, line] {

@@ -9,7 +9,8 @@
 // interpreter at the clock (Beat) shows that script code is still watched. When none came for
 // the run's time bound plus kMargin, the GUI thread not away from script code (Away) and busy on
 // its processor for at least half of that time (a call blocked in the system, or a box waiting
-// for the person, uses next to none), one line naming the script goes to the log and the process
+// for the person, uses next to none), one line naming the script goes to the log and to the
+// standard error stream, and the process
 // ends with status 1 at once, as on a second termination signal. Everything here on the thread
 // that runs the scripts (the GUI thread).
 namespace LuaWatchdog {

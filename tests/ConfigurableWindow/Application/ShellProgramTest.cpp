@@ -571,7 +571,7 @@ TEST_F(ShellProgram, AFinalizerThatLoopsForEverDoesNotHoldUpTheProgramsEnd)
 // A finalizer written into a metatable after setmetatable runs where no hook of the interpreter
 // can stop it, neither in a stored script's run nor at the program's end (where SIGTERM closes the
 // interpreters): past the bound (5 s) and the watch's margin the program ends with status 1 at
-// once, its log naming the script.
+// once, naming the script in its log (which at the end is closed already) and on its console.
 TEST_F(ShellProgram, AFinalizerSetAfterSetmetatableNeverHoldsTheProgramForGood)
 {
     struct Case {
@@ -591,7 +591,8 @@ TEST_F(ShellProgram, AFinalizerSetAfterSetmetatableNeverHoldsTheProgramForGood)
         StoreCalendarScript("local mt = {__gc = true}\nkept = setmetatable({}, mt)\n"
                             "mt.__gc = function() while true do end end\nio.open('" +
                             ran.string() + "', 'w'):close()\n" + c.end);
-        const pid_t child = StartProgram();
+        const std::filesystem::path console = Home() / "console";
+        const pid_t child = StartProgram(console.string());
         ASSERT_GT(child, 0);
         ASSERT_TRUE(AwaitFile(ran, std::chrono::seconds(60))) << "the script did not run\n"
                                                               << LogText(ApplicationFolder());
@@ -607,9 +608,15 @@ TEST_F(ShellProgram, AFinalizerSetAfterSetmetatableNeverHoldsTheProgramForGood)
         EXPECT_GT(std::chrono::steady_clock::now() - since, std::chrono::seconds(5));
         ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
         EXPECT_EQ(WEXITSTATUS(status), 1);
+        std::ifstream in(console, std::ios::binary);
+        const std::string shown((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         const std::string log = LogText(ApplicationFolder());
-        EXPECT_NE(log.find("Lua : the script Document_"), std::string::npos) << log;
-        EXPECT_NE(log.find("the program stops at once"), std::string::npos) << log;
+        for (const char* part : {"Lua : the script Document_", "the program stops at once"}) {
+            EXPECT_NE(shown.find(part), std::string::npos) << part << "\n" << shown;
+            if (!c.atTheClose) {
+                EXPECT_NE(log.find(part), std::string::npos) << part << "\n" << log;
+            }
+        }
     }
 }
 
