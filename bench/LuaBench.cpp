@@ -7,9 +7,11 @@
 // - table.sort of 100,000 numbers and of 100,000 strings on an interpreter (the sort that looks
 //   at the run's bound), beside the library's on a bare state;
 // - ordinary scripts (small functions called many times; library calls over a table of names)
-//   on an interpreter, beside a bare state whose count hook looks at the clock every 10,000
-//   instructions and nowhere else (the watch that saw no library call in time).
+//   on an interpreter, beside a bare state with a counting allocator whose count hook looks at
+//   the clock every 10,000 instructions and nowhere else (the watch that saw no library call in
+//   time).
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -189,9 +191,33 @@ BENCHMARK_CAPTURE(OrdinaryScriptOnAnInterpreter, LibraryCalls, kLibraryScript)->
 
 std::chrono::steady_clock::time_point g_countLook;
 
+// An allocator that keeps a count against a bound, as the interpreter's does.
+struct Counted {
+    size_t used = 0;
+    size_t bound = 268435456;
+};
+
+void* CountedAllocate(void* opaque, void* block, size_t oldSize, size_t newSize)
+{
+    Counted& counted = *static_cast<Counted*>(opaque);
+    const size_t old = block != nullptr ? oldSize : 0;
+    if (newSize == 0) {
+        std::free(block);
+        counted.used -= old;
+        return nullptr;
+    }
+    if (newSize > old && counted.used - old + newSize > counted.bound)
+        return nullptr;
+    void* grown = std::realloc(block, newSize);
+    if (grown != nullptr)
+        counted.used = counted.used - old + newSize;
+    return grown;
+}
+
 void OrdinaryScriptOnACountedState(benchmark::State& state, const char* script)
 {
-    lua_State* lua = luaL_newstate();
+    Counted counted;
+    lua_State* lua = lua_newstate(&CountedAllocate, &counted);
     luaL_openlibs(lua);
     lua_sethook(
         lua, [](lua_State*, lua_Debug*) { g_countLook = std::chrono::steady_clock::now(); }, LUA_MASKCOUNT, 10000);

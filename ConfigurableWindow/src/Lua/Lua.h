@@ -24,9 +24,10 @@
 // loops in C look at the bound too (LuaPatterns.h, LuaLibraryLoops.h), and so do the script's
 // finalizers (a function in a metatable's __gc field when setmetatable or debug.setmetatable
 // sets it; one written there later runs where no hook can stop it, and LuaWatchdog.h then ends
-// the program once it has run past the bound plus a margin). Between two looks at the clock a
-// loop of library calls runs at most about one of its steps, whichever function it calls; a
-// single call that never returns (a blocking system call) runs to its end. A state whose live
+// the program once it has run past the bound plus a margin). A loop of library calls is seen
+// within about one of its steps, whichever function it calls (one that turns from quick calls
+// to slow ones within one count of the watch's instructions); a single call that does not
+// return (a blocking system call) runs to its end. A state whose live
 // memory, after a full collection, would pass "Lua"/"MaxMemoryBytes" fails its allocations.
 // Either way the run ends with a ScriptError that no pcall or xpcall handler of the script can
 // delay (the stop is raised as a memory error, for which the library calls no handler), and
