@@ -69,7 +69,7 @@ Clock::duration CpuTime()
     for (;;) {
         std::this_thread::sleep_for(tick);
         const uint64_t now = g_beats.load();
-        if (g_scopes.load() == 0 || now != beats || g_away.load() != g_awayAtBeat.load() || !stalled) {
+        if (g_scopes.load() == 0 || now != beats || !stalled) {
             beats = now;
             stalled = g_scopes.load() != 0;
             since = Clock::now();
@@ -77,7 +77,9 @@ Clock::duration CpuTime()
             continue;
         }
         const Clock::duration quiet = Clock::now() - since;
-        if (quiet < std::chrono::milliseconds(g_boundMs.load()) + kMargin || (CpuTime() - cpuSince) * 2 < quiet)
+        const bool away = g_away.load() != g_awayAtBeat.load();
+        if (quiet < std::chrono::milliseconds(g_boundMs.load()) + (away ? kAwayMargin : kMargin) ||
+            (CpuTime() - cpuSince) * 2 < quiet)
             continue;
         std::string name;
         {
