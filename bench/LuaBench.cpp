@@ -5,7 +5,13 @@
 //   from C++;
 // - a new manager that runs ten stored default scripts (reported, no counterpart);
 // - table.sort of 100,000 numbers and of 100,000 strings on an interpreter (the sort that looks
-//   at the run's bound), beside the library's on a bare state.
+//   at the run's bound), beside the library's on a bare state;
+// - ordinary scripts (small functions called many times; library calls over a table of names)
+//   on an interpreter, beside a bare state with a counting allocator whose count hook looks at
+//   the clock every 10,000 instructions and nowhere else (the watch that saw no library call in
+//   time).
+#include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -161,5 +167,68 @@ void SortOnABareState(benchmark::State& state)
     lua_close(lua);
 }
 BENCHMARK(SortOnABareState)->Unit(benchmark::kMillisecond);
+
+constexpr char kCallsScript[] =
+    "local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end\n"
+    "result = fib(24)";
+constexpr char kLibraryScript[] =
+    "local names, total = {}, 0\n"
+    "for i = 1, 20000 do names[i] = string.format('patient %d', i):upper() end\n"
+    "for i, name in ipairs(names) do total = total + #name:sub(2, 5) + string.byte(name, 1) end\n"
+    "for i = 1, 50000 do local p = {x = i, y = i * 2} total = total + p.x + p.y + math.max(i, 3) end\n"
+    "result = total";
+
+void OrdinaryScriptOnAnInterpreter(benchmark::State& state, const char* script)
+{
+    Setting::Get();
+    Lua lua(false);
+    const MyString text("%s", script);
+    for (auto _ : state)
+        lua.RunScript(text);
+}
+BENCHMARK_CAPTURE(OrdinaryScriptOnAnInterpreter, Calls, kCallsScript)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OrdinaryScriptOnAnInterpreter, LibraryCalls, kLibraryScript)->Unit(benchmark::kMillisecond);
+
+std::chrono::steady_clock::time_point g_countLook;
+
+// An allocator that keeps a count against a bound, as the interpreter's does.
+struct Counted {
+    size_t used = 0;
+    size_t bound = 268435456;
+};
+
+void* CountedAllocate(void* opaque, void* block, size_t oldSize, size_t newSize)
+{
+    Counted& counted = *static_cast<Counted*>(opaque);
+    const size_t old = block != nullptr ? oldSize : 0;
+    if (newSize == 0) {
+        std::free(block);
+        counted.used -= old;
+        return nullptr;
+    }
+    if (newSize > old && counted.used - old + newSize > counted.bound)
+        return nullptr;
+    void* grown = std::realloc(block, newSize);
+    if (grown != nullptr)
+        counted.used = counted.used - old + newSize;
+    return grown;
+}
+
+void OrdinaryScriptOnACountedState(benchmark::State& state, const char* script)
+{
+    Counted counted;
+    lua_State* lua = lua_newstate(&CountedAllocate, &counted);
+    luaL_openlibs(lua);
+    lua_sethook(
+        lua, [](lua_State*, lua_Debug*) { g_countLook = std::chrono::steady_clock::now(); }, LUA_MASKCOUNT, 10000);
+    for (auto _ : state) {
+        if (luaL_loadbufferx(lua, script, std::char_traits<char>::length(script), "=ordinary", "t") != LUA_OK ||
+            lua_pcall(lua, 0, 0, 0) != LUA_OK)
+            state.SkipWithError("script failed");
+    }
+    lua_close(lua);
+}
+BENCHMARK_CAPTURE(OrdinaryScriptOnACountedState, Calls, kCallsScript)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OrdinaryScriptOnACountedState, LibraryCalls, kLibraryScript)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "ConfigurableWindow/src/Lua/LuaGenericModules.h"
 #include "ConfigurableWindow/src/Lua/LuaLibraryLoops.h"
 #include "ConfigurableWindow/src/Lua/LuaPatterns.h"
+#include "ConfigurableWindow/src/Lua/LuaWatchdog.h"
 #include "Utilities/ConfigurationManager.h"
 #include "Utilities/Platform/TerminationRequest.h"
 #include "Utilities/Translation.h"
@@ -69,6 +70,12 @@ struct Lua::StateInfo {
     std::optional<size_t> memoryLook;
     // EndRun is raising its memory error: every growth is refused.
     bool raisingEnd = false;
+    // The watch's own marks on the steady clock (see Watch): its last count, its last look at
+    // the bound from a call or a return, and the call and return events left to watch after the
+    // count (kEveryCall: all of them).
+    Clock::time_point lastCount;
+    Clock::time_point lastLook;
+    int window = 0;
 
     bool Ending() const { return pending || exitRequested || !stopReason.empty(); }
     // The refused growth was given up: what it asked for must fit at the next look (`freed`:
@@ -103,8 +110,20 @@ using Clock = std::chrono::steady_clock;
 
 // Text every further script function call raises once the run is ending.
 const char kRunEnding[] = "the script run is ending";
-// Instructions between two looks at the clock.
+// Instructions between two counts of the watch, each a look at the clock.
 const int kWatchSteps = 10000;
+// A library call between two counts may run long without an instruction: after each count the
+// watch also sees this many call and return events, and when they (or the count's interval)
+// took longer than a step of plain script code can, it sees every call and return until an
+// interval is quick again. Watching every call of a script that calls many small functions
+// would cost it about a quarter of its time; a window costs nothing measurable.
+const int kWindowEvents = 8;
+const int kEveryCall = -1;
+const auto kSlowWindow = std::chrono::milliseconds(2);
+const auto kSlowCount = std::chrono::milliseconds(10);
+// How often a call or a return looks at the bound while every call is watched.
+const auto kLookEvery = std::chrono::milliseconds(100);
+const int kWatchAll = LUA_MASKCOUNT | LUA_MASKCALL | LUA_MASKRET;
 const int32_t kDefaultMaxRunMilliseconds = 5000;
 const int32_t kDefaultMaxMemoryBytes = 268435456;
 
@@ -410,15 +429,52 @@ void Lua::StopForMemory(StateInfo& info)
     lua_sethook(info.mainState, &Lua::Watch, LUA_MASKCOUNT, 1);
 }
 
-// Every kWatchSteps instructions. Once a run is ending every further instruction raises again,
-// so a script's pcall cannot carry on after a program exception, an exit or a stop.
-void Lua::Watch(lua_State* state, lua_Debug*)
+// Every kWatchSteps instructions, and at the calls and returns kWindowEvents tells. Once a run
+// is ending every further instruction raises again, so a script's pcall cannot carry on after a
+// program exception, an exit or a stop.
+void Lua::Watch(lua_State* state, lua_Debug* debug)
 {
-    Info(state).raisingEnd = false;
-    // A coroutine left behind by an ending run still counts one by one.
-    if (!Info(state).Ending() && lua_gethookcount(state) != kWatchSteps)
-        lua_sethook(state, &Lua::Watch, LUA_MASKCOUNT, kWatchSteps);
-    Checkpoint(state);
+    StateInfo& info = Info(state);
+    info.raisingEnd = false;
+    if (info.Ending()) {
+        Checkpoint(state);
+        return;
+    }
+    const Clock::time_point now = Clock::now();
+    if (debug->event == LUA_HOOKCOUNT) {
+        // Also where a coroutine left behind by an ending run, which counts one by one, comes back.
+        info.window = now - info.lastCount > kSlowCount ? kEveryCall : kWindowEvents;
+        info.lastCount = now;
+        info.lastLook = now;
+        lua_sethook(state, &Lua::Watch, kWatchAll, kWatchSteps);
+        Checkpoint(state);
+        return;
+    }
+    if (info.window != kEveryCall) {
+        if (now - info.lastCount > kSlowWindow) {
+            info.window = kEveryCall;
+        } else if (info.window > 1) {
+            --info.window;
+        } else {
+            // Also a coroutine that took the window's hooks along when it was made.
+            info.window = 0;
+            lua_sethook(state, &Lua::Watch, LUA_MASKCOUNT, kWatchSteps);
+        }
+    }
+    LuaWatchdog::Beat();
+    if (now - info.lastLook >= kLookEvery) {
+        info.lastLook = now;
+        Checkpoint(state);
+    }
+}
+
+void Lua::StartWatch(lua_State* state)
+{
+    StateInfo& info = Info(state);
+    info.lastCount = Clock::now();
+    info.lastLook = info.lastCount;
+    info.window = kWindowEvents;
+    lua_sethook(state, &Lua::Watch, kWatchAll, kWatchSteps);
 }
 
 void Lua::Checkpoint(lua_State* state)
@@ -426,6 +482,7 @@ void Lua::Checkpoint(lua_State* state)
     StateInfo& info = Info(state);
     info.raisingEnd = false;
     LookAtMemory(state, info);
+    LuaWatchdog::Beat();
     if (!info.Ending()) {
         if (!info.Bounded() || !StopsNow(info))
             return;
@@ -449,6 +506,7 @@ bool Lua::StopsNow(StateInfo& info)
         return true;
     bool stop = true;
     try {
+        const LuaWatchdog::Away asking;
         stop = g_runawayPrompt(
                    MyString(KYL_GET_TRANSLATION("le script %s ne repond pas : l'arreter ?"), info.runName.c_str())) ||
                Platform::TerminationRequested();
@@ -504,6 +562,7 @@ int Lua::Edge(lua_State* state)
     int results = 0;
     bool usage = false;
     try {
+        const LuaWatchdog::Away away;
         results = function(state);
     } catch (const UsageError& error) {
         lua_pushlstring(state, error.GetText().GetCString(), error.GetText().Size());
@@ -799,8 +858,8 @@ int Lua::SafeSetUpvalue(lua_State* state)
     return 1;
 }
 
-// The run's time watch is the interpreter's count hook: a script that replaced or cleared it
-// would run unbounded.
+// The run's time watch is the interpreter's hook: a script that replaced or cleared it would
+// run unbounded.
 int Lua::RefuseSetHook(lua_State* state)
 {
     return luaL_error(state, "debug.sethook : the run's own watch cannot be replaced");
@@ -959,6 +1018,9 @@ void Lua::CloseState()
     info.StartStretch();
     info.timeBound = std::chrono::milliseconds(Bound("MaxRunMilliseconds", kDefaultMaxRunMilliseconds));
     info.memoryBound = static_cast<size_t>(Bound("MaxMemoryBytes", kDefaultMaxMemoryBytes));
+    const LuaWatchdog::Scope watched(info.runName,
+                                     std::chrono::duration_cast<std::chrono::milliseconds>(info.timeBound));
+    StartWatch(m_state);
     lua_close(m_state);
     m_state = nullptr;
     info.closing = false;
@@ -987,12 +1049,17 @@ void Lua::RunChunk(const char* bytes, size_t size, const char* chunkName)
     }
     // A run started by a script function (a stored script saved) gets a bound of its own.
     const auto outer = info.StartStretch();
+    std::optional<LuaWatchdog::Scope> watched;
+    watched.emplace(info.runName, std::chrono::duration_cast<std::chrono::milliseconds>(info.timeBound));
+    if (outermost)
+        StartWatch(m_state);
     ++info.depth;
     int status = luaL_loadbufferx(m_state, bytes, size, chunkName, "t");
     if (status == LUA_OK)
         status = lua_pcall(m_state, 0, LUA_MULTRET, 0);
     info.raisingEnd = false;
     --info.depth;
+    watched.reset();
     info.EndStretch(outer);
     if (outermost)
         lua_sethook(m_state, &Lua::Watch, LUA_MASKCOUNT, kWatchSteps);

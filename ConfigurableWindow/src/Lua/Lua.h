@@ -25,16 +25,21 @@
 // finalizers: a table or userdata given a metatable with a __gc field by setmetatable or
 // debug.setmetatable is finalized through a sentinel of this class, which calls the function
 // in that field at collection time on a watched thread; the metatable stays as the script
-// wrote it. (A program userdata made with a finalizer of its own stays the library's to
-// finalize, unwatched.) Live memory is bounded by "Lua"/"MaxMemoryBytes": a growth past it is
-// granted while the state stays within twice the bound, and the next look (the next
-// instruction, program function or library loop step; a coroutine's at its own next count)
-// collects all garbage and stops the run if live memory still passes; a growth past twice the
-// bound is refused, and decided once the garbage is collected. Either way the run ends with a
-// ScriptError that no pcall or xpcall handler of the script can delay (the stop is raised as
-// a memory error, for which the library calls no handler), and the state is then opened
-// afresh (Reopen) for the next run. Closing the state runs its finalizers under the same
-// bounds; past the time bound they are stopped unasked and the close goes on.
+// wrote it. (An object the library made with a finalizer of its own, such as an open file,
+// stays the library's to finalize where no hook can stop it: LuaWatchdog.h ends the program
+// once such a finalizer has run past the bound plus a margin.) A loop of library calls is seen
+// within about one of its steps, whichever function it calls (one that turns from quick calls
+// to slow ones within one count of the watch's instructions); a single call that does not
+// return (a blocking system call) runs to its end. Live memory is bounded by
+// "Lua"/"MaxMemoryBytes": a growth past it is granted while the state stays within twice the
+// bound, and the next look (the next instruction, program function or library loop step; a
+// coroutine's at its own next count) collects all garbage and stops the run if live memory
+// still passes; a growth past twice the bound is refused, and decided once the garbage is
+// collected. Either way the run ends with a ScriptError that no pcall or xpcall handler of the
+// script can delay (the stop is raised as a memory error, for which the library calls no
+// handler), and the state is then opened afresh (Reopen) for the next run. Closing the state
+// runs its finalizers under the same bounds; past the time bound they are stopped unasked and
+// the close goes on.
 //
 // Errors never unwind through the library's C frames: each exported function runs behind one
 // edge that catches a C++ exception, ends the script with a Lua error, and RunScript rethrows
@@ -154,6 +159,8 @@ private:
     static void LookSoon(StateInfo& info);
     static void LookAtMemory(lua_State* state, StateInfo& info);
     static void Watch(lua_State* state, lua_Debug* debug);
+    // The watch at the start of a run or a close: a window of calls and returns watched.
+    static void StartWatch(lua_State* state);
     static void* Allocate(void* info, void* block, size_t oldSize, size_t newSize);
     static int SafeSetMetatable(lua_State* state);
     static int SafeDebugSetMetatable(lua_State* state);

@@ -27,6 +27,7 @@
 
 #include "ConfigurableWindow/src/Application/ApplicationPackage.h"
 #include "ConfigurableWindow/src/Element/Gui/Specials/DateSelectionElement.h"
+#include "ConfigurableWindow/src/Lua/LuaWatchdog.h"
 #include "tests/ConfigurableWindow/Application/ShellTestSupport.h"
 #include "tests/ConfigurableWindow/Application/ShownWindows.h"
 #include "tests/ConfigurableWindow/Window/ViewDefinitionSupport.h"
@@ -565,6 +566,58 @@ TEST_F(ShellProgram, AFinalizerThatLoopsForEverDoesNotHoldUpTheProgramsEnd)
     const std::string log = LogText(ApplicationFolder());
     EXPECT_NE(log.find("Application : End (status " + std::to_string(WEXITSTATUS(status)) + ")"), std::string::npos)
         << log;
+}
+
+// A finalizer put in place of the one the library gave an open file runs where no hook of the interpreter
+// can stop it, neither in a stored script's run nor at the program's end (where SIGTERM closes the
+// interpreters): past the bound (5 s) and the watch's margin the program ends with status 1 at
+// once, naming the script in its log (which at the end is closed already) and on its console.
+TEST_F(ShellProgram, AFinalizerNoHookSeesNeverHoldsTheProgramForGood)
+{
+    struct Case {
+        const char* what;
+        const char* end;  // the end of the stored script
+        bool atTheClose;
+    };
+    const Case cases[] = {{"during the run", "kept = nil\ncollectgarbage()", false},
+                          {"at the close", "", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::error_code ignored;
+        std::filesystem::remove_all(ApplicationFolder(), ignored);
+        const std::filesystem::path ran = Home() / "ran";
+        std::filesystem::remove(ran, ignored);
+        Install();
+        StoreCalendarScript("kept = debug.setmetatable(io.tmpfile(), {__gc = function() while true do end end})\n"
+                            "io.open('" +
+                            ran.string() + "', 'w'):close()\n" + c.end);
+        const std::filesystem::path console = Home() / "console";
+        const pid_t child = StartProgram(console.string());
+        ASSERT_GT(child, 0);
+        ASSERT_TRUE(AwaitFile(ran, std::chrono::seconds(60))) << "the script did not run\n"
+                                                              << LogText(ApplicationFolder());
+        int status = 0;
+        if (c.atTheClose) {
+            ASSERT_TRUE(AwaitShown(child, &IsMainWindow, status)) << "no main window; wait status " << status;
+            kill(child, SIGTERM);
+        }
+        const auto since = std::chrono::steady_clock::now();
+        // The bound, the margin and a loaded machine's slack.
+        ASSERT_TRUE(AwaitEnd(child, status, std::chrono::seconds(5) + LuaWatchdog::kMargin + std::chrono::seconds(15)))
+            << "the program did not end\n" << LogText(ApplicationFolder());
+        EXPECT_GT(std::chrono::steady_clock::now() - since, std::chrono::seconds(5));
+        ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        std::ifstream in(console, std::ios::binary);
+        const std::string shown((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string log = LogText(ApplicationFolder());
+        for (const char* part : {"Lua : the script Document_", "the program stops at once"}) {
+            EXPECT_NE(shown.find(part), std::string::npos) << part << "\n" << shown;
+            if (!c.atTheClose) {
+                EXPECT_NE(log.find(part), std::string::npos) << part << "\n" << log;
+            }
+        }
+    }
 }
 
 // A second SIGTERM while the first one's road is held up (here by a script waiting in a

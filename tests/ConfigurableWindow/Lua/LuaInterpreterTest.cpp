@@ -1,15 +1,22 @@
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "ConfigurableWindow/src/Application/ApplicationState.h"
 #include "ConfigurableWindow/src/Lua/Lua.h"
 #include "ConfigurableWindow/src/Lua/LuaArguments.h"
+#include "ConfigurableWindow/src/Lua/LuaWatchdog.h"
 #include "Utilities/Platform/TerminationRequest.h"
 #include "tests/ConfigurableWindow/Lua/LuaBoundSetting.h"
 #include "tests/ConfigurableWindow/Lua/LuaChunkAnswer.h"
@@ -706,6 +713,106 @@ TEST_F(Interpreter, ATerminationRequestStopsTheRunAsTheUsersYes)
         EXPECT_LT(took, seconds(2));
     }
     Lua::SetRunawayPrompt(previous);
+}
+
+std::chrono::steady_clock::time_point g_firstQuestion;
+size_t g_heavyQuestions = 0;
+
+bool StopAtOnce(const MyString&)
+{
+    if (g_heavyQuestions++ == 0)
+        g_firstQuestion = std::chrono::steady_clock::now();
+    return true;
+}
+
+// A loop around one heavy library call runs only a few instructions between two calls: it is
+// asked within the bound plus 2 s all the same, whichever function it calls. Sizes keep one step
+// well within the bound on the sanitized build.
+TEST_F(Interpreter, LoopsOfHeavyLibraryCallsAreAskedInTime)
+{
+    using namespace std::chrono;
+    const luatest::BoundSetting bound("MaxRunMilliseconds", 1000, 5000);
+    const luatest::BoundSetting memory("MaxMemoryBytes", 512 << 20, 268435456);
+    const Lua::RunawayPrompt_t previous = Lua::SetRunawayPrompt(&StopAtOnce);
+    const char* scripts[] = {
+        "while true do local s = string.rep('x', 63 << 20) end",
+        "while true do local s = ('x'):rep(10 << 20) end",
+        "local s = ('x'):rep(20 << 20)\nwhile true do local u = s:upper() end",
+        "while true do local p = string.pack('c30000000', '') end",
+        "local t = {}\nfor i = 1, 500000 do t[i] = {} end\nwhile true do collectgarbage() end",
+        "local f = ('i4'):rep(2 << 20)\nwhile true do local n = string.packsize(f) end",
+    };
+    for (const char* script : scripts) {
+        g_heavyQuestions = 0;
+        Lua lua(false);
+        const auto began = steady_clock::now();
+        const std::string error = ErrorOf(lua, script);
+        EXPECT_NE(error.find("script stopped by the user after running longer than 1000 ms"), std::string::npos)
+            << script << ": " << error;
+        ASSERT_EQ(g_heavyQuestions, 1u) << script;
+        EXPECT_LT(g_firstQuestion - began, milliseconds(1000) + seconds(2)) << script;
+    }
+    Lua::SetRunawayPrompt(previous);
+}
+
+// A finalizer put in place of the one the library gave an open file runs with the library's
+// hooks off, where no watch of the interpreter can stop it: past the bound plus the margin the
+// program ends with status 1, its log naming the script, during a run and at the
+// interpreter's close. A blocking call is left to run to its end.
+TEST_F(Interpreter, AFinalizerNoHookSeesEndsTheProgramPastTheBound)
+{
+    using namespace std::chrono;
+    const char kLooping[] = "kept = debug.setmetatable(io.tmpfile(), {__gc = function() while true do end end})\n";
+    struct Case {
+        const char* what;
+        std::string script;
+        bool atClose;
+    };
+    const Case cases[] = {
+        {"during a run", std::string(kLooping) + "kept = nil\ncollectgarbage()", false},
+        {"at the close", kLooping, true},
+    };
+    // The child, a fresh run of this test program, writes where its parent reads.
+    const char* inherited = std::getenv("KYL_LUA_WATCHDOG_LOG");
+    const std::string log =
+        inherited != nullptr ? inherited
+                             : (std::filesystem::temp_directory_path() / ("lua-watchdog-" + std::to_string(getpid())))
+                                   .string();
+    setenv("KYL_LUA_WATCHDOG_LOG", log.c_str(), 1);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = log + (c.atClose ? "-close.log" : "-run.log");
+        std::filesystem::remove(file);
+        const auto began = steady_clock::now();
+        EXPECT_EXIT(
+            {
+                MyException::ReconfigureLogFile(MyString("%s", file.c_str()), MyException::INFO);
+                const luatest::BoundSetting bound("MaxRunMilliseconds", 500, 5000);
+                auto lua = std::make_unique<Lua>(false);
+                lua->RunScript(MyString("%s", c.script.c_str()));
+                lua.reset();
+                std::_Exit(0);
+            },
+            ::testing::ExitedWithCode(1), "");
+        // The bound and the margin, and the child's start.
+        EXPECT_LT(steady_clock::now() - began, milliseconds(500) + LuaWatchdog::kMargin + seconds(20));
+        std::ifstream in(file);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find("Lua : the script Document_"), std::string::npos) << text;
+        EXPECT_NE(text.find("the program stops at once"), std::string::npos) << text;
+        std::filesystem::remove(file);
+    }
+    // A call blocked in the system for longer than the bound and the margin uses no processor.
+    {
+        const luatest::BoundSetting bound("MaxRunMilliseconds", 500, 5000);
+        const Lua::RunawayPrompt_t previous = Lua::SetRunawayPrompt(&StopAtOnce);
+        g_heavyQuestions = 0;
+        Lua lua(false);
+        const std::string sleep = "os.execute('sleep " + std::to_string(LuaWatchdog::kMargin.count() + 2) + "')";
+        EXPECT_NE(ErrorOf(lua, sleep).find("script stopped by the user"), std::string::npos);
+        Lua::SetRunawayPrompt(previous);
+    }
 }
 
 TEST_F(Interpreter, TextsBecomeLiteralsThatReadBackUnchanged)
