@@ -568,10 +568,11 @@ TEST_F(ShellProgram, AFinalizerThatLoopsForEverDoesNotHoldUpTheProgramsEnd)
         << log;
 }
 
-// A finalizer put in place of the one the library gave an open file runs where no hook of the interpreter
-// can stop it, neither in a stored script's run nor at the program's end (where SIGTERM closes the
-// interpreters): past the bound (5 s) and the watch's margin the program ends with status 1 at
-// once, naming the script in its log (which at the end is closed already) and on its console.
+// A finalizer put in place of the one the library gave an open file runs where no hook of the
+// interpreter can stop it, neither in a stored script's run nor at the program's end (where
+// SIGTERM closes the interpreters): past the bound (5 s) and the watch's margin the program ends
+// with status 1 at once, naming the script in its log (which at the end is closed already) and
+// on its console.
 TEST_F(ShellProgram, AFinalizerNoHookSeesNeverHoldsTheProgramForGood)
 {
     struct Case {
