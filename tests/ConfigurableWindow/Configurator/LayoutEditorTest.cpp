@@ -1048,6 +1048,8 @@ struct PastABoundCase {
     const char* into;
     const char* refusal;
     uint32_t bound;
+    // A sizer at its bound, that a field dropped on it does not go into; null for none.
+    const char* full;
 };
 
 class PastABound : public LayoutEditorTest, public ::testing::WithParamInterface<PastABoundCase> {
@@ -1056,8 +1058,8 @@ public:
 };
 
 // A view whose stored rows run past a bound opens with what the bound keeps; the designer is
-// told that nothing more goes in, and OK writes what was loaded (a label changed here) and
-// leaves every row it did not load as it was.
+// told that nothing more goes in (a full sizer takes no drop either), and OK writes what was
+// loaded (a label changed here) and leaves every row it did not load as it was.
 TEST_P(PastABound, TheEditorRefusesMoreAndOkKeepsTheRowsItDidNotLoad)
 {
     GetParam().store(*this, ordinaryView);
@@ -1070,6 +1072,19 @@ TEST_P(PastABound, TheEditorRefusesMoreAndOkKeepsTheRowsItDidNotLoad)
             Select(editor, GetParam().into);
             wxTEST_DIALOG(Tool(editor, Editor::ToolId(Editor::TOOL_ADD_SIZER)), CancelChoice().Optional(),
                           Answer(wxID_OK, &messages));
+            if (GetParam().full != nullptr) {
+                wxTreeCtrl& tree = *editor->GetTree();
+                editor->Show();
+                ASSERT_TRUE(guitest::WaitUntil([&] { return tree.IsShownOnScreen(); }));
+                const wxTreeItemId full = Item(tree, GetParam().full);
+                tree.EnsureVisible(full);
+                wxRect rect;
+                ASSERT_TRUE(tree.GetBoundingRect(full, rect, true));
+                CW::DropTarget::SetDraggedItem(Item(tree, "Nom"));
+                wxTreeItemId hit;
+                EXPECT_FALSE(editor->GetElementDropTarget()->CanDrop(rect.x + rect.width / 2, rect.y + rect.height / 2, hit));
+                EXPECT_EQ(hit, full);
+            }
             Select(editor, "Nom");
             ASSERT_GE(Row(editor, "Nom :"), 0);
             EditCell(editor, Row(editor, "Nom :"), 1, "Nom de famille");
@@ -1103,7 +1118,7 @@ INSTANTIATE_TEST_SUITE_P(
                            test.Run(storedsizers::InsertSpacers(view, 1, 1200));
                        },
                        "grand", "Ce positionneur contient deja %u elements : il ne peut pas en recevoir d'autre !",
-                       CW::StoredTreeWalk::kMaxChildren},
+                       CW::StoredTreeWalk::kMaxChildren, "grand"},
         PastABoundCase{"TheWindowsElements",
                        [](LayoutEditorTest& t, const DbId& view) {
                            auto& test = static_cast<PastABound&>(t);
@@ -1112,7 +1127,7 @@ INSTANTIATE_TEST_SUITE_P(
                            test.Run(storedsizers::InsertSpacers(view, boxes, 1000));
                        },
                        "colonne", "Cette fenetre contient deja %u elements : elle ne peut pas en recevoir d'autre !",
-                       CW::StoredTreeWalk::kMaxElements}),
+                       CW::StoredTreeWalk::kMaxElements, nullptr}),
     [](const ::testing::TestParamInfo<PastABoundCase>& info) { return std::string(info.param.what); });
 
 }  // namespace layouteditortest
