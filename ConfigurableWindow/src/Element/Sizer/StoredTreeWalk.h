@@ -47,7 +47,9 @@ public:
     // Beyond any designed window, and few enough that the window opens within seconds: every
     // control of a window is a child of one toolkit window, whose child list the toolkit walks
     // for each one it places, so the time grows with the square of the window's elements
-    // whatever the sizers between them.
+    // whatever the sizers between them. Text entries (a control and its label each) are the
+    // costliest common kind: 1,200 of them open in about 2 s, the toolkit's own direct build
+    // of the same controls as long (ElementTreeBench OpenAtTheBound).
     static constexpr uint32_t kMaxElements = 1200;
 
     // The owner of every description's walk.
