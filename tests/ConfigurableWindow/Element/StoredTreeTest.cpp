@@ -261,7 +261,8 @@ TEST_P(ManyBoxes, OpenWithinTheBoundsTimeWithTheirFirstElementsInDisplayOrder)
         kept.push_back(std::min({static_cast<uint32_t>(GetParam().spacersPerBox), CW::StoredTreeWalk::kMaxChildren, left}));
         left -= kept.back();
     }
-    const bool past = left == 0;
+    const bool past = static_cast<int64_t>(GetParam().boxes) * (GetParam().spacersPerBox + 1) >
+                      static_cast<int64_t>(CW::StoredTreeWalk::kMaxElements);
     const std::string line = "Windows holding more than " + std::to_string(CW::StoredTreeWalk::kMaxElements) +
                              " elements: those past the first " + std::to_string(CW::StoredTreeWalk::kMaxElements) +
                              " in display order are left out";
