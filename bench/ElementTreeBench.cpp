@@ -12,12 +12,16 @@
 // that view, made by GetInstance (type row, selector, view), the cache filled; beside
 // TypeReadsAndDirectControls: the same type, selector and view reads, the queries of every
 // sizer, then the direct build.
-// LargeWindowFromDefinition: the warm build at 10,000 entries (20 box sizers of 500), beside
-// LargeDirectControls: the same made directly.
+// LargeWindowFromDefinition: the warm build at the bound on a window's elements (20 box sizers
+// and their entries), beside LargeDirectControls: the same made directly.
 // BesideDirect/sizers/per_sizer/tabs: a warm build and the same controls made directly, in turns
-// in one run: the window of 1,000 entries (20 x 50), of 10,000 (20 x 500), one box sizer at the
-// bound on a sizer's children, and 10,000 entries whose stored tab orders run backwards in each
-// sizer (tabs 1: made directly in that tab order, laid out in display order).
+// in one run: the window of 1,000 entries (20 x 50), the same whose stored tab orders run
+// backwards in each sizer (tabs 1: made directly in that tab order, laid out in display order),
+// one box sizer at the bound on a sizer's children, and 20 box sizers at the bound on a
+// window's elements. Forms past that bound are built only up to it, and so are not compared.
+// OpenAtTheBound: the window at the bound on a window's elements opened (warm build, shown,
+// closed) and the same controls made directly, in turns; "seconds" is the opening's mean, what
+// the bound is set by.
 // ElementChangeThroughTree: OnTriggerElementChange on the window's root (no scripts) beside
 // ElementChangeDirect: OnElementChanged of the 1,000 entries called directly.
 
@@ -58,8 +62,10 @@ using elementbench::Record;
 
 constexpr int32_t kSizers = 20;
 constexpr int32_t kEntriesPerSizer = 50;
-constexpr int32_t kLargeEntriesPerSizer = 500;
 constexpr int32_t kAtTheBound = static_cast<int32_t>(StoredTreeWalk::kMaxChildren);
+// 20 sizers and their entries make up the bound on a window's elements.
+constexpr int32_t kLargeEntriesPerSizer = static_cast<int32_t>(StoredTreeWalk::kMaxElements) / kSizers - 1;
+static_assert(kSizers * (kLargeEntriesPerSizer + 1) == static_cast<int32_t>(StoredTreeWalk::kMaxElements));
 
 // The definition: one window entry, 20 top-level box sizers of 50 entries each.
 class Definition {
@@ -110,7 +116,7 @@ private:
 public:
     const Buffer& Display() const { return m_display; }
 
-    // The view of 10,000 entries (window type 2), stored at the first call.
+    // The view at the bound on a window's elements (window type 2), stored at the first call.
     const DbId& LargeEntry()
     {
         if (!m_largeStored) {
@@ -257,7 +263,7 @@ void DirectControls(benchmark::State& state)
 }
 BENCHMARK(DirectControls)->Unit(benchmark::kMillisecond);
 
-// The same at 10,000 entries (20 box sizers of 500 under one panel), the cache filled.
+// The same at the bound on a window's elements (20 box sizers under one panel), the cache filled.
 void LargeWindowFromDefinition(benchmark::State& state)
 {
     Definition::Get().LargeEntry();
@@ -307,12 +313,47 @@ void BesideDirect(benchmark::State& state)
 // Two iterations, so that each side goes first once.
 BENCHMARK(BesideDirect)
     ->Args({kSizers, kEntriesPerSizer, 0})
-    ->Args({kSizers, kLargeEntriesPerSizer, 0})
+    ->Args({kSizers, kEntriesPerSizer, 1})
     ->Args({1, kAtTheBound, 0})
-    ->Args({kSizers, kLargeEntriesPerSizer, 1})
+    ->Args({kSizers, kLargeEntriesPerSizer, 0})
     ->ArgNames({"sizers", "per_sizer", "tabs"})
     ->Iterations(2)
     ->Unit(benchmark::kMillisecond);
+
+void OpenAtTheBound(benchmark::State& state)
+{
+    const Definition::View_t& view = Definition::Get().Shaped(kSizers, kLargeEntriesPerSizer, false);
+    delete NewFrame();
+    {
+        wxFrame* frame = NewFrame();
+        BuildView(frame, view);
+        delete frame;
+    }
+    double opening = 0;
+    inturns::RunInTurns(
+        state,
+        [&] {
+            const auto start = std::chrono::steady_clock::now();
+            wxFrame* frame = NewFrame();
+            SelectedEntryWindow* window = BuildView(frame, view);
+            frame->Show();
+            const bool whole = window->GetNbChildren() == static_cast<uint32_t>(kSizers);
+            delete frame;
+            opening += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            return whole;
+        },
+        [&] {
+            wxFrame* frame = NewFrame();
+            BuildDirectly(frame, kLargeEntriesPerSizer);
+            frame->Show();
+            delete frame;
+            return true;
+        },
+        "window not whole");
+    state.counters["seconds"] = opening / static_cast<double>(state.iterations());
+}
+// Two iterations, so that each side goes first once.
+BENCHMARK(OpenAtTheBound)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 void WindowFromDefinitionCold(benchmark::State& state)
 {

@@ -12,6 +12,9 @@
 // WideBesideDirect: the first opening of 100,000 (rows read from the database), built, shown
 // and closed, and the direct making of the spacers the bound keeps, in turns in one run;
 // "seconds" is the opening's mean.
+// ManyBoxes/boxes/per_box: views of `boxes` top-level box sizers of `per_box` spacers each, the
+// rows written as a peer would, built (rows through the children cache), shown and closed: the
+// bound on a window's elements keeps the first in display order, whatever the number of boxes.
 
 #include <algorithm>
 #include <chrono>
@@ -86,7 +89,47 @@ public:
         return m_views.emplace(std::make_pair(orders, n), View_t{type, entry}).first->second;
     }
 
+    // The view of `boxes` box sizers of `perBox` spacers each, stored at the first call.
+    const View_t& Boxes(int64_t boxes, int64_t perBox)
+    {
+        auto found = m_boxes.find({boxes, perBox});
+        if (found != m_boxes.end())
+            return found->second;
+        const WindowId type = WindowId::From(static_cast<int32_t>(1000 + m_boxes.size()));
+        ConfigurableWindowWindowTypeAccess typeRow;
+        typeRow.SetWindowId(type);
+        typeRow.SetName(MyString("boxes"));
+        typeRow.Save(true);
+        ConfigurableWindowWindowEntryAccess view;
+        view.SetWindowId(type);
+        view.SetDisplayData(Buffer(100u));
+        view.Save(true);
+        const DbId entry = view.GetConfigurableWindowWindowEntryID();
+        const DbId& identity = ConfigurableWindowWindowEntryAccess::GetConfigurableWindowWindowEntryFK(entry);
+        const std::string owner = std::to_string(identity.GetBackupVersion()) + ", " +
+                                  std::to_string(identity.GetClientID()) + ", " + std::to_string(identity.GetLocalId());
+        const std::string columns =
+            " INSERT INTO ConfigurableWindowGUISizer (WindowEntryID_BV, WindowEntryID_CID, WindowEntryID_CEID, "
+            "SizerType, ParentGUISizerID_BV, ParentGUISizerID_CID, ParentGUISizerID_CEID, DisplayOrder, DisplayData, "
+            "DbSyncID, DbSyncShallDelete, DbSyncLocallyDeleted, DbSyncLocallyModified, DbSyncFKBackupVersion, "
+            "DbSyncFKClientUniqueId, DbSyncFKClientEntryId) SELECT " + owner + ", ";
+        const std::string base = std::to_string(m_rows);
+        const std::string b = "WITH RECURSIVE b(b) AS (SELECT 1 UNION ALL SELECT b + 1 FROM b WHERE b < " +
+                              std::to_string(boxes) + ")";
+        const std::string i = ", i(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM i WHERE i < " + std::to_string(perBox) + ")";
+        Execute(b + columns + "-5, -1, -1, -1, b, X'', -1, 0, 0, 0, 5, 6, " + base + " + b FROM b");
+        Execute(b + i + columns + "-3, 5, 6, " + base + " + b, " + std::to_string(perBox) + " - i, X'', -1, 0, 0, 0, 5, 6, " +
+                base + " + " + std::to_string(boxes) + " + (b - 1) * " + std::to_string(perBox) + " + i FROM b, i");
+        m_rows += boxes + boxes * perBox;
+        return m_boxes.emplace(std::make_pair(boxes, perBox), View_t{type, entry}).first->second;
+    }
+
 private:
+    static void Execute(const std::string& statement)
+    {
+        LocalCacheDatabase().Execute(MyString::OfBytes(statement.data(), static_cast<uint32_t>(statement.size())));
+    }
+
     Definition() : m_folders("wide-tree-bench", true)
     {
         CreateCache(KYL_TULVO_SCHEMA_SCRIPT, (m_folders.DataDir() / "Tulvo.db3").string());
@@ -94,6 +137,7 @@ private:
 
     BenchFolders m_folders;
     std::map<std::pair<int64_t, int64_t>, View_t> m_views;
+    std::map<std::pair<int64_t, int64_t>, View_t> m_boxes;
     int64_t m_rows = 0;
 };
 
@@ -152,6 +196,38 @@ BENCHMARK(WideBuild)
     ->ArgsProduct({{0, 1, 2}, {10000}})
     ->Args({0, 100000})
     ->ArgNames({"orders", "n"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3);
+
+void ManyBoxes(benchmark::State& state)
+{
+    const int64_t boxes = state.range(0);
+    const int64_t perBox = state.range(1);
+    const Definition::View_t& view = Definition::Get().Boxes(boxes, perBox);
+    const Buffer display = ConfigurableWindowWindowEntryAccess::GetDisplayData(view.entry);
+    // The boxes the bound keeps, each counted with its spacers.
+    const int64_t kept = std::min<int64_t>(
+        boxes, (StoredTreeWalk::kMaxElements + perBox) / (perBox + 1));
+    for (auto _ : state) {
+        wxFrame* frame = NewFrame();
+        auto* host = new ConfigurableWindow::ConfigurableWindow();
+        host->Create(frame, wxID_ANY);
+        auto* window = new SelectedEntryWindow(host, host, nullptr);
+        window->Build(view.entry, display);
+        const bool bounded = window->GetNbChildren() == kept;
+        frame->Show();
+        delete frame;
+        if (!bounded) {
+            state.SkipWithError("elements not bounded");
+            return;
+        }
+    }
+    state.counters["elements"] = static_cast<double>(std::min<int64_t>(boxes * (perBox + 1), StoredTreeWalk::kMaxElements));
+}
+BENCHMARK(ManyBoxes)
+    ->ArgsProduct({{10, 20, 40, 100, 1000}, {1000}})
+    ->ArgNames({"boxes", "per_box"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Repetitions(3);

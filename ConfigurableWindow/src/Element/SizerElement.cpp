@@ -211,8 +211,8 @@ Element* SizerElement::OnGetChildElementById(Type_t kind, const DbId& id)
 
 // Stored rows come from peers and patches: entry rows under a sizer that takes no entries,
 // sizer rows the window's walk refuses (an identity placed before, the top level's marker),
-// every child below the walk's depth bound and those past its width bound are left out and
-// logged; the rest builds.
+// every child below the walk's depth bound, those past its width bound and those past the
+// window's bound on its elements are left out and logged; the rest builds.
 void SizerElement::CreateChildren(wxWindow* parentWindow, const DbId& windowEntry, const DbId& sizer)
 {
     (void)parentWindow;
@@ -245,11 +245,15 @@ void SizerElement::CreateChildren(wxWindow* parentWindow, const DbId& windowEntr
                                                : rows.links.GetElement(position).Id);
             continue;
         }
+        if (kind == 0 &&
+            !walk.Place(ConfigurableWindowGUISizerAccess::GetConfigurableWindowGUISizerFK(rows.sizers.GetElement(position).Id)))
+            continue;
+        // Past the window's bound every later row, here and in the levels after, is left out.
+        if (!walk.Admit())
+            break;
         switch (kind) {
         case 0: {
             const auto& row = rows.sizers.GetElement(position);
-            if (!walk.Place(ConfigurableWindowGUISizerAccess::GetConfigurableWindowGUISizerFK(row.Id)))
-                break;
             attach(Build(ConfigurableWindow::GetSizerInstanciator(row.SizerType), window, viewConfigurator, this, row,
                          row.SizerType));
             break;

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,11 +29,13 @@
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowEntryAccess.h"
 #include "ConfigurableWindow/src/Element/Gui/SpecialGuiElement.h"
 #include "ConfigurableWindow/src/Element/Gui/TextEntry.h"
+#include "ConfigurableWindow/src/Element/Sizer/StoredTreeWalk.h"
 #include "ConfigurableWindow/src/Element/SizerElement.h"
 #include "ConfigurableWindow/src/Lua/LuaEditor.h"
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
 #include "tests/ConfigurableWindow/Configurator/DesignDialogTestSupport.h"
 #include "tests/ConfigurableWindow/Element/DialogAnswers.h"
+#include "tests/ConfigurableWindow/Element/StoredSizerIdentity.h"
 #include "tests/ConfigurableWindow/Element/Gui/EntryTestSupport.h"
 #include "tests/ConfigurableWindow/Window/ViewDefinitionSupport.h"
 #include "tests/Utilities/wxWidgets/GuiTestSupport.h"
@@ -1020,5 +1023,111 @@ TEST_F(LayoutEditorTest, WhatIsAddedIsSelectedAndTheNextGoesBesideTheSelectedFie
     EXPECT_EQ(shape.rfind("Vue(colonne(Nom,Telephone,", 0), 0u) << shape;
     EXPECT_NE(shape.find(",Notes),Ville,Fax)"), std::string::npos) << shape;
 }
+
+// Cancels a single-choice dialog, when one comes.
+class CancelChoice : public wxExpectModalBase<wxSingleChoiceDialog, CancelChoice> {
+protected:
+    int OnInvoked(wxSingleChoiceDialog*) const override { return wxID_CANCEL; }
+};
+
+// The local ids of `element` and every element below it.
+void LoadedRows(CW::Element& element, std::set<int32_t>& ids)
+{
+    for (uint32_t c = 0; c < element.GetNbChildren(); ++c) {
+        CW::Element& child = *element.GetChild(c);
+        ids.insert(child.GetHandledId().GetId());
+        LoadedRows(child, ids);
+    }
+}
+
+struct PastABoundCase {
+    const char* what;
+    // Stores the rows past the bound in the view `view`.
+    void (*store)(LayoutEditorTest& test, const DbId& view);
+    // The sizer a sizer is added to, refused with `refusal` (a format of the bound).
+    const char* into;
+    const char* refusal;
+    uint32_t bound;
+    // A sizer at its bound, that a field dropped on it does not go into; null for none.
+    const char* full;
+};
+
+class PastABound : public LayoutEditorTest, public ::testing::WithParamInterface<PastABoundCase> {
+public:
+    using LayoutEditorTest::Run;
+};
+
+// A view whose stored rows run past a bound opens with what the bound keeps; the designer is
+// told that nothing more goes in (a full sizer takes no drop either), and OK writes what was
+// loaded (a label changed here) and leaves every row it did not load as it was.
+TEST_P(PastABound, TheEditorRefusesMoreAndOkKeepsTheRowsItDidNotLoad)
+{
+    GetParam().store(*this, ordinaryView);
+    const auto stored = Query("SELECT entry_id, * FROM ConfigurableWindowGUISizer ORDER BY entry_id");
+    std::set<int32_t> loaded;
+    std::vector<std::string> messages;
+    WithEditor(
+        [&](Editor* editor) {
+            LoadedRows(*editor->GetRoot(), loaded);
+            Select(editor, GetParam().into);
+            wxTEST_DIALOG(Tool(editor, Editor::ToolId(Editor::TOOL_ADD_SIZER)), CancelChoice().Optional(),
+                          Answer(wxID_OK, &messages));
+            if (GetParam().full != nullptr) {
+                wxTreeCtrl& tree = *editor->GetTree();
+                editor->Show();
+                ASSERT_TRUE(guitest::WaitUntil([&] { return tree.IsShownOnScreen(); }));
+                const wxTreeItemId full = Item(tree, GetParam().full);
+                tree.EnsureVisible(full);
+                wxRect rect;
+                ASSERT_TRUE(tree.GetBoundingRect(full, rect, true));
+                CW::DropTarget::SetDraggedItem(Item(tree, "Nom"));
+                wxTreeItemId hit;
+                EXPECT_FALSE(editor->GetElementDropTarget()->CanDrop(rect.x + rect.width / 2, rect.y + rect.height / 2, hit));
+                EXPECT_EQ(hit, full);
+            }
+            Select(editor, "Nom");
+            ASSERT_GE(Row(editor, "Nom :"), 0);
+            EditCell(editor, Row(editor, "Nom :"), 1, "Nom de famille");
+            Press(editor, "OK");
+        },
+        [&] { CW::ViewConfigurator::Edit(frame, kOrdinary, ordinaryView); });
+    EXPECT_EQ(messages, Texts{S(MyString(KYL_GET_TRANSLATION(GetParam().refusal), GetParam().bound))});
+    EXPECT_EQ(S(CW::Element::ExtractNameFromConfiguration(ConfigurableWindowGUIEntryAccess::GetDisplayData(name))),
+              "Nom de famille");
+    const auto after = Query("SELECT entry_id, * FROM ConfigurableWindowGUISizer ORDER BY entry_id");
+    EXPECT_EQ(after.size(), stored.size());
+    size_t unloaded = 0;
+    for (const auto& row : stored) {
+        if (loaded.count(std::stoi(row[0])) > 0)
+            continue;
+        ++unloaded;
+        EXPECT_NE(std::find(after.begin(), after.end(), row), after.end()) << "row " << row[0];
+    }
+    EXPECT_GT(unloaded, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bounds, PastABound,
+    ::testing::Values(
+        PastABoundCase{"ASizersChildren",
+                       [](LayoutEditorTest& t, const DbId& view) {
+                           auto& test = static_cast<PastABound&>(t);
+                           const DbId wide = viewdef::StoreSizer(view, viewdef::kTop, CW::SizerElement::BoxSizer, 5,
+                                                                 Blob("grand", viewdef::BoxRecord(wxVERTICAL)));
+                           test.Run(storedsizers::SetIdentity(wide, 7, 8, 1));
+                           test.Run(storedsizers::InsertSpacers(view, 1, 1200));
+                       },
+                       "grand", "Ce positionneur contient deja %u elements : il ne peut pas en recevoir d'autre !",
+                       CW::StoredTreeWalk::kMaxChildren, "grand"},
+        PastABoundCase{"TheWindowsElements",
+                       [](LayoutEditorTest& t, const DbId& view) {
+                           auto& test = static_cast<PastABound&>(t);
+                           const int32_t boxes = static_cast<int32_t>(CW::StoredTreeWalk::kMaxElements / 1000 + 1);
+                           test.Run(storedsizers::InsertBoxes(view, boxes));
+                           test.Run(storedsizers::InsertSpacers(view, boxes, 1000));
+                       },
+                       "colonne", "Cette fenetre contient deja %u elements : elle ne peut pas en recevoir d'autre !",
+                       CW::StoredTreeWalk::kMaxElements, nullptr}),
+    [](const ::testing::TestParamInfo<PastABoundCase>& info) { return std::string(info.param.what); });
 
 }  // namespace layouteditortest

@@ -2,6 +2,8 @@
 // ancestor or a subtree placed before, trees nested or spread past any design, and entries
 // under a notebook. Each window still builds and describes the rest, and says what it left out.
 
+#include <algorithm>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -20,6 +22,10 @@ namespace {
 using namespace elementtest;
 
 const DbId kTop = DbId(DbId::NEW_ID);
+
+// What the window's bound on its elements is set for: the worst stored view opens within it in
+// this (sanitized) tree.
+constexpr double kOpeningSeconds = 10;
 
 // "a,(b,c)": entries by name, sizers as their children in brackets.
 std::string Built(CW::Element& sizer)
@@ -231,6 +237,68 @@ TEST_F(StoredTrees, AWideSizerKeepsItsFirstChildrenInDisplayOrderAndTheWindowOpe
     EXPECT_EQ(window->GetWindowPtrForChildren()->GetChildren().GetCount(), CW::StoredTreeWalk::kMaxChildren);
     EXPECT_EQ(Occurrences(Logged(), line), 2u) << Logged();
 }
+
+struct ManyBoxesCase {
+    int32_t boxes;
+    int32_t spacersPerBox;
+};
+
+class ManyBoxes : public StoredTrees, public ::testing::WithParamInterface<ManyBoxesCase> {};
+
+// Views of many boxes of many spacers: every element of a window is a child of one toolkit
+// window, so the window's bound on its elements, not the sizer's, keeps the opening short. Both
+// the window and its description keep the first elements in display order, boxes and spacers
+// alike, and the opening stays within the time the bound is set for here.
+TEST_P(ManyBoxes, OpenWithinTheBoundsTimeWithTheirFirstElementsInDisplayOrder)
+{
+    FacadeTest::Run(storedsizers::InsertBoxes(entry, GetParam().boxes));
+    FacadeTest::Run(storedsizers::InsertSpacers(entry, GetParam().boxes, GetParam().spacersPerBox));
+    // What the walk keeps: each box, then as many of its spacers as the bounds leave.
+    std::vector<uint32_t> kept;
+    uint32_t left = CW::StoredTreeWalk::kMaxElements;
+    for (int32_t b = 0; b < GetParam().boxes && left > 0; ++b) {
+        --left;
+        kept.push_back(std::min({static_cast<uint32_t>(GetParam().spacersPerBox), CW::StoredTreeWalk::kMaxChildren, left}));
+        left -= kept.back();
+    }
+    const bool past = static_cast<int64_t>(GetParam().boxes) * (GetParam().spacersPerBox + 1) >
+                      static_cast<int64_t>(CW::StoredTreeWalk::kMaxElements);
+    const std::string line = "Windows holding more than " + std::to_string(CW::StoredTreeWalk::kMaxElements) +
+                             " elements: those past the first " + std::to_string(CW::StoredTreeWalk::kMaxElements) +
+                             " in display order are left out";
+
+    const nlohmann::json described = DescribedChildren();
+    ASSERT_EQ(described.size(), kept.size());
+    for (size_t b = 0; b < kept.size(); ++b)
+        ASSERT_EQ(described[b]["children"].size(), kept[b]) << "box " << b;
+    EXPECT_EQ(Occurrences(Logged(), line), past ? 1u : 0u) << Logged();
+
+    const auto start = std::chrono::steady_clock::now();
+    Open();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    RecordProperty("seconds", std::to_string(seconds));
+    EXPECT_LT(seconds, kOpeningSeconds);
+    ASSERT_EQ(window->GetNbChildren(), kept.size());
+    for (uint32_t b = 0; b < kept.size(); ++b) {
+        CW::Element& box = *window->GetChild(b);
+        EXPECT_EQ(box.GetHandledId().GetLocalId(), static_cast<int32_t>(b + 1));
+        ASSERT_EQ(box.GetNbChildren(), kept[b]) << "box " << b;
+        if (kept[b] == 0)
+            continue;
+        EXPECT_EQ(box.GetChild(0)->GetHandledId().GetLocalId(), GetParam().spacersPerBox);
+        EXPECT_EQ(box.GetChild(kept[b] - 1)->GetHandledId().GetLocalId(),
+                  static_cast<int32_t>(GetParam().spacersPerBox - kept[b] + 1));
+    }
+    EXPECT_TRUE(frame->IsShown());
+    EXPECT_EQ(Occurrences(Logged(), line), past ? 2u : 0u) << Logged();
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, ManyBoxes,
+                         ::testing::Values(ManyBoxesCase{10, 1000}, ManyBoxesCase{20, 1000}, ManyBoxesCase{40, 1000},
+                                           ManyBoxesCase{100, 1000}, ManyBoxesCase{1000, 1000}),
+                         [](const ::testing::TestParamInfo<ManyBoxesCase>& info) {
+                             return std::to_string(info.param.boxes) + "x" + std::to_string(info.param.spacersPerBox);
+                         });
 
 TEST_F(StoredTrees, AnEntryUnderANotebookIsLeftOutAndThePagesBuild)
 {

@@ -4,6 +4,7 @@
 
 #include "ConfigurableWindow/src/Configurator/ViewConfigurator.h"
 #include "ConfigurableWindow/src/Element/Element.h"
+#include "ConfigurableWindow/src/Element/Sizer/StoredTreeWalk.h"
 
 namespace ConfigurableWindow {
 
@@ -66,8 +67,11 @@ bool DropTarget::CanDrop(wxCoord x, wxCoord y, wxTreeItemId& target) const
             return false;
     if (target == m_tree->GetItemParent(dragged))
         return false;
-    const Element* host = ElementAt(target);
+    Element* host = ElementAt(target);
     if (host == nullptr)
+        return false;
+    // A sizer at the bound on its children would lose the moved element at the next opening.
+    if (host->GetNbChildren() >= StoredTreeWalk::kMaxChildren)
         return false;
     if (element->GetType() != 0)
         return host->CanHaveGuiChildren();

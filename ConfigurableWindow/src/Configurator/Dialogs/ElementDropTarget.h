@@ -37,7 +37,8 @@ public:
     // Whether the dragged item may be dropped on the item at (x, y) (tree coordinates); the
     // item under the point, if any, goes to `target`. Refused: a point beside the items or
     // right of a label, the dragged item itself, its sub-tree, its current parent, an item
-    // whose element does not take that kind of child.
+    // whose element does not take that kind of child, or holds as many children as a sizer
+    // keeps (StoredTreeWalk::kMaxChildren).
     bool CanDrop(wxCoord x, wxCoord y, wxTreeItemId& target) const;
     // Moves the dragged element under the element at (x, y) when CanDrop holds: detached
     // from its parent, re-parented, its items re-created as the target's last children.

@@ -21,6 +21,7 @@
 #include "ConfigurableWindow/src/Database/Facades/FacadeTransaction.h"
 #include "ConfigurableWindow/src/Element/Element.h"
 #include "ConfigurableWindow/src/Element/Grid.h"
+#include "ConfigurableWindow/src/Element/Sizer/StoredTreeWalk.h"
 #include "ConfigurableWindow/src/TopLevelWindow/EditorTools.h"
 #include "ConfigurableWindow/src/Window/ConfigurableWindow.h"
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
@@ -54,6 +55,15 @@ const char* const kAddTitle = "Ajout d'un element";
 const char* const kMoveTitle = "Deplacement d'un element";
 const char* const kSuppressTitle = "Suppression d'un element";
 const char* const kNoSelection = "Aucun element n'est selectionne !\n\nVeuillez selectionner un element !";
+
+// Every element below `element`, as the window's walk counts them when it builds.
+uint32_t ElementsBelow(Element& element)
+{
+    uint32_t count = 0;
+    for (uint32_t c = 0; c < element.GetNbChildren(); ++c)
+        count += 1 + ElementsBelow(*element.GetChild(c));
+    return count;
+}
 
 MyString LayoutSection(const WindowId& windowId)
 {
@@ -328,7 +338,7 @@ void ViewConfiguratorDialog::Add(bool (*accepted)(const Element&), void (Element
     }
     if (element == nullptr) {
         DialogShell::Tell(this, "Aucun element n'est selectionne !\n\nVeuillez selectionner un element", kAddTitle, wxOK);
-    } else if (accepted(*element)) {
+    } else if (accepted(*element) && !RefusedPastABound(*element)) {
         const size_t before = tree->GetChildrenCount(into, false);
         (element->*add)();
         // The element added (its node is appended last), selected so that its parameters show.
@@ -341,12 +351,30 @@ void ViewConfiguratorDialog::Add(bool (*accepted)(const Element&), void (Element
             }
             tree->SelectItem(added);
         }
-    } else {
+    } else if (!accepted(*element)) {
         DialogShell::Tell(this, "Cet element ne peut pas avoir d'enfant de ce type !\n\nVeuillez selectionner un autre element",
                           kAddTitle, wxOK);
     }
     RefreshPropertiesContent();
     Refresh();
+}
+
+bool ViewConfiguratorDialog::RefusedPastABound(Element& sizer)
+{
+    const char* refusal = nullptr;
+    uint32_t bound = 0;
+    if (sizer.GetNbChildren() >= StoredTreeWalk::kMaxChildren) {
+        refusal = "Ce positionneur contient deja %u elements : il ne peut pas en recevoir d'autre !";
+        bound = StoredTreeWalk::kMaxChildren;
+    } else if (GetRoot() != nullptr && ElementsBelow(*GetRoot()) >= StoredTreeWalk::kMaxElements) {
+        refusal = "Cette fenetre contient deja %u elements : elle ne peut pas en recevoir d'autre !";
+        bound = StoredTreeWalk::kMaxElements;
+    }
+    if (refusal == nullptr)
+        return false;
+    const MyString text(KYL_GET_TRANSLATION(refusal), bound);
+    wxMessageDialog(this, wxString(text), wxString(TranslatedString(kAddTitle)), wxOK).ShowModal();
+    return true;
 }
 
 void ViewConfiguratorDialog::OnAddSizer(wxCommandEvent&)

@@ -78,6 +78,8 @@ void DescribeChildren(const HtmlGeneratorSizerElementData_t& data, HtmlGenerator
         if (entry.kind == 0 &&
             !walk.Place(ConfigurableWindowGUISizerAccess::GetConfigurableWindowGUISizerFK(rows.sizers.GetElement(entry.position).Id)))
             continue;
+        if (!walk.Admit())
+            break;
         if (written++ > 0)
             generated.json << ",";
         const uint32_t length = generated.json.Size();

@@ -16,8 +16,8 @@ namespace ConfigurableWindow {
 // record the generator wrote (only when the kind has a generator); and when `generated.json`
 // did not grow, "{\"type\":\"not-supported-<owner>\",...}" is appended with the element record
 // `generated` holds then. Sizer rows that the description's StoredTreeWalk refuses, every
-// child below its depth bound and those past its width bound are left out (logged) and counted
-// by nothing above.
+// child below its depth bound, those past its width bound and those past its bound on the
+// view's elements are left out (logged) and counted by nothing above.
 void DescribeChildren(const HtmlGeneratorSizerElementData_t& data, HtmlGeneratorGeneratedData_t& generated,
                       const char* owner, bool ownRecords,
                       const std::function<void(const HtmlGeneratorGeneratedData_t& child)>& described);

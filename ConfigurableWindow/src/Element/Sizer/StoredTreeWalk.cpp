@@ -35,6 +35,8 @@ struct StoredTreeWalk::Walk {
     uint32_t depth = 0;
     bool depthLogged = false;
     bool widthLogged = false;
+    uint32_t elements = 0;
+    bool elementsLogged = false;
     PlacedSizers placed;
 };
 
@@ -101,6 +103,22 @@ uint32_t StoredTreeWalk::KeptChildren(uint32_t count) const
                                   kMaxChildren, kMaxChildren));
     }
     return kMaxChildren;
+}
+
+bool StoredTreeWalk::Admit() const
+{
+    if (m_walk->elements < kMaxElements) {
+        ++m_walk->elements;
+        return true;
+    }
+    if (!m_walk->elementsLogged) {
+        m_walk->elementsLogged = true;
+        MyException::Log(kClassName, MyException::ERROR,
+                         MyString("Windows holding more than %u elements: those past the first %u in display order "
+                                  "are left out",
+                                  kMaxElements, kMaxElements));
+    }
+    return false;
 }
 
 bool StoredTreeWalk::Place(const DbId& identity) const

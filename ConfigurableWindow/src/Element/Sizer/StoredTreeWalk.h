@@ -27,9 +27,10 @@ private:
 // patches, so a walk places no sizer row twice: one whose synchronised identity is the top
 // level's marker (-1,-1,-1), an ancestor's or any row's placed before it would make the walk
 // revisit a subtree, without end for an ancestor. Nor does it go deeper than kMaxDepth levels,
-// nor take more than kMaxChildren children of one sizer. What it refuses is logged (each bound
-// once a walk); the caller leaves that row, that level's children or the children past the
-// bound out and goes on with the rest.
+// nor take more than kMaxChildren children of one sizer, nor more than kMaxElements elements in
+// the whole walk, counted in display order down each subtree before its next sibling. What it
+// refuses is logged (each bound once a walk); the caller leaves that row, that level's children
+// or the children past the bound out and goes on with the rest.
 //
 // A walk belongs to an owner (the window being built; the description tag for descriptions):
 // the first level of an owner opens it, nested levels of the same owner join it, and it ends
@@ -43,6 +44,13 @@ public:
     // Beyond any designed sizer, and few enough that the toolkit's own box sizer and panel lay
     // them out at once: their layout grows with the square of the children.
     static constexpr uint32_t kMaxChildren = 1000;
+    // Beyond any designed window, and few enough that the window opens within seconds: every
+    // control of a window is a child of one toolkit window, whose child list the toolkit walks
+    // for each one it places, so the time grows with the square of the window's elements
+    // whatever the sizers between them. Text entries (a control and its label each) are the
+    // costliest common kind: 1,200 of them open in about 2 s, the toolkit's own direct build
+    // of the same controls as long (ElementTreeBench OpenAtTheBound).
+    static constexpr uint32_t kMaxElements = 1200;
 
     // The owner of every description's walk.
     static const void* DescriptionOwner();
@@ -59,6 +67,10 @@ public:
     // How many of the `count` child rows of this level, taken in display order, are kept: at
     // most kMaxChildren; leaving some out is logged once a walk.
     uint32_t KeptChildren(uint32_t count) const;
+    // Whether one more element (the next child row in display order, about to be built or
+    // described) lies within the walk's kMaxElements; it is then counted. Once false, false for
+    // every later row of the walk; the first false is logged.
+    bool Admit() const;
     // Whether the sizer row of identity `identity` (completed with its synchronised part) may
     // be placed at this level; it is then counted as placed. A refusal is logged, naming the
     // row by `localId` and its identity.
