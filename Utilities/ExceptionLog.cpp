@@ -66,9 +66,11 @@ FILE* OpenForAppending(const MyString& path)
 }
 
 // Keeps the last 1000 segments between line feeds of the file's text (up to its first zero
-// byte), each followed by a line feed. Done in place through the descriptor: the file is
-// the log, and no line is written while this runs. Best effort: a file that cannot be read
-// or written stays as it is.
+// byte), each followed by a line feed but the empty last one a final line feed leaves: a
+// kept file ends as it did, with a line feed added only after a line cut short, so that
+// openings add no empty lines. Done in place through the descriptor: the file is the log,
+// and no line is written while this runs. Best effort: a file that cannot be read or
+// written stays as it is.
 void Trim(const MyString& path)
 {
     const int fd = open(Platform::ToSystemPath(path).c_str(), O_RDWR | O_CLOEXEC);
@@ -84,7 +86,10 @@ void Trim(const MyString& path)
         const uint32_t count = segments.GetSize();
         std::string kept;
         for (uint32_t i = count > KEPT_SEGMENTS ? count - KEPT_SEGMENTS : 0; i < count; ++i) {
-            kept += segments.GetElement(i).GetCString();
+            const MyString& segment = segments.GetElement(i);
+            if (i + 1 == count && segment.IsEmpty())
+                break;
+            kept += segment.GetCString();
             kept += '\n';
         }
         if (pwrite(fd, kept.data(), kept.size(), 0) == static_cast<ssize_t>(kept.size()))

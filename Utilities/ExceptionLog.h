@@ -19,7 +19,8 @@
 // "Data_Dir", or with an empty one, the lines go to the standard error stream.
 //
 // At every opening the file is cut to its last 1000 line-feed-separated segments (a final line
-// feed counts as an empty last segment).
+// feed counts as an empty last segment); the cut adds no empty line, only the line feed that a
+// last line cut short lacks.
 //
 // The state is this Builder, kept in the registry under "MyException::Builder". It is built
 // only on the GUI thread: by the first exception constructed there, the first Log there, or

@@ -103,15 +103,22 @@ public:
         m_zip = std::make_unique<wxZipInputStream>(*m_file, m_names);
     }
 
-    // Whether the name bytes stored in the local header of `entry` start at the root. The
-    // zip streams give such names without their leading separators.
-    bool HasAbsoluteStoredName(const wxZipEntry& entry) const {
+    // The name bytes of `entry` as its two headers store them, the local header's and the
+    // central directory's: the zip streams give neither whole (they drop leading separators)
+    // and list the central directory's. Call once per entry, in the order Next gives them: the
+    // central records are walked beside the zip streams. False when either cannot be read,
+    // or the central record met is not the entry's.
+    bool ReadStoredNames(const wxZipEntry& entry, std::string& local, std::string& central) {
         const wxFileOffset offset = entry.GetOffset();
-        unsigned char header[31];
-        if (offset < 0 || ::pread(m_descriptor, header, sizeof header, static_cast<off_t>(offset)) != sizeof header)
+        unsigned char header[30];
+        if (offset < 0 || !ReadAt(static_cast<uint64_t>(offset), header, sizeof header) ||
+            std::memcmp(header, "PK\x03\x04", 4) != 0)
             return false;
-        const unsigned nameLength = header[26] | header[27] << 8;
-        return std::memcmp(header, "PK\x03\x04", 4) == 0 && nameLength > 0 && (header[30] == '/' || header[30] == '\\');
+        local.resize(Little(header + 26, 2));
+        if (!ReadAt(static_cast<uint64_t>(offset) + sizeof header, local.data(), local.size()))
+            return false;
+        uint64_t recordOffset;
+        return NextCentralRecord(central, recordOffset) && recordOffset == static_cast<uint64_t>(offset);
     }
 
     // The next entry, or null at the end or at damage (see Damaged).
@@ -155,12 +162,138 @@ public:
     }
 
 private:
+    static uint64_t Little(const unsigned char* bytes, unsigned count) {
+        uint64_t value = 0;
+        for (unsigned i = count; i-- > 0;)
+            value = value << 8 | bytes[i];
+        return value;
+    }
+
+    bool ReadAt(uint64_t position, void* buffer, size_t size) const {
+        if (size == 0)
+            return true;
+        return position <= static_cast<uint64_t>(INT64_MAX) &&
+               ::pread(m_descriptor, buffer, size, static_cast<off_t>(position)) == static_cast<ssize_t>(size);
+    }
+
+    // Finds the central directory from the end record (and its 64-bit form), the way the
+    // format locates it: the last end record, the directory right before it. Offsets in the
+    // records are shifted by what precedes the archive in the file, if anything.
+    bool LocateCentralDirectory() {
+        const uint64_t size = ArchiveSize();
+        constexpr uint64_t END_SIZE = 22, LOCATOR_SIZE = 20;
+        const uint64_t tail = std::min<uint64_t>(size, END_SIZE + 0xFFFF);
+        std::vector<unsigned char> bytes(tail);
+        if (tail < END_SIZE || !ReadAt(size - tail, bytes.data(), bytes.size()))
+            return false;
+        uint64_t at = tail - END_SIZE;
+        while (std::memcmp(&bytes[at], "PK\x05\x06", 4) != 0) {
+            if (at == 0)
+                return false;
+            --at;
+        }
+        uint64_t endPosition = size - tail + at;
+        uint64_t count = Little(&bytes[at] + 10, 2);
+        uint64_t directorySize = Little(&bytes[at] + 12, 4);
+        uint64_t directoryOffset = Little(&bytes[at] + 16, 4);
+        if (count == 0xFFFF || directorySize == 0xFFFFFFFF || directoryOffset == 0xFFFFFFFF) {
+            unsigned char locator[LOCATOR_SIZE], end64[56];
+            if (endPosition < LOCATOR_SIZE || !ReadAt(endPosition - LOCATOR_SIZE, locator, sizeof locator) ||
+                std::memcmp(locator, "PK\x06\x07", 4) != 0)
+                return false;
+            const uint64_t end64Position = Little(locator + 8, 8);
+            if (!ReadAt(end64Position, end64, sizeof end64) || std::memcmp(end64, "PK\x06\x06", 4) != 0)
+                return false;
+            endPosition = end64Position;
+            count = Little(end64 + 32, 8);
+            directorySize = Little(end64 + 40, 8);
+            directoryOffset = Little(end64 + 48, 8);
+        }
+        if (directorySize > endPosition || directoryOffset > endPosition - directorySize)
+            return false;
+        m_central.next = endPosition - directorySize;
+        m_central.end = endPosition;
+        m_central.shift = m_central.next - directoryOffset;
+        m_central.left = count;
+        return true;
+    }
+
+    // The name of the next central record and the offset of the local header it points to.
+    bool NextCentralRecord(std::string& name, uint64_t& localOffset) {
+        if (!m_central.located) {
+            m_central.located = true;
+            m_central.usable = LocateCentralDirectory();
+        }
+        constexpr uint64_t RECORD_SIZE = 46;
+        unsigned char record[RECORD_SIZE];
+        if (!m_central.usable || m_central.left == 0 || m_central.end - m_central.next < RECORD_SIZE ||
+            !ReadAt(m_central.next, record, sizeof record) || std::memcmp(record, "PK\x01\x02", 4) != 0)
+            return false;
+        const uint64_t nameLength = Little(record + 28, 2), extraLength = Little(record + 30, 2),
+                       commentLength = Little(record + 32, 2);
+        const uint64_t length = RECORD_SIZE + nameLength + extraLength + commentLength;
+        if (m_central.end - m_central.next < length)
+            return false;
+        name.resize(nameLength);
+        std::vector<unsigned char> extra(extraLength);
+        if (!ReadAt(m_central.next + RECORD_SIZE, name.data(), name.size()) ||
+            !ReadAt(m_central.next + RECORD_SIZE + nameLength, extra.data(), extra.size()))
+            return false;
+        localOffset = Little(record + 42, 4);
+        if (localOffset == 0xFFFFFFFF && !Zip64Offset(record, extra, localOffset))
+            return false;
+        localOffset += m_central.shift;
+        m_central.next += length;
+        --m_central.left;
+        return true;
+    }
+
+    // The local header's offset from the 64-bit extra field (0x0001) of a central record,
+    // whose values come in a fixed order, each present only when its 32-bit field is full.
+    static bool Zip64Offset(const unsigned char* record, const std::vector<unsigned char>& extra, uint64_t& offset) {
+        for (size_t at = 0; at + 4 <= extra.size();) {
+            const uint64_t id = Little(&extra[at], 2), length = Little(&extra[at] + 2, 2);
+            if (at + 4 + length > extra.size())
+                return false;
+            if (id == 1) {
+                uint64_t skip = (Little(record + 24, 4) == 0xFFFFFFFF ? 8 : 0) + (Little(record + 20, 4) == 0xFFFFFFFF ? 8 : 0);
+                if (skip + 8 > length)
+                    return false;
+                offset = Little(&extra[at + 4 + skip], 8);
+                return true;
+            }
+            at += 4 + length;
+        }
+        return false;
+    }
+
     MyFileSystemAccess::FileName_t m_archive;
     EntryNameConversion m_names;
+    struct {
+        bool located = false, usable = false;
+        uint64_t next = 0, end = 0, shift = 0, left = 0;
+    } m_central;  // the walk of the central records beside the zip streams
     int m_descriptor = -1;  // of the file the input stream owns
     std::unique_ptr<wxFFileInputStream> m_file;
     std::unique_ptr<wxZipInputStream> m_zip;
 };
+
+bool Rooted(const std::string& name) { return !name.empty() && (name[0] == '/' || name[0] == '\\'); }
+
+// What the two headers of the next entry of `reader` say of its name.
+struct StoredNames_t {
+    bool absolute = false;  // either starts at the root
+    bool differ = true;     // they differ, or either could not be read
+};
+StoredNames_t CheckStoredNames(ArchiveReader& reader, const wxZipEntry& entry) {
+    std::string local, central;
+    StoredNames_t names;
+    if (reader.ReadStoredNames(entry, local, central)) {
+        names.absolute = Rooted(local) || Rooted(central);
+        names.differ = local != central;
+    }
+    return names;
+}
 
 bool IsKind(const std::string& path, mode_t kind, bool& exists) {
     struct stat status;
@@ -356,7 +489,8 @@ void MyZipUtility::ListEntries(const MyFileSystemAccess::FileName_t& archive,
     wxLogNull quiet;
     ArchiveReader reader(archive, "ListEntries");
     for (auto entry = reader.Next(); entry; entry = reader.Next()) {
-        const EntryInfo_t info{entry->GetInternalName().utf8_string(), reader.HasAbsoluteStoredName(*entry),
+        const StoredNames_t names = CheckStoredNames(reader, *entry);
+        const EntryInfo_t info{entry->GetInternalName().utf8_string(), names.absolute, names.differ,
                                entry->IsDir(), static_cast<int64_t>(entry->GetSize())};
         if (!visit(info))
             return;
@@ -389,7 +523,8 @@ void MyZipUtility::ExtractZipArchive(const MyFileSystemAccess::FileName_t& archi
     const MyString separator = MyFileSystemAccess::GetFileSeparator();
     for (auto entry = reader.Next(); entry; entry = reader.Next()) {
         std::vector<MyString> components;
-        if (reader.HasAbsoluteStoredName(*entry) || !SafeComponents(entry->GetInternalName(), components))
+        const StoredNames_t names = CheckStoredNames(reader, *entry);
+        if (names.absolute || names.differ || !SafeComponents(entry->GetInternalName(), components))
             continue;
         const bool isFolder = entry->IsDir();
         const size_t folderCount = isFolder ? components.size() : components.size() - 1;

@@ -89,7 +89,9 @@ public:
     // One entry as the archive lists it, for a caller that judges an archive before unpacking.
     struct EntryInfo_t {
         std::string name;          // the internal name, '/'-separated, UTF-8
-        bool storedAbsolute;       // the stored name starts at the root (the zip streams drop that)
+        bool storedAbsolute;       // a stored name starts at the root (the zip streams drop that)
+        bool namesDiffer;          // the local header and the central directory name it otherwise,
+                                   // or either cannot be read
         bool isFolder;
         int64_t announcedSize;     // as the headers say, -1 when unknown
     };
@@ -100,9 +102,10 @@ public:
 
     // Unpacks every entry under `folder` (created when missing; its parent must exist),
     // creating sub-folders, replacing files of the same names. Refused, and skipped, are the
-    // entries that would not land inside `folder`: absolute names, drive letters, a ".."
-    // component (either separator counts), a path through a symbolic link or onto one, and
-    // names that Windows-1252 cannot hold. Raises InternalError when the archive cannot be
+    // entries that would not land inside `folder`: absolute names (in either header), drive
+    // letters, a ".." component (either separator counts), a path through a symbolic link or
+    // onto one, and names that Windows-1252 cannot hold; and the entries whose local header and
+    // central directory give two names. Raises InternalError when the archive cannot be
     // opened, or after the entries before the damage when it is damaged; an entry is written
     // only once complete, so a damaged one leaves its file as it was. Entries are streamed to
     // the disk; past `limit`, TooLarge is raised and the entry being read is not written.

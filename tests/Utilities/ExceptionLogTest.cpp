@@ -173,7 +173,35 @@ TEST_F(ExceptionLogTest, OpeningKeepsTheLast1000Segments)
         std::string expected;
         for (int i = c.firstKept; i <= c.lines; ++i)
             expected += "line " + std::to_string(i) + "\n";
-        EXPECT_EQ(Log(), expected + "\n") << c.lines << " lines";
+        EXPECT_EQ(Log(), expected) << c.lines << " lines";
+    }
+}
+
+// Each start opens the log again (and reloads it once the configuration is read): what is
+// kept gains no empty line, only the line feed that a line cut short by a crash lacks.
+TEST_F(ExceptionLogTest, OpeningsAddNoEmptyLine)
+{
+    Configure("LogLevel=DEFAULT:ERROR\n");
+    const struct {
+        const char* before;
+        const char* after;
+    } cases[] = {
+        {"", ""},
+        {"one\n", "one\n"},
+        {"one\ntwo\n", "one\ntwo\n"},
+        {"one\n\ntwo\n", "one\n\ntwo\n"},
+        {"one\ncut sho", "one\ncut sho\n"},
+        {"\n", "\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.before);
+        WriteWholeFile(data + "/exceptions.log", c.before);
+        for (int start = 0; start < 3; ++start) {
+            env.ResetRegistry();
+            MyException::Initialise();
+            MyException::ReloadLogFile();
+        }
+        EXPECT_EQ(Log(), c.after);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <stdexcept>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -47,6 +48,7 @@ struct RawEntry {
     std::string name;
     std::string data;
     bool badChecksum = false;
+    const char* centralName = nullptr;  // the central directory's name, when not `name`
 };
 
 std::string BuildArchive(const std::vector<RawEntry>& entries) {
@@ -77,7 +79,8 @@ std::string BuildArchive(const std::vector<RawEntry>& entries) {
         Put32(central, crc);
         Put32(central, static_cast<uint32_t>(entry.data.size()));
         Put32(central, static_cast<uint32_t>(entry.data.size()));
-        Put16(central, static_cast<uint32_t>(entry.name.size()));
+        const std::string centralName = entry.centralName != nullptr ? entry.centralName : entry.name;
+        Put16(central, static_cast<uint32_t>(centralName.size()));
         Put16(central, 0);
         Put16(central, 0);
         Put16(central, 0);
@@ -85,7 +88,7 @@ std::string BuildArchive(const std::vector<RawEntry>& entries) {
         const bool folder = !entry.name.empty() && entry.name.back() == '/';
         Put32(central, (folder ? 040755u : 0100644u) << 16 | (folder ? 0x10 : 0));
         Put32(central, offset);
-        central += entry.name;
+        central += centralName;
     }
     const uint32_t centralOffset = static_cast<uint32_t>(archive.size());
     archive += central;
@@ -378,6 +381,53 @@ TEST_F(MyZipUtilityTest, EntriesThatWouldLeaveTheFolderAreRefused) {
                                                             "target/good/", "target/good/ok.txt", "target/link"}));
     EXPECT_EQ(ReadBytes(Path("base/outside/victim.txt")), "victim");
     EXPECT_EQ(ReadBytes(Path("base/target/good/ok.txt")), "ok");
+}
+
+// The zip streams list the central directory's names without their leading separators, and
+// another tool may unpack by the local headers': both headers count, and an entry they name
+// apart is left out.
+TEST_F(MyZipUtilityTest, BothHeadersOfAnEntryNameIt) {
+    struct Case {
+        const char* name;
+        RawEntry entry;
+        bool absolute;
+        bool differ;
+    };
+    const Case cases[] = {
+        {"one name", {"a/b.txt", "x"}, false, false},
+        {"absolute in both", {"/b.txt", "x"}, true, false},
+        {"absolute in the central directory", {"b.txt", "x", false, "/b.txt"}, true, true},
+        {"absolute in the local header", {"/b.txt", "x", false, "b.txt"}, true, true},
+        {"the Windows way in the central directory", {"b.txt", "x", false, "\\b.txt"}, true, true},
+        {"two relative names", {"c.txt", "x", false, "b.txt"}, false, true},
+        {"a parent in the local header", {"../b.txt", "x", false, "a/b.txt"}, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // What precedes an archive (a self-extracting stub) shifts its offsets, not its names.
+        for (const std::string& prefix : {std::string(), std::string(100, 'p')}) {
+            WriteBytes(Path("two.zip"), prefix + BuildArchive({{"first.txt", "1"}, c.entry, {"last.txt", "3"}}));
+            std::vector<std::tuple<std::string, bool, bool>> listed;
+            MyZipUtility::ListEntries(File("two.zip"), [&](const MyZipUtility::EntryInfo_t& info) {
+                listed.emplace_back(info.name, info.storedAbsolute, info.namesDiffer);
+                return true;
+            });
+            ASSERT_EQ(listed.size(), 3u);
+            EXPECT_EQ(listed[0], std::make_tuple(std::string("first.txt"), false, false));
+            EXPECT_EQ(std::get<1>(listed[1]), c.absolute);
+            EXPECT_EQ(std::get<2>(listed[1]), c.differ);
+            EXPECT_EQ(listed[2], std::make_tuple(std::string("last.txt"), false, false));
+
+            fs::remove_all(Path("out"));
+            MyZipUtility::ExtractZipArchive(File("two.zip"), Text("out"));
+            std::vector<std::string> expected = {"first.txt", "last.txt"};
+            if (!c.absolute && !c.differ)
+                expected = {"a/", "a/b.txt", "first.txt", "last.txt"};
+            EXPECT_EQ(Tree(Path("out")), expected) << prefix.size() << " bytes before the archive";
+        }
+    }
+    EXPECT_FALSE(fs::exists(Path("b.txt")));
+    EXPECT_FALSE(fs::exists("/b.txt"));
 }
 
 TEST_F(MyZipUtilityTest, DamageIsReportedAfterTheEntriesBeforeIt) {

@@ -196,6 +196,13 @@ bool CheckBackupArchive(const std::string& archive, std::string& error)
     bool refused = false;
     try {
         MyZipUtility::ListEntries(MyFileSystemAccess::GetFileName(archivePath), [&](const MyZipUtility::EntryInfo_t& entry) {
+            // The toolkit lists the central directory's names; another tool may unpack by the
+            // local headers'. Either may be the one that starts at the root.
+            if (entry.namesDiffer) {
+                error = "The backup " + archive + " names a file in two ways in its headers: " + entry.name;
+                refused = true;
+                return false;
+            }
             if (entry.storedAbsolute || !IsInsideName(entry.name)) {
                 error = "The backup " + archive + " holds a file outside its folder: " +
                         (entry.storedAbsolute ? "/" : "") + entry.name;

@@ -410,6 +410,24 @@ TEST_F(ShellProgram, AFreshApplicationLogsNoException)
     EXPECT_EQ(ExceptionLines(ApplicationFolder()), std::vector<std::string>());
 }
 
+// Starts after the first find the log there and open it again, twice each: it gains no empty line.
+TEST_F(ShellProgram, StartsAgainAddNoEmptyLineToTheLog)
+{
+    Install();
+    for (int start = 0; start < 3; ++start) {
+        const pid_t child = StartToMainWindow();
+        ASSERT_GT(child, 0);
+        EndsOnSigterm(child);
+    }
+    std::ifstream log(ApplicationFolder() / "exceptions.log");
+    ASSERT_TRUE(log.is_open());
+    int number = 0;
+    for (std::string line; std::getline(log, line);) {
+        ++number;
+        EXPECT_FALSE(line.empty()) << "line " << number << " of the log is empty";
+    }
+}
+
 // Every row of the cache's meta-model tables, each as the text of its columns, by table.
 std::map<std::string, std::vector<std::string>> MetaModelRows(const std::filesystem::path& cache)
 {

@@ -79,13 +79,27 @@ void UnderstateSizes(const fs::path& archive)
     WriteText(archive, bytes);
 }
 
-// Renames, in every header of `archive`, the entries named `from` to `to` (of the same length):
-// the zip streams write no name that starts at the root, a crafted archive does.
-void RenameStoredEntries(const fs::path& archive, const std::string& from, const std::string& to)
+// The headers of an entry that store its name.
+enum class Headers_t { Both, LocalOnly, CentralOnly };
+
+// Renames, in the `headers` of `archive`, the entries named `from` to `to` (of the same length):
+// the zip streams write no name that starts at the root, nor two names for one entry; a crafted
+// archive does.
+void RenameStoredEntries(const fs::path& archive, const std::string& from, const std::string& to,
+                         Headers_t headers = Headers_t::Both)
 {
     std::string bytes = ReadText(archive);
-    for (size_t at = bytes.find(from); at != std::string::npos; at = bytes.find(from, at + from.size()))
-        bytes.replace(at, from.size(), to);
+    const struct {
+        std::string signature;
+        size_t nameAt;
+        bool renamed;
+    } kinds[] = {{std::string("PK\x03\x04", 4), 30, headers != Headers_t::CentralOnly},
+                 {std::string("PK\x01\x02", 4), 46, headers != Headers_t::LocalOnly}};
+    for (const auto& kind : kinds)
+        for (size_t at = bytes.find(kind.signature); kind.renamed && at != std::string::npos;
+             at = bytes.find(kind.signature, at + 4))
+            if (bytes.compare(at + kind.nameAt, from.size(), from) == 0)
+                bytes.replace(at + kind.nameAt, from.size(), to);
     WriteText(archive, bytes);
 }
 
@@ -318,7 +332,8 @@ TEST_F(ShellStart, ABadBackupIsRefusedAndNothingIsWritten)
         std::vector<std::pair<std::string, std::string>> entries;  // none: not a zip
         const char* message;
         bool understated = false;  // the headers announce 1 byte per entry
-        const char* rootedName = nullptr;  // the entry "_evil.txt" is stored under this name
+        const char* storedName = nullptr;  // the entry "_evil.txt" is stored under this name
+        Headers_t headers = Headers_t::Both;  // in these headers
     };
     // Zeros deflate a thousandfold: past the 16 MiB that any archive may unpack to.
     const std::string zeros(24 << 20, '\0');
@@ -329,6 +344,16 @@ TEST_F(ShellStart, ABadBackupIsRefusedAndNothingIsWritten)
         {"an absolute name", {{"Tulvo.db3", "x"}, {"_evil.txt", "x"}}, "outside its folder: /evil.txt", false, "/evil.txt"},
         {"an absolute name first", {{"_evil.txt", "x"}, {"Tulvo.db3", "x"}}, "outside its folder", false, "/evil.txt"},
         {"an absolute name the Windows way", {{"Tulvo.db3", "x"}, {"_evil.txt", "x"}}, "outside its folder", false, "\\evil.txt"},
+        {"an absolute name in the central directory only", {{"Tulvo.db3", "x"}, {"_evil.txt", "x"}},
+         "names a file in two ways in its headers: evil.txt", false, "/evil.txt", Headers_t::CentralOnly},
+        {"an absolute name in the local header only", {{"Tulvo.db3", "x"}, {"_evil.txt", "x"}},
+         "names a file in two ways in its headers: _evil.txt", false, "/evil.txt", Headers_t::LocalOnly},
+        {"an absolute name the Windows way in the central directory only", {{"Tulvo.db3", "x"}, {"_evil.txt", "x"}},
+         "names a file in two ways in its headers", false, "\\evil.txt", Headers_t::CentralOnly},
+        {"two names of one entry", {{"Tulvo.db3", "x"}, {"_evil.txt", "x"}},
+         "names a file in two ways in its headers: _evil.txt", false, "other.txt", Headers_t::LocalOnly},
+        {"two names of one entry, the other first", {{"_evil.txt", "x"}, {"Tulvo.db3", "x"}},
+         "names a file in two ways in its headers: other.txt", false, "other.txt", Headers_t::CentralOnly},
         {"no cache", {{"config.txt", "[General]\n"}}, "no Tulvo.db3"},
         {"not a zip", {}, "is not a backup"},
         {"a folder as cache", {{"Tulvo.db3/", ""}}, "holds a folder Tulvo.db3 instead of the database"},
@@ -345,8 +370,8 @@ TEST_F(ShellStart, ABadBackupIsRefusedAndNothingIsWritten)
             WriteZip(archive, c.entries);
         if (c.understated)
             UnderstateSizes(archive);
-        if (c.rootedName != nullptr)
-            RenameStoredEntries(archive, "_evil.txt", c.rootedName);
+        if (c.storedName != nullptr)
+            RenameStoredEntries(archive, "_evil.txt", c.storedName, c.headers);
         wxTEST_DIALOG(Start(), WizardAnswer(ApplicationWizard::RestoreBackup, archive.string()),
                       MessageWith(Translated("Installation de l'application"), c.message),
                       WizardAnswer(ApplicationWizard::NewApplication, "", wxID_CANCEL));
@@ -357,6 +382,8 @@ TEST_F(ShellStart, ABadBackupIsRefusedAndNothingIsWritten)
         EXPECT_FALSE(fs::exists(Home() / "Applications" / "evil.txt"));
         EXPECT_TRUE(Leftovers().empty());
         Restart();
+        // A case that restored must not leave an application for the next ones to start.
+        fs::remove_all(ApplicationFolder());
     }
 }
 
