@@ -6,6 +6,8 @@
 #include <wx/dcbuffer.h>
 #include <wx/textctrl.h>
 
+#include "Utilities/wxWidgets/Widgets/ScrollBars.h"
+
 namespace ConfigurableWindow::Diagram {
 
 wxDEFINE_EVENT(EVT_DIAGRAM_LEFT_DOWN, ShapeEvent);
@@ -187,6 +189,8 @@ Canvas::Canvas(wxWindow* parent, Manager& manager, long canvasStyle)
 {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     SetScrollRate(GRID_SIZE, GRID_SIZE);
+    // A diagram larger than the canvas shows its bars, not boxes cut at the border.
+    ShowScrollBarsWhenScrollable(*this);
     m_manager.SetCanvas(this);
     m_editor = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                               wxTE_PROCESS_ENTER | wxTE_CENTRE);
