@@ -18,6 +18,7 @@
 #include <wx/choicdlg.h>
 #include <wx/combobox.h>
 #include <wx/control.h>
+#include <wx/display.h>
 #include <wx/grid.h>
 #include <wx/listbox.h>
 #include <wx/modalhook.h>
@@ -609,6 +610,23 @@ void ChosenFromList(ViewConfiguratorDialog& editor, const std::string& name, con
     }));
 }
 
+// The parameter `name` in sight as the editor shows the selection, before any scrolling: its
+// whole row inside the grid's window, the editor within the display.
+void InSight(ViewConfiguratorDialog& editor, const std::string& name)
+{
+    const int row = ParameterRow(editor, name);
+    wxGrid& grid = *editor.GetGrid();
+    const wxRect cell = grid.CellToRect(row, 1);
+    const int shown = grid.GetGridWindow()->GetClientSize().y;
+    EXPECT_LE(cell.GetBottom(), shown) << "\"" << name << "\" (row " << row + 1 << " of " << grid.GetNumberRows()
+                                       << ") is below the grid's end, " << shown << " px high, in an editor of "
+                                       << editor.GetSize().x << " x " << editor.GetSize().y;
+    const wxRect screen = wxDisplay(&editor).GetClientArea();
+    EXPECT_TRUE(screen.Contains(editor.GetScreenRect()))
+        << "the editor at " << editor.GetScreenRect().x << "," << editor.GetScreenRect().y << " "
+        << editor.GetSize().x << " x " << editor.GetSize().y << " runs past the display";
+}
+
 // "tick `name`": one click in its value, which was not ticked.
 void Tick(ViewConfiguratorDialog& editor, const std::string& name)
 {
@@ -659,7 +677,10 @@ void ReadmeGrowRow(ViewConfiguratorDialog& editor, int row)
 {
     Part("the row made flexible", [&] {
         ClickItem(*editor.GetTree(), editor.GetTree()->GetRootItem());
-        Tick(editor, wxString::Format(wxString(TranslatedString("Rangee %d : extensible :")), row).utf8_string());
+        const std::string grows =
+            wxString::Format(wxString(TranslatedString("Rangee %d : extensible :")), row).utf8_string();
+        InSight(editor, grows);
+        Tick(editor, grows);
     });
 }
 
@@ -672,6 +693,8 @@ void ReadmeCard(ViewConfiguratorDialog& editor)
     ReadmeField(editor, kPatients, kBirth);
     Part("the button", [&] {
         AddWithTool(editor, "Ajouter un champ special", 4, {Line(T("Bouton d'action texte"))});
+        for (const char* named : {"Label", "Action"})
+            InSight(editor, named);
         Takes(editor, "Label", kSaveButton);
         const auto chosen = [&] {
             const int row = RowOf(*editor.GetGrid(), "Action");
@@ -696,6 +719,8 @@ void ReadmeSearch(ViewConfiguratorDialog& editor)
     Part("the result list", [&] {
         AddWithTool(editor, "Ajouter un champ special", 4, {Line(T("Liste de resultats"))});
         TickedAlready(editor, T("Extensible :"));
+        for (const std::string& named : {T("Ajout"), T("Resultats")})
+            InSight(editor, named);
         Tick(editor, T("Ajout"));
         InModal<CW::FieldListDialog>([&] { OpenValue(editor, T("Resultats")); }, [&](CW::FieldListDialog& shown) {
             Replying([&] { ClickTool(shown, Tool("Ajouter")); }, {Line(kPatients), Line(kName)});
