@@ -33,6 +33,7 @@
 #include "ConfigurableWindow/src/Configurator/Dialogs/WindowListEditor.h"
 #include "ConfigurableWindow/src/Element/ConfigurableStringDialog.h"
 #include "ConfigurableWindow/src/Element/Grid.h"
+#include "ConfigurableWindow/src/Element/Gui/Specials/TabbedSearchElement.h"
 #include "ConfigurableWindow/src/Selector/SelectorEditor.h"
 #include "ConfigurableWindow/src/Selector/SelectorSelection.h"
 #include "ConfigurableWindow/src/TopLevelWindow/MenuEditor.h"
@@ -732,6 +733,26 @@ void ReadmeSearch(ViewConfiguratorDialog& editor)
     SaveScreenshots("readme step 5 the layout editor of the search window");
 }
 
+// The preview's station shows its search form as wide as the form asks, beside the record side.
+void SearchFormWhole(ViewConfiguratorDialog& editor)
+{
+    const std::vector<CW::TabbedSearchElement*> found = guitest::All<CW::TabbedSearchElement>(editor.GetLiveWindow());
+    if (found.empty())
+        return FailStep("the preview shows no tabbed search");
+    const CW::TabbedSearchElement& tabs = *found.front();
+    const int32_t entry = tabs.GetCurrentEntry();
+    wxWindow* form = entry >= 0 && static_cast<uint32_t>(entry) < tabs.GetSearchAndResultEntries().GetSize()
+                         ? tabs.GetSearchAndResultEntries().GetElement(static_cast<uint32_t>(entry))->GetSearchSide()
+                         : nullptr;
+    if (form == nullptr)
+        return FailStep("the preview's station shows no search form");
+    const auto room = [&] { return form->GetParent()->GetClientSize().x; };
+    Await("the preview's search form whole", [&] { return room() >= form->GetBestSize().x; }, Ms(3000));
+    EXPECT_GE(room(), form->GetBestSize().x) << "the search form has " << room() << " px of the "
+                                             << form->GetBestSize().x << " it asks, in a station of "
+                                             << tabs.GetSize().x << " px";
+}
+
 void ReadmeStation(ViewConfiguratorDialog& editor)
 {
     using namespace names;
@@ -747,6 +768,7 @@ void ReadmeStation(ViewConfiguratorDialog& editor)
         ChosenFromList(editor, numbered("#%d : tab %d : fenetre de resultat"), kPatientWindow);
     });
     ReadmeGrowRow(editor, 1);
+    SearchFormWhole(editor);
     SaveScreenshots("readme step 6 the layout editor of the station");
 }
 

@@ -137,11 +137,26 @@ void ExpectShownWhole(wxTopLevelWindow& frame)
         ADD_FAILURE() << "cut in a window of " << frame.GetSize().x << "x" << frame.GetSize().y << ": " << cut;
 }
 
+// Mended: opened first, with no stored place, the station stood in the screen's top-left
+// corner whatever the main window's place; it opens centred on the main window.
+void ExpectOverMainWindow(wxTopLevelWindow& frame)
+{
+    const wxRect main = MainFrame().GetRect();
+    const wxRect shown = frame.GetRect();
+    const wxPoint off = (shown.GetTopLeft() + shown.GetBottomRight()) - (main.GetTopLeft() + main.GetBottomRight());
+    // Halves of odd sizes round either way.
+    EXPECT_LE(std::abs(off.x), 3) << "the window " << Describe(shown) << " is not centred on the main window "
+                                  << Describe(main);
+    EXPECT_LE(std::abs(off.y), 3) << "the window " << Describe(shown) << " is not centred on the main window "
+                                  << Describe(main);
+}
+
 // The size the user gives the station.
 const wxSize kEnlarged(1200, 900);
 
-// Cabinet > Patients, as the designer made it, and the frame it opens.
-Station OpenStation()
+// Cabinet > Patients, as the designer made it, and the frame it opens; `first` when it opens
+// for the first time (no stored geometry).
+Station OpenStation(bool first = false)
 {
     Station station;
     ChooseMenu(MainFrame(), n::kMenu, n::kMenuEntry);
@@ -161,6 +176,8 @@ Station OpenStation()
         throw std::runtime_error("the station did not open");
     EXPECT_EQ(Text(station.frame->GetTitle()), n::kStationTitle);
     ExpectShownWhole(*station.frame);
+    if (first)
+        ExpectOverMainWindow(*station.frame);
     station.opened = station.frame->GetSize();
     // The user enlarges it for the searches (bare Xvfb has no window manager to drag its border).
     const wxSize size = kEnlarged;
@@ -436,7 +453,7 @@ void EnterDoctor(Station& station)
 void Use()
 {
     Station station;
-    Step("the station opened from the menu", [&] { station = OpenStation(); });
+    Step("the station opened from the menu", [&] { station = OpenStation(true); });
     if (station.frame == nullptr)
         return;
 
@@ -564,7 +581,7 @@ void ReadmeRecord()
                                     DayFirst(ReadmePatient().day, ReadmePatient().month, ReadmePatient().year)})
         Readme(text);
     Station station;
-    Step("the station opened from the menu", [&] { station = OpenStation(); });
+    Step("the station opened from the menu", [&] { station = OpenStation(true); });
     if (station.frame == nullptr)
         return;
     Step("the patient entered", [&] {
