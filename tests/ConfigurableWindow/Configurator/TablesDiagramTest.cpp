@@ -4,6 +4,7 @@
 // Mouse events go to the canvas at the shapes' positions; the prompts are answered in order.
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -398,6 +399,17 @@ TEST_F(TablesDiagramTest, MadeSmallerItShowsScrollBars)
         EXPECT_GE(bars().x, thickness) << "no vertical bar in a canvas of " << canvas.GetSize().x << " x "
                                        << canvas.GetSize().y;
         EXPECT_GE(bars().y, thickness) << "no horizontal bar";
+        // Scrolled by its bars, it moves the controls it holds without a toolkit critical (GTK's
+        // layer moves hidden ones as well, and a hidden widget given a place is one).
+        ::testing::internal::CaptureStderr();
+        for (int step = 1; step <= 3; ++step) {
+            canvas.Scroll(step, step);
+            guitest::ProcessPendingEvents();
+        }
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        std::fputs(said.c_str(), stderr);
+        EXPECT_EQ(said.find("-CRITICAL **"), std::string::npos) << said;
+        canvas.Scroll(0, 0);
         dialog->SetSize(wxSize(1250, 1000));
         guitest::WaitUntil([&] { return bars().x < thickness && bars().y < thickness; }, std::chrono::milliseconds(3000));
         EXPECT_LT(bars().x, thickness) << "a vertical bar in a canvas of " << canvas.GetSize().x << " x "
