@@ -1,15 +1,10 @@
 #include "ConfigurableWindow/src/Configurator/Choosers.h"
 
-#include <algorithm>
-
 #include <wx/choicdlg.h>
-#include <wx/listbox.h>
 #include <wx/msgdlg.h>
-#include <wx/sizer.h>
 
 #include "Utilities/Translation.h"
 #include "Utilities/wxWidgets/Widgets/ChoiceDialog.h"
-#include "Utilities/wxWidgets/Widgets/WindowGeometry.h"
 
 namespace ConfigurableWindow::Choosers {
 
@@ -20,23 +15,10 @@ int ChooseRow(wxWindow* parent, const MyString& message, const MyString& caption
     for (uint32_t i = 0; i < texts.GetSize(); ++i)
         choices.Add(wxString(texts.GetElement(i)));
     ChoiceDialog dialog(parent, wxString(message), wxString(caption), choices, nullptr, wxCHOICEDLG_STYLE);
-    GiveListRoom(dialog);
     if (dialog.ShowModal() != wxID_OK)
         return -1;
     const int row = dialog.GetSelection();
     return row >= 0 && static_cast<uint32_t>(row) < texts.GetSize() ? row : -1;
-}
-
-void GiveListRoom(wxDialog& dialog)
-{
-    constexpr int kRows = 6;
-    for (wxWindow* child : dialog.GetChildren())
-        if (auto* list = dynamic_cast<wxListBox*>(child))
-            list->SetMinSize(wxSize(list->GetMinSize().x, std::max(list->GetMinSize().y, kRows * list->GetCharHeight())));
-    if (wxSizer* sizer = dialog.GetSizer())
-        sizer->SetSizeHints(&dialog);
-    // Its caption ("Changement de la cible") is often wider than its message and rows.
-    WindowGeometry::GrowToContent(dialog);
 }
 
 MyArray<TableRelation::TableInfo_t> LinkedTables(const TableId& start)

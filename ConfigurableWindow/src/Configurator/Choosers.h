@@ -9,19 +9,13 @@
 #include "Utilities/MyString.h"
 #include "Utilities/RelationPath.h"
 
-class wxDialog;
 class wxWindow;
 
 namespace ConfigurableWindow::Choosers {
 
-// A modal wxSingleChoiceDialog on `parent` (wxCHOICEDLG_STYLE, first row preselected): the
+// A modal ChoiceDialog on `parent` (wxCHOICEDLG_STYLE, first row preselected): the
 // chosen row on OK, -1 on Cancel or when OK leaves nothing selected (an empty list).
 int ChooseRow(wxWindow* parent, const MyString& message, const MyString& caption, const MyArray<MyString>& texts);
-
-// Gives the list of a choice dialog the height of a few rows and fits the dialog to it and to
-// its title: a list of one or two rows is shorter than its scroll bar's least length, which GTK
-// then lays out with negative sizes.
-void GiveListRoom(wxDialog& dialog);
 
 // The text of each row, in order.
 template <class Row, class Text>

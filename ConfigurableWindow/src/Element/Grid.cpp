@@ -3,6 +3,7 @@
 #include <wx/settings.h>
 
 #include "Utilities/ConfigurationManager.h"
+#include "Utilities/wxWidgets/Widgets/ScrollBars.h"
 
 namespace ConfigurableWindow {
 
@@ -13,6 +14,8 @@ Grid::Grid(wxWindow* parent, const MyArray<MyString>& columnLabels, const MyStri
       m_name(name)
 {
     CreateGrid(0, static_cast<int>(m_columnCount), wxGridSelectCells);
+    // Rows and columns past the border are seen to be there.
+    ShowScrollBarsWhenScrollable(*this);
     EnableEditing(true);
     EnableGridLines(true);
     EnableDragGridSize(true);
@@ -41,6 +44,21 @@ Grid::Grid(wxWindow* parent, const MyArray<MyString>& columnLabels, const MyStri
         }
     }
     FitColumnsToTexts();
+    // Sent before the control hides: it goes once the grid is done with it.
+    Bind(wxEVT_GRID_EDITOR_HIDDEN, [this](wxGridEvent& event) {
+        CallAfter(&Grid::DropHiddenEditControl, event.GetRow(), event.GetCol());
+        event.Skip();
+    });
+}
+
+void Grid::DropHiddenEditControl(int row, int column)
+{
+    if (IsCellEditControlShown() || row < 0 || column < 0 || row >= GetNumberRows() || column >= GetNumberCols())
+        return;
+    wxGridCellEditor* editor = GetCellEditor(row, column);
+    if (editor->IsCreated() && !editor->GetControl()->IsShown())
+        editor->Destroy();
+    editor->DecRef();
 }
 
 void Grid::FitColumnsToTexts()

@@ -11,8 +11,11 @@ namespace ConfigurableWindow {
 
 // The read-only table of the program's dialogs: the toolkit grid with one fixed look that
 // remembers its column widths in the current configuration file, section `name`, keys
-// "column_%d_size". Stored widths win over the preset ones. GUI thread only; the
-// configuration file's errors pass on from the constructor (the destructor logs them).
+// "column_%d_size". Stored widths win over the preset ones. Its scroll bars show while rows or
+// columns lie past its border. A cell's edit control lives only while it is shown: GTK's
+// toolkit layer moves every child of the cells' window when they scroll, hidden ones too, and
+// a hidden widget given a place is a toolkit critical. GUI thread only; the configuration
+// file's errors pass on from the constructor (the destructor logs them).
 class Grid : public wxGrid {
 public:
     // One column per label; `columnWidths` presets the first columns' widths (extra ones are
@@ -31,6 +34,10 @@ public:
     void FitColumnToTexts(int column);
 
 private:
+    // Once the edit of (`row`, `column`) has ended, its editor's hidden control is destroyed;
+    // the grid makes a new one at the next edit.
+    void DropHiddenEditControl(int row, int column);
+
     uint32_t m_columnCount;
     MyString m_name;
 };

@@ -8,7 +8,6 @@
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 
-#include "ConfigurableWindow/src/Configurator/Choosers.h"
 #include "ConfigurableWindow/src/Configurator/ViewConfigurator.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowSelectorAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowEntryAccess.h"
@@ -40,7 +39,6 @@ bool AskYes(wxWindow* parent, const char* question)
 int Choose(wxWindow* parent, const char* message, const wxArrayString& choices)
 {
     ChoiceDialog dialog(parent, Translated(message), Translated(kChangeCaption), choices);
-    Choosers::GiveListRoom(dialog);
     return dialog.ShowModal() == wxID_OK ? dialog.GetSelection() : -1;
 }
 

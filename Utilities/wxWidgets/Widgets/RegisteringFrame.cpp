@@ -81,18 +81,29 @@ void RegisteringFrame::SaveConfig()
 bool RegisteringFrame::Show(bool show)
 {
     const bool first = show && !IsShown();
+    const bool centred = first && !m_positionRestored && GetParent() != nullptr;
     if (first) {
         WindowGeometry::GrowToContent(*this);
+        if (centred)
+            CentreOnParent();
+        // A stored place is kept, on screen: the window was enlarged past the display's edge
+        // when it was closed, or the display is smaller now.
+        else if (m_positionRestored)
+            WindowGeometry::MoveWithinDisplay(*this);
         m_settling.BeforeShow(*this);
     }
     const bool changed = wxFrame::Show(show);
     // What is built or laid out once the window shows (a tabbed search's windows, their sash)
-    // asks for its room after this call: a window with no size of its own grows to it then.
-    // A stored or fitted size is kept as it is.
+    // asks for its room after this call: a window with no size of its own grows to it then,
+    // still over its parent. A stored or fitted size is kept as it is.
     if (first && !m_sizeRestored && !m_fitted)
-        CallAfter([this] {
-            if (IsShown() && !m_sizeRestored && !m_fitted)
-                WindowGeometry::GrowShownToContent(*this);
+        CallAfter([this, centred] {
+            if (!IsShown() || m_sizeRestored || m_fitted)
+                return;
+            const wxSize before = GetSize();
+            WindowGeometry::GrowShownToContent(*this);
+            if (centred && GetSize() != before && GetParent() != nullptr)
+                CentreOnParent();
         });
     return changed;
 }
@@ -102,6 +113,8 @@ void RegisteringFrame::ResetFrameSize()
     const WindowGeometry::Restored_t restored = WindowGeometry::Restore(*this, m_configurationName);
     if (restored.applied)
         m_sizeRestored = true;
+    if (restored.rect)
+        m_positionRestored = true;
     m_settling.Restored(restored);
 }
 

@@ -27,7 +27,9 @@ public:
     // happens. ConfigurationManager's exceptions reach the caller.
     void SaveConfig(bool keepRegistering);
 
-    // As RegisteringDialog::Show.
+    // As RegisteringDialog::Show. A frame with a parent and no stored position opens centred
+    // on its parent (kept there as it grows to its content), not where the toolkit puts a
+    // window it is told nothing about (the screen's corner).
     bool Show(bool show = true) override;
 
     void ResetFrameSize();
@@ -50,6 +52,8 @@ private:
     MyString m_configurationName;
     bool m_shallRegister = true;
     bool m_sizeRestored = false;
+    // The stored rectangle was applied: its position holds.
+    bool m_positionRestored = false;
     // Fit gave it a size of its own.
     bool m_fitted = false;
     // The outer size a restore or Fit gave (and the restored position), held once on screen.

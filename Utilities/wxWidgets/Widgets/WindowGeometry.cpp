@@ -109,6 +109,13 @@ void GrowShownToContent(wxTopLevelWindow& window)
         return;
     window.Layout();
     GrowToContent(window);
+    MoveWithinDisplay(window);
+}
+
+void MoveWithinDisplay(wxTopLevelWindow& window)
+{
+    if (window.IsMaximized() || window.IsFullScreen())
+        return;
     const int display = wxDisplay::GetFromWindow(&window);
     const wxRect area = wxDisplay(display != wxNOT_FOUND ? static_cast<unsigned>(display) : 0u).GetClientArea();
     const wxRect rect = window.GetRect();

@@ -42,8 +42,12 @@ void FitUnlessRestored(wxTopLevelWindow& window, bool restored, long width, long
 void GrowToContent(wxTopLevelWindow& window);
 
 // As GrowToContent, for a shown window whose content was built or laid out after it showed;
-// then moves it, where it now reaches past the display's client area, back within it.
+// then MoveWithinDisplay.
 void GrowShownToContent(wxTopLevelWindow& window);
+
+// Moves `window` (not maximised), where it reaches past its display's client area, back within
+// it; a window larger than the area keeps its size and its top-left corner in the area.
+void MoveWithinDisplay(wxTopLevelWindow& window);
 
 // Shows a window the way GTK keeps its geometry, and holds it at the outer size (and position)
 // it was given before it showed until it stands there on screen. A window whose last size was set

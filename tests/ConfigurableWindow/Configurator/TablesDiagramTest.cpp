@@ -4,6 +4,7 @@
 // Mouse events go to the canvas at the shapes' positions; the prompts are answered in order.
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include <wx/listbox.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
+#include <wx/settings.h>
 #include <wx/textctrl.h>
 #include <wx/textdlg.h>
 #include <wx/toolbar.h>
@@ -381,6 +383,38 @@ TEST_F(TablesDiagramTest, ALayoutStoredAtClosingIsWhereTheDiagramReopens)
                 EXPECT_EQ(line->GetNameLabel().GetRelativePosition(), wxRealPoint(-42, -18));
             }
         EXPECT_EQ(bent, 1);
+    });
+}
+
+// Made smaller than its boxes, the diagram shows its scroll bars beside them (GTK's overlay
+// bars took no room and showed only under the pointer); made large again, none.
+TEST_F(TablesDiagramTest, MadeSmallerItShowsScrollBars)
+{
+    InDiagram([&](wxDialog* dialog, Diagram::Canvas& canvas) {
+        // The fixture's boxes reach past 650 + a box's width across and 350 + its height down.
+        const auto bars = [&] { return canvas.GetSize() - canvas.GetClientSize(); };
+        const int thickness = wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, &canvas);
+        dialog->SetSize(wxSize(400, 300));
+        guitest::WaitUntil([&] { return bars().x >= thickness && bars().y >= thickness; }, std::chrono::milliseconds(3000));
+        EXPECT_GE(bars().x, thickness) << "no vertical bar in a canvas of " << canvas.GetSize().x << " x "
+                                       << canvas.GetSize().y;
+        EXPECT_GE(bars().y, thickness) << "no horizontal bar";
+        // Scrolled by its bars, it moves the controls it holds without a toolkit critical (GTK's
+        // layer moves hidden ones as well, and a hidden widget given a place is one).
+        ::testing::internal::CaptureStderr();
+        for (int step = 1; step <= 3; ++step) {
+            canvas.Scroll(step, step);
+            guitest::ProcessPendingEvents();
+        }
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        std::fputs(said.c_str(), stderr);
+        EXPECT_EQ(said.find("-CRITICAL **"), std::string::npos) << said;
+        canvas.Scroll(0, 0);
+        dialog->SetSize(wxSize(1250, 1000));
+        guitest::WaitUntil([&] { return bars().x < thickness && bars().y < thickness; }, std::chrono::milliseconds(3000));
+        EXPECT_LT(bars().x, thickness) << "a vertical bar in a canvas of " << canvas.GetSize().x << " x "
+                                       << canvas.GetSize().y;
+        EXPECT_LT(bars().y, thickness) << "a horizontal bar";
     });
 }
 

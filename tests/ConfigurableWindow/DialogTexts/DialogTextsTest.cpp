@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/choicdlg.h>
+#include <wx/display.h>
 #include <wx/msgdlg.h>
 #include <wx/splitter.h>
 #include <wx/textctrl.h>
@@ -350,7 +351,12 @@ TEST_F(DialogTextsTest, TheLayoutEditorShowsEveryRowAndEachAdditionAtOnce)
     AddEntry(kOrdinary, CW::NormalGuiElement::TextType, kNotes, Blob("Notes"));
     WithModal<CW::ViewConfiguratorDialog>(
         [&](CW::ViewConfiguratorDialog* editor) {
-            EXPECT_EQ(editor->GetSize(), wxSize(950, 600));
+            // With no stored geometry: as large as the display allows (the grid's rows whole),
+            // within it.
+            const wxRect area = wxDisplay(editor).GetClientArea();
+            EXPECT_TRUE(area.Contains(editor->GetRect()));
+            EXPECT_GE(editor->GetSize().x, 950);
+            EXPECT_GE(editor->GetSize().y, 900);
             wxTreeCtrl& tree = *editor->GetTree();
             tree.ExpandAll();
             tree.SelectItem(Item(tree, "Notes", tree.GetRootItem()));

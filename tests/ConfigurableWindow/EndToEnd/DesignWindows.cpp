@@ -18,6 +18,7 @@
 #include <wx/choicdlg.h>
 #include <wx/combobox.h>
 #include <wx/control.h>
+#include <wx/display.h>
 #include <wx/grid.h>
 #include <wx/listbox.h>
 #include <wx/modalhook.h>
@@ -32,6 +33,7 @@
 #include "ConfigurableWindow/src/Configurator/Dialogs/WindowListEditor.h"
 #include "ConfigurableWindow/src/Element/ConfigurableStringDialog.h"
 #include "ConfigurableWindow/src/Element/Grid.h"
+#include "ConfigurableWindow/src/Element/Gui/Specials/TabbedSearchElement.h"
 #include "ConfigurableWindow/src/Selector/SelectorEditor.h"
 #include "ConfigurableWindow/src/Selector/SelectorSelection.h"
 #include "ConfigurableWindow/src/TopLevelWindow/MenuEditor.h"
@@ -609,6 +611,23 @@ void ChosenFromList(ViewConfiguratorDialog& editor, const std::string& name, con
     }));
 }
 
+// The parameter `name` in sight as the editor shows the selection, before any scrolling: its
+// whole row inside the grid's window, the editor within the display.
+void InSight(ViewConfiguratorDialog& editor, const std::string& name)
+{
+    const int row = ParameterRow(editor, name);
+    wxGrid& grid = *editor.GetGrid();
+    const wxRect cell = grid.CellToRect(row, 1);
+    const int shown = grid.GetGridWindow()->GetClientSize().y;
+    EXPECT_LE(cell.GetBottom(), shown) << "\"" << name << "\" (row " << row + 1 << " of " << grid.GetNumberRows()
+                                       << ") is below the grid's end, " << shown << " px high, in an editor of "
+                                       << editor.GetSize().x << " x " << editor.GetSize().y;
+    const wxRect screen = wxDisplay(&editor).GetClientArea();
+    EXPECT_TRUE(screen.Contains(editor.GetScreenRect()))
+        << "the editor at " << editor.GetScreenRect().x << "," << editor.GetScreenRect().y << " "
+        << editor.GetSize().x << " x " << editor.GetSize().y << " runs past the display";
+}
+
 // "tick `name`": one click in its value, which was not ticked.
 void Tick(ViewConfiguratorDialog& editor, const std::string& name)
 {
@@ -659,7 +678,10 @@ void ReadmeGrowRow(ViewConfiguratorDialog& editor, int row)
 {
     Part("the row made flexible", [&] {
         ClickItem(*editor.GetTree(), editor.GetTree()->GetRootItem());
-        Tick(editor, wxString::Format(wxString(TranslatedString("Rangee %d : extensible :")), row).utf8_string());
+        const std::string grows =
+            wxString::Format(wxString(TranslatedString("Rangee %d : extensible :")), row).utf8_string();
+        InSight(editor, grows);
+        Tick(editor, grows);
     });
 }
 
@@ -672,6 +694,8 @@ void ReadmeCard(ViewConfiguratorDialog& editor)
     ReadmeField(editor, kPatients, kBirth);
     Part("the button", [&] {
         AddWithTool(editor, "Ajouter un champ special", 4, {Line(T("Bouton d'action texte"))});
+        for (const char* named : {"Label", "Action"})
+            InSight(editor, named);
         Takes(editor, "Label", kSaveButton);
         const auto chosen = [&] {
             const int row = RowOf(*editor.GetGrid(), "Action");
@@ -696,6 +720,8 @@ void ReadmeSearch(ViewConfiguratorDialog& editor)
     Part("the result list", [&] {
         AddWithTool(editor, "Ajouter un champ special", 4, {Line(T("Liste de resultats"))});
         TickedAlready(editor, T("Extensible :"));
+        for (const std::string& named : {T("Ajout"), T("Resultats")})
+            InSight(editor, named);
         Tick(editor, T("Ajout"));
         InModal<CW::FieldListDialog>([&] { OpenValue(editor, T("Resultats")); }, [&](CW::FieldListDialog& shown) {
             Replying([&] { ClickTool(shown, Tool("Ajouter")); }, {Line(kPatients), Line(kName)});
@@ -705,6 +731,26 @@ void ReadmeSearch(ViewConfiguratorDialog& editor)
     });
     ReadmeGrowRow(editor, 2);
     SaveScreenshots("readme step 5 the layout editor of the search window");
+}
+
+// The preview's station shows its search form as wide as the form asks, beside the record side.
+void SearchFormWhole(ViewConfiguratorDialog& editor)
+{
+    const std::vector<CW::TabbedSearchElement*> found = guitest::All<CW::TabbedSearchElement>(editor.GetLiveWindow());
+    if (found.empty())
+        return FailStep("the preview shows no tabbed search");
+    const CW::TabbedSearchElement& tabs = *found.front();
+    const int32_t entry = tabs.GetCurrentEntry();
+    wxWindow* form = entry >= 0 && static_cast<uint32_t>(entry) < tabs.GetSearchAndResultEntries().GetSize()
+                         ? tabs.GetSearchAndResultEntries().GetElement(static_cast<uint32_t>(entry))->GetSearchSide()
+                         : nullptr;
+    if (form == nullptr)
+        return FailStep("the preview's station shows no search form");
+    const auto room = [&] { return form->GetParent()->GetClientSize().x; };
+    Await("the preview's search form whole", [&] { return room() >= form->GetBestSize().x; }, Ms(3000));
+    EXPECT_GE(room(), form->GetBestSize().x) << "the search form has " << room() << " px of the "
+                                             << form->GetBestSize().x << " it asks, in a station of "
+                                             << tabs.GetSize().x << " px";
 }
 
 void ReadmeStation(ViewConfiguratorDialog& editor)
@@ -722,6 +768,7 @@ void ReadmeStation(ViewConfiguratorDialog& editor)
         ChosenFromList(editor, numbered("#%d : tab %d : fenetre de resultat"), kPatientWindow);
     });
     ReadmeGrowRow(editor, 1);
+    SearchFormWhole(editor);
     SaveScreenshots("readme step 6 the layout editor of the station");
 }
 

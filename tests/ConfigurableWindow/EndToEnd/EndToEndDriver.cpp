@@ -47,6 +47,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// A list to choose from shows at least this many of its first lines whole as it opens.
+constexpr unsigned kShownLines = 15;
+
 Start_t currentStart;
 int exitStatus = -1;
 std::vector<std::string> stepNames;
@@ -605,6 +608,17 @@ void PickLine(wxSingleChoiceDialog& dialog, const std::string& choice)
     if (wanted == wxNOT_FOUND) {
         FailStep("\"" + choice + "\" is not offered by \"" + Text(dialog.GetTitle()) + "\"");
         return;
+    }
+    // A list opens showing all its lines up to a screenful of them: the user sees the line
+    // without scrolling.
+    if (Await("the list of \"" + Text(dialog.GetTitle()) + "\" laid out", [&] { return list.GetCountPerPage() > 0; }) &&
+        static_cast<unsigned>(wanted) < kShownLines) {
+        const int top = list.GetTopItem();
+        const int shown = list.GetCountPerPage();
+        if (wanted < top || wanted >= top + shown)
+            ADD_FAILURE() << "\"" << choice << "\" (line " << wanted + 1 << " of " << list.GetCount() << ") of \""
+                          << Text(dialog.GetTitle()) << "\" is out of sight: the list shows lines " << top + 1 << " to "
+                          << top + shown;
     }
     list.EnsureVisible(wanted);
     // The row's band, by the list's own hit test; GTK scrolls the list late, so the band is

@@ -26,6 +26,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -225,9 +226,10 @@ void StartTest::TestBody()
 // The parent.
 
 // Runs `argv` (a path, or a name looked up in PATH) as a child that ends with this process
-// however it ends (the parent-death signal), with `inherited` as its descriptor 3 when not
-// -1; the child's id, or -1.
-pid_t SpawnBoundChild(std::vector<std::string> words, const std::vector<std::string>* environment, int inherited)
+// however it ends (the parent-death signal), with `inherited` as its descriptor 3 and
+// `errorOutput` as its standard error when not -1; the child's id, or -1.
+pid_t SpawnBoundChild(std::vector<std::string> words, const std::vector<std::string>* environment, int inherited,
+                      int errorOutput = -1)
 {
     std::vector<char*> argv;
     for (std::string& word : words)
@@ -248,6 +250,8 @@ pid_t SpawnBoundChild(std::vector<std::string> words, const std::vector<std::str
     if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent)
         _exit(127);
     if (inherited != -1 && (inherited == 3 ? fcntl(3, F_SETFD, 0) : dup2(inherited, 3)) == -1)
+        _exit(127);
+    if (errorOutput != -1 && dup2(errorOutput, 2) == -1)
         _exit(127);
     execvpe(argv[0], argv.data(), childEnvironment);
     _exit(127);
@@ -300,6 +304,91 @@ public:
 private:
     pid_t m_pid = -1;
     std::string m_display;
+};
+
+// What a start writes on its terminal (its standard error, where GLib writes the toolkit's
+// messages and the driver names each step as it begins), passed on to this process's own as it
+// comes, and the toolkit's critical messages and warnings ("Gtk-CRITICAL **: ...") among it,
+// each with the step it came in. Non-copyable; the pipe is closed when destroyed.
+class StartTerminal {
+public:
+    StartTerminal()
+    {
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) != 0)
+            return;
+        m_read = ends[0];
+        m_write = ends[1];
+        ::fcntl(m_read, F_SETFL, ::fcntl(m_read, F_GETFL) | O_NONBLOCK);
+    }
+    ~StartTerminal()
+    {
+        for (int end : {m_read, m_write})
+            if (end != -1)
+                ::close(end);
+    }
+    StartTerminal(const StartTerminal&) = delete;
+    StartTerminal& operator=(const StartTerminal&) = delete;
+
+    // The child's end; -1 when the pipe could not be made (the child then writes on ours).
+    int ChildEnd() const { return m_write; }
+    // Once the child runs: this process keeps only the reading end.
+    void Started()
+    {
+        if (m_write != -1)
+            ::close(m_write);
+        m_write = -1;
+    }
+    // Reads what came so far (all of it once the child ended).
+    void Read()
+    {
+        char buffer[4096];
+        for (ssize_t n; m_read != -1 && (n = ::read(m_read, buffer, sizeof buffer)) != 0;) {
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                break;
+            }
+            std::fwrite(buffer, 1, static_cast<size_t>(n), stderr);
+            m_pending.append(buffer, static_cast<size_t>(n));
+            for (size_t end; (end = m_pending.find('\n')) != std::string::npos;) {
+                Line(m_pending.substr(0, end));
+                m_pending.erase(0, end + 1);
+            }
+        }
+    }
+    // "<step>: <line>" for each critical message or warning of the toolkit.
+    const std::vector<std::string>& ToolkitMessages()
+    {
+        if (!m_pending.empty())
+            Line(std::exchange(m_pending, std::string()));
+        return m_messages;
+    }
+
+private:
+    // The driver writes "[e2e] step <path>" as a step begins and "[e2e] step <path>: done in
+    // <n> ms" (or FAILED) as it ends; steps nest.
+    void Line(const std::string& line)
+    {
+        static const std::regex kBegins(R"(\[e2e\] step (.*))");
+        static const std::regex kEnds(R"(\[e2e\] step (.*): (done|FAILED) in [0-9]+ ms)");
+        std::smatch match;
+        if (std::regex_match(line, match, kEnds)) {
+            if (!m_steps.empty() && m_steps.back() == match[1].str())
+                m_steps.pop_back();
+        } else if (std::regex_match(line, match, kBegins)) {
+            m_steps.push_back(match[1].str());
+        } else if (line.find("-CRITICAL **") != std::string::npos || line.find("-WARNING **") != std::string::npos) {
+            m_messages.push_back("\"" + (m_steps.empty() ? std::string("between the steps") : m_steps.back()) +
+                                 "\": " + line);
+        }
+    }
+
+    int m_read = -1;
+    int m_write = -1;
+    std::string m_pending;
+    std::vector<std::string> m_steps;
+    std::vector<std::string> m_messages;
 };
 
 // An INI file as its lines, and where a key of a section is in them.
@@ -615,9 +704,11 @@ protected:
         std::vector<std::string> environment;
         for (const auto& [key, value] : variables)
             environment.push_back(key + "=" + value);
+        StartTerminal terminal;
         const pid_t child = SpawnBoundChild({fs::read_symlink("/proc/self/exe").string(),
                                              "--gtest_filter=EndToEndStart.Run"},
-                                            &environment, -1);
+                                            &environment, -1, terminal.ChildEnd());
+        terminal.Started();
         if (child < 0) {
             ADD_FAILURE() << "the start " << start << " could not be spawned";
             return false;
@@ -625,6 +716,7 @@ protected:
         int status = 0;
         bool ended = false;
         const bool inTime = guitest::WaitUntil([&] {
+            terminal.Read();
             if (!ended) {
                 const pid_t done = ::waitpid(child, &status, WNOHANG);
                 ended = done == child || (done < 0 && errno != EINTR);
@@ -635,10 +727,15 @@ protected:
             ::kill(child, SIGKILL);
             while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
             }
+            terminal.Read();
             ADD_FAILURE() << "the start " << start << " did not end within the run's "
                           << std::chrono::duration_cast<std::chrono::seconds>(kRunLimit).count() << " s";
             return false;
         }
+        terminal.Read();
+        // A start whose steps all passed still fails on what the toolkit said on its way.
+        for (const std::string& message : terminal.ToolkitMessages())
+            ADD_FAILURE() << "the start " << start << " wrote a toolkit message in the step " << message;
         const long long took = std::chrono::duration_cast<Ms>(Clock::now() - began).count();
 
         std::fprintf(stderr, "[e2e] start %s (%s) took %lld ms\n", start.c_str(), remote ? "remote" : "local", took);

@@ -118,13 +118,19 @@ void CutBelow(wxWindow& window, const wxRect& shows, std::vector<std::string>& c
     }
 }
 
+// The display's work area that `window` is on.
+wxRect WorkArea(const wxWindow& window)
+{
+    const int display = wxDisplay::GetFromWindow(&window);
+    return wxDisplay(display != wxNOT_FOUND ? static_cast<unsigned>(display) : 0u).GetClientArea();
+}
+
 // Mended: a window opened from a menu with no stored geometry came at the toolkit's default
 // size (398 x 225), cutting the station; it opens as large as its content asks, within the
 // display, or as large as it was closed.
 void ExpectShownWhole(wxTopLevelWindow& frame)
 {
-    const int display = wxDisplay::GetFromWindow(&frame);
-    const wxRect area = wxDisplay(display != wxNOT_FOUND ? static_cast<unsigned>(display) : 0u).GetClientArea();
+    const wxRect area = WorkArea(frame);
     EXPECT_TRUE(area.Contains(frame.GetRect())) << "the window at " << frame.GetRect().x << "," << frame.GetRect().y
                                                << " " << frame.GetSize().x << "x" << frame.GetSize().y;
     std::vector<std::string> cuts;
@@ -137,11 +143,33 @@ void ExpectShownWhole(wxTopLevelWindow& frame)
         ADD_FAILURE() << "cut in a window of " << frame.GetSize().x << "x" << frame.GetSize().y << ": " << cut;
 }
 
+// Mended: opened first, with no stored place, the station stood in the screen's top-left
+// corner whatever the main window's place; it opens centred on the main window, as far as the
+// display's edges let it.
+void ExpectOverMainWindow(wxTopLevelWindow& frame)
+{
+    const wxRect main = MainFrame().GetRect();
+    const wxRect shown = frame.GetRect();
+    const wxRect area = WorkArea(frame);
+    const auto centred = [](int start, int length, int size, int areaStart, int areaLength) {
+        const int at = start + (length - size) / 2;
+        return std::max(areaStart, std::min(at, areaStart + areaLength - size));
+    };
+    const wxPoint expected(centred(main.x, main.width, shown.width, area.x, area.width),
+                           centred(main.y, main.height, shown.height, area.y, area.height));
+    // Halves of odd sizes round either way.
+    EXPECT_LE(std::abs(shown.x - expected.x), 2) << "the window " << Describe(shown)
+                                                 << " is not centred on the main window " << Describe(main);
+    EXPECT_LE(std::abs(shown.y - expected.y), 2) << "the window " << Describe(shown)
+                                                 << " is not centred on the main window " << Describe(main);
+}
+
 // The size the user gives the station.
 const wxSize kEnlarged(1200, 900);
 
-// Cabinet > Patients, as the designer made it, and the frame it opens.
-Station OpenStation()
+// Cabinet > Patients, as the designer made it, and the frame it opens; `first` when it opens
+// for the first time (no stored geometry).
+Station OpenStation(bool first = false)
 {
     Station station;
     ChooseMenu(MainFrame(), n::kMenu, n::kMenuEntry);
@@ -161,10 +189,16 @@ Station OpenStation()
         throw std::runtime_error("the station did not open");
     EXPECT_EQ(Text(station.frame->GetTitle()), n::kStationTitle);
     ExpectShownWhole(*station.frame);
+    if (first)
+        ExpectOverMainWindow(*station.frame);
     station.opened = station.frame->GetSize();
-    // The user enlarges it for the searches (bare Xvfb has no window manager to drag its border).
+    // The user enlarges it for the searches (bare Xvfb has no window manager to drag its border),
+    // on screen: moved first where the border can be dragged that far.
     const wxSize size = kEnlarged;
-    station.frame->SetSize(size);
+    const wxRect area = WorkArea(*station.frame);
+    const wxPoint at(std::max(area.x, std::min(station.frame->GetPosition().x, area.GetRight() + 1 - size.x)),
+                     std::max(area.y, std::min(station.frame->GetPosition().y, area.GetBottom() + 1 - size.y)));
+    station.frame->SetSize(wxRect(at, size));
     Await("the station enlarged", [&] { return station.frame->GetSize() == size; });
     station.frame->Layout();
     guitest::ProcessPendingEvents();
@@ -436,7 +470,7 @@ void EnterDoctor(Station& station)
 void Use()
 {
     Station station;
-    Step("the station opened from the menu", [&] { station = OpenStation(); });
+    Step("the station opened from the menu", [&] { station = OpenStation(true); });
     if (station.frame == nullptr)
         return;
 
@@ -564,7 +598,7 @@ void ReadmeRecord()
                                     DayFirst(ReadmePatient().day, ReadmePatient().month, ReadmePatient().year)})
         Readme(text);
     Station station;
-    Step("the station opened from the menu", [&] { station = OpenStation(); });
+    Step("the station opened from the menu", [&] { station = OpenStation(true); });
     if (station.frame == nullptr)
         return;
     Step("the patient entered", [&] {

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include <wx/app.h>
 #include <wx/dcbuffer.h>
 #include <wx/textctrl.h>
+
+#include "Utilities/wxWidgets/Widgets/ScrollBars.h"
 
 namespace ConfigurableWindow::Diagram {
 
@@ -187,20 +190,9 @@ Canvas::Canvas(wxWindow* parent, Manager& manager, long canvasStyle)
 {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     SetScrollRate(GRID_SIZE, GRID_SIZE);
+    // A diagram larger than the canvas shows its bars, not boxes cut at the border.
+    ShowScrollBarsWhenScrollable(*this);
     m_manager.SetCanvas(this);
-    m_editor = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                              wxTE_PROCESS_ENTER | wxTE_CENTRE);
-    m_editor->Hide();
-    m_editor->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { CommitEditing(); });
-    m_editor->Bind(wxEVT_KEY_DOWN, &Canvas::OnEditorKey, this);
-    m_editor->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& event) {
-        event.Skip();
-        // After the focus change: committing hides the control that is losing the focus.
-        CallAfter([this] {
-            if (m_editor->IsShown() && wxWindow::FindFocus() != m_editor)
-                CommitEditing();
-        });
-    });
     Bind(wxEVT_PAINT, &Canvas::OnPaint, this);
     Bind(wxEVT_LEFT_DOWN, &Canvas::OnLeftDown, this);
     Bind(wxEVT_LEFT_UP, &Canvas::OnLeftUp, this);
@@ -286,7 +278,7 @@ void Canvas::ForgetShape(const Shape* shape)
         m_dragged = nullptr, m_draggedPoint = -1;
     if (m_editing == shape) {
         m_editing = nullptr;
-        m_editor->Hide();
+        DropEditor();
     }
 }
 
@@ -419,6 +411,18 @@ void Canvas::StartEditing(EditTextShape& shape)
     if (IsEditing())
         CommitEditing();
     m_editing = &shape;
+    m_editor = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                              wxTE_PROCESS_ENTER | wxTE_CENTRE);
+    m_editor->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { CommitEditing(); });
+    m_editor->Bind(wxEVT_KEY_DOWN, &Canvas::OnEditorKey, this);
+    m_editor->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& event) {
+        event.Skip();
+        // After the focus change: committing drops the control that is losing the focus.
+        CallAfter([this] {
+            if (m_editor != nullptr && wxWindow::FindFocus() != m_editor)
+                CommitEditing();
+        });
+    });
     const wxRect2DDouble box = shape.GetBoundingBox();
     const int width = std::max(static_cast<int>(box.m_width) + 20, 80);
     const wxPoint centre = ToDevice(wxPoint(static_cast<int>(box.m_x + box.m_width / 2), static_cast<int>(box.m_y)));
@@ -435,8 +439,8 @@ void Canvas::CommitEditing()
     if (!shape)
         return;
     m_editing = nullptr;
-    m_editor->Hide();
     const wxString text = m_editor->GetValue();
+    DropEditor();
     if (text == shape->GetText())
         return;
     shape->SetText(text);
@@ -449,7 +453,17 @@ void Canvas::CommitEditing()
 void Canvas::CancelEditing()
 {
     m_editing = nullptr;
+    DropEditor();
+}
+
+void Canvas::DropEditor()
+{
+    if (m_editor == nullptr)
+        return;
+    // It may be the window whose event is being handled.
     m_editor->Hide();
+    wxTheApp->ScheduleForDestruction(m_editor);
+    m_editor = nullptr;
 }
 
 void Canvas::OnEditorKey(wxKeyEvent& event)

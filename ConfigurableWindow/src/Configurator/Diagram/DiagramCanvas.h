@@ -115,8 +115,11 @@ public:
     void ForgetShape(const Shape* shape);
 
     // In-place editing of a text shape; the editor commits on Enter or when it loses the
-    // focus, and is cancelled by Escape.
+    // focus, and is cancelled by Escape. The editor exists only while a text is edited: GTK's
+    // layer moves every child of a scrolled window as it scrolls, hidden ones too, and a
+    // hidden widget given a place is a toolkit critical.
     void StartEditing(EditTextShape& shape);
+    // Null while no text is edited.
     wxTextCtrl* GetTextEditor() const { return m_editor; }
     bool IsEditing() const { return m_editing != nullptr; }
     void CommitEditing();
@@ -137,6 +140,8 @@ private:
     void OnMotion(wxMouseEvent& event);
     void OnKeyDown(wxKeyEvent& event);
     void OnEditorKey(wxKeyEvent& event);
+    // The editor hidden and deleted once the events under way are handled.
+    void DropEditor();
     // True when a handler took the event (did not skip it).
     bool Report(wxEventType type, Shape* shape, const wxPoint& position);
 

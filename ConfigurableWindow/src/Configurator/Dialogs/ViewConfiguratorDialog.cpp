@@ -5,6 +5,7 @@
 
 #include <wx/artprov.h>
 #include <wx/button.h>
+#include <wx/display.h>
 #include <wx/msgdlg.h>
 #include <wx/panel.h>
 #include <wx/scrolwin.h>
@@ -50,6 +51,21 @@ namespace {
 
 // The tree and grid pane's width when nothing wider is asked for.
 constexpr int kDefaultSash = 411;
+// The tree's height above the grid when none is stored.
+constexpr int kDefaultTreeHeight = 150;
+
+// The editor's size with no stored geometry: as tall as the display's work area allows, less
+// the window manager's title bar, so that the grid shows every parameter of the longest
+// elements (a result list's, a tabbed search's) without scrolling; wide enough for the grid
+// beside a preview.
+wxSize DefaultEditorSize(const wxWindow* parent)
+{
+    constexpr int kWidest = 1200;
+    constexpr int kTallest = 1000;
+    constexpr int kTitleBarRoom = 48;
+    const wxRect area = wxDisplay(parent).GetClientArea();
+    return wxSize(std::min(kWidest, area.width), std::min(kTallest, area.height - kTitleBarRoom));
+}
 
 const char* const kAddTitle = "Ajout d'un element";
 const char* const kMoveTitle = "Deplacement d'un element";
@@ -160,7 +176,8 @@ ViewConfiguratorDialog::ViewConfiguratorDialog(wxWindow* parent, const MyString&
       savedEntryId(DbId::NEW_ID),
       windowId(windowId)
 {
-    Fit(950, 600);
+    const wxSize size = DefaultEditorSize(parent);
+    Fit(size.x, size.y);
     auto* panel = new wxPanel(this, wxID_ANY);
     toolBar = MakeEditorToolBar(this, {{ToolId(TOOL_ADD_SIZER), wxART_NEW_DIR, 16, "&Positionneur",
                                                 "Ajouter un positionneur"},
@@ -261,7 +278,8 @@ ViewConfiguratorDialog::ViewConfiguratorDialog(wxWindow* parent, const MyString&
             ConfigurationManager::ReadLongOr(section, MyString("%s", "SashPosition"), kDefaultSash));
         mainSplitter->SetSashPosition(sashAskedFor);
     }
-    leftSplitter->SetSashPosition(ConfigurationManager::ReadLongOr(section, MyString("%s", "LeftSashPosition"), 245));
+    leftSplitter->SetSashPosition(
+        ConfigurationManager::ReadLongOr(section, MyString("%s", "LeftSashPosition"), kDefaultTreeHeight));
 
     if (tree->GetRootItem().IsOk())
         tree->SelectItem(tree->GetRootItem());

@@ -425,6 +425,23 @@ TabbedSearchElement::TabbedSearchElement(SelectedEntryWindow* window, ViewConfig
     SetMinimumPaneSize(5);
     LoadConfiguration(row.DisplayData);
     Bind(wxEVT_BUTTON, &TabbedSearchElement::OnButtonClicked, this);
+    Bind(wxEVT_SIZE, &TabbedSearchElement::OnSized, this);
+    // Only the user's drag sends this one; the splitter's own corrections at a resize send the
+    // change alone.
+    Bind(wxEVT_SPLITTER_SASH_POS_CHANGING, [this](wxSplitterEvent& event) {
+        sashPlaced = true;
+        event.Skip();
+    });
+}
+
+void TabbedSearchElement::OnSized(wxSizeEvent& event)
+{
+    // The record side keeps what a scrolled pane needs at least.
+    const int width = event.GetSize().x;
+    const int wanted = std::min(INITIAL_SASH, width - GetSashSize() - LeastScrolledSize(this).x);
+    if (!sashPlaced && IsSplit() && wanted > GetMinimumPaneSize() && wanted != GetSashPosition())
+        SetSashPosition(wanted, false);
+    event.Skip();
 }
 
 TabbedSearchElement::~TabbedSearchElement()
@@ -633,8 +650,10 @@ void TabbedSearchElement::OnActionTriggered(const ActionHandlerId& action, const
 void TabbedSearchElement::OnTopLevelWindowInitialised()
 {
     const MyString key("TabPosition");
-    if (ConfigurationManager::KeyExists(settingsSection, key))
+    if (ConfigurationManager::KeyExists(settingsSection, key)) {
         SetSashPosition(ConfigurationManager::ReadLongOr(settingsSection, key, GetSashPosition()), true);
+        sashPlaced = true;
+    }
     const MyArray<ConfigurableWindow*> all = AllWindows();
     for (uint32_t i = 0; i < all.GetSize(); ++i)
         if (SelectedEntryWindow* root = all.GetElement(i)->GetSelectedEntryWindow())

@@ -26,7 +26,10 @@ class HtmlGeneratorGeneratedData_t;
 // tabs show their result windows as notebook pages, the page choosing the search form shown.
 // A record picked in a search window is shown by the tab's result window; a new record asked
 // there opens a new one in it. The sash position is kept per element in the configuration
-// file ("TabbedSearchElement_<row>", "TabPosition"). GUI thread only.
+// file ("TabbedSearchElement_<row>", "TabPosition"); until the user moves the sash or a stored
+// position is applied, it stands at INITIAL_SASH, or as near as the splitter's width allows
+// beside the record side, at every size the splitter is given (a splitter first laid out
+// narrow keeps its search side wide once it grows). GUI thread only.
 //
 // Own section after the common one: u32 VERSION, u32 1, u32 count, then each entry: u32
 // ENTRY_VERSION, name (MyString form), i32 icon, search ids, result ids (MyArray forms of
@@ -175,8 +178,11 @@ private:
     // Every window of every entry, entries in order.
     MyArray<ConfigurableWindow*> AllWindows() const;
     void ClearEntries();
+    void OnSized(wxSizeEvent& event);
 
     MyArray<Entry_t> entries;
+    // The user moved the sash, or a stored position was applied: it is left where it is.
+    bool sashPlaced = false;
     wxPanel* leftPanel = nullptr;
     wxBoxSizer* leftSizer = nullptr;
     wxScrolledWindow* searchPane = nullptr;

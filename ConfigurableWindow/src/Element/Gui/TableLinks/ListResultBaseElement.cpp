@@ -95,6 +95,16 @@ ListResultBaseElement::~ListResultBaseElement()
     ConfigurationManager::WriteLong(section, MyString("sorted_column_direction"), static_cast<int32_t>(sortDirection));
 }
 
+wxSize ListResultBaseElement::DoGetBestSize() const
+{
+    // The header and the rows are about a line and its padding high each.
+    constexpr int kShownRows = 6;
+    const int line = GetCharHeight() + 8;
+    wxSize best = wxCheckedListCtrl::DoGetBestSize();
+    best.y = std::max(best.y, (kShownRows + 1) * line);
+    return best;
+}
+
 MyString ListResultBaseElement::GetUserSection() const
 {
     return MyString("ListResultBaseElement_%d", static_cast<int>(owner.GetHandledId().GetId()));

@@ -81,6 +81,9 @@ public:
     wxItemAttr* OnGetItemAttr(long) const override { return nullptr; }
 
 protected:
+    // A few rows below the header at least: a window built around an empty list opens showing
+    // more than one result's place.
+    wxSize DoGetBestSize() const override;
     wxSize DoGetBestClientSize() const override { return wxWindow::DoGetBestClientSize(); }
 
 private:
