@@ -718,7 +718,7 @@ TEST_F(Interpreter, ATerminationRequestStopsTheRunAsTheUsersYes)
 std::chrono::steady_clock::time_point g_firstQuestion;
 size_t g_heavyQuestions = 0;
 
-bool StopAtOnce(const MyString&)
+bool StopAtTheFirstQuestion(const MyString&)
 {
     if (g_heavyQuestions++ == 0)
         g_firstQuestion = std::chrono::steady_clock::now();
@@ -733,7 +733,7 @@ TEST_F(Interpreter, LoopsOfHeavyLibraryCallsAreAskedInTime)
     using namespace std::chrono;
     const luatest::BoundSetting bound("MaxRunMilliseconds", 1000, 5000);
     const luatest::BoundSetting memory("MaxMemoryBytes", 512 << 20, 268435456);
-    const Lua::RunawayPrompt_t previous = Lua::SetRunawayPrompt(&StopAtOnce);
+    const Lua::RunawayPrompt_t previous = Lua::SetRunawayPrompt(&StopAtTheFirstQuestion);
     const char* scripts[] = {
         "while true do local s = string.rep('x', 63 << 20) end",
         "while true do local s = ('x'):rep(10 << 20) end",
@@ -806,7 +806,7 @@ TEST_F(Interpreter, AFinalizerNoHookSeesEndsTheProgramPastTheBound)
     // A call blocked in the system for longer than the bound and the margin uses no processor.
     {
         const luatest::BoundSetting bound("MaxRunMilliseconds", 500, 5000);
-        const Lua::RunawayPrompt_t previous = Lua::SetRunawayPrompt(&StopAtOnce);
+        const Lua::RunawayPrompt_t previous = Lua::SetRunawayPrompt(&StopAtTheFirstQuestion);
         g_heavyQuestions = 0;
         Lua lua(false);
         const std::string sleep = "os.execute('sleep " + std::to_string(LuaWatchdog::kMargin.count() + 2) + "')";
