@@ -29,7 +29,6 @@
 #include "ConfigurableWindow/src/Application/ProgramStart.h"
 #include "ConfigurableWindow/src/Database/Facades/UseRemoteDatabase.h"
 #include "ConfigurableWindow/src/TopLevelWindow/MainWindow.h"
-#include "Utilities/wxWidgets/Widgets/PasswordDialog.h"
 
 namespace {
 
@@ -41,26 +40,18 @@ constexpr int kRecords = 100000;
 const char* const kUser = "remote_bench_user";
 const char* const kPassword = "remote-bench-password";
 
-void SetMaskedField(wxWindow* root, const wxString& text)
-{
-    for (wxWindow* child : root->GetChildren()) {
-        if (auto* field = dynamic_cast<wxTextCtrl*>(child); field != nullptr && field->HasFlag(wxTE_PASSWORD))
-            field->SetValue(text);
-        SetMaskedField(child, text);
-    }
-}
-
 // The user at the keyboard: the login's name and password, Yes to every question.
 class LoginAnswers : public wxModalDialogHook {
 protected:
     int Enter(wxDialog* dialog) override
     {
-        if (auto* entry = dynamic_cast<wxTextEntryDialog*>(dialog)) {
-            entry->SetValue(kUser);
+        // The password's box is a text entry too: asked first.
+        if (auto* password = dynamic_cast<wxPasswordEntryDialog*>(dialog)) {
+            password->SetValue(kPassword);
             return wxID_OK;
         }
-        if (dynamic_cast<PasswordDialog*>(dialog) != nullptr) {
-            SetMaskedField(dialog, kPassword);
+        if (auto* entry = dynamic_cast<wxTextEntryDialog*>(dialog)) {
+            entry->SetValue(kUser);
             return wxID_OK;
         }
         if (dynamic_cast<wxMessageDialog*>(dialog) != nullptr)

@@ -36,6 +36,7 @@
 #include "Utilities/ConfigurationManager.h"
 #include "Utilities/MyException.h"
 #include "Utilities/Translation.h"
+#include "Utilities/wxWidgets/Widgets/StaleTooltips.h"
 
 namespace Application {
 
@@ -174,6 +175,7 @@ void ApplicationObject::InstallSignalHandlers()
 
 bool ApplicationObject::Start()
 {
+    StaleTooltips::HideOnModalDialogs();
     CheckDbVersion::Check();
     m_manager = CreateSynchronisationManager();
     MyException::Log("Application", MyException::INFO, "Application : New Start");

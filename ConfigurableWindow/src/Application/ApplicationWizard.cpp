@@ -35,14 +35,17 @@ ApplicationWizard::ApplicationWizard(wxWindow* parent, const std::string& applic
     sizer->Add(m_restore, wxSizerFlags().Border());
     auto* backupRow = new wxBoxSizer(wxHORIZONTAL);
     m_backup = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(320, -1));
-    auto* browse = new wxButton(this, wxID_ANY, Text("Parcourir..."));
+    m_browse = new wxButton(this, wxID_ANY, Text("Parcourir..."));
     backupRow->Add(m_backup, wxSizerFlags(1).Expand());
-    backupRow->Add(browse, wxSizerFlags().Border(wxLEFT));
+    backupRow->Add(m_browse, wxSizerFlags().Border(wxLEFT));
     sizer->Add(backupRow, wxSizerFlags().Expand().Border());
     sizer->Add(CreateSeparatedButtonSizer(wxOK | wxCANCEL), wxSizerFlags().Expand().Border());
     SetSizerAndFit(sizer);
     m_new->SetValue(true);
-    browse->Bind(wxEVT_BUTTON, &ApplicationWizard::OnBrowse, this);
+    UpdateBackupRow();
+    m_browse->Bind(wxEVT_BUTTON, &ApplicationWizard::OnBrowse, this);
+    for (wxRadioButton* choice : {m_new, m_restore})
+        choice->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { UpdateBackupRow(); });
     Bind(wxEVT_BUTTON, &ApplicationWizard::OnOk, this, wxID_OK);
 }
 
@@ -54,6 +57,14 @@ ApplicationWizard::Choice_t ApplicationWizard::GetChoice() const
 void ApplicationWizard::SetChoice(Choice_t choice)
 {
     (choice == RestoreBackup ? m_restore : m_new)->SetValue(true);
+    UpdateBackupRow();
+}
+
+void ApplicationWizard::UpdateBackupRow()
+{
+    const bool restore = m_restore->GetValue();
+    m_backup->Enable(restore);
+    m_browse->Enable(restore);
 }
 
 std::string ApplicationWizard::GetBackupPath() const

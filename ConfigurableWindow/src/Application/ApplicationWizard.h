@@ -4,6 +4,7 @@
 
 #include <wx/dialog.h>
 
+class wxButton;
 class wxRadioButton;
 class wxTextCtrl;
 
@@ -26,10 +27,13 @@ public:
 private:
     void OnBrowse(wxCommandEvent& event);
     void OnOk(wxCommandEvent& event);
+    // The backup's path and its browse button serve the restore only.
+    void UpdateBackupRow();
 
     wxRadioButton* m_new = nullptr;
     wxRadioButton* m_restore = nullptr;
     wxTextCtrl* m_backup = nullptr;
+    wxButton* m_browse = nullptr;
 };
 
 }  // namespace Application

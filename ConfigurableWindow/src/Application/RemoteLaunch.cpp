@@ -15,7 +15,6 @@
 #include "Utilities/MACAddressUtility.h"
 #include "Utilities/MyException.h"
 #include "Utilities/Translation.h"
-#include "Utilities/wxWidgets/Widgets/PasswordDialog.h"
 
 namespace Application {
 namespace RemoteLaunch {
@@ -172,12 +171,14 @@ Outcome_t Launch(std::string& message)
         return Cancelled;
     std::string password;
     {
-        MyString asked;
-        if (!PasswordDialog::AskPassword(nullptr, LoginCaption(),
-                                         MyString("%s %s", TranslatedString("Mot de passe de").GetCString(),
-                                                  user.GetCString()),
-                                         asked))
+        // Laid out as the user name's box before it: the toolkit's entry box, masked.
+        wxPasswordEntryDialog dialog(
+            nullptr,
+            wxString(MyString("%s %s", TranslatedString("Mot de passe de").GetCString(), user.GetCString())),
+            LoginCaption());
+        if (dialog.ShowModal() != wxID_OK)
             return Cancelled;
+        const MyString asked(dialog.GetValue());
         password.assign(asked.GetCString(), asked.Size());
     }
     if (!IsPlainDatabaseName(target.database)) {

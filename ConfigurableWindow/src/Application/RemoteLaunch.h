@@ -45,7 +45,7 @@ MyString QuoteIdentifier(const MyString& name);
 
 // The remote branch, called once "config.txt" is the current configuration and before any
 // facade, record or window exists. When the configuration asks for it: asks the user name (a
-// text entry; an empty one is refused and asked again) and the password (PasswordDialog),
+// text entry; an empty one is refused and asked again) and the password (a masked text entry),
 // registers the settings under "Tulvo" (the password given once to the client library as its
 // own argument, no copy kept), connects, sends `set role "<name>"` and
 // `SET search_path TO "<name>"`, checks that the meta-model's tables are reachable, installs

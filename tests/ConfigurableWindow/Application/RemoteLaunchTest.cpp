@@ -50,7 +50,6 @@
 #include "tests/Utilities/wxWidgets/GuiTestSupport.h"
 #include "tests/Utilities/wxWidgets/RealDialogs.h"
 #include "Utilities/Translation.h"
-#include "Utilities/wxWidgets/Widgets/PasswordDialog.h"
 
 namespace remotelaunchtest {
 
@@ -86,8 +85,8 @@ private:
     int m_answer;
 };
 
-// Types `password` into the password dialog's masked field (or cancels).
-class PasswordAnswer : public wxExpectModalBase<PasswordDialog, PasswordAnswer> {
+// Types `password` into the password's masked entry (or cancels).
+class PasswordAnswer : public wxExpectModalBase<wxPasswordEntryDialog, PasswordAnswer> {
 public:
     explicit PasswordAnswer(std::string password, int answer = wxID_OK)
         : m_password(std::move(password)), m_answer(answer)
@@ -95,15 +94,10 @@ public:
     }
 
 protected:
-    int OnInvoked(PasswordDialog* dialog) const override
+    int OnInvoked(wxPasswordEntryDialog* dialog) const override
     {
-        wxTextCtrl* field = nullptr;
-        for (wxTextCtrl* control : guitest::All<wxTextCtrl>(dialog))
-            if (control->HasFlag(wxTE_PASSWORD))
-                field = control;
-        EXPECT_NE(field, nullptr);
-        if (field != nullptr)
-            field->SetValue(wxString::FromUTF8(m_password));
+        EXPECT_EQ(dialog->GetTitle().utf8_string(), wxString(TranslatedString("Connexion a la base de donnees")).utf8_string());
+        dialog->SetValue(wxString::FromUTF8(m_password));
         return m_answer;
     }
 

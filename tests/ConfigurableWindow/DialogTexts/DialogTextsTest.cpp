@@ -16,6 +16,7 @@
 #include <wx/choicdlg.h>
 #include <wx/display.h>
 #include <wx/msgdlg.h>
+#include <wx/radiobut.h>
 #include <wx/splitter.h>
 #include <wx/textctrl.h>
 #include <wx/textdlg.h>
@@ -57,6 +58,7 @@
 #include "tests/ConfigurableWindow/Element/Gui/EntryTestSupport.h"
 #include "tests/ConfigurableWindow/Window/ViewDefinitionSupport.h"
 #include "tests/Utilities/wxWidgets/GuiTestSupport.h"
+#include "tests/Utilities/wxWidgets/RealPointer.h"
 #include "Utilities/Translation.h"
 #include "Utilities/wxWidgets/Widgets/PasswordDialog.h"
 
@@ -509,7 +511,7 @@ TEST_F(DialogTextsTest, TheOtherDialogsShowTheirTextsWhole)
         EXPECT_FALSE(every.shown.empty());
     }
     {
-        // As the remote start asks it.
+        // As a plug-in may ask it, with the remote start's long caption.
         InspectEveryDialog every("password");
         MyString password;
         PasswordDialog::AskPassword(frame, TranslatedString("Connexion a la base de donnees"),
@@ -521,6 +523,40 @@ TEST_F(DialogTextsTest, TheOtherDialogsShowTheirTextsWhole)
         Application::ApplicationWizard wizard(frame, "Tulvo");
         wizard.ShowModal();
     }
+}
+
+// The wizard's backup path and its "Parcourir..." serve a restore only: offered while it is
+// chosen, by real clicks on the two choices.
+TEST_F(DialogTextsTest, TheWizardOffersTheBackupOnlyWhileARestoreIsChosen)
+{
+    Application::ApplicationWizard wizard(frame, "Tulvo");
+    wizard.Show();
+    ASSERT_TRUE(guitest::WaitUntil([&] { return wizard.IsShownOnScreen(); }));
+    const auto labelled = [&](const char* french) -> wxWindow* {
+        for (wxWindow* child : wizard.GetChildren())
+            if (child->GetLabel() == wxString(TranslatedString(french)))
+                return child;
+        return nullptr;
+    };
+    auto* fresh = dynamic_cast<wxRadioButton*>(labelled("Creer une nouvelle application"));
+    auto* restore = dynamic_cast<wxRadioButton*>(labelled("Restaurer une sauvegarde"));
+    wxWindow* browse = labelled("Parcourir...");
+    const std::vector<wxTextCtrl*> paths = guitest::All<wxTextCtrl>(&wizard);
+    ASSERT_TRUE(fresh != nullptr && restore != nullptr && browse != nullptr);
+    ASSERT_EQ(paths.size(), 1u);
+    const auto offered = [&] { return std::vector<bool>{paths[0]->IsEnabled(), browse->IsEnabled()}; };
+    EXPECT_EQ(offered(), std::vector<bool>({false, false})) << "as the wizard opens";
+    struct Case {
+        wxRadioButton* clicked;
+        bool offered;
+    };
+    for (const Case& c : {Case{restore, true}, Case{fresh, false}, Case{restore, true}}) {
+        ASSERT_TRUE(realpointer::ClickAt(c.clicked->GetScreenRect().GetPosition() + wxPoint(8, c.clicked->GetSize().y / 2)));
+        ASSERT_TRUE(guitest::WaitUntil([&] { return c.clicked->GetValue(); }))
+            << c.clicked->GetLabel().utf8_string() << " never chosen";
+        EXPECT_EQ(offered(), std::vector<bool>({c.offered, c.offered})) << c.clicked->GetLabel().utf8_string();
+    }
+    wizard.Hide();
 }
 
 // The windows that show records: the selection dialog over a search window, the target window

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <wx/button.h>
 #include <wx/radiobut.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -40,7 +41,6 @@
 #include "ConfigurableWindow/src/Application/ProgramStart.h"
 #include "Utilities/MyStaticInitialisator.h"
 #include "Utilities/Translation.h"
-#include "Utilities/wxWidgets/Widgets/PasswordDialog.h"
 #include "tests/ConfigurableWindow/Application/RemoteClusterSupport.h"
 #include "tests/ConfigurableWindow/Database/CommonTestSupport.h"
 #include "tests/ConfigurableWindow/EndToEnd/EndToEndChecks.h"
@@ -104,29 +104,47 @@ Application::Started_t StartProgram(const Application::EmbeddedPackage& package,
                 e2e::FindLabelled(wizard, e2e::Readme(Translated("Creer une nouvelle application"))));
             if (choice == nullptr)
                 return e2e::FailStep("the wizard offers no new application");
-            // Left as it is.
+            // Left as it is; what serves only a restore is not offered meanwhile.
             EXPECT_TRUE(choice->GetValue()) << "the new application is not chosen";
+            for (wxTextCtrl* path : guitest::All<wxTextCtrl>(&wizard))
+                EXPECT_FALSE(path->IsEnabled()) << "the backup's path is offered for a new application";
+            wxWindow* browse = e2e::FindLabelled(wizard, Translated("Parcourir..."));
+            EXPECT_TRUE(browse != nullptr && !browse->IsEnabled()) << "\"Parcourir...\" is offered for a new application";
             e2e::SaveScreenshots("first steps the wizard");
             e2e::Click(*wizard.FindWindow(wxID_OK));
         });
     } else if (remote) {
         const std::string user = Variable(kUserVariable);
         const std::string password = Variable(kPasswordVariable);
-        // The user name is asked first, the password after it, both within the start.
-        e2e::InModal<PasswordDialog>([&] {
+        // The user name is asked first, the password after it, both within the start, in boxes
+        // laid out alike: the message above, the field across the box.
+        struct Place_t {
+            int left = -1;
+            int right = -1;
+        };
+        const auto placeOf = [](wxDialog& dialog, wxTextCtrl& field) {
+            const wxRect rect(dialog.ScreenToClient(field.GetScreenPosition()), field.GetSize());
+            return Place_t{rect.GetLeft(), dialog.GetClientSize().GetWidth() - rect.GetRight()};
+        };
+        Place_t namePlace;
+        e2e::InModal<wxPasswordEntryDialog>([&] {
             e2e::InModal<wxTextEntryDialog>(start, [&](wxTextEntryDialog& dialog) {
                 wxTextCtrl& field = *guitest::All<wxTextCtrl>(&dialog).front();
+                namePlace = placeOf(dialog, field);
                 e2e::TypeAtFocus(field, user);
                 e2e::Await("the user name typed", [&] { return field.GetValue().utf8_string() == user; });
                 e2e::Click(*dialog.FindWindow(wxID_OK));
             });
-        }, [&](PasswordDialog& dialog) {
+        }, [&](wxPasswordEntryDialog& dialog) {
             wxTextCtrl* field = nullptr;
             for (wxTextCtrl* control : guitest::All<wxTextCtrl>(&dialog))
                 if (control->HasFlag(wxTE_PASSWORD))
                     field = control;
             if (field == nullptr)
                 return e2e::FailStep("the password dialog has no masked field");
+            const Place_t place = placeOf(dialog, *field);
+            EXPECT_EQ(place.left, namePlace.left) << "the password's field starts elsewhere than the user name's";
+            EXPECT_EQ(place.right, namePlace.right) << "the password's field ends elsewhere than the user name's";
             e2e::TypeAtFocus(*field, password);
             e2e::Await("the password typed", [&] { return field->GetValue().utf8_string() == password; });
             e2e::Click(*dialog.FindWindow(wxID_OK));

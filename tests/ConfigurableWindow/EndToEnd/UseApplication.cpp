@@ -601,6 +601,18 @@ void ReadmeRecord()
     Step("the station opened from the menu", [&] { station = OpenStation(true); });
     if (station.frame == nullptr)
         return;
+    Step("what the station shows", [&] {
+        // The search's phonetic box says what it does; the button has its name for legend.
+        auto* entry = dynamic_cast<ConfigurableWindow::TextEntry*>(&Entry(station.SearchSide(), n::kName));
+        auto* phonetic = entry != nullptr ? dynamic_cast<wxCheckBox*>(entry->GetButtonPtr()) : nullptr;
+        if (phonetic == nullptr)
+            return FailStep("the search's \"Nom\" has no tick box");
+        EXPECT_TRUE(phonetic->IsShownOnScreen());
+        EXPECT_EQ(Text(phonetic->GetToolTipText()), Readme(Translated(ConfigurableWindow::TextEntry::PHONETIC_TIP)));
+        wxWindow* button = FindAfterCaption(station.RecordSide(), Readme("Bouton Texte"));
+        EXPECT_TRUE(button != nullptr && Text(button->GetLabel()) == n::kSaveButton)
+            << "\"Bouton Texte\" is not the legend of \"" << n::kSaveButton << "\"";
+    });
     Step("the patient entered", [&] {
         Click(AwaitLabelled(station.SearchSide(), "Nouveau"));
         wxWindow& side = station.RecordSide();

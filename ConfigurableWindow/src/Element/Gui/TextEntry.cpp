@@ -10,6 +10,7 @@
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
 #include "Utilities/ConfigurationManager.h"
 #include "Utilities/Phonetic/PhoneticComparison.h"
+#include "Utilities/Translation.h"
 
 namespace ConfigurableWindow {
 
@@ -78,6 +79,8 @@ TextEntry::TextEntry(SelectedEntryWindow* window, ViewConfigurator* configurator
         if (viewConfigurator == nullptr)
             checked = ConfigurationManager::ReadLongOr(section, MyString(kCheckedKey), 1) == 1;
         box->SetValue(checked);
+        // The box carries no text of its own: its tooltip says what ticking it does.
+        box->SetToolTip(wxString(TranslatedString(PHONETIC_TIP)));
         box->Bind(wxEVT_CHECKBOX, &TextEntry::OnCheckBox, this);
         extraControl = box;
         hasCheckBox = true;

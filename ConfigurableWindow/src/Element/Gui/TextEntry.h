@@ -31,6 +31,9 @@ public:
     // The mail plug-in whose operation 0 the e-mail entry's button calls with the address of
     // the entry's text (a MyString*); what it returns is not used.
     static const PluginId MAIL_PLUGIN;
+    // The source text of the phonetic check box's tooltip.
+    static constexpr const char* PHONETIC_TIP =
+        "Recherche phonetique : cochee, trouve aussi ce qui s'ecrit autrement mais se prononce de meme";
 
     struct Parameters_t {
         bool hasDefaultValue = false;
