@@ -45,8 +45,7 @@ ActionHandlerManager::Builder& ActionHandlerManager::GetInstance()
 
 void ActionHandlerManager::RegisterActionHandler(const ActionHandlerId& id, const MyString& name,
                                                  CallbackFactory_t callbackFactory,
-                                                 EditFunction_t creationFunction, EditFunction_t editingFunction,
-                                                 DescribeFunction_t describeFunction)
+                                                 EditFunction_t creationFunction, EditFunction_t editingFunction)
 {
     ActionHandlerEntry_t entry;
     entry.id = id;
@@ -54,7 +53,6 @@ void ActionHandlerManager::RegisterActionHandler(const ActionHandlerId& id, cons
     entry.callbackFactory = callbackFactory;
     entry.creationFunction = creationFunction;
     entry.editingFunction = editingFunction;
-    entry.describeFunction = describeFunction;
     GetInstance().handlers.Insert(id, entry);
 }
 
@@ -125,22 +123,6 @@ Callback<TopLevelWindow::ActionCallbackData_t> ActionHandlerManager::GetCallback
     } catch (const Buffer::InvalidIndex&) {
     }
     return {};
-}
-
-MyString ActionHandlerManager::Describe(const Buffer& action)
-{
-    try {
-        Decoded_t decoded = Decode(action, GetInstance().handlers);
-        if (decoded.entry == nullptr)
-            return MyString();
-        const MyString& name = decoded.entry->name;
-        const MyString words =
-            decoded.entry->describeFunction != nullptr ? decoded.entry->describeFunction(decoded.handlerData) : MyString();
-        return words.IsEmpty() ? name : MyString("%s : %s", name.GetCString(), words.GetCString());
-    } catch (const DeserialiseError&) {
-    } catch (const Buffer::InvalidIndex&) {
-    }
-    return MyString();
 }
 
 bool ActionHandlerManager::Update(wxWindow* parent, Buffer& action)

@@ -25,9 +25,6 @@ public:
     // Shows the type's creation (or editing) dialog over `parent` and writes the handler data
     // into `handlerData`; false gives up.
     using EditFunction_t = bool (*)(wxWindow* parent, Buffer& handlerData);
-    // The few words that tell one configured action of the type from another (its handler
-    // data, read position at its start); empty when there are none. Raises nothing.
-    using DescribeFunction_t = MyString (*)(const Buffer& handlerData);
 
     // One registered type.
     struct ActionHandlerEntry_t {
@@ -37,8 +34,6 @@ public:
         EditFunction_t creationFunction = nullptr;
         // Null: the type cannot be edited.
         EditFunction_t editingFunction = nullptr;
-        // Null: the type's name says all.
-        DescribeFunction_t describeFunction = nullptr;
     };
 
     // Opens every stored action form, and the stored menu trees and tool bars.
@@ -70,7 +65,7 @@ public:
     // registration stays.
     static void RegisterActionHandler(const ActionHandlerId& id, const MyString& name,
                                       CallbackFactory_t callbackFactory, EditFunction_t creationFunction,
-                                      EditFunction_t editingFunction, DescribeFunction_t describeFunction = nullptr);
+                                      EditFunction_t editingFunction);
 
     // Lets the user choose a type (in the registry's iteration order) and create its
     // configuration. True with `action` holding the new stored form; false, `action`
@@ -83,10 +78,6 @@ public:
     // The runnable callback of `action`; empty when it does not decode. Resets the read
     // position of `action` first.
     static Callback<TopLevelWindow::ActionCallbackData_t> GetCallback(const Buffer& action);
-    // What a designer reads for `action`: its type's name, then " : " and the type's own words
-    // when it gives some ("Boutons : Sauver"). Empty when `action` does not decode to a
-    // registered type. Raises nothing for bad bytes.
-    static MyString Describe(const Buffer& action);
 
     // The stored form of an action of type `id` with `handlerData`.
     static Buffer MakeStoredForm(const ActionHandlerId& id, const Buffer& handlerData);

@@ -30,7 +30,6 @@ namespace MenuAndToolBar {
 // and optionally:
 //   static constexpr const char* INVALID_CAPTION;  // message on bad data; absent or null: silent
 //   static bool Edit(wxWindow* parent, Config_t&); // the type can be edited after creation
-//   static MyString Describe(const Config_t&);     // what tells this action from others of its type
 //
 // A type without configuration gives only Run(const ActionCallbackData_t&): its creation stores
 // an empty Buffer and its callback ignores the handler data.
@@ -45,11 +44,6 @@ concept ConfiguredActionTraits = requires(const Buffer& in, Buffer& out, typenam
 template <class Traits>
 concept EditableActionTraits = ConfiguredActionTraits<Traits> && requires(typename Traits::Config_t& config) {
     { Traits::Edit(static_cast<wxWindow*>(nullptr), config) } -> std::same_as<bool>;
-};
-
-template <class Traits>
-concept DescribedActionTraits = ConfiguredActionTraits<Traits> && requires(const typename Traits::Config_t& config) {
-    { Traits::Describe(config) } -> std::same_as<MyString>;
 };
 
 namespace BuiltInActions {
@@ -94,11 +88,7 @@ public:
         ActionHandlerManager::EditFunction_t edit = nullptr;
         if constexpr (EditableActionTraits<Traits>)
             edit = &OnEdit;
-        ActionHandlerManager::DescribeFunction_t describe = nullptr;
-        if constexpr (DescribedActionTraits<Traits>)
-            describe = &OnDescribe;
-        ActionHandlerManager::RegisterActionHandler(Traits::Id(), Traits::Label(), &GetCallback, &OnCreate, edit,
-                                                    describe);
+        ActionHandlerManager::RegisterActionHandler(Traits::Id(), Traits::Label(), &GetCallback, &OnCreate, edit);
     }
 
     static bool OnCreate(wxWindow* parent, Buffer& handlerData)
@@ -149,14 +139,6 @@ public:
             return false;
         handlerData = Encode(config);
         return true;
-    }
-
-    // The type's words for `handlerData`; empty when it does not decode.
-    static MyString OnDescribe(const Buffer& handlerData)
-        requires DescribedActionTraits<Traits>
-    {
-        Config_t config{};
-        return Decode(handlerData, config) ? Traits::Describe(config) : MyString();
     }
 
     // The handler data of `config`: the version word, then the type's fields.

@@ -48,14 +48,6 @@ MyString ButtonActionTraits::Label()
     return MyString("%s", "Boutons");
 }
 
-MyString ButtonActionTraits::Describe(const Config_t& config)
-{
-    for (const ButtonKindLabel_t& kind : button_kind_labels)
-        if (kind.kind == config.kind)
-            return TranslatedString(kind.label);
-    return MyString();
-}
-
 bool ButtonActionTraits::Create(wxWindow* parent, Config_t& config)
 {
     MyArray<MyString> labels;

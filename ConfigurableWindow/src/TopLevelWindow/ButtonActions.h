@@ -46,8 +46,6 @@ struct ButtonActionTraits {
     static bool Create(wxWindow* parent, Config_t& config);
     static void Write(Buffer& target, const Config_t& config);
     static void Read(const Buffer& source, Config_t& config);
-    // The kind as the creation dialog lists it ("Sauver"); empty for an unknown kind.
-    static MyString Describe(const Config_t& config);
     // Asks the question when configured (anything but Yes stops), then sends the kind's
     // command to the hosting top-level window or its configurable window; without the window a
     // kind needs, nothing happens.

@@ -709,13 +709,13 @@ void ReadmeCard(ViewConfiguratorDialog& editor)
             },
             MessageWith(T("Creation d'une action Bouton"), T("Voulez-vous configurer un message de confirmation ?"),
                         wxID_NO));
-        // The value shows the action chosen.
+        // The value shows that an action is set.
         wxGrid& grid = *editor.GetGrid();
         const int row = ParameterRow(editor, "Action");
         wxGridCellRenderer* renderer = grid.GetCellRenderer(row, 1);
         auto* shown = dynamic_cast<CW::SelectorCellRenderer*>(renderer);
         EXPECT_EQ(shown != nullptr ? shown->GetString(grid, row, 1).utf8_string() : std::string("<no chooser cell>"),
-                  Readme("Boutons : " + T("Sauver")));
+                  Readme("\"...\" (an action is set)").substr(1, 3));
         renderer->DecRef();
     });
     SaveScreenshots("readme step 4 the layout editor of the patient's window");

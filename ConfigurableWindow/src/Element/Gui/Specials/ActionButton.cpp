@@ -92,14 +92,7 @@ void GenericActionButton::OnSetParameter(uint32_t& index, const ViewConfigurator
 
 void GenericActionButton::OnDisplayActionCallback(const CustomSelector::DisplayStringData_t& data)
 {
-    const Buffer action = Base64::Decode(data.value);
-    if (action.GetSize() == 0) {
-        data.displayText = MyString("N/A");
-        return;
-    }
-    // An action of a type no longer registered (a plug-in not loaded) is kept, unnamed.
-    const MyString described = MenuAndToolBar::ActionHandlerManager::Describe(action);
-    data.displayText = described.IsEmpty() ? MyString("...") : described;
+    data.displayText = Base64::Decode(data.value).GetSize() != 0 ? MyString("...") : MyString("N/A");
 }
 
 void GenericActionButton::OnSelectActionCallback(const CustomSelector::SelectionData_t& data)

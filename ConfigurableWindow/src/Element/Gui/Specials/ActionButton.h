@@ -37,8 +37,7 @@ public:
 
     const Parameters_t& GetParameters() const { return parameters; }
 
-    // The action cell: "N/A" without an action; otherwise what the action registry says of it
-    // ("Boutons : Sauver"), or "..." for an action of a type it does not know.
+    // The action cell: "..." when the Base64 value decodes to an action, "N/A" otherwise.
     void OnDisplayActionCallback(const CustomSelector::DisplayStringData_t& data);
     // Edits the action of the cell, or creates one when it has none that can be edited.
     void OnSelectActionCallback(const CustomSelector::SelectionData_t& data);

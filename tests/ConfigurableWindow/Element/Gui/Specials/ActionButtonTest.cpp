@@ -11,7 +11,6 @@
 
 #include "ConfigurableWindow/src/Element/Gui/Specials/ActionButton.h"
 #include "ConfigurableWindow/src/TopLevelWindow/ActionHandlerManager.h"
-#include "ConfigurableWindow/src/TopLevelWindow/ButtonActions.h"
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
 #include "Utilities/Base64.h"
 #include "tests/ConfigurableWindow/Element/Gui/Specials/SpecialElementTestSupport.h"
@@ -207,39 +206,16 @@ TEST_F(ActionButtonTest, TheRowsShowAndTakeBackLabelIconAndAction)
     EXPECT_EQ(rows.GetElement(0).value.iconId, 5);
     EXPECT_EQ(rows.GetElement(0).requestedIconSize, 4u);
 
-    // The action cell's text: the chosen action named as the registry names it.
-    CW::MenuAndToolBar::RegisterBuiltInActionTypes();
-    using ButtonTraits = CW::MenuAndToolBar::ButtonActionTraits;
-    const auto buttonAction = [](uint32_t kind) {
-        ButtonTraits::Config_t config;
-        config.kind = kind;
-        return CW::MenuAndToolBar::ActionHandlerManager::MakeStoredForm(
-            CW::MenuAndToolBar::ActionHandlerManager::ButtonHandlerId, CW::MenuAndToolBar::ButtonAction::Encode(config));
-    };
-    Buffer unknownKindData(100u);
-    unknownKindData << uint32_t{1};
+    // The action cell's text.
     struct Display {
-        const char* what;
         MyString value;
         std::string shown;
     };
-    const std::vector<Display> displays{
-        {"no value", MyString(""), "N/A"},
-        {"no action", Base64::Encode(Buffer(100u)), "N/A"},
-        {"a type with no words of its own", Base64::Encode(ActionTagged(1)), "Enregistree"},
-        {"Boutons > Sauver", Base64::Encode(buttonAction(ButtonTraits::KIND_SAVE)), "Boutons : Sauver"},
-        {"Boutons > Nouveau", Base64::Encode(buttonAction(ButtonTraits::KIND_NEW)), "Boutons : Nouveau"},
-        {"a button kind past the list", Base64::Encode(buttonAction(99)), "Boutons"},
-        {"a type not registered",
-         Base64::Encode(CW::MenuAndToolBar::ActionHandlerManager::MakeStoredForm(CW::ActionHandlerId::From(-401),
-                                                                                 unknownKindData)),
-         "..."},
-        {"bytes that are no action", Base64::Encode(unknownKindData), "..."},
-    };
-    for (const Display& d : displays) {
+    for (const Display& d : {Display{MyString(""), "N/A"}, Display{Base64::Encode(Buffer(100u)), "N/A"},
+                             Display{Base64::Encode(ActionTagged(1)), "..."}}) {
         const CW::CustomSelector::DisplayStringData_t data(d.value);
         rows.GetElement(1).displayCallback(data);
-        EXPECT_EQ(S(data.displayText), d.shown) << d.what;
+        EXPECT_EQ(S(data.displayText), d.shown);
     }
 
     // The walk: row 0 the label or icon, row 1 the action; two rows consumed either way.
