@@ -64,15 +64,7 @@ public:
         if (found != m_views.end())
             return found->second;
         const WindowId type = WindowId::From(static_cast<int32_t>(m_views.size() + 1));
-        ConfigurableWindowWindowTypeAccess typeRow;
-        typeRow.SetWindowId(type);
-        typeRow.SetName(MyString("large"));
-        typeRow.Save(true);
-        ConfigurableWindowWindowEntryAccess view;
-        view.SetWindowId(type);
-        view.SetDisplayData(Buffer(100u));
-        view.Save(true);
-        const DbId entry = view.GetConfigurableWindowWindowEntryID();
+        const DbId entry = NewView(type, "large");
         const DbId& identity = ConfigurableWindowWindowEntryAccess::GetConfigurableWindowWindowEntryFK(entry);
         const std::string order = orders == 0 ? "0" : orders == 1 ? "i" : std::to_string(n) + " - i";
         const std::string statement =
@@ -96,15 +88,7 @@ public:
         if (found != m_boxes.end())
             return found->second;
         const WindowId type = WindowId::From(static_cast<int32_t>(1000 + m_boxes.size()));
-        ConfigurableWindowWindowTypeAccess typeRow;
-        typeRow.SetWindowId(type);
-        typeRow.SetName(MyString("boxes"));
-        typeRow.Save(true);
-        ConfigurableWindowWindowEntryAccess view;
-        view.SetWindowId(type);
-        view.SetDisplayData(Buffer(100u));
-        view.Save(true);
-        const DbId entry = view.GetConfigurableWindowWindowEntryID();
+        const DbId entry = NewView(type, "boxes");
         const DbId& identity = ConfigurableWindowWindowEntryAccess::GetConfigurableWindowWindowEntryFK(entry);
         const std::string owner = std::to_string(identity.GetBackupVersion()) + ", " +
                                   std::to_string(identity.GetClientID()) + ", " + std::to_string(identity.GetLocalId());
@@ -125,6 +109,20 @@ public:
     }
 
 private:
+    // A window type named `name` with one empty view; answers the view's row.
+    static DbId NewView(WindowId type, const char* name)
+    {
+        ConfigurableWindowWindowTypeAccess typeRow;
+        typeRow.SetWindowId(type);
+        typeRow.SetName(MyString("%s", name));
+        typeRow.Save(true);
+        ConfigurableWindowWindowEntryAccess view;
+        view.SetWindowId(type);
+        view.SetDisplayData(Buffer(100u));
+        view.Save(true);
+        return view.GetConfigurableWindowWindowEntryID();
+    }
+
     static void Execute(const std::string& statement)
     {
         LocalCacheDatabase().Execute(MyString::OfBytes(statement.data(), static_cast<uint32_t>(statement.size())));
