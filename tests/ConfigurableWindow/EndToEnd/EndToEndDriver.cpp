@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -10,6 +11,8 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <wx/bitmap.h>
@@ -33,11 +36,13 @@
 #include <wx/timer.h>
 #include <wx/toolbar.h>
 #include <wx/uiaction.h>
+#include <wx/weakref.h>
 
 #include "ConfigurableWindow/src/TopLevelWindow/MainWindow.h"
 #include "Utilities/MyException.h"
 #include "Utilities/Translation.h"
 #include "tests/ConfigurableWindow/Application/ShellTestSupport.h"
+#include "tests/ConfigurableWindow/Application/ShownWindows.h"
 #include "tests/Utilities/wxWidgets/GuiTestSupport.h"
 #include "tests/Utilities/wxWidgets/RealPointer.h"
 
@@ -390,6 +395,39 @@ void InModalDialogOf(const std::function<bool(wxDialog&)>& accepts, const std::f
 
 namespace {
 
+// Under a window manager a window still moves after it shows (the manager places it, the
+// program gives a stored place again once the decorations are known): the user clicks in it
+// once it stands still. So the first input into each top-level window, and the first after it
+// moved, waits until its place on screen (read from the X server) has held for a moment. Bare
+// Xvfb places nothing: no wait there.
+void AwaitPlaced(wxWindow& control)
+{
+    static const bool managed = xtest::Display_t().HasWindowManager();
+    wxWindow* top = wxGetTopLevelParent(&control);
+    if (!managed || top == nullptr)
+        return;
+    static std::vector<std::pair<wxWeakRef<wxWindow>, wxPoint>> placed;
+    std::erase_if(placed, [](const auto& seen) { return seen.first.get() == nullptr; });
+    wxPoint at = top->ClientToScreen(wxPoint(0, 0));
+    const auto known = std::find_if(placed.begin(), placed.end(), [&](const auto& seen) { return seen.first == top; });
+    if (known != placed.end() && known->second == at)
+        return;
+    constexpr Ms kStill(300);
+    auto since = Clock::now();
+    Await("\"" + Text(top->GetLabel()) + "\" standing still on screen", [&] {
+        const wxPoint now = top->ClientToScreen(wxPoint(0, 0));
+        if (now != at) {
+            at = now;
+            since = Clock::now();
+        }
+        return Clock::now() - since >= kStill;
+    }, Ms(5000));
+    if (known != placed.end())
+        known->second = at;
+    else
+        placed.emplace_back(top, at);
+}
+
 // The pointer to `screen`, then one or two left clicks there.
 void ClickScreen(const wxPoint& screen, bool twice)
 {
@@ -407,21 +445,25 @@ void ClickScreen(const wxPoint& screen, bool twice)
 
 void Click(wxWindow& control)
 {
+    AwaitPlaced(control);
     ClickScreen(Centre(control), false);
 }
 
 void DoubleClick(wxWindow& control)
 {
+    AwaitPlaced(control);
     ClickScreen(Centre(control), true);
 }
 
 void ClickAt(wxWindow& control, const wxPoint& at)
 {
+    AwaitPlaced(control);
     ClickScreen(control.ClientToScreen(at), false);
 }
 
 void DoubleClickAt(wxWindow& control, const wxPoint& at)
 {
+    AwaitPlaced(control);
     ClickScreen(control.ClientToScreen(at), true);
 }
 
@@ -524,6 +566,7 @@ void ChooseMenu(wxFrame& frame, const std::string& menu, const std::string& item
         return;
     }
     // The title clicked, then the item in the menu it opened.
+    AwaitPlaced(frame);
     const wxRect title = WidgetScreenRect(MenuTitleWidget(*bar, bar->FindMenu(wxString::FromUTF8(menu))));
     if (title.IsEmpty())
         return FailStep("the menu \"" + menu + "\" is not shown");
@@ -574,6 +617,7 @@ void ClickTool(wxWindow& root, const std::string& tooltip, int place)
                                 std::to_string(place));
             if (!found->IsEnabled())
                 return FailStep("the tool \"" + tooltip + "\" is disabled");
+            AwaitPlaced(*bar);
             const wxRect at = realpointer::ToolScreenRect(*bar, found->GetId());
             if (at.IsEmpty())
                 return FailStep("the tool \"" + tooltip + "\" is not shown");

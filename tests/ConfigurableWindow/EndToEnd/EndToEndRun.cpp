@@ -42,6 +42,7 @@
 #include "Utilities/MyStaticInitialisator.h"
 #include "Utilities/Translation.h"
 #include "tests/ConfigurableWindow/Application/RemoteClusterSupport.h"
+#include "tests/ConfigurableWindow/Application/ShownWindows.h"
 #include "tests/ConfigurableWindow/Database/CommonTestSupport.h"
 #include "tests/ConfigurableWindow/EndToEnd/EndToEndChecks.h"
 #include "tests/ConfigurableWindow/EndToEnd/EndToEndDriver.h"
@@ -799,21 +800,23 @@ protected:
         }
     }
 
-    // The README's first steps in local mode: installed by the wizard, then only AdminMode
-    // written into config.txt between the starts, as the README says.
-    void RunReadmeStarts()
+    // The README's first steps in local mode on the X server `display`: installed by the
+    // wizard, then only AdminMode written into config.txt between the starts, as the README
+    // says; `starts` of them after the install. The pairs of `mainWindow` (its stored place
+    // and size) are written into the main window's section before each start.
+    void RunReadmeStarts(const std::string& display, const std::vector<const char*>& starts,
+                         const std::vector<std::pair<const char*, const char*>>& mainWindow = {})
     {
-        m_deadline = Clock::now() + kRunLimit;
-        OwnDisplay display;
-        ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
         // Where the README says the configuration is.
         const fs::path configuration = m_home / "Applications" / "Zorvane" / "config.txt";
-        ASSERT_TRUE(RunStart(display.Name(), "Install", false));
+        ASSERT_TRUE(RunStart(display, "Install", false));
         CheckAfter("Install", false, m_application);
         ASSERT_TRUE(fs::is_regular_file(configuration)) << configuration;
-        for (const char* start : {"ReadmeDesign", "ReadmeUse", "ReadmeAgain"}) {
+        for (const char* start : starts) {
             SetConfiguration(configuration, "General", "AdminMode", IsDesignStart(start) ? "1" : "0");
-            const bool passed = RunStart(display.Name(), start, false);
+            for (const auto& [key, value] : mainWindow)
+                SetConfiguration(configuration, "MainWindow", key, value);
+            const bool passed = RunStart(display, start, false);
             CheckAfter(start, false, m_application);
             if (!passed)
                 return;
@@ -845,7 +848,24 @@ TEST_F(EndToEnd, Local)
 // The README's "First steps" as written, step by step.
 TEST_F(EndToEnd, FirstSteps)
 {
-    RunReadmeStarts();
+    m_deadline = Clock::now() + kRunLimit;
+    OwnDisplay display;
+    ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
+    RunReadmeStarts(display.Name(), {"ReadmeDesign", "ReadmeUse", "ReadmeAgain"});
+}
+
+// The same steps under a window manager (openbox), whose answers to a window's asked place and
+// size come after the window maps, up to the first opening of "Accueil": each list the README
+// picks a line of shows that line, the layout editor's grid each parameter it names, without
+// scrolling, and "Accueil" opens over the main window. The user left the main window away from
+// the screen's corner, where a window placed in the corner is not over it.
+TEST_F(EndToEnd, FirstStepsUnderAWindowManager)
+{
+    m_deadline = Clock::now() + kRunLimit;
+    xtest::WindowManagerDisplay managed;
+    ASSERT_FALSE(managed.Name().empty()) << "no X server with openbox";
+    RunReadmeStarts(managed.Name(), {"ReadmeDesign", "ReadmeUse"},
+                    {{"IsFullScreen", "0"}, {"XPos", "320"}, {"YPos", "260"}, {"XSize", "800"}, {"YSize", "500"}});
 }
 
 // The birth date a dates start typed, as the cache holds it for the patient `name`: the text

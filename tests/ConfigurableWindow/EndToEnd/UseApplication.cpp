@@ -1,6 +1,9 @@
 // A user's starts: the records entered, found, edited and exported through the windows the
 // designer made (start 2), and what the next start finds of them (start 3).
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +12,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -29,6 +33,7 @@
 #include "Utilities/Translation.h"
 #include "Utilities/wxWidgets/Widgets/DayFirstDatePicker.h"
 #include "tests/ConfigurableWindow/Application/ShellTestSupport.h"
+#include "tests/ConfigurableWindow/Application/ShownWindows.h"
 #include "tests/ConfigurableWindow/EndToEnd/EndToEndDriver.h"
 #include "tests/ConfigurableWindow/EndToEnd/EndToEndNames.h"
 #include "tests/ConfigurableWindow/EndToEnd/EndToEndSteps.h"
@@ -164,6 +169,53 @@ void ExpectOverMainWindow(wxTopLevelWindow& frame)
                                                  << " is not centred on the main window " << Describe(main);
 }
 
+// The same as the X server shows the two frames (a window manager's frames, where one runs),
+// once the window manager's answers to the asked place and size have come, that is once
+// neither frame moved nor changed size for a second: the station's centre lies inside the main
+// window's frame and, unless the main window stands there too, the station is not in the
+// screen's top-left corner.
+void ExpectPlacedOverMainWindow(wxTopLevelWindow& frame)
+{
+    xtest::Display_t server;
+    const std::string mainTitle = Text(MainFrame().GetTitle());
+    const std::string title = Text(frame.GetTitle());
+    const auto look = [&] {
+        std::pair<std::optional<wxRect>, std::optional<wxRect>> frames;
+        for (const xtest::Shown_t& shown : server.ShownWindows(::getpid())) {
+            const wxRect rect(shown.x, shown.y, shown.width, shown.height);
+            if (shown.title == mainTitle)
+                frames.first = rect;
+            else if (shown.title == title)
+                frames.second = rect;
+        }
+        return frames;
+    };
+    std::pair<std::optional<wxRect>, std::optional<wxRect>> seen;
+    int still = 0;
+    auto next = std::chrono::steady_clock::now();
+    Await("both frames held still on the X server", [&] {
+        if (still >= 10 || std::chrono::steady_clock::now() < next)
+            return still >= 10;
+        next += Ms(100);
+        const auto now = look();
+        still = now.first && now.second && now == seen ? still + 1 : 0;
+        seen = now;
+        return still >= 10;
+    });
+    if (!seen.first || !seen.second)
+        return FailStep("the X server shows no frame titled \"" + (seen.first ? title : mainTitle) + "\"");
+    const wxRect& main = *seen.first;
+    const wxRect& station = *seen.second;
+    const wxPoint centre(station.x + station.width / 2, station.y + station.height / 2);
+    EXPECT_TRUE(main.Contains(centre)) << "the frame " << Describe(station) << " of \"" << title
+                                       << "\" has its centre outside the main window's frame " << Describe(main);
+    if (main.GetTopLeft() != wxPoint(0, 0)) {
+        EXPECT_NE(station.GetTopLeft(), wxPoint(0, 0))
+            << "\"" << title << "\" " << Describe(station) << " stands in the screen's corner, the main window "
+            << Describe(main);
+    }
+}
+
 // The size the user gives the station.
 const wxSize kEnlarged(1200, 900);
 
@@ -189,8 +241,10 @@ Station OpenStation(bool first = false)
         throw std::runtime_error("the station did not open");
     EXPECT_EQ(Text(station.frame->GetTitle()), n::kStationTitle);
     ExpectShownWhole(*station.frame);
-    if (first)
+    if (first) {
         ExpectOverMainWindow(*station.frame);
+        ExpectPlacedOverMainWindow(*station.frame);
+    }
     station.opened = station.frame->GetSize();
     // The user enlarges it for the searches (bare Xvfb has no window manager to drag its border),
     // on screen: moved first where the border can be dragged that far.
