@@ -235,13 +235,16 @@ private:
         if (m_central.end - m_central.next < length)
             return false;
         name.resize(nameLength);
-        std::vector<unsigned char> extra(extraLength);
-        if (!ReadAt(m_central.next + RECORD_SIZE, name.data(), name.size()) ||
-            !ReadAt(m_central.next + RECORD_SIZE + nameLength, extra.data(), extra.size()))
+        if (!ReadAt(m_central.next + RECORD_SIZE, name.data(), name.size()))
             return false;
         localOffset = Little(record + 42, 4);
-        if (localOffset == 0xFFFFFFFF && !Zip64Offset(record, extra, localOffset))
-            return false;
+        if (localOffset == 0xFFFFFFFF) {
+            // Only a full offset sends us to the extra field, for its 64-bit form.
+            std::vector<unsigned char> extra(extraLength);
+            if (!ReadAt(m_central.next + RECORD_SIZE + nameLength, extra.data(), extra.size()) ||
+                !Zip64Offset(record, extra, localOffset))
+                return false;
+        }
         localOffset += m_central.shift;
         m_central.next += length;
         --m_central.left;

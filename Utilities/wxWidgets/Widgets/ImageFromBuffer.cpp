@@ -24,7 +24,6 @@ public:
     Bytes(const unsigned char* data, size_t size) : m_data(data), m_size(size) {}
 
     bool Has(size_t offset, size_t length) const { return offset <= m_size && length <= m_size - offset; }
-    uint32_t U8(size_t at) { return Has(at, 1) ? m_data[at] : Fail(); }
     uint32_t Le16(size_t at) { return Has(at, 2) ? m_data[at] | m_data[at + 1] << 8 : Fail(); }
     uint32_t Be16(size_t at) { return Has(at, 2) ? m_data[at] << 8 | m_data[at + 1] : Fail(); }
     uint32_t Le32(size_t at) { return Has(at, 4) ? Le16(at) | Le16(at + 2) << 16 : Fail(); }
