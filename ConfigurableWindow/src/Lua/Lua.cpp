@@ -1049,17 +1049,19 @@ void Lua::RunChunk(const char* bytes, size_t size, const char* chunkName)
     }
     // A run started by a script function (a stored script saved) gets a bound of its own.
     const auto outer = info.StartStretch();
-    std::optional<LuaWatchdog::Scope> watched;
-    watched.emplace(info.runName, std::chrono::duration_cast<std::chrono::milliseconds>(info.timeBound));
-    if (outermost)
-        StartWatch(m_state);
-    ++info.depth;
-    int status = luaL_loadbufferx(m_state, bytes, size, chunkName, "t");
-    if (status == LUA_OK)
-        status = lua_pcall(m_state, 0, LUA_MULTRET, 0);
-    info.raisingEnd = false;
-    --info.depth;
-    watched.reset();
+    int status;
+    {
+        const LuaWatchdog::Scope watched(info.runName,
+                                         std::chrono::duration_cast<std::chrono::milliseconds>(info.timeBound));
+        if (outermost)
+            StartWatch(m_state);
+        ++info.depth;
+        status = luaL_loadbufferx(m_state, bytes, size, chunkName, "t");
+        if (status == LUA_OK)
+            status = lua_pcall(m_state, 0, LUA_MULTRET, 0);
+        info.raisingEnd = false;
+        --info.depth;
+    }
     info.EndStretch(outer);
     if (outermost)
         lua_sethook(m_state, &Lua::Watch, LUA_MASKCOUNT, kWatchSteps);

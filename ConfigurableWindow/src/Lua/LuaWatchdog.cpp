@@ -95,7 +95,7 @@ Clock::duration CpuTime()
 
 }  // namespace
 
-Scope::Scope(const std::string& name, std::chrono::milliseconds bound) : m_outermost(g_scopes.load() == 0)
+Scope::Scope(const std::string& name, std::chrono::milliseconds bound)
 {
     static const bool started = [] {
         std::thread(&Watch).detach();
@@ -105,7 +105,7 @@ Scope::Scope(const std::string& name, std::chrono::milliseconds bound) : m_outer
     clockid_t clock = CLOCK_THREAD_CPUTIME_ID;
     if (pthread_getcpuclockid(pthread_self(), &clock) == 0)
         g_cpuClock.store(clock);
-    if (m_outermost) {
+    if (g_scopes.load() == 0) {
         g_away.store(0);
         g_boundMs.store(bound.count());
         const std::lock_guard<std::mutex> lock(g_nameLock);

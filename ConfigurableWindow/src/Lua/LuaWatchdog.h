@@ -27,9 +27,6 @@ public:
     ~Scope();
     Scope(const Scope&) = delete;
     Scope& operator=(const Scope&) = delete;
-
-private:
-    bool m_outermost;
 };
 
 // The GUI thread has left script code for a while (a program function, the question to the

@@ -7,6 +7,16 @@
 
 namespace luatest {
 
+// A chunk's opening: show(...) as its values in a text, each "type:value" (a table's value
+// left out, its address differs from state to state), separated by commas.
+inline const std::string kShowResults = R"(
+        local function show(...)
+          local t = table.pack(...)
+          local out = {}
+          for i = 1, t.n do out[#out + 1] = type(t[i]) .. ':' .. (type(t[i]) == 'table' and '' or tostring(t[i])) end
+          return table.concat(out, ',')
+        end)";
+
 // What `chunk` returns (a text) on `state`, after the chunk's arguments `args`, called straight
 // on the state; a failure of the chunk itself fails the test.
 inline std::string Answer(lua_State* state, const std::string& chunk, const std::string& args = "")

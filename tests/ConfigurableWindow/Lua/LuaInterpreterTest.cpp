@@ -343,13 +343,7 @@ TEST_F(Interpreter, LoopingLibraryFunctionsAnswerAsTheLibrarysOwn)
     };
     // Each case a statement or an expression on fresh lists; its results as "type:value", the
     // lists after it.
-    const char* probe = R"(
-        local function show(...)
-          local t = table.pack(...)
-          local out = {}
-          for i = 1, t.n do out[#out + 1] = type(t[i]) .. ':' .. (type(t[i]) == 'table' and '' or tostring(t[i])) end
-          return table.concat(out, ',')
-        end
+    const std::string probe = luatest::kShowResults + R"(
         local function contents(t)
           local out = {}
           for i = 1, 6 do out[i] = tostring(rawget(t, i)) end

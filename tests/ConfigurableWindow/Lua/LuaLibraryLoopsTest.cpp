@@ -77,13 +77,7 @@ TEST_F(LibraryLoops, LengthsAndPositionsAtTheIntegerEdgesAnswerAsTheLibrarysOwn)
     };
     // The case on a proxy whose __len answers the length; its results as "type:value", then
     // every key the store behind the proxy holds, in a fixed order, and their count.
-    const char* probe = R"(
-        local function show(...)
-          local t = table.pack(...)
-          local out = {}
-          for i = 1, t.n do out[#out + 1] = type(t[i]) .. ':' .. (type(t[i]) == 'table' and '' or tostring(t[i])) end
-          return table.concat(out, ',')
-        end
+    const std::string probe = luatest::kShowResults + R"(
         local code, length = ...
         length = load('return ' .. length)()
         local store = {'a', 'b', 'c'}
