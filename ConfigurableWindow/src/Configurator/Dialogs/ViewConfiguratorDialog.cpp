@@ -356,7 +356,10 @@ void ViewConfiguratorDialog::Add(bool (*accepted)(const Element&), void (Element
     }
     if (element == nullptr) {
         DialogShell::Tell(this, "Aucun element n'est selectionne !\n\nVeuillez selectionner un element", kAddTitle, wxOK);
-    } else if (accepted(*element) && !RefusedPastABound(*element)) {
+    } else if (!accepted(*element)) {
+        DialogShell::Tell(this, "Cet element ne peut pas avoir d'enfant de ce type !\n\nVeuillez selectionner un autre element",
+                          kAddTitle, wxOK);
+    } else if (!RefusedPastABound(*element)) {
         const size_t before = tree->GetChildrenCount(into, false);
         (element->*add)();
         // The element added (its node is appended last), selected so that its parameters show.
@@ -369,9 +372,6 @@ void ViewConfiguratorDialog::Add(bool (*accepted)(const Element&), void (Element
             }
             tree->SelectItem(added);
         }
-    } else if (!accepted(*element)) {
-        DialogShell::Tell(this, "Cet element ne peut pas avoir d'enfant de ce type !\n\nVeuillez selectionner un autre element",
-                          kAddTitle, wxOK);
     }
     RefreshPropertiesContent();
     Refresh();
