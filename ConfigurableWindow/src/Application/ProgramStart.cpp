@@ -255,7 +255,10 @@ Started_t StartApplication(const EmbeddedPackage& package, ApplicationObject::En
     auto launch = std::make_unique<ApplicationLaunch>(package.information, folder);
     switch (launch->Launch(package.script)) {
     case ApplicationLaunch::SecondInstance:
-        wxMessageBox(Utf8Text(launch->Message()), Utf8Text(package.information.name), wxOK | wxICON_WARNING, nullptr);
+        // This process has no window of its own: kept above every window, the box is not left
+        // below the running program's, wherever a window manager stacks a newcomer.
+        wxMessageBox(Utf8Text(launch->Message()), Utf8Text(package.information.name),
+                     wxOK | wxICON_WARNING | wxSTAY_ON_TOP, nullptr);
         started.status = 2;
         return started;
     case ApplicationLaunch::Failed:

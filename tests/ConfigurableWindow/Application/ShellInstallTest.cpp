@@ -149,13 +149,14 @@ protected:
     std::vector<pid_t> m_children;
 };
 
-// The install lays out the program, its late libraries and its data; from there, with the
-// build tree out of reach, the late libraries load (a web page, the script editor) and the
-// program shows its main window and ends on SIGTERM with status 0.
+// The install (stripped) lays out the program, its late libraries and its data; from there,
+// with the build tree out of reach, the late libraries load (a web page, the script editor) and
+// the program shows its main window and ends on SIGTERM with status 0.
 TEST_F(ShellInstall, TheInstalledProgramRunsWithTheBuildTreeOutOfReach)
 {
+    // Stripped, as the README installs it: the late libraries keep their build's stamp.
     const std::string install = std::string(KYL_CMAKE) + " --install " KYL_BUILD_TREE " --prefix " + m_prefix.string() +
-                                " > " + (m_prefix / "install.log").string() + " 2>&1";
+                                " --strip > " + (m_prefix / "install.log").string() + " 2>&1";
     ASSERT_EQ(std::system(install.c_str()), 0) << Text(m_prefix / "install.log");
     for (const char* file : {"bin/Tulvo", "lib/Tulvo/libKylRichText.so", "lib/Tulvo/libKylFormattedText.so",
                              "lib/Tulvo/libKylScriptText.so", "lib/Tulvo/libKylWebView.so", "lib/Tulvo/DicomDirToXml",
@@ -164,7 +165,8 @@ TEST_F(ShellInstall, TheInstalledProgramRunsWithTheBuildTreeOutOfReach)
                              "share/icons/hicolor/scalable/apps/tulvo.svg"})
         EXPECT_TRUE(fs::is_regular_file(m_prefix / file)) << file;
     const std::string entry = Text(m_prefix / "share/applications/tulvo.desktop");
-    EXPECT_NE(entry.find("\nExec=Tulvo\n"), std::string::npos) << entry;
+    // The installed program by its full path: <prefix>/bin need not be on PATH.
+    EXPECT_NE(entry.find("\nExec=\"" + (m_prefix / "bin/Tulvo").string() + "\"\n"), std::string::npos) << entry;
     EXPECT_NE(entry.find("\nIcon=tulvo\n"), std::string::npos) << entry;
     EXPECT_NE(Text(m_prefix / "share/Tulvo/TulvoRemote.sql").find("CREATE TABLE"), std::string::npos);
 

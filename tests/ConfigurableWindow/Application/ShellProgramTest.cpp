@@ -300,6 +300,56 @@ TEST_F(ShellProgram, ASecondProgramOnTheSameApplicationEndsWithStatus2)
     EndsOnSigterm(first);
 }
 
+// Under a window manager (openbox) a second start's box comes above the running main window,
+// which had the focus, and takes the focus; it stays above when the user goes back to the main
+// window (a task bar's choice raises it) while the box waits.
+TEST_F(ShellProgram, ASecondStartsBoxShowsAboveEveryWindowAndTakesTheFocusUnderAWindowManager)
+{
+    xtest::WindowManagerDisplay managed;
+    ASSERT_FALSE(managed.Name().empty()) << "no X server with openbox";
+    xtest::UsingDisplay using_(m_display, managed.Name());
+    Install();
+    const pid_t first = StartProgram();
+    ASSERT_GT(first, 0);
+    int status = 0;
+    const std::optional<xtest::Shown_t> main = AwaitShown(first, &IsMainWindow, status);
+    ASSERT_TRUE(main) << "no main window; wait status " << status;
+    // Whether `held` holds within a few seconds, the window manager's answers being asynchronous.
+    const auto within = [](const std::function<bool()>& held) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!held() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return held();
+    };
+    const auto above = [&](unsigned long top, unsigned long below) {
+        const std::vector<unsigned long> stack = m_display.Stacking();
+        const auto at = [&](unsigned long id) { return std::find(stack.begin(), stack.end(), id) - stack.begin(); };
+        return at(top) < static_cast<long>(stack.size()) && at(below) < at(top);
+    };
+    m_display.Activate(main->id);
+    ASSERT_TRUE(within([&] { return m_display.Active() == main->id; })) << "the main window never had the focus";
+
+    const pid_t second = StartProgram();
+    ASSERT_GT(second, 0);
+    const std::optional<xtest::Shown_t> box = AwaitShown(
+        second, [](const xtest::Shown_t& window) { return window.title == "Zorvane"; }, status,
+        std::chrono::seconds(60));
+    ASSERT_TRUE(box) << "the second program showed no box; wait status " << status;
+    EXPECT_TRUE(within([&] { return m_display.Active() == box->id; }))
+        << "the box does not have the focus: window " << m_display.Active() << " has it";
+    EXPECT_TRUE(within([&] { return above(box->id, main->id); })) << "the box opened below the main window";
+
+    m_display.Activate(main->id);
+    EXPECT_TRUE(within([&] { return m_display.Active() == main->id; })) << "the main window was not activated";
+    EXPECT_TRUE(above(box->id, main->id)) << "the main window went over the box";
+
+    m_display.Close(box->id);
+    ASSERT_TRUE(AwaitEnd(second, status, std::chrono::seconds(30))) << "the second program did not end";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EndsOnSigterm(first);
+}
+
 // Twenty programs started at once on one application: exactly one shows its main window; each
 // other one shows the box of the other instance (the user closes it) and ends with status 2.
 TEST_F(ShellProgram, TwentyStartsAtOnceLeaveOneProgram)

@@ -200,6 +200,48 @@ void Display_t::Close(unsigned long id)
     XFlush(m_display);
 }
 
+void Display_t::Activate(unsigned long id)
+{
+    if (m_display == nullptr)
+        return;
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = id;
+    event.xclient.message_type = XInternAtom(m_display, "_NET_ACTIVE_WINDOW", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 2;  // from a pager: the user's own request
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(m_display, DefaultRootWindow(m_display), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &event);
+    XFlush(m_display);
+}
+
+unsigned long Display_t::Active()
+{
+    if (m_display == nullptr)
+        return 0;
+    int format = 0;
+    unsigned long items = 0;
+    const std::vector<unsigned char> active =
+        Property(m_display, DefaultRootWindow(m_display), "_NET_ACTIVE_WINDOW", XA_WINDOW, format, items);
+    return format == 32 && items == 1 ? *reinterpret_cast<const unsigned long*>(active.data()) : 0;
+}
+
+std::vector<unsigned long> Display_t::Stacking()
+{
+    std::vector<unsigned long> stacked;
+    if (m_display == nullptr)
+        return stacked;
+    int format = 0;
+    unsigned long items = 0;
+    const std::vector<unsigned char> list =
+        Property(m_display, DefaultRootWindow(m_display), "_NET_CLIENT_LIST_STACKING", XA_WINDOW, format, items);
+    if (format == 32)
+        for (unsigned long i = 0; i < items; ++i)
+            stacked.push_back(reinterpret_cast<const unsigned long*>(list.data())[i]);
+    return stacked;
+}
+
 WindowManagerDisplay::WindowManagerDisplay(std::chrono::seconds limit)
 {
     int pipe[2];

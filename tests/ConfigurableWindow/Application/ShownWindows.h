@@ -37,6 +37,13 @@ public:
     std::vector<Shown_t> ShownWindows(pid_t pid);
     // Asks window `id` to close, as its close box does (WM_DELETE_WINDOW).
     void Close(unsigned long id);
+    // Asks the window manager to activate window `id` as a user's choice in a task bar does
+    // (_NET_ACTIVE_WINDOW from a pager): focused and raised.
+    void Activate(unsigned long id);
+    // The window manager's active window (_NET_ACTIVE_WINDOW); 0 when none.
+    unsigned long Active();
+    // The managed windows from the bottom of the stack to its top (_NET_CLIENT_LIST_STACKING).
+    std::vector<unsigned long> Stacking();
     // Connects to the server `name` instead (the test command's when empty).
     void Reconnect(const std::string& name);
     // Whether a window manager runs on the server (it named its check window on the root).

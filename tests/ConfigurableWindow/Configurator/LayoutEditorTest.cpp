@@ -477,12 +477,15 @@ TEST_F(LayoutEditorTest, TheGridFollowsTheSelectionAndAppliesEdits)
             EditCell(editor, columns, 1, "3");
             EXPECT_EQ(editor->GetGrid()->GetCellValue(columns, 1).ToStdString(), "3");
 
-            // A click on a boolean toggles it both ways; other cells are left to the grid.
+            // A click on a boolean toggles it both ways and makes its cell the current one;
+            // other cells are left to the grid.
             const int extendable = Row(editor, "Extensible :");
             ASSERT_GE(extendable, 0);
             const wxString start = editor->GetGrid()->GetCellValue(extendable, 1);
             GridClick(editor, wxEVT_GRID_CELL_LEFT_CLICK, extendable, 1);
             EXPECT_NE(editor->GetGrid()->GetCellValue(extendable, 1), start);
+            EXPECT_EQ(editor->GetGrid()->GetGridCursorRow(), extendable);
+            EXPECT_EQ(editor->GetGrid()->GetGridCursorCol(), 1);
             GridClick(editor, wxEVT_GRID_CELL_LEFT_CLICK, extendable, 1);
             EXPECT_EQ(editor->GetGrid()->GetCellValue(extendable, 1), start);
             GridClick(editor, wxEVT_GRID_CELL_LEFT_CLICK, extendable, 0);

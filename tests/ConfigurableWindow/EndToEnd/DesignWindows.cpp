@@ -628,7 +628,8 @@ void InSight(ViewConfiguratorDialog& editor, const std::string& name)
         << editor.GetSize().x << " x " << editor.GetSize().y << " runs past the display";
 }
 
-// "tick `name`": one click in its value, which was not ticked.
+// "tick `name`": one click in its value, which was not ticked; its cell is then the current
+// one (framed), as after any click in a value.
 void Tick(ViewConfiguratorDialog& editor, const std::string& name)
 {
     const int row = ParameterRow(editor, name);
@@ -639,6 +640,12 @@ void Tick(ViewConfiguratorDialog& editor, const std::string& name)
         const int now = RowOf(grid, name);
         return now >= 0 && grid.GetCellValue(now, 1) == "1";
     }));
+    const int now = RowOf(grid, name);
+    EXPECT_TRUE(grid.GetGridCursorRow() == now && grid.GetGridCursorCol() == 1)
+        << "after \"" << name << "\" (row " << now + 1 << ") was ticked, the current cell is row "
+        << grid.GetGridCursorRow() + 1 << ", column " << grid.GetGridCursorCol() + 1 << " (\""
+        << (grid.GetGridCursorRow() >= 0 ? grid.GetCellValue(grid.GetGridCursorRow(), 1).utf8_string() : "")
+        << "\")";
 }
 
 // "its `name` is ticked already": nothing done, what the README says checked.
@@ -761,6 +768,22 @@ void SearchFormWhole(ViewConfiguratorDialog& editor)
                                              << tabs.GetSize().x << " px";
 }
 
+// The preview's station shows each entry's name whole on its button, in the button's font.
+void EntryNamesWhole(ViewConfiguratorDialog& editor)
+{
+    for (CW::TabbedSearchElement* tabs : guitest::All<CW::TabbedSearchElement>(editor.GetLiveWindow())) {
+        for (uint32_t i = 0; i < tabs->GetButtons().GetSize() && i < tabs->GetEntries().GetSize(); ++i) {
+            wxBitmapButton& button = *tabs->GetButtons().GetElement(i);
+            const wxString name(tabs->GetEntries().GetElement(i).name);
+            // The name is drawn 68 px into the picture.
+            const auto whole = [&] { return button.GetBitmapLabel().GetWidth() >= 68 + button.GetTextExtent(name).x; };
+            Await("the name \"" + name.utf8_string() + "\" whole on its button", whole, Ms(3000));
+            EXPECT_TRUE(whole()) << "\"" << name.utf8_string() << "\" needs " << 68 + button.GetTextExtent(name).x
+                                 << " px of a picture " << button.GetBitmapLabel().GetWidth() << " px wide";
+        }
+    }
+}
+
 void ReadmeStation(ViewConfiguratorDialog& editor)
 {
     using namespace names;
@@ -771,6 +794,7 @@ void ReadmeStation(ViewConfiguratorDialog& editor)
         AddWithTool(editor, "Ajouter un champ special", 4, {Line(T("Fenetre de recherche tabulee"))});
         TickedAlready(editor, T("Extensible :"));
         Takes(editor, T("Nb elements"), "1");
+        EntryNamesWhole(editor);
         Takes(editor, numbered("#%d : nom"), kPatientsEntry);
         ChosenFromList(editor, numbered("#%d : tab %d : fenetre de recherche"), kPatientSearch);
         ChosenFromList(editor, numbered("#%d : tab %d : fenetre de resultat"), kPatientWindow);

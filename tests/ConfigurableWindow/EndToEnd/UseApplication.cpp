@@ -690,10 +690,12 @@ void ReadmeRecord()
     Step("the station closed", [&] { CloseStation(station); });
 }
 
-// README step 9: Cabinet > Patients, "Chercher", the line clicked and Enter.
+// README step 9: Cabinet > Patients, the patient listed already, "Chercher", the line clicked
+// and Enter.
 void ReadmeFoundAgain()
 {
     Readme("Chercher");
+    Readme(std::string("\"Accueil\" opens with `") + ReadmePatient().name + "` in the search's list already");
     Station station;
     Step("the station opened from the menu", [&] { station = OpenStation(); });
     if (station.frame == nullptr)
@@ -701,6 +703,10 @@ void ReadmeFoundAgain()
     Step("the patient found again", [&] {
         // A stored geometry holds over the content's size: as large as it was closed.
         EXPECT_EQ(station.opened, kEnlarged);
+        wxListCtrl& list = ResultList(station.SearchSide());
+        const std::vector<std::string> listed{ReadmePatient().name};
+        Await("the patient listed as the station opens", [&] { return Column(list, 0) == listed; });
+        EXPECT_EQ(Column(list, 0), listed) << "before \"Chercher\"";
         Search(station, std::nullopt, {ReadmePatient().name});
         OpenRecord(station, ReadmePatient().name);
         EXPECT_EQ(ReadmeShown(station), ReadmeExpected());

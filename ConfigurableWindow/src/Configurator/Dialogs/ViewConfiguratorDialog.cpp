@@ -653,6 +653,10 @@ void ViewConfiguratorDialog::OnCellLeftClick(wxGridEvent& event)
         const int row = event.GetRow();
         grid->SetCellValue(row, 1, grid->GetCellValue(row, 1) == "1" ? "0" : "1");
         OnPropertyChanged(event);
+        // The click is taken here, not by the grid: the cell clicked becomes the current one
+        // as any other click makes it, or the frame stays where the last one left it.
+        if (row < grid->GetNumberRows())
+            grid->SetGridCursor(row, 1);
         return;
     }
     event.Skip();

@@ -28,6 +28,10 @@ namespace {
 
 const char* const kEntryClass = "ConfigurableWindow::TabbedSearchElement::Entry_t";
 
+// An entry button's picture: as high as its icon, the name after the icon.
+constexpr int kPictureHeight = 32;
+constexpr int kNameLeft = 68;
+
 TabbedSearchElement::Entry_t ReadEntry(const Buffer& in)
 {
     uint32_t version = 0;
@@ -123,16 +127,24 @@ wxSize LeastScrolledSize(wxWindow* parent)
 // --- the picture button ------------------------------------------------------------------------
 
 TabbedSearchElement::BitmapButton::BitmapButton(wxWindow* parent, const MyString& name, const wxBitmap& icon)
-    : wxBitmapButton(parent, wxID_ANY, GenerateBitmap(100, name, icon), wxDefaultPosition, wxSize(100, 50), wxBU_RIGHT,
-                     wxDefaultValidator, wxButtonNameStr),
+    : wxBitmapButton(parent, wxID_ANY, GenerateBitmap(100, name, icon, *wxNORMAL_FONT), wxDefaultPosition,
+                     wxSize(100, 50), wxBU_RIGHT, wxDefaultValidator, wxButtonNameStr),
       name(name), icon(icon)
 {
+    // The picture starts 6 px inside the button and the name 68 px into the picture; a few
+    // pixels after it keep its last letter off the button's border.
+    constexpr int kAroundName = 6 + kNameLeft + 6;
+    const int wide = std::max(100, kAroundName + GetTextExtent(wxString(name)).x);
+    SetMinSize(wxSize(wide, 50));
+    SetSize(wxSize(wide, 50));
+    SetBitmapLabel(GenerateBitmap(wide, name, icon, GetFont()));
     Bind(wxEVT_SIZE, &BitmapButton::OnSize, this);
 }
 
-wxBitmap TabbedSearchElement::BitmapButton::GenerateBitmap(int width, const MyString& text, const wxBitmap& icon)
+wxBitmap TabbedSearchElement::BitmapButton::GenerateBitmap(int width, const MyString& text, const wxBitmap& icon,
+                                                           const wxFont& font)
 {
-    wxBitmap picture(std::max(width, 10) - 6, 32, 32);
+    wxBitmap picture(std::max(width, 10) - 6, kPictureHeight, 32);
     wxMemoryDC dc(picture);
     dc.SetBackground(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE), wxBRUSHSTYLE_SOLID));
     dc.Clear();
@@ -140,9 +152,10 @@ wxBitmap TabbedSearchElement::BitmapButton::GenerateBitmap(int width, const MySt
     if (gc != nullptr) {
         if (icon.IsOk())
             gc->DrawBitmap(icon, 18, 0, 32, 32);
-        gc->SetFont(wxFont(20, wxFONTFAMILY_DECORATIVE, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD, false, wxEmptyString),
-                    wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT));
-        gc->DrawText(wxString(text), 68, 0);
+        gc->SetFont(font, wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT));
+        wxDouble textWidth = 0, textHeight = 0;
+        gc->GetTextExtent(wxString(text), &textWidth, &textHeight);
+        gc->DrawText(wxString(text), kNameLeft, std::max(0.0, (kPictureHeight - textHeight) / 2));
     }
     dc.SelectObject(wxNullBitmap);
     return picture;
@@ -150,7 +163,7 @@ wxBitmap TabbedSearchElement::BitmapButton::GenerateBitmap(int width, const MySt
 
 void TabbedSearchElement::BitmapButton::OnSize(wxSizeEvent& event)
 {
-    SetBitmapLabel(GenerateBitmap(event.GetSize().GetWidth(), name, icon));
+    SetBitmapLabel(GenerateBitmap(event.GetSize().GetWidth(), name, icon, GetFont()));
 }
 
 // --- one entry ---------------------------------------------------------------------------------

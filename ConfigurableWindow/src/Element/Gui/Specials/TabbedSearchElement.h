@@ -53,10 +53,12 @@ public:
     // The picture button of one entry: its icon and name drawn again at every width.
     class BitmapButton : public wxBitmapButton {
     public:
+        // At least 100 x 50, and wide enough for its name whole beside the icon.
         BitmapButton(wxWindow* parent, const MyString& name, const wxBitmap& icon);
-        // Width max(width, 10) - 6, height 32: the icon at (18, 0) in 32 x 32, the name at
-        // (68, 0) in a 20-point bold decorative font, on the button face colour.
-        static wxBitmap GenerateBitmap(int width, const MyString& text, const wxBitmap& icon);
+        // Width max(width, 10) - 6, height 32: the icon at (18, 0) in 32 x 32, the name from
+        // x 68, centred in the height, in `font` (the button's own, which the controls around it
+        // share), on the button face colour.
+        static wxBitmap GenerateBitmap(int width, const MyString& text, const wxBitmap& icon, const wxFont& font);
 
     private:
         void OnSize(wxSizeEvent& event);

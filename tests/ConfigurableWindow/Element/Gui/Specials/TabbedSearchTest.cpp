@@ -3,9 +3,11 @@
 // buttons, the notebook pages, the result windows following the searches, the sash setting,
 // the stored section, the parameter rows and the description.
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include <wx/bmpbuttn.h>
 #include <wx/notebook.h>
 #include <wx/scrolwin.h>
 
@@ -21,6 +23,7 @@
 #include "ConfigurableWindow/src/Window/HtmlGenerator.h"
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
 #include "Utilities/ConfigurationManager.h"
+#include "Utilities/Translation.h"
 #include "tests/ConfigurableWindow/Element/Gui/Specials/SpecialElementTestSupport.h"
 #include "tests/ConfigurableWindow/Window/ViewDefinitionSupport.h"
 
@@ -456,7 +459,8 @@ TEST_F(TabbedSearchTest, TheButtonPictureFollowsTheButtonsWidth)
         int width, pictureWidth;
     };
     for (const Case& c : {Case{100, 94}, Case{8, 4}, Case{10, 4}, Case{250, 244}}) {
-        const wxBitmap picture = TabbedSearchElement::BitmapButton::GenerateBitmap(c.width, MyString("Fiches"), wxNullBitmap);
+        const wxBitmap picture = TabbedSearchElement::BitmapButton::GenerateBitmap(c.width, MyString("Fiches"), wxNullBitmap,
+                                                                                   *wxNORMAL_FONT);
         EXPECT_EQ(picture.GetWidth(), c.pictureWidth) << c.width;
         EXPECT_EQ(picture.GetHeight(), 32) << c.width;
     }
@@ -467,6 +471,48 @@ TEST_F(TabbedSearchTest, TheButtonPictureFollowsTheButtonsWidth)
     resized.SetEventObject(button);
     button->ProcessWindowEvent(resized);
     EXPECT_EQ(button->GetBitmapLabel().GetWidth(), 194);
+}
+
+// An entry's name shows whole on its button, in the font of the controls around it: the
+// default name of a new entry and a longer one, each in a station as narrow as it goes.
+TEST_F(TabbedSearchTest, AnEntrysNameShowsWholeInTheFontOfTheControlsAroundIt)
+{
+    const Tab tab{entrytest::kSearch, entrytest::kOrdinary, ""};
+    const std::string defaultName = S(TranslatedString("Nouvel element"));
+    TabbedSearchElement* element =
+        OpenStation(Section({EntryOf(defaultName.c_str(), {tab}), EntryOf("Consultations du samedi", {tab})}));
+    ASSERT_NE(element, nullptr);
+    // A control of the search side beside the buttons: its "Chercher".
+    wxButton* around = nullptr;
+    for (wxButton* button : guitest::All<wxButton>(element))
+        if (dynamic_cast<wxBitmapButton*>(button) == nullptr)
+            around = button;
+    ASSERT_NE(around, nullptr);
+    element->SetSashPosition(1);
+    element->GetParent()->Layout();
+    guitest::ProcessPendingEvents();
+    for (uint32_t i = 0; i < element->GetButtons().GetSize(); ++i) {
+        wxBitmapButton* button = element->GetButtons().GetElement(i);
+        const std::string name = S(element->GetEntries().GetElement(i).name);
+        SCOPED_TRACE(name);
+        EXPECT_EQ(button->GetFont(), around->GetFont());
+        const wxImage picture = button->GetBitmapLabel().ConvertToImage();
+        EXPECT_GE(picture.GetWidth(), 68 + button->GetTextExtent(wxString(MyString("%s", name.c_str()))).x);
+        // The ink of the name: its rows within a line of that font, its last column inside the
+        // picture (a cut name runs to its edge).
+        const wxColour face(picture.GetRed(2, 2), picture.GetGreen(2, 2), picture.GetBlue(2, 2));
+        int top = picture.GetHeight(), bottom = -1, right = -1;
+        for (int y = 0; y < picture.GetHeight(); ++y)
+            for (int x = 60; x < picture.GetWidth(); ++x)
+                if (wxColour(picture.GetRed(x, y), picture.GetGreen(x, y), picture.GetBlue(x, y)) != face) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                    right = std::max(right, x);
+                }
+        ASSERT_GE(bottom, 0) << "no name drawn";
+        EXPECT_LE(bottom - top + 1, around->GetCharHeight());
+        EXPECT_LT(right, picture.GetWidth() - 2);
+    }
 }
 
 // A tab left without an icon shows its name alone; the placeholder marks only a stored icon
