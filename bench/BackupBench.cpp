@@ -4,13 +4,16 @@
 // writing every file and the copy. The figure to read is BackupArchive / RawZipAndBackup.
 //
 // The unpacking of a backup of 20,000 small files in 100 folders, beside the same files
-// written from memory with one open, write and close each: RestoreArchive / WriteFilesRaw.
+// written from memory with one open, write and close each: RestoreArchive / WriteFilesRaw;
+// RestoreArchive's peak_growth_MB is what the unpacking adds to the process's peak memory.
 
 #include <sqlite3.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <filesystem>
 #include <string>
@@ -148,13 +151,30 @@ std::string SmallText(int folder, int file)
     return "Consultation " + std::to_string(folder) + "-" + std::to_string(file) + ", une ligne du dossier\n";
 }
 
-// An archive of many small files, written once for the run by the program's own writer.
+// An archive of many small files, written once for the run by the program's own writer, in a
+// child process: the peak memory of this one is then the unpacking's.
 class RestoreSetting {
 public:
     RestoreSetting() : m_folders("restore-bench", false)
     {
-        const fs::path source = m_folders.Root() / "source.txt";
         m_archive = m_folders.Root() / "many.zuk";
+        const pid_t child = ::fork();
+        if (child == 0) {
+            Write();
+            ::_exit(0);
+        }
+        int status = 0;
+        if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            std::abort();
+    }
+
+    const fs::path& Archive() const { return m_archive; }
+    fs::path Root() const { return m_folders.Root(); }
+
+private:
+    void Write() const
+    {
+        const fs::path source = m_folders.Root() / "source.txt";
         MyZipUtility zip(MyFileSystemAccess::GetFileName(MyString("%s", m_archive.c_str())), MyZipUtility::WriteMode);
         for (int f = 0; f < kSmallFolders; ++f)
             for (int i = 0; i < kSmallFilesPerFolder; ++i) {
@@ -168,24 +188,30 @@ public:
         zip.Close();
     }
 
-    const fs::path& Archive() const { return m_archive; }
-    fs::path Root() const { return m_folders.Root(); }
-
-private:
     BenchFolders m_folders;
     fs::path m_archive;
 };
+
+// The peak resident size of this process so far, in MB.
+double PeakMegabytes()
+{
+    struct rusage usage;
+    ::getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
 
 void RestoreArchive(benchmark::State& state)
 {
     const RestoreSetting& setting = RunSetting<RestoreSetting>();
     const fs::path target = setting.Root() / "restored";
     const MyFileSystemAccess::FileName_t archive = MyFileSystemAccess::GetFileName(MyString("%s", setting.Archive().c_str()));
+    const double before = PeakMegabytes();
     for (auto _ : state) {
         fs::remove_all(target);
         MyZipUtility::ExtractZipArchive(archive, MyString("%s", target.c_str()));
     }
     state.counters["entries"] = kSmallFolders * kSmallFilesPerFolder;
+    state.counters["peak_growth_MB"] = PeakMegabytes() - before;
 }
 BENCHMARK(RestoreArchive)->Unit(benchmark::kMillisecond)->Iterations(3);
 
