@@ -443,6 +443,21 @@ TEST_F(MyZipUtilityTest, SoundArchivesOfEveryFormUnpack) {
     MyZipUtility reader(File("piped.zip"), MyZipUtility::ReadMode);
     reader.ExtractFromZip("-", File("piped.out"));
     EXPECT_EQ(ReadBytes(Path("piped.out")), "database");
+
+    // More entries than the end record's 16 bits count, without 64-bit records: counted
+    // modulo 65,536, as the zip tool's writer did, and read whole.
+    std::vector<Entry> many;
+    for (int i = 0; i < 100001; ++i)
+        many.push_back({"f" + std::to_string(i), ""});
+    many.back().data = "last";
+    End modulo;
+    modulo.count = many.size() % 65536;
+    WriteBytes(Path("many.zip"), zipbytes::Build(many, modulo));
+    size_t listed = 0;
+    MyZipUtility::ListEntries(File("many.zip"), [&](const MyZipUtility::EntryInfo_t&) { return ++listed, true; });
+    EXPECT_EQ(listed, many.size());
+    MyZipUtility(File("many.zip"), MyZipUtility::ReadMode).ExtractFromZip("f100000", File("last.out"));
+    EXPECT_EQ(ReadBytes(Path("last.out")), "last");
 }
 
 // An archive that cannot be read as one is refused whole, before anything is written, with

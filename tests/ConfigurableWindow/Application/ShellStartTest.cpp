@@ -424,6 +424,14 @@ TEST_F(ShellStart, SoundBackupsOfEveryFormRestore)
         EXPECT_NE(inTarget[restored + "/config.txt"].find("Data_Dir=.\n"), std::string::npos);
         fs::remove_all(target);
     }
+
+    // An application already in the target's place stays as it is.
+    fs::create_directories(target);
+    WriteText(target / "Tulvo.db3", "the application in place");
+    const auto before = Snapshot(Home());
+    EXPECT_FALSE(Application::RestoreApplication(forms[1].archive.string(), target.string(), error));
+    EXPECT_NE(error.find("Unable to move the application to " + target.string()), std::string::npos) << error;
+    EXPECT_EQ(Snapshot(Home()), before);
 }
 
 // The wizard restores what the format allows and the toolkit's reading refused: a 64-bit end
