@@ -24,7 +24,7 @@ bool CreateLocalDatabase(const std::string& script, const std::string& file, std
 
 // Whether the zip `archive` is an application backup that can be restored: it reads as one
 // sound archive (MyZipUtility: one central directory agreeing with every local header, no
-// name twice), every entry is a relative name inside the archive's root (no absolute name,
+// name twice, no second end of archive in its comment), every entry is a relative name inside the archive's root (no absolute name,
 // no ".." component, no backslash, no drive letter), "Tulvo.db3" is among them as a file,
 // not a folder, and what the entries announce stays within the restore's bound
 // ("MaxRestoreMegabytes" in all, and past 16 MiB no more than 100 times the archive's size).
