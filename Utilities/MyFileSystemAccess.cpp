@@ -435,11 +435,12 @@ void MyFileSystemAccess::SaveFileFrom(const FileName_t& file, const ChunkSource_
         throw InternalError("SaveFile", MyString("Unable to create the file %s", full.GetCString()));
     bool written = true;
     try {
-        std::vector<uint8_t> chunk(1048576);
-        for (size_t count = source(chunk.data(), chunk.size()); count > 0 && written;
-             count = source(chunk.data(), chunk.size())) {
+        // Not filled in advance: a restore calls this once per file, most of them small.
+        constexpr size_t kChunk = 65536;
+        const auto chunk = std::make_unique_for_overwrite<uint8_t[]>(kChunk);
+        for (size_t count = source(chunk.get(), kChunk); count > 0 && written; count = source(chunk.get(), kChunk)) {
             for (size_t done = 0; done < count && written;) {
-                const ssize_t put = write(fd, chunk.data() + done, count - done);
+                const ssize_t put = write(fd, chunk.get() + done, count - done);
                 if (put < 0 && errno == EINTR)
                     continue;
                 written = put > 0;

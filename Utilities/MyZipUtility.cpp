@@ -8,15 +8,17 @@
 #include <fcntl.h>
 #include <random>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_set>
 #include <vector>
 
 #include <wx/datetime.h>
 #include <wx/log.h>
 #include <wx/stream.h>
-#include <wx/wfstream.h>
 #include <wx/zipstrm.h>
+#include <zip.h>
 
 #include "Utilities/CodePage.h"
 #include "Utilities/Platform/SystemPath.h"
@@ -67,236 +69,250 @@ using zip_output::DescriptorOutputStream;
 
 namespace {
 
-// Entry names: UTF-8 when well-formed (what this program and current tools write, with or
-// without the UTF-8 flag; the zip streams take flagged names as UTF-8 themselves), otherwise
-// code page 437, the format's original encoding. Written as UTF-8.
-class EntryNameConversion : public wxMBConv {
-public:
-    size_t ToWChar(wchar_t* destination, size_t destinationLength, const char* source,
-                   size_t sourceLength = wxNO_LEN) const override {
-        const size_t result = wxConvUTF8.ToWChar(destination, destinationLength, source, sourceLength);
-        if (result != wxCONV_FAILED)
-            return result;
-        return m_codePage437.ToWChar(destination, destinationLength, source, sourceLength);
-    }
-    size_t FromWChar(char* destination, size_t destinationLength, const wchar_t* source,
-                     size_t sourceLength = wxNO_LEN) const override {
-        return wxConvUTF8.FromWChar(destination, destinationLength, source, sourceLength);
-    }
-    wxMBConv* Clone() const override { return new EntryNameConversion; }
-
-private:
-    wxCSConv m_codePage437{wxFONTENCODING_CP437};
-};
-
 MyString FullName(const MyFileSystemAccess::FileName_t& file) { return MyFileSystemAccess::GetFullName(file); }
 
-// An archive opened for reading, with its zip stream.
+using Damaged = MyZipUtility::Damaged;
+
+constexpr char kLocalHeader[] = "PK\x03\x04";
+
+// One archive read through libzip, opened with its consistency checks.
 class ArchiveReader {
 public:
-    ArchiveReader(const MyFileSystemAccess::FileName_t& archive, const char* function) : m_archive(archive) {
-        std::FILE* file = std::fopen(Platform::ToSystemPath(FullName(archive)).c_str(), "rb");
-        if (file == nullptr)
-            throw MyZipUtility::InternalError(function, MyString("Unable to open the archive %s", FullName(archive).GetCString()));
-        m_descriptor = ::fileno(file);
-        m_file = std::make_unique<wxFFileInputStream>(file);
-        m_zip = std::make_unique<wxZipInputStream>(*m_file, m_names);
+    // Opens the file `archive`. Raises InternalError (`function`, "Unable to open the archive
+    // %s") when it cannot be read, and Damaged.
+    ArchiveReader(const MyFileSystemAccess::FileName_t& archive, const char* function)
+        : m_name(FullName(archive)), m_function(function) {
+        const int fd = ::open(Platform::ToSystemPath(m_name).c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat status;
+        if (fd < 0 || ::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+            if (fd >= 0)
+                ::close(fd);
+            throw MyZipUtility::InternalError(function, MyString("Unable to open the archive %s", m_name.GetCString()));
+        }
+        m_size = static_cast<uint64_t>(status.st_size);
+        char start[4] = {};
+        const bool localFirst = ::pread(fd, start, sizeof start, 0) == sizeof start && std::memcmp(start, kLocalHeader, 4) == 0;
+        int error = ZIP_ER_OK;
+        m_zip = zip_fdopen(fd, ZIP_CHECKCONS, &error);
+        if (m_zip != nullptr) {
+            RefuseSecondEnd();
+            return;
+        }
+        // A failed opening leaves the descriptor to us: read again without the checks, to
+        // tell what they refused.
+        int ignored = ZIP_ER_OK;
+        zip_t* plain = zip_fdopen(fd, 0, &ignored);
+        if (plain == nullptr)
+            ::close(fd);
+        Refuse(error, plain, localFirst);
     }
 
-    // The name bytes of `entry` as its two headers store them, the local header's and the
-    // central directory's: the zip streams give neither whole (they drop leading separators)
-    // and list the central directory's. Call once per entry, in the order Next gives them: the
-    // central records are walked beside the zip streams. False when either cannot be read,
-    // or the central record met is not the entry's.
-    bool ReadStoredNames(const wxZipEntry& entry, std::string& local, std::string& central) {
-        const wxFileOffset offset = entry.GetOffset();
-        unsigned char header[30];
-        if (offset < 0 || !ReadAt(static_cast<uint64_t>(offset), header, sizeof header) ||
-            std::memcmp(header, "PK\x03\x04", 4) != 0)
-            return false;
-        local.resize(Little(header + 26, 2));
-        if (!ReadAt(static_cast<uint64_t>(offset) + sizeof header, local.data(), local.size()))
-            return false;
-        uint64_t recordOffset;
-        return NextCentralRecord(central, recordOffset) && recordOffset == static_cast<uint64_t>(offset);
+    // Opens the archive held in `bytes`, which must outlive the reader. Raises Damaged.
+    ArchiveReader(const Buffer& bytes, const char* function)
+        : m_name(MyString("in memory")), m_function(function), m_size(bytes.GetSize()) {
+        zip_error_t error;
+        zip_error_init(&error);
+        m_zip = OpenBuffer(bytes, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+        const int code = zip_error_code_zip(&error);
+        zip_error_fini(&error);
+        if (m_zip != nullptr) {
+            RefuseSecondEnd();
+            return;
+        }
+        zip_error_init(&error);
+        zip_t* plain = OpenBuffer(bytes, ZIP_RDONLY, &error);
+        zip_error_fini(&error);
+        Refuse(code, plain, bytes.GetSize() >= 4 && std::memcmp(bytes.GetDataPtr(), kLocalHeader, 4) == 0);
     }
 
-    // The next entry, or null at the end or at damage (see Damaged).
-    std::unique_ptr<wxZipEntry> Next() { return std::unique_ptr<wxZipEntry>(m_zip->GetNextEntry()); }
-    // After Next gave null: whether it stopped short of the archive's end.
-    bool Damaged() const { return m_zip->GetLastError() != wxSTREAM_EOF; }
+    ~ArchiveReader() {
+        if (m_zip != nullptr)
+            zip_discard(m_zip);
+    }
+    ArchiveReader(const ArchiveReader&) = delete;
+    ArchiveReader& operator=(const ArchiveReader&) = delete;
 
-    // Streams the data of the current entry into `file`, which is replaced only once the whole
-    // entry has been read intact. `inflated` counts the bytes unpacked so far against `bound`.
-    // Raises InternalError (`function`, "The entry %s of the archive %s is damaged") for bad
-    // data or checksum, and TooLarge past the bound.
-    void SaveEntry(const wxZipEntry& entry, const MyFileSystemAccess::FileName_t& file, uint64_t bound,
-                   uint64_t& inflated, const char* function) {
-        bool ended = false;
+    const MyString& Name() const { return m_name; }
+    uint64_t ArchiveSize() const { return m_size; }
+    uint64_t Count() const { return static_cast<uint64_t>(zip_get_num_entries(m_zip, 0)); }
+
+    // The entry `index` (below Count).
+    MyZipUtility::EntryInfo_t Entry(uint64_t index) const {
+        const char* stored = zip_get_name(m_zip, index, ZIP_FL_ENC_RAW);
+        const char* decoded = zip_get_name(m_zip, index, ZIP_FL_ENC_GUESS);
+        zip_stat_t status;
+        zip_stat_init(&status);
+        if (stored == nullptr || decoded == nullptr || zip_stat_index(m_zip, index, 0, &status) != 0)
+            throw Damaged(m_function, MyString("The central directory of the archive %s is damaged", m_name.GetCString()),
+                          Damaged::DamagedDirectory);
+        const std::string raw(stored);
+        MyZipUtility::EntryInfo_t info;
+        info.name = decoded;
+        info.storedAbsolute = !raw.empty() && (raw[0] == '/' || raw[0] == '\\');
+        info.isFolder = !raw.empty() && raw.back() == '/';
+        info.announcedSize = (status.valid & ZIP_STAT_SIZE) != 0 ? status.size : 0;
+        return info;
+    }
+
+    // Streams the data of the entry `index` into `file`, which is replaced only once the whole
+    // entry has been read intact (libzip checks the size and checksum at its end). `inflated`
+    // counts the bytes unpacked so far against `bound`. Raises InternalError ("The entry %s of
+    // the archive %s is damaged") and TooLarge past the bound.
+    void Save(uint64_t index, const MyZipUtility::EntryInfo_t& info, const MyFileSystemAccess::FileName_t& file,
+              uint64_t bound, uint64_t& inflated) {
+        const EntryFile entry(*this, index, info);
         MyFileSystemAccess::SaveFileFrom(file, [&](void* chunk, size_t capacity) -> size_t {
-            if (ended)
-                return 0;
-            m_zip->Read(chunk, capacity);
-            const size_t count = m_zip->LastRead();
+            const size_t count = entry.Read(chunk, capacity);
             if (count > bound - inflated)
-                throw MyZipUtility::TooLarge(function, MyString("The archive %s unpacks to more than %llu bytes",
-                                                                FullName(m_archive).GetCString(),
-                                                                static_cast<unsigned long long>(bound)));
+                throw MyZipUtility::TooLarge(m_function, MyString("The archive %s unpacks to more than %llu bytes",
+                                                                  m_name.GetCString(),
+                                                                  static_cast<unsigned long long>(bound)));
             inflated += count;
-            if (count == 0) {
-                if (m_zip->GetLastError() != wxSTREAM_EOF)
-                    throw MyZipUtility::InternalError(
-                        function, MyString("The entry %s of the archive %s is damaged",
-                                           MyString(entry.GetInternalName()).GetCString(),
-                                           FullName(m_archive).GetCString()));
-                ended = true;
-            }
             return count;
         });
     }
 
-    // The size of the archive file.
-    uint64_t ArchiveSize() const {
-        struct stat status;
-        return ::fstat(m_descriptor, &status) == 0 ? static_cast<uint64_t>(status.st_size) : 0;
+    // The whole data of the entry `index`, at most `largest` bytes, else TooLarge.
+    Buffer ReadWhole(uint64_t index, const MyZipUtility::EntryInfo_t& info, uint64_t largest) {
+        const EntryFile entry(*this, index, info);
+        Buffer data(4096u);
+        std::vector<unsigned char> chunk(65536);
+        uint64_t total = 0;
+        for (size_t count = entry.Read(chunk.data(), chunk.size()); count > 0;
+             count = entry.Read(chunk.data(), chunk.size())) {
+            total += count;
+            if (total > largest || total > UINT32_MAX)
+                throw MyZipUtility::TooLarge(m_function, MyString("The entry %s of the archive %s unpacks to more than %llu bytes",
+                                                                  info.name.c_str(), m_name.GetCString(),
+                                                                  static_cast<unsigned long long>(largest)));
+            data.PushPod(static_cast<uint32_t>(count), chunk.data());
+        }
+        return data;
     }
 
 private:
-    static uint64_t Little(const unsigned char* bytes, unsigned count) {
-        uint64_t value = 0;
-        for (unsigned i = count; i-- > 0;)
-            value = value << 8 | bytes[i];
-        return value;
+    // An entry opened for reading its unpacked data.
+    class EntryFile {
+    public:
+        EntryFile(const ArchiveReader& reader, uint64_t index, const MyZipUtility::EntryInfo_t& info)
+            : m_reader(reader), m_info(info), m_file(zip_fopen_index(reader.m_zip, index, 0)) {
+            if (m_file == nullptr)
+                Fail();
+        }
+        ~EntryFile() {
+            if (m_file != nullptr)
+                zip_fclose(m_file);
+        }
+        EntryFile(const EntryFile&) = delete;
+        EntryFile& operator=(const EntryFile&) = delete;
+
+        // Up to `capacity` bytes, 0 at the end.
+        size_t Read(void* chunk, size_t capacity) const {
+            const zip_int64_t count = zip_fread(m_file, chunk, capacity);
+            if (count < 0)
+                Fail();
+            return static_cast<size_t>(count);
+        }
+
+    private:
+        [[noreturn]] void Fail() const {
+            throw MyZipUtility::InternalError(m_reader.m_function,
+                                              MyString("The entry %s of the archive %s is damaged", m_info.name.c_str(),
+                                                       m_reader.m_name.GetCString()));
+        }
+
+        const ArchiveReader& m_reader;
+        const MyZipUtility::EntryInfo_t& m_info;
+        zip_file_t* m_file;
+    };
+
+    static zip_t* OpenBuffer(const Buffer& bytes, int flags, zip_error_t* error) {
+        zip_source_t* source = zip_source_buffer_create(bytes.GetDataPtr(), bytes.GetSize(), 0, error);
+        if (source == nullptr)
+            return nullptr;
+        zip_t* zip = zip_open_from_source(source, flags, error);
+        if (zip == nullptr)
+            zip_source_free(source);
+        return zip;
     }
 
-    bool ReadAt(uint64_t position, void* buffer, size_t size) const {
-        if (size == 0)
-            return true;
-        return position <= static_cast<uint64_t>(INT64_MAX) &&
-               ::pread(m_descriptor, buffer, size, static_cast<off_t>(position)) == static_cast<ssize_t>(size);
-    }
-
-    // Finds the central directory from the end record (and its 64-bit form), the way the
-    // format locates it: the last end record, the directory right before it. Offsets in the
-    // records are shifted by what precedes the archive in the file, if anything.
-    bool LocateCentralDirectory() {
-        const uint64_t size = ArchiveSize();
-        constexpr uint64_t END_SIZE = 22, LOCATOR_SIZE = 20;
-        const uint64_t tail = std::min<uint64_t>(size, END_SIZE + 0xFFFF);
-        std::vector<unsigned char> bytes(tail);
-        if (tail < END_SIZE || !ReadAt(size - tail, bytes.data(), bytes.size()))
-            return false;
-        uint64_t at = tail - END_SIZE;
-        while (std::memcmp(&bytes[at], "PK\x05\x06", 4) != 0) {
-            if (at == 0)
-                return false;
-            --at;
-        }
-        uint64_t endPosition = size - tail + at;
-        uint64_t count = Little(&bytes[at] + 10, 2);
-        uint64_t directorySize = Little(&bytes[at] + 12, 4);
-        uint64_t directoryOffset = Little(&bytes[at] + 16, 4);
-        if (count == 0xFFFF || directorySize == 0xFFFFFFFF || directoryOffset == 0xFFFFFFFF) {
-            unsigned char locator[LOCATOR_SIZE], end64[56];
-            if (endPosition < LOCATOR_SIZE || !ReadAt(endPosition - LOCATOR_SIZE, locator, sizeof locator) ||
-                std::memcmp(locator, "PK\x06\x07", 4) != 0)
-                return false;
-            const uint64_t end64Position = Little(locator + 8, 8);
-            if (!ReadAt(end64Position, end64, sizeof end64) || std::memcmp(end64, "PK\x06\x06", 4) != 0)
-                return false;
-            endPosition = end64Position;
-            count = Little(end64 + 32, 8);
-            directorySize = Little(end64 + 40, 8);
-            directoryOffset = Little(end64 + 48, 8);
-        }
-        if (directorySize > endPosition || directoryOffset > endPosition - directorySize)
-            return false;
-        m_central.next = endPosition - directorySize;
-        m_central.end = endPosition;
-        m_central.shift = m_central.next - directoryOffset;
-        m_central.left = count;
-        return true;
-    }
-
-    // The name of the next central record and the offset of the local header it points to.
-    bool NextCentralRecord(std::string& name, uint64_t& localOffset) {
-        if (!m_central.located) {
-            m_central.located = true;
-            m_central.usable = LocateCentralDirectory();
-        }
-        constexpr uint64_t RECORD_SIZE = 46;
-        unsigned char record[RECORD_SIZE];
-        if (!m_central.usable || m_central.left == 0 || m_central.end - m_central.next < RECORD_SIZE ||
-            !ReadAt(m_central.next, record, sizeof record) || std::memcmp(record, "PK\x01\x02", 4) != 0)
-            return false;
-        const uint64_t nameLength = Little(record + 28, 2), extraLength = Little(record + 30, 2),
-                       commentLength = Little(record + 32, 2);
-        const uint64_t length = RECORD_SIZE + nameLength + extraLength + commentLength;
-        if (m_central.end - m_central.next < length)
-            return false;
-        name.resize(nameLength);
-        if (!ReadAt(m_central.next + RECORD_SIZE, name.data(), name.size()))
-            return false;
-        localOffset = Little(record + 42, 4);
-        if (localOffset == 0xFFFFFFFF) {
-            // Only a full offset sends us to the extra field, for its 64-bit form.
-            std::vector<unsigned char> extra(extraLength);
-            if (!ReadAt(m_central.next + RECORD_SIZE + nameLength, extra.data(), extra.size()) ||
-                !Zip64Offset(record, extra, localOffset))
-                return false;
-        }
-        localOffset += m_central.shift;
-        m_central.next += length;
-        --m_central.left;
-        return true;
-    }
-
-    // The local header's offset from the 64-bit extra field (0x0001) of a central record,
-    // whose values come in a fixed order, each present only when its 32-bit field is full.
-    static bool Zip64Offset(const unsigned char* record, const std::vector<unsigned char>& extra, uint64_t& offset) {
-        for (size_t at = 0; at + 4 <= extra.size();) {
-            const uint64_t id = Little(&extra[at], 2), length = Little(&extra[at] + 2, 2);
-            if (at + 4 + length > extra.size())
-                return false;
-            if (id == 1) {
-                uint64_t skip = (Little(record + 24, 4) == 0xFFFFFFFF ? 8 : 0) + (Little(record + 20, 4) == 0xFFFFFFFF ? 8 : 0);
-                if (skip + 8 > length)
-                    return false;
-                offset = Little(&extra[at + 4 + skip], 8);
-                return true;
+    // libzip takes the end record that best fits the local headers among those it finds near
+    // the end; one inside the archive's comment is for another reader the archive's own.
+    void RefuseSecondEnd() {
+        int length = 0;
+        const char* comment = zip_get_archive_comment(m_zip, &length, ZIP_FL_ENC_RAW);
+        const std::string_view text(comment != nullptr ? comment : "", comment != nullptr ? static_cast<size_t>(length) : 0);
+        for (const std::string_view signature : {std::string_view("PK\x05\x06", 4), std::string_view("PK\x06\x06", 4),
+                                                  std::string_view("PK\x06\x07", 4)})
+            if (text.find(signature) != std::string_view::npos) {
+                zip_discard(m_zip);
+                m_zip = nullptr;
+                throw Damaged(m_function,
+                              MyString("The archive %s holds a second end of archive in its comment", m_name.GetCString()),
+                              Damaged::SecondEnd);
             }
-            at += 4 + length;
+    }
+
+    // Raises what the opening with the checks failed on (`error`), `plain` being the same
+    // archive opened without them, or null when that failed too; `plain` is released.
+    // `localFirst`: the file starts as an archive does, with a local header.
+    [[noreturn]] void Refuse(int error, zip_t* plain, bool localFirst) const {
+        std::string repeated;
+        if (plain != nullptr && error == ZIP_ER_EXISTS) {
+            std::unordered_set<std::string> seen;
+            const zip_int64_t count = zip_get_num_entries(plain, 0);
+            for (zip_int64_t i = 0; i < count && repeated.empty(); ++i)
+                if (const char* name = zip_get_name(plain, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS))
+                    if (!seen.insert(name).second)
+                        repeated = name;
         }
-        return false;
+        const bool plainReads = plain != nullptr;
+        if (plain != nullptr)
+            zip_discard(plain);
+        const char* name = m_name.GetCString();
+        switch (error) {
+        case ZIP_ER_NOZIP:
+            // libzip also says so of a directory whose records reach past it.
+            if (plainReads)
+                throw Damaged(m_function,
+                              MyString("The central directory of the archive %s disagrees with the local headers of its "
+                                       "entries or with its end record", name),
+                              Damaged::HeadersDisagree);
+            if (!localFirst)
+                throw Damaged(m_function, MyString("The file %s is not a zip archive", name), Damaged::NotAZip);
+            break;
+        case ZIP_ER_EXISTS:
+            if (!repeated.empty())
+                throw Damaged(m_function, MyString("The archive %s holds the name %s twice", name, repeated.c_str()),
+                              Damaged::RepeatedName, repeated);
+            break;
+        case ZIP_ER_OPEN:
+        case ZIP_ER_READ:
+        case ZIP_ER_SEEK:
+        case ZIP_ER_TELL:
+        case ZIP_ER_MEMORY:
+            throw MyZipUtility::InternalError(m_function, MyString("Unable to open the archive %s", name));
+        case ZIP_ER_INCONS:
+            // Read without the checks, the directory holds together: what failed is its
+            // comparison with the local headers, or with the end record (libzip tells no more).
+            if (plainReads)
+                throw Damaged(m_function,
+                              MyString("The central directory of the archive %s disagrees with the local headers of its "
+                                       "entries or with its end record", name),
+                              Damaged::HeadersDisagree);
+            break;
+        default:
+            break;
+        }
+        throw Damaged(m_function, MyString("The central directory of the archive %s is damaged", name),
+                      Damaged::DamagedDirectory);
     }
 
-    MyFileSystemAccess::FileName_t m_archive;
-    EntryNameConversion m_names;
-    struct {
-        bool located = false, usable = false;
-        uint64_t next = 0, end = 0, shift = 0, left = 0;
-    } m_central;  // the walk of the central records beside the zip streams
-    int m_descriptor = -1;  // of the file the input stream owns
-    std::unique_ptr<wxFFileInputStream> m_file;
-    std::unique_ptr<wxZipInputStream> m_zip;
+    MyString m_name;
+    const char* m_function;
+    uint64_t m_size = 0;
+    zip_t* m_zip = nullptr;
 };
-
-bool Rooted(const std::string& name) { return !name.empty() && (name[0] == '/' || name[0] == '\\'); }
-
-// What the two headers of the next entry of `reader` say of its name.
-struct StoredNames_t {
-    bool absolute = false;  // either starts at the root
-    bool differ = true;     // they differ, or either could not be read
-};
-StoredNames_t CheckStoredNames(ArchiveReader& reader, const wxZipEntry& entry) {
-    std::string local, central;
-    StoredNames_t names;
-    if (reader.ReadStoredNames(entry, local, central)) {
-        names.absolute = Rooted(local) || Rooted(central);
-        names.differ = local != central;
-    }
-    return names;
-}
 
 bool IsKind(const std::string& path, mode_t kind, bool& exists) {
     struct stat status;
@@ -309,9 +325,9 @@ bool IsKind(const std::string& path, mode_t kind, bool& exists) {
 }
 
 // The components of an entry name that stays inside the target folder; false for any other.
-bool SafeComponents(const wxString& name, std::vector<MyString>& components) {
+bool SafeComponents(const std::string& name, std::vector<MyString>& components) {
     std::string bytes;
-    if (!CodePage::FromWxString(name, bytes) || bytes.empty() || bytes.find('\0') != std::string::npos)
+    if (!CodePage::FromUtf8(name, bytes) || bytes.empty() || bytes.find('\0') != std::string::npos)
         return false;
     if (bytes[0] == '/' || bytes[0] == '\\')
         return false;
@@ -327,7 +343,7 @@ bool SafeComponents(const wxString& name, std::vector<MyString>& components) {
         if (component == "..")
             return false;
         if (!component.empty() && component != ".")
-            components.push_back(MyString("%s", component.c_str()));
+            components.push_back(MyString::OfBytes(component.data(), static_cast<uint32_t>(component.size())));
         start = end + 1;
     }
     return !components.empty();
@@ -460,22 +476,23 @@ void MyZipUtility::Close() {
         throw InternalError("Close", MyString("Unable to write the archive %s", FullName(m_archive).GetCString()));
 }
 
+
 void MyZipUtility::ExtractFromZip(const MyString& name, const MyFileSystemAccess::FileName_t& target) {
     if (m_mode != ReadMode)
         throw InvalidMode("ExtractFromZip", MyString("Cannot extract from zip in mode %d", static_cast<int>(m_mode)));
-    wxLogNull quiet;
     ArchiveReader reader(m_archive, "ExtractFromZip");
-    wxString wanted = name;
-    wanted.Replace("\\", "/");
-    for (auto entry = reader.Next(); entry; entry = reader.Next()) {
-        if (entry->IsDir() || entry->GetInternalName() != wanted)
+    std::string wanted = CodePage::ToUtf8(std::string_view(name.GetCString(), name.Size()));
+    std::replace(wanted.begin(), wanted.end(), '\\', '/');
+    for (uint64_t i = 0, count = reader.Count(); i < count; ++i) {
+        const EntryInfo_t info = reader.Entry(i);
+        std::string entryName = info.name;
+        std::replace(entryName.begin(), entryName.end(), '\\', '/');
+        if (info.isFolder || entryName != wanted)
             continue;
         uint64_t inflated = 0;
-        reader.SaveEntry(*entry, target, UINT64_MAX, inflated, "ExtractFromZip");
+        reader.Save(i, info, target, UINT64_MAX, inflated);
         return;
     }
-    if (reader.Damaged())
-        throw InternalError("ExtractFromZip", MyString("The archive %s is damaged", FullName(m_archive).GetCString()));
     throw InternalError("ExtractFromZip", MyString("The entry %s is not in the archive %s", name.GetCString(),
                                                    FullName(m_archive).GetCString()));
 }
@@ -489,27 +506,29 @@ uint64_t MyZipUtility::InflateLimit_t::For(uint64_t archiveSize) const {
 
 void MyZipUtility::ListEntries(const MyFileSystemAccess::FileName_t& archive,
                                const std::function<bool(const EntryInfo_t&)>& visit) {
-    wxLogNull quiet;
-    ArchiveReader reader(archive, "ListEntries");
-    for (auto entry = reader.Next(); entry; entry = reader.Next()) {
-        const StoredNames_t names = CheckStoredNames(reader, *entry);
-        const EntryInfo_t info{entry->GetInternalName().utf8_string(), names.absolute, names.differ,
-                               entry->IsDir(), static_cast<int64_t>(entry->GetSize())};
-        if (!visit(info))
+    const ArchiveReader reader(archive, "ListEntries");
+    for (uint64_t i = 0, count = reader.Count(); i < count; ++i)
+        if (!visit(reader.Entry(i)))
             return;
-    }
-    if (reader.Damaged())
-        throw InternalError("ListEntries", MyString("The archive %s is damaged", FullName(archive).GetCString()));
 }
 
 void MyZipUtility::ExtractZipArchive(const MyFileSystemAccess::FileName_t& archive, const MyString& folder) {
-    ExtractZipArchive(archive, folder, InflateLimit_t());
+    ExtractZipArchive(archive, folder, InflateLimit_t(), nullptr);
 }
 
 void MyZipUtility::ExtractZipArchive(const MyFileSystemAccess::FileName_t& archive, const MyString& folder,
                                      const InflateLimit_t& limit) {
-    wxLogNull quiet;
+    ExtractZipArchive(archive, folder, limit, nullptr);
+}
+
+bool MyZipUtility::ExtractZipArchive(const MyFileSystemAccess::FileName_t& archive, const MyString& folder,
+                                     const InflateLimit_t& limit, const std::function<bool(const EntryInfo_t&)>& admit) {
     ArchiveReader reader(archive, "ExtractZipArchive");
+    const uint64_t count = reader.Count();
+    if (admit)
+        for (uint64_t i = 0; i < count; ++i)
+            if (!admit(reader.Entry(i)))
+                return false;
     const uint64_t bound = limit.For(reader.ArchiveSize());
     uint64_t inflated = 0;
 
@@ -524,39 +543,47 @@ void MyZipUtility::ExtractZipArchive(const MyFileSystemAccess::FileName_t& archi
         throw InternalError("ExtractZipArchive", MyString("Unable to extract into %s", folder.GetCString()));
 
     const MyString separator = MyFileSystemAccess::GetFileSeparator();
-    for (auto entry = reader.Next(); entry; entry = reader.Next()) {
+    for (uint64_t i = 0; i < count; ++i) {
+        const EntryInfo_t info = reader.Entry(i);
         std::vector<MyString> components;
-        const StoredNames_t names = CheckStoredNames(reader, *entry);
-        if (names.absolute || names.differ || !SafeComponents(entry->GetInternalName(), components))
+        if (info.storedAbsolute || !SafeComponents(info.name, components))
             continue;
-        const bool isFolder = entry->IsDir();
-        const size_t folderCount = isFolder ? components.size() : components.size() - 1;
+        const size_t folderCount = info.isFolder ? components.size() : components.size() - 1;
 
         // Descend through real folders only: a symbolic link on the way could lead outside.
         MyString current = folder;
         std::string currentPath = root;
         bool inside = true;
-        for (size_t i = 0; i < folderCount && inside; ++i) {
-            const std::string next = currentPath + "/" + Platform::ToSystemPath(components[i]);
+        for (size_t c = 0; c < folderCount && inside; ++c) {
+            const std::string next = currentPath + "/" + Platform::ToSystemPath(components[c]);
             if (!IsKind(next, S_IFDIR, exists)) {
                 if (exists)
                     inside = false;
                 else
-                    MyFileSystemAccess::CreateDirectoryW(components[i], current);
+                    MyFileSystemAccess::CreateDirectoryW(components[c], current);
             }
-            current = MyString("%s%s%s", current.GetCString(), separator.GetCString(), components[i].GetCString());
+            current = MyString("%s%s%s", current.GetCString(), separator.GetCString(), components[c].GetCString());
             currentPath = next;
         }
-        if (!inside || isFolder)
+        if (!inside || info.isFolder)
             continue;
 
         const MyString& fileName = components.back();
         const std::string targetPath = currentPath + "/" + Platform::ToSystemPath(fileName);
         if (!IsKind(targetPath, S_IFREG, exists) && exists)
             continue;  // a link, folder or device of that name is not replaced
-        reader.SaveEntry(*entry, MyFileSystemAccess::FileName_t{fileName, current}, bound, inflated,
-                         "ExtractZipArchive");
+        reader.Save(i, info, MyFileSystemAccess::FileName_t{fileName, current}, bound, inflated);
     }
-    if (reader.Damaged())
-        throw InternalError("ExtractZipArchive", MyString("The archive %s is damaged", FullName(archive).GetCString()));
+    return true;
+}
+
+void MyZipUtility::ReadEntries(const Buffer& archive, uint64_t largestEntry,
+                               const std::function<bool(const EntryInfo_t&, Buffer& data)>& visit) {
+    ArchiveReader reader(archive, "ReadEntries");
+    for (uint64_t i = 0, count = reader.Count(); i < count; ++i) {
+        const EntryInfo_t info = reader.Entry(i);
+        Buffer data = info.isFolder ? Buffer() : reader.ReadWhole(i, info, largestEntry);
+        if (!visit(info, data))
+            return;
+    }
 }

@@ -5,16 +5,24 @@
 #include <memory>
 #include <string>
 
+#include "Utilities/Buffer.h"
 #include "Utilities/MyException.h"
 #include "Utilities/MyFileSystemAccess.h"
 #include "Utilities/MyString.h"
 
-// Zip archives (deflate, through the toolkit's zip streams), opened on one archive in one
-// mode. In write mode files are added one by one into a new file beside the archive, which
-// replaces the archive only when it is complete (Close, or the destructor of an object
-// left normally); until then an earlier archive of that name is untouched. In read mode single entries are extracted.
-// Entry names are stored as UTF-8 with the format's UTF-8 flag; names without the flag are
-// read as UTF-8 when they are well-formed and as code page 437 otherwise.
+// Zip archives, opened on one archive in one mode. In write mode files are added one by one
+// (deflate, through the toolkit's zip streams) into a new file beside the archive, which
+// replaces the archive only when it is complete (Close, or the destructor of an object left
+// normally); until then an earlier archive of that name is untouched. Entry names are stored
+// as UTF-8 with the format's UTF-8 flag.
+//
+// Every reading goes through libzip with its consistency checks: one central directory,
+// found from the end record (and its 64-bit form), and each central record compared with its
+// entry's local header (name, method, sizes, date). An archive whose two headers of an entry
+// disagree, whose directory is damaged, which holds one name twice or whose comment holds
+// another end of archive (which a reader searching from the end takes for the archive's) is
+// refused whole (Damaged), so that what a caller lists and judges is what is unpacked. Names are read from
+// the stored bytes: UTF-8 when well-formed, code page 437 otherwise.
 //
 // Not thread-safe: one thread uses an object at a time. Non-copyable.
 class MyZipUtility {
@@ -27,7 +35,7 @@ public:
         InvalidMode(const MyString& functionName, const MyString& description)
             : MyException("MyZipUtility", functionName, description) {}
     };
-    // An archive that cannot be read or written, a damaged archive, a missing entry:
+    // An archive that cannot be read or written, a damaged entry, a missing entry:
     // class "MyZipUtility".
     class InternalError : public MyException {
     public:
@@ -51,6 +59,26 @@ public:
     public:
         using InternalError::InternalError;
     };
+    // A file that cannot be read as one sound archive: class "MyZipUtility", and why.
+    class Damaged : public InternalError {
+    public:
+        enum Kind_t {
+            NotAZip,           // "The file %s is not a zip archive"
+            DamagedDirectory,  // "The central directory of the archive %s is damaged"
+            HeadersDisagree,   // "The central directory of the archive %s disagrees with the local headers of its entries or with its end record"
+            RepeatedName,      // "The archive %s holds the name %s twice"
+            SecondEnd,         // "The archive %s holds a second end of archive in its comment"
+        };
+        Damaged(const MyString& functionName, const MyString& description, Kind_t kind, std::string entry = {})
+            : InternalError(functionName, description), m_kind(kind), m_entry(std::move(entry)) {}
+        Kind_t GetKind() const { return m_kind; }
+        // The name held twice (UTF-8), empty for the other kinds.
+        const std::string& GetEntry() const { return m_entry; }
+
+    private:
+        Kind_t m_kind;
+        std::string m_entry;
+    };
 
     // ReadMode: the archive must exist, else InvalidMode ("Constructor",
     // "Mode id ReadMode and file %s does not exist"). WriteMode: creates the new file beside
@@ -72,11 +100,13 @@ public:
     // outside write mode or after Close; the loading errors of MyFileSystemAccess pass on.
     bool AddToZip(const MyString& name, const MyFileSystemAccess::FileName_t& file);
 
-    // Writes the data of the first entry named exactly `name` (with case; '\\' read as '/')
-    // to `target`, replacing it once complete; the data is streamed, never held whole. Raises InvalidMode ("ExtractFromZip",
-    // "Cannot extract from zip in mode %d") outside read mode, and InternalError when the
-    // archive cannot be opened, the entry is damaged or not in the archive; `target` is then
-    // left as it was. Saving errors of MyFileSystemAccess pass on.
+    // Writes the data of the entry named exactly `name` (with case; '\\' read as '/') to
+    // `target`, replacing it once complete; the data is streamed, never held whole. Raises
+    // InvalidMode ("ExtractFromZip", "Cannot extract from zip in mode %d") outside read mode;
+    // InternalError when the file cannot be read ("Unable to open the archive %s"), the entry
+    // is damaged ("The entry %s of the archive %s is damaged") or not in the archive ("The
+    // entry %s is not in the archive %s"); Damaged. `target` is then left as it was. Saving
+    // errors of MyFileSystemAccess pass on.
     void ExtractFromZip(const MyString& name, const MyFileSystemAccess::FileName_t& target);
 
     // Completes a write-mode archive: writes the central directory, flushes the new file to
@@ -88,31 +118,43 @@ public:
 
     // One entry as the archive lists it, for a caller that judges an archive before unpacking.
     struct EntryInfo_t {
-        std::string name;          // the internal name, '/'-separated, UTF-8
-        bool storedAbsolute;       // a stored name starts at the root (the zip streams drop that)
-        bool namesDiffer;          // the local header and the central directory name it otherwise,
-                                   // or either cannot be read
-        bool isFolder;
-        int64_t announcedSize;     // as the headers say, -1 when unknown
+        std::string name;        // UTF-8, as stored: separators, a leading '/' and ".." kept
+        bool storedAbsolute;     // the stored name starts at the root ('/' or '\\')
+        bool isFolder;           // the name ends with '/'
+        uint64_t announcedSize;  // the unpacked size the headers announce
     };
     // Calls `visit` with each entry in archive order until it returns false. Raises
-    // InternalError ("ListEntries") when the archive cannot be opened or read to its end.
+    // InternalError ("ListEntries", "Unable to open the archive %s") when the file cannot be
+    // read, and Damaged.
     static void ListEntries(const MyFileSystemAccess::FileName_t& archive,
                             const std::function<bool(const EntryInfo_t&)>& visit);
 
     // Unpacks every entry under `folder` (created when missing; its parent must exist),
-    // creating sub-folders, replacing files of the same names. Refused, and skipped, are the
-    // entries that would not land inside `folder`: absolute names (in either header), drive
-    // letters, a ".." component (either separator counts), a path through a symbolic link or
-    // onto one, and names that Windows-1252 cannot hold; and the entries whose local header and
-    // central directory give two names. Raises InternalError when the archive cannot be
-    // opened, or after the entries before the damage when it is damaged; an entry is written
-    // only once complete, so a damaged one leaves its file as it was. Entries are streamed to
-    // the disk; past `limit`, TooLarge is raised and the entry being read is not written.
+    // creating sub-folders, replacing files of the same names. Skipped are the entries that
+    // would not land inside `folder`: absolute names, drive letters, a ".." component (either
+    // separator counts), a path through a symbolic link or onto one, and names that
+    // Windows-1252 cannot hold. Raises InternalError ("ExtractZipArchive", "Unable to open the
+    // archive %s") and Damaged before anything is written; InternalError ("The entry %s of the
+    // archive %s is damaged") after the entries before it. An entry is written only once
+    // complete, so a damaged one leaves its file as it was. Entries are streamed to the disk;
+    // past `limit`, TooLarge is raised and the entry being read is not written.
     static void ExtractZipArchive(const MyFileSystemAccess::FileName_t& archive, const MyString& folder,
                                   const InflateLimit_t& limit);
     // Without a limit.
     static void ExtractZipArchive(const MyFileSystemAccess::FileName_t& archive, const MyString& folder);
+    // As above, once `admit` has accepted every entry, shown to it in archive order from the
+    // very reading that is then unpacked. When it refuses one, nothing is written, not even
+    // `folder`, and false is returned.
+    static bool ExtractZipArchive(const MyFileSystemAccess::FileName_t& archive, const MyString& folder,
+                                  const InflateLimit_t& limit, const std::function<bool(const EntryInfo_t&)>& admit);
+
+    // Calls `visit` with each entry of the archive held in `archive` ("in memory" in the
+    // texts), in archive order, with its whole data (empty for a folder), until it returns
+    // false. Raises Damaged, InternalError ("ReadEntries", "The entry %s of the archive %s is
+    // damaged"), and TooLarge ("The entry %s of the archive %s unpacks to more than %llu
+    // bytes") for an entry past `largestEntry`. An empty `archive` holds no entry.
+    static void ReadEntries(const Buffer& archive, uint64_t largestEntry,
+                            const std::function<bool(const EntryInfo_t&, Buffer& data)>& visit);
 
 private:
     struct Output;

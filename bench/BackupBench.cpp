@@ -2,11 +2,19 @@
 // into one archive, beside its raw counterpart in the same run: one sqlite3 online backup of
 // the database with the bookkeeping emptied in the copy, then the toolkit's zip stream
 // writing every file and the copy. The figure to read is BackupArchive / RawZipAndBackup.
+//
+// The unpacking of a backup of 20,000 small files in 100 folders, beside the same files
+// written from memory with one open, write and close each: RestoreArchive / WriteFilesRaw;
+// RestoreArchive's peak_growth_MB is what the unpacking adds to the process's peak memory.
 
 #include <sqlite3.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -17,6 +25,7 @@
 
 #include "ConfigurableWindow/src/TopLevelWindow/BackupAction.h"
 #include "Utilities/MyFileSystemAccess.h"
+#include "Utilities/MyZipUtility.h"
 #include "bench/BenchSupport.h"
 
 namespace {
@@ -133,5 +142,97 @@ void RawZipAndBackup(benchmark::State& state)
     state.counters["archive_MB"] = static_cast<double>(fs::file_size(raw)) / 1e6;
 }
 BENCHMARK(RawZipAndBackup)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+constexpr int kSmallFolders = 100;
+constexpr int kSmallFilesPerFolder = 200;
+
+std::string SmallText(int folder, int file)
+{
+    return "Consultation " + std::to_string(folder) + "-" + std::to_string(file) + ", une ligne du dossier\n";
+}
+
+// An archive of many small files, written once for the run by the program's own writer, in a
+// child process: the peak memory of this one is then the unpacking's.
+class RestoreSetting {
+public:
+    RestoreSetting() : m_folders("restore-bench", false)
+    {
+        m_archive = m_folders.Root() / "many.zuk";
+        const pid_t child = ::fork();
+        if (child == 0) {
+            Write();
+            ::_exit(0);
+        }
+        int status = 0;
+        if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            std::abort();
+    }
+
+    const fs::path& Archive() const { return m_archive; }
+    fs::path Root() const { return m_folders.Root(); }
+
+private:
+    void Write() const
+    {
+        const fs::path source = m_folders.Root() / "source.txt";
+        MyZipUtility zip(MyFileSystemAccess::GetFileName(MyString("%s", m_archive.c_str())), MyZipUtility::WriteMode);
+        for (int f = 0; f < kSmallFolders; ++f)
+            for (int i = 0; i < kSmallFilesPerFolder; ++i) {
+                std::FILE* file = std::fopen(source.c_str(), "wb");
+                std::fputs(SmallText(f, i).c_str(), file);
+                std::fclose(file);
+                const std::string name = "Folder" + std::to_string(f) + "/note" + std::to_string(i) + ".txt";
+                if (!zip.AddToZip(MyString("%s", name.c_str()), MyFileSystemAccess::GetFileName(MyString("%s", source.c_str()))))
+                    std::abort();
+            }
+        zip.Close();
+    }
+
+    BenchFolders m_folders;
+    fs::path m_archive;
+};
+
+// The peak resident size of this process so far, in MB.
+double PeakMegabytes()
+{
+    struct rusage usage;
+    ::getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+void RestoreArchive(benchmark::State& state)
+{
+    const RestoreSetting& setting = RunSetting<RestoreSetting>();
+    const fs::path target = setting.Root() / "restored";
+    const MyFileSystemAccess::FileName_t archive = MyFileSystemAccess::GetFileName(MyString("%s", setting.Archive().c_str()));
+    const double before = PeakMegabytes();
+    for (auto _ : state) {
+        fs::remove_all(target);
+        MyZipUtility::ExtractZipArchive(archive, MyString("%s", target.c_str()));
+    }
+    state.counters["entries"] = kSmallFolders * kSmallFilesPerFolder;
+    state.counters["peak_growth_MB"] = PeakMegabytes() - before;
+}
+BENCHMARK(RestoreArchive)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void WriteFilesRaw(benchmark::State& state)
+{
+    const RestoreSetting& setting = RunSetting<RestoreSetting>();
+    const fs::path target = setting.Root() / "raw";
+    for (auto _ : state) {
+        fs::remove_all(target);
+        for (int f = 0; f < kSmallFolders; ++f) {
+            const fs::path folder = target / ("Folder" + std::to_string(f));
+            fs::create_directories(folder);
+            for (int i = 0; i < kSmallFilesPerFolder; ++i) {
+                const std::string text = SmallText(f, i);
+                const int fd = ::open((folder / ("note" + std::to_string(i) + ".txt")).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+                if (fd < 0 || ::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size()) || ::close(fd) != 0)
+                    std::abort();
+            }
+        }
+    }
+}
+BENCHMARK(WriteFilesRaw)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "SystemTestSupport.h"
 #include "Utilities/MyZipUtility.h"
+#include "ZipBytes.h"
 
 KYL_TEST_REGISTRY_ENVIRONMENT();
 
@@ -23,85 +24,9 @@ using testsupport::ReadBytes;
 using testsupport::RunTool;
 using testsupport::WriteBytes;
 
-uint32_t Crc32(const std::string& data) {
-    uint32_t crc = 0xFFFFFFFF;
-    for (unsigned char byte : data) {
-        crc ^= byte;
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
-    }
-    return ~crc;
-}
+using zipbytes::Entry;
 
-void Put16(std::string& out, uint32_t value) {
-    out += static_cast<char>(value & 0xFF);
-    out += static_cast<char>((value >> 8) & 0xFF);
-}
-void Put32(std::string& out, uint32_t value) {
-    Put16(out, value & 0xFFFF);
-    Put16(out, value >> 16);
-}
-
-// An entry written as the zip format lays it out, stored (no compression), with the name
-// bytes exactly as given.
-struct RawEntry {
-    std::string name;
-    std::string data;
-    bool badChecksum = false;
-    const char* centralName = nullptr;  // the central directory's name, when not `name`
-};
-
-std::string BuildArchive(const std::vector<RawEntry>& entries) {
-    std::string archive, central;
-    for (const RawEntry& entry : entries) {
-        const uint32_t crc = Crc32(entry.data) ^ (entry.badChecksum ? 0x5A5A5A5A : 0);
-        const uint32_t offset = static_cast<uint32_t>(archive.size());
-        Put32(archive, 0x04034B50);
-        Put16(archive, 20);
-        Put16(archive, 0);  // flags
-        Put16(archive, 0);  // stored
-        Put16(archive, 0);
-        Put16(archive, 0x21);  // 1980-01-01
-        Put32(archive, crc);
-        Put32(archive, static_cast<uint32_t>(entry.data.size()));
-        Put32(archive, static_cast<uint32_t>(entry.data.size()));
-        Put16(archive, static_cast<uint32_t>(entry.name.size()));
-        Put16(archive, 0);
-        archive += entry.name + entry.data;
-
-        Put32(central, 0x02014B50);
-        Put16(central, 0x031E);  // made on Unix
-        Put16(central, 20);
-        Put16(central, 0);
-        Put16(central, 0);
-        Put16(central, 0);
-        Put16(central, 0x21);
-        Put32(central, crc);
-        Put32(central, static_cast<uint32_t>(entry.data.size()));
-        Put32(central, static_cast<uint32_t>(entry.data.size()));
-        const std::string centralName = entry.centralName != nullptr ? entry.centralName : entry.name;
-        Put16(central, static_cast<uint32_t>(centralName.size()));
-        Put16(central, 0);
-        Put16(central, 0);
-        Put16(central, 0);
-        Put16(central, 0);
-        const bool folder = !entry.name.empty() && entry.name.back() == '/';
-        Put32(central, (folder ? 040755u : 0100644u) << 16 | (folder ? 0x10 : 0));
-        Put32(central, offset);
-        central += centralName;
-    }
-    const uint32_t centralOffset = static_cast<uint32_t>(archive.size());
-    archive += central;
-    Put32(archive, 0x06054B50);
-    Put16(archive, 0);
-    Put16(archive, 0);
-    Put16(archive, static_cast<uint32_t>(entries.size()));
-    Put16(archive, static_cast<uint32_t>(entries.size()));
-    Put32(archive, static_cast<uint32_t>(central.size()));
-    Put32(archive, centralOffset);
-    Put16(archive, 0);
-    return archive;
-}
+std::string BuildArchive(const std::vector<Entry>& entries) { return zipbytes::Build(entries); }
 
 // Name and general-purpose flags of each central-directory record of an archive's bytes.
 std::vector<std::pair<std::string, uint16_t>> CentralNames(const std::string& archive) {
@@ -293,11 +218,11 @@ TEST_F(MyZipUtilityTest, ScopeLeftByAnExceptionKeepsTheEarlierArchive) {
     EXPECT_THROW(reader.ExtractFromZip("one.txt", File("one.out")), MyZipUtility::InternalError);
 }
 
-TEST_F(MyZipUtilityTest, ExtractFromZipTakesTheFirstExactMatchOrRaises) {
-    WriteBytes(Path("crafted.zip"), BuildArchive({{"Dup.txt", "upper"}, {"dup.txt", "first"}, {"dup.txt", "second"}}));
+TEST_F(MyZipUtilityTest, ExtractFromZipTakesTheExactMatchOrRaises) {
+    WriteBytes(Path("crafted.zip"), BuildArchive({{"Dup.txt", "upper"}, {"dup.txt", "lower"}}));
     MyZipUtility reader(File("crafted.zip"), MyZipUtility::ReadMode);
     reader.ExtractFromZip("dup.txt", File("dup.out"));
-    EXPECT_EQ(ReadBytes(Path("dup.out")), "first");
+    EXPECT_EQ(ReadBytes(Path("dup.out")), "lower");
 
     WriteBytes(Path("kept.txt"), "precious");
     ExpectRaise<MyZipUtility::InternalError>(
@@ -383,55 +308,216 @@ TEST_F(MyZipUtilityTest, EntriesThatWouldLeaveTheFolderAreRefused) {
     EXPECT_EQ(ReadBytes(Path("base/target/good/ok.txt")), "ok");
 }
 
-// The zip streams list the central directory's names without their leading separators, and
-// another tool may unpack by the local headers': both headers count, and an entry they name
-// apart is left out.
+// Listed, judged and unpacked are the names both headers of an entry give; an entry they name
+// apart refuses the whole archive, before anything is written.
 TEST_F(MyZipUtilityTest, BothHeadersOfAnEntryNameIt) {
     struct Case {
         const char* name;
-        RawEntry entry;
+        Entry entry;
         bool absolute;
         bool differ;
     };
     const Case cases[] = {
         {"one name", {"a/b.txt", "x"}, false, false},
         {"absolute in both", {"/b.txt", "x"}, true, false},
-        {"absolute in the central directory", {"b.txt", "x", false, "/b.txt"}, true, true},
-        {"absolute in the local header", {"/b.txt", "x", false, "b.txt"}, true, true},
-        {"the Windows way in the central directory", {"b.txt", "x", false, "\\b.txt"}, true, true},
-        {"two relative names", {"c.txt", "x", false, "b.txt"}, false, true},
-        {"a parent in the local header", {"../b.txt", "x", false, "a/b.txt"}, false, true},
+        {"absolute the Windows way in both", {"\\b.txt", "x"}, true, false},
+        {"absolute in the central directory", {"b.txt", "x", "/b.txt"}, true, true},
+        {"absolute in the local header", {"/b.txt", "x", "b.txt"}, true, true},
+        {"the Windows way in the central directory", {"b.txt", "x", "\\b.txt"}, true, true},
+        {"two relative names", {"c.txt", "x", "b.txt"}, false, true},
+        {"a parent in the local header", {"../b.txt", "x", "a/b.txt"}, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        // What precedes an archive (a self-extracting stub) shifts its offsets, not its names.
-        for (const std::string& prefix : {std::string(), std::string(100, 'p')}) {
-            WriteBytes(Path("two.zip"), prefix + BuildArchive({{"first.txt", "1"}, c.entry, {"last.txt", "3"}}));
-            std::vector<std::tuple<std::string, bool, bool>> listed;
-            MyZipUtility::ListEntries(File("two.zip"), [&](const MyZipUtility::EntryInfo_t& info) {
-                listed.emplace_back(info.name, info.storedAbsolute, info.namesDiffer);
-                return true;
-            });
-            ASSERT_EQ(listed.size(), 3u);
-            EXPECT_EQ(listed[0], std::make_tuple(std::string("first.txt"), false, false));
-            EXPECT_EQ(std::get<1>(listed[1]), c.absolute);
-            EXPECT_EQ(std::get<2>(listed[1]), c.differ);
-            EXPECT_EQ(listed[2], std::make_tuple(std::string("last.txt"), false, false));
-
-            fs::remove_all(Path("out"));
-            MyZipUtility::ExtractZipArchive(File("two.zip"), Text("out"));
-            std::vector<std::string> expected = {"first.txt", "last.txt"};
-            if (!c.absolute && !c.differ)
-                expected = {"a/", "a/b.txt", "first.txt", "last.txt"};
-            EXPECT_EQ(Tree(Path("out")), expected) << prefix.size() << " bytes before the archive";
+        WriteBytes(Path("two.zip"), BuildArchive({{"first.txt", "1"}, c.entry, {"last.txt", "3"}}));
+        fs::remove_all(Path("out"));
+        if (c.differ) {
+            const std::string refusal = "The central directory of the archive " + Path("two.zip") +
+                                        " disagrees with the local headers of its entries or with its end record";
+            for (const auto& operation : std::vector<std::function<void()>>{
+                     [&] { MyZipUtility::ListEntries(File("two.zip"), [](const MyZipUtility::EntryInfo_t&) { return true; }); },
+                     [&] { MyZipUtility::ExtractZipArchive(File("two.zip"), Text("out")); }})
+                try {
+                    operation();
+                    ADD_FAILURE() << "not refused";
+                } catch (const MyZipUtility::Damaged& damage) {
+                    EXPECT_EQ(damage.GetKind(), MyZipUtility::Damaged::HeadersDisagree);
+                    EXPECT_EQ(std::string(damage.GetDescription().GetCString()), refusal);
+                }
+            EXPECT_FALSE(fs::exists(Path("out")));
+            continue;
         }
+        std::vector<std::pair<std::string, bool>> listed;
+        MyZipUtility::ListEntries(File("two.zip"), [&](const MyZipUtility::EntryInfo_t& info) {
+            listed.emplace_back(info.name, info.storedAbsolute);
+            return true;
+        });
+        EXPECT_EQ(listed, (std::vector<std::pair<std::string, bool>>{
+                              {"first.txt", false}, {c.entry.name, c.absolute}, {"last.txt", false}}));
+        MyZipUtility::ExtractZipArchive(File("two.zip"), Text("out"));
+        std::vector<std::string> expected = {"first.txt", "last.txt"};
+        if (!c.absolute)
+            expected = {"a/", "a/b.txt", "first.txt", "last.txt"};
+        EXPECT_EQ(Tree(Path("out")), expected);
     }
     EXPECT_FALSE(fs::exists(Path("b.txt")));
     EXPECT_FALSE(fs::exists("/b.txt"));
 }
 
+// Archives of every sound form unpack whole: what tools write (Python's zipfile, the zip
+// tool, with and without 64-bit records and stubs before them) and what the format allows.
+TEST_F(MyZipUtilityTest, SoundArchivesOfEveryFormUnpack) {
+    using zipbytes::Archive;
+    using zipbytes::End;
+    const std::vector<Entry> entries = {{"Tulvo.db3", "database"}, {"Pieces/scan.txt", "scan"}, {"empty/", ""}};
+    std::vector<Entry> descriptors = entries, zip64 = entries;
+    for (Entry& entry : descriptors)
+        entry.descriptor = true;
+    for (Entry& entry : zip64)
+        entry.zip64 = true;
+    const auto withPrefix = [&](const std::string& prefix) {
+        Archive archive(prefix);
+        for (const Entry& entry : entries)
+            archive.Add(entry);
+        return archive.AddEnd(archive.AddDirectory()).Bytes();
+    };
+    End unneeded64, needed64, longComment;
+    unneeded64.zip64 = true;
+    needed64.zip64 = needed64.full = true;
+    for (int i = 0; i < 65535; ++i)
+        longComment.comment += static_cast<char>('a' + i % 26);
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"plain", zipbytes::Build(entries)},
+        {"data descriptors", zipbytes::Build(descriptors)},
+        {"64-bit sizes and offsets with 64-bit data descriptors", zipbytes::Build(
+             [&] { auto both = zip64; for (Entry& e : both) e.descriptor = true; return both; }())},
+        {"64-bit records throughout", zipbytes::Build(zip64, needed64)},
+        {"a 64-bit end record it does not need", zipbytes::Build(entries, unneeded64)},
+        {"a comment of 65,535 bytes", zipbytes::Build(entries, longComment)},
+        {"a stub before it, counted by the offsets", withPrefix(std::string(4096, 'S'))},
+    };
+    const std::vector<std::string> tree = {"Pieces/", "Pieces/scan.txt", "Tulvo.db3", "empty/"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(Path("sound.zip"), c.bytes);
+        std::string output;
+        EXPECT_EQ(RunTool("unzip -tq " + Quoted(Path("sound.zip")), &output), 0) << output;
+        fs::remove_all(Path("out"));
+        MyZipUtility::ExtractZipArchive(File("sound.zip"), Text("out"));
+        EXPECT_EQ(Tree(Path("out")), tree);
+        EXPECT_EQ(ReadBytes(Path("out/Tulvo.db3")), "database");
+        EXPECT_EQ(ReadBytes(Path("out/Pieces/scan.txt")), "scan");
+    }
+
+    // The tools' own: Python's zipfile with 64-bit records, appended to a stub; the zip tool's
+    // data descriptors (from a pipe) and its adjusted stub.
+    fs::create_directories(Path("src/Pieces"));
+    WriteBytes(Path("src/Tulvo.db3"), "database");
+    WriteBytes(Path("src/Pieces/scan.txt"), "scan");
+    WriteBytes(Path("python.zip"), "#!stub\n");
+    const std::string python =
+        "import zipfile, sys\n"
+        "with zipfile.ZipFile(sys.argv[1], 'a', zipfile.ZIP_DEFLATED) as z:\n"
+        "    for name in ('Tulvo.db3', 'Pieces/scan.txt'):\n"
+        "        with open(sys.argv[2] + '/' + name, 'rb') as f, z.open(name, 'w', force_zip64=True) as out:\n"
+        "            out.write(f.read())\n";
+    WriteBytes(Path("make.py"), python);
+    std::string output;
+    ASSERT_EQ(RunTool("python3 " + Quoted(Path("make.py")) + " " + Quoted(Path("python.zip")) + " " + Quoted(Path("src")),
+                      &output), 0) << output;
+    ASSERT_EQ(RunTool("cd " + Quoted(Path("src")) + " && cat Tulvo.db3 | zip -q " + Quoted(Path("piped.zip")) + " -",
+                      &output), 0) << output;
+    ASSERT_EQ(RunTool("cd " + Quoted(Path("src")) + " && zip -qr " + Quoted(Path("plain.zip")) + " . && { printf stub; cat " +
+                          Quoted(Path("plain.zip")) + "; } > " + Quoted(Path("stub.zip")) + " && zip -qA " + Quoted(Path("stub.zip")),
+                      &output), 0) << output;
+    for (const char* made : {"python.zip", "stub.zip"}) {
+        SCOPED_TRACE(made);
+        fs::remove_all(Path("out"));
+        MyZipUtility::ExtractZipArchive(File(made), Text("out"));
+        EXPECT_EQ(ReadBytes(Path("out/Tulvo.db3")), "database");
+        EXPECT_EQ(ReadBytes(Path("out/Pieces/scan.txt")), "scan");
+    }
+    MyZipUtility reader(File("piped.zip"), MyZipUtility::ReadMode);
+    reader.ExtractFromZip("-", File("piped.out"));
+    EXPECT_EQ(ReadBytes(Path("piped.out")), "database");
+
+    // More entries than the end record's 16 bits count, without 64-bit records: counted
+    // modulo 65,536, as the zip tool's writer did, and read whole.
+    std::vector<Entry> many;
+    for (int i = 0; i < 100001; ++i)
+        many.push_back({"f" + std::to_string(i), ""});
+    many.back().data = "last";
+    End modulo;
+    modulo.count = many.size() % 65536;
+    WriteBytes(Path("many.zip"), zipbytes::Build(many, modulo));
+    size_t listed = 0;
+    MyZipUtility::ListEntries(File("many.zip"), [&](const MyZipUtility::EntryInfo_t&) { return ++listed, true; });
+    EXPECT_EQ(listed, many.size());
+    MyZipUtility(File("many.zip"), MyZipUtility::ReadMode).ExtractFromZip("f100000", File("last.out"));
+    EXPECT_EQ(ReadBytes(Path("last.out")), "last");
+}
+
+// An archive that cannot be read as one is refused whole, before anything is written, with
+// what is wrong.
+TEST_F(MyZipUtilityTest, ArchivesWithoutOneReadingAreRefusedWhole) {
+    using Kind = MyZipUtility::Damaged::Kind_t;
+    using zipbytes::Archive;
+    using zipbytes::End;
+    const std::vector<Entry> three = {{"one.txt", "1"}, {"two.txt", "2"}, {"three.txt", "3"}};
+    const std::string sound = zipbytes::Build(three);
+    End lyingSize, oneOfThree, offsetOff, inflatedComment;
+    lyingSize.size = 46 + 7 + 46 + 7;
+    oneOfThree.count = 1;
+    offsetOff.offset = 1;
+    inflatedComment.comment = "end";
+    inflatedComment.commentLength = 10;
+    struct Case {
+        std::string name;
+        std::string bytes;
+        Kind kind;
+        std::string description;  // after "The ... archive <path>"
+    };
+    std::vector<Case> cases = {
+        {"two names of one entry", zipbytes::Build({{"one.txt", "1"}, {"two.txt", "2", "other.txt"}}), Kind::HeadersDisagree,
+         " disagrees with the local headers"},
+        {"a directory size that lies", zipbytes::Build(three, lyingSize), Kind::DamagedDirectory, " is damaged"},
+        {"a count of one of three entries", zipbytes::Build(three, oneOfThree), Kind::DamagedDirectory, " is damaged"},
+        {"a directory offset that lies", zipbytes::Build(three, offsetOff), Kind::DamagedDirectory, " is damaged"},
+        {"a comment longer than what follows", zipbytes::Build(three, inflatedComment), Kind::DamagedDirectory, " is damaged"},
+        // Offsets count from the file's start: such bytes push every entry off its place.
+        {"bytes before it that its offsets do not count", std::string(100, 'p') + sound, Kind::NotAZip,
+         " is not a zip archive"},
+        {"a name twice", zipbytes::Build({{"dup.txt", "1"}, {"dup.txt", "2"}}), Kind::RepeatedName,
+         " holds the name dup.txt twice"},
+        {"cut short", sound.substr(0, sound.size() - 10), Kind::DamagedDirectory, " is damaged"},
+        {"no archive at all", "plain text, long enough to hold an end record of an archive", Kind::NotAZip,
+         " is not a zip archive"},
+    };
+    for (zipbytes::Decoy& decoy : zipbytes::Decoys())
+        cases.push_back({decoy.name, decoy.bytes,
+                         decoy.name.find("in the comment") != std::string::npos ? Kind::SecondEnd : Kind::HeadersDisagree,
+                         ""});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(Path("refused.zip"), c.bytes);
+        fs::remove_all(Path("out"));
+        try {
+            MyZipUtility::ExtractZipArchive(File("refused.zip"), Text("out"));
+            ADD_FAILURE() << "not refused";
+        } catch (const MyZipUtility::Damaged& damage) {
+            EXPECT_EQ(damage.GetKind(), c.kind);
+            const std::string description = damage.GetDescription().GetCString();
+            EXPECT_NE(description.find(Path("refused.zip") + c.description), std::string::npos) << description;
+        }
+        EXPECT_FALSE(fs::exists(Path("out")));
+    }
+}
+
 TEST_F(MyZipUtilityTest, DamageIsReportedAfterTheEntriesBeforeIt) {
-    WriteBytes(Path("damaged.zip"), BuildArchive({{"first.txt", "one"}, {"second.txt", "two", true}, {"third.txt", "three"}}));
+    WriteBytes(Path("damaged.zip"), BuildArchive({{"first.txt", "one"}, {"second.txt", "two", nullptr, true}, {"third.txt", "three"}}));
     ExpectRaise<MyZipUtility::InternalError>(
         [&] { MyZipUtility::ExtractZipArchive(File("damaged.zip"), Text("out")); }, "ExtractZipArchive",
         "The entry second.txt of the archive " + Path("damaged.zip") + " is damaged");

@@ -118,6 +118,75 @@ bool IsInsideName(const std::string& name)
     return true;
 }
 
+// The rules a backup's entries are held to, in archive order, before anything is unpacked.
+class BackupJudge {
+public:
+    explicit BackupJudge(const std::string& archive) : m_archive(archive)
+    {
+        std::error_code ignored;
+        m_bound = RestoreLimit().For(std::filesystem::file_size(archive, ignored));
+    }
+
+    // False, with `error`, for an entry that refuses the whole backup.
+    bool Admit(const MyZipUtility::EntryInfo_t& entry, std::string& error)
+    {
+        if (entry.storedAbsolute || !IsInsideName(entry.name))
+            return Refuse("The backup " + m_archive + " holds a file outside its folder: " + entry.name, error);
+        if (entry.name == "Tulvo.db3/")
+            return Refuse("The backup " + m_archive + " holds a folder Tulvo.db3 instead of the database", error);
+        m_hasDatabase = m_hasDatabase || entry.name == "Tulvo.db3";
+        // What the headers announce; the unpacking counts again what really comes out.
+        m_announced += entry.isFolder ? 0 : entry.announcedSize;
+        if (m_announced > m_bound || m_announced < entry.announcedSize)
+            return Refuse(TooLargeMessage(m_archive), error);
+        return true;
+    }
+    bool Refused() const { return m_refused; }
+    // After the last entry: false, with `error`, when the database was not among them.
+    bool Complete(std::string& error) const
+    {
+        if (m_hasDatabase)
+            return true;
+        error = "The file " + m_archive + " is not a backup of an application (no Tulvo.db3)";
+        return false;
+    }
+
+private:
+    bool Refuse(const std::string& why, std::string& error)
+    {
+        error = why;
+        m_refused = true;
+        return false;
+    }
+
+    std::string m_archive;
+    uint64_t m_bound = 0;
+    uint64_t m_announced = 0;
+    bool m_hasDatabase = false;
+    bool m_refused = false;
+};
+
+// What is wrong with a backup that cannot be read as one sound archive.
+std::string Refusal(const std::string& archive, const MyZipUtility::Damaged& damage)
+{
+    switch (damage.GetKind()) {
+    case MyZipUtility::Damaged::NotAZip:
+        break;
+    case MyZipUtility::Damaged::DamagedDirectory:
+        return "The backup " + archive + " is refused: its central directory is damaged";
+    case MyZipUtility::Damaged::HeadersDisagree:
+        return "The backup " + archive +
+               " is refused: its central directory disagrees with the local headers of its entries (an entry named in "
+               "two ways, or sized or placed otherwise) or with its end record";
+    case MyZipUtility::Damaged::RepeatedName:
+        return "The backup " + archive + " is refused: it holds the name " + damage.GetEntry() + " twice";
+    case MyZipUtility::Damaged::SecondEnd:
+        return "The backup " + archive +
+               " is refused: its comment holds a second end of archive, which other readers take for its end";
+    }
+    return "The file " + archive + " is not a backup: it cannot be read as a zip archive";
+}
+
 }  // namespace
 
 std::string ApplicationsFolder(std::string& error)
@@ -188,54 +257,18 @@ bool CheckBackupArchive(const std::string& archive, std::string& error)
         error = "Unable to read the backup " + archive;
         return false;
     }
-    std::error_code sizeError;
-    const uint64_t bound = RestoreLimit().For(std::filesystem::file_size(archive, sizeError));
-    uint64_t announced = 0;
-    bool hasDatabase = false;
-    int entries = 0;
-    bool refused = false;
+    BackupJudge judge(archive);
     try {
-        MyZipUtility::ListEntries(MyFileSystemAccess::GetFileName(archivePath), [&](const MyZipUtility::EntryInfo_t& entry) {
-            // The toolkit lists the central directory's names; another tool may unpack by the
-            // local headers'. Either may be the one that starts at the root.
-            if (entry.namesDiffer) {
-                error = "The backup " + archive + " names a file in two ways in its headers: " + entry.name;
-                refused = true;
-                return false;
-            }
-            if (entry.storedAbsolute || !IsInsideName(entry.name)) {
-                error = "The backup " + archive + " holds a file outside its folder: " +
-                        (entry.storedAbsolute ? "/" : "") + entry.name;
-                refused = true;
-                return false;
-            }
-            if (entry.name == "Tulvo.db3" && entry.isFolder) {
-                error = "The backup " + archive + " holds a folder Tulvo.db3 instead of the database";
-                refused = true;
-                return false;
-            }
-            hasDatabase = hasDatabase || entry.name == "Tulvo.db3";
-            // What the headers announce; the unpacking counts again what really comes out.
-            announced += entry.isFolder || entry.announcedSize < 0 ? 0 : static_cast<uint64_t>(entry.announcedSize);
-            if (announced > bound) {
-                error = TooLargeMessage(archive);
-                refused = true;
-                return false;
-            }
-            ++entries;
-            return true;
-        });
+        MyZipUtility::ListEntries(MyFileSystemAccess::GetFileName(archivePath),
+                                  [&](const MyZipUtility::EntryInfo_t& entry) { return judge.Admit(entry, error); });
+    } catch (const MyZipUtility::Damaged& damage) {
+        error = Refusal(archive, damage);
+        return false;
     } catch (const MyException&) {
-        error = "The file " + archive + " is not a backup: it cannot be read as a zip archive";
+        error = "Unable to read the backup " + archive;
         return false;
     }
-    if (refused)
-        return false;
-    if (entries == 0 || !hasDatabase) {
-        error = "The file " + archive + " is not a backup of an application (no Tulvo.db3)";
-        return false;
-    }
-    return true;
+    return !judge.Refused() && judge.Complete(error);
 }
 
 bool CreateNewApplication(const std::string& script, const std::string& target, std::string& error)
@@ -252,6 +285,7 @@ bool CreateNewApplication(const std::string& script, const std::string& target, 
 
 bool RestoreApplication(const std::string& archive, const std::string& target, std::string& error)
 {
+    // Refused before anything is made; the unpacking judges its own reading again.
     if (!CheckBackupArchive(archive, error))
         return false;
     std::string fresh;
@@ -262,18 +296,26 @@ bool RestoreApplication(const std::string& archive, const std::string& target, s
                 ToProgramPath(fresh + "/config.txt", configPath, error);
     if (done) {
         try {
-            MyZipUtility::ExtractZipArchive(MyFileSystemAccess::GetFileName(archivePath), folderPath, RestoreLimit());
-            // The data folder of the copy is where it now lies, whatever the saved
-            // configuration named.
-            if (std::filesystem::exists(fresh + "/config.txt")) {
-                ConfigurationManager configuration(configPath, true);
-                configuration.WriteStringFromConf("General", "Data_Dir", ".");
+            BackupJudge judge(archive);
+            done = MyZipUtility::ExtractZipArchive(
+                MyFileSystemAccess::GetFileName(archivePath), folderPath, RestoreLimit(),
+                [&](const MyZipUtility::EntryInfo_t& entry) { return judge.Admit(entry, error); });
+            if (done) {
+                // The data folder of the copy is where it now lies, whatever the saved
+                // configuration named.
+                if (std::filesystem::exists(fresh + "/config.txt")) {
+                    ConfigurationManager configuration(configPath, true);
+                    configuration.WriteStringFromConf("General", "Data_Dir", ".");
+                }
+                done = std::filesystem::is_regular_file(std::filesystem::symlink_status(fresh + "/Tulvo.db3"));
+                if (!done)
+                    error = "The backup " + archive + " holds no Tulvo.db3";
             }
-            done = std::filesystem::is_regular_file(std::filesystem::symlink_status(fresh + "/Tulvo.db3"));
-            if (!done)
-                error = "The backup " + archive + " holds no Tulvo.db3";
         } catch (const MyZipUtility::TooLarge&) {
             error = TooLargeMessage(archive);
+            done = false;
+        } catch (const MyZipUtility::Damaged& damage) {
+            error = Refusal(archive, damage);
             done = false;
         } catch (const MyException& exception) {
             error = "Unable to restore the backup " + archive + " : " + Describe(exception);

@@ -22,19 +22,22 @@ std::string ApplicationsFolder(std::string& error);
 // never replaced (false then). False with `error` on any failure, leaving no file behind.
 bool CreateLocalDatabase(const std::string& script, const std::string& file, std::string& error);
 
-// Whether the zip `archive` is an application backup that can be restored: every entry is a
-// relative name inside the archive's root (no absolute name, no ".." component, no
-// backslash, no drive letter), "Tulvo.db3" is among them as a file, not a folder, and what
-// the entries announce stays within the restore's bound ("MaxRestoreMegabytes" in all, and
-// past 16 MiB no more than 100 times the archive's size). False with `error` otherwise.
+// Whether the zip `archive` is an application backup that can be restored: it reads as one
+// sound archive (MyZipUtility: one central directory agreeing with every local header, no
+// name twice, no second end of archive in its comment), every entry is a relative name inside the archive's root (no absolute name,
+// no ".." component, no backslash, no drive letter), "Tulvo.db3" is among them as a file,
+// not a folder, and what the entries announce stays within the restore's bound
+// ("MaxRestoreMegabytes" in all, and past 16 MiB no more than 100 times the archive's size).
+// False with `error`, which says what is wrong, otherwise.
 bool CheckBackupArchive(const std::string& archive, std::string& error);
 
 // A new application in `target` (which must not exist), its database made from `script`.
 bool CreateNewApplication(const std::string& script, const std::string& target, std::string& error);
 // The backup `archive` restored into `target` (which must not exist); the restored
-// configuration's data folder becomes the application's folder. The entries are streamed to
-// the disk and counted as they unpack: past the bound the restore stops with `error`, and
-// nothing is left behind.
+// configuration's data folder becomes the application's folder. The rules of
+// CheckBackupArchive are applied to the very reading that is unpacked, before anything is
+// written; the entries are then streamed to the disk and counted as they unpack: past the
+// bound the restore stops with `error`, and nothing is left behind.
 bool RestoreApplication(const std::string& archive, const std::string& target, std::string& error);
 
 enum class FolderChoice_t { Ready, Cancelled, Failed };

@@ -4,8 +4,10 @@
 // every road out of the program.
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,10 +26,13 @@
 #include "ConfigurableWindow/src/Database/Facades/TulvoSynchronize.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeAccess.h"
 #include "ConfigurableWindow/src/Configurator/DesignDialogs.h"
+#include "ConfigurableWindow/src/TopLevelWindow/BackupAction.h"
 #include "ConfigurableWindow/src/TopLevelWindow/MainWindow.h"
 #include "ConfigurableWindow/src/Window/ConfigurableWindow.h"
 #include "tests/ConfigurableWindow/Application/ShellTestSupport.h"
+#include "tests/Utilities/ZipBytes.h"
 #include "tests/Utilities/wxWidgets/GuiTestSupport.h"
+#include "Utilities/MyZipUtility.h"
 #include "Utilities/Platform/SingleInstanceLock.h"
 #include "Utilities/Translation.h"
 
@@ -101,6 +106,20 @@ void RenameStoredEntries(const fs::path& archive, const std::string& from, const
             if (bytes.compare(at + kind.nameAt, from.size(), from) == 0)
                 bytes.replace(at + kind.nameAt, from.size(), to);
     WriteText(archive, bytes);
+}
+
+// Every path under `root` with the bytes of its files, links not followed.
+std::map<std::string, std::string> Snapshot(const fs::path& root)
+{
+    std::map<std::string, std::string> tree;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        const std::string name = entry.path().lexically_relative(root).string();
+        if (entry.is_symlink())
+            tree[name] = "-> " + fs::read_symlink(entry.path()).string();
+        else
+            tree[name] = entry.is_regular_file() ? ReadText(entry.path()) : "/";
+    }
+    return tree;
 }
 
 bool HasMenuItem(wxFrame& frame, const char* label)
@@ -323,6 +342,116 @@ TEST_F(ShellStart, TheWizardRestoresABackup)
     EXPECT_TRUE(Leftovers().empty());
 }
 
+// Sound backups of every form restore whole: what the backup action writes, what tools write
+// and what the format allows; nothing around the new application changes.
+TEST_F(ShellStart, SoundBackupsOfEveryFormRestore)
+{
+    const fs::path source = Home() / "source";
+    std::string error;
+    ASSERT_TRUE(Application::CreateNewApplication(package.script, source.string(), error)) << error;
+    const std::string configuration = "[General]\nData_Dir=/nowhere/old\n";
+    WriteText(source / "config.txt", configuration);
+    fs::create_directories(source / "Pieces");
+    WriteText(source / "Pieces" / "note.txt", "gardee");
+    const std::string database = ReadText(source / "Tulvo.db3");
+
+    struct Form {
+        std::string name;
+        fs::path archive;
+    };
+    std::vector<Form> forms;
+    const auto add = [&](const std::string& name, const std::string& bytes) {
+        forms.push_back({name, Home() / ("form" + std::to_string(forms.size()) + ".zip")});
+        WriteText(forms.back().archive, bytes);
+    };
+    forms.push_back({"the backup action's", Home() / "action.zuk"});
+    CW::MenuAndToolBar::BackupActionTraits::WriteArchive(MyFileSystemAccess::GetFileName(MyString("%s", forms[0].archive.c_str())),
+                                                         MyString("%s", source.c_str()));
+    std::vector<zipbytes::Entry> entries = {
+        {"Tulvo.db3", database}, {"config.txt", configuration}, {"Pieces/", ""}, {"Pieces/note.txt", "gardee"}};
+    add("plain", zipbytes::Build(entries));
+    for (zipbytes::Entry& entry : entries)
+        entry.descriptor = true;
+    add("data descriptors", zipbytes::Build(entries));
+    zipbytes::End needed64, unneeded64, longComment;
+    needed64.zip64 = needed64.full = unneeded64.zip64 = true;
+    longComment.comment = std::string(65535, 'c');
+    add("a 64-bit end record it does not need", zipbytes::Build(entries, unneeded64));
+    add("a comment of 65,535 bytes", zipbytes::Build(entries, longComment));
+    for (zipbytes::Entry& entry : entries)
+        entry.zip64 = true;
+    add("64-bit records throughout", zipbytes::Build(entries, needed64));
+    zipbytes::Archive stubbed(std::string(70000, 's'));
+    for (const zipbytes::Entry& entry : entries)
+        stubbed.Add(entry);
+    add("a stub before it, counted by its offsets", stubbed.AddEnd(stubbed.AddDirectory()).Bytes());
+    forms.push_back({"the zip tool's", Home() / "tool.zip"});
+    ASSERT_EQ(std::system(("cd '" + source.string() + "' && zip -qr '" + forms.back().archive.string() + "' .").c_str()), 0);
+    forms.push_back({"Python's, 64-bit, after a stub", Home() / "python.zip"});
+    WriteText(forms.back().archive, "#!stub\n");
+    WriteText(Home() / "make.py", "import os, sys, zipfile\n"
+                                  "with zipfile.ZipFile(sys.argv[1], 'a', zipfile.ZIP_DEFLATED) as z:\n"
+                                  "    for name in ('Tulvo.db3', 'config.txt', 'Pieces/note.txt'):\n"
+                                  "        with z.open(name, 'w', force_zip64=True) as out:\n"
+                                  "            out.write(open(os.path.join(sys.argv[2], name), 'rb').read())\n");
+    ASSERT_EQ(std::system(("python3 '" + (Home() / "make.py").string() + "' '" + forms.back().archive.string() + "' '" +
+                           source.string() + "'").c_str()),
+              0);
+
+    const fs::path target = Home() / "Applications" / "Restored";
+    fs::create_directories(target.parent_path());
+    for (const Form& form : forms) {
+        SCOPED_TRACE(form.name);
+        EXPECT_EQ(std::system(("unzip -tq '" + form.archive.string() + "' > /dev/null").c_str()), 0);
+        const auto before = Snapshot(Home());
+        ASSERT_TRUE(Application::RestoreApplication(form.archive.string(), target.string(), error)) << error;
+        auto after = Snapshot(Home());
+        const std::string restored = fs::path("Applications/Restored").string();
+        std::map<std::string, std::string> inTarget;
+        for (auto it = after.begin(); it != after.end();)
+            if (it->first.compare(0, restored.size(), restored) == 0) {
+                inTarget.insert(*it);
+                it = after.erase(it);
+            } else
+                ++it;
+        EXPECT_EQ(after, before);
+        EXPECT_EQ(inTarget.size(), 5u);
+        if (form.archive.extension() == ".zuk")
+            EXPECT_EQ(Value(target / "Tulvo.db3", "SELECT count(*) FROM TulvoSyncInfo"), "0");
+        else
+            EXPECT_EQ(inTarget[restored + "/Tulvo.db3"], database);
+        EXPECT_EQ(inTarget[restored + "/Pieces/note.txt"], "gardee");
+        EXPECT_NE(inTarget[restored + "/config.txt"].find("Data_Dir=.\n"), std::string::npos);
+        fs::remove_all(target);
+    }
+
+    // An application already in the target's place stays as it is.
+    fs::create_directories(target);
+    WriteText(target / "Tulvo.db3", "the application in place");
+    const auto before = Snapshot(Home());
+    EXPECT_FALSE(Application::RestoreApplication(forms[1].archive.string(), target.string(), error));
+    EXPECT_NE(error.find("Unable to move the application to " + target.string()), std::string::npos) << error;
+    EXPECT_EQ(Snapshot(Home()), before);
+}
+
+// The wizard restores what the format allows and the toolkit's reading refused: a 64-bit end
+// record the archive does not need, a comment of the greatest length.
+TEST_F(ShellStart, TheWizardRestoresABackupWithA64BitEndAndTheLongestComment)
+{
+    const fs::path source = Home() / "source";
+    std::string error;
+    ASSERT_TRUE(Application::CreateNewApplication(package.script, source.string(), error)) << error;
+    zipbytes::End end;
+    end.zip64 = true;
+    end.comment = std::string(65535, 'c');
+    const fs::path archive = Home() / "backup.zip";
+    WriteText(archive, zipbytes::Build({{"Tulvo.db3", ReadText(source / "Tulvo.db3")}, {"Pieces/note.txt", "gardee"}}, end));
+    wxTEST_DIALOG(Start(), WizardAnswer(ApplicationWizard::RestoreBackup, archive.string()));
+    ExpectRunning();
+    EXPECT_EQ(ReadText(ApplicationFolder() / "Pieces" / "note.txt"), "gardee");
+    EXPECT_TRUE(Leftovers().empty());
+}
+
 // A backup that is none, or reaches outside its folder, is refused with a message; nothing is
 // written, and the wizard comes again.
 TEST_F(ShellStart, ABadBackupIsRefusedAndNothingIsWritten)
@@ -334,7 +463,9 @@ TEST_F(ShellStart, ABadBackupIsRefusedAndNothingIsWritten)
         bool understated = false;  // the headers announce 1 byte per entry
         const char* storedName = nullptr;  // the entry "_evil.txt" is stored under this name
         Headers_t headers = Headers_t::Both;  // in these headers
+        std::string bytes = {};               // the archive written byte by byte, instead of `entries`
     };
+    const std::string disagree = "is refused: its central directory disagrees with the local headers of its entries";
     // Zeros deflate a thousandfold: past the 16 MiB that any archive may unpack to.
     const std::string zeros(24 << 20, '\0');
     const Case cases[] = {
@@ -344,16 +475,16 @@ TEST_F(ShellStart, ABadBackupIsRefusedAndNothingIsWritten)
         {"an absolute name", {{"Tulvo.db3", "x"}, {"_evil.txt", "x"}}, "outside its folder: /evil.txt", false, "/evil.txt"},
         {"an absolute name first", {{"_evil.txt", "x"}, {"Tulvo.db3", "x"}}, "outside its folder", false, "/evil.txt"},
         {"an absolute name the Windows way", {{"Tulvo.db3", "x"}, {"_evil.txt", "x"}}, "outside its folder", false, "\\evil.txt"},
-        {"an absolute name in the central directory only", {{"Tulvo.db3", "x"}, {"_evil.txt", "x"}},
-         "names a file in two ways in its headers: evil.txt", false, "/evil.txt", Headers_t::CentralOnly},
-        {"an absolute name in the local header only", {{"Tulvo.db3", "x"}, {"_evil.txt", "x"}},
-         "names a file in two ways in its headers: _evil.txt", false, "/evil.txt", Headers_t::LocalOnly},
+        {"an absolute name in the central directory only", {{"Tulvo.db3", "x"}, {"_evil.txt", "x"}}, disagree.c_str(),
+         false, "/evil.txt", Headers_t::CentralOnly},
+        {"an absolute name in the local header only", {{"Tulvo.db3", "x"}, {"_evil.txt", "x"}}, disagree.c_str(), false,
+         "/evil.txt", Headers_t::LocalOnly},
         {"an absolute name the Windows way in the central directory only", {{"Tulvo.db3", "x"}, {"_evil.txt", "x"}},
-         "names a file in two ways in its headers", false, "\\evil.txt", Headers_t::CentralOnly},
-        {"two names of one entry", {{"Tulvo.db3", "x"}, {"_evil.txt", "x"}},
-         "names a file in two ways in its headers: _evil.txt", false, "other.txt", Headers_t::LocalOnly},
-        {"two names of one entry, the other first", {{"_evil.txt", "x"}, {"Tulvo.db3", "x"}},
-         "names a file in two ways in its headers: other.txt", false, "other.txt", Headers_t::CentralOnly},
+         disagree.c_str(), false, "\\evil.txt", Headers_t::CentralOnly},
+        {"two names of one entry", {{"Tulvo.db3", "x"}, {"_evil.txt", "x"}}, disagree.c_str(), false, "other.txt",
+         Headers_t::LocalOnly},
+        {"two names of one entry, the other first", {{"_evil.txt", "x"}, {"Tulvo.db3", "x"}}, disagree.c_str(), false,
+         "other.txt", Headers_t::CentralOnly},
         {"no cache", {{"config.txt", "[General]\n"}}, "no Tulvo.db3"},
         {"not a zip", {}, "is not a backup"},
         {"a folder as cache", {{"Tulvo.db3/", ""}}, "holds a folder Tulvo.db3 instead of the database"},
@@ -361,10 +492,29 @@ TEST_F(ShellStart, ABadBackupIsRefusedAndNothingIsWritten)
         {"a bomb", {{"Tulvo.db3", zeros}}, "is refused: it unpacks to more than 16777216 bytes"},
         {"a bomb whose headers lie", {{"Tulvo.db3", zeros}}, "is refused: it unpacks to more than 16777216 bytes", true},
     };
-    for (const Case& c : cases) {
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    const std::vector<zipbytes::Entry> three = {{"Tulvo.db3", "x"}, {"two.txt", "2"}, {"three.txt", "3"}};
+    zipbytes::End oneOfThree;
+    oneOfThree.count = 1;
+    all.push_back({"a count of one of three entries", {}, "is refused: its central directory is damaged"});
+    all.back().bytes = zipbytes::Build(three, oneOfThree);
+    all.push_back({"a name twice", {}, "is refused: it holds the name Tulvo.db3 twice"});
+    all.back().bytes = zipbytes::Build({{"Tulvo.db3", "x"}, {"Tulvo.db3", "y"}});
+    // Two directories, one for a reader that follows the 64-bit end record, one matching the
+    // local headers for a reader that does not: read as one, the first disagrees with them.
+    const std::vector<zipbytes::Decoy> decoys = zipbytes::Decoys();
+    for (const zipbytes::Decoy& decoy : decoys) {
+        const bool inComment = decoy.name.find("in the comment") != std::string::npos;
+        all.push_back({"", {}, inComment ? "is refused: its comment holds a second end of archive" : disagree.c_str()});
+        all.back().name = decoy.name.c_str();
+        all.back().bytes = decoy.bytes;
+    }
+    for (const Case& c : all) {
         SCOPED_TRACE(c.name);
         const fs::path archive = Home() / "bad.zip";
-        if (c.entries.empty())
+        if (!c.bytes.empty())
+            WriteText(archive, c.bytes);
+        else if (c.entries.empty())
             WriteText(archive, "plain text");
         else
             WriteZip(archive, c.entries);
@@ -372,15 +522,15 @@ TEST_F(ShellStart, ABadBackupIsRefusedAndNothingIsWritten)
             UnderstateSizes(archive);
         if (c.storedName != nullptr)
             RenameStoredEntries(archive, "_evil.txt", c.storedName, c.headers);
+        fs::create_directories(Home() / "Applications");
+        const auto before = Snapshot(Home());
         wxTEST_DIALOG(Start(), WizardAnswer(ApplicationWizard::RestoreBackup, archive.string()),
                       MessageWith(Translated("Installation de l'application"), c.message),
                       WizardAnswer(ApplicationWizard::NewApplication, "", wxID_CANCEL));
         EXPECT_EQ(started.application, nullptr);
         EXPECT_EQ(started.status, 0);
         EXPECT_FALSE(fs::exists(ApplicationFolder()));
-        EXPECT_FALSE(fs::exists(Home() / "evil.txt"));
-        EXPECT_FALSE(fs::exists(Home() / "Applications" / "evil.txt"));
-        EXPECT_TRUE(Leftovers().empty());
+        EXPECT_EQ(Snapshot(Home()), before);
         Restart();
         // A case that restored must not leave an application for the next ones to start.
         fs::remove_all(ApplicationFolder());
@@ -546,12 +696,14 @@ TEST_F(ShellStart, EmpaqueterPacksTheRunningApplication)
     wxTEST_DIALOG(main.ProcessWindowEvent(menu), guitest::ChooseFile(archive.string()),
                   MessageWith(Translated("Empaqueter l'application"), "\n" + archive.string() + "\n"));
     ASSERT_TRUE(fs::is_regular_file(archive));
-    wxFFileInputStream file(archive.string());
-    wxZipInputStream zip(file);
     std::vector<std::string> names;
-    for (std::unique_ptr<wxZipEntry> entry(zip.GetNextEntry()); entry; entry.reset(zip.GetNextEntry()))
-        names.push_back(entry->GetInternalName().utf8_string());
+    MyZipUtility::ListEntries(MyFileSystemAccess::GetFileName(MyString("%s", archive.c_str())),
+                              [&](const MyZipUtility::EntryInfo_t& entry) {
+                                  names.push_back(entry.name);
+                                  return true;
+                              });
     EXPECT_EQ(names, (std::vector<std::string>{"info.xml", "Tulvo.sql"}));
+    EXPECT_EQ(std::system(("unzip -tq '" + archive.string() + "' > /dev/null 2>&1").c_str()), 0);
 }
 
 // Every road out of the program writes the edit a record still holds, and ends the loop with

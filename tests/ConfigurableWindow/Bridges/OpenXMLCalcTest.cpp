@@ -6,11 +6,9 @@
 #include <string>
 #include <vector>
 
-#include <wx/log.h>
-#include <wx/wfstream.h>
-#include <wx/zipstrm.h>
-
 #include "ConfigurableWindow/src/Bridges/OpenXMLCalc.h"
+#include "Utilities/MyFileSystemAccess.h"
+#include "Utilities/MyZipUtility.h"
 #include "Utilities/Xml/MyTiXmlAccess.h"
 #include "tests/Utilities/FilesTestSupport.h"
 #include "tests/Utilities/SystemTestSupport.h"
@@ -28,20 +26,14 @@ struct Entry {
     std::string text;
 };
 
-// The package as the zip input stream reads it, entry by entry in stored order.
+// The package as the program's zip reader reads it, entry by entry in stored order.
 std::vector<Entry> ReadPackage(const std::string& path) {
-    wxLogNull quiet;
-    wxFFileInputStream file(wxString::FromUTF8(path));
-    wxZipInputStream zip(file);
     std::vector<Entry> entries;
-    for (std::unique_ptr<wxZipEntry> entry(zip.GetNextEntry()); entry; entry.reset(zip.GetNextEntry())) {
-        Entry read{entry->GetName(wxPATH_UNIX).utf8_string(), {}};
-        char chunk[4096];
-        while (zip.Read(chunk, sizeof chunk).LastRead() > 0)
-            read.text.append(chunk, zip.LastRead());
-        entries.push_back(read);
-    }
-    EXPECT_EQ(zip.GetLastError(), wxSTREAM_EOF) << path;
+    const Buffer bytes = MyFileSystemAccess::LoadFile(MyFileSystemAccess::GetFileName(MyString("%s", path.c_str())));
+    MyZipUtility::ReadEntries(bytes, UINT64_MAX, [&](const MyZipUtility::EntryInfo_t& entry, Buffer& data) {
+        entries.push_back({entry.name, std::string(reinterpret_cast<const char*>(data.GetDataPtr()), data.GetSize())});
+        return true;
+    });
     return entries;
 }
 

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -24,14 +25,13 @@
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/testing.h>
-#include <wx/wfstream.h>
-#include <wx/zipstrm.h>
 
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeAccess.h"
 #include "ConfigurableWindow/src/TopLevelWindow/ActionHandlerManager.h"
 #include "ConfigurableWindow/src/TopLevelWindow/BackupAction.h"
 #include "Utilities/ConfigurationManager.h"
 #include "Utilities/MyFileSystemAccess.h"
+#include "Utilities/MyZipUtility.h"
 #include "Utilities/Translation.h"
 #include "tests/ConfigurableWindow/TopLevelWindow/TopLevelWindowTestSupport.h"
 #include "tests/Utilities/wxWidgets/DialogAnswers.h"
@@ -80,21 +80,18 @@ private:
     std::string* m_text;
 };
 
-// The entries of an archive, in their order, with their bytes.
+// The entries of an archive, in their order, with their bytes, as the program reads them back;
+// the zip tool finds it sound too (it calls one without entries empty, not sound).
 std::vector<std::pair<std::string, std::string>> ReadArchive(const fs::path& archive)
 {
     std::vector<std::pair<std::string, std::string>> entries;
-    // The zip stream logs its probing of an archive without entries.
-    wxLogNull quiet;
-    wxFFileInputStream file(archive.string());
-    EXPECT_TRUE(file.IsOk()) << archive;
-    wxZipInputStream zip(file);
-    while (std::unique_ptr<wxZipEntry> entry{zip.GetNextEntry()}) {
-        std::string bytes;
-        char chunk[65536];
-        while (zip.Read(chunk, sizeof chunk).LastRead() > 0)
-            bytes.append(chunk, zip.LastRead());
-        entries.emplace_back(entry->GetName(wxPATH_UNIX).utf8_string(), bytes);
+    const Buffer bytes = MyFileSystemAccess::LoadFile(MyFileSystemAccess::GetFileName(MyString("%s", archive.c_str())));
+    MyZipUtility::ReadEntries(bytes, UINT64_MAX, [&](const MyZipUtility::EntryInfo_t& entry, Buffer& data) {
+        entries.emplace_back(entry.name, std::string(reinterpret_cast<const char*>(data.GetDataPtr()), data.GetSize()));
+        return true;
+    });
+    if (!entries.empty()) {
+        EXPECT_EQ(std::system(("unzip -tq '" + archive.string() + "' > /dev/null").c_str()), 0) << archive;
     }
     return entries;
 }
