@@ -16,6 +16,8 @@ PACKAGES=(
   gsoap libgsoap-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
+  # stock Lua, which the interpreter's tests answer against
+  lua5.3
   postgresql xvfb xauth
   # a window manager for the tests of what only one shows (decorations, placement)
   openbox

@@ -16,6 +16,7 @@
 #include "ConfigurableWindow/src/Lua/LuaGenericModules.h"
 #include "ConfigurableWindow/src/Lua/LuaLibraryLoops.h"
 #include "ConfigurableWindow/src/Lua/LuaPatterns.h"
+#include "ConfigurableWindow/src/Lua/LuaProtectedCalls.h"
 #include "ConfigurableWindow/src/Lua/LuaWatchdog.h"
 #include "Utilities/ConfigurationManager.h"
 #include "Utilities/Platform/TerminationRequest.h"
@@ -68,8 +69,10 @@ struct Lua::StateInfo {
     // Set when a growth passed the bound or a buffer gave a refused one up: the bytes that must
     // fit beside the live memory at the next look (LookAtMemory), which collects and decides.
     std::optional<size_t> memoryLook;
-    // EndRun is raising its memory error: every growth is refused.
+    // EndRun is raising its memory error: every growth is refused, until the core has asked
+    // again for the one refused first (`endAsked`), after which it raises.
     bool raisingEnd = false;
+    std::optional<Refusal> endAsked;
     // The watch's own marks on the steady clock (see Watch): its last count, its last look at
     // the bound from a call or a return, and the call and return events left to watch after the
     // count (kEveryCall: all of them).
@@ -268,7 +271,17 @@ std::string ShortName(const char* chunkName)
 MyString ErrorText(lua_State* state, int index)
 {
     size_t length = 0;
-    const char* text = lua_tolstring(state, index, &length);
+    index = lua_absindex(state, index);
+    if (lua_type(state, index) == LUA_TNUMBER) {
+        // Its text is a new string, made where no error may escape to a frame of C++.
+        try {
+            Lua::ToString(state, index);
+        } catch (const Lua::Raised&) {
+            lua_pop(state, 1);
+            return MyString("(error object is a %s value)", luaL_typename(state, index));
+        }
+    }
+    const char* text = lua_type(state, index) == LUA_TSTRING ? lua_tolstring(state, index, &length) : nullptr;
     if (text != nullptr)
         return MyString::OfBytes(text, static_cast<uint32_t>(length));
     return MyString("(error object is a %s value)", luaL_typename(state, index));
@@ -286,6 +299,8 @@ int Panic(lua_State* state)
 int LoadResult(lua_State* state, int status, int env)
 {
     if (status != LUA_OK) {
+        // The compiler catches every error, a stop of the run and a reader's included.
+        Lua::Checkpoint(state);
         lua_pushnil(state);
         lua_insert(state, -2);
         return 2;
@@ -297,6 +312,12 @@ int LoadResult(lua_State* state, int status, int env)
     }
     return 1;
 }
+
+// What Lua::Protected runs in protected mode.
+struct ProtectedWork {
+    void (*step)(lua_State*, const void*);
+    const void* work;
+};
 
 // Where load keeps the reader's last piece, out of the collector's reach.
 const int kReaderSlot = 5;
@@ -340,7 +361,8 @@ Lua::RunawayPrompt_t Lua::SetRunawayPrompt(RunawayPrompt_t prompt)
 // (its emergency collection, which runs no finalizer) and asks again, and that second request
 // decides with only live memory counted. The auxiliary library's buffers ask once and give up
 // instead (they free the block, or move on to another request, and raise a plain error): the
-// refusal then stands for the next look, which decides before the script can go on.
+// refusal then stands for the next look, which decides before the script can go on. A close
+// that has stopped is refused nothing but the raise of its end.
 void* Lua::Allocate(void* opaque, void* block, size_t oldSize, size_t newSize)
 {
     StateInfo& info = *static_cast<StateInfo*>(opaque);
@@ -353,8 +375,17 @@ void* Lua::Allocate(void* opaque, void* block, size_t oldSize, size_t newSize)
         return nullptr;
     }
     if (newSize > old) {
-        if (info.raisingEnd)
+        if (info.raisingEnd) {
+            if (info.endAsked && info.endAsked->block == block && info.endAsked->oldSize == oldSize &&
+                info.endAsked->newSize == newSize) {
+                // Raised now: what runs next (the next finalizer of a close) may grow again.
+                info.raisingEnd = false;
+                info.endAsked.reset();
+            } else {
+                info.endAsked = StateInfo::Refusal{block, oldSize, newSize};
+            }
             return nullptr;
+        }
         const bool retry = info.refused && info.refused->block == block && info.refused->oldSize == oldSize &&
                            info.refused->newSize == newSize;
         // Between a refusal and its retry the core only frees: any other growth is a buffer's.
@@ -364,7 +395,11 @@ void* Lua::Allocate(void* opaque, void* block, size_t oldSize, size_t newSize)
         const size_t growth = newSize - old;
         if (info.Bounded() && (growth > info.memoryBound || info.memoryUsed > info.memoryBound - growth)) {
             const size_t ceiling = 2 * info.memoryBound;
-            if (growth > ceiling || info.memoryUsed > ceiling - growth) {
+            // A close that has stopped refuses nothing: the library calls each finalizer still
+            // to come without looking at its stack, where every failed one leaves its error, and
+            // each of them stops at its first look.
+            const bool refusing = !(info.closing && info.Ending());
+            if (refusing && (growth > ceiling || info.memoryUsed > ceiling - growth)) {
                 if (retry) {
                     StopForMemory(info);
                 } else {
@@ -413,6 +448,13 @@ void Lua::LookAtMemory(lua_State* state, StateInfo& info)
     const auto fits = [&info, need] {
         return info.memoryUsed <= info.memoryBound && need <= info.memoryBound - info.memoryUsed;
     };
+    // At the close everything is garbage, and a collection would run the finalizers still
+    // pending inside the one that looks: the close's finalizers stop at the bound instead.
+    if (info.closing) {
+        if (!fits())
+            StopForMemory(info);
+        return;
+    }
     lua_gc(state, LUA_GCCOLLECT, 0);
     if (!fits())
         lua_gc(state, LUA_GCCOLLECT, 0);
@@ -537,6 +579,7 @@ int Lua::EndRun(lua_State* state)
     if (info.mainState != nullptr && info.mainState != state)
         lua_sethook(info.mainState, &Lua::Watch, LUA_MASKCOUNT, 1);
     info.raisingEnd = true;
+    info.endAsked.reset();
     // The userdata needs one free slot, and a full stack cannot grow now (every growth is
     // refused): the ending frame gives up its top value for it. A C function that filled its
     // stack holds at least the LUA_MINSTACK values it was given; a hook always has room.
@@ -561,14 +604,31 @@ int Lua::Edge(lua_State* state)
     info.usage = static_cast<const char*>(lua_touserdata(state, lua_upvalueindex(2)));
     int results = 0;
     bool usage = false;
-    try {
-        const LuaWatchdog::Away away;
-        results = function(state);
-    } catch (const UsageError& error) {
-        lua_pushlstring(state, error.GetText().GetCString(), error.GetText().Size());
-        usage = true;
-    } catch (...) {
-        info.pending = std::current_exception();
+    // The status of a Lua error held for the edge, its error object on top of the stack.
+    int held = LUA_OK;
+    {
+        MyString usageText;
+        try {
+            const LuaWatchdog::Away away;
+            results = function(state);
+        } catch (const UsageError& error) {
+            usageText = error.GetText();
+            usage = true;
+        } catch (const Raised& raised) {
+            held = raised.status;
+        } catch (...) {
+            info.pending = std::current_exception();
+        }
+        if (usage) {
+            try {
+                Protected(state, [&usageText](lua_State* inner) {
+                    lua_pushlstring(inner, usageText.GetCString(), usageText.Size());
+                });
+            } catch (const Raised& raised) {
+                usage = false;
+                held = raised.status;
+            }
+        }
     }
     info.usage = outerUsage;
     // Only here, with every C++ object of the function gone, may the library jump away.
@@ -581,7 +641,59 @@ int Lua::Edge(lua_State* state)
     // The function's time is the run's: a loop over a program function meets the bound here
     // (and ends here once the function made the run end).
     Checkpoint(state);
+    if (held == LUA_ERRMEM)
+        return EndRun(state);
+    if (held != LUA_OK)
+        return lua_error(state);
     return results;
+}
+
+// The step Protected runs: its last argument says what to call, the others are the work's.
+int Lua::ProtectedStep(lua_State* state)
+{
+    const ProtectedWork call = *static_cast<const ProtectedWork*>(lua_touserdata(state, -1));
+    lua_pop(state, 1);
+    call.step(state, call.work);
+    return lua_gettop(state);
+}
+
+void Lua::RunProtected(lua_State* state, void (*step)(lua_State*, const void*), const void* work, int arguments)
+{
+    ProtectedWork call{step, work};
+    // The growth is itself protected: a stack that cannot grow is a refused growth.
+    if (!lua_checkstack(state, 2)) {
+        lua_pop(state, arguments);
+        throw Raised{LUA_ERRMEM};
+    }
+    lua_pushcfunction(state, &Lua::ProtectedStep);
+    lua_insert(state, -(arguments + 1));
+    lua_pushlightuserdata(state, &call);
+    const int status = lua_pcall(state, arguments + 1, LUA_MULTRET, 0);
+    if (status != LUA_OK)
+        throw Raised{status};
+}
+
+const char* Lua::ToString(lua_State* state, int index)
+{
+    const int type = lua_type(state, index);
+    if (type == LUA_TSTRING)
+        return lua_tostring(state, index);
+    if (type != LUA_TNUMBER)
+        return nullptr;
+    // A number becomes a new string: the growth of a conversion, and a collection step.
+    const int slot = lua_absindex(state, index);
+    if (!lua_checkstack(state, 1))
+        throw Raised{LUA_ERRMEM};
+    lua_pushvalue(state, slot);
+    RunProtected(state, [](lua_State* inner, const void*) { lua_tostring(inner, 1); }, nullptr, 1);
+    lua_replace(state, slot);
+    return lua_tostring(state, slot);
+}
+
+int Lua::LookAfterRun(lua_State* state)
+{
+    LookAtMemory(state, Info(state));
+    return 0;
 }
 
 int Lua::CallGlobal(lua_State* state, lua_CFunction pushCall, void* data, MyString& message)
@@ -700,148 +812,6 @@ int Lua::SafeSearcher(lua_State* state)
     return 2;
 }
 
-// setmetatable and debug.setmetatable as the library's, metatable untouched, but the
-// finalization of a table or userdata runs through a sentinel (SetWatchedMetatable): the
-// collector calls finalizers with the hooks off, on the thread that collects, where no watch
-// would see them.
-int Lua::SafeSetMetatable(lua_State* state)
-{
-    const int type = lua_type(state, 2);
-    luaL_checktype(state, 1, LUA_TTABLE);
-    luaL_argcheck(state, type == LUA_TNIL || type == LUA_TTABLE, 2, "nil or table expected");
-    if (luaL_getmetafield(state, 1, "__metatable") != LUA_TNIL)
-        return luaL_error(state, "cannot change a protected metatable");
-    return SetWatchedMetatable(state);
-}
-
-int Lua::SafeDebugSetMetatable(lua_State* state)
-{
-    const int type = lua_type(state, 2);
-    luaL_argcheck(state, type == LUA_TNIL || type == LUA_TTABLE, 2, "nil or table expected");
-    return SetWatchedMetatable(state);
-}
-
-namespace {
-
-// Registry keys (their addresses): the table of sentinels (weak keys: the objects) and the
-// sentinels' metatable.
-char kSentinels;
-char kSentinelMetatable;
-
-// Whether the value at `index` is a sentinel: the registry is within a script's reach.
-bool IsSentinel(lua_State* state, int index)
-{
-    if (lua_type(state, index) != LUA_TUSERDATA || !lua_getmetatable(state, index))
-        return false;
-    lua_rawgetp(state, LUA_REGISTRYINDEX, &kSentinelMetatable);
-    const bool sentinel = lua_rawequal(state, -1, -2);
-    lua_pop(state, 2);
-    return sentinel;
-}
-
-bool MetatableHasFinalizer(lua_State* state, int object)
-{
-    if (!lua_getmetatable(state, object))
-        return false;
-    lua_pushliteral(state, "__gc");
-    const bool has = lua_rawget(state, -2) != LUA_TNIL;
-    lua_pop(state, 2);
-    return has;
-}
-
-}  // namespace
-
-// The metatable (argument 2, checked) set on argument 1; returns argument 1, as the library's
-// functions do. Where the library would mark the object for finalization (the metatable has a
-// __gc field), the object gets a sentinel instead: a userdata held by the object's entry in
-// the sentinel table, so it becomes garbage with the object, whose finalizer (RunFinalizer)
-// finalizes the object. The metatable is set while its __gc field is empty, so the library
-// does not mark the object itself, and the field gets its value back at once: the script
-// reads what it wrote. A userdata whose maker gave it a finalizer (its metatable has one and
-// it has no sentinel) is the library's to finalize, as it was marked when it was made.
-int Lua::SetWatchedMetatable(lua_State* state)
-{
-    lua_settop(state, 2);
-    const int type = lua_type(state, 1);
-    if ((type != LUA_TTABLE && type != LUA_TUSERDATA) || lua_isnil(state, 2)) {
-        lua_setmetatable(state, 1);
-        return 1;
-    }
-    lua_rawgetp(state, LUA_REGISTRYINDEX, &kSentinels);  // 3
-    lua_pushvalue(state, 1);
-    const bool known = lua_rawget(state, 3) != LUA_TNIL;  // 4: the object's sentinel
-    if (type == LUA_TUSERDATA && !known && MetatableHasFinalizer(state, 1)) {
-        lua_settop(state, 2);
-        lua_setmetatable(state, 1);
-        return 1;
-    }
-    lua_pushliteral(state, "__gc");
-    if (lua_rawget(state, 2) == LUA_TNIL) {  // 5: the finalizer
-        lua_settop(state, 2);
-        lua_setmetatable(state, 1);
-        return 1;
-    }
-    // A spent sentinel (its object finalized and then kept) is replaced, as the library marks
-    // such an object again.
-    const bool live = known && IsSentinel(state, 4) && lua_getuservalue(state, 4) != LUA_TNIL;
-    lua_settop(state, 5);
-    if (!live) {
-        // Registered before it names the object: a failure leaves garbage that finalizes nothing.
-        lua_newuserdata(state, 1);
-        lua_rawgetp(state, LUA_REGISTRYINDEX, &kSentinelMetatable);
-        lua_setmetatable(state, -2);
-        lua_pushvalue(state, 1);
-        lua_pushvalue(state, -2);
-        lua_rawset(state, 3);
-        lua_pushvalue(state, 1);
-        lua_setuservalue(state, -2);
-        lua_pop(state, 1);
-    }
-    // Neither step allocates (the key stays in its slot), so no collection comes in between.
-    lua_pushliteral(state, "__gc");
-    lua_pushnil(state);
-    lua_rawset(state, 2);
-    lua_pushvalue(state, 2);
-    lua_setmetatable(state, 1);
-    lua_pushliteral(state, "__gc");
-    lua_pushvalue(state, 5);
-    lua_rawset(state, 2);
-    lua_settop(state, 1);
-    return 1;
-}
-
-// A sentinel's finalizer (argument 1): its object is finalized as the library would, by the
-// function in the __gc field of the object's metatable now, but on a thread of its own, where
-// the hooks are on and the watch sees it like any script code. Each sentinel finalizes once.
-// Its errors pass as the finalizer's own; once the run is ending it runs no more.
-int Lua::RunFinalizer(lua_State* state)
-{
-    StateInfo& info = Info(state);
-    if (!IsSentinel(state, 1) || lua_getuservalue(state, 1) == LUA_TNIL)  // 2: the object
-        return 0;
-    lua_pushnil(state);
-    lua_setuservalue(state, 1);
-    if (info.Ending() || !lua_getmetatable(state, 2))  // 3
-        return 0;
-    lua_pushliteral(state, "__gc");
-    if (lua_rawget(state, 3) != LUA_TFUNCTION)  // 4
-        return 0;
-    lua_State* thread = lua_newthread(state);
-    lua_pushvalue(state, 4);
-    lua_pushvalue(state, 2);
-    lua_xmove(state, thread, 2);
-    const int status = lua_resume(thread, state, 1);
-    info.raisingEnd = false;
-    if (info.Ending())
-        return info.closing ? 0 : EndRun(state);
-    if (status == LUA_OK)
-        return 0;
-    if (status == LUA_YIELD)
-        return luaL_error(state, "attempt to yield across a C-call boundary");
-    lua_xmove(thread, state, 1);
-    return lua_error(state);
-}
-
 // debug.setupvalue, but C functions keep theirs: the program's functions hold the C function
 // to call and its usage text there, and anything else in their place would be called.
 int Lua::SafeSetUpvalue(lua_State* state)
@@ -905,22 +875,9 @@ void Lua::InstallSafeForms()
 
     LuaPatterns::Install(state);
     LuaLibraryLoops::Install(state);
-    lua_newtable(state);
-    lua_createtable(state, 0, 1);
-    lua_pushliteral(state, "k");
-    lua_setfield(state, -2, "__mode");
-    lua_setmetatable(state, -2);
-    lua_rawsetp(state, LUA_REGISTRYINDEX, &kSentinels);
-    lua_createtable(state, 0, 1);
-    lua_pushcfunction(state, &Lua::RunFinalizer);
-    lua_setfield(state, -2, "__gc");
-    lua_rawsetp(state, LUA_REGISTRYINDEX, &kSentinelMetatable);
-    lua_pushcfunction(state, &Lua::SafeSetMetatable);
-    lua_setglobal(state, "setmetatable");
+    LuaProtectedCalls::Install(state);
 
     lua_getglobal(state, "debug");
-    lua_pushcfunction(state, &Lua::SafeDebugSetMetatable);
-    lua_setfield(state, -2, "setmetatable");
     lua_pushcfunction(state, &Lua::SafeSetUpvalue);
     lua_setfield(state, -2, "setupvalue");
     lua_pushcfunction(state, &Lua::RefuseSetHook);
@@ -1060,6 +1017,14 @@ void Lua::RunChunk(const char* bytes, size_t size, const char* chunkName)
         if (status == LUA_OK)
             status = lua_pcall(m_state, 0, LUA_MULTRET, 0);
         info.raisingEnd = false;
+        // A growth refused or granted past the bound at the run's last statement (an auxiliary
+        // buffer raises a plain error for it) is decided like any other.
+        if ((info.refused || info.memoryLook) && !info.Ending() && lua_checkstack(m_state, 1)) {
+            lua_pushcfunction(m_state, &Lua::LookAfterRun);
+            if (lua_pcall(m_state, 0, 0, 0) != LUA_OK)
+                lua_pop(m_state, 1);
+            info.raisingEnd = false;
+        }
         --info.depth;
     }
     info.EndStretch(outer);

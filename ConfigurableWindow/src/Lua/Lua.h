@@ -21,29 +21,30 @@
 // Runs are bounded: a run that has gone on longer than "Lua"/"MaxRunMilliseconds" (all of its
 // time, the exported functions' included, but the time a modal dialog waits for the person)
 // asks the user whether to stop it, again after every further such stretch; the library's
-// loops in C look at the bound too (LuaPatterns.h, LuaLibraryLoops.h), and so do the script's
-// finalizers: a table or userdata given a metatable with a __gc field by setmetatable or
-// debug.setmetatable is finalized through a sentinel of this class, which calls the function
-// in that field at collection time on a watched thread; the metatable stays as the script
-// wrote it. (An object the library made with a finalizer of its own, such as an open file,
-// stays the library's to finalize where no hook can stop it: LuaWatchdog.h ends the program
-// once such a finalizer has run past the bound plus a margin.) A loop of library calls is seen
+// loops in C look at the bound too (LuaPatterns.h, LuaLibraryLoops.h). Finalizers are the
+// library's own: the collector calls them on the thread that collects, with the hooks off, so a
+// finalizer is stopped where it looks at the bound (a program function, a library loop), and
+// one that runs on past the bound plus a margin without looking ends the program (LuaWatchdog.h).
+// A loop of library calls is seen
 // within about one of its steps, whichever function it calls (one that turns from quick calls
 // to slow ones within one count of the watch's instructions); a single call that does not
 // return (a blocking system call) runs to its end. Live memory is bounded by
 // "Lua"/"MaxMemoryBytes": a growth past it is granted while the state stays within twice the
 // bound, and the next look (the next instruction, program function or library loop step; a
-// coroutine's at its own next count) collects all garbage and stops the run if live memory
-// still passes; a growth past twice the bound is refused, and decided once the garbage is
-// collected. Either way the run ends with a ScriptError that no pcall or xpcall handler of the
-// script can delay (the stop is raised as a memory error, for which the library calls no
-// handler), and the state is then opened afresh (Reopen) for the next run. Closing the state
-// runs its finalizers under the same bounds; past the time bound they are stopped unasked and
-// the close goes on.
+// coroutine's at its own next count; an error caught by a protected call, LuaProtectedCalls.h;
+// the run's end) collects all garbage and stops the run if live memory still passes; a growth
+// past twice the bound is refused, and decided once the garbage is collected. Either way the
+// run ends with a ScriptError that no pcall or xpcall handler of the script can delay, in
+// whichever thread it is caught (the stop is raised as a memory error, for which the library
+// calls no handler, and raised again wherever it is caught), and the state is then opened
+// afresh (Reopen) for the next run. Closing the state runs its finalizers under the same
+// bounds: past the time bound, those that look at it are stopped unasked and the close goes on.
 //
 // Errors never unwind through the library's C frames: each exported function runs behind one
 // edge that catches a C++ exception, ends the script with a Lua error, and RunScript rethrows
-// that same exception once lua_pcall has returned. GUI thread only.
+// that same exception once lua_pcall has returned. Nor does a Lua error jump over a C++ object
+// of an exported function: what it makes in the state it makes through Protected, and the edge
+// raises what was held. GUI thread only.
 class Lua {
 public:
     class Module {
@@ -126,6 +127,25 @@ public:
     // `message` gets the error's text. The stack is left as it was.
     static int CallGlobal(lua_State* state, lua_CFunction pushCall, void* data, MyString& message);
 
+    // For a script function behind the exception edge: runs `push(state)` in protected mode,
+    // where it may make and push values (Lua API calls on plain data, nothing with a
+    // destructor in its frame); they stay on the function's stack. A Lua error raised there
+    // (a growth past the memory bound, a finalizer's error or stop from a collection step)
+    // never jumps over the function's C++ objects: it is held, Protected throws Raised, which
+    // the function lets pass, and the edge raises the error once they are gone.
+    struct Raised {
+        int status;
+    };
+    template <class Push>
+    static void Protected(lua_State* state, const Push& push)
+    {
+        RunProtected(state, [](lua_State* inner, const void* work) { (*static_cast<const Push*>(work))(inner); },
+                     &push);
+    }
+    // The text of the value at `index` (a string or a number, converted in place as the
+    // library's lua_tolstring does), in protected mode as Protected; null for another value.
+    static const char* ToString(lua_State* state, int index);
+
     // A text as a Lua string literal that reads back as the same bytes (the rules of
     // string.format's %q): what puts a text into a script's source.
     static MyString ToStringLiteral(const MyString& text);
@@ -153,6 +173,10 @@ private:
     // Pushes `function` as a closure behind the exception edge; `usage` as for ExportFunction.
     static void PushGuarded(lua_State* state, lua_CFunction function, const char* usage);
     static int EndRun(lua_State* state);
+    static void RunProtected(lua_State* state, void (*step)(lua_State*, const void*), const void* work,
+                             int arguments = 0);
+    static int ProtectedStep(lua_State* state);
+    static int LookAfterRun(lua_State* state);
     static bool StopsNow(StateInfo& info);
     static void StopAsOnYes(StateInfo& info);
     static void StopForMemory(StateInfo& info);
@@ -162,10 +186,6 @@ private:
     // The watch at the start of a run or a close: a window of calls and returns watched.
     static void StartWatch(lua_State* state);
     static void* Allocate(void* info, void* block, size_t oldSize, size_t newSize);
-    static int SafeSetMetatable(lua_State* state);
-    static int SafeDebugSetMetatable(lua_State* state);
-    static int SetWatchedMetatable(lua_State* state);
-    static int RunFinalizer(lua_State* state);
     static int SafeLoad(lua_State* state);
     static int SafeLoadFile(lua_State* state);
     static int SafeDoFile(lua_State* state);

@@ -8,7 +8,9 @@
 // The argument checks, reads and result pushes every script function uses. An index is the
 // library's stack index, the first argument being 1. None of them raises a Lua error itself:
 // PrintUsage and the text reads throw Lua::UsageError, which the exception edge turns into
-// the script error once the function's temporaries are gone.
+// the script error once the function's temporaries are gone; what makes a new string (a text
+// pushed, a number read as a text) runs through Lua::Protected, whose Lua::Raised passes the
+// same way.
 class LuaArguments {
 public:
     static int NbArgs(lua_State* state) { return lua_gettop(state); }
@@ -64,7 +66,7 @@ public:
     // boolean, nil) raises the bare usage error instead of reading a null text.
     static MyString GetString(lua_State* state, int index)
     {
-        const char* text = lua_tolstring(state, index, nullptr);
+        const char* text = Lua::ToString(state, index);
         if (text == nullptr)
             PrintUsage(state);
         return MyString("%s", text);
@@ -75,7 +77,10 @@ public:
     static void PushFloat(lua_State* state, double value) { lua_pushnumber(state, value); }
     static void PushBool(lua_State* state, bool value) { lua_pushboolean(state, value ? 1 : 0); }
     // The text's bytes up to its first zero.
-    static void PushString(lua_State* state, const MyString& value) { lua_pushstring(state, value.GetCString()); }
+    static void PushString(lua_State* state, const MyString& value)
+    {
+        Lua::Protected(state, [&value](lua_State* inner) { lua_pushstring(inner, value.GetCString()); });
+    }
 
     // Ends the script function with the usage error "Invalid Usage.\n"; `text` is not part of
     // the message.

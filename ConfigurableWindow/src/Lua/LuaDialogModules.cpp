@@ -187,12 +187,17 @@ int PerformSingleSelect(lua_State* state)
     MyArray<DbId> selection(50u);
     const bool chosen = SelectionDialog::Select(LuaManager::GetManager(state).GetParent(), view, title, selection,
                                                 canDissociate, defaults, filter);
+    MyArray<MyString> ids(selection.GetSize());
+    for (uint32_t i = 0; i < selection.GetSize(); ++i)
+        ids.AddElement(IdModule::GetLuaRepresentation(selection.GetElement(i)));
     A::PushBool(state, chosen);
-    lua_createtable(state, 0, static_cast<int>(selection.GetSize()));
-    for (uint32_t i = 0; i < selection.GetSize(); ++i) {
-        A::PushString(state, IdModule::GetLuaRepresentation(selection.GetElement(i)));
-        lua_rawseti(state, -2, static_cast<lua_Integer>(i));
-    }
+    Lua::Protected(state, [&ids](lua_State* inner) {
+        lua_createtable(inner, 0, static_cast<int>(ids.GetSize()));
+        for (uint32_t i = 0; i < ids.GetSize(); ++i) {
+            lua_pushstring(inner, ids.GetElement(i).GetCString());
+            lua_rawseti(inner, -2, static_cast<lua_Integer>(i));
+        }
+    });
     return 2;
 }
 

@@ -222,7 +222,7 @@ int LoadFile(lua_State* state)
     size_t length = 0;
     while (length < content.GetSize() && bytes[length] != '\0')
         ++length;
-    lua_pushlstring(state, length == 0 ? "" : bytes, length);
+    Lua::Protected(state, [bytes, length](lua_State* inner) { lua_pushlstring(inner, length == 0 ? "" : bytes, length); });
     return 1;
 }
 
@@ -337,12 +337,10 @@ int CloseDatabase(lua_State* state)
     return 0;
 }
 
-int ExecuteQuery(lua_State* state)
+// The result table of ExecuteQuery: nb_results and results, each row's nb_columns and columns,
+// each column's name and value, rows and columns counted from 0.
+void PushRows(lua_State* state, const MyArray<MyArray<DataBase::result_t>>& rows)
 {
-    if (A::InvalidNbArgs(state, 2) || A::NotInt(state, 1) || A::NotString(state, 2))
-        A::WrongCall(state);
-    SQLiteDataBase* database = DatabaseOf(state);
-    const MyArray<MyArray<DataBase::result_t>> rows = database->Execute(A::GetString(state, 2));
     lua_createtable(state, 0, 2);
     lua_pushinteger(state, rows.GetSize());
     lua_setfield(state, -2, "nb_results");
@@ -365,6 +363,15 @@ int ExecuteQuery(lua_State* state)
         lua_rawseti(state, -2, i);
     }
     lua_setfield(state, -2, "results");
+}
+
+int ExecuteQuery(lua_State* state)
+{
+    if (A::InvalidNbArgs(state, 2) || A::NotInt(state, 1) || A::NotString(state, 2))
+        A::WrongCall(state);
+    SQLiteDataBase* database = DatabaseOf(state);
+    const MyArray<MyArray<DataBase::result_t>> rows = database->Execute(A::GetString(state, 2));
+    Lua::Protected(state, [&rows](lua_State* inner) { PushRows(inner, rows); });
     return 1;
 }
 

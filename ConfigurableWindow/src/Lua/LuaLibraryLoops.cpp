@@ -210,7 +210,7 @@ int Move(lua_State* state)
 
 // The sort's list is argument 1, its order function (or nil) argument 2. Every write is one
 // half of an exchange whose other half follows at once, with no call in between: whatever
-// raises, yields or stops in an order function or a comparison, the list holds its values.
+// raises, yields or stops in an order function or a comparison, a plain table holds its values.
 struct Sort {
     lua_State* state;
     Steps step;

@@ -26,8 +26,9 @@
 // - a comparison error may name the pair the other way round ("attempt to compare number with
 //   string" where the library says "string with number"), the pair being compared the other way.
 // Every write of the sort is half of an exchange of two places, the other half done at once:
-// whatever raises, yields or is stopped by the watch inside a sort leaves the list holding
-// exactly its values.
+// whatever raises, yields or is stopped by the watch inside a sort leaves a plain table holding
+// exactly its values. (A proxy whose __newindex raises loses the value it refused, as it does
+// with the library's sort.)
 namespace LuaLibraryLoops {
 
 // Replaces the functions in the string and table tables of `state`.

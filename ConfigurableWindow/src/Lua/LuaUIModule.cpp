@@ -147,11 +147,13 @@ int MultiSelectionDialog(lua_State* state)
     const int32_t answer = UIModule::AnswerOf(dialog.ShowModal());
     A::PushInt(state, answer == 1 || answer == 2 ? answer : 0);
     const wxArrayInt selections = answer == 1 ? dialog.GetSelections() : wxArrayInt();
-    lua_createtable(state, static_cast<int>(selections.size()), 0);
-    for (size_t i = 0; i < selections.size(); ++i) {
-        lua_pushinteger(state, selections[i]);
-        lua_rawseti(state, -2, static_cast<lua_Integer>(i + 1));
-    }
+    Lua::Protected(state, [&selections](lua_State* inner) {
+        lua_createtable(inner, static_cast<int>(selections.size()), 0);
+        for (size_t i = 0; i < selections.size(); ++i) {
+            lua_pushinteger(inner, selections[i]);
+            lua_rawseti(inner, -2, static_cast<lua_Integer>(i + 1));
+        }
+    });
     return 2;
 }
 

@@ -603,14 +603,16 @@ TEST_F(ShellProgram, ASignalEndsARunawayScriptAndThenTheProgramByItsExitRoad)
     }
 }
 
-// A script that returns leaving a finalizer that loops for ever: SIGTERM still ends the
-// program by its exit road within the time bound, and nothing asks.
+// A script that returns leaving a finalizer that loops for ever over a library loop: SIGTERM
+// still ends the program by its exit road within the time bound, and nothing asks. (One that
+// loops without looking at the bound is AFinalizerNoHookSeesNeverHoldsTheProgramForGood's.)
 TEST_F(ShellProgram, AFinalizerThatLoopsForEverDoesNotHoldUpTheProgramsEnd)
 {
     Install();
     const std::filesystem::path ran = Home() / "ran";
     // Held by a global so that it is collected at the close, not by a run before.
-    StoreCalendarScript("kept = setmetatable({}, {__gc = function() while true do end end})\nio.open('" +
+    StoreCalendarScript("local t = {} for i = 1, 64 do t[i] = 'x' end\n"
+                        "kept = setmetatable({}, {__gc = function() while true do table.concat(t) end end})\nio.open('" +
                         ran.string() + "', 'w'):close()");
     const pid_t child = StartToMainWindow();
     ASSERT_GT(child, 0);

@@ -2,9 +2,13 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include "ConfigurableWindow/src/Lua/Lua.h"
 #include "tests/ConfigurableWindow/Database/SQLiteTestSupport.h"
+#include "tests/ConfigurableWindow/Lua/LuaBoundSetting.h"
 
 namespace {
 
@@ -136,6 +140,43 @@ TEST_F(GenericModules, SQLiteDatabases)
     other.RunScript(MyString("r = SQLiteDatabaseOpenDatabase('%s')", db.c_str()));
     lua_getglobal(other.GetState(), "r");
     EXPECT_EQ(lua_tointeger(other.GetState(), -1), 0);
+}
+
+// A Lua error met while a program function makes its results (the memory stop, a finalizer's
+// error from a collection step) ends the script once the function's C++ objects are gone: the
+// file's bytes, the query's rows. LeakSanitizer sees what a jump over them would leave.
+TEST_F(GenericModules, ErrorsInsideProgramFunctionsLeaveNothingBehind)
+{
+    const std::string big = folder + "/big.bin";
+    std::ofstream(big, std::ios::binary) << std::string(17 << 20, 'b');
+    std::ofstream(folder + "/small.txt") << std::string(4096, 's');
+    const std::string db = "SQLiteDatabaseOpenDatabase('" + folder + "/rows.db3')\n";
+    const struct {
+        const char* what;
+        std::string script;
+        std::string expected;
+    } cases[] = {
+        {"a file past twice the bound", "r = #MyFileSystemAccessLoadFile('" + big + "')",
+         "error: script stopped, its memory went past 8388608 bytes"},
+        {"rows past twice the bound",
+         db + "r = SQLiteDatabaseExecuteQuery(0, \"WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c "
+              "LIMIT 100000) SELECT x, 'a text of some length' AS t FROM c\").nb_results",
+         "error: script stopped, its memory went past 8388608 bytes"},
+        {"a finalizer's error in a collection step",
+         "setmetatable({}, {__gc = function() error('late', 0) end})\n"
+         "local ok, message = pcall(function() for i = 1, 100000 do MyFileSystemAccessLoadFile('" +
+             folder + "/small.txt') end end)\nr = tostring(ok) .. ' ' .. tostring(message)",
+         "false error in __gc metamethod (late)"},
+    };
+    for (const auto& c : cases) {
+        const luatest::BoundSetting bound("MaxMemoryBytes", 8 << 20, 268435456);
+        EXPECT_EQ(Eval(c.script), c.expected) << c.what;
+#if defined(__SANITIZE_ADDRESS__)
+        EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0) << c.what;
+#endif
+    }
+    // The interpreter goes on.
+    EXPECT_EQ(Eval("r = #MyFileSystemAccessLoadFile('" + folder + "/small.txt')"), "4096");
 }
 
 }  // namespace

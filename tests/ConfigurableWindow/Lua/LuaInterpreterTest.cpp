@@ -286,8 +286,8 @@ TEST_F(Interpreter, PatternFunctionsAnswerAsTheLibrarysOwn)
     lua_close(library);
 }
 
-// The library functions that loop on a look at the bound, and setmetatable with the finalizers
-// it watches, give what the library's own give: results, the lists they leave, error messages.
+// The library functions that loop on a look at the bound give what the library's own give:
+// results, the lists they leave, error messages; and so does finalization, the library's own.
 TEST_F(Interpreter, LoopingLibraryFunctionsAnswerAsTheLibrarysOwn)
 {
     const char* cases[] = {
@@ -370,6 +370,51 @@ TEST_F(Interpreter, LoopingLibraryFunctionsAnswerAsTheLibrarysOwn)
               "1 2 3 4 5 nil");
 }
 
+// pcall, xpcall, coroutine.resume and coroutine.wrap, which look at the run when they catch an
+// error, give what the library's own give: results, yields across them, error messages.
+TEST_F(Interpreter, ProtectedCallsAnswerAsTheLibrarysOwn)
+{
+    const char* cases[] = {
+        "pcall()", "pcall(error, 'x')", "pcall(error, {})", "pcall(error)", "pcall(function(...) return ... end, 1, nil, 3)",
+        "pcall(pcall, error, 'e')", "pcall(1)", "pcall(coroutine.resume, 1)", "pcall(xpcall, print)",
+        "xpcall(error, function(m) return 'h:' .. m end, 'e')", "xpcall(function() end)",
+        "xpcall(function(a, b) return a + b end, print, 1, 2)", "xpcall(error, error, 'e')",
+        "xpcall(function() local t = nil return t.x end, function(m) return 'got ' .. m end)",
+        "coroutine.resume(1)", "coroutine.resume()", "coroutine.resume(coroutine.create(function(...) return ... end), 1, 2)",
+        "local co = coroutine.create(function() end) coroutine.resume(co) return coroutine.resume(co)",
+        "local co = coroutine.create(function(a) local b = coroutine.yield(a + 1) error('x' .. b) end) "
+        "return show(coroutine.resume(co, 1)), show(coroutine.resume(co, 2)), show(coroutine.resume(co))",
+        "return coroutine.resume(coroutine.running())",
+        "return coroutine.resume(coroutine.create(function() return coroutine.resume(coroutine.running()) end))",
+        "coroutine.wrap(1)", "coroutine.wrap(function() error('w') end)()", "coroutine.wrap(function() error({}) end)()",
+        "coroutine.wrap(function() error('w', 0) end)()", "coroutine.wrap(function() error() end)()",
+        "local f = coroutine.wrap(function() end) f() return f()",
+        "local f = coroutine.wrap(function(...) while true do coroutine.yield(...) end end) return f(1, 2), f(3)",
+        "return coroutine.wrap(function() return pcall(coroutine.yield, 5) end)()",
+        "local f = coroutine.wrap(function() return pcall(function() coroutine.yield(1) error('after') end) end) "
+        "return f(), f()",
+        "local f = coroutine.wrap(function() return xpcall(function() coroutine.yield(1) error('e') end, "
+        "function(m) return 'handled ' .. m end) end) return f(), f()",
+        "local f = coroutine.wrap(function() return select('#', pcall(coroutine.yield)) end) f() return f(1, 2, 3)",
+        "return pcall(string.rep)", "return select('#', pcall(function() return table.unpack({}, 1, 200) end))",
+    };
+    const std::string probe = luatest::kShowResults + R"(
+        local f = load(...)
+        return show(pcall(f))
+    )";
+    Lua lua(false);
+    lua_State* library = luaL_newstate();
+    luaL_openlibs(library);
+    for (const char* c : cases) {
+        const std::string code = std::string(c).find("return") == 0 || std::string(c).find("local") == 0
+                                     ? luatest::kShowResults + "\n" + c
+                                     : luatest::kShowResults + "\nreturn " + c;
+        const std::string literal = Lua::ToStringLiteral(MyString("%s", code.c_str())).GetCString();
+        EXPECT_EQ(Answer(lua.GetState(), probe, literal), Answer(library, probe, literal)) << c;
+    }
+    lua_close(library);
+}
+
 std::vector<std::string> g_questions;
 size_t g_noes = 0;
 
@@ -397,12 +442,15 @@ TEST_F(Interpreter, RunawayScriptsStopOnTheUsersYesAndTheNextRunHasANewState)
         "xpcall(function() while true do end end, function(m) while true do end end)",
         "xpcall(error, function(m) while true do end end)",
         "while true do xpcall(function() while true do end end, function(m) while true do end end) end",
-        // Nor a finalizer, which the collector calls with the hooks off.
-        "setmetatable({}, {__gc = function() while true do end end}) collectgarbage()",
-        "debug.setmetatable({}, {__gc = function() xpcall(error, function() while true do end end) end}) "
+        // Nor a finalizer, which the collector calls with the hooks off, where it looks at the
+        // bound (a program function, a library loop), nor a message handler in one.
+        "setmetatable({}, {__gc = function() while true do MPause() end end}) collectgarbage()",
+        "debug.setmetatable({}, {__gc = function() xpcall(error, function() while true do MPause() end end) end}) "
         "collectgarbage()",
+        "local t = {} for i = 1, 64 do t[i] = 'x' end\n"
+        "setmetatable({}, {__gc = function() while true do pcall(table.concat, t) end end}) collectgarbage()",
         // Whatever the field holds at the collection, once the object was marked with one.
-        "local mt = {__gc = true} local o = setmetatable({}, mt) mt.__gc = function() while true do end end "
+        "local mt = {__gc = true} local o = setmetatable({}, mt) mt.__gc = function() while true do MPause() end end "
         "o = nil collectgarbage()",
         // A program function's time is the run's.
         "while true do MPause() end",
@@ -522,6 +570,41 @@ TEST_F(Interpreter, TheMemoryBoundHoldsOnEveryRoadUnderPcallAndXpcall)
     }
 }
 
+// Whichever thread catches the memory stop (a pcall, an xpcall, a resume or a load in a
+// coroutine), no script code runs after it: the lines `after` would write stay unwritten. A
+// buffer refused at the run's last statement is a stop like any other, and the next run has a
+// new state.
+TEST_F(Interpreter, TheMemoryStopHoldsInEveryThreadAndAtTheLastStatement)
+{
+    const luatest::BoundSetting bound("MaxMemoryBytes", 16 << 20, 268435456);
+    const std::string lines = (DataDir() / "after.txt").string();
+    const std::string prelude = "local f = assert(io.open(" +
+                                std::string(Lua::ToStringLiteral(MyString("%s", lines.c_str())).GetCString()) +
+                                ", 'w'))\n"
+                                "local function after() for i = 1, 2000 do f:write('after\\n') end end\n"
+                                "local function grow() local t = {} while true do t[#t + 1] = ('x'):rep(1 << 16) .. #t end end\n";
+    const char* scripts[] = {
+        "coroutine.wrap(function() pcall(grow) after() end)()",
+        "coroutine.wrap(function() xpcall(grow, function() return 'handled' end) after() end)()",
+        "coroutine.wrap(function() pcall(coroutine.wrap(grow)) after() end)()",
+        "coroutine.wrap(function() coroutine.resume(coroutine.create(grow)) after() end)()",
+        "coroutine.wrap(function() load(function() grow() end) after() end)()",
+        "coroutine.resume(coroutine.create(function() coroutine.wrap(function() pcall(grow) after() end)() after() end))\n"
+        "after()",
+        "big = ('x'):rep(6 << 20)\nlocal s = table.concat({big, big, big, big, big, big})",
+    };
+    Lua lua(false);
+    for (const char* script : scripts) {
+        const std::string error = ErrorOf(lua, prelude + script);
+        EXPECT_NE(error.find("script stopped, its memory went past 16777216 bytes"), std::string::npos)
+            << script << ": " << error;
+        EXPECT_EQ(Global(lua, "big"), "nil") << script << ": the state was kept";
+        std::ifstream in(lines);
+        const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(written.find("after"), std::string::npos) << script << ": written after the stop";
+    }
+}
+
 // A stop met where the stack cannot grow (a program function filled it, then failed) raises
 // no error through the script's message handler: the handler here would remove a file.
 TEST_F(Interpreter, AStopOnAFullStackCallsNoMessageHandler)
@@ -551,25 +634,27 @@ TEST_F(Interpreter, AStopOnAFullStackCallsNoMessageHandler)
 }
 
 // The finalizers a close runs are bounded like a run: one past the time bound is stopped
-// without a question, and the close ends.
+// without a question where it looks at the bound (a library loop, the memory), and the close
+// ends. (One that never looks is LuaWatchdog's: AFinalizerNoHookSeesEndsTheProgramPastTheBound.)
 TEST_F(Interpreter, TheCloseStopsALoopingFinalizerUnasked)
 {
     const luatest::BoundSetting time("MaxRunMilliseconds", 150, 5000);
     const luatest::BoundSetting memory("MaxMemoryBytes", 16 << 20, 268435456);
     const Lua::RunawayPrompt_t previous = Lua::SetRunawayPrompt(&AnswerRunaway);
     const char* scripts[] = {
-        "setmetatable({}, {__gc = function() while true do end end})",
-        "debug.setmetatable({}, {__gc = function() while true do end end})",
-        "setmetatable({}, {__gc = function() xpcall(function() while true do end end, function() while true do end end) end})",
+        "setmetatable({}, {__gc = function() while true do table.concat(t) end end})",
+        "debug.setmetatable({}, {__gc = function() while true do table.concat(t) end end})",
+        "setmetatable({}, {__gc = function() xpcall(function() while true do table.concat(t) end end, "
+        "function() while true do table.concat(t) end end) end})",
         "setmetatable({}, {__gc = function() local t = {} while true do t[#t + 1] = ('x'):rep(1 << 16) .. #t end end})",
-        "setmetatable({}, {__gc = function() while true do pcall(function() while true do end end) end end})",
-        "for i = 1, 100 do setmetatable({}, {__gc = function() while true do end end}) end",
-        "local mt = {__gc = true} kept = setmetatable({}, mt) mt.__gc = function() while true do end end",
+        "setmetatable({}, {__gc = function() while true do pcall(function() while true do table.concat(t) end end) end end})",
+        "for i = 1, 100 do setmetatable({}, {__gc = function() while true do table.concat(t) end end}) end",
+        "local mt = {__gc = true} kept = setmetatable({}, mt) mt.__gc = function() while true do table.concat(t) end end",
     };
     for (const char* script : scripts) {
         g_questions.clear();
         auto lua = std::make_unique<Lua>(false);
-        lua->RunScript(MyString("%s", script));
+        lua->RunScript(MyString("local t = {} for i = 1, 64 do t[i] = 'x' end\n%s", script));
         const auto closing = std::chrono::steady_clock::now();
         lua.reset();
         EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(2)) << script;

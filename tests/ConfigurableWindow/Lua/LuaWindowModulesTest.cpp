@@ -547,16 +547,17 @@ TEST_F(LuaWindowModulesTest, ALoopOverARecordReadStopsAtTheBound)
     EXPECT_EQ(questions, 1);
 }
 
-// A view's script that leaves a finalizer looping for ever: the window closes, and so do the
-// interpreters at the program's end (the pool goes with the test's registry, as with the
-// program's), the finalizer stopped at the bound without a question.
+// A view's script that leaves a finalizer looping for ever over a library loop: the window
+// closes, and so do the interpreters at the program's end (the pool goes with the test's
+// registry, as with the program's), the finalizer stopped at the bound without a question.
 TEST_F(LuaWindowModulesTest, AWindowWhoseScriptLeavesALoopingFinalizerClosesAndSoDoesTheProgram)
 {
     const luatest::BoundSetting time("MaxRunMilliseconds", 300, 5000);
     AddEntry(kOrdinary, NormalGuiElement::TextType, entrytest::kName, Blob("nom"));
     CW::Element::ElementConfiguration_t record;
     record.name = MyString("Vue");
-    record.post_creation_script = MyString("kept = setmetatable({}, {__gc = function() while true do end end})");
+    record.post_creation_script = MyString("local t = {} for i = 1, 64 do t[i] = 'x' end\n"
+                                           "kept = setmetatable({}, {__gc = function() while true do table.concat(t) end end})");
     Buffer blob = viewdef::WriteElementRecord(record);
     CW::SelectedEntryWindow::WriteConfiguration(blob, CW::SelectedEntryWindow::Config_t(), viewdef::BoxRecord(8));
     {
