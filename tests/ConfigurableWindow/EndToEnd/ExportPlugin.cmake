@@ -17,6 +17,9 @@ function(kyl_add_export_plugin program out)
   add_dependencies(EndToEndExportPlugin ApplicationShell)
 
   find_program(KYL_OPENSSL openssl REQUIRED)
+  # The zip tool, not CMake's archiver: the latter's local headers carry a size beside a data
+  # descriptor and a zero checksum, which the program's consistency check refuses.
+  find_program(KYL_ZIP zip REQUIRED)
   add_custom_command(OUTPUT "${dir}/key.pem" "${dir}/key.pub"
     COMMAND ${CMAKE_COMMAND} -E make_directory "${dir}"
     COMMAND ${KYL_OPENSSL} genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out "${dir}/key.pem"
@@ -26,7 +29,7 @@ function(kyl_add_export_plugin program out)
     COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:EndToEndExportPlugin> "${dir}/export.so"
     COMMAND ${KYL_OPENSSL} dgst -sha1 -sign "${dir}/key.pem" -out "${dir}/export.so.sig" "${dir}/export.so"
     COMMAND ${CMAKE_COMMAND} -E rm -f "${dir}/container.zip"
-    COMMAND ${CMAKE_COMMAND} -E tar cf "${dir}/container.zip" --format=zip export.so export.so.sig
+    COMMAND ${KYL_ZIP} -q -X "${dir}/container.zip" export.so export.so.sig
     WORKING_DIRECTORY "${dir}"
     DEPENDS EndToEndExportPlugin "${dir}/key.pem"
     COMMENT "Signed container of the run's plug-in")
