@@ -813,6 +813,35 @@ TEST_F(ImageFromBufferTest, APlaceIsBoundedAsAPictureIs)
     EXPECT_EQ(ImageFromBuffer(small, wxSize(2048, 2048), ImageFit_t::Inside).GetSize(), wxSize(8, 8));
 }
 
+// A reduced block has its pixels' colour weighted by their opacity, a faint one's too.
+TEST_F(ImageFromBufferTest, AReducedBlockKeepsTheColourOfItsPixels)
+{
+    const struct {
+        const char* name;
+        std::vector<uint8_t> rgba;  // 2 x 2
+        uint8_t red, green, blue, alpha;
+    } cases[] = {
+        {"four pixels of alpha 1",
+         {200, 100, 50, 1, 200, 100, 50, 1, 200, 100, 50, 1, 200, 100, 50, 1}, 200, 100, 50, 1},
+        {"one opaque among transparent ones",
+         {10, 20, 30, 255, 255, 255, 255, 0, 0, 0, 0, 0, 90, 90, 90, 0}, 10, 20, 30, 64},
+        {"two faint colours", {255, 0, 0, 3, 0, 0, 255, 1, 0, 0, 0, 0, 0, 0, 0, 0}, 191, 0, 64, 1},
+    };
+    Limit("100000000");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const wxImage image = ImageFromBuffer(
+            Bytes(craftedpictures::WritePng(2, 2, c.rgba, PNG_COLOR_TYPE_RGB_ALPHA, 8, false)), wxSize(1, 1),
+            ImageFit_t::Exactly);
+        ASSERT_TRUE(image.IsOk());
+        ASSERT_TRUE(image.HasAlpha());
+        EXPECT_EQ(image.GetRed(0, 0), c.red);
+        EXPECT_EQ(image.GetGreen(0, 0), c.green);
+        EXPECT_EQ(image.GetBlue(0, 0), c.blue);
+        EXPECT_EQ(image.GetAlpha(0, 0), c.alpha);
+    }
+}
+
 // PNG and JPEG pictures, read by their libraries row by row, have the pixels the toolkit's
 // loader gives, for every colour type and depth, interlaced or progressive or not; brought to
 // a small place they keep the whole picture's colours.
