@@ -17,6 +17,8 @@ PACKAGES=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   postgresql xvfb xauth
+  # the writers of the test pictures kept in the tree (tests/Utilities/wxWidgets/Widgets/pictures)
+  imagemagick netpbm
   # a window manager for the tests of what only one shows (decorations, placement)
   openbox
   libmcrypt-dev zip unzip openssl

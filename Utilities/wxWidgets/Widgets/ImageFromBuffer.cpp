@@ -57,6 +57,8 @@ struct Announced_t {
     uint64_t pixels = 0;
     uint64_t needed = 0;
     uint64_t held = 0;
+    // Set for a picture the toolkit's reader is known to fail on: why.
+    const char* unreadable = nullptr;
 };
 using Header_t = std::optional<Announced_t>;
 
@@ -282,25 +284,38 @@ Header_t TgaPixels(Bytes& bytes)
 }
 
 // The bitmap header chunk of an interleaved bitmap: rows of each plane (and the mask's, when
-// it has one) in 16-bit words, uncompressed or run-length coded (128 bytes in 2).
+// it has one) in 16-bit words, uncompressed or run-length coded (128 bytes in 2). The
+// toolkit's reader crashes on a picture of 24 planes, its "deep" form, unless a colour map of
+// one colour at least comes before the body: such a picture without one is refused.
 Header_t IffPixels(Bytes& bytes)
 {
+    Header_t announced;
+    bool deep = false, colours = false;
     for (size_t at = 12; bytes.ok && bytes.Has(at, 8);) {
         const uint32_t length = bytes.Be32(at + 4);
-        if (bytes.Matches(at, "BMHD")) {
+        if (bytes.Matches(at, "BMHD") && !announced) {
             const uint64_t width = bytes.Be16(at + 8), height = bytes.Be16(at + 10);
             if (!bytes.Has(at + 18, 1))
                 return std::nullopt;
+            deep = (bytes.Text()[at + 16] & 0xFF) == 24;
             const uint32_t masked = (bytes.Text()[at + 17] & 0xFF) == 1 ? 1 : 0;
             const uint32_t planes = std::max<uint32_t>(bytes.Text()[at + 16] & 0xFF, 1) + masked;
             const uint64_t raw = Times(Rows(height, width, 2), planes);
             const bool runLength = (bytes.Text()[at + 18] & 0xFF) == 1;
-            return Announce(bytes, width, height, runLength ? Times(Ceil(raw, 128), 2) : raw,
-                            From(at + 8 + length, bytes.Size()));
+            announced = Announce(bytes, width, height, runLength ? Times(Ceil(raw, 128), 2) : raw,
+                                 From(at + 8 + length, bytes.Size()));
+            if (!announced)
+                return std::nullopt;
+        } else if (bytes.Matches(at, "CMAP")) {
+            colours = colours || length >= 3;
+        } else if (bytes.Matches(at, "BODY")) {
+            break;
         }
         at += 8 + static_cast<size_t>(length) + (length & 1);
     }
-    return std::nullopt;
+    if (announced && deep && !colours)
+        announced->unreadable = "of 24 planes without a colour map before its body";
+    return announced;
 }
 
 // The first string of the source: "<width> <height> <colours> <characters per pixel>", then
@@ -407,6 +422,8 @@ wxImage Decode(const Buffer& bytes, const PicturePlace_t& place, wxSize& stored)
         return Refused(name + " whose size cannot be read");
     if (announced->pixels > limit)
         return Refused(std::to_string(announced->pixels) + " pixels announced, more than " + std::to_string(limit));
+    if (announced->unreadable != nullptr)
+        return Refused(name + " " + announced->unreadable);
     // The loader allocates the whole picture before it reads a row.
     if (announced->needed > announced->held)
         return Refused(name + " of " + std::to_string(announced->pixels) + " pixels announced in " +

@@ -570,15 +570,18 @@ TEST_F(ImageFromBufferTest, InterlacedPicturesReduceAsTheirPlainTwins)
 }
 
 // The sound pictures of the formats that the toolkit's reader decodes whole: each written by
-// another program (the files beside this test, made by pictures/make-pictures.sh), by the
+// other programs (the files beside this test, made by pictures/make-pictures.sh), by the
 // toolkit's own writers and, for an icon whose entry is a PNG picture, by libpng. Each is
-// decoded as the toolkit decodes it (or refused where the toolkit's reader refuses it).
+// decoded as the toolkit decodes it (or refused where the toolkit's reader refuses it). The
+// toolkit's IFF reader crashes on a 24-plane ("deep") picture without a colour map: refused.
 TEST_F(ImageFromBufferTest, SoundPicturesOfTheWholeReadFormatsDecodeAsTheToolkitDecodesThem)
 {
-    const char* const extensions[] = {".bmp", ".tga", ".pbm", ".pgm", ".ppm", ".pcx", ".ico", ".cur", ".tiff", ".xpm"};
+    const char* const extensions[] = {".bmp", ".tga", ".pbm", ".pgm", ".ppm", ".pcx",
+                                      ".ico", ".cur", ".tiff", ".xpm", ".iff"};
     struct Sound_t {
         std::string name;
         std::string bytes;
+        bool crashesTheToolkit = false;
     };
     std::vector<Sound_t> sounds;
     const char* root = std::getenv("KYL_TEST_SOURCE_DIR");
@@ -587,8 +590,9 @@ TEST_F(ImageFromBufferTest, SoundPicturesOfTheWholeReadFormatsDecodeAsTheToolkit
     for (const auto& file : std::filesystem::directory_iterator(folder))
         for (const char* extension : extensions)
             if (file.path().extension() == extension)
-                sounds.push_back({file.path().filename().string(), ReadWholeFile(file.path().string())});
-    ASSERT_GE(sounds.size(), 30u);
+                sounds.push_back({file.path().filename().string(), ReadWholeFile(file.path().string()),
+                                  file.path().filename().string().rfind("ilbm-deep", 0) == 0});
+    ASSERT_GE(sounds.size(), 34u);
 
     wxImage picture(23, 17);
     picture.SetAlpha();
@@ -631,13 +635,22 @@ TEST_F(ImageFromBufferTest, SoundPicturesOfTheWholeReadFormatsDecodeAsTheToolkit
     Le32(icon, static_cast<uint32_t>(png.size()));
     Le32(icon, 22);
     sounds.push_back({"an icon of a PNG entry", icon + png});
+    // A deep picture given a colour map of one colour before its body (after its header).
+    std::string deep = ReadWholeFile((folder / "ilbm-deep.iff").string());
+    deep.insert(40, std::string("CMAP\0\0\0\x03\x10\x20\x30\0", 12));
+    deep.replace(4, 4, [&] {
+        std::string size;
+        Be32(size, static_cast<uint32_t>(deep.size() - 8));
+        return size;
+    }());
+    sounds.push_back({"a deep ILBM with a colour map", deep});
 
     Limit("100000000");
     for (const Sound_t& sound : sounds) {
         SCOPED_TRACE(sound.name);
         // As the toolkit reads stored bytes: by what they hold, whatever they are named.
         wxImage expected;
-        {
+        if (!sound.crashesTheToolkit) {
             wxLogNull quiet;
             wxMemoryInputStream stream(sound.bytes.data(), sound.bytes.size());
             expected.LoadFile(stream, wxBITMAP_TYPE_ANY);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Writes the sound pictures of the formats the toolkit's reader decodes whole, as another
-# program writes them: ImageMagick's convert (Debian's imagemagick), each coding it offers.
+# Writes the sound pictures of the formats the toolkit's reader decodes whole, as other
+# programs write them: ImageMagick's convert (Debian's imagemagick), each coding it offers,
+# and netpbm's ppmtoilbm (Debian's netpbm) for IFF, which convert does not write.
 # The files are kept in the tree; run again only to change them.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -44,3 +45,6 @@ flat -monochrome -compress Group4 tiff-group4.tiff
 flat -monochrome -compress Fax tiff-group3.tiff
 flat -compress none tiff-none.tiff
 "$convert" "$src" xpm-alpha.xpm
+flat ppm:- | ppmtoilbm 2>/dev/null >ilbm-deep-byterun1.iff
+flat ppm:- | ppmtoilbm -nocompress 2>/dev/null >ilbm-deep.iff
+flat -colors 32 ppm:- | ppmtoilbm 2>/dev/null >ilbm-palette-byterun1.iff
