@@ -448,7 +448,7 @@ wxImage ImageFromBuffer(const Buffer& bytes, const wxSize& size, ImageFit_t fit)
 {
     const PicturePlace_t place{size, fit};
     // A place is bounded as a picture is: an enlarged one costs what it is brought to.
-    if (fit == ImageFit_t::Exactly && !place.Whole() &&
+    if (bytes.GetSize() > 0 && fit == ImageFit_t::Exactly && !place.Whole() &&
         static_cast<uint64_t>(size.x) * static_cast<uint64_t>(size.y) > MaxImagePixels())
         return Refused("a place of " + std::to_string(size.x) + " x " + std::to_string(size.y) + " pixels, more than " +
                        std::to_string(MaxImagePixels()));

@@ -822,6 +822,9 @@ TEST_F(ImageFromBufferTest, APlaceIsBoundedAsAPictureIs)
     const size_t before = RefusalLines();
     EXPECT_FALSE(ImageFromBuffer(small, wxSize(40, 26), ImageFit_t::Exactly).IsOk());
     EXPECT_EQ(before + 1, RefusalLines());
+    // No picture is no fault, whatever the place.
+    EXPECT_FALSE(ImageFromBuffer(Buffer(), wxSize(40, 26), ImageFit_t::Exactly).IsOk());
+    EXPECT_EQ(before + 1, RefusalLines());
     // Inside never enlarges: the place's size does not count.
     EXPECT_EQ(ImageFromBuffer(small, wxSize(2048, 2048), ImageFit_t::Inside).GetSize(), wxSize(8, 8));
 }
