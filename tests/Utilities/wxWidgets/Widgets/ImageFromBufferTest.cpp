@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <wx/log.h>
 #include <wx/mstream.h>
 
 #include <algorithm>
