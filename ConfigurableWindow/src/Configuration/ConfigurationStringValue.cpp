@@ -73,16 +73,34 @@ MyString FormattedText(const MyString& stored, Configuration::StringMode_t mode)
     return result;
 }
 
+// `image` as it shows over a white page: JPEG holds no transparency, and the colour under a
+// transparent part is whatever its writer, or the reduction, left there.
+void OverWhite(wxImage& image)
+{
+    if (image.HasMask())
+        image.InitAlpha();
+    if (!image.HasAlpha())
+        return;
+    unsigned char* rgb = image.GetData();
+    const unsigned char* alpha = image.GetAlpha();
+    const size_t pixels = static_cast<size_t>(image.GetWidth()) * static_cast<size_t>(image.GetHeight());
+    for (size_t p = 0; p < pixels; ++p)
+        for (size_t c = 3 * p; c < 3 * p + 3; ++c)
+            rgb[c] = static_cast<unsigned char>((rgb[c] * alpha[p] + 255 * (255 - alpha[p]) + 127) / 255);
+    image.ClearAlpha();
+}
+
 MyString Image(const ConfigurableWindowDataAccess& record, const SubTableId& subTableId,
                const SubTableIndex& subTableIndex, Configuration::StringMode_t mode)
 {
     if (!IsHtml(mode))
         return MyString("%s", "N/A");
     // The page shows it at its own size, within what a screen shows.
-    const wxImage image = ImageFromBuffer(record.GetBufferEntries(subTableId, subTableIndex),
-                                          wxSize(LARGEST_SHOWN_SIDE, LARGEST_SHOWN_SIDE), ImageFit_t::Inside);
+    wxImage image = ImageFromBuffer(record.GetBufferEntries(subTableId, subTableIndex),
+                                    wxSize(LARGEST_SHOWN_SIDE, LARGEST_SHOWN_SIDE), ImageFit_t::Inside);
     if (!image.IsOk())
         return MyString();
+    OverWhite(image);
     // In the private temporary folder, left for whoever renders the page.
     const MyString file =
         MyFileSystemAccess::GetFullName(MyFileSystemAccess::GetTemporaryFileName(MyString("%s", "jpeg")));

@@ -6,6 +6,7 @@
 
 #include <wx/choicdlg.h>
 #include <wx/filedlg.h>
+#include <wx/wfstream.h>
 #include <wx/image.h>
 #include <wx/log.h>
 #include <wx/mstream.h>
@@ -287,10 +288,18 @@ Buffer IconManager::Builder::ImportIconImage(wxWindow* parent, const MyArray<uin
                        wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (files.ShowModal() != wxID_OK)
         return Buffer(100);
+    // Read as stored pictures are: the toolkit's IFF reader crashes on some sound files.
     wxImage image;
     {
         wxLogNull quiet;  // the message below says it
-        image.LoadFile(files.GetPath(), wxBITMAP_TYPE_ANY);
+        wxFFileInputStream file(files.GetPath());
+        wxMemoryOutputStream bytes;
+        if (file.IsOk() && file.GetLength() > 0 && file.GetLength() <= UINT32_MAX &&
+            bytes.Write(file).GetLastError() == wxSTREAM_NO_ERROR) {
+            Buffer stored(static_cast<uint32_t>(bytes.GetLength()));
+            stored.PushPod(static_cast<uint32_t>(bytes.GetLength()), bytes.GetOutputStreamBuffer()->GetBufferStart());
+            image = ImageFromBuffer(stored);
+        }
     }
     if (!image.IsOk()) {
         ShowImportMessage(parent, "Le fichier fourni est invalide ou son format n'est pas supporte !");

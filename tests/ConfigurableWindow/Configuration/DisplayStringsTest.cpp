@@ -2,12 +2,14 @@
 // script with a configured table type), under the test command's X server for formatted text
 // and images.
 
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <png.h>
 #include <wx/image.h>
 #include <wx/mstream.h>
 #include <wx/richtext/richtextbuffer.h>
@@ -281,6 +283,58 @@ TEST_F(DisplayStringsTest, ImageWrittenAsJpegIntoThePrivateTemporaryFolder)
 
     record.SetBufferEntries(Buffer(Str("pas une image")), kMain, Index(0));
     EXPECT_EQ(Html(record, Configuration::ImageFieldType, kMain, 0), "");
+}
+
+// A picture with transparent parts is put on the page as it shows over white, whatever its
+// size: one of 300 pixels, kept whole, and one of 4,000, reduced to a screen's, look alike.
+TEST_F(DisplayStringsTest, APictureWithTransparentPartsLooksAlikeOnThePageAtEverySize)
+{
+    // A blue disc in a white ring, transparent (over white, as its writer left it) around.
+    const auto disc = [](int side) {
+        std::vector<uint8_t> rgba;
+        rgba.reserve(4 * static_cast<size_t>(side) * static_cast<size_t>(side));
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) {
+                const double dx = (x + 0.5) / side - 0.5, dy = (y + 0.5) / side - 0.5;
+                const double r = std::sqrt(dx * dx + dy * dy);
+                if (r < 0.25)
+                    rgba.insert(rgba.end(), {30, 90, 200, 255});
+                else
+                    rgba.insert(rgba.end(), {255, 255, 255, static_cast<uint8_t>(r < 0.4 ? 255 : 0)});
+            }
+        return craftedpictures::WritePng(side, side, rgba, PNG_COLOR_TYPE_RGB_ALPHA, 8, false);
+    };
+    Access record(kTable, DbId(DbId::NEW_ID), false);
+    for (const int side : {300, 4000}) {
+        SCOPED_TRACE(side);
+        const std::string png = disc(side);
+        Buffer bytes;
+        bytes.PushPod(static_cast<uint32_t>(png.size()), png.data());
+        record.SetBufferEntries(bytes, kMain, Index(0));
+        const std::string html = Html(record, Configuration::ImageFieldType, kMain, 0);
+        const std::string prefix = "<img src=\"file://", suffix = "\" alt=\"image\"/>";
+        ASSERT_GT(html.size(), prefix.size() + suffix.size());
+        wxImage page;
+        ASSERT_TRUE(page.LoadFile(html.substr(prefix.size(), html.size() - prefix.size() - suffix.size()),
+                                  wxBITMAP_TYPE_JPEG));
+        const struct {
+            const char* where;
+            double x, y;
+            int red, green, blue;
+        } looks[] = {
+            {"the disc", 0.5, 0.5, 30, 90, 200},
+            {"the ring", 0.5, 0.82, 255, 255, 255},
+            {"a corner", 0.04, 0.04, 255, 255, 255},
+            {"the other corner", 0.96, 0.96, 255, 255, 255},
+        };
+        for (const auto& look : looks) {
+            SCOPED_TRACE(look.where);
+            const int x = static_cast<int>(look.x * page.GetWidth()), y = static_cast<int>(look.y * page.GetHeight());
+            EXPECT_NEAR(page.GetRed(x, y), look.red, 8);
+            EXPECT_NEAR(page.GetGreen(x, y), look.green, 8);
+            EXPECT_NEAR(page.GetBlue(x, y), look.blue, 8);
+        }
+    }
 }
 
 // Record pictures crafted to cost their library as much as they can, with the pixel limit as

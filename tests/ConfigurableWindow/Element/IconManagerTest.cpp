@@ -1,6 +1,7 @@
 // The icon store: its hidden table, loading, ids, pictures and the import of image files.
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "Utilities/ConfigurationManager.h"
 #include "tests/ConfigurableWindow/Element/DialogAnswers.h"
 #include "tests/ConfigurableWindow/Element/IconTestSupport.h"
+#include "tests/Utilities/FilesTestSupport.h"
 #include "tests/Utilities/wxWidgets/GuiTestSupport.h"
 #include "tests/Utilities/wxWidgets/Widgets/CraftedPictures.h"
 
@@ -269,6 +271,9 @@ TEST_F(IconManagerTest, ImportingBringsThePictureToAnExpectedSize)
     const std::string p32x48 = MakeImageFile("p32x48.png", 32, 48);
     const std::string text = (DataDir() / "texte.png").string();
     WriteFileBytes(text, "pas une image");
+    const std::string deep = (DataDir() / "deep.bmp").string();
+    WriteFileBytes(deep, ReadWholeFile(std::string(std::getenv("KYL_TEST_SOURCE_DIR")) +
+                                       "/tests/Utilities/wxWidgets/Widgets/pictures/ilbm-deep.iff"));
 
     std::vector<std::string> messages;
     struct Case {
@@ -334,6 +339,16 @@ TEST_F(IconManagerTest, ImportingBringsThePictureToAnExpectedSize)
          [&](uint32_t& size) {
              Buffer out;
              wxTEST_DIALOG(out = store.ImportIconImage(nullptr, Sizes({0}), size), guitest::ChooseFile(text),
+                           Answer(wxID_OK, &messages));
+             return out;
+         },
+         0, 0, {"Le fichier fourni est invalide ou son format n'est pas supporte !"}},
+        // A sound 24-plane IFF picture without a colour map, named as a BMP: the toolkit's
+        // reader crashes on it.
+        {"a deep IFF picture",
+         [&](uint32_t& size) {
+             Buffer out;
+             wxTEST_DIALOG(out = store.ImportIconImage(nullptr, Sizes({0}), size), guitest::ChooseFile(deep),
                            Answer(wxID_OK, &messages));
              return out;
          },

@@ -7,11 +7,14 @@
 #include <wx/msgdlg.h>
 #include <wx/mstream.h>
 
+#include <algorithm>
+#include <cinttypes>
 #include <vector>
 
 #include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
 #include "ConfigurableWindow/src/Element/SizerElement.h"
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
+#include "Utilities/MyException.h"
 #include "Utilities/Translation.h"
 #include "Utilities/wxWidgets/Widgets/ImageFromBuffer.h"
 
@@ -158,6 +161,15 @@ ImageEntry::Parameters_t ImageEntry::ParseParameters(const Buffer& buffer)
         uint8_t editable = 0;
         in >> read.width >> read.height >> editable >> read.encoding;
         read.editable = editable != 0;
+        // Only a peer or a patch stores what the editor does not offer; the picture is brought
+        // to this size, so it is bounded as the editor bounds it.
+        for (int32_t* side : {&read.width, &read.height}) {
+            const int32_t bounded = std::clamp<int32_t>(*side, 0, MAX_SIDE);
+            if (bounded != *side)
+                MyException::Log("Image", MyException::ERROR,
+                                 MyString("Image entry side %" PRId32 " read as %" PRId32, *side, bounded));
+            *side = bounded;
+        }
         return read;
     });
 }
@@ -231,6 +243,12 @@ bool ImageEntry::ImportImage(const wxString& path)
         return refuse();
     const int width = parameters.width != 0 ? parameters.width : image.GetWidth();
     const int height = parameters.height != 0 ? parameters.height : image.GetHeight();
+    // One side configured, the other the picture's own: the product may pass what a picture may hold.
+    if (static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > MaxImagePixels()) {
+        MyException::Log("Image", MyException::ERROR,
+                         MyString("Import not scaled to %d x %d pixels, more than MaxImagePixels", width, height));
+        return refuse();
+    }
     if (width != image.GetWidth() || height != image.GetHeight())
         image.Rescale(width, height, wxIMAGE_QUALITY_HIGH);
     wxMemoryOutputStream stream;
@@ -301,8 +319,8 @@ void ImageEntry::OnAppendParameters(MyArray<ViewConfigurator::ParameterEntry_t>&
     using Row = ViewConfigurator::ParameterEntry_t;
     const MyArray<wxString> names = GetEncodingNames();
     const uint32_t current = parameters.encoding == ENCODING_JPEG ? 1 : 0;
-    rows.AddElement(Row::Number(TranslatedString("Largeur :"), parameters.width, 0, 2048));
-    rows.AddElement(Row::Number(TranslatedString("Hauteur :"), parameters.height, 0, 2048));
+    rows.AddElement(Row::Number(TranslatedString("Largeur :"), parameters.width, 0, MAX_SIDE));
+    rows.AddElement(Row::Number(TranslatedString("Hauteur :"), parameters.height, 0, MAX_SIDE));
     rows.AddElement(Row::Boolean(TranslatedString("Editable :"), parameters.editable));
     rows.AddElement(Row::Choice(TranslatedString("Encodage :"), names, MyString(names.GetElement(current))));
 }

@@ -28,6 +28,9 @@ public:
     static constexpr int32_t ENCODING_JPEG = 1;
     // The side of the control for a dimension left at 0.
     static constexpr int DEFAULT_SIDE = 16;
+    // The largest width or height the layout editor offers; a stored one past 0..MAX_SIDE
+    // is read as the nearer end.
+    static constexpr int32_t MAX_SIDE = 2048;
 
     struct Parameters_t {
         int32_t width = 0;   // 0: the picture's own
@@ -57,7 +60,8 @@ public:
     // "not supported": the element's record only, no input.
     static void HtmlGenerator(const HtmlGeneratorGuiElementData_t& data, HtmlGeneratorGeneratedData_t& generated);
     // The own section at the read position; the defaults for an empty, foreign or damaged one
-    // (the read position then back where it began). Never raises for those.
+    // (the read position then back where it began). Never raises for those. A width or height
+    // outside 0..MAX_SIDE is brought to it, with a line in the exception log.
     static Parameters_t ParseParameters(const Buffer& buffer);
     // "Bmp", "JPEG", in encoding order.
     static MyArray<wxString> GetEncodingNames();
@@ -74,8 +78,8 @@ public:
 
     // Loads the picture of file `path`, scales it to the configured size (a dimension at 0
     // keeps the picture's), encodes it as configured and writes it into the record. A file
-    // that is no picture, or an encoding failure, shows the import message, leaves the record
-    // alone and gives false.
+    // that is no picture, a scaled size of more than MaxImagePixels, or an encoding failure,
+    // shows the import message, leaves the record alone and gives false.
     bool ImportImage(const wxString& path);
     // On a disabled entry the refusal message; otherwise a file dialog, then ImportImage.
     void ChangeImage();

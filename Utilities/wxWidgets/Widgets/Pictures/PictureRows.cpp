@@ -21,12 +21,11 @@ void AddToBlocks(Sum* sums, const uint32_t* blockOf, const uint8_t* rgba, uint32
         const uint8_t* pixel = rgba + 4 * static_cast<size_t>(i);
         Sum* sum = sums + channels * blockOf[x];
         if constexpr (Alpha) {
-            // Premultiplied and rounded to 8 bits, so that a block of up to 257 pixels sums in
-            // 16 bits; an opaque pixel keeps its colour exactly.
+            // Premultiplied unrounded: a faint pixel keeps its hue.
             const uint32_t a = pixel[3];
-            sum[0] = static_cast<Sum>(sum[0] + (pixel[0] * a + 127) / 255);
-            sum[1] = static_cast<Sum>(sum[1] + (pixel[1] * a + 127) / 255);
-            sum[2] = static_cast<Sum>(sum[2] + (pixel[2] * a + 127) / 255);
+            sum[0] = static_cast<Sum>(sum[0] + pixel[0] * a);
+            sum[1] = static_cast<Sum>(sum[1] + pixel[1] * a);
+            sum[2] = static_cast<Sum>(sum[2] + pixel[2] * a);
             sum[3] = static_cast<Sum>(sum[3] + a);
         } else {
             sum[0] = static_cast<Sum>(sum[0] + pixel[0]);
@@ -78,9 +77,10 @@ PictureRows::PictureRows(uint32_t width, uint32_t height, const wxSize& target, 
                                   ((height + m_keptHeight - 1) / m_keptHeight);
     const size_t count =
         static_cast<size_t>(m_keptWidth) * (alpha ? 4 : 3) * (ordered ? 1 : static_cast<size_t>(m_keptHeight));
-    if (255 * largestBlock <= UINT16_MAX)
+    const uint64_t largestSum = (alpha ? 255 * 255 : 255) * largestBlock;
+    if (largestSum <= UINT16_MAX)
         m_sums.emplace<std::vector<uint16_t>>(count, 0);
-    else if (255 * largestBlock <= UINT32_MAX)
+    else if (largestSum <= UINT32_MAX)
         m_sums.emplace<std::vector<uint32_t>>(count, 0);
     else
         m_sums.emplace<std::vector<uint64_t>>(count, 0);
@@ -139,7 +139,7 @@ void PictureRows::FlushBand(uint32_t band)
                     const uint64_t opacity = sum[3];
                     for (int c = 0; c < 3; ++c)
                         rgb[3 * column + c] =
-                            static_cast<unsigned char>(opacity == 0 ? 0 : (uint64_t{sum[c]} * 255 + opacity / 2) / opacity);
+                            static_cast<unsigned char>(opacity == 0 ? 0 : (uint64_t{sum[c]} + opacity / 2) / opacity);
                     alpha[column] = static_cast<unsigned char>((opacity + pixels / 2) / pixels);
                 } else {
                     for (int c = 0; c < 3; ++c)

@@ -32,6 +32,10 @@ using namespace entrytest;
 using CW::ImageEntry;
 using CW::NormalGuiElement;
 
+// Opening a window of an entry of the largest size the editor offers: its picture, its bitmap
+// and the scaling between them.
+constexpr int64_t kLargestEntryGrowth = 160ll << 20;
+
 Buffer Section(int32_t width, int32_t height, int32_t encoding = ImageEntry::ENCODING_BMP, uint8_t editable = 1,
                uint32_t version = ImageEntry::VERSION)
 {
@@ -189,6 +193,53 @@ TEST_F(ImageEntryTest, CraftedPhotosCostABoundedAmountInAnEntryOfThePicturesSize
     ExpectCraftedPhotosCostABoundedAmount(Section(0, 0), wxSize(LARGEST_SHOWN_SIDE, LARGEST_SHOWN_SIDE));
 }
 
+// A width or height outside what the layout editor offers (a row a peer or a patch wrote) is
+// read as the nearer bound on every road a picture is brought to it, and the size is within
+// "MaxImagePixels" as a picture is: a small photo in an entry stored as 20000 x 20000 costs
+// what one in an entry of 2048 x 2048 does.
+TEST_F(ImageEntryTest, AStoredSizeIsBoundedAsThePictureIs)
+{
+    AddEntry(kOrdinary, NormalGuiElement::ImageType, kPhoto, Blob("immense", Section(20000, 20000)));
+    AddEntry(kOrdinary, NormalGuiElement::ImageType, kPhoto, Blob("largeur", Section(2048, -7)));
+    const DbId photo = CardWithPhoto(Encoded(64, 64, wxBITMAP_TYPE_PNG));
+    // The first window pays for what every window shares.
+    ASSERT_NE(Open(kOrdinary, CardWithPhoto(Buffer(100u))), nullptr);
+    bool shown = false;
+    const craftedpictures::Cost_t cost = craftedpictures::Measure([&] { shown = Open(kOrdinary, photo) != nullptr; });
+    ASSERT_TRUE(shown);
+    std::vector<ImageEntry*> entries = All<ImageEntry>();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0]->GetMinSize(), wxSize(2048, 2048));
+    EXPECT_EQ(Shown(*entries[0]), wxSize(2048, 2048));
+    EXPECT_EQ(entries[1]->GetMinSize(), wxSize(2048, ImageEntry::DEFAULT_SIDE));
+    EXPECT_EQ(Shown(*entries[1]), wxSize(64, 64));
+    EXPECT_LE(cost.growth, kLargestEntryGrowth);
+
+    // Imported at the bound; with one side the picture's own, refused past the pixel limit.
+    wxTEST_DIALOG(Menu(*entries[0], ImageEntry::ChangeMenuId()), guitest::ChooseFile(File("un.png", 30, 20)));
+    EXPECT_EQ(ImageFromBuffer(Photo()).GetSize(), wxSize(2048, 2048));
+    const std::string tall = File("haute.png", 30, 600);
+    ConfigurationManager::WriteString("General", "MaxImagePixels", "1000000");
+    const Buffer before = Photo();
+    std::vector<std::string> messages;
+    wxTEST_DIALOG(Menu(*entries[1], ImageEntry::ChangeMenuId()), guitest::ChooseFile(tall),
+                  dialoganswers::Answer(wxID_OK, &messages));
+    EXPECT_EQ(messages, std::vector<std::string>{"Cette image ne peut pas etre importee !"});
+    EXPECT_TRUE(Photo() == before);
+    ConfigurationManager::WriteString("General", "MaxImagePixels", "1300000");
+    wxTEST_DIALOG(Menu(*entries[1], ImageEntry::ChangeMenuId()), guitest::ChooseFile(tall));
+    EXPECT_EQ(ImageFromBuffer(Photo()).GetSize(), wxSize(2048, 600));
+
+    // A place that passes the limit shows the placeholder, as a picture that passes it does
+    // (the card, saved as the window closed, holds the last import).
+    ConfigurationManager::WriteString("General", "MaxImagePixels", "4000000");
+    ASSERT_NE(Open(kOrdinary, photo), nullptr);
+    entries = All<ImageEntry>();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(Shown(*entries[0]), wxSize(32, 32));
+    EXPECT_EQ(Shown(*entries[1]), wxSize(2048, 600));
+}
+
 TEST_F(ImageEntryTest, AnImportIsScaledAndEncodedAsConfiguredAndShownOnce)
 {
     AddEntry(kOrdinary, NormalGuiElement::ImageType, kPhoto, Blob("bmp largeur", Section(100, 0)));
@@ -321,6 +372,8 @@ TEST_F(ImageEntryTest, TheOwnSectionIsStoredByteForByteAndReadWithItsDefaults)
         {"cut after the height: no value kept", cut, 0, 0, true, 0},
         {"any non-zero editable byte", Section(120, 90, 1, 7), 120, 90, true, 1},
         {"not editable", Section(5, 6, 0, 0), 5, 6, false, 0},
+        {"sides past the editor's bounds", Section(20000, -3, 1, 1), 2048, 0, true, 1},
+        {"sides at the editor's bounds", Section(2048, 0, 1, 1), 2048, 0, true, 1},
     };
     for (const auto& c : cases) {
         const ImageEntry::Parameters_t read = ImageEntry::ParseParameters(c.section);

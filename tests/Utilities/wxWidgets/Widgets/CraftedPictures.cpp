@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 #include <gtest/gtest.h>
 #include <jpeglib.h>
@@ -177,6 +178,50 @@ int64_t StatusBytes(const char* field)
 }
 
 }  // namespace
+
+std::vector<std::pair<std::string, std::string>> WholeFormatHeaders(uint16_t width, uint16_t height)
+{
+    std::string tga(18, '\0');
+    tga[2] = 2;  // uncompressed true colour
+    tga[12] = static_cast<char>(width & 0xFF);
+    tga[13] = static_cast<char>(width >> 8);
+    tga[14] = static_cast<char>(height & 0xFF);
+    tga[15] = static_cast<char>(height >> 8);
+    tga[16] = 24;
+    std::string pcx(128, '\0');
+    pcx[0] = 0x0A;
+    pcx[1] = 5;
+    pcx[2] = 1;  // run-length coded
+    pcx[3] = 8;
+    pcx[65] = 1;
+    const uint32_t line = width + (width & 1);
+    const uint16_t fields[] = {0, 0, static_cast<uint16_t>(width - 1), static_cast<uint16_t>(height - 1)};
+    for (size_t i = 0; i < 4; ++i) {
+        pcx[4 + 2 * i] = static_cast<char>(fields[i] & 0xFF);
+        pcx[5 + 2 * i] = static_cast<char>(fields[i] >> 8);
+    }
+    pcx[66] = static_cast<char>(line & 0xFF);
+    pcx[67] = static_cast<char>(line >> 8);
+    std::string bmp = "BM";
+    const auto le32 = [](std::string& s, uint32_t v) {
+        Le16(s, v & 0xFFFF);
+        Le16(s, v >> 16);
+    };
+    le32(bmp, 54);
+    le32(bmp, 0);
+    le32(bmp, 54);
+    le32(bmp, 40);
+    le32(bmp, width);
+    le32(bmp, height);
+    Le16(bmp, 1);
+    Le16(bmp, 24);
+    for (int field = 0; field < 6; ++field)
+        le32(bmp, 0);
+    return {{"TGA", tga},
+            {"PNM", "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n"},
+            {"PCX", pcx},
+            {"BMP", bmp}};
+}
 
 std::string PngChunk(const char* type, const std::string& data)
 {
@@ -403,6 +448,10 @@ const std::vector<Picture_t>& All()
         flat.palette = {0, 0, 0, 40, 120, 200};
         flat.interlaced = true;
         made.push_back({"an interlaced GIF of 8191 x 8191", WriteGif(flat), {MAX_INTERLACED_GROWTH, 0}});
+        // Headers of the formats the toolkit's reader decodes whole, announcing 9999 x 9999
+        // and holding no pixel: nothing to decode, nothing to allocate.
+        for (const auto& [name, header] : WholeFormatHeaders(9999, 9999))
+            made.push_back({"a " + name + " header announcing 9999 x 9999", header, {HEADER_GROWTH, 0}});
         return made;
     }();
     return pictures;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Utilities/Buffer.h"
@@ -60,6 +61,10 @@ struct GifFrame_t {
 };
 std::string WriteGif(const GifFrame_t& frame);
 
+// Headers alone of TGA (uncompressed), PNM (P6), PCX and BMP (24 bits) pictures of `width` x
+// `height`, each as its format's published layout has it, named by their format.
+std::vector<std::pair<std::string, std::string>> WholeFormatHeaders(uint16_t width, uint16_t height);
+
 // A PNG chunk with its length and CRC.
 std::string PngChunk(const char* type, const std::string& data);
 
@@ -68,6 +73,9 @@ constexpr double MAX_SECONDS = 2.0;
 // An interlaced picture, whose every block of pixels is summed until its last pass, shown in
 // the largest place.
 constexpr int64_t MAX_INTERLACED_GROWTH = 100ll << 20;
+// A header alone, refused before anything is decoded, in every build: less than its picture's
+// smallest form would take.
+constexpr int64_t HEADER_GROWTH = 48ll << 20;
 
 // What `run` costs: the kernel's high-water mark of resident memory, reset before it runs.
 Cost_t Measure(const std::function<void()>& run);

@@ -12,9 +12,13 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <wx/log.h>
 #include <wx/mstream.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <utility>
@@ -110,6 +114,7 @@ std::string PngHeader(uint32_t width, uint32_t height)
 }
 
 using craftedpictures::GifFrame_t;
+using craftedpictures::WholeFormatHeaders;
 using craftedpictures::WriteGif;
 
 // A GIF whose frame holds `block`, one LZW data sub-block, of code size `minimumBits`.
@@ -563,6 +568,295 @@ TEST_F(ImageFromBufferTest, InterlacedPicturesReduceAsTheirPlainTwins)
             EXPECT_NEAR(grey.GetAlpha(x, y), 127.5, 0.5) << x << "," << y;
             EXPECT_EQ(grey.GetRed(x, y), 0) << x << "," << y;
         }
+}
+
+// The sound pictures of the formats that the toolkit's reader decodes whole: each written by
+// other programs (the files beside this test, made by pictures/make-pictures.sh), by the
+// toolkit's own writers and, for an icon whose entry is a PNG picture, by libpng. Each is
+// decoded as the toolkit decodes it (or refused where the toolkit's reader refuses it). The
+// toolkit's IFF reader crashes on a 24-plane ("deep") picture without a colour map: refused.
+TEST_F(ImageFromBufferTest, SoundPicturesOfTheWholeReadFormatsDecodeAsTheToolkitDecodesThem)
+{
+    const char* const extensions[] = {".bmp", ".tga", ".pbm", ".pgm", ".ppm", ".pcx",
+                                      ".ico", ".cur", ".tiff", ".xpm", ".iff"};
+    struct Sound_t {
+        std::string name;
+        std::string bytes;
+        bool crashesTheToolkit = false;
+    };
+    std::vector<Sound_t> sounds;
+    const char* root = std::getenv("KYL_TEST_SOURCE_DIR");
+    ASSERT_NE(root, nullptr);
+    const std::filesystem::path folder = std::filesystem::path(root) / "tests/Utilities/wxWidgets/Widgets/pictures";
+    for (const auto& file : std::filesystem::directory_iterator(folder))
+        for (const char* extension : extensions)
+            if (file.path().extension() == extension)
+                sounds.push_back({file.path().filename().string(), ReadWholeFile(file.path().string()),
+                                  file.path().filename().string().rfind("ilbm-deep", 0) == 0});
+    ASSERT_GE(sounds.size(), 34u);
+
+    wxImage picture(23, 17);
+    picture.SetAlpha();
+    for (int y = 0; y < 17; ++y)
+        for (int x = 0; x < 23; ++x) {
+            picture.SetRGB(x, y, static_cast<unsigned char>(x * 11), static_cast<unsigned char>(y * 15),
+                           static_cast<unsigned char>((x ^ y) * 9));
+            picture.SetAlpha(x, y, x < 5 && y < 4 ? 0 : 255);
+        }
+    const wxImage opaque = [&] {
+        wxImage copy = picture.Copy();
+        copy.ClearAlpha();
+        return copy;
+    }();
+    const auto written = [&](const char* name, const wxImage& image, wxBitmapType type, const char* option = nullptr,
+                             int value = 0) {
+        wxImage copy = image.Copy();
+        if (option != nullptr)
+            copy.SetOption(option, value);
+        sounds.push_back({name, Encoded(copy, type)});
+    };
+    written("the toolkit's 24-bit BMP", opaque, wxBITMAP_TYPE_BMP);
+    written("the toolkit's 8-bit grey BMP", opaque, wxBITMAP_TYPE_BMP, wxIMAGE_OPTION_BMP_FORMAT, wxBMP_8BPP_GREY);
+    written("the toolkit's 1-bit BMP", opaque, wxBITMAP_TYPE_BMP, wxIMAGE_OPTION_BMP_FORMAT, wxBMP_1BPP);
+    written("the toolkit's PNM", opaque, wxBITMAP_TYPE_PNM);
+    written("the toolkit's PCX", opaque, wxBITMAP_TYPE_PCX);
+    written("the toolkit's TGA", picture, wxBITMAP_TYPE_TGA);
+    written("the toolkit's ICO", picture, wxBITMAP_TYPE_ICO);
+    written("the toolkit's CUR", picture, wxBITMAP_TYPE_CUR);
+    written("the toolkit's XPM", picture, wxBITMAP_TYPE_XPM);
+    for (const int compression : {1, 5, 7, 8, 32773})
+        written("the toolkit's TIFF", opaque, wxBITMAP_TYPE_TIFF, wxIMAGE_OPTION_TIFF_COMPRESSION, compression);
+    // An icon of one PNG entry of 256 x 256.
+    std::vector<uint8_t> rgba;
+    for (int i = 0; i < 256 * 256; ++i)
+        rgba.insert(rgba.end(),
+                    {static_cast<uint8_t>(i), static_cast<uint8_t>(i >> 8), 90, static_cast<uint8_t>(i % 3 * 100)});
+    const std::string png = craftedpictures::WritePng(256, 256, rgba, PNG_COLOR_TYPE_RGB_ALPHA, 8, false);
+    std::string icon("\0\0\1\0\1\0\0\0\0\0\1\0\x20\0", 14);
+    Le32(icon, static_cast<uint32_t>(png.size()));
+    Le32(icon, 22);
+    sounds.push_back({"an icon of a PNG entry", icon + png});
+    // A deep picture given a colour map of one colour before its body (after its header).
+    std::string deep = ReadWholeFile((folder / "ilbm-deep.iff").string());
+    deep.insert(40, std::string("CMAP\0\0\0\x03\x10\x20\x30\0", 12));
+    deep.replace(4, 4, [&] {
+        std::string size;
+        Be32(size, static_cast<uint32_t>(deep.size() - 8));
+        return size;
+    }());
+    sounds.push_back({"a deep ILBM with a colour map", deep});
+
+    Limit("100000000");
+    for (const Sound_t& sound : sounds) {
+        SCOPED_TRACE(sound.name);
+        // As the toolkit reads stored bytes: by what they hold, whatever they are named.
+        wxImage expected;
+        if (!sound.crashesTheToolkit) {
+            wxLogNull quiet;
+            wxMemoryInputStream stream(sound.bytes.data(), sound.bytes.size());
+            expected.LoadFile(stream, wxBITMAP_TYPE_ANY);
+        }
+        const size_t before = RefusalLines();
+        const wxImage image = ImageFromBuffer(Bytes(sound.bytes));
+        ASSERT_EQ(image.IsOk(), expected.IsOk());
+        EXPECT_EQ(RefusalLines(), before + (expected.IsOk() ? 0 : 1));
+        if (!expected.IsOk())
+            continue;
+        ASSERT_EQ(image.GetSize(), expected.GetSize());
+        const size_t pixels = static_cast<size_t>(image.GetWidth()) * static_cast<size_t>(image.GetHeight());
+        EXPECT_EQ(std::memcmp(image.GetData(), expected.GetData(), 3 * pixels), 0);
+        ASSERT_EQ(image.HasAlpha(), expected.HasAlpha());
+        if (image.HasAlpha()) {
+            EXPECT_EQ(std::memcmp(image.GetAlpha(), expected.GetAlpha(), pixels), 0);
+        }
+        ASSERT_EQ(image.HasMask(), expected.HasMask());
+    }
+}
+
+// A header that announces more pixels than its bytes can hold (every row uncompressed, the
+// format's largest ratio for a coded form) is refused with one log line, with the pixel limit
+// raised far past it, before the toolkit's reader allocates the picture; the least bytes
+// that hold the picture are read.
+TEST_F(ImageFromBufferTest, AHeaderAnnouncingMorePixelsThanItsBytesHoldIsRefused)
+{
+    const auto le16 = [](uint32_t v) {
+        std::string s;
+        Le16(s, v);
+        return s;
+    };
+    const auto le32 = [](uint32_t v) {
+        std::string s;
+        Le32(s, v);
+        return s;
+    };
+    // A TGA of `type` and `depth`, 18 bytes of header and `data`.
+    const auto tga = [&](int type, uint32_t width, uint32_t height, int depth, const std::string& data) {
+        return std::string("\0\0", 2) + static_cast<char>(type) + std::string(9, '\0') + le16(width) + le16(height) +
+               static_cast<char>(depth) + '\0' + data;
+    };
+    // A BMP of `depth` bits, `compression`, with `data`.
+    const auto bmp = [&](uint32_t width, uint32_t height, int depth, uint32_t compression, const std::string& data) {
+        const uint32_t palette = depth <= 8 ? 4u << depth : 0;
+        return "BM" + le32(54 + palette + static_cast<uint32_t>(data.size())) + le32(0) + le32(54 + palette) +
+               le32(40) + le32(width) + le32(height) + le16(1) + le16(static_cast<uint32_t>(depth)) +
+               le32(compression) + std::string(20, '\0') + std::string(palette, '\x40') + data;
+    };
+    // An icon (1) or cursor (2) of one entry of `entry`.
+    const auto icon = [&](int kind, const std::string& entry) {
+        return std::string("\0\0", 2) + static_cast<char>(kind) + std::string("\0\1\0", 3) + std::string(8, '\0') +
+               le32(static_cast<uint32_t>(entry.size())) + le32(22) + entry;
+    };
+    const auto dib = [&](uint32_t width, uint32_t height, const std::string& data) {
+        return le32(40) + le32(width) + le32(2 * height) + le16(1) + le16(32) + std::string(24, '\0') + data;
+    };
+    // A little-endian TIFF of one directory: width, height, 8-bit grey, `compression`, and
+    // `data` as its one strip.
+    const auto tiff = [&](uint32_t width, uint32_t height, uint32_t compression, const std::string& data) {
+        std::string t = "II" + le16(42) + le32(8) + le16(8);
+        const uint32_t entries[][3] = {{256, 4, width}, {257, 4, height}, {258, 3, 8}, {259, 3, compression},
+                                       {262, 3, 1}, {273, 4, 8 + 2 + 8 * 12 + 4}, {278, 4, height},
+                                       {279, 4, static_cast<uint32_t>(data.size())}};
+        for (const auto& [tag, type, value] : entries)
+            t += le16(tag) + le16(type) + le32(1) + (type == 3 ? le16(value) + le16(0) : le32(value));
+        return t + le32(0) + data;
+    };
+    const std::string ihdr = [&] {
+        std::string p = "\x89PNG\r\n\x1a\n";
+        Be32(p, 13);
+        p += "IHDR";
+        Be32(p, 9999);
+        Be32(p, 9999);
+        return p + std::string("\x08\x06\0\0\0", 5) + std::string(4, '\0');
+    }();
+    const struct {
+        const char* name;
+        std::string bytes;
+    } refused[] = {
+        {"a true-colour TGA of 9999 x 9999 with a row of pixels",
+         tga(2, 9999, 9999, 24, std::string(3 * 9999, '\x10'))},
+        {"a run-length TGA of 9999 x 9999 in 4,000 packets", tga(10, 9999, 9999, 24, [] {
+             std::string packets;
+             for (int i = 0; i < 4000; ++i)
+                 packets += "\xff\x10\x20\x30";
+             return packets;
+         }())},
+        {"a colour-mapped TGA whose map takes its bytes", [&] {
+             std::string t = tga(1, 200, 200, 8, std::string(200 * 200 + 5, '\0'));
+             t[1] = 1;
+             t[5] = 2;  // 2 entries of 24 bits
+             t[7] = 24;
+             return t;
+         }()},
+        {"a 24-bit BMP of 9999 x 9999", bmp(9999, 9999, 24, 0, std::string(1000, '\0'))},
+        {"an RLE8 BMP of 9999 x 9999", bmp(9999, 9999, 8, 1, std::string(1000, '\0'))},
+        {"a top-down BMP of 9999 x -9999", bmp(9999, static_cast<uint32_t>(-9999), 24, 0, std::string(1000, '\0'))},
+        {"an icon whose bitmap entry announces 9999 x 9999", icon(1, dib(9999, 9999, std::string(1000, '\0')))},
+        {"a cursor whose bitmap entry announces 9999 x 9999", icon(2, dib(9999, 9999, std::string(1000, '\0')))},
+        {"an icon whose PNG entry announces 9999 x 9999", icon(1, ihdr + std::string(1000, '\0'))},
+        {"a P1 PNM of 9999 x 9999", "P1\n9999 9999\n" + std::string(1000, '0')},
+        {"a P2 PNM of 9999 x 9999", "P2\n# a comment\n9999 9999\n255\n" + std::string(1000, '7')},
+        {"a P4 PNM of 9999 x 9999", "P4 9999 9999\n" + std::string(1000, '\0')},
+        {"a P5 PNM of 9999 x 9999", "P5 9999 9999 255\n" + std::string(1000, '\0')},
+        {"a 16-bit P6 PNM of 1000 x 1000 of 8-bit samples",
+         "P6 1000 1000 65535\n" + std::string(3 * 1000 * 1000, '\0')},
+        {"a PCX of 9999 x 9999 in a row of runs", WholeFormatHeaders(9999, 9999)[2].second + std::string(400, '\xff')},
+        {"a TIFF of 9999 x 9999 uncompressed", tiff(9999, 9999, 1, std::string(1000, '\0'))},
+        {"a TIFF of 9999 x 9999 in LZW", tiff(9999, 9999, 5, std::string(1000, '\0'))},
+        {"a TIFF of 9999 x 9999 deflated", tiff(9999, 9999, 8, std::string(1000, '\0'))},
+        {"an XPM of 9999 x 9999", "/* XPM */\nstatic char *p[] = {\n\"9999 9999 1 1\",\n\"a c #ff0000\",\n};\n"},
+        {"an ILBM of 9999 x 9999", [&] {
+             std::string body = "ILBMBMHD" + std::string("\0\0\0\x14", 4) + std::string("\x27\x0f\x27\x0f", 4) +
+                                std::string(4, '\0') + "\x08\0\0\0" + std::string(8, '\0') + "BODY" +
+                                std::string("\0\0\x03\xe8", 4) + std::string(1000, '\0');
+             std::string form = "FORM";
+             Be32(form, static_cast<uint32_t>(body.size()));
+             return form + body;
+         }()},
+    };
+    Limit("1000000000000");
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        const size_t before = RefusalLines();
+        const craftedpictures::Cost_t cost = craftedpictures::Measure([&] {
+            EXPECT_FALSE(ImageFromBuffer(Bytes(c.bytes)).IsOk());
+            EXPECT_FALSE(ImageFromBuffer(Bytes(c.bytes), wxSize(32, 32), ImageFit_t::Inside).IsOk());
+        });
+        EXPECT_EQ(before + 2, RefusalLines());
+        EXPECT_LE(cost.growth, craftedpictures::HEADER_GROWTH);
+    }
+
+    // The least bytes that hold a picture, and a byte less.
+    const struct {
+        const char* name;
+        std::string bytes;
+        wxSize size;
+    } least[] = {
+        {"a TGA of 5 x 3 of 24 bits", tga(2, 5, 3, 24, std::string(45, '\x60')), wxSize(5, 3)},
+        // Runs of 128 pixels: 0xff, then the pixel.
+        {"a TGA of 256 x 2 in four full runs", tga(10, 256, 2, 24, [] {
+             std::string runs;
+             for (int i = 0; i < 4; ++i)
+                 runs += std::string("\xff\x10\x20\x30", 4);
+             return runs;
+         }()), wxSize(256, 2)},
+        {"a BMP of 5 x 3 of 24 bits, rows padded to 16 bytes", bmp(5, 3, 24, 0, std::string(48, '\x60')), wxSize(5, 3)},
+        {"a P6 PNM of 5 x 3", "P6\n5 3\n255\n" + std::string(45, '\x60'), wxSize(5, 3)},
+    };
+    for (const auto& c : least) {
+        SCOPED_TRACE(c.name);
+        const std::string& bytes = c.bytes;
+        const wxImage image = ImageFromBuffer(Bytes(bytes));
+        ASSERT_TRUE(image.IsOk());
+        EXPECT_EQ(image.GetSize(), c.size);
+        const size_t before = RefusalLines();
+        EXPECT_FALSE(ImageFromBuffer(Bytes(bytes.substr(0, bytes.size() - 1))).IsOk());
+        EXPECT_EQ(before + 1, RefusalLines());
+    }
+}
+
+// A place that an enlarged picture fills is bounded as a picture is.
+TEST_F(ImageFromBufferTest, APlaceIsBoundedAsAPictureIs)
+{
+    const Buffer small = Encode(wxImage(8, 8), wxBITMAP_TYPE_PNG);
+    Limit("1000");
+    EXPECT_EQ(ImageFromBuffer(small, wxSize(40, 25), ImageFit_t::Exactly).GetSize(), wxSize(40, 25));
+    const size_t before = RefusalLines();
+    EXPECT_FALSE(ImageFromBuffer(small, wxSize(40, 26), ImageFit_t::Exactly).IsOk());
+    EXPECT_EQ(before + 1, RefusalLines());
+    // No picture is no fault, whatever the place.
+    EXPECT_FALSE(ImageFromBuffer(Buffer(), wxSize(40, 26), ImageFit_t::Exactly).IsOk());
+    EXPECT_EQ(before + 1, RefusalLines());
+    // Inside never enlarges: the place's size does not count.
+    EXPECT_EQ(ImageFromBuffer(small, wxSize(2048, 2048), ImageFit_t::Inside).GetSize(), wxSize(8, 8));
+}
+
+// A reduced block has its pixels' colour weighted by their opacity, a faint one's too.
+TEST_F(ImageFromBufferTest, AReducedBlockKeepsTheColourOfItsPixels)
+{
+    const struct {
+        const char* name;
+        std::vector<uint8_t> rgba;  // 2 x 2
+        uint8_t red, green, blue, alpha;
+    } cases[] = {
+        {"four pixels of alpha 1",
+         {200, 100, 50, 1, 200, 100, 50, 1, 200, 100, 50, 1, 200, 100, 50, 1}, 200, 100, 50, 1},
+        {"one opaque among transparent ones",
+         {10, 20, 30, 255, 255, 255, 255, 0, 0, 0, 0, 0, 90, 90, 90, 0}, 10, 20, 30, 64},
+        {"two faint colours", {255, 0, 0, 3, 0, 0, 255, 1, 0, 0, 0, 0, 0, 0, 0, 0}, 191, 0, 64, 1},
+    };
+    Limit("100000000");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const wxImage image = ImageFromBuffer(
+            Bytes(craftedpictures::WritePng(2, 2, c.rgba, PNG_COLOR_TYPE_RGB_ALPHA, 8, false)), wxSize(1, 1),
+            ImageFit_t::Exactly);
+        ASSERT_TRUE(image.IsOk());
+        ASSERT_TRUE(image.HasAlpha());
+        EXPECT_EQ(image.GetRed(0, 0), c.red);
+        EXPECT_EQ(image.GetGreen(0, 0), c.green);
+        EXPECT_EQ(image.GetBlue(0, 0), c.blue);
+        EXPECT_EQ(image.GetAlpha(0, 0), c.alpha);
+    }
 }
 
 // PNG and JPEG pictures, read by their libraries row by row, have the pixels the toolkit's
