@@ -19,8 +19,6 @@ PACKAGES=(
   # stock Lua, which the interpreter's tests answer against
   lua5.3
   postgresql xvfb xauth
-  # the writers of the test pictures kept in the tree (tests/Utilities/wxWidgets/Widgets/pictures)
-  imagemagick netpbm
   # a window manager for the tests of what only one shows (decorations, placement)
   openbox
   libmcrypt-dev zip unzip openssl

@@ -2,7 +2,8 @@
 # Writes the sound pictures of the formats the toolkit's reader decodes whole, as other
 # programs write them: ImageMagick's convert (Debian's imagemagick), each coding it offers,
 # and netpbm's ppmtoilbm (Debian's netpbm) for IFF, which convert does not write.
-# The files are kept in the tree; run again only to change them.
+# The files are kept in the tree; run again only to change them (apt-get install imagemagick
+# netpbm first: the tests need neither).
 set -euo pipefail
 cd "$(dirname "$0")"
 convert=${CONVERT:-/usr/bin/convert}
