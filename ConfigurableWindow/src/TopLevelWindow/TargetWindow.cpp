@@ -414,6 +414,12 @@ void TargetWindow::Frame::HandleId(int id)
         Destroy();
         break;
     case wxID_OK:
+        // As the close box: what cannot be saved is kept on screen unless the user gives it
+        // up, never left to the quiet save of the windows' destructors.
+        if (!SaveAll(*this, false) && !ConfigurableWindow::AskToLoseUnsavedChanges(this))
+            break;
+        Destroy();
+        break;
     case RECORD_DELETED_ID:
         Destroy();
         break;

@@ -227,8 +227,8 @@ private:
 
 // The independent host: shows itself when built and lives until closed or told by HandleId
 // (OK and RECORD_DELETED_ID close it, Cancel forgets the new records' changes first). Closing
-// it saves every window it lists with messages and asks before losing what could not be
-// saved. Geometry remembered per view.
+// it, and OK, save every window it lists with messages and ask before losing what could not
+// be saved. Geometry remembered per view.
 class TargetWindow::Frame : public Host<RegisteringFrame> {
 public:
     Frame(const HostArguments_t& arguments, wxWindow* parent);

@@ -16,6 +16,12 @@ wxString TextOf(const wxDateTime& date)
     return date.IsValid() ? DateUtility::ToDayFirstText(DateUtility::FromWxDateToMyDate(date)) : wxString();
 }
 
+// The background of a refused text.
+wxColour RefusedBackground()
+{
+    return wxColour(255, 205, 205);
+}
+
 }  // namespace
 
 // The calendar of the drop-down. The generic calendar, not the native one: it names months
@@ -124,8 +130,45 @@ wxString DayFirstDatePicker::RefusalText(const wxString& typed)
                             typed);
 }
 
+bool DayFirstDatePicker::HoldsRefusedText() const
+{
+    const wxString typed = GetTextCtrl()->GetValue();
+    if (DateUtility::FromDayFirstText(typed))
+        return false;
+    return !m_allowNone || !typed.Strip(wxString::both).empty();
+}
+
+bool DayFirstDatePicker::ConfirmTyped(bool quiet)
+{
+    if (!HoldsRefusedText())
+        return true;
+    Mark(true);
+    if (!quiet)
+        TellRefusal();
+    return false;
+}
+
+void DayFirstDatePicker::Mark(bool refused)
+{
+    if (m_marked == refused)
+        return;
+    m_marked = refused;
+    GetTextCtrl()->SetBackgroundColour(refused ? RefusedBackground() : wxNullColour);
+    GetTextCtrl()->Refresh();
+}
+
+void DayFirstDatePicker::TellRefusal()
+{
+    m_tellPending = false;
+    m_telling = true;
+    wxMessageBox(RefusalText(GetTextCtrl()->GetValue()), wxString(TranslatedString("Date invalide")),
+                 wxOK | wxICON_WARNING, this);
+    m_telling = false;
+}
+
 void DayFirstDatePicker::ShowHeld()
 {
+    Mark(false);
     const wxString text = TextOf(m_value);
     if (GetTextCtrl()->GetValue() == text)
         return;
@@ -152,13 +195,17 @@ void DayFirstDatePicker::OnText(wxCommandEvent& event)
     // An emptied text is only taken when the typing ends: replacing the text empties it first.
     if (const std::optional<MyDate> typed = DateUtility::FromDayFirstText(GetTextCtrl()->GetValue()))
         Take(DateUtility::FromMyDateToWxDate(*typed));
+    // A refused text stays marked while it is mended, until it reads.
+    if (m_marked && !HoldsRefusedText())
+        Mark(false);
 }
 
 void DayFirstDatePicker::OnTextKillFocus(wxFocusEvent& event)
 {
     event.Skip();
-    // The drop-down taking the focus is no end of the typing.
-    if (IsPopupShown() || event.GetWindow() == this ||
+    // The drop-down taking the focus is no end of the typing, nor the box saying why the text
+    // is refused.
+    if (m_telling || IsPopupShown() || event.GetWindow() == this ||
         (GetCalendar() != nullptr && event.GetWindow() != nullptr && GetCalendar()->IsDescendant(event.GetWindow())))
         return;
     const wxString typed = GetTextCtrl()->GetValue();
@@ -169,11 +216,16 @@ void DayFirstDatePicker::OnTextKillFocus(wxFocusEvent& event)
         ShowHeld();  // the held form of what was typed ("5/3/1970" shows as "05/03/1970")
         return;
     }
-    // What the typing passed through (a day before its second digit) is not kept either.
+    // The text stays for the person to mend; what the typing passed through (a day before its
+    // second digit) is not kept as the date.
     Take(m_committed);
-    ShowHeld();
-    // Not inside the focus change: the toolkit is still moving the focus.
-    CallAfter([this, typed] {
-        wxMessageBox(RefusalText(typed), wxString(TranslatedString("Date invalide")), wxOK | wxICON_WARNING, this);
+    Mark(true);
+    // Not inside the focus change: the toolkit is still moving the focus. A save the focus
+    // went to may have said it first.
+    m_tellPending = true;
+    CallAfter([this] {
+        if (m_tellPending && HoldsRefusedText())
+            TellRefusal();
+        m_tellPending = false;
     });
 }

@@ -14,9 +14,11 @@ class wxGenericCalendarCtrl;
 // A text that reads as a date becomes the value at once and is notified as wxEVT_DATE_CHANGED
 // (a wxDateEvent from this control), as is a day chosen in the calendar. When the focus leaves
 // the text part, a text that does not read (a day the calendar lacks, year 0, another form) is
-// refused: the picker goes back to the value it held before the typing (notified when the
-// typing had passed through another date) and a message box says why, once the focus change
-// is over. Only a picker built with `allowNone` can hold no date (its empty text).
+// refused: it stays as typed, marked, for the person to mend, while the picker holds the value
+// it held before the typing (notified when the typing had passed through another date), and a
+// message box says why once the focus change is over (unless ConfirmTyped said it meanwhile).
+// The mark goes when the text reads again or a date is set or chosen. Only a picker built with
+// `allowNone` can hold no date (its empty text).
 // Window name "datectrl". GUI thread only.
 class DayFirstDatePicker : public wxComboCtrl {
 public:
@@ -33,6 +35,14 @@ public:
     // The calendar of the drop-down, once it was first shown; null before.
     wxGenericCalendarCtrl* GetCalendar() const;
 
+    // The text part holds a text that does not read as a date (the empty text reads as no
+    // date with `allowNone` only): what is shown is not the date held.
+    bool HoldsRefusedText() const;
+    // For whatever is about to use the date held (a save): true when the text is that date;
+    // false while it is refused, the text then marked and, unless `quiet`, a modal message box
+    // saying why (so never from inside a focus change).
+    bool ConfirmTyped(bool quiet);
+
     // The message of a refused text.
     static wxString RefusalText(const wxString& typed);
 
@@ -44,7 +54,10 @@ private:
     void OnTextKillFocus(wxFocusEvent& event);
     // `date` held and notified, when it differs from the held one.
     void Take(const wxDateTime& date);
+    // Shows the held date, which takes the mark away.
     void ShowHeld();
+    void Mark(bool refused);
+    void TellRefusal();
 
     wxDateTime m_value;
     // The value when the text was last read whole (set, chosen or left with a readable text):
@@ -53,5 +66,10 @@ private:
     bool m_allowNone;
     // While the text is written by the picker itself, not typed.
     bool m_writing = false;
+    bool m_marked = false;
+    // A refusal at focus loss whose message is still to come.
+    bool m_tellPending = false;
+    // While the message box of a refusal is shown.
+    bool m_telling = false;
     Popup* m_popup = nullptr;
 };

@@ -175,6 +175,7 @@ const StartSteps* FindStart(const std::string& name)
         {"ReadmeAgain", false, {{"README step 9", &e2e::ReadmeFoundAgain}}},
         {"Dates", false, {{"type a date", &e2e::DatesTyped}}},
         {"DatesAgain", false, {{"find the date again", &e2e::DatesFoundAgain}}},
+        {"ReadmeRefusedDates", false, {{"refused dates", &e2e::RefusedDates}}},
     };
     for (const StartSteps& start : starts)
         if (name == start.name)
@@ -924,6 +925,31 @@ TEST_F(EndToEnd, DatesAreTypedDayFirstUnderAnyLocale)
         EXPECT_EQ(StoredBirth(run.patient), "1") << "the 15th of March 1970 of " << run.patient;
         RunStart(display.Name(), "DatesAgain", false, variables);
     }
+}
+
+// A date that does not exist typed for a new patient of the README's application, saved by its
+// button, and left by Tab before "Accueil" is closed: the record never written with another
+// date, the text kept to be mended, the record stored with the mended date.
+TEST_F(EndToEnd, ARefusedDateNeverReachesTheRecord)
+{
+    m_deadline = Clock::now() + kRunLimit;
+    OwnDisplay display;
+    ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
+    const fs::path configuration = m_application / "config.txt";
+    ASSERT_TRUE(RunStart(display.Name(), "Install", false));
+    SetConfiguration(configuration, "General", "AdminMode", "1");
+    ASSERT_TRUE(RunStart(display.Name(), "ReadmeDesign", false));
+    SetConfiguration(configuration, "General", "AdminMode", "0");
+    const bool passed = RunStart(display.Name(), "ReadmeRefusedDates", false);
+    CheckAfter("ReadmeRefusedDates", false, m_application);
+    if (!passed)
+        return;
+    std::string columns;
+    for (int i = 0; i < 10; ++i)
+        columns += (i > 0 ? ", TextEntries_" : "TextEntries_") + std::to_string(i);
+    EXPECT_EQ(CacheValue("SELECT count(*) FROM ConfigurableWindowTableDataText WHERE '2000-01-01' IN (" + columns + ")"),
+              "0")
+        << "a record stored with the date a new record starts with";
 }
 
 // The README's commands that prepare a remote database (the shell block of its "Remote mode"

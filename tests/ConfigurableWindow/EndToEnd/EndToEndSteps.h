@@ -31,4 +31,8 @@ void ReadmeFoundAgain();
 void DatesTyped();
 void DatesFoundAgain();
 
+// A user's start on the README's application: a date that does not exist typed for a new
+// patient, saved by the button and left by Tab before the station is closed; mended each time.
+void RefusedDates();
+
 }  // namespace e2e

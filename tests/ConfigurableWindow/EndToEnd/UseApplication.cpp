@@ -37,6 +37,7 @@
 #include "tests/ConfigurableWindow/EndToEnd/EndToEndDriver.h"
 #include "tests/ConfigurableWindow/EndToEnd/EndToEndNames.h"
 #include "tests/ConfigurableWindow/EndToEnd/EndToEndSteps.h"
+#include "tests/ConfigurableWindow/EndToEnd/Station.h"
 #include "tests/Utilities/wxWidgets/GuiTestSupport.h"
 
 // Its own namespace: the run's sources are built as one unit.
@@ -72,24 +73,7 @@ std::string Translated(const char* text)
     return Text(wxString(TranslatedString(text)));
 }
 
-// The window the menu entry opens: the frame holding the tabbed search.
-struct Station {
-    wxTopLevelWindow* frame = nullptr;
-    TabbedSearchElement* tabs = nullptr;
-    // Its size as it opened, before the user enlarged it.
-    wxSize opened;
-
-    TabbedSearchElement::SearchAndResultEntry* Current() const
-    {
-        const int32_t entry = tabs->GetCurrentEntry();
-        const auto& entries = tabs->GetSearchAndResultEntries();
-        return entry >= 0 && static_cast<uint32_t>(entry) < entries.GetSize()
-                   ? entries.GetElement(static_cast<uint32_t>(entry))
-                   : nullptr;
-    }
-    wxWindow& SearchSide() const { return *Current()->GetSearchSide(); }
-    wxWindow& RecordSide() const { return *Current()->GetResultSide(); }
-};
+}  // namespace
 
 TabbedSearchElement* TabsIn(wxWindow& window)
 {
@@ -221,7 +205,7 @@ const wxSize kEnlarged(1200, 900);
 
 // Cabinet > Patients, as the designer made it, and the frame it opens; `first` when it opens
 // for the first time (no stored geometry).
-Station OpenStation(bool first = false)
+Station OpenStation(bool first)
 {
     Station station;
     ChooseMenu(MainFrame(), n::kMenu, n::kMenuEntry);
@@ -291,19 +275,6 @@ void CloseStation(Station& station)
                 return false;
         return true;
     });
-}
-
-// The control of the entry captioned `caption` on `side`, once it is shown.
-template <class T = wxWindow>
-T& Entry(wxWindow& side, const std::string& caption)
-{
-    T* found = nullptr;
-    if (!Await("the entry \"" + caption + "\"", [&] {
-            found = dynamic_cast<T*>(FindAfterCaption(side, caption));
-            return found != nullptr && found->IsShownOnScreen();
-        }))
-        throw std::runtime_error("no entry \"" + caption + "\"");
-    return *found;
 }
 
 // The text an entry shows, whatever its kind.
@@ -445,6 +416,8 @@ void Save(Station& station)
 {
     Click(AwaitLabelled(station.RecordSide(), n::kSaveButton));
 }
+
+namespace {
 
 // What the record side shows of a patient: name, birth date, weight, group, partner.
 std::vector<std::string> ShownPatient(Station& station)
@@ -736,7 +709,7 @@ std::string CalendarHeader(wxGenericCalendarCtrl& calendar)
 }
 
 // A dates start: a patient entered with its birth date typed day first, the texts that do not
-// read refused with a message while the date held stays, the calendar opened on that date.
+// read refused with a message and kept, marked, until mended, the calendar opened on the date.
 void DatesTyped()
 {
     const std::string name = DatesVariable("KYL_E2E_PATIENT");
@@ -758,16 +731,22 @@ void DatesTyped()
         TypeInto(birth, kDatesBirth);
         Click(Entry(side, n::kName));
         EXPECT_EQ(Shown(birth), kDatesBirth);
+        const wxColour unmarked = birth.GetTextCtrl()->GetBackgroundColour();
         for (const char* refused : {"31/02/1970", "01/01/0000"}) {
             SCOPED_TRACE(refused);
             TypeInto(birth, refused);
             Answering([&] {
                 Click(Entry(side, n::kName));
-                Await("the date held shown again", [&] { return Shown(birth) == kDatesBirth; });
+                Await("the refused text marked", [&] { return birth.GetTextCtrl()->GetBackgroundColour() != unmarked; });
                 // The message comes once the focus moved.
                 guitest::ProcessPendingEvents();
             }, shelltest::MessageWith(Translated("Date invalide"), Text(DayFirstDatePicker::RefusalText(refused))));
+            EXPECT_EQ(Shown(birth), refused);
+            // Mended: the date typed again.
+            TypeInto(birth, kDatesBirth);
+            Click(Entry(side, n::kName));
             EXPECT_EQ(Shown(birth), kDatesBirth);
+            EXPECT_EQ(birth.GetTextCtrl()->GetBackgroundColour(), unmarked);
         }
         // The drop-down button, at the right end of the entry.
         const wxSize size = birth.GetClientSize();

@@ -694,4 +694,43 @@ TEST_F(TargetWindowTest, ClosingTheFrameSavesAndAsksBeforeLosingChanges)
     EXPECT_EQ(One("SELECT COUNT(*) FROM ConfigurableWindowTableDataText WHERE TextEntries_0 = 'Critere'"), "0");
 }
 
+// Mended: OK destroyed the frame at once, leaving its records to the windows' quiet
+// destructor save, which dropped what could not be saved without a word; it saves and asks as
+// the close box does.
+TEST_F(TargetWindowTest, OkOnTheFrameSavesAndAsksAsItsCloseBoxDoes)
+{
+    TargetWindow target = Target(TargetWindow::FRAME_TYPE);
+    DbId result;
+    Show(target, records.consultation, result);
+    TargetWindow::Frame* frame = OpenTargetFrame();
+    ASSERT_NE(frame, nullptr);
+    Rename(*frame, "Validee");
+    {
+        guitest::NoDialog none;
+        frame->HandleId(wxID_OK);
+    }
+    guitest::ProcessPendingEvents();
+    EXPECT_EQ(OpenTargetFrame(), nullptr);
+    EXPECT_EQ(One("SELECT COUNT(*) FROM ConfigurableWindowTableDataText WHERE TextEntries_0 = 'Validee'"), "1");
+
+    // A new record without its patient cannot be saved: the question; No keeps the frame and
+    // its edits, Yes closes it with nothing written.
+    Show(target, DbId(DbId::NEW_ID), result);
+    frame = OpenTargetFrame();
+    ASSERT_NE(frame, nullptr);
+    Rename(*frame, "Sans patient");
+    for (int answer : {wxID_NO, wxID_YES}) {
+        std::string message, caption;
+        {
+            ModalScript script;
+            script.AnswerMessage(answer, message, caption);
+            frame->HandleId(wxID_OK);
+        }
+        guitest::ProcessPendingEvents();
+        EXPECT_EQ(caption, KYL_GET_TRANSLATION("Changement d'entree")) << answer;
+        EXPECT_EQ(OpenTargetFrame() != nullptr, answer == wxID_NO) << answer;
+    }
+    EXPECT_EQ(One("SELECT COUNT(*) FROM ConfigurableWindowTableDataText WHERE TextEntries_0 = 'Sans patient'"), "0");
+}
+
 }  // namespace

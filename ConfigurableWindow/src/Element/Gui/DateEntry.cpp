@@ -216,6 +216,9 @@ void DateEntry::OnGuiChangeEntry()
     // Focus loss alone also comes here: without a record shown there is nothing to write to.
     if (window->GetIsForSearch() || !ShowsRecord())
         return;
+    // The record keeps its date while the text shown is refused.
+    if (HoldsRefusedText())
+        return;
     const wxDateTime value = GetDate();
     if (!value.IsValid() && !IsOptional())
         return;  // a mandatory picker always holds a date; nothing to write otherwise
@@ -226,6 +229,11 @@ void DateEntry::OnGuiChangeEntry()
         else
             record.SetDateEntries(date, field.subTableId, field.subTableIndex);
     });
+}
+
+bool DateEntry::CanSaveOneToManyFromSelector(bool quiet)
+{
+    return window->GetIsForSearch() || ConfirmTyped(quiet);
 }
 
 void DateEntry::OnDateChanged(wxDateEvent& event)

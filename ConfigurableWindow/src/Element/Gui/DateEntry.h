@@ -25,7 +25,9 @@ namespace ConfigurableWindow {
 // the mandatory picker shows today, the optional one no date, nothing is written, and the
 // stored text goes to the log.
 //
-// A typed text that does not read as a date is refused by the picker and never written. Once
+// A typed text that does not read as a date is refused by the picker and never written: it
+// stays shown, marked, and every save of the window is refused, with the picker's message
+// unless the save is quiet, until the person mends it or the record shown changes. Once
 // a keyboard change completes one part of the date (day, month or year) while the pop-up is
 // hidden, the caret moves on and selects the next part, so typing continues there.
 //
@@ -87,6 +89,8 @@ public:
     // Shows the MyDate held in `value`; writes nothing. MyDate's deserialisation errors pass.
     void OnSetDefaultSearchParameterValue(const Buffer& value) override;
     void OnGetSearchCriterions(SearchCriterions& criterions, const RelationPath& prefix) override;
+    // The window's save goes on only while the picker shows the date it holds.
+    bool CanSaveOneToManyFromSelector(bool quiet) override;
 
 protected:
     void OnAppendParameters(MyArray<ViewConfigurator::ParameterEntry_t>& rows) override;

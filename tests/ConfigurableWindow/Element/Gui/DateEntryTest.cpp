@@ -209,7 +209,7 @@ TEST_F(DateEntryTest, TheNoneDefaultWritesNothingAndIsNeverForced)
 }
 
 // Texts typed into the picker's text part, then the focus leaving it: what the record then
-// holds. A refused text says so and leaves the record and the shown date as they were.
+// holds. A refused text says so, stays shown and leaves the record as it was.
 TEST_F(DateEntryTest, ATypedTextIsReadDayFirstAndARefusedOneWritesNothing)
 {
     AddEntry(kOrdinary, NormalGuiElement::DateType, kDate, Blob("date", Section(DateEntry::DEFAULT_NONE)));
@@ -226,8 +226,8 @@ TEST_F(DateEntryTest, ATypedTextIsReadDayFirstAndARefusedOneWritesNothing)
     } cases[] = {
         {"15/03/1970", "1970-03-15", "15/03/1970", false},
         {"05/03/1970", "1970-03-05", "05/03/1970", false},  // never the 3rd of May
-        {"31/02/1970", "1970-03-05", "05/03/1970", true},
-        {"01/01/0000", "1970-03-05", "05/03/1970", true},
+        {"31/02/1970", "1970-03-05", "31/02/1970", true},
+        {"01/01/0000", "1970-03-05", "01/01/0000", true},
         {"3/5/1970", "1970-05-03", "03/05/1970", false},
     };
     for (const auto& c : cases) {
@@ -247,6 +247,69 @@ TEST_F(DateEntryTest, ATypedTextIsReadDayFirstAndARefusedOneWritesNothing)
         EXPECT_EQ(Text(kDate), c.stored);
         EXPECT_EQ(text->GetValue().utf8_string(), c.shown);
     }
+}
+
+// Mended: the picker took the held date back as the focus left a refused text, and the save
+// that followed wrote the record with it. While the text is refused every save of the window
+// is refused, saying why unless quiet (the destructor's): the stored date stays, a new card is
+// not created; the text mended, the save stores it.
+TEST_F(DateEntryTest, NoSaveWritesTheRecordWhileItsDateTextIsRefused)
+{
+    AddEntry(kOrdinary, NormalGuiElement::DateType, kDate, Blob("date", Section(DateEntry::DEFAULT_NONE)));
+    const auto cards = [this] { return One("SELECT COUNT(*) FROM ConfigurableWindowTableData WHERE TableId = 3"); };
+    const std::string before = cards();
+    // A text typed, then the focus leaving it for the save (its message, the save's).
+    const auto refuse = [this](DateEntry& date, const char* typed) {
+        wxTextCtrl* text = date.GetTextCtrl();
+        // No focus given to the text: the combo would pass it on for real.
+        text->SelectAll();
+        text->WriteText(typed);
+        bool saved = true;
+        guitest::NoDialog none;
+        wxTEST_DIALOG({
+            SendFocus(*text, wxEVT_KILL_FOCUS);
+            saved = opened->Save(true);
+            guitest::ProcessPendingEvents();
+        }, wxExpectModal<wxMessageDialog>(wxID_OK));
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(text->GetValue(), typed);
+    };
+    for (const bool stored : {true, false}) {
+        SCOPED_TRACE(stored ? "the stored card" : "a new card");
+        ASSERT_NE(Open(kOrdinary, stored ? card : DbId(DbId::NEW_ID)), nullptr);
+        DateEntry* date = Named<DateEntry>("date");
+        ASSERT_NE(date, nullptr);
+        Record().SetTextEntries(MyString("Essai"), kName.Sub(), kName.Index());
+        refuse(*date, "31/02/1990");
+        {
+            guitest::NoDialog none;
+            EXPECT_FALSE(opened->GetDataHandler()->SaveQuietly());
+        }
+        EXPECT_EQ(StoredText(kDate, card), stored ? "2024-03-05" : "1990-02-28");
+        EXPECT_EQ(cards(), before);
+        wxTextCtrl* text = date->GetTextCtrl();
+        text->SelectAll();
+        text->WriteText("28/02/1990");
+        SendFocus(*text, wxEVT_KILL_FOCUS);
+        {
+            guitest::NoDialog none;
+            EXPECT_TRUE(opened->Save(true));
+        }
+        EXPECT_EQ(StoredText(kDate, stored ? card : Record().GetConfigurableWindowData()), "1990-02-28");
+        EXPECT_EQ(cards(), std::to_string(std::stoi(before) + (stored ? 0 : 1)));
+    }
+    // A new card's window closed with a refused text: its destructor's quiet save creates
+    // nothing and says nothing.
+    ASSERT_NE(Open(kOrdinary, DbId(DbId::NEW_ID)), nullptr);
+    DateEntry* date = Named<DateEntry>("date");
+    ASSERT_NE(date, nullptr);
+    Record().SetTextEntries(MyString("Fermee"), kName.Sub(), kName.Index());
+    refuse(*date, "00/13/1990");
+    {
+        guitest::NoDialog none;
+        Close();
+    }
+    EXPECT_EQ(cards(), std::to_string(std::stoi(before) + 1));
 }
 
 TEST_F(DateEntryTest, ChangesWhileFocusedAreWrittenOnceAtFocusLossAndNeverInASearchWindow)

@@ -247,14 +247,15 @@ TEST_F(InputControlsTest, DatePickerCanBeLeftEmpty)
 }
 
 // A text typed into the picker and the focus leaving it: what it then holds and shows, and
-// whether it said no. The picker holds 1 February 2000 before each text.
+// whether it said no. The picker holds 1 February 2000 before each text. A refused text stays
+// as typed, marked, while the date held stays; mended, it reads and the mark goes.
 TEST_F(InputControlsTest, DatePickerReadsTypedTextsDayFirstAndRefusesTheRestKeepingItsDate)
 {
     const auto registry = std::make_unique<MyStaticInitialisator>();  // the refusal's text
     const struct {
         const char* typed;
         bool allowNone;
-        const char* shown;  // afterwards; "" for no date
+        const char* held;  // afterwards; "" for no date
         bool refused;
     } cases[] = {
         {"15/03/1970", false, "15/03/1970", false},
@@ -275,6 +276,7 @@ TEST_F(InputControlsTest, DatePickerReadsTypedTextsDayFirstAndRefusesTheRestKeep
         int notified = 0;
         picker.Bind(wxEVT_DATE_CHANGED, [&notified](wxDateEvent&) { ++notified; });
         wxTextCtrl& text = *picker.GetTextCtrl();
+        const wxColour unmarked = text.GetBackgroundColour();
         ASSERT_EQ(text.GetValue(), "01/02/2000");
         text.SelectAll();
         if (*c.typed == '\0')
@@ -292,13 +294,92 @@ TEST_F(InputControlsTest, DatePickerReadsTypedTextsDayFirstAndRefusesTheRestKeep
         } else {
             leave();
         }
-        EXPECT_EQ(text.GetValue().utf8_string(), c.shown);
+        EXPECT_EQ(text.GetValue().utf8_string(), c.refused ? c.typed : c.held);
         const wxString held = picker.GetDate().IsValid()
                                   ? DateUtility::ToDayFirstText(DateUtility::FromWxDateToMyDate(picker.GetDate()))
                                   : wxString();
-        EXPECT_EQ(held.utf8_string(), c.shown);
+        EXPECT_EQ(held.utf8_string(), c.held);
         EXPECT_EQ(notified, c.refused ? 0 : 1);
+        EXPECT_EQ(picker.HoldsRefusedText(), c.refused);
+        EXPECT_EQ(text.GetBackgroundColour() != unmarked, c.refused) << "marked";
+        EXPECT_EQ(picker.ConfirmTyped(true), !c.refused);
+        if (!c.refused)
+            continue;
+        // Mended: the text reads, the mark goes with the refusal.
+        text.SelectAll();
+        text.WriteText("28/02/1970");
+        EXPECT_FALSE(picker.HoldsRefusedText());
+        EXPECT_EQ(text.GetBackgroundColour(), unmarked);
+        EXPECT_TRUE(picker.ConfirmTyped(false));
     }
+}
+
+// The message box of a refusal, answered OK after taking the focus from the text as a shown
+// box does.
+class RefusalTakingTheFocus : public wxExpectModalBase<wxMessageDialog, RefusalTakingTheFocus> {
+public:
+    explicit RefusalTakingTheFocus(wxTextCtrl& text) : m_text(text) {}
+
+protected:
+    int OnInvoked(wxMessageDialog*) const override
+    {
+        wxFocusEvent event(wxEVT_KILL_FOCUS, m_text.GetId());
+        event.SetEventObject(&m_text);
+        m_text.ProcessWindowEvent(event);
+        return wxID_OK;
+    }
+
+private:
+    wxTextCtrl& m_text;
+};
+
+// A refused text is said once whichever comes first, the message of the focus loss or the
+// save's (whose box takes the focus from the text); a save asked again says it again, a quiet
+// one never.
+TEST_F(InputControlsTest, DatePickerSaysARefusalOncePerFocusLossAndAtEachSaveAfter)
+{
+    const auto registry = std::make_unique<MyStaticInitialisator>();
+    DayFirstDatePicker picker(frame, wxID_ANY, wxDateTime(1, wxDateTime::Feb, 2000), false);
+    wxTextCtrl& text = *picker.GetTextCtrl();
+    text.SelectAll();
+    text.WriteText("31/02/1990");
+    const auto leave = [&] {
+        wxFocusEvent event(wxEVT_KILL_FOCUS, text.GetId());
+        event.SetEventObject(&text);
+        text.ProcessWindowEvent(event);
+    };
+    // A save before the focus change is over (the button the focus went to): its message only.
+    wxTEST_DIALOG({
+        leave();
+        EXPECT_FALSE(picker.ConfirmTyped(false));
+        guitest::ProcessPendingEvents();
+    }, wxExpectModal<wxMessageDialog>(wxID_OK));
+    // The focus loss's message first: the save after it says it again.
+    wxTEST_DIALOG({
+        leave();
+        guitest::ProcessPendingEvents();
+        EXPECT_FALSE(picker.ConfirmTyped(false));
+    }, wxExpectModal<wxMessageDialog>(wxID_OK), wxExpectModal<wxMessageDialog>(wxID_OK));
+    {
+        guitest::NoDialog none;
+        EXPECT_FALSE(picker.ConfirmTyped(true));
+        // A save while the text still has the focus: its box takes it, and nothing more is said.
+        wxTEST_DIALOG({
+            EXPECT_FALSE(picker.ConfirmTyped(false));
+            guitest::ProcessPendingEvents();
+        }, RefusalTakingTheFocus(text));
+    }
+    EXPECT_EQ(text.GetValue(), "31/02/1990");
+    EXPECT_TRUE(picker.GetDate().IsSameDate(wxDateTime(1, wxDateTime::Feb, 2000)));
+    // A date set by the program replaces the refused text: nothing is said of it any more.
+    leave();
+    picker.SetDate(wxDateTime(3, wxDateTime::Mar, 2001));
+    {
+        guitest::NoDialog none;
+        guitest::ProcessPendingEvents();
+        EXPECT_TRUE(picker.ConfirmTyped(false));
+    }
+    EXPECT_EQ(text.GetValue(), "03/03/2001");
 }
 
 TEST_F(InputControlsTest, CheckBoxReadsAndWritesABool)

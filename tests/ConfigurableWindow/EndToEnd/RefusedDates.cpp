@@ -1,0 +1,242 @@
+// A user's start on the README's application: a date that does not exist typed into a new
+// patient's "Naissance", then saved by the button or left by Tab and the station closed. The
+// record is never written with another date; the text stays to be mended, and once mended the
+// record is stored with it.
+#include <sqlite3.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/image.h>
+#include <wx/msgdlg.h>
+#include <wx/textctrl.h>
+#include <wx/toplevel.h>
+
+#include "Utilities/Translation.h"
+#include "Utilities/wxWidgets/Widgets/DayFirstDatePicker.h"
+#include "tests/ConfigurableWindow/Application/ShellTestSupport.h"
+#include "tests/ConfigurableWindow/EndToEnd/EndToEndDriver.h"
+#include "tests/ConfigurableWindow/EndToEnd/EndToEndNames.h"
+#include "tests/ConfigurableWindow/EndToEnd/EndToEndSteps.h"
+#include "tests/ConfigurableWindow/EndToEnd/Station.h"
+#include "tests/Utilities/wxWidgets/GuiTestSupport.h"
+
+// Its own namespace: the run's sources are built as one unit.
+namespace e2e::refused {
+
+namespace {
+
+namespace n = names;
+using use::Entry;
+using use::Shown;
+using use::Station;
+
+constexpr const char* kRefused = "31/02/1990";
+
+std::string Translated(const char* text)
+{
+    return wxString(TranslatedString(text)).utf8_string();
+}
+
+std::string Refusal()
+{
+    return DayFirstDatePicker::RefusalText(kRefused).utf8_string();
+}
+
+// The rows `sql` gives on the start's cache, each row's non-empty values joined by spaces:
+// read from the file beside the running program, as another reader would.
+std::vector<std::string> CacheRows(const std::string& sql)
+{
+    std::vector<std::string> rows;
+    sqlite3* cache = nullptr;
+    const std::string file = (CurrentStart().application / "Tulvo.db3").string();
+    if (sqlite3_open_v2(file.c_str(), &cache, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(cache);
+        ADD_FAILURE() << "no cache " << file;
+        return rows;
+    }
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(cache, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
+        ADD_FAILURE() << sqlite3_errmsg(cache) << " in " << sql;
+    } else {
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            std::string row;
+            for (int column = 0; column < sqlite3_column_count(statement); ++column) {
+                const unsigned char* text = sqlite3_column_text(statement, column);
+                if (text != nullptr && *text != '\0')
+                    row += (row.empty() ? "" : " ") + std::string(reinterpret_cast<const char*>(text));
+            }
+            rows.push_back(row);
+        }
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(cache);
+    return rows;
+}
+
+// The patients stored, as "name date" (the texts of their record), sorted; a line more when
+// the cache holds records of the table without those texts.
+std::vector<std::string> StoredPatients()
+{
+    const std::string table =
+        "(SELECT TableId FROM ConfigurableWindowTableType WHERE Name = '" + std::string(n::kPatients) + "')";
+    std::string sql = "SELECT p.PhoneticTextEntries_0";
+    for (int i = 0; i < 10; ++i)
+        sql += ", t.TextEntries_" + std::to_string(i);
+    sql += " FROM ConfigurableWindowTableDataText t JOIN ConfigurableWindowTableDataPhoneticText p ON "
+           "p.TableDataID_BV = t.TableDataID_BV AND p.TableDataID_CID = t.TableDataID_CID AND p.TableDataID_CEID = "
+           "t.TableDataID_CEID WHERE t.TableId = " + table + " ORDER BY 1";
+    std::vector<std::string> patients = CacheRows(sql);
+    const std::vector<std::string> records =
+        CacheRows("SELECT count(*) FROM ConfigurableWindowTableData WHERE TableId = " + table);
+    if (records.size() != 1 || records.front() != std::to_string(patients.size()))
+        patients.push_back("<" + (records.empty() ? std::string("?") : records.front()) + " records in all>");
+    return patients;
+}
+
+// Answers every message box captioned "Date invalide" with OK, checking that it names the
+// refused text, and counts them; any other dialog goes on to the hooks below it. The box of
+// the focus loss and the save's may both come when the click's release is handled after the
+// focus change's idle time, which real input does not fix.
+class RefusalsSaid : public wxModalDialogHook {
+public:
+    RefusalsSaid() { Register(); }
+    ~RefusalsSaid() override { Unregister(); }
+    RefusalsSaid(const RefusalsSaid&) = delete;
+    RefusalsSaid& operator=(const RefusalsSaid&) = delete;
+
+    int count = 0;
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        auto* box = dynamic_cast<wxMessageDialog*>(dialog);
+        if (box == nullptr || box->GetCaption().utf8_string() != Translated("Date invalide"))
+            return wxID_NONE;
+        EXPECT_NE(box->GetMessage().utf8_string().find(Refusal()), std::string::npos) << box->GetMessage();
+        ++count;
+        return wxID_OK;
+    }
+    void Exit(wxDialog*) override {}
+};
+
+// Whether the X server shows `text` in its background colour yet, at its right end (past the
+// typed text): GTK draws a changed style at its next frame.
+bool DrawnInItsBackground(wxTextCtrl& text)
+{
+    auto* top = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(&text));
+    if (top == nullptr)
+        return false;
+    const wxPoint at = top->ScreenToClient(text.GetScreenPosition()) +
+                       wxPoint(text.GetSize().GetWidth() - 4, text.GetSize().GetHeight() / 2);
+    wxClientDC client(top);
+    wxBitmap pixel(1, 1);
+    {
+        wxMemoryDC memory(pixel);
+        memory.Blit(0, 0, 1, 1, &client, at.x, at.y);
+    }
+    const wxImage image = pixel.ConvertToImage();
+    return wxColour(image.GetRed(0, 0), image.GetGreen(0, 0), image.GetBlue(0, 0)) == text.GetBackgroundColour();
+}
+
+// "Nouveau", the name typed, then the refused date typed over the one the new record shows.
+DayFirstDatePicker& EnterRefused(Station& station, const char* name)
+{
+    Click(AwaitLabelled(station.SearchSide(), "Nouveau"));
+    wxWindow& side = station.RecordSide();
+    Await("a new record", [&] { return Shown(Entry(side, n::kName)).empty(); });
+    Click(Entry(side, n::kName));
+    Type(name);
+    auto& birth = Entry<DayFirstDatePicker>(side, n::kBirth);
+    Click(*birth.GetTextCtrl());
+    EXPECT_EQ(Shown(birth), "01/01/2000");
+    Key('a', wxMOD_CONTROL);
+    Type(kRefused);
+    return birth;
+}
+
+// The date mended: its text selected by the keyboard and typed over.
+void Mend(DayFirstDatePicker& birth, const std::string& date)
+{
+    Click(*birth.GetTextCtrl());
+    Key('a', wxMOD_CONTROL);
+    Type(date);
+    Await("the date mended", [&] { return Shown(birth) == date && !birth.HoldsRefusedText(); });
+}
+
+void Run()
+{
+    Station station;
+    Step("the station opened from the menu", [&] { station = use::OpenStation(); });
+    if (station.frame == nullptr)
+        return;
+
+    Step("a refused date saved by the button", [&] {
+        DayFirstDatePicker& birth = EnterRefused(station, "Essai");
+        // Still in the text: nothing refused yet.
+        const wxColour unmarked = birth.GetTextCtrl()->GetBackgroundColour();
+        {
+            RefusalsSaid said;
+            use::Save(station);
+            Await("the refusal said", [&] { return said.count > 0; });
+            guitest::ProcessPendingEvents();
+            EXPECT_LE(said.count, 2) << "once by the focus loss, once by the save at most";
+        }
+        EXPECT_EQ(Shown(birth), kRefused) << "the text typed stays to be mended";
+        EXPECT_NE(birth.GetTextCtrl()->GetBackgroundColour(), unmarked) << "the refused text is not marked";
+        EXPECT_EQ(StoredPatients(), std::vector<std::string>{}) << "the record was written";
+        // For the person who looks at the screenshot: the mark drawn (or a moment passed).
+        guitest::WaitUntil([&] { return DrawnInItsBackground(*birth.GetTextCtrl()); }, Ms(2000));
+        SaveScreenshots("refused dates the date kept to be mended");
+
+        Mend(birth, "28/02/1990");
+        Answering([&] { use::Save(station); });
+        EXPECT_EQ(StoredPatients(), std::vector<std::string>{"Essai 1990-02-28"});
+        EXPECT_EQ(birth.GetTextCtrl()->GetBackgroundColour(), unmarked);
+    });
+
+    Step("a refused date left by Tab, the station closed", [&] {
+        DayFirstDatePicker& birth = EnterRefused(station, "Tabbe");
+        Answering([&] {
+            Key(WXK_TAB);
+            Await("the focus gone from the date", [&] {
+                return wxWindow::FindFocus() != birth.GetTextCtrl() && birth.HoldsRefusedText();
+            });
+            // The message comes once the focus moved.
+            guitest::ProcessPendingEvents();
+        }, shelltest::MessageWith(Translated("Date invalide"), Refusal()));
+        EXPECT_EQ(Shown(birth), kRefused);
+        // The close box: the refusal said again, then the question; No keeps the station.
+        Answering([&] { station.frame->Close(); },
+                  shelltest::MessageWith(Translated("Date invalide"), Refusal()),
+                  shelltest::MessageWith(Translated("Changement d'entree"),
+                                         Translated("Certains changements n'ont pas pu etre sauves. Voulez-vous "
+                                                    "continuer ?\n\nSi vous cliquez sur oui, ces changements "
+                                                    "seront perdus !"),
+                                         wxID_NO));
+        guitest::ProcessPendingEvents();
+        EXPECT_TRUE(station.frame->IsShown()) << "the station closed";
+        EXPECT_EQ(Shown(birth), kRefused);
+        EXPECT_EQ(StoredPatients(), std::vector<std::string>{"Essai 1990-02-28"}) << "a record was written";
+
+        Mend(birth, "27/02/1990");
+        use::CloseStation(station);
+        EXPECT_EQ(StoredPatients(), (std::vector<std::string>{"Essai 1990-02-28", "Tabbe 1990-02-27"}));
+    });
+}
+
+}  // namespace
+
+}  // namespace e2e::refused
+
+namespace e2e {
+
+void RefusedDates()
+{
+    refused::Run();
+}
+
+}  // namespace e2e
