@@ -289,8 +289,9 @@ void SelectedEntryWindow::CleanupSuppressedElements()
             Element* child = element->GetChild(c);
             if (child->GetType() != SIZER_ELEMENT)
                 continue;
-            if (child->GetHandledId().GetId() >= 0)
-                placed.Place(ConfigurableWindowGUISizerAccess::GetConfigurableWindowGUISizerFK(DbId(child->GetHandledId())));
+            const DbId row = child->GetHandledId();
+            if (row.GetId() >= 0)
+                placed.Place(ConfigurableWindowGUISizerAccess::GetConfigurableWindowGUISizerFK(row));
             pending.push_back(child);
         }
     }
