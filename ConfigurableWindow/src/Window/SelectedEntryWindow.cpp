@@ -1,5 +1,6 @@
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
 
+#include <utility>
 #include <vector>
 
 #include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
@@ -10,6 +11,7 @@
 #include "ConfigurableWindow/src/Element/ConfigurableStringDialog.h"
 #include "ConfigurableWindow/src/Element/IconManager.h"
 #include "ConfigurableWindow/src/Element/Sizer/ChildDescriptions.h"
+#include "ConfigurableWindow/src/Element/Sizer/StoredSubtree.h"
 #include "ConfigurableWindow/src/Element/Sizer/StoredTreeWalk.h"
 #include "ConfigurableWindow/src/Selector/Selector.h"
 #include "ConfigurableWindow/src/TopLevelWindow/MenuEditor.h"
@@ -262,10 +264,40 @@ void SelectedEntryWindow::ConfigureTabOrder()
 
 void SelectedEntryWindow::CleanupSuppressedElements()
 {
+    // Each removed sizer's identity and view, read before the rows go: a remote removal takes
+    // the row whole.
+    std::vector<std::pair<DbId, DbId>> removedSizers;
+    for (uint32_t i = 0; i < m_deletedSizers.GetSize(); ++i) {
+        const DbId& row = m_deletedSizers.GetElement(i);
+        removedSizers.emplace_back(ConfigurableWindowGUISizerAccess::GetConfigurableWindowGUISizerFK(DbId(row)),
+                                   ConfigurableWindowGUISizerAccess::GetWindowEntryID(DbId(row)));
+    }
     RemoveRows<ConfigurableWindowGUIEntryAccess>(m_deletedEntries);
     RemoveRows<ConfigurableWindowGUISpecialEntryAccess>(m_deletedSpecials);
     RemoveRows<ConfigurableWindowGUISizerAccess>(m_deletedSizers);
     RemoveRows<ConfigurableWindowTableLinkEntryAccess>(m_deletedLinks);
+    if (removedSizers.empty())
+        return;
+    // What a build left out under a removed sizer (past a bound, or under a refused row) is
+    // still stored; it goes too, but the rows under a sizer this view keeps stay with it.
+    PlacedSizers placed;
+    std::vector<Element*> pending{this};
+    while (!pending.empty()) {
+        Element* element = pending.back();
+        pending.pop_back();
+        for (uint32_t c = 0; c < element->GetNbChildren(); ++c) {
+            Element* child = element->GetChild(c);
+            if (child->GetType() != SIZER_ELEMENT)
+                continue;
+            const DbId row = child->GetHandledId();
+            if (row.GetId() >= 0)
+                placed.Place(ConfigurableWindowGUISizerAccess::GetConfigurableWindowGUISizerFK(row));
+            pending.push_back(child);
+        }
+    }
+    for (const auto& [sizer, view] : removedSizers)
+        if (placed.Place(sizer))
+            RemoveStoredRowsBelow(view, sizer, placed);
 }
 
 ConfigurableWindowTypeAccess& SelectedEntryWindow::GetTypeAccessor(const TableId& table)

@@ -98,7 +98,11 @@ public:
     virtual void Reconfigure();
     virtual void ConfigureTabOrder();
     using NormalSizer::ConfigureTabOrder;
-    // Removes (soft delete) every row queued below, then empties the queues.
+    // Removes (soft delete) every row queued below, then empties the queues. A queued sizer
+    // takes its whole stored subtree with it, the rows a build left out included (past a bound,
+    // or under a row it refused), so that no row is left whose parent is gone; a row there that
+    // carries the identity of a sizer this view still holds goes, but the rows under that
+    // sizer stay (RemoveStoredRowsBelow). Call it once the kept elements are saved.
     virtual void CleanupSuppressedElements();
     // The rows queued for deletion at the next save of the definition.
     virtual void AppendNormalGuiElementForDeletion(const DbId& id) { m_deletedEntries.AddElement(id); }

@@ -4,6 +4,7 @@
 // clicked, grid cells set with their cell-changed event, prompts answered through wxTEST_DIALOG.
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -1132,5 +1133,240 @@ INSTANTIATE_TEST_SUITE_P(
                        "colonne", "Cette fenetre contient deja %u elements : elle ne peut pas en recevoir d'autre !",
                        CW::StoredTreeWalk::kMaxElements, nullptr}),
     [](const ::testing::TestParamInfo<PastABoundCase>& info) { return std::string(info.param.what); });
+
+// Every stored definition row, deleted ones included, each cell as its SQL literal, by table
+// and entry_id, then by column name.
+using StoredRows = std::map<std::pair<std::string, std::string>, std::map<std::string, std::string>>;
+
+const char* const kDefinitionTables[] = {"ConfigurableWindowGUIEntry", "ConfigurableWindowGUISpecialEntry",
+                                         "ConfigurableWindowTableLinkEntry", "ConfigurableWindowGUISizer",
+                                         "ConfigurableWindowWindowEntry"};
+
+class StoredDeletion : public LayoutEditorTest {
+public:
+    using LayoutEditorTest::Run;
+
+    // The box "colonne"'s row.
+    DbId Column() const { return column; }
+
+    // The entry_id of the first sizer row of identity (7,8,`ceid`).
+    int32_t Sizer(int32_t ceid)
+    {
+        return std::stoi(Query("SELECT MIN(entry_id) FROM ConfigurableWindowGUISizer WHERE DbSyncFKBackupVersion = 7 "
+                               "AND DbSyncFKClientUniqueId = 8 AND DbSyncFKClientEntryId = " +
+                               std::to_string(ceid))[0][0]);
+    }
+    // Gives the sizer row of identity (bv,cid,ceid) the identity `to`.
+    void Reidentify(int64_t bv, int64_t cid, int32_t ceid, const DbId& to)
+    {
+        Run("UPDATE ConfigurableWindowGUISizer SET DbSyncFKBackupVersion = " + std::to_string(to.GetBackupVersion()) +
+            ", DbSyncFKClientUniqueId = " + std::to_string(to.GetClientID()) +
+            ", DbSyncFKClientEntryId = " + std::to_string(to.GetLocalId()) + " WHERE DbSyncFKBackupVersion = " +
+            std::to_string(bv) + " AND DbSyncFKClientUniqueId = " + std::to_string(cid) +
+            " AND DbSyncFKClientEntryId = " + std::to_string(ceid));
+    }
+
+protected:
+    StoredRows Stored()
+    {
+        StoredRows rows;
+        for (const char* table : kDefinitionTables) {
+            std::vector<std::string> names;
+            std::string select;
+            for (const auto& column : Query(std::string("PRAGMA table_info(") + table + ")")) {
+                names.push_back(column[1]);
+                select += (select.empty() ? "QUOTE(" : ", QUOTE(") + column[1] + ")";
+            }
+            for (const auto& row : Query("SELECT " + select + " FROM " + table)) {
+                auto& cells = rows[{table, row[0]}];
+                for (size_t c = 0; c < names.size(); ++c)
+                    cells[names[c]] = row[c];
+            }
+        }
+        return rows;
+    }
+    // The live rows of a view whose parent is neither the top level nor a live sizer of the view.
+    int Orphans()
+    {
+        int orphans = 0;
+        for (const char* table : kDefinitionTables) {
+            if (std::string(table) == "ConfigurableWindowWindowEntry")
+                continue;
+            orphans += std::stoi(Query(std::string("SELECT COUNT(*) FROM ") + table + " AS c WHERE "
+                "c.DbSyncLocallyDeleted = 0 AND NOT (c.ParentGUISizerID_BV = -1 AND c.ParentGUISizerID_CID = -1 AND "
+                "c.ParentGUISizerID_CEID = -1) AND NOT EXISTS (SELECT 1 FROM ConfigurableWindowGUISizer AS p WHERE "
+                "p.DbSyncLocallyDeleted = 0 AND p.WindowEntryID_BV = c.WindowEntryID_BV AND p.WindowEntryID_CID = "
+                "c.WindowEntryID_CID AND p.WindowEntryID_CEID = c.WindowEntryID_CEID AND p.DbSyncFKBackupVersion = "
+                "c.ParentGUISizerID_BV AND p.DbSyncFKClientUniqueId = c.ParentGUISizerID_CID AND "
+                "p.DbSyncFKClientEntryId = c.ParentGUISizerID_CEID)")[0][0]);
+        }
+        return orphans;
+    }
+    // Opens the editor on the view, runs `act` on it, then OK: the editor must close with no
+    // message.
+    void EditAndSave(const std::function<void(Editor*)>& act)
+    {
+        WithEditor(
+            [&](Editor* editor) {
+                act(editor);
+                dialoganswers::CountModals modals;
+                Press(editor, "OK");
+                EXPECT_EQ(modals.count, 0) << "a message at OK";
+                EXPECT_FALSE(editor->IsModal());
+            },
+            [&] { CW::ViewConfigurator::Edit(frame, kOrdinary, ordinaryView); });
+    }
+};
+
+// The tree item of the element of sizer row `id` (depth first), invalid when none.
+wxTreeItemId ItemOfSizer(Editor* editor, int32_t id, wxTreeItemId from = wxTreeItemId())
+{
+    wxTreeCtrl& tree = *editor->GetTree();
+    if (!from.IsOk())
+        from = tree.GetRootItem();
+    if (CW::Element* element = editor->ElementOf(from);
+        element != nullptr && element->GetType() == CW::Element::SIZER_ELEMENT && element->GetHandledId().GetId() == id)
+        return from;
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId child = tree.GetFirstChild(from, cookie); child.IsOk(); child = tree.GetNextChild(from, cookie))
+        if (wxTreeItemId found = ItemOfSizer(editor, id, child); found.IsOk())
+            return found;
+    return wxTreeItemId();
+}
+
+// The local ids of the sizers below `element`.
+void LoadedSizers(CW::Element& element, std::set<int32_t>& ids)
+{
+    for (uint32_t c = 0; c < element.GetNbChildren(); ++c) {
+        CW::Element& child = *element.GetChild(c);
+        if (child.GetType() == CW::Element::SIZER_ELEMENT)
+            ids.insert(child.GetHandledId().GetId());
+        LoadedSizers(child, ids);
+    }
+}
+
+struct DeletionCase {
+    const char* what;
+    // Stores rows past a bound in the view `view`, as a peer writes them.
+    void (*store)(StoredDeletion& test, const DbId& view);
+    // The identity (7,8,ceid) of the sizer the designer deletes.
+    int32_t deleted;
+    // The sizer rows the deletion takes, the deleted one's included, and how many of them the
+    // editor does not load.
+    const char* taken;
+    size_t unloaded;
+};
+
+class DeletedPastABound : public StoredDeletion, public ::testing::WithParamInterface<DeletionCase> {};
+
+// Deleting a sizer whose stored rows run past a bound removes its whole stored subtree, loaded
+// or not, each row marked as a removal marks it, so that no live row is left whose parent is
+// gone; a row there that carries the identity of a sizer that stays (or of the top level, or of
+// the deleted one: a cycle) goes without taking what that identity holds. Every other row is as the OK
+// before the deletion left it, byte for byte.
+TEST_P(DeletedPastABound, TakesTheWholeStoredSubtreeAndNothingElse)
+{
+    GetParam().store(*this, ordinaryView);
+    const int32_t deleted = Sizer(GetParam().deleted);
+    std::set<std::string> taken;
+    for (const auto& row : Query(std::string("SELECT entry_id FROM ConfigurableWindowGUISizer WHERE ") + GetParam().taken))
+        taken.insert(row[0]);
+    // Written once as the editor writes what it loads, so that the deletion's OK alone differs.
+    std::set<int32_t> loaded;
+    EditAndSave([&](Editor* editor) { LoadedSizers(*editor->GetRoot(), loaded); });
+    size_t unloaded = 0;
+    for (const std::string& row : taken)
+        unloaded += loaded.count(std::stoi(row)) == 0 ? 1 : 0;
+    EXPECT_EQ(unloaded, GetParam().unloaded);
+    const StoredRows before = Stored();
+    ASSERT_EQ(Orphans(), 0);
+
+    EditAndSave([&](Editor* editor) {
+        const wxTreeItemId item = ItemOfSizer(editor, deleted);
+        ASSERT_TRUE(item.IsOk());
+        editor->GetTree()->SelectItem(item);
+        wxTEST_DIALOG(Tool(editor, Editor::ToolId(Editor::TOOL_SUPPRESS)), Answer(wxID_YES));
+    });
+
+    EXPECT_EQ(Orphans(), 0);
+    const StoredRows after = Stored();
+    ASSERT_EQ(after.size(), before.size());
+    size_t removed = 0;
+    for (const auto& [key, cells] : before) {
+        auto expected = cells;
+        if (key.first == "ConfigurableWindowGUISizer" && taken.count(key.second) > 0) {
+            expected["DbSyncShallDelete"] = "1";
+            expected["DbSyncLocallyDeleted"] = "1";
+            ++removed;
+        }
+        const auto found = after.find(key);
+        ASSERT_NE(found, after.end()) << key.first << " " << key.second;
+        EXPECT_EQ(found->second, expected) << key.first << " " << key.second;
+    }
+    EXPECT_EQ(removed, taken.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bounds, DeletedPastABound,
+    ::testing::Values(
+        // 1,000 of its spacers loaded; two of the others carry the identity of the box
+        // "colonne" and of the top level.
+        DeletionCase{"ABoxOf1200Spacers",
+                     [](StoredDeletion& test, const DbId& view) {
+                         const DbId wide = viewdef::StoreSizer(view, viewdef::kTop, CW::SizerElement::BoxSizer, 100,
+                                                               Blob("grand", viewdef::BoxRecord(wxVERTICAL)));
+                         test.Run(storedsizers::SetIdentity(wide, 7, 8, 1));
+                         test.Run(storedsizers::InsertSpacers(view, 1, 1200));
+                         test.Reidentify(7, 101, 1,
+                                         ConfigurableWindowGUISizerAccess::GetConfigurableWindowGUISizerFK(test.Column()));
+                         test.Reidentify(7, 101, 2, DbId(false, 0, 0, -1, -1, -1));
+                     },
+                     1,
+                     "(DbSyncFKBackupVersion = 7 AND DbSyncFKClientUniqueId = 8 AND DbSyncFKClientEntryId = 1) OR "
+                     "(ParentGUISizerID_BV = 7 AND ParentGUISizerID_CID = 8 AND ParentGUISizerID_CEID = 1)", 200},
+        // Two boxes of 1,000 spacers after the entries: the window's bound keeps the second
+        // one with 194 of them.
+        DeletionCase{"ABoxLoadedInPartByTheWindowsBound",
+                     [](StoredDeletion& test, const DbId& view) {
+                         test.Run(storedsizers::InsertBoxes(view, 2));
+                         test.Run(storedsizers::InsertSpacers(view, 2, 1000));
+                         test.Run("UPDATE ConfigurableWindowGUISizer SET DisplayOrder = DisplayOrder + 100 WHERE "
+                                  "DbSyncFKClientUniqueId = 8");
+                     },
+                     2,
+                     "(DbSyncFKBackupVersion = 7 AND DbSyncFKClientUniqueId = 8 AND DbSyncFKClientEntryId = 2) OR "
+                     "(ParentGUISizerID_BV = 7 AND ParentGUISizerID_CID = 8 AND ParentGUISizerID_CEID = 2)", 806},
+        // 24 boxes each in the one before: the last 8 lie past the depth bound; the last one
+        // carries the first one's identity.
+        DeletionCase{"TheTopOfAChainOf24Boxes",
+                     [](StoredDeletion& test, const DbId& view) {
+                         test.Run(storedsizers::InsertChain(view, 24, 100));
+                         test.Reidentify(7, 8, 24, DbId(false, 0, 0, 7, 8, 1));
+                     },
+                     1, "DbSyncFKBackupVersion = 7 AND DbSyncFKClientUniqueId = 8", 8}),
+    [](const ::testing::TestParamInfo<DeletionCase>& info) { return std::string(info.param.what); });
+
+// The cache schema lets the boolean bookkeeping flags hold NULL, and rows written as a peer
+// writes them leave some out: such rows are edited, deleted and saved as any other. A deleted
+// one is marked as a removal marks it; what nothing wrote stays NULL.
+TEST_F(StoredDeletion, RowsWithNullSyncFlagsAreSavedAndDeleted)
+{
+    for (const char* table : {"ConfigurableWindowGUIEntry", "ConfigurableWindowGUISizer"})
+        Run(std::string("UPDATE ") + table + " SET DbSyncDeleted = NULL, DbSyncRemovedFromServer = NULL, "
+            "DbSyncShallDelete = NULL, DbSyncLocallyModified = NULL");
+    EditAndSave([&](Editor* editor) {
+        Select(editor, "Notes");
+        wxTEST_DIALOG(Tool(editor, Editor::ToolId(Editor::TOOL_SUPPRESS)), Answer(wxID_YES));
+        Select(editor, "Nom");
+        ASSERT_GE(Row(editor, "Nom :"), 0);
+        EditCell(editor, Row(editor, "Nom :"), 1, "Nom de famille");
+    });
+    EXPECT_EQ(StoredShape(ordinaryView), "Vue(colonne(Nom de famille),Ville)");
+    const std::string cells = "SELECT QUOTE(DbSyncShallDelete) || QUOTE(DbSyncLocallyDeleted) || "
+                              "QUOTE(DbSyncLocallyModified) || QUOTE(DbSyncDeleted) FROM ConfigurableWindowGUIEntry "
+                              "WHERE entry_id = ";
+    EXPECT_EQ(Query(cells + std::to_string(notes.GetId()))[0][0], "11NULLNULL");
+    EXPECT_EQ(Query(cells + std::to_string(name.GetId()))[0][0], "NULL01NULL");
+}
 
 }  // namespace layouteditortest

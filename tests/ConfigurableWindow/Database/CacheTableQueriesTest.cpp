@@ -505,4 +505,47 @@ TYPED_TEST(SyncQueries, QueriesSelectByTheBookkeepingColumns)
         "Not allowed on non-normal type");
 }
 
+// The cache schema lets the five boolean flags hold NULL, and rows written by other means than
+// the classes (a peer's or a patch's) leave some out: NULL reads as false through the static
+// getters, a row object and a query's result, and the row can still be changed and removed.
+// What is not written stays NULL.
+TYPED_TEST(SyncQueries, NullBooleanFlagsReadAsFalse)
+{
+    const std::string table = TypeParam::GetTableDescription(this->Key()).tableName.GetCString();
+    DbId id;
+    {
+        TypeParam made(DbId(DbId::NEW_ID), this->Key(), false);
+        made.SetDbSyncID(Int64(70));
+        made.SetDbSyncDeleted(Bool(true));
+        made.SetDbSyncRemovedFromServer(Bool(true));
+        made.Save(true);
+        id = GeneratedIdOf(made);
+    }
+    const std::string row = " WHERE entry_id = " + std::to_string(id.GetId());
+    this->Run("UPDATE " + table + " SET DbSyncDeleted = NULL, DbSyncRemovedFromServer = NULL, DbSyncShallDelete = NULL, "
+              "DbSyncLocallyDeleted = NULL, DbSyncLocallyModified = NULL" + row);
+
+    EXPECT_FALSE(TypeParam::GetDbSyncDeleted(id, this->Key()).GetValue());
+    EXPECT_FALSE(TypeParam::GetDbSyncRemovedFromServer(id, this->Key()).GetValue());
+    EXPECT_FALSE(TypeParam::GetDbSyncShallDelete(id, this->Key()).GetValue());
+    EXPECT_FALSE(TypeParam::GetDbSyncLocallyDeleted(id, this->Key()).GetValue());
+    EXPECT_FALSE(TypeParam::GetDbSyncLocallyModified(id, this->Key()).GetValue());
+    const auto all = TypeParam::SearchAllEntries(Int64(-1), this->Key());
+    ASSERT_EQ(Ids(all), (std::vector<int32_t>{id.GetId()}));
+    EXPECT_FALSE(all.GetElement(0).DbSyncRemovedFromServer.GetValue());
+    {
+        TypeParam loaded(id, this->Key(), false);
+        EXPECT_FALSE(loaded.GetDbSyncDeleted().GetValue());
+        EXPECT_FALSE(loaded.GetDbSyncRemovedFromServer().GetValue());
+        EXPECT_FALSE(loaded.GetDbSyncShallDelete().GetValue());
+        EXPECT_FALSE(loaded.GetDbSyncLocallyDeleted().GetValue());
+        EXPECT_FALSE(loaded.GetDbSyncLocallyModified().GetValue());
+        loaded.SetDbSyncLocallyModified(Bool(true));
+        loaded.Save(true);
+    }
+    EXPECT_EQ(this->Value("SELECT QUOTE(DbSyncLocallyModified) || QUOTE(DbSyncDeleted) FROM " + table + row), "1NULL");
+    TypeParam(id, this->Key(), false).Remove();
+    EXPECT_EQ(this->Value("SELECT COUNT(*) FROM " + table + row), "0");
+}
+
 }  // namespace

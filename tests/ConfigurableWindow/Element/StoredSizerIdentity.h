@@ -2,7 +2,8 @@
 
 // Sizer rows as a peer's synchronisation writes them, straight into the cache: the SQL that
 // gives a stored sizer row (by its local id) another synchronised identity, and that stores
-// views past any design.
+// views past any design. The bookkeeping columns these rows leave out stay NULL, as the cache
+// schema allows (DbSyncDeleted and DbSyncRemovedFromServer among them, read as false).
 
 #include <string>
 
@@ -67,6 +68,17 @@ inline std::string InsertSpacers(const DbId& view, int32_t boxes, int32_t perBox
     return detail::Insert(view, detail::Count("b", boxes) + ", " + detail::Count("i", perBox),
                           ConfigurableWindow::SizerElement::SpacerSizer, "7, 8, b, " + n + " - i, 7, 100 + b, i",
                           "b, i");
+}
+
+// A chain of box sizers l = 1..`levels` of identity (7,8,l), each in the one before, the first
+// at the top level of the view entry `view` at display order `order`.
+inline std::string InsertChain(const DbId& view, int32_t levels, int32_t order)
+{
+    return detail::Insert(view, detail::Count("l", levels), ConfigurableWindow::SizerElement::BoxSizer,
+                          "CASE WHEN l = 1 THEN -1 ELSE 7 END, CASE WHEN l = 1 THEN -1 ELSE 8 END, "
+                          "CASE WHEN l = 1 THEN -1 ELSE l - 1 END, CASE WHEN l = 1 THEN " +
+                              std::to_string(order) + " ELSE 0 END, 7, 8, l",
+                          "l");
 }
 
 }  // namespace storedsizers

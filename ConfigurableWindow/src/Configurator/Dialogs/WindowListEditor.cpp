@@ -1,7 +1,6 @@
 #include "ConfigurableWindow/src/Configurator/Dialogs/WindowListEditor.h"
 
 #include <functional>
-#include <vector>
 
 #include <wx/button.h>
 #include <wx/menu.h>
@@ -11,13 +10,10 @@
 #include "ConfigurableWindow/src/Configuration/TableRelation.h"
 #include "ConfigurableWindow/src/Configurator/Choosers.h"
 #include "ConfigurableWindow/src/Configurator/Dialogs/DialogShell.h"
-#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowGUIEntryAccess.h"
-#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowGUISizerAccess.h"
-#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowGUISpecialEntryAccess.h"
-#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableLinkEntryAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowEntryAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/FacadeTransaction.h"
 #include "ConfigurableWindow/src/Element/Grid.h"
+#include "ConfigurableWindow/src/Element/Sizer/StoredSubtree.h"
 #include "ConfigurableWindow/src/Element/Sizer/StoredTreeWalk.h"
 #include "ConfigurableWindow/src/Selector/Selector.h"
 #include "ConfigurableWindow/src/Window/ConfigurableWindow.h"
@@ -33,40 +29,6 @@ int WindowMenuId(int index)
 {
     static const int ids[] = {wxNewId(), wxNewId(), wxNewId(), wxNewId(), wxNewId()};
     return ids[index];
-}
-
-// Removes every row under the window entry, each sizer after the rows it holds. Stored rows
-// come from peers: a sizer row whose identity is the top level's or one met before would hold
-// a subtree taken already (itself or an ancestor, without end), so its row goes but its
-// children are taken once, under the first. An explicit stack: any depth removes.
-void RemoveUnder(const DbId& windowEntry)
-{
-    PlacedSizers placed;
-    std::vector<DbId> pending{DbId(DbId::NEW_ID)};
-    std::vector<DbId> sizers;
-    while (!pending.empty()) {
-        const DbId parent = pending.back();
-        pending.pop_back();
-        const auto fields = ConfigurableWindowGUIEntryAccess::GetBySizer(windowEntry, parent);
-        for (uint32_t i = 0; i < fields.GetSize(); ++i)
-            ConfigurableWindowGUIEntryAccess(fields.GetElement(i).Id).Remove();
-        const auto specials = ConfigurableWindowGUISpecialEntryAccess::GetBySizer(windowEntry, parent);
-        for (uint32_t i = 0; i < specials.GetSize(); ++i)
-            ConfigurableWindowGUISpecialEntryAccess(specials.GetElement(i).Id).Remove();
-        const auto links = ConfigurableWindowTableLinkEntryAccess::GetBySizer(windowEntry, parent);
-        for (uint32_t i = 0; i < links.GetSize(); ++i)
-            ConfigurableWindowTableLinkEntryAccess(links.GetElement(i).Id).Remove();
-        const auto children = ConfigurableWindowGUISizerAccess::GetByWindowAndParent(windowEntry, parent);
-        for (uint32_t i = 0; i < children.GetSize(); ++i) {
-            const DbId& child = children.GetElement(i).Id;
-            sizers.push_back(child);
-            if (placed.Place(ConfigurableWindowGUISizerAccess::GetConfigurableWindowGUISizerFK(child)))
-                pending.push_back(child);
-        }
-    }
-    // A sizer is found after its parent: the last found go first.
-    for (auto sizer = sizers.rbegin(); sizer != sizers.rend(); ++sizer)
-        ConfigurableWindowGUISizerAccess(*sizer).Remove();
 }
 
 }  // namespace
@@ -132,7 +94,8 @@ void SelectorConfigurator::Dialog::RemoveWindowEntries(const WindowId& window)
     const auto entries = ConfigurableWindowWindowEntryAccess::GetByWindowId(window);
     for (uint32_t i = 0; i < entries.GetSize(); ++i) {
         const DbId& entry = entries.GetElement(i).Id;
-        RemoveUnder(entry);
+        PlacedSizers placed;
+        RemoveStoredRowsBelow(entry, DbId(DbId::NEW_ID), placed);
         ConfigurableWindowWindowEntryAccess(entry).Remove();
     }
 }

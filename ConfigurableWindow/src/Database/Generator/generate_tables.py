@@ -240,6 +240,9 @@ class TableDescription:
         if self.synchronised:
             for name, type_name in SYNC_COLUMNS:
                 self.add_column(name, type_name, None, None)
+                # The cache schema lets these columns hold NULL, and rows come from peers and
+                # patches: a NULL flag reads as false rather than stopping the row's load.
+                self.columns[-1].null_as_default = type_name == "Bool"
         self.by_name = {c.name: c for c in self.columns}
 
         payload = list(data.get("payload", []))
@@ -768,6 +771,16 @@ def write_query(w, d, q):
     # An integer cell of a type with a direct form skips its text form (IntegerCells.h).
     read = []
     for i, field in enumerate(["Id"] + [c.name for c in q.returns]):
+        column = d.by_name.get(field)
+        if column is not None and column.null_as_default:
+            # The cell's text as a load reads it, so that a NULL is told apart from a text
+            # (a BLOB comes quoted: its NULL is "NULL").
+            read += ["if (!IntegerCells::Read(row, %d, record.%s)) {" % (i, field),
+                     "    row.%s(%d, text);" % ("GetTextArg" if column.blob else "GetCellText", i),
+                     "    record.%s.FromDbString(text == %s ? MyString(%s) : text, UNQUOTED_VALUE);"
+                     % (field, cpp_string(column.null_text()), cpp_string(column.default)),
+                     "}"]
+            continue
         read += ["if (!IntegerCells::Read(row, %d, record.%s)) {" % (i, field),
                  "    row.GetTextArg(%d, text);" % i,
                  "    record.%s.FromDbString(text, UNQUOTED_VALUE);" % field,
