@@ -17,6 +17,8 @@ PACKAGES=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   postgresql xvfb xauth
+  # stock Lua, which the scripting tests compare the interpreter with
+  lua5.3
   # a window manager for the tests of what only one shows (decorations, placement)
   openbox
   libmcrypt-dev zip unzip openssl

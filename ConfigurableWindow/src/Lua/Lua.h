@@ -27,10 +27,12 @@
 // in that field at collection time on a watched thread; the metatable stays as the script
 // wrote it. (An object the library made with a finalizer of its own, such as an open file,
 // stays the library's to finalize where no hook can stop it: LuaWatchdog.h ends the program
-// once such a finalizer has run past the bound plus a margin.) A loop of library calls is seen
-// within about one of its steps, whichever function it calls (one that turns from quick calls
-// to slow ones within one count of the watch's instructions); a single call that does not
-// return (a blocking system call) runs to its end. Live memory is bounded by
+// once such a finalizer has run past the bound plus a margin.) The bound is watched from a
+// thread of its own, which sets the interpreter's hook on the thread running script code (the
+// main state or the coroutine resumed) when it passes: the question comes at the next
+// instruction, call or return, so within one step of the slowest single call of any loop; a
+// single call (a program function, a call blocked in the system) runs to its end and is asked
+// after it. Live memory is bounded by
 // "Lua"/"MaxMemoryBytes": a growth past it is granted while the state stays within twice the
 // bound, and the next look (the next instruction, program function or library loop step; a
 // coroutine's at its own next count) collects all garbage and stops the run if live memory
@@ -159,8 +161,6 @@ private:
     static void LookSoon(StateInfo& info);
     static void LookAtMemory(lua_State* state, StateInfo& info);
     static void Watch(lua_State* state, lua_Debug* debug);
-    // The watch at the start of a run or a close: a window of calls and returns watched.
-    static void StartWatch(lua_State* state);
     static void* Allocate(void* info, void* block, size_t oldSize, size_t newSize);
     static int SafeSetMetatable(lua_State* state);
     static int SafeDebugSetMetatable(lua_State* state);
