@@ -15,11 +15,13 @@
 // script code (SetAway: a program function, the question to the user) nothing ends.
 //
 // Only script code that no hook reaches can keep the question away for good: a finalizer, which
-// the collector runs with the hooks off. When the hook has not come for kMargin after it was set,
-// the GUI thread is not away and it was busy on its processor for at least half of that time (a
-// call blocked in the system uses next to none), one line naming the script goes to the log and
-// to the standard error stream, and the process ends with status 1 at once, as on a second
-// termination signal.
+// the collector runs with the hooks off (a single call of the library returns well within the
+// margin: the memory bound holds its work). When the hook has not come for kMargin after it was
+// set, the GUI thread is not away and it was busy on its processor for at least half of that time
+// (a call blocked in the system uses next to none), one line naming the script goes to the log
+// and to the standard error stream, and the process ends with status 1 at once, as on a second
+// termination signal. A finalizer that a collection step runs inside a program function's call
+// into the library counts as that function's time.
 //
 // Everything here but the watch's own thread is for the thread that runs the scripts (the GUI
 // thread), and none of it raises.
