@@ -1,7 +1,10 @@
 #include "ConfigurableWindow/src/Lua/LuaWatchdog.h"
 
+#include <linux/membarrier.h>
 #include <pthread.h>
+#include <sys/syscall.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -24,16 +27,37 @@ const int kAnyEvent = LUA_MASKCOUNT | LUA_MASKCALL | LUA_MASKRET;
 // How often the watch looks again while it waits for the hook it set.
 const auto kTick = std::chrono::milliseconds(100);
 
-// The lock orders the watch's lua_sethook against the GUI thread's change of the running thread:
-// a coroutine left is no longer the watch's to touch, as the collector may free it. Never
-// destroyed: the watch still waits on them while the process's statics go (destroying a
-// condition variable that a thread waits on blocks). The rest is plain storage.
+// What scopes hold. Never destroyed: the watch still waits on them while the process's statics
+// go (destroying a condition variable that a thread waits on blocks). The rest is plain storage.
 std::mutex& g_lock = *new std::mutex;
 std::condition_variable& g_wake = *new std::condition_variable;
 int g_scopes = 0;
-lua_State* g_running = nullptr;
+// Until when the watch sleeps: a bound due earlier wakes it, a later one waits for it to wake.
+Clock::time_point g_sleepsUntil = Clock::time_point::max();
 lua_Hook g_hook = nullptr;
 char g_name[256];
+// The thread that runs script code, written by the GUI thread only, and the one the watch is
+// setting the hook on: a coroutine left is no longer the watch's to touch, as the collector may
+// free it, so leaving one waits while the watch hooks it. Each side writes its own, then reads
+// the other's, with a full barrier in between; where the system offers it (membarrier), the
+// watch's barrier covers the GUI thread too, which then switches threads at the cost of plain
+// stores. Set before the watch starts.
+std::atomic<lua_State*> g_running{nullptr};
+std::atomic<lua_State*> g_hooking{nullptr};
+bool g_sharedBarrier = false;
+
+bool RegisterSharedBarrier()
+{
+    const long commands = syscall(__NR_membarrier, MEMBARRIER_CMD_QUERY, 0, 0);
+    return commands > 0 && (commands & MEMBARRIER_CMD_PRIVATE_EXPEDITED) != 0 &&
+           syscall(__NR_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
+}
+
+void FullBarrier()
+{
+    if (!g_sharedBarrier || syscall(__NR_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0) != 0)
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+}
 // Written by the GUI thread only, read by the watch.
 std::atomic<Clock::rep> g_due{0};
 std::atomic<bool> g_away{false};
@@ -51,11 +75,37 @@ void Look() noexcept
     g_looks.store(g_looks.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 }
 
-// With g_lock held.
+// On the watch's thread, with g_lock held.
 void HookRunning()
 {
-    if (g_running != nullptr && g_hook != nullptr)
-        lua_sethook(g_running, g_hook, kAnyEvent, 1);
+    lua_State* thread = g_running.load();
+    if (thread == nullptr || g_hook == nullptr)
+        return;
+    g_hooking.store(thread, std::memory_order_relaxed);
+    FullBarrier();
+    if (g_running.load(std::memory_order_relaxed) == thread)
+        lua_sethook(thread, g_hook, kAnyEvent, 1);
+    g_hooking.store(nullptr, std::memory_order_release);
+}
+
+// On the GUI thread: script code runs on `thread` from now. A thread left may go once this
+// returns. A request of the watch not looked at yet goes to the new thread too: the one it was
+// set on may have been left before its next event.
+void RunOn(lua_State* thread) noexcept
+{
+    lua_State* const left = g_running.load(std::memory_order_relaxed);
+    g_running.store(thread, std::memory_order_relaxed);
+    if (g_sharedBarrier)
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+    else
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+    while (left != nullptr && g_hooking.load(std::memory_order_acquire) == left)
+        std::this_thread::yield();
+    if (thread != nullptr && g_requested.load(std::memory_order_relaxed)) {
+        const lua_Hook hook = g_hook;
+        if (hook != nullptr)
+            lua_sethook(thread, hook, kAnyEvent, 1);
+    }
 }
 
 // The GUI thread's processor time; zero when it cannot be read.
@@ -97,6 +147,7 @@ Clock::duration CpuTime()
     for (;;) {
         if (g_scopes == 0) {
             requested = false;
+            g_sleepsUntil = Clock::time_point::max();
             g_wake.wait(lock);
             continue;
         }
@@ -104,6 +155,7 @@ Clock::duration CpuTime()
         const Clock::time_point due = DueTime();
         if (now < due) {
             requested = false;
+            g_sleepsUntil = due;
             g_wake.wait_until(lock, due);
             continue;
         }
@@ -126,6 +178,7 @@ Clock::duration CpuTime()
             lock.unlock();
             EndProcess(line);
         }
+        g_sleepsUntil = now + kTick;
         g_wake.wait_for(lock, kTick);
     }
 }
@@ -135,6 +188,7 @@ Clock::duration CpuTime()
 Scope::Scope(const std::string& name, lua_State* thread, lua_Hook hook, Clock::time_point due)
 {
     static const bool started = [] {
+        g_sharedBarrier = RegisterSharedBarrier();
         std::thread(&Watch).detach();
         return true;
     }();
@@ -146,45 +200,39 @@ Scope::Scope(const std::string& name, lua_State* thread, lua_Hook hook, Clock::t
     if (g_scopes++ == 0)
         std::snprintf(g_name, sizeof g_name, "%s", name.c_str());
     g_hook = hook;
-    m_thread = g_running;
-    m_away = g_away.exchange(false);
+    m_thread = g_running.load();
+    m_away = SetAway(false);
     m_due = DueTime();
-    g_running = thread;
     g_due.store(due.time_since_epoch().count());
     Look();
-    g_wake.notify_one();
+    RunOn(thread);
+    if (due < g_sleepsUntil)
+        g_wake.notify_one();
 }
 
 Scope::~Scope()
 {
     const std::lock_guard<std::mutex> lock(g_lock);
     --g_scopes;
-    g_running = m_thread;
-    g_away.store(m_away);
+    SetAway(m_away);
     g_due.store(m_due.time_since_epoch().count());
+    RunOn(m_thread);
     // The outer run's look may be due already, and the watch may sleep past it.
-    if (g_requested.load())
-        HookRunning();
-    g_wake.notify_one();
+    if (g_scopes > 0 && m_due < g_sleepsUntil)
+        g_wake.notify_one();
 }
 
 Place Enter(lua_State* thread) noexcept
 {
-    const std::lock_guard<std::mutex> lock(g_lock);
-    const Place outer{g_running, g_away.exchange(false)};
-    g_running = thread;
-    if (g_requested.load())
-        HookRunning();
+    const Place outer{g_running.load(std::memory_order_relaxed), SetAway(false)};
+    RunOn(thread);
     return outer;
 }
 
 void Leave(const Place& outer) noexcept
 {
-    const std::lock_guard<std::mutex> lock(g_lock);
-    g_running = outer.thread;
-    g_away.store(outer.away);
-    if (g_requested.load())
-        HookRunning();
+    SetAway(outer.away);
+    RunOn(outer.thread);
 }
 
 bool SetAway(bool away) noexcept
