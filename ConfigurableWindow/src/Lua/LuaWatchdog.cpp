@@ -58,6 +58,7 @@ void FullBarrier()
     if (!g_sharedBarrier || syscall(__NR_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0) != 0)
         std::atomic_thread_fence(std::memory_order_seq_cst);
 }
+
 // Written by the GUI thread only, read by the watch.
 std::atomic<Clock::rep> g_due{0};
 std::atomic<bool> g_away{false};

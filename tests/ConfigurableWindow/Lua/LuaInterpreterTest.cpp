@@ -434,16 +434,18 @@ TEST_F(Interpreter, RunawayScriptsStopOnTheUsersYesAndTheNextRunHasANewState)
         EXPECT_EQ(ErrorOf(lua, "assert(type(MThrow) == 'function')"), "no error");
     }
     // A run within its bound asks nothing, and what needs no loop is answered within it (a run
-    // past its 150 ms would be asked about): an empty repetition, a plain search of a long text
-    // for a long pattern that is not in it. The texts are made beforehand, in a run of its own.
+    // past its bound is asked about at its next instruction): an empty repetition, a plain search
+    // of a long text for a long pattern that is not in it, which a loop would take hours for. The
+    // texts are made beforehand, in a run of its own.
     {
-        const luatest::BoundSetting roomy("MaxRunMilliseconds", 5000, 150);
+        const luatest::BoundSetting within("MaxRunMilliseconds", 1000, 150);
         lua.RunScript(MyString("subject, pattern = ('a'):rep(8 << 20), ('a'):rep(4 << 20) .. 'b'"));
+        g_questions.clear();
+        lua.RunScript(
+            MyString("for i = 1, 1000 do end\nempty = string.rep('', 1 << 40) .. ('x'):rep(0, ('y'):rep(9))"));
+        lua.RunScript(MyString("found = tostring(subject:find(pattern)) .. tostring(subject:find(pattern, 1, true))\n"
+                               "subject, pattern = nil"));
     }
-    g_questions.clear();
-    lua.RunScript(MyString("for i = 1, 1000 do end\nempty = string.rep('', 1 << 40) .. ('x'):rep(0, ('y'):rep(9))"));
-    lua.RunScript(MyString("found = tostring(subject:find(pattern)) .. tostring(subject:find(pattern, 1, true))\n"
-                           "subject, pattern = nil"));
     EXPECT_TRUE(g_questions.empty());
     EXPECT_EQ(Global(lua, "empty"), "");
     EXPECT_EQ(Global(lua, "found"), "nilnil");
@@ -822,18 +824,20 @@ TEST_F(Interpreter, ACollectionOfManyFinalizersIsAskedWithinOneStep)
     Lua lua(false);
     lua.InsertModule(new ProbeModule);
     const auto began = steady_clock::now();
-    const std::string error = ErrorOf(lua,
-                                      "local first = true\n"
-                                      "local mt = {__gc = function()\n"
-                                      "  if first then first = false Note(select(2, coroutine.running()) and 'main' or 'own') end\n"
-                                      "  for j = 1, 3000 do end\n"
-                                      "end}\n"
-                                      "local t = {}\n"
-                                      "for i = 1, 100000 do t[i] = setmetatable({}, mt) end\n"
-                                      "t = nil\n"
-                                      "collectgarbage()\n"
-                                      "Note('collected')\n"
-                                      "while true do end");
+    // The first finalizer notes whether it runs on the main state.
+    const std::string error =
+        ErrorOf(lua,
+                "local first = true\n"
+                "local mt = {__gc = function()\n"
+                "  if first then first = false Note(select(2, coroutine.running()) and 'main' or 'own') end\n"
+                "  for j = 1, 3000 do end\n"
+                "end}\n"
+                "local t = {}\n"
+                "for i = 1, 100000 do t[i] = setmetatable({}, mt) end\n"
+                "t = nil\n"
+                "collectgarbage()\n"
+                "Note('collected')\n"
+                "while true do end");
     EXPECT_NE(error.find("script stopped by the user after running longer than 1000 ms"), std::string::npos)
         << error;
     ASSERT_EQ(g_heavyQuestions, 1u);
@@ -984,15 +988,20 @@ TEST_F(Interpreter, CoroutineFunctionsAnswerAsTheLibrarysOwn)
         add(pcall(coroutine.wrap(function() error(42) end)))
         add(pcall(function() coroutine.wrap(function() error('where') end)() end))
         add(pcall(function() local w = coroutine.wrap(function() end) w() w() end))
-        local w = coroutine.wrap(function(...) local a = coroutine.yield(select('#', ...)) return a, coroutine.isyieldable() end)
+        local w = coroutine.wrap(function(...)
+          local a = coroutine.yield(select('#', ...)) return a, coroutine.isyieldable()
+        end)
         add(w(1, 2, 3))
         add(w('two'))
         add(pcall(w))
         local outer
         outer = coroutine.create(function() return coroutine.resume(outer) end)
         add(coroutine.resume(outer))
-        add(coroutine.resume(coroutine.create(function() return coroutine.isyieldable(), select(2, coroutine.running()) end)))
-        add(pcall(string.gsub, 'abc', '%w', coroutine.wrap(function(c) while true do c = coroutine.yield(c:upper()) end end)))
+        add(coroutine.resume(coroutine.create(function()
+          return coroutine.isyieldable(), select(2, coroutine.running())
+        end)))
+        local upper = coroutine.wrap(function(c) while true do c = coroutine.yield(c:upper()) end end)
+        add(pcall(string.gsub, 'abc', '%w', upper))
         add(coroutine.resume(coroutine.create(function() return pcall(coroutine.yield, 'inside') end)))
         local nested = coroutine.wrap(function()
           local inner = coroutine.wrap(function() coroutine.yield('inner') return 'inner done' end)
