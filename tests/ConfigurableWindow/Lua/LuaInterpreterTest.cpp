@@ -876,11 +876,16 @@ TEST_F(Interpreter, AProgramFunctionRunsToItsEndAndIsAskedAfterIt)
     Lua lua;
     lua.InsertModule(new ProbeModule);
     lua.RunScript(MyString("db = SQLiteDatabaseOpenDatabase('%s')", file.c_str()));
-    const int64_t sample = 2000000;
-    const auto sampled = steady_clock::now();
-    lua.RunScript(MyString("%s", count(sample).c_str()));
-    const double perRow = duration<double>(steady_clock::now() - sampled).count() / sample;
-    const int64_t rows = static_cast<int64_t>(75.0 / perRow);
+    // The rows for 110 s at the quickest of three short samples, which the long query outruns by
+    // about a third: well past the minute, however busy the machine is.
+    const int64_t sample = 1000000;
+    double perRow = 1.0;
+    for (int i = 0; i < 3; ++i) {
+        const auto sampled = steady_clock::now();
+        lua.RunScript(MyString("%s", count(sample).c_str()));
+        perRow = std::min(perRow, duration<double>(steady_clock::now() - sampled).count() / sample);
+    }
+    const int64_t rows = static_cast<int64_t>(110.0 / perRow);
     const luatest::BoundSetting bound("MaxRunMilliseconds", 500, 5000);
     g_questionTimes.clear();
     g_events.clear();
