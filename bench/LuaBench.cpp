@@ -6,11 +6,9 @@
 // - a new manager that runs ten stored default scripts (reported, no counterpart);
 // - table.sort of 100,000 numbers and of 100,000 strings on an interpreter (the sort that looks
 //   at the run's bound), beside the library's on a bare state;
-// - ordinary scripts (small functions called many times; library calls over a table of names)
-//   on an interpreter, beside a bare state with a counting allocator whose count hook looks at
-//   the clock every 10,000 instructions and nowhere else (the watch that saw no library call in
-//   time).
-#include <chrono>
+// - ordinary scripts (small functions called many times; library calls over a table of names;
+//   a generator resumed many times) on an interpreter, beside a bare state with an empty count
+//   hook every 10,000 instructions: the interpreter's watch should cost no more than that hook.
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -177,6 +175,13 @@ constexpr char kLibraryScript[] =
     "for i, name in ipairs(names) do total = total + #name:sub(2, 5) + string.byte(name, 1) end\n"
     "for i = 1, 50000 do local p = {x = i, y = i * 2} total = total + p.x + p.y + math.max(i, 3) end\n"
     "result = total";
+constexpr char kCoroutinesScript[] =
+    "local function numbers(n) return coroutine.wrap(function() for i = 1, n do coroutine.yield(i) end end) end\n"
+    "local total = 0\n"
+    "for i in numbers(200000) do total = total + i end\n"
+    "local co = coroutine.create(function(a) while true do a = coroutine.yield(a * 2) end end)\n"
+    "for i = 1, 100000 do local _, v = coroutine.resume(co, i) total = total + v end\n"
+    "result = total";
 
 void OrdinaryScriptOnAnInterpreter(benchmark::State& state, const char* script)
 {
@@ -188,39 +193,13 @@ void OrdinaryScriptOnAnInterpreter(benchmark::State& state, const char* script)
 }
 BENCHMARK_CAPTURE(OrdinaryScriptOnAnInterpreter, Calls, kCallsScript)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(OrdinaryScriptOnAnInterpreter, LibraryCalls, kLibraryScript)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OrdinaryScriptOnAnInterpreter, Coroutines, kCoroutinesScript)->Unit(benchmark::kMillisecond);
 
-std::chrono::steady_clock::time_point g_countLook;
-
-// An allocator that keeps a count against a bound, as the interpreter's does.
-struct Counted {
-    size_t used = 0;
-    size_t bound = 268435456;
-};
-
-void* CountedAllocate(void* opaque, void* block, size_t oldSize, size_t newSize)
+void OrdinaryScriptOnACountHookedState(benchmark::State& state, const char* script)
 {
-    Counted& counted = *static_cast<Counted*>(opaque);
-    const size_t old = block != nullptr ? oldSize : 0;
-    if (newSize == 0) {
-        std::free(block);
-        counted.used -= old;
-        return nullptr;
-    }
-    if (newSize > old && counted.used - old + newSize > counted.bound)
-        return nullptr;
-    void* grown = std::realloc(block, newSize);
-    if (grown != nullptr)
-        counted.used = counted.used - old + newSize;
-    return grown;
-}
-
-void OrdinaryScriptOnACountedState(benchmark::State& state, const char* script)
-{
-    Counted counted;
-    lua_State* lua = lua_newstate(&CountedAllocate, &counted);
+    lua_State* lua = luaL_newstate();
     luaL_openlibs(lua);
-    lua_sethook(
-        lua, [](lua_State*, lua_Debug*) { g_countLook = std::chrono::steady_clock::now(); }, LUA_MASKCOUNT, 10000);
+    lua_sethook(lua, [](lua_State*, lua_Debug*) {}, LUA_MASKCOUNT, 10000);
     for (auto _ : state) {
         if (luaL_loadbufferx(lua, script, std::char_traits<char>::length(script), "=ordinary", "t") != LUA_OK ||
             lua_pcall(lua, 0, 0, 0) != LUA_OK)
@@ -228,7 +207,8 @@ void OrdinaryScriptOnACountedState(benchmark::State& state, const char* script)
     }
     lua_close(lua);
 }
-BENCHMARK_CAPTURE(OrdinaryScriptOnACountedState, Calls, kCallsScript)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(OrdinaryScriptOnACountedState, LibraryCalls, kLibraryScript)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OrdinaryScriptOnACountHookedState, Calls, kCallsScript)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OrdinaryScriptOnACountHookedState, LibraryCalls, kLibraryScript)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OrdinaryScriptOnACountHookedState, Coroutines, kCoroutinesScript)->Unit(benchmark::kMillisecond);
 
 }  // namespace

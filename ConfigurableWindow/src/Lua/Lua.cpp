@@ -73,12 +73,6 @@ struct Lua::StateInfo {
     // again for the one refused first (`endAsked`), after which it raises.
     bool raisingEnd = false;
     std::optional<Refusal> endAsked;
-    // The watch's own marks on the steady clock (see Watch): its last count, its last look at
-    // the bound from a call or a return, and the call and return events left to watch after the
-    // count (kEveryCall: all of them).
-    Clock::time_point lastCount;
-    Clock::time_point lastLook;
-    int window = 0;
 
     bool Ending() const { return pending || exitRequested || !stopReason.empty(); }
     // The refused growth was given up: what it asked for must fit at the next look (`freed`:
@@ -113,20 +107,9 @@ using Clock = std::chrono::steady_clock;
 
 // Text every further script function call raises once the run is ending.
 const char kRunEnding[] = "the script run is ending";
-// Instructions between two counts of the watch, each a look at the clock.
+// Instructions between two counts of the watch, each a look at the memory and at the clock. The
+// bound itself needs no count: the watch's thread sets the hook when it passes (LuaWatchdog.h).
 const int kWatchSteps = 10000;
-// A library call between two counts may run long without an instruction: after each count the
-// watch also sees this many call and return events, and when they (or the count's interval)
-// took longer than a step of plain script code can, it sees every call and return until an
-// interval is quick again. Watching every call of a script that calls many small functions
-// would cost it about a quarter of its time; a window costs nothing measurable.
-const int kWindowEvents = 8;
-const int kEveryCall = -1;
-const auto kSlowWindow = std::chrono::milliseconds(2);
-const auto kSlowCount = std::chrono::milliseconds(10);
-// How often a call or a return looks at the bound while every call is watched.
-const auto kLookEvery = std::chrono::milliseconds(100);
-const int kWatchAll = LUA_MASKCOUNT | LUA_MASKCALL | LUA_MASKRET;
 const int32_t kDefaultMaxRunMilliseconds = 5000;
 const int32_t kDefaultMaxMemoryBytes = 268435456;
 
@@ -471,52 +454,18 @@ void Lua::StopForMemory(StateInfo& info)
     lua_sethook(info.mainState, &Lua::Watch, LUA_MASKCOUNT, 1);
 }
 
-// Every kWatchSteps instructions, and at the calls and returns kWindowEvents tells. Once a run
-// is ending every further instruction raises again, so a script's pcall cannot carry on after a
-// program exception, an exit or a stop.
-void Lua::Watch(lua_State* state, lua_Debug* debug)
+// Every kWatchSteps instructions, and at the next instruction, call or return once the watch's
+// thread set the hook for the bound (or a look at the memory is due); back to counting either
+// way. Once a run is ending every further instruction raises again, so a script's pcall cannot
+// carry on after a program exception, an exit or a stop.
+void Lua::Watch(lua_State* state, lua_Debug*)
 {
     StateInfo& info = Info(state);
     info.raisingEnd = false;
-    if (info.Ending()) {
-        Checkpoint(state);
-        return;
-    }
-    const Clock::time_point now = Clock::now();
-    if (debug->event == LUA_HOOKCOUNT) {
-        // Also where a coroutine left behind by an ending run, which counts one by one, comes back.
-        info.window = now - info.lastCount > kSlowCount ? kEveryCall : kWindowEvents;
-        info.lastCount = now;
-        info.lastLook = now;
-        lua_sethook(state, &Lua::Watch, kWatchAll, kWatchSteps);
-        Checkpoint(state);
-        return;
-    }
-    if (info.window != kEveryCall) {
-        if (now - info.lastCount > kSlowWindow) {
-            info.window = kEveryCall;
-        } else if (info.window > 1) {
-            --info.window;
-        } else {
-            // Also a coroutine that took the window's hooks along when it was made.
-            info.window = 0;
-            lua_sethook(state, &Lua::Watch, LUA_MASKCOUNT, kWatchSteps);
-        }
-    }
-    LuaWatchdog::Beat();
-    if (now - info.lastLook >= kLookEvery) {
-        info.lastLook = now;
-        Checkpoint(state);
-    }
-}
-
-void Lua::StartWatch(lua_State* state)
-{
-    StateInfo& info = Info(state);
-    info.lastCount = Clock::now();
-    info.lastLook = info.lastCount;
-    info.window = kWindowEvents;
-    lua_sethook(state, &Lua::Watch, kWatchAll, kWatchSteps);
+    LuaWatchdog::Reached();
+    if (!info.Ending())
+        lua_sethook(state, &Lua::Watch, LUA_MASKCOUNT, kWatchSteps);
+    Checkpoint(state);
 }
 
 void Lua::Checkpoint(lua_State* state)
@@ -524,7 +473,6 @@ void Lua::Checkpoint(lua_State* state)
     StateInfo& info = Info(state);
     info.raisingEnd = false;
     LookAtMemory(state, info);
-    LuaWatchdog::Beat();
     if (!info.Ending()) {
         if (!info.Bounded() || !StopsNow(info))
             return;
@@ -542,21 +490,29 @@ bool Lua::StopsNow(StateInfo& info)
     // question that the request closed (which then answers No).
     if (Platform::TerminationRequested())
         return true;
-    if (info.Now() - info.stretchStart < info.timeBound)
+    const Clock::duration spent = info.Now() - info.stretchStart;
+    if (spent < info.timeBound) {
+        // Later than the bound on the run's clock when a modal dialog waits meanwhile: the
+        // watch's hook then comes early and this look sets the right time.
+        LuaWatchdog::Due(Clock::now() + (info.timeBound - spent));
         return false;
+    }
     if (info.closing)
         return true;
     bool stop = true;
+    const bool away = LuaWatchdog::SetAway(true);
     try {
-        const LuaWatchdog::Away asking;
         stop = g_runawayPrompt(
                    MyString(KYL_GET_TRANSLATION("le script %s ne repond pas : l'arreter ?"), info.runName.c_str())) ||
                Platform::TerminationRequested();
     } catch (...) {
         // No answer to be had: the script does not go on unasked.
     }
-    if (!stop)
+    LuaWatchdog::SetAway(away);
+    if (!stop) {
         info.stretchStart = info.Now();
+        LuaWatchdog::Due(Clock::now() + info.timeBound);
+    }
     return stop;
 }
 
@@ -606,10 +562,11 @@ int Lua::Edge(lua_State* state)
     bool usage = false;
     // The status of a Lua error held for the edge, its error object on top of the stack.
     int held = LUA_OK;
+    // The function may work long (a query): the watch waits for it, asked after it returns.
+    const bool away = LuaWatchdog::SetAway(true);
     {
         MyString usageText;
         try {
-            const LuaWatchdog::Away away;
             results = function(state);
         } catch (const UsageError& error) {
             usageText = error.GetText();
@@ -630,6 +587,7 @@ int Lua::Edge(lua_State* state)
             }
         }
     }
+    LuaWatchdog::SetAway(away);
     info.usage = outerUsage;
     // Only here, with every C++ object of the function gone, may the library jump away.
     if (usage) {
@@ -701,6 +659,9 @@ int Lua::CallGlobal(lua_State* state, lua_CFunction pushCall, void* data, MyStri
     StateInfo& info = Info(state);
     const int top = lua_gettop(state);
     const auto outer = info.StartStretch();
+    std::optional<LuaWatchdog::Scope> watched;
+    if (info.Bounded())
+        watched.emplace(info.runName, state, &Lua::Watch, Clock::now() + info.timeBound);
     int status = LUA_ERRMEM;
     if (lua_checkstack(state, 3)) {
         lua_pushcfunction(state, [](lua_State* inner) -> int {
@@ -727,6 +688,7 @@ int Lua::CallGlobal(lua_State* state, lua_CFunction pushCall, void* data, MyStri
     } else {
         message = "stack overflow";
     }
+    watched.reset();
     info.EndStretch(outer);
     lua_settop(state, top);
     return status;
@@ -975,9 +937,8 @@ void Lua::CloseState()
     info.StartStretch();
     info.timeBound = std::chrono::milliseconds(Bound("MaxRunMilliseconds", kDefaultMaxRunMilliseconds));
     info.memoryBound = static_cast<size_t>(Bound("MaxMemoryBytes", kDefaultMaxMemoryBytes));
-    const LuaWatchdog::Scope watched(info.runName,
-                                     std::chrono::duration_cast<std::chrono::milliseconds>(info.timeBound));
-    StartWatch(m_state);
+    // No thread for the watch to hook: the state goes within the close.
+    const LuaWatchdog::Scope watched(info.runName, nullptr, &Lua::Watch, Clock::now() + info.timeBound);
     lua_close(m_state);
     m_state = nullptr;
     info.closing = false;
@@ -1008,10 +969,7 @@ void Lua::RunChunk(const char* bytes, size_t size, const char* chunkName)
     const auto outer = info.StartStretch();
     int status;
     {
-        const LuaWatchdog::Scope watched(info.runName,
-                                         std::chrono::duration_cast<std::chrono::milliseconds>(info.timeBound));
-        if (outermost)
-            StartWatch(m_state);
+        const LuaWatchdog::Scope watched(info.runName, m_state, &Lua::Watch, Clock::now() + info.timeBound);
         ++info.depth;
         status = luaL_loadbufferx(m_state, bytes, size, chunkName, "t");
         if (status == LUA_OK)

@@ -21,14 +21,15 @@
 // Runs are bounded: a run that has gone on longer than "Lua"/"MaxRunMilliseconds" (all of its
 // time, the exported functions' included, but the time a modal dialog waits for the person)
 // asks the user whether to stop it, again after every further such stretch; the library's
-// loops in C look at the bound too (LuaPatterns.h, LuaLibraryLoops.h). Finalizers are the
-// library's own: the collector calls them on the thread that collects, with the hooks off, so a
-// finalizer is stopped where it looks at the bound (a program function, a library loop), and
-// one that runs on past the bound plus a margin without looking ends the program (LuaWatchdog.h).
-// A loop of library calls is seen
-// within about one of its steps, whichever function it calls (one that turns from quick calls
-// to slow ones within one count of the watch's instructions); a single call that does not
-// return (a blocking system call) runs to its end. Live memory is bounded by
+// loops in C look at the bound too (LuaPatterns.h, LuaLibraryLoops.h). The bound is watched
+// from a thread of its own, which sets the interpreter's hook on the thread running script code
+// (the main state or the coroutine resumed) when it passes: the question comes at the next
+// instruction, call or return, so within one step of the slowest single call of any loop; a
+// single call (a program function, a call blocked in the system) runs to its end and is asked
+// after it. Finalizers are the library's own: the collector calls them on the thread that
+// collects, with the hooks off, so a finalizer is stopped where it looks at the bound (a
+// program function, a library loop), and one that runs on past the bound plus a margin without
+// looking ends the program (LuaWatchdog.h). Live memory is bounded by
 // "Lua"/"MaxMemoryBytes": a growth past it is granted while the state stays within twice the
 // bound, and the next look (the next instruction, program function or library loop step; a
 // coroutine's at its own next count; an error caught by a protected call, LuaProtectedCalls.h;
@@ -183,8 +184,6 @@ private:
     static void LookSoon(StateInfo& info);
     static void LookAtMemory(lua_State* state, StateInfo& info);
     static void Watch(lua_State* state, lua_Debug* debug);
-    // The watch at the start of a run or a close: a window of calls and returns watched.
-    static void StartWatch(lua_State* state);
     static void* Allocate(void* info, void* block, size_t oldSize, size_t newSize);
     static int SafeLoad(lua_State* state);
     static int SafeLoadFile(lua_State* state);

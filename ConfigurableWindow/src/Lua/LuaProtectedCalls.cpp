@@ -1,6 +1,7 @@
 #include "ConfigurableWindow/src/Lua/LuaProtectedCalls.h"
 
 #include "ConfigurableWindow/src/Lua/Lua.h"
+#include "ConfigurableWindow/src/Lua/LuaWatchdog.h"
 
 // Each function follows the library's (5.3.6, lbaselib.c and lcorolib.c) step by step: the same
 // checks, the same stack, the same messages.
@@ -55,7 +56,11 @@ int Resume(lua_State* state, lua_State* thread, int count)
         return -1;
     }
     lua_xmove(state, thread, count);
+    // The watch sets the bound's hook on the thread that runs script code: this one, until it
+    // yields or returns.
+    const LuaWatchdog::Place outer = LuaWatchdog::Enter(thread);
     const int status = lua_resume(thread, state, count);
+    LuaWatchdog::Leave(outer);
     if (Failed(status)) {
         lua_xmove(thread, state, 1);
         Lua::Checkpoint(state);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +26,8 @@
 namespace {
 
 std::vector<std::string> g_events;
+// When each of g_events came.
+std::vector<std::chrono::steady_clock::time_point> g_eventTimes;
 
 // Script functions that fail while they hold heap objects, so that LeakSanitizer sees any
 // destructor the failure would skip.
@@ -77,6 +80,7 @@ private:
     static int Note(lua_State* state)
     {
         g_events.push_back(luaL_optstring(state, 1, ""));
+        g_eventTimes.push_back(std::chrono::steady_clock::now());
         return 0;
     }
     static int Fill(lua_State* state)
@@ -478,12 +482,18 @@ TEST_F(Interpreter, RunawayScriptsStopOnTheUsersYesAndTheNextRunHasANewState)
         EXPECT_EQ(ErrorOf(lua, "assert(type(MThrow) == 'function')"), "no error");
     }
     // A run within its bound asks nothing, and what needs no loop is answered within it (a run
-    // past its 150 ms would be asked about): an empty repetition, a plain search of a long text
-    // for a long pattern that is not in it.
-    g_questions.clear();
-    lua.RunScript(MyString("for i = 1, 1000 do end\nempty = string.rep('', 1 << 40) .. ('x'):rep(0, ('y'):rep(9))"));
-    lua.RunScript(MyString("local subject, pattern = ('a'):rep(8 << 20), ('a'):rep(4 << 20) .. 'b'\n"
-                           "found = tostring(subject:find(pattern)) .. tostring(subject:find(pattern, 1, true))"));
+    // past its bound is asked about at its next instruction): an empty repetition, a plain search
+    // of a long text for a long pattern that is not in it, which a loop would take hours for. The
+    // texts are made beforehand, in a run of its own.
+    {
+        const luatest::BoundSetting within("MaxRunMilliseconds", 1000, 150);
+        lua.RunScript(MyString("subject, pattern = ('a'):rep(8 << 20), ('a'):rep(4 << 20) .. 'b'"));
+        g_questions.clear();
+        lua.RunScript(
+            MyString("for i = 1, 1000 do end\nempty = string.rep('', 1 << 40) .. ('x'):rep(0, ('y'):rep(9))"));
+        lua.RunScript(MyString("found = tostring(subject:find(pattern)) .. tostring(subject:find(pattern, 1, true))\n"
+                               "subject, pattern = nil"));
+    }
     EXPECT_TRUE(g_questions.empty());
     EXPECT_EQ(Global(lua, "empty"), "");
     EXPECT_EQ(Global(lua, "found"), "nilnil");
@@ -834,6 +844,152 @@ TEST_F(Interpreter, LoopsOfHeavyLibraryCallsAreAskedInTime)
     Lua::SetRunawayPrompt(previous);
 }
 
+// The watch's hook comes at the next instruction, call or return once the bound passed, on the
+// thread that runs: a loop is asked within one step of its slowest single call, however seldom
+// its thread counts 10,000 instructions, and nothing of it ends the program.
+TEST_F(Interpreter, EveryLoopShapeIsAskedWithinOneStepOfTheBound)
+{
+    using namespace std::chrono;
+    const luatest::BoundSetting bound("MaxRunMilliseconds", 1000, 5000);
+    const luatest::BoundSetting memory("MaxMemoryBytes", 512 << 20, 268435456);
+    const Lua::RunawayPrompt_t previous = Lua::SetRunawayPrompt(&StopAtTheFirstQuestion);
+    struct Case {
+        const char* what;
+        const char* script;
+    };
+    const Case cases[] = {
+        // One instruction of some milliseconds: 10,000 of them take a minute.
+        {"long-string compares without calls",
+         "local a, b = ('x'):rep(40 << 20) .. 'a', ('x'):rep(40 << 20) .. 'b'\nwhile true do local c = a < b end"},
+        {"a quick phase, then four small calls and a heavy one",
+         "local s, q = ('x'):rep(16 << 20), 'q'\nfor i = 1, 31000 do local u = q:upper() end\n"
+         "while true do q:upper() q:upper() q:upper() q:upper() local u = s:upper() end"},
+        {"the same around utf8.len",
+         "local s, q = ('a'):rep(60 << 20), 'q'\nfor i = 1, 31000 do local u = q:upper() end\n"
+         "while true do q:upper() q:upper() q:upper() q:upper() local n = utf8.len(s) end"},
+        // Each coroutine counts its own instructions, fewer than 10,000, and so does the main
+        // state between two of its rounds.
+        {"coroutines nested three deep",
+         "local a, b = ('x'):rep(32 << 20) .. 'a', ('x'):rep(32 << 20) .. 'b'\n"
+         "local function work() for i = 1, 2000 do local c = a < b end end\n"
+         "while true do\n"
+         "  coroutine.wrap(function()\n"
+         "    local inner = coroutine.create(function() coroutine.wrap(work)() work() end)\n"
+         "    coroutine.resume(inner)\n"
+         "    work()\n"
+         "  end)()\n"
+         "end"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_heavyQuestions = 0;
+        Lua lua(false);
+        const auto began = steady_clock::now();
+        const std::string error = ErrorOf(lua, c.script);
+        EXPECT_NE(error.find("script stopped by the user after running longer than 1000 ms"), std::string::npos)
+            << error;
+        ASSERT_EQ(g_heavyQuestions, 1u);
+        EXPECT_LT(g_firstQuestion - began, milliseconds(1000) + seconds(2));
+    }
+    Lua::SetRunawayPrompt(previous);
+}
+
+// One collectgarbage() that runs many finalizers, each of fewer than 10,000 instructions, on
+// threads of their own: each finalizer is a step, and the question comes within one of them.
+// Where the library runs them itself, with its hooks off, the whole collection is one step:
+// the question comes at its end, which here is well within the watchdog's margin.
+TEST_F(Interpreter, ACollectionOfManyFinalizersIsAskedWithinOneStep)
+{
+    using namespace std::chrono;
+    const luatest::BoundSetting bound("MaxRunMilliseconds", 1000, 5000);
+    const Lua::RunawayPrompt_t previous = Lua::SetRunawayPrompt(&StopAtTheFirstQuestion);
+    g_heavyQuestions = 0;
+    g_events.clear();
+    g_eventTimes.clear();
+    Lua lua(false);
+    lua.InsertModule(new ProbeModule);
+    const auto began = steady_clock::now();
+    // The first finalizer notes whether it runs on the main state.
+    const std::string error =
+        ErrorOf(lua,
+                "local first = true\n"
+                "local mt = {__gc = function()\n"
+                "  if first then first = false Note(select(2, coroutine.running()) and 'main' or 'own') end\n"
+                "  for j = 1, 3000 do end\n"
+                "end}\n"
+                "local t = {}\n"
+                "for i = 1, 100000 do t[i] = setmetatable({}, mt) end\n"
+                "t = nil\n"
+                "collectgarbage()\n"
+                "Note('collected')\n"
+                "while true do end");
+    EXPECT_NE(error.find("script stopped by the user after running longer than 1000 ms"), std::string::npos)
+        << error;
+    ASSERT_EQ(g_heavyQuestions, 1u);
+    ASSERT_FALSE(g_events.empty());
+    if (g_events[0] == "own") {
+        EXPECT_LT(g_firstQuestion - began, milliseconds(1000) + seconds(2));
+    } else {
+        ASSERT_EQ(g_events.size(), 2u);
+        EXPECT_EQ(g_events[1], "collected");
+        EXPECT_LT(g_firstQuestion - std::max(began + milliseconds(1000), g_eventTimes[1]), seconds(2));
+    }
+    Lua::SetRunawayPrompt(previous);
+}
+
+std::vector<std::chrono::steady_clock::time_point> g_questionTimes;
+
+bool AnswerNoOnceThenYes(const MyString&)
+{
+    g_questionTimes.push_back(std::chrono::steady_clock::now());
+    return g_questionTimes.size() > 1;
+}
+
+// A program function runs to its end however long it works (here a recursive query of the
+// script's own database, past the bound by more than the minute the watchdog once gave a program
+// function), and the question comes right after it: the program never ends inside one.
+TEST_F(Interpreter, AProgramFunctionRunsToItsEndAndIsAskedAfterIt)
+{
+    using namespace std::chrono;
+    const Lua::RunawayPrompt_t previous = Lua::SetRunawayPrompt(&AnswerNoOnceThenYes);
+    const std::string file = DbFile("long").string();
+    const auto count = [](int64_t rows) {
+        return "SQLiteDatabaseExecuteQuery(db, 'WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c "
+               "WHERE x < " +
+               std::to_string(rows) + ") SELECT count(*) AS n FROM c')";
+    };
+    Lua lua;
+    lua.InsertModule(new ProbeModule);
+    lua.RunScript(MyString("db = SQLiteDatabaseOpenDatabase('%s')", file.c_str()));
+    // The rows for 110 s at the quickest of three short samples, which the long query outruns by
+    // about a third: well past the minute, however busy the machine is.
+    const int64_t sample = 1000000;
+    double perRow = 1.0;
+    for (int i = 0; i < 3; ++i) {
+        const auto sampled = steady_clock::now();
+        lua.RunScript(MyString("%s", count(sample).c_str()));
+        perRow = std::min(perRow, duration<double>(steady_clock::now() - sampled).count() / sample);
+    }
+    const int64_t rows = static_cast<int64_t>(110.0 / perRow);
+    const luatest::BoundSetting bound("MaxRunMilliseconds", 500, 5000);
+    g_questionTimes.clear();
+    g_events.clear();
+    g_eventTimes.clear();
+    const auto began = steady_clock::now();
+    const std::string error =
+        ErrorOf(lua, "local q = " + count(rows) + "\nNote(tostring(q.results[0].columns[0].value))\nwhile true do end");
+    EXPECT_NE(error.find("script stopped by the user after running longer than 500 ms"), std::string::npos)
+        << error;
+    // The first question came once the query had returned all of its count, the second for the
+    // loop after it.
+    ASSERT_EQ(g_questionTimes.size(), 2u);
+    ASSERT_EQ(g_events.size(), 1u);
+    EXPECT_EQ(g_events[0], std::to_string(rows));
+    EXPECT_GT(g_questionTimes[0] - began, milliseconds(500) + LuaWatchdog::kMargin);
+    EXPECT_LT(g_eventTimes[0] - g_questionTimes[0], seconds(1));
+    Lua::SetRunawayPrompt(previous);
+}
+
 // A finalizer put in place of the one the library gave an open file runs with the library's
 // hooks off, where no watch of the interpreter can stop it: past the bound plus the margin the
 // program ends with status 1, its log naming the script, during a run and at the
@@ -892,6 +1048,74 @@ TEST_F(Interpreter, AFinalizerNoHookSeesEndsTheProgramPastTheBound)
         EXPECT_NE(ErrorOf(lua, sleep).find("script stopped by the user"), std::string::npos);
         Lua::SetRunawayPrompt(previous);
     }
+}
+
+// coroutine.resume and coroutine.wrap are the interpreter's own, so that the watch knows the
+// thread that runs; they answer as stock Lua 5.3's: the same script file, run by both.
+TEST_F(Interpreter, CoroutineFunctionsAnswerAsTheLibrarysOwn)
+{
+    const std::string file = (DataDir() / "coroutines.lua").string();
+    {
+        std::ofstream out(file);
+        out << luatest::kShowResults << R"(
+        local lines = {}
+        local function add(...) lines[#lines + 1] = show(...) end
+        add(coroutine.resume(coroutine.create(function(a, b) local c = coroutine.yield(a + b) return c * 2 end), 1, 2))
+        local co = coroutine.create(function(...) local x = coroutine.yield(...) return x, select('#', ...) end)
+        add(coroutine.resume(co, 1, nil, 3))
+        add(coroutine.resume(co, 'back'))
+        add(coroutine.resume(co))
+        add(coroutine.status(co))
+        add(pcall(coroutine.resume, 1))
+        add(pcall(coroutine.resume))
+        add(pcall(coroutine.wrap, 1))
+        add(coroutine.resume(coroutine.running()))
+        add(coroutine.resume(coroutine.create(function() error('x') end)))
+        add(coroutine.resume(coroutine.create(function() error({}) end)))
+        add(coroutine.resume(coroutine.create(function() local t = nil return t.x end)))
+        add(pcall(coroutine.wrap(function() error('boom') end)))
+        add(pcall(coroutine.wrap(function() error('boom', 0) end)))
+        add(pcall(coroutine.wrap(function() error(42) end)))
+        add(pcall(function() coroutine.wrap(function() error('where') end)() end))
+        add(pcall(function() local w = coroutine.wrap(function() end) w() w() end))
+        local w = coroutine.wrap(function(...)
+          local a = coroutine.yield(select('#', ...)) return a, coroutine.isyieldable()
+        end)
+        add(w(1, 2, 3))
+        add(w('two'))
+        add(pcall(w))
+        local outer
+        outer = coroutine.create(function() return coroutine.resume(outer) end)
+        add(coroutine.resume(outer))
+        add(coroutine.resume(coroutine.create(function()
+          return coroutine.isyieldable(), select(2, coroutine.running())
+        end)))
+        local upper = coroutine.wrap(function(c) while true do c = coroutine.yield(c:upper()) end end)
+        add(pcall(string.gsub, 'abc', '%w', upper))
+        add(coroutine.resume(coroutine.create(function() return pcall(coroutine.yield, 'inside') end)))
+        local nested = coroutine.wrap(function()
+          local inner = coroutine.wrap(function() coroutine.yield('inner') return 'inner done' end)
+          coroutine.yield(inner()) coroutine.yield(inner()) return 'outer done'
+        end)
+        add(nested(), nested(), nested())
+        add(select('#', coroutine.resume(coroutine.create(function() end))))
+        add(debug.getinfo(coroutine.wrap(print)).what, debug.getinfo(coroutine.resume).what)
+        out = table.concat(lines, '\n')
+        )";
+    }
+    Lua lua(false);
+    lua.RunScript(MyFileSystemAccess::GetFileName(MyString("%s", file.c_str())));
+    const std::string ours = Global(lua, "out");
+    const std::string command = "lua5.3 -e \"dofile('" + file + "') io.write(out)\"";
+    FILE* stock = popen(command.c_str(), "r");
+    ASSERT_NE(stock, nullptr);
+    std::string theirs;
+    char piece[4096];
+    for (size_t read; (read = std::fread(piece, 1, sizeof piece, stock)) > 0;)
+        theirs.append(piece, read);
+    ASSERT_EQ(pclose(stock), 0) << command;
+    EXPECT_EQ(ours, theirs);
+    EXPECT_NE(ours.find("cannot resume dead coroutine"), std::string::npos) << ours;
 }
 
 TEST_F(Interpreter, TextsBecomeLiteralsThatReadBackUnchanged)
