@@ -760,7 +760,8 @@ TEST_F(ShellProgram, TheConsoleAndTheLogAreInUtf8)
     StoreCalendarScript("print('La connexion \xe0 la base de donn\xe9" "es distante a \xe9" "chou\xe9')");
     {
         std::ofstream configuration(ApplicationFolder() / "config.txt", std::ios::app | std::ios::binary);
-        configuration << "[" << kMainWindowSection << "]\nXSize=tr\xe8s large\n";
+        configuration << "[" << kMainWindowSection
+                      << "]\nXSize=tr\xe8s large\nYSize=\nXPos=0\nYPos=0\nIsFullScreen=no\n";
     }
     const std::filesystem::path console = Home() / "console.txt";
     const pid_t child = StartToMainWindow(console.string());
