@@ -138,6 +138,16 @@ std::string ToUtf8(std::string_view bytes)
     return utf8;
 }
 
+bool IsUtf8(std::string_view utf8)
+{
+    size_t pos = 0;
+    char32_t cp;
+    while (pos < utf8.size())
+        if (!DecodeUtf8(utf8, pos, cp))
+            return false;
+    return true;
+}
+
 bool FromUtf8(std::string_view utf8, std::string& bytes)
 {
     bytes.clear();

@@ -33,6 +33,9 @@ std::string ToUtf8(std::string_view bytes);
 // Appends the UTF-8 form of `codePoint` (at most U+10FFFF) to `out`.
 void AppendUtf8(char32_t codePoint, std::string& out);
 
+// Whether `utf8` is well-formed UTF-8 (as FromUtf8 reads it), whatever its characters.
+bool IsUtf8(std::string_view utf8);
+
 // UTF-8 to Windows-1252 bytes. False, with `bytes` cleared, for input that is not well-formed
 // UTF-8 (overlong forms, surrogates, code points above U+10FFFF, truncated sequences) or that
 // holds a character the code page cannot represent.

@@ -9,6 +9,7 @@
 
 #include <wx/thread.h>
 
+#include "Utilities/CodePage.h"
 #include "Utilities/ConfigurationManager.h"
 #include "Utilities/MyFileSystemAccess.h"
 #include "Utilities/MyStaticInitialisator.h"
@@ -48,6 +49,12 @@ struct tm LocalNow()
     return local;
 }
 
+// The log is read in the desktop's encoding: the program's texts go in as UTF-8.
+std::string LogText(const MyString& text)
+{
+    return CodePage::ToUtf8(text.GetCString());
+}
+
 // Opens `path` for appending; a regular file is private to the user whatever mode it had (a
 // device such as /dev/null keeps its mode: it is not ours to restrict).
 FILE* OpenForAppending(const MyString& path)
@@ -68,9 +75,11 @@ FILE* OpenForAppending(const MyString& path)
 // Keeps the last 1000 segments between line feeds of the file's text (up to its first zero
 // byte), each followed by a line feed but the empty last one a final line feed leaves: a
 // kept file ends as it did, with a line feed added only after a line cut short, so that
-// openings add no empty lines. Done in place through the descriptor: the file is the log,
-// and no line is written while this runs. Best effort: a file that cannot be read or
-// written stays as it is.
+// openings add no empty lines. A line feed is never part of a UTF-8 sequence, so no kept
+// line starts or ends inside one. A segment that is not UTF-8 was written by an older
+// program in Windows-1252 and is kept converted, so that the file reads in one encoding.
+// Done in place through the descriptor: the file is the log, and no line is written while
+// this runs. Best effort: a file that cannot be read or written stays as it is.
 void Trim(const MyString& path)
 {
     const int fd = open(Platform::ToSystemPath(path).c_str(), O_RDWR | O_CLOEXEC);
@@ -89,7 +98,11 @@ void Trim(const MyString& path)
             const MyString& segment = segments.GetElement(i);
             if (i + 1 == count && segment.IsEmpty())
                 break;
-            kept += segment.GetCString();
+            const std::string_view bytes = segment.GetCString();
+            if (CodePage::IsUtf8(bytes))
+                kept += bytes;
+            else
+                kept += CodePage::ToUtf8(bytes);
             kept += '\n';
         }
         if (pwrite(fd, kept.data(), kept.size(), 0) == static_cast<ssize_t>(kept.size()))
@@ -219,7 +232,7 @@ void MyException::Builder::WriteException(const MyString& text)
     std::lock_guard<std::recursive_mutex> guard(lock);
     const struct tm now = LocalNow();
     WriteLine("%02d/%02d/%04d, %02dh%02d : EXCEPTION : %s\n", now.tm_mday, now.tm_mon + 1,
-              now.tm_year + 1900, now.tm_hour, now.tm_min, text.GetCString());
+              now.tm_year + 1900, now.tm_hour, now.tm_min, LogText(text).c_str());
 }
 
 void MyException::Builder::WriteLevelled(const MyString& className, LogLevel_t level,
@@ -230,8 +243,8 @@ void MyException::Builder::WriteLevelled(const MyString& className, LogLevel_t l
         return;
     const struct tm now = LocalNow();
     WriteLine("%02d/%02d/%04d, %02dh%02d : %s : %s : %s\n", now.tm_mday, now.tm_mon + 1,
-              now.tm_year + 1900, now.tm_hour, now.tm_min, LevelName(level), className.GetCString(),
-              text.GetCString());
+              now.tm_year + 1900, now.tm_hour, now.tm_min, LevelName(level), LogText(className).c_str(),
+              LogText(text).c_str());
 }
 
 void MyException::Builder::ExceptionLineWriter(const MyString& text)
@@ -239,7 +252,7 @@ void MyException::Builder::ExceptionLineWriter(const MyString& text)
     if (t_opening) {
         const struct tm now = LocalNow();
         std::fprintf(stderr, "%02d/%02d/%04d, %02dh%02d : EXCEPTION : %s\n", now.tm_mday,
-                     now.tm_mon + 1, now.tm_year + 1900, now.tm_hour, now.tm_min, text.GetCString());
+                     now.tm_mon + 1, now.tm_year + 1900, now.tm_hour, now.tm_min, LogText(text).c_str());
         return;
     }
     Builder* builder = GetBuilder();

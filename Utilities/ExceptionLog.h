@@ -16,11 +16,13 @@
 // come from "LogLevel" (section "General"): "class:LEVEL" items separated by ','; "DEFAULT"
 // names the threshold of every class without an item of its own. A relative "Data_Dir" is
 // taken in the folder of the configuration's file (ConfigurationManager::ReadPath). Without
-// "Data_Dir", or with an empty one, the lines go to the standard error stream.
+// "Data_Dir", or with an empty one, the lines go to the standard error stream. Either way the
+// texts are written in UTF-8 (CodePage::ToUtf8), the encoding of the desktop that reads them.
 //
 // At every opening the file is cut to its last 1000 line-feed-separated segments (a final line
 // feed counts as an empty last segment); the cut adds no empty line, only the line feed that a
-// last line cut short lacks.
+// last line cut short lacks. A kept segment that is not UTF-8 (a line of an older program,
+// which wrote Windows-1252) is converted to UTF-8; the others are kept byte for byte.
 //
 // The state is this Builder, kept in the registry under "MyException::Builder". It is built
 // only on the GUI thread: by the first exception constructed there, the first Log there, or

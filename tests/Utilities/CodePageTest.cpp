@@ -88,6 +88,7 @@ struct Utf8Case {
     std::string utf8;
     bool valid;
     std::string bytes;
+    bool wellFormed = valid;  // IsUtf8, whatever the code page holds
 };
 
 void PrintTo(const Utf8Case& c, std::ostream* os) { *os << c.name; }
@@ -100,6 +101,7 @@ TEST_P(CodePageUtf8Test, DecodesOnlyWellFormedRepresentableText)
     std::string bytes = "stale";
     EXPECT_EQ(CodePage::FromUtf8(c.utf8, bytes), c.valid);
     EXPECT_EQ(bytes, c.bytes);
+    EXPECT_EQ(CodePage::IsUtf8(c.utf8), c.wellFormed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CodePageUtf8Test, ::testing::Values(
@@ -108,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CodePageUtf8Test, ::testing::Values(
     Utf8Case{"TwoByte", "caf\xC3\xA9", true, "caf\xE9"},
     Utf8Case{"Euro", "\xE2\x82\xAC", true, "\x80"},
     Utf8Case{"EmbeddedZero", std::string("a\0b", 3), true, std::string("a\0b", 3)},
-    Utf8Case{"Unrepresentable", "\xC4\x80", false, ""},
+    Utf8Case{"Unrepresentable", "\xC4\x80", false, "", true},
     Utf8Case{"Latin1Byte", "caf\xE9", false, ""},
     Utf8Case{"Truncated", "\xC3", false, ""},
     Utf8Case{"LoneContinuation", "\x80", false, ""},

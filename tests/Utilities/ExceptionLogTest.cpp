@@ -61,6 +61,66 @@ TEST_F(ExceptionLogTest, LinesCarryTheLocalDateAndTheirFormat)
     EXPECT_EQ(lines[1].substr(17), " : ERROR : Sync : levelled text");
 }
 
+// The program's texts are Windows-1252 inside; the log and the console that a person reads
+// in a UTF-8 desktop get them as UTF-8, in every kind of line and on either stream.
+TEST_F(ExceptionLogTest, LinesAreWrittenInUtf8)
+{
+    const std::string message = "La connexion \xe0 la base de donn\xe9" "es distante a \xe9" "chou\xe9 (\x80)";
+    const std::string utf8 =
+        "La connexion \xc3\xa0 la base de donn\xc3\xa9" "es distante a \xc3\xa9" "chou\xc3\xa9 (\xe2\x82\xac)";
+    for (const bool toFile : {true, false}) {
+        SCOPED_TRACE(toFile ? "exceptions.log" : "standard error");
+        env.ResetRegistry();
+        std::filesystem::remove(data + "/exceptions.log");
+        Configure("LogLevel=DEFAULT:ERROR\n", toFile);
+        testing::internal::CaptureStderr();
+        MyException("Application", "Launch", Text(message));
+        MyException::Log("Applic\xe9", 10, Text(message));
+        const std::string err = testing::internal::GetCapturedStderr();
+        const std::vector<std::string> lines = Lines(toFile ? Log() : err);
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(lines[0].substr(17), " : EXCEPTION : Application : Launch -> " + utf8);
+        EXPECT_EQ(lines[1].substr(17), " : ERROR : Applic\xc3\xa9 : " + utf8);
+    }
+}
+
+// A log an older program wrote in Windows-1252, or one it began and this one went on with:
+// each line is kept, in UTF-8, and the lines already in UTF-8 as they were.
+TEST_F(ExceptionLogTest, TheCutKeepsAnOlderLogsLinesInUtf8)
+{
+    Configure("LogLevel=DEFAULT:ERROR\n");
+    MyException::Initialise();
+    const std::string old = "01/02/2020, 10h00 : EXCEPTION : Db : Open -> donn\xe9" "es \xe0 refaire \x80\n";
+    const std::string oldInUtf8 = "01/02/2020, 10h00 : EXCEPTION : Db : Open -> donn\xc3\xa9" "es \xc3\xa0 refaire \xe2\x82\xac\n";
+    const std::string now = "01/02/2026, 10h00 : ERROR : Db : d\xc3\xa9j\xc3\xa0 \xe2\x82\xac \xf0\x9f\x98\x80\n";
+    std::string many, manyKept;
+    for (int i = 0; i < 1200; ++i) {
+        many += (i % 2 == 0 ? old : now);
+        if (i >= 201)  // 1201 segments with the final line feed's empty one
+            manyKept += (i % 2 == 0 ? oldInUtf8 : now);
+    }
+    const struct {
+        const char* name;
+        std::string before;
+        std::string after;
+    } cases[] = {
+        {"older", old + old, oldInUtf8 + oldInUtf8},
+        {"older then newer", old + now + now, oldInUtf8 + now + now},
+        {"newer only", now + now, now + now},
+        {"the older cut short", now + "d\xe9j\xe0", now + "d\xc3\xa9j\xc3\xa0\n"},
+        {"past 1000 lines", many, manyKept},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteWholeFile(data + "/exceptions.log", c.before);
+        MyException::ReloadLogFile();
+        EXPECT_EQ(Log(), c.after);
+        // Read again at the next opening, it stays as it is.
+        MyException::ReloadLogFile();
+        EXPECT_EQ(Log(), c.after);
+    }
+}
+
 TEST_F(ExceptionLogTest, LevelsAreNamedByRange)
 {
     Configure("LogLevel=DEFAULT:ERROR\n");

@@ -285,9 +285,9 @@ void ApplicationObject::Exit(int status)
         return;
     m_exiting = true;
     m_exitStatus = status;
-    // Nobody may be asked any more: what the road logs goes to the standard error stream, never
-    // into a box that would hold a terminated program open.
-    wxLog* const userLog = wxLog::SetActiveTarget(new wxLogStderr());
+    // Nobody may be asked any more: what the road logs goes to the standard error stream (in
+    // UTF-8, whatever the locale), never into a box that would hold a terminated program open.
+    wxLog* const userLog = wxLog::SetActiveTarget(new wxLogStderr(nullptr, wxConvUTF8));
     // The hosts save what they hold; nothing is asked any more.
     ExitStep([this] {
         if (m_mainWindow != nullptr && !m_mainWindow->IsBeingDeleted())

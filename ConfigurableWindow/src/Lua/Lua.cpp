@@ -18,6 +18,7 @@
 #include "ConfigurableWindow/src/Lua/LuaPatterns.h"
 #include "ConfigurableWindow/src/Lua/LuaProtectedCalls.h"
 #include "ConfigurableWindow/src/Lua/LuaWatchdog.h"
+#include "Utilities/CodePage.h"
 #include "Utilities/ConfigurationManager.h"
 #include "Utilities/Platform/TerminationRequest.h"
 #include "Utilities/Translation.h"
@@ -273,7 +274,8 @@ MyString ErrorText(lua_State* state, int index)
 int Panic(lua_State* state)
 {
     const char* text = lua_tostring(state, -1);
-    std::fprintf(stderr, "PANIC: unprotected error in call to Lua API (%s)\n", text != nullptr ? text : "?");
+    std::fprintf(stderr, "PANIC: unprotected error in call to Lua API (%s)\n",
+                 text != nullptr ? CodePage::ToUtf8(text).c_str() : "?");
     return 0;
 }
 

@@ -19,6 +19,7 @@
 #include "ConfigurableWindow/src/Lua/LuaUIModule.h"
 #include "ConfigurableWindow/src/Lua/LuaValueModules.h"
 #include "ConfigurableWindow/src/Lua/LuaWindowHandles.h"
+#include "Utilities/CodePage.h"
 #include "Utilities/Translation.h"
 
 namespace ConfigurableWindow {
@@ -418,7 +419,10 @@ int PrintFunction(lua_State* state)
     }
     size_t length = 0;
     const char* line = lua_tolstring(state, -1, &length);
-    std::fwrite(line, 1, length, stdout);
+    // No library call past this one: the converted text is never jumped over. Scripts hold the
+    // program's Windows-1252 texts; the terminal reads UTF-8.
+    const std::string utf8 = CodePage::ToUtf8(std::string_view(line, length));
+    std::fwrite(utf8.data(), 1, utf8.size(), stdout);
     std::fflush(stdout);
     return 0;
 }

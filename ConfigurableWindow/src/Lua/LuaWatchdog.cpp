@@ -16,6 +16,7 @@
 #include <mutex>
 #include <thread>
 
+#include "Utilities/CodePage.h"
 #include "Utilities/MyException.h"
 #include "Utilities/MyString.h"
 
@@ -124,7 +125,7 @@ Clock::duration CpuTime()
 // log is gone already.
 [[noreturn]] void EndProcess(const std::string& line)
 {
-    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fprintf(stderr, "%s\n", CodePage::ToUtf8(line).c_str());
     std::fflush(stderr);
     auto written = std::make_shared<std::promise<void>>();
     std::future<void> done = written->get_future();

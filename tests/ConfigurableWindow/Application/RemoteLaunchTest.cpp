@@ -526,6 +526,13 @@ TEST_P(RemoteLaunchRefusal, NamesUserServerAndDatabaseNeverThePassword)
     EXPECT_EQ(output.find(typed), std::string::npos);
     EXPECT_FALSE(InSomeFile(typed));
     EXPECT_FALSE(InSomeFile(password));
+    // The log says it as the box did, in UTF-8 (the desktop's encoding).
+    std::ifstream in(ApplicationFolder() / "exceptions.log", std::ios::binary);
+    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(log.find(" : ERROR : Application : La connexion \xc3\xa0 la base de donn\xc3\xa9"
+                       "es distante a \xc3\xa9" "chou\xc3\xa9.\n"),
+              std::string::npos)
+        << log;
 }
 
 INSTANTIATE_TEST_SUITE_P(RemoteLaunch, RemoteLaunchRefusal,

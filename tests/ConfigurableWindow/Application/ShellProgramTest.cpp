@@ -803,6 +803,29 @@ TEST_F(ShellProgram, TheConsoleShowsDebugLinesOnlyAtTheDebugLevel)
     }
 }
 
+// What the program writes for a person to read is in UTF-8, the desktop's encoding, whatever
+// its texts hold inside (Windows-1252): a stored script's print on the console, and an
+// exception in the log (a setting of the configuration file, written in the code page).
+TEST_F(ShellProgram, TheConsoleAndTheLogAreInUtf8)
+{
+    Install();
+    StoreCalendarScript("print('La connexion \xe0 la base de donn\xe9" "es distante a \xe9" "chou\xe9')");
+    {
+        std::ofstream configuration(ApplicationFolder() / "config.txt", std::ios::app | std::ios::binary);
+        configuration << "[" << kMainWindowSection
+                      << "]\nXSize=tr\xe8s large\nYSize=\nXPos=0\nYPos=0\nIsFullScreen=no\n";
+    }
+    const std::filesystem::path console = Home() / "console.txt";
+    const pid_t child = StartToMainWindow(console.string());
+    ASSERT_GT(child, 0);
+    EndsOnSigterm(child);
+    const std::vector<std::string> lines = ConsoleLines(console);
+    const std::string printed = "La connexion \xc3\xa0 la base de donn\xc3\xa9" "es distante a \xc3\xa9" "chou\xc3\xa9";
+    EXPECT_NE(std::find(lines.begin(), lines.end(), printed), lines.end()) << ::testing::PrintToString(lines);
+    const std::string log = LogText(ApplicationFolder());
+    EXPECT_NE(log.find("unable to convert value to long : tr\xc3\xa8s large\n"), std::string::npos) << log;
+}
+
 // The toolkit's critical messages among the lines of `console` ("Gtk-CRITICAL **: ...": a
 // sizer asked to fit less than its minimum gives GTK negative sizes).
 std::vector<std::string> ToolkitCriticals(const std::filesystem::path& console)

@@ -178,6 +178,8 @@ TEST_F(JVMServerTest, TheHelperGetsItsArgumentsAndTheClassPathAndIsShutDown)
         EXPECT_STREQ(Invoke(server, "echo", "x").result.GetCString(), "done");
         EXPECT_STREQ(Invoke(server, "echo", "y").result.GetCString(), "done");
     }
+    // The server is gone: the helper reads the end of its connection after the shutdown.
+    helper.Finish();
     ASSERT_EQ(helper.arguments.size(), 5u);
     EXPECT_EQ(helper.arguments[0], Platform::RunningExecutable());
     EXPECT_EQ(helper.arguments[1], "JVM_LPEYTRGBSMXU");
@@ -217,6 +219,7 @@ TEST_F(JVMServerTest, AnEmptyClassPathIsSentAsAnEmptyArrayAndAFailedInitSendsNoS
         JVMServer server(MyArray<MyString>(), port, Callback<MyString>(), "helper.log", 0);
         EXPECT_EQ(Invoke(server).exception, "NoVMFound");
     }
+    helper.Finish();
     EXPECT_TRUE(closedWithoutShutdown);
 }
 
@@ -367,6 +370,8 @@ TEST_F(JVMServerTest, ProgramMethodsAreServedInTurnOnTheGuiThread)
 
     EXPECT_STREQ(Invoke(server).result.GetCString(), "finished");
     EXPECT_TRUE(onGuiThread);
+    server.Shutdown();
+    helper.Finish();
     const std::vector<std::string> expected = {"C++ Answer:ABC", "C++ Answer:", "error:unknown method Unknown",
                                                "error:unexpected error during processinf of Throws",
                                                "C++ Answer:DEF"};

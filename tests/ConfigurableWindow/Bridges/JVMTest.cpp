@@ -239,6 +239,7 @@ TEST_F(JVMTest, TheKeepAliveStartsTheHelperAndTheDestructorShutsItDown)
     auto jvm = NewBridge();
     EXPECT_TRUE(guitest::WaitUntil([&] { return idleSeen.load(); }));
     jvm.reset();
+    helper.Finish();
     ASSERT_GE(seen.size(), 3u);
     EXPECT_EQ(seen.front(), "init []");
     EXPECT_EQ(seen[1], "invoke Idle[]");

@@ -168,9 +168,15 @@ FakeHelper::FakeHelper(Script_t script, bool connect, bool sendToken)
 
 FakeHelper::~FakeHelper()
 {
+    Finish();
+    JVMServer::SetHelperLauncher({});
+}
+
+void FakeHelper::Finish()
+{
     for (std::thread& thread : threads)
         thread.join();
-    JVMServer::SetHelperLauncher({});
+    threads.clear();
 }
 
 // --- Log ---------------------------------------------------------------------------------

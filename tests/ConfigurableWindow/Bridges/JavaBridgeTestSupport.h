@@ -49,11 +49,17 @@ public:
 // Replaces the helper launcher while it lives: each start runs `script` on a new thread
 // against a connection made to the bridge's port, after the token message (unless
 // `sendToken` is false). `launches` counts the starts; `refuse` makes the launcher fail.
+// What a script writes may be read only after Finish (or the destructor).
 class FakeHelper {
 public:
     using Script_t = std::function<void(Peer& end)>;
     explicit FakeHelper(Script_t script, bool connect = true, bool sendToken = true);
+    // Finish, then the launcher is the bridge's own again.
     ~FakeHelper();
+
+    // Waits until the scripts of every start so far have returned. Called once no start can
+    // come any more (the bridge is gone or shut down, so that a script reading on sees its end).
+    void Finish();
 
     std::atomic<int> launches{0};
     std::atomic<bool> refuse{false};
