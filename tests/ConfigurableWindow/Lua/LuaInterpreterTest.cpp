@@ -909,19 +909,22 @@ TEST_F(Interpreter, ACollectionOfManyFinalizersIsAskedWithinOneStep)
     Lua lua(false);
     lua.InsertModule(new ProbeModule);
     const auto began = steady_clock::now();
-    // The first finalizer notes whether it runs on the main state.
+    // The first finalizer notes whether it runs on the main state, the last that the collection
+    // is over: on a busy machine the collection itself may outlast the bound, and the question
+    // then comes at the last finalizer's note or at the first instruction after the collection.
     const std::string error =
         ErrorOf(lua,
-                "local first = true\n"
+                "local first, count = true, 0\n"
                 "local mt = {__gc = function()\n"
                 "  if first then first = false Note(select(2, coroutine.running()) and 'main' or 'own') end\n"
                 "  for j = 1, 3000 do end\n"
+                "  count = count + 1\n"
+                "  if count == 100000 then Note('collected') end\n"
                 "end}\n"
                 "local t = {}\n"
                 "for i = 1, 100000 do t[i] = setmetatable({}, mt) end\n"
                 "t = nil\n"
                 "collectgarbage()\n"
-                "Note('collected')\n"
                 "while true do end");
     EXPECT_NE(error.find("script stopped by the user after running longer than 1000 ms"), std::string::npos)
         << error;
