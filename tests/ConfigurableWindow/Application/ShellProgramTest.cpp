@@ -173,6 +173,15 @@ protected:
         return std::nullopt;
     }
 
+    // A second start's box, "Zorvane": the window of `second` once it shows, or none (then
+    // `status` may hold the program's wait status).
+    std::optional<xtest::Shown_t> AwaitSecondStartsBox(pid_t second, int& status)
+    {
+        return AwaitShown(
+            second, [](const xtest::Shown_t& window) { return window.title == "Zorvane"; }, status,
+            std::chrono::seconds(60));
+    }
+
     // The built program started on this test's home, once its main window shows; -1 (with a
     // failure) when it does not.
     pid_t StartToMainWindow(const std::string& console = std::string())
@@ -285,9 +294,7 @@ TEST_F(ShellProgram, ASecondProgramOnTheSameApplicationEndsWithStatus2)
 
     const pid_t second = StartProgram();
     ASSERT_GT(second, 0);
-    const std::optional<xtest::Shown_t> box = AwaitShown(
-        second, [](const xtest::Shown_t& window) { return window.title == "Zorvane"; }, status,
-        std::chrono::seconds(60));
+    const std::optional<xtest::Shown_t> box = AwaitSecondStartsBox(second, status);
     ASSERT_TRUE(box) << "the second program showed no box; wait status " << status;
     EXPECT_FALSE(IsMainWindow(*box)) << "the second program opened a main window";
     m_display.Close(box->id);
@@ -331,9 +338,7 @@ TEST_F(ShellProgram, ASecondStartsBoxShowsAboveEveryWindowAndTakesTheFocusUnderA
 
     const pid_t second = StartProgram();
     ASSERT_GT(second, 0);
-    const std::optional<xtest::Shown_t> box = AwaitShown(
-        second, [](const xtest::Shown_t& window) { return window.title == "Zorvane"; }, status,
-        std::chrono::seconds(60));
+    const std::optional<xtest::Shown_t> box = AwaitSecondStartsBox(second, status);
     ASSERT_TRUE(box) << "the second program showed no box; wait status " << status;
     EXPECT_TRUE(within([&] { return m_display.Active() == box->id; }))
         << "the box does not have the focus: window " << m_display.Active() << " has it";

@@ -185,35 +185,39 @@ std::vector<Shown_t> Display_t::ShownWindows(pid_t pid)
     return shown;
 }
 
+namespace {
+
+// A client message of `type` about window `id` with its first datum `datum`, sent to `target`.
+void SendClientMessage(Display* display, unsigned long id, const char* type, long datum, Window target, long mask)
+{
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = id;
+    event.xclient.message_type = XInternAtom(display, type, False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = datum;
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, target, False, mask, &event);
+    XFlush(display);
+}
+
+}  // namespace
+
 void Display_t::Close(unsigned long id)
 {
     if (m_display == nullptr)
         return;
-    XEvent event = {};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = id;
-    event.xclient.message_type = XInternAtom(m_display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(m_display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(m_display, id, False, NoEventMask, &event);
-    XFlush(m_display);
+    SendClientMessage(m_display, id, "WM_PROTOCOLS",
+                      static_cast<long>(XInternAtom(m_display, "WM_DELETE_WINDOW", False)), id, NoEventMask);
 }
 
 void Display_t::Activate(unsigned long id)
 {
     if (m_display == nullptr)
         return;
-    XEvent event = {};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = id;
-    event.xclient.message_type = XInternAtom(m_display, "_NET_ACTIVE_WINDOW", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = 2;  // from a pager: the user's own request
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(m_display, DefaultRootWindow(m_display), False, SubstructureRedirectMask | SubstructureNotifyMask,
-               &event);
-    XFlush(m_display);
+    // Source 2: from a pager, the user's own request.
+    SendClientMessage(m_display, id, "_NET_ACTIVE_WINDOW", 2, DefaultRootWindow(m_display),
+                      SubstructureRedirectMask | SubstructureNotifyMask);
 }
 
 unsigned long Display_t::Active()
