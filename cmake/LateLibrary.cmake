@@ -54,6 +54,20 @@ function(kyl_add_late_library name file)
   endif()
 endfunction()
 
+# kyl_add_helper_program(<target> <file name> SOURCES ... LIBRARIES ...)
+# A small program of ours that the program starts (a box shown while the GUI thread cannot, a
+# decoder under the system's limits): it lies beside the late libraries, in the tree and in an
+# install, stamped as they are, and is found from the running program (LateLibrary::HelperProgram),
+# so that any host of the layer that starts it, a test program included, finds the same one.
+function(kyl_add_helper_program name file)
+  cmake_parse_arguments(PARSE_ARGV 2 ARG "" "" "SOURCES;LIBRARIES")
+  add_executable(${name} ${ARG_SOURCES})
+  set_target_properties(${name} PROPERTIES OUTPUT_NAME ${file} RUNTIME_OUTPUT_DIRECTORY ${KYL_LATE_OUTPUT_DIR})
+  kyl_embed_resources(${name} ${KYL_LATE_STAMP_RESOURCE} ${KYL_BUILD_STAMP_FILE})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES})
+  install(TARGETS ${name} RUNTIME DESTINATION ${KYL_LATE_SUBDIR})
+endfunction()
+
 # Makes <program> build the late libraries and, in a static build, fails its build when one of
 # them needs a symbol that neither its own libraries nor the program define (an object of a
 # layer that nothing in the program uses is not linked into it).

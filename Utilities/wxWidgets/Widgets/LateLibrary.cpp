@@ -110,6 +110,23 @@ bool IsOfThisBuild(const std::string& path, wxString& error)
     return false;
 }
 
+std::string HelperProgram(const char* name, wxString& error)
+{
+    const std::string folder = Folder();
+    if (folder.empty()) {
+        error = Utf8(std::string(name) + " : le fichier du programme est introuvable");
+        return std::string();
+    }
+    const std::string path = folder + "/" + name;
+    if (access(path.c_str(), X_OK) != 0) {
+        error = Utf8(path + " est introuvable");
+        return std::string();
+    }
+    if (!IsOfThisBuild(path, error))
+        return std::string();
+    return path;
+}
+
 void* Find(const char* library, const char* symbol, wxString& error)
 {
     // GUI thread only, like the toolkit classes the libraries hold.

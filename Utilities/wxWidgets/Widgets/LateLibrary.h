@@ -30,6 +30,11 @@ const char* BuildStamp();
 // when not, `error` says why, naming the file and both builds.
 bool IsOfThisBuild(const std::string& path, wxString& error);
 
+// The full path of the helper program `name` of ours (kyl_add_helper_program), beside the late
+// libraries: empty, with `error` saying why, when it is missing, not executable or made by
+// another build. Any thread: it reads only the file system.
+std::string HelperProgram(const char* name, wxString& error);
+
 // The address of `symbol` in `library` (a file name such as "libKylRichText.so"), the library
 // loaded first if it is not: null, with `error` saying why, when the library is missing, was
 // made by another build, or lacks the symbol. A library is loaded once, by the toolkit's
