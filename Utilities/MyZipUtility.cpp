@@ -159,15 +159,7 @@ public:
         int error = ZIP_ER_OK;
         m_zip = zip_fdopen(fd, ZIP_CHECKCONS, &error);
         if (m_zip != nullptr) {
-            RefuseSecondEnd();
-            try {
-                RefuseRepeatedPaths(false);
-            } catch (...) {
-                // The destructor of an object whose construction fails is not run.
-                zip_discard(m_zip);
-                m_zip = nullptr;
-                throw;
-            }
+            CheckOpened();
             return;
         }
         // A failed opening leaves the descriptor to us: read again without the checks, to
@@ -188,15 +180,7 @@ public:
         const int code = zip_error_code_zip(&error);
         zip_error_fini(&error);
         if (m_zip != nullptr) {
-            RefuseSecondEnd();
-            try {
-                RefuseRepeatedPaths(false);
-            } catch (...) {
-                // The destructor of an object whose construction fails is not run.
-                zip_discard(m_zip);
-                m_zip = nullptr;
-                throw;
-            }
+            CheckOpened();
             return;
         }
         zip_error_init(&error);
@@ -393,6 +377,19 @@ private:
         return zip;
     }
 
+    // Refuses, as the opening, what libzip's checks leave to us; the archive is then released,
+    // as the destructor of an object whose construction fails is not run.
+    void CheckOpened() {
+        try {
+            RefuseSecondEnd();
+            RefuseRepeatedPaths(false);
+        } catch (...) {
+            zip_discard(m_zip);
+            m_zip = nullptr;
+            throw;
+        }
+    }
+
     // libzip takes the end record that best fits the local headers among those it finds near
     // the end; one inside the archive's comment is for another reader the archive's own.
     void RefuseSecondEnd() {
@@ -401,13 +398,10 @@ private:
         const std::string_view text(comment != nullptr ? comment : "", comment != nullptr ? static_cast<size_t>(length) : 0);
         for (const std::string_view signature : {std::string_view("PK\x05\x06", 4), std::string_view("PK\x06\x06", 4),
                                                   std::string_view("PK\x06\x07", 4)})
-            if (text.find(signature) != std::string_view::npos) {
-                zip_discard(m_zip);
-                m_zip = nullptr;
+            if (text.find(signature) != std::string_view::npos)
                 throw Damaged(m_function,
                               MyString("The archive %s holds a second end of archive in its comment", m_name.GetCString()),
                               Damaged::SecondEnd);
-            }
     }
 
     // Raises what the opening with the checks failed on (`error`), `plain` being the same

@@ -114,8 +114,9 @@ public:
     // `target`, replacing it once complete; the data is streamed, never held whole. Raises
     // InvalidMode ("ExtractFromZip", "Cannot extract from zip in mode %d") outside read mode;
     // InternalError when the file cannot be read ("Unable to open the archive %s"), the entry
-    // is damaged ("The entry %s of the archive %s is damaged") or not in the archive ("The
-    // entry %s is not in the archive %s"); Damaged. `target` is then left as it was. Saving
+    // is damaged ("The entry %s of the archive %s is damaged"), cannot be read ("The entry %s
+    // of the archive %s is " and Unreadable) or is not in the archive ("The entry %s is not in
+    // the archive %s"); Damaged. `target` is then left as it was. Saving
     // errors of MyFileSystemAccess pass on.
     void ExtractFromZip(const MyString& name, const MyFileSystemAccess::FileName_t& target);
 
