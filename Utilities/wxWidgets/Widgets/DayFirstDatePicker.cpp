@@ -143,8 +143,11 @@ bool DayFirstDatePicker::ConfirmTyped(bool quiet)
     if (!HoldsRefusedText())
         return true;
     Mark(true);
-    if (!quiet)
-        TellRefusal();
+    if (quiet)
+        return false;
+    TellRefusal();
+    GetTextCtrl()->SetFocus();
+    GetTextCtrl()->SelectAll();
     return false;
 }
 
@@ -160,6 +163,7 @@ void DayFirstDatePicker::Mark(bool refused)
 void DayFirstDatePicker::TellRefusal()
 {
     m_tellPending = false;
+    m_told = true;
     m_telling = true;
     wxMessageBox(RefusalText(GetTextCtrl()->GetValue()), wxString(TranslatedString("Date invalide")),
                  wxOK | wxICON_WARNING, this);
@@ -198,6 +202,7 @@ void DayFirstDatePicker::OnText(wxCommandEvent& event)
     // A refused text stays marked while it is mended, until it reads.
     if (m_marked && !HoldsRefusedText())
         Mark(false);
+    m_told = false;
 }
 
 void DayFirstDatePicker::OnTextKillFocus(wxFocusEvent& event)
@@ -220,6 +225,10 @@ void DayFirstDatePicker::OnTextKillFocus(wxFocusEvent& event)
     // second digit) is not kept as the date.
     Take(m_committed);
     Mark(true);
+    // Said once per typing: the focus leaving the same text again (after a save's refusal put
+    // it there) only keeps the mark.
+    if (m_told)
+        return;
     // Not inside the focus change: the toolkit is still moving the focus. A save the focus
     // went to may have said it first.
     m_tellPending = true;
