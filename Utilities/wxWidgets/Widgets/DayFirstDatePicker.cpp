@@ -148,6 +148,7 @@ bool DayFirstDatePicker::ConfirmTyped(bool quiet)
     TellRefusal();
     GetTextCtrl()->SetFocus();
     GetTextCtrl()->SelectAll();
+    m_focusGiven = true;
     return false;
 }
 
@@ -163,7 +164,6 @@ void DayFirstDatePicker::Mark(bool refused)
 void DayFirstDatePicker::TellRefusal()
 {
     m_tellPending = false;
-    m_told = true;
     m_telling = true;
     wxMessageBox(RefusalText(GetTextCtrl()->GetValue()), wxString(TranslatedString("Date invalide")),
                  wxOK | wxICON_WARNING, this);
@@ -202,7 +202,7 @@ void DayFirstDatePicker::OnText(wxCommandEvent& event)
     // A refused text stays marked while it is mended, until it reads.
     if (m_marked && !HoldsRefusedText())
         Mark(false);
-    m_told = false;
+    m_focusGiven = false;
 }
 
 void DayFirstDatePicker::OnTextKillFocus(wxFocusEvent& event)
@@ -225,10 +225,11 @@ void DayFirstDatePicker::OnTextKillFocus(wxFocusEvent& event)
     // second digit) is not kept as the date.
     Take(m_committed);
     Mark(true);
-    // Said once per typing: the focus leaving the same text again (after a save's refusal put
-    // it there) only keeps the mark.
-    if (m_told)
+    // Just said by the save that gave the text the focus: not again as the focus leaves.
+    if (m_focusGiven) {
+        m_focusGiven = false;
         return;
+    }
     // Not inside the focus change: the toolkit is still moving the focus. A save the focus
     // went to may have said it first.
     m_tellPending = true;

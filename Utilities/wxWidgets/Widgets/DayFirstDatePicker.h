@@ -17,7 +17,7 @@ class wxGenericCalendarCtrl;
 // refused: it stays as typed, marked, for the person to mend, while the picker holds the value
 // it held before the typing (notified when the typing had passed through another date), and a
 // message box says why once the focus change is over (unless ConfirmTyped said it meanwhile,
-// or it was said since the text was last typed).
+// or said it last and gave the text the focus, nothing typed since).
 // The mark goes when the text reads again or a date is set or chosen. Only a picker built with
 // `allowNone` can hold no date (its empty text).
 // Window name "datectrl". GUI thread only.
@@ -73,7 +73,7 @@ private:
     bool m_tellPending = false;
     // While the message box of a refusal is shown.
     bool m_telling = false;
-    // The refusal of the text shown was said, and nothing was typed since.
-    bool m_told = false;
+    // A save's refusal gave the text the focus, and nothing was typed since.
+    bool m_focusGiven = false;
     Popup* m_popup = nullptr;
 };
