@@ -82,8 +82,12 @@ int Rep(lua_State* state)
     if (unit < length || unit > kMaxRepetition / static_cast<size_t>(count))
         return luaL_error(state, "resulting string too large");
     const size_t total = static_cast<size_t>(count) * unit - separatorLength;
-    // A userdata of the run's allocator, where a refusal first collects the garbage.
-    char* result = static_cast<char*>(lua_newuserdata(state, unit * static_cast<size_t>(count)));
+    // A short result is made where the library makes it, in the buffer's own space; a longer one
+    // in a userdata of the run's allocator, where a refusal first collects the garbage.
+    luaL_Buffer buffer;
+    const bool small = unit * static_cast<size_t>(count) <= LUAL_BUFFERSIZE;
+    char* result = small ? luaL_buffinitsize(state, &buffer, unit * static_cast<size_t>(count))
+                         : static_cast<char*>(lua_newuserdata(state, unit * static_cast<size_t>(count)));
     std::memcpy(result, s, length);
     std::memcpy(result + length, separator, separatorLength);
     size_t filled = unit;
@@ -98,7 +102,10 @@ int Rep(lua_State* state)
             Lua::Checkpoint(state);
         }
     }
-    lua_pushlstring(state, result, total);
+    if (small)
+        luaL_pushresultsize(&buffer, total);
+    else
+        lua_pushlstring(state, result, total);
     return 1;
 }
 
