@@ -8,7 +8,9 @@
 //   at the run's bound), beside the library's on a bare state;
 // - ordinary scripts (small functions called many times; library calls over a table of names;
 //   a generator resumed many times) on an interpreter, beside a bare state with an empty count
-//   hook every 10,000 instructions: the interpreter's watch should cost no more than that hook.
+//   hook every 10,000 instructions: the interpreter's watch should cost no more than that hook;
+// - the library functions the interpreter replaces (failed pcalls, the pattern functions,
+//   string.rep; the coroutine rounds above) on each, beside the same count-hooked bare state.
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -183,6 +185,58 @@ constexpr char kCoroutinesScript[] =
     "for i = 1, 100000 do local _, v = coroutine.resume(co, i) total = total + v end\n"
     "result = total";
 
+// The library functions the interpreter replaces (LuaProtectedCalls.h, LuaPatterns.h,
+// LuaLibraryLoops.h), each on its own script.
+constexpr char kFailedPcallsScript[] =
+    "local failed, fail = 0, function() error('no') end\n"
+    "for i = 1, 500000 do if not pcall(fail) then failed = failed + 1 end end\n"
+    "result = failed";
+constexpr char kFindScript[] =
+    "local line, total = 'Dupont Jean, 12 rue des Lilas, 75011 Paris', 0\n"
+    "for i = 1, 100000 do\n"
+    "  total = total + line:find('Paris') + line:find('(%d+) rue') + (line:find('%d%d%d%d%d', 1) or 0)\n"
+    "  total = total + line:find(',', 1, true) + (line:find('^%a+') or 0)\n"
+    "end\n"
+    "result = total";
+constexpr char kMatchScript[] =
+    "local line, total = 'Dupont Jean, 12 rue des Lilas, 75011 Paris', 0\n"
+    "for i = 1, 100000 do\n"
+    "  local name, first = line:match('^(%a+) (%a+)')\n"
+    "  local code, town = line:match('(%d%d%d%d%d) (%w+)$')\n"
+    "  local street = line:match(',%s*(.-),')\n"
+    "  total = total + #name + #first + #code + #town + #street\n"
+    "end\n"
+    "result = total";
+constexpr char kGsubScript[] =
+    "local line, total = 'Dupont Jean, 12 rue des Lilas, 75011 Paris', 0\n"
+    "local names = {Dupont = 'DUPONT', Paris = 'PARIS'}\n"
+    "for i = 1, 30000 do\n"
+    "  total = total + #line:gsub('%s+', ' ') + #line:gsub('(%a+)', '<%1>') + #line:gsub('%a+', names)\n"
+    "  total = total + #line:gsub('%d', function(d) return d + 1 end)\n"
+    "end\n"
+    "result = total";
+constexpr char kGmatchScript[] =
+    "local line, total = 'Dupont Jean, 12 rue des Lilas, 75011 Paris', 0\n"
+    "for i = 1, 50000 do\n"
+    "  for word in line:gmatch('%a+') do total = total + #word end\n"
+    "end\n"
+    "result = total";
+constexpr char kRepScript[] =
+    "local total = 0\n"
+    "for i = 1, 200000 do total = total + #('-'):rep(40) + #('ab'):rep(i % 16, ', ') end\n"
+    "for i = 1, 200 do total = total + #('0123456789'):rep(10000) end\n"
+    "result = total";
+constexpr char kTableFunctionsScript[] =
+    "local total = 0\n"
+    "for i = 1, 2000 do\n"
+    "  local list = {}\n"
+    "  for j = 1, 50 do table.insert(list, 'v' .. j) end\n"
+    "  table.insert(list, 1, 'first')\n"
+    "  total = total + #table.concat(list, ', ') + #table.remove(list, 1) + #table.remove(list)\n"
+    "  total = total + #table.move(list, 1, 20, 5, {})\n"
+    "end\n"
+    "result = total";
+
 void OrdinaryScriptOnAnInterpreter(benchmark::State& state, const char* script)
 {
     Setting::Get();
@@ -194,14 +248,31 @@ void OrdinaryScriptOnAnInterpreter(benchmark::State& state, const char* script)
 BENCHMARK_CAPTURE(OrdinaryScriptOnAnInterpreter, Calls, kCallsScript)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(OrdinaryScriptOnAnInterpreter, LibraryCalls, kLibraryScript)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(OrdinaryScriptOnAnInterpreter, Coroutines, kCoroutinesScript)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OrdinaryScriptOnAnInterpreter, FailedPcalls, kFailedPcallsScript)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OrdinaryScriptOnAnInterpreter, Find, kFindScript)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OrdinaryScriptOnAnInterpreter, Match, kMatchScript)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OrdinaryScriptOnAnInterpreter, Gsub, kGsubScript)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OrdinaryScriptOnAnInterpreter, Gmatch, kGmatchScript)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OrdinaryScriptOnAnInterpreter, Rep, kRepScript)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OrdinaryScriptOnAnInterpreter, TableFunctions, kTableFunctionsScript)->Unit(benchmark::kMillisecond);
 
+// Under the chunk name an interpreter's run gets, which error messages carry (a name past the
+// library's short strings makes every message a new string).
 void OrdinaryScriptOnACountHookedState(benchmark::State& state, const char* script)
 {
+    std::string chunkName;
+    {
+        Setting::Get();
+        Lua probe(false);
+        probe.RunScript(MyString("chunk = debug.getinfo(1, 'S').source"));
+        lua_getglobal(probe.GetState(), "chunk");
+        chunkName = lua_tostring(probe.GetState(), -1);
+    }
     lua_State* lua = luaL_newstate();
     luaL_openlibs(lua);
     lua_sethook(lua, [](lua_State*, lua_Debug*) {}, LUA_MASKCOUNT, 10000);
     for (auto _ : state) {
-        if (luaL_loadbufferx(lua, script, std::char_traits<char>::length(script), "=ordinary", "t") != LUA_OK ||
+        if (luaL_loadbufferx(lua, script, std::char_traits<char>::length(script), chunkName.c_str(), "t") != LUA_OK ||
             lua_pcall(lua, 0, 0, 0) != LUA_OK)
             state.SkipWithError("script failed");
     }
@@ -210,5 +281,12 @@ void OrdinaryScriptOnACountHookedState(benchmark::State& state, const char* scri
 BENCHMARK_CAPTURE(OrdinaryScriptOnACountHookedState, Calls, kCallsScript)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(OrdinaryScriptOnACountHookedState, LibraryCalls, kLibraryScript)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(OrdinaryScriptOnACountHookedState, Coroutines, kCoroutinesScript)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OrdinaryScriptOnACountHookedState, FailedPcalls, kFailedPcallsScript)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OrdinaryScriptOnACountHookedState, Find, kFindScript)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OrdinaryScriptOnACountHookedState, Match, kMatchScript)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OrdinaryScriptOnACountHookedState, Gsub, kGsubScript)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OrdinaryScriptOnACountHookedState, Gmatch, kGmatchScript)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OrdinaryScriptOnACountHookedState, Rep, kRepScript)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OrdinaryScriptOnACountHookedState, TableFunctions, kTableFunctionsScript)->Unit(benchmark::kMillisecond);
 
 }  // namespace
