@@ -287,6 +287,7 @@ BENCHMARK_CAPTURE(OrdinaryScriptOnACountHookedState, Match, kMatchScript)->Unit(
 BENCHMARK_CAPTURE(OrdinaryScriptOnACountHookedState, Gsub, kGsubScript)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(OrdinaryScriptOnACountHookedState, Gmatch, kGmatchScript)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(OrdinaryScriptOnACountHookedState, Rep, kRepScript)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(OrdinaryScriptOnACountHookedState, TableFunctions, kTableFunctionsScript)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OrdinaryScriptOnACountHookedState, TableFunctions, kTableFunctionsScript)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
