@@ -5,7 +5,9 @@
 //   from C++;
 // - a new manager that runs ten stored default scripts (reported, no counterpart);
 // - table.sort of 100,000 numbers and of 100,000 strings on an interpreter (the sort that looks
-//   at the run's bound), beside the library's on a bare state;
+//   at the run's bound), beside the library's on a bare state, and lists of other shapes (in
+//   order, the other way round, few distinct values; numbers and strings; with and without an
+//   order function) on each;
 // - ordinary scripts (small functions called many times; library calls over a table of names;
 //   a generator resumed many times) on an interpreter, beside a bare state with an empty count
 //   hook every 10,000 instructions: the interpreter's watch should cost no more than that hook;
@@ -168,6 +170,39 @@ void SortOnABareState(benchmark::State& state)
 }
 BENCHMARK(SortOnABareState)->Unit(benchmark::kMillisecond);
 
+// Lists of other shapes, each sorted as it comes and with an order function: numbers and
+// strings, in order, the other way round, and of eight distinct values.
+#define KYL_SORT_SHAPE(make)                                                                        \
+    "local n, make = 100000, " make "\n"                                                            \
+    "local a, b = {}, {}\n"                                                                         \
+    "for i = 1, n do a[i] = make(i, n); b[i] = a[i] end\n"                                          \
+    "table.sort(a)\ntable.sort(b, function(x, y) return x < y end)"
+constexpr char kSortedScript[] = KYL_SORT_SHAPE("function(i) return i end");
+constexpr char kReversedScript[] = KYL_SORT_SHAPE("function(i, n) return n - i end");
+constexpr char kFewKeysScript[] = KYL_SORT_SHAPE("function(i) return i % 8 end");
+constexpr char kSortedWordsScript[] = KYL_SORT_SHAPE("function(i) return string.format('%06d', i) end");
+constexpr char kReversedWordsScript[] = KYL_SORT_SHAPE("function(i, n) return string.format('%06d', n - i) end");
+constexpr char kFewWordsScript[] = KYL_SORT_SHAPE("function(i) return tostring(i % 8) end");
+#undef KYL_SORT_SHAPE
+
+void SortShapeOnABareState(benchmark::State& state, const char* script)
+{
+    lua_State* lua = luaL_newstate();
+    luaL_openlibs(lua);
+    for (auto _ : state) {
+        if (luaL_loadbufferx(lua, script, std::char_traits<char>::length(script), "=sort", "t") != LUA_OK ||
+            lua_pcall(lua, 0, 0, 0) != LUA_OK)
+            state.SkipWithError("script failed");
+    }
+    lua_close(lua);
+}
+BENCHMARK_CAPTURE(SortShapeOnABareState, Sorted, kSortedScript)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SortShapeOnABareState, Reversed, kReversedScript)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SortShapeOnABareState, FewKeys, kFewKeysScript)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SortShapeOnABareState, SortedWords, kSortedWordsScript)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SortShapeOnABareState, ReversedWords, kReversedWordsScript)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SortShapeOnABareState, FewWords, kFewWordsScript)->Unit(benchmark::kMillisecond);
+
 constexpr char kCallsScript[] =
     "local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end\n"
     "result = fib(24)";
@@ -255,6 +290,12 @@ BENCHMARK_CAPTURE(OrdinaryScriptOnAnInterpreter, Gsub, kGsubScript)->Unit(benchm
 BENCHMARK_CAPTURE(OrdinaryScriptOnAnInterpreter, Gmatch, kGmatchScript)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(OrdinaryScriptOnAnInterpreter, Rep, kRepScript)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(OrdinaryScriptOnAnInterpreter, TableFunctions, kTableFunctionsScript)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OrdinaryScriptOnAnInterpreter, SortSorted, kSortedScript)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OrdinaryScriptOnAnInterpreter, SortReversed, kReversedScript)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OrdinaryScriptOnAnInterpreter, SortFewKeys, kFewKeysScript)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OrdinaryScriptOnAnInterpreter, SortSortedWords, kSortedWordsScript)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OrdinaryScriptOnAnInterpreter, SortReversedWords, kReversedWordsScript)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OrdinaryScriptOnAnInterpreter, SortFewWords, kFewWordsScript)->Unit(benchmark::kMillisecond);
 
 // Under the chunk name an interpreter's run gets, which error messages carry (a name past the
 // library's short strings makes every message a new string).
@@ -289,5 +330,12 @@ BENCHMARK_CAPTURE(OrdinaryScriptOnACountHookedState, Gmatch, kGmatchScript)->Uni
 BENCHMARK_CAPTURE(OrdinaryScriptOnACountHookedState, Rep, kRepScript)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(OrdinaryScriptOnACountHookedState, TableFunctions, kTableFunctionsScript)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OrdinaryScriptOnACountHookedState, Sort, kSortScript)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OrdinaryScriptOnACountHookedState, SortSorted, kSortedScript)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OrdinaryScriptOnACountHookedState, SortReversed, kReversedScript)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OrdinaryScriptOnACountHookedState, SortFewKeys, kFewKeysScript)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OrdinaryScriptOnACountHookedState, SortSortedWords, kSortedWordsScript)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OrdinaryScriptOnACountHookedState, SortReversedWords, kReversedWordsScript)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OrdinaryScriptOnACountHookedState, SortFewWords, kFewWordsScript)->Unit(benchmark::kMillisecond);
 
 }  // namespace
