@@ -220,7 +220,8 @@ int Move(lua_State* state)
 // strings counts once more for every 4 KiB (1 << kStringBytesShift) of the first.
 const unsigned kComparisonsPerCheck = 2048;
 const unsigned kStringBytesShift = 12;
-// Intervals shorter than this take the middle as the pivot, as the library's do.
+// Intervals shorter than this take the middle as the pivot, as the library's do, and never go
+// to the heap sort.
 const lua_Integer kRandomPivotLimit = 100;
 
 // The sort's list is argument 1, its order function (or nil) argument 2. Every write is one
@@ -281,7 +282,7 @@ struct Sort {
     // The library's quicksort on list[lo .. up] (median of three, the middle as the third, or
     // after a bad split a place `choice` picks in the middle half), with partition loops that
     // stop at the interval's ends whatever the order function answers; after `depth` more
-    // partitions on one road the interval is heap sorted.
+    // partitions of long intervals on one road the interval is heap sorted.
     void QuickSort(lua_Integer lo, lua_Integer up, unsigned depth, uint32_t choice)
     {
         while (lo < up) {
@@ -312,11 +313,15 @@ struct Sort {
             }
             if (up - lo == 2)
                 break;
-            if (depth == 0) {
-                HeapSort(lo, up);
-                return;
+            // Below the random pivots' length a bad split costs little; the library's own
+            // comparisons are kept there.
+            if (up - lo >= kRandomPivotLimit) {
+                if (depth == 0) {
+                    HeapSort(lo, up);
+                    return;
+                }
+                --depth;
             }
-            --depth;
             // The pivot goes to up - 1 and stays on the stack through the partition.
             lua_geti(state, 1, p);
             lua_pushvalue(state, -1);
@@ -459,7 +464,7 @@ int SortFunction(lua_State* state)
         lua_settop(state, 2);
         luaL_checkstack(state, 8, "too many nested sorts");
         Sort sort{state, !lua_isnil(state, 2)};
-        // Twice the depth of a balanced split, then the heap sort.
+        // Twice the depth of balanced splits, then the heap sort.
         unsigned depth = 0;
         for (lua_Integer n = size; n > 1; n >>= 1)
             depth += 2;

@@ -23,9 +23,10 @@
 // purpose:
 // - no order function can make it read past the list, and it never raises "invalid order
 //   function for sorting": an order function that is no order leaves the list a permutation;
-// - after a bad split the library picks its next pivots from the clock, this sort from a fixed
-//   series, and an interval still split badly after twice the depth a balanced one takes is
-//   heap sorted: on such lists values that compare equal may end in another order;
+// - after a bad split of 100 values or more the library picks its next pivots from the clock,
+//   this sort from a fixed series, and such an interval still split badly past twice the depth
+//   balanced splits take is heap sorted: on such lists values that compare equal may end in
+//   another order;
 // - it looks at the bound every 2048 comparisons (a long string's counting more), as well as
 //   the watch's hook does in an order function's or an __lt's script code.
 // Every write of the sort is half of an exchange of two places, the other half done at once:
