@@ -279,13 +279,40 @@ int Panic(lua_State* state)
     return 0;
 }
 
+// The mode a loader hands the library for the mode a script asked: text chunks only. A mode
+// without "t" refuses text as well, so the library gets none: it then refuses either kind from
+// the chunk's first byte, before it reads any further (AnswerForMode gives the message back the
+// mode asked).
+const char* LoadMode(const char* asked) { return std::strchr(asked, 't') != nullptr ? "t" : ""; }
+
+const char kTextRefusedWithoutMode[] = "attempt to load a text chunk (mode is '')";
+const char kBinaryRefusedWithoutMode[] = "attempt to load a binary chunk (mode is '')";
+
+// After a load under LoadMode(asked) failed with its message on top: a text chunk refused gets
+// the library's message for the mode asked, a precompiled one the message of every other road
+// (the mode "t" that every loader of the interpreter reads under).
+void AnswerForMode(lua_State* state, int status, const char* asked)
+{
+    if (status != LUA_ERRSYNTAX || *LoadMode(asked) != '\0' || lua_type(state, -1) != LUA_TSTRING)
+        return;
+    const char* message = lua_tostring(state, -1);
+    if (std::strcmp(message, kTextRefusedWithoutMode) == 0) {
+        lua_pop(state, 1);
+        lua_pushfstring(state, "attempt to load a text chunk (mode is '%s')", asked);
+    } else if (std::strcmp(message, kBinaryRefusedWithoutMode) == 0) {
+        lua_pop(state, 1);
+        lua_pushliteral(state, "attempt to load a binary chunk (mode is 't')");
+    }
+}
+
 // What the library's loaders do once a chunk is compiled: `env`, when given, becomes its
-// first upvalue; a failure answers nil and the message.
-int LoadResult(lua_State* state, int status, int env)
+// first upvalue; a failure answers nil and the message (for the mode the script asked).
+int LoadResult(lua_State* state, int status, int env, const char* asked)
 {
     if (status != LUA_OK) {
         // The compiler catches every error, a stop of the run and a reader's included.
-        Lua::Checkpoint(state);
+        Lua::AfterCaughtError(state);
+        AnswerForMode(state, status, asked);
         lua_pushnil(state);
         lua_insert(state, -2);
         return 2;
@@ -481,6 +508,15 @@ void Lua::Checkpoint(lua_State* state)
         StopAsOnYes(info);
     }
     EndRun(state);
+}
+
+void Lua::AfterCaughtError(lua_State* state)
+{
+    StateInfo& info = Info(state);
+    info.raisingEnd = false;
+    LookAtMemory(state, info);
+    if (info.Ending())
+        EndRun(state);
 }
 
 // The one place where the watch decides that a run stops as on the user's Yes: past the time
@@ -711,36 +747,44 @@ void Lua::Module::ExportFunction(lua_CFunction function, const MyString& name, l
     lua_setglobal(state, name.GetCString());
 }
 
-// load, loadfile and dofile keep their interfaces (the mode argument is read and ignored) but
-// read text chunks only: the library runs precompiled code unverified. They are this class's
-// own functions, not wrappers of the library's, so no original stays reachable (debug reads
-// the upvalues of any function).
+// load, loadfile and dofile keep their interfaces but read text chunks only, whatever mode is
+// asked (a mode without "t" refuses text too, as the library's): the library runs precompiled
+// code unverified. They are this class's own functions, not wrappers of the library's, so no
+// original stays reachable (debug reads the upvalues of any function).
 int Lua::SafeLoad(lua_State* state)
 {
     size_t length = 0;
     const char* text = lua_tolstring(state, 1, &length);
-    luaL_optstring(state, 3, "t");
+    const char* mode = luaL_optstring(state, 3, "bt");
     const int env = !lua_isnone(state, 4) ? 4 : 0;
     int status;
     if (text != nullptr) {
         const char* chunkName = luaL_optstring(state, 2, text);
-        status = luaL_loadbufferx(state, text, length, chunkName, "t");
+        status = luaL_loadbufferx(state, text, length, chunkName, LoadMode(mode));
     } else {
         const char* chunkName = luaL_optstring(state, 2, "=(load)");
         luaL_checktype(state, 1, LUA_TFUNCTION);
         lua_settop(state, kReaderSlot);
-        status = lua_load(state, &ReadPiece, nullptr, chunkName, "t");
+        status = lua_load(state, &ReadPiece, nullptr, chunkName, LoadMode(mode));
     }
-    return LoadResult(state, status, env);
+    return LoadResult(state, status, env, mode);
 }
 
 int Lua::SafeLoadFile(lua_State* state)
 {
     const char* file = luaL_optstring(state, 1, nullptr);
-    luaL_optstring(state, 2, "t");
+    const char* mode = luaL_optstring(state, 2, "bt");
     const int env = !lua_isnone(state, 3) ? 3 : 0;
-    return LoadResult(state, luaL_loadfilex(state, file, "t"), env);
+    return LoadResult(state, luaL_loadfilex(state, file, LoadMode(mode)), env, mode);
 }
+
+namespace {
+
+// dofile's continuation, as the library's: the chunk's results, whether it returned or yielded
+// on the way.
+int DoFileResults(lua_State* state, int, lua_KContext) { return lua_gettop(state) - 1; }
+
+}  // namespace
 
 int Lua::SafeDoFile(lua_State* state)
 {
@@ -748,8 +792,8 @@ int Lua::SafeDoFile(lua_State* state)
     lua_settop(state, 1);
     if (luaL_loadfilex(state, file, "t") != LUA_OK)
         return lua_error(state);
-    lua_call(state, 0, LUA_MULTRET);
-    return lua_gettop(state) - 1;
+    lua_callk(state, 0, LUA_MULTRET, 0, &DoFileResults);
+    return DoFileResults(state, LUA_OK, 0);
 }
 
 // require's file searcher: the library's, over package.path, with text chunks only. Upvalues:

@@ -119,6 +119,11 @@ public:
     // the library's kind that may run long without an instruction (a pattern matcher, a loop
     // over a table): nothing of C++ may be alive in the frames it jumps over.
     static void Checkpoint(lua_State* state);
+    // Checkpoint's look where a protected call caught an error (pcall, xpcall, a resume, a
+    // load): a growth refused or granted past the memory bound is decided now, and a run that
+    // is ending (a stop, a program exception, an exit) ends again in this thread. The time
+    // bound is not looked at: it comes with the watch's hook at the next instruction.
+    static void AfterCaughtError(lua_State* state);
 
     // Calls a global function from a C function of a run (a callback of a modal dialog), every
     // step in protected mode: `pushCall`, behind the exception edge, gets `data` as its only

@@ -122,10 +122,10 @@ Clock::duration CpuTime()
 // The road of a second termination signal: the line is written on a thread of its own (a
 // thread that does not come back may hold the log), given a second, and the process ends. The
 // standard error stream gets it too: at the program's end, where the interpreters close, the
-// log is gone already.
+// log is gone already. The log names the class "Lua" in front of `line` by itself.
 [[noreturn]] void EndProcess(const std::string& line)
 {
-    std::fprintf(stderr, "%s\n", CodePage::ToUtf8(line).c_str());
+    std::fprintf(stderr, "Lua : %s\n", CodePage::ToUtf8(line).c_str());
     std::fflush(stderr);
     auto written = std::make_shared<std::promise<void>>();
     std::future<void> done = written->get_future();
@@ -173,7 +173,7 @@ Clock::duration CpuTime()
             cpuSince = CpuTime();
         } else if (now - since >= kMargin && (CpuTime() - cpuSince) * 2 >= now - since) {
             const auto past = std::chrono::duration_cast<std::chrono::milliseconds>(now - due).count();
-            const std::string line = std::string("Lua : the script ") + g_name + " has been busy " +
+            const std::string line = std::string("the script ") + g_name + " has been busy " +
                                      std::to_string(past) +
                                      " ms past its time bound where no hook can stop it (a finalizer, which the "
                                      "collector runs with the hooks off) : the program stops at once";
