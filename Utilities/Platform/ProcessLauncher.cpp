@@ -287,6 +287,29 @@ bool StartProcess(const std::vector<std::string>& argv, const std::vector<std::s
     return true;
 }
 
+ChildProcess::ChildProcess(const std::vector<std::string>& argv) {
+    if (argv.empty() || argv[0].empty())
+        return;
+    SpawnSetup setup;
+    if (setup.Ok() && setup.NullStream(STDIN_FILENO, O_RDONLY) && setup.NullStream(STDOUT_FILENO, O_WRONLY) &&
+        setup.NullStream(STDERR_FILENO, O_WRONLY))
+        m_pid = setup.Spawn(argv);
+}
+
+ChildProcess::~ChildProcess() {
+    if (m_pid <= 0 || m_ended)
+        return;
+    ::kill(m_pid, SIGKILL);
+    WaitBlocking(m_pid);
+}
+
+bool ChildProcess::Ended(int& status) {
+    if (m_pid > 0 && !m_ended)
+        m_ended = TryWait(m_pid, m_status);
+    status = m_status;
+    return m_pid <= 0 || m_ended;
+}
+
 std::function<void()> EventPumpOfThisThread() {
     // The console application object: this layer must not depend on the GUI one.
     if (wxAppConsole::GetInstance() == nullptr || !wxThread::IsMain())

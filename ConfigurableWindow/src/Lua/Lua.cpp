@@ -502,7 +502,7 @@ bool Lua::StopsNow(StateInfo& info)
     if (info.closing)
         return true;
     bool stop = true;
-    const bool away = LuaWatchdog::SetAway(true);
+    const LuaWatchdog::Mark mark = LuaWatchdog::Away();
     try {
         stop = g_runawayPrompt(
                    MyString(KYL_GET_TRANSLATION("le script %s ne repond pas : l'arreter ?"), info.runName.c_str())) ||
@@ -510,7 +510,7 @@ bool Lua::StopsNow(StateInfo& info)
     } catch (...) {
         // No answer to be had: the script does not go on unasked.
     }
-    LuaWatchdog::SetAway(away);
+    LuaWatchdog::Restore(mark);
     if (!stop) {
         info.stretchStart = info.Now();
         LuaWatchdog::Due(Clock::now() + info.timeBound);
@@ -564,8 +564,9 @@ int Lua::Edge(lua_State* state)
     bool usage = false;
     // The status of a Lua error held for the edge, its error object on top of the stack.
     int held = LUA_OK;
-    // The function may work long (a query): the watch waits for it, asked after it returns.
-    const bool away = LuaWatchdog::SetAway(true);
+    // The function may work long (a query): the watch waits for it, asked after it returns. Only
+    // here and at the question does the GUI thread go away from script code and come back.
+    const LuaWatchdog::Mark mark = LuaWatchdog::Away();
     {
         MyString usageText;
         try {
@@ -589,7 +590,7 @@ int Lua::Edge(lua_State* state)
             }
         }
     }
-    LuaWatchdog::SetAway(away);
+    LuaWatchdog::Restore(mark);
     info.usage = outerUsage;
     // Only here, with every C++ object of the function gone, may the library jump away.
     if (usage) {
@@ -628,7 +629,11 @@ void Lua::RunProtected(lua_State* state, void (*step)(lua_State*, const void*), 
     lua_pushcfunction(state, &Lua::ProtectedStep);
     lua_insert(state, -(arguments + 1));
     lua_pushlightuserdata(state, &call);
+    // Inside a program function, the library's work here (a collection step, its finalizers) is
+    // not the function's own time: the watch counts it as code no hook reaches.
+    const LuaWatchdog::Mark mark = LuaWatchdog::LibraryStep();
     const int status = lua_pcall(state, arguments + 1, LUA_MULTRET, 0);
+    LuaWatchdog::Restore(mark);
     if (status != LUA_OK)
         throw Raised{status};
 }
