@@ -109,7 +109,7 @@ using Clock = std::chrono::steady_clock;
 // Text every further script function call raises once the run is ending.
 const char kRunEnding[] = "the script run is ending";
 // Instructions between two counts of the watch, each a look at the memory and at the clock. The
-// bound itself needs no count: the watch's thread sets the hook when it passes (LuaWatchdog.h).
+// bound itself needs no count: the watch has the hook set when it passes (LuaWatchdog.h).
 const int kWatchSteps = 10000;
 const int32_t kDefaultMaxRunMilliseconds = 5000;
 const int32_t kDefaultMaxMemoryBytes = 268435456;
@@ -456,9 +456,9 @@ void Lua::StopForMemory(StateInfo& info)
     lua_sethook(info.mainState, &Lua::Watch, LUA_MASKCOUNT, 1);
 }
 
-// Every kWatchSteps instructions, and at the next instruction, call or return once the watch's
-// thread set the hook for the bound (or a look at the memory is due); back to counting either
-// way. Once a run is ending every further instruction raises again, so a script's pcall cannot
+// Every kWatchSteps instructions, and at the next instruction, call or return once the watch had
+// the hook set for the bound (or a look at the memory is due); back to counting either way. The
+// watch's away mark stays as it is: the hook may come inside a program function's protected step. Once a run is ending every further instruction raises again, so a script's pcall cannot
 // carry on after a program exception, an exit or a stop.
 void Lua::Watch(lua_State* state, lua_Debug*)
 {
