@@ -686,7 +686,8 @@ TEST_F(ShellProgram, AFinalizerNoHookSeesNeverHoldsTheProgramForGood)
         const bool ended =
             AwaitEnd(child, status, std::chrono::seconds(5) + LuaWatchdog::kMargin + std::chrono::seconds(30));
         person.join();
-        ASSERT_TRUE(ended) << "the program did not end\n" << LogText(ApplicationFolder());
+        ASSERT_TRUE(ended) << "the program did not end; box " << answered.pid << " \"" << answered.title << "\"\n"
+                           << LogText(ApplicationFolder());
         EXPECT_EQ(answered.title, "Script occupé");
         EXPECT_GT(std::chrono::steady_clock::now() - since, std::chrono::seconds(5));
         ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);

@@ -71,8 +71,10 @@ Answered Answer(const std::vector<std::string>& keys, std::chrono::seconds limit
         return answered;
     }
     answered.title = box.title;
-    // The pointer over the box gives it the keyboard on a server without a window manager.
+    // The pointer over the box, which gets the keyboard as a window manager gives it on a click
+    // (the test command's server has none, and the program's own window may hold the focus).
     XTestFakeMotionEvent(input, -1, box.x + box.width / 2, box.y + box.height / 2, CurrentTime);
+    XSetInputFocus(input, box.id, RevertToPointerRoot, CurrentTime);
     for (const std::string& key : keys)
         XTestFakeKeyEvent(input, XKeysymToKeycode(input, XStringToKeysym(key.c_str())), True, CurrentTime);
     for (auto key = keys.rbegin(); key != keys.rend(); ++key)
