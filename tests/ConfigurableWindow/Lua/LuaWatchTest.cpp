@@ -59,9 +59,14 @@ bool NoteAndStop(const MyString&)
     return true;
 }
 
-bool NoOnceThenYes(const MyString&) { return ++g_questions > 1; }
-
 bool g_worked = false;
+
+// No while the program function works, Yes after it.
+bool NoUntilWorked(const MyString&)
+{
+    ++g_questions;
+    return g_worked;
+}
 
 // Work() busies the GUI thread past the bound, makes one protected step (a collection, whose
 // finalizer runs a while, and the row it pushes), then works on past the watch's margin: a
@@ -208,15 +213,15 @@ TEST_F(LuaWatch, QuitterEndsTheProgramWithItsLine)
 }
 
 // A program function that passes the bound, makes one protected step (where the question may
-// come: here the person says No) and works on past the margin is never ended, and is asked
-// again once it has returned. In a child: the old watch ended the process there.
+// come: the person says No while it works) and works on past the margin is never ended, and is
+// asked again once it has returned. In a child, as a watch that ended it would end the process.
 TEST_F(LuaWatch, AProgramFunctionThatStepsMidWayIsNeverEnded)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             const luatest::BoundSetting bound("MaxRunMilliseconds", 500, 5000);
-            Lua::SetRunawayPrompt(&NoOnceThenYes);
+            Lua::SetRunawayPrompt(&NoUntilWorked);
             Lua lua(false);
             lua.InsertModule(new WorkModule);
             const std::string error =
