@@ -52,6 +52,8 @@ public:
         return ::posix_spawn_file_actions_addopen(&m_actions, fd, "/dev/null", flags, 0) == 0;
     }
     bool Dup(int from, int to) { return ::posix_spawn_file_actions_adddup2(&m_actions, from, to) == 0; }
+    // Every descriptor from `lowest` on closed in the child, whether or not it is close-on-exec.
+    bool CloseFrom(int lowest) { return ::posix_spawn_file_actions_addclosefrom_np(&m_actions, lowest) == 0; }
 
     // The child's id, or -1. `environment` null: this process's own.
     pid_t Spawn(const std::vector<std::string>& argv, char* const* environment = nullptr) {
@@ -292,7 +294,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv) {
         return;
     SpawnSetup setup;
     if (setup.Ok() && setup.NullStream(STDIN_FILENO, O_RDONLY) && setup.NullStream(STDOUT_FILENO, O_WRONLY) &&
-        setup.NullStream(STDERR_FILENO, O_WRONLY))
+        setup.NullStream(STDERR_FILENO, O_WRONLY) && setup.CloseFrom(STDERR_FILENO + 1))
         m_pid = setup.Spawn(argv);
 }
 

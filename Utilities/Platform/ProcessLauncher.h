@@ -33,8 +33,9 @@ bool StartProcess(const std::vector<std::string>& argv);
 // go this way, never through its arguments, which every user can read.
 bool StartProcess(const std::vector<std::string>& argv, const std::vector<std::string>& environment);
 
-// A program started as StartProcess starts it, all three streams on /dev/null, that its owner
-// waits for and ends itself: the destructor kills (SIGKILL) and reaps it when it still runs.
+// A program started as StartProcess starts it, all three streams on /dev/null and no other
+// descriptor of this process, that its owner waits for and ends itself: the destructor kills
+// (SIGKILL) and reaps it when it still runs.
 // Any one thread at a time. Non-copyable.
 class ChildProcess {
 public:

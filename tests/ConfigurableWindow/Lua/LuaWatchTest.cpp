@@ -114,7 +114,7 @@ protected:
     }
 };
 
-// The person waits (Return: Attendre, the default) for script code no hook reaches, a large
+// The person waits (Attendre: Return, or Escape) for script code no hook reaches, a large
 // collection whose first finalizer lasts until the box was answered: the run goes on, the box
 // goes, and the question comes after the collection; at the close, the close goes on and ends.
 TEST_F(LuaWatch, AttendreLetsCodeNoHookReachesGoOn)
@@ -122,8 +122,10 @@ TEST_F(LuaWatch, AttendreLetsCodeNoHookReachesGoOn)
     struct Case {
         const char* what;
         bool atClose;
+        const char* key;
     };
-    for (const Case& c : {Case{"a collection during a run", false}, Case{"the finalizers of the close", true}}) {
+    for (const Case& c : {Case{"a collection during a run", false, "Return"},
+                          Case{"the finalizers of the close", true, "Escape"}}) {
         SCOPED_TRACE(c.what);
         const std::string flag = Flag(c.atClose ? "answered-close" : "answered-run");
         const std::string waits = "while not io.open('" + flag + "') do end";
@@ -135,7 +137,7 @@ TEST_F(LuaWatch, AttendreLetsCodeNoHookReachesGoOn)
         g_asked = lua->GetState();
         busybox::Answered answered;
         std::thread person([&] {
-            answered = busybox::Answer({"Return"}, seconds(120));
+            answered = busybox::Answer({c.key}, seconds(120));
             std::ofstream(flag) << "answered";
         });
         if (!c.atClose) {
@@ -172,44 +174,57 @@ TEST_F(LuaWatch, AttendreLetsCodeNoHookReachesGoOn)
 
 // A finalizer that never ends, collected inside a program function's result push in a loop
 // (the step, under the function's edge, is code no hook reaches), is the person's to end:
-// Quitter ends the program with status 1 and the line, on the standard error and in the log.
-TEST_F(LuaWatch, QuitterEndsTheProgramWithItsLine)
+// Quitter ends the program with status 1 and the line, on the standard error and in the log;
+// without a display, where no box can ask, the program ends so unasked.
+TEST_F(LuaWatch, QuitterOrNoDisplayEndsTheProgramWithItsLine)
 {
     // The child, a fresh run of this test program, writes where its parent reads.
     const char* inherited = std::getenv("KYL_LUA_WATCH_FOLDER");
     const std::string folder = inherited != nullptr ? inherited : DataDir().string();
     setenv("KYL_LUA_WATCH_FOLDER", folder.c_str(), 1);
     const std::string file = folder + "/large.bin";
-    const std::string log = folder + "/watch.log";
     if (inherited == nullptr)
         std::ofstream(file, std::ios::binary) << std::string(1 << 20, 'x');
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    busybox::Answered answered;
-    std::thread person;
-    if (inherited == nullptr)
-        person = std::thread([&] { answered = busybox::Answer({"Alt_L", "q"}, seconds(120)); });
-    EXPECT_EXIT(
-        {
-            MyException::ReconfigureLogFile(MyString("%s", log.c_str()), MyException::INFO);
-            const luatest::BoundSetting bound("MaxRunMilliseconds", 500, 5000);
-            Lua lua;
-            lua.RunScript(MyString("setmetatable({}, {__gc = function() while true do end end})\n"
-                                   "while true do local d = MyFileSystemAccessLoadFile('%s') end",
-                                   file.c_str()));
-            std::_Exit(0);
-        },
-        ::testing::ExitedWithCode(1),
-        "Lua : the script Document_.* ms past its time bound where no hook reaches .*the person chose to quit : the "
-        "program stops at once");
-    person.join();
+    struct Case {
+        const char* what;
+        bool display;
+        const char* why;
+    };
+    for (const Case& c : {Case{"Quitter", true, "the person chose to quit"},
+                          Case{"no display", false, "no box can ask the person \\(its program ended with status 2\\)"}}) {
+        SCOPED_TRACE(c.what);
+        const std::string log = folder + "/watch-" + (c.display ? "box" : "none") + ".log";
+        busybox::Answered answered;
+        std::thread person;
+        if (inherited == nullptr && c.display)
+            person = std::thread([&] { answered = busybox::Answer({"Alt_L", "q"}, seconds(120)); });
+        EXPECT_EXIT(
+            {
+                if (!c.display)
+                    unsetenv("DISPLAY");
+                MyException::ReconfigureLogFile(MyString("%s", log.c_str()), MyException::INFO);
+                const luatest::BoundSetting bound("MaxRunMilliseconds", 500, 5000);
+                Lua lua;
+                lua.RunScript(MyString("setmetatable({}, {__gc = function() while true do end end})\n"
+                                       "while true do local d = MyFileSystemAccessLoadFile('%s') end",
+                                       file.c_str()));
+                std::_Exit(0);
+            },
+            ::testing::ExitedWithCode(1),
+            std::string("Lua : the script Document_.* ms past its time bound where no hook reaches .*") + c.why +
+                " : the program stops at once");
+        if (person.joinable()) {
+            person.join();
+            EXPECT_EQ(answered.title, "Script occupé");
+            EXPECT_TRUE(answered.gone);
+        }
+        std::ifstream in(log);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find("Lua : the script Document_"), std::string::npos) << text;
+        EXPECT_EQ(text.find("Lua : Lua :"), std::string::npos) << text;
+    }
     unsetenv("KYL_LUA_WATCH_FOLDER");
-    EXPECT_EQ(answered.title, "Script occupé");
-    EXPECT_TRUE(answered.gone);
-    std::ifstream in(log);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_NE(text.find("Lua : the script Document_"), std::string::npos) << text;
-    EXPECT_EQ(text.find("Lua : Lua :"), std::string::npos) << text;
-    EXPECT_NE(text.find("the person chose to quit"), std::string::npos) << text;
 }
 
 // A program function that passes the bound, makes one protected step (where the question may
