@@ -109,7 +109,7 @@ using Clock = std::chrono::steady_clock;
 // Text every further script function call raises once the run is ending.
 const char kRunEnding[] = "the script run is ending";
 // Instructions between two counts of the watch, each a look at the memory and at the clock. The
-// bound itself needs no count: the watch's thread sets the hook when it passes (LuaWatchdog.h).
+// bound itself needs no count: the watch has the hook set when it passes (LuaWatchdog.h).
 const int kWatchSteps = 10000;
 const int32_t kDefaultMaxRunMilliseconds = 5000;
 const int32_t kDefaultMaxMemoryBytes = 268435456;
@@ -483,9 +483,9 @@ void Lua::StopForMemory(StateInfo& info)
     lua_sethook(info.mainState, &Lua::Watch, LUA_MASKCOUNT, 1);
 }
 
-// Every kWatchSteps instructions, and at the next instruction, call or return once the watch's
-// thread set the hook for the bound (or a look at the memory is due); back to counting either
-// way. Once a run is ending every further instruction raises again, so a script's pcall cannot
+// Every kWatchSteps instructions, and at the next instruction, call or return once the watch had
+// the hook set for the bound (or a look at the memory is due); back to counting either way. The
+// watch's away mark stays as it is: the hook may come inside a program function's protected step. Once a run is ending every further instruction raises again, so a script's pcall cannot
 // carry on after a program exception, an exit or a stop.
 void Lua::Watch(lua_State* state, lua_Debug*)
 {
@@ -538,7 +538,7 @@ bool Lua::StopsNow(StateInfo& info)
     if (info.closing)
         return true;
     bool stop = true;
-    const bool away = LuaWatchdog::SetAway(true);
+    const LuaWatchdog::Mark mark = LuaWatchdog::Away();
     try {
         stop = g_runawayPrompt(
                    MyString(KYL_GET_TRANSLATION("le script %s ne repond pas : l'arreter ?"), info.runName.c_str())) ||
@@ -546,7 +546,7 @@ bool Lua::StopsNow(StateInfo& info)
     } catch (...) {
         // No answer to be had: the script does not go on unasked.
     }
-    LuaWatchdog::SetAway(away);
+    LuaWatchdog::Restore(mark);
     if (!stop) {
         info.stretchStart = info.Now();
         LuaWatchdog::Due(Clock::now() + info.timeBound);
@@ -600,8 +600,9 @@ int Lua::Edge(lua_State* state)
     bool usage = false;
     // The status of a Lua error held for the edge, its error object on top of the stack.
     int held = LUA_OK;
-    // The function may work long (a query): the watch waits for it, asked after it returns.
-    const bool away = LuaWatchdog::SetAway(true);
+    // The function may work long (a query): the watch waits for it, asked after it returns. Only
+    // here and at the question does the GUI thread go away from script code and come back.
+    const LuaWatchdog::Mark mark = LuaWatchdog::Away();
     {
         MyString usageText;
         try {
@@ -625,7 +626,7 @@ int Lua::Edge(lua_State* state)
             }
         }
     }
-    LuaWatchdog::SetAway(away);
+    LuaWatchdog::Restore(mark);
     info.usage = outerUsage;
     // Only here, with every C++ object of the function gone, may the library jump away.
     if (usage) {
@@ -664,7 +665,11 @@ void Lua::RunProtected(lua_State* state, void (*step)(lua_State*, const void*), 
     lua_pushcfunction(state, &Lua::ProtectedStep);
     lua_insert(state, -(arguments + 1));
     lua_pushlightuserdata(state, &call);
+    // Inside a program function, the library's work here (a collection step, its finalizers) is
+    // not the function's own time: the watch counts it as code no hook reaches.
+    const LuaWatchdog::Mark mark = LuaWatchdog::LibraryStep();
     const int status = lua_pcall(state, arguments + 1, LUA_MULTRET, 0);
+    LuaWatchdog::Restore(mark);
     if (status != LUA_OK)
         throw Raised{status};
 }

@@ -1027,9 +1027,9 @@ TEST_F(Interpreter, AProgramFunctionRunsToItsEndAndIsAskedAfterIt)
 }
 
 // A finalizer put in place of the one the library gave an open file runs with the library's
-// hooks off, where no watch of the interpreter can stop it: past the bound plus the margin the
-// program ends with status 1, its log naming the script, during a run and at the
-// interpreter's close. A blocking call is left to run to its end.
+// hooks off, where no watch of the interpreter can stop it: past the bound plus the margin,
+// with no display for the watch's box, the program ends with status 1, its log naming the
+// script, during a run and at the interpreter's close. A blocking call is left to run to its end.
 TEST_F(Interpreter, AFinalizerNoHookSeesEndsTheProgramPastTheBound)
 {
     using namespace std::chrono;
@@ -1058,6 +1058,7 @@ TEST_F(Interpreter, AFinalizerNoHookSeesEndsTheProgramPastTheBound)
         const auto began = steady_clock::now();
         EXPECT_EXIT(
             {
+                unsetenv("DISPLAY");
                 MyException::ReconfigureLogFile(MyString("%s", file.c_str()), MyException::INFO);
                 const luatest::BoundSetting bound("MaxRunMilliseconds", 500, 5000);
                 auto lua = std::make_unique<Lua>(false);
