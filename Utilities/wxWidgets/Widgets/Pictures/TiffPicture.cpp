@@ -9,6 +9,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -267,15 +268,20 @@ uint32_t BandRows(uint32_t width, uint32_t step, uint32_t most)
     return static_cast<uint32_t>(std::min<uint64_t>(fit, most));
 }
 
+// The pixels of `image` into `rows`, in the layout its directory gives; false, with `reason`,
+// when libtiff cannot read a strip, a tile or a row, or the layout passes a bound.
 class TiffDecode {
 public:
-    TiffDecode(TIFF* tiff, TIFFRGBAImage& image, PictureRows& rows, std::string& reason)
-        : m_tiff(tiff), m_image(image), m_rows(rows), m_reason(reason)
+    // `data` holds the picture `tiff` reads, for the handles of its other planes.
+    TiffDecode(const unsigned char* data, size_t size, TiffMessages_t& messages, TIFF* tiff, TIFFRGBAImage& image,
+               PictureRows& rows, std::string& reason)
+        : m_data(data), m_size(size), m_messages(messages), m_tiff(tiff), m_image(image), m_rows(rows),
+          m_reason(reason)
     {
         uint16_t* info = nullptr;
         TIFFGetFieldDefaulted(tiff, TIFFTAG_EXTRASAMPLES, &m_extra, &info);
-        m_planes = image.samplesperpixel;
-        m_colours = static_cast<uint16_t>(m_planes - std::min(m_extra, m_planes));
+        const uint16_t samples = image.samplesperpixel;
+        m_colours = static_cast<uint16_t>(samples - std::min(m_extra, samples));
         uint16_t horizontal = 1, vertical = 1;
         if (image.photometric == PHOTOMETRIC_YCBCR)
             TIFFGetFieldDefaulted(tiff, TIFFTAG_YCBCRSUBSAMPLING, &horizontal, &vertical);
@@ -358,12 +364,11 @@ private:
             return Fail("strips of no size");
         if (static_cast<uint64_t>(stripBytes) <= TIFF_STRIP_BYTES)
             return WholeStrips(stripRows, static_cast<uint64_t>(stripBytes));
-        // Rows of subsampling blocks end a strip whole, and rows read one at a time cannot
-        // give the last block's rows past the picture; each plane of a separate picture would
-        // start its strip again for every band.
-        if (m_step > 1 || m_image.isContig == 0)
-            return Fail("strips of " + std::to_string(stripBytes) + " bytes, more than " +
-                        std::to_string(TIFF_STRIP_BYTES) + " in subsampled or separate planes");
+        // Rows read one at a time give every row of subsampling blocks whole only when no
+        // strip, the last included, ends inside one.
+        if (stripRows % m_step != 0 || m_image.height % m_step != 0)
+            return Fail("subsampled strips of " + std::to_string(stripBytes) + " bytes, more than " +
+                        std::to_string(TIFF_STRIP_BYTES) + ", ending inside a row of blocks");
         return StripRows();
     }
 
@@ -404,31 +409,56 @@ private:
         return true;
     }
 
+    // Each plane of a separate picture is read on a handle of its own, so that each goes
+    // through its strips once.
     bool StripRows()
     {
+        const bool contig = m_image.isContig != 0;
+        const uint16_t planes = contig ? 1 : static_cast<uint16_t>(m_colours + (m_image.alpha != 0 ? 1 : 0));
+        std::vector<std::unique_ptr<TiffHandle>> handles;
+        for (uint16_t plane = 1; plane < planes; ++plane) {
+            handles.push_back(std::make_unique<TiffHandle>(m_data, m_size, m_messages));
+            if (handles.back()->Get() == nullptr)
+                return Fail("a plane that cannot be opened");
+        }
         const tmsize_t line = TIFFScanlineSize(m_tiff);
-        const uint32_t bandRows = BandRows(m_image.width, 1, m_image.height);
+        const uint32_t bandRows = BandRows(m_image.width, m_step, m_image.height);
+        const uint64_t planeBytes = static_cast<uint64_t>(line) * bandRows;
         std::vector<unsigned char> buffer;
-        if (line <= 0 || !Allocate(buffer, static_cast<uint64_t>(line) * bandRows))
+        if (line <= 0 || !Allocate(buffer, planeBytes * planes))
             return Fail("rows of no size");
+        Planes_t separate{};
+        if (!contig && !SeparatePlanes(m_image, m_colours, buffer.data(), static_cast<size_t>(planeBytes), separate))
+            return Fail("separate planes of " + std::to_string(m_colours) + " colours");
         TiffBands bands(m_image, m_rows, bandRows);
         for (uint32_t y = 0; y < m_image.height; y += bandRows) {
             const uint32_t rows = std::min(bandRows, m_image.height - y);
-            for (uint32_t i = 0; i < rows; ++i)
-                if (TIFFReadScanline(m_tiff, buffer.data() + static_cast<size_t>(i) * static_cast<size_t>(line), y + i,
-                                     0) < 0)
-                    return Fail("a row that cannot be read");
-            bands.PutContig(0, y, m_image.width, rows, 0, buffer.data());
+            for (uint16_t plane = 0; plane < planes; ++plane) {
+                TIFF* tiff = plane == 0 ? m_tiff : handles[plane - 1]->Get();
+                const uint16_t sample = contig ? 0 : plane < m_colours ? plane : m_colours;
+                unsigned char* out = buffer.data() + plane * planeBytes;
+                for (uint32_t i = 0; i < rows; ++i)
+                    if (TIFFReadScanline(tiff, out + static_cast<size_t>(i) * static_cast<size_t>(line), y + i, sample) < 0)
+                        return Fail("a row that cannot be read");
+            }
+            if (contig)
+                bands.PutContig(0, y, m_image.width, rows, 0, buffer.data());
+            else
+                bands.PutSeparate(0, y, m_image.width, rows, 0, separate.red, separate.green, separate.blue,
+                                  separate.alpha);
             bands.Keep(y, rows);
         }
         return true;
     }
 
+    const unsigned char* m_data;
+    size_t m_size;
+    TiffMessages_t& m_messages;
     TIFF* m_tiff;
     TIFFRGBAImage& m_image;
     PictureRows& m_rows;
     std::string& m_reason;
-    uint16_t m_extra = 0, m_planes = 1, m_colours = 1;
+    uint16_t m_extra = 0, m_colours = 1;
     uint32_t m_step = 1;
 };
 
@@ -455,7 +485,8 @@ void LogWarnings(const TiffMessages_t& messages)
                                   messages.warning.c_str()));
 }
 
-PictureRead_t ReadTiff(TIFF* tiff, const PicturePlace_t& place, uint64_t maxPixels, TiffMessages_t& messages)
+PictureRead_t ReadTiff(const unsigned char* data, size_t size, TIFF* tiff, const PicturePlace_t& place, uint64_t maxPixels,
+                       TiffMessages_t& messages)
 {
     PictureRead_t result;
     uint32_t width = 0, height = 0;
@@ -490,7 +521,7 @@ PictureRead_t ReadTiff(TIFF* tiff, const PicturePlace_t& place, uint64_t maxPixe
                          !BottomUp(rgba.Get()->orientation));
         if (!rows.IsOk()) {
             result.reason = "no memory for the picture";
-        } else if (TiffDecode(tiff, *rgba.Get(), rows, result.reason).Run()) {
+        } else if (TiffDecode(data, size, messages, tiff, *rgba.Get(), rows, result.reason).Run()) {
             result.image = rows.Take();
         } else if (!messages.error.empty()) {
             result.reason += ": " + messages.error;
@@ -512,7 +543,7 @@ PictureRead_t DecodeTiff(const unsigned char* data, size_t size, const PicturePl
         if (handle.Get() == nullptr)
             result.reason = messages.error.empty() ? "no TIFF directory" : messages.error;
         else
-            result = ReadTiff(handle.Get(), place, maxPixels, messages);
+            result = ReadTiff(data, size, handle.Get(), place, maxPixels, messages);
     }
     LogWarnings(messages);
     return result;

@@ -249,41 +249,76 @@ std::vector<std::pair<std::string, std::string>> WholeFormatHeaders(uint16_t wid
             {"BMP", bmp}};
 }
 
+namespace {
+
+// A file in memory, as libtiff's client procedures read and write it.
+struct TiffFile_t {
+    std::string bytes;
+    uint64_t at = 0;
+};
+
+tmsize_t ReadTiffFile(thandle_t handle, void* data, tmsize_t size)
+{
+    TiffFile_t& f = *static_cast<TiffFile_t*>(handle);
+    const uint64_t count = f.at < f.bytes.size() ? std::min<uint64_t>(size, f.bytes.size() - f.at) : 0;
+    std::memcpy(data, f.bytes.data() + f.at, count);
+    f.at += count;
+    return static_cast<tmsize_t>(count);
+}
+
+tmsize_t WriteTiffFile(thandle_t handle, void* data, tmsize_t size)
+{
+    TiffFile_t& f = *static_cast<TiffFile_t*>(handle);
+    if (f.bytes.size() < f.at + size)
+        f.bytes.resize(f.at + size);
+    std::memcpy(f.bytes.data() + f.at, data, static_cast<size_t>(size));
+    f.at += size;
+    return size;
+}
+
+toff_t SeekTiffFile(thandle_t handle, toff_t offset, int whence)
+{
+    TiffFile_t& f = *static_cast<TiffFile_t*>(handle);
+    f.at = (whence == SEEK_SET ? 0 : whence == SEEK_CUR ? f.at : f.bytes.size()) + offset;
+    return f.at;
+}
+
+TIFF* OpenTiffFile(TiffFile_t& file, const char* mode)
+{
+    return TIFFClientOpen(
+        "picture", mode, &file, ReadTiffFile, WriteTiffFile, SeekTiffFile, [](thandle_t) { return 0; },
+        [](thandle_t handle) -> toff_t { return static_cast<TiffFile_t*>(handle)->bytes.size(); },
+        [](thandle_t, void**, toff_t*) { return 0; }, [](thandle_t, void*, toff_t) {});
+}
+
+}  // namespace
+
 std::string WriteTiff(const char* mode, const std::function<void(TIFF*)>& write)
 {
-    struct Output_t {
-        std::string bytes;
-        uint64_t at = 0;
-    } out;
-    TIFF* tiff = TIFFClientOpen(
-        "written", mode, &out,
-        [](thandle_t handle, void* data, tmsize_t size) -> tmsize_t {
-            Output_t& o = *static_cast<Output_t*>(handle);
-            const uint64_t count = o.at < o.bytes.size() ? std::min<uint64_t>(size, o.bytes.size() - o.at) : 0;
-            std::memcpy(data, o.bytes.data() + o.at, count);
-            o.at += count;
-            return static_cast<tmsize_t>(count);
-        },
-        [](thandle_t handle, void* data, tmsize_t size) -> tmsize_t {
-            Output_t& o = *static_cast<Output_t*>(handle);
-            if (o.bytes.size() < o.at + size)
-                o.bytes.resize(o.at + size);
-            std::memcpy(o.bytes.data() + o.at, data, static_cast<size_t>(size));
-            o.at += size;
-            return size;
-        },
-        [](thandle_t handle, toff_t offset, int whence) -> toff_t {
-            Output_t& o = *static_cast<Output_t*>(handle);
-            o.at = (whence == SEEK_SET ? 0 : whence == SEEK_CUR ? o.at : o.bytes.size()) + offset;
-            return o.at;
-        },
-        [](thandle_t) { return 0; }, [](thandle_t handle) -> toff_t { return static_cast<Output_t*>(handle)->bytes.size(); },
-        [](thandle_t, void**, toff_t*) { return 0; }, [](thandle_t, void*, toff_t) {});
+    TiffFile_t out;
+    TIFF* tiff = OpenTiffFile(out, mode);
     if (tiff == nullptr)
         throw std::runtime_error("TIFFClientOpen");
     write(tiff);
     TIFFClose(tiff);
     return out.bytes;
+}
+
+std::vector<uint32_t> LibtiffRaster(const std::string& bytes, uint32_t& width, uint32_t& height)
+{
+    TiffFile_t in{bytes};
+    TIFF* tiff = OpenTiffFile(in, "r");
+    std::vector<uint32_t> raster;
+    width = height = 0;
+    if (tiff == nullptr)
+        return raster;
+    TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
+    raster.resize(static_cast<size_t>(width) * height);
+    if (!TIFFReadRGBAImageOriented(tiff, width, height, raster.data(), ORIENTATION_TOPLEFT, 1))
+        raster.clear();
+    TIFFClose(tiff);
+    return raster;
 }
 
 std::string CraftedTiff(const std::vector<TiffEntry_t>& given, const std::string& data, bool big)

@@ -71,6 +71,10 @@ std::vector<std::pair<std::string, std::string>> WholeFormatHeaders(uint16_t wid
 // writes its pixels, as libtiff's own tools do.
 std::string WriteTiff(const char* mode, const std::function<void(struct tiff*)>& write);
 
+// The first picture of `bytes` as libtiff reads it whole (TIFFReadRGBAImageOriented, top-left
+// first, stopping at an error): ABGR pixels of `width` x `height`, none when it cannot.
+std::vector<uint32_t> LibtiffRaster(const std::string& bytes, uint32_t& width, uint32_t& height);
+
 // A little-endian TIFF of one directory, written byte by byte: `entries` (tag, type: 3 short
 // or 4 long, one value each; StripOffsets and StripByteCounts added for `data`, its one strip),
 // in the order given. `big` writes it as a BigTIFF (8-byte offsets and counts, type 16 for
