@@ -243,23 +243,6 @@ private:
     std::vector<uint8_t> m_rgba;
 };
 
-// The sample planes a separate picture's put routine takes: red, green, blue (grey: the one
-// plane thrice) and alpha, from the planes of one strip or tile `planeBytes` apart.
-struct Planes_t {
-    unsigned char *red, *green, *blue, *alpha;
-};
-
-bool SeparatePlanes(TIFFRGBAImage& image, uint16_t colours, unsigned char* data, size_t planeBytes, Planes_t& planes)
-{
-    if (colours != 1 && colours != 3)
-        return false;
-    planes.red = data;
-    planes.green = colours == 3 ? data + planeBytes : data;
-    planes.blue = colours == 3 ? data + 2 * planeBytes : data;
-    planes.alpha = image.alpha != 0 ? data + colours * planeBytes : nullptr;
-    return true;
-}
-
 // The rows of a band, for a band of at most TIFF_BAND_BYTES of converted pixels: a multiple of
 // `step` (the rows of a subsampling block), at least one.
 uint32_t BandRows(uint32_t width, uint32_t step, uint32_t most)
@@ -298,14 +281,43 @@ private:
         return false;
     }
 
-    bool Allocate(std::vector<unsigned char>& buffer, uint64_t bytes)
+    // Strips and tiles are read a plane at a time: one of contiguous samples, else each
+    // colour's and alpha's.
+    uint16_t Planes() const
     {
+        return m_image.isContig != 0 ? 1 : static_cast<uint16_t>(m_colours + (m_image.alpha != 0 ? 1 : 0));
+    }
+    // The sample `plane` reads; alpha is the sample after the colours.
+    uint16_t Sample(uint16_t plane) const { return m_image.isContig != 0 ? 0 : std::min(plane, m_colours); }
+
+    // `buffer` made of Planes() planes of `planeBytes` each.
+    bool PlaneBuffer(std::vector<unsigned char>& buffer, uint64_t planeBytes)
+    {
+        if (m_image.isContig == 0 && m_colours != 1 && m_colours != 3)
+            return Fail("separate planes of " + std::to_string(m_colours) + " colours");
         try {
-            buffer.assign(static_cast<size_t>(bytes), 0);
+            buffer.assign(static_cast<size_t>(planeBytes * Planes()), 0);
             return true;
         } catch (const std::bad_alloc&) {
             return Fail("no memory for the picture's strips");
         }
+    }
+
+    // Converts `rows` rows of `count` pixels from column `x` of picture row `y`, read `at`
+    // bytes into each plane of `buffer`; `skip` pixels follow each row's last there.
+    void Put(TiffBands& bands, std::vector<unsigned char>& buffer, uint64_t planeBytes, size_t at, uint32_t x,
+             uint32_t y, uint32_t count, uint32_t rows, uint32_t skip)
+    {
+        unsigned char* data = buffer.data() + at;
+        if (m_image.isContig != 0) {
+            bands.PutContig(x, y, count, rows, skip, data);
+            return;
+        }
+        // Grey takes its one plane for the three colours.
+        unsigned char* green = m_colours == 3 ? data + planeBytes : data;
+        unsigned char* blue = m_colours == 3 ? data + 2 * planeBytes : data;
+        unsigned char* alpha = m_image.alpha != 0 ? data + m_colours * planeBytes : nullptr;
+        bands.PutSeparate(x, y, count, rows, skip, data, green, blue, alpha);
     }
 
     // Tiles a row of them at a time.
@@ -315,36 +327,24 @@ private:
         TIFFGetField(m_tiff, TIFFTAG_TILEWIDTH, &tileWidth);
         TIFFGetField(m_tiff, TIFFTAG_TILELENGTH, &tileHeight);
         const tmsize_t tileBytes = TIFFTileSize(m_tiff);
-        const bool contig = m_image.isContig != 0;
-        const uint64_t planes = contig ? 1 : m_colours + (m_image.alpha != 0 ? 1 : 0);
         if (tileWidth == 0 || tileHeight == 0 || tileBytes <= 0)
             return Fail("tiles of no size");
-        if (static_cast<uint64_t>(tileBytes) * planes + 4ull * m_image.width * tileHeight > TIFF_TILE_ROW_BYTES)
+        const uint64_t planeBytes = static_cast<uint64_t>(tileBytes);
+        if (planeBytes * Planes() + 4ull * m_image.width * tileHeight > TIFF_TILE_ROW_BYTES)
             return Fail("tiles of " + std::to_string(tileWidth) + " x " + std::to_string(tileHeight) +
                         " pixels, more than a row of them may take");
         std::vector<unsigned char> buffer;
-        if (!Allocate(buffer, static_cast<uint64_t>(tileBytes) * planes))
+        if (!PlaneBuffer(buffer, planeBytes))
             return false;
-        Planes_t separate{};
-        if (!contig && !SeparatePlanes(m_image, m_colours, buffer.data(), static_cast<size_t>(tileBytes), separate))
-            return Fail("separate planes of " + std::to_string(m_colours) + " colours");
         TiffBands bands(m_image, m_rows, tileHeight);
         for (uint32_t y = 0; y < m_image.height; y += tileHeight) {
             const uint32_t rows = std::min(tileHeight, m_image.height - y);
             for (uint32_t x = 0; x < m_image.width; x += tileWidth) {
-                for (uint16_t plane = 0; plane < planes; ++plane) {
-                    // Alpha is the sample after the colours.
-                    const uint16_t sample = plane < m_colours ? plane : m_colours;
-                    if (TIFFReadTile(m_tiff, buffer.data() + plane * static_cast<size_t>(tileBytes), x, y, 0,
-                                     contig ? 0 : sample) < 0)
+                for (uint16_t plane = 0; plane < Planes(); ++plane)
+                    if (TIFFReadTile(m_tiff, buffer.data() + plane * planeBytes, x, y, 0, Sample(plane)) < 0)
                         return Fail("a tile that cannot be read");
-                }
                 const uint32_t count = std::min(tileWidth, m_image.width - x);
-                if (contig)
-                    bands.PutContig(x, y, count, rows, tileWidth - count, buffer.data());
-                else
-                    bands.PutSeparate(x, y, count, rows, tileWidth - count, separate.red, separate.green,
-                                      separate.blue, separate.alpha);
+                Put(bands, buffer, planeBytes, 0, x, y, count, rows, tileWidth - count);
             }
             bands.Keep(y, rows);
         }
@@ -360,49 +360,38 @@ private:
         if (stripRows == 0 || stripRows > m_image.height)
             stripRows = m_image.height;
         const tmsize_t stripBytes = TIFFVStripSize(m_tiff, stripRows);
-        if (stripBytes <= 0)
+        const tmsize_t line = TIFFScanlineSize(m_tiff);
+        if (stripBytes <= 0 || line <= 0)
             return Fail("strips of no size");
         if (static_cast<uint64_t>(stripBytes) <= TIFF_STRIP_BYTES)
-            return WholeStrips(stripRows, static_cast<uint64_t>(stripBytes));
+            return WholeStrips(stripRows, static_cast<uint64_t>(stripBytes), static_cast<size_t>(line));
         // Rows read one at a time give every row of subsampling blocks whole only when no
         // strip, the last included, ends inside one.
         if (stripRows % m_step != 0 || m_image.height % m_step != 0)
             return Fail("subsampled strips of " + std::to_string(stripBytes) + " bytes, more than " +
                         std::to_string(TIFF_STRIP_BYTES) + ", ending inside a row of blocks");
-        return StripRows();
+        return StripRows(static_cast<size_t>(line));
     }
 
-    bool WholeStrips(uint32_t stripRows, uint64_t stripBytes)
+    // `line`: the bytes of a row of one plane, as libtiff counts them (of subsampled YCbCr, a
+    // row of blocks over the rows of a block).
+    bool WholeStrips(uint32_t stripRows, uint64_t stripBytes, size_t line)
     {
-        const bool contig = m_image.isContig != 0;
-        const uint64_t planes = contig ? 1 : m_colours + (m_image.alpha != 0 ? 1 : 0);
-        const tmsize_t line = TIFFScanlineSize(m_tiff);
         std::vector<unsigned char> buffer;
-        if (line <= 0 || !Allocate(buffer, stripBytes * planes))
-            return Fail("rows of no size");
-        Planes_t separate{};
-        if (!contig && !SeparatePlanes(m_image, m_colours, buffer.data(), static_cast<size_t>(stripBytes), separate))
-            return Fail("separate planes of " + std::to_string(m_colours) + " colours");
+        if (!PlaneBuffer(buffer, stripBytes))
+            return false;
         const uint32_t bandRows = BandRows(m_image.width, m_step, stripRows);
         TiffBands bands(m_image, m_rows, bandRows);
         for (uint32_t top = 0; top < m_image.height; top += stripRows) {
-            for (uint16_t plane = 0; plane < planes; ++plane) {
-                const uint16_t sample = plane < m_colours ? plane : m_colours;
-                if (TIFFReadEncodedStrip(m_tiff, TIFFComputeStrip(m_tiff, top, contig ? 0 : sample),
+            for (uint16_t plane = 0; plane < Planes(); ++plane)
+                if (TIFFReadEncodedStrip(m_tiff, TIFFComputeStrip(m_tiff, top, Sample(plane)),
                                          buffer.data() + plane * stripBytes, static_cast<tmsize_t>(stripBytes)) < 0)
                     return Fail("a strip that cannot be read");
-            }
             const uint32_t end = std::min(m_image.height, top + stripRows);
+            // Each band starts on a row of subsampling blocks.
             for (uint32_t y = top; y < end; y += bandRows) {
                 const uint32_t rows = std::min(bandRows, end - y);
-                // A band starts on a row of subsampling blocks: its rows' bytes are a
-                // scanline each, as libtiff counts them.
-                const size_t at = static_cast<size_t>(y - top) * static_cast<size_t>(line);
-                if (contig)
-                    bands.PutContig(0, y, m_image.width, rows, 0, buffer.data() + at);
-                else
-                    bands.PutSeparate(0, y, m_image.width, rows, 0, separate.red + at, separate.green + at,
-                                      separate.blue + at, separate.alpha != nullptr ? separate.alpha + at : nullptr);
+                Put(bands, buffer, stripBytes, (y - top) * line, 0, y, m_image.width, rows, 0);
                 bands.Keep(y, rows);
             }
         }
@@ -411,41 +400,30 @@ private:
 
     // Each plane of a separate picture is read on a handle of its own, so that each goes
     // through its strips once.
-    bool StripRows()
+    bool StripRows(size_t line)
     {
-        const bool contig = m_image.isContig != 0;
-        const uint16_t planes = contig ? 1 : static_cast<uint16_t>(m_colours + (m_image.alpha != 0 ? 1 : 0));
         std::vector<std::unique_ptr<TiffHandle>> handles;
-        for (uint16_t plane = 1; plane < planes; ++plane) {
+        for (uint16_t plane = 1; plane < Planes(); ++plane) {
             handles.push_back(std::make_unique<TiffHandle>(m_data, m_size, m_messages));
             if (handles.back()->Get() == nullptr)
                 return Fail("a plane that cannot be opened");
         }
-        const tmsize_t line = TIFFScanlineSize(m_tiff);
         const uint32_t bandRows = BandRows(m_image.width, m_step, m_image.height);
         const uint64_t planeBytes = static_cast<uint64_t>(line) * bandRows;
         std::vector<unsigned char> buffer;
-        if (line <= 0 || !Allocate(buffer, planeBytes * planes))
-            return Fail("rows of no size");
-        Planes_t separate{};
-        if (!contig && !SeparatePlanes(m_image, m_colours, buffer.data(), static_cast<size_t>(planeBytes), separate))
-            return Fail("separate planes of " + std::to_string(m_colours) + " colours");
+        if (!PlaneBuffer(buffer, planeBytes))
+            return false;
         TiffBands bands(m_image, m_rows, bandRows);
         for (uint32_t y = 0; y < m_image.height; y += bandRows) {
             const uint32_t rows = std::min(bandRows, m_image.height - y);
-            for (uint16_t plane = 0; plane < planes; ++plane) {
+            for (uint16_t plane = 0; plane < Planes(); ++plane) {
                 TIFF* tiff = plane == 0 ? m_tiff : handles[plane - 1]->Get();
-                const uint16_t sample = contig ? 0 : plane < m_colours ? plane : m_colours;
                 unsigned char* out = buffer.data() + plane * planeBytes;
                 for (uint32_t i = 0; i < rows; ++i)
-                    if (TIFFReadScanline(tiff, out + static_cast<size_t>(i) * static_cast<size_t>(line), y + i, sample) < 0)
+                    if (TIFFReadScanline(tiff, out + i * line, y + i, Sample(plane)) < 0)
                         return Fail("a row that cannot be read");
             }
-            if (contig)
-                bands.PutContig(0, y, m_image.width, rows, 0, buffer.data());
-            else
-                bands.PutSeparate(0, y, m_image.width, rows, 0, separate.red, separate.green, separate.blue,
-                                  separate.alpha);
+            Put(bands, buffer, planeBytes, 0, 0, y, m_image.width, rows, 0);
             bands.Keep(y, rows);
         }
         return true;

@@ -597,7 +597,9 @@ const std::vector<Picture_t>& All()
         // Headers of 9999 x 9999 pixels whose one strip holds a few bytes: a compression
         // libtiff lacks is refused unread, one it has fails at its first rows.
         const std::pair<const char*, uint32_t> codings[] = {
-            {"ZSTD", COMPRESSION_ZSTD}, {"LZMA", COMPRESSION_LZMA}, {"an unknown code", 60000}};
+            {"ZSTD", COMPRESSION_ZSTD}, {"LZMA", COMPRESSION_LZMA}, {"WebP", COMPRESSION_WEBP},
+            {"LERC", COMPRESSION_LERC}, {"JBIG", COMPRESSION_JBIG}, {"JPEG", COMPRESSION_JPEG},
+            {"deflate", COMPRESSION_ADOBE_DEFLATE}, {"an unknown code", 60000}};
         for (const auto& [name, compression] : codings)
             made.push_back({std::string("a TIFF of 9999 x 9999 in ") + name,
                             GreyTiff(9999, 9999, compression, std::string(8, '\x5a')), {TIFF_GROWTH, 0}});

@@ -973,59 +973,6 @@ TEST_F(ImageFromBufferTest, CraftedPicturesCostABoundedAmount)
     }
 }
 
-// Damaged streams of every format read by a library are refused with one log line, whole or
-// for a place, with the pixel limit raised far past them.
-TEST_F(ImageFromBufferTest, DamagedStreamsAreRefusedWithTheLimitRaised)
-{
-    wxImage picture(64, 48);
-    picture.SetRGB(wxRect(0, 0, 64, 48), 30, 90, 200);
-    const std::string png = Encoded(picture, wxBITMAP_TYPE_PNG);
-    std::string badCrc = png;
-    badCrc[badCrc.find("IDAT") + 6] ^= 0x55;
-    const std::string jpeg = Encoded(picture, wxBITMAP_TYPE_JPEG);
-    const std::string gif = WriteGif(LongGif());
-    // Noise, so that the scans are long; libjpeg supplies an end where one is cut.
-    std::vector<uint8_t> noise(64 * 48 * 3);
-    uint32_t state = 7;
-    for (uint8_t& sample : noise) {
-        state = state * 1103515245 + 12345;
-        sample = static_cast<uint8_t>(state >> 16);
-    }
-    const std::string baseline = craftedpictures::WriteJpeg(64, 48, noise, 3, false);
-    const std::string progressive = craftedpictures::WriteJpeg(64, 48, noise, 3, true);
-    const size_t scan = baseline.find("\xff\xda");
-    const auto cutAt = [](const std::string& bytes, size_t from, double share) {
-        return bytes.substr(0, from + static_cast<size_t>(static_cast<double>(bytes.size() - from) * share));
-    };
-    const std::pair<const char*, std::string> cases[] = {
-        {"a GIF of 27000 x 27000 in 29 bytes", craftedpictures::TinyGif(27000, 27000, false)},
-        {"a GIF cut in its data", gif.substr(0, gif.size() / 2)},
-        {"a PNG cut in its data", png.substr(0, png.size() / 2)},
-        {"a PNG whose data fails its check", badCrc},
-        {"a PNG whose header is damaged", png.substr(0, 20) + std::string(4, '\xff') + png.substr(24)},
-        {"a JPEG cut before its data", jpeg.substr(0, jpeg.find("\xff\xda"))},
-        {"a baseline JPEG cut early in its scan", cutAt(baseline, scan, 0.1)},
-        {"a baseline JPEG cut in the middle of its scan", cutAt(baseline, scan, 0.5)},
-        {"a baseline JPEG cut in its last rows", cutAt(baseline, scan, 0.95)},
-        {"a progressive JPEG cut in its first scans", cutAt(progressive, progressive.find("\xff\xda"), 0.2)},
-        {"a progressive JPEG cut in its last scan", progressive.substr(0, progressive.size() - 40)},
-        {"a JPEG whose frame is damaged", [&] {
-             std::string damaged = jpeg;
-             damaged[damaged.find("\xff\xc0") + 9] = 9;  // components
-             return damaged;
-         }()},
-    };
-    Limit("1000000000000");
-    for (const auto& [name, bytes] : cases) {
-        for (const wxSize& place : {wxDefaultSize, wxSize(16, 16)}) {
-            SCOPED_TRACE(std::string(name) + (place.x > 0 ? " for an icon" : " whole"));
-            const size_t before = RefusalLines();
-            EXPECT_FALSE(ImageFromBuffer(Bytes(bytes), place, ImageFit_t::Inside).IsOk());
-            EXPECT_EQ(before + 1, RefusalLines());
-        }
-    }
-}
-
 // A `width` x `height` picture of colours that vary along both sides, as RGBA samples: opaque,
 // or with alpha associated (its colours premultiplied), as TIFF keeps it.
 std::vector<uint8_t> VariedRgba(int width, int height, bool alpha)
@@ -1137,6 +1084,86 @@ std::string YCbCrTiff(uint32_t width, uint32_t height, uint32_t stripRows, uint1
     });
 }
 
+// Damaged streams of every format read by a library, and TIFF pictures past a bound of their
+// road, are refused with one log line, whole or for a place, with the pixel limit raised far
+// past them.
+TEST_F(ImageFromBufferTest, DamagedStreamsAreRefusedWithTheLimitRaised)
+{
+    wxImage picture(64, 48);
+    picture.SetRGB(wxRect(0, 0, 64, 48), 30, 90, 200);
+    const std::string png = Encoded(picture, wxBITMAP_TYPE_PNG);
+    std::string badCrc = png;
+    badCrc[badCrc.find("IDAT") + 6] ^= 0x55;
+    const std::string jpeg = Encoded(picture, wxBITMAP_TYPE_JPEG);
+    const std::string gif = WriteGif(LongGif());
+    // Noise, so that the scans are long; libjpeg supplies an end where one is cut.
+    std::vector<uint8_t> noise(64 * 48 * 3);
+    uint32_t state = 7;
+    for (uint8_t& sample : noise) {
+        state = state * 1103515245 + 12345;
+        sample = static_cast<uint8_t>(state >> 16);
+    }
+    const std::string baseline = craftedpictures::WriteJpeg(64, 48, noise, 3, false);
+    const std::string progressive = craftedpictures::WriteJpeg(64, 48, noise, 3, true);
+    const size_t scan = baseline.find("\xff\xda");
+    const std::string plainTiff = Encoded(wxImage(64, 48), wxBITMAP_TYPE_TIFF);
+    const auto grey = [](uint32_t width, uint32_t height, uint16_t compression, const std::string& data) {
+        return craftedpictures::CraftedTiff({{256, 4, width}, {257, 4, height}, {258, 3, 8}, {259, 3, compression},
+                                             {262, 3, PHOTOMETRIC_MINISBLACK}, {278, 4, height}},
+                                            data);
+    };
+    const auto cutAt = [](const std::string& bytes, size_t from, double share) {
+        return bytes.substr(0, from + static_cast<size_t>(static_cast<double>(bytes.size() - from) * share));
+    };
+    const std::pair<const char*, std::string> cases[] = {
+        {"a GIF of 27000 x 27000 in 29 bytes", craftedpictures::TinyGif(27000, 27000, false)},
+        {"a GIF cut in its data", gif.substr(0, gif.size() / 2)},
+        {"a PNG cut in its data", png.substr(0, png.size() / 2)},
+        {"a PNG whose data fails its check", badCrc},
+        {"a PNG whose header is damaged", png.substr(0, 20) + std::string(4, '\xff') + png.substr(24)},
+        {"a JPEG cut before its data", jpeg.substr(0, jpeg.find("\xff\xda"))},
+        {"a baseline JPEG cut early in its scan", cutAt(baseline, scan, 0.1)},
+        {"a baseline JPEG cut in the middle of its scan", cutAt(baseline, scan, 0.5)},
+        {"a baseline JPEG cut in its last rows", cutAt(baseline, scan, 0.95)},
+        {"a progressive JPEG cut in its first scans", cutAt(progressive, progressive.find("\xff\xda"), 0.2)},
+        {"a progressive JPEG cut in its last scan", progressive.substr(0, progressive.size() - 40)},
+        {"a JPEG whose frame is damaged", [&] {
+             std::string damaged = jpeg;
+             damaged[damaged.find("\xff\xc0") + 9] = 9;  // components
+             return damaged;
+         }()},
+        {"a compression libtiff lacks", grey(16, 16, 60000, std::string(256, '\x40'))},
+        {"a side past 1,000,000 pixels", grey(1'000'001, 1, COMPRESSION_NONE, std::string(64, '\x40'))},
+        {"a tile of 4096 x 4096 RGBA pixels", craftedpictures::WriteTiff("w", [](TIFF* tiff) {
+             TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, 16);
+             TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, 16);
+             TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+             TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 4);
+             TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+             TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+             TIFFSetField(tiff, TIFFTAG_TILEWIDTH, 4096);
+             TIFFSetField(tiff, TIFFTAG_TILELENGTH, 4096);
+             std::vector<uint8_t> tile(4096ull * 4096 * 4, 0);
+             TIFFWriteTile(tiff, tile.data(), 0, 0, 0, 0);
+         })},
+        // Rows read one at a time cannot give the last row of blocks whole.
+        {"a strip of YCbCr blocks too large to be decoded whole, ending inside a row of blocks",
+         YCbCrTiff(2000, 1601, 1601, COMPRESSION_ADOBE_DEFLATE)},
+        {"an uncompressed TIFF cut in its strip", plainTiff.substr(0, plainTiff.size() / 2)},
+        {"an uncompressed TIFF of 9999 x 9999 in 1000 bytes", grey(9999, 9999, COMPRESSION_NONE, std::string(1000, '\0'))},
+        {"a fax page of 9999 x 9999 in 8 bytes", grey(9999, 9999, COMPRESSION_CCITTFAX4, std::string(8, '\x5a'))},
+    };
+    Limit("1000000000000");
+    for (const auto& [name, bytes] : cases) {
+        for (const wxSize& place : {wxDefaultSize, wxSize(16, 16)}) {
+            SCOPED_TRACE(std::string(name) + (place.x > 0 ? " for an icon" : " whole"));
+            const size_t before = RefusalLines();
+            EXPECT_FALSE(ImageFromBuffer(Bytes(bytes), place, ImageFit_t::Inside).IsOk());
+            EXPECT_EQ(before + 1, RefusalLines());
+        }
+    }
+}
+
 // TIFF pictures of every form, as other programs write them (the files beside this test) and
 // as libtiff does (YCbCr blocks, which no program here writes uncompressed; strips too large
 // to be decoded whole), have the pixels of libtiff's own whole reading and of the toolkit's
@@ -1230,49 +1257,6 @@ TEST_F(ImageFromBufferTest, TiffLayoutsReduceAsTheirPngTwin)
                 ASSERT_TRUE(image.IsOk());
                 ExpectSamePixels(image, expected, 0);
             }
-        }
-    }
-}
-
-// What passes a bound of the TIFF road, or is damaged, is refused with one log line, whole or
-// for an icon, with the pixel limit raised far past it.
-TEST_F(ImageFromBufferTest, TiffPicturesPastTheirBoundsOrDamagedAreRefused)
-{
-    const std::string lzw = Encoded(wxImage(64, 48), wxBITMAP_TYPE_TIFF);
-    const auto grey = [](uint32_t width, uint32_t height, uint16_t compression, const std::string& data) {
-        return craftedpictures::CraftedTiff({{256, 4, width}, {257, 4, height}, {258, 3, 8}, {259, 3, compression},
-                                             {262, 3, PHOTOMETRIC_MINISBLACK}, {278, 4, height}},
-                                            data);
-    };
-    const std::pair<const char*, std::string> cases[] = {
-        {"a compression libtiff lacks", grey(16, 16, 60000, std::string(256, '\x40'))},
-        {"a side past 1,000,000 pixels", grey(1'000'001, 1, COMPRESSION_NONE, std::string(64, '\x40'))},
-        {"a tile of 4096 x 4096 RGBA pixels", craftedpictures::WriteTiff("w", [](TIFF* tiff) {
-             TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, 16);
-             TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, 16);
-             TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
-             TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 4);
-             TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-             TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
-             TIFFSetField(tiff, TIFFTAG_TILEWIDTH, 4096);
-             TIFFSetField(tiff, TIFFTAG_TILELENGTH, 4096);
-             std::vector<uint8_t> tile(4096ull * 4096 * 4, 0);
-             TIFFWriteTile(tiff, tile.data(), 0, 0, 0, 0);
-         })},
-        // Rows read one at a time cannot give the last row of blocks whole.
-        {"a strip of YCbCr blocks too large to be decoded whole, ending inside a row of blocks",
-         YCbCrTiff(2000, 1601, 1601, COMPRESSION_ADOBE_DEFLATE)},
-        {"a TIFF cut in its strip", lzw.substr(0, lzw.size() / 2)},
-        {"an uncompressed TIFF of 9999 x 9999 in 1000 bytes", grey(9999, 9999, COMPRESSION_NONE, std::string(1000, '\0'))},
-        {"a fax page of 9999 x 9999 in 8 bytes", grey(9999, 9999, COMPRESSION_CCITTFAX4, std::string(8, '\x5a'))},
-    };
-    Limit("1000000000000");
-    for (const auto& [name, bytes] : cases) {
-        for (const wxSize& place : {wxDefaultSize, wxSize(16, 16)}) {
-            SCOPED_TRACE(std::string(name) + (place.x > 0 ? " for an icon" : " whole"));
-            const size_t before = RefusalLines();
-            EXPECT_FALSE(ImageFromBuffer(Bytes(bytes), place, ImageFit_t::Inside).IsOk());
-            EXPECT_EQ(before + 1, RefusalLines());
         }
     }
 }
