@@ -51,9 +51,9 @@ PictureRead_t DecodeGif(const unsigned char* data, size_t size, const PicturePla
 // side past 1,000,000 pixels. Strips of at most TIFF_STRIP_BYTES are decoded whole, larger
 // ones a row at a time (each separate plane on a handle of its own; refused when subsampled
 // rows of blocks end inside a strip); tiles a row of them at a time, refused when that row
-// takes more than TIFF_TILE_ROW_BYTES. No single allocation of
-// libtiff's may pass TIFF_MAX_ALLOCATION. Damaged or truncated data is refused; libtiff's
-// warnings go to the log at its lowest level, one line a picture.
+// takes more than TIFF_TILE_ROW_BYTES. No single allocation of libtiff's may pass
+// TIFF_MAX_ALLOCATION. Damaged or truncated data is refused; libtiff's warnings go to the
+// log at its lowest level, one line a picture, never to the process-wide handlers.
 constexpr uint64_t TIFF_STRIP_BYTES = 4 << 20;
 constexpr uint64_t TIFF_TILE_ROW_BYTES = 64 << 20;
 constexpr long TIFF_MAX_ALLOCATION = 64L << 20;
