@@ -220,53 +220,6 @@ Header_t PcxPixels(Bytes& bytes)
     return Announce(bytes, width, height, Times(Ceil(Times(line, height), 63), 2), From(128, bytes.Size()));
 }
 
-// The first directory, which is the one the loader reads. The strips' bytes, by compression:
-// none, PackBits (128 bytes in 2), LZW (at most 3837 bytes a 12-bit code), deflate (zlib's
-// 1032 to 1), JPEG (a block of 64 pixels in a bit at least), CCITT modified Huffman (byte-
-// aligned rows, 2560 pixels in 11 bits at most). Fax groups 3 and 4 code a row like the one
-// before it in a bit, whatever its width: a row a bit. Other compressions are bounded by the
-// pixel limit alone.
-Header_t TiffPixels(Bytes& bytes)
-{
-    const bool little = bytes.Matches(0, "II");
-    const auto u16 = [&](size_t at) { return little ? bytes.Le16(at) : bytes.Be16(at); };
-    const auto u32 = [&](size_t at) { return little ? bytes.Le32(at) : bytes.Be32(at); };
-    const size_t directory = u32(4);
-    const uint32_t count = u16(directory);
-    uint64_t width = 0, height = 0, depth = 1, samples = 1, compression = 1;
-    for (uint32_t entry = 0; bytes.ok && entry < count; ++entry) {
-        const size_t at = directory + 2 + 12 * static_cast<size_t>(entry);
-        const uint32_t tag = u16(at), type = u16(at + 2);
-        const uint64_t value = type == 3 ? u16(at + 8) : type == 4 ? u32(at + 8) : 0;
-        switch (tag) {
-        case 256: width = value; break;
-        case 257: height = value; break;
-        // Past two values the entry holds where they are.
-        case 258: depth = type == 3 && u32(at + 4) > 2 ? u16(u32(at + 8)) : value; break;
-        case 259: compression = value; break;
-        case 277: samples = value; break;
-        default: break;
-        }
-    }
-    const uint64_t raw = Rows(height, Times(width, std::max<uint64_t>(depth, 1) * std::max<uint64_t>(samples, 1)), 1);
-    const uint64_t pixels = Times(width, height);
-    uint64_t needed = 0;
-    switch (compression) {
-    case 1: needed = raw; break;
-    case 32773: needed = Times(Ceil(raw, 128), 2); break;
-    case 5: needed = Ceil(Times(raw, 3), 2 * 3837); break;
-    case 8:
-    case 32946: needed = Ceil(raw, 1032); break;
-    case 6:
-    case 7: needed = Ceil(pixels, 64 * 8); break;
-    case 2: needed = Times(height, std::max<uint64_t>(1, Ceil(width / 2560 * 11, 8))); break;
-    case 3:
-    case 4: needed = Ceil(height, 8); break;
-    default: break;
-    }
-    return Announce(bytes, width, height, needed, bytes.Size());
-}
-
 // An 18-byte header, an identification, a colour map when one is marked, then the pixels:
 // of the uncompressed types, every one; of the run-length ones, at most 128 in a packet of a
 // byte and one pixel.
@@ -347,7 +300,6 @@ Header_t AnnouncedPixels(wxBitmapType type, const Buffer& buffer)
     case wxBITMAP_TYPE_CUR: return IconPixels(bytes);
     case wxBITMAP_TYPE_PNM: return PnmPixels(bytes);
     case wxBITMAP_TYPE_PCX: return PcxPixels(bytes);
-    case wxBITMAP_TYPE_TIFF: return TiffPixels(bytes);
     case wxBITMAP_TYPE_TGA: return TgaPixels(bytes);
     case wxBITMAP_TYPE_IFF: return IffPixels(bytes);
     case wxBITMAP_TYPE_XPM: return XpmPixels(bytes);
@@ -408,6 +360,7 @@ wxImage Decode(const Buffer& bytes, const PicturePlace_t& place, wxSize& stored)
     case wxBITMAP_TYPE_PNG: read = DecodePng(data, bytes.GetSize(), place, limit); break;
     case wxBITMAP_TYPE_JPEG: read = DecodeJpeg(data, bytes.GetSize(), place, limit); break;
     case wxBITMAP_TYPE_GIF: read = DecodeGif(data, bytes.GetSize(), place, limit); break;
+    case wxBITMAP_TYPE_TIFF: read = DecodeTiff(data, bytes.GetSize(), place, limit); break;
     default: break;
     }
     if (read) {

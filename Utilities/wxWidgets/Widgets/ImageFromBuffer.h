@@ -15,17 +15,17 @@
 // or whose size cannot be read from its header (animated cursors are never read); a picture
 // of a format that the toolkit's loader reads whole whose header announces more pixels than
 // its bytes can hold (every row of an uncompressed form; a run-length or otherwise coded form
-// at its format's largest ratio; TIFF's fax groups 3 and 4 a bit a row, other TIFF
-// compressions unbounded); a picture that the loader refuses. PNG, JPEG and GIF pictures are
-// read by their own libraries (PictureDecoders.h), never by the toolkit's handlers: damaged or
-// truncated data, a GIF whose LZW code size is outside 2..8 and what the libraries' own limits
-// refuse are refused too. No message is shown. GUI thread only.
+// at its format's largest ratio); a picture that the loader refuses. PNG, JPEG, GIF and TIFF
+// pictures are read by their own libraries (PictureDecoders.h), never by the toolkit's
+// handlers: damaged or truncated data, a GIF whose LZW code size is outside 2..8, a TIFF
+// compression libtiff is not built with and what the libraries' own limits refuse are refused
+// too. No message is shown. GUI thread only.
 wxImage ImageFromBuffer(const Buffer& bytes);
 
 // As above, brought to `size` (both sides above 0) as `fit` says: the result has the size
-// that `fit` gives the stored picture's size in `size`. PNG, JPEG and GIF pictures, interlaced
-// ones too, are reduced row by row while they are read, so memory follows the place, not the
-// stored picture; other formats are decoded whole (within "MaxImagePixels"), then brought.
+// that `fit` gives the stored picture's size in `size`. PNG, JPEG, GIF and TIFF pictures,
+// interlaced ones too, are reduced row by row while they are read, so memory follows the
+// place, not the stored picture; other formats are decoded whole (within "MaxImagePixels"), then brought.
 // A place that `Exactly` fills with more pixels than "MaxImagePixels" is refused the same way.
 wxImage ImageFromBuffer(const Buffer& bytes, const wxSize& size, ImageFit_t fit);
 
