@@ -614,6 +614,8 @@ TEST_F(ShellProgram, ASignalEndsARunawayScriptAndThenTheProgramByItsExitRoad)
 TEST_F(ShellProgram, AFinalizerThatLoopsForEverDoesNotHoldUpTheProgramsEnd)
 {
     Install();
+    // The exit road's line is an INFO one.
+    std::ofstream(ApplicationFolder() / "config.txt", std::ios::binary) << "[General]\nData_Dir=.\nLogLevel=DEFAULT:INFO\n";
     const std::filesystem::path ran = Home() / "ran";
     // Held by a global so that it is collected at the close, not by a run before.
     StoreCalendarScript("local t = {} for i = 1, 64 do t[i] = 'x' end\n"
