@@ -34,6 +34,7 @@ struct Gtk {
     int (*origin)(void*, int*, int*) =
         reinterpret_cast<int (*)(void*, int*, int*)>(dlsym(RTLD_DEFAULT, "gdk_window_get_origin"));
     int (*width)(void*) = reinterpret_cast<int (*)(void*)>(dlsym(RTLD_DEFAULT, "gtk_widget_get_allocated_width"));
+    void (*present)(void*) = reinterpret_cast<void (*)(void*)>(dlsym(RTLD_DEFAULT, "gtk_window_present"));
     void (*respond)(void*, int) = reinterpret_cast<void (*)(void*, int)>(dlsym(RTLD_DEFAULT, "gtk_dialog_response"));
 };
 
@@ -76,21 +77,27 @@ private:
         int x = 0;
         int y = 0;
         gtk.origin(gtk.window(box.m_widget), &x, &y);
+        // Moved from outside the box into it: the pointer may stand there already, over the
+        // window the box covers.
         wxUIActionSimulator keys;
-        keys.MouseMove(x + 4, y + 4);
-        if (!guitest::WaitUntil([&] { return box.m_widget != nullptr && gtk.active(box.m_widget); })) {
+        const wxPoint outside(x + gtk.width(box.m_widget) + 8, y + 8);
+        keys.MouseMove(outside.x, outside.y);
+        guitest::WaitUntil([&] { return wxGetMousePosition() == outside; });
+        keys.MouseMove(x + 8, y + 8);
+        const auto active = [&] { return box.m_widget != nullptr && gtk.active(box.m_widget); };
+        // Over another modal dialog the box may not take the keyboard from the pointer alone:
+        // then it is given it, as a window manager gives a new dialog.
+        if (!guitest::WaitUntil(active, std::chrono::milliseconds(2000)))
+            gtk.present(box.m_widget);
+        if (!guitest::WaitUntil(active)) {
             ADD_FAILURE() << "the question never had the keyboard: " << message;
             gtk.respond(box.m_widget, -4);  // GTK_RESPONSE_DELETE_EVENT: the loop must end
             return;
         }
         keys.Char(m_key);
         pressed = true;
-        // The box still there after a while: its key did nothing; it is closed so the test goes on.
-        if (!guitest::WaitUntil([&] { return !box.IsModal(); }, std::chrono::milliseconds(5000)) &&
-            box.m_widget != nullptr) {
-            ADD_FAILURE() << "the key left the question open: " << message;
-            gtk.respond(box.m_widget, -4);
-        }
+        // The box ends once this returns to its loop; a key that did nothing leaves it to the
+        // test's time-out.
     }
 
     int m_key;
