@@ -2,17 +2,12 @@
 // it, then answered by a real key: Return takes the default button, Escape the box's own way
 // out. A question whose Yes deletes or drops what the person typed keeps it on both keys; the
 // others go on with Return.
-#include <dlfcn.h>
-
 #include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/listctrl.h>
-#include <wx/modalhook.h>
-#include <wx/msgdlg.h>
-#include <wx/uiaction.h>
 
 #include "ConfigurableWindow/src/Configurator/Dialogs/DialogShell.h"
 #include "ConfigurableWindow/src/Element/ConfigurableStringDialog.h"
@@ -20,88 +15,13 @@
 #include "tests/ConfigurableWindow/Configurator/DesignDialogTestSupport.h"
 #include "tests/ConfigurableWindow/Element/Gui/EntryTestSupport.h"
 #include "tests/Utilities/wxWidgets/GuiTestSupport.h"
+#include "tests/Utilities/wxWidgets/NativeQuestion.h"
 #include "Utilities/Translation.h"
 
 namespace questions {
 
 using namespace entrytest;
-
-// GTK's calls, found at run time: the test links no GTK of its own.
-struct Gtk {
-    int (*mapped)(void*) = reinterpret_cast<int (*)(void*)>(dlsym(RTLD_DEFAULT, "gtk_widget_get_mapped"));
-    int (*active)(void*) = reinterpret_cast<int (*)(void*)>(dlsym(RTLD_DEFAULT, "gtk_window_is_active"));
-    void* (*window)(void*) = reinterpret_cast<void* (*)(void*)>(dlsym(RTLD_DEFAULT, "gtk_widget_get_window"));
-    int (*origin)(void*, int*, int*) =
-        reinterpret_cast<int (*)(void*, int*, int*)>(dlsym(RTLD_DEFAULT, "gdk_window_get_origin"));
-    int (*width)(void*) = reinterpret_cast<int (*)(void*)>(dlsym(RTLD_DEFAULT, "gtk_widget_get_allocated_width"));
-    void (*present)(void*) = reinterpret_cast<void (*)(void*)>(dlsym(RTLD_DEFAULT, "gtk_window_present"));
-    void (*respond)(void*, int) = reinterpret_cast<void (*)(void*, int)>(dlsym(RTLD_DEFAULT, "gtk_dialog_response"));
-};
-
-// While alive, the next message box the program shows shows for real; once it is on screen
-// with the keyboard (the pointer over it: bare Xvfb gives the keyboard to the window under the
-// pointer), `key` is pressed. `message` is the box's text.
-class PressOnTheQuestion : public wxModalDialogHook {
-public:
-    explicit PressOnTheQuestion(int key) : m_key(key) { Register(); }
-    ~PressOnTheQuestion() override { Unregister(); }
-
-    std::string message;
-    bool pressed = false;
-
-protected:
-    int Enter(wxDialog* dialog) override
-    {
-        auto* box = dynamic_cast<wxMessageDialog*>(dialog);
-        if (box == nullptr)
-            return wxID_NONE;  // the program's own dialog that asks: shown
-        if (!message.empty())
-            return wxID_CANCEL;
-        message = box->GetMessage().utf8_string();
-        wxTheApp->CallAfter([this, box] { Press(*box); });
-        return wxID_NONE;
-    }
-    void Exit(wxDialog*) override {}
-
-private:
-    void Press(wxMessageDialog& box)
-    {
-        const Gtk gtk;
-        const bool shown = guitest::WaitUntil([&] {
-            return box.m_widget != nullptr && gtk.mapped(box.m_widget) && gtk.width(box.m_widget) > 1;
-        });
-        if (!shown) {
-            ADD_FAILURE() << "the question did not show: " << message;
-            return;
-        }
-        int x = 0;
-        int y = 0;
-        gtk.origin(gtk.window(box.m_widget), &x, &y);
-        // Moved from outside the box into it: the pointer may stand there already, over the
-        // window the box covers.
-        wxUIActionSimulator keys;
-        const wxPoint outside(x + gtk.width(box.m_widget) + 8, y + 8);
-        keys.MouseMove(outside.x, outside.y);
-        guitest::WaitUntil([&] { return wxGetMousePosition() == outside; });
-        keys.MouseMove(x + 8, y + 8);
-        const auto active = [&] { return box.m_widget != nullptr && gtk.active(box.m_widget); };
-        // Over another modal dialog the box may not take the keyboard from the pointer alone:
-        // then it is given it, as a window manager gives a new dialog.
-        if (!guitest::WaitUntil(active, std::chrono::milliseconds(2000)))
-            gtk.present(box.m_widget);
-        if (!guitest::WaitUntil(active)) {
-            ADD_FAILURE() << "the question never had the keyboard: " << message;
-            gtk.respond(box.m_widget, -4);  // GTK_RESPONSE_DELETE_EVENT: the loop must end
-            return;
-        }
-        keys.Char(m_key);
-        pressed = true;
-        // The box ends once this returns to its loop; a key that did nothing leaves it to the
-        // test's time-out.
-    }
-
-    int m_key;
-};
+using nativequestion::PressOnTheQuestion;
 
 class QuestionDefaultsTest : public EntryTest {};
 
