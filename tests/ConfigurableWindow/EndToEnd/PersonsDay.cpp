@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <wx/app.h>
 #include <wx/checkbox.h>
 #include <wx/dcclient.h>
 #include <wx/listctrl.h>
@@ -143,11 +144,11 @@ void Run()
                 });
                 nativequestion::PressOnTheQuestion press(key, LoseQuestion());
                 station.frame->Close();
-                guitest::ProcessPendingEvents();
                 EXPECT_TRUE(press.pressed) << "the question was not asked";
             }
+            // Looked at before the events run: a closed station is deleted by them.
+            ASSERT_FALSE(wxPendingDelete.Member(station.frame) || !station.frame->IsShown()) << "the station closed";
             guitest::ProcessPendingEvents();
-            EXPECT_TRUE(station.frame->IsShown()) << "the station closed";
             EXPECT_EQ(Shown(birth), kRefused) << "what was typed was lost";
         }
         Click(*birth.GetTextCtrl());
