@@ -173,23 +173,25 @@ MyException::Builder::Opened MyException::Builder::ReadConfiguration()
         opened.path = MyFileSystemAccess::GetFullName(file);
         opened.trim = MyFileSystemAccess::FileExists(file);
 
-        if (ConfigurationManager::KeyExists("General", "LogLevel")) {
-            const MyArray<MyString> items =
-                MyStringUtility::Tokenize(ConfigurationManager::ReadString("General", "LogLevel"), ',');
-            for (uint32_t i = 0; i < items.GetSize(); ++i) {
-                const MyArray<MyString> parts = MyStringUtility::Tokenize(items.GetElement(i), ':');
-                if (parts.GetSize() != 2)
-                    continue;
-                const MyString& name = parts.GetElement(0);
-                const MyString& word = parts.GetElement(1);
-                const int32_t level = word == "ERROR" ? 10 : (word == "INFO" ? 5 : 0);
-                if (name == "DEFAULT")
-                    defaultThreshold = level;
-                else if (!opened.thresholds.Exists(name))
-                    opened.thresholds.Insert(name, level);
-            }
-        } else {
+        // A missing "LogLevel" is written, and read as written: the first start logs what
+        // every later one does.
+        MyString levels(DEFAULT_LOG_LEVELS);
+        if (ConfigurationManager::KeyExists("General", "LogLevel"))
+            levels = ConfigurationManager::ReadString("General", "LogLevel");
+        else
             ConfigurationManager::WriteString("General", "LogLevel", DEFAULT_LOG_LEVELS);
+        const MyArray<MyString> items = MyStringUtility::Tokenize(levels, ',');
+        for (uint32_t i = 0; i < items.GetSize(); ++i) {
+            const MyArray<MyString> parts = MyStringUtility::Tokenize(items.GetElement(i), ':');
+            if (parts.GetSize() != 2)
+                continue;
+            const MyString& name = parts.GetElement(0);
+            const MyString& word = parts.GetElement(1);
+            const int32_t level = word == "ERROR" ? 10 : (word == "INFO" ? 5 : 0);
+            if (name == "DEFAULT")
+                defaultThreshold = level;
+            else if (!opened.thresholds.Exists(name))
+                opened.thresholds.Insert(name, level);
         }
     }
     opened.thresholds.Insert("DEFAULT", defaultThreshold);
@@ -227,12 +229,26 @@ void MyException::Builder::WriteLine(const char* format, ...)
     std::fflush(out);
 }
 
+void MyException::Builder::WriteStamped(const char* head, const MyString& text)
+{
+    const struct tm now = LocalNow();
+    const std::string whole = LogText(text);
+    size_t begin = 0;
+    for (;;) {
+        const size_t end = whole.find('\n', begin);
+        const std::string line = whole.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+        WriteLine("%02d/%02d/%04d, %02dh%02d : %s%s\n", now.tm_mday, now.tm_mon + 1, now.tm_year + 1900,
+                  now.tm_hour, now.tm_min, head, line.c_str());
+        if (end == std::string::npos)
+            break;
+        begin = end + 1;
+    }
+}
+
 void MyException::Builder::WriteException(const MyString& text)
 {
     std::lock_guard<std::recursive_mutex> guard(lock);
-    const struct tm now = LocalNow();
-    WriteLine("%02d/%02d/%04d, %02dh%02d : EXCEPTION : %s\n", now.tm_mday, now.tm_mon + 1,
-              now.tm_year + 1900, now.tm_hour, now.tm_min, LogText(text).c_str());
+    WriteStamped("EXCEPTION : ", text);
 }
 
 void MyException::Builder::WriteLevelled(const MyString& className, LogLevel_t level,
@@ -241,10 +257,8 @@ void MyException::Builder::WriteLevelled(const MyString& className, LogLevel_t l
     std::lock_guard<std::recursive_mutex> guard(lock);
     if (level < ThresholdOf(className))
         return;
-    const struct tm now = LocalNow();
-    WriteLine("%02d/%02d/%04d, %02dh%02d : %s : %s : %s\n", now.tm_mday, now.tm_mon + 1,
-              now.tm_year + 1900, now.tm_hour, now.tm_min, LevelName(level), LogText(className).c_str(),
-              LogText(text).c_str());
+    const std::string head = std::string(LevelName(level)) + " : " + LogText(className) + " : ";
+    WriteStamped(head.c_str(), text);
 }
 
 void MyException::Builder::ExceptionLineWriter(const MyString& text)

@@ -12,9 +12,11 @@
 // by "Data_Dir" (section "General") of the current configuration, opened for appending with
 // mode 0600. It receives every exception line ("%02d/%02d/%04d, %02dh%02d : EXCEPTION : %s\n")
 // and the levelled lines of MyException::Log ("%02d/%02d/%04d, %02dh%02d : %s : %s : %s\n":
-// date, level name, class, text) whose level reaches the class's threshold. The thresholds
+// date, level name, class, text) whose level reaches the class's threshold. A text of several
+// lines is written as that many lines, each with the same stamp. The thresholds
 // come from "LogLevel" (section "General"): "class:LEVEL" items separated by ','; "DEFAULT"
-// names the threshold of every class without an item of its own. A relative "Data_Dir" is
+// names the threshold of every class without an item of its own. A missing "LogLevel" is written
+// as "DEFAULT:ERROR,TOTO:INFO,TUTU:DEBUG" and read so at once. A relative "Data_Dir" is
 // taken in the folder of the configuration's file (ConfigurationManager::ReadPath). Without
 // "Data_Dir", or with an empty one, the lines go to the standard error stream. Either way the
 // texts are written in UTF-8 (CodePage::ToUtf8), the encoding of the desktop that reads them.
@@ -93,6 +95,9 @@ private:
     void WriteException(const MyString& text);
     void WriteLevelled(const MyString& className, LogLevel_t level, const MyString& text);
     LogLevel_t ThresholdOf(const MyString& className) const;
+    // `text` written line by line, each of its lines (split at its line feeds) stamped with
+    // the date and `head`, so that no line of an entry reads without its stamp. Lock held.
+    void WriteStamped(const char* head, const MyString& text);
     // One formatted write of a whole line.
     void WriteLine(const char* format, ...) __attribute__((format(printf, 2, 3)));
 

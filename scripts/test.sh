@@ -28,4 +28,5 @@ trap cleanup EXIT
 eval "$(bash "$root/scripts/pg-test-cluster.sh" start "$work/pg")"
 
 cd "$build"
-xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure --parallel "$(nproc)" --timeout 300 "$@"
+# KYL_TEST_JOBS, when set, bounds how many tests run at once (default: the cores).
+xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure --parallel "${KYL_TEST_JOBS:-$(nproc)}" --timeout 300 "$@"

@@ -182,17 +182,41 @@ TEST_F(ExceptionLogTest, ThresholdDecidesWhichLevelledLinesAreWritten)
     EXPECT_EQ(lines[1].substr(17), " : ERROR : Db : db error");
 }
 
-TEST_F(ExceptionLogTest, MissingLogLevelIsWrittenWithItsDefaultAndAppliesAtTheNextOpening)
+// The first start, which writes the missing "LogLevel", logs as every later start does.
+TEST_F(ExceptionLogTest, MissingLogLevelIsWrittenWithItsDefaultAndAppliesAtOnce)
 {
     Configure("");
+    MyException::Log("Application", MyException::INFO, "Application : New Start");
+    MyException::Log("TOTO", MyException::INFO, "toto info");
+    EXPECT_EQ(MyException::GetLogLevel("Other"), 10);
     EXPECT_EQ(MyException::GetLogLevel("TOTO"), 5);
-    EXPECT_EQ(MyException::GetLogLevel("Other"), 5);
+    EXPECT_EQ(MyException::GetLogLevel("TUTU"), 0);
     EXPECT_STREQ(ConfigurationManager::ReadString("General", "LogLevel").GetCString(),
                  "DEFAULT:ERROR,TOTO:INFO,TUTU:DEBUG");
     MyException::ReloadLogFile();
     EXPECT_EQ(MyException::GetLogLevel("Other"), 10);
     EXPECT_EQ(MyException::GetLogLevel("TOTO"), 5);
     EXPECT_EQ(MyException::GetLogLevel("TUTU"), 0);
+    const std::vector<std::string> lines = Lines(Log());
+    ASSERT_EQ(lines.size(), 1u) << testing::PrintToString(lines);
+    EXPECT_EQ(lines[0].substr(17), " : INFO : TOTO : toto info");
+}
+
+// An entry of several lines: each line carries the stamp, so none reads as a line of its own.
+TEST_F(ExceptionLogTest, EveryLineOfAnEntryIsStamped)
+{
+    Configure("LogLevel=DEFAULT:INFO\n");
+    MyException("Search", "Run", "first\nsecond\n\nfourth");
+    MyException::Log("Sync", MyException::ERROR, "one\ntwo");
+    const std::vector<std::string> lines = Lines(Log());
+    const std::vector<std::string> expected = {
+        " : EXCEPTION : Search : Run -> first", " : EXCEPTION : second", " : EXCEPTION : ",
+        " : EXCEPTION : fourth", " : ERROR : Sync : one", " : ERROR : Sync : two"};
+    ASSERT_EQ(lines.size(), expected.size()) << testing::PrintToString(lines);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_TRUE(std::regex_match(lines[i].substr(0, 17), std::regex(R"(\d\d/\d\d/\d{4}, \d\dh\d\d)"))) << lines[i];
+        EXPECT_EQ(lines[i].substr(17), expected[i]);
+    }
 }
 
 TEST_F(ExceptionLogTest, DebugLevelsAreListedWhenTheLogClassLetsThemThrough)

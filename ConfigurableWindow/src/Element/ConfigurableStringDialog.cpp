@@ -313,7 +313,7 @@ void ConfigurableStringDialog::OnSuppress(wxCommandEvent&)
     if (row == -1)
         return;
     SelectItem(row);
-    if (wxMessageBox(TranslatedString("Voulez-vous vraiment supprimer l'entree ?"), TranslatedString("Suppression d'une entree"), wxYES_NO, this) !=
+    if (wxMessageBox(TranslatedString("Voulez-vous vraiment supprimer l'entree ?"), TranslatedString("Suppression d'une entree"), wxYES_NO | wxNO_DEFAULT, this) !=
         wxYES)
         return;
     m_entries.RemoveElement(static_cast<uint32_t>(row));

@@ -177,7 +177,7 @@ void EmbeddedConfiguration::CreateDialog::OnAddRow(wxCommandEvent&)
 
 void EmbeddedConfiguration::CreateDialog::OnCancel(wxCommandEvent&)
 {
-    if (wxMessageBox(TranslatedString("Voulez-vous vraiment annuler ?"), TranslatedString("Confirm"), wxYES_NO, this) != wxYES)
+    if (wxMessageBox(TranslatedString("Voulez-vous vraiment annuler ?"), TranslatedString("Confirm"), wxYES_NO | wxNO_DEFAULT, this) != wxYES)
         return;
     SetReturnCode(wxID_CANCEL);
     EndDialog(wxID_CANCEL);

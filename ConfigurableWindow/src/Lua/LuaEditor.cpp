@@ -23,10 +23,11 @@ const int kClearId = wxNewId();
 const int kEditScriptsId = wxNewId();
 const int kAddScriptId = wxNewId();
 
-bool Confirm(wxWindow* parent, const char* question)
+// `discards`: Yes throws away what was typed, and No is the default.
+bool Confirm(wxWindow* parent, const char* question, bool discards = false)
 {
     wxMessageDialog dialog(parent, wxString(TranslatedString(question)),
-                           wxString(TranslatedString("Confirm")), wxYES_NO);
+                           wxString(TranslatedString("Confirm")), wxYES_NO | (discards ? wxNO_DEFAULT : 0));
     return dialog.ShowModal() == wxID_YES;
 }
 
@@ -204,7 +205,7 @@ void LuaEditor::OnOk(wxCommandEvent&)
 
 void LuaEditor::OnCancel(wxCommandEvent&)
 {
-    if (Confirm(this, "Voulez-vous vraiment quitter l'editeur lua et annuler vos changements ?"))
+    if (Confirm(this, "Voulez-vous vraiment quitter l'editeur lua et annuler vos changements ?", true))
         EndModal(wxID_CANCEL);
 }
 

@@ -100,7 +100,11 @@ void ButtonActionTraits::Run(const TopLevelWindow::ActionCallbackData_t& data, c
     if (config.confirmation) {
         const MyString caption = ButtonStringValue(config.title);
         const MyString question = ButtonStringValue(config.text);
-        if (wxMessageBox(wxString(question), wxString(caption), wxYES_NO, data.parentWindow) != wxYES)
+        // Where Yes deletes the record or drops what was typed, No is the default.
+        const bool discards = config.kind == KIND_CANCEL || config.kind == KIND_REMOVE_AND_NEW ||
+                              config.kind == KIND_REMOVE_AND_CLOSE;
+        if (wxMessageBox(wxString(question), wxString(caption), wxYES_NO | (discards ? wxNO_DEFAULT : 0),
+                         data.parentWindow) != wxYES)
             return;
     }
     TopLevelWindow* host = data.topLevelWindow;

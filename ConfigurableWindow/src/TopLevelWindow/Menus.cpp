@@ -181,7 +181,9 @@ void Menus::OnApplyPatches(const MenusData_t& data)
         ConfigurationPatch patch(*database, next.patch, next.version);
         // Asked before the transaction opens: the questions' event loop lets timers write.
         patch.AskAboutModifiedRows([](const MyString& question) {
-            return wxMessageBox(wxString(question), wxString(TranslatedString("Confirm")), wxYES_NO) == wxYES;
+            // Yes writes the patch over a row changed here: No is the default.
+            return wxMessageBox(wxString(question), wxString(TranslatedString("Confirm")), wxYES_NO | wxNO_DEFAULT) ==
+                   wxYES;
         });
         wait.emplace(wxString(TranslatedString("Veuillez attendre pendant l'application du patch.")));
         report = patch.Apply();

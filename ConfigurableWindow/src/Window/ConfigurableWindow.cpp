@@ -431,8 +431,9 @@ bool ConfigurableWindow::AskToLoseUnsavedChanges(wxWindow* parent)
                            wxString(Translated("Certains changements n'ont pas pu etre sauves. Voulez-vous "
                                                "continuer ?\n\nSi vous cliquez sur oui, ces changements seront "
                                                "perdus !")),
-                           wxString(Translated("Changement d'entree")), wxYES_NO);
-    return dialog.ShowModal() != wxID_NO;
+                           wxString(Translated("Changement d'entree")), wxYES_NO | wxNO_DEFAULT);
+    // Return, Escape and the close box keep the changes: only Yes loses them.
+    return dialog.ShowModal() == wxID_YES;
 }
 
 void ConfigurableWindow::OnMainRecordDeleted()

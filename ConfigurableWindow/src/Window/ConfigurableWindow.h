@@ -190,7 +190,7 @@ public:
     // everything as it was.
     void ChangeEntry(const DbId& entry, const MyArray<TableRelation::LinkedTableInfo_t>& links);
     // The question asked before changes that could not be saved are lost (Yes and No, over
-    // `parent`): false when the user answers No and wants to keep them.
+    // `parent`, No the default): true only when the user answers Yes and lets them go.
     static bool AskToLoseUnsavedChanges(wxWindow* parent);
     // True when the record was stored or nothing needed storing; false, storing nothing,
     // without a main table, or while a relation is unsatisfied and `force` is set or the

@@ -763,8 +763,13 @@ protected:
         for (const auto& entry : fs::recursive_directory_iterator(Home().parent_path(), ignored)) {
             if (entry.path().filename() != "exceptions.log")
                 continue;
+            // The entries as they were logged: each line of an entry carries the stamp, taken off.
             std::ifstream in(entry.path(), std::ios::binary);
-            const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            std::string log;
+            for (std::string line; std::getline(in, line);) {
+                const std::string stamp = " : EXCEPTION : ";
+                log += (line.size() > 17 && line.compare(17, stamp.size(), stamp) == 0 ? line.substr(17 + stamp.size()) : line) + "\n";
+            }
             for (size_t at = log.find(refusal); at != std::string::npos; at = log.find(refusal, at + 1))
                 ++count;
         }

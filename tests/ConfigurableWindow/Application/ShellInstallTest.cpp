@@ -168,6 +168,8 @@ TEST_F(ShellInstall, TheInstalledProgramRunsWithTheBuildTreeOutOfReach)
     // The installed program by its full path: <prefix>/bin need not be on PATH.
     EXPECT_NE(entry.find("\nExec=\"" + (m_prefix / "bin/Tulvo").string() + "\"\n"), std::string::npos) << entry;
     EXPECT_NE(entry.find("\nIcon=tulvo\n"), std::string::npos) << entry;
+    // Accented as the program's own French texts are (a desktop entry is UTF-8).
+    EXPECT_NE(entry.find("\nComment=Base de donn\xc3\xa9" "es de bureau\n"), std::string::npos) << entry;
     EXPECT_NE(Text(m_prefix / "share/Tulvo/TulvoRemote.sql").find("CREATE TABLE"), std::string::npos);
 
     // In the runs below the tree is out of reach.

@@ -585,6 +585,7 @@ TEST_F(ShellProgram, ASignalEndsARunawayScriptAndThenTheProgramByItsExitRoad)
         const std::filesystem::path running = Home() / "running";
         std::filesystem::remove(running, ignored);
         Install();
+        LogAtInfo();
         StoreCalendarScript("io.open('" + running.string() + "', 'w'):close()\nwhile true do end");
         const pid_t child = StartProgram();
         ASSERT_GT(child, 0);
@@ -615,6 +616,7 @@ TEST_F(ShellProgram, ASignalEndsARunawayScriptAndThenTheProgramByItsExitRoad)
 TEST_F(ShellProgram, AFinalizerThatLoopsForEverDoesNotHoldUpTheProgramsEnd)
 {
     Install();
+    LogAtInfo();
     const std::filesystem::path ran = Home() / "ran";
     // Held by a global so that it is collected at the close, not by a run before.
     StoreCalendarScript("local t = {} for i = 1, 64 do t[i] = 'x' end\n"
@@ -710,6 +712,7 @@ TEST_F(ShellProgram, AFinalizerNoHookSeesNeverHoldsTheProgramForGood)
 TEST_F(ShellProgram, ASecondSignalDuringASlowExitEndsTheProgramAtOnce)
 {
     Install();
+    LogAtInfo();
     const std::filesystem::path running = Home() / "running";
     // Opening a pipe that no one writes to waits in the library for good.
     const std::filesystem::path pipe = Home() / "pipe";

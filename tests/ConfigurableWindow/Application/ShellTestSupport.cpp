@@ -77,6 +77,11 @@ void ShellTest::Install()
     ASSERT_TRUE(Application::CreateNewApplication(package.script, ApplicationFolder().string(), error)) << error;
 }
 
+void ShellTest::LogAtInfo()
+{
+    std::ofstream(ApplicationFolder() / "config.txt", std::ios::binary) << "[General]\nData_Dir=.\nLogLevel=DEFAULT:INFO\n";
+}
+
 std::string ShellTest::Value(const std::filesystem::path& file, const std::string& sql)
 {
     sqlite3* connection = nullptr;

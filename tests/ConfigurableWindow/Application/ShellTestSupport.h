@@ -35,6 +35,9 @@ protected:
     std::filesystem::path Cache() const { return ApplicationFolder() / "Tulvo.db3"; }
     // The application installed as a new one, without the wizard.
     void Install();
+    // The installed application's configuration with its log at INFO, where a test reads the
+    // exit road's or the signals' INFO lines (the default level writes errors only).
+    void LogAtInfo();
     // The single value of `sql` on `file`, through a connection of its own.
     static std::string Value(const std::filesystem::path& file, const std::string& sql);
     // Runs `sql` on `file` through a connection of its own; a failure fails the test.

@@ -249,6 +249,8 @@ void AddField(wxDialog& editor, const char* kind, const std::string& label)
             },
             label);
         Await("the row of " + label, [&] { return RowOf(editor, 1, label) >= 0; });
+        // The frame of the current cell is on the field just added.
+        EXPECT_EQ(GridOf(editor).GetGridCursorRow(), RowOf(editor, 1, label)) << "the current cell after " << label;
     });
 }
 

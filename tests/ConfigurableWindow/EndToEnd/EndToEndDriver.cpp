@@ -196,6 +196,9 @@ void RunDrive(const std::shared_ptr<Pending>& pending)
     }
 }
 
+// What a LetThrough scope lets show; empty outside one.
+std::function<bool(wxDialog&)> letThrough;
+
 class DriverHook : public wxModalDialogHook {
 protected:
     int Enter(wxDialog* dialog) override
@@ -215,6 +218,8 @@ protected:
             confirmation = confirmation == Confirmation::First ? Confirmation::Disable : Confirmation::Done;
             return wxID_YES;
         }
+        if (letThrough && letThrough(*dialog))
+            return wxID_NONE;
         FailStep("unexpected dialog " + Describe(*dialog) + ", cancelled");
         return wxID_CANCEL;
     }
@@ -362,6 +367,16 @@ void FailStep(const std::string& why)
     SaveScreenshots("failed " + StepPath());
     picturedFailures = FailedParts();
     std::fflush(stdout);
+}
+
+LetThrough::LetThrough(std::function<bool(wxDialog&)> accepts)
+{
+    letThrough = std::move(accepts);
+}
+
+LetThrough::~LetThrough()
+{
+    letThrough = nullptr;
 }
 
 void InModalDialog(const std::function<void()>& action, const std::function<void(wxDialog&)>& drive, Ms limit)

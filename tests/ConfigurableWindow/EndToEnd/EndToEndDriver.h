@@ -81,6 +81,16 @@ void InModal(const std::function<void()>& action, const std::function<void(T&)>&
                     [&](wxDialog& dialog) { drive(static_cast<T&>(dialog)); }, limit);
 }
 
+// While alive, the dialogs `accepts` takes show for real past the driver's hook (a native
+// question answered by a real key, say); registered inside a step, not nested in another.
+class LetThrough {
+public:
+    explicit LetThrough(std::function<bool(wxDialog&)> accepts);
+    ~LetThrough();
+    LetThrough(const LetThrough&) = delete;
+    LetThrough& operator=(const LetThrough&) = delete;
+};
+
 // wxTEST_DIALOG's scope that lets through what the driver's hook handles (see above).
 class AnswerHook : public wxTestingModalHook {
 public:

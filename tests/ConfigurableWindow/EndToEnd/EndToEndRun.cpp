@@ -176,6 +176,7 @@ const StartSteps* FindStart(const std::string& name)
         {"Dates", false, {{"type a date", &e2e::DatesTyped}}},
         {"DatesAgain", false, {{"find the date again", &e2e::DatesFoundAgain}}},
         {"ReadmeRefusedDates", false, {{"refused dates", &e2e::RefusedDates}}},
+        {"ReadmePersonsDay", false, {{"a person's day", &e2e::PersonsDay}}},
     };
     for (const StartSteps& start : starts)
         if (name == start.name)
@@ -950,6 +951,23 @@ TEST_F(EndToEnd, ARefusedDateNeverReachesTheRecord)
     EXPECT_EQ(CacheValue("SELECT count(*) FROM ConfigurableWindowTableDataText WHERE '2000-01-01' IN (" + columns + ")"),
               "0")
         << "a record stored with the date a new record starts with";
+}
+
+// A user's start on the README's application under a window manager (openbox), as a person
+// meets it: the phonetic box ticked at the first opening, a long accented name whole in the
+// search's list, Return and Escape on the question asked on closing over a date that cannot be
+// saved keeping what was typed.
+TEST_F(EndToEnd, APersonsDayUnderAWindowManager)
+{
+    m_deadline = Clock::now() + kRunLimit;
+    xtest::WindowManagerDisplay managed;
+    ASSERT_FALSE(managed.Name().empty()) << "no X server with openbox";
+    const fs::path configuration = m_application / "config.txt";
+    ASSERT_TRUE(RunStart(managed.Name(), "Install", false));
+    SetConfiguration(configuration, "General", "AdminMode", "1");
+    ASSERT_TRUE(RunStart(managed.Name(), "ReadmeDesign", false));
+    SetConfiguration(configuration, "General", "AdminMode", "0");
+    RunStart(managed.Name(), "ReadmePersonsDay", false);
 }
 
 // The README's commands that prepare a remote database (the shell block of its "Remote mode"

@@ -35,4 +35,9 @@ void DatesFoundAgain();
 // patient, saved by the button and left by Tab before the station is closed; mended each time.
 void RefusedDates();
 
+// A user's start on the README's application as a person meets it under a window manager: the
+// phonetic box's first state, a long accented name in the search's list, the question asked on
+// closing over a date that cannot be saved answered by Return and by Escape.
+void PersonsDay();
+
 }  // namespace e2e

@@ -528,6 +528,8 @@ void Use()
         auto* entry = dynamic_cast<ConfigurableWindow::TextEntry*>(&Entry(station.SearchSide(), n::kName));
         auto* phonetic = entry != nullptr ? dynamic_cast<wxCheckBox*>(entry->GetButtonPtr()) : nullptr;
         ASSERT_NE(phonetic, nullptr) << "the name's search entry has no phonetic check box";
+        // Ticked from the first opening on, in either mode.
+        EXPECT_TRUE(phonetic->GetValue()) << "the phonetic box starts unticked";
         if (!phonetic->GetValue())
             Click(*phonetic);
         EXPECT_TRUE(phonetic->GetValue());

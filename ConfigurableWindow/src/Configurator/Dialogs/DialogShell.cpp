@@ -45,6 +45,11 @@ bool AskYesNo(wxWindow* parent, const char* message, const char* caption)
     return Tell(parent, message, caption, wxYES_NO) == wxID_YES;
 }
 
+bool AskBeforeDiscarding(wxWindow* parent, const char* message, const char* caption)
+{
+    return Tell(parent, message, caption, wxYES_NO | wxNO_DEFAULT) == wxID_YES;
+}
+
 MyArray<MyString> Labels(std::initializer_list<const char*> labels, bool translate)
 {
     MyArray<MyString> texts;

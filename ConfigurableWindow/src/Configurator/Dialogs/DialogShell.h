@@ -27,6 +27,9 @@ bool AskText(wxWindow* parent, const char* message, const char* caption, const M
 int Tell(wxWindow* parent, const char* message, const char* caption, long style);
 // The same with Yes and No; true for Yes only.
 bool AskYesNo(wxWindow* parent, const char* message, const char* caption);
+// The same for a question whose Yes deletes or discards what was typed: No is the default, so
+// Return and Escape keep it.
+bool AskBeforeDiscarding(wxWindow* parent, const char* message, const char* caption);
 
 // Column labels for a Grid (translated when `translate`) and its preset widths.
 MyArray<MyString> Labels(std::initializer_list<const char*> labels, bool translate);

@@ -172,7 +172,7 @@ void TableConfigurator::OnRemove(wxCommandEvent&)
                           kRemoveCaption, wxOK);
         return;
     }
-    if (!DialogShell::AskYesNo(this, "Voulez-vous vraiment supprimer cette entree ?", kRemoveCaption))
+    if (!DialogShell::AskBeforeDiscarding(this, "Voulez-vous vraiment supprimer cette entree ?", kRemoveCaption))
         return;
 
     ConfigurableWindowTableContentAccess(entryId, false).Remove();

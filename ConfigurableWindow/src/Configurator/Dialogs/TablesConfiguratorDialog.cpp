@@ -457,7 +457,7 @@ void TablesConfiguratorDialog::OnMenuClicked(wxCommandEvent& event)
                 "Voulez-vous vraiment supprimer cette table ?\n\nCette operation supprimera toutes les donnees "
                 "contenues dans la table ainsi que toutes les relations avec les autres tables.\n\nCette operation "
                 "ne peut pas etre annulee !",
-                "Suppression d'une table", wxYES_NO) != wxID_YES)
+                "Suppression d'une table", wxYES_NO | wxNO_DEFAULT) != wxID_YES)
             return;
         const TableId table = m_currentTable;
         const MyArray<RelationId> relations = TableRelation::GetAllRelationsOfTable(table);
@@ -481,7 +481,7 @@ void TablesConfiguratorDialog::OnMenuClicked(wxCommandEvent& event)
             return;
         }
         if (Ask(this, "Voulez-vous vraiment supprimer cette relation ?\n\nCette operation ne peut pas etre annulee !",
-                "Suppression d'une relation", wxYES_NO) != wxID_YES)
+                "Suppression d'une relation", wxYES_NO | wxNO_DEFAULT) != wxID_YES)
             return;
         const RelationId relation = m_currentRelation;
         TableRelation::SuppressDependency(relation, true);

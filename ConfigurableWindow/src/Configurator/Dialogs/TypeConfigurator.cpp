@@ -1,5 +1,7 @@
 #include "ConfigurableWindow/src/Configurator/Dialogs/TypeConfigurator.h"
 
+#include <algorithm>
+
 #include <wx/button.h>
 #include <wx/msgdlg.h>
 #include <wx/panel.h>
@@ -163,6 +165,8 @@ void TypeConfigurator::OnAddField(wxCommandEvent&)
     (access.*kind.setType)(Base(kind.id), index);
     pending = true;
     AppendRow(k, index, label, false);
+    // The field added is the current one, framed: the frame never stays on an older row.
+    grid->GoToCell(grid->GetNumberRows() - 1, std::max(grid->GetGridCursorCol(), 0));
     grid->FitColumnsToTexts();
     // A row more can bring the grid's scroll bar, which narrows its last column's place.
     WindowGeometry::GrowToContent(*this);

@@ -482,7 +482,7 @@ void ViewConfiguratorDialog::OnSuppressElement(wxCommandEvent&)
         DialogShell::Tell(this, "Vous ne pouvez pas supprimer cet element !", kSuppressTitle, wxOK);
         return;
     }
-    if (DialogShell::AskYesNo(this, "Voulez-vous vraiment supprimer cet element ?", kSuppressTitle)) {
+    if (DialogShell::AskBeforeDiscarding(this, "Voulez-vous vraiment supprimer cet element ?", kSuppressTitle)) {
         MarkNodeForDeletion(element);
         Element* parent = ElementOf(tree->GetItemParent(selection));
         // The item goes before the element, whose destruction no longer reaches the tree.

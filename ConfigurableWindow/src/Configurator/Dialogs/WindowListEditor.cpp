@@ -239,7 +239,7 @@ void SelectorConfigurator::Dialog::OnSuppress(wxCommandEvent&)
 {
     if (currentRow >= windows.GetSize())
         return;
-    if (!DialogShell::AskYesNo(this, "Voulez-vous vraiment supprimer cette entree ?", "Suppression d'une fenetre"))
+    if (!DialogShell::AskBeforeDiscarding(this, "Voulez-vous vraiment supprimer cette entree ?", "Suppression d'une fenetre"))
         return;
     const auto window = windows.GetElement(currentRow);
     // The window's layouts go with it, so that a window later given the freed number starts

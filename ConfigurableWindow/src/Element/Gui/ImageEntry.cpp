@@ -289,7 +289,7 @@ void ImageEntry::DeleteImage(wxCommandEvent&)
     if (!MayEdit())
         return;
     if (wxMessageBox(wxString(TranslatedString("Voulez-vous vraiment supprimer l'image ?")),
-                     wxString(TranslatedString("Suppression de l'image")), wxYES_NO, this) != wxYES)
+                     wxString(TranslatedString("Suppression de l'image")), wxYES_NO | wxNO_DEFAULT, this) != wxYES)
         return;
     Store(Buffer(100u));
 }

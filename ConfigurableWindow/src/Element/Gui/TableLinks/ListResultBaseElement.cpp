@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <vector>
 
+#include <wx/dcclient.h>
+#include <wx/imaglist.h>
+
 #include "ConfigurableWindow/src/Configuration/Configuration.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableContentAccess.h"
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
@@ -79,6 +82,8 @@ ListResultBaseElement::ListResultBaseElement(ListResultInterface& owner, Selecte
       menuOnlyWithRelation(menuOnlyWithRelation), withCheckBoxes(withCheckBoxes)
 {
     Bind(wxEVT_LIST_COL_CLICK, &ListResultBaseElement::OnColumnClicked, this);
+    Bind(wxEVT_LIST_COL_END_DRAG, &ListResultBaseElement::OnColumnDragged, this);
+    Bind(wxEVT_SIZE, &ListResultBaseElement::OnSize, this);
     Bind(wxEVT_LIST_ITEM_ACTIVATED, &ListResultBaseElement::OnItemActivated, this);
     Bind(wxEVT_LIST_ITEM_RIGHT_CLICK, &ListResultBaseElement::OnItemRightClick, this);
 }
@@ -86,6 +91,8 @@ ListResultBaseElement::ListResultBaseElement(ListResultInterface& owner, Selecte
 ListResultBaseElement::~ListResultBaseElement()
 {
     Unbind(wxEVT_LIST_COL_CLICK, &ListResultBaseElement::OnColumnClicked, this);
+    Unbind(wxEVT_LIST_COL_END_DRAG, &ListResultBaseElement::OnColumnDragged, this);
+    Unbind(wxEVT_SIZE, &ListResultBaseElement::OnSize, this);
     Unbind(wxEVT_LIST_ITEM_ACTIVATED, &ListResultBaseElement::OnItemActivated, this);
     Unbind(wxEVT_LIST_ITEM_RIGHT_CLICK, &ListResultBaseElement::OnItemRightClick, this);
     const MyString section = GetUserSection();
@@ -262,6 +269,7 @@ void ListResultBaseElement::RefreshContent()
         RefreshItems(first, count - 1);
     else
         Refresh(true);
+    FitColumns(true);
 
     for (uint32_t p = 0; p < count && selected.GetSize() != 0; ++p) {
         const DbId id = GetEntryIdFromEntryId(GetElementIdByListIndex(p));
@@ -322,6 +330,7 @@ void ListResultBaseElement::RefreshElement(const ConfigurableWindowDataAccess::C
             break;
         }
     }
+    FitColumns(true);
 }
 
 // --- configuration --------------------------------------------------------------------------------
@@ -399,10 +408,13 @@ void ListResultBaseElement::ReconfigureColumns()
     }
     const MyString section = GetUserSection();
     // An unreadable value keeps what the list has.
+    chosenWidths.assign(static_cast<size_t>(GetColumnCount()), false);
     for (int i = 0; i < GetColumnCount(); ++i) {
         const MyString key("clolumn_%d_width", i);
-        if (ConfigurationManager::KeyExists(section, key))
+        if (ConfigurationManager::KeyExists(section, key)) {
             SetColumnWidth(i, ConfigurationManager::ReadLongOr(section, key, GetColumnWidth(i)));
+            chosenWidths[static_cast<size_t>(i)] = true;
+        }
     }
     const int32_t stored =
         ConfigurationManager::ReadLongOr(section, MyString("sorted_column"), static_cast<int32_t>(sortColumn));
@@ -412,6 +424,68 @@ void ListResultBaseElement::ReconfigureColumns()
                         ? 0u
                         : 1u;
     SetMinSize(minimum);
+    FitColumns(true);
+}
+
+void ListResultBaseElement::FitColumns(bool measure)
+{
+    const int columns = GetColumnCount();
+    if (columns <= 0)
+        return;
+    chosenWidths.resize(static_cast<size_t>(columns), false);
+    if (measure || contentWidths.size() != static_cast<size_t>(columns)) {
+        // What the list draws around a text (its margins, and the ellipsis's threshold), and
+        // the rows measured: a list of thousands is sized by its first ones.
+        constexpr int kMargin = 16;
+        constexpr uint32_t kMeasuredRows = 500;
+        const uint32_t rows = std::min(displayOrder.GetSize(), kMeasuredRows);
+        wxClientDC dc(this);
+        dc.SetFont(GetFont());
+        contentWidths.assign(static_cast<size_t>(columns), 0);
+        for (int c = 0; c < columns; ++c) {
+            wxListItem header;
+            header.SetMask(wxLIST_MASK_TEXT);
+            GetColumn(c, header);
+            int widest = dc.GetTextExtent(header.GetText()).x;
+            for (uint32_t row = 0; row < rows; ++row)
+                widest = std::max(widest, dc.GetTextExtent(OnGetItemText(static_cast<long>(row), c)).x);
+            contentWidths[static_cast<size_t>(c)] = widest + kMargin;
+        }
+        // The check box drawn before the first column's text.
+        int boxWidth = 0;
+        int boxHeight = 0;
+        if (withCheckBoxes && GetImageList(wxIMAGE_LIST_SMALL) != nullptr &&
+            GetImageList(wxIMAGE_LIST_SMALL)->GetSize(0, boxWidth, boxHeight))
+            contentWidths[0] += boxWidth + kMargin / 2;
+    }
+    const int available = GetClientSize().x;
+    int used = 0;
+    for (int c = 0; c < columns; ++c) {
+        const auto i = static_cast<size_t>(c);
+        int width = chosenWidths[i] ? GetColumnWidth(c) : contentWidths[i];
+        if (c + 1 == columns)
+            width = std::max(chosenWidths[i] ? contentWidths[i] : width, available - used);
+        if (GetColumnWidth(c) != width)
+            SetColumnWidth(c, width);
+        used += width;
+    }
+}
+
+void ListResultBaseElement::OnSize(wxSizeEvent& event)
+{
+    event.Skip();
+    FitColumns(false);
+}
+
+void ListResultBaseElement::OnColumnDragged(wxListEvent& event)
+{
+    event.Skip();
+    const int column = event.GetColumn();
+    if (column >= 0 && static_cast<size_t>(column) < chosenWidths.size())
+        chosenWidths[static_cast<size_t>(column)] = true;
+    // The width is the dragged one once the drag's event is handled: the last column then
+    // takes what is left.
+    CallAfter([this] { FitColumns(false); });
 }
 
 void ListResultBaseElement::AppendSearchResults(SearchCriterions& criterions)

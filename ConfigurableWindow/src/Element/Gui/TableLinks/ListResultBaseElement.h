@@ -95,6 +95,13 @@ private:
     static bool DisplayedElementsAreDifferent(const MyArray<MyString>& previous, const MyArray<MyString>& current);
     static Parameters_t ParseParameters(const MyString& text);
     void OnColumnClicked(wxListEvent& event);
+    void OnColumnDragged(wxListEvent& event);
+    void OnSize(wxSizeEvent& event);
+    // The columns share the list's width: each sized to its title and the texts it shows (the
+    // first rows' up to a bound), or as stored or dragged by the user; the last one takes what
+    // is left of the width, so that no place beside it stays empty while a text is cut.
+    // `measure`: the shown texts changed, measured again.
+    void FitColumns(bool measure);
     void OnItemActivated(wxListEvent& event);
     void OnItemRightClick(wxListEvent& event);
     uint32_t RowAt(long line, const MyArray<uint32_t>& order, uint32_t count) const;
@@ -108,6 +115,10 @@ private:
     bool menuOnlyWithRelation;
     SearchCriterions::Labels_t tableValueLabels;
     bool withCheckBoxes;
+    // Per column: the width its title and texts need, and whether the user chose its width
+    // (stored, or dragged); FitColumns keeps a chosen one but for the last column.
+    std::vector<int> contentWidths;
+    std::vector<bool> chosenWidths;
     // The list's reads of stored dates and hours, by its paints and its sorts alike: each
     // unreadable text logged once for the list's life.
     mutable SearchCriterions::StoredTemporals storedTemporals;

@@ -49,7 +49,8 @@ bool TakeSearchResultRow(uint32_t& index)
 bool AskAfterRefusedSearch(const MyString& caption, const MyString& text)
 {
     try {
-        wxMessageDialog dialog(nullptr, wxString(text), wxString(caption), wxYES_NO | wxICON_ERROR);
+        // No is the default: Return must not end the program.
+        wxMessageDialog dialog(nullptr, wxString(text), wxString(caption), wxYES_NO | wxNO_DEFAULT | wxICON_ERROR);
         return dialog.ShowModal() == wxID_YES;
     } catch (...) {
         return false;  // the hook must not raise: no rows
@@ -302,8 +303,9 @@ void SearchResultEntryBase::SuppressElement(const ListResultInterface::Menu::Cal
         ConfigurableString message(
             ConfigurableStringConfiguration::SerialiseConfiguration(searchParameters.suppressionMessage), nullptr,
             nullptr, tables, Callback<MyString>());
+        // Yes deletes the records: No is the default.
         wxMessageDialog dialog(this, wxString(message.GetValue(false, parents)), wxString(title.GetValue(false, parents)),
-                               wxYES_NO);
+                               wxYES_NO | wxNO_DEFAULT);
         if (dialog.ShowModal() != wxID_YES)
             return;
     }

@@ -48,8 +48,9 @@ bool AskConfigured(wxWindow* parent, const XToManyEntry::StringEntries_t& title,
                                      tables, Callback<MyString>());
     const MyString caption = titleString.GetValue(false, parents);
     const MyString text = messageString.GetValue(false, parents);
+    // Yes replaces or removes a link: No is the default.
     wxMessageDialog dialog(parent, wxString::FromUTF8(text.GetCString()), wxString::FromUTF8(caption.GetCString()),
-                           wxYES_NO);
+                           wxYES_NO | wxNO_DEFAULT);
     return dialog.ShowModal() == wxID_YES;
 }
 

@@ -414,7 +414,7 @@ TEST_F(ListResultTest, StoredSortColumnAndWidthsAreKeptPerUser)
 {
     const DbId second = StoreCard({{kName, "Abel"}});
     SectionShape shape;
-    shape.columns = {kName};
+    shape.columns = {kName, kInteger};
     TestList* made = MakeList(Section(shape));
     ASSERT_NE(made, nullptr);
     const MyString section = made->View().GetUserSection();
@@ -439,6 +439,8 @@ TEST_F(ListResultTest, StoredSortColumnAndWidthsAreKeptPerUser)
         made = MakeList(Section(shape));
         ASSERT_NE(made, nullptr);
         EXPECT_EQ(made->View().GetColumnWidth(0), 123);
+        // The last column takes what is left of the list's width.
+        EXPECT_GE(made->View().GetColumnWidth(0) + made->View().GetColumnWidth(1), made->View().GetClientSize().x);
         EXPECT_EQ(made->View().GetSortColumn(), c.column);
         EXPECT_EQ(Shown(made->View()), c.order);
         DropList();

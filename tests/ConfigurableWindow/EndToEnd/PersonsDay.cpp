@@ -1,0 +1,173 @@
+// A user's start on the README's application under a window manager, as a person meets it:
+// the phonetic box ticked at the first opening, a long accented name shown whole in the search's
+// list, and the question asked on closing "Accueil" over a date that cannot be saved answered
+// by Return and by Escape, each keeping what was typed.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/checkbox.h>
+#include <wx/dcclient.h>
+#include <wx/listctrl.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
+#include <wx/textctrl.h>
+
+#include "ConfigurableWindow/src/Element/Gui/TextEntry.h"
+#include "Utilities/Translation.h"
+#include "Utilities/wxWidgets/Widgets/DayFirstDatePicker.h"
+#include "tests/ConfigurableWindow/EndToEnd/EndToEndDriver.h"
+#include "tests/ConfigurableWindow/EndToEnd/EndToEndNames.h"
+#include "tests/ConfigurableWindow/EndToEnd/EndToEndSteps.h"
+#include "tests/ConfigurableWindow/EndToEnd/Station.h"
+#include "tests/Utilities/wxWidgets/GuiTestSupport.h"
+#include "tests/Utilities/wxWidgets/NativeQuestion.h"
+
+// Its own namespace: the run's sources are built as one unit.
+namespace e2e::personsday {
+
+namespace {
+
+namespace n = names;
+using use::Entry;
+using use::Shown;
+using use::Station;
+
+constexpr const char* kLongName = "H\xc3\xa9l\xc3\xa8ne Cr\xc3\xa9mieux";  // UTF-8
+constexpr const char* kRefused = "31/02/1990";
+
+std::string Translated(const char* text)
+{
+    return wxString(TranslatedString(text)).utf8_string();
+}
+
+std::string LoseQuestion()
+{
+    return Translated("Certains changements n'ont pas pu etre sauves. Voulez-vous continuer ?\n\nSi vous cliquez sur "
+                      "oui, ces changements seront perdus !");
+}
+
+wxListCtrl& ResultList(Station& station)
+{
+    std::vector<wxListCtrl*> lists = guitest::All<wxListCtrl>(&station.SearchSide());
+    if (lists.empty())
+        throw std::runtime_error("the search shows no result list");
+    return *lists.front();
+}
+
+// The line of `list` showing `text` in its first column; -1 when none.
+long LineOf(wxListCtrl& list, const std::string& text)
+{
+    for (long line = 0; line < list.GetItemCount(); ++line)
+        if (list.GetItemText(line, 0).utf8_string() == text)
+            return line;
+    return -1;
+}
+
+// Answers every message box captioned "Date invalide" with OK, however often the refusal is
+// said (by the focus loss and by the close alike); any other dialog goes on.
+class RefusalsAnswered : public wxModalDialogHook {
+public:
+    RefusalsAnswered() { Register(); }
+    ~RefusalsAnswered() override { Unregister(); }
+    RefusalsAnswered(const RefusalsAnswered&) = delete;
+    RefusalsAnswered& operator=(const RefusalsAnswered&) = delete;
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        auto* box = dynamic_cast<wxMessageDialog*>(dialog);
+        return box != nullptr && box->GetCaption().utf8_string() == Translated("Date invalide") ? wxID_OK : wxID_NONE;
+    }
+    void Exit(wxDialog*) override {}
+};
+
+void Run()
+{
+    Station station;
+    Step("the station opened from the menu", [&] { station = use::OpenStation(); });
+    if (station.frame == nullptr)
+        return;
+
+    Step("the phonetic box ticked at the first opening", [&] {
+        auto* entry = dynamic_cast<ConfigurableWindow::TextEntry*>(&Entry(station.SearchSide(), n::kName));
+        auto* phonetic = entry != nullptr ? dynamic_cast<wxCheckBox*>(entry->GetButtonPtr()) : nullptr;
+        ASSERT_NE(phonetic, nullptr) << "the name's search entry has no phonetic check box";
+        EXPECT_TRUE(phonetic->GetValue());
+    });
+
+    Step("a long accented name shown whole in the list", [&] {
+        Click(AwaitLabelled(station.SearchSide(), "Nouveau"));
+        wxWindow& side = station.RecordSide();
+        Await("a new record", [&] { return Shown(Entry(side, n::kName)).empty(); });
+        auto& name = Entry<wxTextCtrl>(side, n::kName);
+        Click(name);
+        // Typed as an input method gives accented letters: the X server's test keys are ASCII.
+        name.WriteText(wxString::FromUTF8(kLongName));
+        Await("the name typed", [&] { return Shown(name) == kLongName; });
+        use::Save(station);
+        Click(AwaitLabelled(station.SearchSide(), Translated("Chercher")));
+        wxListCtrl& list = ResultList(station);
+        if (!Await("the name in the list", [&] { return LineOf(list, kLongName) >= 0; }))
+            return;
+        guitest::ProcessPendingEvents();
+        // What the screen shows: the first column's width against the name's drawn width.
+        wxClientDC dc(&list);
+        dc.SetFont(list.GetFont());
+        const int needed = dc.GetTextExtent(wxString::FromUTF8(kLongName)).x;
+        EXPECT_GE(list.GetColumnWidth(0), needed + 8) << "the name is cut in its column";
+        int columns = 0;
+        for (int c = 0; c < list.GetColumnCount(); ++c)
+            columns += list.GetColumnWidth(c);
+        EXPECT_GE(columns, list.GetClientSize().x) << "a place is left empty beside the last column";
+        SaveScreenshots("persons day the name whole in the list");
+    });
+
+    Step("Return and Escape on the question keep a date that cannot be saved", [&] {
+        Click(AwaitLabelled(station.SearchSide(), "Nouveau"));
+        wxWindow& side = station.RecordSide();
+        Await("a new record", [&] { return Shown(Entry(side, n::kName)).empty(); });
+        Click(Entry(side, n::kName));
+        Type("Refus");
+        auto& birth = Entry<DayFirstDatePicker>(side, n::kBirth);
+        Click(*birth.GetTextCtrl());
+        Key('a', wxMOD_CONTROL);
+        Type(kRefused);
+        for (const int key : {WXK_RETURN, WXK_ESCAPE}) {
+            SCOPED_TRACE(key == WXK_RETURN ? "Return" : "Escape");
+            {
+                RefusalsAnswered refusals;
+                LetThrough shown([](wxDialog& dialog) {
+                    auto* box = dynamic_cast<wxMessageDialog*>(&dialog);
+                    return box != nullptr && box->GetMessage().utf8_string() == LoseQuestion();
+                });
+                nativequestion::PressOnTheQuestion press(key, LoseQuestion());
+                station.frame->Close();
+                EXPECT_TRUE(press.pressed) << "the question was not asked";
+            }
+            // Looked at before the events run: a closed station is deleted by them.
+            ASSERT_FALSE(wxPendingDelete.Member(station.frame) || !station.frame->IsShown()) << "the station closed";
+            guitest::ProcessPendingEvents();
+            EXPECT_EQ(Shown(birth), kRefused) << "what was typed was lost";
+        }
+        Click(*birth.GetTextCtrl());
+        Key('a', wxMOD_CONTROL);
+        Type("28/02/1990");
+        Await("the date mended", [&] { return !birth.HoldsRefusedText(); });
+        use::CloseStation(station);
+    });
+}
+
+}  // namespace
+
+}  // namespace e2e::personsday
+
+namespace e2e {
+
+void PersonsDay()
+{
+    personsday::Run();
+}
+
+}  // namespace e2e
