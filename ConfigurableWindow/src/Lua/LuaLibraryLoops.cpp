@@ -217,7 +217,8 @@ int Move(lua_State* state)
 
 // Comparisons of the sort between two looks at the run's bound (a look reads the clock). Script
 // code an order function or an __lt runs meets the watch's hook as well; a comparison of two
-// strings counts once more for every 4 KiB (1 << kStringBytesShift) of the first.
+// strings counts once more for every 4 KiB (1 << kStringBytesShift) of the first, read every
+// 16th comparison.
 const unsigned kComparisonsPerCheck = 2048;
 const unsigned kStringBytesShift = 12;
 // Intervals shorter than this take the middle as the pivot, as the library's do, and never go
@@ -244,31 +245,29 @@ struct Sort {
         return series;
     }
 
-    // Whether the value at stack index `a` goes before the one at `b` (absolute indexes).
+    // Whether the value at stack index `a` goes before the one at `b` (absolute indexes, or
+    // relative to the top as the library's sort_comp takes them).
     bool Before(int a, int b)
     {
-        comparisons += 1u + (!ordered && lua_type(state, a) == LUA_TSTRING
-                                 ? static_cast<unsigned>(lua_rawlen(state, a) >> kStringBytesShift)
-                                 : 0u);
-        if (comparisons >= kComparisonsPerCheck) {
-            comparisons = 0;
-            Lua::Checkpoint(state);
+        // Every 16th comparison counts what the 16 took: a list of long strings holds long
+        // strings throughout.
+        if ((++comparisons & 15u) == 0) {
+            if (!ordered && lua_type(state, a) == LUA_TSTRING)
+                comparisons += 16u * static_cast<unsigned>(lua_rawlen(state, a) >> kStringBytesShift);
+            if (comparisons >= kComparisonsPerCheck) {
+                comparisons = 0;
+                Lua::Checkpoint(state);
+            }
         }
         if (!ordered)
             return lua_compare(state, a, b, LUA_OPLT) != 0;
         lua_pushvalue(state, 2);
-        lua_pushvalue(state, a);
-        lua_pushvalue(state, b);
+        lua_pushvalue(state, a < 0 ? a - 1 : a);
+        lua_pushvalue(state, b < 0 ? b - 2 : b);
         lua_call(state, 2, 1);
         const bool before = lua_toboolean(state, -1) != 0;
         lua_pop(state, 1);
         return before;
-    }
-    // Before on indexes relative to the top of the stack.
-    bool Less(int a, int b)
-    {
-        const int top = lua_gettop(state) + 1;
-        return Before(top + a, top + b);
     }
 
     // list[i] = the top value, list[j] = the one below it (both popped): the two halves of an
@@ -288,7 +287,7 @@ struct Sort {
         while (lo < up) {
             lua_geti(state, 1, lo);
             lua_geti(state, 1, up);
-            if (Less(-1, -2))
+            if (Before(-1, -2))
                 Set2(lo, up);
             else
                 lua_pop(state, 2);
@@ -301,12 +300,12 @@ struct Sort {
             }
             lua_geti(state, 1, p);
             lua_geti(state, 1, lo);
-            if (Less(-2, -1)) {
+            if (Before(-2, -1)) {
                 Set2(p, lo);
             } else {
                 lua_pop(state, 1);
                 lua_geti(state, 1, up);
-                if (Less(-1, -2))
+                if (Before(-1, -2))
                     Set2(p, up);
                 else
                     lua_pop(state, 2);
@@ -351,12 +350,12 @@ struct Sort {
     {
         lua_Integer i = lo, j = up - 1;
         for (;;) {
-            while (lua_geti(state, 1, ++i), Less(-1, -2)) {
+            while (lua_geti(state, 1, ++i), Before(-1, -2)) {
                 if (i == up - 1)
                     break;
                 lua_pop(state, 1);
             }
-            while (lua_geti(state, 1, --j), Less(-3, -1)) {
+            while (lua_geti(state, 1, --j), Before(-3, -1)) {
                 if (j < i)
                     break;
                 lua_pop(state, 1);
