@@ -27,6 +27,23 @@ bool Ready(int socket, short events, int64_t deadline, bool& late)
     }
 }
 
+// Moves `size` bytes by `step` (the bytes done so far: what it moved, or -1 with errno set).
+template <typename Step>
+bool Transfer(int socket, short events, size_t size, int64_t deadline, bool& late, Step step)
+{
+    for (size_t done = 0; done < size;) {
+        if (!Ready(socket, events, deadline, late))
+            return false;
+        const ssize_t moved = step(done);
+        if (moved < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
+            continue;
+        if (moved <= 0)
+            return false;
+        done += static_cast<size_t>(moved);
+    }
+    return true;
+}
+
 }  // namespace
 
 int64_t Now()
@@ -37,36 +54,16 @@ int64_t Now()
 
 bool Send(int socket, const void* data, size_t size, int64_t deadline, bool& late)
 {
-    const auto* at = static_cast<const char*>(data);
-    while (size > 0) {
-        if (!Ready(socket, POLLOUT, deadline, late))
-            return false;
-        const ssize_t sent = ::send(socket, at, size, MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (sent < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
-            continue;
-        if (sent <= 0)
-            return false;
-        at += sent;
-        size -= static_cast<size_t>(sent);
-    }
-    return true;
+    const auto* bytes = static_cast<const char*>(data);
+    return Transfer(socket, POLLOUT, size, deadline, late,
+                    [&](size_t done) { return ::send(socket, bytes + done, size - done, MSG_NOSIGNAL | MSG_DONTWAIT); });
 }
 
 bool Receive(int socket, void* data, size_t size, int64_t deadline, bool& late)
 {
-    auto* at = static_cast<char*>(data);
-    while (size > 0) {
-        if (!Ready(socket, POLLIN, deadline, late))
-            return false;
-        const ssize_t received = ::recv(socket, at, size, MSG_DONTWAIT);
-        if (received < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
-            continue;
-        if (received <= 0)
-            return false;
-        at += received;
-        size -= static_cast<size_t>(received);
-    }
-    return true;
+    auto* bytes = static_cast<char*>(data);
+    return Transfer(socket, POLLIN, size, deadline, late,
+                    [&](size_t done) { return ::recv(socket, bytes + done, size - done, MSG_DONTWAIT); });
 }
 
 }  // namespace picturereader

@@ -122,12 +122,19 @@ bool Serve(const Request_t& request, const std::vector<unsigned char>& bytes, ui
         std::vector<uint8_t> row(4 * static_cast<size_t>(width));
         const unsigned char* rgb = image.GetData();
         const unsigned char* opacity = image.HasAlpha() ? image.GetAlpha() : nullptr;
+        const bool masked = image.HasMask();
+        const unsigned char mask[3] = {image.GetMaskRed(), image.GetMaskGreen(), image.GetMaskBlue()};
         for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
-                const size_t at = static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x);
-                uint8_t* pixel = &row[4 * static_cast<size_t>(x)];
-                std::copy_n(rgb + 3 * at, 3, pixel);
-                pixel[3] = image.HasMask() && image.IsTransparent(x, y) ? 0 : opacity != nullptr ? opacity[at] : 255;
+            const size_t start = static_cast<size_t>(y) * static_cast<size_t>(width);
+            const unsigned char* from = rgb + 3 * start;
+            uint8_t* pixel = row.data();
+            for (int x = 0; x < width; ++x, from += 3, pixel += 4) {
+                pixel[0] = from[0];
+                pixel[1] = from[1];
+                pixel[2] = from[2];
+                pixel[3] = opacity != nullptr ? opacity[start + static_cast<size_t>(x)] : 255;
+                if (masked && from[0] == mask[0] && from[1] == mask[1] && from[2] == mask[2])
+                    pixel[3] = 0;
             }
             rows.Put(static_cast<uint32_t>(y), row.data(), static_cast<uint32_t>(width));
         }
