@@ -1,4 +1,5 @@
 #include "Utilities/Platform/ProcessLauncher.h"
+#include "Utilities/Platform/ConnectedProcess.h"
 
 #include <cerrno>
 #include <cstdlib>

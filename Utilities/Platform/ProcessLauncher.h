@@ -33,19 +33,6 @@ bool StartProcess(const std::vector<std::string>& argv);
 // go this way, never through its arguments, which every user can read.
 bool StartProcess(const std::vector<std::string>& argv, const std::vector<std::string>& environment);
 
-// A program of ours started with one end of a connected stream socket as its descriptor 3 (the
-// three standard streams on /dev/null), the other end here (close-on-exec), so that it serves
-// requests for as long as it runs. It is not reaped in the background: EndConnectedProcess
-// ends it. `pid` is -1 when it could not be started.
-struct ConnectedProcess_t {
-    int pid = -1;
-    int socket = -1;
-};
-ConnectedProcess_t StartConnectedProcess(const std::vector<std::string>& argv);
-// Waits up to `graceMilliseconds` for `process` to end, kills it (SIGKILL) if it has not,
-// reaps it and closes this end; returns its status as RunProcess does. `process` is then empty.
-int EndConnectedProcess(ConnectedProcess_t& process, int graceMilliseconds);
-
 // For RunProcess's `whileWaiting`: on the toolkit's main thread, with an application, a call
 // that processes its pending events, so the user interface stays alive during the wait;
 // elsewhere nothing.

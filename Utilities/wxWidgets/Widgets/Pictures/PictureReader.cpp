@@ -1,7 +1,7 @@
 #include "Utilities/wxWidgets/Widgets/Pictures/PictureDecoders.h"
 #include "Utilities/wxWidgets/Widgets/Pictures/PictureReaderChannel.h"
 
-#include "Utilities/Platform/ProcessLauncher.h"
+#include "Utilities/Platform/ConnectedProcess.h"
 #include "Utilities/wxWidgets/Widgets/LateLibrary.h"
 
 #include <signal.h>
