@@ -785,7 +785,8 @@ TEST_F(ImageFromBufferTest, CraftedPicturesOfTheWholeReadFormatsAreRefusedOrBoun
 
 // A toolkit reader that crashes refuses its picture with one log line, and the next picture
 // decodes in a reader started again; so does a picture after the reader was killed between
-// two pictures. One reader serves the pictures in between.
+// two pictures, and one after a picture that passed the reader's data limit. One reader
+// serves the pictures in between.
 TEST_F(ImageFromBufferTest, AReaderThatCrashesOrIsKilledIsStartedAgainForTheNextPicture)
 {
     wxImage picture(30, 20);
@@ -818,6 +819,18 @@ TEST_F(ImageFromBufferTest, AReaderThatCrashesOrIsKilledIsStartedAgainForTheNext
     ASSERT_EQ(kill(second, SIGKILL), 0);
     decodes();
     EXPECT_NE(PictureReaderProcess(), second);
+
+    // The reader's data is bounded by the system, by the pixel limit: at 1,000 pixels the
+    // toolkit's reader cannot allocate the 12000 x 12000 picture of two headers.
+    Limit("1000");
+    const size_t beforeLimit = RefusalLines();
+    EXPECT_FALSE(
+        ImageFromBuffer(Bytes(craftedpictures::WholeFormatTricks().front().second), wxSize(16, 16), ImageFit_t::Inside)
+            .IsOk());
+    EXPECT_EQ(beforeLimit + 1, RefusalLines());
+    EXPECT_NE(ReadWholeFile(m_log).find("more memory than the reader's limit"), std::string::npos);
+    Limit("100000000");
+    decodes();
 }
 
 // A header that announces more pixels than its bytes can hold (every row uncompressed, the
