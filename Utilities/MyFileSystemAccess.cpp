@@ -425,8 +425,7 @@ void MyFileSystemAccess::SaveFileFrom(const FileName_t& file, const ChunkSource_
     int fd = -1;
     for (unsigned attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         static std::atomic<unsigned> counter{0};
-        partial = folder + "/." + Os(file.name) + "." + std::to_string(getpid()) + "." +
-                  std::to_string(counter++) + ".part";
+        partial = folder + "/.~" + std::to_string(getpid()) + "." + std::to_string(counter++) + ".part";
         fd = open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
             break;
@@ -434,6 +433,7 @@ void MyFileSystemAccess::SaveFileFrom(const FileName_t& file, const ChunkSource_
     if (fd < 0)
         throw InternalError("SaveFile", MyString("Unable to create the file %s", full.GetCString()));
     bool written = true;
+    int failure = 0;
     try {
         // Not filled in advance: a restore calls this once per file, most of them small.
         constexpr size_t kChunk = 65536;
@@ -444,6 +444,7 @@ void MyFileSystemAccess::SaveFileFrom(const FileName_t& file, const ChunkSource_
                 if (put < 0 && errno == EINTR)
                     continue;
                 written = put > 0;
+                failure = put < 0 ? errno : ENOSPC;  // a write of nothing: no room left
                 done += written ? static_cast<size_t>(put) : 0;
             }
         }
@@ -452,9 +453,18 @@ void MyFileSystemAccess::SaveFileFrom(const FileName_t& file, const ChunkSource_
         unlink(partial.c_str());
         throw;
     }
-    written = close(fd) == 0 && written;
-    if (!written || rename(partial.c_str(), target.c_str()) != 0) {
+    if (close(fd) != 0 && written) {
+        written = false;
+        failure = errno;
+    }
+    if (written && rename(partial.c_str(), target.c_str()) != 0) {
+        written = false;
+        failure = errno;
+    }
+    if (!written) {
         unlink(partial.c_str());
+        if (failure == ENOSPC || failure == EDQUOT)
+            throw NoSpace("SaveFile", MyString("Unable to write the file %s : the disk is full", full.GetCString()));
         throw InternalError("SaveFile", MyString("Unable to write the file %s", full.GetCString()));
     }
     Trigger(&Builder::fileCreationPost, &hookData);

@@ -58,6 +58,12 @@ public:
         InternalError(const MyString& functionName, const MyString& description)
             : MyException("MyFileSystemAccess", functionName, description) {}
     };
+    // A write refused for want of room (the disk or the user's quota is full): class
+    // "MyFileSystemAccess". Raised by SaveFileFrom.
+    class NoSpace : public InternalError {
+    public:
+        using InternalError::InternalError;
+    };
     // Class "MyFileSystemAccess"; raised by CreateDirectoryW only, with parameter index 2.
     class InvalidArgument : public InvalidParameterError {
     public:
@@ -152,10 +158,12 @@ public:
     static void SaveFile(const Buffer& data, const FileName_t& file);
     static void SaveFile(const Buffer& data, const MyString& name, const MyString& path);
     // Streams into `file` what `source` yields: it fills up to `capacity` bytes of `chunk` and
-    // gives their count, 0 at the end. The bytes go to a new hidden file beside `file` (mode
-    // 0666 less the umask), which replaces `file` once complete. When `source` raises, or a
-    // write fails (InternalError ("SaveFile", "Unable to write the file %s")), the new file is
-    // removed, `file` is as it was, and the exception passes on. Hooks as SaveFile.
+    // gives their count, 0 at the end. The bytes go to a new hidden file of a short name of its
+    // own beside `file` (mode 0666 less the umask; any name `file` may have fits), which
+    // replaces `file` once complete. When `source` raises, or a write fails (InternalError
+    // ("SaveFile", "Unable to write the file %s"); NoSpace ("SaveFile", "Unable to write the
+    // file %s : the disk is full") when there is no room), the new file is removed, `file` is
+    // as it was, and the exception passes on. Hooks as SaveFile.
     using ChunkSource_t = std::function<size_t(void* chunk, size_t capacity)>;
     static void SaveFileFrom(const FileName_t& file, const ChunkSource_t& source);
     // Copies, overwriting the destination, which gets the source's permissions. Raises

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -75,6 +76,69 @@ using Damaged = MyZipUtility::Damaged;
 
 constexpr char kLocalHeader[] = "PK\x03\x04";
 
+// A UTF-8 entry name as program text: each character Windows-1252 cannot hold becomes '?'.
+MyString EntryText(const std::string& utf8) {
+    std::string bytes;
+    if (!CodePage::FromUtf8(utf8, bytes)) {
+        bytes.clear();
+        for (const wxUniChar c : wxString::FromUTF8(utf8.data(), utf8.size())) {
+            unsigned char byte = '?';
+            CodePage::FromUnicode(static_cast<char32_t>(c.GetValue()), byte);
+            bytes += static_cast<char>(byte);
+        }
+    }
+    return MyString::OfBytes(bytes.data(), static_cast<uint32_t>(bytes.size()));
+}
+
+// The form under which a case-folding file system takes two Windows-1252 names for one.
+std::string FoldedCase(std::string bytes) {
+    for (char& c : bytes) {
+        const unsigned char b = static_cast<unsigned char>(c);
+        if ((b >= 'A' && b <= 'Z') || (b >= 0xC0 && b <= 0xDE && b != 0xD7))
+            c = static_cast<char>(b + 32);
+        else if (b == 0x8A || b == 0x8C || b == 0x8E)
+            c = static_cast<char>(b + 16);
+        else if (b == 0x9F)
+            c = static_cast<char>(0xFF);
+    }
+    return bytes;
+}
+
+// Whether the file system under `folder` takes names that differ only by case for one: a new
+// file is looked for under its name with the case of its letters swapped.
+bool FoldsCase(const std::string& folder) {
+    std::string probe = folder + "/.case-probe-XXXXXX";
+    const int fd = ::mkostemp(probe.data(), O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    std::string swapped = probe;
+    for (size_t i = folder.size() + 1; i < swapped.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(swapped[i]);
+        if (c >= 'a' && c <= 'z')
+            swapped[i] = static_cast<char>(c - 32);
+        else if (c >= 'A' && c <= 'Z')
+            swapped[i] = static_cast<char>(c + 32);
+    }
+    struct stat made, other;
+    const bool folds = ::stat(probe.c_str(), &made) == 0 && ::stat(swapped.c_str(), &other) == 0 &&
+                       made.st_dev == other.st_dev && made.st_ino == other.st_ino;
+    ::unlink(probe.c_str());
+    return folds;
+}
+
+// The nearest folder of `path` that exists: `path` itself, or one of its parents.
+std::string ExistingFolder(std::string path) {
+    struct stat status;
+    while (!path.empty() && (::stat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))) {
+        const size_t slash = path.find_last_of('/');
+        path = slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+        if (path == "." || path == "/")
+            break;
+    }
+    return path.empty() ? std::string(".") : path;
+}
+
 // One archive read through libzip, opened with its consistency checks.
 class ArchiveReader {
 public:
@@ -95,7 +159,7 @@ public:
         int error = ZIP_ER_OK;
         m_zip = zip_fdopen(fd, ZIP_CHECKCONS, &error);
         if (m_zip != nullptr) {
-            RefuseSecondEnd();
+            CheckOpened();
             return;
         }
         // A failed opening leaves the descriptor to us: read again without the checks, to
@@ -116,7 +180,7 @@ public:
         const int code = zip_error_code_zip(&error);
         zip_error_fini(&error);
         if (m_zip != nullptr) {
-            RefuseSecondEnd();
+            CheckOpened();
             return;
         }
         zip_error_init(&error);
@@ -151,30 +215,96 @@ public:
         info.storedAbsolute = !raw.empty() && (raw[0] == '/' || raw[0] == '\\');
         info.isFolder = !raw.empty() && raw.back() == '/';
         info.announcedSize = (status.valid & ZIP_STAT_SIZE) != 0 ? status.size : 0;
+        info.placement = info.storedAbsolute ? MyZipUtility::Placement_t::Outside
+                                             : MyZipUtility::EntryPath(info.name, info.path);
+        if (info.placement != MyZipUtility::Placement_t::Inside)
+            info.path.clear();
+        info.encrypted = (status.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 && status.encryption_method != ZIP_EM_NONE;
+        info.method = (status.valid & ZIP_STAT_COMP_METHOD) != 0 ? status.comp_method : ZIP_CM_STORE;
         return info;
     }
 
+    // Raises Damaged (RepeatedName) when two entries give one path, or a file's path is the
+    // folder of another entry; with `foldCase`, paths are compared as a case-folding file
+    // system compares them.
+    void RefuseRepeatedPaths(bool foldCase) const {
+        std::unordered_map<std::string, std::pair<std::string, bool>> paths;  // key: path, folder
+        std::unordered_map<std::string, std::string> folders;                 // key: path of a folder on the way
+        const auto refuse = [&](const std::string& path) {
+            throw Damaged(m_function, MyString("The archive %s holds the name %s twice", m_name.GetCString(),
+                                               EntryText(path).GetCString()),
+                          Damaged::RepeatedName, path);
+        };
+        const auto key = [&](const std::string& path) {
+            if (!foldCase)
+                return path;
+            std::string bytes;
+            CodePage::FromUtf8(path, bytes);
+            return FoldedCase(bytes);
+        };
+        for (uint64_t i = 0, count = Count(); i < count; ++i) {
+            const MyZipUtility::EntryInfo_t info = Entry(i);
+            if (info.placement != MyZipUtility::Placement_t::Inside)
+                continue;
+            if (!paths.emplace(key(info.path), std::make_pair(info.path, info.isFolder)).second)
+                refuse(info.path);
+            for (size_t slash = info.path.find('/'); slash != std::string::npos; slash = info.path.find('/', slash + 1))
+                folders.emplace(key(info.path.substr(0, slash)), info.path.substr(0, slash));
+        }
+        for (const auto& [folded, folder] : folders) {
+            const auto found = paths.find(folded);
+            if (found != paths.end() && !found->second.second)
+                refuse(found->second.first);
+        }
+    }
+
+    // Raises TooLarge when the announced sizes of the entries together pass `bound`.
+    void RefuseAnnouncedPast(uint64_t bound) const {
+        uint64_t announced = 0;
+        for (uint64_t i = 0, count = Count(); i < count; ++i) {
+            const MyZipUtility::EntryInfo_t info = Entry(i);
+            if (!info.isFolder && (info.announcedSize > bound - announced))
+                RaiseTooLarge(bound);
+            announced += info.isFolder ? 0 : info.announcedSize;
+        }
+    }
+
+    // Raises InternalError (`m_function`, "The entry %s of the archive %s is " and
+    // MyZipUtility::Unreadable) for an entry whose data the program cannot read.
+    void RefuseUnreadable(const MyZipUtility::EntryInfo_t& info) const {
+        const std::string why = MyZipUtility::Unreadable(info);
+        if (!why.empty())
+            throw MyZipUtility::InternalError(m_function, MyString("The entry %s of the archive %s is %s",
+                                                                   EntryText(info.name).GetCString(),
+                                                                   m_name.GetCString(), why.c_str()));
+    }
+
+    [[noreturn]] void RaiseTooLarge(uint64_t bound) const {
+        throw MyZipUtility::TooLarge(m_function, MyString("The archive %s unpacks to more than %llu bytes", m_name.GetCString(),
+                                                          static_cast<unsigned long long>(bound)));
+    }
+
     // Streams the data of the entry `index` into `file`, which is replaced only once the whole
-    // entry has been read intact (libzip checks the size and checksum at its end). `inflated`
+    // entry has been read intact: its announced size and (libzip) its checksum. `inflated`
     // counts the bytes unpacked so far against `bound`. Raises InternalError ("The entry %s of
     // the archive %s is damaged") and TooLarge past the bound.
     void Save(uint64_t index, const MyZipUtility::EntryInfo_t& info, const MyFileSystemAccess::FileName_t& file,
               uint64_t bound, uint64_t& inflated) {
-        const EntryFile entry(*this, index, info);
+        EntryFile entry(*this, index, info);
         MyFileSystemAccess::SaveFileFrom(file, [&](void* chunk, size_t capacity) -> size_t {
             const size_t count = entry.Read(chunk, capacity);
             if (count > bound - inflated)
-                throw MyZipUtility::TooLarge(m_function, MyString("The archive %s unpacks to more than %llu bytes",
-                                                                  m_name.GetCString(),
-                                                                  static_cast<unsigned long long>(bound)));
+                RaiseTooLarge(bound);
             inflated += count;
             return count;
         });
     }
 
-    // The whole data of the entry `index`, at most `largest` bytes, else TooLarge.
-    Buffer ReadWhole(uint64_t index, const MyZipUtility::EntryInfo_t& info, uint64_t largest) {
-        const EntryFile entry(*this, index, info);
+    // The whole data of the entry `index`, at most `largest` bytes, else TooLarge; `inflated`
+    // counts the bytes unpacked so far against `bound`, else TooLarge.
+    Buffer ReadWhole(uint64_t index, const MyZipUtility::EntryInfo_t& info, uint64_t largest, uint64_t bound,
+                     uint64_t& inflated) {
+        EntryFile entry(*this, index, info);
         Buffer data(4096u);
         std::vector<unsigned char> chunk(65536);
         uint64_t total = 0;
@@ -183,8 +313,11 @@ public:
             total += count;
             if (total > largest || total > UINT32_MAX)
                 throw MyZipUtility::TooLarge(m_function, MyString("The entry %s of the archive %s unpacks to more than %llu bytes",
-                                                                  info.name.c_str(), m_name.GetCString(),
+                                                                  EntryText(info.name).GetCString(), m_name.GetCString(),
                                                                   static_cast<unsigned long long>(largest)));
+            if (count > bound - inflated)
+                RaiseTooLarge(bound);
+            inflated += count;
             data.PushPod(static_cast<uint32_t>(count), chunk.data());
         }
         return data;
@@ -195,7 +328,9 @@ private:
     class EntryFile {
     public:
         EntryFile(const ArchiveReader& reader, uint64_t index, const MyZipUtility::EntryInfo_t& info)
-            : m_reader(reader), m_info(info), m_file(zip_fopen_index(reader.m_zip, index, 0)) {
+            : m_reader(reader), m_info(info) {
+            reader.RefuseUnreadable(info);
+            m_file = zip_fopen_index(reader.m_zip, index, 0);
             if (m_file == nullptr)
                 Fail();
         }
@@ -206,24 +341,30 @@ private:
         EntryFile(const EntryFile&) = delete;
         EntryFile& operator=(const EntryFile&) = delete;
 
-        // Up to `capacity` bytes, 0 at the end.
-        size_t Read(void* chunk, size_t capacity) const {
-            const zip_int64_t count = zip_fread(m_file, chunk, capacity);
-            if (count < 0)
+        // Up to `capacity` bytes, 0 at the end. The bytes are counted against the announced
+        // size: libzip holds stored entries to it, not compressed ones.
+        size_t Read(void* chunk, size_t capacity) {
+            const uint64_t left = m_info.announcedSize - m_read;
+            // One byte past the announced size is enough to know it is passed.
+            const size_t wanted = left < capacity ? static_cast<size_t>(left) + 1 : capacity;
+            const zip_int64_t count = zip_fread(m_file, chunk, wanted);
+            if (count < 0 || static_cast<uint64_t>(count) > left || (count == 0 && left != 0))
                 Fail();
+            m_read += static_cast<uint64_t>(count);
             return static_cast<size_t>(count);
         }
 
     private:
         [[noreturn]] void Fail() const {
             throw MyZipUtility::InternalError(m_reader.m_function,
-                                              MyString("The entry %s of the archive %s is damaged", m_info.name.c_str(),
-                                                       m_reader.m_name.GetCString()));
+                                              MyString("The entry %s of the archive %s is damaged",
+                                                       EntryText(m_info.name).GetCString(), m_reader.m_name.GetCString()));
         }
 
         const ArchiveReader& m_reader;
         const MyZipUtility::EntryInfo_t& m_info;
-        zip_file_t* m_file;
+        zip_file_t* m_file = nullptr;
+        uint64_t m_read = 0;
     };
 
     static zip_t* OpenBuffer(const Buffer& bytes, int flags, zip_error_t* error) {
@@ -236,6 +377,19 @@ private:
         return zip;
     }
 
+    // Refuses, as the opening, what libzip's checks leave to us; the archive is then released,
+    // as the destructor of an object whose construction fails is not run.
+    void CheckOpened() {
+        try {
+            RefuseSecondEnd();
+            RefuseRepeatedPaths(false);
+        } catch (...) {
+            zip_discard(m_zip);
+            m_zip = nullptr;
+            throw;
+        }
+    }
+
     // libzip takes the end record that best fits the local headers among those it finds near
     // the end; one inside the archive's comment is for another reader the archive's own.
     void RefuseSecondEnd() {
@@ -244,13 +398,10 @@ private:
         const std::string_view text(comment != nullptr ? comment : "", comment != nullptr ? static_cast<size_t>(length) : 0);
         for (const std::string_view signature : {std::string_view("PK\x05\x06", 4), std::string_view("PK\x06\x06", 4),
                                                   std::string_view("PK\x06\x07", 4)})
-            if (text.find(signature) != std::string_view::npos) {
-                zip_discard(m_zip);
-                m_zip = nullptr;
+            if (text.find(signature) != std::string_view::npos)
                 throw Damaged(m_function,
                               MyString("The archive %s holds a second end of archive in its comment", m_name.GetCString()),
                               Damaged::SecondEnd);
-            }
     }
 
     // Raises what the opening with the checks failed on (`error`), `plain` being the same
@@ -283,7 +434,7 @@ private:
             break;
         case ZIP_ER_EXISTS:
             if (!repeated.empty())
-                throw Damaged(m_function, MyString("The archive %s holds the name %s twice", name, repeated.c_str()),
+                throw Damaged(m_function, MyString("The archive %s holds the name %s twice", name, EntryText(repeated).GetCString()),
                               Damaged::RepeatedName, repeated);
             break;
         case ZIP_ER_OPEN:
@@ -324,31 +475,6 @@ bool IsKind(const std::string& path, mode_t kind, bool& exists) {
     return (status.st_mode & S_IFMT) == kind;
 }
 
-// The components of an entry name that stays inside the target folder; false for any other.
-bool SafeComponents(const std::string& name, std::vector<MyString>& components) {
-    std::string bytes;
-    if (!CodePage::FromUtf8(name, bytes) || bytes.empty() || bytes.find('\0') != std::string::npos)
-        return false;
-    if (bytes[0] == '/' || bytes[0] == '\\')
-        return false;
-    if (bytes.size() >= 2 && bytes[1] == ':')
-        return false;
-    components.clear();
-    size_t start = 0;
-    while (start <= bytes.size()) {
-        size_t end = bytes.find_first_of("/\\", start);
-        if (end == std::string::npos)
-            end = bytes.size();
-        const std::string component = bytes.substr(start, end - start);
-        if (component == "..")
-            return false;
-        if (!component.empty() && component != ".")
-            components.push_back(MyString::OfBytes(component.data(), static_cast<uint32_t>(component.size())));
-        start = end + 1;
-    }
-    return !components.empty();
-}
-
 }  // namespace
 
 // The new archive being written: its descriptor and name, and the two streams over it.
@@ -385,8 +511,11 @@ MyZipUtility::MyZipUtility(const MyFileSystemAccess::FileName_t& archive, Mode_t
     std::random_device random;
     for (int attempt = 0; attempt < 100 && output->fd < 0; ++attempt) {
         char suffix[32];
+        // A short name of its own: the archive's name may already be as long as a name can be.
         std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(random()));
-        const std::string candidate = output->targetPath + suffix;
+        const size_t slash = output->targetPath.rfind('/');
+        const std::string candidate =
+            (slash == std::string::npos ? std::string() : output->targetPath.substr(0, slash + 1)) + suffix;
         output->fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (output->fd >= 0)
             output->temporaryPath = candidate;
@@ -423,9 +552,37 @@ bool MyZipUtility::AddToZip(const MyString& name, const MyFileSystemAccess::File
     if (m_mode != WriteMode || !m_output)
         throw InvalidMode("AddToZip", MyString("Cannot add to zip in mode %d", static_cast<int>(m_mode)));
     const Buffer content = MyFileSystemAccess::LoadFile(file);
+    if (!PutEntry(name, false))
+        return false;
+    wxLogNull quiet;
+    wxZipOutputStream& zip = *m_output->zip;
+    // LastWrite keeps the count of the last Write, whichever entry it was for: an empty
+    // entry writes nothing and has nothing to compare.
+    if (content.GetSize() != 0)
+        zip.Write(content.GetDataPtr(), content.GetSize());
+    if (!zip.IsOk() || (content.GetSize() != 0 && zip.LastWrite() != content.GetSize()) || !zip.CloseEntry()) {
+        m_output->failed = true;
+        return false;
+    }
+    return true;
+}
+
+bool MyZipUtility::AddFolderToZip(const MyString& name) {
+    if (m_mode != WriteMode || !m_output)
+        throw InvalidMode("AddToZip", MyString("Cannot add to zip in mode %d", static_cast<int>(m_mode)));
+    if (!PutEntry(name, true))
+        return false;
+    wxLogNull quiet;
+    if (!m_output->zip->CloseEntry()) {
+        m_output->failed = true;
+        return false;
+    }
+    return true;
+}
+
+bool MyZipUtility::PutEntry(const MyString& name, bool folder) {
     if (m_output->failed)
         return false;
-
     wxString entryName = name;
     for (const wxUniChar forbidden : {'*', '?', ':', '"', '<', '>', '|'})
         entryName.Replace(wxString(forbidden), ".");
@@ -436,17 +593,9 @@ bool MyZipUtility::AddToZip(const MyString& name, const MyFileSystemAccess::File
     // Made on Unix with ordinary file permissions, so that extracting tools honour the
     // UTF-8 flag of the name instead of reading it as an old DOS code page.
     entry->SetSystemMadeBy(wxZIP_SYSTEM_UNIX);
-    entry->SetMode(0644);
-    wxZipOutputStream& zip = *m_output->zip;
-    if (!zip.PutNextEntry(entry)) {
-        m_output->failed = true;
-        return false;
-    }
-    // LastWrite keeps the count of the last Write, whichever entry it was for: an empty
-    // entry writes nothing and has nothing to compare.
-    if (content.GetSize() != 0)
-        zip.Write(content.GetDataPtr(), content.GetSize());
-    if (!zip.IsOk() || (content.GetSize() != 0 && zip.LastWrite() != content.GetSize()) || !zip.CloseEntry()) {
+    entry->SetIsDir(folder);
+    entry->SetMode(folder ? 0755 : 0644);
+    if (!m_output->zip->PutNextEntry(entry)) {
         m_output->failed = true;
         return false;
     }
@@ -504,6 +653,55 @@ uint64_t MyZipUtility::InflateLimit_t::For(uint64_t archiveSize) const {
     return std::min(totalBytes, std::max(graceBytes, proportional));
 }
 
+MyZipUtility::Placement_t MyZipUtility::EntryPath(const std::string& name, std::string& path) {
+    path.clear();
+    if (name.empty() || name[0] == '/' || name[0] == '\\' || (name.size() >= 2 && name[1] == ':'))
+        return Placement_t::Outside;
+    for (size_t start = 0; start <= name.size();) {
+        size_t end = name.find_first_of("/\\", start);
+        if (end == std::string::npos)
+            end = name.size();
+        const std::string_view component(name.data() + start, end - start);
+        if (component == "..") {
+            path.clear();
+            return Placement_t::Outside;
+        }
+        if (!component.empty() && component != ".") {
+            if (!path.empty())
+                path += '/';
+            path += component;
+        }
+        start = end + 1;
+    }
+    if (path.empty())
+        return Placement_t::Outside;
+    std::string bytes;
+    if (path.find('\0') != std::string::npos || !CodePage::FromUtf8(path, bytes)) {
+        path.clear();
+        return Placement_t::Unnamed;
+    }
+    return Placement_t::Inside;
+}
+
+std::string MyZipUtility::Unreadable(const EntryInfo_t& entry) {
+    if (entry.encrypted)
+        return "encrypted";
+    if (zip_compression_method_supported(static_cast<zip_int32_t>(entry.method), 0) != 0)
+        return std::string();
+    static const std::pair<uint16_t, const char*> kNames[] = {
+        {1, "Shrink"},     {2, "Reduce"},    {3, "Reduce"},   {4, "Reduce"},        {5, "Reduce"},
+        {6, "Implode"},    {8, "Deflate"},   {9, "Deflate64"}, {10, "PKWARE DCL Implode"}, {12, "BZIP2"},
+        {14, "LZMA"},      {16, "IBM z/OS CMPSC"}, {18, "IBM TERSE"}, {19, "IBM LZ77"}, {20, "Zstandard"},
+        {93, "Zstandard"}, {94, "MP3"},      {95, "XZ"},      {96, "JPEG"},         {97, "WavPack"},
+        {98, "PPMd"},      {99, "AES"},
+    };
+    std::string name = "method " + std::to_string(entry.method);
+    for (const auto& [method, text] : kNames)
+        if (method == entry.method)
+            name = text;
+    return "compressed by a method the program does not read (" + name + ")";
+}
+
 void MyZipUtility::ListEntries(const MyFileSystemAccess::FileName_t& archive,
                                const std::function<bool(const EntryInfo_t&)>& visit) {
     const ArchiveReader reader(archive, "ListEntries");
@@ -529,10 +727,15 @@ bool MyZipUtility::ExtractZipArchive(const MyFileSystemAccess::FileName_t& archi
         for (uint64_t i = 0; i < count; ++i)
             if (!admit(reader.Entry(i)))
                 return false;
+    for (uint64_t i = 0; i < count; ++i)
+        reader.RefuseUnreadable(reader.Entry(i));
     const uint64_t bound = limit.For(reader.ArchiveSize());
+    reader.RefuseAnnouncedPast(bound);
+    const std::string root = Platform::ToSystemPath(folder);
+    if (FoldsCase(ExistingFolder(root)))
+        reader.RefuseRepeatedPaths(true);
     uint64_t inflated = 0;
 
-    const std::string root = Platform::ToSystemPath(folder);
     bool exists;
     struct stat status;
     if (::stat(root.c_str(), &status) != 0) {
@@ -545,9 +748,18 @@ bool MyZipUtility::ExtractZipArchive(const MyFileSystemAccess::FileName_t& archi
     const MyString separator = MyFileSystemAccess::GetFileSeparator();
     for (uint64_t i = 0; i < count; ++i) {
         const EntryInfo_t info = reader.Entry(i);
-        std::vector<MyString> components;
-        if (info.storedAbsolute || !SafeComponents(info.name, components))
+        if (info.placement != Placement_t::Inside)
             continue;
+        std::vector<MyString> components;
+        for (size_t start = 0; start <= info.path.size();) {
+            size_t end = info.path.find('/', start);
+            if (end == std::string::npos)
+                end = info.path.size();
+            std::string bytes;
+            CodePage::FromUtf8(std::string_view(info.path).substr(start, end - start), bytes);
+            components.push_back(MyString::OfBytes(bytes.data(), static_cast<uint32_t>(bytes.size())));
+            start = end + 1;
+        }
         const size_t folderCount = info.isFolder ? components.size() : components.size() - 1;
 
         // Descend through real folders only: a symbolic link on the way could lead outside.
@@ -579,10 +791,18 @@ bool MyZipUtility::ExtractZipArchive(const MyFileSystemAccess::FileName_t& archi
 
 void MyZipUtility::ReadEntries(const Buffer& archive, uint64_t largestEntry,
                                const std::function<bool(const EntryInfo_t&, Buffer& data)>& visit) {
+    ReadEntries(archive, largestEntry, InflateLimit_t(), visit);
+}
+
+void MyZipUtility::ReadEntries(const Buffer& archive, uint64_t largestEntry, const InflateLimit_t& total,
+                               const std::function<bool(const EntryInfo_t&, Buffer& data)>& visit) {
     ArchiveReader reader(archive, "ReadEntries");
+    const uint64_t bound = total.For(reader.ArchiveSize());
+    reader.RefuseAnnouncedPast(bound);
+    uint64_t inflated = 0;
     for (uint64_t i = 0, count = reader.Count(); i < count; ++i) {
         const EntryInfo_t info = reader.Entry(i);
-        Buffer data = info.isFolder ? Buffer() : reader.ReadWhole(i, info, largestEntry);
+        Buffer data = info.isFolder ? Buffer() : reader.ReadWhole(i, info, largestEntry, bound, inflated);
         if (!visit(info, data))
             return;
     }

@@ -22,7 +22,10 @@
 // disagree, whose directory is damaged, which holds one name twice or whose comment holds
 // another end of archive (which a reader searching from the end takes for the archive's) is
 // refused whole (Damaged), so that what a caller lists and judges is what is unpacked. Names are read from
-// the stored bytes: UTF-8 when well-formed, code page 437 otherwise.
+// the stored bytes: UTF-8 when well-formed, code page 437 otherwise. Each name has one path
+// (EntryPath), and an archive whose entries give one path twice is refused whole too. Every
+// entry's data is counted as it is read: more or fewer bytes than its headers announce is a
+// damaged entry, whatever its compression.
 //
 // Not thread-safe: one thread uses an object at a time. Non-copyable.
 class MyZipUtility {
@@ -66,13 +69,17 @@ public:
             NotAZip,           // "The file %s is not a zip archive"
             DamagedDirectory,  // "The central directory of the archive %s is damaged"
             HeadersDisagree,   // "The central directory of the archive %s disagrees with the local headers of its entries or with its end record"
-            RepeatedName,      // "The archive %s holds the name %s twice"
+            // "The archive %s holds the name %s twice": two entries of one path (EntryPath),
+            // a file whose path is also the folder of another entry, or, where the target
+            // folder's file system takes names that differ only by case for one, two paths
+            // that differ only so.
+            RepeatedName,
             SecondEnd,         // "The archive %s holds a second end of archive in its comment"
         };
         Damaged(const MyString& functionName, const MyString& description, Kind_t kind, std::string entry = {})
             : InternalError(functionName, description), m_kind(kind), m_entry(std::move(entry)) {}
         Kind_t GetKind() const { return m_kind; }
-        // The name held twice (UTF-8), empty for the other kinds.
+        // The path held twice (UTF-8), empty for the other kinds.
         const std::string& GetEntry() const { return m_entry; }
 
     private:
@@ -99,13 +106,17 @@ public:
     // Close refuses it. Raises InvalidMode ("AddToZip", "Cannot add to zip in mode %d")
     // outside write mode or after Close; the loading errors of MyFileSystemAccess pass on.
     bool AddToZip(const MyString& name, const MyFileSystemAccess::FileName_t& file);
+    // Adds the folder entry `name` ("name/", unpacked as an empty folder), dated now; the
+    // name is made as AddToZip makes it. Returns and raises as AddToZip does.
+    bool AddFolderToZip(const MyString& name);
 
     // Writes the data of the entry named exactly `name` (with case; '\\' read as '/') to
     // `target`, replacing it once complete; the data is streamed, never held whole. Raises
     // InvalidMode ("ExtractFromZip", "Cannot extract from zip in mode %d") outside read mode;
     // InternalError when the file cannot be read ("Unable to open the archive %s"), the entry
-    // is damaged ("The entry %s of the archive %s is damaged") or not in the archive ("The
-    // entry %s is not in the archive %s"); Damaged. `target` is then left as it was. Saving
+    // is damaged ("The entry %s of the archive %s is damaged"), cannot be read ("The entry %s
+    // of the archive %s is " and Unreadable) or is not in the archive ("The entry %s is not in
+    // the archive %s"); Damaged. `target` is then left as it was. Saving
     // errors of MyFileSystemAccess pass on.
     void ExtractFromZip(const MyString& name, const MyFileSystemAccess::FileName_t& target);
 
@@ -116,28 +127,51 @@ public:
     // when already closed.
     void Close();
 
+    // Where an entry name lands under a target folder.
+    enum class Placement_t {
+        Inside,   // under the folder, at its path
+        Outside,  // absolute ('/' or '\\' first), a drive letter ("X:" first), a ".." component, or nothing left
+        Unnamed,  // a zero byte, or a character that Windows-1252 (the program's text) cannot hold
+    };
+    // The one path of the entry name `name` (UTF-8): its components split at '/' and at '\\'
+    // (archives written on Windows separate so), the empty and "." ones dropped, joined by
+    // '/'. Judging and unpacking both use it, so that "a", "./a" and "sub//a" and "sub/a" are
+    // each one path. `path` is set only for Inside.
+    static Placement_t EntryPath(const std::string& name, std::string& path);
+
     // One entry as the archive lists it, for a caller that judges an archive before unpacking.
     struct EntryInfo_t {
         std::string name;        // UTF-8, as stored: separators, a leading '/' and ".." kept
         bool storedAbsolute;     // the stored name starts at the root ('/' or '\\')
         bool isFolder;           // the name ends with '/'
         uint64_t announcedSize;  // the unpacked size the headers announce
+        Placement_t placement;   // EntryPath of the name
+        std::string path;        // EntryPath of the name; empty unless Inside
+        bool encrypted;          // the data is encrypted (traditional or AES)
+        uint16_t method;         // the compression method (for AES entries, the one under the encryption)
     };
+    // Why the program cannot read the data of `entry`, to follow "is": "encrypted", or
+    // "compressed by a method the program does not read (LZMA)" (with the method's name); empty
+    // when it can.
+    static std::string Unreadable(const EntryInfo_t& entry);
     // Calls `visit` with each entry in archive order until it returns false. Raises
     // InternalError ("ListEntries", "Unable to open the archive %s") when the file cannot be
     // read, and Damaged.
     static void ListEntries(const MyFileSystemAccess::FileName_t& archive,
                             const std::function<bool(const EntryInfo_t&)>& visit);
 
-    // Unpacks every entry under `folder` (created when missing; its parent must exist),
-    // creating sub-folders, replacing files of the same names. Skipped are the entries that
-    // would not land inside `folder`: absolute names, drive letters, a ".." component (either
-    // separator counts), a path through a symbolic link or onto one, and names that
-    // Windows-1252 cannot hold. Raises InternalError ("ExtractZipArchive", "Unable to open the
-    // archive %s") and Damaged before anything is written; InternalError ("The entry %s of the
-    // archive %s is damaged") after the entries before it. An entry is written only once
-    // complete, so a damaged one leaves its file as it was. Entries are streamed to the disk;
-    // past `limit`, TooLarge is raised and the entry being read is not written.
+    // Unpacks every entry under `folder` (created when missing; its parent must exist) at its
+    // EntryPath, creating sub-folders, replacing files of the same names. Skipped are the
+    // entries that are not Inside, and those whose path goes through a symbolic link or onto
+    // one. Raised before anything is written: InternalError ("ExtractZipArchive", "Unable to
+    // open the archive %s"), Damaged (RepeatedName also for two paths that differ only by
+    // case where the file system of `folder` folds case), InternalError ("The entry %s of the
+    // archive %s is " and Unreadable) and TooLarge when what the entries announce passes
+    // `limit`. Raised after the entries before it: InternalError ("The entry %s of the
+    // archive %s is damaged"), and the saving errors of MyFileSystemAccess (NoSpace for a
+    // full disk). An entry is written only once complete, so a damaged one leaves its file
+    // as it was. Entries are streamed to the disk and counted: past `limit`, TooLarge is
+    // raised and the entry being read is not written.
     static void ExtractZipArchive(const MyFileSystemAccess::FileName_t& archive, const MyString& folder,
                                   const InflateLimit_t& limit);
     // Without a limit.
@@ -151,13 +185,22 @@ public:
     // Calls `visit` with each entry of the archive held in `archive` ("in memory" in the
     // texts), in archive order, with its whole data (empty for a folder), until it returns
     // false. Raises Damaged, InternalError ("ReadEntries", "The entry %s of the archive %s is
-    // damaged"), and TooLarge ("The entry %s of the archive %s unpacks to more than %llu
-    // bytes") for an entry past `largestEntry`. An empty `archive` holds no entry.
+    // damaged", or "is " and Unreadable), TooLarge ("The entry %s of the archive %s unpacks
+    // to more than %llu bytes") for an entry past `largestEntry`, and TooLarge ("The archive
+    // %s unpacks to more than %llu bytes") when the entries together pass `total`: before any
+    // visit when what they announce passes it. An empty `archive` holds no entry.
+    static void ReadEntries(const Buffer& archive, uint64_t largestEntry, const InflateLimit_t& total,
+                            const std::function<bool(const EntryInfo_t&, Buffer& data)>& visit);
+    // Without a bound on all entries together.
     static void ReadEntries(const Buffer& archive, uint64_t largestEntry,
                             const std::function<bool(const EntryInfo_t&, Buffer& data)>& visit);
 
 private:
     struct Output;
+
+    // Starts the entry `name` (a folder entry when `folder`) in the archive being written;
+    // false, and the archive marked failed, when refused.
+    bool PutEntry(const MyString& name, bool folder);
 
     MyFileSystemAccess::FileName_t m_archive;
     Mode_t m_mode;

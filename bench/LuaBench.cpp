@@ -5,10 +5,14 @@
 //   from C++;
 // - a new manager that runs ten stored default scripts (reported, no counterpart);
 // - table.sort of 100,000 numbers and of 100,000 strings on an interpreter (the sort that looks
-//   at the run's bound), beside the library's on a bare state;
+//   at the run's bound), beside the library's on a bare state, and lists of other shapes (in
+//   order, the other way round, few distinct values; numbers and strings; with and without an
+//   order function) on each;
 // - ordinary scripts (small functions called many times; library calls over a table of names;
 //   a generator resumed many times) on an interpreter, beside a bare state with an empty count
-//   hook every 10,000 instructions: the interpreter's watch should cost no more than that hook.
+//   hook every 10,000 instructions: the interpreter's watch should cost no more than that hook;
+// - the library functions the interpreter replaces (failed pcalls, the pattern functions,
+//   string.rep; the coroutine rounds above) on each, beside the same count-hooked bare state.
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -166,6 +170,39 @@ void SortOnABareState(benchmark::State& state)
 }
 BENCHMARK(SortOnABareState)->Unit(benchmark::kMillisecond);
 
+// Lists of other shapes, each sorted as it comes and with an order function: numbers and
+// strings, in order, the other way round, and of eight distinct values.
+#define KYL_SORT_SHAPE(make)                                                                        \
+    "local n, make = 100000, " make "\n"                                                            \
+    "local a, b = {}, {}\n"                                                                         \
+    "for i = 1, n do a[i] = make(i, n); b[i] = a[i] end\n"                                          \
+    "table.sort(a)\ntable.sort(b, function(x, y) return x < y end)"
+constexpr char kSortedScript[] = KYL_SORT_SHAPE("function(i) return i end");
+constexpr char kReversedScript[] = KYL_SORT_SHAPE("function(i, n) return n - i end");
+constexpr char kFewKeysScript[] = KYL_SORT_SHAPE("function(i) return i % 8 end");
+constexpr char kSortedWordsScript[] = KYL_SORT_SHAPE("function(i) return string.format('%06d', i) end");
+constexpr char kReversedWordsScript[] = KYL_SORT_SHAPE("function(i, n) return string.format('%06d', n - i) end");
+constexpr char kFewWordsScript[] = KYL_SORT_SHAPE("function(i) return tostring(i % 8) end");
+#undef KYL_SORT_SHAPE
+
+void SortShapeOnABareState(benchmark::State& state, const char* script)
+{
+    lua_State* lua = luaL_newstate();
+    luaL_openlibs(lua);
+    for (auto _ : state) {
+        if (luaL_loadbufferx(lua, script, std::char_traits<char>::length(script), "=sort", "t") != LUA_OK ||
+            lua_pcall(lua, 0, 0, 0) != LUA_OK)
+            state.SkipWithError("script failed");
+    }
+    lua_close(lua);
+}
+BENCHMARK_CAPTURE(SortShapeOnABareState, Sorted, kSortedScript)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SortShapeOnABareState, Reversed, kReversedScript)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SortShapeOnABareState, FewKeys, kFewKeysScript)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SortShapeOnABareState, SortedWords, kSortedWordsScript)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SortShapeOnABareState, ReversedWords, kReversedWordsScript)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SortShapeOnABareState, FewWords, kFewWordsScript)->Unit(benchmark::kMillisecond);
+
 constexpr char kCallsScript[] =
     "local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end\n"
     "result = fib(24)";
@@ -183,6 +220,58 @@ constexpr char kCoroutinesScript[] =
     "for i = 1, 100000 do local _, v = coroutine.resume(co, i) total = total + v end\n"
     "result = total";
 
+// The library functions the interpreter replaces (LuaProtectedCalls.h, LuaPatterns.h,
+// LuaLibraryLoops.h), each on its own script.
+constexpr char kFailedPcallsScript[] =
+    "local failed, fail = 0, function() error('no') end\n"
+    "for i = 1, 500000 do if not pcall(fail) then failed = failed + 1 end end\n"
+    "result = failed";
+constexpr char kFindScript[] =
+    "local line, total = 'Dupont Jean, 12 rue des Lilas, 75011 Paris', 0\n"
+    "for i = 1, 100000 do\n"
+    "  total = total + line:find('Paris') + line:find('(%d+) rue') + (line:find('%d%d%d%d%d', 1) or 0)\n"
+    "  total = total + line:find(',', 1, true) + (line:find('^%a+') or 0)\n"
+    "end\n"
+    "result = total";
+constexpr char kMatchScript[] =
+    "local line, total = 'Dupont Jean, 12 rue des Lilas, 75011 Paris', 0\n"
+    "for i = 1, 100000 do\n"
+    "  local name, first = line:match('^(%a+) (%a+)')\n"
+    "  local code, town = line:match('(%d%d%d%d%d) (%w+)$')\n"
+    "  local street = line:match(',%s*(.-),')\n"
+    "  total = total + #name + #first + #code + #town + #street\n"
+    "end\n"
+    "result = total";
+constexpr char kGsubScript[] =
+    "local line, total = 'Dupont Jean, 12 rue des Lilas, 75011 Paris', 0\n"
+    "local names = {Dupont = 'DUPONT', Paris = 'PARIS'}\n"
+    "for i = 1, 30000 do\n"
+    "  total = total + #line:gsub('%s+', ' ') + #line:gsub('(%a+)', '<%1>') + #line:gsub('%a+', names)\n"
+    "  total = total + #line:gsub('%d', function(d) return d + 1 end)\n"
+    "end\n"
+    "result = total";
+constexpr char kGmatchScript[] =
+    "local line, total = 'Dupont Jean, 12 rue des Lilas, 75011 Paris', 0\n"
+    "for i = 1, 50000 do\n"
+    "  for word in line:gmatch('%a+') do total = total + #word end\n"
+    "end\n"
+    "result = total";
+constexpr char kRepScript[] =
+    "local total = 0\n"
+    "for i = 1, 200000 do total = total + #('-'):rep(40) + #('ab'):rep(i % 16, ', ') end\n"
+    "for i = 1, 200 do total = total + #('0123456789'):rep(10000) end\n"
+    "result = total";
+constexpr char kTableFunctionsScript[] =
+    "local total = 0\n"
+    "for i = 1, 2000 do\n"
+    "  local list = {}\n"
+    "  for j = 1, 50 do table.insert(list, 'v' .. j) end\n"
+    "  table.insert(list, 1, 'first')\n"
+    "  total = total + #table.concat(list, ', ') + #table.remove(list, 1) + #table.remove(list)\n"
+    "  total = total + #table.move(list, 1, 20, 5, {})\n"
+    "end\n"
+    "result = total";
+
 void OrdinaryScriptOnAnInterpreter(benchmark::State& state, const char* script)
 {
     Setting::Get();
@@ -194,14 +283,37 @@ void OrdinaryScriptOnAnInterpreter(benchmark::State& state, const char* script)
 BENCHMARK_CAPTURE(OrdinaryScriptOnAnInterpreter, Calls, kCallsScript)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(OrdinaryScriptOnAnInterpreter, LibraryCalls, kLibraryScript)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(OrdinaryScriptOnAnInterpreter, Coroutines, kCoroutinesScript)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OrdinaryScriptOnAnInterpreter, FailedPcalls, kFailedPcallsScript)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OrdinaryScriptOnAnInterpreter, Find, kFindScript)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OrdinaryScriptOnAnInterpreter, Match, kMatchScript)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OrdinaryScriptOnAnInterpreter, Gsub, kGsubScript)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OrdinaryScriptOnAnInterpreter, Gmatch, kGmatchScript)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OrdinaryScriptOnAnInterpreter, Rep, kRepScript)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OrdinaryScriptOnAnInterpreter, TableFunctions, kTableFunctionsScript)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OrdinaryScriptOnAnInterpreter, SortSorted, kSortedScript)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OrdinaryScriptOnAnInterpreter, SortReversed, kReversedScript)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OrdinaryScriptOnAnInterpreter, SortFewKeys, kFewKeysScript)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OrdinaryScriptOnAnInterpreter, SortSortedWords, kSortedWordsScript)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OrdinaryScriptOnAnInterpreter, SortReversedWords, kReversedWordsScript)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OrdinaryScriptOnAnInterpreter, SortFewWords, kFewWordsScript)->Unit(benchmark::kMillisecond);
 
+// Under the chunk name an interpreter's run gets, which error messages carry (a name past the
+// library's short strings makes every message a new string).
 void OrdinaryScriptOnACountHookedState(benchmark::State& state, const char* script)
 {
+    std::string chunkName;
+    {
+        Setting::Get();
+        Lua probe(false);
+        probe.RunScript(MyString("chunk = debug.getinfo(1, 'S').source"));
+        lua_getglobal(probe.GetState(), "chunk");
+        chunkName = lua_tostring(probe.GetState(), -1);
+    }
     lua_State* lua = luaL_newstate();
     luaL_openlibs(lua);
     lua_sethook(lua, [](lua_State*, lua_Debug*) {}, LUA_MASKCOUNT, 10000);
     for (auto _ : state) {
-        if (luaL_loadbufferx(lua, script, std::char_traits<char>::length(script), "=ordinary", "t") != LUA_OK ||
+        if (luaL_loadbufferx(lua, script, std::char_traits<char>::length(script), chunkName.c_str(), "t") != LUA_OK ||
             lua_pcall(lua, 0, 0, 0) != LUA_OK)
             state.SkipWithError("script failed");
     }
@@ -210,5 +322,20 @@ void OrdinaryScriptOnACountHookedState(benchmark::State& state, const char* scri
 BENCHMARK_CAPTURE(OrdinaryScriptOnACountHookedState, Calls, kCallsScript)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(OrdinaryScriptOnACountHookedState, LibraryCalls, kLibraryScript)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(OrdinaryScriptOnACountHookedState, Coroutines, kCoroutinesScript)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OrdinaryScriptOnACountHookedState, FailedPcalls, kFailedPcallsScript)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OrdinaryScriptOnACountHookedState, Find, kFindScript)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OrdinaryScriptOnACountHookedState, Match, kMatchScript)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OrdinaryScriptOnACountHookedState, Gsub, kGsubScript)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OrdinaryScriptOnACountHookedState, Gmatch, kGmatchScript)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OrdinaryScriptOnACountHookedState, Rep, kRepScript)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OrdinaryScriptOnACountHookedState, TableFunctions, kTableFunctionsScript)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OrdinaryScriptOnACountHookedState, Sort, kSortScript)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OrdinaryScriptOnACountHookedState, SortSorted, kSortedScript)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OrdinaryScriptOnACountHookedState, SortReversed, kReversedScript)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OrdinaryScriptOnACountHookedState, SortFewKeys, kFewKeysScript)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OrdinaryScriptOnACountHookedState, SortSortedWords, kSortedWordsScript)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OrdinaryScriptOnACountHookedState, SortReversedWords, kReversedWordsScript)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OrdinaryScriptOnACountHookedState, SortFewWords, kFewWordsScript)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -54,6 +54,8 @@ public:
         return ::posix_spawn_file_actions_addopen(&m_actions, fd, "/dev/null", flags, 0) == 0;
     }
     bool Dup(int from, int to) { return ::posix_spawn_file_actions_adddup2(&m_actions, from, to) == 0; }
+    // Every descriptor from `lowest` on closed in the child, whether or not it is close-on-exec.
+    bool CloseFrom(int lowest) { return ::posix_spawn_file_actions_addclosefrom_np(&m_actions, lowest) == 0; }
 
     // The child's id, or -1. `environment` null: this process's own.
     pid_t Spawn(const std::vector<std::string>& argv, char* const* environment = nullptr) {
@@ -289,6 +291,29 @@ bool StartProcess(const std::vector<std::string>& argv, const std::vector<std::s
     return true;
 }
 
+ChildProcess::ChildProcess(const std::vector<std::string>& argv) {
+    if (argv.empty() || argv[0].empty())
+        return;
+    SpawnSetup setup;
+    if (setup.Ok() && setup.NullStream(STDIN_FILENO, O_RDONLY) && setup.NullStream(STDOUT_FILENO, O_WRONLY) &&
+        setup.NullStream(STDERR_FILENO, O_WRONLY) && setup.CloseFrom(STDERR_FILENO + 1))
+        m_pid = setup.Spawn(argv);
+}
+
+ChildProcess::~ChildProcess() {
+    if (m_pid <= 0 || m_ended)
+        return;
+    ::kill(m_pid, SIGKILL);
+    WaitBlocking(m_pid);
+}
+
+bool ChildProcess::Ended(int& status) {
+    if (m_pid > 0 && !m_ended)
+        m_ended = TryWait(m_pid, m_status);
+    status = m_status;
+    return m_pid <= 0 || m_ended;
+}
+
 ConnectedProcess_t StartConnectedProcess(const std::vector<std::string>& argv) {
     ConnectedProcess_t process;
     int ends[2] = {-1, -1};
@@ -297,7 +322,7 @@ ConnectedProcess_t StartConnectedProcess(const std::vector<std::string>& argv) {
     {
         SpawnSetup setup;
         if (setup.Ok() && setup.NullStream(STDIN_FILENO, O_RDONLY) && setup.NullStream(STDOUT_FILENO, O_WRONLY) &&
-            setup.NullStream(STDERR_FILENO, O_WRONLY) && setup.Dup(ends[1], 3))
+            setup.NullStream(STDERR_FILENO, O_WRONLY) && setup.Dup(ends[1], 3) && setup.CloseFrom(4))
             process.pid = setup.Spawn(argv);
     }
     ::close(ends[1]);

@@ -33,6 +33,28 @@ bool StartProcess(const std::vector<std::string>& argv);
 // go this way, never through its arguments, which every user can read.
 bool StartProcess(const std::vector<std::string>& argv, const std::vector<std::string>& environment);
 
+// A program started as StartProcess starts it, all three streams on /dev/null and no other
+// descriptor of this process, that its owner waits for and ends itself: the destructor kills
+// (SIGKILL) and reaps it when it still runs.
+// Any one thread at a time. Non-copyable.
+class ChildProcess {
+public:
+    explicit ChildProcess(const std::vector<std::string>& argv);
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    // False when it could not be started.
+    bool Started() const { return m_pid > 0; }
+    // Whether it has ended, without waiting; `status` then gets what RunProcess would answer.
+    bool Ended(int& status);
+
+private:
+    int m_pid = -1;
+    bool m_ended = false;
+    int m_status = -1;
+};
+
 // For RunProcess's `whileWaiting`: on the toolkit's main thread, with an application, a call
 // that processes its pending events, so the user interface stays alive during the wait;
 // elsewhere nothing.

@@ -584,4 +584,249 @@ TEST_F(MyZipUtilityTest, FailedCommitIsReportedAndLeavesNothingBehind) {
     EXPECT_EQ(Tree(m_folder.Path()), (std::vector<std::string>{"f", "taken/", "taken/inside/"}));
 }
 
+// One rule gives each entry name its path, for judging and for unpacking alike.
+TEST_F(MyZipUtilityTest, EachNameHasOnePath) {
+    using Placement = MyZipUtility::Placement_t;
+    const struct {
+        std::string name;
+        Placement placement;
+        std::string path;
+    } cases[] = {
+        {"a.txt", Placement::Inside, "a.txt"},
+        {"./a.txt", Placement::Inside, "a.txt"},
+        {"sub//a.txt", Placement::Inside, "sub/a.txt"},
+        {"sub/./a.txt", Placement::Inside, "sub/a.txt"},
+        {"sub\\a.txt", Placement::Inside, "sub/a.txt"},
+        {"sub/", Placement::Inside, "sub"},
+        {"..a/b..", Placement::Inside, "..a/b.."},
+        {"\xC3\xA9t\xC3\xA9.txt", Placement::Inside, "\xC3\xA9t\xC3\xA9.txt"},
+        {"/a.txt", Placement::Outside, ""},
+        {"\\a.txt", Placement::Outside, ""},
+        {"C:a.txt", Placement::Outside, ""},
+        {"C:\\a.txt", Placement::Outside, ""},
+        {"../a.txt", Placement::Outside, ""},
+        {"sub/../a.txt", Placement::Outside, ""},
+        {"sub\\..\\a.txt", Placement::Outside, ""},
+        {"./", Placement::Outside, ""},
+        {"", Placement::Outside, ""},
+        {"\xE6\x97\xA5.txt", Placement::Unnamed, ""},
+        {std::string("a\0b", 3), Placement::Unnamed, ""},
+    };
+    for (const auto& c : cases) {
+        std::string path = "before";
+        EXPECT_EQ(MyZipUtility::EntryPath(c.name, path), c.placement) << c.name;
+        EXPECT_EQ(path, c.path) << c.name;
+    }
+}
+
+// An archive naming one path twice is refused whole, before anything is written, by every
+// reading: the names the unpacking took for one file, a file that is also a folder.
+TEST_F(MyZipUtilityTest, OnePathUnderTwoNamesIsRefusedWhole) {
+    const struct {
+        const char* name;
+        std::vector<Entry> entries;
+        std::string path;
+    } cases[] = {
+        {"a name and its ./ form", {{"Tulvo.db3", std::string(4096, 'd')}, {"./Tulvo.db3", std::string(22, 'e')}}, "Tulvo.db3"},
+        {"a doubled separator", {{"sub/a.txt", "1"}, {"sub//a.txt", "2"}}, "sub/a.txt"},
+        {"a . component", {{"sub/a.txt", "1"}, {"sub/./a.txt", "3"}}, "sub/a.txt"},
+        {"the two separators", {{"sub\\a.txt", "1"}, {"sub/a.txt", "2"}}, "sub/a.txt"},
+        {"a folder and a file", {{"sub/", ""}, {"sub", "file"}}, "sub"},
+        {"a file and a folder on the way", {{"sub", "file"}, {"sub/a.txt", "1"}}, "sub"},
+        {"a folder twice", {{"sub/", ""}, {"./sub/", ""}}, "sub"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(Path("two.zip"), BuildArchive(c.entries));
+        fs::remove_all(Path("out"));
+        const Buffer bytes = MyFileSystemAccess::LoadFile(File("two.zip"));
+        for (const auto& operation : std::vector<std::function<void()>>{
+                 [&] { MyZipUtility::ListEntries(File("two.zip"), [](const MyZipUtility::EntryInfo_t&) { return true; }); },
+                 [&] { MyZipUtility::ExtractZipArchive(File("two.zip"), Text("out")); },
+                 [&] { MyZipUtility::ReadEntries(bytes, UINT64_MAX, [](const MyZipUtility::EntryInfo_t&, Buffer&) { return true; }); }})
+            try {
+                operation();
+                ADD_FAILURE() << "not refused";
+            } catch (const MyZipUtility::Damaged& damage) {
+                EXPECT_EQ(damage.GetKind(), MyZipUtility::Damaged::RepeatedName);
+                EXPECT_EQ(damage.GetEntry(), c.path);
+                const std::string description = damage.GetDescription().GetCString();
+                EXPECT_NE(description.find(" holds the name " + c.path + " twice"), std::string::npos) << description;
+            }
+        EXPECT_FALSE(fs::exists(Path("out")));
+    }
+
+    // Names that differ by case are two files where the file system tells them apart.
+    WriteBytes(Path("case.zip"), BuildArchive({{"Notes.txt", "upper"}, {"notes.txt", "lower"}}));
+    MyZipUtility::ExtractZipArchive(File("case.zip"), Text("out"));
+    EXPECT_EQ(ReadBytes(Path("out/Notes.txt")), "upper");
+    EXPECT_EQ(ReadBytes(Path("out/notes.txt")), "lower");
+}
+
+// Each entry gives the bytes its headers announce, whatever its compression: more or fewer
+// is a damaged entry, and its file is not written. Python's zipfile refuses those whose
+// checksum then fails too.
+TEST_F(MyZipUtilityTest, EachEntryGivesTheSizeItsHeadersAnnounce) {
+    const std::string data(1024, 'k');
+    const auto deflated = [&](uint64_t announced) {
+        Entry entry{"big.bin", data};
+        entry.method = 8;
+        entry.stored = zipbytes::DeflateStored(data);
+        entry.announced = announced;
+        return entry;
+    };
+    Entry storedShort{"big.bin", data};
+    storedShort.announced = 100;
+    const struct {
+        const char* name;
+        Entry entry;
+        bool pythonRefuses;
+    } cases[] = {
+        {"deflated, 100 bytes announced", deflated(100), true},
+        {"deflated, 2,000 bytes announced", deflated(2000), false},
+        {"deflated, none announced", deflated(0), true},
+        {"stored, 100 bytes announced", storedShort, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(Path("sized.zip"), BuildArchive({{"first.txt", "one"}, c.entry}));
+        fs::create_directories(Path("out"));
+        WriteBytes(Path("out/big.bin"), "precious");
+        ExpectRaise<MyZipUtility::InternalError>(
+            [&] { MyZipUtility::ExtractZipArchive(File("sized.zip"), Text("out")); }, "ExtractZipArchive",
+            "The entry big.bin of the archive " + Path("sized.zip") + " is damaged");
+        EXPECT_EQ(ReadBytes(Path("out/big.bin")), "precious");
+        const Buffer bytes = MyFileSystemAccess::LoadFile(File("sized.zip"));
+        EXPECT_THROW(MyZipUtility::ReadEntries(bytes, UINT64_MAX, [](const MyZipUtility::EntryInfo_t&, Buffer&) { return true; }),
+                     MyZipUtility::InternalError);
+        if (c.pythonRefuses) {
+            EXPECT_NE(RunTool("python3 -c \"import zipfile, sys; zipfile.ZipFile(sys.argv[1]).read('big.bin')\" " +
+                              Quoted(Path("sized.zip"))), 0);
+        }
+    }
+    // Announced rightly, it unpacks.
+    WriteBytes(Path("sized.zip"), BuildArchive({deflated(data.size())}));
+    MyZipUtility::ExtractZipArchive(File("sized.zip"), Text("out"));
+    EXPECT_EQ(ReadBytes(Path("out/big.bin")), data);
+}
+
+// Entries the program cannot read say why, before anything is written: encrypted (the zip
+// tool's password, AES), or compressed by a method it does not read (Python's LZMA); one of
+// a method it reads (BZIP2) unpacks.
+TEST_F(MyZipUtilityTest, UnreadableEntriesSayWhy) {
+    WriteBytes(Path("s.txt"), "secret");
+    std::string output;
+    ASSERT_EQ(RunTool("cd " + Quoted(m_folder.Path()) + " && zip -q -P word " + Quoted(Path("password.zip")) + " s.txt", &output), 0)
+        << output;
+    Entry aes{"s.txt", "secret"};
+    aes.method = 99;
+    aes.flags = 1;
+    aes.stored = std::string(16, 's') + "pv" + "secret" + std::string(10, 'a');
+    aes.extra = std::string("\x01\x99\x07\x00\x02\x00" "AE\x03\x00\x00", 11);  // AE-2, AES-256, stored beneath
+    WriteBytes(Path("aes.zip"), BuildArchive({{"first.txt", "one"}, aes}));
+    WriteBytes(Path("make.py"), "import sys, zipfile\n"
+                                "for name, method in (('lzma.zip', zipfile.ZIP_LZMA), ('bzip2.zip', zipfile.ZIP_BZIP2)):\n"
+                                "    with zipfile.ZipFile(sys.argv[1] + '/' + name, 'w', method) as z:\n"
+                                "        z.writestr('first.txt', 'one', zipfile.ZIP_STORED)\n"
+                                "        z.writestr('s.txt', 'secret')\n");
+    ASSERT_EQ(RunTool("python3 " + Quoted(Path("make.py")) + " " + Quoted(m_folder.Path()), &output), 0) << output;
+    const struct {
+        const char* archive;
+        std::string why;
+    } cases[] = {
+        {"password.zip", "encrypted"},
+        {"aes.zip", "encrypted"},
+        {"lzma.zip", "compressed by a method the program does not read (LZMA)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.archive);
+        bool listed = false;
+        MyZipUtility::ListEntries(File(c.archive), [&](const MyZipUtility::EntryInfo_t& entry) {
+            listed = listed || entry.name == "s.txt";
+            EXPECT_EQ(MyZipUtility::Unreadable(entry), entry.name == "s.txt" ? c.why : "") << entry.name;
+            return true;
+        });
+        EXPECT_TRUE(listed);
+        fs::remove_all(Path("out"));
+        ExpectRaise<MyZipUtility::InternalError>(
+            [&] { MyZipUtility::ExtractZipArchive(File(c.archive), Text("out")); }, "ExtractZipArchive",
+            "The entry s.txt of the archive " + Path(c.archive) + " is " + c.why);
+        EXPECT_FALSE(fs::exists(Path("out")));
+        ExpectRaise<MyZipUtility::InternalError>(
+            [&] { MyZipUtility(File(c.archive), MyZipUtility::ReadMode).ExtractFromZip("s.txt", File("s.out")); },
+            "ExtractFromZip", "The entry s.txt of the archive " + Path(c.archive) + " is " + c.why);
+    }
+    MyZipUtility::ExtractZipArchive(File("bzip2.zip"), Text("out"));
+    EXPECT_EQ(ReadBytes(Path("out/s.txt")), "secret");
+}
+
+// A name beyond ASCII reads in the texts as it was written.
+TEST_F(MyZipUtilityTest, TextsNameEntriesAsTheyRead) {
+    WriteBytes(Path("accented.zip"), BuildArchive({{"notes-\xC3\xA9t\xC3\xA9.txt", "x", nullptr, true}}));
+    try {
+        MyZipUtility::ExtractZipArchive(File("accented.zip"), Text("out"));
+        ADD_FAILURE() << "not refused";
+    } catch (const MyZipUtility::InternalError& error) {
+        EXPECT_EQ(error.GetDescription(), MyString("The entry notes-\xE9t\xE9.txt of the archive %s is damaged",
+                                                   Path("accented.zip").c_str()));
+    }
+    WriteBytes(Path("twice.zip"), BuildArchive({{"\xC3\xA9t\xC3\xA9.txt", "1"}, {"./\xC3\xA9t\xC3\xA9.txt", "2"}}));
+    try {
+        MyZipUtility::ListEntries(File("twice.zip"), [](const MyZipUtility::EntryInfo_t&) { return true; });
+        ADD_FAILURE() << "not refused";
+    } catch (const MyZipUtility::Damaged& damage) {
+        EXPECT_EQ(damage.GetDescription(), MyString("The archive %s holds the name \xE9t\xE9.txt twice", Path("twice.zip").c_str()));
+        EXPECT_EQ(damage.GetEntry(), "\xC3\xA9t\xC3\xA9.txt");
+    }
+}
+
+// Folder entries unpack as empty folders; the zip tool and Python find them sound.
+TEST_F(MyZipUtilityTest, FolderEntriesUnpackAsFolders) {
+    WriteBytes(Path("f"), "x");
+    {
+        MyZipUtility zip(File("folders.zip"), MyZipUtility::WriteMode);
+        EXPECT_TRUE(zip.AddFolderToZip("empty"));
+        EXPECT_TRUE(zip.AddFolderToZip("deep\\er\\d\xE9j\xE0"));
+        EXPECT_TRUE(zip.AddToZip("f", File("f")));
+    }
+    std::string output;
+    EXPECT_EQ(RunTool("unzip -tq " + Quoted(Path("folders.zip")), &output), 0) << output;
+    EXPECT_EQ(RunTool("python3 -c \"import zipfile, sys; print(sorted(i.filename for i in zipfile.ZipFile(sys.argv[1]).infolist() if i.is_dir()))\" " +
+                          Quoted(Path("folders.zip")), &output), 0);
+    EXPECT_EQ(output, "['deep/er/d\xC3\xA9j\xC3\xA0/', 'empty/']\n");
+    MyZipUtility::ExtractZipArchive(File("folders.zip"), Text("out"));
+    EXPECT_EQ(Tree(Path("out")), (std::vector<std::string>{"deep/", "deep/er/", "deep/er/d\xC3\xA9j\xC3\xA0/", "empty/", "f"}));
+}
+
+// All the entries read into memory are bounded together, each under its own bound: refused
+// before any is read when what they announce passes it.
+TEST_F(MyZipUtilityTest, EntriesReadIntoMemoryAreBoundedTogether) {
+    const std::string zeros(10 << 20, '\0');
+    std::string output;
+    WriteBytes(Path("make.py"), "import sys, zipfile\n"
+                                "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                                "    for name in ('a.so', 'b.so'):\n"
+                                "        z.writestr(name, bytes(10 << 20))\n");
+    ASSERT_EQ(RunTool("python3 " + Quoted(Path("make.py")) + " " + Quoted(Path("zeros.zip")), &output), 0) << output;
+    const Buffer bytes = MyFileSystemAccess::LoadFile(File("zeros.zip"));
+    MyZipUtility::InflateLimit_t limit;
+    limit.totalBytes = 512u << 20;
+    limit.ratio = 100;
+    limit.graceBytes = 16u << 20;
+    const uint64_t bound = limit.For(bytes.GetSize());
+    ASSERT_LT(bound, 20u << 20);
+    int visits = 0;
+    ExpectRaise<MyZipUtility::TooLarge>(
+        [&] {
+            MyZipUtility::ReadEntries(bytes, 11u << 20, limit, [&](const MyZipUtility::EntryInfo_t&, Buffer&) { return ++visits, true; });
+        },
+        "ReadEntries", "The archive in memory unpacks to more than " + std::to_string(bound) + " bytes");
+    EXPECT_EQ(visits, 0);
+    MyZipUtility::ReadEntries(bytes, 11u << 20, [&](const MyZipUtility::EntryInfo_t&, Buffer& data) {
+        EXPECT_EQ(data.GetSize(), zeros.size());
+        return ++visits, true;
+    });
+    EXPECT_EQ(visits, 2);
+}
+
 }  // namespace

@@ -2,9 +2,11 @@
 
 // Zip archives written byte by byte, for tests that control both headers of every entry,
 // the central directories and the end records: what tools never write and a forger does.
-// Entries are stored (no compression).
+// Entries are stored (no compression) unless they give their method and stored bytes.
 
+#include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,7 +38,27 @@ struct Entry {
     bool badChecksum = false;           // both headers carry a wrong checksum
     bool descriptor = false;            // checksum and sizes after the data, zero in the local header
     bool zip64 = false;                 // sizes (and offset) in the 64-bit extra field, 32-bit fields full
+    uint16_t method = 0;                // the compression method both headers give
+    std::optional<std::string> stored = {};  // the bytes as stored, when not `data` (compressed, encrypted)
+    uint64_t announced = UINT64_MAX;    // the unpacked size both headers give, when not `data`'s
+    uint16_t flags = 0;                 // general-purpose flags besides the data descriptor's
+    std::string extra = {};             // an extra field in both headers
 };
+
+// `data` as a deflate stream of stored blocks: deflated without compressing.
+inline std::string DeflateStored(std::string_view data)
+{
+    std::string out;
+    do {
+        const size_t size = std::min<size_t>(data.size(), 65535);
+        out += static_cast<char>(size == data.size() ? 1 : 0);  // the last block, or not; stored
+        Put(out, size, 2);
+        Put(out, ~size & 0xFFFF, 2);
+        out += data.substr(0, size);
+        data.remove_prefix(size);
+    } while (!data.empty());
+    return out;
+}
 
 // One central record: the local header it points to and the name it gives.
 struct Record {
@@ -74,31 +96,34 @@ public:
     Archive& Add(const Entry& entry)
     {
         Local local{entry, Position(), Crc32(entry.data) ^ (entry.badChecksum ? 0x5A5A5A5Au : 0)};
-        const uint64_t size = entry.data.size();
+        const uint64_t size = Announced(entry);
+        const std::string& stored = Stored(entry);
         Put(m_bytes, 0x04034B50, 4);
         Put(m_bytes, entry.zip64 ? 45 : 20, 2);
-        Put(m_bytes, entry.descriptor ? 0x0008 : 0, 2);
-        Put(m_bytes, 0, 2);  // stored
+        Put(m_bytes, (entry.descriptor ? 0x0008 : 0) | entry.flags, 2);
+        Put(m_bytes, entry.method, 2);
         Put(m_bytes, 0, 2);
         Put(m_bytes, 0x21, 2);  // 1980-01-01
         Put(m_bytes, entry.descriptor ? 0 : local.crc, 4);
         const uint64_t small = entry.descriptor ? 0 : entry.zip64 ? 0xFFFFFFFF : size;
-        Put(m_bytes, small, 4);
+        const uint64_t smallStored = entry.descriptor ? 0 : entry.zip64 ? 0xFFFFFFFF : stored.size();
+        Put(m_bytes, smallStored, 4);
         Put(m_bytes, small, 4);
         Put(m_bytes, entry.name.size(), 2);
-        Put(m_bytes, entry.zip64 ? 20 : 0, 2);
+        Put(m_bytes, (entry.zip64 ? 20 : 0) + entry.extra.size(), 2);
         m_bytes += entry.name;
         if (entry.zip64) {
             Put(m_bytes, 0x0001, 2);
             Put(m_bytes, 16, 2);
             Put(m_bytes, entry.descriptor ? 0 : size, 8);
-            Put(m_bytes, entry.descriptor ? 0 : size, 8);
+            Put(m_bytes, entry.descriptor ? 0 : stored.size(), 8);
         }
-        m_bytes += entry.data;
+        m_bytes += entry.extra;
+        m_bytes += stored;
         if (entry.descriptor) {
             Put(m_bytes, 0x08074B50, 4);
             Put(m_bytes, local.crc, 4);
-            Put(m_bytes, size, entry.zip64 ? 8 : 4);
+            Put(m_bytes, stored.size(), entry.zip64 ? 8 : 4);
             Put(m_bytes, size, entry.zip64 ? 8 : 4);
         }
         m_locals.push_back(local);
@@ -122,19 +147,20 @@ public:
         for (const Record& record : records) {
             const Local& local = m_locals.at(record.local);
             const bool zip64 = local.entry.zip64;
-            const uint64_t size = local.entry.data.size();
+            const uint64_t size = Announced(local.entry);
+            const uint64_t storedSize = Stored(local.entry).size();
             Put(m_bytes, 0x02014B50, 4);
             Put(m_bytes, 0x031E, 2);  // made on Unix
             Put(m_bytes, zip64 ? 45 : 20, 2);
-            Put(m_bytes, local.entry.descriptor ? 0x0008 : 0, 2);
-            Put(m_bytes, 0, 2);
+            Put(m_bytes, (local.entry.descriptor ? 0x0008 : 0) | local.entry.flags, 2);
+            Put(m_bytes, local.entry.method, 2);
             Put(m_bytes, 0, 2);
             Put(m_bytes, 0x21, 2);
             Put(m_bytes, local.crc, 4);
-            Put(m_bytes, zip64 ? 0xFFFFFFFF : size, 4);
+            Put(m_bytes, zip64 ? 0xFFFFFFFF : storedSize, 4);
             Put(m_bytes, zip64 ? 0xFFFFFFFF : size, 4);
             Put(m_bytes, record.name.size(), 2);
-            Put(m_bytes, zip64 ? 28 : 0, 2);
+            Put(m_bytes, (zip64 ? 28 : 0) + local.entry.extra.size(), 2);
             Put(m_bytes, 0, 2);
             Put(m_bytes, 0, 2);
             Put(m_bytes, 0, 2);
@@ -146,9 +172,10 @@ public:
                 Put(m_bytes, 0x0001, 2);
                 Put(m_bytes, 24, 2);
                 Put(m_bytes, size, 8);
-                Put(m_bytes, size, 8);
+                Put(m_bytes, storedSize, 8);
                 Put(m_bytes, local.offset, 8);
             }
+            m_bytes += local.entry.extra;
         }
         directory.size = m_bytes.size() - start;
         return directory;
@@ -209,6 +236,12 @@ public:
     const std::string& Bytes() const { return m_bytes; }
 
 private:
+    static uint64_t Announced(const Entry& entry)
+    {
+        return entry.announced != UINT64_MAX ? entry.announced : entry.data.size();
+    }
+    static const std::string& Stored(const Entry& entry) { return entry.stored ? *entry.stored : entry.data; }
+
     struct Local {
         Entry entry;
         uint64_t offset;

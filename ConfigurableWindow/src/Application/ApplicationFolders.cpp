@@ -101,23 +101,6 @@ void RemoveQuietly(const std::string& folder)
     std::filesystem::remove_all(folder, ignored);
 }
 
-bool IsInsideName(const std::string& name)
-{
-    if (name.empty() || name[0] == '/' || name.find('\\') != std::string::npos ||
-        (name.size() >= 2 && name[1] == ':'))
-        return false;
-    size_t start = 0;
-    while (start <= name.size()) {
-        size_t end = name.find('/', start);
-        if (end == std::string::npos)
-            end = name.size();
-        if (name.compare(start, end - start, "..") == 0)
-            return false;
-        start = end + 1;
-    }
-    return true;
-}
-
 // The rules a backup's entries are held to, in archive order, before anything is unpacked.
 class BackupJudge {
 public:
@@ -127,14 +110,20 @@ public:
         m_bound = RestoreLimit().For(std::filesystem::file_size(archive, ignored));
     }
 
-    // False, with `error`, for an entry that refuses the whole backup.
+    // False, with `error`, for an entry that refuses the whole backup. Its path is the one
+    // the unpacking writes (MyZipUtility::EntryPath).
     bool Admit(const MyZipUtility::EntryInfo_t& entry, std::string& error)
     {
-        if (entry.storedAbsolute || !IsInsideName(entry.name))
+        if (entry.placement == MyZipUtility::Placement_t::Outside)
             return Refuse("The backup " + m_archive + " holds a file outside its folder: " + entry.name, error);
-        if (entry.name == "Tulvo.db3/")
+        if (entry.placement == MyZipUtility::Placement_t::Unnamed)
+            return Refuse("The backup " + m_archive + " holds a name the program cannot use: " + entry.name, error);
+        const std::string unreadable = MyZipUtility::Unreadable(entry);
+        if (!unreadable.empty())
+            return Refuse("The backup " + m_archive + " is refused: its entry " + entry.name + " is " + unreadable, error);
+        if (entry.path == "Tulvo.db3" && entry.isFolder)
             return Refuse("The backup " + m_archive + " holds a folder Tulvo.db3 instead of the database", error);
-        m_hasDatabase = m_hasDatabase || entry.name == "Tulvo.db3";
+        m_hasDatabase = m_hasDatabase || entry.path == "Tulvo.db3";
         // What the headers announce; the unpacking counts again what really comes out.
         m_announced += entry.isFolder ? 0 : entry.announcedSize;
         if (m_announced > m_bound || m_announced < entry.announcedSize)
@@ -316,6 +305,10 @@ bool RestoreApplication(const std::string& archive, const std::string& target, s
             done = false;
         } catch (const MyZipUtility::Damaged& damage) {
             error = Refusal(archive, damage);
+            done = false;
+        } catch (const MyFileSystemAccess::NoSpace&) {
+            // The file named by the failure was in the folder now removed.
+            error = "Unable to restore the backup " + archive + " into " + target + " : the disk is full";
             done = false;
         } catch (const MyException& exception) {
             error = "Unable to restore the backup " + archive + " : " + Describe(exception);

@@ -24,11 +24,12 @@ bool CreateLocalDatabase(const std::string& script, const std::string& file, std
 
 // Whether the zip `archive` is an application backup that can be restored: it reads as one
 // sound archive (MyZipUtility: one central directory agreeing with every local header, no
-// name twice, no second end of archive in its comment), every entry is a relative name inside the archive's root (no absolute name,
-// no ".." component, no backslash, no drive letter), "Tulvo.db3" is among them as a file,
-// not a folder, and what the entries announce stays within the restore's bound
-// ("MaxRestoreMegabytes" in all, and past 16 MiB no more than 100 times the archive's size).
-// False with `error`, which says what is wrong, otherwise.
+// path twice, no second end of archive in its comment), every entry's path
+// (MyZipUtility::EntryPath) lies inside the archive's root and can be named by the program,
+// no entry is encrypted or compressed by a method the program does not read, "Tulvo.db3" is
+// among them as a file, not a folder, and what the entries announce stays within the
+// restore's bound ("MaxRestoreMegabytes" in all, and past 16 MiB no more than 100 times the
+// archive's size). False with `error`, which says what is wrong, otherwise.
 bool CheckBackupArchive(const std::string& archive, std::string& error);
 
 // A new application in `target` (which must not exist), its database made from `script`.
@@ -36,8 +37,11 @@ bool CreateNewApplication(const std::string& script, const std::string& target, 
 // The backup `archive` restored into `target` (which must not exist); the restored
 // configuration's data folder becomes the application's folder. The rules of
 // CheckBackupArchive are applied to the very reading that is unpacked, before anything is
-// written; the entries are then streamed to the disk and counted as they unpack: past the
-// bound the restore stops with `error`, and nothing is left behind.
+// written, and two paths that differ only by case are refused where the file system of
+// `target` takes them for one; the entries are then streamed to the disk and counted as
+// they unpack: past the bound or past an entry's announced size, or on a full disk (the
+// error says so and names `target`), the restore stops with `error`, and nothing is left
+// behind.
 bool RestoreApplication(const std::string& archive, const std::string& target, std::string& error);
 
 enum class FolderChoice_t { Ready, Cancelled, Failed };

@@ -201,8 +201,15 @@ void ConfigurableWindowDataAccess::InternalChangeConfigurableWindowData(const Db
     });
 }
 
-void ConfigurableWindowDataAccess::Save(bool create, bool noTransaction)
+ConfigurableWindowDataAccess::SaveRefused::SaveRefused()
+    : MyException(kClassName, "Save", "Save refused: an entry of the record's window shows a text that is not valid")
 {
+}
+
+void ConfigurableWindowDataAccess::Save(bool create, bool noTransaction, Gate gate)
+{
+    if (gate != Gate::Passed && saveGate && !saveGate(gate == Gate::AskQuietly))
+        throw SaveRefused();
     Builder& builder = Builder::GetInstance();
     DbId added(DbId::NEW_ID);
     {

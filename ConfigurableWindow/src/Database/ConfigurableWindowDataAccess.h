@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <utility>
 
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataAccess.h"
 #include "ConfigurableWindow/src/History/ConfigurableWindowTableDataBufferAccess.h"
@@ -14,6 +16,7 @@
 #include "Utilities/MyArray.h"
 #include "Utilities/MyDate.h"
 #include "Utilities/MyDictionary.h"
+#include "Utilities/MyException.h"
 #include "Utilities/MyHour.h"
 #include "Utilities/MyString.h"
 
@@ -46,6 +49,18 @@ public:
     using BufferRow = ConfigurableWindowTableDataBufferAccess;
 
     class Builder;
+
+    // What Save raises when the save gate refuses: nothing of the record was written.
+    class SaveRefused : public MyException {
+    public:
+        SaveRefused();
+    };
+    // How Save asks the save gate: saying why it refuses (a person's road), quietly (a
+    // script's road: the error is its answer), or not at all (the caller asked it just before,
+    // or writes a stored record's live edits, which never carry a refused text).
+    enum class Gate { Ask, AskQuietly, Passed };
+    // Asked before a save writes anything; true lets it go on. `quiet`: nothing shown.
+    using SaveGate_t = std::function<bool(bool quiet)>;
 
     // One changed field: its type as the table type stores it (save-history flag included).
     struct ModifiedField_t {
@@ -139,14 +154,20 @@ public:
     bool TableEntriesIsValid(const SubTableId& subTable) const { return tableTables.Exists(subTable); }
     bool BufferEntriesIsValid(const SubTableId& subTable) const { return bufferTables.Exists(subTable); }
 
-    // Under the registry's lock, within one transaction of the TableData facade unless
+    // The gate every later Save asks (see Gate), for a record whose window may show a text that
+    // is not its value; an empty one lets every save go on. The gate must stay callable while
+    // it is set.
+    void SetSaveGate(SaveGate_t gate) { saveGate = std::move(gate); }
+
+    // First the save gate, as `gate` says: its refusal raises SaveRefused, writing nothing.
+    // Then, under the registry's lock, within one transaction of the TableData facade unless
     // `noTransaction` or one is already open: saves the head (a new one only when `create`),
     // then, once the head has an id, every bank row (new ones inserted with the record id).
     // When it raises, a transaction it began is rolled back: nothing of the record is stored,
     // a new record stays new with its entries, and the lock is free. After the lock is
     // released, a record that became stored is announced (kind 0) unless silent; a class
     // callback's failure then raises CallbackHandler::ExceptionGenerated.
-    void Save(bool create, bool noTransaction);
+    void Save(bool create, bool noTransaction, Gate gate = Gate::Ask);
     // Without the lock, within a transaction of its own unless `noTransaction`: kind 2 (a
     // stored record, unless silent), every bank row's and then the head's removal, kind 3.
     // Any failure, a class callback raising during kind 2 included (the veto), rolls the
@@ -216,4 +237,5 @@ private:
     MyDictionary<SubTableId, BufferRow*> bufferTables;
     MyDictionary<SubTableId, TableRow*> tableTables;
     bool silent;
+    SaveGate_t saveGate;
 };

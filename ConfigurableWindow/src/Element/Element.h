@@ -164,6 +164,10 @@ public:
     virtual void ResetOneToManyFromSelector(MyArray<RelationId>& relations,
                                             const TableRelation::LinkedTablesInfo_t& info) = 0;
     virtual bool CanSaveOneToManyFromSelector(bool flag) = 0;
+    // Whether every entry of the element shows the value it holds, so that a save of the
+    // record may go on; an entry showing a text it refused is marked and, unless `quiet`, says
+    // why and takes the focus with its text selected. Asked by every save of the record.
+    virtual bool ConfirmsShownTexts(bool quiet) { (void)quiet; return true; }
     virtual void SaveOneToManyFromSelector() = 0;
     virtual uint32_t GetReadWriteStatus() { return configuration.read_write_status; }
     virtual void CheckReadOnly(bool readOnly) = 0;

@@ -411,6 +411,14 @@ bool SizerElement::CanSaveOneToManyFromSelector(bool flag)
     return can;
 }
 
+bool SizerElement::ConfirmsShownTexts(bool quiet)
+{
+    bool confirmed = true;
+    for (uint32_t i = 0; i < allChildren.GetSize(); ++i)
+        confirmed = allChildren.GetElement(i)->ConfirmsShownTexts(quiet || !confirmed) && confirmed;
+    return confirmed;
+}
+
 void SizerElement::SaveOneToManyFromSelector()
 {
     for (uint32_t i = 0; i < allChildren.GetSize(); ++i)

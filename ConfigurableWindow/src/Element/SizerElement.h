@@ -59,6 +59,8 @@ public:
     void ResetOneToManyFromSelector(MyArray<RelationId>& relations,
                                     const TableRelation::LinkedTablesInfo_t& info) override;
     bool CanSaveOneToManyFromSelector(bool flag) override;
+    // Every child asked; only the first refusal speaks.
+    bool ConfirmsShownTexts(bool quiet) override;
     void SaveOneToManyFromSelector() override;
     void CheckReadOnly(bool readOnly) override;
     void ConfigureTabOrder(TabOrderTable_t& table) override;

@@ -109,7 +109,7 @@ using Clock = std::chrono::steady_clock;
 // Text every further script function call raises once the run is ending.
 const char kRunEnding[] = "the script run is ending";
 // Instructions between two counts of the watch, each a look at the memory and at the clock. The
-// bound itself needs no count: the watch's thread sets the hook when it passes (LuaWatchdog.h).
+// bound itself needs no count: the watch has the hook set when it passes (LuaWatchdog.h).
 const int kWatchSteps = 10000;
 const int32_t kDefaultMaxRunMilliseconds = 5000;
 const int32_t kDefaultMaxMemoryBytes = 268435456;
@@ -279,13 +279,40 @@ int Panic(lua_State* state)
     return 0;
 }
 
+// The mode a loader hands the library for the mode a script asked: text chunks only. A mode
+// without "t" refuses text as well, so the library gets none: it then refuses either kind from
+// the chunk's first byte, before it reads any further (AnswerForMode gives the message back the
+// mode asked).
+const char* LoadMode(const char* asked) { return std::strchr(asked, 't') != nullptr ? "t" : ""; }
+
+const char kTextRefusedWithoutMode[] = "attempt to load a text chunk (mode is '')";
+const char kBinaryRefusedWithoutMode[] = "attempt to load a binary chunk (mode is '')";
+
+// After a load under LoadMode(asked) failed with its message on top: a text chunk refused gets
+// the library's message for the mode asked, a precompiled one the message of every other road
+// (the mode "t" that every loader of the interpreter reads under).
+void AnswerForMode(lua_State* state, int status, const char* asked)
+{
+    if (status != LUA_ERRSYNTAX || *LoadMode(asked) != '\0' || lua_type(state, -1) != LUA_TSTRING)
+        return;
+    const char* message = lua_tostring(state, -1);
+    if (std::strcmp(message, kTextRefusedWithoutMode) == 0) {
+        lua_pop(state, 1);
+        lua_pushfstring(state, "attempt to load a text chunk (mode is '%s')", asked);
+    } else if (std::strcmp(message, kBinaryRefusedWithoutMode) == 0) {
+        lua_pop(state, 1);
+        lua_pushliteral(state, "attempt to load a binary chunk (mode is 't')");
+    }
+}
+
 // What the library's loaders do once a chunk is compiled: `env`, when given, becomes its
-// first upvalue; a failure answers nil and the message.
-int LoadResult(lua_State* state, int status, int env)
+// first upvalue; a failure answers nil and the message (for the mode the script asked).
+int LoadResult(lua_State* state, int status, int env, const char* asked)
 {
     if (status != LUA_OK) {
         // The compiler catches every error, a stop of the run and a reader's included.
-        Lua::Checkpoint(state);
+        Lua::AfterCaughtError(state);
+        AnswerForMode(state, status, asked);
         lua_pushnil(state);
         lua_insert(state, -2);
         return 2;
@@ -456,9 +483,9 @@ void Lua::StopForMemory(StateInfo& info)
     lua_sethook(info.mainState, &Lua::Watch, LUA_MASKCOUNT, 1);
 }
 
-// Every kWatchSteps instructions, and at the next instruction, call or return once the watch's
-// thread set the hook for the bound (or a look at the memory is due); back to counting either
-// way. Once a run is ending every further instruction raises again, so a script's pcall cannot
+// Every kWatchSteps instructions, and at the next instruction, call or return once the watch had
+// the hook set for the bound (or a look at the memory is due); back to counting either way. The
+// watch's away mark stays as it is: the hook may come inside a program function's protected step. Once a run is ending every further instruction raises again, so a script's pcall cannot
 // carry on after a program exception, an exit or a stop.
 void Lua::Watch(lua_State* state, lua_Debug*)
 {
@@ -483,6 +510,15 @@ void Lua::Checkpoint(lua_State* state)
     EndRun(state);
 }
 
+void Lua::AfterCaughtError(lua_State* state)
+{
+    StateInfo& info = Info(state);
+    info.raisingEnd = false;
+    LookAtMemory(state, info);
+    if (info.Ending())
+        EndRun(state);
+}
+
 // The one place where the watch decides that a run stops as on the user's Yes: past the time
 // bound, when the user says so (the close has nothing left to save and stops its finalizers
 // unasked); a No gives the run a further stretch.
@@ -502,7 +538,7 @@ bool Lua::StopsNow(StateInfo& info)
     if (info.closing)
         return true;
     bool stop = true;
-    const bool away = LuaWatchdog::SetAway(true);
+    const LuaWatchdog::Mark mark = LuaWatchdog::Away();
     try {
         stop = g_runawayPrompt(
                    MyString(KYL_GET_TRANSLATION("le script %s ne repond pas : l'arreter ?"), info.runName.c_str())) ||
@@ -510,7 +546,7 @@ bool Lua::StopsNow(StateInfo& info)
     } catch (...) {
         // No answer to be had: the script does not go on unasked.
     }
-    LuaWatchdog::SetAway(away);
+    LuaWatchdog::Restore(mark);
     if (!stop) {
         info.stretchStart = info.Now();
         LuaWatchdog::Due(Clock::now() + info.timeBound);
@@ -564,8 +600,9 @@ int Lua::Edge(lua_State* state)
     bool usage = false;
     // The status of a Lua error held for the edge, its error object on top of the stack.
     int held = LUA_OK;
-    // The function may work long (a query): the watch waits for it, asked after it returns.
-    const bool away = LuaWatchdog::SetAway(true);
+    // The function may work long (a query): the watch waits for it, asked after it returns. Only
+    // here and at the question does the GUI thread go away from script code and come back.
+    const LuaWatchdog::Mark mark = LuaWatchdog::Away();
     {
         MyString usageText;
         try {
@@ -589,7 +626,7 @@ int Lua::Edge(lua_State* state)
             }
         }
     }
-    LuaWatchdog::SetAway(away);
+    LuaWatchdog::Restore(mark);
     info.usage = outerUsage;
     // Only here, with every C++ object of the function gone, may the library jump away.
     if (usage) {
@@ -628,7 +665,11 @@ void Lua::RunProtected(lua_State* state, void (*step)(lua_State*, const void*), 
     lua_pushcfunction(state, &Lua::ProtectedStep);
     lua_insert(state, -(arguments + 1));
     lua_pushlightuserdata(state, &call);
+    // Inside a program function, the library's work here (a collection step, its finalizers) is
+    // not the function's own time: the watch counts it as code no hook reaches.
+    const LuaWatchdog::Mark mark = LuaWatchdog::LibraryStep();
     const int status = lua_pcall(state, arguments + 1, LUA_MULTRET, 0);
+    LuaWatchdog::Restore(mark);
     if (status != LUA_OK)
         throw Raised{status};
 }
@@ -711,36 +752,44 @@ void Lua::Module::ExportFunction(lua_CFunction function, const MyString& name, l
     lua_setglobal(state, name.GetCString());
 }
 
-// load, loadfile and dofile keep their interfaces (the mode argument is read and ignored) but
-// read text chunks only: the library runs precompiled code unverified. They are this class's
-// own functions, not wrappers of the library's, so no original stays reachable (debug reads
-// the upvalues of any function).
+// load, loadfile and dofile keep their interfaces but read text chunks only, whatever mode is
+// asked (a mode without "t" refuses text too, as the library's): the library runs precompiled
+// code unverified. They are this class's own functions, not wrappers of the library's, so no
+// original stays reachable (debug reads the upvalues of any function).
 int Lua::SafeLoad(lua_State* state)
 {
     size_t length = 0;
     const char* text = lua_tolstring(state, 1, &length);
-    luaL_optstring(state, 3, "t");
+    const char* mode = luaL_optstring(state, 3, "bt");
     const int env = !lua_isnone(state, 4) ? 4 : 0;
     int status;
     if (text != nullptr) {
         const char* chunkName = luaL_optstring(state, 2, text);
-        status = luaL_loadbufferx(state, text, length, chunkName, "t");
+        status = luaL_loadbufferx(state, text, length, chunkName, LoadMode(mode));
     } else {
         const char* chunkName = luaL_optstring(state, 2, "=(load)");
         luaL_checktype(state, 1, LUA_TFUNCTION);
         lua_settop(state, kReaderSlot);
-        status = lua_load(state, &ReadPiece, nullptr, chunkName, "t");
+        status = lua_load(state, &ReadPiece, nullptr, chunkName, LoadMode(mode));
     }
-    return LoadResult(state, status, env);
+    return LoadResult(state, status, env, mode);
 }
 
 int Lua::SafeLoadFile(lua_State* state)
 {
     const char* file = luaL_optstring(state, 1, nullptr);
-    luaL_optstring(state, 2, "t");
+    const char* mode = luaL_optstring(state, 2, "bt");
     const int env = !lua_isnone(state, 3) ? 3 : 0;
-    return LoadResult(state, luaL_loadfilex(state, file, "t"), env);
+    return LoadResult(state, luaL_loadfilex(state, file, LoadMode(mode)), env, mode);
 }
+
+namespace {
+
+// dofile's continuation, as the library's: the chunk's results, whether it returned or yielded
+// on the way.
+int DoFileResults(lua_State* state, int, lua_KContext) { return lua_gettop(state) - 1; }
+
+}  // namespace
 
 int Lua::SafeDoFile(lua_State* state)
 {
@@ -748,8 +797,8 @@ int Lua::SafeDoFile(lua_State* state)
     lua_settop(state, 1);
     if (luaL_loadfilex(state, file, "t") != LUA_OK)
         return lua_error(state);
-    lua_call(state, 0, LUA_MULTRET);
-    return lua_gettop(state) - 1;
+    lua_callk(state, 0, LUA_MULTRET, 0, &DoFileResults);
+    return DoFileResults(state, LUA_OK, 0);
 }
 
 // require's file searcher: the library's, over package.path, with text chunks only. Upvalues:

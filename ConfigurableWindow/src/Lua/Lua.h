@@ -22,14 +22,16 @@
 // time, the exported functions' included, but the time a modal dialog waits for the person)
 // asks the user whether to stop it, again after every further such stretch; the library's
 // loops in C look at the bound too (LuaPatterns.h, LuaLibraryLoops.h). The bound is watched
-// from a thread of its own, which sets the interpreter's hook on the thread running script code
-// (the main state or the coroutine resumed) when it passes: the question comes at the next
-// instruction, call or return, so within one step of the slowest single call of any loop; a
-// single call (a program function, a call blocked in the system) runs to its end and is asked
-// after it. Finalizers are the library's own: the collector calls them on the thread that
-// collects, with the hooks off, so a finalizer is stopped where it looks at the bound (a
-// program function, a library loop), and one that runs on past the bound plus a margin without
-// looking ends the program (LuaWatchdog.h). Live memory is bounded by
+// from a thread of its own, which has the GUI thread set the interpreter's hook (a signal) on
+// the thread running script code (the main state or the coroutine resumed) when it passes: the
+// question comes at the next instruction, call or return, so within one step of the slowest
+// single call of any loop; a single call (a program function, a call blocked in the system)
+// runs to its end and is asked after it. Finalizers are the library's own: the collector calls
+// them on the thread that collects, with the hooks off, so a finalizer is stopped where it looks
+// at the bound (a program function, a library loop); script code that no hook reaches past the
+// bound plus a margin (such a finalizer, or the library's work in a program function's protected
+// step) is the person's to wait for or to end the program, from a box the watch shows out of the
+// GUI thread's way (LuaWatchdog.h). Live memory is bounded by
 // "Lua"/"MaxMemoryBytes": a growth past it is granted while the state stays within twice the
 // bound, and the next look (the next instruction, program function or library loop step; a
 // coroutine's at its own next count; an error caught by a protected call, LuaProtectedCalls.h;
@@ -39,7 +41,8 @@
 // whichever thread it is caught (the stop is raised as a memory error, for which the library
 // calls no handler, and raised again wherever it is caught), and the state is then opened
 // afresh (Reopen) for the next run. Closing the state runs its finalizers under the same
-// bounds: past the time bound, those that look at it are stopped unasked and the close goes on.
+// bounds: past the time bound, those that look at it are stopped unasked and the close goes on;
+// one that does not look gets the watch's box, as in a run.
 //
 // Errors never unwind through the library's C frames: each exported function runs behind one
 // edge that catches a C++ exception, ends the script with a Lua error, and RunScript rethrows
@@ -119,6 +122,11 @@ public:
     // the library's kind that may run long without an instruction (a pattern matcher, a loop
     // over a table): nothing of C++ may be alive in the frames it jumps over.
     static void Checkpoint(lua_State* state);
+    // Checkpoint's look where a protected call caught an error (pcall, xpcall, a resume, a
+    // load): a growth refused or granted past the memory bound is decided now, and a run that
+    // is ending (a stop, a program exception, an exit) ends again in this thread. The time
+    // bound is not looked at: it comes with the watch's hook at the next instruction.
+    static void AfterCaughtError(lua_State* state);
 
     // Calls a global function from a C function of a run (a callback of a modal dialog), every
     // step in protected mode: `pushCall`, behind the exception edge, gets `data` as its only
@@ -133,7 +141,8 @@ public:
     // destructor in its frame); they stay on the function's stack. A Lua error raised there
     // (a growth past the memory bound, a finalizer's error or stop from a collection step)
     // never jumps over the function's C++ objects: it is held, Protected throws Raised, which
-    // the function lets pass, and the edge raises the error once they are gone.
+    // the function lets pass, and the edge raises the error once they are gone. The step's time
+    // is the library's, not the function's: the watch counts it as code no hook reaches.
     struct Raised {
         int status;
     };

@@ -97,4 +97,7 @@ public:
     }
     // Ends the script function with the usage error `text`.
     [[noreturn]] static void Usage(const char* text) { Lua::RaiseUsage(text); }
+    // Ends the script function with the Lua error `text` (the calling line's position in
+    // front), for a call the program refused: the script may catch it with pcall and go on.
+    [[noreturn]] static void Fail(const MyString& text) { Lua::RaiseUsage(text); }
 };

@@ -100,7 +100,14 @@ int Save(lua_State* state)
 {
     if (A::InvalidNbArgs(state, {2, 3}) || A::NotInt(state, 1) || A::NotBool(state, 2) || A::NotOptBool(state, 3))
         A::WrongCall(state);
-    Access(state).Save(A::GetBool(state, 2), A::GetOptBool(state, 3, false));
+    const bool create = A::GetBool(state, 2);
+    const bool noTransaction = A::GetOptBool(state, 3, false);
+    try {
+        Access(state).Save(create, noTransaction, ConfigurableWindowDataAccess::Gate::AskQuietly);
+    } catch (const ConfigurableWindowDataAccess::SaveRefused& refused) {
+        // The script's answer: a Lua error it may catch (pcall), the run going on.
+        A::Fail(refused.GetDescription());
+    }
     return 0;
 }
 

@@ -82,8 +82,12 @@ int Rep(lua_State* state)
     if (unit < length || unit > kMaxRepetition / static_cast<size_t>(count))
         return luaL_error(state, "resulting string too large");
     const size_t total = static_cast<size_t>(count) * unit - separatorLength;
-    // A userdata of the run's allocator, where a refusal first collects the garbage.
-    char* result = static_cast<char*>(lua_newuserdata(state, unit * static_cast<size_t>(count)));
+    // A short result is made where the library makes it, in the buffer's own space; a longer one
+    // in a userdata of the run's allocator, where a refusal first collects the garbage.
+    luaL_Buffer buffer;
+    const bool small = unit * static_cast<size_t>(count) <= LUAL_BUFFERSIZE;
+    char* result = small ? luaL_buffinitsize(state, &buffer, unit * static_cast<size_t>(count))
+                         : static_cast<char*>(lua_newuserdata(state, unit * static_cast<size_t>(count)));
     std::memcpy(result, s, length);
     std::memcpy(result + length, separator, separatorLength);
     size_t filled = unit;
@@ -98,7 +102,10 @@ int Rep(lua_State* state)
             Lua::Checkpoint(state);
         }
     }
-    lua_pushlstring(state, result, total);
+    if (small)
+        luaL_pushresultsize(&buffer, total);
+    else
+        lua_pushlstring(state, result, total);
     return 1;
 }
 
@@ -208,18 +215,46 @@ int Move(lua_State* state)
     return 1;
 }
 
+// Comparisons of the sort between two looks at the run's bound (a look reads the clock). Script
+// code an order function or an __lt runs meets the watch's hook as well; a comparison of two
+// strings counts once more for every 4 KiB (1 << kStringBytesShift) of the first.
+const unsigned kComparisonsPerCheck = 2048;
+const unsigned kStringBytesShift = 12;
+// Intervals shorter than this take the middle as the pivot, as the library's do, and never go
+// to the heap sort.
+const lua_Integer kRandomPivotLimit = 100;
+
 // The sort's list is argument 1, its order function (or nil) argument 2. Every write is one
 // half of an exchange whose other half follows at once, with no call in between: whatever
 // raises, yields or stops in an order function or a comparison, a plain table holds its values.
 struct Sort {
     lua_State* state;
-    Steps step;
+    bool ordered;
+    unsigned comparisons = 0;
+    // The heap sort's list is list[base + 1 .. base + its length].
+    lua_Integer base = 0;
+    // A new pivot choice once a split came out badly, as the library's; a fixed series here, so
+    // a list is sorted the same way every time.
+    uint32_t series = 0x9E3779B9u;
+    uint32_t NextChoice()
+    {
+        series ^= series << 13;
+        series ^= series >> 17;
+        series ^= series << 5;
+        return series;
+    }
 
     // Whether the value at stack index `a` goes before the one at `b` (absolute indexes).
     bool Before(int a, int b)
     {
-        step();
-        if (lua_isnil(state, 2))
+        comparisons += 1u + (!ordered && lua_type(state, a) == LUA_TSTRING
+                                 ? static_cast<unsigned>(lua_rawlen(state, a) >> kStringBytesShift)
+                                 : 0u);
+        if (comparisons >= kComparisonsPerCheck) {
+            comparisons = 0;
+            Lua::Checkpoint(state);
+        }
+        if (!ordered)
             return lua_compare(state, a, b, LUA_OPLT) != 0;
         lua_pushvalue(state, 2);
         lua_pushvalue(state, a);
@@ -229,14 +264,137 @@ struct Sort {
         lua_pop(state, 1);
         return before;
     }
+    // Before on indexes relative to the top of the stack.
+    bool Less(int a, int b)
+    {
+        const int top = lua_gettop(state) + 1;
+        return Before(top + a, top + b);
+    }
 
-    // Pushes the larger of list[child] and list[child + 1] (the latter only up to `end`) just
+    // list[i] = the top value, list[j] = the one below it (both popped): the two halves of an
+    // exchange, as the library's set2.
+    void Set2(lua_Integer i, lua_Integer j)
+    {
+        lua_seti(state, 1, i);
+        lua_seti(state, 1, j);
+    }
+
+    // The library's quicksort on list[lo .. up] (median of three, the middle as the third, or
+    // after a bad split a place `choice` picks in the middle half), with partition loops that
+    // stop at the interval's ends whatever the order function answers; after `depth` more
+    // partitions of long intervals on one road the interval is heap sorted.
+    void QuickSort(lua_Integer lo, lua_Integer up, unsigned depth, uint32_t choice)
+    {
+        while (lo < up) {
+            lua_geti(state, 1, lo);
+            lua_geti(state, 1, up);
+            if (Less(-1, -2))
+                Set2(lo, up);
+            else
+                lua_pop(state, 2);
+            if (up - lo == 1)
+                break;
+            lua_Integer p = lo + (up - lo) / 2;
+            if (up - lo >= kRandomPivotLimit && choice != 0) {
+                const lua_Integer quarter = (up - lo) / 4;
+                p = static_cast<lua_Integer>(choice % static_cast<uint64_t>(quarter * 2)) + lo + quarter;
+            }
+            lua_geti(state, 1, p);
+            lua_geti(state, 1, lo);
+            if (Less(-2, -1)) {
+                Set2(p, lo);
+            } else {
+                lua_pop(state, 1);
+                lua_geti(state, 1, up);
+                if (Less(-1, -2))
+                    Set2(p, up);
+                else
+                    lua_pop(state, 2);
+            }
+            if (up - lo == 2)
+                break;
+            // Below the random pivots' length a bad split costs little; the library's own
+            // comparisons are kept there.
+            if (up - lo >= kRandomPivotLimit) {
+                if (depth == 0) {
+                    HeapSort(lo, up);
+                    return;
+                }
+                --depth;
+            }
+            // The pivot goes to up - 1 and stays on the stack through the partition.
+            lua_geti(state, 1, p);
+            lua_pushvalue(state, -1);
+            lua_geti(state, 1, up - 1);
+            Set2(p, up - 1);
+            p = Partition(lo, up);
+            lua_Integer smaller;
+            if (p - lo < up - p) {
+                QuickSort(lo, p - 1, depth, choice);
+                smaller = p - lo;
+                lo = p + 1;
+            } else {
+                QuickSort(p + 1, up, depth, choice);
+                smaller = up - p;
+                up = p - 1;
+            }
+            if ((up - lo) / 128 > smaller)
+                choice = NextChoice();
+        }
+    }
+
+    // With the pivot P on the stack and at list[up - 1], list[lo] <= P <= list[up]: arranges
+    // list[lo .. up] so that list[lo .. i - 1] <= list[i] == P <= list[i + 1 .. up] and
+    // returns i, lo < i < up. Where the library raises "invalid order function for sorting"
+    // the scan stops at the interval's end instead (i at up - 1, j at i - 1).
+    lua_Integer Partition(lua_Integer lo, lua_Integer up)
+    {
+        lua_Integer i = lo, j = up - 1;
+        for (;;) {
+            while (lua_geti(state, 1, ++i), Less(-1, -2)) {
+                if (i == up - 1)
+                    break;
+                lua_pop(state, 1);
+            }
+            while (lua_geti(state, 1, --j), Less(-3, -1)) {
+                if (j < i)
+                    break;
+                lua_pop(state, 1);
+            }
+            if (j < i) {
+                lua_pop(state, 1);
+                Set2(up - 1, i);
+                return i;
+            }
+            Set2(i, j);
+        }
+    }
+
+    // Heap sort of list[lo .. up], for an interval the quicksort keeps splitting badly.
+    void HeapSort(lua_Integer lo, lua_Integer up)
+    {
+        base = lo - 1;
+        const lua_Integer size = up - lo + 1;
+        for (lua_Integer root = size / 2; root >= 1; --root)
+            SiftDown(root, size);
+        for (lua_Integer end = size; end > 1; --end) {
+            // The largest goes last; what was last sinks from the top.
+            lua_geti(state, 1, base + end);
+            lua_geti(state, 1, base + 1);
+            lua_seti(state, 1, base + end);
+            lua_pushvalue(state, -1);
+            lua_seti(state, 1, base + 1);
+            SinkFromRoot(end - 1);
+        }
+    }
+
+    // Pushes the larger of heap[child] and heap[child + 1] (the latter only up to `end`) just
     // above the stack slot `below`, and returns its index.
     lua_Integer PushLargerChild(lua_Integer child, lua_Integer end, int below)
     {
-        lua_geti(state, 1, child);
+        lua_geti(state, 1, base + child);
         if (child < end) {
-            lua_geti(state, 1, child + 1);
+            lua_geti(state, 1, base + child + 1);
             if (Before(below + 1, below + 2)) {
                 lua_remove(state, below + 1);
                 return child + 1;
@@ -246,20 +404,19 @@ struct Sort {
         return child;
     }
 
-    // With list[at] the value at stack slot `moving` and list[other] the value on top of the
+    // With heap[at] the value at stack slot `moving` and heap[other] the value on top of the
     // stack, exchanges the two (popping the top).
     void Exchange(lua_Integer at, int moving, lua_Integer other)
     {
-        lua_seti(state, 1, at);
+        lua_seti(state, 1, base + at);
         lua_pushvalue(state, moving);
-        lua_seti(state, 1, other);
+        lua_seti(state, 1, base + other);
     }
 
-    // Lets list[root] sink into the heap list[root .. end], exchanged with its larger child at
-    // each level.
+    // Lets heap[root] sink into heap[root .. end], exchanged with its larger child at each level.
     void SiftDown(lua_Integer root, lua_Integer end)
     {
-        lua_geti(state, 1, root);
+        lua_geti(state, 1, base + root);
         const int sinking = lua_gettop(state);
         for (lua_Integer child; (child = 2 * root) <= end; root = child) {
             child = PushLargerChild(child, end, sinking);
@@ -272,8 +429,8 @@ struct Sort {
         lua_pop(state, 1);
     }
 
-    // Lets list[1], the value on top of the stack, sink into the heap list[1 .. end]: down to a
-    // leaf along the larger children, then up again while its parent goes after it (it mostly
+    // Lets heap[1], the value on top of the stack, sink into heap[1 .. end]: down to a leaf
+    // along the larger children, then up again while its parent goes after it (it mostly
     // belongs near the bottom): about half the comparisons of SiftDown.
     void SinkFromRoot(lua_Integer end)
     {
@@ -284,7 +441,7 @@ struct Sort {
             Exchange(hole, sinking, child);
         }
         while (hole > 1) {
-            lua_geti(state, 1, hole / 2);
+            lua_geti(state, 1, base + hole / 2);
             if (!Before(sinking + 1, sinking)) {
                 lua_pop(state, 1);
                 break;
@@ -306,18 +463,12 @@ int SortFunction(lua_State* state)
             luaL_checktype(state, 2, LUA_TFUNCTION);
         lua_settop(state, 2);
         luaL_checkstack(state, 8, "too many nested sorts");
-        Sort sort{state, Steps{state}};
-        for (lua_Integer root = size / 2; root >= 1; --root)
-            sort.SiftDown(root, size);
-        for (lua_Integer end = size; end > 1; --end) {
-            // The largest goes last; what was last sinks from the top.
-            lua_geti(state, 1, end);
-            lua_geti(state, 1, 1);
-            lua_seti(state, 1, end);
-            lua_pushvalue(state, -1);
-            lua_seti(state, 1, 1);
-            sort.SinkFromRoot(end - 1);
-        }
+        Sort sort{state, !lua_isnil(state, 2)};
+        // Twice the depth of balanced splits, then the heap sort.
+        unsigned depth = 0;
+        for (lua_Integer n = size; n > 1; n >>= 1)
+            depth += 2;
+        sort.QuickSort(1, size, depth, 0);
     }
     return 0;
 }

@@ -18,13 +18,17 @@
 // other loops of the library (string.format, the utf8 functions, string.pack) run once over their
 // texts, which the memory bound holds.
 //
-// table.sort is a heap sort, so it differs from the library's quicksort on purpose where the
-// order of comparisons shows:
+// table.sort is the library's quicksort (the same comparisons in the same order, so the same
+// results, equal values included, and the same comparison errors) but where it differs on
+// purpose:
 // - no order function can make it read past the list, and it never raises "invalid order
 //   function for sorting": an order function that is no order leaves the list a permutation;
-// - values that compare equal may end in another order than the library's;
-// - a comparison error may name the pair the other way round ("attempt to compare number with
-//   string" where the library says "string with number"), the pair being compared the other way.
+// - after a bad split of 100 values or more the library picks its next pivots from the clock,
+//   this sort from a fixed series, and such an interval still split badly past twice the depth
+//   balanced splits take is heap sorted: on such lists values that compare equal may end in
+//   another order;
+// - it looks at the bound every 2048 comparisons (a long string's counting more), as well as
+//   the watch's hook does in an order function's or an __lt's script code.
 // Every write of the sort is half of an exchange of two places, the other half done at once:
 // whatever raises, yields or is stopped by the watch inside a sort leaves a plain table holding
 // exactly its values. (A proxy whose __newindex raises loses the value it refused, as it does

@@ -79,10 +79,14 @@ const char* ClassEnd(Matcher& m, const char* p)
     return p;
 }
 
+// The class letters are ASCII, where every locale lowers and raises as ASCII does: no call
+// into the C library's locale for the class itself (its tolower is a call here, a macro there).
+bool IsAsciiUpper(int c) { return 'A' <= c && c <= 'Z'; }
+
 bool InClass(int c, int cl)
 {
     bool in;
-    switch (std::tolower(cl)) {
+    switch (IsAsciiUpper(cl) ? cl - 'A' + 'a' : cl) {
     case 'a': in = std::isalpha(c) != 0; break;
     case 'c': in = std::iscntrl(c) != 0; break;
     case 'd': in = std::isdigit(c) != 0; break;
@@ -96,7 +100,7 @@ bool InClass(int c, int cl)
     case 'z': in = c == 0; break;  // deprecated, still the library's
     default: return cl == c;
     }
-    return std::isupper(cl) ? !in : in;
+    return IsAsciiUpper(cl) ? !in : in;
 }
 
 // `c` in the set [p, last], p at '[' and last at its ']'.

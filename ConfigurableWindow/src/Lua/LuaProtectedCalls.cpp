@@ -15,7 +15,7 @@ bool Failed(int status) { return status != LUA_OK && status != LUA_YIELD; }
 int FinishProtectedCall(lua_State* state, int status, lua_KContext extra)
 {
     if (Failed(status)) {
-        Lua::Checkpoint(state);
+        Lua::AfterCaughtError(state);
         lua_pushboolean(state, 0);
         lua_pushvalue(state, -2);
         return 2;
@@ -63,7 +63,7 @@ int Resume(lua_State* state, lua_State* thread, int count)
     LuaWatchdog::Leave(outer);
     if (Failed(status)) {
         lua_xmove(thread, state, 1);
-        Lua::Checkpoint(state);
+        Lua::AfterCaughtError(state);
         return -1;
     }
     const int results = lua_gettop(thread);

@@ -1,32 +1,40 @@
 #include "ConfigurableWindow/src/Lua/LuaWatchdog.h"
 
-#include <linux/membarrier.h>
 #include <pthread.h>
+#include <signal.h>
 #include <sys/syscall.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "Utilities/CodePage.h"
 #include "Utilities/MyException.h"
 #include "Utilities/MyString.h"
+#include "Utilities/Platform/ProcessLauncher.h"
+#include "Utilities/wxWidgets/Widgets/LateLibrary.h"
 
 namespace LuaWatchdog {
 
 namespace {
 
 const int kAnyEvent = LUA_MASKCOUNT | LUA_MASKCALL | LUA_MASKRET;
-// How often the watch looks again while it waits for the hook it set.
+// How often the watch looks again while it waits for the hook it asked for.
 const auto kTick = std::chrono::milliseconds(100);
+// The signal that has the GUI thread hook its running thread: one of the real-time signals,
+// which nothing else of the process uses.
+const int kHookSignal = SIGRTMIN + 3;
+const char kBoxProgram[] = "KylScriptBusyBox";
 
 // What scopes hold. Never destroyed: the watch still waits on them while the process's statics
 // go (destroying a condition variable that a thread waits on blocks). The rest is plain storage.
@@ -35,38 +43,20 @@ std::condition_variable& g_wake = *new std::condition_variable;
 int g_scopes = 0;
 // Until when the watch sleeps: a bound due earlier wakes it, a later one waits for it to wake.
 Clock::time_point g_sleepsUntil = Clock::time_point::max();
-lua_Hook g_hook = nullptr;
 char g_name[256];
-// The thread that runs script code, written by the GUI thread only, and the one the watch is
-// setting the hook on: a coroutine left is no longer the watch's to touch, as the collector may
-// free it, so leaving one waits while the watch hooks it. Each side writes its own, then reads
-// the other's, with a full barrier in between; where the system offers it (membarrier), the
-// watch's barrier covers the GUI thread too, which then switches threads at the cost of plain
-// stores. Set before the watch starts.
+// The GUI thread, for the signal and for its scheduling state.
+pthread_t g_gui;
+pid_t g_guiTask = 0;
+
+// Written by the GUI thread only; the signal's handler, on that thread, reads the first two.
 std::atomic<lua_State*> g_running{nullptr};
-std::atomic<lua_State*> g_hooking{nullptr};
-bool g_sharedBarrier = false;
-
-bool RegisterSharedBarrier()
-{
-    const long commands = syscall(__NR_membarrier, MEMBARRIER_CMD_QUERY, 0, 0);
-    return commands > 0 && (commands & MEMBARRIER_CMD_PRIVATE_EXPEDITED) != 0 &&
-           syscall(__NR_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
-}
-
-void FullBarrier()
-{
-    if (!g_sharedBarrier || syscall(__NR_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0) != 0)
-        std::atomic_thread_fence(std::memory_order_seq_cst);
-}
-
-// Written by the GUI thread only, read by the watch.
+std::atomic<lua_Hook> g_hook{nullptr};
 std::atomic<Clock::rep> g_due{0};
-std::atomic<bool> g_away{false};
+std::atomic<Mark> g_mark{Mark::Script};
 std::atomic<uint64_t> g_looks{0};
-std::atomic<clockid_t> g_cpuClock{CLOCK_THREAD_CPUTIME_ID};
-// The watch set the hook and no look has come since: a thread that starts or goes back to
-// running script code gets it too, as the one it was set on may be left before its next event.
+// Written by the watch: the hook was asked for and no look has come since. A thread that starts
+// or goes back to running script code gets the hook too, as the one it was set on may be left
+// before its next event.
 std::atomic<bool> g_requested{false};
 
 Clock::time_point DueTime() { return Clock::time_point(Clock::duration(g_due.load())); }
@@ -77,46 +67,50 @@ void Look() noexcept
     g_looks.store(g_looks.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 }
 
-// On the watch's thread, with g_lock held.
-void HookRunning()
+// On the GUI thread, between any two of its instructions, as lua.c's handler: lua_sethook is the
+// one call of the library made for this.
+void HookRunning(int)
 {
-    lua_State* thread = g_running.load();
-    if (thread == nullptr || g_hook == nullptr)
-        return;
-    g_hooking.store(thread, std::memory_order_relaxed);
-    FullBarrier();
-    if (g_running.load(std::memory_order_relaxed) == thread)
-        lua_sethook(thread, g_hook, kAnyEvent, 1);
-    g_hooking.store(nullptr, std::memory_order_release);
+    const int savedErrno = errno;
+    lua_State* const thread = g_running.load(std::memory_order_relaxed);
+    const lua_Hook hook = g_hook.load(std::memory_order_relaxed);
+    if (thread != nullptr && hook != nullptr)
+        lua_sethook(thread, hook, kAnyEvent, 1);
+    errno = savedErrno;
 }
 
-// On the GUI thread: script code runs on `thread` from now. A thread left may go once this
-// returns. A request of the watch not looked at yet goes to the new thread too: the one it was
-// set on may have been left before its next event.
+void InstallHandler()
+{
+    struct sigaction action = {};
+    action.sa_handler = &HookRunning;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    sigaction(kHookSignal, &action, nullptr);
+}
+
+// On the GUI thread: script code runs on `thread` from now. A request of the watch not looked at
+// yet goes to the new thread too: the one it was set on may have been left before its next event.
 void RunOn(lua_State* thread) noexcept
 {
-    lua_State* const left = g_running.load(std::memory_order_relaxed);
     g_running.store(thread, std::memory_order_relaxed);
-    if (g_sharedBarrier)
-        std::atomic_signal_fence(std::memory_order_seq_cst);
-    else
-        std::atomic_thread_fence(std::memory_order_seq_cst);
-    while (left != nullptr && g_hooking.load(std::memory_order_acquire) == left)
-        std::this_thread::yield();
+    std::atomic_signal_fence(std::memory_order_seq_cst);
     if (thread != nullptr && g_requested.load(std::memory_order_relaxed)) {
-        const lua_Hook hook = g_hook;
+        const lua_Hook hook = g_hook.load(std::memory_order_relaxed);
         if (hook != nullptr)
             lua_sethook(thread, hook, kAnyEvent, 1);
     }
 }
 
-// The GUI thread's processor time; zero when it cannot be read.
-Clock::duration CpuTime()
+// Whether the GUI thread runs or waits for a processor (it is not blocked in the system); true
+// when that cannot be read.
+bool ReadyToRun()
 {
-    timespec spent{};
-    if (clock_gettime(g_cpuClock.load(), &spent) != 0)
-        return Clock::duration::zero();
-    return std::chrono::seconds(spent.tv_sec) + std::chrono::nanoseconds(spent.tv_nsec);
+    std::ifstream stat("/proc/self/task/" + std::to_string(g_guiTask) + "/stat");
+    std::string text;
+    if (!std::getline(stat, text))
+        return true;
+    const size_t name = text.rfind(')');
+    return name == std::string::npos || name + 2 >= text.size() || text[name + 2] == 'R';
 }
 
 // The road of a second termination signal: the line is written on a thread of its own (a
@@ -125,7 +119,7 @@ Clock::duration CpuTime()
 // log is gone already.
 [[noreturn]] void EndProcess(const std::string& line)
 {
-    std::fprintf(stderr, "%s\n", CodePage::ToUtf8(line).c_str());
+    std::fprintf(stderr, "Lua : %s\n", CodePage::ToUtf8(line).c_str());
     std::fflush(stderr);
     auto written = std::make_shared<std::promise<void>>();
     std::future<void> done = written->get_future();
@@ -137,18 +131,63 @@ Clock::duration CpuTime()
     std::_Exit(1);
 }
 
+std::string EndLine(Mark where, std::chrono::milliseconds past, const std::string& why)
+{
+    const char* place = where == Mark::Library ? "in the library's work for a program function"
+                                               : "in the library, or in script code it runs with the hooks off";
+    return std::string("the script ") + g_name + " has been busy " + std::to_string(past.count()) +
+           " ms past its time bound where no hook reaches (" + place + "), " + why + " : the program stops at once";
+}
+
+// The box of the helper program, shown for `past` past the bound; null, with `error` saying why,
+// when it cannot be started.
+std::unique_ptr<Platform::ChildProcess> ShowBox(std::chrono::milliseconds past, std::string& error)
+{
+    wxString missing;
+    const std::string program = LateLibrary::HelperProgram(kBoxProgram, missing);
+    if (program.empty()) {
+        error = missing.utf8_string();
+        return nullptr;
+    }
+    const std::string text = "Le script " + CodePage::ToUtf8(g_name) + " est occupé depuis " +
+                             std::to_string(std::chrono::duration_cast<std::chrono::seconds>(past).count()) +
+                             " s là où il ne peut pas être interrompu.";
+    auto box = std::make_unique<Platform::ChildProcess>(
+        std::vector<std::string>{program, "Script occupé", text, "&Attendre", "&Quitter le logiciel"});
+    if (!box->Started()) {
+        error = program + " cannot be started";
+        return nullptr;
+    }
+    return box;
+}
+
+// The helper's answers (KylScriptBusyBox's exit status).
+const int kWait = 0;
+const int kQuit = 1;
+
 [[noreturn]] void Watch()
 {
     std::unique_lock<std::mutex> lock(g_lock);
-    // The look count when the hook was set, and since when it has not come while the GUI thread
-    // was not away (on both clocks).
+    // Since the hook was asked for (the look count then): whether the signal went, and since when
+    // and for how many of the watch's ticks the GUI thread has been out of its reach (not away),
+    // with how many of them it was ready to run.
     bool requested = false;
+    bool signalled = false;
     uint64_t looks = 0;
     Clock::time_point since;
-    Clock::duration cpuSince{};
+    int ticks = 0;
+    int ready = 0;
+    std::unique_ptr<Platform::ChildProcess> box;
+    const auto restart = [&](Clock::time_point now) {
+        since = now;
+        ticks = 0;
+        ready = 0;
+        box.reset();
+    };
     for (;;) {
         if (g_scopes == 0) {
             requested = false;
+            box.reset();
             g_sleepsUntil = Clock::time_point::max();
             g_wake.wait(lock);
             continue;
@@ -157,28 +196,55 @@ Clock::duration CpuTime()
         const Clock::time_point due = DueTime();
         if (now < due) {
             requested = false;
+            box.reset();
             g_sleepsUntil = due;
             g_wake.wait_until(lock, due);
             continue;
         }
+        const Mark mark = g_mark.load();
         if (!requested || g_looks.load() != looks) {
             requested = true;
+            signalled = false;
             looks = g_looks.load();
-            since = now;
-            cpuSince = CpuTime();
             g_requested.store(true);
-            HookRunning();
-        } else if (g_away.load()) {
-            since = now;
-            cpuSince = CpuTime();
-        } else if (now - since >= kMargin && (CpuTime() - cpuSince) * 2 >= now - since) {
-            const auto past = std::chrono::duration_cast<std::chrono::milliseconds>(now - due).count();
-            const std::string line = std::string("Lua : the script ") + g_name + " has been busy " +
-                                     std::to_string(past) +
-                                     " ms past its time bound where no hook can stop it (a finalizer, which the "
-                                     "collector runs with the hooks off) : the program stops at once";
-            lock.unlock();
-            EndProcess(line);
+            restart(now);
+        }
+        // Away, the GUI thread comes back through an edge that looks at the bound itself: a
+        // program function is not interrupted for nothing.
+        if (!signalled && mark != Mark::Away) {
+            signalled = true;
+            pthread_kill(g_gui, kHookSignal);
+        }
+        if (mark == Mark::Away) {
+            restart(now);
+        } else {
+            ++ticks;
+            if (ReadyToRun())
+                ++ready;
+            const auto past = std::chrono::duration_cast<std::chrono::milliseconds>(now - due);
+            int answer = kWait;
+            if (box != nullptr && box->Ended(answer)) {
+                box.reset();
+                if (answer != kWait) {
+                    const std::string line = EndLine(
+                        mark, past,
+                        answer == kQuit ? std::string("the person chose to quit")
+                                        : "no box can ask the person (its program ended with status " +
+                                              std::to_string(answer) + ")");
+                    lock.unlock();
+                    EndProcess(line);
+                }
+                // Asked again after another margin.
+                restart(now);
+            } else if (box == nullptr && now - since >= kMargin && ready * 2 >= ticks) {
+                std::string error;
+                box = ShowBox(past, error);
+                if (box == nullptr) {
+                    const std::string line = EndLine(mark, past, "no box can ask the person (" + error + ")");
+                    lock.unlock();
+                    EndProcess(line);
+                }
+            }
         }
         g_sleepsUntil = now + kTick;
         g_wake.wait_for(lock, kTick);
@@ -190,20 +256,20 @@ Clock::duration CpuTime()
 Scope::Scope(const std::string& name, lua_State* thread, lua_Hook hook, Clock::time_point due)
 {
     static const bool started = [] {
-        g_sharedBarrier = RegisterSharedBarrier();
+        InstallHandler();
         std::thread(&Watch).detach();
         return true;
     }();
     (void)started;
-    clockid_t clock = CLOCK_THREAD_CPUTIME_ID;
-    if (pthread_getcpuclockid(pthread_self(), &clock) == 0)
-        g_cpuClock.store(clock);
     const std::lock_guard<std::mutex> lock(g_lock);
-    if (g_scopes++ == 0)
+    if (g_scopes++ == 0) {
         std::snprintf(g_name, sizeof g_name, "%s", name.c_str());
-    g_hook = hook;
-    m_thread = g_running.load();
-    m_away = SetAway(false);
+        g_gui = pthread_self();
+        g_guiTask = static_cast<pid_t>(syscall(SYS_gettid));
+    }
+    g_hook.store(hook, std::memory_order_relaxed);
+    m_thread = g_running.load(std::memory_order_relaxed);
+    m_mark = g_mark.exchange(Mark::Script, std::memory_order_relaxed);
     m_due = DueTime();
     g_due.store(due.time_since_epoch().count());
     Look();
@@ -216,7 +282,7 @@ Scope::~Scope()
 {
     const std::lock_guard<std::mutex> lock(g_lock);
     --g_scopes;
-    SetAway(m_away);
+    g_mark.store(m_mark, std::memory_order_relaxed);
     g_due.store(m_due.time_since_epoch().count());
     RunOn(m_thread);
     // The outer run's look may be due already, and the watch may sleep past it.
@@ -226,23 +292,29 @@ Scope::~Scope()
 
 Place Enter(lua_State* thread) noexcept
 {
-    const Place outer{g_running.load(std::memory_order_relaxed), SetAway(false)};
+    const Place outer{g_running.load(std::memory_order_relaxed)};
     RunOn(thread);
     return outer;
 }
 
-void Leave(const Place& outer) noexcept
-{
-    SetAway(outer.away);
-    RunOn(outer.thread);
-}
+void Leave(const Place& outer) noexcept { RunOn(outer.thread); }
 
-bool SetAway(bool away) noexcept
+Mark Away() noexcept
 {
-    const bool was = g_away.load(std::memory_order_relaxed);
-    g_away.store(away, std::memory_order_relaxed);
+    const Mark was = g_mark.load(std::memory_order_relaxed);
+    g_mark.store(Mark::Away, std::memory_order_relaxed);
     return was;
 }
+
+Mark LibraryStep() noexcept
+{
+    const Mark was = g_mark.load(std::memory_order_relaxed);
+    if (was == Mark::Away)
+        g_mark.store(Mark::Library, std::memory_order_relaxed);
+    return was;
+}
+
+void Restore(Mark outer) noexcept { g_mark.store(outer, std::memory_order_relaxed); }
 
 // A bound that moves later needs no wake-up: the watch finds it when it wakes at the earlier one.
 void Due(Clock::time_point due) noexcept
@@ -251,10 +323,6 @@ void Due(Clock::time_point due) noexcept
     Look();
 }
 
-void Reached() noexcept
-{
-    g_away.store(false, std::memory_order_relaxed);
-    Look();
-}
+void Reached() noexcept { Look(); }
 
 }  // namespace LuaWatchdog

@@ -6,22 +6,27 @@
 #include <lua5.3/lua.hpp>
 
 // The watch over the GUI thread's script runs, on a thread of its own. The interpreter tells it
-// which thread of which state runs script code now (a Scope for a run, a callback or a close; a
-// Place for a coroutine resumed) and when the run's time bound passes (Due). When it passes, the
-// watch sets the interpreter's hook on that thread, count 1 with calls and returns, as the
-// stand-alone interpreter does on an interrupt (lua_sethook may be called from another thread):
-// the hook asks the runaway question at the next instruction, call or return. A single library
-// call runs to its end first, and so does a program function: while the GUI thread is away from
-// script code (SetAway: a program function, the question to the user) nothing ends.
+// which thread of which state runs script code now (a Scope for a run, a callback or a close;
+// Enter for a coroutine resumed), where the GUI thread is (the Mark) and when the run's time
+// bound passes (Due). When it passes, the watch sends the GUI thread a signal whose handler sets
+// the interpreter's hook on the thread running script code, count 1 with calls and returns, as
+// the stand-alone interpreter does on an interrupt: the hook asks the runaway question at the
+// next instruction, call or return. The watch's thread reads and writes no Lua state, ever. While
+// the GUI thread is away from script code (a program function, the question to the user) the
+// signal waits and nothing is asked: the function runs to its end, and the edge asks after it.
 //
-// Only script code that no hook reaches can keep the question away for good: a finalizer, which
-// the collector runs with the hooks off (a single call of the library returns well within the
-// margin: the memory bound holds its work). When the hook has not come for kMargin after it was
-// set, the GUI thread is not away and it was busy on its processor for at least half of that time
-// (a call blocked in the system uses next to none), one line naming the script goes to the log
-// and to the standard error stream, and the process ends with status 1 at once, as on a second
-// termination signal. A finalizer that a collection step runs inside a program function's call
-// into the library counts as that function's time.
+// Script code that no hook reaches can keep the question away: a finalizer, which the collector
+// runs with the hooks off, or a single call into the library (a protected step of a program
+// function counts as one: its collection step may run finalizers). When the hook has not come
+// for kMargin after the bound, the GUI thread is not away and it was ready to run for at least
+// half of that time (a call blocked in the system is not), the watch starts the helper program
+// KylScriptBusyBox beside the program (LateLibrary::HelperProgram) with the box "Script occupé":
+// "Attendre" asks again after another margin, "Quitter le logiciel" ends the process, and the box
+// goes by itself as soon as the hook comes, the ordinary question following there. Where no box
+// can be shown (no display, no helper), or on Quitter, one line naming the script and where it
+// was goes to the log and to the standard error stream, and the process ends with status 1 at
+// once, as on a second termination signal. The close of a state (no thread to hook) takes the
+// same road.
 //
 // Everything here but the watch's own thread is for the thread that runs the scripts (the GUI
 // thread), and none of it raises.
@@ -31,10 +36,17 @@ using Clock = std::chrono::steady_clock;
 
 inline constexpr std::chrono::seconds kMargin{10};
 
+// Where the GUI thread is, as far as the watch is concerned. Script: script code of the running
+// thread, or the library's work for it. Away: a program function or the question, which the
+// watch waits for. Library: a protected step of a program function (Lua::Protected), whose
+// collection step is code no hook reaches. Plain data: it lives in frames of C functions.
+enum class Mark : unsigned char { Script, Away, Library };
+
 // A bounded run, callback or close of the script `name` whose script code runs on `thread` (null:
 // none the watch may hook, a state that is being closed) and whose bound passes at `due`; `hook`
 // is the interpreter's. Scopes nest (a script function that runs another script); the outermost
-// names the line. Its owner's script code runs in protected mode: no Lua error passes over it.
+// names the line. Its script code is the GUI thread's place (Mark::Script) until it goes. Its
+// owner's script code runs in protected mode: no Lua error passes over it.
 class Scope {
 public:
     Scope(const std::string& name, lua_State* thread, lua_Hook hook, Clock::time_point due);
@@ -44,32 +56,35 @@ public:
 
 private:
     lua_State* m_thread;
-    bool m_away;
+    Mark m_mark;
     Clock::time_point m_due;
 };
 
-// Where script code ran before Enter, given back by Leave. Plain data: it lives in the frames of
-// C functions of the library's kind.
+// Which thread ran script code before Enter, given back by Leave. Plain data: it lives in the
+// frames of C functions of the library's kind.
 struct Place {
     lua_State* thread;
-    bool away;
 };
 
 // Script code runs on `thread` from now (a coroutine resumed) until the matching Leave, which
-// must come once the library's call has returned (lua_resume returns, it never jumps).
+// must come once the library's call has returned (lua_resume returns, it never jumps). A thread
+// left is never touched again.
 Place Enter(lua_State* thread) noexcept;
 void Leave(const Place& outer) noexcept;
 
-// The GUI thread leaves the script code of the running thread for a program function or the
-// question to the user (true), or comes back to it (false); answers what it was, for the way
-// back. Plain calls, no guard object: a Lua error may jump out of a program function, and the
-// hook then puts the mark right at the next instruction it sees (Reached).
-bool SetAway(bool away) noexcept;
+// The mark's owners: the program function's edge and the question to the user (Away), a
+// protected step inside a program function (LibraryStep: Library there, nothing changes
+// elsewhere). Each answers the mark it found, which the owner gives back (Restore) on its way
+// out. Plain calls, no guard object: the owners return before the library may jump.
+Mark Away() noexcept;
+Mark LibraryStep() noexcept;
+void Restore(Mark outer) noexcept;
 
 // The run looked at its bound and goes on: the next look is due at `due`.
 void Due(Clock::time_point due) noexcept;
 
-// The hook came on the running thread: script code that a hook reaches runs there.
+// The hook came on the running thread: script code that a hook reaches runs there. The mark
+// stays as it is (the hook may come inside a program function's protected step).
 void Reached() noexcept;
 
 }  // namespace LuaWatchdog

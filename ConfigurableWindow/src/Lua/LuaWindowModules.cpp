@@ -64,13 +64,13 @@ int GetDataHandler(lua_State* state)
     });
 }
 
-// The window's answer is dropped: scripts see no result.
+// The window's answer: false when it refused, so that a script never goes on as if saved.
 int Save(lua_State* state)
 {
     if (A::InvalidNbArgs(state, 2) || A::NotInt(state, 1) || A::NotBool(state, 2))
         A::PrintUsage(state, "");
-    WindowArgument(state)->Save(A::GetBool(state, 2));
-    return 0;
+    A::PushBool(state, WindowArgument(state)->Save(A::GetBool(state, 2)));
+    return 1;
 }
 
 int Remove(lua_State* state)
@@ -124,7 +124,7 @@ const LuaManager::Module::Export_t kWindowFunctions[] = {
     {"TableIsHandled", "is_handled", "handler, relation_path_id, table_id", &TableIsHandled},
     {"TableIsCurrentlyAvailable", "is_available", "handler, relation_path_id, table_id", &TableIsCurrentlyAvailable},
     {"GetDataHandler", "accessor_id", "handler, relation_path_id, table_id", &GetDataHandler},
-    {"Save", "", "handler, shall_force", &Save},
+    {"Save", "saved", "handler, shall_force", &Save},
     {"Remove", "", "handler", &Remove},
     {"EnsureExists", "exists", "handler, relation_path_id, table_id", &EnsureExists},
     {"GetChildElementById", "success, element_id", "handler, element_type, element_BV, element_CID, element_CEID",

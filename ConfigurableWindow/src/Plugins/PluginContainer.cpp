@@ -13,6 +13,18 @@ constexpr const char* kSignatureSuffix = ".so.sig";
 // Above this an entry is taken for damage rather than a library.
 constexpr uint64_t kLargestEntry = 512u * 1024u * 1024u;
 
+// What all the entries together may unpack to, held in memory: as much as one entry in all,
+// and past 16 MiB no more than 100 times the container's size, as a restored backup (a
+// library deflates about threefold, a run of zeros a thousandfold).
+MyZipUtility::InflateLimit_t ContainerLimit()
+{
+    MyZipUtility::InflateLimit_t limit;
+    limit.totalBytes = kLargestEntry;
+    limit.ratio = 100;
+    limit.graceBytes = 16u * 1024u * 1024u;
+    return limit;
+}
+
 bool EndsWith(const std::string& text, const std::string& suffix)
 {
     return text.size() > suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
@@ -27,7 +39,7 @@ void PluginContainer::Read(const Buffer& archive, std::vector<Entry_t>& entries,
     std::map<std::string, Buffer> libraries;
     std::map<std::string, Buffer> signatures;
     try {
-        MyZipUtility::ReadEntries(archive, kLargestEntry, [&](const MyZipUtility::EntryInfo_t& entry, Buffer& bytes) {
+        MyZipUtility::ReadEntries(archive, kLargestEntry, ContainerLimit(), [&](const MyZipUtility::EntryInfo_t& entry, Buffer& bytes) {
             const std::string& name = entry.name;
             if (entry.isFolder)
                 return true;

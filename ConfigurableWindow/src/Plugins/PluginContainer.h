@@ -20,7 +20,9 @@ public:
     // The paired entries of `archive`, in archive order, into `entries`. Every entry that
     // cannot be used (in a folder, not a library or signature, a library without signature,
     // a signature without library) gets one sentence in `refused`. A damaged archive (one
-    // that names an entry twice among them) gives no entry at all: `damage` then says why.
+    // that names an entry twice among them), or one whose entries unpack past 512 MiB in all
+    // (past 16 MiB, past 100 times the archive's size), gives no entry at all: `damage` then
+    // says why.
     static void Read(const Buffer& archive, std::vector<Entry_t>& entries, std::vector<std::string>& refused,
                      std::string& damage);
 };

@@ -115,7 +115,11 @@ MyString JoinBackupEntryName(const MyString& prefix, const MyString& name)
     return MyString("%s/%s", prefix.GetCString(), name.GetCString());
 }
 
-void AddBackupFolder(MyZipUtility& zip, const MyString& folder, const MyString& prefix, VisitedBackupFolders& visited)
+enum class BackupWalk { Added, Empty, WalkedBefore };
+
+// Empty when the folder, walked for the first time, added no entry: the caller then adds it
+// as a folder entry, so that it is restored, empty.
+BackupWalk AddBackupFolder(MyZipUtility& zip, const MyString& folder, const MyString& prefix, VisitedBackupFolders& visited)
 {
     const std::string systemFolder = Platform::ToSystemPath(folder);
     struct stat folderInfo;
@@ -131,7 +135,8 @@ void AddBackupFolder(MyZipUtility& zip, const MyString& folder, const MyString& 
     ::closedir(opened);
     // A symbolic link back up the tree would otherwise be walked without end.
     if (!visited.insert({folderInfo.st_dev, folderInfo.st_ino}).second)
-        return;
+        return BackupWalk::WalkedBefore;
+    bool added = false;
 
     const MyArray<MyString> files = MyFileSystemAccess::ListFiles(folder);
     for (uint32_t i = 0; i < files.GetSize(); ++i) {
@@ -149,6 +154,7 @@ void AddBackupFolder(MyZipUtility& zip, const MyString& folder, const MyString& 
             AddBackupDatabaseEntry(zip, entry, file);
         else
             AddBackupEntry(zip, entry, file);
+        added = true;
     }
 
     const MyArray<MyString> folders = MyFileSystemAccess::ListDirectories(folder);
@@ -158,8 +164,14 @@ void AddBackupFolder(MyZipUtility& zip, const MyString& folder, const MyString& 
             continue;
         const MyString child("%s%s%s", folder.GetCString(), MyFileSystemAccess::GetFileSeparator().GetCString(),
                              name.GetCString());
-        AddBackupFolder(zip, child, JoinBackupEntryName(prefix, name), visited);
+        const MyString entry = JoinBackupEntryName(prefix, name);
+        const BackupWalk walk = AddBackupFolder(zip, child, entry, visited);
+        if (walk == BackupWalk::Empty && !zip.AddFolderToZip(entry))
+            throw MyException("BackupAction", "AddDirectory",
+                              MyString("Unable to add the folder %s to the archive", child.GetCString()));
+        added = added || walk != BackupWalk::WalkedBefore;
     }
+    return added ? BackupWalk::Added : BackupWalk::Empty;
 }
 
 void ShowBackupMessage(wxWindow* parent, const MyString& text, long style)

@@ -26,7 +26,8 @@ struct BackupActionTraits {
     // a database that cannot be copied (kept locked by another connection, for one).
     static void WriteArchive(const MyFileSystemAccess::FileName_t& archive, const MyString& dataFolder);
     // Adds the plain files of `folder` under `prefix` ("" for the data folder itself), then
-    // its sub-folders, each folder reached once even through symbolic links. A refused entry
+    // its sub-folders, each folder reached once even through symbolic links; a sub-folder
+    // that adds nothing is added as a folder entry, so that it is restored. A refused entry
     // raises.
     static void AddDirectory(MyZipUtility& zip, const MyString& folder, const MyString& prefix);
 };

@@ -87,6 +87,8 @@ void ConfigurableWindowDataHandler::Construct(const DbId& entry, const MyArray<T
         auto* accessor = new ConfigurableWindowDataAccess(info.table, unavailable ? DbId(DbId::NEW_ID) : info.entry,
                                                           false);
         handled.Insert(info.table, accessor);
+        // The accessors go before this handler does.
+        accessor->SetSaveGate([this](bool quiet) { return ConfirmsShownTexts(quiet); });
         if (!unavailable)
             MakeAvailable(info.path, info.table, accessor);
     }
@@ -315,9 +317,16 @@ bool ConfigurableWindowDataHandler::HasModifications()
     return selected != nullptr && selected->OneToManyFromSelectorIsModified();
 }
 
+bool ConfigurableWindowDataHandler::ConfirmsShownTexts(bool quiet)
+{
+    SelectedEntryWindow* selected = window != nullptr ? window->GetSelectedEntryWindow() : nullptr;
+    // A search window's texts are criteria, asked by its searches.
+    return selected == nullptr || selected->GetIsForSearch() || selected->ConfirmsShownTexts(quiet);
+}
+
 bool ConfigurableWindowDataHandler::Save(bool force, bool quiet)
 {
-    if (window == nullptr)
+    if (window == nullptr || !ConfirmsShownTexts(quiet))
         return false;
     const bool existed = MainAccessor().GetConfigurableWindowData().GetId() >= 0;
     if (!existed) {
@@ -338,7 +347,7 @@ bool ConfigurableWindowDataHandler::Save(bool force, bool quiet)
             const TableAccessors_t& accessors = availableAccessors.Get(paths.GetElement(p));
             const MyArray<TableId> tables = accessors.GetAllKeys();
             for (uint32_t t = 0; t < tables.GetSize(); ++t)
-                accessors.Get(tables.GetElement(t))->Save(true, false);
+                accessors.Get(tables.GetElement(t))->Save(true, false, ConfigurableWindowDataAccess::Gate::Passed);
         }
         // Each association leaves the list once written, so a save that raises part-way is
         // retried without writing any twice.
@@ -427,7 +436,7 @@ void ConfigurableWindowDataHandler::ResetModificationFlagsOfNewEntriesOnly()
             if (accessor->GetConfigurableWindowData() == DbId::NEW_ID)
                 accessor->ResetModificationFlags();
             else
-                accessor->Save(false, false);
+                accessor->Save(false, false, ConfigurableWindowDataAccess::Gate::Passed);
         }
     }
 }

@@ -128,10 +128,15 @@ public:
     // An available record modified, or (main record stored) associations a failed save left
     // pending or the selected-entry window's one-to-many choices.
     bool HasModifications();
+    // The save gate of every handled accessor: false while an entry of the window (not a
+    // search window) shows a text it refused, which is then marked and, unless `quiet`, says
+    // why and takes the focus.
+    bool ConfirmsShownTexts(bool quiet);
     // Writes every available record (each in a transaction of its own, newest path first),
     // then the pending associations, then the selected-entry window's one-to-many choices.
-    // False, writing nothing, without a window or selected-entry window, or when the
-    // selected-entry window refuses (`quiet` is handed to it: true asks it to show nothing).
+    // False, writing nothing, without a window or selected-entry window, or when the gate or
+    // the selected-entry window refuses (`quiet` is handed to them: true asks them to show
+    // nothing).
     // An exception stops the save: what was written stays written and leaves the pending
     // lists, what was not stays pending; a main record created by a save that raised is
     // announced (OnCreationPost, add callback) by the next save that completes.
@@ -145,7 +150,8 @@ public:
     // suppress callback with its id in any case.
     void Remove();
     // A new record forgets its modifications; a stored one is saved without creating
-    // anything. DbId::InvalidData for an id of neither form.
+    // anything, past the gate (its edits are live: a refused text never reached them).
+    // DbId::InvalidData for an id of neither form.
     void ResetModificationFlagsOfNewEntriesOnly();
     // Shows `target` for the handled pair until the next change of entry, and tells the
     // elements bound to it.

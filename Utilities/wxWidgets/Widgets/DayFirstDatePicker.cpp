@@ -143,8 +143,12 @@ bool DayFirstDatePicker::ConfirmTyped(bool quiet)
     if (!HoldsRefusedText())
         return true;
     Mark(true);
-    if (!quiet)
-        TellRefusal();
+    if (quiet)
+        return false;
+    TellRefusal();
+    GetTextCtrl()->SetFocus();
+    GetTextCtrl()->SelectAll();
+    m_focusGiven = true;
     return false;
 }
 
@@ -198,6 +202,7 @@ void DayFirstDatePicker::OnText(wxCommandEvent& event)
     // A refused text stays marked while it is mended, until it reads.
     if (m_marked && !HoldsRefusedText())
         Mark(false);
+    m_focusGiven = false;
 }
 
 void DayFirstDatePicker::OnTextKillFocus(wxFocusEvent& event)
@@ -220,6 +225,11 @@ void DayFirstDatePicker::OnTextKillFocus(wxFocusEvent& event)
     // second digit) is not kept as the date.
     Take(m_committed);
     Mark(true);
+    // Just said by the save that gave the text the focus: not again as the focus leaves.
+    if (m_focusGiven) {
+        m_focusGiven = false;
+        return;
+    }
     // Not inside the focus change: the toolkit is still moving the focus. A save the focus
     // went to may have said it first.
     m_tellPending = true;

@@ -16,7 +16,8 @@ class wxGenericCalendarCtrl;
 // the text part, a text that does not read (a day the calendar lacks, year 0, another form) is
 // refused: it stays as typed, marked, for the person to mend, while the picker holds the value
 // it held before the typing (notified when the typing had passed through another date), and a
-// message box says why once the focus change is over (unless ConfirmTyped said it meanwhile).
+// message box says why once the focus change is over (unless ConfirmTyped said it meanwhile,
+// or said it last and gave the text the focus, nothing typed since).
 // The mark goes when the text reads again or a date is set or chosen. Only a picker built with
 // `allowNone` can hold no date (its empty text).
 // Window name "datectrl". GUI thread only.
@@ -40,7 +41,8 @@ public:
     bool HoldsRefusedText() const;
     // For whatever is about to use the date held (a save): true when the text is that date;
     // false while it is refused, the text then marked and, unless `quiet`, a modal message box
-    // saying why (so never from inside a focus change).
+    // saying why (so never from inside a focus change), after which the text has the focus
+    // with the whole text selected, for the person to mend it.
     bool ConfirmTyped(bool quiet);
 
     // The message of a refused text.
@@ -71,5 +73,7 @@ private:
     bool m_tellPending = false;
     // While the message box of a refusal is shown.
     bool m_telling = false;
+    // A save's refusal gave the text the focus, and nothing was typed since.
+    bool m_focusGiven = false;
     Popup* m_popup = nullptr;
 };

@@ -30,6 +30,7 @@
 #include "ConfigurableWindow/src/Lua/LuaWatchdog.h"
 #include "tests/ConfigurableWindow/Application/ShellTestSupport.h"
 #include "tests/ConfigurableWindow/Application/ShownWindows.h"
+#include "tests/ConfigurableWindow/Lua/BusyBoxAnswer.h"
 #include "tests/ConfigurableWindow/Window/ViewDefinitionSupport.h"
 
 extern char** environ;
@@ -645,9 +646,10 @@ TEST_F(ShellProgram, AFinalizerThatLoopsForEverDoesNotHoldUpTheProgramsEnd)
 
 // A finalizer put in place of the one the library gave an open file runs where no hook of the
 // interpreter can stop it, neither in a stored script's run nor at the program's end (where
-// SIGTERM closes the interpreters): past the bound (5 s) and the watch's margin the program ends
-// with status 1 at once, naming the script in its log (which at the end is closed already) and
-// on its console.
+// SIGTERM closes the interpreters): past the bound (5 s) and the watch's margin the watch's box
+// asks the person, whose "Quitter le logiciel" (its access key, typed) ends the program with
+// status 1 at once, naming the script in its log (which at the end is closed already) and on its
+// console.
 TEST_F(ShellProgram, AFinalizerNoHookSeesNeverHoldsTheProgramForGood)
 {
     struct Case {
@@ -678,16 +680,22 @@ TEST_F(ShellProgram, AFinalizerNoHookSeesNeverHoldsTheProgramForGood)
             kill(child, SIGTERM);
         }
         const auto since = std::chrono::steady_clock::now();
+        busybox::Answered answered;
+        std::thread person([&answered] { answered = busybox::Answer({"Alt_L", "q"}, std::chrono::seconds(60)); });
         // The bound, the margin and a loaded machine's slack.
-        ASSERT_TRUE(AwaitEnd(child, status, std::chrono::seconds(5) + LuaWatchdog::kMargin + std::chrono::seconds(15)))
-            << "the program did not end\n" << LogText(ApplicationFolder());
+        const bool ended =
+            AwaitEnd(child, status, std::chrono::seconds(5) + LuaWatchdog::kMargin + std::chrono::seconds(30));
+        person.join();
+        ASSERT_TRUE(ended) << "the program did not end; box " << answered.pid << " \"" << answered.title << "\"\n"
+                           << LogText(ApplicationFolder());
+        EXPECT_EQ(answered.title, "Script occupé");
         EXPECT_GT(std::chrono::steady_clock::now() - since, std::chrono::seconds(5));
         ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
         EXPECT_EQ(WEXITSTATUS(status), 1);
         std::ifstream in(console, std::ios::binary);
         const std::string shown((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         const std::string log = LogText(ApplicationFolder());
-        for (const char* part : {"Lua : the script Document_", "the program stops at once"}) {
+        for (const char* part : {"Lua : the script Document_", "the person chose to quit : the program stops at once"}) {
             EXPECT_NE(shown.find(part), std::string::npos) << part << "\n" << shown;
             if (!c.atTheClose) {
                 EXPECT_NE(log.find(part), std::string::npos) << part << "\n" << log;

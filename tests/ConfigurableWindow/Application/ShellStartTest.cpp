@@ -3,6 +3,9 @@
 // configuration or cache, a backup reaching outside its folder), the administrator mode and
 // every road out of the program.
 
+#include <sys/mount.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -121,6 +124,12 @@ std::map<std::string, std::string> Snapshot(const fs::path& root)
     }
     return tree;
 }
+
+// A file system the test mounted, detached on every way out of the test.
+struct Unmounted {
+    std::filesystem::path folder;
+    ~Unmounted() { ::umount2(folder.c_str(), MNT_DETACH); }
+};
 
 bool HasMenuItem(wxFrame& frame, const char* label)
 {
@@ -488,9 +497,9 @@ TEST_F(ShellStart, ABadBackupIsRefusedAndNothingIsWritten)
         {"no cache", {{"config.txt", "[General]\n"}}, "no Tulvo.db3"},
         {"not a zip", {}, "is not a backup"},
         {"a folder as cache", {{"Tulvo.db3/", ""}}, "holds a folder Tulvo.db3 instead of the database"},
-        {"a folder as cache besides the file", {{"Tulvo.db3/", ""}, {"Tulvo.db3", "x"}}, "holds a folder Tulvo.db3"},
+        {"a folder as cache besides the file", {{"Tulvo.db3/", ""}, {"Tulvo.db3", "x"}}, "it holds the name Tulvo.db3 twice"},
         {"a bomb", {{"Tulvo.db3", zeros}}, "is refused: it unpacks to more than 16777216 bytes"},
-        {"a bomb whose headers lie", {{"Tulvo.db3", zeros}}, "is refused: it unpacks to more than 16777216 bytes", true},
+        {"a bomb whose headers lie", {{"Tulvo.db3", zeros}}, "The entry Tulvo.db3 of the archive", true},
     };
     std::vector<Case> all(std::begin(cases), std::end(cases));
     const std::vector<zipbytes::Entry> three = {{"Tulvo.db3", "x"}, {"two.txt", "2"}, {"three.txt", "3"}};
@@ -554,6 +563,205 @@ TEST_F(ShellStart, TheRestoreBoundIsASetting)
     EXPECT_EQ(started.application, nullptr);
     EXPECT_FALSE(fs::exists(ApplicationFolder()));
     EXPECT_TRUE(Leftovers().empty());
+}
+
+// A refused restore over an application in place says what is wrong and changes no byte of
+// the whole tree: one path under two names, an entry giving more or fewer bytes than its
+// headers announce (libzip holds only stored ones to it), entries the program cannot read or
+// name. Archives written byte by byte, by the zip tool and by Python.
+TEST_F(ShellStart, RefusedRestoresSayWhyAndChangeNothing)
+{
+    const fs::path source = Home() / "source";
+    std::string error;
+    ASSERT_TRUE(Application::CreateNewApplication(package.script, source.string(), error)) << error;
+    const std::string database = ReadText(source / "Tulvo.db3");
+    WriteText(Home() / "s.txt", "secret");
+    WriteText(Home() / "make.py",
+              "import struct, sys, zipfile\n"
+              "database = open(sys.argv[2], 'rb').read()\n"
+              "def write(name, entries, method=zipfile.ZIP_DEFLATED):\n"
+              "    with zipfile.ZipFile(sys.argv[1] + '/' + name, 'w', method) as z:\n"
+              "        z.writestr('Tulvo.db3', database, zipfile.ZIP_STORED)\n"
+              "        for entry, data in entries:\n"
+              "            z.writestr(entry, data)\n"
+              "write('python-twice.zip', [('./Tulvo.db3', b'x' * 22)])\n"
+              "write('python-lzma.zip', [('s.txt', b'secret')], zipfile.ZIP_LZMA)\n"
+              "write('python-sized.zip', [('Pieces/scan.bin', bytes(range(256)) * 4)])\n"
+              "# Both headers of the scan announce 100 bytes.\n"
+              "b = bytearray(open(sys.argv[1] + '/python-sized.zip', 'rb').read())\n"
+              "for signature, name, size in ((b'PK\\x03\\x04', 30, 22), (b'PK\\x01\\x02', 46, 24)):\n"
+              "    at = b.find(signature)\n"
+              "    while at >= 0:\n"
+              "        if b[at + name:at + name + 15] == b'Pieces/scan.bin':\n"
+              "            struct.pack_into('<I', b, at + size, 100)\n"
+              "        at = b.find(signature, at + 4)\n"
+              "open(sys.argv[1] + '/python-sized.zip', 'wb').write(b)\n");
+    ASSERT_EQ(std::system(("python3 '" + (Home() / "make.py").string() + "' '" + Home().string() + "' '" +
+                           (source / "Tulvo.db3").string() + "'").c_str()),
+              0);
+    ASSERT_EQ(std::system(("cd '" + Home().string() + "' && cp source/Tulvo.db3 . && zip -q -P word zip-password.zip Tulvo.db3 s.txt"
+                           " && rm Tulvo.db3").c_str()),
+              0);
+    // Python finds the scan whose headers understate it damaged too.
+    EXPECT_NE(std::system(("python3 -c \"import zipfile, sys; zipfile.ZipFile(sys.argv[1]).testzip() and sys.exit(1)\" '" +
+                           (Home() / "python-sized.zip").string() + "' 2>/dev/null").c_str()),
+              0);
+
+    const std::string scan(1024, 's');
+    const auto deflated = [&](const std::string& name, uint64_t announced) {
+        zipbytes::Entry entry{name, scan};
+        entry.method = 8;
+        entry.stored = zipbytes::DeflateStored(scan);
+        entry.announced = announced;
+        return entry;
+    };
+    zipbytes::Entry aes{"s.txt", "secret"};
+    aes.method = 99;
+    aes.flags = 1;
+    aes.stored = std::string(16, 's') + "pv" + "secret" + std::string(10, 'a');
+    aes.extra = std::string("\x01\x99\x07\x00\x02\x00" "AE\x03\x00\x00", 11);
+    const zipbytes::Entry db{"Tulvo.db3", database};
+    const struct {
+        const char* name;
+        std::string archive;  // a file of Home(), or the bytes of one
+        std::string message;
+    } cases[] = {
+        {"one path under two names", zipbytes::Build({{"Tulvo.db3", std::string(4096, 'd')}, {"./Tulvo.db3", std::string(22, 'e')}}),
+         "is refused: it holds the name Tulvo.db3 twice"},
+        {"three names of one path", zipbytes::Build({db, {"sub/a.txt", "1"}, {"sub//a.txt", "2"}, {"sub/./a.txt", "3"}}),
+         "is refused: it holds the name sub/a.txt twice"},
+        {"Python's one path under two names", "python-twice.zip", "is refused: it holds the name Tulvo.db3 twice"},
+        {"a deflated entry giving more than announced", zipbytes::Build({db, deflated("Pieces/scan.bin", 100)}),
+         "The entry Pieces/scan.bin of the archive "},
+        {"a deflated entry giving less than announced", zipbytes::Build({db, deflated("Pieces/scan.bin", 4096)}),
+         "The entry Pieces/scan.bin of the archive "},
+        {"Python's entry giving more than announced", "python-sized.zip", "The entry Pieces/scan.bin of the archive "},
+        {"the zip tool's password", "zip-password.zip", "is refused: its entry Tulvo.db3 is encrypted"},
+        {"AES", zipbytes::Build({db, aes}), "is refused: its entry s.txt is encrypted"},
+        {"Python's LZMA", "python-lzma.zip",
+         "is refused: its entry s.txt is compressed by a method the program does not read (LZMA)"},
+        {"a damaged entry of an accented name", zipbytes::Build({db, {"notes-\xC3\xA9t\xC3\xA9.txt", "x", nullptr, true}}),
+         "The entry notes-\xC3\xA9t\xC3\xA9.txt of the archive "},
+        {"a name the program cannot hold", zipbytes::Build({db, {"\xE6\x97\xA5.txt", "x"}}),
+         "holds a name the program cannot use: \xE6\x97\xA5.txt"},
+    };
+    const fs::path target = ApplicationFolder();
+    fs::create_directories(target);
+    WriteText(target / "Tulvo.db3", "the application in place");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path archive = Home() / c.archive;
+        if (c.archive.compare(0, 2, "PK") == 0) {
+            archive = Home() / "crafted.zip";
+            WriteText(archive, c.archive);
+        }
+        const auto before = Snapshot(Home());
+        EXPECT_FALSE(Application::RestoreApplication(archive.string(), target.string(), error));
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        EXPECT_EQ(error.find("Unable to move"), std::string::npos) << error;
+        EXPECT_EQ(Snapshot(Home()), before);
+    }
+}
+
+// Every name the backup action takes restores, whatever its length up to the 255 bytes of a
+// name, accented or not, and so do empty folders, and an archive of the longest name.
+TEST_F(ShellStart, EveryNameTheBackupWritesRestores)
+{
+    const fs::path source = Home() / "source";
+    std::string error;
+    ASSERT_TRUE(Application::CreateNewApplication(package.script, source.string(), error)) << error;
+    fs::create_directories(source / "Accents");
+    for (size_t length = 1; length <= 255; ++length) {
+        WriteText(source / std::string(length, static_cast<char>('a' + length % 26)), std::to_string(length));
+        if (length >= 2) {
+            std::string accented;
+            while (accented.size() + 2 <= length)
+                accented += "\xC3\xA9";
+            accented.resize(length, 'e');
+            WriteText(source / "Accents" / accented, "\xC3\xA9" + std::to_string(length));
+        }
+    }
+    fs::create_directories(source / "Vide");
+    fs::create_directories(source / "Dossiers" / "vide" / "\xC3\xA9t\xC3\xA9");
+    fs::create_directories(source / "Dossiers" / "plein");
+    WriteText(source / "Dossiers" / "plein" / "f.txt", "f");
+    const fs::path archive = Home() / (std::string(251, 'b') + ".zuk");
+    CW::MenuAndToolBar::BackupActionTraits::WriteArchive(MyFileSystemAccess::GetFileName(MyString(wxString::FromUTF8(archive.string()))),
+                                                         MyString("%s", source.c_str()));
+    const fs::path target = Home() / "Applications" / "Restored";
+    fs::create_directories(target.parent_path());
+    ASSERT_TRUE(Application::RestoreApplication(archive.string(), target.string(), error)) << error;
+    auto restored = Snapshot(target);
+    auto original = Snapshot(source);
+    // The database copy is made without its bookkeeping rows.
+    restored.erase("Tulvo.db3");
+    original.erase("Tulvo.db3");
+    // 255 names at the top, 254 accented ones in their folder, five more folders (two of them
+    // empty) and one file.
+    EXPECT_EQ(restored.size(), 255u + (1u + 254u) + (5u + 1u));
+    EXPECT_EQ(restored, original);
+    EXPECT_TRUE(Leftovers().empty());
+}
+
+// A full disk stops the restore with its word and the target's name, and leaves nothing: a
+// file system of 1 MiB mounted by the test, where it may mount one.
+TEST_F(ShellStart, AFullDiskSaysSoAndNamesTheTarget)
+{
+    const fs::path small = Home() / "small";
+    fs::create_directories(small);
+    if (::geteuid() != 0 || ::mount("tmpfs", small.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m,mode=0700") != 0)
+        GTEST_SKIP() << "no file system of 1 MiB can be mounted here (root and CAP_SYS_ADMIN needed)";
+    const Unmounted unmount{small};
+    const fs::path source = Home() / "source";
+    std::string error;
+    ASSERT_TRUE(Application::CreateNewApplication(package.script, source.string(), error)) << error;
+    std::string noise(2 << 20, '\0');
+    uint32_t state = 2463534242u;
+    for (char& byte : noise) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        byte = static_cast<char>(state);
+    }
+    const fs::path archive = Home() / "backup.zip";
+    WriteZip(archive, {{"Tulvo.db3", ReadText(source / "Tulvo.db3")}, {"Pieces/scan.bin", noise}});
+    fs::create_directories(small / "Applications");
+    const fs::path target = small / "Applications" / "Zorvane";
+    const auto before = Snapshot(Home());
+    EXPECT_FALSE(Application::RestoreApplication(archive.string(), target.string(), error));
+    EXPECT_EQ(error, "Unable to restore the backup " + archive.string() + " into " + target.string() + " : the disk is full");
+    EXPECT_EQ(Snapshot(Home()), before);
+}
+
+// Names that differ only by case are one file where the target's file system folds case: a
+// backup holding two is refused there (an ext4 image with case folding, where the kernel has
+// it and the test may mount one).
+TEST_F(ShellStart, NamesOfOneCaseFoldedPathAreRefusedWhereTheDiskFoldsCase)
+{
+    const fs::path image = Home() / "folding.img";
+    const fs::path folding = Home() / "folding";
+    fs::create_directories(folding);
+    const std::string made = "truncate -s 8M '" + image.string() + "' && mkfs.ext4 -q -O casefold '" + image.string() +
+                             "' && mount -o loop '" + image.string() + "' '" + folding.string() + "' && mkdir '" +
+                             (folding / "Applications").string() + "' && chattr +F '" +
+                             (folding / "Applications").string() + "'";
+    if (::geteuid() != 0 || std::system(("(" + made + ") > /dev/null 2>&1").c_str()) != 0) {
+        std::system(("umount '" + folding.string() + "' > /dev/null 2>&1").c_str());
+        GTEST_SKIP() << "no case-folding file system can be made here (root, loop devices and ext4 case folding needed)";
+    }
+    const Unmounted unmount{folding};
+    const fs::path source = Home() / "source";
+    std::string error;
+    ASSERT_TRUE(Application::CreateNewApplication(package.script, source.string(), error)) << error;
+    const fs::path archive = Home() / "backup.zip";
+    WriteText(archive, zipbytes::Build({{"Tulvo.db3", ReadText(source / "Tulvo.db3")}, {"Notes.txt", "1"}, {"notes.TXT", "2"}}));
+    const auto before = Snapshot(Home());
+    EXPECT_FALSE(Application::RestoreApplication(archive.string(), (folding / "Applications" / "Zorvane").string(), error));
+    EXPECT_NE(error.find("is refused: it holds the name notes.TXT twice"), std::string::npos) << error;
+    EXPECT_EQ(Snapshot(Home()), before);
+    // Where case counts, both are restored.
+    ASSERT_TRUE(Application::RestoreApplication(archive.string(), (Home() / "Applications" / "Zorvane").string(), error)) << error;
+    EXPECT_EQ(ReadText(ApplicationFolder() / "notes.TXT"), "2");
 }
 
 // Another process of the application holds its lock: the box, a non-zero status, nothing

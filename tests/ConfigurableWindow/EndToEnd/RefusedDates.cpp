@@ -1,7 +1,7 @@
 // A user's start on the README's application: a date that does not exist typed into a new
 // patient's "Naissance", then saved by the button or left by Tab and the station closed. The
-// record is never written with another date; the text stays to be mended, and once mended the
-// record is stored with it.
+// record is never written with another date; the text stays to be mended, with the focus in it
+// after the button's refusal, and once mended the record is stored with it.
 #include <sqlite3.h>
 
 #include <string>
@@ -187,6 +187,17 @@ void Run()
         }
         EXPECT_EQ(Shown(birth), kRefused) << "the text typed stays to be mended";
         EXPECT_NE(birth.GetTextCtrl()->GetBackgroundColour(), unmarked) << "the refused text is not marked";
+        // The focus where the mending is, the whole text selected to be typed over (the
+        // toolkit names the combo for the focus of its text part).
+        EXPECT_TRUE(guitest::WaitUntil([&] {
+            wxWindow* focus = wxWindow::FindFocus();
+            return focus == birth.GetTextCtrl() || focus == &birth;
+        }, Ms(5000))) << "the focus is not in the refused date";
+        long from = 0;
+        long to = 0;
+        birth.GetTextCtrl()->GetSelection(&from, &to);
+        EXPECT_EQ(from, 0);
+        EXPECT_EQ(to, birth.GetTextCtrl()->GetLastPosition()) << "the refused text is not selected whole";
         EXPECT_EQ(StoredPatients(), std::vector<std::string>{}) << "the record was written";
         // For the person who looks at the screenshot: the mark drawn (or a moment passed).
         guitest::WaitUntil([&] { return DrawnInItsBackground(*birth.GetTextCtrl()); }, Ms(2000));

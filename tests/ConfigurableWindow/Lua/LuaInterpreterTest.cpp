@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -121,6 +122,31 @@ protected:
         lua_pop(lua.GetState(), 1);
         return value;
     }
+    // The global `out` that the script file `file` (luatest::kShowResults before `body`) leaves,
+    // run through Lua::RunScript and through stock lua5.3: {ours, theirs}.
+    static std::pair<std::string, std::string> OursAndStocks(const std::string& file, const std::string& body)
+    {
+        std::ofstream(file) << luatest::kShowResults << "\n" << body;
+        std::string ours;
+        try {
+            Lua lua(false);
+            lua.RunScript(MyFileSystemAccess::GetFileName(MyString("%s", file.c_str())));
+            ours = Global(lua, "out");
+        } catch (const MyException& error) {
+            ADD_FAILURE() << file << ": " << error.GetDescription().GetCString();
+        }
+        const std::string command = "lua5.3 -e \"dofile('" + file + "') io.write(out)\"";
+        FILE* stock = popen(command.c_str(), "r");
+        EXPECT_NE(stock, nullptr) << command;
+        std::string theirs;
+        if (stock != nullptr) {
+            char piece[4096];
+            for (size_t read; (read = std::fread(piece, 1, sizeof piece, stock)) > 0;)
+                theirs.append(piece, read);
+            EXPECT_EQ(pclose(stock), 0) << command;
+        }
+        return {ours, theirs};
+    }
 };
 
 TEST_F(Interpreter, RunsTextsAndKeepsGlobalsBetweenRuns)
@@ -164,6 +190,11 @@ TEST_F(Interpreter, OnlyTextChunksLoad)
     } cases[] = {
         {"local f = load(string.dump(function() return 1 end)); r = tostring(f)", "nil"},
         {"local f = load(string.dump(function() return 1 end), 'x', 'b'); r = tostring(f)", "nil"},
+        // Whatever mode is asked, a precompiled chunk hears what it hears under "t".
+        {"r = select(2, load(string.dump(function() return 1 end), 'x', 'b'))",
+         "attempt to load a binary chunk (mode is 't')"},
+        {"r = select(2, load(string.dump(function() return 1 end), 'x', 'x'))",
+         "attempt to load a binary chunk (mode is 't')"},
         {"local f, e = load('return 5'); r = f()", "5"},
         {"local f = load('return v', 'c', 't', {v = 7}); r = f()", "7"},
         {"r = tostring(package.loadlib)", "nil"},
@@ -179,6 +210,8 @@ TEST_F(Interpreter, OnlyTextChunksLoad)
                            binary.c_str()));
     lua.RunScript(MyString("r = tostring(loadfile('%s'))", binary.c_str()));
     EXPECT_EQ(Global(lua, "r"), "nil");
+    lua.RunScript(MyString("r = select(2, loadfile('%s', 'b'))", binary.c_str()));
+    EXPECT_EQ(Global(lua, "r"), "attempt to load a binary chunk (mode is 't')");
     EXPECT_NE(ErrorOf(lua, "dofile('" + binary + "')").find("binary chunk"), std::string::npos);
     EXPECT_THROW(lua.RunScript(MyFileSystemAccess::GetFileName(MyString("%s", binary.c_str()))), Lua::ScriptError);
 }
@@ -994,9 +1027,9 @@ TEST_F(Interpreter, AProgramFunctionRunsToItsEndAndIsAskedAfterIt)
 }
 
 // A finalizer put in place of the one the library gave an open file runs with the library's
-// hooks off, where no watch of the interpreter can stop it: past the bound plus the margin the
-// program ends with status 1, its log naming the script, during a run and at the
-// interpreter's close. A blocking call is left to run to its end.
+// hooks off, where no watch of the interpreter can stop it: past the bound plus the margin,
+// with no display for the watch's box, the program ends with status 1, its log naming the
+// script, during a run and at the interpreter's close. A blocking call is left to run to its end.
 TEST_F(Interpreter, AFinalizerNoHookSeesEndsTheProgramPastTheBound)
 {
     using namespace std::chrono;
@@ -1025,6 +1058,7 @@ TEST_F(Interpreter, AFinalizerNoHookSeesEndsTheProgramPastTheBound)
         const auto began = steady_clock::now();
         EXPECT_EXIT(
             {
+                unsetenv("DISPLAY");
                 MyException::ReconfigureLogFile(MyString("%s", file.c_str()), MyException::INFO);
                 const luatest::BoundSetting bound("MaxRunMilliseconds", 500, 5000);
                 auto lua = std::make_unique<Lua>(false);
@@ -1038,6 +1072,7 @@ TEST_F(Interpreter, AFinalizerNoHookSeesEndsTheProgramPastTheBound)
         std::ifstream in(file);
         const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         EXPECT_NE(text.find("Lua : the script Document_"), std::string::npos) << text;
+        EXPECT_EQ(text.find("Lua : Lua :"), std::string::npos) << text;
         EXPECT_NE(text.find("the program stops at once"), std::string::npos) << text;
         std::filesystem::remove(file);
     }
@@ -1058,9 +1093,7 @@ TEST_F(Interpreter, AFinalizerNoHookSeesEndsTheProgramPastTheBound)
 TEST_F(Interpreter, CoroutineFunctionsAnswerAsTheLibrarysOwn)
 {
     const std::string file = (DataDir() / "coroutines.lua").string();
-    {
-        std::ofstream out(file);
-        out << luatest::kShowResults << R"(
+    const auto [ours, theirs] = OursAndStocks(file, R"(
         local lines = {}
         local function add(...) lines[#lines + 1] = show(...) end
         add(coroutine.resume(coroutine.create(function(a, b) local c = coroutine.yield(a + b) return c * 2 end), 1, 2))
@@ -1104,21 +1137,66 @@ TEST_F(Interpreter, CoroutineFunctionsAnswerAsTheLibrarysOwn)
         add(select('#', coroutine.resume(coroutine.create(function() end))))
         add(debug.getinfo(coroutine.wrap(print)).what, debug.getinfo(coroutine.resume).what)
         out = table.concat(lines, '\n')
-        )";
-    }
-    Lua lua(false);
-    lua.RunScript(MyFileSystemAccess::GetFileName(MyString("%s", file.c_str())));
-    const std::string ours = Global(lua, "out");
-    const std::string command = "lua5.3 -e \"dofile('" + file + "') io.write(out)\"";
-    FILE* stock = popen(command.c_str(), "r");
-    ASSERT_NE(stock, nullptr);
-    std::string theirs;
-    char piece[4096];
-    for (size_t read; (read = std::fread(piece, 1, sizeof piece, stock)) > 0;)
-        theirs.append(piece, read);
-    ASSERT_EQ(pclose(stock), 0) << command;
+        )");
     EXPECT_EQ(ours, theirs);
     EXPECT_NE(ours.find("cannot resume dead coroutine"), std::string::npos) << ours;
+}
+
+// load, loadfile and dofile are the interpreter's own (text chunks only); on text they answer as
+// stock Lua 5.3's: dofile yields through the library's continuation, a mode without "t" refuses
+// text with the library's message. The same script file, run by both.
+TEST_F(Interpreter, LoadersAnswerAsTheLibrarysOwn)
+{
+    const std::string folder = DataDir().string();
+    const auto [ours, theirs] = OursAndStocks(folder + "/loaders.lua", "local folder = '" + folder + "'\n" + R"(
+        local lines = {}
+        local function add(...) lines[#lines + 1] = show(...) end
+        local function write(name, text)
+          local f = assert(io.open(folder .. '/' .. name, 'w')) f:write(text) f:close()
+          return folder .. '/' .. name
+        end
+        local yields = write('yields.lua', 'return coroutine.yield(1) * 2')
+        local several = write('several.lua', 'return 1, nil, 3')
+        local shebang = write('shebang.lua', '#!/usr/bin/lua5.3\nreturn 8')
+        local broken = write('broken.lua', 'return +')
+        local failing = write('failing.lua', 'error("inside")')
+        local missing = folder .. '/missing.lua'
+        local w = coroutine.wrap(function() return dofile(yields) end)
+        add(w())
+        add(w(21))
+        local co = coroutine.create(function() return pcall(dofile, yields) end)
+        add(coroutine.resume(co))
+        add(coroutine.resume(co, 5))
+        add(coroutine.resume(coroutine.create(function() return select('#', dofile(several)), dofile(several) end)))
+        add(dofile(several))
+        add(pcall(dofile, yields))
+        add(pcall(dofile, missing))
+        add(pcall(dofile, broken))
+        add(pcall(dofile, failing))
+        add(dofile(shebang))
+        -- A loaded chunk shows as what it returns (a function's address differs from run to run).
+        local function ran(f, ...) if type(f) == 'function' then return 'ran', f() end return f, ... end
+        for _, mode in ipairs({'b', 't', 'bt', 'tb', 'x', ''}) do
+          add(mode, ran(load('return 1', 'x', mode)))
+          add(mode, ran(load('', '=empty', mode)))
+          add(mode, ran(load('return +', '=broken', mode)))
+          add(mode, ran(load('return v', 'c', mode, {v = 7})))
+          local given = false
+          add(mode, ran(load(function() if given then return nil end given = true return 'return 2' end, 'r', mode)))
+          add(mode, ran(load(function() return nil end, 'r', mode)))
+          add(mode, ran(loadfile(several, mode)))
+          add(mode, ran(loadfile(shebang, mode)))
+          add(mode, ran(loadfile(broken, mode)))
+          add(mode, ran(loadfile(missing, mode)))
+        end
+        add(pcall(load, 'return 1', 'x', {}))
+        add(pcall(loadfile, several, {}))
+        add(ran(load('return 3', 'x', nil)))
+        add(ran(loadfile(several, nil)))
+        out = table.concat(lines, '\n')
+        )");
+    EXPECT_EQ(ours, theirs);
+    EXPECT_NE(ours.find("attempt to load a text chunk (mode is 'b')"), std::string::npos) << ours;
 }
 
 TEST_F(Interpreter, TextsBecomeLiteralsThatReadBackUnchanged)

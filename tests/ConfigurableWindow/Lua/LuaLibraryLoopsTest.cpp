@@ -49,6 +49,22 @@ protected:
         return luatest::Answer(state, chunk, args);
     }
     static std::string Literal(const std::string& text) { return Lua::ToStringLiteral(MyString("%s", text.c_str())).GetCString(); }
+    // Line by line, `ours` is the library's `librarys`, of more than `atLeast` lines.
+    static void ExpectSameLines(const std::string& ours, const std::string& librarys, size_t atLeast)
+    {
+        std::istringstream oursLines(ours), librarysLines(librarys);
+        std::string our, their;
+        size_t count = 0, differing = 0;
+        while (std::getline(librarysLines, their)) {
+            ++count;
+            if (!std::getline(oursLines, our))
+                our = "(missing)";
+            if (our != their && ++differing <= 10)
+                ADD_FAILURE() << "ours: " << our << "\nthe library's: " << their;
+        }
+        EXPECT_EQ(differing, 0u) << "of " << count;
+        EXPECT_GT(count, atLeast);
+    }
 
     lua_State* library = nullptr;
 };
@@ -178,52 +194,109 @@ TEST_F(LibraryLoops, GeneratedCallsOnSmallListsAnswerAsTheLibrarysOwn)
         return table.concat(lines, '\n')
     )";
     Lua lua(false);
-    const std::string ours = Through(lua, chunk), librarys = Through(library, chunk);
-    std::istringstream oursLines(ours), librarysLines(librarys);
-    std::string our, their;
-    size_t count = 0, differing = 0;
-    while (std::getline(librarysLines, their)) {
-        ++count;
-        if (!std::getline(oursLines, our))
-            our = "(missing)";
-        if (our != their && ++differing <= 10)
-            ADD_FAILURE() << "ours: " << our << "\nthe library's: " << their;
-    }
-    EXPECT_EQ(differing, 0u) << "of " << count;
-    EXPECT_GT(count, 2000u);
+    ExpectSameLines(Through(lua, chunk), Through(library, chunk), 2000);
 }
 
-// Where the heap sort differs from the library's quicksort, as its header says: the pair a
-// comparison error names, the order of values that compare equal, and an order function that
-// is no order, which leaves a permutation where the library raises.
-TEST_F(LibraryLoops, TheSortDiffersFromTheLibrarysWhereItsHeaderSays)
+// Below the length where the library picks pivots from the clock, every comparison the sort
+// makes, through an order function and through __lt, in the library's order, and the order it
+// leaves values that compare equal in; long lists of numbers and of strings end as the
+// library's; a comparison error names the library's pair.
+TEST_F(LibraryLoops, TheSortMakesTheLibrarysComparisons)
 {
-    struct Case {
-        const char* chunk;
-        const char* ours;
-        const char* librarys;
-    };
-    const Case cases[] = {
-        {"return select(2, pcall(table.sort, {1, 'a'}))", "attempt to compare number with string",
-         "attempt to compare string with number"},
-        {"return select(2, pcall(table.sort, {'a', 1}))", "attempt to compare string with number",
-         "attempt to compare number with string"},
-        {"local r = {} for i, v in ipairs({'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'}) do r[i] = {k = i % 2, v = v} end "
-         "table.sort(r, function(x, y) return x.k < y.k end) "
-         "local out = {} for i, x in ipairs(r) do out[i] = x.v end return table.concat(out, ' ')",
-         "f b h d g c e a", "h f d b c g e a"},
-        {"local t = {} for i = 1, 20 do t[i] = 21 - i end "
-         "local ok, message = pcall(table.sort, t, function() return true end) "
-         "local seen = {} for i = 1, 20 do seen[t[i]] = true end "
-         "local all = true for i = 1, 20 do all = all and seen[i] end "
-         "return tostring(ok) .. ' ' .. tostring(message) .. ' ' .. tostring(all and #t == 20)",
-         "true nil true", "false invalid order function for sorting true"},
-    };
+    const char* chunk = R"(
+        local lines, log = {}, {}
+        local mt = {__lt = function(a, b) log[#log + 1] = a.v .. '<' .. b.v return a.k < b.k end}
+        local function arrangements(n)
+          return {
+            {'ascending', function(i) return i end}, {'descending', function(i) return n + 1 - i end},
+            {'twins', function(i) return i % 2 end}, {'five', function(i) return (i * 7) % 5 end},
+            {'zigzag', function(i) return (i * 37) % (n + 3) end}, {'organ', function(i) return math.min(i, n + 1 - i) end},
+            {'same', function() return 0 end},
+          }
+        end
+        for n = 1, 99 do
+          for _, arrangement in ipairs(arrangements(n)) do
+            for _, ordered in ipairs({true, false}) do
+              local t = {}
+              for i = 1, n do t[i] = setmetatable({k = arrangement[2](i), v = i}, mt) end
+              log = {}
+              table.sort(t, ordered and function(a, b) log[#log + 1] = a.v .. '<' .. b.v return a.k < b.k end or nil)
+              local out = {}
+              for i = 1, n do out[i] = t[i].v end
+              lines[#lines + 1] = n .. ' ' .. arrangement[1] .. (ordered and ' order: ' or ' __lt: ') ..
+                                  table.concat(out, ' ') .. ' | ' .. table.concat(log, ' ')
+            end
+          end
+        end
+        local n = 30000
+        for _, arrangement in ipairs(arrangements(n)) do
+          for _, kind in ipairs({'number', 'string'}) do
+            for _, order in ipairs({false, true}) do
+              local t = {}
+              for i = 1, n do
+                local v = (arrangement[2](i) * 7919) % 100003
+                t[i] = kind == 'string' and tostring(v) or v
+              end
+              table.sort(t, order and function(a, b) return a > b end or nil)
+              local h = 0
+              for i = 1, n do h = (h * 31 + tonumber(t[i])) % 2147483647 end
+              lines[#lines + 1] = n .. ' ' .. arrangement[1] .. ' ' .. kind .. (order and ' down ' or ' ') .. h
+            end
+          end
+        end
+        for _, t in ipairs({{1, 'a'}, {'a', 1}, {1, 2, {}}, {{}, 'x', 3, 4}, {1, 2, 3, 4, 5, 6, 7, nil, 9}}) do
+          lines[#lines + 1] = select(2, pcall(table.sort, t))
+        end
+        return table.concat(lines, '\n')
+    )";
     Lua lua(false);
-    for (const Case& c : cases) {
-        EXPECT_EQ(Through(lua, c.chunk), c.ours) << c.chunk;
-        EXPECT_EQ(Through(library, c.chunk), c.librarys) << c.chunk;
-    }
+    ExpectSameLines(Through(lua, chunk), Through(library, chunk), 1400);
+}
+
+// Orders that are no order (always, never, at random, or-equal), on lists of a few to thousands
+// of values, equal or not, behind a proxy that notes every key read or written past the list:
+// the sort raises nothing, touches nothing past the list and leaves it a permutation, where the
+// library raises "invalid order function for sorting".
+TEST_F(LibraryLoops, AnOrderThatIsNoOrderLeavesTheListAPermutation)
+{
+    const char* chunk = R"(
+        local seed = 1
+        local orders = {
+          {'always', function() return true end}, {'never', function() return false end},
+          {'or equal', function(a, b) return a <= b end},
+          {'at random', function() seed = (seed * 1103515245 + 12345) % 2147483648 return seed % 3 == 0 end},
+        }
+        local lines = {}
+        for _, n in ipairs({2, 3, 5, 20, 150, 3000}) do
+          for _, equal in ipairs({false, true}) do
+            for _, order in ipairs(orders) do
+              local store, past, counts = {}, 0, {}
+              for i = 1, n do
+                store[i] = equal and 1 or (i * 37) % n + 1
+                counts[store[i]] = (counts[store[i]] or 0) + 1
+              end
+              local inside = function(i) if math.type(i) ~= 'integer' or i < 1 or i > n then past = past + 1 end end
+              local p = setmetatable({}, {__len = function() return n end,
+                                          __index = function(_, i) inside(i) return store[i] end,
+                                          __newindex = function(_, i, v) inside(i) store[i] = v end})
+              local ok, message = pcall(table.sort, p, order[2])
+              local kept = rawlen(store) == n
+              for i = 1, n do counts[store[i]] = (counts[store[i]] or 0) - 1 end
+              for _, c in pairs(counts) do kept = kept and c == 0 end
+              lines[#lines + 1] = string.format('%d %s %s: %s %s past %d kept %s', n, equal and 'equal' or 'distinct',
+                                                order[1], tostring(ok), tostring(message), past, tostring(kept))
+            end
+          end
+        end
+        return table.concat(lines, '\n')
+    )";
+    Lua lua(false);
+    std::istringstream ours(Through(lua, chunk));
+    size_t count = 0;
+    for (std::string line; std::getline(ours, line); ++count)
+        EXPECT_NE(line.find(": true nil past 0 kept true"), std::string::npos) << line;
+    EXPECT_EQ(count, 48u);
+    EXPECT_NE(Through(library, chunk).find("invalid order function for sorting"), std::string::npos);
 }
 
 // An order function or a comparison that raises, or yields where no yield can go, at every one
@@ -245,6 +318,7 @@ TEST_F(LibraryLoops, ASortThatRaisesPartWayKeepsTheListsValues)
         local kinds = {
           order = function(v) return v, function(a, b) counted() return a < b end end,
           inverse = function(v) return v, function(a, b) counted() return a > b end end,
+          nonsense = function(v) return v, function(a, b) counted() return true end end,
           compare = function(v) return setmetatable({v = v}, wrapped), nil end,
         }
         local arrangements = {
@@ -266,7 +340,9 @@ TEST_F(LibraryLoops, ASortThatRaisesPartWayKeepsTheListsValues)
           return ok, kept, table.concat(shown, ' ')
         end
         local failures = {}
-        for n = 2, 6 do
+        -- Every call of the short lists; on the long ones (random pivots, the heap sort of a
+        -- nonsense order) every 97th.
+        for _, n in ipairs({2, 3, 4, 5, 6, 300}) do
           for arrangement, arrange in pairs(arrangements) do
             for kind, make in pairs(kinds) do
               stopAt = -1
@@ -274,7 +350,7 @@ TEST_F(LibraryLoops, ASortThatRaisesPartWayKeepsTheListsValues)
               local total = calls
               for way, raise in pairs(ways) do
                 stop = raise
-                for k = 1, total do
+                for k = 1, total, n > 6 and 97 or 1 do
                   stopAt = k
                   local ok, kept, shown = sort(n, arrange, make)
                   if ok or not kept then

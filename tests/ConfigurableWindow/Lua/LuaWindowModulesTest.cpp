@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 #include <wx/msgdlg.h>
+#include <wx/testing.h>
+#include <wx/textctrl.h>
 
 #include "ConfigurableWindow/src/Element/Formula/MathFormula.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowGUISizerAccess.h"
@@ -117,7 +119,7 @@ TEST_F(LuaWindowModulesTest, TheWindowFunctionsOnTheContextWindow)
             {root + "a = ConfigurableWindowGetDataHandler(-1, p, 3)\nLog(DataAccessGetTextEntries(a, 0, 0))", "Dupont",
              ""},
             {"ConfigurableWindowSave(-1, 1)", "", "Invalid Usage.\n"},
-            {"Log(select('#', ConfigurableWindowSave(-1, false)))", "0", ""},
+            {"Log(tostring(ConfigurableWindowSave(-1, false)))", "true", ""},
             {"ConfigurableWindowRemove()", "", "Invalid Usage.\n"},
             {"ConfigurableWindowTriggerEditDataId(-1)", "", "Invalid Usage.\n"},
         },
@@ -153,6 +155,71 @@ TEST_F(LuaWindowModulesTest, TheWindowFunctionsOnTheContextWindow)
     ExpectCases({{"ConfigurableWindowTriggerEditDataId(-1, '" + text + "')", "", ""}}, window);
     ASSERT_EQ(heard.size(), 1u);
     EXPECT_EQ(S(heard[0].Marshall()), text);
+}
+
+// Mended: while the window's date text was refused, a script's DataAccessSave on the window's
+// record access created or wrote the record with the last date accepted, and its
+// ConfigurableWindowSave, refused, answered nothing, so the script went on as if it had
+// saved. The first now ends with an error the script reads (through pcall) and writes nothing;
+// the second answers false. The date mended, both save.
+TEST_F(LuaWindowModulesTest, AScriptsSavesAnswerWhetherTheRecordWasWrittenWhileADateTextIsRefused)
+{
+    Buffer dateSection(100u);
+    dateSection << CW::DateEntry::VERSION << CW::DateEntry::DEFAULT_NONE << static_cast<uint32_t>(0);
+    AddEntry(kOrdinary, NormalGuiElement::DateType, entrytest::kDate, Blob("date", dateSection));
+    const auto cards = [this] { return One("SELECT COUNT(*) FROM ConfigurableWindowTableData WHERE TableId = 3"); };
+    const std::string before = cards();
+    const std::string access = "a = ConfigurableWindowGetDataHandler(-1, RelationPathGetRoot(), 3)\n";
+    const std::string rename = access + "DataAccessSetTextEntries(a, 0, 0, 'Par script')\n";
+    const std::string dataSave = "local ok, message = pcall(DataAccessSave, a, true)\n"
+                                 "Log(tostring(ok) .. ' ' .. tostring(message))\n";
+    for (const bool stored : {true, false}) {
+        SCOPED_TRACE(stored ? "the stored card" : "a new card");
+        CW::ConfigurableWindow* window = Open(kOrdinary, stored ? card : DbId(DbId::NEW_ID));
+        ASSERT_NE(window, nullptr);
+        auto* date = Named<CW::DateEntry>("date");
+        ASSERT_NE(date, nullptr);
+        wxTextCtrl& text = *date->GetTextCtrl();
+        text.SelectAll();
+        text.WriteText("31/02/1990");
+        const auto leave = [&text] {
+            wxFocusEvent event(wxEVT_KILL_FOCUS, text.GetId());
+            event.SetEventObject(&text);
+            text.ProcessWindowEvent(event);
+            guitest::ProcessPendingEvents();
+        };
+        wxTEST_DIALOG(leave(), wxExpectModal<wxMessageDialog>(wxID_OK).Describe("the refusal at focus loss"));
+        const std::string storedDate = StoredText(entrytest::kDate, card);
+        {
+            // The script's road says nothing: its answer is the error.
+            guitest::NoDialog none;
+            const Outcome refused = Script(rename + dataSave + "Log('la suite')", window);
+            EXPECT_EQ(refused.error, "");
+            ASSERT_EQ(refused.log.size(), 2u) << refused.Joined();
+            EXPECT_EQ(refused.log[0].rfind("false ", 0), 0u) << refused.log[0];
+            EXPECT_NE(refused.log[0].find("Save refused"), std::string::npos) << refused.log[0];
+            EXPECT_EQ(refused.log[1], "la suite");
+        }
+        Outcome windowSave;
+        wxTEST_DIALOG(windowSave = Script("Log(tostring(ConfigurableWindowSave(-1, true)))", window),
+                      wxExpectModal<wxMessageDialog>(wxID_OK).Describe("Date invalide"));
+        EXPECT_EQ(windowSave.Joined(), "false");
+        EXPECT_EQ(cards(), before);
+        // (A stored record's edits are live: its name is written by the next search.)
+        EXPECT_EQ(StoredText(entrytest::kDate, card), storedDate);
+        EXPECT_EQ(text.GetValue(), "31/02/1990");
+
+        text.SelectAll();
+        text.WriteText("28/02/1990");
+        leave();
+        guitest::NoDialog none;
+        EXPECT_EQ(Script(access + dataSave, window).Joined(), "true nil");
+        const DbId saved = Record().GetConfigurableWindowData();
+        EXPECT_EQ(StoredText(entrytest::kName, saved), "Par script");
+        EXPECT_EQ(StoredText(entrytest::kDate, saved), "1990-02-28");
+        EXPECT_EQ(Script("Log(tostring(ConfigurableWindowSave(-1, true)))", window).Joined(), "true");
+        EXPECT_EQ(cards(), std::to_string(std::stoi(before) + (stored ? 0 : 1)));
+    }
 }
 
 TEST_F(LuaWindowModulesTest, ChildElementsByTheirWholeSynchronisedIdentity)

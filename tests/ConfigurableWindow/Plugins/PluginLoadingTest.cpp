@@ -185,6 +185,19 @@ TEST_F(PluginLoadingTest, ACutArchiveLoadsNothing)
     EXPECT_EQ(Loads(), before);
 }
 
+// The entries of a container are bounded together as a restored backup's are: two of 10 MiB
+// of zeros, each well under the bound of one entry, pass it in all, and nothing is used.
+TEST_F(PluginLoadingTest, AContainerPastItsBoundInAllLoadsNothing)
+{
+    const std::string library = ReadBytes(KYL_STARTING_TEST_PLUGIN);
+    const std::string zeros(10 << 20, '\0');
+    const Buffer container = Container({{"starting.so", library}, {"starting.so.sig", Sign(library)},
+                                        {"padding-a.so", zeros}, {"padding-b.so", zeros}});
+    const int before = Loads();
+    EXPECT_EQ(PluginManager::LoadPlugins(container, publicKey), 0u);
+    EXPECT_EQ(Loads(), before);
+}
+
 TEST_F(PluginLoadingTest, APluginThatRefusesStaysStopped)
 {
     const std::string refusing = ReadBytes(KYL_REFUSING_TEST_PLUGIN);

@@ -231,9 +231,9 @@ void DateEntry::OnGuiChangeEntry()
     });
 }
 
-bool DateEntry::CanSaveOneToManyFromSelector(bool quiet)
+bool DateEntry::ConfirmsShownTexts(bool quiet)
 {
-    return window->GetIsForSearch() || ConfirmTyped(quiet);
+    return ConfirmTyped(quiet);
 }
 
 void DateEntry::OnDateChanged(wxDateEvent& event)

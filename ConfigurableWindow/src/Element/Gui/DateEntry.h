@@ -89,8 +89,9 @@ public:
     // Shows the MyDate held in `value`; writes nothing. MyDate's deserialisation errors pass.
     void OnSetDefaultSearchParameterValue(const Buffer& value) override;
     void OnGetSearchCriterions(SearchCriterions& criterions, const RelationPath& prefix) override;
-    // The window's save goes on only while the picker shows the date it holds.
-    bool CanSaveOneToManyFromSelector(bool quiet) override;
+    // A save of the record, or a search in a search window, goes on only while the picker
+    // shows the date it holds.
+    bool ConfirmsShownTexts(bool quiet) override;
 
 protected:
     void OnAppendParameters(MyArray<ViewConfigurator::ParameterEntry_t>& rows) override;

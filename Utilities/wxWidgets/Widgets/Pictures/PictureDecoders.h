@@ -44,6 +44,21 @@ PictureRead_t DecodeJpeg(const unsigned char* data, size_t size, const PicturePl
 // code size is outside 2..8, the range GIF allows, is refused.
 PictureRead_t DecodeGif(const unsigned char* data, size_t size, const PicturePlace_t& place, uint64_t maxPixels);
 
+// libtiff: the first directory as libtiff reads it (classic or BigTIFF), its pixels converted
+// by libtiff's own RGBA routines (palettes, grey, fax, 16 bits, YCbCr, alpha), with an alpha
+// channel where the toolkit's reader gives one (any extra sample, or four samples of RGB).
+// A compression libtiff is not built with is refused before anything is decoded, and so is a
+// side past 1,000,000 pixels. Strips of at most TIFF_STRIP_BYTES are decoded whole, larger
+// ones a row at a time (each separate plane on a handle of its own; refused when subsampled
+// rows of blocks end inside a strip); tiles a row of them at a time, refused when that row
+// takes more than TIFF_TILE_ROW_BYTES. No single allocation of libtiff's may pass
+// TIFF_MAX_ALLOCATION. Damaged or truncated data is refused; libtiff's warnings go to the
+// log at its lowest level, one line a picture, never to the process-wide handlers.
+constexpr uint64_t TIFF_STRIP_BYTES = 4 << 20;
+constexpr uint64_t TIFF_TILE_ROW_BYTES = 64 << 20;
+constexpr long TIFF_MAX_ALLOCATION = 64L << 20;
+PictureRead_t DecodeTiff(const unsigned char* data, size_t size, const PicturePlace_t& place, uint64_t maxPixels);
+
 // The toolkit's reader of `type` (a wxBitmapType of the formats it decodes whole: BMP, icons
 // and cursors, TGA, PNM, PCX, IFF, XPM), run in the picture reader, a program of ours beside
 // the late libraries that the system bounds (PictureReaderChannel.h: its data sized from

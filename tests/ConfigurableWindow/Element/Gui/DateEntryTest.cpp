@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -22,6 +23,7 @@
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowGUIEntryAccess.h"
 #include "ConfigurableWindow/src/Element/Gui/DateEntry.h"
 #include "ConfigurableWindow/src/Element/Gui/HourEntry.h"
+#include "ConfigurableWindow/src/Element/Gui/TextEntry.h"
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
 #include "Utilities/DateUtility.h"
 #include "Utilities/Translation.h"
@@ -310,6 +312,139 @@ TEST_F(DateEntryTest, NoSaveWritesTheRecordWhileItsDateTextIsRefused)
         Close();
     }
     EXPECT_EQ(cards(), std::to_string(std::stoi(before) + 1));
+}
+
+// Mended: the record's own save (what a list's buttons and a script call) wrote it past the
+// window's gate. Every road that writes the record asks the one gate: the person's roads say
+// why, the script's (quiet) say nothing, and none creates the record or writes the date held;
+// a stored record's live edits are still written by Cancel, never the refused text. The text
+// mended, the record's save goes.
+TEST_F(DateEntryTest, EveryRoadThatWritesTheRecordIsRefusedWhileItsDateTextIsRefused)
+{
+    AddEntry(kOrdinary, NormalGuiElement::DateType, kDate, Blob("date", Section(DateEntry::DEFAULT_NONE)));
+    const auto cards = [this] { return One("SELECT COUNT(*) FROM ConfigurableWindowTableData WHERE TableId = 3"); };
+    const std::string before = cards();
+    using Gate = ConfigurableWindowDataAccess::Gate;
+    const struct {
+        const char* road;
+        bool says;
+        bool newOnly;  // a stored record exists already: nothing to write
+        std::function<bool(CW::ConfigurableWindow&, ConfigurableWindowDataAccess&)> save;
+    } roads[] = {
+        {"the record's save", true, false,
+         [](CW::ConfigurableWindow&, ConfigurableWindowDataAccess& record) {
+             record.Save(true, false);
+             return true;
+         }},
+        {"the record's quiet save", false, false,
+         [](CW::ConfigurableWindow&, ConfigurableWindowDataAccess& record) {
+             record.Save(true, false, Gate::AskQuietly);
+             return true;
+         }},
+        {"the window's save", true, false, [](CW::ConfigurableWindow& window, ConfigurableWindowDataAccess&) {
+             return window.Save(true);
+         }},
+        {"the new record made to exist", true, true,
+         [](CW::ConfigurableWindow& window, ConfigurableWindowDataAccess& record) {
+             return window.EnsuresExists(CW::RelationPath(), record.GetMainTableId(), false);
+         }},
+    };
+    for (const bool stored : {true, false}) {
+        SCOPED_TRACE(stored ? "the stored card" : "a new card");
+        const std::string storedDate = StoredText(kDate, card);
+        ASSERT_NE(Open(kOrdinary, stored ? card : DbId(DbId::NEW_ID)), nullptr);
+        DateEntry* date = Named<DateEntry>("date");
+        ASSERT_NE(date, nullptr);
+        wxTextCtrl* text = date->GetTextCtrl();
+        Record().SetTextEntries(MyString("Essai"), kName.Sub(), kName.Index());
+        text->SelectAll();
+        text->WriteText("31/02/1990");
+        wxTEST_DIALOG({
+            SendFocus(*text, wxEVT_KILL_FOCUS);
+            guitest::ProcessPendingEvents();
+        }, wxExpectModal<wxMessageDialog>(wxID_OK));
+        for (const auto& road : roads) {
+            SCOPED_TRACE(road.road);
+            if (stored && road.newOnly)
+                continue;
+            bool saved = true;
+            const auto run = [&] {
+                try {
+                    saved = road.save(*opened, Record());
+                } catch (const ConfigurableWindowDataAccess::SaveRefused&) {
+                    saved = false;
+                }
+                guitest::ProcessPendingEvents();
+            };
+            if (road.says) {
+                wxTEST_DIALOG(run(), wxExpectModal<wxMessageDialog>(wxID_OK));
+            } else {
+                guitest::NoDialog none;
+                run();
+            }
+            EXPECT_FALSE(saved);
+            EXPECT_EQ(text->GetValue(), "31/02/1990");
+            EXPECT_EQ(cards(), before);
+            EXPECT_EQ(StoredText(kDate, card), storedDate);
+            EXPECT_TRUE(Record().GetConfigurableWindowData() == (stored ? card : DbId(DbId::NEW_ID)));
+        }
+        if (stored) {
+            // A stored record's edits are live, and Cancel writes them past the gate: the
+            // name, never the refused date.
+            guitest::NoDialog none;
+            opened->GetDataHandler()->ResetModificationFlagsOfNewEntriesOnly();
+            EXPECT_EQ(StoredText(kName, card), "Essai");
+            EXPECT_EQ(StoredText(kDate, card), "2024-03-05");
+        }
+        text->SelectAll();
+        text->WriteText("28/02/1990");
+        SendFocus(*text, wxEVT_KILL_FOCUS);
+        {
+            guitest::NoDialog none;
+            Record().Save(true, false);
+        }
+        EXPECT_EQ(StoredText(kDate, stored ? card : Record().GetConfigurableWindowData()), "1990-02-28");
+        EXPECT_EQ(cards(), std::to_string(std::stoi(before) + (stored ? 0 : 1)));
+    }
+}
+
+// After a save refused for its date, the person mends it where the focus is: in the date's
+// text, the whole text selected to be typed over.
+TEST_F(DateEntryTest, ARefusedSaveLeavesTheFocusInTheDateTextWithItsTextSelected)
+{
+    AddEntry(kOrdinary, NormalGuiElement::TextType, kName, Blob("nom"));
+    AddEntry(kOrdinary, NormalGuiElement::DateType, kDate, Blob("date", Section(DateEntry::DEFAULT_NONE)));
+    ASSERT_NE(Open(kOrdinary, card), nullptr);
+    DateEntry* date = Named<DateEntry>("date");
+    ASSERT_NE(date, nullptr);
+    wxTextCtrl* text = date->GetTextCtrl();
+    wxWindow* name = Only<CW::TextEntry>();
+    ASSERT_NE(name, nullptr);
+    text->SelectAll();
+    text->WriteText("31/02/1990");
+    // The focus elsewhere, as after a click on the window's save button.
+    name->SetFocus();
+    ASSERT_TRUE(guitest::WaitUntil([&] { return wxWindow::FindFocus() == name; }));
+    bool saved = true;
+    wxTEST_DIALOG({
+        SendFocus(*text, wxEVT_KILL_FOCUS);
+        saved = opened->Save(true);
+    }, wxExpectModal<wxMessageDialog>(wxID_OK));
+    EXPECT_FALSE(saved);
+    // The toolkit names the combo for the focus of its text part.
+    EXPECT_TRUE(guitest::WaitUntil([&] {
+        wxWindow* focus = wxWindow::FindFocus();
+        return focus == text || focus == date->GetCombo();
+    }));
+    long from = 0;
+    long to = 0;
+    text->GetSelection(&from, &to);
+    EXPECT_EQ(from, 0);
+    EXPECT_EQ(to, text->GetLastPosition());
+    EXPECT_EQ(text->GetValue(), "31/02/1990");
+    // Mended before the window goes, so its close says nothing.
+    text->SelectAll();
+    text->WriteText("28/02/1990");
 }
 
 TEST_F(DateEntryTest, ChangesWhileFocusedAreWrittenOnceAtFocusLossAndNeverInASearchWindow)

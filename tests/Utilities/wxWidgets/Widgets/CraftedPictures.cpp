@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <jpeglib.h>
 #include <png.h>
+#include <tiffio.h>
 
 namespace craftedpictures {
 namespace {
@@ -166,6 +167,31 @@ std::string RepeatedScansJpeg(uint32_t side, int repeats)
     return jpeg.substr(0, end) + repeated + jpeg.substr(end);
 }
 
+// An all-white page of fax group 4, one strip.
+std::string FaxPage(uint32_t width, uint32_t height)
+{
+    return WriteTiff("w", [&](TIFF* tiff) {
+        TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
+        TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
+        TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 1);
+        TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
+        TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, height);
+        std::vector<uint8_t> row((width + 7) / 8, 0);
+        for (uint32_t y = 0; y < height; ++y)
+            TIFFWriteScanline(tiff, row.data(), y, 0);
+    });
+}
+
+// An 8-bit grey TIFF of one strip of `data`.
+std::string GreyTiff(uint32_t width, uint32_t height, uint32_t compression, const std::string& data)
+{
+    return CraftedTiff({{256, 4, width}, {257, 4, height}, {258, 3, 8}, {259, 3, compression},
+                        {262, 3, PHOTOMETRIC_MINISBLACK}, {278, 4, height}},
+                       data);
+}
+
 int64_t StatusBytes(const char* field)
 {
     std::ifstream status("/proc/self/status");
@@ -221,6 +247,117 @@ std::vector<std::pair<std::string, std::string>> WholeFormatHeaders(uint16_t wid
             {"PNM", "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n"},
             {"PCX", pcx},
             {"BMP", bmp}};
+}
+
+namespace {
+
+// A file in memory, as libtiff's client procedures read and write it.
+struct TiffFile_t {
+    std::string bytes;
+    uint64_t at = 0;
+};
+
+tmsize_t ReadTiffFile(thandle_t handle, void* data, tmsize_t size)
+{
+    TiffFile_t& f = *static_cast<TiffFile_t*>(handle);
+    const uint64_t count = f.at < f.bytes.size() ? std::min<uint64_t>(size, f.bytes.size() - f.at) : 0;
+    std::memcpy(data, f.bytes.data() + f.at, count);
+    f.at += count;
+    return static_cast<tmsize_t>(count);
+}
+
+tmsize_t WriteTiffFile(thandle_t handle, void* data, tmsize_t size)
+{
+    TiffFile_t& f = *static_cast<TiffFile_t*>(handle);
+    if (f.bytes.size() < f.at + size)
+        f.bytes.resize(f.at + size);
+    std::memcpy(f.bytes.data() + f.at, data, static_cast<size_t>(size));
+    f.at += size;
+    return size;
+}
+
+toff_t SeekTiffFile(thandle_t handle, toff_t offset, int whence)
+{
+    TiffFile_t& f = *static_cast<TiffFile_t*>(handle);
+    f.at = (whence == SEEK_SET ? 0 : whence == SEEK_CUR ? f.at : f.bytes.size()) + offset;
+    return f.at;
+}
+
+TIFF* OpenTiffFile(TiffFile_t& file, const char* mode)
+{
+    return TIFFClientOpen(
+        "picture", mode, &file, ReadTiffFile, WriteTiffFile, SeekTiffFile, [](thandle_t) { return 0; },
+        [](thandle_t handle) -> toff_t { return static_cast<TiffFile_t*>(handle)->bytes.size(); },
+        [](thandle_t, void**, toff_t*) { return 0; }, [](thandle_t, void*, toff_t) {});
+}
+
+}  // namespace
+
+std::string WriteTiff(const char* mode, const std::function<void(TIFF*)>& write)
+{
+    TiffFile_t out;
+    TIFF* tiff = OpenTiffFile(out, mode);
+    if (tiff == nullptr)
+        throw std::runtime_error("TIFFClientOpen");
+    write(tiff);
+    TIFFClose(tiff);
+    return out.bytes;
+}
+
+std::vector<uint32_t> LibtiffRaster(const std::string& bytes, uint32_t& width, uint32_t& height)
+{
+    TiffFile_t in{bytes};
+    TIFF* tiff = OpenTiffFile(in, "r");
+    std::vector<uint32_t> raster;
+    width = height = 0;
+    if (tiff == nullptr)
+        return raster;
+    TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
+    raster.resize(static_cast<size_t>(width) * height);
+    if (!TIFFReadRGBAImageOriented(tiff, width, height, raster.data(), ORIENTATION_TOPLEFT, 1))
+        raster.clear();
+    TIFFClose(tiff);
+    return raster;
+}
+
+std::string CraftedTiff(const std::vector<TiffEntry_t>& given, const std::string& data, bool big)
+{
+    std::vector<TiffEntry_t> entries;
+    const auto add = [&](uint16_t tag, uint32_t value) {
+        const auto after = std::find_if(entries.begin(), entries.end(), [&](const TiffEntry_t& e) { return e.tag > tag; });
+        entries.insert(after, TiffEntry_t{tag, static_cast<uint16_t>(big ? 16 : 4), value});
+    };
+    entries = given;
+    const size_t count = entries.size() + 2;
+    const uint32_t at = static_cast<uint32_t>(big ? 16 + 8 + 20 * count + 8 : 8 + 2 + 12 * count + 4);
+    add(273, at);
+    add(279, static_cast<uint32_t>(data.size()));
+    const auto le = [](std::string& s, uint64_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            s += static_cast<char>(v >> (8 * i) & 0xFF);
+    };
+    std::string t = "II";
+    if (big) {
+        le(t, 43, 2);
+        le(t, 8, 2);
+        le(t, 0, 2);
+        le(t, 16, 8);
+        le(t, count, 8);
+    } else {
+        le(t, 42, 2);
+        le(t, 8, 4);
+        le(t, count, 2);
+    }
+    for (const TiffEntry_t& e : entries) {
+        le(t, e.tag, 2);
+        le(t, e.type, 2);
+        le(t, 1, big ? 8 : 4);
+        le(t, e.value, e.type == 3 ? 2 : 4);
+        le(t, 0, (big ? 8 : 4) - (e.type == 3 ? 2 : 4));
+    }
+    le(t, 0, big ? 8 : 4);
+    return t + data;
 }
 
 std::string PngChunk(const char* type, const std::string& data)
@@ -501,6 +638,31 @@ const std::vector<Picture_t>& All()
         // and holding no pixel: nothing to decode, nothing to allocate.
         for (const auto& [name, header] : WholeFormatHeaders(9999, 9999))
             made.push_back({"a " + name + " header announcing 9999 x 9999", header, {HEADER_GROWTH, 0}});
+        // Sound fax pages, all white, as libtiff writes them (a bit a row): decoded row by row
+        // into the place's size.
+        for (const auto& [width, height] : {std::pair{41666u, 2400u}, {9999u, 9999u}})
+            made.push_back({"a white fax page (G4) of " + std::to_string(width) + " x " + std::to_string(height),
+                            FaxPage(width, height), {TIFF_GROWTH, 0}});
+        // Headers of 9999 x 9999 pixels whose one strip holds a few bytes: a compression
+        // libtiff lacks is refused unread, one it has fails at its first rows.
+        const std::pair<const char*, uint32_t> codings[] = {
+            {"ZSTD", COMPRESSION_ZSTD}, {"LZMA", COMPRESSION_LZMA}, {"WebP", COMPRESSION_WEBP},
+            {"LERC", COMPRESSION_LERC}, {"JBIG", COMPRESSION_JBIG}, {"JPEG", COMPRESSION_JPEG},
+            {"deflate", COMPRESSION_ADOBE_DEFLATE}, {"an unknown code", 60000}};
+        for (const auto& [name, compression] : codings)
+            made.push_back({std::string("a TIFF of 9999 x 9999 in ") + name,
+                            GreyTiff(9999, 9999, compression, std::string(8, '\x5a')), {TIFF_GROWTH, 0}});
+        // libtiff keeps the first of a tag given twice: 10000 x 10000, then 1 x 1.
+        made.push_back({"a TIFF giving its width and height twice",
+                        CraftedTiff({{256, 4, 10000}, {256, 4, 1}, {257, 4, 10000}, {257, 4, 1}, {258, 3, 8},
+                                     {259, 3, COMPRESSION_NONE}, {262, 3, PHOTOMETRIC_MINISBLACK}, {278, 4, 10000}},
+                                    std::string(16, '\x40')),
+                        {TIFF_GROWTH, 0}});
+        made.push_back({"a BigTIFF of 10000 x 10000 in a strip of 16 bytes",
+                        CraftedTiff({{256, 4, 10000}, {257, 4, 10000}, {258, 3, 8}, {259, 3, COMPRESSION_ADOBE_DEFLATE},
+                                     {262, 3, PHOTOMETRIC_MINISBLACK}, {278, 4, 10000}},
+                                    std::string(16, '\x40'), true),
+                        {TIFF_GROWTH, 0}});
         for (const auto& [name, bytes] : WholeFormatTricks())
             made.push_back({name, bytes, {READER_GROWTH, 0}});
         return made;

@@ -12,6 +12,8 @@
 
 #include "Utilities/Buffer.h"
 
+struct tiff;
+
 namespace craftedpictures {
 
 struct Cost_t {
@@ -65,6 +67,24 @@ std::string WriteGif(const GifFrame_t& frame);
 // `height`, each as its format's published layout has it, named by their format.
 std::vector<std::pair<std::string, std::string>> WholeFormatHeaders(uint16_t width, uint16_t height);
 
+// A TIFF written by libtiff in `mode` ("w", or "w8" for BigTIFF): `write` sets its tags and
+// writes its pixels, as libtiff's own tools do.
+std::string WriteTiff(const char* mode, const std::function<void(struct tiff*)>& write);
+
+// The first picture of `bytes` as libtiff reads it whole (TIFFReadRGBAImageOriented, top-left
+// first, stopping at an error): ABGR pixels of `width` x `height`, none when it cannot.
+std::vector<uint32_t> LibtiffRaster(const std::string& bytes, uint32_t& width, uint32_t& height);
+
+// A little-endian TIFF of one directory, written byte by byte: `entries` (tag, type: 3 short
+// or 4 long, one value each; StripOffsets and StripByteCounts added for `data`, its one strip),
+// in the order given. `big` writes it as a BigTIFF (8-byte offsets and counts, type 16 for
+// the strip's).
+struct TiffEntry_t {
+    uint16_t tag, type;
+    uint32_t value;
+};
+std::string CraftedTiff(const std::vector<TiffEntry_t>& entries, const std::string& data, bool big = false);
+
 // An interleaved bitmap (IFF ILBM) of the bitmap header chunks of `sizes` (`planes` each,
 // ByteRun1-coded when asked), a colour map of two colours when asked, then a body of `body`.
 std::string Ilbm(const std::vector<std::pair<uint16_t, uint16_t>>& sizes, int planes, bool runLength, bool colours,
@@ -86,6 +106,8 @@ constexpr double MAX_SECONDS = 2.0;
 // An interlaced picture, whose every block of pixels is summed until its last pass, shown in
 // the largest place.
 constexpr int64_t MAX_INTERLACED_GROWTH = 100ll << 20;
+// A TIFF, decoded a band of rows at a time into the place, in every build.
+constexpr int64_t TIFF_GROWTH = 100ll << 20;
 // A header alone, refused before anything is decoded, in every build: less than its picture's
 // smallest form would take.
 constexpr int64_t HEADER_GROWTH = 48ll << 20;

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <signal.h>
+#include <tiffio.h>
 
 #include <wx/log.h>
 #include <wx/mstream.h>
@@ -1135,8 +1136,120 @@ TEST_F(ImageFromBufferTest, CraftedPicturesCostABoundedAmount)
     }
 }
 
-// Damaged streams of every format read by a library are refused with one log line, whole or
-// for a place, with the pixel limit raised far past them.
+// A `width` x `height` picture of colours that vary along both sides, as RGBA samples: opaque,
+// or with alpha associated (its colours premultiplied), as TIFF keeps it.
+std::vector<uint8_t> VariedRgba(int width, int height, bool alpha)
+{
+    std::vector<uint8_t> rgba;
+    rgba.reserve(4 * static_cast<size_t>(width) * static_cast<size_t>(height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const int a = alpha ? (x * 3 + y) % 256 : 255;
+            rgba.insert(rgba.end(), {static_cast<uint8_t>((x * 255 / width) * a / 255),
+                                     static_cast<uint8_t>((y * 255 / height) * a / 255),
+                                     static_cast<uint8_t>(((x ^ y) & 0xFF) * a / 255), static_cast<uint8_t>(a)});
+        }
+    return rgba;
+}
+
+// How a TIFF of the tests below lays its pixels out.
+struct TiffLayout_t {
+    const char* name;
+    uint16_t compression = COMPRESSION_LZW;
+    uint32_t stripRows = 0;  // 0: the whole picture
+    uint32_t tile = 0;       // tiles of this side, else strips
+    bool separate = false;
+    uint16_t orientation = ORIENTATION_TOPLEFT;
+};
+
+// `rgba` (8-bit RGB, or RGBA of associated alpha) written by libtiff in `layout`.
+std::string LayoutTiff(const TiffLayout_t& layout, int width, int height, const std::vector<uint8_t>& rgba, bool alpha)
+{
+    const bool mirrored = layout.orientation == ORIENTATION_BOTRIGHT || layout.orientation == ORIENTATION_TOPRIGHT;
+    const bool bottomUp = layout.orientation == ORIENTATION_BOTRIGHT || layout.orientation == ORIENTATION_BOTLEFT;
+    return craftedpictures::WriteTiff("w", [&](TIFF* tiff) {
+        const uint16_t samples = alpha ? 4 : 3;
+        TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
+        TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
+        TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, samples);
+        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+        TIFFSetField(tiff, TIFFTAG_COMPRESSION, layout.compression);
+        TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, layout.separate ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
+        TIFFSetField(tiff, TIFFTAG_ORIENTATION, layout.orientation);
+        if (alpha) {
+            const uint16_t extra[] = {EXTRASAMPLE_ASSOCALPHA};
+            TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, extra);
+        }
+        // Sample `c` of the pixel stored at column x of row r.
+        const auto sample = [&](int x, int r, int c) {
+            const int px = mirrored ? width - 1 - x : x, py = bottomUp ? height - 1 - r : r;
+            return rgba[4 * (static_cast<size_t>(py) * width + px) + c];
+        };
+        const int planes = layout.separate ? samples : 1, perPlane = layout.separate ? 1 : samples;
+        if (layout.tile > 0) {
+            const int side = static_cast<int>(layout.tile);
+            TIFFSetField(tiff, TIFFTAG_TILEWIDTH, layout.tile);
+            TIFFSetField(tiff, TIFFTAG_TILELENGTH, layout.tile);
+            std::vector<uint8_t> buffer(static_cast<size_t>(side) * side * perPlane);
+            for (int plane = 0; plane < planes; ++plane)
+                for (int ty = 0; ty < height; ty += side)
+                    for (int tx = 0; tx < width; tx += side) {
+                        std::fill(buffer.begin(), buffer.end(), 0);
+                        for (int y = ty; y < std::min(height, ty + side); ++y)
+                            for (int x = tx; x < std::min(width, tx + side); ++x)
+                                for (int c = 0; c < perPlane; ++c)
+                                    buffer[(static_cast<size_t>(y - ty) * side + (x - tx)) * perPlane + c] =
+                                        sample(x, y, layout.separate ? plane : c);
+                        TIFFWriteTile(tiff, buffer.data(), static_cast<uint32_t>(tx), static_cast<uint32_t>(ty), 0,
+                                      static_cast<uint16_t>(plane));
+                    }
+            return;
+        }
+        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, layout.stripRows > 0 ? layout.stripRows : static_cast<uint32_t>(height));
+        std::vector<uint8_t> row(static_cast<size_t>(width) * perPlane);
+        for (int plane = 0; plane < planes; ++plane)
+            for (int y = 0; y < height; ++y) {
+                for (int x = 0; x < width; ++x)
+                    for (int c = 0; c < perPlane; ++c)
+                        row[static_cast<size_t>(x) * perPlane + c] = sample(x, y, layout.separate ? plane : c);
+                TIFFWriteScanline(tiff, row.data(), static_cast<uint32_t>(y), static_cast<uint16_t>(plane));
+            }
+    });
+}
+
+// An 8-bit YCbCr picture of `width` x `height` subsampled 2 x 2, of varied luma and chroma, as
+// libtiff writes its blocks: four lumas and the two chromas of each 2 x 2 block, in strips of
+// `stripRows` rows.
+std::string YCbCrTiff(uint32_t width, uint32_t height, uint32_t stripRows, uint16_t compression)
+{
+    return craftedpictures::WriteTiff("w", [&](TIFF* tiff) {
+        TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
+        TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
+        TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR);
+        TIFFSetField(tiff, TIFFTAG_YCBCRSUBSAMPLING, 2, 2);
+        TIFFSetField(tiff, TIFFTAG_COMPRESSION, compression);
+        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, stripRows);
+        const uint32_t columns = (width + 1) / 2;
+        for (uint32_t top = 0, strip = 0; top < height; top += stripRows, ++strip) {
+            std::string blocks;
+            for (uint32_t by = top / 2; by < (std::min(height, top + stripRows) + 1) / 2; ++by)
+                for (uint32_t bx = 0; bx < columns; ++bx) {
+                    for (uint32_t i = 0; i < 4; ++i)
+                        blocks += static_cast<char>(16 + ((2 * bx + i % 2) * 7 + (2 * by + i / 2) * 3) % 220);
+                    blocks += static_cast<char>(128 + (bx * 5) % 100 - 50);
+                    blocks += static_cast<char>(128 + (by * 9) % 100 - 50);
+                }
+            TIFFWriteEncodedStrip(tiff, strip, blocks.data(), static_cast<tmsize_t>(blocks.size()));
+        }
+    });
+}
+
+// Damaged streams of every format read by a library, and TIFF pictures past a bound of their
+// road, are refused with one log line, whole or for a place, with the pixel limit raised far
+// past them.
 TEST_F(ImageFromBufferTest, DamagedStreamsAreRefusedWithTheLimitRaised)
 {
     wxImage picture(64, 48);
@@ -1156,6 +1269,12 @@ TEST_F(ImageFromBufferTest, DamagedStreamsAreRefusedWithTheLimitRaised)
     const std::string baseline = craftedpictures::WriteJpeg(64, 48, noise, 3, false);
     const std::string progressive = craftedpictures::WriteJpeg(64, 48, noise, 3, true);
     const size_t scan = baseline.find("\xff\xda");
+    const std::string plainTiff = Encoded(wxImage(64, 48), wxBITMAP_TYPE_TIFF);
+    const auto grey = [](uint32_t width, uint32_t height, uint16_t compression, const std::string& data) {
+        return craftedpictures::CraftedTiff({{256, 4, width}, {257, 4, height}, {258, 3, 8}, {259, 3, compression},
+                                             {262, 3, PHOTOMETRIC_MINISBLACK}, {278, 4, height}},
+                                            data);
+    };
     const auto cutAt = [](const std::string& bytes, size_t from, double share) {
         return bytes.substr(0, from + static_cast<size_t>(static_cast<double>(bytes.size() - from) * share));
     };
@@ -1176,6 +1295,26 @@ TEST_F(ImageFromBufferTest, DamagedStreamsAreRefusedWithTheLimitRaised)
              damaged[damaged.find("\xff\xc0") + 9] = 9;  // components
              return damaged;
          }()},
+        {"a compression libtiff lacks", grey(16, 16, 60000, std::string(256, '\x40'))},
+        {"a side past 1,000,000 pixels", grey(1'000'001, 1, COMPRESSION_NONE, std::string(64, '\x40'))},
+        {"a tile of 4096 x 4096 RGBA pixels", craftedpictures::WriteTiff("w", [](TIFF* tiff) {
+             TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, 16);
+             TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, 16);
+             TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+             TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 4);
+             TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+             TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+             TIFFSetField(tiff, TIFFTAG_TILEWIDTH, 4096);
+             TIFFSetField(tiff, TIFFTAG_TILELENGTH, 4096);
+             std::vector<uint8_t> tile(4096ull * 4096 * 4, 0);
+             TIFFWriteTile(tiff, tile.data(), 0, 0, 0, 0);
+         })},
+        // Rows read one at a time cannot give the last row of blocks whole.
+        {"a strip of YCbCr blocks too large to be decoded whole, ending inside a row of blocks",
+         YCbCrTiff(2000, 1601, 1601, COMPRESSION_ADOBE_DEFLATE)},
+        {"an uncompressed TIFF cut in its strip", plainTiff.substr(0, plainTiff.size() / 2)},
+        {"an uncompressed TIFF of 9999 x 9999 in 1000 bytes", grey(9999, 9999, COMPRESSION_NONE, std::string(1000, '\0'))},
+        {"a fax page of 9999 x 9999 in 8 bytes", grey(9999, 9999, COMPRESSION_CCITTFAX4, std::string(8, '\x5a'))},
     };
     Limit("1000000000000");
     for (const auto& [name, bytes] : cases) {
@@ -1186,6 +1325,122 @@ TEST_F(ImageFromBufferTest, DamagedStreamsAreRefusedWithTheLimitRaised)
             EXPECT_EQ(before + 1, RefusalLines());
         }
     }
+}
+
+// TIFF pictures of every form, as other programs write them (the files beside this test) and
+// as libtiff does (YCbCr blocks, which no program here writes uncompressed; strips too large
+// to be decoded whole), have the pixels of libtiff's own whole reading and of the toolkit's
+// reader: every form of the directory (BigTIFF, several pages), of the pixels (palette, grey,
+// 16 bits, CMYK, YCbCr, fax, alpha), of the layout (strips, tiles, separate planes,
+// orientation) and every compression libtiff has.
+TEST_F(ImageFromBufferTest, TiffPicturesDecodeAsLibtiffAndTheToolkitDecodeThem)
+{
+    const char* root = std::getenv("KYL_TEST_SOURCE_DIR");
+    ASSERT_NE(root, nullptr);
+    std::vector<std::pair<std::string, std::string>> sounds;
+    for (const auto& file :
+         std::filesystem::directory_iterator(std::filesystem::path(root) / "tests/Utilities/wxWidgets/Widgets/pictures"))
+        if (file.path().extension() == ".tiff")
+            sounds.emplace_back(file.path().filename().string(), ReadWholeFile(file.path().string()));
+    ASSERT_GE(sounds.size(), 25u);
+    sounds.emplace_back("uncompressed YCbCr 4:2:0 of 23 x 17", YCbCrTiff(23, 17, 4, COMPRESSION_NONE));
+    sounds.emplace_back("YCbCr 4:2:0 of 2000 x 1600 in one strip", YCbCrTiff(2000, 1600, 1600, COMPRESSION_ADOBE_DEFLATE));
+    const std::vector<uint8_t> rgba = VariedRgba(2100, 2000, false);
+    sounds.emplace_back("RGB of 2100 x 2000 in one strip",
+                        LayoutTiff({"", COMPRESSION_ADOBE_DEFLATE}, 2100, 2000, rgba, false));
+    sounds.emplace_back("separate planes of 2100 x 2000 in one strip each",
+                        LayoutTiff({"", COMPRESSION_ADOBE_DEFLATE, 0, 0, true}, 2100, 2000, rgba, false));
+    Limit("100000000");
+    for (const auto& [name, bytes] : sounds) {
+        SCOPED_TRACE(name);
+        const wxImage expected = ToolkitImage(bytes, wxBITMAP_TYPE_TIFF);
+        uint32_t width = 0, height = 0;
+        const std::vector<uint32_t> raster = craftedpictures::LibtiffRaster(bytes, width, height);
+        ASSERT_FALSE(raster.empty());
+        const size_t before = RefusalLines();
+        const wxImage image = ImageFromBuffer(Bytes(bytes));
+        ASSERT_TRUE(image.IsOk());
+        EXPECT_EQ(RefusalLines(), before);
+        ASSERT_EQ(image.GetSize(), expected.GetSize());
+        ASSERT_EQ(image.GetSize(), wxSize(static_cast<int>(width), static_cast<int>(height)));
+        ASSERT_EQ(image.HasAlpha(), expected.HasAlpha());
+        const size_t pixels = raster.size();
+        EXPECT_EQ(std::memcmp(image.GetData(), expected.GetData(), 3 * pixels), 0);
+        if (image.HasAlpha()) {
+            EXPECT_EQ(std::memcmp(image.GetAlpha(), expected.GetAlpha(), pixels), 0);
+        }
+        for (size_t p = 0; p < pixels; ++p) {
+            const unsigned char* rgb = image.GetData() + 3 * p;
+            ASSERT_EQ(rgb[0], TIFFGetR(raster[p])) << p;
+            ASSERT_EQ(rgb[1], TIFFGetG(raster[p])) << p;
+            ASSERT_EQ(rgb[2], TIFFGetB(raster[p])) << p;
+            if (image.HasAlpha()) {
+                ASSERT_EQ(image.GetAlpha()[p], TIFFGetA(raster[p])) << p;
+            }
+        }
+    }
+}
+
+// However its pixels are laid out, a TIFF brought to a place has the pixels its PNG twin has
+// there: each strip, tile or band of rows counts once in its blocks, a bottom-up or mirrored
+// picture included.
+TEST_F(ImageFromBufferTest, TiffLayoutsReduceAsTheirPngTwin)
+{
+    const int width = 2100, height = 2000;
+    const TiffLayout_t layouts[] = {
+        {"strips of 16 rows", COMPRESSION_LZW, 16},
+        {"one strip, larger than is decoded whole", COMPRESSION_ADOBE_DEFLATE},
+        {"tiles of 256", COMPRESSION_ADOBE_DEFLATE, 0, 256},
+        {"bottom-up strips of 64 rows", COMPRESSION_LZW, 64, 0, false, ORIENTATION_BOTLEFT},
+        {"mirrored bottom-up tiles of 128", COMPRESSION_LZW, 0, 128, false, ORIENTATION_BOTRIGHT},
+        {"separate planes in one strip each", COMPRESSION_ADOBE_DEFLATE, 0, 0, true},
+        {"separate planes in tiles of 512", COMPRESSION_LZW, 0, 512, true},
+    };
+    const struct {
+        wxSize size;
+        ImageFit_t fit;
+    } places[] = {{{40, 30}, ImageFit_t::Exactly}, {{16, 16}, ImageFit_t::Inside},
+                  {{LARGEST_SHOWN_SIDE, LARGEST_SHOWN_SIDE}, ImageFit_t::Inside}};
+    Limit("100000000");
+    for (const bool alpha : {false, true}) {
+        const std::vector<uint8_t> rgba = VariedRgba(width, height, alpha);
+        const Buffer png =
+            Bytes(craftedpictures::WritePng(width, height, rgba, alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB,
+                                            8, false));
+        for (const TiffLayout_t& layout : layouts) {
+            if (alpha && layout.tile == 0)
+                continue;  // one form of alpha in each layout of tiles is enough
+            const Buffer tiff = Bytes(LayoutTiff(layout, width, height, rgba, alpha));
+            for (const auto& place : places) {
+                SCOPED_TRACE(std::string(layout.name) + (alpha ? " with alpha" : "") + " in " +
+                             std::to_string(place.size.x) + " x " + std::to_string(place.size.y));
+                const wxImage expected = ImageFromBuffer(png, place.size, place.fit);
+                const wxImage image = ImageFromBuffer(tiff, place.size, place.fit);
+                ASSERT_TRUE(expected.IsOk());
+                ASSERT_TRUE(image.IsOk());
+                ExpectSamePixels(image, expected, 0);
+            }
+        }
+    }
+}
+
+// libtiff's warnings about a picture it reads go to the log at its lowest level, one line a
+// picture, never to the standard error: a tag it does not know, given in each of 50 pictures.
+TEST_F(ImageFromBufferTest, LibtiffsWarningsGoToTheLogOnceAPicture)
+{
+    std::vector<craftedpictures::TiffEntry_t> entries = {{256, 4, 4}, {257, 4, 4}, {258, 3, 8}, {259, 3, COMPRESSION_NONE},
+                                                         {262, 3, PHOTOMETRIC_MINISBLACK}, {278, 4, 4}};
+    for (uint16_t tag = 65000; tag < 65010; ++tag)
+        entries.push_back({tag, 3, 7});
+    const Buffer bytes = Bytes(craftedpictures::CraftedTiff(entries, std::string(16, '\x40')));
+    Limit("100000000");
+    for (int i = 0; i < 50; ++i)
+        ASSERT_TRUE(ImageFromBuffer(bytes).IsOk());
+    size_t warned = 0;
+    for (const std::string& line : Lines(ReadWholeFile(m_log)))
+        warned += line.find("libtiff warned 10 time(s)") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(warned, 50u);
+    EXPECT_EQ(RefusalLines(), 0u);
 }
 
 }  // namespace

@@ -335,7 +335,8 @@ private:
 
 // A refused text is said once whichever comes first, the message of the focus loss or the
 // save's (whose box takes the focus from the text); a save asked again says it again, a quiet
-// one never.
+// one never. A save's refusal gives the text the focus back: the focus loss that follows,
+// nothing typed, says nothing more.
 TEST_F(InputControlsTest, DatePickerSaysARefusalOncePerFocusLossAndAtEachSaveAfter)
 {
     const auto registry = std::make_unique<MyStaticInitialisator>();
@@ -354,7 +355,10 @@ TEST_F(InputControlsTest, DatePickerSaysARefusalOncePerFocusLossAndAtEachSaveAft
         EXPECT_FALSE(picker.ConfirmTyped(false));
         guitest::ProcessPendingEvents();
     }, wxExpectModal<wxMessageDialog>(wxID_OK));
-    // The focus loss's message first: the save after it says it again.
+    // The focus loss's message first: the save after it says it again. (Typed again: the first
+    // focus loss after a save's refusal, which gave the text the focus, says nothing more.)
+    text.SelectAll();
+    text.WriteText("31/02/1990");
     wxTEST_DIALOG({
         leave();
         guitest::ProcessPendingEvents();

@@ -271,6 +271,11 @@ bool WindowContainer::CanSaveOneToManyFromSelector(bool flag)
     return !ForwardsOneToMany() || EmbeddedRoot()->CanSaveOneToManyFromSelector(flag);
 }
 
+bool WindowContainer::ConfirmsShownTexts(bool quiet)
+{
+    return !ForwardsOneToMany() || EmbeddedRoot()->ConfirmsShownTexts(quiet);
+}
+
 void WindowContainer::SaveOneToManyFromSelector()
 {
     if (ForwardsOneToMany())

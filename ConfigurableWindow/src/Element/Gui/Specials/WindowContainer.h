@@ -72,6 +72,7 @@ public:
     void ResetOneToManyFromSelector(MyArray<RelationId>& relations,
                                     const TableRelation::LinkedTablesInfo_t& info) override;
     bool CanSaveOneToManyFromSelector(bool flag) override;
+    bool ConfirmsShownTexts(bool quiet) override;
     void SaveOneToManyFromSelector() override;
     void CheckReadOnly(bool readOnly) override;
     void ConfigureTabOrder(TabOrderTable_t&) override {}

@@ -248,6 +248,9 @@ void SearchResultEntryBase::NotifyRefreshed()
 
 void SearchResultEntryBase::Search()
 {
+    // Never on a date other than the one shown: a refused text says why, the results stay.
+    if (!GetWindow()->ConfirmsShownTexts(false))
+        return;
     resultView->RefreshContent();
     NotifyRefreshed();
 }

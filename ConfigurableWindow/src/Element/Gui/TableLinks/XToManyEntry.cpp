@@ -363,7 +363,11 @@ bool XToManyEntry::SaveHandledRecord()
 {
     if (ownerWindow == nullptr || !ownerWindow->TableIsCurrentlyAvailable(GetHandledRelationPath(), sourceTable))
         return false;
-    ownerWindow->GetDataAccessor(GetHandledRelationPath(), sourceTable).Save(true, false);
+    try {
+        ownerWindow->GetDataAccessor(GetHandledRelationPath(), sourceTable).Save(true, false);
+    } catch (const ConfigurableWindowDataAccess::SaveRefused&) {
+        return false;  // the refused entry said why
+    }
     const DbId handled = GetHandledRecord();
     return !(handled == DbId::NEW_ID || handled == DbId::INVALID_ID);
 }

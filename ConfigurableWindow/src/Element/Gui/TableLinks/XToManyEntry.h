@@ -225,7 +225,8 @@ private:
     static void CategoryTrampoline(void* data, void* self);
     static void TabContentTrampoline(void* data, void* self);
     AddCallback_t MakeAddCallback() const;
-    // The handled record saved (a new one gets its identity); false when it has none then.
+    // The handled record saved (a new one gets its identity); false when it has none then, or
+    // when its save gate refused (an entry of the window said why).
     bool SaveHandledRecord();
     RelationPath LinkPath() const;
     void UnregisterCategoryCallback();

@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 #include <wx/msgdlg.h>
+#include <wx/testing.h>
+#include <wx/textctrl.h>
 
+#include "ConfigurableWindow/src/Element/Gui/DateEntry.h"
 #include "ConfigurableWindow/src/Element/Gui/TableLinks/ThumbResultBaseElement.h"
 #include "ConfigurableWindow/src/Window/HtmlGenerator.h"
 #include "tests/ConfigurableWindow/Element/DialogAnswers.h"
@@ -410,6 +413,62 @@ TEST_F(SearchResultTest, AnUnreadableDateOrHourFromAPeerSortsAsEmptyInTheSearchW
     const std::string logged = ReadFileBytes(DataDir() / "exceptions.log");
     for (const char* text : {"invalid format : pas une date", "invalid format : midi"})
         EXPECT_EQ(CountOccurrences(logged, text), 1u) << text << "\n" << logged;
+}
+
+// Mended: a search window whose date text was refused searched on the date its picker held
+// (the mandatory date) or without the criterion (the optional one): results that the screen
+// does not show. The search is refused with the date's message instead: nothing searched, the
+// results shown stay; the date mended, the search runs on it.
+TEST_F(SearchResultTest, ASearchIsRefusedWhileADateTextOfTheWindowIsRefused)
+{
+    using entrytest::kDate;
+    using entrytest::kOptionalDate;
+    Buffer dateSection(100u);
+    dateSection << CW::DateEntry::VERSION << CW::DateEntry::DEFAULT_NONE << static_cast<uint32_t>(0);
+    AddEntry(kSearch, CW::NormalGuiElement::DateType, kDate, entrytest::Blob("date", dateSection));
+    AddEntry(kSearch, CW::NormalGuiElement::OptionalDateType, kOptionalDate, entrytest::Blob("optionnelle", dateSection));
+    const DbId october = StoreCard({{kDate, "2010-10-10"}});
+    Entry* entry = OpenWith(Stored());
+    ASSERT_NE(entry, nullptr);
+    auto* date = Named<CW::DateEntry>("date");
+    auto* optional = Named<CW::DateEntry>("optionnelle");
+    ASSERT_NE(date, nullptr);
+    ASSERT_NE(optional, nullptr);
+    // Typed over (or emptied), then left; `refused` when the focus loss says so.
+    const auto type = [](CW::DateEntry& picker, const char* typed, bool refused) {
+        wxTextCtrl& text = *picker.GetTextCtrl();
+        text.Remove(0, text.GetLastPosition());
+        text.WriteText(typed);
+        const auto leave = [&text] {
+            wxFocusEvent event(wxEVT_KILL_FOCUS, text.GetId());
+            event.SetEventObject(&text);
+            text.ProcessWindowEvent(event);
+            guitest::ProcessPendingEvents();
+        };
+        if (refused) {
+            wxTEST_DIALOG(leave(), wxExpectModal<wxMessageDialog>(wxID_OK).Describe("the refusal at focus loss"));
+        } else {
+            guitest::NoDialog none;
+            leave();
+        }
+    };
+    wxButton& search = *entry->GetSearchButton();
+    type(*date, "10/10/2010", false);
+    Press(search);
+    ASSERT_EQ(ShownIds(*entry), std::vector<int64_t>{october.GetId()});
+    for (CW::DateEntry* picker : {date, optional}) {
+        SCOPED_TRACE(entrytest::S(picker->GetName()));
+        type(*picker, "31/02/1990", true);
+        wxTEST_DIALOG(Press(search), wxExpectModal<wxMessageDialog>(wxID_OK).Describe("Date invalide"));
+        EXPECT_EQ(ShownIds(*entry), std::vector<int64_t>{october.GetId()}) << "the results shown stay";
+        EXPECT_EQ(picker->GetTextCtrl()->GetValue(), "31/02/1990");
+        type(*picker, picker == date ? "05/03/2024" : "", false);
+    }
+    {
+        guitest::NoDialog none;
+        Press(search);
+    }
+    EXPECT_EQ(ShownIds(*entry), std::vector<int64_t>{card.GetId()});
 }
 
 TEST_F(SearchResultTest, ThumbnailFormAndPageDescriptions)

@@ -14,15 +14,18 @@
 #include <wx/msgdlg.h>
 #include <wx/notebook.h>
 #include <wx/testing.h>
+#include <wx/textctrl.h>
 
 #include "ConfigurableWindow/src/Configuration/TableRelation.h"
 #include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowRelationDataAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowRelationTypeAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableContentAccess.h"
+#include "ConfigurableWindow/src/Element/Gui/DateEntry.h"
 #include "ConfigurableWindow/src/Element/Gui/TableLinks/XToManyEntry.h"
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
 #include "tests/ConfigurableWindow/Element/Gui/TableLinks/ListResultTestSupport.h"
+#include "tests/ConfigurableWindow/Element/Gui/TableLinks/SearchResultTestSupport.h"
 #include "tests/ConfigurableWindow/Element/Gui/TableLinks/XToManyTestSupport.h"
 
 namespace {
@@ -326,6 +329,66 @@ TEST_F(XToManyEntryTest, ButtonsShowAsTheirTargetsAndAddSavesANewRecordFirst)
     wxCommandEvent click(wxEVT_BUTTON);
     entry->OnNewC(click);
     EXPECT_FALSE(entry->GetHandledRecord() == DbId::NEW_ID) << "the add click stores the new record";
+}
+
+// Mended: the add and select buttons saved the window's record through its own save, past
+// the window's gate: a new card was created (and a stored one written) with the last date
+// accepted while the screen showed a refused one. Each button now asks the record's save,
+// which refuses with the date's message and writes nothing; the date mended, the button saves
+// (the select button then says that it has no selection window).
+TEST_F(XToManyEntryTest, TheButtonsNeverWriteTheRecordWhileADateTextOfTheWindowIsRefused)
+{
+    Buffer dateSection(100u);
+    dateSection << CW::DateEntry::VERSION << CW::DateEntry::DEFAULT_NONE << static_cast<uint32_t>(0);
+    AddEntry(entrytest::kOrdinary, CW::NormalGuiElement::DateType, entrytest::kDate, entrytest::Blob("date", dateSection));
+    XToManyEntry::Parameters_t settings(kSource, kTarget);
+    CW::ViewConfigurator::ParameterValue_t on;
+    on.flag = true;
+    uint32_t index = 0;
+    settings.addTarget.SetParameter(index, on);
+    const auto cards = [this] { return One("SELECT COUNT(*) FROM ConfigurableWindowTableData WHERE TableId = 3"); };
+    const std::string before = cards();
+    const auto leave = [](wxTextCtrl& text) {
+        wxFocusEvent event(wxEVT_KILL_FOCUS, text.GetId());
+        event.SetEventObject(&text);
+        text.ProcessWindowEvent(event);
+    };
+    for (const bool stored : {true, false}) {
+        SCOPED_TRACE(stored ? "the stored card" : "a new card");
+        ASSERT_NE(Make(kManyToMany, settings, false, stored ? card : DbId(DbId::NEW_ID)), nullptr);
+        ASSERT_NE(entry->GetAddButton(), nullptr);
+        auto* date = Named<CW::DateEntry>("date");
+        ASSERT_NE(date, nullptr);
+        wxTextCtrl& text = *date->GetTextCtrl();
+        const std::string storedDate = StoredText(entrytest::kDate, card);
+        Record().SetTextEntries(MyString("Essai"), kName.Sub(), kName.Index());
+        text.SelectAll();
+        text.WriteText("31/02/1990");
+        wxTEST_DIALOG({
+            leave(text);
+            guitest::ProcessPendingEvents();
+        }, wxExpectModal<wxMessageDialog>(wxID_OK).Describe("the refusal at focus loss"));
+        for (wxButton* button : {entry->GetAddButton(), entry->GetSelectButton()}) {
+            SCOPED_TRACE(button->GetLabel().utf8_string());
+            wxTEST_DIALOG(searchresulttest::Press(*button),
+                          wxExpectModal<wxMessageDialog>(wxID_OK).Describe("Date invalide"));
+            EXPECT_TRUE(entry->GetHandledRecord() == (stored ? card : DbId(DbId::NEW_ID)));
+            EXPECT_EQ(cards(), before);
+            // (A stored record's edits are live: its name is written by the next search.)
+            EXPECT_EQ(StoredText(entrytest::kDate, card), storedDate);
+            EXPECT_EQ(text.GetValue(), "31/02/1990");
+        }
+        text.SelectAll();
+        text.WriteText("28/02/1990");
+        leave(text);
+        wxTEST_DIALOG(searchresulttest::Press(*entry->GetSelectButton()),
+                      wxExpectModal<wxMessageDialog>(wxID_OK).Describe("La fenetre de selection n'est pas configuree !"));
+        const DbId saved = entry->GetHandledRecord();
+        ASSERT_FALSE(saved == DbId::NEW_ID) << "the select click stores the record";
+        EXPECT_EQ(StoredText(kName, saved), "Essai");
+        EXPECT_EQ(StoredText(entrytest::kDate, saved), "1990-02-28");
+        EXPECT_EQ(cards(), std::to_string(std::stoi(before) + (stored ? 0 : 1)));
+    }
 }
 
 TEST_F(XToManyEntryTest, TabsListTheCategoryValuesAfterTousAndFollowTheValueList)

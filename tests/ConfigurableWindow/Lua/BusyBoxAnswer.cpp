@@ -1,0 +1,89 @@
+#include "tests/ConfigurableWindow/Lua/BusyBoxAnswer.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+#include "tests/ConfigurableWindow/Application/ShownWindows.h"
+
+namespace busybox {
+
+namespace {
+
+const char kProgram[] = "KylScriptBusyBox";
+const auto kPoll = std::chrono::milliseconds(50);
+
+// Still there and not a zombie waiting for the watch to reap it.
+bool Alive(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    if (!std::getline(stat, text))
+        return false;
+    const size_t name = text.rfind(')');
+    return name != std::string::npos && name + 2 < text.size() && text[name + 2] != 'Z';
+}
+
+}  // namespace
+
+std::vector<pid_t> Running()
+{
+    std::vector<pid_t> found;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ignored)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const std::filesystem::path program = std::filesystem::read_symlink(entry.path() / "exe", ignored);
+        if (!ignored && program.filename() == kProgram && Alive(std::stoi(name)))
+            found.push_back(std::stoi(name));
+    }
+    return found;
+}
+
+Answered Answer(const std::vector<std::string>& keys, std::chrono::seconds limit)
+{
+    Answered answered;
+    xtest::Display_t shown;
+    Display* input = XOpenDisplay(nullptr);
+    if (input == nullptr)
+        return answered;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    xtest::Shown_t box;
+    while (answered.pid < 0 && std::chrono::steady_clock::now() < deadline) {
+        for (const pid_t pid : Running()) {
+            for (const xtest::Shown_t& window : shown.ShownWindows(pid)) {
+                answered.pid = pid;
+                box = window;
+            }
+        }
+        if (answered.pid < 0)
+            std::this_thread::sleep_for(kPoll);
+    }
+    if (answered.pid < 0) {
+        XCloseDisplay(input);
+        return answered;
+    }
+    answered.title = box.title;
+    // The pointer over the box, which gets the keyboard as a window manager gives it on a click
+    // (the test command's server has none, and the program's own window may hold the focus).
+    XTestFakeMotionEvent(input, -1, box.x + box.width / 2, box.y + box.height / 2, CurrentTime);
+    XSetInputFocus(input, box.id, RevertToPointerRoot, CurrentTime);
+    for (const std::string& key : keys)
+        XTestFakeKeyEvent(input, XKeysymToKeycode(input, XStringToKeysym(key.c_str())), True, CurrentTime);
+    for (auto key = keys.rbegin(); key != keys.rend(); ++key)
+        XTestFakeKeyEvent(input, XKeysymToKeycode(input, XStringToKeysym(key->c_str())), False, CurrentTime);
+    XFlush(input);
+    XCloseDisplay(input);
+    while (!(answered.gone = !Alive(answered.pid)) && std::chrono::steady_clock::now() < deadline + limit)
+        std::this_thread::sleep_for(kPoll);
+    return answered;
+}
+
+}  // namespace busybox

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+// The script watch's box (KylScriptBusyBox, LuaWatchdog.h) answered as a person does: found on
+// the test command's X server among the windows of the helper's process, the pointer moved over
+// it and real keys typed there (XTest).
+namespace busybox {
+
+// What answering saw: the helper's process, the title its window showed, and whether that
+// process was gone (reaped by the watch) within the limit after the keys.
+struct Answered {
+    pid_t pid = -1;
+    std::string title;
+    bool gone = false;
+};
+
+// "Return" (Attendre, the default) or {"Alt_L", "q"} (Quitter le logiciel): key names as XTest's
+// keysyms, pressed in order and released in the reverse order. Waits up to `limit` for the box;
+// pid -1 when none showed.
+Answered Answer(const std::vector<std::string>& keys, std::chrono::seconds limit);
+
+// The running helper processes' ids.
+std::vector<pid_t> Running();
+
+}  // namespace busybox
