@@ -280,6 +280,55 @@ void BM_LargePictureAsIconToolkitDecoding(benchmark::State& state)
     }
 }
 
+// A window of 100 thumbnails of stored 640 x 480 BMP photographs, each its own picture: read
+// by the toolkit's reader in the picture reader, which the first picture starts and the
+// others find running, reduced there and sent back at the thumbnail's size...
+const std::vector<Buffer>& HundredBmpPhotographs()
+{
+    static const std::vector<Buffer> pictures = [] {
+        std::vector<Buffer> made;
+        for (int i = 0; i < 100; ++i) {
+            wxImage image(640, 480);
+            for (int y = 0; y < 480; ++y)
+                for (int x = 0; x < 640; ++x)
+                    image.SetRGB(x, y, static_cast<unsigned char>(x / 3 + i), static_cast<unsigned char>(y / 2),
+                                 static_cast<unsigned char>((x + y + 7 * i) / 5));
+            wxMemoryOutputStream out;
+            image.SaveFile(out, wxBITMAP_TYPE_BMP);
+            Buffer picture;
+            picture.PushPod(static_cast<uint32_t>(out.GetLength()), out.GetOutputStreamBuffer()->GetBufferStart());
+            made.push_back(std::move(picture));
+        }
+        return made;
+    }();
+    return pictures;
+}
+
+void BM_HundredBmpThumbnails(benchmark::State& state)
+{
+    const std::vector<Buffer>& pictures = HundredBmpPhotographs();
+    for (auto _ : state) {
+        for (const Buffer& picture : pictures) {
+            const wxImage image = ImageFromBuffer(picture, wxSize(64, 64), ImageFit_t::Inside);
+            benchmark::DoNotOptimize(image.GetWidth());
+        }
+    }
+}
+
+// ...and decoded by the same reader in the program, then reduced.
+void BM_HundredBmpThumbnailsDecodedInTheProgram(benchmark::State& state)
+{
+    const std::vector<Buffer>& pictures = HundredBmpPhotographs();
+    for (auto _ : state) {
+        for (const Buffer& picture : pictures) {
+            wxMemoryInputStream stream(picture.GetDataPtr(), picture.GetSize());
+            wxImage image(stream, wxBITMAP_TYPE_BMP);
+            image.Rescale(64, 48, wxIMAGE_QUALITY_HIGH);
+            benchmark::DoNotOptimize(image.GetWidth());
+        }
+    }
+}
+
 void BM_ConstructMenu(benchmark::State& state)
 {
     const MenuEntry& menu = Setting::Get().menu;
@@ -321,6 +370,8 @@ BENCHMARK(BM_LoadIconsSearchOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GetIcon)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GetIconToolkitDecoding)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LargePictureAsIcon)->Arg(wxBITMAP_TYPE_PNG)->Arg(wxBITMAP_TYPE_JPEG)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HundredBmpThumbnails)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HundredBmpThumbnailsDecodedInTheProgram)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LargePictureAsIconToolkitDecoding)
     ->Arg(wxBITMAP_TYPE_PNG)
     ->Arg(wxBITMAP_TYPE_JPEG)

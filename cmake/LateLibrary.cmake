@@ -68,6 +68,19 @@ function(kyl_add_helper_program name file)
   install(TARGETS ${name} RUNTIME DESTINATION ${KYL_LATE_SUBDIR})
 endfunction()
 
+# Programs built outside bin/ (the tests) find the late libraries and the helper programs by the
+# program's relation all the same: a link to the late libraries' folder where the relation leads
+# from the current binary folder, unless something is there already.
+function(kyl_reach_late_folder)
+  cmake_path(ABSOLUTE_PATH KYL_LATE_FROM_PROGRAM BASE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} NORMALIZE
+             OUTPUT_VARIABLE reached)
+  if(NOT EXISTS ${reached} AND NOT IS_SYMLINK ${reached})
+    cmake_path(GET reached PARENT_PATH parent)
+    file(MAKE_DIRECTORY ${parent})
+    file(CREATE_LINK ${KYL_LATE_OUTPUT_DIR} ${reached} SYMBOLIC)
+  endif()
+endfunction()
+
 # Makes <program> build the late libraries and, in a static build, fails its build when one of
 # them needs a symbol that neither its own libraries nor the program define (an object of a
 # layer that nothing in the program uses is not linked into it).

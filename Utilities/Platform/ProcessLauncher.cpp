@@ -1,4 +1,5 @@
 #include "Utilities/Platform/ProcessLauncher.h"
+#include "Utilities/Platform/ConnectedProcess.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
@@ -310,6 +312,47 @@ bool ChildProcess::Ended(int& status) {
         m_ended = TryWait(m_pid, m_status);
     status = m_status;
     return m_pid <= 0 || m_ended;
+}
+
+ConnectedProcess_t StartConnectedProcess(const std::vector<std::string>& argv) {
+    ConnectedProcess_t process;
+    int ends[2] = {-1, -1};
+    if (argv.empty() || argv[0].empty() || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+        return process;
+    {
+        SpawnSetup setup;
+        if (setup.Ok() && setup.NullStream(STDIN_FILENO, O_RDONLY) && setup.NullStream(STDOUT_FILENO, O_WRONLY) &&
+            setup.NullStream(STDERR_FILENO, O_WRONLY) && setup.Dup(ends[1], 3) && setup.CloseFrom(4))
+            process.pid = setup.Spawn(argv);
+    }
+    ::close(ends[1]);
+    if (process.pid < 0) {
+        ::close(ends[0]);
+        return process;
+    }
+    process.socket = ends[0];
+    return process;
+}
+
+int EndConnectedProcess(ConnectedProcess_t& process, int graceMilliseconds) {
+    int result = -1;
+    if (process.socket >= 0)
+        ::close(process.socket);
+    if (process.pid > 0 && !TryWait(process.pid, result)) {
+        const int ended = static_cast<int>(::syscall(SYS_pidfd_open, process.pid, 0));
+        if (ended >= 0) {
+            struct pollfd watch = {ended, POLLIN, 0};
+            while (::poll(&watch, 1, graceMilliseconds) < 0 && errno == EINTR) {
+            }
+            ::close(ended);
+        }
+        if (!TryWait(process.pid, result)) {
+            ::kill(process.pid, SIGKILL);
+            result = WaitBlocking(process.pid);
+        }
+    }
+    process = ConnectedProcess_t();
+    return result;
 }
 
 std::function<void()> EventPumpOfThisThread() {

@@ -58,3 +58,18 @@ constexpr uint64_t TIFF_STRIP_BYTES = 4 << 20;
 constexpr uint64_t TIFF_TILE_ROW_BYTES = 64 << 20;
 constexpr long TIFF_MAX_ALLOCATION = 64L << 20;
 PictureRead_t DecodeTiff(const unsigned char* data, size_t size, const PicturePlace_t& place, uint64_t maxPixels);
+
+// The toolkit's reader of `type` (a wxBitmapType of the formats it decodes whole: BMP, icons
+// and cursors, TGA, PNM, PCX, IFF, XPM), run in the picture reader, a program of ours beside
+// the late libraries that the system bounds (PictureReaderChannel.h: its data sized from
+// `maxPixels`, its processor time, and the clock, past which it is killed). The reader is
+// started at the first picture and kept for the next ones; started again after it ended, and
+// when `maxPixels` changes. The picture comes back brought to `place` as PictureRows brings
+// it, or at its own size for a whole place (its mask kept); a picture of more than `maxPixels`
+// is refused, as is one whose reader refuses it, crashes or passes a limit (the reason says
+// which), and one the reader cannot be started for. GUI thread only.
+PictureRead_t DecodeInReader(const unsigned char* data, size_t size, int type, const PicturePlace_t& place,
+                             uint64_t maxPixels);
+
+// The running picture reader's process id, or -1: for the tests, which end it.
+int PictureReaderProcess();

@@ -555,6 +555,55 @@ std::string TinyGif(uint32_t width, uint32_t height, bool palette)
     return g + ";";
 }
 
+std::string Ilbm(const std::vector<std::pair<uint16_t, uint16_t>>& sizes, int planes, bool runLength, bool colours,
+                 const std::string& body)
+{
+    const auto chunk = [](const char* type, const std::string& data) {
+        std::string c = type;
+        Be32(c, static_cast<uint32_t>(data.size()));
+        return c + data + (data.size() % 2 != 0 ? std::string(1, '\0') : std::string());
+    };
+    const auto be16 = [](std::string& s, uint32_t v) {
+        s += static_cast<char>(v >> 8 & 0xFF);
+        s += static_cast<char>(v & 0xFF);
+    };
+    std::string chunks = "ILBM";
+    for (const auto& [width, height] : sizes) {
+        std::string header;
+        be16(header, width);
+        be16(header, height);
+        header += std::string(4, '\0');  // position
+        header += static_cast<char>(planes);
+        header += '\0';                  // no mask
+        header += static_cast<char>(runLength ? 1 : 0);
+        header += std::string(3, '\0');  // pad, transparent colour
+        header += "\x01\x01";           // aspect
+        be16(header, width);
+        be16(header, height);
+        chunks += chunk("BMHD", header);
+    }
+    if (colours)
+        chunks += chunk("CMAP", std::string("\0\0\0\xff\xff\xff", 6));
+    chunks += chunk("BODY", body);
+    std::string form = "FORM";
+    Be32(form, static_cast<uint32_t>(chunks.size()));
+    return form + chunks;
+}
+
+std::vector<std::pair<std::string, std::string>> WholeFormatTricks()
+{
+    return {
+        // A header of 1 x 1, then the one the reader keeps: a picture of runs of zeros.
+        {"an IFF of two bitmap headers, the last of 12000 x 12000",
+         Ilbm({{1, 1}, {12000, 12000}}, 1, true, true, std::string("\x81\0\x81\0", 4))},
+        {"an XPM whose first quoted string is in a comment",
+         "/* XPM */\nstatic char *p[] = {\n/* \"1 1 1 1\" */\n\"12000 12000 1 1\",\n\"a c #ff0000\",\n};\n"},
+        {"a PNM of 100001 x 2000 in leading zeros", "P5\n000000000100001 2000\n255\n"},
+        // 24 planes and no colour map: the toolkit's reader crashes on it.
+        {"a deep IFF without a colour map", Ilbm({{4, 4}}, 24, false, false, std::string(2 * 24 * 4, '\x55'))},
+    };
+}
+
 const std::vector<Picture_t>& All()
 {
     static const std::vector<Picture_t> pictures = [] {
@@ -614,6 +663,8 @@ const std::vector<Picture_t>& All()
                                      {262, 3, PHOTOMETRIC_MINISBLACK}, {278, 4, 10000}},
                                     std::string(16, '\x40'), true),
                         {TIFF_GROWTH, 0}});
+        for (const auto& [name, bytes] : WholeFormatTricks())
+            made.push_back({name, bytes, {READER_GROWTH, 0}});
         return made;
     }();
     return pictures;

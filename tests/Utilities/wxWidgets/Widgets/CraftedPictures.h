@@ -85,6 +85,19 @@ struct TiffEntry_t {
 };
 std::string CraftedTiff(const std::vector<TiffEntry_t>& entries, const std::string& data, bool big = false);
 
+// An interleaved bitmap (IFF ILBM) of the bitmap header chunks of `sizes` (`planes` each,
+// ByteRun1-coded when asked), a colour map of two colours when asked, then a body of `body`.
+std::string Ilbm(const std::vector<std::pair<uint16_t, uint16_t>>& sizes, int planes, bool runLength, bool colours,
+                 const std::string& body);
+
+// The crafted pictures of the formats the toolkit's reader decodes whole that read their
+// size otherwise than a glance at their header would: each with its name.
+std::vector<std::pair<std::string, std::string>> WholeFormatTricks();
+
+// What the program may take for a picture that its reader decodes: the picture goes to the
+// reader, what comes back is the place's.
+constexpr int64_t READER_GROWTH = 100ll << 20;
+
 // A PNG chunk with its length and CRC.
 std::string PngChunk(const char* type, const std::string& data);
 

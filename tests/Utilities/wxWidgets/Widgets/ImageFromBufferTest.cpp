@@ -5,12 +5,14 @@
 #include "Utilities/wxWidgets/Widgets/ImageFromBuffer.h"
 
 #include "Utilities/ConfigurationManager.h"
+#include "Utilities/wxWidgets/Widgets/Pictures/PictureDecoders.h"
 #include "Utilities/MyException.h"
 #include "tests/Utilities/FilesTestSupport.h"
 #include "tests/Utilities/wxWidgets/Widgets/CraftedPictures.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <signal.h>
 #include <tiffio.h>
 
 #include <wx/log.h>
@@ -114,6 +116,29 @@ std::string PngHeader(uint32_t width, uint32_t height)
     return p;
 }
 
+// A run-length BMP (RLE8 of `depth` 8, RLE4 of 4) of `width` x `height` whose pixels are
+// `data`, the escapes included, over a palette of three colours.
+std::string RunLengthBmp(uint32_t width, uint32_t height, int depth, const std::string& data)
+{
+    const std::string palette("\x10\x20\xe0\0\xf0\x80\x10\0\x30\xc0\x30\0", 12);
+    std::string b = "BM";
+    Le32(b, static_cast<uint32_t>(54 + palette.size() + data.size()));
+    Le32(b, 0);
+    Le32(b, static_cast<uint32_t>(54 + palette.size()));
+    Le32(b, 40);
+    Le32(b, width);
+    Le32(b, height);
+    Le16(b, 1);
+    Le16(b, static_cast<uint32_t>(depth));
+    Le32(b, depth == 8 ? 1 : 2);
+    Le32(b, static_cast<uint32_t>(data.size()));
+    Le32(b, 0);
+    Le32(b, 0);
+    Le32(b, 3);  // colours used
+    Le32(b, 0);
+    return b + palette + data;
+}
+
 using craftedpictures::GifFrame_t;
 using craftedpictures::WholeFormatHeaders;
 using craftedpictures::WriteGif;
@@ -188,6 +213,38 @@ protected:
         for (const std::string& line : Lines(PathExists(m_log) ? ReadWholeFile(m_log) : ""))
             count += line.find("Picture not shown") != std::string::npos ? 1 : 0;
         return count;
+    }
+
+    // `bytes` decoded whole as the toolkit's own loader decodes them, by what they hold whatever
+    // they are named: the same pixels, alpha and mask, or refused with one log line where it
+    // refuses them. `crashes`: a picture on which the toolkit's reader crashes, refused.
+    void ExpectAsTheToolkitDecodes(const std::string& bytes, bool crashes = false)
+    {
+        wxImage expected;
+        if (!crashes) {
+            wxLogNull quiet;
+            wxMemoryInputStream stream(bytes.data(), bytes.size());
+            expected.LoadFile(stream, wxBITMAP_TYPE_ANY);
+        }
+        const size_t before = RefusalLines();
+        const wxImage image = ImageFromBuffer(Bytes(bytes));
+        ASSERT_EQ(image.IsOk(), expected.IsOk());
+        EXPECT_EQ(RefusalLines(), before + (expected.IsOk() ? 0 : 1));
+        if (!expected.IsOk())
+            return;
+        ASSERT_EQ(image.GetSize(), expected.GetSize());
+        const size_t pixels = static_cast<size_t>(image.GetWidth()) * static_cast<size_t>(image.GetHeight());
+        EXPECT_EQ(std::memcmp(image.GetData(), expected.GetData(), 3 * pixels), 0);
+        ASSERT_EQ(image.HasAlpha(), expected.HasAlpha());
+        if (image.HasAlpha()) {
+            EXPECT_EQ(std::memcmp(image.GetAlpha(), expected.GetAlpha(), pixels), 0);
+        }
+        ASSERT_EQ(image.HasMask(), expected.HasMask());
+        if (image.HasMask()) {
+            EXPECT_EQ(image.GetMaskRed(), expected.GetMaskRed());
+            EXPECT_EQ(image.GetMaskGreen(), expected.GetMaskGreen());
+            EXPECT_EQ(image.GetMaskBlue(), expected.GetMaskBlue());
+        }
     }
 
     ScratchEnvironment m_environment;
@@ -650,35 +707,139 @@ TEST_F(ImageFromBufferTest, SoundPicturesOfTheWholeReadFormatsDecodeAsTheToolkit
     Limit("100000000");
     for (const Sound_t& sound : sounds) {
         SCOPED_TRACE(sound.name);
-        // As the toolkit reads stored bytes: by what they hold, whatever they are named.
-        wxImage expected;
-        if (!sound.crashesTheToolkit) {
-            wxLogNull quiet;
-            wxMemoryInputStream stream(sound.bytes.data(), sound.bytes.size());
-            expected.LoadFile(stream, wxBITMAP_TYPE_ANY);
-        }
-        const size_t before = RefusalLines();
-        const wxImage image = ImageFromBuffer(Bytes(sound.bytes));
-        ASSERT_EQ(image.IsOk(), expected.IsOk());
-        EXPECT_EQ(RefusalLines(), before + (expected.IsOk() ? 0 : 1));
-        if (!expected.IsOk())
-            continue;
-        ASSERT_EQ(image.GetSize(), expected.GetSize());
-        const size_t pixels = static_cast<size_t>(image.GetWidth()) * static_cast<size_t>(image.GetHeight());
-        EXPECT_EQ(std::memcmp(image.GetData(), expected.GetData(), 3 * pixels), 0);
-        ASSERT_EQ(image.HasAlpha(), expected.HasAlpha());
-        if (image.HasAlpha()) {
-            EXPECT_EQ(std::memcmp(image.GetAlpha(), expected.GetAlpha(), pixels), 0);
-        }
-        ASSERT_EQ(image.HasMask(), expected.HasMask());
+        ExpectAsTheToolkitDecodes(sound.bytes, sound.crashesTheToolkit);
     }
 }
 
+// Sound pictures that a glance at their header reads otherwise than the toolkit's reader: a
+// quoted string or kilobytes of comment before an XPM's values; run-length BMPs whose escapes
+// (end of line, end of picture, a move) leave most of a large picture unwritten in a few
+// bytes. Each decodes as the toolkit decodes it.
+TEST_F(ImageFromBufferTest, SoundPicturesThatAGlanceAtTheirHeaderMisreadsDecodeAsTheToolkitDecodesThem)
+{
+    const std::string xpmBody = "\"3 2 2 1\",\n\"a c #ff0000\",\n\"b c None\",\n\"aba\",\n\"bab\"\n};\n";
+    // Row by row from the bottom: a run, end of line, a move right and up, a literal run,
+    // end of picture.
+    const std::string rle8("\x0a\x01\0\0\0\x02\x05\x03\0\x03\x02\x01\x02\0\0\x01", 16);
+    const std::string rle4("\x0b\x12\0\0\0\x02\x07\x04\0\x05\x12\x01\x20\0\0\x01", 16);
+    const std::pair<const char*, std::string> cases[] = {
+        {"an XPM with a quoted word in a comment before its values",
+         "/* XPM */\nstatic const char *tick[] = {\n/* \"tick\" icon */\n" + xpmBody},
+        {"an XPM after 5 KiB of comment",
+         "/* XPM */\n/* " + std::string(5 << 10, 'x') + " */\nstatic const char *p[] = {\n" + xpmBody},
+        {"an RLE8 BMP of 1000 x 1000 in 16 bytes", RunLengthBmp(1000, 1000, 8, rle8)},
+        {"an RLE4 BMP of 999 x 1000 in 16 bytes", RunLengthBmp(999, 1000, 4, rle4)},
+    };
+    Limit("100000000");
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        ExpectAsTheToolkitDecodes(bytes);
+        const wxImage whole = ImageFromBuffer(Bytes(bytes));
+        ASSERT_TRUE(whole.IsOk());
+        EXPECT_GT(whole.GetWidth(), 1);
+    }
+}
+
+// The crafted pictures of the formats that the toolkit decodes whole, whose headers a glance
+// reads otherwise than the toolkit's reader does, on every road a stored picture takes: none
+// is shown past the pixel limit, each costs the program at most READER_GROWTH, and each refusal
+// writes one log line. With the default limit every one of them is refused; an XPM whose first
+// quoted string, in a comment, says 1 x 1 is counted at its real size.
+TEST_F(ImageFromBufferTest, CraftedPicturesOfTheWholeReadFormatsAreRefusedOrBoundedOnEveryRoad)
+{
+    std::string twentySquare = "/* XPM */\nstatic char *p[] = {\n/* \"1 1 1 1\" */\n\"20 20 1 1\",\n\"a c #00ff00\",\n";
+    for (int row = 0; row < 20; ++row)
+        twentySquare += "\"" + std::string(20, 'a') + "\",\n";
+    twentySquare += "};\n";
+    struct Case_t {
+        std::string name, bytes;
+        const char* limit;
+    };
+    std::vector<Case_t> cases;
+    for (const auto& [name, bytes] : craftedpictures::WholeFormatTricks())
+        cases.push_back({name, bytes, "100000000"});
+    cases.push_back({"an XPM of 20 x 20 whose first quoted string, in a comment, says 1 x 1", twentySquare, "100"});
+    const struct {
+        const char* name;
+        wxSize size;
+        ImageFit_t fit;
+    } roads[] = {
+        {"whole", wxDefaultSize, ImageFit_t::Inside},
+        {"an icon", wxSize(16, 16), ImageFit_t::Inside},
+        {"an image entry", wxSize(400, 300), ImageFit_t::Exactly},
+        {"a page", wxSize(LARGEST_SHOWN_SIDE, LARGEST_SHOWN_SIDE), ImageFit_t::Inside},
+    };
+    for (const Case_t& c : cases) {
+        for (const auto& road : roads) {
+            SCOPED_TRACE(c.name + " " + road.name);
+            Limit(c.limit);
+            const size_t before = RefusalLines();
+            wxImage image;
+            const craftedpictures::Cost_t cost =
+                craftedpictures::Measure([&] { image = ImageFromBuffer(Bytes(c.bytes), road.size, road.fit); });
+            EXPECT_FALSE(image.IsOk());
+            EXPECT_EQ(before + 1, RefusalLines());
+            EXPECT_LE(cost.growth, craftedpictures::READER_GROWTH);
+        }
+    }
+}
+
+// A toolkit reader that crashes refuses its picture with one log line, and the next picture
+// decodes in a reader started again; so does a picture after the reader was killed between
+// two pictures, and one after a picture that passed the reader's data limit. One reader
+// serves the pictures in between.
+TEST_F(ImageFromBufferTest, AReaderThatCrashesOrIsKilledIsStartedAgainForTheNextPicture)
+{
+    wxImage picture(30, 20);
+    picture.SetRGB(wxRect(0, 0, 30, 20), 40, 160, 220);
+    const Buffer bmp = Encode(picture, wxBITMAP_TYPE_BMP);
+    const auto decodes = [&] {
+        const size_t before = RefusalLines();
+        const wxImage image = ImageFromBuffer(bmp, wxSize(15, 15), ImageFit_t::Inside);
+        ASSERT_TRUE(image.IsOk());
+        EXPECT_EQ(image.GetSize(), wxSize(15, 10));
+        EXPECT_EQ(image.GetRed(7, 5), 40);
+        EXPECT_EQ(before, RefusalLines());
+    };
+    Limit("100000000");
+    decodes();
+    const int first = PictureReaderProcess();
+    ASSERT_GT(first, 0);
+    decodes();
+    EXPECT_EQ(PictureReaderProcess(), first);
+
+    const std::string crashing = craftedpictures::WholeFormatTricks().back().second;
+    const size_t before = RefusalLines();
+    EXPECT_FALSE(ImageFromBuffer(Bytes(crashing)).IsOk());
+    EXPECT_EQ(before + 1, RefusalLines());
+    EXPECT_NE(ReadWholeFile(m_log).find("ended on signal " + std::to_string(SIGSEGV)), std::string::npos);
+    decodes();
+    const int second = PictureReaderProcess();
+    EXPECT_NE(second, first);
+
+    ASSERT_EQ(kill(second, SIGKILL), 0);
+    decodes();
+    EXPECT_NE(PictureReaderProcess(), second);
+
+    // The reader's data is bounded by the system, by the pixel limit: at 1,000 pixels the
+    // toolkit's reader cannot allocate the 12000 x 12000 picture of two headers.
+    Limit("1000");
+    const size_t beforeLimit = RefusalLines();
+    EXPECT_FALSE(
+        ImageFromBuffer(Bytes(craftedpictures::WholeFormatTricks().front().second), wxSize(16, 16), ImageFit_t::Inside)
+            .IsOk());
+    EXPECT_EQ(beforeLimit + 1, RefusalLines());
+    EXPECT_NE(ReadWholeFile(m_log).find("more memory than the reader's limit"), std::string::npos);
+    Limit("100000000");
+    decodes();
+}
+
 // A header that announces more pixels than its bytes can hold (every row uncompressed, the
-// format's largest ratio for a coded form) is refused with one log line, with the pixel limit
-// raised far past it, before the toolkit's reader allocates the picture; the least bytes
-// that hold the picture are read.
-TEST_F(ImageFromBufferTest, AHeaderAnnouncingMorePixelsThanItsBytesHoldIsRefused)
+// format's largest ratio for a coded form), with the pixel limit raised far past it, costs the
+// program the place it is drawn in: refused with one log line, or shown there as its reader
+// fills what its bytes lack. The least bytes that hold a picture, and a byte less, decode as
+// the toolkit decodes them.
+TEST_F(ImageFromBufferTest, AHeaderAnnouncingMorePixelsThanItsBytesHoldCostsItsPlace)
 {
     const auto le16 = [](uint32_t v) {
         std::string s;
@@ -732,7 +893,7 @@ TEST_F(ImageFromBufferTest, AHeaderAnnouncingMorePixelsThanItsBytesHoldIsRefused
     const struct {
         const char* name;
         std::string bytes;
-    } refused[] = {
+    } headers[] = {
         {"a true-colour TGA of 9999 x 9999 with a row of pixels",
          tga(2, 9999, 9999, 24, std::string(3 * 9999, '\x10'))},
         {"a run-length TGA of 9999 x 9999 in 4,000 packets", tga(10, 9999, 9999, 24, [] {
@@ -775,14 +936,17 @@ TEST_F(ImageFromBufferTest, AHeaderAnnouncingMorePixelsThanItsBytesHoldIsRefused
          }()},
     };
     Limit("1000000000000");
-    for (const auto& c : refused) {
+    for (const auto& c : headers) {
         SCOPED_TRACE(c.name);
         const size_t before = RefusalLines();
-        const craftedpictures::Cost_t cost = craftedpictures::Measure([&] {
-            EXPECT_FALSE(ImageFromBuffer(Bytes(c.bytes)).IsOk());
-            EXPECT_FALSE(ImageFromBuffer(Bytes(c.bytes), wxSize(32, 32), ImageFit_t::Inside).IsOk());
-        });
-        EXPECT_EQ(before + 2, RefusalLines());
+        wxImage image;
+        const craftedpictures::Cost_t cost = craftedpictures::Measure(
+            [&] { image = ImageFromBuffer(Bytes(c.bytes), wxSize(32, 32), ImageFit_t::Inside); });
+        if (image.IsOk()) {
+            EXPECT_LE(image.GetWidth(), 32);
+            EXPECT_LE(image.GetHeight(), 32);
+        }
+        EXPECT_EQ(before + (image.IsOk() ? 0 : 1), RefusalLines());
         EXPECT_LE(cost.growth, craftedpictures::HEADER_GROWTH);
     }
 
@@ -805,13 +969,12 @@ TEST_F(ImageFromBufferTest, AHeaderAnnouncingMorePixelsThanItsBytesHoldIsRefused
     };
     for (const auto& c : least) {
         SCOPED_TRACE(c.name);
-        const std::string& bytes = c.bytes;
-        const wxImage image = ImageFromBuffer(Bytes(bytes));
+        const wxImage image = ImageFromBuffer(Bytes(c.bytes));
         ASSERT_TRUE(image.IsOk());
         EXPECT_EQ(image.GetSize(), c.size);
-        const size_t before = RefusalLines();
-        EXPECT_FALSE(ImageFromBuffer(Bytes(bytes.substr(0, bytes.size() - 1))).IsOk());
-        EXPECT_EQ(before + 1, RefusalLines());
+        ExpectAsTheToolkitDecodes(c.bytes);
+        SCOPED_TRACE("a byte less");
+        ExpectAsTheToolkitDecodes(c.bytes.substr(0, c.bytes.size() - 1));
     }
 }
 

@@ -1,0 +1,179 @@
+#include "Utilities/wxWidgets/Widgets/Pictures/PictureDecoders.h"
+#include "Utilities/wxWidgets/Widgets/Pictures/PictureReaderChannel.h"
+
+#include "Utilities/Platform/ConnectedProcess.h"
+#include "Utilities/wxWidgets/Widgets/LateLibrary.h"
+
+#include <signal.h>
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+using namespace picturereader;
+
+enum class Failure_t {
+    Ended,        // the reader is gone, or its socket failed
+    Late,         // past the clock's limit
+    OutOfBounds,  // an answer that the request does not allow, or that cannot be received
+};
+
+// The reader serving this process, ended with it.
+class Reader {
+public:
+    Reader() = default;
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+    ~Reader() { Platform::EndConnectedProcess(m_process, 1000); }
+
+    // A reader for `maxPixels`, started when there is none or it was started for another
+    // limit; false with `reason` set when it cannot be started.
+    bool Ready(uint64_t maxPixels, std::string& reason)
+    {
+        if (m_process.pid > 0 && m_maxPixels == maxPixels)
+            return true;
+        Platform::EndConnectedProcess(m_process, 0);
+        wxString error;
+        const std::string path = LateLibrary::HelperProgram(PROGRAM, error);
+        if (path.empty()) {
+            reason = "the picture reader cannot be started: " + std::string(error.utf8_str());
+            return false;
+        }
+        m_process = Platform::StartConnectedProcess({path, std::to_string(maxPixels)});
+        if (m_process.pid < 0) {
+            reason = "the picture reader cannot be started: " + path;
+            return false;
+        }
+        m_maxPixels = maxPixels;
+        return true;
+    }
+
+    // Ends the reader after a failed exchange, at once unless it broke the exchange by ending;
+    // what ended it, for the log. `killed`: a kill that this process did not send ended it
+    // (another process, the system).
+    std::string End(Failure_t failure, bool& killed)
+    {
+        const int status = Platform::EndConnectedProcess(m_process, failure == Failure_t::Ended ? 1000 : 0);
+        killed = failure == Failure_t::Ended && status == 128 + SIGKILL;
+        if (failure == Failure_t::Late)
+            return "its reader took more than " + std::to_string(CLOCK_SECONDS) + " seconds";
+        if (failure == Failure_t::OutOfBounds)
+            return "its reader answered out of the request's bounds";
+        if (status == 128 + SIGXCPU)
+            return "its reader took more than " + std::to_string(CPU_SECONDS) + " seconds of processor time";
+        if (status > 128)
+            return "its reader ended on signal " + std::to_string(status - 128);
+        return "its reader ended with status " + std::to_string(status);
+    }
+
+    int Socket() const { return m_process.socket; }
+    int Pid() const { return m_process.pid; }
+
+private:
+    Platform::ConnectedProcess_t m_process;
+    uint64_t m_maxPixels = 0;
+};
+
+Reader& TheReader()
+{
+    static Reader reader;
+    return reader;
+}
+
+// One request and its answer: true with the picture or the reader's refusal in `result`;
+// false when the reader broke the exchange, `failure` saying how.
+bool Exchange(Reader& reader, const unsigned char* data, size_t size, int type, const PicturePlace_t& place,
+              uint64_t maxPixels, PictureRead_t& result, Failure_t& failure)
+{
+    bool late = false;
+    const auto broken = [&] {
+        failure = late ? Failure_t::Late : Failure_t::Ended;
+        return false;
+    };
+    const auto outOfBounds = [&] {
+        failure = Failure_t::OutOfBounds;
+        return false;
+    };
+    const int64_t deadline = Now() + 1000 * CLOCK_SECONDS;
+    const int socket = reader.Socket();
+    Request_t request;
+    request.type = static_cast<uint32_t>(type);
+    request.width = place.Whole() ? 0 : place.size.x;
+    request.height = place.Whole() ? 0 : place.size.y;
+    request.exactly = place.fit == ImageFit_t::Exactly ? 1 : 0;
+    request.size = size;
+    Answer_t answer;
+    if (!Send(socket, &request, sizeof request, deadline, late) || !Send(socket, data, size, deadline, late) ||
+        !Receive(socket, &answer, sizeof answer, deadline, late))
+        return broken();
+    // Only sizes the request allows are read: the stored one within the limit, the kept one
+    // the place's fit of it (or the stored one, when the place keeps it whole).
+    const int64_t width = answer.storedWidth, height = answer.storedHeight;
+    if (width < 0 || height < 0 || static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > maxPixels)
+        return outOfBounds();
+    if (width > 0)
+        result.stored = wxSize(static_cast<int>(width), static_cast<int>(height));
+    if (answer.refused != 0) {
+        if (answer.reasonLength > MAX_REASON)
+            return outOfBounds();
+        result.reason.resize(answer.reasonLength);
+        return Receive(socket, result.reason.data(), answer.reasonLength, deadline, late) || broken();
+    }
+    const wxSize target = place.Target(width, height);
+    const bool whole = place.Whole() || (target.x >= width && target.y >= height);
+    const wxSize kept = whole ? wxSize(static_cast<int>(width), static_cast<int>(height))
+                              : wxSize(std::min<int>(target.x, static_cast<int>(width)),
+                                       std::min<int>(target.y, static_cast<int>(height)));
+    if (width == 0 || height == 0 || answer.keptWidth != kept.x || answer.keptHeight != kept.y)
+        return outOfBounds();
+    wxImage image;
+    if (!image.Create(kept.x, kept.y, false)) {
+        // The answer is left unread: the reader cannot serve the next request.
+        result.reason = "no memory for the picture";
+        return outOfBounds();
+    }
+    const size_t pixels = static_cast<size_t>(kept.x) * static_cast<size_t>(kept.y);
+    if (!Receive(socket, image.GetData(), 3 * pixels, deadline, late))
+        return broken();
+    if (answer.alpha != 0) {
+        image.SetAlpha();
+        if (!Receive(socket, image.GetAlpha(), pixels, deadline, late))
+            return broken();
+    }
+    if (answer.mask != 0 && whole)
+        image.SetMaskColour(answer.maskRed, answer.maskGreen, answer.maskBlue);
+    result.image = image;
+    return true;
+}
+
+}  // namespace
+
+PictureRead_t DecodeInReader(const unsigned char* data, size_t size, int type, const PicturePlace_t& place,
+                             uint64_t maxPixels)
+{
+    Reader& reader = TheReader();
+    // A reader that another process or the system killed since its last picture is started
+    // again for this one, once.
+    for (int attempt = 0;; ++attempt) {
+        PictureRead_t result;
+        if (!reader.Ready(maxPixels, result.reason))
+            return result;
+        Failure_t failure = Failure_t::Ended;
+        if (Exchange(reader, data, size, type, place, maxPixels, result, failure))
+            return result;
+        bool killed = false;
+        const std::string ended = reader.End(failure, killed);
+        if (killed && attempt == 0)
+            continue;
+        result.image = wxImage();
+        if (result.reason.empty())
+            result.reason = ended;
+        return result;
+    }
+}
+
+int PictureReaderProcess()
+{
+    return TheReader().Pid();
+}

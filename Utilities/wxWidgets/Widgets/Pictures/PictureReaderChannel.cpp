@@ -1,0 +1,69 @@
+#include "Utilities/wxWidgets/Widgets/Pictures/PictureReaderChannel.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <chrono>
+
+namespace picturereader {
+namespace {
+
+// Waits for `events` on `socket` until `deadline`.
+bool Ready(int socket, short events, int64_t deadline, bool& late)
+{
+    for (;;) {
+        const int64_t left = deadline < 0 ? -1 : deadline - Now();
+        if (deadline >= 0 && left <= 0) {
+            late = true;
+            return false;
+        }
+        struct pollfd watch = {socket, events, 0};
+        const int result = ::poll(&watch, 1, static_cast<int>(left));
+        if (result > 0)
+            return true;
+        if (result < 0 && errno != EINTR)
+            return false;
+    }
+}
+
+// Moves `size` bytes by `step` (the bytes done so far: what it moved, or -1 with errno set).
+template <typename Step>
+bool Transfer(int socket, short events, size_t size, int64_t deadline, bool& late, Step step)
+{
+    for (size_t done = 0; done < size;) {
+        if (!Ready(socket, events, deadline, late))
+            return false;
+        const ssize_t moved = step(done);
+        if (moved < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
+            continue;
+        if (moved <= 0)
+            return false;
+        done += static_cast<size_t>(moved);
+    }
+    return true;
+}
+
+}  // namespace
+
+int64_t Now()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+bool Send(int socket, const void* data, size_t size, int64_t deadline, bool& late)
+{
+    const auto* bytes = static_cast<const char*>(data);
+    return Transfer(socket, POLLOUT, size, deadline, late,
+                    [&](size_t done) { return ::send(socket, bytes + done, size - done, MSG_NOSIGNAL | MSG_DONTWAIT); });
+}
+
+bool Receive(int socket, void* data, size_t size, int64_t deadline, bool& late)
+{
+    auto* bytes = static_cast<char*>(data);
+    return Transfer(socket, POLLIN, size, deadline, late,
+                    [&](size_t done) { return ::recv(socket, bytes + done, size - done, MSG_DONTWAIT); });
+}
+
+}  // namespace picturereader

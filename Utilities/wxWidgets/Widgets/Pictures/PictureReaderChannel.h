@@ -1,0 +1,58 @@
+#pragma once
+
+// What the program and its picture reader (PictureReaderMain.cpp) say to each other over their
+// stream socket: a request, the stored picture's bytes; an answer, then the kept picture's
+// colours and alpha, or the reason of a refusal. Both ends are built from the same sources and
+// run on the same machine: the structures go as they are in memory.
+
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+
+namespace picturereader {
+
+// The reader's file name, beside the late libraries.
+constexpr char PROGRAM[] = "kyl-picture-reader";
+// The reader's descriptor of its end of the socket.
+constexpr int CHANNEL = 3;
+
+// What one picture may cost the reader: processor time, and time on the clock, after which the
+// program kills it. A sound picture at the default pixel limit takes about a second.
+constexpr int CPU_SECONDS = 5;
+constexpr int CLOCK_SECONDS = 10;
+// The reader's data (heap and private mappings), sized from the pixel limit: the picture with
+// alpha, the largest of the toolkit readers' own buffers (a run-length TGA decodes its pixels
+// apart first) and the stored bytes, over what the toolkit itself takes.
+constexpr uint64_t DATA_BYTES_PER_PIXEL = 8;
+constexpr uint64_t DATA_BYTES_BASE = 256ull << 20;
+
+struct Request_t {
+    uint32_t type = 0;           // wxBitmapType of the toolkit's handler
+    int32_t width = 0, height = 0;  // the place; 0 or less for the picture's own size
+    uint32_t exactly = 0;        // ImageFit_t::Exactly
+    uint64_t size = 0;           // the stored bytes that follow
+};
+
+struct Answer_t {
+    uint32_t refused = 0;        // then `reasonLength` bytes of text follow
+    uint32_t reasonLength = 0;
+    int32_t storedWidth = 0, storedHeight = 0;  // 0 when the picture could not be read
+    int32_t keptWidth = 0, keptHeight = 0;      // then 3 bytes a pixel, and 1 more with alpha
+    uint32_t alpha = 0;
+    uint32_t mask = 0;           // the toolkit's mask colour, for a picture at its own size
+    uint8_t maskRed = 0, maskGreen = 0, maskBlue = 0, unused = 0;
+};
+static_assert(std::is_trivially_copyable_v<Request_t> && std::is_trivially_copyable_v<Answer_t>);
+
+// The longest reason the program reads.
+constexpr uint32_t MAX_REASON = 1000;
+
+// All `size` bytes to, or from, `socket`, waiting at most until `deadline` (milliseconds of
+// the steady clock; negative: no deadline). False when the other end is gone, on an error or
+// past the deadline (`late` set). Writing to an ended reader raises no signal.
+bool Send(int socket, const void* data, size_t size, int64_t deadline, bool& late);
+bool Receive(int socket, void* data, size_t size, int64_t deadline, bool& late);
+// Now on the clock of the deadlines.
+int64_t Now();
+
+}  // namespace picturereader

@@ -1,0 +1,186 @@
+// The picture reader: a program of ours that decodes, with the toolkit's readers, the formats
+// that the toolkit decodes whole (BMP, icons and cursors, TGA, PNM, PCX, IFF, XPM), under
+// limits the system enforces on its data and its processor time, so that a picture crafted
+// to cost those readers more, or to crash them, costs the program nothing. Started by the
+// program with its pixel limit as its one argument and its socket as descriptor 3
+// (PictureReaderChannel.h); it serves one request after the other until the socket closes.
+// Each picture is brought to its place as the program's own decoders bring theirs
+// (PictureRows) before it is sent, so that the program receives what it draws.
+//
+// It needs no display: the toolkit is started as a console program. It is built without the
+// sanitizers in every build: their shadow memory takes terabytes of address space, which no
+// data limit allows, and what they would find is in the toolkit's readers, where a finding
+// would only refuse the picture; a crash does that here.
+#include "Utilities/wxWidgets/Widgets/Pictures/PictureReaderChannel.h"
+#include "Utilities/wxWidgets/Widgets/Pictures/PictureRows.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <wx/image.h>
+#include <wx/init.h>
+#include <wx/log.h>
+#include <wx/mstream.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace picturereader;
+
+uint64_t Times(uint64_t a, uint64_t b)
+{
+    return b != 0 && a > UINT64_MAX / b ? UINT64_MAX : a * b;
+}
+
+// The reader's data limit, for good: this process can never raise it again.
+bool LimitData(uint64_t maxPixels)
+{
+    uint64_t bytes = DATA_BYTES_BASE + std::min(Times(maxPixels, DATA_BYTES_PER_PIXEL), UINT64_MAX - DATA_BYTES_BASE);
+    // Past the machine's memory a limit limits nothing.
+    const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
+    if (pages > 0 && pageSize > 0)
+        bytes = std::min(bytes, Times(static_cast<uint64_t>(pages), static_cast<uint64_t>(pageSize)));
+    const struct rlimit limit = {static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
+    return setrlimit(RLIMIT_DATA, &limit) == 0;
+}
+
+// The processor time this picture may take, counted from what the reader used so far: past
+// it the system ends the reader (SIGXCPU).
+void LimitTime()
+{
+    struct rusage used {};
+    getrusage(RUSAGE_SELF, &used);
+    struct rlimit limit {};
+    getrlimit(RLIMIT_CPU, &limit);
+    limit.rlim_cur = static_cast<rlim_t>(used.ru_utime.tv_sec + used.ru_stime.tv_sec + 1 + CPU_SECONDS);
+    if (limit.rlim_max != RLIM_INFINITY)
+        limit.rlim_cur = std::min(limit.rlim_cur, limit.rlim_max);
+    setrlimit(RLIMIT_CPU, &limit);
+}
+
+bool Answer(Answer_t answer, const std::string& reason, const wxImage* image)
+{
+    bool late = false;
+    answer.refused = image == nullptr ? 1 : 0;
+    answer.reasonLength = image == nullptr ? static_cast<uint32_t>(std::min<size_t>(reason.size(), MAX_REASON)) : 0;
+    if (!Send(CHANNEL, &answer, sizeof answer, -1, late))
+        return false;
+    if (image == nullptr)
+        return Send(CHANNEL, reason.data(), answer.reasonLength, -1, late);
+    const size_t pixels = static_cast<size_t>(image->GetWidth()) * static_cast<size_t>(image->GetHeight());
+    return Send(CHANNEL, image->GetData(), 3 * pixels, -1, late) &&
+           (!answer.alpha || Send(CHANNEL, image->GetAlpha(), pixels, -1, late));
+}
+
+// Decodes `bytes` and answers: the picture at its own size when its place keeps it whole,
+// else reduced to the place's fit, with alpha where it has alpha or a mask.
+bool Serve(const Request_t& request, const std::vector<unsigned char>& bytes, uint64_t maxPixels)
+{
+    Answer_t answer;
+    wxImage image;
+    bool loaded = false;
+    try {
+        wxMemoryInputStream stream(bytes.data(), bytes.size());
+        loaded = image.LoadFile(stream, static_cast<wxBitmapType>(request.type));
+    } catch (const std::bad_alloc&) {
+        return Answer(answer, "more memory than the reader's limit", nullptr);
+    }
+    if (!loaded || !image.IsOk())
+        return Answer(answer, "", nullptr);
+    const int width = image.GetWidth(), height = image.GetHeight();
+    answer.storedWidth = width;
+    answer.storedHeight = height;
+    const uint64_t pixels = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
+    if (pixels > maxPixels)
+        return Answer(answer, std::to_string(pixels) + " pixels, more than " + std::to_string(maxPixels), nullptr);
+    const PicturePlace_t place{wxSize(request.width, request.height),
+                               request.exactly != 0 ? ImageFit_t::Exactly : ImageFit_t::Inside};
+    const wxSize target = place.Target(width, height);
+    if (place.Whole() || (target.x >= width && target.y >= height)) {
+        answer.keptWidth = width;
+        answer.keptHeight = height;
+        answer.alpha = image.HasAlpha() ? 1 : 0;
+        if (image.HasMask()) {
+            answer.mask = 1;
+            answer.maskRed = image.GetMaskRed();
+            answer.maskGreen = image.GetMaskGreen();
+            answer.maskBlue = image.GetMaskBlue();
+        }
+        return Answer(answer, "", &image);
+    }
+    const bool alpha = image.HasAlpha() || image.HasMask();
+    wxImage kept;
+    try {
+        PictureRows rows(static_cast<uint32_t>(width), static_cast<uint32_t>(height), target, alpha, true);
+        if (!rows.IsOk())
+            return Answer(answer, "no memory for the picture", nullptr);
+        std::vector<uint8_t> row(4 * static_cast<size_t>(width));
+        const unsigned char* rgb = image.GetData();
+        const unsigned char* opacity = image.HasAlpha() ? image.GetAlpha() : nullptr;
+        const bool masked = image.HasMask();
+        const unsigned char mask[3] = {image.GetMaskRed(), image.GetMaskGreen(), image.GetMaskBlue()};
+        for (int y = 0; y < height; ++y) {
+            const size_t start = static_cast<size_t>(y) * static_cast<size_t>(width);
+            const unsigned char* from = rgb + 3 * start;
+            uint8_t* pixel = row.data();
+            for (int x = 0; x < width; ++x, from += 3, pixel += 4) {
+                pixel[0] = from[0];
+                pixel[1] = from[1];
+                pixel[2] = from[2];
+                pixel[3] = opacity != nullptr ? opacity[start + static_cast<size_t>(x)] : 255;
+                if (masked && from[0] == mask[0] && from[1] == mask[1] && from[2] == mask[2])
+                    pixel[3] = 0;
+            }
+            rows.Put(static_cast<uint32_t>(y), row.data(), static_cast<uint32_t>(width));
+        }
+        kept = rows.Take();
+    } catch (const std::bad_alloc&) {
+        return Answer(answer, "more memory than the reader's limit", nullptr);
+    }
+    answer.keptWidth = kept.GetWidth();
+    answer.keptHeight = kept.GetHeight();
+    answer.alpha = kept.HasAlpha() ? 1 : 0;
+    return Answer(answer, "", &kept);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2)
+        return 2;
+    char* end = nullptr;
+    const uint64_t maxPixels = std::strtoull(argv[1], &end, 10);
+    if (end == argv[1] || *end != '\0' || maxPixels == 0 || !LimitData(maxPixels))
+        return 2;
+    // The toolkit's assertions in its readers refuse the picture at worst; nothing may ask a
+    // question on a terminal.
+    wxSetAssertHandler(nullptr);
+    wxInitializer toolkit(argc, argv);
+    if (!toolkit.IsOk())
+        return 2;
+    wxLog::EnableLogging(false);
+    wxInitAllImageHandlers();
+    for (;;) {
+        bool late = false;
+        Request_t request;
+        if (!Receive(CHANNEL, &request, sizeof request, -1, late))
+            return 0;
+        std::vector<unsigned char> bytes;
+        try {
+            bytes.resize(static_cast<size_t>(request.size));
+        } catch (const std::exception&) {
+            return 3;
+        }
+        if (!Receive(CHANNEL, bytes.data(), bytes.size(), -1, late))
+            return 0;
+        LimitTime();
+        if (!Serve(request, bytes, maxPixels))
+            return 0;
+    }
+}
