@@ -176,6 +176,8 @@ const StartSteps* FindStart(const std::string& name)
         {"Dates", false, {{"type a date", &e2e::DatesTyped}}},
         {"DatesAgain", false, {{"find the date again", &e2e::DatesFoundAgain}}},
         {"ReadmeRefusedDates", false, {{"refused dates", &e2e::RefusedDates}}},
+        {"ListDesign", false, {{"design the tables with a list", &e2e::ListTables}, {"design the windows with a list", &e2e::ListWindows}}},
+        {"ListRefusedDates", false, {{"refused dates on the list", &e2e::RefusedDatesOnTheList}}},
     };
     for (const StartSteps& start : starts)
         if (name == start.name)
@@ -541,7 +543,7 @@ using e2e::check::RemoteValue;
 // The starts in administrator mode, and those of the README's first steps.
 bool IsDesignStart(const std::string& start)
 {
-    return start == "Design" || start == "ReadmeDesign";
+    return start == "Design" || start == "ReadmeDesign" || start == "ListDesign";
 }
 
 bool IsReadmeStart(const std::string& start)
@@ -572,6 +574,9 @@ void CheckAfter(const std::string& start, bool remote, const fs::path& applicati
     std::ifstream log(application / "exceptions.log");
     for (std::string line; std::getline(log, line);)
         EXPECT_EQ(line.find(" : EXCEPTION : "), std::string::npos) << line;
+    // The list's application: its records are read by its case.
+    if (start.rfind("List", 0) == 0)
+        return;
     if (IsReadmeStart(start))
         e2e::check::ReadmeTables(remote);
     else
@@ -950,6 +955,37 @@ TEST_F(EndToEnd, ARefusedDateNeverReachesTheRecord)
     EXPECT_EQ(CacheValue("SELECT count(*) FROM ConfigurableWindowTableDataText WHERE '2000-01-01' IN (" + columns + ")"),
               "0")
         << "a record stored with the date a new record starts with";
+}
+
+// The same on the patient's window with a one-to-many list of consultations: a date accepted,
+// then one that does not exist left by Tab, then the list's add button clicked: nothing
+// written, no consultation's window; the date mended, the patient stored with it and the
+// consultation's window open on it.
+TEST_F(EndToEnd, TheListsAddButtonNeverWritesARefusedDate)
+{
+    m_deadline = Clock::now() + kRunLimit;
+    OwnDisplay display;
+    ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
+    const fs::path configuration = m_application / "config.txt";
+    ASSERT_TRUE(RunStart(display.Name(), "Install", false));
+    SetConfiguration(configuration, "General", "AdminMode", "1");
+    ASSERT_TRUE(RunStart(display.Name(), "ListDesign", false));
+    CheckAfter("ListDesign", false, m_application);
+    SetConfiguration(configuration, "General", "AdminMode", "0");
+    const bool passed = RunStart(display.Name(), "ListRefusedDates", false);
+    CheckAfter("ListRefusedDates", false, m_application);
+    if (!passed)
+        return;
+    std::string columns;
+    for (int i = 0; i < 10; ++i)
+        columns += (i > 0 ? ", TextEntries_" : "TextEntries_") + std::to_string(i);
+    for (const char* date : {"2010-10-10", "2000-01-01"})
+        EXPECT_EQ(CacheValue("SELECT count(*) FROM ConfigurableWindowTableDataText WHERE '" + std::string(date) +
+                             "' IN (" + columns + ")"),
+                  "0")
+            << "a record stored with " << date;
+    EXPECT_EQ(CacheValue("SELECT count(*) FROM ConfigurableWindowTableData"), "1") << "the patient alone";
+    EXPECT_EQ(CacheValue("SELECT count(*) FROM ConfigurableWindowRelationData"), "0");
 }
 
 // The README's commands that prepare a remote database (the shell block of its "Remote mode"

@@ -35,4 +35,13 @@ void DatesFoundAgain();
 // patient, saved by the button and left by Tab before the station is closed; mended each time.
 void RefusedDates();
 
+// Administrator mode: the README's patient with a second table, each patient's consultations;
+// the README's windows with the consultations' list on the patient's, its add button opening
+// the consultation's window.
+void ListTables();
+void ListWindows();
+// A user's start on that application: a date accepted, then one that does not exist left by
+// Tab, then the list's add button clicked; mended, clicked again.
+void RefusedDatesOnTheList();
+
 }  // namespace e2e
