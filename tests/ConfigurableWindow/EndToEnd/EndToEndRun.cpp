@@ -831,6 +831,40 @@ protected:
         }
     }
 
+    // Installed on an X server of the case's own, then the administrator's start `design` and the
+    // user's start `use` in local mode, each checked after; true when both passed.
+    bool DesignThenUse(const char* design, const char* use)
+    {
+        m_deadline = Clock::now() + kRunLimit;
+        OwnDisplay display;
+        if (display.Name().empty()) {
+            ADD_FAILURE() << "Xvfb did not start";
+            return false;
+        }
+        const fs::path configuration = m_application / "config.txt";
+        if (!RunStart(display.Name(), "Install", false))
+            return false;
+        SetConfiguration(configuration, "General", "AdminMode", "1");
+        const bool designed = RunStart(display.Name(), design, false);
+        CheckAfter(design, false, m_application);
+        if (!designed)
+            return false;
+        SetConfiguration(configuration, "General", "AdminMode", "0");
+        const bool used = RunStart(display.Name(), use, false);
+        CheckAfter(use, false, m_application);
+        return used;
+    }
+
+    // How many records of the cache hold the date `date` ("aaaa-mm-jj") in a text column.
+    static std::string RecordsWithDate(const std::string& date)
+    {
+        std::string columns;
+        for (int i = 0; i < 10; ++i)
+            columns += (i > 0 ? ", TextEntries_" : "TextEntries_") + std::to_string(i);
+        return CacheValue("SELECT count(*) FROM ConfigurableWindowTableDataText WHERE '" + date + "' IN (" + columns +
+                          ")");
+    }
+
     // Within the test's own time-out (CMakeLists.txt), so that a start that hangs is reported
     // with its output.
     static constexpr std::chrono::seconds kRunLimit{400};
@@ -937,24 +971,9 @@ TEST_F(EndToEnd, DatesAreTypedDayFirstUnderAnyLocale)
 // date, the text kept to be mended, the record stored with the mended date.
 TEST_F(EndToEnd, ARefusedDateNeverReachesTheRecord)
 {
-    m_deadline = Clock::now() + kRunLimit;
-    OwnDisplay display;
-    ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
-    const fs::path configuration = m_application / "config.txt";
-    ASSERT_TRUE(RunStart(display.Name(), "Install", false));
-    SetConfiguration(configuration, "General", "AdminMode", "1");
-    ASSERT_TRUE(RunStart(display.Name(), "ReadmeDesign", false));
-    SetConfiguration(configuration, "General", "AdminMode", "0");
-    const bool passed = RunStart(display.Name(), "ReadmeRefusedDates", false);
-    CheckAfter("ReadmeRefusedDates", false, m_application);
-    if (!passed)
+    if (!DesignThenUse("ReadmeDesign", "ReadmeRefusedDates"))
         return;
-    std::string columns;
-    for (int i = 0; i < 10; ++i)
-        columns += (i > 0 ? ", TextEntries_" : "TextEntries_") + std::to_string(i);
-    EXPECT_EQ(CacheValue("SELECT count(*) FROM ConfigurableWindowTableDataText WHERE '2000-01-01' IN (" + columns + ")"),
-              "0")
-        << "a record stored with the date a new record starts with";
+    EXPECT_EQ(RecordsWithDate("2000-01-01"), "0") << "a record stored with the date a new record starts with";
 }
 
 // The same on the patient's window with a one-to-many list of consultations: a date accepted,
@@ -963,27 +982,10 @@ TEST_F(EndToEnd, ARefusedDateNeverReachesTheRecord)
 // consultation's window open on it.
 TEST_F(EndToEnd, TheListsAddButtonNeverWritesARefusedDate)
 {
-    m_deadline = Clock::now() + kRunLimit;
-    OwnDisplay display;
-    ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
-    const fs::path configuration = m_application / "config.txt";
-    ASSERT_TRUE(RunStart(display.Name(), "Install", false));
-    SetConfiguration(configuration, "General", "AdminMode", "1");
-    ASSERT_TRUE(RunStart(display.Name(), "ListDesign", false));
-    CheckAfter("ListDesign", false, m_application);
-    SetConfiguration(configuration, "General", "AdminMode", "0");
-    const bool passed = RunStart(display.Name(), "ListRefusedDates", false);
-    CheckAfter("ListRefusedDates", false, m_application);
-    if (!passed)
+    if (!DesignThenUse("ListDesign", "ListRefusedDates"))
         return;
-    std::string columns;
-    for (int i = 0; i < 10; ++i)
-        columns += (i > 0 ? ", TextEntries_" : "TextEntries_") + std::to_string(i);
     for (const char* date : {"2010-10-10", "2000-01-01"})
-        EXPECT_EQ(CacheValue("SELECT count(*) FROM ConfigurableWindowTableDataText WHERE '" + std::string(date) +
-                             "' IN (" + columns + ")"),
-                  "0")
-            << "a record stored with " << date;
+        EXPECT_EQ(RecordsWithDate(date), "0") << "a record stored with " << date;
     EXPECT_EQ(CacheValue("SELECT count(*) FROM ConfigurableWindowTableData"), "1") << "the patient alone";
     EXPECT_EQ(CacheValue("SELECT count(*) FROM ConfigurableWindowRelationData"), "0");
 }

@@ -145,15 +145,21 @@ bool DrawnInItsBackground(wxTextCtrl& text)
     return wxColour(image.GetRed(0, 0), image.GetGreen(0, 0), image.GetBlue(0, 0)) == text.GetBackgroundColour();
 }
 
-// "Nouveau", the name typed, then the refused date typed over the one the new record shows.
-DayFirstDatePicker& EnterRefused(Station& station, const char* name)
+// "Nouveau", then the name typed; the new record's date.
+DayFirstDatePicker& NewPatient(Station& station, const char* name)
 {
     Click(AwaitLabelled(station.SearchSide(), "Nouveau"));
     wxWindow& side = station.RecordSide();
     Await("a new record", [&] { return Shown(Entry(side, n::kName)).empty(); });
     Click(Entry(side, n::kName));
     Type(name);
-    auto& birth = Entry<DayFirstDatePicker>(side, n::kBirth);
+    return Entry<DayFirstDatePicker>(side, n::kBirth);
+}
+
+// A new patient, then the refused date typed over the date the new record shows.
+DayFirstDatePicker& EnterRefused(Station& station, const char* name)
+{
+    DayFirstDatePicker& birth = NewPatient(station, name);
     Click(*birth.GetTextCtrl());
     EXPECT_EQ(Shown(birth), "01/01/2000");
     Key('a', wxMOD_CONTROL);
@@ -272,12 +278,8 @@ void RunOnTheList()
         return;
 
     Step("the list's add button with a refused date", [&] {
-        Click(AwaitLabelled(station.SearchSide(), "Nouveau"));
+        DayFirstDatePicker& birth = NewPatient(station, "Liste");
         wxWindow& side = station.RecordSide();
-        Await("a new record", [&] { return Shown(Entry(side, n::kName)).empty(); });
-        Click(Entry(side, n::kName));
-        Type("Liste");
-        auto& birth = Entry<DayFirstDatePicker>(side, n::kBirth);
         TypeAndLeave(birth, "10/10/2010");
         Await("the date accepted", [&] { return !birth.HoldsRefusedText() && Shown(birth) == "10/10/2010"; });
         Answering([&] {
