@@ -158,6 +158,9 @@ public:
     // is not its value; an empty one lets every save go on. The gate must stay callable while
     // it is set.
     void SetSaveGate(SaveGate_t gate) { saveGate = std::move(gate); }
+    // The save gate asked as Save asks it (`quiet`: nothing shown); true when a save may go on.
+    // For a road a person started, where a refusal is an answer and not a fault to raise.
+    bool SaveGateLets(bool quiet) const { return !saveGate || saveGate(quiet); }
 
     // First the save gate, as `gate` says: its refusal raises SaveRefused, writing nothing.
     // Then, under the registry's lock, within one transaction of the TableData facade unless

@@ -361,6 +361,18 @@ Texts GroupValues()
     return Texts(std::begin(names::kGroupValues), std::end(names::kGroupValues));
 }
 
+// README step 3's table, in the diagram: its phonetic name and its date.
+void ReadmePatients(wxDialog& dialog, Diagram::Canvas& canvas)
+{
+    using namespace names;
+    NewTable(dialog, canvas, kPatients);
+    InFieldEditor(canvas, kPatients, [&](wxDialog& editor) {
+        AddField(editor, kPhoneticKind, kName);
+        AddField(editor, kDateKind, kBirth);
+        SaveScreenshots("readme step 3 the field editor");
+    });
+}
+
 }  // namespace
 }  // namespace designtables
 
@@ -442,13 +454,27 @@ void ReadmeTables()
               Tr("OK")})
             Readme(text);
         InTablesDiagram([&](wxDialog& dialog, Diagram::Canvas& canvas) {
-            NewTable(dialog, canvas, kPatients);
-            InFieldEditor(canvas, kPatients, [&](wxDialog& editor) {
-                AddField(editor, kPhoneticKind, kName);
-                AddField(editor, kDateKind, kBirth);
-                SaveScreenshots("readme step 3 the field editor");
-            });
+            ReadmePatients(dialog, canvas);
             SaveScreenshots("readme step 3 the tables diagram");
+        });
+    });
+}
+
+void ListTables()
+{
+    using namespace names;
+    using namespace designtables;
+    Step("the patients and their consultations", [&] {
+        InTablesDiagram([&](wxDialog& dialog, Diagram::Canvas& canvas) {
+            ReadmePatients(dialog, canvas);
+            NewTable(dialog, canvas, kConsultations);
+            InFieldEditor(canvas, kConsultations, [&](wxDialog& editor) { AddField(editor, kTextKind, kReason); });
+            Relate(dialog, canvas, kPatients, kConsultations, kOneToMany);
+            NameRelation(canvas,
+                         RelationLabel(std::string(kPatients) + " -> " + kConsultations,
+                                       std::string(kConsultations) + " <- " + kPatients),
+                         kConsultationList, kConsultedBy);
+            SaveScreenshots("the consultations' tables diagram");
         });
     });
 }

@@ -804,6 +804,27 @@ void ReadmeStation(ViewConfiguratorDialog& editor)
     SaveScreenshots("readme step 6 the layout editor of the station");
 }
 
+// The consultation's window: its reason.
+void ConsultationCard(ViewConfiguratorDialog& editor)
+{
+    ReadmeField(editor, names::kConsultations, names::kReason);
+}
+
+// The README's patient's window with the patient's consultations listed, its add button
+// opening the consultation's window.
+void PatientCardWithList(ViewConfiguratorDialog& editor)
+{
+    using namespace names;
+    ReadmeCard(editor);
+    Part("the consultations' list", [&] {
+        AddToRoot(editor, "&Table liee", ChooseText(kConsultationList), ChooseText(T("Normale")));
+        Tick(editor, T("Ajout"));
+        ChosenFromList(editor, wxString::Format(wxString(TranslatedString("%s : Cible")), T("Ajout")).utf8_string(),
+                       kConsultationWindow);
+    });
+    SaveScreenshots("the layout editor of the patient's window with its list");
+}
+
 struct Window_t {
     const char* name;
     const char* table;
@@ -945,6 +966,18 @@ void ReadmeWindows()
                      {kPatientSearch, kPatients, true, &ReadmeSearch},
                      {kStationWindow, kPatients, false, &ReadmeStation}},
                     "readme step 7 the window list");
+    });
+}
+
+void ListWindows()
+{
+    using namespace names;
+    Step("the windows with the consultations' list", [] {
+        MakeWindows({{kConsultationWindow, kConsultations, false, &ConsultationCard},
+                     {kPatientWindow, kPatients, false, &PatientCardWithList},
+                     {kPatientSearch, kPatients, true, &ReadmeSearch},
+                     {kStationWindow, kPatients, false, &ReadmeStation}},
+                    "the window list with the consultations' window");
     });
 }
 

@@ -16,6 +16,15 @@ inline constexpr const char* kDoctors = "Medecin";
 inline constexpr const char* kDoctorName = "NomMedecin";
 inline constexpr const char* kAttending = "Medecin traitant";
 
+// The smallest application with a one-to-many list: the README's patient (kName, kBirth),
+// each patient's consultations, listed on the patient's window, their add button opening the
+// consultation's window.
+inline constexpr const char* kConsultations = "Consultation";
+inline constexpr const char* kReason = "Motif";                  // text
+inline constexpr const char* kConsultationList = "Consultations";  // the relation, from the patient
+inline constexpr const char* kConsultedBy = "Patient consulte";    // the relation, from the consultation
+inline constexpr const char* kConsultationWindow = "Fiche consultation";
+
 // The records of start 2: the names typed, the phonetically equal but differently spelt
 // search text, the name after the edit.
 inline constexpr const char* kDoctor = "Lambert";

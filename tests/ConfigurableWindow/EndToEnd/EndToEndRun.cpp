@@ -177,6 +177,8 @@ const StartSteps* FindStart(const std::string& name)
         {"DatesAgain", false, {{"find the date again", &e2e::DatesFoundAgain}}},
         {"ReadmeRefusedDates", false, {{"refused dates", &e2e::RefusedDates}}},
         {"ReadmePersonsDay", false, {{"a person's day", &e2e::PersonsDay}}},
+        {"ListDesign", false, {{"design the tables with a list", &e2e::ListTables}, {"design the windows with a list", &e2e::ListWindows}}},
+        {"ListRefusedDates", false, {{"refused dates on the list", &e2e::RefusedDatesOnTheList}}},
     };
     for (const StartSteps& start : starts)
         if (name == start.name)
@@ -542,7 +544,7 @@ using e2e::check::RemoteValue;
 // The starts in administrator mode, and those of the README's first steps.
 bool IsDesignStart(const std::string& start)
 {
-    return start == "Design" || start == "ReadmeDesign";
+    return start == "Design" || start == "ReadmeDesign" || start == "ListDesign";
 }
 
 bool IsReadmeStart(const std::string& start)
@@ -573,6 +575,9 @@ void CheckAfter(const std::string& start, bool remote, const fs::path& applicati
     std::ifstream log(application / "exceptions.log");
     for (std::string line; std::getline(log, line);)
         EXPECT_EQ(line.find(" : EXCEPTION : "), std::string::npos) << line;
+    // The list's application: its records are read by its case.
+    if (start.rfind("List", 0) == 0)
+        return;
     if (IsReadmeStart(start))
         e2e::check::ReadmeTables(remote);
     else
@@ -827,6 +832,40 @@ protected:
         }
     }
 
+    // Installed on an X server of the case's own, then the administrator's start `design` and the
+    // user's start `use` in local mode, each checked after; true when both passed.
+    bool DesignThenUse(const char* design, const char* use)
+    {
+        m_deadline = Clock::now() + kRunLimit;
+        OwnDisplay display;
+        if (display.Name().empty()) {
+            ADD_FAILURE() << "Xvfb did not start";
+            return false;
+        }
+        const fs::path configuration = m_application / "config.txt";
+        if (!RunStart(display.Name(), "Install", false))
+            return false;
+        SetConfiguration(configuration, "General", "AdminMode", "1");
+        const bool designed = RunStart(display.Name(), design, false);
+        CheckAfter(design, false, m_application);
+        if (!designed)
+            return false;
+        SetConfiguration(configuration, "General", "AdminMode", "0");
+        const bool used = RunStart(display.Name(), use, false);
+        CheckAfter(use, false, m_application);
+        return used;
+    }
+
+    // How many records of the cache hold the date `date` ("aaaa-mm-jj") in a text column.
+    static std::string RecordsWithDate(const std::string& date)
+    {
+        std::string columns;
+        for (int i = 0; i < 10; ++i)
+            columns += (i > 0 ? ", TextEntries_" : "TextEntries_") + std::to_string(i);
+        return CacheValue("SELECT count(*) FROM ConfigurableWindowTableDataText WHERE '" + date + "' IN (" + columns +
+                          ")");
+    }
+
     // Within the test's own time-out (CMakeLists.txt), so that a start that hangs is reported
     // with its output.
     static constexpr std::chrono::seconds kRunLimit{400};
@@ -933,24 +972,23 @@ TEST_F(EndToEnd, DatesAreTypedDayFirstUnderAnyLocale)
 // date, the text kept to be mended, the record stored with the mended date.
 TEST_F(EndToEnd, ARefusedDateNeverReachesTheRecord)
 {
-    m_deadline = Clock::now() + kRunLimit;
-    OwnDisplay display;
-    ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
-    const fs::path configuration = m_application / "config.txt";
-    ASSERT_TRUE(RunStart(display.Name(), "Install", false));
-    SetConfiguration(configuration, "General", "AdminMode", "1");
-    ASSERT_TRUE(RunStart(display.Name(), "ReadmeDesign", false));
-    SetConfiguration(configuration, "General", "AdminMode", "0");
-    const bool passed = RunStart(display.Name(), "ReadmeRefusedDates", false);
-    CheckAfter("ReadmeRefusedDates", false, m_application);
-    if (!passed)
+    if (!DesignThenUse("ReadmeDesign", "ReadmeRefusedDates"))
         return;
-    std::string columns;
-    for (int i = 0; i < 10; ++i)
-        columns += (i > 0 ? ", TextEntries_" : "TextEntries_") + std::to_string(i);
-    EXPECT_EQ(CacheValue("SELECT count(*) FROM ConfigurableWindowTableDataText WHERE '2000-01-01' IN (" + columns + ")"),
-              "0")
-        << "a record stored with the date a new record starts with";
+    EXPECT_EQ(RecordsWithDate("2000-01-01"), "0") << "a record stored with the date a new record starts with";
+}
+
+// The same on the patient's window with a one-to-many list of consultations: a date accepted,
+// then one that does not exist left by Tab, then the list's add button clicked: nothing
+// written, no consultation's window; the date mended, the patient stored with it and the
+// consultation's window open on it.
+TEST_F(EndToEnd, TheListsAddButtonNeverWritesARefusedDate)
+{
+    if (!DesignThenUse("ListDesign", "ListRefusedDates"))
+        return;
+    for (const char* date : {"2010-10-10", "2000-01-01"})
+        EXPECT_EQ(RecordsWithDate(date), "0") << "a record stored with " << date;
+    EXPECT_EQ(CacheValue("SELECT count(*) FROM ConfigurableWindowTableData"), "1") << "the patient alone";
+    EXPECT_EQ(CacheValue("SELECT count(*) FROM ConfigurableWindowRelationData"), "0");
 }
 
 // A user's start on the README's application under a window manager (openbox), as a person

@@ -39,5 +39,13 @@ void RefusedDates();
 // phonetic box's first state, a long accented name in the search's list, the question asked on
 // closing over a date that cannot be saved answered by Return and by Escape.
 void PersonsDay();
+// Administrator mode: the README's patient with a second table, each patient's consultations;
+// the README's windows with the consultations' list on the patient's, its add button opening
+// the consultation's window.
+void ListTables();
+void ListWindows();
+// A user's start on that application: a date accepted, then one that does not exist left by
+// Tab, then the list's add button clicked; mended, clicked again.
+void RefusedDatesOnTheList();
 
 }  // namespace e2e

@@ -11,10 +11,12 @@
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/image.h>
+#include <wx/button.h>
 #include <wx/msgdlg.h>
 #include <wx/textctrl.h>
 #include <wx/toplevel.h>
 
+#include "ConfigurableWindow/src/Element/Gui/TableLinks/XToManyEntry.h"
 #include "Utilities/Translation.h"
 #include "Utilities/wxWidgets/Widgets/DayFirstDatePicker.h"
 #include "tests/ConfigurableWindow/Application/ShellTestSupport.h"
@@ -30,6 +32,7 @@ namespace e2e::refused {
 namespace {
 
 namespace n = names;
+namespace CW = ConfigurableWindow;
 using use::Entry;
 using use::Shown;
 using use::Station;
@@ -142,15 +145,21 @@ bool DrawnInItsBackground(wxTextCtrl& text)
     return wxColour(image.GetRed(0, 0), image.GetGreen(0, 0), image.GetBlue(0, 0)) == text.GetBackgroundColour();
 }
 
-// "Nouveau", the name typed, then the refused date typed over the one the new record shows.
-DayFirstDatePicker& EnterRefused(Station& station, const char* name)
+// "Nouveau", then the name typed; the new record's date.
+DayFirstDatePicker& NewPatient(Station& station, const char* name)
 {
     Click(AwaitLabelled(station.SearchSide(), "Nouveau"));
     wxWindow& side = station.RecordSide();
     Await("a new record", [&] { return Shown(Entry(side, n::kName)).empty(); });
     Click(Entry(side, n::kName));
     Type(name);
-    auto& birth = Entry<DayFirstDatePicker>(side, n::kBirth);
+    return Entry<DayFirstDatePicker>(side, n::kBirth);
+}
+
+// A new patient, then the refused date typed over the date the new record shows.
+DayFirstDatePicker& EnterRefused(Station& station, const char* name)
+{
+    DayFirstDatePicker& birth = NewPatient(station, name);
     Click(*birth.GetTextCtrl());
     EXPECT_EQ(Shown(birth), "01/01/2000");
     Key('a', wxMOD_CONTROL);
@@ -239,6 +248,81 @@ void Run()
     });
 }
 
+// How many records of `table` the cache holds.
+std::string RecordsOf(const char* table)
+{
+    const std::vector<std::string> rows = CacheRows(
+        "SELECT count(*) FROM ConfigurableWindowTableData WHERE TableId = (SELECT TableId FROM "
+        "ConfigurableWindowTableType WHERE Name = '" + std::string(table) + "')");
+    return rows.size() == 1 ? rows.front() : "?";
+}
+
+// The date's text selected by the keyboard, `date` typed over it, then Tab.
+void TypeAndLeave(DayFirstDatePicker& birth, const std::string& date)
+{
+    Click(*birth.GetTextCtrl());
+    Key('a', wxMOD_CONTROL);
+    Type(date);
+    Key(WXK_TAB);
+    Await("the focus gone from the date", [&] { return wxWindow::FindFocus() != birth.GetTextCtrl(); });
+}
+
+// On the patient's window with the consultations' list: a date accepted, then a refused one
+// left; the list's add button neither writes the new patient nor opens the consultation's
+// window; the date mended, it does both.
+void RunOnTheList()
+{
+    Station station;
+    Step("the station opened from the menu", [&] { station = use::OpenStation(); });
+    if (station.frame == nullptr)
+        return;
+
+    Step("the list's add button with a refused date", [&] {
+        DayFirstDatePicker& birth = NewPatient(station, "Liste");
+        wxWindow& side = station.RecordSide();
+        TypeAndLeave(birth, "10/10/2010");
+        Await("the date accepted", [&] { return !birth.HoldsRefusedText() && Shown(birth) == "10/10/2010"; });
+        Answering([&] {
+            TypeAndLeave(birth, kRefused);
+            Await("the date refused", [&] { return birth.HoldsRefusedText(); });
+            guitest::ProcessPendingEvents();
+        }, shelltest::MessageWith(Translated("Date invalide"), Refusal()));
+
+        const std::vector<CW::XToManyEntry*> lists = guitest::All<CW::XToManyEntry>(&side);
+        ASSERT_EQ(lists.size(), 1u) << "the consultations' list";
+        wxButton* add = lists.front()->GetAddButton();
+        ASSERT_NE(add, nullptr);
+        ASSERT_TRUE(Await("the add button shown", [&] { return add->IsShownOnScreen(); }));
+        {
+            // Any other dialog (the consultation's window among them) fails the step.
+            RefusalsSaid said;
+            Click(*add);
+            Await("the refusal said", [&] { return said.count > 0; });
+            guitest::ProcessPendingEvents();
+            EXPECT_LE(said.count, 2) << "once by the focus loss, once by the save at most";
+        }
+        EXPECT_EQ(Shown(birth), kRefused) << "the text typed stays to be mended";
+        EXPECT_EQ(StoredPatients(), std::vector<std::string>{}) << "the new patient was written";
+        EXPECT_EQ(RecordsOf(n::kConsultations), "0");
+        SaveScreenshots("refused dates the list's add button refused");
+
+        Mend(birth, "28/02/1990");
+        bool opened = false;
+        InModalDialog([&] { Click(*add); }, [&](wxDialog& consultation) {
+            opened = true;
+            // The consultation's window, on the stored patient; left by Escape.
+            Entry(consultation, n::kReason);
+            EXPECT_EQ(StoredPatients(), std::vector<std::string>{"Liste 1990-02-28"});
+            Key(WXK_ESCAPE);
+        });
+        EXPECT_TRUE(opened) << "the consultation's window did not open";
+        EXPECT_EQ(StoredPatients(), std::vector<std::string>{"Liste 1990-02-28"});
+        EXPECT_EQ(RecordsOf(n::kConsultations), "0") << "a consultation left by Escape was stored";
+    });
+
+    Step("the station closed", [&] { use::CloseStation(station); });
+}
+
 }  // namespace
 
 }  // namespace e2e::refused
@@ -248,6 +332,11 @@ namespace e2e {
 void RefusedDates()
 {
     refused::Run();
+}
+
+void RefusedDatesOnTheList()
+{
+    refused::RunOnTheList();
 }
 
 }  // namespace e2e

@@ -364,11 +364,11 @@ bool XToManyEntry::SaveHandledRecord()
 {
     if (ownerWindow == nullptr || !ownerWindow->TableIsCurrentlyAvailable(GetHandledRelationPath(), sourceTable))
         return false;
-    try {
-        ownerWindow->GetDataAccessor(GetHandledRelationPath(), sourceTable).Save(true, false);
-    } catch (const ConfigurableWindowDataAccess::SaveRefused&) {
-        return false;  // the refused entry said why
-    }
+    ConfigurableWindowDataAccess& record = ownerWindow->GetDataAccessor(GetHandledRelationPath(), sourceTable);
+    // Asked first: the refused entry says why, and nothing raises on a person's road.
+    if (!record.SaveGateLets(false))
+        return false;
+    record.Save(true, false, ConfigurableWindowDataAccess::Gate::Passed);
     const DbId handled = GetHandledRecord();
     return !(handled == DbId::NEW_ID || handled == DbId::INVALID_ID);
 }
