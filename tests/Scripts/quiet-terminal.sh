@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # What a person meets on the terminal: the SOAP generator's banners kept out of a build's output
 # (in a log of the build tree) but its errors shown; every generator rule of the real tree goes
-# through that wrapper; the README's set-up commands run psql without its pager; the test
+# through that wrapper; the README's set-up commands run psql quietly and without its pager; the test
 # command's parallelism comes from the variable the README names.
 # Usage: quiet-terminal.sh SOURCE_ROOT WORK_FOLDER BUILD_TREE
 set -euo pipefail
@@ -46,6 +46,7 @@ fi
 readme="$source_root/README.md"
 while IFS= read -r line; do
   [[ $line == *"-P pager=off"* ]] || fail "a README command runs psql with its pager: $line"
+  [[ $line == *"psql -q "* ]] || fail "a README command runs psql without -q (its every statement echoed): $line"
 done < <(awk '/^```sh/{block=1; next} /^```/{block=0} block && /(^|[ ;|&])psql /' "$readme")
 grep -q 'KYL_TEST_JOBS' "$readme" || fail "the README does not name KYL_TEST_JOBS"
 grep -q 'KYL_BUILD_JOBS' "$readme" || fail "the README does not name KYL_BUILD_JOBS"

@@ -1082,6 +1082,8 @@ TEST_F(EndToEnd, Remote)
                 testsupport::Quoted(passwords.string()) + " bash -e commands.sh",
             &output);
         EXPECT_EQ(status, 0) << commands << "\n" << output;
+        // What a person reads on the terminal: nothing when all went well.
+        EXPECT_EQ(output, "") << "the README's commands printed more than what went wrong";
     }
     if (!HasFailure())
         RunStarts(true);

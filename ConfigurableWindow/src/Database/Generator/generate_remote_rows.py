@@ -89,8 +89,9 @@ def write_rows(tables, rows_text):
         lines.append('INSERT INTO "%s" (%s) VALUES (%s);' % (table.table, ", ".join(names), ", ".join(literals)))
         if table.table not in touched:
             touched.append(table.table)
+    # PERFORM rather than SELECT: the script's run prints no result table for each.
     for name in touched:
-        lines.append("SELECT setval(pg_get_serial_sequence('\"%s\"', 'entry_id'), "
-                     "(SELECT max(\"entry_id\") FROM \"%s\"));" % (name, name))
+        lines.append("DO $$ BEGIN PERFORM setval(pg_get_serial_sequence('\"%s\"', 'entry_id'), "
+                     "(SELECT max(\"entry_id\") FROM \"%s\")); END $$;" % (name, name))
     lines.append("")
     return "\n".join(lines)
