@@ -191,9 +191,9 @@ bool PrepareSession(PGconn* connection)
            std::strcmp(Pq::PQgetvalue(check.get(), 0, 1), "on") == 0;
 }
 
-// What the client library says of a refused connection (the server's own reason among it), on
-// one line. Never the password: a text that holds it, however it came there, gives no reason.
-std::string ConnectionRefusalReason(const char* message, const std::string& password)
+// What the client library says of a refused connection or statement (the server's own reason
+// among it), on one line. Never the password: a text that holds it, however it came there, gives no reason.
+std::string OneLineReason(const char* message, const std::string& password)
 {
     std::string reason;
     for (const char* c = message != nullptr ? message : ""; *c != '\0'; ++c) {
@@ -292,7 +292,7 @@ PostgresqlDataBase::PostgresqlDataBase(const MyString& name, RegistrationInfo& s
     if (m_connection == nullptr || Pq::PQstatus(m_connection) != CONNECTION_OK) {
         MyString reason;
         if (m_connection != nullptr) {
-            reason = ServerValue(ConnectionRefusalReason(Pq::PQerrorMessage(m_connection), password).c_str());
+            reason = ServerValue(OneLineReason(Pq::PQerrorMessage(m_connection), password).c_str());
             Pq::PQfinish(m_connection);
         }
         throw ConnectionRefused("PostgresqlDataBase",
@@ -367,9 +367,10 @@ pg_result* PostgresqlDataBase::Query(const MyString& statement)
     case PGRES_COMMAND_OK:
         return nullptr;
     default:
-        throw DataBase::InvalidOperation(
-            kExecute, MyString("Operation %s, Server returned %s", statement.GetCString(),
-                               Pq::PQresultErrorMessage(result.get())));
+        throw ServerError(kExecute,
+                          MyString("Operation %s, Server returned %s", statement.GetCString(),
+                                   Pq::PQresultErrorMessage(result.get())),
+                          ServerValue(OneLineReason(Pq::PQresultErrorMessage(result.get()), "").c_str()));
     }
 }
 

@@ -57,6 +57,20 @@ public:
         MyString m_reason;
     };
 
+    // A statement the server refused: InvalidOperation with its usual text, and the server's
+    // own message on one line (what a person is shown; the usual text goes to the log).
+    class ServerError : public DataBase::InvalidOperation {
+    public:
+        ServerError(const MyString& functionName, const MyString& description, const MyString& reason)
+            : DataBase::InvalidOperation(functionName, description), m_reason(reason)
+        {
+        }
+        const MyString& GetReason() const { return m_reason; }
+
+    private:
+        MyString m_reason;
+    };
+
     // The connection settings of one registered name. Each getter receives the name under
     // which the settings were registered. No data: copies copy nothing.
     class RegistrationInfo {

@@ -467,7 +467,7 @@ TEST_F(RemoteLaunch, CancelledOrEmptyLoginEndsWithStatusZero)
 
 // A refused login: the password wrong, the role unknown, no schema of the user's name, no
 // such database, or no server on the port; the message names the server's reason (or the
-// client library's, when no server answered).
+// client library's, when no server answered), never the program's own text for the log.
 enum class Target { Configured, MissingDatabase, NoServer };
 struct RefusalCase {
     const char* name;
@@ -518,7 +518,8 @@ TEST_P(RemoteLaunchRefusal, NamesUserServerAndDatabaseNeverThePassword)
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     wxTEST_DIALOG(Start(), UserNameAnswer(login), PasswordAnswer(typed),
-                  MessageWith("Zorvane", {"Utilisateur : " + login, refusal.reason}, wxID_OK));
+                  MessageWith("Zorvane", {"Utilisateur : " + login, refusal.reason},
+                              {"PostgresqlDataBase", "Operation ", "Server returned", "Unable to connect"}, wxID_OK));
     const std::string output = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
     EXPECT_EQ(started.application, nullptr);
     EXPECT_NE(started.status, 0);

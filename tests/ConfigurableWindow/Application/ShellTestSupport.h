@@ -80,8 +80,8 @@ private:
     int m_answer;
 };
 
-// Checks a message box's caption and that its text holds `part` (each of `parts`), then
-// answers `answer`.
+// Checks a message box's caption and that its text holds `part` (each of `parts`) and none
+// of `absent`, then answers `answer`.
 class MessageWith : public wxExpectModalBase<wxMessageDialog, MessageWith> {
 public:
     MessageWith(std::string caption, std::string part, int answer = wxID_OK)
@@ -92,6 +92,10 @@ public:
         : m_caption(std::move(caption)), m_parts(std::move(parts)), m_answer(answer)
     {
     }
+    MessageWith(std::string caption, std::vector<std::string> parts, std::vector<std::string> absent, int answer)
+        : m_caption(std::move(caption)), m_parts(std::move(parts)), m_absent(std::move(absent)), m_answer(answer)
+    {
+    }
 
 protected:
     int OnInvoked(wxMessageDialog* dialog) const override
@@ -100,12 +104,15 @@ protected:
         const std::string text = (dialog->GetMessage() + "\n" + dialog->GetExtendedMessage()).utf8_string();
         for (const std::string& part : m_parts)
             EXPECT_NE(text.find(part), std::string::npos) << text;
+        for (const std::string& part : m_absent)
+            EXPECT_EQ(text.find(part), std::string::npos) << text;
         return m_answer;
     }
 
 private:
     std::string m_caption;
     std::vector<std::string> m_parts;
+    std::vector<std::string> m_absent;
     int m_answer;
 };
 
