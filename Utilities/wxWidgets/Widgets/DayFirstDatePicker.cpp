@@ -92,6 +92,8 @@ DayFirstDatePicker::DayFirstDatePicker(wxWindow* parent, wxWindowID id, const wx
 {
     m_popup = new Popup(*this);
     SetPopupControl(m_popup);
+    // The calendar opens under its button, at the right end, where the click was.
+    SetPopupAnchor(wxRIGHT);
     // Room for the widest form, "00/00/0000", beside the button.
     SetMinSize(wxSize(GetTextExtent("00/00/0000").x + GetButtonSize().x + 16, -1));
     GetTextCtrl()->Bind(wxEVT_TEXT, &DayFirstDatePicker::OnText, this);

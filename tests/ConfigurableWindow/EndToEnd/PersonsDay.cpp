@@ -95,6 +95,10 @@ void Run()
         auto* phonetic = entry != nullptr ? dynamic_cast<wxCheckBox*>(entry->GetButtonPtr()) : nullptr;
         ASSERT_NE(phonetic, nullptr) << "the name's search entry has no phonetic check box";
         EXPECT_TRUE(phonetic->GetValue());
+        // Where the README says it is: on the row below "Nom", not beside it.
+        EXPECT_GE(phonetic->GetScreenRect().GetTop(), entry->GetScreenRect().GetBottom())
+            << "the box at y " << phonetic->GetScreenRect().GetTop() << ", the entry ends at y "
+            << entry->GetScreenRect().GetBottom();
     });
 
     Step("a long accented name shown whole in the list", [&] {

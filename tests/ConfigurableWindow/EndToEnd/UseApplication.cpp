@@ -758,6 +758,11 @@ void DatesTyped()
         });
         if (birth.GetCalendar() != nullptr) {
             EXPECT_EQ(CalendarHeader(*birth.GetCalendar()), DatesVariable("KYL_E2E_CALENDAR"));
+            // Opened at its button: the calendar spans the button's place, not the entry's left end.
+            const wxRect calendar = birth.GetCalendar()->GetScreenRect();
+            const int button = birth.GetScreenRect().GetRight() - birth.GetButtonSize().GetWidth() / 2;
+            EXPECT_LE(calendar.GetLeft(), button) << "the calendar at x " << calendar.GetLeft();
+            EXPECT_GE(calendar.GetRight(), button) << "the calendar ends at x " << calendar.GetRight();
         }
         SaveScreenshots("dates the calendar");
         Key(WXK_ESCAPE);
