@@ -701,6 +701,60 @@ TEST_F(GridBagDescriptions, ARowBreakAFillerCellAndAChildWithoutGenerator)
     EXPECT_EQ(flexHtml, "<p>non-supporte</p>");
 }
 
+// The layout editor adds an element after the selected one by appending it and moving it up,
+// and removes one from its sizer: each "Rangee N : extensible" stays with the child it was
+// ticked for, in a box and in a one-column grid; a grid of more columns keeps its rows' marks.
+struct MarksCase {
+    const char* kind;
+    bool box;
+    int32_t columns;
+    // The marks after "birth" moved up past "list", then after the first child removed.
+    std::vector<int32_t> afterAdd, afterRemove;
+};
+
+class ExtensibleMarks : public GridSizers, public ::testing::WithParamInterface<MarksCase> {};
+
+TEST_P(ExtensibleMarks, FollowTheirChildWhenChildrenAreAddedMovedOrRemoved)
+{
+    const MarksCase& c = GetParam();
+    const DbId sizerId =
+        c.box ? AddSizer(DbId(DbId::NEW_ID), CW::SizerElement::BoxSizer, 0, BoxBlob("b", 8, {1}, {3}))
+              : AddSizer(DbId(DbId::NEW_ID), CW::SizerElement::FlexGridSizer, 0,
+                         GridBlob("f", kFlexGrid, c.columns, 2, {1}, {0}, {3}, {1}));
+    AddEntry(sizerId, 0, Record("name", 1, 1, E::NO_LABEL));
+    AddEntry(sizerId, 1, Record("list", 1, 1, E::NO_LABEL));
+    AddEntry(sizerId, 2, Record("birth", 1, 1, E::NO_LABEL));  // added last, as the editor adds
+    Open();
+    auto& sizer = *dynamic_cast<CW::BaseSizer*>(window->GetChild(0));
+    auto marks = [&] {
+        if (auto* box = dynamic_cast<CW::BaseBoxSizer*>(&sizer))
+            return Values(box->GetBoxConfiguration().flexible_rows);
+        return Values(dynamic_cast<CW::BaseGridSizer&>(sizer).GetGridConfiguration().flexible_rows);
+    };
+    // Right after "name", where the editor puts an element added while "name" is selected.
+    sizer.MoveChildUp(sizer.GetChild(2));
+    ASSERT_EQ(std::string(sizer.GetChild(2)->GetName().GetCString()), "list");
+    EXPECT_EQ(marks(), c.afterAdd);
+    sizer.RemoveChild(sizer.GetChild(0), true);
+    EXPECT_EQ(marks(), c.afterRemove);
+    if (auto* box = dynamic_cast<CW::BaseBoxSizer*>(&sizer)) {
+        // The list stretches with its proportion, the date does not.
+        const wxSizerItem* birth = box->GetBoxSizer()->GetItem(sizer.GetChild(0)->GetWindowPtrForParent());
+        const wxSizerItem* list = box->GetBoxSizer()->GetItem(sizer.GetChild(1)->GetWindowPtrForParent());
+        ASSERT_NE(birth, nullptr);
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(birth->GetProportion(), 0);
+        EXPECT_EQ(list->GetProportion(), 3);
+        EXPECT_EQ(Values(box->GetBoxConfiguration().flexible_rows_prop), std::vector<int32_t>{3});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(GridSizers, ExtensibleMarks,
+                         ::testing::Values(MarksCase{"Box", true, 1, {2}, {1}},
+                                           MarksCase{"OneColumnGrid", false, 1, {2}, {1}},
+                                           MarksCase{"TwoColumnGrid", false, 2, {1}, {1}}),
+                         [](const auto& info) { return std::string(info.param.kind); });
+
 TEST_F(GridSizers, BothKindsAreRegisteredAfterTheBoxesAndBeforeTheNormalSizer)
 {
     std::vector<std::string> labels;

@@ -56,6 +56,12 @@ protected:
     void OnSetParameter(uint32_t& index, const ViewConfigurator::ParameterValue_t& value) override;
     void OnLoadConfiguration(const Buffer& buffer) override;
     void OnSaveConfiguration(Buffer& buffer) override;
+    // A child's "Rangee N : extensible" goes with the child.
+    void OnChildMovedUp(uint32_t index) override { SwapPlaces(box_configuration.flexible_rows, index); }
+    void OnChildRemoved(uint32_t index) override
+    {
+        DropPlace(box_configuration.flexible_rows, box_configuration.flexible_rows_prop, index);
+    }
 
     Configuration_t box_configuration;
 };

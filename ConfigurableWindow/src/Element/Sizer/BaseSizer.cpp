@@ -84,6 +84,7 @@ void BaseSizer::RemoveChild(GuiElement* child, bool destroy)
     if (i == children.GetSize())
         throw MyException("BaseSizer", "RemoveChild", "Should never occur...");
     delete children.RemoveElement(i);
+    OnChildRemoved(i);
     wxWindow* own = child->GetWindowPtrForParent();
     wxWindow* button = child->GetButtonPtr();
     wxWindow* label = child->GetLabelPtr();
@@ -108,6 +109,7 @@ void BaseSizer::RemoveChild(SizerElement* child, bool destroy)
     if (i == children.GetSize())
         throw MyException("BaseSizer", "RemoveChild", "Should never occur...");
     delete children.RemoveElement(i);
+    OnChildRemoved(i);
     wxWindow* own = child->GetWindowPtrForParent();
     DetachWindow(own);
     if (destroy)
@@ -159,7 +161,35 @@ void BaseSizer::OnMoveChildUp(Element* child)
         throw MyException("BaseSizer", "OnMoveChildUp", "Should never occur...");
     Elt* record = children.RemoveElement(found);
     children.InsertElement(record, found - 1);
+    OnChildMovedUp(found);
     ReconfigureSizer(true);
+}
+
+void BaseSizer::SwapPlaces(MyArray<int32_t>& places, uint32_t index)
+{
+    const int32_t moved = static_cast<int32_t>(index);
+    for (uint32_t k = 0; k < places.GetSize(); ++k) {
+        int32_t& place = places.GetElement(k);
+        if (place == moved)
+            place = moved - 1;
+        else if (place == moved - 1)
+            place = moved;
+    }
+}
+
+void BaseSizer::DropPlace(MyArray<int32_t>& places, MyArray<int32_t>& proportions, uint32_t index)
+{
+    const int32_t removed = static_cast<int32_t>(index);
+    for (uint32_t k = places.GetSize(); k-- > 0;) {
+        int32_t& place = places.GetElement(k);
+        if (place == removed) {
+            places.RemoveElement(k);
+            if (k < proportions.GetSize())
+                proportions.RemoveElement(k);
+        } else if (place > removed) {
+            --place;
+        }
+    }
 }
 
 }  // namespace ConfigurableWindow

@@ -70,6 +70,17 @@ protected:
     wxSizer* MakeLabelLine(int orientation, wxWindow* label, wxWindow* control, bool stretchAlong, bool stretchAcross,
                            int border);
 
+    // Told once child `index` changed places with child `index - 1`, and once child `index`
+    // left the list (before the layout that follows): a kind whose stored marks name children
+    // by their place ("Rangee N : extensible") moves each mark along with its child.
+    virtual void OnChildMovedUp(uint32_t index) { (void)index; }
+    virtual void OnChildRemoved(uint32_t index) { (void)index; }
+    // For those kinds: the marks of `places` (each with its entry of `proportions`) that name
+    // `index` and `index - 1` trade places; a removed child's mark goes and the places after
+    // it close up.
+    static void SwapPlaces(MyArray<int32_t>& places, uint32_t index);
+    static void DropPlace(MyArray<int32_t>& places, MyArray<int32_t>& proportions, uint32_t index);
+
 private:
     // Takes `record` (deleted when it cannot be stored).
     void AddRecord(Elt* record, bool reconfigure);

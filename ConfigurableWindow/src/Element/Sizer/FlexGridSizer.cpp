@@ -17,6 +17,18 @@ FlexGridSizer::FlexGridSizer(SelectedEntryWindow* window, ViewConfigurator* conf
     (void)unused;
 }
 
+void FlexGridSizer::OnChildMovedUp(uint32_t index)
+{
+    if (grid_configuration.nb_columns <= 1)
+        SwapPlaces(grid_configuration.flexible_rows, index);
+}
+
+void FlexGridSizer::OnChildRemoved(uint32_t index)
+{
+    if (grid_configuration.nb_columns <= 1)
+        DropPlace(grid_configuration.flexible_rows, grid_configuration.flexible_rows_prop, index);
+}
+
 void FlexGridSizer::ReconfigureSizer(bool layout)
 {
     wxFlexGridSizer& grid = *this;

@@ -33,6 +33,12 @@ public:
     // and each flexible row the grid has growable.
     void ReconfigureSizer(bool layout) override;
     wxFlexGridSizer* GetGridSizer() override { return this; }
+
+protected:
+    // In one column each child is a row of its own, and its "Rangee N : extensible" goes with
+    // it; in more, a row holds several children and keeps its marks.
+    void OnChildMovedUp(uint32_t index) override;
+    void OnChildRemoved(uint32_t index) override;
 };
 
 }  // namespace ConfigurableWindow
