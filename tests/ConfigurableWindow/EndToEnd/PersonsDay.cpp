@@ -65,6 +65,16 @@ long LineOf(wxListCtrl& list, const std::string& text)
     return -1;
 }
 
+// The first column of the highlighted lines of `list`.
+std::vector<std::string> Highlighted(wxListCtrl& list)
+{
+    std::vector<std::string> names;
+    for (long line = list.GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); line != -1;
+         line = list.GetNextItem(line, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED))
+        names.push_back(list.GetItemText(line, 0).utf8_string());
+    return names;
+}
+
 // Answers every message box captioned "Date invalide" with OK, however often the refusal is
 // said (by the focus loss and by the close alike); any other dialog goes on.
 class RefusalsAnswered : public wxModalDialogHook {
@@ -126,6 +136,35 @@ void Run()
             columns += list.GetColumnWidth(c);
         EXPECT_GE(columns, list.GetClientSize().x) << "a place is left empty beside the last column";
         SaveScreenshots("persons day the name whole in the list");
+    });
+
+    Step("the typing, the list and the form on one record", [&] {
+        wxListCtrl& list = ResultList(station);
+        wxWindow& side = station.RecordSide();
+        Click(AwaitLabelled(station.SearchSide(), "Nouveau"));
+        auto& name = Entry<wxTextCtrl>(side, n::kName);
+        Await("a new record", [&] { return Shown(name).empty(); });
+        // Typed at once, without a click: it goes into the new record's first entry.
+        Await("the focus in the new record's name", [&] { return wxWindow::FindFocus() == &name; });
+        Type("Zola");
+        Await("the name typed into the record", [&] { return Shown(name) == "Zola"; });
+        EXPECT_TRUE(Highlighted(list).empty()) << "a line stays highlighted beside a new record";
+        use::Save(station);
+        // Listed as stored and highlighted, without a search asked for.
+        Await("the saved record listed and highlighted",
+              [&] { return Highlighted(list) == std::vector<std::string>{"Zola"}; });
+        // A click on the header orders the list again: the highlight stays on the form's record.
+        const std::vector<std::string> before{list.GetItemText(0, 0).utf8_string()};
+        ClickAt(list, wxPoint(12, 6));
+        Await("the list ordered the other way", [&] { return list.GetItemText(0, 0).utf8_string() != before[0]; });
+        EXPECT_EQ(Highlighted(list), std::vector<std::string>{"Zola"});
+        // A click on another line shows its record.
+        const long other = LineOf(list, kLongName);
+        ASSERT_GE(other, 0);
+        use::ClickLine(list, other, false);
+        Await("the clicked line's record shown", [&] { return Shown(name) == kLongName; });
+        EXPECT_EQ(Highlighted(list), std::vector<std::string>{kLongName});
+        SaveScreenshots("persons day one record");
     });
 
     Step("Return and Escape on the question keep a date that cannot be saved", [&] {

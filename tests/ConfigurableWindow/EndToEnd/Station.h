@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include <wx/listctrl.h>
 #include <wx/toplevel.h>
 
 #include "ConfigurableWindow/src/Element/Gui/Specials/TabbedSearchElement.h"
@@ -43,6 +44,9 @@ void ShowEntry(Station& station, const char* name);
 void CloseStation(Station& station);
 // The record side's save button clicked.
 void Save(Station& station);
+// A click (or a double click) on line `line` of `list`, by the pointer; the caller waits for
+// what it does.
+void ClickLine(wxListCtrl& list, long line, bool twice);
 
 // The control of the entry captioned `caption` on `side`, once it is shown; raises when there
 // is none.

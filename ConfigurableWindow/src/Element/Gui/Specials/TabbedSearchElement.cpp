@@ -14,6 +14,7 @@
 #include <wx/sizer.h>
 
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowTypeAccess.h"
+#include "ConfigurableWindow/src/Element/Gui/TableLinks/SearchResultEntry.h"
 #include "ConfigurableWindow/src/Element/IconManager.h"
 #include "ConfigurableWindow/src/Element/SizerElement.h"
 #include "ConfigurableWindow/src/Window/HtmlGenerator.h"
@@ -207,6 +208,7 @@ TabbedSearchElement::SearchAndResultEntry::SearchAndResultEntry(ConfigurableWind
             search->RegisterNewCallback(Callback<bool>(
                 Callback<bool>::InstanceCallBackWithUserData<SearchAndResultEntry, uint32_t>(
                     this, &SearchAndResultEntry::OnSearchNew, tab)));
+            FollowResults(tab);
         }
     }
 }
@@ -240,6 +242,43 @@ wxWindow* TabbedSearchElement::SearchAndResultEntry::GetResultSide() const
     return resultWindows.GetSize() != 0 ? resultWindows.GetElement(0) : nullptr;
 }
 
+namespace {
+
+// Every search list of `element`'s tree follows the record `form` shows.
+void FollowRecordsOf(Element& element, ConfigurableWindow* form)
+{
+    if (auto* list = dynamic_cast<SearchResultEntryBase*>(&element))
+        list->FollowRecordOf(form);
+    for (uint32_t i = 0; i < element.GetNbChildren(); ++i)
+        if (Element* child = element.GetChild(i))
+            FollowRecordsOf(*child, form);
+}
+
+// The first control of `window`'s tree that takes the keyboard, in the order the tab key
+// follows; null for none.
+wxWindow* FirstTypedInto(wxWindow& window)
+{
+    for (wxWindow* child : window.GetChildren()) {
+        if (!child->IsShown() || !child->IsEnabled() || child->IsTopLevel())
+            continue;
+        if (child->AcceptsFocusFromKeyboard() && child->GetChildren().empty())
+            return child;
+        if (wxWindow* inner = FirstTypedInto(*child))
+            return inner;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void TabbedSearchElement::SearchAndResultEntry::FollowResults(uint32_t tab)
+{
+    ConfigurableWindow* search = tab < searchWindows.GetSize() ? searchWindows.GetElement(tab) : nullptr;
+    ConfigurableWindow* result = tab < resultWindows.GetSize() ? resultWindows.GetElement(tab) : nullptr;
+    if (search != nullptr && search->GetSelectedEntryWindow() != nullptr)
+        FollowRecordsOf(*search->GetSelectedEntryWindow(), result);
+}
+
 void TabbedSearchElement::SearchAndResultEntry::OnSearchEdited(const ConfigurableWindow::EditData_t& data,
                                                                uint32_t& tab)
 {
@@ -247,6 +286,7 @@ void TabbedSearchElement::SearchAndResultEntry::OnSearchEdited(const Configurabl
     ConfigurableWindow* result = tab < resultWindows.GetSize() ? resultWindows.GetElement(tab) : nullptr;
     if (result == nullptr)
         return;
+    FollowResults(tab);
     result->ChangeEntry(id, MyArray<TableRelation::LinkedTableInfo_t>());
     result->OnEdit(data);
 }
@@ -254,8 +294,21 @@ void TabbedSearchElement::SearchAndResultEntry::OnSearchEdited(const Configurabl
 void TabbedSearchElement::SearchAndResultEntry::OnSearchNew(const bool&, uint32_t& tab)
 {
     ConfigurableWindow* result = tab < resultWindows.GetSize() ? resultWindows.GetElement(tab) : nullptr;
-    if (result != nullptr)
-        result->ChangeEntry(DbId(DbId::NEW_ID), MyArray<TableRelation::LinkedTableInfo_t>());
+    if (result == nullptr)
+        return;
+    // A view the search window built again since is followed too.
+    FollowResults(tab);
+    result->ChangeEntry(DbId(DbId::NEW_ID), MyArray<TableRelation::LinkedTableInfo_t>());
+    // What is typed next goes into the new record. A record kept (its save refused) keeps the
+    // focus where its question put it, on what to mend.
+    DbId shown(DbId::NEW_ID);
+    SelectedEntryWindow* root = result->GetSelectedEntryWindow();
+    const bool isNew = root != nullptr && (!root->GetTableEntry(root->GetMainTableId(), shown) || shown == DbId(DbId::NEW_ID));
+    wxWindow* focus = wxWindow::FindFocus();
+    const bool mending = focus != nullptr && result->IsDescendant(focus);
+    if (isNew && !mending)
+        if (wxWindow* first = FirstTypedInto(*result))
+            first->SetFocus();
 }
 
 void TabbedSearchElement::SearchAndResultEntry::OnPageChanged(wxBookCtrlEvent& event)

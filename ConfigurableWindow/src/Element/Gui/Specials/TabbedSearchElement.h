@@ -97,6 +97,8 @@ public:
         ConfigurableWindow* MakeWindow(wxWindow* parent, const WindowId& id);
         void OnSearchEdited(const ConfigurableWindow::EditData_t& data, uint32_t& tab);
         void OnSearchNew(const bool& isNew, uint32_t& tab);
+        // The search lists of tab `tab` follow the record its result window shows.
+        void FollowResults(uint32_t tab);
         void OnPageChanged(wxBookCtrlEvent& event);
 
         ConfigurableWindow* holder;

@@ -85,6 +85,7 @@ ListResultBaseElement::ListResultBaseElement(ListResultInterface& owner, Selecte
     Bind(wxEVT_LIST_COL_END_DRAG, &ListResultBaseElement::OnColumnDragged, this);
     Bind(wxEVT_SIZE, &ListResultBaseElement::OnSize, this);
     Bind(wxEVT_LIST_ITEM_ACTIVATED, &ListResultBaseElement::OnItemActivated, this);
+    Bind(wxEVT_LIST_ITEM_SELECTED, &ListResultBaseElement::OnItemClicked, this);
     Bind(wxEVT_LIST_ITEM_RIGHT_CLICK, &ListResultBaseElement::OnItemRightClick, this);
 }
 
@@ -94,6 +95,7 @@ ListResultBaseElement::~ListResultBaseElement()
     Unbind(wxEVT_LIST_COL_END_DRAG, &ListResultBaseElement::OnColumnDragged, this);
     Unbind(wxEVT_SIZE, &ListResultBaseElement::OnSize, this);
     Unbind(wxEVT_LIST_ITEM_ACTIVATED, &ListResultBaseElement::OnItemActivated, this);
+    Unbind(wxEVT_LIST_ITEM_SELECTED, &ListResultBaseElement::OnItemClicked, this);
     Unbind(wxEVT_LIST_ITEM_RIGHT_CLICK, &ListResultBaseElement::OnItemRightClick, this);
     const MyString section = GetUserSection();
     for (int i = 0; i < GetColumnCount(); ++i)
@@ -213,6 +215,9 @@ void ListResultBaseElement::OnColumnClicked(wxListEvent& event)
     const int column = event.GetColumn();
     if (column < 0)
         return;
+    // The highlight stays on its records, wherever the new order puts them (read in the
+    // order shown until now).
+    MyArray<DbId> selected = TakeSelection();
     if (static_cast<uint32_t>(column) == sortColumn) {
         sortDirection = sortDirection == 1 ? 0 : 1;
     } else {
@@ -223,6 +228,53 @@ void ListResultBaseElement::OnColumnClicked(wxListEvent& event)
     SetItemCount(results.GetSize());
     if (results.GetSize() != 0)
         RefreshItems(0, results.GetSize() - 1);
+    Reselect(selected);
+}
+
+MyArray<DbId> ListResultBaseElement::TakeSelection()
+{
+    MyArray<DbId> selected(50);
+    highlighting = true;
+    for (long line = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); line != -1;
+         line = GetNextItem(line, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED)) {
+        if (static_cast<uint32_t>(line) < displayOrder.GetSize())
+            selected.AddElement(GetEntryIdFromEntryId(GetElementIdByListIndex(line)));
+        SetItemState(line, 0, wxLIST_STATE_SELECTED);
+    }
+    highlighting = false;
+    return selected;
+}
+
+void ListResultBaseElement::Reselect(MyArray<DbId> selected)
+{
+    highlighting = true;
+    bool first = true;
+    for (uint32_t p = 0; p < displayOrder.GetSize() && selected.GetSize() != 0; ++p) {
+        const DbId id = GetEntryIdFromEntryId(GetElementIdByListIndex(p));
+        for (uint32_t k = 0; k < selected.GetSize(); ++k) {
+            if (selected.GetElement(k) == id) {
+                const long line = static_cast<long>(p);
+                SetItemState(line, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+                if (first) {
+                    SetItemState(line, wxLIST_STATE_FOCUSED, wxLIST_STATE_FOCUSED);
+                    EnsureVisible(line);
+                    first = false;
+                }
+                selected.RemoveElement(k);
+                break;
+            }
+        }
+    }
+    highlighting = false;
+}
+
+void ListResultBaseElement::ShowAsCurrent(const DbId& id)
+{
+    TakeSelection();
+    MyArray<DbId> current(1);
+    if (!(id == DbId(DbId::NEW_ID)))
+        current.AddElement(id);
+    Reselect(current);
 }
 
 // --- refresh --------------------------------------------------------------------------------------
@@ -239,13 +291,7 @@ bool ListResultBaseElement::DisplayedElementsAreDifferent(const MyArray<MyString
 
 void ListResultBaseElement::RefreshContent()
 {
-    MyArray<DbId> selected(50);
-    for (long line = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); line != -1;
-         line = GetNextItem(line, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED)) {
-        if (static_cast<uint32_t>(line) < displayOrder.GetSize())
-            selected.AddElement(GetEntryIdFromEntryId(GetElementIdByListIndex(line)));
-        SetItemState(line, 0, wxLIST_STATE_SELECTED);
-    }
+    MyArray<DbId> selected = TakeSelection();
     const Results_t previousRows = results;
     const MyArray<uint32_t> previousOrder = displayOrder;
 
@@ -270,17 +316,7 @@ void ListResultBaseElement::RefreshContent()
     else
         Refresh(true);
     FitColumns(true);
-
-    for (uint32_t p = 0; p < count && selected.GetSize() != 0; ++p) {
-        const DbId id = GetEntryIdFromEntryId(GetElementIdByListIndex(p));
-        for (uint32_t k = 0; k < selected.GetSize(); ++k) {
-            if (selected.GetElement(k) == id) {
-                SetItemState(p, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
-                selected.RemoveElement(k);
-                break;
-            }
-        }
-    }
+    Reselect(selected);
 }
 
 void ListResultBaseElement::RefreshElement(const ConfigurableWindowDataAccess::CallbackData_t& data)
@@ -514,6 +550,17 @@ void ListResultBaseElement::PopupMenu(wxMenu* shown)
 void ListResultBaseElement::OnItemActivated(wxListEvent& event)
 {
     if (withCheckBoxes)
+        return;
+    const long line = event.GetIndex();
+    if (line < 0 || static_cast<uint32_t>(line) >= displayOrder.GetSize())
+        return;
+    owner.OnItemSelected(GetEntryIdFromEntryId(GetElementIdByListIndex(line)));
+}
+
+void ListResultBaseElement::OnItemClicked(wxListEvent& event)
+{
+    event.Skip();
+    if (!showsOnClick || highlighting || withCheckBoxes)
         return;
     const long line = event.GetIndex();
     if (line < 0 || static_cast<uint32_t>(line) >= displayOrder.GetSize())

@@ -51,6 +51,10 @@ public:
     wxWindow* GetWindowPtr() override { return this; }
     void GetMultipleSelection(MyArray<DbId>& selection) override;
     void AppendSearchResults(SearchCriterions& criterions) override;
+    void ShowAsCurrent(const DbId& id) override;
+    // Whether a click on a line shows its record at once (a list beside the form it feeds);
+    // otherwise a record is shown when its line is activated.
+    void SetShowsOnClick(bool shows) { showsOnClick = shows; }
 
     // Rebuilds the value-list labels and (when their number changed) the columns, then applies
     // the per-user state. Neither searches nor sorts.
@@ -103,8 +107,13 @@ private:
     // `measure`: the shown texts changed, measured again.
     void FitColumns(bool measure);
     void OnItemActivated(wxListEvent& event);
+    void OnItemClicked(wxListEvent& event);
     void OnItemRightClick(wxListEvent& event);
     uint32_t RowAt(long line, const MyArray<uint32_t>& order, uint32_t count) const;
+    // The records of the highlighted lines, their highlight taken off; then highlighted again
+    // on the lines they stand on now.
+    MyArray<DbId> TakeSelection();
+    void Reselect(MyArray<DbId> selected);
 
     MyArray<uint32_t> displayOrder;
     uint32_t sortColumn;
@@ -115,6 +124,9 @@ private:
     bool menuOnlyWithRelation;
     SearchCriterions::Labels_t tableValueLabels;
     bool withCheckBoxes;
+    bool showsOnClick = false;
+    // Set while the program itself moves the highlight: no line is shown for it.
+    bool highlighting = false;
     // Per column: the width its title and texts need, and whether the user chose its width
     // (stored, or dragged); FitColumns keeps a chosen one but for the last column.
     std::vector<int> contentWidths;

@@ -283,7 +283,9 @@ void ListResultInterface::OnElementChanged(void* data, void* userData)
     (void)userData;
     const auto& change = *static_cast<const ConfigurableWindowDataAccess::CallbackData_t*>(data);
     ResultCollection* view = GetListPtr();
-    if (change.kind == 1)
+    if (change.kind == 0)
+        OnRecordAdded(change.id);
+    else if (change.kind == 1)
         view->RefreshElement(change);
     else if (change.kind == 3 && view->ElementIsHandled(change.id))
         view->RefreshContent();

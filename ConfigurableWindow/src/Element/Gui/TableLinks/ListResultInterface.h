@@ -144,6 +144,9 @@ public:
         virtual void GetMultipleSelection(MyArray<DbId>& selection) = 0;
         // Adds one result column per shown column.
         virtual void AppendSearchResults(SearchCriterions& criterions) = 0;
+        // Highlights the line of record `id` alone, as the current line and in view; none for
+        // DbId::NEW_ID or a record not listed. Views without a highlight do nothing.
+        virtual void ShowAsCurrent(const DbId& id) { (void)id; }
 
         const Results_t& GetResults() const { return results; }
         // The identity of row `row` (computed from its element 0 on first use); a row past the
@@ -203,9 +206,11 @@ public:
     virtual ResultCollection* GetListPtr() = 0;
 
     // The change notification of the listed table (`data` a
-    // ConfigurableWindowDataAccess::CallbackData_t): kind 1 refreshes the record in place,
-    // kind 3 searches again when the record is shown.
+    // ConfigurableWindowDataAccess::CallbackData_t): kind 0 goes to OnRecordAdded, kind 1
+    // refreshes the record in place, kind 3 searches again when the record is shown.
     void OnElementChanged(void* data, void* userData);
+    // A record of the listed table was stored for the first time; nothing by default.
+    virtual void OnRecordAdded(const DbId& entry) { (void)entry; }
 
     void OnDisplayAction(const CustomSelector::DisplayStringData_t& data, uint32_t& entry);
     void OnSelectAction(const CustomSelector::SelectionData_t& data, uint32_t& entry);

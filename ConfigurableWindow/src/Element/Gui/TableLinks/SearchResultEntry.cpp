@@ -253,7 +253,42 @@ void SearchResultEntryBase::Search()
     if (!GetWindow()->ConfirmsShownTexts(false))
         return;
     resultView->RefreshContent();
+    ShowFollowedRecord();
     NotifyRefreshed();
+}
+
+void SearchResultEntryBase::FollowRecordOf(ConfigurableWindow* form)
+{
+    followed = form;
+    if (auto* list = dynamic_cast<ListResultBaseElement*>(resultView))
+        list->SetShowsOnClick(form != nullptr && !searchParameters.multiSelection);
+    ShowFollowedRecord();
+}
+
+void SearchResultEntryBase::ShowFollowedRecord()
+{
+    if (followed == nullptr)
+        return;
+    DbId shown(DbId::NEW_ID);
+    SelectedEntryWindow* root = followed->GetSelectedEntryWindow();
+    if (root == nullptr || !root->GetTableEntry(searchedTable, shown))
+        shown = DbId(DbId::NEW_ID);
+    resultView->ShowAsCurrent(shown);
+}
+
+void SearchResultEntryBase::OnRecordAdded(const DbId& entry)
+{
+    if (followed == nullptr)
+        return;
+    // After the save that announced it has ended: the followed window shows the stored record.
+    CallAfter([this, entry] {
+        DbId shown(DbId::NEW_ID);
+        SelectedEntryWindow* root = followed != nullptr ? followed->GetSelectedEntryWindow() : nullptr;
+        if (root == nullptr || !root->GetTableEntry(searchedTable, shown) ||
+            !(ListResultInterface::ResultCollection::IndexKey(shown) == ListResultInterface::ResultCollection::IndexKey(entry)))
+            return;
+        Search();
+    });
 }
 
 void SearchResultEntryBase::OnSearch(wxCommandEvent&)
@@ -265,6 +300,7 @@ void SearchResultEntryBase::New()
 {
     if (ConfigurableWindow* configurableWindow = GetWindow()->GetConfigurableWindow())
         configurableWindow->TriggerNewCallbacks();
+    ShowFollowedRecord();
 }
 
 void SearchResultEntryBase::OnNew(wxCommandEvent&)
@@ -287,6 +323,9 @@ void SearchResultEntryBase::OnItemSelected(const DbId& entry)
     ConfigurableWindow::EditData_t data{MyArray<DbId>(), Buffer(100u)};
     data.ids.AddElement(entry);
     configurableWindow->TriggerEditCallbacks(data);
+    // Once the list's own event has ended: the window may have kept its record (a save refused).
+    if (followed != nullptr)
+        CallAfter([this] { ShowFollowedRecord(); });
 }
 
 void SearchResultEntryBase::SuppressElement(const ListResultInterface::Menu::CallbackData_t& data)

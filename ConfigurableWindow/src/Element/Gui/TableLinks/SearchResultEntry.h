@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include <wx/weakref.h>
+
 #include "ConfigurableWindow/src/Element/ConfigurableStringConfiguration.h"
 #include "ConfigurableWindow/src/Element/Gui/TableLinks/ListResultInterface.h"
 #include "Utilities/RelationPath.h"
@@ -79,6 +81,16 @@ public:
     // The selection script, then the window's edit callbacks with the one id.
     void OnItemSelected(const DbId& entry) override;
     ResultCollection* GetListPtr() override { return resultView; }
+    // Searches again when `form` (see FollowRecordOf) now shows `entry`: the record saved there
+    // is listed as stored, on its line in the order.
+    void OnRecordAdded(const DbId& entry) override;
+
+    // The list feeds `form` (a window beside it showing the record of a clicked line): its
+    // highlighted line is always the record `form` shows, none while that one is new or not
+    // listed, and a click on a line shows that line's record. Held weakly; null for none.
+    void FollowRecordOf(ConfigurableWindow* form);
+    // Moves the highlight to the record the followed window shows now.
+    void ShowFollowedRecord();
 
     // --- element tree ------------------------------------------------------------------------
     void GetMultipleSelection(const TableId& table, MyArray<DbId>& selection) const override;
@@ -128,6 +140,7 @@ private:
     DbId filterEntry;
     wxCheckBox* filterCheckBox;
     bool readOnly;
+    wxWeakRef<ConfigurableWindow> followed;
 };
 
 // The instanciators and page generators of the two search result kinds.

@@ -378,6 +378,38 @@ TEST_F(ListResultTest, ColumnClicksSortNumbersByValueAndTiesByIdentity)
     EXPECT_EQ(view.GetSortColumn(), 1u);
 }
 
+// The highlight belongs to a record, not to a line: a click on a column, a refresh and the
+// program's own "this record is the current one" move it to where the record now stands.
+TEST_F(ListResultTest, TheHighlightStaysOnItsRecordWhereverTheOrderPutsIt)
+{
+    const DbId martin = StoreCard({{kName, "Martin"}});
+    StoreCard({{kName, "Aaron"}});
+    SectionShape shape;
+    shape.columns = {kName};
+    TestList* made = MakeList(Section(shape));
+    ASSERT_NE(made, nullptr);
+    CW::ListResultBaseElement& view = made->View();
+    ASSERT_EQ(Column(view, 0), (std::vector<std::string>{"Aaron", "Dupont", "Martin"}));
+    auto highlighted = [&] {
+        MyArray<DbId> selection;
+        view.GetMultipleSelection(selection);
+        return Ids(selection);
+    };
+    view.ShowAsCurrent(martin);
+    EXPECT_EQ(highlighted(), (std::vector<int64_t>{martin.GetId()}));
+    EXPECT_EQ(view.GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED), 2);
+    ClickColumn(view, 0);
+    ASSERT_EQ(Column(view, 0), (std::vector<std::string>{"Martin", "Dupont", "Aaron"}));
+    EXPECT_EQ(highlighted(), (std::vector<int64_t>{martin.GetId()}));
+    EXPECT_EQ(view.GetItemState(0, wxLIST_STATE_SELECTED), wxLIST_STATE_SELECTED);
+    EXPECT_EQ(view.GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED), 0);
+    // A new record shown beside the list: no line is the current one.
+    view.ShowAsCurrent(DbId(DbId::NEW_ID));
+    EXPECT_TRUE(highlighted().empty());
+    view.ShowAsCurrent(card);
+    EXPECT_EQ(highlighted(), (std::vector<int64_t>{card.GetId()}));
+}
+
 TEST_F(ListResultTest, DateAndTimeColumnsSortByTheirValues)
 {
     // Ordered by the date and time values the stored texts hold.
