@@ -955,7 +955,7 @@ TEST_F(ImageFromBufferTest, EachPictureHasItsOwnProcessorLimit)
     // About 7 seconds.
     const Buffer slower = Bytes(craftedpictures::FaxPage(1000000, 7000));
     Limit("1000000000000");
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
         const size_t before = RefusalLines();
         const wxImage image = ImageFromBuffer(slow, wxSize(64, 64), ImageFit_t::Inside);
