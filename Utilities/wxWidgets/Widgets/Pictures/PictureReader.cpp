@@ -150,8 +150,6 @@ bool Exchange(Reader& reader, const unsigned char* data, size_t size, int type, 
         result.reason.resize(answer.reasonLength);
         if (!Receive(socket, result.reason.data(), answer.reasonLength, deadline, late))
             return broken();
-        if (result.reason.empty())
-            result.reason = "its reader cannot read it";
         return warned();
     }
     if (static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > maxPixels)

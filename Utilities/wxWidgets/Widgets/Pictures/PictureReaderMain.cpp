@@ -2,9 +2,10 @@
 // that the toolkit decodes whole (BMP, icons and cursors, TGA, PNM, PCX, IFF, XPM), and TIFF
 // on libtiff's road (TiffReading.h), under limits the system enforces on its data and its
 // processor time, so that a picture crafted to cost those readers more, or to crash them,
-// costs the program nothing. It writes no core file, and nothing may read its memory. Started by the
-// program with its pixel limit as its one argument and its socket as descriptor 3
-// (PictureReaderChannel.h); it serves one request after the other until the socket closes.
+// costs the program nothing. It writes no core file of the pictures it holds, and no process
+// of its user may read its memory. Started by the program with its pixel limit as its one
+// argument, its socket as descriptor 3 (PictureReaderChannel.h) and an environment of its own;
+// it serves one request after the other until the socket closes.
 // Each picture is brought to its place as the program's own decoders bring theirs
 // (PictureRows) before it is sent, so that the program receives what it draws.
 //
