@@ -23,6 +23,7 @@
 #include <wx/mstream.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -32,6 +33,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -975,6 +977,42 @@ TEST_F(ImageFromBufferTest, EachPictureHasItsOwnProcessorLimit)
         EXPECT_TRUE(bmp.Shown());
         EXPECT_EQ(RefusalLines(), before + 1);
     }
+}
+
+// Pictures asked of the reader from several threads at once each come back as their own, on
+// both of the reader's roads, one exchange at a time.
+TEST_F(ImageFromBufferTest, TheReaderServesPicturesAskedFromSeveralThreads)
+{
+    struct Asked_t {
+        std::string bytes;
+        int type;
+        unsigned char red;
+    };
+    std::vector<Asked_t> asked;
+    for (int i = 0; i < 4; ++i) {
+        const unsigned char red = static_cast<unsigned char>(30 + 50 * i);
+        wxImage picture(40, 30);
+        picture.SetRGB(wxRect(0, 0, 40, 30), red, 100, 200);
+        const wxBitmapType type = i % 2 == 0 ? wxBITMAP_TYPE_BMP : wxBITMAP_TYPE_TIFF;
+        asked.push_back({Encoded(picture, type), type, red});
+    }
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (const Asked_t& one : asked)
+        threads.emplace_back([&one, &wrong] {
+            const auto* data = reinterpret_cast<const unsigned char*>(one.bytes.data());
+            const PicturePlace_t place{wxSize(20, 20), ImageFit_t::Inside};
+            for (int round = 0; round < 25; ++round) {
+                const PictureRead_t read = one.type == wxBITMAP_TYPE_TIFF
+                                               ? DecodeTiff(data, one.bytes.size(), place, 100000000)
+                                               : DecodeInReader(data, one.bytes.size(), one.type, place, 100000000);
+                if (!read.image.IsOk() || read.image.GetSize() != wxSize(20, 15) || read.image.GetRed(10, 7) != one.red)
+                    ++wrong;
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 // A picture past the pixel limit is refused with the reader's own reason, on both of the
