@@ -727,18 +727,21 @@ const std::vector<Picture_t>& All()
                                      {262, 3, PHOTOMETRIC_MINISBLACK}, {278, 4, 10000}},
                                     std::string(16, '\x40'), true),
                         {TIFF_GROWTH, 0}});
-        // A scanline of 1 MiB in 150 bytes: rows read a band at a time cost what the band is
-        // sized to, not the band's rows of scanlines.
-        made.push_back({"a TIFF of 1024 x 1024 grey of 1,024 samples a pixel in one PackBits strip",
-                        CraftedTiff({{256, 4, 1024}, {257, 4, 1024}, {258, 3, 8}, {259, 3, COMPRESSION_PACKBITS},
-                                     {262, 3, PHOTOMETRIC_MINISBLACK}, {277, 3, 1024}, {278, 4, 1024}},
-                                    [] {
-                                        std::string runs;
-                                        for (int i = 0; i < 14; ++i)
-                                            runs += "\x81\x40";
-                                        return runs;
-                                    }()),
-                        {TIFF_GROWTH, 0}});
+        // A scanline of 1 MiB (2 MiB in 16-bit samples) in 150 bytes: rows read a band at a
+        // time cost what the band is sized to, not the band's rows of scanlines.
+        const std::string runs = [] {
+            std::string made;
+            for (int i = 0; i < 14; ++i)
+                made += "\x81\x40";
+            return made;
+        }();
+        for (const uint32_t bits : {8u, 16u})
+            made.push_back({"a TIFF of 1024 x 1024 grey of 1,024 samples of " + std::to_string(bits) +
+                                " bits a pixel in one PackBits strip",
+                            CraftedTiff({{256, 4, 1024}, {257, 4, 1024}, {258, 3, bits}, {259, 3, COMPRESSION_PACKBITS},
+                                         {262, 3, PHOTOMETRIC_MINISBLACK}, {277, 3, 1024}, {278, 4, 1024}},
+                                        runs),
+                            {TIFF_GROWTH, 0}});
         // 1 GB of tag data in 1 MB, each allocation within libtiff's own bound.
         made.push_back({"a TIFF of 1 x 1 with 1,000 private tags pointing at one 1 MiB block",
                         SharedTagDataTiff(1000, 1 << 20), {READER_GROWTH, 0}});
