@@ -280,13 +280,15 @@ void BM_LargePictureAsIconToolkitDecoding(benchmark::State& state)
     }
 }
 
-// A window of 100 thumbnails of stored 640 x 480 BMP photographs, each its own picture: read
-// by the toolkit's reader in the picture reader, which the first picture starts and the
-// others find running, reduced there and sent back at the thumbnail's size...
-const std::vector<Buffer>& HundredBmpPhotographs()
+// A window of 100 thumbnails of stored 640 x 480 photographs, each its own picture, saved by
+// the toolkit as BMP or TIFF: read in the picture reader (BMP by the toolkit's reader, TIFF by
+// libtiff), which the first picture starts and the others find running, reduced there and
+// sent back at the thumbnail's size...
+const std::vector<Buffer>& HundredPhotographs(wxBitmapType type)
 {
-    static const std::vector<Buffer> pictures = [] {
-        std::vector<Buffer> made;
+    static std::map<wxBitmapType, std::vector<Buffer>> made;
+    std::vector<Buffer>& pictures = made[type];
+    if (pictures.empty()) {
         for (int i = 0; i < 100; ++i) {
             wxImage image(640, 480);
             for (int y = 0; y < 480; ++y)
@@ -294,35 +296,39 @@ const std::vector<Buffer>& HundredBmpPhotographs()
                     image.SetRGB(x, y, static_cast<unsigned char>(x / 3 + i), static_cast<unsigned char>(y / 2),
                                  static_cast<unsigned char>((x + y + 7 * i) / 5));
             wxMemoryOutputStream out;
-            image.SaveFile(out, wxBITMAP_TYPE_BMP);
+            image.SaveFile(out, type);
             Buffer picture;
             picture.PushPod(static_cast<uint32_t>(out.GetLength()), out.GetOutputStreamBuffer()->GetBufferStart());
-            made.push_back(std::move(picture));
+            pictures.push_back(std::move(picture));
         }
-        return made;
-    }();
+    }
     return pictures;
 }
 
-void BM_HundredBmpThumbnails(benchmark::State& state)
+void BM_HundredThumbnails(benchmark::State& state)
 {
-    const std::vector<Buffer>& pictures = HundredBmpPhotographs();
+    const std::vector<Buffer>& pictures = HundredPhotographs(static_cast<wxBitmapType>(state.range(0)));
     for (auto _ : state) {
         for (const Buffer& picture : pictures) {
             const wxImage image = ImageFromBuffer(picture, wxSize(64, 64), ImageFit_t::Inside);
+            if (image.GetSize() != wxSize(64, 48))
+                state.SkipWithError("a thumbnail not shown");
             benchmark::DoNotOptimize(image.GetWidth());
         }
     }
 }
 
-// ...and decoded by the same reader in the program, then reduced.
-void BM_HundredBmpThumbnailsDecodedInTheProgram(benchmark::State& state)
+// ...and decoded by the toolkit's reader in the program, then reduced.
+void BM_HundredThumbnailsDecodedInTheProgram(benchmark::State& state)
 {
-    const std::vector<Buffer>& pictures = HundredBmpPhotographs();
+    const wxBitmapType type = static_cast<wxBitmapType>(state.range(0));
+    const std::vector<Buffer>& pictures = HundredPhotographs(type);
     for (auto _ : state) {
         for (const Buffer& picture : pictures) {
             wxMemoryInputStream stream(picture.GetDataPtr(), picture.GetSize());
-            wxImage image(stream, wxBITMAP_TYPE_BMP);
+            wxImage image(stream, type);
+            if (!image.IsOk())
+                state.SkipWithError("a photograph not decoded");
             image.Rescale(64, 48, wxIMAGE_QUALITY_HIGH);
             benchmark::DoNotOptimize(image.GetWidth());
         }
@@ -370,8 +376,11 @@ BENCHMARK(BM_LoadIconsSearchOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GetIcon)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GetIconToolkitDecoding)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LargePictureAsIcon)->Arg(wxBITMAP_TYPE_PNG)->Arg(wxBITMAP_TYPE_JPEG)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HundredBmpThumbnails)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HundredBmpThumbnailsDecodedInTheProgram)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HundredThumbnails)->Arg(wxBITMAP_TYPE_BMP)->Arg(wxBITMAP_TYPE_TIFF)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HundredThumbnailsDecodedInTheProgram)
+    ->Arg(wxBITMAP_TYPE_BMP)
+    ->Arg(wxBITMAP_TYPE_TIFF)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LargePictureAsIconToolkitDecoding)
     ->Arg(wxBITMAP_TYPE_PNG)
     ->Arg(wxBITMAP_TYPE_JPEG)

@@ -314,8 +314,13 @@ bool ChildProcess::Ended(int& status) {
     return m_pid <= 0 || m_ended;
 }
 
-ConnectedProcess_t StartConnectedProcess(const std::vector<std::string>& argv) {
+ConnectedProcess_t StartConnectedProcess(const std::vector<std::string>& argv,
+                                         const std::vector<std::string>& environment) {
     ConnectedProcess_t process;
+    std::vector<char*> variables;
+    for (const std::string& variable : environment)
+        variables.push_back(const_cast<char*>(variable.c_str()));
+    variables.push_back(nullptr);
     int ends[2] = {-1, -1};
     if (argv.empty() || argv[0].empty() || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
         return process;
@@ -323,7 +328,7 @@ ConnectedProcess_t StartConnectedProcess(const std::vector<std::string>& argv) {
         SpawnSetup setup;
         if (setup.Ok() && setup.NullStream(STDIN_FILENO, O_RDONLY) && setup.NullStream(STDOUT_FILENO, O_WRONLY) &&
             setup.NullStream(STDERR_FILENO, O_WRONLY) && setup.Dup(ends[1], 3) && setup.CloseFrom(4))
-            process.pid = setup.Spawn(argv);
+            process.pid = setup.Spawn(argv, variables.data());
     }
     ::close(ends[1]);
     if (process.pid < 0) {

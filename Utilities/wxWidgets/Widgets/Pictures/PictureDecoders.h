@@ -21,6 +21,9 @@ struct PictureRead_t {
     // The stored picture's own size, once its header was read.
     wxSize stored = wxDefaultSize;
     std::string reason;
+    // What the library warned about while reading, for the log at its lowest level; empty
+    // when it said nothing.
+    std::string warning;
 };
 
 // libpng. Ancillary chunks other than transparency are skipped unread (their text is never
@@ -47,16 +50,12 @@ PictureRead_t DecodeGif(const unsigned char* data, size_t size, const PicturePla
 // libtiff: the first directory as libtiff reads it (classic or BigTIFF), its pixels converted
 // by libtiff's own RGBA routines (palettes, grey, fax, 16 bits, YCbCr, alpha), with an alpha
 // channel where the toolkit's reader gives one (any extra sample, or four samples of RGB).
-// A compression libtiff is not built with is refused before anything is decoded, and so is a
-// side past 1,000,000 pixels. Strips of at most TIFF_STRIP_BYTES are decoded whole, larger
-// ones a row at a time (each separate plane on a handle of its own; refused when subsampled
-// rows of blocks end inside a strip); tiles a row of them at a time, refused when that row
-// takes more than TIFF_TILE_ROW_BYTES. No single allocation of libtiff's may pass
-// TIFF_MAX_ALLOCATION. Damaged or truncated data is refused; libtiff's warnings go to the
-// log at its lowest level, one line a picture, never to the process-wide handlers.
-constexpr uint64_t TIFF_STRIP_BYTES = 4 << 20;
-constexpr uint64_t TIFF_TILE_ROW_BYTES = 64 << 20;
-constexpr long TIFF_MAX_ALLOCATION = 64L << 20;
+// Read in the picture reader (TiffReading.h says how), so that the system's limits on it
+// bound all that libtiff allocates, whatever the directory makes it read; the picture comes
+// back at the place's size. Refused as DecodeInReader refuses, and as libtiff's road does:
+// a compression libtiff is not built with, a side past 1,000,000 pixels, damaged or
+// truncated data. libtiff's warnings go to the log at its lowest level, one line a picture.
+// Thread as DecodeInReader.
 PictureRead_t DecodeTiff(const unsigned char* data, size_t size, const PicturePlace_t& place, uint64_t maxPixels);
 
 // The toolkit's reader of `type` (a wxBitmapType of the formats it decodes whole: BMP, icons
@@ -67,7 +66,9 @@ PictureRead_t DecodeTiff(const unsigned char* data, size_t size, const PicturePl
 // when `maxPixels` changes. The picture comes back brought to `place` as PictureRows brings
 // it, or at its own size for a whole place (its mask kept); a picture of more than `maxPixels`
 // is refused, as is one whose reader refuses it, crashes or passes a limit (the reason says
-// which), and one the reader cannot be started for. GUI thread only.
+// which), and one the reader cannot be started for: never for what another picture cost it (a
+// reader that ended before it took the picture is started again for it). Any thread: the
+// reader serves one picture at a time, the others wait.
 PictureRead_t DecodeInReader(const unsigned char* data, size_t size, int type, const PicturePlace_t& place,
                              uint64_t maxPixels);
 

@@ -1,12 +1,14 @@
 #include "Utilities/wxWidgets/Widgets/Pictures/PictureDecoders.h"
 #include "Utilities/wxWidgets/Widgets/Pictures/PictureReaderChannel.h"
 
+#include "Utilities/MyException.h"
 #include "Utilities/Platform/ConnectedProcess.h"
 #include "Utilities/wxWidgets/Widgets/LateLibrary.h"
 
 #include <signal.h>
 
 #include <algorithm>
+#include <mutex>
 #include <string>
 
 namespace {
@@ -14,10 +16,15 @@ namespace {
 using namespace picturereader;
 
 enum class Failure_t {
+    Untaken,      // the reader ended, failed or stopped before it took the request
     Ended,        // the reader is gone, or its socket failed
     Late,         // past the clock's limit
     OutOfBounds,  // an answer that the request does not allow, or that cannot be received
 };
+
+// The reader's whole environment: the toolkit's readers need none of the program's variables
+// (no display, the C library's own locale), and so get none of its secrets.
+const std::vector<std::string> READER_ENVIRONMENT = {};
 
 // The reader serving this process, ended with it.
 class Reader {
@@ -40,7 +47,7 @@ public:
             reason = "the picture reader cannot be started: " + std::string(error.utf8_str());
             return false;
         }
-        m_process = Platform::StartConnectedProcess({path, std::to_string(maxPixels)});
+        m_process = Platform::StartConnectedProcess({path, std::to_string(maxPixels)}, READER_ENVIRONMENT);
         if (m_process.pid < 0) {
             reason = "the picture reader cannot be started: " + path;
             return false;
@@ -54,17 +61,20 @@ public:
     // (another process, the system).
     std::string End(Failure_t failure, bool& killed)
     {
-        const int status = Platform::EndConnectedProcess(m_process, failure == Failure_t::Ended ? 1000 : 0);
+        const bool ending = failure == Failure_t::Ended || failure == Failure_t::Untaken;
+        const int status = Platform::EndConnectedProcess(m_process, ending ? 1000 : 0);
         killed = failure == Failure_t::Ended && status == 128 + SIGKILL;
         if (failure == Failure_t::Late)
             return "its reader took more than " + std::to_string(CLOCK_SECONDS) + " seconds";
         if (failure == Failure_t::OutOfBounds)
             return "its reader answered out of the request's bounds";
-        if (status == 128 + SIGXCPU)
+        // A reader that ended before it took the picture ended for no cost of this one.
+        const std::string before = failure == Failure_t::Untaken ? " before it took it" : "";
+        if (status == 128 + SIGXCPU && before.empty())
             return "its reader took more than " + std::to_string(CPU_SECONDS) + " seconds of processor time";
         if (status > 128)
-            return "its reader ended on signal " + std::to_string(status - 128);
-        return "its reader ended with status " + std::to_string(status);
+            return "its reader ended on signal " + std::to_string(status - 128) + before;
+        return "its reader ended with status " + std::to_string(status) + before;
     }
 
     int Socket() const { return m_process.socket; }
@@ -79,6 +89,13 @@ Reader& TheReader()
 {
     static Reader reader;
     return reader;
+}
+
+// Held for each exchange with the reader, and for its process id.
+std::mutex& ReaderLock()
+{
+    static std::mutex lock;
+    return lock;
 }
 
 // One request and its answer: true with the picture or the reader's refusal in `result`;
@@ -103,23 +120,40 @@ bool Exchange(Reader& reader, const unsigned char* data, size_t size, int type, 
     request.height = place.Whole() ? 0 : place.size.y;
     request.exactly = place.fit == ImageFit_t::Exactly ? 1 : 0;
     request.size = size;
-    Answer_t answer;
+    uint32_t taken = 0;
     if (!Send(socket, &request, sizeof request, deadline, late) || !Send(socket, data, size, deadline, late) ||
-        !Receive(socket, &answer, sizeof answer, deadline, late))
-        return broken();
-    // Only sizes the request allows are read: the stored one within the limit, the kept one
-    // the place's fit of it (or the stored one, when the place keeps it whole).
-    const int64_t width = answer.storedWidth, height = answer.storedHeight;
-    if (width < 0 || height < 0 || static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > maxPixels)
+        !Receive(socket, &taken, sizeof taken, deadline, late)) {
+        // Nothing of this picture's cost ended the reader.
+        failure = Failure_t::Untaken;
+        return false;
+    }
+    Answer_t answer;
+    if (taken != TAKEN)
         return outOfBounds();
-    if (width > 0)
+    if (!Receive(socket, &answer, sizeof answer, deadline, late))
+        return broken();
+    if (answer.reasonLength > MAX_REASON || answer.warningLength > MAX_REASON)
+        return outOfBounds();
+    const auto warned = [&] {
+        result.warning.resize(answer.warningLength);
+        return Receive(socket, result.warning.data(), answer.warningLength, deadline, late) || broken();
+    };
+    // Only sizes the request allows are read: the stored one within the limit (a refusal may
+    // give one past it, its reason saying so), the kept one the place's fit of it (or the
+    // stored one, when the place keeps it whole).
+    const int64_t width = answer.storedWidth, height = answer.storedHeight;
+    if (width < 0 || height < 0)
+        return outOfBounds();
+    if (width > 0 && height > 0)
         result.stored = wxSize(static_cast<int>(width), static_cast<int>(height));
     if (answer.refused != 0) {
-        if (answer.reasonLength > MAX_REASON)
-            return outOfBounds();
         result.reason.resize(answer.reasonLength);
-        return Receive(socket, result.reason.data(), answer.reasonLength, deadline, late) || broken();
+        if (!Receive(socket, result.reason.data(), answer.reasonLength, deadline, late))
+            return broken();
+        return warned();
     }
+    if (static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > maxPixels)
+        return outOfBounds();
     const wxSize target = place.Target(width, height);
     const bool whole = place.Whole() || (target.x >= width && target.y >= height);
     const wxSize kept = whole ? wxSize(static_cast<int>(width), static_cast<int>(height))
@@ -143,6 +177,8 @@ bool Exchange(Reader& reader, const unsigned char* data, size_t size, int type, 
     }
     if (answer.mask != 0 && whole)
         image.SetMaskColour(answer.maskRed, answer.maskGreen, answer.maskBlue);
+    if (!warned())
+        return false;
     result.image = image;
     return true;
 }
@@ -152,9 +188,11 @@ bool Exchange(Reader& reader, const unsigned char* data, size_t size, int type, 
 PictureRead_t DecodeInReader(const unsigned char* data, size_t size, int type, const PicturePlace_t& place,
                              uint64_t maxPixels)
 {
+    const std::lock_guard<std::mutex> held(ReaderLock());
     Reader& reader = TheReader();
-    // A reader that another process or the system killed since its last picture is started
-    // again for this one, once.
+    // A reader that ended before it took this picture (between two pictures, for what the
+    // last one cost it, or killed then) is started again for it, once; so is one that another
+    // process or the system killed while it read it.
     for (int attempt = 0;; ++attempt) {
         PictureRead_t result;
         if (!reader.Ready(maxPixels, result.reason))
@@ -164,7 +202,7 @@ PictureRead_t DecodeInReader(const unsigned char* data, size_t size, int type, c
             return result;
         bool killed = false;
         const std::string ended = reader.End(failure, killed);
-        if (killed && attempt == 0)
+        if ((killed || failure == Failure_t::Untaken) && attempt == 0)
             continue;
         result.image = wxImage();
         if (result.reason.empty())
@@ -173,7 +211,16 @@ PictureRead_t DecodeInReader(const unsigned char* data, size_t size, int type, c
     }
 }
 
+PictureRead_t DecodeTiff(const unsigned char* data, size_t size, const PicturePlace_t& place, uint64_t maxPixels)
+{
+    PictureRead_t result = DecodeInReader(data, size, wxBITMAP_TYPE_TIFF, place, maxPixels);
+    if (!result.warning.empty())
+        MyException::Log("Image", MyException::DEBUG, MyString("%s", result.warning.c_str()));
+    return result;
+}
+
 int PictureReaderProcess()
 {
+    const std::lock_guard<std::mutex> held(ReaderLock());
     return TheReader().Pid();
 }

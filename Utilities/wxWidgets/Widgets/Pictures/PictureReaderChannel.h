@@ -1,8 +1,9 @@
 #pragma once
 
 // What the program and its picture reader (PictureReaderMain.cpp) say to each other over their
-// stream socket: a request, the stored picture's bytes; an answer, then the kept picture's
-// colours and alpha, or the reason of a refusal. Both ends are built from the same sources and
+// stream socket: a request, the stored picture's bytes; the reader's word that it took them
+// (TAKEN); an answer, then the kept picture's colours and alpha, or the reason of a refusal,
+// then the library's warnings. Both ends are built from the same sources and
 // run on the same machine: the structures go as they are in memory.
 
 #include <cstddef>
@@ -26,8 +27,12 @@ constexpr int CLOCK_SECONDS = 10;
 constexpr uint64_t DATA_BYTES_PER_PIXEL = 8;
 constexpr uint64_t DATA_BYTES_BASE = 256ull << 20;
 
+// The word the reader sends once it holds a request whole and has set its limits for it, before
+// it decodes: a reader that ends before it ended for no cost of that picture.
+constexpr uint32_t TAKEN = 0x6b61745a;
+
 struct Request_t {
-    uint32_t type = 0;           // wxBitmapType of the toolkit's handler
+    uint32_t type = 0;           // wxBitmapType of the toolkit's handler; TIFF goes to libtiff
     int32_t width = 0, height = 0;  // the place; 0 or less for the picture's own size
     uint32_t exactly = 0;        // ImageFit_t::Exactly
     uint64_t size = 0;           // the stored bytes that follow
@@ -41,10 +46,11 @@ struct Answer_t {
     uint32_t alpha = 0;
     uint32_t mask = 0;           // the toolkit's mask colour, for a picture at its own size
     uint8_t maskRed = 0, maskGreen = 0, maskBlue = 0, unused = 0;
+    uint32_t warningLength = 0;  // bytes of the library's warnings, after the rest
 };
 static_assert(std::is_trivially_copyable_v<Request_t> && std::is_trivially_copyable_v<Answer_t>);
 
-// The longest reason the program reads.
+// The longest reason, and the longest warning, the program reads.
 constexpr uint32_t MAX_REASON = 1000;
 
 // All `size` bytes to, or from, `socket`, waiting at most until `deadline` (milliseconds of

@@ -1,9 +1,11 @@
 // The picture reader: a program of ours that decodes, with the toolkit's readers, the formats
-// that the toolkit decodes whole (BMP, icons and cursors, TGA, PNM, PCX, IFF, XPM), under
-// limits the system enforces on its data and its processor time, so that a picture crafted
-// to cost those readers more, or to crash them, costs the program nothing. Started by the
-// program with its pixel limit as its one argument and its socket as descriptor 3
-// (PictureReaderChannel.h); it serves one request after the other until the socket closes.
+// that the toolkit decodes whole (BMP, icons and cursors, TGA, PNM, PCX, IFF, XPM), and TIFF
+// on libtiff's road (TiffReading.h), under limits the system enforces on its data and its
+// processor time, so that a picture crafted to cost those readers more, or to crash them,
+// costs the program nothing. It writes no core file of the pictures it holds, and no process
+// of its user may read its memory. Started by the program with its pixel limit as its one
+// argument, its socket as descriptor 3 (PictureReaderChannel.h) and an environment of its own;
+// it serves one request after the other until the socket closes.
 // Each picture is brought to its place as the program's own decoders bring theirs
 // (PictureRows) before it is sent, so that the program receives what it draws.
 //
@@ -13,7 +15,9 @@
 // would only refuse the picture; a crash does that here.
 #include "Utilities/wxWidgets/Widgets/Pictures/PictureReaderChannel.h"
 #include "Utilities/wxWidgets/Widgets/Pictures/PictureRows.h"
+#include "Utilities/wxWidgets/Widgets/Pictures/TiffReading.h"
 
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -49,6 +53,13 @@ bool LimitData(uint64_t maxPixels)
     return setrlimit(RLIMIT_DATA, &limit) == 0;
 }
 
+// A crash, or a limit passed, ends the reader with no core file of the pictures it held.
+bool NoCore()
+{
+    const struct rlimit none = {0, 0};
+    return setrlimit(RLIMIT_CORE, &none) == 0 && prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) == 0;
+}
+
 // The processor time this picture may take, counted from what the reader used so far: past
 // it the system ends the reader (SIGXCPU).
 void LimitTime()
@@ -63,24 +74,66 @@ void LimitTime()
     setrlimit(RLIMIT_CPU, &limit);
 }
 
-bool Answer(Answer_t answer, const std::string& reason, const wxImage* image)
+// Between two pictures: what freeing the last one costs, and the wait for the next, count
+// against no picture.
+void LiftTime()
+{
+    struct rlimit limit {};
+    getrlimit(RLIMIT_CPU, &limit);
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_CPU, &limit);
+}
+
+bool Answer(Answer_t answer, const std::string& reason, const wxImage* image, const std::string& warning = "")
 {
     bool late = false;
     answer.refused = image == nullptr ? 1 : 0;
     answer.reasonLength = image == nullptr ? static_cast<uint32_t>(std::min<size_t>(reason.size(), MAX_REASON)) : 0;
+    answer.warningLength = static_cast<uint32_t>(std::min<size_t>(warning.size(), MAX_REASON));
     if (!Send(CHANNEL, &answer, sizeof answer, -1, late))
         return false;
-    if (image == nullptr)
-        return Send(CHANNEL, reason.data(), answer.reasonLength, -1, late);
-    const size_t pixels = static_cast<size_t>(image->GetWidth()) * static_cast<size_t>(image->GetHeight());
-    return Send(CHANNEL, image->GetData(), 3 * pixels, -1, late) &&
-           (!answer.alpha || Send(CHANNEL, image->GetAlpha(), pixels, -1, late));
+    if (image == nullptr) {
+        if (!Send(CHANNEL, reason.data(), answer.reasonLength, -1, late))
+            return false;
+    } else {
+        const size_t pixels = static_cast<size_t>(image->GetWidth()) * static_cast<size_t>(image->GetHeight());
+        if (!Send(CHANNEL, image->GetData(), 3 * pixels, -1, late) ||
+            (answer.alpha && !Send(CHANNEL, image->GetAlpha(), pixels, -1, late)))
+            return false;
+    }
+    return Send(CHANNEL, warning.data(), answer.warningLength, -1, late);
+}
+
+// libtiff's road: the picture comes reduced to its place already.
+bool ServeTiff(const Request_t& request, const std::vector<unsigned char>& bytes, uint64_t maxPixels)
+{
+    const PicturePlace_t place{wxSize(request.width, request.height),
+                               request.exactly != 0 ? ImageFit_t::Exactly : ImageFit_t::Inside};
+    PictureRead_t read;
+    try {
+        read = ReadTiffWithLibtiff(bytes.data(), bytes.size(), place, maxPixels);
+    } catch (const std::bad_alloc&) {
+        return Answer(Answer_t(), "more memory than the reader's limit", nullptr);
+    }
+    Answer_t answer;
+    if (read.stored.x > 0 && read.stored.y > 0) {
+        answer.storedWidth = read.stored.x;
+        answer.storedHeight = read.stored.y;
+    }
+    if (!read.image.IsOk())
+        return Answer(answer, read.reason, nullptr, read.warning);
+    answer.keptWidth = read.image.GetWidth();
+    answer.keptHeight = read.image.GetHeight();
+    answer.alpha = read.image.HasAlpha() ? 1 : 0;
+    return Answer(answer, "", &read.image, read.warning);
 }
 
 // Decodes `bytes` and answers: the picture at its own size when its place keeps it whole,
 // else reduced to the place's fit, with alpha where it has alpha or a mask.
 bool Serve(const Request_t& request, const std::vector<unsigned char>& bytes, uint64_t maxPixels)
 {
+    if (request.type == wxBITMAP_TYPE_TIFF)
+        return ServeTiff(request, bytes, maxPixels);
     Answer_t answer;
     wxImage image;
     bool loaded = false;
@@ -156,7 +209,7 @@ int main(int argc, char** argv)
         return 2;
     char* end = nullptr;
     const uint64_t maxPixels = std::strtoull(argv[1], &end, 10);
-    if (end == argv[1] || *end != '\0' || maxPixels == 0 || !LimitData(maxPixels))
+    if (end == argv[1] || *end != '\0' || maxPixels == 0 || !NoCore() || !LimitData(maxPixels))
         return 2;
     // The toolkit's assertions in its readers refuse the picture at worst; nothing may ask a
     // question on a terminal.
@@ -171,16 +224,23 @@ int main(int argc, char** argv)
         Request_t request;
         if (!Receive(CHANNEL, &request, sizeof request, -1, late))
             return 0;
-        std::vector<unsigned char> bytes;
-        try {
-            bytes.resize(static_cast<size_t>(request.size));
-        } catch (const std::exception&) {
-            return 3;
+        bool served = false;
+        {
+            std::vector<unsigned char> bytes;
+            try {
+                bytes.resize(static_cast<size_t>(request.size));
+            } catch (const std::exception&) {
+                return 3;
+            }
+            if (!Receive(CHANNEL, bytes.data(), bytes.size(), -1, late))
+                return 0;
+            LimitTime();
+            if (!Send(CHANNEL, &TAKEN, sizeof TAKEN, -1, late))
+                return 0;
+            served = Serve(request, bytes, maxPixels);
         }
-        if (!Receive(CHANNEL, bytes.data(), bytes.size(), -1, late))
-            return 0;
-        LimitTime();
-        if (!Serve(request, bytes, maxPixels))
+        LiftTime();
+        if (!served)
             return 0;
     }
 }

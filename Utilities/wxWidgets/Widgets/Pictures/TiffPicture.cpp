@@ -1,6 +1,4 @@
-#include "Utilities/wxWidgets/Widgets/Pictures/PictureDecoders.h"
-
-#include "Utilities/MyException.h"
+#include "Utilities/wxWidgets/Widgets/Pictures/TiffReading.h"
 
 #include <tiffio.h>
 
@@ -243,11 +241,13 @@ private:
     std::vector<uint8_t> m_rgba;
 };
 
-// The rows of a band, for a band of at most TIFF_BAND_BYTES of converted pixels: a multiple of
-// `step` (the rows of a subsampling block), at least one.
-uint32_t BandRows(uint32_t width, uint32_t step, uint32_t most)
+// The rows of a band, for a band of at most TIFF_BAND_BYTES of converted pixels and of
+// `rowBytes` a row read (0: none, the strip holds them): a multiple of `step` (the rows of a
+// subsampling block), at least one such block.
+uint32_t BandRows(uint32_t width, uint64_t rowBytes, uint32_t step, uint32_t most)
 {
-    const uint64_t fit = std::max<uint64_t>(1, TIFF_BAND_BYTES / (4 * static_cast<uint64_t>(width)) / step) * step;
+    const uint64_t widest = std::max<uint64_t>(4 * static_cast<uint64_t>(width), rowBytes);
+    const uint64_t fit = std::max<uint64_t>(1, TIFF_BAND_BYTES / widest / step) * step;
     return static_cast<uint32_t>(std::min<uint64_t>(fit, most));
 }
 
@@ -361,26 +361,29 @@ private:
             stripRows = m_image.height;
         const tmsize_t stripBytes = TIFFVStripSize(m_tiff, stripRows);
         const tmsize_t line = TIFFScanlineSize(m_tiff);
-        if (stripBytes <= 0 || line <= 0)
+        // A row of subsampling blocks: libtiff's scanline of subsampled data is its share of
+        // one, rounded down.
+        const tmsize_t blockRow = TIFFVStripSize(m_tiff, m_step);
+        if (stripBytes <= 0 || line <= 0 || blockRow <= 0)
             return Fail("strips of no size");
-        if (static_cast<uint64_t>(stripBytes) <= TIFF_STRIP_BYTES)
-            return WholeStrips(stripRows, static_cast<uint64_t>(stripBytes), static_cast<size_t>(line));
-        // Rows read one at a time give every row of subsampling blocks whole only when no
-        // strip, the last included, ends inside one.
-        if (stripRows % m_step != 0 || m_image.height % m_step != 0)
-            return Fail("subsampled strips of " + std::to_string(stripBytes) + " bytes, more than " +
-                        std::to_string(TIFF_STRIP_BYTES) + ", ending inside a row of blocks");
+        // Rows read one at a time give every row of blocks whole only when the rows of a
+        // block add up to it and no strip, the last included, ends inside one. Other strips
+        // are decoded whole, within the reader's limits.
+        const bool rowsMakeBlocks = static_cast<uint64_t>(line) * m_step == static_cast<uint64_t>(blockRow) &&
+                                    stripRows % m_step == 0 && m_image.height % m_step == 0;
+        if (static_cast<uint64_t>(stripBytes) <= TIFF_STRIP_BYTES || !rowsMakeBlocks)
+            return WholeStrips(stripRows, static_cast<uint64_t>(stripBytes), static_cast<size_t>(blockRow));
         return StripRows(static_cast<size_t>(line));
     }
 
-    // `line`: the bytes of a row of one plane, as libtiff counts them (of subsampled YCbCr, a
-    // row of blocks over the rows of a block).
-    bool WholeStrips(uint32_t stripRows, uint64_t stripBytes, size_t line)
+    // `blockRow`: the bytes of a row of subsampling blocks of one plane (of a row, for data
+    // that is not subsampled).
+    bool WholeStrips(uint32_t stripRows, uint64_t stripBytes, size_t blockRow)
     {
         std::vector<unsigned char> buffer;
         if (!PlaneBuffer(buffer, stripBytes))
             return false;
-        const uint32_t bandRows = BandRows(m_image.width, m_step, stripRows);
+        const uint32_t bandRows = BandRows(m_image.width, 0, m_step, stripRows);
         TiffBands bands(m_image, m_rows, bandRows);
         for (uint32_t top = 0; top < m_image.height; top += stripRows) {
             for (uint16_t plane = 0; plane < Planes(); ++plane)
@@ -391,7 +394,7 @@ private:
             // Each band starts on a row of subsampling blocks.
             for (uint32_t y = top; y < end; y += bandRows) {
                 const uint32_t rows = std::min(bandRows, end - y);
-                Put(bands, buffer, stripBytes, (y - top) * line, 0, y, m_image.width, rows, 0);
+                Put(bands, buffer, stripBytes, (y - top) / m_step * blockRow, 0, y, m_image.width, rows, 0);
                 bands.Keep(y, rows);
             }
         }
@@ -408,7 +411,7 @@ private:
             if (handles.back()->Get() == nullptr)
                 return Fail("a plane that cannot be opened");
         }
-        const uint32_t bandRows = BandRows(m_image.width, m_step, m_image.height);
+        const uint32_t bandRows = BandRows(m_image.width, static_cast<uint64_t>(line) * Planes(), m_step, m_image.height);
         const uint64_t planeBytes = static_cast<uint64_t>(line) * bandRows;
         std::vector<unsigned char> buffer;
         if (!PlaneBuffer(buffer, planeBytes))
@@ -455,12 +458,12 @@ bool ToolkitAlpha(TIFF* tiff)
            (extra == 0 && samples == 4 && photometric == PHOTOMETRIC_RGB);
 }
 
-void LogWarnings(const TiffMessages_t& messages)
+std::string Warnings(const TiffMessages_t& messages)
 {
-    if (messages.warnings > 0)
-        MyException::Log("Image", MyException::DEBUG,
-                         MyString("libtiff warned %d time(s) about a picture, first: %s", messages.warnings,
-                                  messages.warning.c_str()));
+    if (messages.warnings == 0)
+        return std::string();
+    return "libtiff warned " + std::to_string(messages.warnings) + " time(s) about a picture, first: " +
+           messages.warning;
 }
 
 PictureRead_t ReadTiff(const unsigned char* data, size_t size, TIFF* tiff, const PicturePlace_t& place, uint64_t maxPixels,
@@ -512,7 +515,8 @@ PictureRead_t ReadTiff(const unsigned char* data, size_t size, TIFF* tiff, const
 
 }  // namespace
 
-PictureRead_t DecodeTiff(const unsigned char* data, size_t size, const PicturePlace_t& place, uint64_t maxPixels)
+PictureRead_t ReadTiffWithLibtiff(const unsigned char* data, size_t size, const PicturePlace_t& place,
+                                  uint64_t maxPixels)
 {
     TiffMessages_t messages;
     PictureRead_t result;
@@ -523,6 +527,6 @@ PictureRead_t DecodeTiff(const unsigned char* data, size_t size, const PicturePl
         else
             result = ReadTiff(data, size, handle.Get(), place, maxPixels, messages);
     }
-    LogWarnings(messages);
+    result.warning = Warnings(messages);
     return result;
 }

@@ -167,29 +167,47 @@ std::string RepeatedScansJpeg(uint32_t side, int repeats)
     return jpeg.substr(0, end) + repeated + jpeg.substr(end);
 }
 
-// An all-white page of fax group 4, one strip.
-std::string FaxPage(uint32_t width, uint32_t height)
-{
-    return WriteTiff("w", [&](TIFF* tiff) {
-        TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
-        TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
-        TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 1);
-        TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
-        TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
-        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, height);
-        std::vector<uint8_t> row((width + 7) / 8, 0);
-        for (uint32_t y = 0; y < height; ++y)
-            TIFFWriteScanline(tiff, row.data(), y, 0);
-    });
-}
-
 // An 8-bit grey TIFF of one strip of `data`.
 std::string GreyTiff(uint32_t width, uint32_t height, uint32_t compression, const std::string& data)
 {
     return CraftedTiff({{256, 4, width}, {257, 4, height}, {258, 3, 8}, {259, 3, compression},
                         {262, 3, PHOTOMETRIC_MINISBLACK}, {278, 4, height}},
                        data);
+}
+
+// A 1 x 1 grey TIFF whose directory has `tags` private tags of undefined bytes, all pointing at
+// the same block of `block` bytes: libtiff reads the block once a tag.
+std::string SharedTagDataTiff(uint32_t tags, uint32_t block)
+{
+    const auto le = [](std::string& s, uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            s += static_cast<char>(v >> (8 * i) & 0xFF);
+    };
+    const uint32_t count = 8 + tags;
+    const uint32_t pixel = 8 + 2 + 12 * count + 4, blockAt = pixel + 2;
+    std::string t = "II";
+    le(t, 42, 2);
+    le(t, 8, 4);
+    le(t, count, 2);
+    const auto entry = [&](uint32_t tag, uint32_t type, uint32_t number, uint32_t value) {
+        le(t, tag, 2);
+        le(t, type, 2);
+        le(t, number, 4);
+        le(t, value, 4);
+    };
+    entry(256, 4, 1, 1);
+    entry(257, 4, 1, 1);
+    entry(258, 3, 1, 8);
+    entry(259, 3, 1, COMPRESSION_NONE);
+    entry(262, 3, 1, PHOTOMETRIC_MINISBLACK);
+    entry(273, 4, 1, pixel);
+    entry(278, 4, 1, 1);
+    entry(279, 4, 1, 1);
+    for (uint32_t i = 0; i < tags; ++i)
+        entry(60000 + i, 7, block, blockAt);
+    le(t, 0, 4);
+    t += std::string("\x80\0", 2);
+    return t + std::string(block, '\x33');
 }
 
 int64_t StatusBytes(const char* field)
@@ -590,6 +608,52 @@ std::string Ilbm(const std::vector<std::pair<uint16_t, uint16_t>>& sizes, int pl
     return form + chunks;
 }
 
+std::string FaxPage(uint32_t width, uint32_t height)
+{
+    return WriteTiff("w", [&](TIFF* tiff) {
+        TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
+        TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
+        TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 1);
+        TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
+        TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, height);
+        std::vector<uint8_t> row((width + 7) / 8, 0);
+        for (uint32_t y = 0; y < height; ++y)
+            TIFFWriteScanline(tiff, row.data(), y, 0);
+    });
+}
+
+uint8_t Grey44Luma(uint32_t x, uint32_t y)
+{
+    return static_cast<uint8_t>(16 + (x * 7 + y * 3) % 220);
+}
+
+std::string Grey44Tiff(uint32_t width, uint32_t height, uint32_t stripRows, uint16_t compression)
+{
+    return WriteTiff("w", [&](TIFF* tiff) {
+        TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
+        TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
+        TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR);
+        TIFFSetField(tiff, TIFFTAG_YCBCRSUBSAMPLING, 4, 4);
+        TIFFSetField(tiff, TIFFTAG_COMPRESSION, compression);
+        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, stripRows);
+        const uint32_t columns = (width + 3) / 4;
+        for (uint32_t top = 0, strip = 0; top < height; top += stripRows, ++strip) {
+            std::string blocks;
+            for (uint32_t by = top / 4; by < (std::min(height, top + stripRows) + 3) / 4; ++by)
+                for (uint32_t bx = 0; bx < columns; ++bx) {
+                    for (uint32_t i = 0; i < 16; ++i)
+                        blocks += static_cast<char>(Grey44Luma(4 * bx + i % 4, 4 * by + i / 4));
+                    blocks += "\x80\x80";
+                }
+            TIFFWriteEncodedStrip(tiff, strip, blocks.data(), static_cast<tmsize_t>(blocks.size()));
+        }
+    });
+}
+
 std::vector<std::pair<std::string, std::string>> WholeFormatTricks()
 {
     return {
@@ -663,6 +727,27 @@ const std::vector<Picture_t>& All()
                                      {262, 3, PHOTOMETRIC_MINISBLACK}, {278, 4, 10000}},
                                     std::string(16, '\x40'), true),
                         {TIFF_GROWTH, 0}});
+        // A scanline of 1 MiB (2 MiB in 16-bit samples) in 150 bytes: rows read a band at a
+        // time cost what the band is sized to, not the band's rows of scanlines.
+        const std::string runs = [] {
+            std::string made;
+            for (int i = 0; i < 14; ++i)
+                made += "\x81\x40";
+            return made;
+        }();
+        for (const uint32_t bits : {8u, 16u})
+            made.push_back({"a TIFF of 1024 x 1024 grey of 1,024 samples of " + std::to_string(bits) +
+                                " bits a pixel in one PackBits strip",
+                            CraftedTiff({{256, 4, 1024}, {257, 4, 1024}, {258, 3, bits}, {259, 3, COMPRESSION_PACKBITS},
+                                         {262, 3, PHOTOMETRIC_MINISBLACK}, {277, 3, 1024}, {278, 4, 1024}},
+                                        runs),
+                            {TIFF_GROWTH, 0}});
+        // 1 GB of tag data in 1 MB, each allocation within libtiff's own bound.
+        made.push_back({"a TIFF of 1 x 1 with 1,000 private tags pointing at one 1 MiB block",
+                        SharedTagDataTiff(1000, 1 << 20), {READER_GROWTH, 0}});
+        // Rows of an odd number of blocks, which rows one at a time cannot give whole.
+        made.push_back({"a YCbCr 4:4 TIFF of 2004 x 2000, an odd number of blocks across",
+                        Grey44Tiff(2004, 2000, 1024, COMPRESSION_ADOBE_DEFLATE), {TIFF_GROWTH, 0}});
         for (const auto& [name, bytes] : WholeFormatTricks())
             made.push_back({name, bytes, {READER_GROWTH, 0}});
         return made;

@@ -85,6 +85,16 @@ struct TiffEntry_t {
 };
 std::string CraftedTiff(const std::vector<TiffEntry_t>& entries, const std::string& data, bool big = false);
 
+// An all-white page of fax group 4 of `width` x `height` in one strip, as libtiff writes it:
+// a bit a row, its decoding's cost the pixels'.
+std::string FaxPage(uint32_t width, uint32_t height);
+
+// An 8-bit YCbCr TIFF of `width` x `height` subsampled 4 x 4, as libtiff writes its blocks (16
+// lumas, then the two chromas), in strips of `stripRows` rows: neutral chroma, so that each
+// pixel is the grey of its luma, Grey44Luma(x, y).
+std::string Grey44Tiff(uint32_t width, uint32_t height, uint32_t stripRows, uint16_t compression);
+uint8_t Grey44Luma(uint32_t x, uint32_t y);
+
 // An interleaved bitmap (IFF ILBM) of the bitmap header chunks of `sizes` (`planes` each,
 // ByteRun1-coded when asked), a colour map of two colours when asked, then a body of `body`.
 std::string Ilbm(const std::vector<std::pair<uint16_t, uint16_t>>& sizes, int planes, bool runLength, bool colours,

@@ -6,6 +6,7 @@
 
 #include "Utilities/ConfigurationManager.h"
 #include "Utilities/wxWidgets/Widgets/Pictures/PictureDecoders.h"
+#include "Utilities/wxWidgets/Widgets/Pictures/PictureReaderChannel.h"
 #include "Utilities/MyException.h"
 #include "tests/Utilities/FilesTestSupport.h"
 #include "tests/Utilities/wxWidgets/Widgets/CraftedPictures.h"
@@ -13,17 +14,26 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <tiffio.h>
+#include <unistd.h>
 
 #include <wx/log.h>
 #include <wx/mstream.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <set>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -834,6 +844,206 @@ TEST_F(ImageFromBufferTest, AReaderThatCrashesOrIsKilledIsStartedAgainForTheNext
     decodes();
 }
 
+// A file of /proc, which announces no size.
+std::string ProcFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The soft and hard values of the line `name` of a /proc/<pid>/limits file.
+std::pair<std::string, std::string> LimitLine(const std::string& limits, const std::string& name)
+{
+    for (const std::string& line : Lines(limits))
+        if (line.rfind(name, 0) == 0) {
+            std::istringstream values(line.substr(name.size()));
+            std::pair<std::string, std::string> found;
+            values >> found.first >> found.second;
+            return found;
+        }
+    return {};
+}
+
+// A 30 x 20 BMP of one colour, and a check that it is shown in 15 x 15 with no log line.
+class SmallBmp {
+public:
+    SmallBmp()
+    {
+        wxImage picture(30, 20);
+        picture.SetRGB(wxRect(0, 0, 30, 20), 40, 160, 220);
+        m_bytes = Encode(picture, wxBITMAP_TYPE_BMP);
+    }
+    const Buffer& Bytes() const { return m_bytes; }
+    bool Shown() const
+    {
+        const wxImage image = ImageFromBuffer(m_bytes, wxSize(15, 15), ImageFit_t::Inside);
+        return image.IsOk() && image.GetSize() == wxSize(15, 10) && image.GetRed(7, 5) == 40;
+    }
+
+private:
+    Buffer m_bytes;
+};
+
+// A reader that ends between two pictures, on whatever signal, writes no core file however
+// high the program's own core limit is, and the next picture is read by a reader started
+// again: shown, with no log line about the other's end.
+TEST_F(ImageFromBufferTest, AReaderEndedBetweenPicturesLeavesNoCoreAndTheNextPictureIsShown)
+{
+    struct rlimit core {};
+    ASSERT_EQ(getrlimit(RLIMIT_CORE, &core), 0);
+    struct rlimit raised = {RLIM_INFINITY, RLIM_INFINITY};
+    if (setrlimit(RLIMIT_CORE, &raised) != 0) {
+        raised = {core.rlim_max, core.rlim_max};
+        ASSERT_EQ(setrlimit(RLIMIT_CORE, &raised), 0);
+    }
+    ASSERT_NE(raised.rlim_cur, 0u);
+    const SmallBmp bmp;
+    // A reader started under the raised limit.
+    Limit("100000002");
+    ASSERT_TRUE(bmp.Shown());
+    for (const int signal : {SIGXCPU, SIGSEGV, SIGABRT, SIGBUS, SIGTERM, SIGKILL}) {
+        SCOPED_TRACE(strsignal(signal));
+        const int reader = PictureReaderProcess();
+        ASSERT_GT(reader, 0);
+        const std::string folder = std::filesystem::read_symlink("/proc/" + std::to_string(reader) + "/cwd").string();
+        const size_t before = RefusalLines();
+        ASSERT_EQ(kill(reader, signal), 0);
+        // Seen ended, left for the program to reap.
+        siginfo_t ended {};
+        ASSERT_EQ(waitid(P_PID, static_cast<id_t>(reader), &ended, WEXITED | WNOWAIT), 0);
+        EXPECT_EQ(ended.si_code, CLD_KILLED);
+        EXPECT_EQ(ended.si_status, signal);
+        EXPECT_FALSE(PathExists(folder + "/core"));
+        EXPECT_FALSE(PathExists(folder + "/core." + std::to_string(reader)));
+        EXPECT_TRUE(bmp.Shown());
+        EXPECT_EQ(RefusalLines(), before);
+        EXPECT_NE(PictureReaderProcess(), reader);
+    }
+    ASSERT_EQ(setrlimit(RLIMIT_CORE, &core), 0);
+}
+
+// The reader gets none of the program's variables, a secret among them, no core file limit,
+// its data limit sized from the pixel limit, and no descriptor but its streams and socket.
+TEST_F(ImageFromBufferTest, TheReaderCarriesOnlyWhatItNeeds)
+{
+    ASSERT_EQ(setenv("KYL_TEST_PROGRAM_SECRET", "the program's own secret", 1), 0);
+    const SmallBmp bmp;
+    const uint64_t pixels = 100000003;
+    Limit("100000003");  // a reader started now
+    ASSERT_TRUE(bmp.Shown());
+    const std::string proc = "/proc/" + std::to_string(PictureReaderProcess());
+    EXPECT_EQ(ProcFile(proc + "/environ"), "");
+    const std::string limits = ProcFile(proc + "/limits");
+    EXPECT_EQ(LimitLine(limits, "Max core file size"), std::make_pair(std::string("0"), std::string("0")));
+    uint64_t data = picturereader::DATA_BYTES_BASE + picturereader::DATA_BYTES_PER_PIXEL * pixels;
+    data = std::min<uint64_t>(data, static_cast<uint64_t>(sysconf(_SC_PHYS_PAGES)) * sysconf(_SC_PAGESIZE));
+    EXPECT_EQ(LimitLine(limits, "Max data size"), std::make_pair(std::to_string(data), std::to_string(data)));
+    std::set<std::string> descriptors;
+    for (const auto& entry : std::filesystem::directory_iterator(proc + "/fd"))
+        descriptors.insert(entry.path().filename().string());
+    EXPECT_EQ(descriptors, (std::set<std::string>{"0", "1", "2", std::to_string(picturereader::CHANNEL)}));
+    unsetenv("KYL_TEST_PROGRAM_SECRET");
+}
+
+// Each picture has the reader's processor time to itself, counted from what the reader used
+// before it: slow pictures, together far past the limit, are each shown, and the small BMP
+// after each of them too. A picture past its own limit is refused for it, and the next
+// picture is shown.
+TEST_F(ImageFromBufferTest, EachPictureHasItsOwnProcessorLimit)
+{
+    const SmallBmp bmp;
+    // About two seconds of the reader's time each, in a few bytes: its cost is its pixels.
+    const Buffer slow = Bytes(craftedpictures::FaxPage(100000, 15000));
+    // About 7 seconds.
+    const Buffer slower = Bytes(craftedpictures::FaxPage(1000000, 7000));
+    Limit("1000000000000");
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const size_t before = RefusalLines();
+        const wxImage image = ImageFromBuffer(slow, wxSize(64, 64), ImageFit_t::Inside);
+        ASSERT_TRUE(image.IsOk());
+        EXPECT_EQ(image.GetSize(), wxSize(64, 9));
+        EXPECT_TRUE(bmp.Shown());
+        EXPECT_EQ(RefusalLines(), before);
+    }
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const size_t before = RefusalLines();
+        EXPECT_FALSE(ImageFromBuffer(slower, wxSize(64, 64), ImageFit_t::Inside).IsOk());
+        EXPECT_EQ(RefusalLines(), before + 1);
+        const std::vector<std::string> lines = Lines(ReadWholeFile(m_log));
+        ASSERT_FALSE(lines.empty());
+        EXPECT_NE(lines.back().find("its reader took more than"), std::string::npos) << lines.back();
+        EXPECT_TRUE(bmp.Shown());
+        EXPECT_EQ(RefusalLines(), before + 1);
+    }
+}
+
+// Pictures asked of the reader from several threads at once each come back as their own, on
+// both of the reader's roads, one exchange at a time.
+TEST_F(ImageFromBufferTest, TheReaderServesPicturesAskedFromSeveralThreads)
+{
+    struct Asked_t {
+        std::string bytes;
+        int type;
+        unsigned char red;
+    };
+    std::vector<Asked_t> asked;
+    for (int i = 0; i < 4; ++i) {
+        const unsigned char red = static_cast<unsigned char>(30 + 50 * i);
+        wxImage picture(40, 30);
+        picture.SetRGB(wxRect(0, 0, 40, 30), red, 100, 200);
+        const wxBitmapType type = i % 2 == 0 ? wxBITMAP_TYPE_BMP : wxBITMAP_TYPE_TIFF;
+        asked.push_back({Encoded(picture, type), type, red});
+    }
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (const Asked_t& one : asked)
+        threads.emplace_back([&one, &wrong] {
+            const auto* data = reinterpret_cast<const unsigned char*>(one.bytes.data());
+            const PicturePlace_t place{wxSize(20, 20), ImageFit_t::Inside};
+            for (int round = 0; round < 25; ++round) {
+                const PictureRead_t read = one.type == wxBITMAP_TYPE_TIFF
+                                               ? DecodeTiff(data, one.bytes.size(), place, 100000000)
+                                               : DecodeInReader(data, one.bytes.size(), one.type, place, 100000000);
+                if (!read.image.IsOk() || read.image.GetSize() != wxSize(20, 15) || read.image.GetRed(10, 7) != one.red)
+                    ++wrong;
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
+
+// A picture past the pixel limit is refused with the reader's own reason, on both of the
+// reader's roads.
+TEST_F(ImageFromBufferTest, APicturePastThePixelLimitIsLoggedWithTheReadersReason)
+{
+    wxImage picture(30, 20);
+    picture.SetRGB(wxRect(0, 0, 30, 20), 40, 160, 220);
+    const struct {
+        const char* name;
+        Buffer bytes;
+        const char* reason;
+    } cases[] = {
+        {"a BMP", Encode(picture, wxBITMAP_TYPE_BMP), "600 pixels, more than 100"},
+        {"a TIFF", Encode(picture, wxBITMAP_TYPE_TIFF), "more pixels than the limit"},
+    };
+    Limit("100");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const wxSize& place : {wxDefaultSize, wxSize(16, 16)}) {
+            const size_t before = RefusalLines();
+            EXPECT_FALSE(ImageFromBuffer(c.bytes, place, ImageFit_t::Inside).IsOk());
+            EXPECT_EQ(RefusalLines(), before + 1);
+            const std::vector<std::string> lines = Lines(ReadWholeFile(m_log));
+            ASSERT_FALSE(lines.empty());
+            EXPECT_NE(lines.back().find(c.reason), std::string::npos) << lines.back();
+            EXPECT_EQ(lines.back().find("out of the request's bounds"), std::string::npos) << lines.back();
+        }
+    }
+}
+
 // A header that announces more pixels than its bytes can hold (every row uncompressed, the
 // format's largest ratio for a coded form), with the pixel limit raised far past it, costs the
 // program the place it is drawn in: refused with one log line, or shown there as its reader
@@ -1309,9 +1519,6 @@ TEST_F(ImageFromBufferTest, DamagedStreamsAreRefusedWithTheLimitRaised)
              std::vector<uint8_t> tile(4096ull * 4096 * 4, 0);
              TIFFWriteTile(tiff, tile.data(), 0, 0, 0, 0);
          })},
-        // Rows read one at a time cannot give the last row of blocks whole.
-        {"a strip of YCbCr blocks too large to be decoded whole, ending inside a row of blocks",
-         YCbCrTiff(2000, 1601, 1601, COMPRESSION_ADOBE_DEFLATE)},
         {"an uncompressed TIFF cut in its strip", plainTiff.substr(0, plainTiff.size() / 2)},
         {"an uncompressed TIFF of 9999 x 9999 in 1000 bytes", grey(9999, 9999, COMPRESSION_NONE, std::string(1000, '\0'))},
         {"a fax page of 9999 x 9999 in 8 bytes", grey(9999, 9999, COMPRESSION_CCITTFAX4, std::string(8, '\x5a'))},
@@ -1329,37 +1536,50 @@ TEST_F(ImageFromBufferTest, DamagedStreamsAreRefusedWithTheLimitRaised)
 
 // TIFF pictures of every form, as other programs write them (the files beside this test) and
 // as libtiff does (YCbCr blocks, which no program here writes uncompressed; strips too large
-// to be decoded whole), have the pixels of libtiff's own whole reading and of the toolkit's
-// reader: every form of the directory (BigTIFF, several pages), of the pixels (palette, grey,
-// 16 bits, CMYK, YCbCr, fax, alpha), of the layout (strips, tiles, separate planes,
-// orientation) and every compression libtiff has.
-TEST_F(ImageFromBufferTest, TiffPicturesDecodeAsLibtiffAndTheToolkitDecodeThem)
+// to be decoded whole): every form of the directory (BigTIFF, several pages), of the pixels
+// (palette, grey, 16 bits, CMYK, YCbCr, fax, alpha), of the layout (strips, tiles, separate
+// planes, orientation) and every compression libtiff has.
+std::vector<std::pair<std::string, std::string>> SoundTiffs()
 {
     const char* root = std::getenv("KYL_TEST_SOURCE_DIR");
-    ASSERT_NE(root, nullptr);
+    EXPECT_NE(root, nullptr);
     std::vector<std::pair<std::string, std::string>> sounds;
+    if (root == nullptr)
+        return sounds;
     for (const auto& file :
          std::filesystem::directory_iterator(std::filesystem::path(root) / "tests/Utilities/wxWidgets/Widgets/pictures"))
         if (file.path().extension() == ".tiff")
             sounds.emplace_back(file.path().filename().string(), ReadWholeFile(file.path().string()));
-    ASSERT_GE(sounds.size(), 25u);
+    EXPECT_GE(sounds.size(), 25u);
     sounds.emplace_back("uncompressed YCbCr 4:2:0 of 23 x 17", YCbCrTiff(23, 17, 4, COMPRESSION_NONE));
     sounds.emplace_back("YCbCr 4:2:0 of 2000 x 1600 in one strip", YCbCrTiff(2000, 1600, 1600, COMPRESSION_ADOBE_DEFLATE));
+    sounds.emplace_back("YCbCr 4:2:0 of 2000 x 1601 in one strip, ending inside a row of blocks",
+                        YCbCrTiff(2000, 1601, 1601, COMPRESSION_ADOBE_DEFLATE));
     const std::vector<uint8_t> rgba = VariedRgba(2100, 2000, false);
     sounds.emplace_back("RGB of 2100 x 2000 in one strip",
                         LayoutTiff({"", COMPRESSION_ADOBE_DEFLATE}, 2100, 2000, rgba, false));
     sounds.emplace_back("separate planes of 2100 x 2000 in one strip each",
                         LayoutTiff({"", COMPRESSION_ADOBE_DEFLATE, 0, 0, true}, 2100, 2000, rgba, false));
+    return sounds;
+}
+
+// Sound TIFF pictures, whole, have the pixels of libtiff's own whole reading and of the
+// toolkit's reader, and cost the program at most what a TIFF may.
+TEST_F(ImageFromBufferTest, TiffPicturesDecodeAsLibtiffAndTheToolkitDecodeThem)
+{
     Limit("100000000");
-    for (const auto& [name, bytes] : sounds) {
+    for (const auto& [name, bytes] : SoundTiffs()) {
         SCOPED_TRACE(name);
         const wxImage expected = ToolkitImage(bytes, wxBITMAP_TYPE_TIFF);
         uint32_t width = 0, height = 0;
         const std::vector<uint32_t> raster = craftedpictures::LibtiffRaster(bytes, width, height);
         ASSERT_FALSE(raster.empty());
         const size_t before = RefusalLines();
-        const wxImage image = ImageFromBuffer(Bytes(bytes));
+        const Buffer stored = Bytes(bytes);
+        wxImage image;
+        const craftedpictures::Cost_t cost = craftedpictures::Measure([&] { image = ImageFromBuffer(stored); });
         ASSERT_TRUE(image.IsOk());
+        EXPECT_LE(cost.growth, craftedpictures::TIFF_GROWTH);
         EXPECT_EQ(RefusalLines(), before);
         ASSERT_EQ(image.GetSize(), expected.GetSize());
         ASSERT_EQ(image.GetSize(), wxSize(static_cast<int>(width), static_cast<int>(height)));
@@ -1377,6 +1597,104 @@ TEST_F(ImageFromBufferTest, TiffPicturesDecodeAsLibtiffAndTheToolkitDecodeThem)
             if (image.HasAlpha()) {
                 ASSERT_EQ(image.GetAlpha()[p], TIFFGetA(raster[p])) << p;
             }
+        }
+    }
+}
+
+// The places a stored picture is drawn in, each a road of its own.
+struct Road_t {
+    const char* name;
+    wxSize size;
+    ImageFit_t fit;
+};
+const Road_t REDUCED_ROADS[] = {
+    {"an icon", wxSize(16, 16), ImageFit_t::Inside},
+    {"a thumbnail", wxSize(64, 64), ImageFit_t::Inside},
+    {"an image entry", wxSize(400, 300), ImageFit_t::Exactly},
+    {"a page", wxSize(LARGEST_SHOWN_SIDE, LARGEST_SHOWN_SIDE), ImageFit_t::Inside},
+};
+
+// `rgba` (RGBA pixels of `width` x `height`) as a PNG, with alpha when asked: a twin whose
+// reduction the PNG road makes.
+Buffer PngTwin(int width, int height, const std::vector<uint8_t>& rgba, bool alpha)
+{
+    return Bytes(craftedpictures::WritePng(width, height, rgba, alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB,
+                                           8, false));
+}
+
+// On every other road a sound TIFF has the pixels its PNG twin of libtiff's own whole reading
+// has there, at what a TIFF may cost the program.
+TEST_F(ImageFromBufferTest, TiffPicturesOnEveryRoadReduceAsLibtiffReadsThem)
+{
+    Limit("100000000");
+    for (const auto& [name, bytes] : SoundTiffs()) {
+        uint32_t width = 0, height = 0;
+        const std::vector<uint32_t> raster = craftedpictures::LibtiffRaster(bytes, width, height);
+        ASSERT_FALSE(raster.empty()) << name;
+        std::vector<uint8_t> rgba(4 * raster.size());
+        for (size_t p = 0; p < raster.size(); ++p) {
+            rgba[4 * p] = static_cast<uint8_t>(TIFFGetR(raster[p]));
+            rgba[4 * p + 1] = static_cast<uint8_t>(TIFFGetG(raster[p]));
+            rgba[4 * p + 2] = static_cast<uint8_t>(TIFFGetB(raster[p]));
+            rgba[4 * p + 3] = static_cast<uint8_t>(TIFFGetA(raster[p]));
+        }
+        const bool alpha = ToolkitImage(bytes, wxBITMAP_TYPE_TIFF).HasAlpha();
+        const Buffer twin = PngTwin(static_cast<int>(width), static_cast<int>(height), rgba, alpha);
+        const Buffer stored = Bytes(bytes);
+        for (const Road_t& road : REDUCED_ROADS) {
+            SCOPED_TRACE(name + " in " + road.name);
+            const size_t before = RefusalLines();
+            wxImage image;
+            const craftedpictures::Cost_t cost =
+                craftedpictures::Measure([&] { image = ImageFromBuffer(stored, road.size, road.fit); });
+            ASSERT_TRUE(image.IsOk());
+            EXPECT_LE(cost.growth, craftedpictures::TIFF_GROWTH);
+            EXPECT_EQ(RefusalLines(), before);
+            ExpectSamePixels(image, ImageFromBuffer(twin, road.size, road.fit), 0);
+        }
+    }
+}
+
+// YCbCr pictures subsampled 4 x 4 of an odd number of blocks across, whose rows of blocks are
+// not a whole number of libtiff's scanlines: every pixel the grey of its luma, whole, and
+// reduced on every road as their PNG twin, whatever their strips.
+TEST_F(ImageFromBufferTest, SubsampledTiffsOfAnOddNumberOfBlocksAcrossKeepTheirBlocksWhole)
+{
+    const struct {
+        const char* name;
+        uint32_t width, height, stripRows;
+        uint16_t compression;
+    } cases[] = {
+        {"2004 x 2000 in strips of 1024 rows, bands inside each", 2004, 2000, 1024, COMPRESSION_ADOBE_DEFLATE},
+        {"2004 x 2000 in one strip, larger than is decoded whole", 2004, 2000, 2000, COMPRESSION_ADOBE_DEFLATE},
+        {"2004 x 1999 in strips of 1024 rows, the last ending inside a row of blocks", 2004, 1999, 1024,
+         COMPRESSION_LZW},
+        {"12 x 40 uncompressed in strips of 8 rows", 12, 40, 8, COMPRESSION_NONE},
+        {"2008 x 2000 in one strip: an even number of blocks, read a row at a time", 2008, 2000, 2000,
+         COMPRESSION_ADOBE_DEFLATE},
+    };
+    Limit("100000000");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Buffer stored = Bytes(craftedpictures::Grey44Tiff(c.width, c.height, c.stripRows, c.compression));
+        const wxImage image = ImageFromBuffer(stored);
+        ASSERT_TRUE(image.IsOk());
+        ASSERT_EQ(image.GetSize(), wxSize(static_cast<int>(c.width), static_cast<int>(c.height)));
+        std::vector<uint8_t> rgba;
+        rgba.reserve(4 * static_cast<size_t>(c.width) * c.height);
+        for (uint32_t y = 0; y < c.height; ++y)
+            for (uint32_t x = 0; x < c.width; ++x) {
+                const uint8_t luma = craftedpictures::Grey44Luma(x, y);
+                rgba.insert(rgba.end(), {luma, luma, luma, 255});
+                const int px = static_cast<int>(x), py = static_cast<int>(y);
+                ASSERT_EQ(image.GetRed(px, py), luma) << x << "," << y;
+                ASSERT_EQ(image.GetGreen(px, py), luma) << x << "," << y;
+                ASSERT_EQ(image.GetBlue(px, py), luma) << x << "," << y;
+            }
+        const Buffer twin = PngTwin(static_cast<int>(c.width), static_cast<int>(c.height), rgba, false);
+        for (const Road_t& road : REDUCED_ROADS) {
+            SCOPED_TRACE(road.name);
+            ExpectSamePixels(ImageFromBuffer(stored, road.size, road.fit), ImageFromBuffer(twin, road.size, road.fit), 0);
         }
     }
 }
