@@ -15,9 +15,11 @@
 //   string.rep; the coroutine rounds above) on each, beside the same count-hooked bare state.
 // - in turns, each beside a bare state with no hook at all (the library's own allocator): a loop
 //   of arithmetic, calls and table stores; library calls; coroutine rounds; 450,000 finalizers in
-//   one collection. The counters "ratio" and "cpu_ratio" are the interpreter's over the bare
-//   state's; under callgrind each side is its own function (RunOnTheInterpreter,
-//   RunOnTheBareState), for --toggle-collect.
+//   one collection; each turn after both states' garbage is collected, untimed. The counters
+//   "ratio" and "cpu_ratio" are the interpreter's over the bare state's; under callgrind each
+//   side is its own function (RunOnTheInterpreter, RunOnTheBareState), whose inclusive costs
+//   compare. The library seeds its string hashes afresh in every process, so the instructions of
+//   a round of table lookups vary a little from one process to the next: compare several.
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -400,9 +402,15 @@ void ScriptBesideABareState(benchmark::State& state, const char* script)
     lua_State* bare = luaL_newstate();
     luaL_openlibs(bare);
     const MyString text("%s", script);
-    inturns::RunInTurns(
-        state, [&] { return RunOnTheInterpreter(lua, text); }, [&] { return RunOnTheBareState(bare, script, chunkName); },
-        "script failed");
+    // What a run leaves to collect (450,000 finalized objects) would otherwise be freed among the
+    // other state's allocations, and slow whichever state the heap's layout disfavours.
+    const auto collectBoth = [&] {
+        lua_gc(lua.GetState(), LUA_GCCOLLECT, 0);
+        lua_gc(bare, LUA_GCCOLLECT, 0);
+    };
+    inturns::RunInTurnsEachAfter(
+        state, collectBoth, [&] { return RunOnTheInterpreter(lua, text); },
+        [&] { return RunOnTheBareState(bare, script, chunkName); }, "script failed");
     if (Result(lua.GetState()) != Result(bare))
         state.SkipWithError("the interpreter and the bare state disagree");
     lua_close(bare);
