@@ -20,6 +20,8 @@
 //   side is its own function (RunOnTheInterpreter, RunOnTheBareState), whose inclusive costs
 //   compare. The library seeds its string hashes afresh in every process, so the instructions of
 //   a round of table lookups vary a little from one process to the next: compare several.
+#include <malloc.h>
+
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -403,10 +405,12 @@ void ScriptBesideABareState(benchmark::State& state, const char* script)
     luaL_openlibs(bare);
     const MyString text("%s", script);
     // What a run leaves to collect (450,000 finalized objects) would otherwise be freed among the
-    // other state's allocations, and slow whichever state the heap's layout disfavours.
+    // other state's allocations, and slow whichever state the heap's layout disfavours; what was
+    // freed is given back, so that each side allocates from the same heap whichever ran before.
     const auto collectBoth = [&] {
         lua_gc(lua.GetState(), LUA_GCCOLLECT, 0);
         lua_gc(bare, LUA_GCCOLLECT, 0);
+        malloc_trim(0);
     };
     inturns::RunInTurnsEachAfter(
         state, collectBoth, [&] { return RunOnTheInterpreter(lua, text); },
