@@ -13,6 +13,15 @@
 //   hook every 10,000 instructions: the interpreter's watch should cost no more than that hook;
 // - the library functions the interpreter replaces (failed pcalls, the pattern functions,
 //   string.rep; the coroutine rounds above) on each, beside the same count-hooked bare state.
+// - in turns, each beside a bare state with no hook at all (the library's own allocator): a loop
+//   of arithmetic, calls and table stores; library calls; coroutine rounds; 450,000 finalizers in
+//   one collection; each turn after both states' garbage is collected, untimed. The counters
+//   "ratio" and "cpu_ratio" are the interpreter's over the bare state's; under callgrind each
+//   side is its own function (RunOnTheInterpreter, RunOnTheBareState), whose inclusive costs
+//   compare. The library seeds its string hashes afresh in every process, so the instructions of
+//   a round of table lookups vary a little from one process to the next: compare several.
+#include <malloc.h>
+
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -29,6 +38,7 @@
 #include "ConfigurableWindow/src/Lua/LuaManager.h"
 #include "ConfigurableWindow/src/Lua/LuaPool.h"
 #include "bench/BenchSupport.h"
+#include "bench/InTurnsBenchSupport.h"
 #include "bench/LuaBenchSupport.h"
 #include "bench/CacheBenchSupport.h"
 #include "bench/TableTypeBenchSupport.h"
@@ -337,5 +347,81 @@ BENCHMARK_CAPTURE(OrdinaryScriptOnACountHookedState, SortFewKeys, kFewKeysScript
 BENCHMARK_CAPTURE(OrdinaryScriptOnACountHookedState, SortSortedWords, kSortedWordsScript)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(OrdinaryScriptOnACountHookedState, SortReversedWords, kReversedWordsScript)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(OrdinaryScriptOnACountHookedState, SortFewWords, kFewWordsScript)->Unit(benchmark::kMillisecond);
+
+constexpr char kArithmeticScript[] =
+    "local function step(a, b) return (a * 3 + b) % 1000 end\n"
+    "local t, total = {}, 0\n"
+    "for i = 1, 1000000 do\n"
+    "  local v = step(i, total)\n"
+    "  t[i % 512 + 1] = v\n"
+    "  total = total + v / 2 - (i & 7)\n"
+    "end\n"
+    "result = total";
+constexpr char kFinalizersScript[] =
+    "local count = 0\n"
+    "local mt = {__gc = function(o) count = count + o[1] end}\n"
+    "collectgarbage('stop')\n"
+    "for i = 1, 450000 do setmetatable({1}, mt) end\n"
+    "collectgarbage()\n"
+    "collectgarbage('restart')\n"
+    "result = count";
+
+// The chunk name an interpreter's run gets, which its error messages carry.
+std::string InterpreterChunkName()
+{
+    Lua probe(false);
+    probe.RunScript(MyString("chunk = debug.getinfo(1, 'S').source"));
+    lua_getglobal(probe.GetState(), "chunk");
+    return lua_tostring(probe.GetState(), -1);
+}
+
+std::string Result(lua_State* state)
+{
+    lua_getglobal(state, "result");
+    const char* text = lua_tostring(state, -1);
+    std::string value = text != nullptr ? text : "nil";
+    lua_pop(state, 1);
+    return value;
+}
+
+[[gnu::noinline]] bool RunOnTheInterpreter(Lua& lua, const MyString& script)
+{
+    lua.RunScript(script);
+    return true;
+}
+
+[[gnu::noinline]] bool RunOnTheBareState(lua_State* bare, const char* script, const std::string& chunkName)
+{
+    return luaL_loadbufferx(bare, script, std::char_traits<char>::length(script), chunkName.c_str(), "t") == LUA_OK &&
+           lua_pcall(bare, 0, 0, 0) == LUA_OK;
+}
+
+void ScriptBesideABareState(benchmark::State& state, const char* script)
+{
+    Setting::Get();
+    const std::string chunkName = InterpreterChunkName();
+    Lua lua(false);
+    lua_State* bare = luaL_newstate();
+    luaL_openlibs(bare);
+    const MyString text("%s", script);
+    // What a run leaves to collect (450,000 finalized objects) would otherwise be freed among the
+    // other state's allocations, and slow whichever state the heap's layout disfavours; what was
+    // freed is given back, so that each side allocates from the same heap whichever ran before.
+    const auto collectBoth = [&] {
+        lua_gc(lua.GetState(), LUA_GCCOLLECT, 0);
+        lua_gc(bare, LUA_GCCOLLECT, 0);
+        malloc_trim(0);
+    };
+    inturns::RunInTurnsEachAfter(
+        state, collectBoth, [&] { return RunOnTheInterpreter(lua, text); },
+        [&] { return RunOnTheBareState(bare, script, chunkName); }, "script failed");
+    if (Result(lua.GetState()) != Result(bare))
+        state.SkipWithError("the interpreter and the bare state disagree");
+    lua_close(bare);
+}
+BENCHMARK_CAPTURE(ScriptBesideABareState, Arithmetic, kArithmeticScript)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ScriptBesideABareState, LibraryCalls, kLibraryScript)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ScriptBesideABareState, Coroutines, kCoroutinesScript)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ScriptBesideABareState, Finalizers, kFinalizersScript)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -108,9 +108,6 @@ using Clock = std::chrono::steady_clock;
 
 // Text every further script function call raises once the run is ending.
 const char kRunEnding[] = "the script run is ending";
-// Instructions between two counts of the watch, each a look at the memory and at the clock. The
-// bound itself needs no count: the watch has the hook set when it passes (LuaWatchdog.h).
-const int kWatchSteps = 10000;
 const int32_t kDefaultMaxRunMilliseconds = 5000;
 const int32_t kDefaultMaxMemoryBytes = 268435456;
 
@@ -367,24 +364,36 @@ Lua::RunawayPrompt_t Lua::SetRunawayPrompt(RunawayPrompt_t prompt)
 
 // The state's allocator. It never runs the collector (the library may be half-way through any
 // change) and raises nothing. During a run, a growth past the bound is granted as long as the
-// state stays within twice the bound, and the next look (LookAtMemory: the next instruction, a
-// program function, a step of a library loop) collects all garbage and stops the run if live
-// memory still passes. A growth past twice the bound is refused once: the core then collects
-// (its emergency collection, which runs no finalizer) and asks again, and that second request
-// decides with only live memory counted. The auxiliary library's buffers ask once and give up
-// instead (they free the block, or move on to another request, and raise a plain error): the
-// refusal then stands for the next look, which decides before the script can go on. A close
-// that has stopped is refused nothing but the raise of its end.
+// state stays within twice the bound, and the next look (LookAtMemory: the next instruction of
+// whichever thread runs, a program function, a step of a library loop) collects all garbage and
+// stops the run if live memory still passes. A growth past twice the bound is refused once: the
+// core then collects (its emergency collection, which runs no finalizer) and asks again, and
+// that second request decides with only live memory counted. The auxiliary library's buffers
+// ask once and give up instead (they free the block, or move on to another request, and raise a
+// plain error): the refusal then stands for the next look, which decides before the script can
+// go on. A close that has stopped is refused nothing but the raise of its end.
 void* Lua::Allocate(void* opaque, void* block, size_t oldSize, size_t newSize)
 {
     StateInfo& info = *static_cast<StateInfo*>(opaque);
     const size_t old = block != nullptr ? oldSize : 0;
     if (newSize == 0) {
-        if (block != nullptr && info.refused && info.refused->block == block && info.refused->oldSize == oldSize)
+        if (info.refused && block != nullptr && info.refused->block == block && info.refused->oldSize == oldSize)
             info.GiveUpRefusal(true);
         std::free(block);
         info.memoryUsed -= old;
         return nullptr;
+    }
+    // Nearly every request: nothing refused or ending, and the bound far (or no run to bound).
+    // Scripts allocate at the rate they run, so this road costs little beside the library's own.
+    if (!info.raisingEnd && !info.refused) {
+        const size_t growth = newSize > old ? newSize - old : 0;
+        if (!info.Bounded() || (growth <= info.memoryBound && info.memoryUsed <= info.memoryBound - growth)) {
+            void* grown = block == nullptr ? std::malloc(newSize) : std::realloc(block, newSize);
+            if (grown == nullptr)
+                return nullptr;
+            info.memoryUsed = info.memoryUsed - old + newSize;
+            return grown;
+        }
     }
     if (newSize > old) {
         if (info.raisingEnd) {
@@ -432,16 +441,11 @@ void* Lua::Allocate(void* opaque, void* block, size_t oldSize, size_t newSize)
     return grown;
 }
 
-// The main thread's next instruction looks (a coroutine's at its own next count, or when it
-// calls a program function or a library loop). Keeps the watch's hook and mask.
-void Lua::LookSoon(StateInfo& info)
-{
-    lua_State* main = info.mainState;
-    if (main == nullptr)
-        return;
-    const lua_Hook hook = lua_gethook(main);
-    lua_sethook(main, hook != nullptr ? hook : &Lua::Watch, lua_gethookmask(main) | LUA_MASKCOUNT, 1);
-}
+// The next instruction, call or return of the thread that runs script code looks, or of the
+// thread it resumes or goes back to first; a program function or a library loop may look before.
+// With no hook armed while the bound is far, the allocator, which sees every growth, is what has
+// the look come. (At the close no hook reaches the finalizers: they look where they call.)
+void Lua::LookSoon(StateInfo&) { LuaWatchdog::HookNow(); }
 
 // Decides what the allocator could not: with all garbage collected (twice, as what the first
 // collection's finalizers let go goes only with the next), a run whose live memory and what a
@@ -480,20 +484,23 @@ void Lua::StopForMemory(StateInfo& info)
     if (!info.stopReason.empty())
         return;
     info.stopReason = "script stopped, its memory went past " + std::to_string(info.memoryBound) + " bytes";
+    LuaWatchdog::HookNow();
     lua_sethook(info.mainState, &Lua::Watch, LUA_MASKCOUNT, 1);
 }
 
-// Every kWatchSteps instructions, and at the next instruction, call or return once the watch had
-// the hook set for the bound (or a look at the memory is due); back to counting either way. The
-// watch's away mark stays as it is: the hook may come inside a program function's protected step. Once a run is ending every further instruction raises again, so a script's pcall cannot
-// carry on after a program exception, an exit or a stop.
+// At the next instruction, call or return once the watch had the hook set for the bound, a
+// request to end the program came, or the allocator wants a look at the memory; the hook then
+// goes, and the script runs unhooked again. The watch's away mark stays as it is: the hook may
+// come inside a program function's protected step. Once a run is ending the hook stays, and every
+// further instruction raises again, so a script's pcall cannot carry on after a program
+// exception, an exit or a stop.
 void Lua::Watch(lua_State* state, lua_Debug*)
 {
     StateInfo& info = Info(state);
     info.raisingEnd = false;
     LuaWatchdog::Reached();
     if (!info.Ending())
-        lua_sethook(state, &Lua::Watch, LUA_MASKCOUNT, kWatchSteps);
+        lua_sethook(state, nullptr, 0, 0);
     Checkpoint(state);
 }
 
@@ -936,7 +943,6 @@ void Lua::Open()
     m_info->mainState = m_state;
     luaL_openlibs(m_state);
     InstallSafeForms();
-    lua_sethook(m_state, &Lua::Watch, LUA_MASKCOUNT, kWatchSteps);
 }
 
 void Lua::Close()
@@ -1037,8 +1043,10 @@ void Lua::RunChunk(const char* bytes, size_t size, const char* chunkName)
         --info.depth;
     }
     info.EndStretch(outer);
+    // The next run starts unhooked, whatever the end of this one left. (A coroutine kept from it
+    // that still holds a hook looks once when it runs again, and unhooks itself.)
     if (outermost)
-        lua_sethook(m_state, &Lua::Watch, LUA_MASKCOUNT, kWatchSteps);
+        lua_sethook(m_state, nullptr, 0, 0);
     if (!info.stopReason.empty()) {
         // The state may hold what made it run away (the memory, a coroutine): a new one runs next.
         const MyString reason("%s", info.stopReason.c_str());

@@ -21,7 +21,8 @@
 // Runs are bounded: a run that has gone on longer than "Lua"/"MaxRunMilliseconds" (all of its
 // time, the exported functions' included, but the time a modal dialog waits for the person)
 // asks the user whether to stop it, again after every further such stretch; the library's
-// loops in C look at the bound too (LuaPatterns.h, LuaLibraryLoops.h). The bound is watched
+// loops in C look at the bound too (LuaPatterns.h, LuaLibraryLoops.h). No hook is armed while
+// the bound is far, so scripts run at the library's own speed. The bound is watched
 // from a thread of its own, which has the GUI thread set the interpreter's hook (a signal) on
 // the thread running script code (the main state or the coroutine resumed) when it passes: the
 // question comes at the next instruction, call or return, so within one step of the slowest
@@ -33,9 +34,10 @@
 // step) is the person's to wait for or to end the program, from a box the watch shows out of the
 // GUI thread's way (LuaWatchdog.h). Live memory is bounded by
 // "Lua"/"MaxMemoryBytes": a growth past it is granted while the state stays within twice the
-// bound, and the next look (the next instruction, program function or library loop step; a
-// coroutine's at its own next count; an error caught by a protected call, LuaProtectedCalls.h;
-// the run's end) collects all garbage and stops the run if live memory still passes; a growth
+// bound, and the next look (the next instruction of whichever thread runs, the allocator having
+// the hook set there; a program function or library loop step; an error caught by a protected
+// call, LuaProtectedCalls.h; the run's end) collects all garbage and stops the run if live
+// memory still passes; a growth
 // past twice the bound is refused, and decided once the garbage is collected. Either way the
 // run ends with a ScriptError that no pcall or xpcall handler of the script can delay, in
 // whichever thread it is caught (the stop is raised as a memory error, for which the library

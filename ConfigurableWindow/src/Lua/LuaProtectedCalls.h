@@ -7,7 +7,7 @@
 // at the run (Lua::AfterCaughtError, no clock read) as soon as the call it protects has failed,
 // so a stop, a program exception or an exit caught there ends the run again in the thread that
 // caught it, and a growth refused inside (an auxiliary buffer's) is decided at once. Without
-// this a coroutine that caught a stop would run on until its own next count of the watch. A resume also tells
+// this a coroutine that caught a stop raised in another thread would run on, unhooked. A resume also tells
 // the time watch which thread runs script code until it yields or returns (LuaWatchdog::Enter).
 // (Plain C data on the Lua stack only: a stop may jump over any frame.)
 namespace LuaProtectedCalls {

@@ -22,9 +22,17 @@
 #include "Utilities/MyException.h"
 #include "Utilities/MyString.h"
 #include "Utilities/Platform/ProcessLauncher.h"
+#include "Utilities/Platform/TerminationRequest.h"
 #include "Utilities/wxWidgets/Widgets/LateLibrary.h"
 
 namespace LuaWatchdog {
+
+namespace detail {
+
+std::atomic<lua_State*> g_running{nullptr};
+std::atomic<bool> g_requested{false};
+
+}  // namespace detail
 
 namespace {
 
@@ -45,19 +53,21 @@ int g_scopes = 0;
 Clock::time_point g_sleepsUntil = Clock::time_point::max();
 char g_name[256];
 // The GUI thread, for the signal and for its scheduling state.
-pthread_t g_gui;
+std::atomic<pthread_t> g_gui;
 pid_t g_guiTask = 0;
+// A scope is open (g_gui names the thread that opened it): what a request to end the program,
+// from another thread, reads before it signals.
+std::atomic<bool> g_watching{false};
 
-// Written by the GUI thread only; the signal's handler, on that thread, reads the first two.
-std::atomic<lua_State*> g_running{nullptr};
+// Written by the GUI thread only; the signal's handler, on that thread, reads g_running (Enter's,
+// in the header) and g_hook.
+using detail::g_running;
 std::atomic<lua_Hook> g_hook{nullptr};
 std::atomic<Clock::rep> g_due{0};
 std::atomic<Mark> g_mark{Mark::Script};
 std::atomic<uint64_t> g_looks{0};
-// Written by the watch: the hook was asked for and no look has come since. A thread that starts
-// or goes back to running script code gets the hook too, as the one it was set on may be left
-// before its next event.
-std::atomic<bool> g_requested{false};
+using detail::g_requested;
+using detail::RunOn;
 
 Clock::time_point DueTime() { return Clock::time_point(Clock::duration(g_due.load())); }
 
@@ -79,6 +89,20 @@ void HookRunning(int)
     errno = savedErrno;
 }
 
+// From any thread, or in a signal's handler (Platform::RequestTermination's listener): the
+// request reaches the script code that runs now by the watch's own road, its signal. Away, the
+// GUI thread comes back through an edge that looks at the request itself, as at the bound. The
+// fence pairs with the scope's: a request either finds the scope open or the scope finds it made.
+void Interrupt() noexcept
+{
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (!g_watching.load(std::memory_order_relaxed))
+        return;
+    g_requested.store(true, std::memory_order_relaxed);
+    if (g_mark.load(std::memory_order_relaxed) != Mark::Away)
+        pthread_kill(g_gui.load(std::memory_order_relaxed), kHookSignal);
+}
+
 void InstallHandler()
 {
     struct sigaction action = {};
@@ -88,18 +112,6 @@ void InstallHandler()
     sigaction(kHookSignal, &action, nullptr);
 }
 
-// On the GUI thread: script code runs on `thread` from now. A request of the watch not looked at
-// yet goes to the new thread too: the one it was set on may have been left before its next event.
-void RunOn(lua_State* thread) noexcept
-{
-    g_running.store(thread, std::memory_order_relaxed);
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    if (thread != nullptr && g_requested.load(std::memory_order_relaxed)) {
-        const lua_Hook hook = g_hook.load(std::memory_order_relaxed);
-        if (hook != nullptr)
-            lua_sethook(thread, hook, kAnyEvent, 1);
-    }
-}
 
 // Whether the GUI thread runs or waits for a processor (it is not blocked in the system); true
 // when that cannot be read.
@@ -257,6 +269,7 @@ Scope::Scope(const std::string& name, lua_State* thread, lua_Hook hook, Clock::t
 {
     static const bool started = [] {
         InstallHandler();
+        Platform::SetTerminationListener(&Interrupt);
         std::thread(&Watch).detach();
         return true;
     }();
@@ -266,6 +279,7 @@ Scope::Scope(const std::string& name, lua_State* thread, lua_Hook hook, Clock::t
         std::snprintf(g_name, sizeof g_name, "%s", name.c_str());
         g_gui = pthread_self();
         g_guiTask = static_cast<pid_t>(syscall(SYS_gettid));
+        g_watching.store(true, std::memory_order_relaxed);
     }
     g_hook.store(hook, std::memory_order_relaxed);
     m_thread = g_running.load(std::memory_order_relaxed);
@@ -273,6 +287,10 @@ Scope::Scope(const std::string& name, lua_State* thread, lua_Hook hook, Clock::t
     m_due = DueTime();
     g_due.store(due.time_since_epoch().count());
     Look();
+    // A request to end the program made before the scope opened had no scope to signal.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (Platform::TerminationRequested())
+        g_requested.store(true, std::memory_order_relaxed);
     RunOn(thread);
     if (due < g_sleepsUntil)
         g_wake.notify_one();
@@ -281,7 +299,8 @@ Scope::Scope(const std::string& name, lua_State* thread, lua_Hook hook, Clock::t
 Scope::~Scope()
 {
     const std::lock_guard<std::mutex> lock(g_lock);
-    --g_scopes;
+    if (--g_scopes == 0)
+        g_watching.store(false, std::memory_order_relaxed);
     g_mark.store(m_mark, std::memory_order_relaxed);
     g_due.store(m_due.time_since_epoch().count());
     RunOn(m_thread);
@@ -289,15 +308,6 @@ Scope::~Scope()
     if (g_scopes > 0 && m_due < g_sleepsUntil)
         g_wake.notify_one();
 }
-
-Place Enter(lua_State* thread) noexcept
-{
-    const Place outer{g_running.load(std::memory_order_relaxed)};
-    RunOn(thread);
-    return outer;
-}
-
-void Leave(const Place& outer) noexcept { RunOn(outer.thread); }
 
 Mark Away() noexcept
 {
@@ -324,5 +334,18 @@ void Due(Clock::time_point due) noexcept
 }
 
 void Reached() noexcept { Look(); }
+
+void detail::HookThread(lua_State* thread) noexcept
+{
+    const lua_Hook hook = g_hook.load(std::memory_order_relaxed);
+    if (hook != nullptr)
+        lua_sethook(thread, hook, kAnyEvent, 1);
+}
+
+void HookNow() noexcept
+{
+    g_requested.store(true, std::memory_order_relaxed);
+    RunOn(g_running.load(std::memory_order_relaxed));
+}
 
 }  // namespace LuaWatchdog

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <string>
 
@@ -8,12 +9,16 @@
 // The watch over the GUI thread's script runs, on a thread of its own. The interpreter tells it
 // which thread of which state runs script code now (a Scope for a run, a callback or a close;
 // Enter for a coroutine resumed), where the GUI thread is (the Mark) and when the run's time
-// bound passes (Due). When it passes, the watch sends the GUI thread a signal whose handler sets
-// the interpreter's hook on the thread running script code, count 1 with calls and returns, as
-// the stand-alone interpreter does on an interrupt: the hook asks the runaway question at the
-// next instruction, call or return. The watch's thread reads and writes no Lua state, ever. While
-// the GUI thread is away from script code (a program function, the question to the user) the
-// signal waits and nothing is asked: the function runs to its end, and the edge asks after it.
+// bound passes (Due). No hook is armed while the bound is far: script code runs at the library's
+// own speed. When it passes, the watch sends the GUI thread a signal whose handler sets the
+// interpreter's hook on the thread running script code, count 1 with calls and returns, as the
+// stand-alone interpreter does on an interrupt: the hook asks the runaway question at the next
+// instruction, call or return, and takes itself off again. A request to end the program
+// (Platform::RequestTermination, from any thread) takes the same signal, and the allocator's
+// looks at the memory the same hook (HookNow). The watch's thread reads and writes no Lua state,
+// ever. While the GUI thread is away from script code (a program function, the question to the
+// user) the signal waits and nothing is asked: the function runs to its end, and the edge asks
+// after it.
 //
 // Script code that no hook reaches can keep the question away: a finalizer, which the collector
 // runs with the hooks off, or a single call into the library (a protected step of a program
@@ -66,11 +71,38 @@ struct Place {
     lua_State* thread;
 };
 
+namespace detail {
+
+// The thread that runs script code; the hook was asked for (by the watch, a request to end the
+// program or the allocator) and no look has come since. Here for Enter and Leave, which a
+// coroutine round runs twice: inline, they cost it plain stores.
+extern std::atomic<lua_State*> g_running;
+extern std::atomic<bool> g_requested;
+// Sets the interpreter's hook on `thread`.
+void HookThread(lua_State* thread) noexcept;
+
+// On the GUI thread: script code runs on `thread` from now. A request not looked at yet goes to
+// the new thread too: the one it was set on may have been left before its next event.
+inline void RunOn(lua_State* thread) noexcept
+{
+    g_running.store(thread, std::memory_order_relaxed);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    if (thread != nullptr && g_requested.load(std::memory_order_relaxed))
+        HookThread(thread);
+}
+
+}  // namespace detail
+
 // Script code runs on `thread` from now (a coroutine resumed) until the matching Leave, which
 // must come once the library's call has returned (lua_resume returns, it never jumps). A thread
 // left is never touched again.
-Place Enter(lua_State* thread) noexcept;
-void Leave(const Place& outer) noexcept;
+inline Place Enter(lua_State* thread) noexcept
+{
+    const Place outer{detail::g_running.load(std::memory_order_relaxed)};
+    detail::RunOn(thread);
+    return outer;
+}
+inline void Leave(const Place& outer) noexcept { detail::RunOn(outer.thread); }
 
 // The mark's owners: the program function's edge and the question to the user (Away), a
 // protected step inside a program function (LibraryStep: Library there, nothing changes
@@ -86,5 +118,11 @@ void Due(Clock::time_point due) noexcept;
 // The hook came on the running thread: script code that a hook reaches runs there. The mark
 // stays as it is (the hook may come inside a program function's protected step).
 void Reached() noexcept;
+
+// The hook comes at the next instruction, call or return of the thread running script code, and
+// of every thread that runs script code until it has come (Reached): a look the allocator wants
+// at the memory, or a stop. Nothing outside a scope. May be called inside the library (the
+// allocator): it only sets the hook.
+void HookNow() noexcept;
 
 }  // namespace LuaWatchdog

@@ -499,6 +499,13 @@ TEST_F(Interpreter, RunawayScriptsStopOnTheUsersYesAndTheNextRunHasANewState)
         "table.remove(setmetatable({}, {__len = function() return 1 << 40 end}), 1)",
         "local long, t = ('x'):rep(1 << 22), {}\nfor i = 1, 1000 do t[i] = long end\ntable.sort(t)",
         "local t = {}\nfor i = 1, 1 << 20 do t[i] = i end\nwhile true do table.sort(t, rawequal) end",
+        // Coroutines made before the first bound and resumed after it, made after it, or running
+        // when it passes and left for the main state: each runs unhooked until the bound.
+        "local co = coroutine.create(function() while true do end end)\nMPause()\ncoroutine.resume(co)",
+        "MPause()\ncoroutine.wrap(function() while true do end end)()",
+        "local co = coroutine.wrap(function()\n"
+        "  local t = os.clock() while os.clock() - t < 0.3 do end coroutine.yield()\n"
+        "end)\nco()\nwhile true do end",
     };
     for (const char* script : scripts) {
         lua.RunScript(MyString("kept = 1"));
@@ -545,11 +552,20 @@ TEST_F(Interpreter, RunawayScriptsStopOnTheUsersYesAndTheNextRunHasANewState)
 TEST_F(Interpreter, RunawayMemoryEndsTheRunWithAScriptError)
 {
     const luatest::BoundSetting bound("MaxMemoryBytes", 16 << 20, 268435456);
+    // A run the memory bound missed meets the time bound instead, and says so.
+    const Lua::RunawayPrompt_t previous = Lua::SetRunawayPrompt(&AnswerRunaway);
+    g_noes = 0;
     Lua lua(false);
     const char* scripts[] = {
         "t = {}\nwhile true do t[#t + 1] = string.rep('x', 1 << 16) .. #t end",
         "t = string.rep('x', 1 << 30)",
         "t = {}\nwhile true do pcall(function() t[#t + 1] = string.rep('y', 1 << 16) .. #t end) end",
+        // Past the bound, within twice it, then no more growth: the look comes all the same, in
+        // whichever thread grew.
+        "t = {}\nfor i = 1, 300 do t[i] = ('x'):rep(1 << 16) .. i end\nwhile true do end",
+        "coroutine.wrap(function()\n"
+        "  t = {} for i = 1, 300 do t[i] = ('x'):rep(1 << 16) .. i end while true do end\n"
+        "end)()",
     };
     for (const char* script : scripts) {
         const std::string error = ErrorOf(lua, script);
@@ -578,6 +594,7 @@ TEST_F(Interpreter, RunawayMemoryEndsTheRunWithAScriptError)
                   "no error")
             << script;
     }
+    Lua::SetRunawayPrompt(previous);
 }
 
 // Past the memory bound the run ends whichever road allocated, the core's (string.rep, ..) or
@@ -803,11 +820,16 @@ TEST_F(Interpreter, ATerminationRequestStopsTheRunAsTheUsersYes)
         int requestAfterMs;  // from another thread; -1: none
         bool requestOnQuestion;
         size_t questions;
+        const char* script = "while true do end";
     };
     const Case cases[] = {
         {"a request while it runs", 3000, 200, false, 0},
         {"a request before it runs", 3000, 0, false, 0},
         {"the question closed by the request", 150, -1, true, 1},
+        {"a request while a coroutine runs", 3000, 200, false, 0, "coroutine.wrap(function() while true do end end)()"},
+        {"a request while threads take turns", 3000, 200, false, 0,
+         "local co = coroutine.wrap(function() while true do coroutine.yield() end end)\nwhile true do co() end"},
+        {"a request before a coroutine runs", 3000, 0, false, 0, "coroutine.wrap(function() while true do end end)()"},
     };
     const Lua::RunawayPrompt_t previous = Lua::SetRunawayPrompt(&AnswerTerminationQuestion);
     for (const Case& c : cases) {
@@ -825,7 +847,7 @@ TEST_F(Interpreter, ATerminationRequestStopsTheRunAsTheUsersYes)
                 Platform::RequestTermination();
             });
         const auto began = steady_clock::now();
-        const std::string error = ErrorOf(lua, "while true do end");
+        const std::string error = ErrorOf(lua, c.script);
         const auto took = steady_clock::now() - began;
         if (requester.joinable())
             requester.join();

@@ -95,6 +95,42 @@ private:
     }
 };
 
+// SetHooks() answers how many times lua_sethook was called so far; Pause() is a program function
+// that works a while.
+class HookCountModule : public Lua::Module {
+public:
+    void Initialise(lua_State* state) override
+    {
+        ExportFunction(&SetHooks, MyString("SetHooks"), state);
+        ExportFunction(&Pause, MyString("Pause"), state);
+    }
+
+private:
+    static int SetHooks(lua_State* state)
+    {
+        lua_pushinteger(state, g_setHooks.load());
+        return 1;
+    }
+    static int Pause(lua_State*)
+    {
+        std::this_thread::sleep_for(milliseconds(50));
+        return 0;
+    }
+};
+
+lua_State* g_noteAsked = nullptr;
+
+// Says No, and sets the global `asked` of `g_noteAsked`.
+bool NoteAndSayNo(const MyString&)
+{
+    ++g_questions;
+    if (g_noteAsked != nullptr) {
+        lua_pushboolean(g_noteAsked, 1);
+        lua_setglobal(g_noteAsked, "asked");
+    }
+    return false;
+}
+
 class LuaWatch : public SQLiteTest {
 protected:
     void TearDown() override
@@ -272,6 +308,57 @@ TEST_F(LuaWatch, TheHookIsSetOnTheThreadThatRunsTheState)
         EXPECT_GT(g_setHooks.load(), before);
         EXPECT_EQ(g_setHooksElsewhere.load(), 0);
     }
+    Lua::SetRunawayPrompt(previous);
+}
+
+// While the bound is far no hook is armed on any thread: script code runs at the library's own
+// speed, loops, calls, table stores and coroutine rounds setting no hook at all. A hook that came
+// (a look at the memory, the bound passed and the person said No, in the main state or in a
+// coroutine) goes again with its look. Run after run on one state.
+TEST_F(LuaWatch, NoHookIsArmedWhileTheBoundIsFar)
+{
+    const luatest::BoundSetting memory("MaxMemoryBytes", 16 << 20, 268435456);
+    const Lua::RunawayPrompt_t previous = Lua::SetRunawayPrompt(&NoteAndSayNo);
+    struct Case {
+        const char* what;
+        const char* prelude;
+        int32_t boundMs;
+        int questions;
+    };
+    const Case cases[] = {
+        {"a first run", "", 5000, 0},
+        {"caught errors and a program function", "pcall(error, 'x') Pause()", 5000, 0},
+        {"a look at the memory",
+         "collectgarbage('stop') for i = 1, 64 do local s = ('x'):rep(1 << 20) end collectgarbage('restart')", 5000, 0},
+        {"the bound passed in the main state and a No", "while not asked do end", 1000, 1},
+        {"the bound passed in a coroutine and a No",
+         "asked = nil local co = coroutine.wrap(function() while not asked do end coroutine.yield() end) co()", 1000, 1},
+        {"the run after them", "", 5000, 0},
+    };
+    // Made before the loop, resumed in every round of it; whatever a round does, the bound is far.
+    const char* loop = R"(
+local before = SetHooks()
+local co = coroutine.wrap(function()
+  while true do assert(debug.gethook() == nil, 'a coroutine hooked') coroutine.yield() end
+end)
+local function twice(x) return x * 2 end
+local t = {}
+for i = 1, 20000 do t[i % 100 + 1] = twice(i) + #tostring(i) co() end
+assert(debug.gethook() == nil, 'the main state hooked')
+local set = SetHooks() - before
+assert(set <= 1, 'the hook set ' .. set .. ' times while the bound was far')
+)";
+    Lua lua(false);
+    lua.InsertModule(new HookCountModule);
+    g_noteAsked = lua.GetState();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const luatest::BoundSetting bound("MaxRunMilliseconds", c.boundMs, 5000);
+        g_questions = 0;
+        EXPECT_EQ(ErrorOf(lua, std::string(c.prelude) + loop), "no error");
+        EXPECT_EQ(g_questions, c.questions);
+    }
+    g_noteAsked = nullptr;
     Lua::SetRunawayPrompt(previous);
 }
 
