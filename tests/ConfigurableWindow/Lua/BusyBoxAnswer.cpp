@@ -47,29 +47,58 @@ std::vector<pid_t> Running()
     return found;
 }
 
+Shown Await(std::chrono::seconds limit)
+{
+    Shown found;
+    xtest::Display_t shown;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (found.pid < 0 && std::chrono::steady_clock::now() < deadline) {
+        for (const pid_t pid : Running()) {
+            for (const xtest::Shown_t& window : shown.ShownWindows(pid)) {
+                found.pid = pid;
+                found.window = window;
+            }
+        }
+        if (found.pid < 0)
+            std::this_thread::sleep_for(kPoll);
+    }
+    return found;
+}
+
+bool Gone(pid_t pid, std::chrono::seconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (Alive(pid)) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(kPoll);
+    }
+    return true;
+}
+
+void CloseConnection(unsigned long id)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return;
+    XKillClient(display, id);
+    XSync(display, False);
+    XCloseDisplay(display);
+}
+
 Answered Answer(const std::vector<std::string>& keys, std::chrono::seconds limit)
 {
     Answered answered;
-    xtest::Display_t shown;
     Display* input = XOpenDisplay(nullptr);
     if (input == nullptr)
         return answered;
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    xtest::Shown_t box;
-    while (answered.pid < 0 && std::chrono::steady_clock::now() < deadline) {
-        for (const pid_t pid : Running()) {
-            for (const xtest::Shown_t& window : shown.ShownWindows(pid)) {
-                answered.pid = pid;
-                box = window;
-            }
-        }
-        if (answered.pid < 0)
-            std::this_thread::sleep_for(kPoll);
-    }
+    const Shown found = Await(limit);
+    answered.pid = found.pid;
     if (answered.pid < 0) {
         XCloseDisplay(input);
         return answered;
     }
+    const xtest::Shown_t& box = found.window;
     answered.title = box.title;
     // The pointer over the box, which gets the keyboard as a window manager gives it on a click
     // (the test command's server has none, and the program's own window may hold the focus).
@@ -81,8 +110,7 @@ Answered Answer(const std::vector<std::string>& keys, std::chrono::seconds limit
         XTestFakeKeyEvent(input, XKeysymToKeycode(input, XStringToKeysym(key->c_str())), False, CurrentTime);
     XFlush(input);
     XCloseDisplay(input);
-    while (!(answered.gone = !Alive(answered.pid)) && std::chrono::steady_clock::now() < deadline + limit)
-        std::this_thread::sleep_for(kPoll);
+    answered.gone = Gone(answered.pid, limit);
     return answered;
 }
 
