@@ -4,8 +4,8 @@
 // KylScriptBusyBox <parent pid> <title> <text> <wait button> <quit button>, the button labels
 // with "&" before their access key, started with its answer's socket on descriptor 3. It answers
 // one byte there: 'w' to wait (its button, Return, Escape, the close box), 'q' to quit, 'n' when
-// no box can be shown (no display; exit status 2). Any other end (its display's connection lost,
-// a signal, a crash) writes nothing: it is no answer, whatever its status, so that only the
+// no box can be shown (no display; exit status 2). Any other end (wrong arguments, its display's
+// connection lost, a signal, a crash) writes nothing: it is no answer, whatever its status, so that only the
 // person's answer can end the program. It goes with its parent: the kernel ends it when the
 // thread that started it ends (the watch's, which lasts as long as the process), and it ends at
 // once when that parent is not `parent pid` any more (gone before the tie was made).
@@ -55,8 +55,9 @@ int main(int argc, char** argv)
 {
     // _exit throughout: nothing of the toolkit's is worth tearing down, and a leak checker of a
     // sanitized build would change the status.
+    // Wrong arguments, or a parent gone already: no answer.
     if (argc != 6)
-        AnswerAndEnd('n', 2);
+        _exit(3);
     char* end = nullptr;
     const long parent = std::strtol(argv[1], &end, 10);
     if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || end == argv[1] || *end != '\0' || getppid() != parent)

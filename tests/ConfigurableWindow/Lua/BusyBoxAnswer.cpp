@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -30,6 +31,20 @@ bool Alive(pid_t pid)
     return name != std::string::npos && name + 2 < text.size() && text[name + 2] != 'Z';
 }
 
+// Whether process `pid` shows on this process's X server: its DISPLAY is ours (other test
+// programs may run their boxes on servers of their own meanwhile).
+bool OnOurDisplay(pid_t pid)
+{
+    const char* ours = std::getenv("DISPLAY");
+    std::ifstream environ("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
+    std::string entry;
+    while (std::getline(environ, entry, '\0')) {
+        if (entry.rfind("DISPLAY=", 0) == 0)
+            return ours != nullptr && entry.substr(8) == ours;
+    }
+    return ours == nullptr;
+}
+
 }  // namespace
 
 std::vector<pid_t> Running()
@@ -41,7 +56,7 @@ std::vector<pid_t> Running()
         if (name.find_first_not_of("0123456789") != std::string::npos)
             continue;
         const std::filesystem::path program = std::filesystem::read_symlink(entry.path() / "exe", ignored);
-        if (!ignored && program.filename() == kProgram && Alive(std::stoi(name)))
+        if (!ignored && program.filename() == kProgram && Alive(std::stoi(name)) && OnOurDisplay(std::stoi(name)))
             found.push_back(std::stoi(name));
     }
     return found;

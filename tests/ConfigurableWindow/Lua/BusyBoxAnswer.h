@@ -41,7 +41,7 @@ void CloseConnection(unsigned long id);
 // pid -1 when none showed.
 Answered Answer(const std::vector<std::string>& keys, std::chrono::seconds limit);
 
-// The running helper processes' ids.
+// The ids of the running helper processes that show on this process's X server.
 std::vector<pid_t> Running();
 
 }  // namespace busybox
