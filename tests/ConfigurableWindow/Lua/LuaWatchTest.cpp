@@ -1,6 +1,8 @@
 #include <dlfcn.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -140,14 +142,17 @@ pid_t Parent(pid_t pid)
     return parent;
 }
 
-// Waits up to `limit` for `text` in the file `path`.
-bool AwaitText(const std::string& path, const std::string& text, steady_clock::duration limit)
+// Waits up to `limit` for `times` occurrences of `text` in the file `path`.
+bool AwaitText(const std::string& path, const std::string& text, steady_clock::duration limit, int times = 1)
 {
     const auto deadline = steady_clock::now() + limit;
     do {
         std::ifstream in(path);
         const std::string read((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (read.find(text) != std::string::npos)
+        int found = 0;
+        for (size_t at = read.find(text); at != std::string::npos; at = read.find(text, at + 1))
+            ++found;
+        if (found >= times)
             return true;
         std::this_thread::sleep_for(milliseconds(50));
     } while (steady_clock::now() < deadline);
@@ -514,6 +519,58 @@ TEST_F(LuaWatch, TheBoxGoesWithItsProgram)
         EXPECT_TRUE(busybox::Running().empty());
     }
     unsetenv("KYL_LUA_WATCH_FOLDER");
+}
+
+// A box whose helper cannot be started (a copy of this program with no helper beside it) is told
+// once in the log and tried again after each margin: a person may be at the screen, so the
+// program is not ended, and its run goes on to its question once the finalizer is done.
+TEST_F(LuaWatch, ABoxThatCannotStartIsToldOnceAndTriedAgain)
+{
+    if (const char* alone = std::getenv("KYL_LUA_WATCH_ALONE")) {
+        MyException::ReconfigureLogFile(MyString("%s/watch.log", alone), MyException::INFO);
+        const luatest::BoundSetting bound("MaxRunMilliseconds", 500, 5000);
+        Lua::SetRunawayPrompt(&NoteAndStop);
+        Lua lua(false);
+        const std::string error = ErrorOf(lua, "kept = setmetatable({}, {__gc = function()\n"
+                                               "  while not io.open('" + std::string(alone) + "/go') do\n"
+                                               "    os.execute('sleep 1')\n"
+                                               "  end\n"
+                                               "end})\n"
+                                               "kept = nil\n"
+                                               "collectgarbage()\n"
+                                               "while true do end");
+        std::_Exit(error.find("script stopped by the user") != std::string::npos && g_questions == 1 ? 0 : 2);
+    }
+    const std::filesystem::path folder = DataDir() / "alone";
+    std::filesystem::create_directories(folder / "bin");
+    const std::filesystem::path copy = folder / "bin" / "LuaWatchTests";
+    std::error_code linked;
+    std::filesystem::create_hard_link("/proc/self/exe", copy, linked);
+    if (linked)
+        std::filesystem::copy_file(std::filesystem::read_symlink("/proc/self/exe"), copy);
+    const std::string filter = "--gtest_filter=LuaWatch.ABoxThatCannotStartIsToldOnceAndTriedAgain";
+    setenv("KYL_LUA_WATCH_ALONE", folder.c_str(), 1);
+    const pid_t program = fork();
+    if (program == 0) {
+        execl(copy.c_str(), copy.c_str(), filter.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    unsetenv("KYL_LUA_WATCH_ALONE");
+    ASSERT_GT(program, 0);
+    const std::string log = (folder / "watch.log").string();
+    const std::string told = "no box can ask the person (";
+    EXPECT_TRUE(AwaitText(log, told, seconds(60))) << "not told";
+    // Past the next try, the program still runs, and the reason was not told again.
+    EXPECT_FALSE(AwaitText(log, "asked again in", LuaWatchdog::kMargin + seconds(3), 2));
+    int status = 0;
+    EXPECT_EQ(waitpid(program, &status, WNOHANG), 0) << "the program ended unasked";
+    std::ofstream(folder / "go") << "go";
+    ASSERT_EQ(waitpid(program, &status, 0), program);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    std::ifstream in(log);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("KylScriptBusyBox"), std::string::npos) << text;
+    EXPECT_EQ(text.find("the program stops at once"), std::string::npos) << text;
 }
 
 // Past the bound, the hook comes on the thread that runs script code, main state and coroutines
