@@ -204,7 +204,7 @@ std::unique_ptr<Box> ShowBox(std::chrono::milliseconds past, std::string& error)
     uint64_t step = 0;
     Clock::time_point since;
     std::unique_ptr<Box> box;
-    // The reason the last box could not be started, told once.
+    // Why the last box could not be started, or went without an answer, told once.
     std::string told;
     const auto restart = [&](Clock::time_point now) {
         since = now;
@@ -264,6 +264,15 @@ std::unique_ptr<Box> ShowBox(std::chrono::milliseconds past, std::string& error)
                 }
                 // Attendre, or a box that went without an answer (its display's connection lost,
                 // a signal, a crash): asked again after another margin.
+                if (answer == 0) {
+                    const std::string why = "the box went without an answer (its program ended with status " +
+                                            std::to_string(box->End()) + ")";
+                    if (why != told) {
+                        told = why;
+                        Tell(std::string("the script ") + g_name + " is busy past its time bound where no hook " +
+                             "reaches, " + why + " : asked again in " + std::to_string(kMargin.count()) + " s");
+                    }
+                }
                 if (answer)
                     restart(now);
             } else if (now - since >= kMargin) {

@@ -326,21 +326,25 @@ TEST_F(LuaWatch, AProgramFunctionThatStepsMidWayIsAskedOnlyAfterItReturns)
     Lua::SetRunawayPrompt(previous);
 }
 
-// A finalizer that waits in the system (a command that sleeps, again and again) is code no hook
-// reaches like one that works: past the bound and the margin the box asks, during a run and at
-// the close. Attendre (Return) has it asked again after another margin, where Quitter ends the
-// program with status 1 and its line. In a child, which Quitter ends.
+// A finalizer that waits in the system (for a command that sleeps, again and again, or on the
+// pipe of one) is code no hook reaches like one that works: past the bound and the margin the
+// box asks, during a run and at the close. Attendre (Return) has it asked again after another
+// margin, where Quitter ends the program with status 1 and its line. In a child, which Quitter
+// ends.
 TEST_F(LuaWatch, AWaitingFinalizerIsAskedAttendreThenQuitter)
 {
     const bool child = std::getenv("KYL_LUA_WATCH_CHILD") != nullptr;
     setenv("KYL_LUA_WATCH_CHILD", "1", 1);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const char kWaiting[] = "kept = setmetatable({}, {__gc = function() while true do os.execute('sleep 1') end end})\n";
+    const char kChild[] = "os.execute('sleep 1')";
+    const char kPipe[] = "local f = io.popen('sleep 1') f:read('a') f:close()";
     struct Case {
         const char* what;
+        const char* waits;
         bool atClose;
     };
-    for (const Case& c : {Case{"during a run", false}, Case{"at the close", true}}) {
+    for (const Case& c : {Case{"on a child during a run", kChild, false}, Case{"on a child at the close", kChild, true},
+                          Case{"on a pipe during a run", kPipe, false}}) {
         SCOPED_TRACE(c.what);
         busybox::Answered waited;
         busybox::Answered quit;
@@ -360,7 +364,8 @@ TEST_F(LuaWatch, AWaitingFinalizerIsAskedAttendreThenQuitter)
             {
                 const luatest::BoundSetting bound("MaxRunMilliseconds", 500, 5000);
                 auto lua = std::make_unique<Lua>(false);
-                lua->RunScript(MyString("%s%s", kWaiting, c.atClose ? "" : "kept = nil\ncollectgarbage()"));
+                lua->RunScript(MyString("kept = setmetatable({}, {__gc = function() while true do %s end end})\n%s",
+                                        c.waits, c.atClose ? "" : "kept = nil\ncollectgarbage()"));
                 lua.reset();
                 std::_Exit(0);
             },
