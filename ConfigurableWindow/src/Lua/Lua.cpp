@@ -510,7 +510,9 @@ void Lua::Checkpoint(lua_State* state)
     info.raisingEnd = false;
     LookAtMemory(state, info);
     if (!info.Ending()) {
-        if (!info.Bounded() || !StopsNow(info))
+        // A program function is never asked half-done (the hook may come in its protected
+        // step): its edge asks once it has returned.
+        if (!info.Bounded() || LuaWatchdog::InProgramFunction() || !StopsNow(info))
             return;
         StopAsOnYes(info);
     }

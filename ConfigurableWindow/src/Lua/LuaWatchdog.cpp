@@ -1,8 +1,8 @@
 #include "ConfigurableWindow/src/Lua/LuaWatchdog.h"
 
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -11,17 +11,17 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "Utilities/CodePage.h"
 #include "Utilities/MyException.h"
 #include "Utilities/MyString.h"
-#include "Utilities/Platform/ProcessLauncher.h"
+#include "Utilities/Platform/ConnectedProcess.h"
 #include "Utilities/Platform/TerminationRequest.h"
 #include "Utilities/wxWidgets/Widgets/LateLibrary.h"
 
@@ -52,12 +52,17 @@ int g_scopes = 0;
 // Until when the watch sleeps: a bound due earlier wakes it, a later one waits for it to wake.
 Clock::time_point g_sleepsUntil = Clock::time_point::max();
 char g_name[256];
-// The GUI thread, for the signal and for its scheduling state.
+// The GUI thread, for the signal.
 std::atomic<pthread_t> g_gui;
-pid_t g_guiTask = 0;
 // A scope is open (g_gui names the thread that opened it): what a request to end the program,
 // from another thread, reads before it signals.
 std::atomic<bool> g_watching{false};
+// Whether the runs' environment names a display, and that environment for the box (which needs
+// the display's and the desktop's variables), read on the GUI thread at the first scope.
+bool g_display = false;
+std::vector<std::string>& g_environment = *new std::vector<std::string>;
+// A box shows: the last scope's end has the watch end it at once.
+bool g_boxShown = false;
 
 // Written by the GUI thread only; the signal's handler, on that thread, reads g_running (Enter's,
 // in the header) and g_hook.
@@ -68,6 +73,9 @@ std::atomic<Mark> g_mark{Mark::Script};
 std::atomic<uint64_t> g_looks{0};
 using detail::g_requested;
 using detail::RunOn;
+// Counts the protected steps of program functions: a step that the watch saw is over when the
+// count moved.
+std::atomic<uint64_t> g_steps{0};
 
 Clock::time_point DueTime() { return Clock::time_point(Clock::duration(g_due.load())); }
 
@@ -113,18 +121,6 @@ void InstallHandler()
 }
 
 
-// Whether the GUI thread runs or waits for a processor (it is not blocked in the system); true
-// when that cannot be read.
-bool ReadyToRun()
-{
-    std::ifstream stat("/proc/self/task/" + std::to_string(g_guiTask) + "/stat");
-    std::string text;
-    if (!std::getline(stat, text))
-        return true;
-    const size_t name = text.rfind(')');
-    return name == std::string::npos || name + 2 >= text.size() || text[name + 2] == 'R';
-}
-
 // The road of a second termination signal: the line is written on a thread of its own (a
 // thread that does not come back may hold the log), given a second, and the process ends. The
 // standard error stream gets it too: at the program's end, where the interpreters close, the
@@ -151,9 +147,47 @@ std::string EndLine(Mark where, std::chrono::milliseconds past, const std::strin
            " ms past its time bound where no hook reaches (" + place + "), " + why + " : the program stops at once";
 }
 
+// The line for the log and the standard error stream, written aside: the GUI thread, where no
+// hook reaches, may hold the log.
+void Tell(const std::string& line)
+{
+    std::fprintf(stderr, "Lua : %s\n", CodePage::ToUtf8(line).c_str());
+    std::fflush(stderr);
+    std::thread([line] { MyException::Log("Lua", MyException::ERROR, MyString("%s", line.c_str())); }).detach();
+}
+
+// The helper program's box while it shows, ended (SIGKILL) and reaped when it goes. Its answer
+// comes as one byte on its socket (ScriptBusyBox.cpp).
+class Box {
+public:
+    explicit Box(const Platform::ConnectedProcess_t& process) : m_process(process) {}
+    ~Box() { Platform::EndConnectedProcess(m_process, 0); }
+    Box(const Box&) = delete;
+    Box& operator=(const Box&) = delete;
+
+    // Nothing while it shows; once it ended, its answer ('w' to wait, 'q' to quit, 'n': no
+    // display), or 0 when it ended without one.
+    std::optional<char> Answer()
+    {
+        struct pollfd ready = {m_process.socket, POLLIN, 0};
+        if (poll(&ready, 1, 0) <= 0)
+            return std::nullopt;
+        char answer = 0;
+        ssize_t read;
+        while ((read = ::read(m_process.socket, &answer, 1)) < 0 && errno == EINTR) {
+        }
+        return read == 1 ? answer : 0;
+    }
+    // Its exit status, given up to a second to end.
+    int End() { return Platform::EndConnectedProcess(m_process, 1000); }
+
+private:
+    Platform::ConnectedProcess_t m_process;
+};
+
 // The box of the helper program, shown for `past` past the bound; null, with `error` saying why,
 // when it cannot be started.
-std::unique_ptr<Platform::ChildProcess> ShowBox(std::chrono::milliseconds past, std::string& error)
+std::unique_ptr<Box> ShowBox(std::chrono::milliseconds past, std::string& error)
 {
     wxString missing;
     const std::string program = LateLibrary::HelperProgram(kBoxProgram, missing);
@@ -164,42 +198,38 @@ std::unique_ptr<Platform::ChildProcess> ShowBox(std::chrono::milliseconds past, 
     const std::string text = "Le script " + CodePage::ToUtf8(g_name) + " est occupé depuis " +
                              std::to_string(std::chrono::duration_cast<std::chrono::seconds>(past).count()) +
                              " s là où il ne peut pas être interrompu.";
-    auto box = std::make_unique<Platform::ChildProcess>(
-        std::vector<std::string>{program, "Script occupé", text, "&Attendre", "&Quitter le logiciel"});
-    if (!box->Started()) {
+    const Platform::ConnectedProcess_t process = Platform::StartConnectedProcess(
+        {program, std::to_string(getpid()), "Script occupé", text, "&Attendre", "&Quitter le logiciel"}, g_environment);
+    if (process.pid <= 0) {
         error = program + " cannot be started";
         return nullptr;
     }
-    return box;
+    return std::make_unique<Box>(process);
 }
-
-// The helper's answers (KylScriptBusyBox's exit status).
-const int kWait = 0;
-const int kQuit = 1;
 
 [[noreturn]] void Watch()
 {
     std::unique_lock<std::mutex> lock(g_lock);
-    // Since the hook was asked for (the look count then): whether the signal went, and since when
-    // and for how many of the watch's ticks the GUI thread has been out of its reach (not away),
-    // with how many of them it was ready to run.
+    // Since the hook was asked for (the look count then): whether the signal went, since when no
+    // hook has come while the GUI thread was out of its reach (not away), and in which protected
+    // step of a program function it was seen.
     bool requested = false;
     bool signalled = false;
     uint64_t looks = 0;
+    uint64_t step = 0;
     Clock::time_point since;
-    int ticks = 0;
-    int ready = 0;
-    std::unique_ptr<Platform::ChildProcess> box;
+    std::unique_ptr<Box> box;
+    // Why the last box could not be started, or went without an answer, told once.
+    std::string told;
     const auto restart = [&](Clock::time_point now) {
         since = now;
-        ticks = 0;
-        ready = 0;
         box.reset();
+        g_boxShown = false;
     };
     for (;;) {
         if (g_scopes == 0) {
             requested = false;
-            box.reset();
+            restart(Clock::now());
             g_sleepsUntil = Clock::time_point::max();
             g_wake.wait(lock);
             continue;
@@ -208,7 +238,7 @@ const int kQuit = 1;
         const Clock::time_point due = DueTime();
         if (now < due) {
             requested = false;
-            box.reset();
+            restart(now);
             g_sleepsUntil = due;
             g_wake.wait_until(lock, due);
             continue;
@@ -221,40 +251,63 @@ const int kQuit = 1;
             g_requested.store(true);
             restart(now);
         }
-        // Away, the GUI thread comes back through an edge that looks at the bound itself: a
-        // program function is not interrupted for nothing.
-        if (!signalled && mark != Mark::Away) {
+        // Only script code asks the question: a program function is not interrupted for nothing,
+        // its edge asks after it.
+        if (!signalled && mark == Mark::Script) {
             signalled = true;
-            pthread_kill(g_gui, kHookSignal);
+            pthread_kill(g_gui.load(std::memory_order_relaxed), kHookSignal);
         }
-        if (mark == Mark::Away) {
+        // Away, the GUI thread comes back through an edge that looks at the bound itself; a
+        // protected step other than the one seen last was away in between.
+        const uint64_t steps = g_steps.load();
+        if (mark == Mark::Away || (mark == Mark::Library && steps != step)) {
+            step = steps;
             restart(now);
         } else {
-            ++ticks;
-            if (ReadyToRun())
-                ++ready;
             const auto past = std::chrono::duration_cast<std::chrono::milliseconds>(now - due);
-            int answer = kWait;
-            if (box != nullptr && box->Ended(answer)) {
-                box.reset();
-                if (answer != kWait) {
+            if (box != nullptr) {
+                const std::optional<char> answer = box->Answer();
+                if (answer == 'q' || answer == 'n') {
                     const std::string line = EndLine(
                         mark, past,
-                        answer == kQuit ? std::string("the person chose to quit")
-                                        : "no box can ask the person (its program ended with status " +
-                                              std::to_string(answer) + ")");
+                        answer == 'q' ? std::string("the person chose to quit")
+                                      : "no box can ask the person (its program ended with status " +
+                                            std::to_string(box->End()) + ")");
+                    box.reset();
                     lock.unlock();
                     EndProcess(line);
                 }
-                // Asked again after another margin.
-                restart(now);
-            } else if (box == nullptr && now - since >= kMargin && ready * 2 >= ticks) {
+                // Attendre, or a box that went without an answer (its display's connection lost,
+                // a signal, a crash): asked again after another margin.
+                if (answer == 0) {
+                    const std::string why = "the box went without an answer (its program ended with status " +
+                                            std::to_string(box->End()) + ")";
+                    if (why != told) {
+                        told = why;
+                        Tell(std::string("the script ") + g_name + " is busy past its time bound where no hook " +
+                             "reaches, " + why + " : asked again in " + std::to_string(kMargin.count()) + " s");
+                    }
+                }
+                if (answer)
+                    restart(now);
+            } else if (now - since >= kMargin) {
                 std::string error;
                 box = ShowBox(past, error);
+                g_boxShown = box != nullptr;
                 if (box == nullptr) {
-                    const std::string line = EndLine(mark, past, "no box can ask the person (" + error + ")");
-                    lock.unlock();
-                    EndProcess(line);
+                    const std::string why = "no box can ask the person (" + error + ")";
+                    if (!g_display) {
+                        lock.unlock();
+                        EndProcess(EndLine(mark, past, why));
+                    }
+                    // A person may be at the screen: only they end the program. Tried again
+                    // after another margin.
+                    if (error != told) {
+                        told = error;
+                        Tell(std::string("the script ") + g_name + " is busy past its time bound where no hook " +
+                             "reaches, " + why + " : asked again in " + std::to_string(kMargin.count()) + " s");
+                    }
+                    restart(now);
                 }
             }
         }
@@ -278,8 +331,13 @@ Scope::Scope(const std::string& name, lua_State* thread, lua_Hook hook, Clock::t
     if (g_scopes++ == 0) {
         std::snprintf(g_name, sizeof g_name, "%s", name.c_str());
         g_gui = pthread_self();
-        g_guiTask = static_cast<pid_t>(syscall(SYS_gettid));
         g_watching.store(true, std::memory_order_relaxed);
+        const char* x = std::getenv("DISPLAY");
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        g_display = (x != nullptr && *x != '\0') || (wayland != nullptr && *wayland != '\0');
+        g_environment.clear();
+        for (char** variable = environ; *variable != nullptr; ++variable)
+            g_environment.emplace_back(*variable);
     }
     g_hook.store(hook, std::memory_order_relaxed);
     m_thread = g_running.load(std::memory_order_relaxed);
@@ -304,8 +362,9 @@ Scope::~Scope()
     g_mark.store(m_mark, std::memory_order_relaxed);
     g_due.store(m_due.time_since_epoch().count());
     RunOn(m_thread);
-    // The outer run's look may be due already, and the watch may sleep past it.
-    if (g_scopes > 0 && m_due < g_sleepsUntil)
+    // The outer run's look may be due already, and the watch may sleep past it; a box shown for
+    // the last scope goes now, not at the watch's next tick, after which the program may be gone.
+    if ((g_scopes > 0 && m_due < g_sleepsUntil) || (g_scopes == 0 && g_boxShown))
         g_wake.notify_one();
 }
 
@@ -319,8 +378,10 @@ Mark Away() noexcept
 Mark LibraryStep() noexcept
 {
     const Mark was = g_mark.load(std::memory_order_relaxed);
-    if (was == Mark::Away)
+    if (was == Mark::Away) {
+        g_steps.store(g_steps.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
         g_mark.store(Mark::Library, std::memory_order_relaxed);
+    }
     return was;
 }
 
@@ -347,5 +408,7 @@ void HookNow() noexcept
     g_requested.store(true, std::memory_order_relaxed);
     RunOn(g_running.load(std::memory_order_relaxed));
 }
+
+bool InProgramFunction() noexcept { return g_mark.load(std::memory_order_relaxed) != Mark::Script; }
 
 }  // namespace LuaWatchdog

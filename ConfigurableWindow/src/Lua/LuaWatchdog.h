@@ -21,17 +21,21 @@
 // after it.
 //
 // Script code that no hook reaches can keep the question away: a finalizer, which the collector
-// runs with the hooks off, or a single call into the library (a protected step of a program
-// function counts as one: its collection step may run finalizers). When the hook has not come
-// for kMargin after the bound, the GUI thread is not away and it was ready to run for at least
-// half of that time (a call blocked in the system is not), the watch starts the helper program
-// KylScriptBusyBox beside the program (LateLibrary::HelperProgram) with the box "Script occupé":
-// "Attendre" asks again after another margin, "Quitter le logiciel" ends the process, and the box
-// goes by itself as soon as the hook comes, the ordinary question following there. Where no box
-// can be shown (no display, no helper), or on Quitter, one line naming the script and where it
-// was goes to the log and to the standard error stream, and the process ends with status 1 at
-// once, as on a second termination signal. The close of a state (no thread to hook) takes the
-// same road.
+// runs with the hooks off, or a single call into the library, on the processor or waiting in the
+// system (a protected step of a program function counts as one: its collection step may run
+// finalizers). When no hook has come for kMargin after the bound while the GUI thread was not
+// away (nor in another protected step), the watch starts the helper program KylScriptBusyBox
+// beside the program (LateLibrary::HelperProgram) with the box "Script occupé": "Attendre" asks
+// again after another margin, "Quitter le logiciel" ends the process, and the box goes by itself
+// as soon as the hook comes, the ordinary question following there. A box that ends without an
+// answer (its display's connection lost, a signal, a crash) is shown again after another margin;
+// one that cannot be started is said once to the log and tried again then: only the person ends
+// the program. Where no box can be shown (no display), or on Quitter, one line naming the script
+// and where it was goes to the log and to the standard error stream, and the process ends with
+// status 1 at once, as on a second termination signal. The close of a state (no thread to hook)
+// takes the same road. The box goes with the process however it ends: the watch ends it when the
+// hook comes, the last scope goes or the process ends here, and the box ends itself when the
+// watch's thread (that is, the process) is gone.
 //
 // Everything here but the watch's own thread is for the thread that runs the scripts (the GUI
 // thread), and none of it raises.
@@ -124,5 +128,9 @@ void Reached() noexcept;
 // at the memory, or a stop. Nothing outside a scope. May be called inside the library (the
 // allocator): it only sets the hook.
 void HookNow() noexcept;
+
+// Whether the GUI thread is inside a program function (its own code, or a protected step of it):
+// the hook that comes there asks nothing, the function's edge asks after it.
+bool InProgramFunction() noexcept;
 
 }  // namespace LuaWatchdog

@@ -1049,9 +1049,10 @@ TEST_F(Interpreter, AProgramFunctionRunsToItsEndAndIsAskedAfterIt)
 }
 
 // A finalizer put in place of the one the library gave an open file runs with the library's
-// hooks off, where no watch of the interpreter can stop it: past the bound plus the margin,
-// with no display for the watch's box, the program ends with status 1, its log naming the
-// script, during a run and at the interpreter's close. A blocking call is left to run to its end.
+// hooks off, where no watch of the interpreter can stop it, and a call that waits in the system
+// is no more within its reach: past the bound plus the margin, with no display for the watch's
+// box, the program ends with status 1, its log naming the script, during a run and at the
+// interpreter's close.
 TEST_F(Interpreter, AFinalizerNoHookSeesEndsTheProgramPastTheBound)
 {
     using namespace std::chrono;
@@ -1064,6 +1065,8 @@ TEST_F(Interpreter, AFinalizerNoHookSeesEndsTheProgramPastTheBound)
     const Case cases[] = {
         {"during a run", std::string(kLooping) + "kept = nil\ncollectgarbage()", false},
         {"at the close", kLooping, true},
+        {"a call waiting in the system", "os.execute('sleep " + std::to_string(LuaWatchdog::kMargin.count() + 5) + "')",
+         false},
     };
     // The child, a fresh run of this test program, writes where its parent reads.
     const char* inherited = std::getenv("KYL_LUA_WATCHDOG_LOG");
@@ -1075,7 +1078,7 @@ TEST_F(Interpreter, AFinalizerNoHookSeesEndsTheProgramPastTheBound)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string file = log + (c.atClose ? "-close.log" : "-run.log");
+        const std::string file = log + "-" + std::to_string(&c - cases) + ".log";
         std::filesystem::remove(file);
         const auto began = steady_clock::now();
         EXPECT_EXIT(
@@ -1097,16 +1100,6 @@ TEST_F(Interpreter, AFinalizerNoHookSeesEndsTheProgramPastTheBound)
         EXPECT_EQ(text.find("Lua : Lua :"), std::string::npos) << text;
         EXPECT_NE(text.find("the program stops at once"), std::string::npos) << text;
         std::filesystem::remove(file);
-    }
-    // A call blocked in the system for longer than the bound and the margin uses no processor.
-    {
-        const luatest::BoundSetting bound("MaxRunMilliseconds", 500, 5000);
-        const Lua::RunawayPrompt_t previous = Lua::SetRunawayPrompt(&StopAtTheFirstQuestion);
-        g_heavyQuestions = 0;
-        Lua lua(false);
-        const std::string sleep = "os.execute('sleep " + std::to_string(LuaWatchdog::kMargin.count() + 2) + "')";
-        EXPECT_NE(ErrorOf(lua, sleep).find("script stopped by the user"), std::string::npos);
-        Lua::SetRunawayPrompt(previous);
     }
 }
 

@@ -1,18 +1,25 @@
 #include <dlfcn.h>
 #include <pthread.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "ConfigurableWindow/src/Application/TerminationSignals.h"
 #include "ConfigurableWindow/src/Lua/Lua.h"
 #include "ConfigurableWindow/src/Lua/LuaWatchdog.h"
 #include "tests/ConfigurableWindow/Database/SQLiteTestSupport.h"
@@ -60,20 +67,29 @@ bool NoteAndStop(const MyString&)
 }
 
 bool g_worked = false;
+// At the question: whether the program function had returned, and whether a box showed.
+bool g_workedAsked = false;
+bool g_boxAsked = false;
 
-// No while the program function works, Yes after it.
-bool NoUntilWorked(const MyString&)
+bool NoteWorkedAndStop(const MyString&)
 {
     ++g_questions;
-    return g_worked;
+    g_workedAsked = g_worked;
+    g_boxAsked = !busybox::Running().empty();
+    return true;
 }
 
+// Program functions that build their result as they work, past the bound and the watch's margin.
 // Work() busies the GUI thread past the bound, makes one protected step (a collection, whose
-// finalizer runs a while, and the row it pushes), then works on past the watch's margin: a
-// program function that builds its result row by row.
+// finalizer runs a while, and the row it pushes), then works on. Push() makes a protected step
+// (a new string) every 0.2 ms for 12 s.
 class WorkModule : public Lua::Module {
 public:
-    void Initialise(lua_State* state) override { ExportFunction(&Work, MyString("Work"), state); }
+    void Initialise(lua_State* state) override
+    {
+        ExportFunction(&Work, MyString("Work"), state);
+        ExportFunction(&Push, MyString("Push"), state);
+    }
 
 private:
     static void Busy(steady_clock::duration length)
@@ -90,6 +106,20 @@ private:
             lua_pushliteral(inner, "row");
         });
         Busy(LuaWatchdog::kMargin + seconds(3));
+        g_worked = true;
+        return 1;
+    }
+    static int Push(lua_State* state)
+    {
+        const auto until = steady_clock::now() + seconds(12);
+        int pushed = 0;
+        while (steady_clock::now() < until) {
+            Busy(microseconds(200));
+            Lua::Protected(state, [pushed](lua_State* inner) { lua_pushfstring(inner, "row %d", pushed); });
+            lua_pop(state, 1);
+            ++pushed;
+        }
+        Lua::Protected(state, [pushed](lua_State* inner) { lua_pushinteger(inner, pushed); });
         g_worked = true;
         return 1;
     }
@@ -128,6 +158,40 @@ bool NoteAndSayNo(const MyString&)
         lua_pushboolean(g_noteAsked, 1);
         lua_setglobal(g_noteAsked, "asked");
     }
+    return false;
+}
+
+// The parent of process `pid` (the fourth field of its stat); -1 when it cannot be read.
+pid_t Parent(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    if (!std::getline(stat, text))
+        return -1;
+    const size_t name = text.rfind(')');
+    if (name == std::string::npos)
+        return -1;
+    std::istringstream fields(text.substr(name + 1));
+    std::string state;
+    pid_t parent = -1;
+    fields >> state >> parent;
+    return parent;
+}
+
+// Waits up to `limit` for `times` occurrences of `text` in the file `path`.
+bool AwaitText(const std::string& path, const std::string& text, steady_clock::duration limit, int times = 1)
+{
+    const auto deadline = steady_clock::now() + limit;
+    do {
+        std::ifstream in(path);
+        const std::string read((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        int found = 0;
+        for (size_t at = read.find(text); at != std::string::npos; at = read.find(text, at + 1))
+            ++found;
+        if (found >= times)
+            return true;
+        std::this_thread::sleep_for(milliseconds(50));
+    } while (steady_clock::now() < deadline);
     return false;
 }
 
@@ -263,31 +327,291 @@ TEST_F(LuaWatch, QuitterOrNoDisplayEndsTheProgramWithItsLine)
     unsetenv("KYL_LUA_WATCH_FOLDER");
 }
 
-// A program function that passes the bound, makes one protected step (where the question may
-// come: the person says No while it works) and works on past the margin is never ended, and is
-// asked again once it has returned. In a child, as a watch that ended it would end the process.
-TEST_F(LuaWatch, AProgramFunctionThatStepsMidWayIsNeverEnded)
+// A program function that passes the bound and makes protected steps as it works (where the hook
+// may come) is never asked half-done, nor shown the box: it runs to its end, and the question
+// comes once it has returned, for the loop after it.
+TEST_F(LuaWatch, AProgramFunctionThatStepsMidWayIsAskedOnlyAfterItReturns)
 {
+    const luatest::BoundSetting bound("MaxRunMilliseconds", 500, 5000);
+    const Lua::RunawayPrompt_t previous = Lua::SetRunawayPrompt(&NoteWorkedAndStop);
+    struct Case {
+        const char* what;
+        const char* script;
+    };
+    for (const Case& c : {Case{"one step with a collection",
+                               "kept = setmetatable({}, {__gc = function()\n"
+                               "  local t = os.clock() while os.clock() - t < 0.5 do end\n"
+                               "end})\n"
+                               "kept = nil\n"
+                               "row = Work()\n"
+                               "while true do end"},
+                          Case{"a step every 0.2 ms", "count = Push()\nwhile true do end"}}) {
+        SCOPED_TRACE(c.what);
+        g_questions = 0;
+        g_worked = false;
+        g_workedAsked = false;
+        g_boxAsked = true;
+        Lua lua(false);
+        lua.InsertModule(new WorkModule);
+        const std::string error = ErrorOf(lua, c.script);
+        EXPECT_NE(error.find("script stopped by the user"), std::string::npos) << error;
+        EXPECT_EQ(g_questions, 1);
+        EXPECT_TRUE(g_workedAsked) << "asked before the function returned";
+        EXPECT_FALSE(g_boxAsked);
+    }
+    Lua::SetRunawayPrompt(previous);
+}
+
+// A finalizer that waits in the system (for a command that sleeps, again and again, or on the
+// pipe of one) is code no hook reaches like one that works: past the bound and the margin the
+// box asks, during a run and at the close. Attendre (Return) has it asked again after another
+// margin, where Quitter ends the program with status 1 and its line. In a child, which Quitter
+// ends.
+TEST_F(LuaWatch, AWaitingFinalizerIsAskedAttendreThenQuitter)
+{
+    const bool child = std::getenv("KYL_LUA_WATCH_CHILD") != nullptr;
+    setenv("KYL_LUA_WATCH_CHILD", "1", 1);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            const luatest::BoundSetting bound("MaxRunMilliseconds", 500, 5000);
-            Lua::SetRunawayPrompt(&NoUntilWorked);
-            Lua lua(false);
-            lua.InsertModule(new WorkModule);
-            const std::string error =
-                ErrorOf(lua, "kept = setmetatable({}, {__gc = function()\n"
-                             "  local t = os.clock() while os.clock() - t < 0.5 do end\n"
-                             "end})\n"
-                             "kept = nil\n"
-                             "row = Work()\n"
-                             "while true do end");
-            std::_Exit(g_worked && error.find("script stopped by the user") != std::string::npos &&
-                               busybox::Running().empty()
-                           ? 0
-                           : 2);
-        },
-        ::testing::ExitedWithCode(0), "");
+    const char kChild[] = "os.execute('sleep 1')";
+    const char kPipe[] = "local f = io.popen('sleep 1') f:read('a') f:close()";
+    struct Case {
+        const char* what;
+        const char* waits;
+        bool atClose;
+    };
+    for (const Case& c : {Case{"on a child during a run", kChild, false}, Case{"on a child at the close", kChild, true},
+                          Case{"on a pipe during a run", kPipe, false}}) {
+        SCOPED_TRACE(c.what);
+        busybox::Answered waited;
+        busybox::Answered quit;
+        steady_clock::time_point answered;
+        steady_clock::time_point again;
+        std::thread person;
+        if (!child) {
+            person = std::thread([&] {
+                waited = busybox::Answer({"Return"}, seconds(120));
+                answered = steady_clock::now();
+                busybox::Await(seconds(120));
+                again = steady_clock::now();
+                quit = busybox::Answer({"Alt_L", "q"}, seconds(60));
+            });
+        }
+        EXPECT_EXIT(
+            {
+                const luatest::BoundSetting bound("MaxRunMilliseconds", 500, 5000);
+                auto lua = std::make_unique<Lua>(false);
+                lua->RunScript(MyString("kept = setmetatable({}, {__gc = function() while true do %s end end})\n%s",
+                                        c.waits, c.atClose ? "" : "kept = nil\ncollectgarbage()"));
+                lua.reset();
+                std::_Exit(0);
+            },
+            ::testing::ExitedWithCode(1),
+            "Lua : the script Document_.* ms past its time bound where no hook reaches .*the person chose to quit : "
+            "the program stops at once");
+        if (!person.joinable())
+            continue;
+        person.join();
+        EXPECT_EQ(waited.title, "Script occupé");
+        EXPECT_TRUE(waited.gone);
+        EXPECT_GT(quit.pid, 0) << "not asked again after Attendre";
+        EXPECT_NE(quit.pid, waited.pid);
+        EXPECT_GE(again - answered, LuaWatchdog::kMargin - milliseconds(500));
+        EXPECT_TRUE(quit.gone);
+    }
+    unsetenv("KYL_LUA_WATCH_CHILD");
+}
+
+// A box that ends without the person's answer (killed by a signal, or its X connection closed,
+// where the toolkit ends its program with status 1) is no answer: the program goes on and the box
+// comes again after another margin, until Attendre lets the waiting finalizer see its flag; the
+// run then goes on to its question.
+TEST_F(LuaWatch, ABoxThatEndsUnansweredIsShownAgain)
+{
+    const std::string flag = Flag("shown-again");
+    const luatest::BoundSetting bound("MaxRunMilliseconds", 500, 5000);
+    const Lua::RunawayPrompt_t previous = Lua::SetRunawayPrompt(&NoteAndStop);
+    g_questions = 0;
+    g_finalizedAsked.clear();
+    Lua lua(false);
+    g_asked = lua.GetState();
+    struct End {
+        const char* what;
+        void (*end)(const busybox::Shown&);
+    };
+    const End ends[] = {
+        {"killed by a signal", [](const busybox::Shown& box) { kill(box.pid, SIGTERM); }},
+        {"its X connection closed", [](const busybox::Shown& box) { busybox::CloseConnection(box.window.id); }},
+    };
+    std::vector<busybox::Shown> shown;
+    std::vector<bool> gone;
+    std::vector<steady_clock::time_point> ended;
+    std::vector<steady_clock::time_point> came;
+    busybox::Answered waited;
+    std::thread person([&] {
+        for (const End& end : ends) {
+            shown.push_back(busybox::Await(seconds(120)));
+            came.push_back(steady_clock::now());
+            if (shown.back().pid < 0)
+                break;
+            end.end(shown.back());
+            gone.push_back(busybox::Gone(shown.back().pid, seconds(10)));
+            ended.push_back(steady_clock::now());
+        }
+        waited = busybox::Answer({"Return"}, seconds(120));
+        came.push_back(steady_clock::now());
+        std::ofstream(flag) << "answered";
+    });
+    const std::string error = ErrorOf(lua, "finalized = 'no'\n"
+                                           "kept = setmetatable({}, {__gc = function()\n"
+                                           "  while not io.open('" + flag + "') do os.execute('sleep 1') end\n"
+                                           "  finalized = 'yes'\n"
+                                           "end})\n"
+                                           "kept = nil\n"
+                                           "collectgarbage()\n"
+                                           "while true do end");
+    person.join();
+    EXPECT_NE(error.find("script stopped by the user"), std::string::npos) << error;
+    EXPECT_EQ(g_questions, 1);
+    EXPECT_EQ(g_finalizedAsked, "yes");
+    ASSERT_EQ(shown.size(), std::size(ends));
+    for (size_t i = 0; i < std::size(ends); ++i) {
+        SCOPED_TRACE(ends[i].what);
+        EXPECT_GT(shown[i].pid, 0);
+        EXPECT_EQ(shown[i].window.title, "Script occupé");
+        ASSERT_EQ(gone.size(), std::size(ends));
+        EXPECT_TRUE(gone[i]);
+        // Shown again after another margin.
+        EXPECT_GE(came[i + 1] - ended[i], LuaWatchdog::kMargin - milliseconds(500));
+    }
+    EXPECT_GT(waited.pid, 0);
+    EXPECT_TRUE(waited.gone);
+    EXPECT_TRUE(busybox::Running().empty());
+    g_asked = nullptr;
+    Lua::SetRunawayPrompt(previous);
+}
+
+// The box goes with its program however the program ends while it shows: on a second termination
+// signal (the program's own road, which ends the process at once from the signals' thread), on
+// SIGKILL, and at the program's own end right after the run, within the watch's tick.
+TEST_F(LuaWatch, TheBoxGoesWithItsProgram)
+{
+    const char* inherited = std::getenv("KYL_LUA_WATCH_FOLDER");
+    const std::string folder = inherited != nullptr ? inherited : DataDir().string();
+    setenv("KYL_LUA_WATCH_FOLDER", folder.c_str(), 1);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    enum class Way { TwoSignals, Kill, OwnEnd };
+    struct Case {
+        const char* what;
+        Way way;
+        std::function<bool(int)> ended;
+    };
+    for (const Case& c : {Case{"two termination signals", Way::TwoSignals, ::testing::ExitedWithCode(1)},
+                          Case{"SIGKILL", Way::Kill, ::testing::KilledBySignal(SIGKILL)},
+                          Case{"its own end at once", Way::OwnEnd, ::testing::ExitedWithCode(0)}}) {
+        SCOPED_TRACE(c.what);
+        const std::string log = folder + "/goes-" + std::to_string(static_cast<int>(c.way)) + ".log";
+        const std::string flag = folder + "/goes-" + std::to_string(static_cast<int>(c.way)) + ".flag";
+        busybox::Shown box;
+        bool gone = false;
+        std::thread person;
+        if (inherited == nullptr) {
+            person = std::thread([&] {
+                box = busybox::Await(seconds(120));
+                if (box.pid < 0)
+                    return;
+                const pid_t program = Parent(box.pid);
+                switch (c.way) {
+                case Way::TwoSignals:
+                    kill(program, SIGTERM);
+                    // The second once the first was taken (the log says so).
+                    AwaitText(log, "signal 15, the program ends", seconds(10));
+                    kill(program, SIGTERM);
+                    break;
+                case Way::Kill:
+                    kill(program, SIGKILL);
+                    break;
+                case Way::OwnEnd:
+                    std::ofstream(flag) << "go";
+                    break;
+                }
+                gone = busybox::Gone(box.pid, seconds(5));
+            });
+        }
+        EXPECT_EXIT(
+            {
+                MyException::ReconfigureLogFile(MyString("%s", log.c_str()), MyException::INFO);
+                Application::WatchTerminationSignals([] { return false; });
+                const luatest::BoundSetting bound("MaxRunMilliseconds", 500, 5000);
+                Lua lua(false);
+                lua.RunScript(MyString("kept = setmetatable({}, {__gc = function()\n"
+                                       "  while not io.open('%s') do os.execute('sleep 1') end\n"
+                                       "end})\n"
+                                       "kept = nil\n"
+                                       "collectgarbage()",
+                                       flag.c_str()));
+                std::_Exit(0);
+            },
+            c.ended, "");
+        if (!person.joinable())
+            continue;
+        person.join();
+        EXPECT_GT(box.pid, 0) << "no box showed";
+        EXPECT_TRUE(gone) << "the box outlived its program";
+        EXPECT_TRUE(busybox::Running().empty());
+    }
+    unsetenv("KYL_LUA_WATCH_FOLDER");
+}
+
+// A box whose helper cannot be started (a copy of this program with no helper beside it) is told
+// once in the log and tried again after each margin: a person may be at the screen, so the
+// program is not ended, and its run goes on to its question once the finalizer is done.
+TEST_F(LuaWatch, ABoxThatCannotStartIsToldOnceAndTriedAgain)
+{
+    if (const char* alone = std::getenv("KYL_LUA_WATCH_ALONE")) {
+        MyException::ReconfigureLogFile(MyString("%s/watch.log", alone), MyException::INFO);
+        const luatest::BoundSetting bound("MaxRunMilliseconds", 500, 5000);
+        Lua::SetRunawayPrompt(&NoteAndStop);
+        Lua lua(false);
+        const std::string error = ErrorOf(lua, "kept = setmetatable({}, {__gc = function()\n"
+                                               "  while not io.open('" + std::string(alone) + "/go') do\n"
+                                               "    os.execute('sleep 1')\n"
+                                               "  end\n"
+                                               "end})\n"
+                                               "kept = nil\n"
+                                               "collectgarbage()\n"
+                                               "while true do end");
+        std::_Exit(error.find("script stopped by the user") != std::string::npos && g_questions == 1 ? 0 : 2);
+    }
+    const std::filesystem::path folder = DataDir() / "alone";
+    std::filesystem::create_directories(folder / "bin");
+    const std::filesystem::path copy = folder / "bin" / "LuaWatchTests";
+    std::error_code linked;
+    std::filesystem::create_hard_link("/proc/self/exe", copy, linked);
+    if (linked)
+        std::filesystem::copy_file(std::filesystem::read_symlink("/proc/self/exe"), copy);
+    const std::string filter = "--gtest_filter=LuaWatch.ABoxThatCannotStartIsToldOnceAndTriedAgain";
+    setenv("KYL_LUA_WATCH_ALONE", folder.c_str(), 1);
+    const pid_t program = fork();
+    if (program == 0) {
+        execl(copy.c_str(), copy.c_str(), filter.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    unsetenv("KYL_LUA_WATCH_ALONE");
+    ASSERT_GT(program, 0);
+    const std::string log = (folder / "watch.log").string();
+    const std::string told = "no box can ask the person (";
+    EXPECT_TRUE(AwaitText(log, told, seconds(60))) << "not told";
+    // Past the next try, the program still runs, and the reason was not told again.
+    EXPECT_FALSE(AwaitText(log, "asked again in", LuaWatchdog::kMargin + seconds(3), 2));
+    int status = 0;
+    EXPECT_EQ(waitpid(program, &status, WNOHANG), 0) << "the program ended unasked";
+    std::ofstream(folder / "go") << "go";
+    ASSERT_EQ(waitpid(program, &status, 0), program);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    std::ifstream in(log);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("KylScriptBusyBox"), std::string::npos) << text;
+    EXPECT_EQ(text.find("the program stops at once"), std::string::npos) << text;
 }
 
 // Past the bound, the hook comes on the thread that runs script code, main state and coroutines
