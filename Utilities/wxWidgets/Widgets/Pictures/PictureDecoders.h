@@ -67,9 +67,11 @@ PictureRead_t DecodeTiff(const unsigned char* data, size_t size, const PicturePl
 // when `maxPixels` changes. The picture comes back brought to `place` as PictureRows brings
 // it, or at its own size for a whole place (its mask kept); a picture of more than `maxPixels`
 // is refused, as is one whose reader refuses it, crashes or passes a limit (the reason says
-// which), and one the reader cannot be started for. GUI thread only.
+// which), and one the reader cannot be started for. Any thread: one request is served at a
+// time, the others wait for it.
 PictureRead_t DecodeInReader(const unsigned char* data, size_t size, int type, const PicturePlace_t& place,
                              uint64_t maxPixels);
 
-// The running picture reader's process id, or -1: for the tests, which end it.
+// The running picture reader's process id, or -1: for the tests, which end it. Waits for the
+// request being served.
 int PictureReaderProcess();

@@ -7,6 +7,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <mutex>
 #include <string>
 
 namespace {
@@ -74,6 +75,14 @@ private:
     Platform::ConnectedProcess_t m_process;
     uint64_t m_maxPixels = 0;
 };
+
+// One exchange at a time: the reader serves one request on its socket, and the pictures of
+// the windows are decoded on worker threads while the page road decodes on the GUI thread.
+std::mutex& ReaderLock()
+{
+    static std::mutex lock;
+    return lock;
+}
 
 Reader& TheReader()
 {
@@ -152,6 +161,7 @@ bool Exchange(Reader& reader, const unsigned char* data, size_t size, int type, 
 PictureRead_t DecodeInReader(const unsigned char* data, size_t size, int type, const PicturePlace_t& place,
                              uint64_t maxPixels)
 {
+    const std::lock_guard<std::mutex> serving(ReaderLock());
     Reader& reader = TheReader();
     // A reader that another process or the system killed since its last picture is started
     // again for this one, once.
@@ -175,5 +185,6 @@ PictureRead_t DecodeInReader(const unsigned char* data, size_t size, int type, c
 
 int PictureReaderProcess()
 {
+    const std::lock_guard<std::mutex> serving(ReaderLock());
     return TheReader().Pid();
 }
