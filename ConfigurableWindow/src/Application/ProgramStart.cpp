@@ -18,6 +18,7 @@
 #include "Utilities/MyStaticInitialisator.h"
 #include "Utilities/Platform/UserDataFolder.h"
 #include "Utilities/Translation.h"
+#include "Utilities/wxWidgets/Widgets/PictureLater.h"
 #include "Utilities/wxWidgets/Widgets/ProgramLanguageButtons.h"
 #include "Utilities/wxWidgets/Widgets/RegisteringFrame.h"
 
@@ -161,6 +162,8 @@ public:
 
     int OnExit() override
     {
+        // No picture is decoded for a window once the windows go.
+        PictureLater::StopWorkers();
         // The lock goes last, once the databases are closed.
         std::unique_ptr<ApplicationObject> ending = std::move(application);
         if (ending)

@@ -1,5 +1,6 @@
 #include "ConfigurableWindow/src/Element/IconManager.h"
 
+#include <algorithm>
 #include <functional>
 
 #include <utility>
@@ -24,6 +25,7 @@
 #include "Utilities/Translation.h"
 #include "Utilities/wxWidgets/Widgets/ChoiceDialog.h"
 #include "Utilities/wxWidgets/Widgets/ImageFromBuffer.h"
+#include "Utilities/wxWidgets/Widgets/PictureLater.h"
 
 namespace ConfigurableWindow {
 
@@ -35,6 +37,9 @@ constexpr uint32_t kIdField = 0;
 constexpr uint32_t kNameField = 1;
 constexpr uint32_t kSizeField = 2;
 constexpr uint32_t kDataField = 3;
+// Counts the changes of the icons' data, in every store: a picture decoded for older data is
+// shown where it was asked, not kept.
+uint64_t g_iconDataVersion = 0;
 
 MyString ImportCaption()
 {
@@ -118,6 +123,8 @@ void IconManager::Builder::CheckAndCreateDbTables()
 
 void IconManager::Builder::LoadIcons()
 {
+    decoded.clear();
+    ++g_iconDataVersion;
     iconTables = MyHashTable<uint32_t, IconTable, &HashSize>();
     for (uint32_t size : {SIZE_8, SIZE_16, SIZE_24, SIZE_32})
         iconTables.Insert(size, IconTable());
@@ -208,6 +215,35 @@ wxBitmap IconManager::Builder::GetIcon(int32_t iconId) const
     return BitmapFromData(icon->data, side > 0 ? side : GetSizeSide(SIZE_32));
 }
 
+wxBitmap IconManager::Builder::GetIconLater(int32_t iconId, wxEvtHandler& owner,
+                                           const std::function<void(const wxBitmap&)>& later)
+{
+    const IconInfo_t* icon = FindIcon(iconId);
+    if (icon == nullptr)
+        return GetPlaceholder();
+    const auto found = decoded.find(iconId);
+    if (found != decoded.end())
+        return found->second;
+    const int side = GetSizeSide(icon->size) > 0 ? GetSizeSide(icon->size) : GetSizeSide(SIZE_32);
+    const uint64_t version = g_iconDataVersion;
+    const bool asked = PictureLater::AskFor(owner, icon->data, wxSize(side, side), ImageFit_t::Inside,
+                                            [iconId, version, later](const wxImage& image) {
+                                                const wxBitmap bitmap =
+                                                    image.IsOk() ? wxBitmap(image, -1, 1.0) : GetPlaceholder();
+                                                // The store may have gone with the registry.
+                                                if (g_iconDataVersion == version && MyStaticInitialisator::IsAvailable() &&
+                                                    MyStaticInitialisator::IsBuilt(instance_id))
+                                                    GetBuilder().decoded[iconId] = bitmap;
+                                                later(bitmap);
+                                            });
+    if (!asked)
+        return GetPlaceholder();
+    wxImage blank(side, side);
+    blank.InitAlpha();
+    std::fill_n(blank.GetAlpha(), static_cast<size_t>(side) * static_cast<size_t>(side), 0);
+    return wxBitmap(blank, -1, 1.0);
+}
+
 void IconManager::Builder::SaveField(const IconInfo_t& icon, uint32_t index, const MyString& value)
 {
     ConfigurableWindowDataAccess record(ICON_TABLE_ID, icon.recordId, false);
@@ -262,6 +298,8 @@ void IconManager::Builder::ChangeIcon(wxWindow* parent, int32_t iconId)
         return;
     SaveField(*icon, kDataField, data.ToDbString(DatabaseType_t(0)));
     icon->data = data;
+    decoded.erase(iconId);
+    ++g_iconDataVersion;
 }
 
 int32_t IconManager::Builder::AddIcon(wxWindow* parent, const MyArray<uint32_t>& sizes)
@@ -372,6 +410,12 @@ Buffer IconManager::Builder::ImportIconImage(wxWindow* parent, const MyArray<uin
 wxBitmap IconManager::GetIcon(int32_t iconId)
 {
     return GetBuilder().GetIcon(iconId);
+}
+
+wxBitmap IconManager::GetIconLater(int32_t iconId, wxEvtHandler& owner,
+                                   const std::function<void(const wxBitmap&)>& later)
+{
+    return GetBuilder().GetIconLater(iconId, owner, later);
 }
 
 MyString IconManager::GetIconName(int32_t iconId)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
 
 #include <wx/bitmap.h>
 
@@ -13,6 +15,7 @@
 #include "Utilities/MyString.h"
 
 class wxWindow;
+class wxEvtHandler;
 
 namespace ConfigurableWindow {
 
@@ -62,6 +65,8 @@ public:
         // The icon's picture, no larger than its size code's side; the placeholder for an id no
         // icon has or undecodable data.
         wxBitmap GetIcon(int32_t iconId) const;
+        // See IconManager::GetIconLater.
+        wxBitmap GetIconLater(int32_t iconId, wxEvtHandler& owner, const std::function<void(const wxBitmap&)>& later);
         // The icon in memory; null for an id no icon has.
         const IconInfo_t* FindIcon(int32_t iconId) const;
 
@@ -99,6 +104,8 @@ public:
         // Writes one text field of the icon's record.
         static void SaveField(const IconInfo_t& icon, uint32_t index, const MyString& value);
 
+        // Pictures decoded for GetIconLater, by icon id; emptied when the icons' data change.
+        std::map<int32_t, wxBitmap> decoded;
         int32_t nextIconId = 0;
         MyArray<uint32_t> sizeList;
         MyHashTable<uint32_t, IconTable, &HashSize> iconTables;
@@ -108,7 +115,15 @@ public:
     // Builds the store: the start-up calls it once before the menus are built.
     static void Initialise();
 
+    // The icon's picture decoded on the GUI thread, waiting for it; the placeholder for an id
+    // no icon has or undecodable data.
     static wxBitmap GetIcon(int32_t iconId);
+    // The icon's picture for a place that shows it now, never waiting for its decoding: the
+    // picture when it was decoded before, the placeholder for an id no icon has or an icon of
+    // no data; else a transparent picture of the icon's side, and `later` is called on the
+    // GUI thread with the picture (the placeholder when it does not decode) once it is decoded
+    // away from the GUI thread, unless `owner` was destroyed first.
+    static wxBitmap GetIconLater(int32_t iconId, wxEvtHandler& owner, const std::function<void(const wxBitmap&)>& later);
     static MyString GetIconName(int32_t iconId);
     // The PNG bytes of `iconId` read from the database (not from memory); empty when no record
     // has that id.

@@ -101,7 +101,11 @@ void IconManager::IconManagerDlg::UpdateIconList()
     }
     m_selectedId = ids.GetElement(selected);
     m_iconChoice->SetSelection(static_cast<int>(selected));
-    m_preview->SetBitmap(store.GetIcon(m_selectedId));
+    const int32_t shown = m_selectedId;
+    m_preview->SetBitmap(store.GetIconLater(shown, *m_preview, [this, shown](const wxBitmap& icon) {
+        if (m_selectedId == shown)
+            m_preview->SetBitmap(icon);
+    }));
     Refresh(true);
 }
 

@@ -351,9 +351,15 @@ void Toolbar::ConstructToolbar(TopLevelWindow* window, wxToolBar* toolBar) const
         const Entry_t& entry = entries.GetElement(i);
         switch (entry.kind) {
         case ActionKind: {
-            const wxBitmap icon = IconManager::GetIcon(entry.iconId);
+            // A tool's icon comes when decoded: the window never waits for it.
+            std::shared_ptr<int> toolId = std::make_shared<int>(wxID_NONE);
+            const wxBitmap icon = IconManager::GetIconLater(entry.iconId, *toolBar, [toolBar, toolId](const wxBitmap& shown) {
+                if (toolBar->FindById(*toolId) != nullptr)
+                    toolBar->SetToolNormalBitmap(*toolId, shown);
+            });
             wxToolBarToolBase* tool = toolBar->AddTool(wxID_ANY, TranslatedString("tool"), icon, icon,
                                                        wxITEM_NORMAL, entry.label, entry.label);
+            *toolId = tool != nullptr ? tool->GetId() : wxID_NONE;
             window->ConnectToolBarItemToCallback(tool, ActionHandlerManager::GetCallback(entry.action));
             break;
         }

@@ -1,3 +1,5 @@
+#include <wx/weakref.h>
+
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
 
 #include <utility>
@@ -135,8 +137,19 @@ SelectedEntryWindow::SelectedEntryWindow(ConfigurableWindow* configurableWindow,
     ConfigureTabOrder();
     if (topLevelWindow == nullptr)
         return;
-    if (config.iconId != NO_ICON)
-        topLevelWindow->SetIcon(IconManager::GetIcon(static_cast<int32_t>(config.iconId)));
+    // The icon comes when decoded: the window never waits for it, and one closed before is
+    // not touched.
+    if (config.iconId != NO_ICON) {
+        TopLevelWindow* host = topLevelWindow;
+        // A host that is a toolkit window is followed too, should it go before this window.
+        const wxWeakRef<wxEvtHandler> hostWindow(dynamic_cast<wxEvtHandler*>(host));
+        const bool followed = hostWindow.get() != nullptr;
+        host->SetIcon(IconManager::GetIconLater(static_cast<int32_t>(config.iconId), *configurableWindow,
+                                                [host, hostWindow, followed](const wxBitmap& icon) {
+                                                    if (!followed || hostWindow)
+                                                        host->SetIcon(icon);
+                                                }));
+    }
     titleString = new ConfigurableString(ConfigurableStringConfiguration::SerialiseConfiguration(config.title),
                                          configurableWindow, configurableWindow->GetDataHandlerHelper(),
                                          MyArray<TableId>(), Callback<MyString>(this, &SelectedEntryWindow::OnUpdateTitle));

@@ -45,34 +45,24 @@ wxImage Refused(const std::string& reason)
     return wxImage();
 }
 
-// ImageFromBuffer's decoding, for `place`: reduced while read where a library of the format
-// reads it, else whole. `stored` is the stored picture's size.
-wxImage Decode(const Buffer& bytes, const PicturePlace_t& place, wxSize& stored)
+// The handler the toolkit would choose for `bytes`, in its own order; null for none. The
+// handlers are installed at start-up and only read here, on any thread.
+wxImageHandler* ChosenHandler(const Buffer& bytes)
 {
-    if (bytes.GetSize() == 0)
-        return wxImage();
     wxMemoryInputStream stream(bytes.GetDataPtr(), bytes.GetSize());
-    // Undecodable bytes are an invalid image, not a message box.
     wxLogNull quiet;
-    // The handler the toolkit would choose, in its own order.
-    wxImageHandler* chosen = nullptr;
-    for (wxList::compatibility_iterator node = wxImage::GetHandlers().GetFirst(); node != nullptr && chosen == nullptr;
+    for (wxList::compatibility_iterator node = wxImage::GetHandlers().GetFirst(); node != nullptr;
          node = node->GetNext()) {
         wxImageHandler* handler = static_cast<wxImageHandler*>(node->GetData());
         if (handler->CanRead(stream))
-            chosen = handler;
+            return handler;
     }
-    if (chosen == nullptr)
-        return Refused("no image format recognised");
-    const std::string name(chosen->GetName().utf8_str());
-    const uint64_t limit = MaxImagePixels();
-    const auto* data = static_cast<const unsigned char*>(bytes.GetDataPtr());
-    std::optional<PictureRead_t> read;
-    switch (chosen->GetType()) {
-    case wxBITMAP_TYPE_PNG: read = DecodePng(data, bytes.GetSize(), place, limit); break;
-    case wxBITMAP_TYPE_JPEG: read = DecodeJpeg(data, bytes.GetSize(), place, limit); break;
-    case wxBITMAP_TYPE_GIF: read = DecodeGif(data, bytes.GetSize(), place, limit); break;
-    case wxBITMAP_TYPE_TIFF: read = DecodeTiff(data, bytes.GetSize(), place, limit); break;
+    return nullptr;
+}
+
+bool ReaderFormat(int type)
+{
+    switch (type) {
     case wxBITMAP_TYPE_BMP:
     case wxBITMAP_TYPE_ICO:
     case wxBITMAP_TYPE_CUR:
@@ -80,8 +70,37 @@ wxImage Decode(const Buffer& bytes, const PicturePlace_t& place, wxSize& stored)
     case wxBITMAP_TYPE_PNM:
     case wxBITMAP_TYPE_PCX:
     case wxBITMAP_TYPE_IFF:
-    case wxBITMAP_TYPE_XPM: read = DecodeInReader(data, bytes.GetSize(), chosen->GetType(), place, limit); break;
-    default: break;
+    case wxBITMAP_TYPE_XPM: return true;
+    default: return false;
+    }
+}
+
+// ImageFromBuffer's decoding, for `place`: reduced while read where a library of the format
+// reads it, else whole. `stored` is the stored picture's size.
+wxImage Decode(const Buffer& bytes, const PicturePlace_t& place, uint64_t limit, wxSize& stored)
+{
+    if (bytes.GetSize() == 0)
+        return wxImage();
+    // Undecodable bytes are an invalid image, not a message box.
+    wxLogNull quiet;
+    wxImageHandler* chosen = ChosenHandler(bytes);
+    if (chosen == nullptr)
+        return Refused("no image format recognised");
+    // Converted from a copy: a conversion caches its bytes in the string, and the handler's own
+    // name is read by every thread that decodes.
+    const wxString handlerName(chosen->GetName().wc_str());
+    const std::string name(handlerName.utf8_str());
+    const auto* data = static_cast<const unsigned char*>(bytes.GetDataPtr());
+    std::optional<PictureRead_t> read;
+    switch (chosen->GetType()) {
+    case wxBITMAP_TYPE_PNG: read = DecodePng(data, bytes.GetSize(), place, limit); break;
+    case wxBITMAP_TYPE_JPEG: read = DecodeJpeg(data, bytes.GetSize(), place, limit); break;
+    case wxBITMAP_TYPE_GIF: read = DecodeGif(data, bytes.GetSize(), place, limit); break;
+    case wxBITMAP_TYPE_TIFF: read = DecodeTiff(data, bytes.GetSize(), place, limit); break;
+    default:
+        if (ReaderFormat(chosen->GetType()))
+            read = DecodeInReader(data, bytes.GetSize(), chosen->GetType(), place, limit);
+        break;
     }
     // Animated cursors and handlers added by others are not read.
     if (!read)
@@ -97,25 +116,40 @@ wxImage Decode(const Buffer& bytes, const PicturePlace_t& place, wxSize& stored)
 
 wxImage ImageFromBuffer(const Buffer& bytes)
 {
-    wxSize stored;
-    return Decode(bytes, PicturePlace_t{}, stored);
+    return ImageFromBufferWithin(bytes, PicturePlace_t{}, MaxImagePixels());
 }
 
 wxImage ImageFromBuffer(const Buffer& bytes, const wxSize& size, ImageFit_t fit)
 {
-    const PicturePlace_t place{size, fit};
-    // A place is bounded as a picture is: an enlarged one costs what it is brought to.
-    if (bytes.GetSize() > 0 && fit == ImageFit_t::Exactly && !place.Whole() &&
-        static_cast<uint64_t>(size.x) * static_cast<uint64_t>(size.y) > MaxImagePixels())
-        return Refused("a place of " + std::to_string(size.x) + " x " + std::to_string(size.y) + " pixels, more than " +
-                       std::to_string(MaxImagePixels()));
+    return ImageFromBufferWithin(bytes, PicturePlace_t{size, fit}, MaxImagePixels());
+}
+
+wxImage ImageFromBufferWithin(const Buffer& bytes, const PicturePlace_t& place, uint64_t maxPixels)
+{
     wxSize stored;
-    wxImage image = Decode(bytes, place, stored);
-    if (!image.IsOk() || place.Whole())
+    if (place.Whole())
+        return Decode(bytes, place, maxPixels, stored);
+    const wxSize& size = place.size;
+    // A place is bounded as a picture is: an enlarged one costs what it is brought to.
+    if (bytes.GetSize() > 0 && place.fit == ImageFit_t::Exactly &&
+        static_cast<uint64_t>(size.x) * static_cast<uint64_t>(size.y) > maxPixels)
+        return Refused("a place of " + std::to_string(size.x) + " x " + std::to_string(size.y) + " pixels, more than " +
+                       std::to_string(maxPixels));
+    wxImage image = Decode(bytes, place, maxPixels, stored);
+    if (!image.IsOk())
         return image;
     // The fit of the stored picture, whatever the reduction kept.
     const wxSize target = place.Target(stored.x, stored.y);
     if (target != image.GetSize())
         image.Rescale(target.x, target.y, wxIMAGE_QUALITY_HIGH);
     return image;
+}
+
+bool ReadInPictureReader(const Buffer& bytes)
+{
+    if (bytes.GetSize() == 0)
+        return false;
+    const wxImageHandler* chosen = ChosenHandler(bytes);
+    // TIFF too: libtiff decodes inside the reader.
+    return chosen != nullptr && (ReaderFormat(chosen->GetType()) || chosen->GetType() == wxBITMAP_TYPE_TIFF);
 }

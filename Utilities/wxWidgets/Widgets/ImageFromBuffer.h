@@ -30,6 +30,15 @@ wxImage ImageFromBuffer(const Buffer& bytes);
 // A place that `Exactly` fills with more pixels than "MaxImagePixels" is refused the same way.
 wxImage ImageFromBuffer(const Buffer& bytes, const wxSize& size, ImageFit_t fit);
 
+// As above, for `place` (a whole place: the picture's own size) within `maxPixels` read by the
+// caller (MaxImagePixels reads the settings, which only the GUI thread may): for any thread.
+// The picture reader serves one picture at a time; a thread that needs it waits for the
+// picture it is reading.
+wxImage ImageFromBufferWithin(const Buffer& bytes, const PicturePlace_t& place, uint64_t maxPixels);
+
+// True when `bytes` are of a format read in the picture reader. For any thread.
+bool ReadInPictureReader(const Buffer& bytes);
+
 // "General/MaxImagePixels": the most pixels a stored picture, or the size it is brought to,
 // may have.
 uint64_t MaxImagePixels();

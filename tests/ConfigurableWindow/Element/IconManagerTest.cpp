@@ -1,6 +1,7 @@
 // The icon store: its hidden table, loading, ids, pictures and the import of image files.
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -187,6 +188,77 @@ TEST_F(IconManagerTest, PicturesNamesAndStoredData)
     store.RenameIcon(id, MyString("renommee"));
     NextRun();
     EXPECT_EQ(std::string(IconManager::GetIconName(id).GetCString()), "renommee");
+}
+
+// A place that shows an icon never waits for its picture: an icon row holding a picture the
+// picture reader takes about a second to decode gives a transparent picture of the icon's side
+// at once, then the picture once decoded, which later places get at once. A stored picture that
+// does not decode comes as the placeholder; an id no icon has is the placeholder at once. A
+// place destroyed before its picture comes is never called; a changed icon is decoded again.
+TEST_F(IconManagerTest, APlaceGetsItsIconWhenDecodedAndNeverWaitsForIt)
+{
+    std::string runs;
+    for (int i = 0; i < 100; ++i)
+        runs += std::string("\x81\x55", 2);
+    const std::string slowBytes = craftedpictures::Ilbm({{10000, 10000}}, 8, true, true, runs);
+    Buffer slow(100u);
+    slow.PushPod(static_cast<uint32_t>(slowBytes.size()), slowBytes.data());
+    IconManager::Builder& store = IconManager::GetBuilder();
+    const int32_t slowIcon = store.CreateIcon(MyString("lente"), IconManager::SIZE_24, slow);
+    const int32_t broken = store.CreateIcon(MyString("cassee"), IconManager::SIZE_32, Buffer(MyString("pas une image")));
+    const int32_t empty = store.CreateIcon(MyString("vide"), IconManager::SIZE_16, Buffer(100u));
+
+    wxEvtHandler place;
+    struct Case {
+        const char* what;
+        int32_t id;
+        wxSize now;         // what the place shows at once
+        bool transparent;   // ... a transparent picture, while the icon is decoded
+        wxSize later;       // what it shows once decoded (wxDefaultSize: no later call)
+    } cases[] = {
+        {"a slow picture", slowIcon, wxSize(24, 24), true, wxSize(24, 24)},
+        {"no picture", broken, wxSize(32, 32), true, wxSize(16, 16)},
+        {"no data", empty, wxSize(16, 16), false, wxDefaultSize},
+        {"no icon", slowIcon + 100, wxSize(16, 16), false, wxDefaultSize},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int calls = 0;
+        wxBitmap later;
+        const wxBitmap now = IconManager::GetIconLater(c.id, place, [&](const wxBitmap& shown) {
+            ++calls;
+            later = shown;
+        });
+        EXPECT_EQ(now.GetSize(), c.now);
+        const wxImage nowImage = now.ConvertToImage();
+        EXPECT_EQ(nowImage.HasAlpha() && nowImage.GetAlpha(c.now.x / 2, c.now.y / 2) == 0, c.transparent);
+        if (c.later == wxDefaultSize) {
+            guitest::ProcessPendingEvents();
+            EXPECT_EQ(calls, 0);
+            continue;
+        }
+        EXPECT_EQ(calls, 0) << "given before the event loop ran";
+        ASSERT_TRUE(guitest::WaitUntil([&] { return calls > 0; }, std::chrono::milliseconds(30000)));
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(later.GetSize(), c.later);
+        // Kept: the next place shows it at once.
+        EXPECT_EQ(IconManager::GetIconLater(c.id, place, [&](const wxBitmap&) { ++calls; }).GetSize(), c.later);
+        guitest::ProcessPendingEvents();
+        EXPECT_EQ(calls, 1);
+    }
+
+    // A place gone before its picture comes; then the icon changed: decoded again.
+    store.LoadIcons();
+    int calls = 0;
+    {
+        wxEvtHandler gone;
+        IconManager::GetIconLater(slowIcon, gone, [&](const wxBitmap&) { ++calls; });
+    }
+    const wxBitmap again = IconManager::GetIconLater(slowIcon, place, [&](const wxBitmap&) { calls += 10; });
+    EXPECT_EQ(again.ConvertToImage().GetAlpha(12, 12), 0);
+    ASSERT_TRUE(guitest::WaitUntil([&] { return calls > 0; }, std::chrono::milliseconds(30000)));
+    guitest::ProcessPendingEvents();
+    EXPECT_EQ(calls, 10);
 }
 
 // A synchronised icon row may hold any picture: it is drawn no larger than its size code says

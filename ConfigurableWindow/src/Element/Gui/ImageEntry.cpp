@@ -186,17 +186,26 @@ MyArray<wxString> ImageEntry::GetEncodingNames()
 
 void ImageEntry::ChangeEntry()
 {
-    wxImage image;
-    if (ShowsRecord()) {
-        const Buffer stored = HandledRecord().GetBufferEntries(field.subTableId, field.subTableIndex);
-        // Decoded for the control, or, where it takes the picture's own size, for the largest
-        // that a screen shows: memory follows what is drawn, never the stored picture.
-        image = parameters.width > 0 && parameters.height > 0
-                    ? ImageFromBuffer(stored, wxSize(parameters.width, parameters.height), ImageFit_t::Exactly)
-                    : ImageFromBuffer(stored, wxSize(LARGEST_SHOWN_SIDE, LARGEST_SHOWN_SIDE), ImageFit_t::Inside);
-    }
-    SetBitmap(image.IsOk() ? wxBitmap(image, -1, 1.0) : Placeholder());
+    Buffer stored(100u);
+    if (ShowsRecord())
+        stored = HandledRecord().GetBufferEntries(field.subTableId, field.subTableIndex);
+    // Decoded for the control, or, where it takes the picture's own size, for the largest
+    // that a screen shows: memory follows what is drawn, never the stored picture.
+    const wxSize place = parameters.width > 0 && parameters.height > 0 ? wxSize(parameters.width, parameters.height)
+                                                                        : wxSize(LARGEST_SHOWN_SIDE, LARGEST_SHOWN_SIDE);
+    // A change of another field shows the same picture: it is not decoded again.
+    if (shownPlace == place && shownBytes == stored)
+        return;
+    shownPlace = place;
+    shownBytes = stored;
+    SetBitmap(Placeholder());
     Refresh(true);
+    // Decoded away from the GUI thread: the placeholder stays until the picture comes.
+    picture.Ask(stored, place, parameters.width > 0 && parameters.height > 0 ? ImageFit_t::Exactly : ImageFit_t::Inside,
+                [this](const wxImage& image) {
+                    SetBitmap(image.IsOk() ? wxBitmap(image, -1, 1.0) : Placeholder());
+                    Refresh(true);
+                });
 }
 
 void ImageEntry::ApplySize()

@@ -7,6 +7,7 @@
 #include <wx/statbmp.h>
 
 #include "ConfigurableWindow/src/Element/Gui/FieldEntry.h"
+#include "Utilities/wxWidgets/Widgets/PictureLater.h"
 
 class wxCommandEvent;
 class wxMouseEvent;
@@ -15,7 +16,9 @@ namespace ConfigurableWindow {
 
 // The entry of one image field (buffer bank): it shows the picture the field holds, whatever
 // its format, scaled to the configured size when both dimensions are set, and a placeholder
-// when the field holds no decodable picture. The record is written only by the user: an
+// when the field holds no decodable picture. The picture is decoded away from the GUI thread
+// (PictureLater.h): the placeholder shows until it comes, and a window closed before then is
+// never touched by it. The record is written only by the user: an
 // import (double-click or "Changer" opens a file dialog; a dropped file), stored as BMP or
 // JPEG bytes already scaled to the configured size, or a confirmed deletion. A disabled entry
 // refuses all three with a message. Showing never writes; a search window adds no criterion.
@@ -87,6 +90,8 @@ public:
     // deletion asks first and then empties the field.
     void OnChangeMenu(wxCommandEvent& event);
     void DeleteImage(wxCommandEvent& event);
+    // True while the shown record's picture is being decoded (the placeholder shows).
+    bool PictureAwaited() const { return picture.Awaited(); }
 
 protected:
     void OnAppendParameters(MyArray<ViewConfigurator::ParameterEntry_t>& rows) override;
@@ -105,6 +110,10 @@ private:
     void OnDoubleClick(wxMouseEvent& event);
 
     Parameters_t parameters;
+    // The picture being decoded, or shown, and the place it was decoded for.
+    PictureLater picture;
+    Buffer shownBytes{100u};
+    wxSize shownPlace;
 };
 
 }  // namespace ConfigurableWindow

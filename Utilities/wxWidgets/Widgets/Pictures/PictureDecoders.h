@@ -72,5 +72,6 @@ PictureRead_t DecodeTiff(const unsigned char* data, size_t size, const PicturePl
 PictureRead_t DecodeInReader(const unsigned char* data, size_t size, int type, const PicturePlace_t& place,
                              uint64_t maxPixels);
 
-// The running picture reader's process id, or -1: for the tests, which end it.
+// The running picture reader's process id, or -1: for the tests, which end it. Waits for the
+// request being served.
 int PictureReaderProcess();

@@ -85,17 +85,19 @@ private:
     uint64_t m_maxPixels = 0;
 };
 
-Reader& TheReader()
-{
-    static Reader reader;
-    return reader;
-}
-
-// Held for each exchange with the reader, and for its process id.
+// Held for each exchange with the reader, and for its process id: the reader serves one request
+// on its socket, and the windows' pictures are decoded on worker threads while the page road
+// decodes on the GUI thread.
 std::mutex& ReaderLock()
 {
     static std::mutex lock;
     return lock;
+}
+
+Reader& TheReader()
+{
+    static Reader reader;
+    return reader;
 }
 
 // One request and its answer: true with the picture or the reader's refusal in `result`;

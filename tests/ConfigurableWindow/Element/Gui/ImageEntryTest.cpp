@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -15,9 +16,11 @@
 
 #include <gtest/gtest.h>
 #include <wx/mstream.h>
+#include <wx/uiaction.h>
 
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowGUIEntryAccess.h"
 #include "ConfigurableWindow/src/Element/Gui/ImageEntry.h"
+#include "ConfigurableWindow/src/Element/Gui/TextEntry.h"
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
 #include "Utilities/ConfigurationManager.h"
 #include "Utilities/wxWidgets/Widgets/ImageFromBuffer.h"
@@ -54,6 +57,19 @@ Buffer Encoded(int width, int height, wxBitmapType type)
     Buffer bytes(100u);
     bytes.PushPod(static_cast<uint32_t>(stream.GetLength()), stream.GetOutputStreamBuffer()->GetBufferStart());
     return bytes;
+}
+
+// A photo of 262 bytes that the toolkit's reader, in the picture reader, takes about a second
+// to decode: a 10000 x 10000 bitmap of eight planes in runs.
+Buffer SlowPhoto()
+{
+    std::string runs;
+    for (int i = 0; i < 100; ++i)
+        runs += std::string("\x81\x55", 2);
+    const std::string bytes = craftedpictures::Ilbm({{10000, 10000}}, 8, true, true, runs);
+    Buffer photo(100u);
+    photo.PushPod(static_cast<uint32_t>(bytes.size()), bytes.data());
+    return photo;
 }
 
 std::string Magic(const Buffer& bytes, uint32_t count)
@@ -102,7 +118,25 @@ protected:
     {
         return ConfigurableWindowDataAccess(kCards, card, true).GetBufferEntries(kPhoto.Sub(), kPhoto.Index());
     }
-    static wxSize Shown(ImageEntry& entry) { return entry.GetBitmap().GetSize(); }
+    // What `entry` shows once its picture has come (pictures are decoded away from the GUI
+    // thread).
+    static wxSize Shown(ImageEntry& entry)
+    {
+        EXPECT_TRUE(Decoded({&entry}));
+        return entry.GetBitmap().GetSize();
+    }
+    static bool Decoded(const std::vector<ImageEntry*>& entries,
+                        std::chrono::milliseconds limit = std::chrono::milliseconds(30000))
+    {
+        return guitest::WaitUntil(
+            [&] { return std::none_of(entries.begin(), entries.end(), [](ImageEntry* e) { return e->PictureAwaited(); }); },
+            limit);
+    }
+    // Opens `window` on `record` and waits until its pictures have come.
+    bool OpenDecoded(const CW::WindowId& window, const DbId& record)
+    {
+        return Open(window, record) != nullptr && Decoded(All<ImageEntry>());
+    }
     static void Menu(ImageEntry& entry, int id)
     {
         wxCommandEvent event(wxEVT_MENU, id);
@@ -156,6 +190,55 @@ TEST_F(ImageEntryTest, TheStoredPictureIsShownInAnyFormatAtTheConfiguredSize)
     }
 }
 
+// Five photos that take the picture reader about a second each: the window opens at once, each
+// entry showing its placeholder, and answers a key typed while they decode; the page road,
+// which must have its picture, gets it meanwhile; then every photo comes. A window closed
+// while its photos decode is never touched by them, and the next window's photos come.
+TEST_F(ImageEntryTest, SlowPhotosLeaveTheWindowAnsweringKeysAndComeWhenDecoded)
+{
+    AddEntry(kOrdinary, NormalGuiElement::TextType, kName, Blob("nom"));
+    for (const char* name : {"un", "deux", "trois", "quatre", "cinq"})
+        AddEntry(kOrdinary, NormalGuiElement::ImageType, kPhoto, Blob(name, Section(100, 100)));
+    const DbId slow = CardWithPhoto(SlowPhoto());
+    // The first window pays for what every window shares (the reader started).
+    ASSERT_TRUE(OpenDecoded(kOrdinary, CardWithPhoto(Encoded(20, 10, wxBITMAP_TYPE_BMP))));
+
+    ASSERT_NE(Open(kOrdinary, slow), nullptr);
+    const std::vector<ImageEntry*> entries = All<ImageEntry>();
+    ASSERT_EQ(entries.size(), 5u);
+    for (ImageEntry* entry : entries) {
+        EXPECT_TRUE(entry->PictureAwaited());
+        EXPECT_EQ(entry->GetBitmap().GetSize(), wxSize(32, 32));
+    }
+    wxTextCtrl* name = Only<CW::TextEntry>();
+    ASSERT_NE(name, nullptr);
+    // Bare Xvfb has no window manager: the keyboard goes where the pointer is.
+    wxUIActionSimulator keys;
+    keys.MouseMove(name->GetScreenRect().GetPosition() + wxPoint(5, 5));
+    name->SetFocus();
+    ASSERT_TRUE(guitest::WaitUntil([&] { return wxWindow::FindFocus() == name; }));
+    keys.Char('k');
+    // The window answers within 100 ms; 500 ms holds on a loaded test machine.
+    EXPECT_TRUE(guitest::WaitUntil([&] { return name->GetValue().EndsWith("k"); }, std::chrono::milliseconds(500)))
+        << name->GetValue();
+    EXPECT_TRUE(entries.back()->PictureAwaited()) << "the key was answered once the photos had come";
+    EXPECT_EQ(entries.back()->GetBitmap().GetSize(), wxSize(32, 32));
+
+    const std::string page =
+        S(Configuration::GetStringValue(Record(), Configuration::ImageFieldType, kPhoto.Sub(), kPhoto.Index(), 1));
+    EXPECT_NE(page.find("<img src=\"file://"), std::string::npos) << page;
+
+    EXPECT_TRUE(Decoded(entries, std::chrono::milliseconds(60000)));
+    for (ImageEntry* entry : entries)
+        EXPECT_EQ(entry->GetBitmap().GetSize(), wxSize(100, 100));
+
+    ASSERT_NE(Open(kOrdinary, slow), nullptr);
+    Close();
+    ASSERT_TRUE(OpenDecoded(kOrdinary, slow));
+    for (ImageEntry* entry : All<ImageEntry>())
+        EXPECT_EQ(entry->GetBitmap().GetSize(), wxSize(100, 100));
+}
+
 // Cards whose photo is a picture crafted to cost its library as much as it can, with the
 // pixel limit as it is and raised, in an entry of `section`: shown no larger than `drawn`, or
 // as the placeholder, and the window opens within the bounds of memory and time.
@@ -163,7 +246,7 @@ void ImageEntryTest::ExpectCraftedPhotosCostABoundedAmount(const Buffer& section
 {
     AddEntry(kOrdinary, NormalGuiElement::ImageType, kPhoto, Blob("photo", section));
     // The first window pays for what every window shares.
-    ASSERT_NE(Open(kOrdinary, CardWithPhoto(Encoded(20, 10, wxBITMAP_TYPE_PNG))), nullptr);
+    ASSERT_TRUE(OpenDecoded(kOrdinary, CardWithPhoto(Encoded(20, 10, wxBITMAP_TYPE_PNG))));
     for (const craftedpictures::Picture_t& picture : craftedpictures::All()) {
         const Buffer bytes = craftedpictures::Stored(picture);
         const DbId photo = CardWithPhoto(bytes);
@@ -172,7 +255,7 @@ void ImageEntryTest::ExpectCraftedPhotosCostABoundedAmount(const Buffer& section
             ConfigurationManager::WriteString("General", "MaxImagePixels", limit);
             bool opened = false;
             const craftedpictures::Cost_t cost =
-                craftedpictures::Measure([&] { opened = Open(kOrdinary, photo) != nullptr; });
+                craftedpictures::Measure([&] { opened = OpenDecoded(kOrdinary, photo); });
             ASSERT_TRUE(opened);
             ImageEntry* entry = Only<ImageEntry>();
             ASSERT_NE(entry, nullptr);
@@ -203,9 +286,9 @@ TEST_F(ImageEntryTest, AStoredSizeIsBoundedAsThePictureIs)
     AddEntry(kOrdinary, NormalGuiElement::ImageType, kPhoto, Blob("largeur", Section(2048, -7)));
     const DbId photo = CardWithPhoto(Encoded(64, 64, wxBITMAP_TYPE_PNG));
     // The first window pays for what every window shares.
-    ASSERT_NE(Open(kOrdinary, CardWithPhoto(Buffer(100u))), nullptr);
+    ASSERT_TRUE(OpenDecoded(kOrdinary, CardWithPhoto(Buffer(100u))));
     bool shown = false;
-    const craftedpictures::Cost_t cost = craftedpictures::Measure([&] { shown = Open(kOrdinary, photo) != nullptr; });
+    const craftedpictures::Cost_t cost = craftedpictures::Measure([&] { shown = OpenDecoded(kOrdinary, photo); });
     ASSERT_TRUE(shown);
     std::vector<ImageEntry*> entries = All<ImageEntry>();
     ASSERT_EQ(entries.size(), 2u);

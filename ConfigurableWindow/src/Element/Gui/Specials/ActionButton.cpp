@@ -158,7 +158,12 @@ SpecialGuiElement* BitmapActionButton::Instanciator(
 
 void BitmapActionButton::ApplyParameters()
 {
-    SetBitmap(IconManager::GetIcon(static_cast<int32_t>(parameters.iconId)));
+    // The icon comes when decoded: the button never waits for it.
+    const int32_t iconId = static_cast<int32_t>(parameters.iconId);
+    SetBitmap(IconManager::GetIconLater(iconId, *this, [this, iconId](const wxBitmap& icon) {
+        if (static_cast<int32_t>(parameters.iconId) == iconId)
+            SetBitmap(icon);
+    }));
 }
 
 }  // namespace ConfigurableWindow

@@ -162,6 +162,12 @@ wxBitmap TabbedSearchElement::BitmapButton::GenerateBitmap(int width, const MySt
     return picture;
 }
 
+void TabbedSearchElement::BitmapButton::ShowIcon(const wxBitmap& shown)
+{
+    icon = shown;
+    SetBitmapLabel(GenerateBitmap(GetSize().GetWidth(), name, icon, GetFont()));
+}
+
 void TabbedSearchElement::BitmapButton::OnSize(wxSizeEvent& event)
 {
     SetBitmapLabel(GenerateBitmap(event.GetSize().GetWidth(), name, icon, GetFont()));
@@ -595,8 +601,11 @@ void TabbedSearchElement::RefreshEntries()
         const Entry_t& entry = entries.GetElement(i);
         // Icon ids start at 0: a negative one is a tab left without an icon, drawn with none
         // (the store's placeholder marks a stored picture that does not decode).
-        const wxBitmap icon = entry.icon >= 0 ? IconManager::GetIcon(entry.icon) : wxBitmap();
-        auto* button = new BitmapButton(leftPanel, entry.name, icon);
+        auto* button = new BitmapButton(leftPanel, entry.name, wxBitmap());
+        // The icon comes when decoded: the window never waits for it.
+        if (entry.icon >= 0)
+            button->ShowIcon(IconManager::GetIconLater(entry.icon, *button,
+                                                       [button](const wxBitmap& icon) { button->ShowIcon(icon); }));
         buttonSizer->Add(button, 0, wxEXPAND | wxALL, 0);
         buttons.AddElement(button);
     }

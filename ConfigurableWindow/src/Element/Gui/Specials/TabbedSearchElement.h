@@ -59,6 +59,8 @@ public:
         // x 68, centred in the height, in `font` (the button's own, which the controls around it
         // share), on the button face colour.
         static wxBitmap GenerateBitmap(int width, const MyString& text, const wxBitmap& icon, const wxFont& font);
+        // Draws `icon` in place of the one shown.
+        void ShowIcon(const wxBitmap& icon);
 
     private:
         void OnSize(wxSizeEvent& event);

@@ -537,7 +537,8 @@ TEST_F(TabbedSearchTest, ATabWithoutIconShowsNoPicture)
         return false;
     };
     EXPECT_FALSE(drawsAnIcon(0)) << "no icon set";
-    EXPECT_TRUE(drawsAnIcon(1)) << "a stored icon that does not decode";
+    // Decoded away from the GUI thread: the placeholder comes once it is.
+    EXPECT_TRUE(guitest::WaitUntil([&] { return drawsAnIcon(1); })) << "a stored icon that does not decode";
 }
 
 }  // namespace

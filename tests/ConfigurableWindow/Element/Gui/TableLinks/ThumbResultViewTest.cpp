@@ -1,11 +1,14 @@
 // The thumbnail view on a real "Tulvo.db3": the pool of children, the grid and the scroll bar
 // as the view lays them out under the test command's X server, clicks on any part of a
 // thumbnail, and the view's configuration section and choice row.
+#include <chrono>
 #include <functional>
+#include <string>
 #include <memory>
 #include <vector>
 
 #include <wx/frame.h>
+#include <wx/mstream.h>
 #include <wx/scrolbar.h>
 #include <wx/scrolwin.h>
 #include <wx/sizer.h>
@@ -14,12 +17,15 @@
 #include <wx/uiaction.h>
 #include <wx/webview.h>
 
+#include "ConfigurableWindow/src/Element/Gui/ImageEntry.h"
 #include "ConfigurableWindow/src/Element/Gui/NormalGuiElement.h"
 #include "ConfigurableWindow/src/Element/Gui/TableLinks/ThumbResultBaseElement.h"
 #include "ConfigurableWindow/src/Window/ConfigurableWindow.h"
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
 #include "tests/ConfigurableWindow/Element/Gui/EntryTestSupport.h"
+#include "Utilities/wxWidgets/Widgets/PictureLater.h"
 #include "tests/Utilities/wxWidgets/GuiTestSupport.h"
+#include "tests/Utilities/wxWidgets/Widgets/CraftedPictures.h"
 
 namespace {
 
@@ -344,6 +350,80 @@ TEST_F(ThumbResultViewTest, RealPressOnAWebViewReachesTheThumbnailBinding)
 }
 
 // The view's section and choice row.
+// Thumbnails of cards whose photos take the picture reader about a second each: the search
+// shows its thumbnails at once, each photo's placeholder in place, and the photos come when
+// decoded. A search that reuses the thumbnails before their photos came shows the new cards'
+// photos, never the ones asked before.
+TEST_F(ThumbResultViewTest, SlowPhotosComeWhenDecodedAndNeverInAReusedThumbnail)
+{
+    Buffer section(100u);
+    section << CW::ImageEntry::VERSION << int32_t{40} << int32_t{40} << uint8_t{1} << CW::ImageEntry::ENCODING_BMP;
+    AddEntry(kOrdinary, CW::NormalGuiElement::ImageType, kPhoto, Blob("photo", section));
+    std::string runs;
+    for (int i = 0; i < 100; ++i)
+        runs += std::string("\x81\x55", 2);
+    const std::string slowBytes = craftedpictures::Ilbm({{10000, 10000}}, 8, true, true, runs);
+    Buffer slow(100u);
+    slow.PushPod(static_cast<uint32_t>(slowBytes.size()), slowBytes.data());
+    Buffer red(100u);
+    {
+        wxImage image(20, 10);
+        image.SetRGB(wxRect(0, 0, 20, 10), 200, 40, 40);
+        wxMemoryOutputStream out;
+        ASSERT_TRUE(image.SaveFile(out, wxBITMAP_TYPE_PNG));
+        red.PushPod(static_cast<uint32_t>(out.GetLength()), out.GetOutputStreamBuffer()->GetBufferStart());
+    }
+    const auto cardsWith = [&](const Buffer& photo) {
+        std::vector<DbId> cards;
+        for (int i = 0; i < 4; ++i) {
+            ConfigurableWindowDataAccess record(kCards, DbId(DbId::NEW_ID), false);
+            record.SetBufferEntries(photo, kPhoto.Sub(), kPhoto.Index());
+            record.Save(true, false);
+            cards.push_back(record.GetConfigurableWindowData());
+        }
+        return cards;
+    };
+    const std::vector<DbId> slowCards = cardsWith(slow);
+    const std::vector<DbId> redCards = cardsWith(red);
+    const auto photos = [&] { return guitest::All<CW::ImageEntry>(view); };
+    const auto decoded = [&] {
+        for (CW::ImageEntry* photo : photos())
+            if (photo->PictureAwaited())
+                return false;
+        return true;
+    };
+    UseResultWindow(kOrdinary);
+    Search(slowCards);
+    FitGrid(2, 2);
+    ASSERT_EQ(photos().size(), 4u);
+    for (CW::ImageEntry* photo : photos()) {
+        EXPECT_TRUE(photo->PictureAwaited());
+        EXPECT_EQ(photo->GetBitmap().GetSize(), wxSize(32, 32));
+    }
+    ASSERT_TRUE(guitest::WaitUntil(decoded, std::chrono::milliseconds(60000)));
+    for (CW::ImageEntry* photo : photos())
+        EXPECT_EQ(photo->GetBitmap().GetSize(), wxSize(40, 40));
+
+    // Asked again, then reused at once for the red cards.
+    Search({});
+    Search(slowCards);
+    Search(redCards);
+    ASSERT_TRUE(guitest::WaitUntil(decoded, std::chrono::milliseconds(60000)));
+    // The reader answers in turn: once a photo asked after them has come, so have they.
+    PictureLater last;
+    bool lastCame = false;
+    ASSERT_TRUE(last.Ask(slow, wxSize(8, 8), ImageFit_t::Exactly, [&](const wxImage&) { lastCame = true; }));
+    ASSERT_TRUE(guitest::WaitUntil([&] { return lastCame; }, std::chrono::milliseconds(60000)));
+    guitest::ProcessPendingEvents();
+    ASSERT_EQ(photos().size(), 4u);
+    for (CW::ImageEntry* photo : photos()) {
+        const wxImage shown = photo->GetBitmap().ConvertToImage();
+        ASSERT_EQ(shown.GetSize(), wxSize(40, 40));
+        EXPECT_EQ(shown.GetRed(20, 20), 200);
+        EXPECT_EQ(shown.GetGreen(20, 20), 40);
+    }
+}
+
 TEST_F(ThumbResultViewTest, ConfigurationSectionAndChoiceRow)
 {
     struct Case {

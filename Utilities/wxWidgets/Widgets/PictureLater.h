@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include <wx/event.h>
+#include <wx/image.h>
+
+#include "Utilities/Buffer.h"
+#include "Utilities/wxWidgets/Widgets/Pictures/PictureRows.h"
+
+// A place that shows a stored picture decoded away from the GUI thread, so that no window
+// waits for a picture: the place shows its placeholder, asks, and fills when the answer comes.
+//
+// Pictures are decoded as ImageFromBuffer decodes them, on worker threads: two for the formats
+// decoded in the program, one for those read in the picture reader (which serves one picture
+// at a time), so that a slow picture of the reader never holds up a PNG. The answer is given
+// on the GUI thread, from the event loop, to the place that asked, unless the place asked
+// again, dropped its question or was destroyed first: an answer never reaches a place that is
+// gone, and a place never shows an older answer than its last question's.
+//
+// GUI thread only, objects and functions alike. The place owns its PictureLater, typically as
+// a member of the window that shows the picture, so that the window's end drops the question.
+class PictureLater {
+public:
+    // What the place does with the picture: an invalid image (IsOk false) where ImageFromBuffer
+    // gives one (undecodable data, a refusal, with its line in the exception log).
+    using Show_t = std::function<void(const wxImage&)>;
+
+    PictureLater() = default;
+    PictureLater(const PictureLater&) = delete;
+    PictureLater& operator=(const PictureLater&) = delete;
+    ~PictureLater() { Drop(); }
+
+    // Asks for `bytes` decoded as ImageFromBuffer(bytes, size, fit) does (a size of 0 or less:
+    // ImageFromBuffer(bytes)), within "MaxImagePixels" as it reads now; `show` is called once
+    // with the picture. Drops the question asked before. Empty bytes are not asked: false, and
+    // `show` is never called (the place shows its placeholder).
+    bool Ask(const Buffer& bytes, const wxSize& size, ImageFit_t fit, Show_t show);
+    // Drops the question: its answer is thrown away, and a picture not yet begun is not decoded.
+    void Drop();
+    // True while an answer is awaited.
+    bool Awaited() const { return m_question != 0; }
+
+    // Ends the workers: the questions not begun are dropped, the pictures being decoded are
+    // waited for (within the picture reader's limits), no answer is given after. Called as the
+    // application ends, while the toolkit still runs; the toolkit's own end calls it too.
+    static void StopWorkers();
+
+    // As Ask, for a place that holds no PictureLater of its own (a tool of a tool bar, a
+    // window's icon): `show` is called unless `owner` was destroyed first. False, and `show`
+    // never called, for empty bytes.
+    static bool AskFor(wxEvtHandler& owner, const Buffer& bytes, const wxSize& size, ImageFit_t fit, Show_t show);
+
+private:
+    friend struct PictureLaterDelivery;
+    uint64_t m_question = 0;
+    Show_t m_show;
+};
