@@ -475,8 +475,12 @@ TEST_F(ShellStart, ABadBackupIsRefusedAndNothingIsWritten)
         std::string bytes = {};               // the archive written byte by byte, instead of `entries`
     };
     const std::string disagree = "is refused: its central directory disagrees with the local headers of its entries";
-    // Zeros deflate a thousandfold: past the 16 MiB that any archive may unpack to.
+    // Zeros deflate a thousandfold: headers understating them are caught as the entry unpacks.
     const std::string zeros(24 << 20, '\0');
+    // An entry announcing past the 16 GiB a restore may write, refused before it is read.
+    zipbytes::Entry huge{"Tulvo.db3", "x"};
+    huge.zip64 = true;
+    huge.announced = uint64_t(17) << 30;
     const Case cases[] = {
         {"a parent folder", {{"Tulvo.db3", "x"}, {"../evil.txt", "x"}}, "outside its folder"},
         {"a parent inside", {{"Tulvo.db3", "x"}, {"a/../../evil.txt", "x"}}, "outside its folder"},
@@ -497,8 +501,11 @@ TEST_F(ShellStart, ABadBackupIsRefusedAndNothingIsWritten)
         {"no cache", {{"config.txt", "[General]\n"}}, "no Tulvo.db3"},
         {"not a zip", {}, "is not a backup"},
         {"a folder as cache", {{"Tulvo.db3/", ""}}, "holds a folder Tulvo.db3 instead of the database"},
-        {"a folder as cache besides the file", {{"Tulvo.db3/", ""}, {"Tulvo.db3", "x"}}, "it holds the name Tulvo.db3 twice"},
-        {"a bomb", {{"Tulvo.db3", zeros}}, "is refused: it unpacks to more than 16777216 bytes"},
+        {"a folder as cache besides the file", {{"Tulvo.db3/", ""}, {"Tulvo.db3", "x"}},
+         "it holds Tulvo.db3 both as a file and as a folder"},
+        {"more than a restore may write", {}, "is refused: it unpacks to more than 17179869184 bytes, the bound of a restore (the "
+         "setting MaxRestoreMegabytes): its entries announce 18253611008 bytes", false, nullptr, Headers_t::Both,
+         zipbytes::Build({huge})},
         {"a bomb whose headers lie", {{"Tulvo.db3", zeros}}, "The entry Tulvo.db3 of the archive", true},
     };
     std::vector<Case> all(std::begin(cases), std::end(cases));
@@ -621,6 +628,12 @@ TEST_F(ShellStart, RefusedRestoresSayWhyAndChangeNothing)
     aes.stored = std::string(16, 's') + "pv" + "secret" + std::string(10, 'a');
     aes.extra = std::string("\x01\x99\x07\x00\x02\x00" "AE\x03\x00\x00", 11);
     const zipbytes::Entry db{"Tulvo.db3", database};
+    std::string deep = std::string(200, 'd');
+    while (deep.size() < 4200)
+        deep += "/" + std::string(200, 'd');
+    ASSERT_EQ(std::system(("cd '" + Home().string() + "' && head -c 200000 /dev/urandom > noise.bin && zip -q -s 64k split.zip "
+                           "noise.bin && rm noise.bin").c_str()),
+              0);
     const struct {
         const char* name;
         std::string archive;  // a file of Home(), or the bytes of one
@@ -642,8 +655,15 @@ TEST_F(ShellStart, RefusedRestoresSayWhyAndChangeNothing)
          "is refused: its entry s.txt is compressed by a method the program does not read (LZMA)"},
         {"a damaged entry of an accented name", zipbytes::Build({db, {"notes-\xC3\xA9t\xC3\xA9.txt", "x", nullptr, true}}),
          "The entry notes-\xC3\xA9t\xC3\xA9.txt of the archive "},
-        {"a name the program cannot hold", zipbytes::Build({db, {"\xE6\x97\xA5.txt", "x"}}),
-         "holds a name the program cannot use: \xE6\x97\xA5.txt"},
+        {"a damaged entry whose name holds a line feed", zipbytes::Build({db, {"two\nlines.txt", "x", nullptr, true}}),
+         "The entry two\\nlines.txt of the archive "},
+        {"the zip tool's multi-part archive", "split.zip",
+         "is refused: it is one part of an archive split into several parts (a multi-part archive)"},
+        {"a name longer than the disk takes", zipbytes::Build({db, {"Pieces/" + std::string(256, 'n'), "x"}}),
+         "is refused: the name " + std::string(256, 'n') + " of its entry Pieces/" + std::string(256, 'n') +
+             " is 256 bytes long, more than the 255 bytes a name may have on the disk of "},
+        {"a path deeper than the system takes", zipbytes::Build({db, {deep + "/f.txt", "x"}}),
+         "is refused: its entry " + deep + "/f.txt lies too deep: its path under "},
     };
     const fs::path target = ApplicationFolder();
     fs::create_directories(target);
@@ -703,8 +723,8 @@ TEST_F(ShellStart, EveryNameTheBackupWritesRestores)
     EXPECT_TRUE(Leftovers().empty());
 }
 
-// A full disk stops the restore with its word and the target's name, and leaves nothing: a
-// file system of 1 MiB mounted by the test, where it may mount one.
+// A backup larger than the room on the target's disk is refused before anything is written,
+// with the figures: a file system of 1 MiB mounted by the test, where it may mount one.
 TEST_F(ShellStart, AFullDiskSaysSoAndNamesTheTarget)
 {
     const fs::path small = Home() / "small";
@@ -729,7 +749,9 @@ TEST_F(ShellStart, AFullDiskSaysSoAndNamesTheTarget)
     const fs::path target = small / "Applications" / "Zorvane";
     const auto before = Snapshot(Home());
     EXPECT_FALSE(Application::RestoreApplication(archive.string(), target.string(), error));
-    EXPECT_EQ(error, "Unable to restore the backup " + archive.string() + " into " + target.string() + " : the disk is full");
+    const std::string announced = std::to_string(ReadText(source / "Tulvo.db3").size() + noise.size());
+    EXPECT_EQ(error.rfind("The backup " + archive.string() + " is refused: it unpacks to " + announced + " bytes, and the disk of " +
+                              target.string() + " has ", 0), 0u) << error;
     EXPECT_EQ(Snapshot(Home()), before);
 }
 
