@@ -259,16 +259,16 @@ public:
     }
     bool Refused() const { return m_refused; }
     uint64_t Announced() const { return m_announced; }
-    // After the last entry: false, with `error`, when the database was not among them, or
-    // when the target's disk has no room for what they announce.
-    bool Complete(std::string& error) const
+    // After the last entry: false, with `error`, when the database was not among them, or,
+    // with `room`, when the target's disk has no room for what they announce.
+    bool Complete(bool room, std::string& error) const
     {
         if (!m_hasDatabase) {
             error = "The file " + m_archive + " is not a backup of an application (no Tulvo.db3)";
             return false;
         }
         struct statvfs disk;
-        if (!m_target.empty() && statvfs(ExistingParent(m_target).c_str(), &disk) == 0) {
+        if (room && !m_target.empty() && statvfs(ExistingParent(m_target).c_str(), &disk) == 0) {
             const uint64_t free = static_cast<uint64_t>(disk.f_bavail) * disk.f_frsize;
             if (m_announced > free) {
                 error = "The backup " + m_archive + " is refused: it unpacks to " + std::to_string(m_announced) +
@@ -386,7 +386,7 @@ bool CheckBackup(const std::string& archive, const std::string& target, std::str
         error = "Unable to read the backup " + archive;
         return false;
     }
-    return !judge.Refused() && judge.Complete(error);
+    return !judge.Refused() && judge.Complete(true, error);
 }
 
 }  // namespace
@@ -511,7 +511,7 @@ bool RestoreApplication(const std::string& archive, const std::string& target, s
             done = MyZipUtility::ExtractZipArchive(file, folderPath, RestoreLimit(),
                                                    [&](const MyZipUtility::EntryInfo_t& entry) { return judge.Admit(entry, error); });
             if (done)
-                done = judge.Complete(error);
+                done = judge.Complete(false, error);
             if (done) {
                 // The data folder of the copy is where it now lies, whatever the saved
                 // configuration named; an application that would read another is no restore.

@@ -3,13 +3,18 @@
 // configuration or cache, a backup reaching outside its folder), the administrator mode and
 // every road out of the program.
 
+#include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -36,6 +41,7 @@
 #include "tests/Utilities/ZipBytes.h"
 #include "tests/Utilities/wxWidgets/GuiTestSupport.h"
 #include "Utilities/MyZipUtility.h"
+#include "Utilities/Platform/NoReplaceMove.h"
 #include "Utilities/Platform/SingleInstanceLock.h"
 #include "Utilities/Translation.h"
 
@@ -753,6 +759,282 @@ TEST_F(ShellStart, AFullDiskSaysSoAndNamesTheTarget)
     EXPECT_EQ(error.rfind("The backup " + archive.string() + " is refused: it unpacks to " + announced + " bytes, and the disk of " +
                               target.string() + " has ", 0), 0u) << error;
     EXPECT_EQ(Snapshot(Home()), before);
+}
+
+// Every path under `root` with the size and a hash of its files, links not followed: for
+// trees too large to hold twice.
+std::map<std::string, std::pair<uintmax_t, size_t>> Fingerprint(const fs::path& root)
+{
+    std::map<std::string, std::pair<uintmax_t, size_t>> tree;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        const std::string name = entry.path().lexically_relative(root).string();
+        if (!entry.is_symlink() && entry.is_regular_file())
+            tree[name] = {entry.file_size(), std::hash<std::string>()(ReadText(entry.path()))};
+        else
+            tree[name] = {0, entry.is_symlink() ? 1 : 2};
+    }
+    return tree;
+}
+
+// The files of an application folder that no Windows code page holds all of, and that
+// deflate a thousandfold or more, restore from the archives Python's zipfile and the zip tool
+// write of the folder, file by file: names as the system names them (':' and a line feed
+// in a name, a decomposed accent, hidden names and folders, a '\' in a name beside the folder
+// of that name), a 100 MB file of zeros, two white 26 MB scans, a database of 82 MB of
+// repeated notes, row by row.
+TEST_F(ShellStart, HardNamesAndFilesThatDeflateFarRestoreFromTheToolsArchives)
+{
+    const fs::path source = Home() / "source";
+    std::string error;
+    ASSERT_TRUE(Application::CreateNewApplication(package.script, source.string(), error)) << error;
+    WriteText(source / "config.txt", "[General]\nData_Dir=/nowhere/old\n");
+    const std::vector<std::string> names = {
+        "\xC5\x81ukasz.pdf", "Nguy\xE1\xBB\x85n.pdf", "Dvo\xC5\x99\xC3\xA1k.pdf", "M\xC3\xBCller.pdf",
+        "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E.txt", "\xF0\x9F\x98\x80.txt", "e\xCC\x81te\xCC\x81.txt", "notes:2024.txt",
+        "notes.2024.txt", "a:b", "line\nbreak.txt", ".hidden.txt", ".config/settings", "a\\b.txt", "a/b.txt",
+    };
+    fs::create_directories(source / ".config");
+    fs::create_directories(source / "a");
+    fs::create_directories(source / "Vide");
+    for (const std::string& name : names)
+        WriteText(source / name, "bytes of " + name);
+    {
+        std::ofstream zeros(source / "zeros.bin", std::ios::binary);
+        const std::string block(1 << 20, '\0');
+        for (int i = 0; i < 100; ++i)
+            zeros << block;
+    }
+    // A white A4 page at 300 dpi, 24 bits: 2480 x 3508 pixels.
+    std::string bmp = "BM";
+    const auto put = [&](uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            bmp += static_cast<char>(value >> (8 * i));
+    };
+    const uint32_t row = 2480 * 3, pixels = row * 3508;
+    put(54 + pixels, 4), put(0, 4), put(54, 4), put(40, 4), put(2480, 4), put(3508, 4), put(1, 2), put(24, 2), put(0, 4);
+    put(pixels, 4), put(11811, 4), put(11811, 4), put(0, 4), put(0, 4);
+    bmp.append(pixels, '\xFF');
+    WriteText(source / "scan-1.bmp", bmp);
+    WriteText(source / "scan-2.bmp", bmp);
+    WriteText(Home() / "notes.py", "import sqlite3, sys\n"
+                                   "db = sqlite3.connect(sys.argv[1])\n"
+                                   "db.execute('CREATE TABLE notes (id INTEGER PRIMARY KEY, text TEXT)')\n"
+                                   "note = 'Le patient revient pour son controle; rien a signaler. ' * 8\n"
+                                   "db.executemany('INSERT INTO notes (text) VALUES (?)', ((note,) for _ in range(185000)))\n"
+                                   "db.commit()\n");
+    ASSERT_EQ(std::system(("python3 '" + (Home() / "notes.py").string() + "' '" + (source / "Notes.db3").string() + "'").c_str()), 0);
+    ASSERT_GT(fs::file_size(source / "Notes.db3"), uintmax_t(80) << 20);
+
+    const fs::path tool = Home() / "tool.zip", python = Home() / "python.zip";
+    ASSERT_EQ(std::system(("cd '" + source.string() + "' && zip -qr '" + tool.string() + "' .").c_str()), 0);
+    WriteText(Home() / "make.py", "import os, sys, zipfile\n"
+                                  "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                                  "    for folder, folders, files in os.walk(sys.argv[2]):\n"
+                                  "        for f in folders + files:\n"
+                                  "            z.write(os.path.join(folder, f), os.path.relpath(os.path.join(folder, f), sys.argv[2]))\n");
+    ASSERT_EQ(std::system(("python3 '" + (Home() / "make.py").string() + "' '" + python.string() + "' '" + source.string() + "'").c_str()),
+              0);
+    auto expected = Fingerprint(source);
+    expected.erase("config.txt");
+    const fs::path target = Home() / "Applications" / "Restored";
+    fs::create_directories(target.parent_path());
+    for (const fs::path& archive : {tool, python}) {
+        SCOPED_TRACE(archive.filename().string());
+        ASSERT_LT(fs::file_size(archive), uintmax_t(40) << 20);
+        ASSERT_TRUE(Application::RestoreApplication(archive.string(), target.string(), error)) << error;
+        auto restored = Fingerprint(target);
+        EXPECT_NE(ReadText(target / "config.txt").find("Data_Dir=.\n"), std::string::npos);
+        restored.erase("config.txt");
+        EXPECT_EQ(restored, expected);
+        EXPECT_EQ(Value(target / "Notes.db3", "SELECT count(*) FROM notes"), "185000");
+        EXPECT_EQ(Value(target / "Notes.db3", "PRAGMA integrity_check"), "ok");
+        for (const std::string& name : names)
+            EXPECT_EQ(ReadText(target / name), "bytes of " + name) << name;
+        fs::remove_all(target);
+    }
+    EXPECT_TRUE(Leftovers().empty());
+}
+
+// SQLite's side files beside a database of the backup are never written beside the restored
+// copy, where SQLite would roll them in; a file of such a name beside no database is a file.
+TEST_F(ShellStart, SideFilesOfADatabaseAreNotRestored)
+{
+    const fs::path source = Home() / "source";
+    std::string error;
+    ASSERT_TRUE(Application::CreateNewApplication(package.script, source.string(), error)) << error;
+    const std::string database = ReadText(source / "Tulvo.db3");
+    const std::string journal = "\xD9\xD5\x05\xF9\x20\xA1\x63\xD7" + std::string(504, 'j');  // a hot journal's header
+    const fs::path archive = Home() / "backup.zip";
+    WriteText(archive, zipbytes::Build({{"Tulvo.db3-journal", journal}, {"Tulvo.db3", database}, {"Tulvo.db3-wal", "wal"},
+                                        {"Tulvo.db3-shm", "shm"}, {"Pieces/History.db3", database},
+                                        {"Pieces/History.db3-wal", "wal"}, {"Pieces/notes-journal", "a document"},
+                                        {"Tulvo.db3-journal.txt", "a document"}}));
+    const fs::path target = ApplicationFolder();
+    fs::create_directories(target.parent_path());
+    ASSERT_TRUE(Application::RestoreApplication(archive.string(), target.string(), error)) << error;
+    std::map<std::string, std::string> expected = {{"Tulvo.db3", database},
+                                                   {"Pieces", "/"},
+                                                   {"Pieces/History.db3", database},
+                                                   {"Pieces/notes-journal", "a document"},
+                                                   {"Tulvo.db3-journal.txt", "a document"}};
+    EXPECT_EQ(Snapshot(target), expected);
+    EXPECT_EQ(Value(target / "Tulvo.db3", "PRAGMA integrity_check"), "ok");
+}
+
+// The file system turns RENAME_NOREPLACE down (EINVAL, as FUSE, NFS and CIFS homes may): new
+// applications and restores are made all the same, under the application's lock, and an
+// application in place is still never replaced.
+TEST_F(ShellStart, RestoresWorkWhereTheDiskRefusesNoReplace)
+{
+    struct Refused {
+        Refused() { Platform::RefuseNoReplaceForTests(true); }
+        ~Refused() { Platform::RefuseNoReplaceForTests(false); }
+    } refused;
+    const fs::path source = Home() / "source";
+    std::string error;
+    ASSERT_TRUE(Application::CreateNewApplication(package.script, source.string(), error)) << error;
+    const fs::path archive = Home() / "backup.zip";
+    WriteZip(archive, {{"Tulvo.db3", ReadText(source / "Tulvo.db3")}, {"Pieces/note.txt", "gardee"}});
+    wxTEST_DIALOG(Start(), WizardAnswer(ApplicationWizard::RestoreBackup, archive.string()));
+    ExpectRunning();
+    EXPECT_EQ(ReadText(ApplicationFolder() / "Pieces" / "note.txt"), "gardee");
+
+    const fs::path other = Home() / "Applications" / "Other";
+    fs::create_directories(other);
+    WriteText(other / "Tulvo.db3", "the application in place");
+    const auto before = Snapshot(Home());
+    EXPECT_FALSE(Application::RestoreApplication(archive.string(), other.string(), error));
+    EXPECT_EQ(error, "Unable to move the application to " + other.string() + " : " + std::strerror(EEXIST));
+    EXPECT_FALSE(Application::CreateNewApplication(package.script, other.string(), error));
+    EXPECT_EQ(Snapshot(Home()), before);
+
+    // Another process making or restoring it holds the lock: nothing is made.
+    const fs::path third = Home() / "Applications" / "Third";
+    Platform::SingleInstanceLock elsewhere("Third");
+    ASSERT_TRUE(elsewhere.IsHeld());
+    EXPECT_FALSE(Application::RestoreApplication(archive.string(), third.string(), error));
+    EXPECT_EQ(error, "The application " + third.string() + " is being made, restored or run by another process of the program");
+    EXPECT_EQ(Snapshot(Home()), before);
+}
+
+// A restore and a backup killed half-way (SIGKILL, in a child process) leave their hidden
+// folder and temporary archive; the next start removes the folder, the next restore the
+// archive, and the restore succeeds. A temporary archive some process holds open stays.
+TEST_F(ShellStart, KilledRestoresAndBackupsLeaveNothingForTheNextStart)
+{
+    const fs::path source = Home() / "source";
+    std::string error;
+    ASSERT_TRUE(Application::CreateNewApplication(package.script, source.string(), error)) << error;
+    const fs::path archive = Home() / "backup.zip";
+    WriteZip(archive, {{"Tulvo.db3", ReadText(source / "Tulvo.db3")}, {"Pieces/zeros.bin", std::string(8 << 20, '\0')},
+                       {"Pieces/note.txt", "gardee"}});
+    fs::create_directories(Home() / "Applications");
+    const auto killedIn = [](const std::function<void()>& work) {
+        const pid_t child = fork();
+        if (child == 0) {
+            work();
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    };
+    // The restore is killed as it writes past its first MiB of the scan.
+    EXPECT_TRUE(killedIn([&] {
+        signal(SIGXFSZ, [](int) { kill(getpid(), SIGKILL); });
+        const struct rlimit limit = {1 << 20, 1 << 20};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        std::string ignored;
+        Application::RestoreApplication(archive.string(), ApplicationFolder().string(), ignored);
+    }));
+    ASSERT_EQ(Leftovers().size(), 1u);
+    EXPECT_EQ(Leftovers()[0].rfind(".Zorvane.new-", 0), 0u);
+    // The backup is killed after its first entry.
+    WriteText(Home() / "one.txt", "one");
+    EXPECT_TRUE(killedIn([&] {
+        MyZipUtility zip(MyFileSystemAccess::GetFileName(MyString("%s", (Home() / "second.zuk").c_str())), MyZipUtility::WriteMode);
+        zip.AddToZip("one.txt", MyFileSystemAccess::GetFileName(MyString("%s", (Home() / "one.txt").c_str())));
+        kill(getpid(), SIGKILL);
+    }));
+    const auto temporaryArchives = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(Home()))
+            if (entry.path().extension() == ".tmp")
+                names.push_back(entry.path().filename().string());
+        return names;
+    };
+    ASSERT_EQ(temporaryArchives().size(), 1u);
+    const std::string killed = temporaryArchives()[0];
+    WriteText(Home() / ".0badf00d.tmp", "PK\x03\x04 an archive being written");
+    const int held = ::open((Home() / ".0badf00d.tmp").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+
+    // The next start removes the folder, even when the wizard is cancelled.
+    wxTEST_DIALOG(Start(), WizardAnswer(ApplicationWizard::NewApplication, "", wxID_CANCEL));
+    EXPECT_TRUE(Leftovers().empty());
+    Restart();
+    wxTEST_DIALOG(Start(), WizardAnswer(ApplicationWizard::RestoreBackup, archive.string()));
+    ExpectRunning();
+    EXPECT_EQ(ReadText(ApplicationFolder() / "Pieces" / "note.txt"), "gardee");
+    EXPECT_EQ(fs::file_size(ApplicationFolder() / "Pieces" / "zeros.bin"), uintmax_t(8) << 20);
+    EXPECT_TRUE(Leftovers().empty());
+    EXPECT_EQ(temporaryArchives(), std::vector<std::string>{".0badf00d.tmp"});
+    EXPECT_FALSE(fs::exists(Home() / killed));
+    ::close(held);
+}
+
+// The disk refuses a write as the restore makes its last page, or its last file: the restore
+// fails, says why and where, and leaves nothing (file systems the test mounts where it may).
+TEST_F(ShellStart, WritesTheDiskRefusesFailTheRestore)
+{
+    const fs::path source = Home() / "source";
+    std::string error;
+    ASSERT_TRUE(Application::CreateNewApplication(package.script, source.string(), error)) << error;
+    const std::string database = ReadText(source / "Tulvo.db3");
+    const std::string configuration = "[General]\nData_Dir=/nowhere/old\n";
+    const struct {
+        const char* name;
+        const char* options;
+        // The archive's entries, for the free bytes and inodes of the mounted disk.
+        std::function<std::vector<zipbytes::Entry>(uint64_t bytes, uint64_t inodes)> entries;
+        std::string message;  // after "Unable to restore the backup <archive> into <target> : "
+    } cases[] = {
+        {"the configuration's rewrite at the disk's last page", "size=1m,mode=0700",
+         [&](uint64_t bytes, uint64_t) {
+             const auto pages = [](uint64_t size) { return (size + 4095) / 4096 * 4096; };
+             const uint64_t filler = bytes - pages(database.size()) - pages(configuration.size());
+             return std::vector<zipbytes::Entry>{{"Tulvo.db3", database}, {"config.txt", configuration},
+                                                 {"Pieces/filler.bin", std::string(filler, 'f')}};
+         },
+         "the disk is full (its data folder Data_Dir must name the restored application)"},
+        {"no inode left for the last file", "size=4m,nr_inodes=24,mode=0700",
+         [&](uint64_t, uint64_t inodes) {
+             std::vector<zipbytes::Entry> entries = {{"Tulvo.db3", database}};
+             for (uint64_t i = 0; i <= inodes; ++i)
+                 entries.push_back({"f" + std::to_string(i), "x"});
+             return entries;
+         },
+         "the disk has no room for more files (no free inodes) at its entry f"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path small = Home() / "small";
+        fs::create_directories(small);
+        if (::geteuid() != 0 || ::mount("tmpfs", small.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, c.options) != 0)
+            GTEST_SKIP() << "no small file system can be mounted here (root and CAP_SYS_ADMIN needed)";
+        const Unmounted unmount{small};
+        fs::create_directories(small / "Applications");
+        struct statvfs disk;
+        ASSERT_EQ(statvfs(small.c_str(), &disk), 0);
+        const fs::path archive = Home() / "backup.zip";
+        WriteText(archive, zipbytes::Build(c.entries(uint64_t(disk.f_bavail) * disk.f_frsize, disk.f_favail)));
+        const fs::path target = small / "Applications" / "Zorvane";
+        const auto before = Snapshot(Home());
+        EXPECT_FALSE(Application::RestoreApplication(archive.string(), target.string(), error));
+        const std::string head = "Unable to restore the backup " + archive.string() + " into " + target.string() + " : ";
+        EXPECT_EQ(error.substr(0, head.size() + c.message.size()), head + c.message) << error;
+        EXPECT_EQ(Snapshot(Home()), before);
+    }
 }
 
 // Names that differ only by case are one file where the target's file system folds case: a
