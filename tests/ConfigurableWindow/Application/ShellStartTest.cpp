@@ -393,6 +393,7 @@ TEST_F(ShellStart, SoundBackupsOfEveryFormRestore)
     longComment.comment = std::string(65535, 'c');
     add("a 64-bit end record it does not need", zipbytes::Build(entries, unneeded64));
     add("a comment of 65,535 bytes", zipbytes::Build(entries, longComment));
+    add("1,000 zero bytes after its end", zipbytes::Build(entries) + std::string(1000, '\0'));
     for (zipbytes::Entry& entry : entries)
         entry.zip64 = true;
     add("64-bit records throughout", zipbytes::Build(entries, needed64));
