@@ -950,13 +950,16 @@ TEST_F(ShellStart, KilledRestoresAndBackupsLeaveNothingForTheNextStart)
     }));
     ASSERT_EQ(Leftovers().size(), 1u);
     EXPECT_EQ(Leftovers()[0].rfind(".Zorvane.new-", 0), 0u);
-    // The backup is killed after its first entry.
+    // Backups killed after their first entry, one beside the archive restored next, one in
+    // the applications' folder.
     WriteText(Home() / "one.txt", "one");
-    EXPECT_TRUE(killedIn([&] {
-        MyZipUtility zip(MyFileSystemAccess::GetFileName(MyString("%s", (Home() / "second.zuk").c_str())), MyZipUtility::WriteMode);
-        zip.AddToZip("one.txt", MyFileSystemAccess::GetFileName(MyString("%s", (Home() / "one.txt").c_str())));
-        kill(getpid(), SIGKILL);
-    }));
+    for (const fs::path& backup : {Home() / "second.zuk", Home() / "Applications" / "third.zuk"})
+        EXPECT_TRUE(killedIn([&] {
+            MyZipUtility zip(MyFileSystemAccess::GetFileName(MyString("%s", backup.c_str())), MyZipUtility::WriteMode);
+            zip.AddToZip("one.txt", MyFileSystemAccess::GetFileName(MyString("%s", (Home() / "one.txt").c_str())));
+            kill(getpid(), SIGKILL);
+        }));
+    ASSERT_EQ(Leftovers().size(), 2u);
     const auto temporaryArchives = [&] {
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(Home()))
@@ -970,7 +973,8 @@ TEST_F(ShellStart, KilledRestoresAndBackupsLeaveNothingForTheNextStart)
     const int held = ::open((Home() / ".0badf00d.tmp").c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(held, 0);
 
-    // The next start removes the folder, even when the wizard is cancelled.
+    // The next start removes the folder and the archive beside it, even when the wizard is
+    // cancelled.
     wxTEST_DIALOG(Start(), WizardAnswer(ApplicationWizard::NewApplication, "", wxID_CANCEL));
     EXPECT_TRUE(Leftovers().empty());
     Restart();
