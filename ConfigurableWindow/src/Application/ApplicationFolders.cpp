@@ -202,9 +202,10 @@ bool IsSideFileOf(const std::string& path, const std::set<std::string>& files, s
 class BackupJudge {
 public:
     // `target`: where it is restored (empty when only checked); `files`: the paths of the
-    // archive's files.
-    BackupJudge(const std::string& archive, const std::string& target, std::set<std::string> files)
-        : m_archive(archive), m_target(target), m_files(std::move(files)), m_bound(RestoreBound())
+    // archive's files; `unpacking`: the judged entries are written (what is left out is then
+    // logged).
+    BackupJudge(const std::string& archive, const std::string& target, std::set<std::string> files, bool unpacking)
+        : m_archive(archive), m_target(target), m_files(std::move(files)), m_bound(RestoreBound()), m_unpacking(unpacking)
     {
         const std::string parent = ExistingParent(target.empty() ? std::filesystem::path(archive).parent_path() : std::filesystem::path(target));
         const long nameMax = pathconf(parent.c_str(), _PC_NAME_MAX);
@@ -244,10 +245,11 @@ public:
                           error);
         std::string database;
         if (!entry.isFolder && IsSideFileOf(entry.path, m_files, database)) {
-            MyException::Log("Application", MyException::INFO,
-                             MyString(wxString::FromUTF8("The backup " + m_archive + " holds " + shown +
-                                                         ", a side file of the database " + MyZipUtility::ShownName(database) +
-                                                         ": left out, the database is restored as it was copied")));
+            if (m_unpacking)
+                MyException::Log("Application", MyException::INFO,
+                                 MyString(wxString::FromUTF8("The backup " + m_archive + " holds " + shown +
+                                                             ", a side file of the database " + MyZipUtility::ShownName(database) +
+                                                             ": left out, the database is restored as it was copied")));
             return MyZipUtility::Admission_t::LeaveOut;
         }
         m_hasDatabase = m_hasDatabase || entry.path == "Tulvo.db3";
@@ -294,6 +296,7 @@ private:
     uint64_t m_bound = 0;
     uint64_t m_announced = 0;
     size_t m_nameMax = 255;
+    bool m_unpacking = false;
     bool m_hasDatabase = false;
     bool m_refused = false;
 };
@@ -374,7 +377,7 @@ bool CheckBackup(const std::string& archive, const std::string& target, std::str
         return false;
     }
     const MyFileSystemAccess::FileName_t file = MyFileSystemAccess::GetFileName(archivePath);
-    BackupJudge judge(archive, target, FilesOf(file));
+    BackupJudge judge(archive, target, FilesOf(file), false);
     try {
         MyZipUtility::ListEntries(file, [&](const MyZipUtility::EntryInfo_t& entry) {
             return judge.Admit(entry, error) != MyZipUtility::Admission_t::Refuse;
@@ -507,7 +510,7 @@ bool RestoreApplication(const std::string& archive, const std::string& target, s
     if (done) {
         const MyFileSystemAccess::FileName_t file = MyFileSystemAccess::GetFileName(archivePath);
         try {
-            BackupJudge judge(archive, target, FilesOf(file));
+            BackupJudge judge(archive, target, FilesOf(file), true);
             done = MyZipUtility::ExtractZipArchive(file, folderPath, RestoreLimit(),
                                                    [&](const MyZipUtility::EntryInfo_t& entry) { return judge.Admit(entry, error); });
             if (done)

@@ -872,7 +872,20 @@ TEST_F(ShellStart, SideFilesOfADatabaseAreNotRestored)
                                         {"Tulvo.db3-journal.txt", "a document"}}));
     const fs::path target = ApplicationFolder();
     fs::create_directories(target.parent_path());
-    ASSERT_TRUE(Application::RestoreApplication(archive.string(), target.string(), error)) << error;
+    const fs::path log = Home() / "restore.log";
+    MyException::ReconfigureLogFile(MyString("%s", log.c_str()), MyException::DEBUG);
+    const bool restored = Application::RestoreApplication(archive.string(), target.string(), error);
+    MyException::ReloadLogFile();
+    ASSERT_TRUE(restored) << error;
+    // One line for each file left out.
+    const std::string logged = ReadText(log);
+    size_t lines = 0;
+    for (size_t at = logged.find("a side file of the database"); at != std::string::npos;
+         at = logged.find("a side file of the database", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 4u) << logged;
+    EXPECT_NE(logged.find("holds Tulvo.db3-journal, a side file of the database Tulvo.db3: left out"), std::string::npos) << logged;
+    fs::remove(log);
     std::map<std::string, std::string> expected = {{"Tulvo.db3", database},
                                                    {"Pieces", "/"},
                                                    {"Pieces/History.db3", database},
