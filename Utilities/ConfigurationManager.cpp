@@ -492,6 +492,12 @@ void ConfigurationManager::Flush()
                                               conf.fileName.GetCString()));
 }
 
+void ConfigurationManager::FlushFromConf()
+{
+    if (!Rewrite())
+        throw InternalError("Flush", MyString("Unable to write the configuration file %s", fileName.GetCString()));
+}
+
 void ConfigurationManager::ChangeDefaultConfiguration(const MyString& name, bool isPath)
 {
     GetDefaultFactory().Open(name, isPath);

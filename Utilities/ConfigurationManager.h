@@ -140,6 +140,9 @@ public:
     int32_t ReadLongFromConf(const MyString& section, const MyString& key);
     void WriteStringFromConf(const MyString& section, const MyString& key, const MyString& value);
     void WriteLongFromConf(const MyString& section, const MyString& key, int32_t value);
+    // Rewrites this object's file when something changed. Raises InternalError ("Flush",
+    // "Unable to write the configuration file %s") as Flush does, the file then as it was.
+    void FlushFromConf();
 
 protected:
     // Empty and not loaded; the Factory opens its file itself.

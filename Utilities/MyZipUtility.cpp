@@ -1,16 +1,19 @@
 #include "Utilities/MyZipUtility.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <fcntl.h>
 #include <random>
+#include <set>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -76,32 +79,66 @@ using Damaged = MyZipUtility::Damaged;
 
 constexpr char kLocalHeader[] = "PK\x03\x04";
 
-// A UTF-8 entry name as program text: each character Windows-1252 cannot hold becomes '?'.
-MyString EntryText(const std::string& utf8) {
+// The character that starts `text` at `at` into `codePoint`, and its length; 0 when the bytes
+// there are not one well-formed UTF-8 character.
+size_t NextCharacter(std::string_view text, size_t at, char32_t& codePoint) {
+    const unsigned char lead = static_cast<unsigned char>(text[at]);
+    if (lead < 0x80) {
+        codePoint = lead;
+        return 1;
+    }
+    const size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+    if (length == 0 || at + length > text.size() || !CodePage::IsUtf8(text.substr(at, length)))
+        return 0;
+    codePoint = lead & (0x7F >> length);
+    for (size_t i = 1; i < length; ++i)
+        codePoint = codePoint << 6 | (static_cast<unsigned char>(text[at + i]) & 0x3F);
+    return length;
+}
+
+// An entry name as program text: shown as ShownName gives it, each character Windows-1252
+// cannot hold as '?'.
+MyString EntryText(const std::string& name) {
+    const std::string shown = MyZipUtility::ShownName(name);
     std::string bytes;
-    if (!CodePage::FromUtf8(utf8, bytes)) {
-        bytes.clear();
-        for (const wxUniChar c : wxString::FromUTF8(utf8.data(), utf8.size())) {
-            unsigned char byte = '?';
-            CodePage::FromUnicode(static_cast<char32_t>(c.GetValue()), byte);
-            bytes += static_cast<char>(byte);
-        }
+    char32_t codePoint = 0;
+    for (size_t at = 0; at < shown.size();) {
+        const size_t length = NextCharacter(shown, at, codePoint);
+        unsigned char byte = '?';
+        CodePage::FromUnicode(codePoint, byte);
+        bytes += static_cast<char>(byte);
+        at += length == 0 ? 1 : length;
     }
     return MyString::OfBytes(bytes.data(), static_cast<uint32_t>(bytes.size()));
 }
 
-// The form under which a case-folding file system takes two Windows-1252 names for one.
-std::string FoldedCase(std::string bytes) {
-    for (char& c : bytes) {
-        const unsigned char b = static_cast<unsigned char>(c);
-        if ((b >= 'A' && b <= 'Z') || (b >= 0xC0 && b <= 0xDE && b != 0xD7))
-            c = static_cast<char>(b + 32);
-        else if (b == 0x8A || b == 0x8C || b == 0x8E)
-            c = static_cast<char>(b + 16);
-        else if (b == 0x9F)
-            c = static_cast<char>(0xFF);
+// The form under which a case-folding file system takes two names for one: the letters of the
+// Latin, Greek and Cyrillic alphabets with their small forms. A fold this misses is caught
+// where the file is written (a path written twice).
+std::string FoldedCase(const std::string& name) {
+    std::string folded;
+    char32_t c = 0;
+    for (size_t at = 0; at < name.size();) {
+        const size_t length = NextCharacter(name, at, c);
+        if (length == 0) {
+            folded += name[at++];
+            continue;
+        }
+        at += length;
+        if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x391 && c <= 0x3A9) ||
+            (c >= 0x410 && c <= 0x42F))
+            c += 0x20;
+        else if (c >= 0x400 && c <= 0x40F)
+            c += 0x50;
+        else if (c == 0x178)
+            c = 0xFF;
+        else if (((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177)) && c % 2 == 0)
+            c += 1;
+        else if (((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) && c % 2 == 1)
+            c += 1;
+        CodePage::AppendUtf8(c, folded);
     }
-    return bytes;
+    return folded;
 }
 
 // Whether the file system under `folder` takes names that differ only by case for one: a new
@@ -156,14 +193,38 @@ public:
         m_size = static_cast<uint64_t>(status.st_size);
         char start[4] = {};
         const bool localFirst = ::pread(fd, start, sizeof start, 0) == sizeof start && std::memcmp(start, kLocalHeader, 4) == 0;
+        char marker[8] = {};
+        m_firstPart = ::pread(fd, marker, sizeof marker, 0) == sizeof marker && std::memcmp(marker, "PK\x07\x08PK\x03\x04", 8) == 0;
         int error = ZIP_ER_OK;
         m_zip = zip_fdopen(fd, ZIP_CHECKCONS, &error);
         if (m_zip != nullptr) {
             CheckOpened();
             return;
         }
-        // A failed opening leaves the descriptor to us: read again without the checks, to
-        // tell what they refused.
+        // A failed opening leaves the descriptor to us. Zero bytes after the end record are
+        // padding, not part of the archive: read it without them.
+        if (const uint64_t length = LengthBeforePadding(fd, m_size); length < m_size) {
+            const int copy = ::dup(fd);
+            std::FILE* file = copy >= 0 ? ::fdopen(copy, "rb") : nullptr;
+            if (file == nullptr && copy >= 0)
+                ::close(copy);
+            zip_error_t sourceError;
+            zip_error_init(&sourceError);
+            zip_source_t* source = file != nullptr ? zip_source_filep_create(file, 0, static_cast<zip_int64_t>(length), &sourceError) : nullptr;
+            if (source == nullptr && file != nullptr)
+                std::fclose(file);
+            m_zip = source != nullptr ? zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &sourceError) : nullptr;
+            if (m_zip == nullptr && source != nullptr)
+                zip_source_free(source);
+            zip_error_fini(&sourceError);
+            if (m_zip != nullptr) {
+                ::close(fd);
+                m_size = length;
+                CheckOpened();
+                return;
+            }
+        }
+        // Read again without the checks, to tell what they refused.
         int ignored = ZIP_ER_OK;
         zip_t* plain = zip_fdopen(fd, 0, &ignored);
         if (plain == nullptr)
@@ -203,20 +264,28 @@ public:
     // The entry `index` (below Count).
     MyZipUtility::EntryInfo_t Entry(uint64_t index) const {
         const char* stored = zip_get_name(m_zip, index, ZIP_FL_ENC_RAW);
-        const char* decoded = zip_get_name(m_zip, index, ZIP_FL_ENC_GUESS);
+        const char* strict = zip_get_name(m_zip, index, ZIP_FL_ENC_STRICT);
+        const char* guessed = zip_get_name(m_zip, index, ZIP_FL_ENC_GUESS);
+        zip_uint8_t system = ZIP_OPSYS_DEFAULT;
+        zip_uint32_t attributes = 0;
         zip_stat_t status;
         zip_stat_init(&status);
-        if (stored == nullptr || decoded == nullptr || zip_stat_index(m_zip, index, 0, &status) != 0)
+        if (stored == nullptr || strict == nullptr || guessed == nullptr || zip_stat_index(m_zip, index, 0, &status) != 0 ||
+            zip_file_get_external_attributes(m_zip, index, 0, &system, &attributes) != 0)
             throw Damaged(m_function, MyString("The central directory of the archive %s is damaged", m_name.GetCString()),
                           Damaged::DamagedDirectory);
         const std::string raw(stored);
+        // Made on Unix, a name is a file name's own bytes, and '\\' one of its characters.
+        const bool unix = system == ZIP_OPSYS_UNIX || system == ZIP_OPSYS_OS_X;
         MyZipUtility::EntryInfo_t info;
-        info.name = decoded;
-        info.storedAbsolute = !raw.empty() && (raw[0] == '/' || raw[0] == '\\');
+        // UTF-8 when well-formed or flagged so (the strict reading then gives the bytes as
+        // they are); otherwise code page 437, unless made on Unix.
+        info.name = CodePage::IsUtf8(raw) || unix || raw == strict ? raw : std::string(guessed);
+        info.storedAbsolute = !raw.empty() && (raw[0] == '/' || (!unix && raw[0] == '\\'));
         info.isFolder = !raw.empty() && raw.back() == '/';
         info.announcedSize = (status.valid & ZIP_STAT_SIZE) != 0 ? status.size : 0;
         info.placement = info.storedAbsolute ? MyZipUtility::Placement_t::Outside
-                                             : MyZipUtility::EntryPath(info.name, info.path);
+                                             : MyZipUtility::EntryPath(info.name, info.path, !unix);
         if (info.placement != MyZipUtility::Placement_t::Inside)
             info.path.clear();
         info.encrypted = (status.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 && status.encryption_method != ZIP_EM_NONE;
@@ -235,18 +304,20 @@ public:
                                                EntryText(path).GetCString()),
                           Damaged::RepeatedName, path);
         };
-        const auto key = [&](const std::string& path) {
-            if (!foldCase)
-                return path;
-            std::string bytes;
-            CodePage::FromUtf8(path, bytes);
-            return FoldedCase(bytes);
+        const auto refuseFileAndFolder = [&](const std::string& path) {
+            throw Damaged(m_function, MyString("The archive %s holds %s both as a file and as a folder", m_name.GetCString(),
+                                               EntryText(path).GetCString()),
+                          Damaged::FileAndFolder, path);
         };
+        const auto key = [&](const std::string& path) { return foldCase ? FoldedCase(path) : path; };
         for (uint64_t i = 0, count = Count(); i < count; ++i) {
             const MyZipUtility::EntryInfo_t info = Entry(i);
             if (info.placement != MyZipUtility::Placement_t::Inside)
                 continue;
-            if (!paths.emplace(key(info.path), std::make_pair(info.path, info.isFolder)).second)
+            const auto [found, added] = paths.emplace(key(info.path), std::make_pair(info.path, info.isFolder));
+            if (!added && found->second.second != info.isFolder)
+                refuseFileAndFolder(info.path);
+            if (!added)
                 refuse(info.path);
             for (size_t slash = info.path.find('/'); slash != std::string::npos; slash = info.path.find('/', slash + 1))
                 folders.emplace(key(info.path.substr(0, slash)), info.path.substr(0, slash));
@@ -254,7 +325,7 @@ public:
         for (const auto& [folded, folder] : folders) {
             const auto found = paths.find(folded);
             if (found != paths.end() && !found->second.second)
-                refuse(found->second.first);
+                refuseFileAndFolder(found->second.first);
         }
     }
 
@@ -298,6 +369,21 @@ public:
             inflated += count;
             return count;
         });
+    }
+
+    // Calls `sink` with each piece of the data of the entry `index`, counted against `bound`
+    // as Save counts; raises as Save does, and what `sink` raises.
+    void Stream(uint64_t index, const MyZipUtility::EntryInfo_t& info, uint64_t bound, uint64_t& inflated,
+                const std::function<void(const void*, size_t)>& sink) {
+        EntryFile entry(*this, index, info);
+        std::vector<unsigned char> chunk(65536);
+        for (size_t count = entry.Read(chunk.data(), chunk.size()); count > 0;
+             count = entry.Read(chunk.data(), chunk.size())) {
+            if (count > bound - inflated)
+                RaiseTooLarge(bound);
+            inflated += count;
+            sink(chunk.data(), count);
+        }
     }
 
     // The whole data of the entry `index`, at most `largest` bytes, else TooLarge; `inflated`
@@ -356,9 +442,10 @@ private:
 
     private:
         [[noreturn]] void Fail() const {
-            throw MyZipUtility::InternalError(m_reader.m_function,
-                                              MyString("The entry %s of the archive %s is damaged",
-                                                       EntryText(m_info.name).GetCString(), m_reader.m_name.GetCString()));
+            throw MyZipUtility::EntryDamaged(m_reader.m_function,
+                                             MyString("The entry %s of the archive %s is damaged",
+                                                      EntryText(m_info.name).GetCString(), m_reader.m_name.GetCString()),
+                                             m_info.name);
         }
 
         const ArchiveReader& m_reader;
@@ -418,6 +505,14 @@ private:
                         repeated = name;
         }
         const bool plainReads = plain != nullptr;
+        if (error == ZIP_ER_MULTIDISK || (m_firstPart && !plainReads)) {
+            if (plain != nullptr)
+                zip_discard(plain);
+            throw Damaged(m_function,
+                          MyString("The archive %s is one part of an archive split into several (a multi-part archive), "
+                                   "which the program does not read", m_name.GetCString()),
+                          Damaged::MultiPart);
+        }
         if (plain != nullptr)
             zip_discard(plain);
         const char* name = m_name.GetCString();
@@ -459,21 +554,54 @@ private:
                       Damaged::DamagedDirectory);
     }
 
+    // The length of the file `fd` of `size` bytes without the zero bytes after its last end
+    // record; `size` when there are none, or no end record ends in or before them.
+    static uint64_t LengthBeforePadding(int fd, uint64_t size) {
+        // The first of the zero bytes that end the file.
+        uint64_t zeros = size;
+        std::vector<char> chunk(65536);
+        while (zeros > 0) {
+            const uint64_t start = zeros > chunk.size() ? zeros - chunk.size() : 0;
+            const size_t count = static_cast<size_t>(zeros - start);
+            if (::pread(fd, chunk.data(), count, static_cast<off_t>(start)) != static_cast<ssize_t>(count))
+                return size;
+            size_t at = count;
+            while (at > 0 && chunk[at - 1] == '\0')
+                --at;
+            zeros = start + at;
+            if (at > 0)
+                break;
+        }
+        if (zeros == size)
+            return size;
+        // The end record that reaches into the zeros (its last fields, or its comment, may be
+        // zeros) and stops before the file's end: at most its 22 bytes and a comment of
+        // 65,535 before them.
+        constexpr uint64_t kReach = 22 + 65535;
+        const uint64_t from = zeros > kReach ? zeros - kReach : 0;
+        const uint64_t to = std::min<uint64_t>(size, zeros + 22);
+        std::string window(static_cast<size_t>(to - from), '\0');
+        if (::pread(fd, window.data(), window.size(), static_cast<off_t>(from)) != static_cast<ssize_t>(window.size()))
+            return size;
+        for (size_t at = window.rfind("PK\x05\x06"); at != std::string::npos; at = at == 0 ? std::string::npos : window.rfind("PK\x05\x06", at - 1)) {
+            if (at + 22 > window.size())
+                continue;
+            const uint64_t comment = static_cast<unsigned char>(window[at + 20]) | static_cast<unsigned char>(window[at + 21]) << 8;
+            const uint64_t end = from + at + 22 + comment;
+            if (end >= zeros && end < size)
+                return end;
+            if (end < zeros)
+                break;
+        }
+        return size;
+    }
+
     MyString m_name;
     const char* m_function;
     uint64_t m_size = 0;
+    bool m_firstPart = false;  // the file starts as the first part of a multi-part archive
     zip_t* m_zip = nullptr;
 };
-
-bool IsKind(const std::string& path, mode_t kind, bool& exists) {
-    struct stat status;
-    if (::lstat(path.c_str(), &status) != 0) {
-        exists = false;
-        return false;
-    }
-    exists = true;
-    return (status.st_mode & S_IFMT) == kind;
-}
 
 }  // namespace
 
@@ -653,12 +781,17 @@ uint64_t MyZipUtility::InflateLimit_t::For(uint64_t archiveSize) const {
     return std::min(totalBytes, std::max(graceBytes, proportional));
 }
 
-MyZipUtility::Placement_t MyZipUtility::EntryPath(const std::string& name, std::string& path) {
+MyZipUtility::Placement_t MyZipUtility::EntryPath(const std::string& name, std::string& path, bool backslashSeparates) {
     path.clear();
-    if (name.empty() || name[0] == '/' || name[0] == '\\' || (name.size() >= 2 && name[1] == ':'))
+    const char* separators = backslashSeparates ? "/\\" : "/";
+    const auto separator = [&](char c) { return c == '/' || (backslashSeparates && c == '\\'); };
+    // Drives are Windows's: on Unix "C:" is a name like another.
+    const bool drive = backslashSeparates && name.size() >= 2 && ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z')) &&
+                       name[1] == ':' && (name.size() == 2 || separator(name[2]));
+    if (name.empty() || separator(name[0]) || drive)
         return Placement_t::Outside;
     for (size_t start = 0; start <= name.size();) {
-        size_t end = name.find_first_of("/\\", start);
+        size_t end = name.find_first_of(separators, start);
         if (end == std::string::npos)
             end = name.size();
         const std::string_view component(name.data() + start, end - start);
@@ -675,12 +808,42 @@ MyZipUtility::Placement_t MyZipUtility::EntryPath(const std::string& name, std::
     }
     if (path.empty())
         return Placement_t::Outside;
-    std::string bytes;
-    if (path.find('\0') != std::string::npos || !CodePage::FromUtf8(path, bytes)) {
+    if (path.find('\0') != std::string::npos) {
         path.clear();
         return Placement_t::Unnamed;
     }
     return Placement_t::Inside;
+}
+
+std::string MyZipUtility::ShownName(const std::string& name) {
+    std::string shown;
+    char32_t c = 0;
+    for (size_t at = 0; at < name.size();) {
+        const size_t length = NextCharacter(name, at, c);
+        char escaped[16];
+        if (length == 0) {
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", static_cast<unsigned char>(name[at]));
+            shown += escaped;
+            ++at;
+            continue;
+        }
+        if (c == '\n')
+            shown += "\\n";
+        else if (c == '\r')
+            shown += "\\r";
+        else if (c == '\t')
+            shown += "\\t";
+        else if (c < 0x20 || c == 0x7F) {
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", static_cast<unsigned>(c));
+            shown += escaped;
+        } else if ((c >= 0x80 && c <= 0x9F) || c == 0x2028 || c == 0x2029) {
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+            shown += escaped;
+        } else
+            shown.append(name, at, length);
+        at += length;
+    }
+    return shown;
 }
 
 std::string MyZipUtility::Unreadable(const EntryInfo_t& entry) {
@@ -719,72 +882,160 @@ void MyZipUtility::ExtractZipArchive(const MyFileSystemAccess::FileName_t& archi
     ExtractZipArchive(archive, folder, limit, nullptr);
 }
 
+namespace {
+
+// A descriptor owned until destroyed.
+struct Descriptor {
+    int fd = -1;
+    explicit Descriptor(int descriptor) : fd(descriptor) {}
+    ~Descriptor() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+};
+
+// Writes the entries of one unpacking under the folder open as `root`, by descriptors only:
+// each folder on the way is opened without following a link, so nothing outside is reached
+// whatever is swapped in meanwhile, and names go to the system as their bytes.
+class Unpacker {
+public:
+    Unpacker(ArchiveReader& reader, int root, const std::string& folder) : m_reader(reader), m_root(root), m_folder(folder) {}
+
+    // Writes the entry `index` (Inside), counted against `bound`.
+    void Write(uint64_t index, const MyZipUtility::EntryInfo_t& info, uint64_t bound, uint64_t& inflated) {
+        std::vector<std::string> components;
+        for (size_t start = 0; start <= info.path.size();) {
+            const size_t end = std::min(info.path.find('/', start), info.path.size());
+            components.push_back(info.path.substr(start, end - start));
+            start = end + 1;
+        }
+        const size_t folderCount = info.isFolder ? components.size() : components.size() - 1;
+        Descriptor current(::dup(m_root));
+        if (current.fd < 0)
+            Fail(info, errno);
+        for (size_t c = 0; c < folderCount; ++c) {
+            int next = ::openat(current.fd, components[c].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (next < 0 && errno == ENOENT) {
+                if (::mkdirat(current.fd, components[c].c_str(), 0777) != 0 && errno != EEXIST)
+                    Fail(info, errno);
+                next = ::openat(current.fd, components[c].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            }
+            if (next < 0 && (errno == ELOOP || errno == ENOTDIR))
+                return;  // a link or a file on the way: not followed
+            if (next < 0)
+                Fail(info, errno);
+            ::close(current.fd);
+            current.fd = next;
+        }
+        if (info.isFolder)
+            return;
+
+        const std::string& name = components.back();
+        struct stat existing;
+        const bool exists = ::fstatat(current.fd, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
+        if (exists && !S_ISREG(existing.st_mode))
+            return;  // a link, folder or device of that name is not replaced
+        if (exists && m_written.count({existing.st_dev, existing.st_ino}) != 0)
+            throw Damaged("ExtractZipArchive", MyString("The archive %s holds the name %s twice", m_reader.Name().GetCString(),
+                                                        EntryText(info.path).GetCString()),
+                          Damaged::RepeatedName, info.path);
+        std::string partial;
+        Descriptor file(-1);
+        for (unsigned attempt = 0; attempt < 100 && file.fd < 0; ++attempt) {
+            static std::atomic<unsigned> counter{0};
+            partial = ".~" + std::to_string(::getpid()) + "." + std::to_string(counter++) + ".part";
+            file.fd = ::openat(current.fd, partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            if (file.fd < 0 && errno != EEXIST)
+                break;
+        }
+        if (file.fd < 0)
+            Fail(info, errno);
+        try {
+            m_reader.Stream(index, info, bound, inflated, [&](const void* data, size_t size) {
+                const char* bytes = static_cast<const char*>(data);
+                for (size_t done = 0; done < size;) {
+                    const ssize_t put = ::write(file.fd, bytes + done, size - done);
+                    if (put < 0 && errno == EINTR)
+                        continue;
+                    if (put <= 0)
+                        Fail(info, put < 0 ? errno : ENOSPC);
+                    done += static_cast<size_t>(put);
+                }
+            });
+            struct stat made;
+            if (::fstat(file.fd, &made) != 0)
+                Fail(info, errno);
+            const int descriptor = file.fd;
+            file.fd = -1;
+            // A failed close may mean the bytes never reached the disk.
+            if (::close(descriptor) != 0)
+                Fail(info, errno);
+            if (::renameat(current.fd, partial.c_str(), current.fd, name.c_str()) != 0)
+                Fail(info, errno);
+            m_written.insert({made.st_dev, made.st_ino});
+        } catch (...) {
+            ::unlinkat(current.fd, partial.c_str(), 0);
+            throw;
+        }
+    }
+
+private:
+    [[noreturn]] void Fail(const MyZipUtility::EntryInfo_t& info, int error) const {
+        throw MyZipUtility::WriteFailed("ExtractZipArchive",
+                                        MyString("Unable to write the entry %s of the archive %s into %s : %s",
+                                                 EntryText(info.name).GetCString(), m_reader.Name().GetCString(),
+                                                 EntryText(m_folder).GetCString(), std::strerror(error)),
+                                        error, info.path);
+    }
+
+    ArchiveReader& m_reader;
+    int m_root;
+    std::string m_folder;
+    std::set<std::pair<dev_t, ino_t>> m_written;  // the files this unpacking made
+};
+
+}  // namespace
+
 bool MyZipUtility::ExtractZipArchive(const MyFileSystemAccess::FileName_t& archive, const MyString& folder,
-                                     const InflateLimit_t& limit, const std::function<bool(const EntryInfo_t&)>& admit) {
+                                     const InflateLimit_t& limit, const std::function<Admission_t(const EntryInfo_t&)>& admit) {
     ArchiveReader reader(archive, "ExtractZipArchive");
     const uint64_t count = reader.Count();
+    std::vector<bool> leftOut(count, false);
     if (admit)
-        for (uint64_t i = 0; i < count; ++i)
-            if (!admit(reader.Entry(i)))
+        for (uint64_t i = 0; i < count; ++i) {
+            const Admission_t admission = admit(reader.Entry(i));
+            if (admission == Admission_t::Refuse)
                 return false;
-    for (uint64_t i = 0; i < count; ++i)
-        reader.RefuseUnreadable(reader.Entry(i));
+            leftOut[i] = admission == Admission_t::LeaveOut;
+        }
+    uint64_t announced = 0;
     const uint64_t bound = limit.For(reader.ArchiveSize());
-    reader.RefuseAnnouncedPast(bound);
+    for (uint64_t i = 0; i < count; ++i) {
+        const EntryInfo_t info = reader.Entry(i);
+        if (leftOut[i])
+            continue;
+        reader.RefuseUnreadable(info);
+        if (!info.isFolder && info.announcedSize > bound - announced)
+            reader.RaiseTooLarge(bound);
+        announced += info.isFolder ? 0 : info.announcedSize;
+    }
     const std::string root = Platform::ToSystemPath(folder);
     if (FoldsCase(ExistingFolder(root)))
         reader.RefuseRepeatedPaths(true);
     uint64_t inflated = 0;
 
-    bool exists;
-    struct stat status;
-    if (::stat(root.c_str(), &status) != 0) {
-        const MyFileSystemAccess::FileName_t split = MyFileSystemAccess::GetFileName(folder);
-        MyFileSystemAccess::CreateDirectoryW(split);
-    }
-    if (::stat(root.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
+    if (::mkdir(root.c_str(), 0777) != 0 && errno != EEXIST)
         throw InternalError("ExtractZipArchive", MyString("Unable to extract into %s", folder.GetCString()));
-
-    const MyString separator = MyFileSystemAccess::GetFileSeparator();
+    const Descriptor rootFolder(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (rootFolder.fd < 0)
+        throw InternalError("ExtractZipArchive", MyString("Unable to extract into %s", folder.GetCString()));
+    Unpacker unpacker(reader, rootFolder.fd, root);
     for (uint64_t i = 0; i < count; ++i) {
         const EntryInfo_t info = reader.Entry(i);
-        if (info.placement != Placement_t::Inside)
-            continue;
-        std::vector<MyString> components;
-        for (size_t start = 0; start <= info.path.size();) {
-            size_t end = info.path.find('/', start);
-            if (end == std::string::npos)
-                end = info.path.size();
-            std::string bytes;
-            CodePage::FromUtf8(std::string_view(info.path).substr(start, end - start), bytes);
-            components.push_back(MyString::OfBytes(bytes.data(), static_cast<uint32_t>(bytes.size())));
-            start = end + 1;
-        }
-        const size_t folderCount = info.isFolder ? components.size() : components.size() - 1;
-
-        // Descend through real folders only: a symbolic link on the way could lead outside.
-        MyString current = folder;
-        std::string currentPath = root;
-        bool inside = true;
-        for (size_t c = 0; c < folderCount && inside; ++c) {
-            const std::string next = currentPath + "/" + Platform::ToSystemPath(components[c]);
-            if (!IsKind(next, S_IFDIR, exists)) {
-                if (exists)
-                    inside = false;
-                else
-                    MyFileSystemAccess::CreateDirectoryW(components[c], current);
-            }
-            current = MyString("%s%s%s", current.GetCString(), separator.GetCString(), components[c].GetCString());
-            currentPath = next;
-        }
-        if (!inside || info.isFolder)
-            continue;
-
-        const MyString& fileName = components.back();
-        const std::string targetPath = currentPath + "/" + Platform::ToSystemPath(fileName);
-        if (!IsKind(targetPath, S_IFREG, exists) && exists)
-            continue;  // a link, folder or device of that name is not replaced
-        reader.Save(i, info, MyFileSystemAccess::FileName_t{fileName, current}, bound, inflated);
+        if (info.placement == Placement_t::Inside && !leftOut[i])
+            unpacker.Write(i, info, bound, inflated);
     }
     return true;
 }

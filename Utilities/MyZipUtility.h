@@ -22,8 +22,11 @@
 // disagree, whose directory is damaged, which holds one name twice or whose comment holds
 // another end of archive (which a reader searching from the end takes for the archive's) is
 // refused whole (Damaged), so that what a caller lists and judges is what is unpacked. Names are read from
-// the stored bytes: UTF-8 when well-formed, code page 437 otherwise. Each name has one path
-// (EntryPath), and an archive whose entries give one path twice is refused whole too. Every
+// the stored bytes: UTF-8 when flagged so or well-formed; otherwise the bytes as they are when
+// the entry was made on Unix (a file name's own bytes there), code page 437 when made
+// elsewhere. Each name has one path (EntryPath), and an archive whose entries give one path
+// twice is refused whole too. Zero bytes after the end record (padding, as a copy to a device
+// leaves) are not part of the archive. Every
 // entry's data is counted as it is read: more or fewer bytes than its headers announce is a
 // damaged entry, whatever its compression.
 //
@@ -70,16 +73,22 @@ public:
             DamagedDirectory,  // "The central directory of the archive %s is damaged"
             HeadersDisagree,   // "The central directory of the archive %s disagrees with the local headers of its entries or with its end record"
             // "The archive %s holds the name %s twice": two entries of one path (EntryPath),
-            // a file whose path is also the folder of another entry, or, where the target
-            // folder's file system takes names that differ only by case for one, two paths
-            // that differ only so.
+            // or, where the target folder's file system takes names that differ only by case
+            // for one, two paths that differ only so.
             RepeatedName,
             SecondEnd,         // "The archive %s holds a second end of archive in its comment"
+            // "The archive %s holds %s both as a file and as a folder": a file whose path is
+            // also the folder of another entry.
+            FileAndFolder,
+            // "The archive %s is one part of an archive split into several (a multi-part
+            // archive), which the program does not read"
+            MultiPart,
         };
         Damaged(const MyString& functionName, const MyString& description, Kind_t kind, std::string entry = {})
             : InternalError(functionName, description), m_kind(kind), m_entry(std::move(entry)) {}
         Kind_t GetKind() const { return m_kind; }
-        // The path held twice (UTF-8), empty for the other kinds.
+        // The path held twice, or as a file and a folder (the entry's bytes); empty for the
+        // other kinds.
         const std::string& GetEntry() const { return m_entry; }
 
     private:
@@ -130,19 +139,25 @@ public:
     // Where an entry name lands under a target folder.
     enum class Placement_t {
         Inside,   // under the folder, at its path
-        Outside,  // absolute ('/' or '\\' first), a drive letter ("X:" first), a ".." component, or nothing left
-        Unnamed,  // a zero byte, or a character that Windows-1252 (the program's text) cannot hold
+        Outside,  // absolute (a separator first), a drive where '\\' separates ("X:" first,
+                  // then a separator or nothing), a ".." component, or nothing left
+        Unnamed,  // a zero byte, which no file name holds
     };
-    // The one path of the entry name `name` (UTF-8): its components split at '/' and at '\\'
-    // (archives written on Windows separate so), the empty and "." ones dropped, joined by
-    // '/'. Judging and unpacking both use it, so that "a", "./a" and "sub//a" and "sub/a" are
-    // each one path. `path` is set only for Inside.
-    static Placement_t EntryPath(const std::string& name, std::string& path);
+    // The one path of the entry name `name` (the name's bytes): its components split at '/'
+    // and, with `backslashSeparates` (archives written on Windows separate so), at '\\' too,
+    // the empty and "." ones dropped, joined by '/'. Judging and unpacking both use it, so
+    // that "a", "./a" and "sub//a" and "sub/a" are each one path. Every other byte is part of
+    // a name as it stands: "a:b" is a file of that name, a decomposed accent stays decomposed.
+    // `path` is set only for Inside.
+    static Placement_t EntryPath(const std::string& name, std::string& path, bool backslashSeparates = true);
+    // `name` as a text shows it, in UTF-8: control characters escaped (\n, \t, \x01, \u0085),
+    // a byte that is not UTF-8 as \xff, so that a name never reads as two lines.
+    static std::string ShownName(const std::string& name);
 
     // One entry as the archive lists it, for a caller that judges an archive before unpacking.
     struct EntryInfo_t {
-        std::string name;        // UTF-8, as stored: separators, a leading '/' and ".." kept
-        bool storedAbsolute;     // the stored name starts at the root ('/' or '\\')
+        std::string name;        // as read (see the class): separators, a leading '/' and ".." kept
+        bool storedAbsolute;     // the stored name starts at the root ('/', or '\\' where it separates)
         bool isFolder;           // the name ends with '/'
         uint64_t announcedSize;  // the unpacked size the headers announce
         Placement_t placement;   // EntryPath of the name
@@ -160,27 +175,61 @@ public:
     static void ListEntries(const MyFileSystemAccess::FileName_t& archive,
                             const std::function<bool(const EntryInfo_t&)>& visit);
 
+    // An entry whose data is not what its headers announce: class "MyZipUtility", description
+    // "The entry %s of the archive %s is damaged".
+    class EntryDamaged : public InternalError {
+    public:
+        EntryDamaged(const MyString& functionName, const MyString& description, std::string entry)
+            : InternalError(functionName, description), m_entry(std::move(entry)) {}
+        // The entry's name (EntryInfo_t::name).
+        const std::string& GetEntry() const { return m_entry; }
+
+    private:
+        std::string m_entry;
+    };
+    // A file or folder of an entry that the system refused to make: class "MyZipUtility",
+    // description "Unable to write the entry %s of the archive %s into %s : " and the
+    // system's reason. Errno() is the system's error (ENOSPC, EDQUOT, ENAMETOOLONG...).
+    class WriteFailed : public InternalError {
+    public:
+        WriteFailed(const MyString& functionName, const MyString& description, int error, std::string entry)
+            : InternalError(functionName, description), m_errno(error), m_entry(std::move(entry)) {}
+        int Errno() const { return m_errno; }
+        // The entry's path (EntryPath).
+        const std::string& GetEntry() const { return m_entry; }
+
+    private:
+        int m_errno;
+        std::string m_entry;
+    };
+
+    // What a caller of the unpacking does with an entry it is shown.
+    enum class Admission_t { Unpack, LeaveOut, Refuse };
+
     // Unpacks every entry under `folder` (created when missing; its parent must exist) at its
-    // EntryPath, creating sub-folders, replacing files of the same names. Skipped are the
-    // entries that are not Inside, and those whose path goes through a symbolic link or onto
-    // one. Raised before anything is written: InternalError ("ExtractZipArchive", "Unable to
+    // EntryPath, creating sub-folders, replacing files of the same names; names are written
+    // as their bytes, whatever the program's code page holds. Skipped are the entries that
+    // are not Inside, and those whose path goes through a symbolic link or onto one (folders
+    // are opened without following links, so none is followed even if one is swapped in).
+    // Raised before anything is written: InternalError ("ExtractZipArchive", "Unable to
     // open the archive %s"), Damaged (RepeatedName also for two paths that differ only by
     // case where the file system of `folder` folds case), InternalError ("The entry %s of the
     // archive %s is " and Unreadable) and TooLarge when what the entries announce passes
     // `limit`. Raised after the entries before it: InternalError ("The entry %s of the
-    // archive %s is damaged"), and the saving errors of MyFileSystemAccess (NoSpace for a
-    // full disk). An entry is written only once complete, so a damaged one leaves its file
-    // as it was. Entries are streamed to the disk and counted: past `limit`, TooLarge is
-    // raised and the entry being read is not written.
+    // archive %s is damaged"), WriteFailed, and Damaged (RepeatedName) for two paths the file
+    // system took for one file. An entry is written only once complete, so a damaged one
+    // leaves its file as it was. Entries are streamed to the disk and counted: past `limit`,
+    // TooLarge is raised and the entry being read is not written.
     static void ExtractZipArchive(const MyFileSystemAccess::FileName_t& archive, const MyString& folder,
                                   const InflateLimit_t& limit);
     // Without a limit.
     static void ExtractZipArchive(const MyFileSystemAccess::FileName_t& archive, const MyString& folder);
     // As above, once `admit` has accepted every entry, shown to it in archive order from the
-    // very reading that is then unpacked. When it refuses one, nothing is written, not even
-    // `folder`, and false is returned.
+    // very reading that is then unpacked; the entries it leaves out are not written (nor
+    // counted against `limit`). When it refuses one, nothing is written, not even `folder`,
+    // and false is returned.
     static bool ExtractZipArchive(const MyFileSystemAccess::FileName_t& archive, const MyString& folder,
-                                  const InflateLimit_t& limit, const std::function<bool(const EntryInfo_t&)>& admit);
+                                  const InflateLimit_t& limit, const std::function<Admission_t(const EntryInfo_t&)>& admit);
 
     // Calls `visit` with each entry of the archive held in `archive` ("in memory" in the
     // texts), in archive order, with its whole data (empty for a folder), until it returns

@@ -389,6 +389,28 @@ TEST_F(ConfigurationTest, FailedRewriteLeavesTheOldFileWhole)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(env.Work()), {}), 1);
 }
 
+// An object's own flush raises what its destructor only logs, the file then as it was.
+TEST_F(ConfigurationTest, AnObjectsFlushReportsAFullDisk)
+{
+    const std::string before = "[General]\nData_Dir=/srv/data\n";
+    WriteWholeFile(Path("config.txt"), before);
+    ConfigurationManager conf(Text(Path("config.txt")), true);
+    conf.WriteStringFromConf("General", "Big", MyString(std::string(200000, 'x').c_str()));
+    {
+        const FileSizeLimit fullDisk(65536);
+        try {
+            conf.FlushFromConf();
+            ADD_FAILURE() << "nothing raised";
+        } catch (const ConfigurationManager::InternalError& e) {
+            EXPECT_EQ(e.GetDescription().GetCString(), "Unable to write the configuration file " + Path("config.txt"));
+        }
+    }
+    EXPECT_EQ(ReadWholeFile(Path("config.txt")), before);
+    conf.WriteStringFromConf("General", "Big", "small");
+    conf.FlushFromConf();
+    EXPECT_EQ(ReadWholeFile(Path("config.txt")), before + "Big=small\n");
+}
+
 TEST_F(ConfigurationTest, FlushReportsAFileThatCannotBeWritten)
 {
     setenv("KYL_HOME", (env.Work() + "/missing-folder").c_str(), 1);

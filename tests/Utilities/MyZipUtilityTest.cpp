@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -27,6 +29,12 @@ using testsupport::WriteBytes;
 using zipbytes::Entry;
 
 std::string BuildArchive(const std::vector<Entry>& entries) { return zipbytes::Build(entries); }
+
+// `entry` as an archiver on Windows writes it, where '\\' separates folders too.
+Entry MadeOnWindows(Entry entry) {
+    entry.host = 0;
+    return entry;
+}
 
 // Name and general-purpose flags of each central-directory record of an archive's bytes.
 std::vector<std::pair<std::string, uint16_t>> CentralNames(const std::string& archive) {
@@ -272,12 +280,15 @@ TEST_F(MyZipUtilityTest, ArchivesOfTheZipToolExtract) {
     EXPECT_EQ(ReadBytes(Path("c.out")), "deep");
 }
 
+// Made on Windows, '\\' separates folders; made on Unix, it is a character of the name.
 TEST_F(MyZipUtilityTest, BackslashNamesAndFolderEntriesMakeFolders) {
-    WriteBytes(Path("crafted.zip"), BuildArchive({{"a\\b\\c.txt", "back"}, {"x/y/z.txt", "forward"}, {"only/folder/", ""}}));
+    WriteBytes(Path("crafted.zip"), BuildArchive({MadeOnWindows({"a\\b\\c.txt", "back"}), {"x/y/z.txt", "forward"},
+                                                  {"only/folder/", ""}, {"d\\e.txt", "unix"}}));
     MyZipUtility::ExtractZipArchive(File("crafted.zip"), Text("out"));
-    EXPECT_EQ(Tree(Path("out")), (std::vector<std::string>{"a/", "a/b/", "a/b/c.txt", "only/", "only/folder/", "x/", "x/y/",
-                                                           "x/y/z.txt"}));
+    EXPECT_EQ(Tree(Path("out")), (std::vector<std::string>{"a/", "a/b/", "a/b/c.txt", "d\\e.txt", "only/", "only/folder/", "x/",
+                                                           "x/y/", "x/y/z.txt"}));
     EXPECT_EQ(ReadBytes(Path("out/a/b/c.txt")), "back");
+    EXPECT_EQ(ReadBytes(Path("out/d\\e.txt")), "unix");
 }
 
 TEST_F(MyZipUtilityTest, EntriesThatWouldLeaveTheFolderAreRefused) {
@@ -291,10 +302,10 @@ TEST_F(MyZipUtilityTest, EntriesThatWouldLeaveTheFolderAreRefused) {
     WriteBytes(Path("evil.zip"), BuildArchive({
                                      {"../evil1.txt", "1"},
                                      {outside + "/evil2.txt", "2"},
-                                     {"a\\..\\..\\evil3.txt", "3"},
+                                     MadeOnWindows({"a\\..\\..\\evil3.txt", "3"}),
                                      {"sub/../../evil4.txt", "4"},
-                                     {"C:\\evil5.txt", "5"},
-                                     {"C:evil6.txt", "6"},
+                                     MadeOnWindows({"C:\\evil5.txt", "5"}),
+                                     MadeOnWindows({"C:/evil6.txt", "6"}),
                                      {"link/evil7.txt", "7"},
                                      {"alias.txt", "8"},
                                      {"./../evil9.txt", "9"},
@@ -320,10 +331,10 @@ TEST_F(MyZipUtilityTest, BothHeadersOfAnEntryNameIt) {
     const Case cases[] = {
         {"one name", {"a/b.txt", "x"}, false, false},
         {"absolute in both", {"/b.txt", "x"}, true, false},
-        {"absolute the Windows way in both", {"\\b.txt", "x"}, true, false},
+        {"absolute the Windows way in both", MadeOnWindows({"\\b.txt", "x"}), true, false},
         {"absolute in the central directory", {"b.txt", "x", "/b.txt"}, true, true},
         {"absolute in the local header", {"/b.txt", "x", "b.txt"}, true, true},
-        {"the Windows way in the central directory", {"b.txt", "x", "\\b.txt"}, true, true},
+        {"the Windows way in the central directory", MadeOnWindows({"b.txt", "x", "\\b.txt"}), true, true},
         {"two relative names", {"c.txt", "x", "b.txt"}, false, true},
         {"a parent in the local header", {"../b.txt", "x", "a/b.txt"}, false, true},
     };
@@ -398,6 +409,9 @@ TEST_F(MyZipUtilityTest, SoundArchivesOfEveryFormUnpack) {
         {"a 64-bit end record it does not need", zipbytes::Build(entries, unneeded64)},
         {"a comment of 65,535 bytes", zipbytes::Build(entries, longComment)},
         {"a stub before it, counted by the offsets", withPrefix(std::string(4096, 'S'))},
+        {"1,000 zero bytes after it", zipbytes::Build(entries) + std::string(1000, '\0')},
+        {"a comment ending in zeros, then zeros", zipbytes::Build(entries, [] { End end; end.comment = std::string("c\0\0", 3); return end; }()) +
+                                                      std::string(70000, '\0')},
     };
     const std::vector<std::string> tree = {"Pieces/", "Pieces/scan.txt", "Tulvo.db3", "empty/"};
     for (const auto& c : cases) {
@@ -496,6 +510,21 @@ TEST_F(MyZipUtilityTest, ArchivesWithoutOneReadingAreRefusedWhole) {
         {"no archive at all", "plain text, long enough to hold an end record of an archive", Kind::NotAZip,
          " is not a zip archive"},
     };
+    {
+        // The zip tool's parts of one archive split at 64 KiB: the first and the last.
+        std::string noise;
+        uint32_t state = 7;
+        for (int i = 0; i < 200000; ++i)
+            noise += static_cast<char>((state = state * 1103515245 + 12345) >> 24);
+        WriteBytes(Path("noise.bin"), noise);
+        std::string output;
+        EXPECT_EQ(RunTool("cd " + Quoted(m_folder.Path()) + " && zip -q -s 64k split.zip noise.bin", &output), 0) << output;
+        cases.push_back({"the last part of a multi-part archive", ReadBytes(Path("split.zip")), Kind::MultiPart,
+                         " is one part of an archive split into several (a multi-part archive), which the program does not read"});
+        cases.push_back({"the first part of a multi-part archive", ReadBytes(Path("split.z01")), Kind::MultiPart,
+                         " is one part of an archive split into several"});
+        cases.push_back({"bytes other than zeros after the end", sound + "trailing", Kind::HeadersDisagree, ""});
+    }
     for (zipbytes::Decoy& decoy : zipbytes::Decoys())
         cases.push_back({decoy.name, decoy.bytes,
                          decoy.name.find("in the comment") != std::string::npos ? Kind::SecondEnd : Kind::HeadersDisagree,
@@ -591,6 +620,7 @@ TEST_F(MyZipUtilityTest, EachNameHasOnePath) {
         std::string name;
         Placement placement;
         std::string path;
+        bool backslashSeparates = true;
     } cases[] = {
         {"a.txt", Placement::Inside, "a.txt"},
         {"./a.txt", Placement::Inside, "a.txt"},
@@ -602,19 +632,38 @@ TEST_F(MyZipUtilityTest, EachNameHasOnePath) {
         {"\xC3\xA9t\xC3\xA9.txt", Placement::Inside, "\xC3\xA9t\xC3\xA9.txt"},
         {"/a.txt", Placement::Outside, ""},
         {"\\a.txt", Placement::Outside, ""},
-        {"C:a.txt", Placement::Outside, ""},
-        {"C:\\a.txt", Placement::Outside, ""},
+        {"C:a.txt", Placement::Inside, "C:a.txt"},
+        {"a:b", Placement::Inside, "a:b"},
+        {"notes:2024.txt", Placement::Inside, "notes:2024.txt"},
+        {"sub/C:", Placement::Inside, "sub/C:"},
+        {"1:/a.txt", Placement::Inside, "1:/a.txt"},
+        {"C:", Placement::Outside, ""},
+        {"C:/a.txt", Placement::Outside, ""},
+        {"c:\\a.txt", Placement::Outside, ""},
+        {"C:\\a.txt", Placement::Inside, "C:\\a.txt", false},
+        {"C:", Placement::Inside, "C:", false},
+        {"C:/a.txt", Placement::Inside, "C:/a.txt", false},
+        {"sub\\a.txt", Placement::Inside, "sub\\a.txt", false},
+        {"\\a.txt", Placement::Inside, "\\a.txt", false},
+        {"..\\a.txt", Placement::Inside, "..\\a.txt", false},
+        {"/a.txt", Placement::Outside, "", false},
+        {"../a.txt", Placement::Outside, "", false},
         {"../a.txt", Placement::Outside, ""},
         {"sub/../a.txt", Placement::Outside, ""},
         {"sub\\..\\a.txt", Placement::Outside, ""},
         {"./", Placement::Outside, ""},
         {"", Placement::Outside, ""},
-        {"\xE6\x97\xA5.txt", Placement::Unnamed, ""},
+        {"\xE6\x97\xA5\xE6\x9C\xAC.txt", Placement::Inside, "\xE6\x97\xA5\xE6\x9C\xAC.txt"},
+        {"\xC5\x81ukasz.pdf", Placement::Inside, "\xC5\x81ukasz.pdf"},
+        {"e\xCC\x81te\xCC\x81.txt", Placement::Inside, "e\xCC\x81te\xCC\x81.txt"},
+        {"\xF0\x9F\x98\x80.txt", Placement::Inside, "\xF0\x9F\x98\x80.txt"},
+        {"line\nbreak.txt", Placement::Inside, "line\nbreak.txt"},
+        {"byte\xFF.txt", Placement::Inside, "byte\xFF.txt"},
         {std::string("a\0b", 3), Placement::Unnamed, ""},
     };
     for (const auto& c : cases) {
         std::string path = "before";
-        EXPECT_EQ(MyZipUtility::EntryPath(c.name, path), c.placement) << c.name;
+        EXPECT_EQ(MyZipUtility::EntryPath(c.name, path, c.backslashSeparates), c.placement) << c.name;
         EXPECT_EQ(path, c.path) << c.name;
     }
 }
@@ -622,17 +671,19 @@ TEST_F(MyZipUtilityTest, EachNameHasOnePath) {
 // An archive naming one path twice is refused whole, before anything is written, by every
 // reading: the names the unpacking took for one file, a file that is also a folder.
 TEST_F(MyZipUtilityTest, OnePathUnderTwoNamesIsRefusedWhole) {
+    using Kind = MyZipUtility::Damaged::Kind_t;
     const struct {
         const char* name;
         std::vector<Entry> entries;
         std::string path;
+        Kind kind = Kind::RepeatedName;
     } cases[] = {
         {"a name and its ./ form", {{"Tulvo.db3", std::string(4096, 'd')}, {"./Tulvo.db3", std::string(22, 'e')}}, "Tulvo.db3"},
         {"a doubled separator", {{"sub/a.txt", "1"}, {"sub//a.txt", "2"}}, "sub/a.txt"},
         {"a . component", {{"sub/a.txt", "1"}, {"sub/./a.txt", "3"}}, "sub/a.txt"},
-        {"the two separators", {{"sub\\a.txt", "1"}, {"sub/a.txt", "2"}}, "sub/a.txt"},
-        {"a folder and a file", {{"sub/", ""}, {"sub", "file"}}, "sub"},
-        {"a file and a folder on the way", {{"sub", "file"}, {"sub/a.txt", "1"}}, "sub"},
+        {"the two separators of Windows", {MadeOnWindows({"sub\\a.txt", "1"}), {"sub/a.txt", "2"}}, "sub/a.txt"},
+        {"a folder and a file", {{"sub/", ""}, {"sub", "file"}}, "sub", Kind::FileAndFolder},
+        {"a file and a folder on the way", {{"sub", "file"}, {"sub/a.txt", "1"}}, "sub", Kind::FileAndFolder},
         {"a folder twice", {{"sub/", ""}, {"./sub/", ""}}, "sub"},
     };
     for (const auto& c : cases) {
@@ -648,19 +699,28 @@ TEST_F(MyZipUtilityTest, OnePathUnderTwoNamesIsRefusedWhole) {
                 operation();
                 ADD_FAILURE() << "not refused";
             } catch (const MyZipUtility::Damaged& damage) {
-                EXPECT_EQ(damage.GetKind(), MyZipUtility::Damaged::RepeatedName);
+                EXPECT_EQ(damage.GetKind(), c.kind);
                 EXPECT_EQ(damage.GetEntry(), c.path);
                 const std::string description = damage.GetDescription().GetCString();
-                EXPECT_NE(description.find(" holds the name " + c.path + " twice"), std::string::npos) << description;
+                const std::string said = c.kind == Kind::RepeatedName ? " holds the name " + c.path + " twice"
+                                                                      : " holds " + c.path + " both as a file and as a folder";
+                EXPECT_NE(description.find(said), std::string::npos) << description;
             }
         EXPECT_FALSE(fs::exists(Path("out")));
     }
 
-    // Names that differ by case are two files where the file system tells them apart.
-    WriteBytes(Path("case.zip"), BuildArchive({{"Notes.txt", "upper"}, {"notes.txt", "lower"}}));
+    // Names that differ by case are two files where the file system tells them apart, and so
+    // are, made on Unix, a '\\' in a name and a folder, a composed and a decomposed accent.
+    WriteBytes(Path("case.zip"), BuildArchive({{"Notes.txt", "upper"}, {"notes.txt", "lower"}, {"a\\b.txt", "back"},
+                                               {"a/b.txt", "forward"}, {"\xC3\xA9t\xC3\xA9", "composed"},
+                                               {"e\xCC\x81te\xCC\x81", "decomposed"}}));
     MyZipUtility::ExtractZipArchive(File("case.zip"), Text("out"));
     EXPECT_EQ(ReadBytes(Path("out/Notes.txt")), "upper");
     EXPECT_EQ(ReadBytes(Path("out/notes.txt")), "lower");
+    EXPECT_EQ(ReadBytes(Path("out/a\\b.txt")), "back");
+    EXPECT_EQ(ReadBytes(Path("out/a/b.txt")), "forward");
+    EXPECT_EQ(ReadBytes(Path("out/\xC3\xA9t\xC3\xA9")), "composed");
+    EXPECT_EQ(ReadBytes(Path("out/e\xCC\x81te\xCC\x81")), "decomposed");
 }
 
 // Each entry gives the bytes its headers announce, whatever its compression: more or fewer
@@ -827,6 +887,108 @@ TEST_F(MyZipUtilityTest, EntriesReadIntoMemoryAreBoundedTogether) {
         return ++visits, true;
     });
     EXPECT_EQ(visits, 2);
+}
+
+// Every name a file of Linux can have unpacks as its bytes, from the archives the tools write:
+// names Windows-1252 cannot hold, a decomposed accent, a ':' and a line feed in a name,
+// hidden names, and, made on Unix without the UTF-8 flag, a byte that is no UTF-8. Made
+// on Windows without the flag, a name reads in code page 437.
+TEST_F(MyZipUtilityTest, NamesUnpackAsTheSystemNamesThem) {
+    const std::vector<std::string> names = {
+        "\xC5\x81ukasz.pdf", "Nguy\xE1\xBB\x85n.pdf", "Dvo\xC5\x99\xC3\xA1k.pdf", "M\xC3\xBCller.pdf", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E.txt",
+        "\xF0\x9F\x98\x80.txt", "e\xCC\x81te\xCC\x81.txt", "\xC3\xA9t\xC3\xA9.txt", "notes:2024.txt", "notes.2024.txt", "a:b",
+        "C:", "line\nbreak.txt", ".hidden.txt", ".config/settings", "a\\b.txt", "a/b.txt", "tab\there",
+    };
+    fs::create_directories(Path("src/.config"));
+    fs::create_directories(Path("src/a"));
+    for (const std::string& name : names)
+        WriteBytes(Path("src/" + name), "bytes of " + name);
+    std::string output;
+    ASSERT_EQ(RunTool("cd " + Quoted(Path("src")) + " && zip -qr " + Quoted(Path("tool.zip")) + " .", &output), 0) << output;
+    WriteBytes(Path("make.py"), "import os, sys, zipfile\n"
+                                "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                                "    for folder, _, files in os.walk(sys.argv[2]):\n"
+                                "        for f in files:\n"
+                                "            path = os.path.join(folder, f)\n"
+                                "            z.write(path, os.path.relpath(path, sys.argv[2]))\n");
+    ASSERT_EQ(RunTool("python3 " + Quoted(Path("make.py")) + " " + Quoted(Path("python.zip")) + " " + Quoted(Path("src")), &output),
+              0) << output;
+    for (const char* archive : {"tool.zip", "python.zip"}) {
+        SCOPED_TRACE(archive);
+        fs::remove_all(Path("out"));
+        MyZipUtility::ExtractZipArchive(File(archive), Text("out"));
+        EXPECT_EQ(Tree(Path("out")), Tree(Path("src")));
+        for (const std::string& name : names)
+            EXPECT_EQ(ReadBytes(Path("out/" + name)), "bytes of " + name) << name;
+    }
+
+    // The zip tool stores a name that is no UTF-8 as its bytes, without the flag.
+    fs::remove_all(Path("raw"));
+    fs::create_directories(Path("raw"));
+    WriteBytes(Path("raw/byte\xFF.txt"), "raw");
+    ASSERT_EQ(RunTool("cd " + Quoted(Path("raw")) + " && zip -q " + Quoted(Path("raw.zip")) + " *", &output), 0) << output;
+    Entry dos = MadeOnWindows({"caf\x82.txt", "dos"});
+    WriteBytes(Path("dos.zip"), BuildArchive({dos}));
+    fs::remove_all(Path("out"));
+    MyZipUtility::ExtractZipArchive(File("raw.zip"), Text("out"));
+    MyZipUtility::ExtractZipArchive(File("dos.zip"), Text("out"));
+    EXPECT_EQ(Tree(Path("out")), (std::vector<std::string>{"byte\xFF.txt", "caf\xC3\xA9.txt"}));
+}
+
+// Texts show a name on one line, as it reads.
+TEST_F(MyZipUtilityTest, ShownNamesEscapeWhatWouldNotRead) {
+    const struct {
+        std::string name;
+        std::string shown;
+    } cases[] = {
+        {"plain.txt", "plain.txt"},
+        {"\xC5\x81ukasz \xE6\x97\xA5.txt", "\xC5\x81ukasz \xE6\x97\xA5.txt"},
+        {"two\nlines", "two\\nlines"},
+        {"cr\rtab\t", "cr\\rtab\\t"},
+        {"bell\x07" "del\x7F", "bell\\x07del\\x7f"},
+        {"c1\xC2\x85", "c1\\u0085"},
+        {"sep\xE2\x80\xA8", "sep\\u2028"},
+        {"byte\xFF", "byte\\xff"},
+        {"cut\xC3", "cut\\xc3"},
+        {"a\\b", "a\\b"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MyZipUtility::ShownName(c.name), c.shown) << c.name;
+    // In the texts raised, too: a damaged entry whose name holds a line feed.
+    WriteBytes(Path("newline.zip"), BuildArchive({{"two\nlines.txt", "x", nullptr, true}}));
+    ExpectRaise<MyZipUtility::EntryDamaged>([&] { MyZipUtility::ExtractZipArchive(File("newline.zip"), Text("out")); },
+                                            "ExtractZipArchive",
+                                            "The entry two\\nlines.txt of the archive " + Path("newline.zip") + " is damaged");
+}
+
+// A file or folder the system refuses to make is raised with the system's error and the
+// entry's path; the file is not left half-written.
+TEST_F(MyZipUtilityTest, RefusedWritesSayWhichEntryAndWhy) {
+    const struct {
+        const char* name;
+        Entry entry;
+        int error;
+        std::string path;
+    } cases[] = {
+        {"a name of 256 bytes", {std::string(256, 'n'), "x"}, ENAMETOOLONG, std::string(256, 'n')},
+        {"a folder of 256 bytes", {std::string(256, 'd') + "/f.txt", "x"}, ENAMETOOLONG, std::string(256, 'd') + "/f.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(Path("long.zip"), BuildArchive({{"first.txt", "1"}, c.entry}));
+        fs::remove_all(Path("out"));
+        try {
+            MyZipUtility::ExtractZipArchive(File("long.zip"), Text("out"));
+            ADD_FAILURE() << "not refused";
+        } catch (const MyZipUtility::WriteFailed& failure) {
+            EXPECT_EQ(failure.Errno(), c.error);
+            EXPECT_EQ(failure.GetEntry(), c.path);
+            const std::string description = failure.GetDescription().GetCString();
+            EXPECT_EQ(description.rfind("Unable to write the entry ", 0), 0u) << description;
+            EXPECT_NE(description.find(" into " + Path("out") + " : " + std::strerror(c.error)), std::string::npos) << description;
+        }
+        EXPECT_EQ(Tree(Path("out")), std::vector<std::string>{"first.txt"});
+    }
 }
 
 }  // namespace

@@ -1,13 +1,17 @@
 #include "ConfigurableWindow/src/Application/ApplicationFolders.h"
 
+#include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <wx/log.h>
@@ -19,6 +23,8 @@
 #include "Utilities/ConfigurationManager.h"
 #include "Utilities/MyException.h"
 #include "Utilities/MyZipUtility.h"
+#include "Utilities/Platform/NoReplaceMove.h"
+#include "Utilities/Platform/SingleInstanceLock.h"
 #include "Utilities/Translation.h"
 
 namespace Application {
@@ -42,51 +48,69 @@ std::string Describe(const MyException& exception)
     return CodePage::ToUtf8(std::string_view(exception.GetDescription().GetCString(), exception.GetDescription().Size()));
 }
 
-// What a restored backup may unpack to: "MaxRestoreMegabytes" in all, and past 16 MiB no more
-// than 100 times the archive's size (a run of zeros deflates a thousandfold; a database or
-// documents far less).
-MyZipUtility::InflateLimit_t RestoreLimit()
+// What a restored backup may unpack to: "MaxRestoreMegabytes" in all (16 GiB unless set).
+// No ratio to the archive's size: a backup of scans or of a database of repeated notes
+// deflates as a bomb does, and the total and the free space bound what is written.
+uint64_t RestoreBound()
 {
     constexpr uint64_t kMegabyte = 1048576;
-    MyZipUtility::InflateLimit_t limit;
-    limit.totalBytes = 16384 * kMegabyte;
-    limit.ratio = 100;
-    limit.graceBytes = 16 * kMegabyte;
+    uint64_t bound = 16384 * kMegabyte;
     try {
         if (ConfigurationManager::KeyExists("General", "MaxRestoreMegabytes")) {
             const int32_t value = ConfigurationManager::ReadLong("General", "MaxRestoreMegabytes");
             if (value >= 1)
-                limit.totalBytes = static_cast<uint64_t>(value) * kMegabyte;
+                bound = static_cast<uint64_t>(value) * kMegabyte;
         }
     } catch (const MyException&) {
         // No readable setting: the default holds.
     }
+    return bound;
+}
+
+MyZipUtility::InflateLimit_t RestoreLimit()
+{
+    MyZipUtility::InflateLimit_t limit;
+    limit.totalBytes = RestoreBound();
     return limit;
 }
 
 // The refusal of a backup that unpacks past its bound.
-std::string TooLargeMessage(const std::string& archive)
+std::string TooLargeMessage(const std::string& archive, uint64_t announced)
 {
-    std::error_code ignored;
-    const uint64_t bound = RestoreLimit().For(std::filesystem::file_size(archive, ignored));
-    return "The backup " + archive + " is refused: it unpacks to more than " + std::to_string(bound) + " bytes";
+    std::string text = "The backup " + archive + " is refused: it unpacks to more than " + std::to_string(RestoreBound()) +
+                       " bytes, the bound of a restore (the setting MaxRestoreMegabytes)";
+    if (announced != 0)
+        text += ": its entries announce " + std::to_string(announced) + " bytes";
+    return text;
 }
 
-// Moves the complete `fresh` folder to `target`, never over an existing one.
+// The nearest folder of `path` that exists (`path` itself, or a parent).
+std::string ExistingParent(std::filesystem::path path)
+{
+    std::error_code ignored;
+    while (!path.empty() && !std::filesystem::is_directory(path, ignored) && path != path.parent_path())
+        path = path.parent_path();
+    return path.empty() ? std::string(".") : path.string();
+}
+
+// Moves the complete `fresh` folder to `target`, never over an existing one (the
+// application's lock held).
 bool MoveIn(const std::string& fresh, const std::string& target, std::string& error)
 {
-    if (renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
-        error = "Unable to move the application to " + target + " : " + std::strerror(errno);
+    if (const int failure = Platform::MoveNoReplace(fresh, target); failure != 0) {
+        error = "Unable to move the application to " + target + " : " + std::strerror(failure);
         return false;
     }
     return true;
 }
 
+constexpr char kFreshMark[] = ".new-";
+
 // A new private folder beside `target`, hidden by its leading '.'.
 bool MakeFreshFolder(const std::string& target, std::string& fresh, std::string& error)
 {
     const std::filesystem::path path(target);
-    std::string pattern = (path.parent_path() / ("." + path.filename().string() + ".new-XXXXXX")).string();
+    std::string pattern = (path.parent_path() / ("." + path.filename().string() + kFreshMark + "XXXXXX")).string();
     if (mkdtemp(pattern.data()) == nullptr) {
         error = "Unable to create a folder beside " + target + " : " + std::strerror(errno);
         return false;
@@ -101,56 +125,178 @@ void RemoveQuietly(const std::string& folder)
     std::filesystem::remove_all(folder, ignored);
 }
 
+// The application's lock for `target` (its folder's name), which every start, new
+// application and restore of it holds: what it finds beside the folder was left by no live
+// process of the program.
+std::string LockName(const std::string& target)
+{
+    return std::filesystem::path(target).filename().string();
+}
+
+// Removes the hidden folders that a killed making or restore of `target` left beside it; the
+// caller holds the application's lock.
+void RemoveAbandonedFolders(const std::string& target)
+{
+    const std::filesystem::path path(target);
+    const std::string prefix = "." + path.filename().string() + kFreshMark;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(path.parent_path(), error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        // mkdtemp's six characters, nothing else.
+        if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0 &&
+            it->symlink_status().type() == std::filesystem::file_type::directory) {
+            MyException::Log("Application", MyException::INFO,
+                             MyString(wxString::FromUTF8("Removed the folder " + MyZipUtility::ShownName(it->path().string()) +
+                                                         ", left by an interrupted restore")));
+            RemoveQuietly(it->path().string());
+        }
+    }
+}
+
+// Removes from `folder` the temporary archives (".<8 hex digits>.tmp") of a killed backup:
+// those no process holds open.
+void RemoveAbandonedArchives(const std::string& folder)
+{
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        bool hex = name.size() == 13 && name[0] == '.' && name.compare(9, 4, ".tmp") == 0;
+        for (size_t i = 1; hex && i < 9; ++i)
+            hex = std::isxdigit(static_cast<unsigned char>(name[i])) != 0 && !std::isupper(static_cast<unsigned char>(name[i]));
+        if (!hex || it->symlink_status().type() != std::filesystem::file_type::regular)
+            continue;
+        // An archive being written, or one killed before its first entry.
+        char start[4] = {};
+        std::FILE* file = std::fopen(it->path().c_str(), "rb");
+        const size_t read = file != nullptr ? std::fread(start, 1, sizeof start, file) : 0;
+        if (file != nullptr)
+            std::fclose(file);
+        if (file == nullptr || (read != 0 && (read != 4 || std::memcmp(start, "PK\x03\x04", 4) != 0)))
+            continue;
+        if (Platform::HeldOpen(it->path().string()))
+            continue;
+        std::error_code ignored;
+        if (std::filesystem::remove(it->path(), ignored))
+            MyException::Log("Application", MyException::INFO,
+                             MyString(wxString::FromUTF8("Removed the file " + MyZipUtility::ShownName(it->path().string()) +
+                                                         ", left by an interrupted backup")));
+    }
+}
+
+// The SQLite side files a restore never writes beside a database it restores: SQLite would
+// take them for the database's own and roll them in.
+bool IsSideFileOf(const std::string& path, const std::set<std::string>& files, std::string& database)
+{
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+        const size_t length = std::strlen(suffix);
+        if (path.size() > length && path.compare(path.size() - length, length, suffix) == 0 &&
+            files.count(path.substr(0, path.size() - length)) != 0) {
+            database = path.substr(0, path.size() - length);
+            return true;
+        }
+    }
+    return false;
+}
+
 // The rules a backup's entries are held to, in archive order, before anything is unpacked.
 class BackupJudge {
 public:
-    explicit BackupJudge(const std::string& archive) : m_archive(archive)
+    // `target`: where it is restored (empty when only checked); `files`: the paths of the
+    // archive's files; `unpacking`: the judged entries are written (what is left out is then
+    // logged).
+    BackupJudge(const std::string& archive, const std::string& target, std::set<std::string> files, bool unpacking)
+        : m_archive(archive), m_target(target), m_files(std::move(files)), m_bound(RestoreBound()), m_unpacking(unpacking)
     {
-        std::error_code ignored;
-        m_bound = RestoreLimit().For(std::filesystem::file_size(archive, ignored));
+        const std::string parent = ExistingParent(target.empty() ? std::filesystem::path(archive).parent_path() : std::filesystem::path(target));
+        const long nameMax = pathconf(parent.c_str(), _PC_NAME_MAX);
+        m_nameMax = nameMax > 0 ? static_cast<size_t>(nameMax) : 255;
     }
 
-    // False, with `error`, for an entry that refuses the whole backup. Its path is the one
-    // the unpacking writes (MyZipUtility::EntryPath).
-    bool Admit(const MyZipUtility::EntryInfo_t& entry, std::string& error)
+    // What to do with an entry: Refuse, with `error`, for one that refuses the whole backup.
+    // Its path is the one the unpacking writes (MyZipUtility::EntryPath).
+    MyZipUtility::Admission_t Admit(const MyZipUtility::EntryInfo_t& entry, std::string& error)
     {
+        const std::string shown = MyZipUtility::ShownName(entry.name);
         if (entry.placement == MyZipUtility::Placement_t::Outside)
-            return Refuse("The backup " + m_archive + " holds a file outside its folder: " + entry.name, error);
+            return Refuse("The backup " + m_archive + " holds a file outside its folder: " + shown, error);
         if (entry.placement == MyZipUtility::Placement_t::Unnamed)
-            return Refuse("The backup " + m_archive + " holds a name the program cannot use: " + entry.name, error);
+            return Refuse("The backup " + m_archive + " holds a name no file can have (a zero byte): " + shown, error);
         const std::string unreadable = MyZipUtility::Unreadable(entry);
         if (!unreadable.empty())
-            return Refuse("The backup " + m_archive + " is refused: its entry " + entry.name + " is " + unreadable, error);
+            return Refuse("The backup " + m_archive + " is refused: its entry " + shown + " is " + unreadable, error);
         if (entry.path == "Tulvo.db3" && entry.isFolder)
             return Refuse("The backup " + m_archive + " holds a folder Tulvo.db3 instead of the database", error);
+        for (size_t start = 0; start <= entry.path.size();) {
+            const size_t end = std::min(entry.path.find('/', start), entry.path.size());
+            if (end - start > m_nameMax)
+                return Refuse("The backup " + m_archive + " is refused: the name " +
+                                  MyZipUtility::ShownName(entry.path.substr(start, end - start)) + " of its entry " + shown +
+                                  " is " + std::to_string(end - start) + " bytes long, more than the " +
+                                  std::to_string(m_nameMax) + " bytes a name may have on the disk of " + Where(),
+                              error);
+            start = end + 1;
+        }
+        // The program names its files by their whole path, which the system bounds.
+        const size_t length = (m_target.empty() ? std::string("Applications/x") : m_target).size() + 1 + entry.path.size();
+        if (length >= PATH_MAX)
+            return Refuse("The backup " + m_archive + " is refused: its entry " + shown + " lies too deep: its path under " +
+                              Where() + " would be " + std::to_string(length) + " bytes long, more than the " +
+                              std::to_string(PATH_MAX - 1) + " bytes of a path",
+                          error);
+        std::string database;
+        if (!entry.isFolder && IsSideFileOf(entry.path, m_files, database)) {
+            if (m_unpacking)
+                MyException::Log("Application", MyException::INFO,
+                                 MyString(wxString::FromUTF8("The backup " + m_archive + " holds " + shown +
+                                                             ", a side file of the database " + MyZipUtility::ShownName(database) +
+                                                             ": left out, the database is restored as it was copied")));
+            return MyZipUtility::Admission_t::LeaveOut;
+        }
         m_hasDatabase = m_hasDatabase || entry.path == "Tulvo.db3";
         // What the headers announce; the unpacking counts again what really comes out.
         m_announced += entry.isFolder ? 0 : entry.announcedSize;
         if (m_announced > m_bound || m_announced < entry.announcedSize)
-            return Refuse(TooLargeMessage(m_archive), error);
-        return true;
+            return Refuse(TooLargeMessage(m_archive, m_announced < entry.announcedSize ? 0 : m_announced), error);
+        return MyZipUtility::Admission_t::Unpack;
     }
     bool Refused() const { return m_refused; }
-    // After the last entry: false, with `error`, when the database was not among them.
-    bool Complete(std::string& error) const
+    uint64_t Announced() const { return m_announced; }
+    // After the last entry: false, with `error`, when the database was not among them, or,
+    // with `room`, when the target's disk has no room for what they announce.
+    bool Complete(bool room, std::string& error) const
     {
-        if (m_hasDatabase)
-            return true;
-        error = "The file " + m_archive + " is not a backup of an application (no Tulvo.db3)";
-        return false;
+        if (!m_hasDatabase) {
+            error = "The file " + m_archive + " is not a backup of an application (no Tulvo.db3)";
+            return false;
+        }
+        struct statvfs disk;
+        if (room && !m_target.empty() && statvfs(ExistingParent(m_target).c_str(), &disk) == 0) {
+            const uint64_t free = static_cast<uint64_t>(disk.f_bavail) * disk.f_frsize;
+            if (m_announced > free) {
+                error = "The backup " + m_archive + " is refused: it unpacks to " + std::to_string(m_announced) +
+                        " bytes, and the disk of " + m_target + " has " + std::to_string(free) + " bytes free";
+                return false;
+            }
+        }
+        return true;
     }
 
 private:
-    bool Refuse(const std::string& why, std::string& error)
+    MyZipUtility::Admission_t Refuse(const std::string& why, std::string& error)
     {
         error = why;
         m_refused = true;
-        return false;
+        return MyZipUtility::Admission_t::Refuse;
     }
+    std::string Where() const { return m_target.empty() ? std::string("the applications") : m_target; }
 
     std::string m_archive;
+    std::string m_target;
+    std::set<std::string> m_files;
     uint64_t m_bound = 0;
     uint64_t m_announced = 0;
+    size_t m_nameMax = 255;
+    bool m_unpacking = false;
     bool m_hasDatabase = false;
     bool m_refused = false;
 };
@@ -158,6 +304,7 @@ private:
 // What is wrong with a backup that cannot be read as one sound archive.
 std::string Refusal(const std::string& archive, const MyZipUtility::Damaged& damage)
 {
+    const std::string entry = MyZipUtility::ShownName(damage.GetEntry());
     switch (damage.GetKind()) {
     case MyZipUtility::Damaged::NotAZip:
         break;
@@ -168,12 +315,81 @@ std::string Refusal(const std::string& archive, const MyZipUtility::Damaged& dam
                " is refused: its central directory disagrees with the local headers of its entries (an entry named in "
                "two ways, or sized or placed otherwise) or with its end record";
     case MyZipUtility::Damaged::RepeatedName:
-        return "The backup " + archive + " is refused: it holds the name " + damage.GetEntry() + " twice";
+        return "The backup " + archive + " is refused: it holds the name " + entry + " twice";
+    case MyZipUtility::Damaged::FileAndFolder:
+        return "The backup " + archive + " is refused: it holds " + entry + " both as a file and as a folder";
     case MyZipUtility::Damaged::SecondEnd:
         return "The backup " + archive +
                " is refused: its comment holds a second end of archive, which other readers take for its end";
+    case MyZipUtility::Damaged::MultiPart:
+        return "The backup " + archive +
+               " is refused: it is one part of an archive split into several parts (a multi-part archive); the program "
+               "reads a backup of one part only";
     }
     return "The file " + archive + " is not a backup: it cannot be read as a zip archive";
+}
+
+// Why an entry could not be written into `target`, from the system's error.
+std::string WriteRefusal(const std::string& archive, const std::string& target, const MyZipUtility::WriteFailed& failure)
+{
+    const std::string head = "Unable to restore the backup " + archive + " into " + target + " : ";
+    const std::string entry = MyZipUtility::ShownName(failure.GetEntry());
+    struct statvfs disk;
+    switch (failure.Errno()) {
+    case ENOSPC:
+        if (statvfs(ExistingParent(target).c_str(), &disk) == 0 && disk.f_files > 0 && disk.f_favail == 0)
+            return head + "the disk has no room for more files (no free inodes) at its entry " + entry;
+        return head + "the disk is full";
+    case EDQUOT:
+        return head + "the disk quota of the user is used up at its entry " + entry;
+    case ENAMETOOLONG:
+        return head + "the name of its entry " + entry + " is longer than the disk takes";
+    default:
+        return head + "its entry " + entry + " cannot be written: " + std::strerror(failure.Errno());
+    }
+}
+
+// The paths of the files of `archive`; empty when it cannot be read (the check then says why).
+std::set<std::string> FilesOf(const MyFileSystemAccess::FileName_t& archive)
+{
+    std::set<std::string> files;
+    try {
+        MyZipUtility::ListEntries(archive, [&](const MyZipUtility::EntryInfo_t& entry) {
+            if (!entry.isFolder && entry.placement == MyZipUtility::Placement_t::Inside)
+                files.insert(entry.path);
+            return true;
+        });
+    } catch (const MyException&) {
+    }
+    return files;
+}
+
+// The checks of CheckBackupArchive, for a restore into `target` (empty: none).
+bool CheckBackup(const std::string& archive, const std::string& target, std::string& error)
+{
+    MyString archivePath;
+    if (!ToProgramPath(archive, archivePath, error))
+        return false;
+    if (std::FILE* file = std::fopen(archive.c_str(), "rb"))
+        std::fclose(file);
+    else {
+        error = "Unable to read the backup " + archive;
+        return false;
+    }
+    const MyFileSystemAccess::FileName_t file = MyFileSystemAccess::GetFileName(archivePath);
+    BackupJudge judge(archive, target, FilesOf(file), false);
+    try {
+        MyZipUtility::ListEntries(file, [&](const MyZipUtility::EntryInfo_t& entry) {
+            return judge.Admit(entry, error) != MyZipUtility::Admission_t::Refuse;
+        });
+    } catch (const MyZipUtility::Damaged& damage) {
+        error = Refusal(archive, damage);
+        return false;
+    } catch (const MyException&) {
+        error = "Unable to read the backup " + archive;
+        return false;
+    }
+    return !judge.Refused() && judge.Complete(true, error);
 }
 
 }  // namespace
@@ -227,8 +443,8 @@ bool CreateLocalDatabase(const std::string& script, const std::string& file, std
         error = "Unable to create the database " + file + " : " + Describe(exception);
         return false;
     }
-    if (renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, file.c_str(), RENAME_NOREPLACE) != 0) {
-        error = "Unable to create the database " + file + " : " + std::strerror(errno);
+    if (const int failure = Platform::MoveNoReplace(temporary, file); failure != 0) {
+        error = "Unable to create the database " + file + " : " + std::strerror(failure);
         unlink(temporary.c_str());
         return false;
     }
@@ -237,31 +453,33 @@ bool CreateLocalDatabase(const std::string& script, const std::string& file, std
 
 bool CheckBackupArchive(const std::string& archive, std::string& error)
 {
-    MyString archivePath;
-    if (!ToProgramPath(archive, archivePath, error))
-        return false;
-    if (std::FILE* file = std::fopen(archive.c_str(), "rb"))
-        std::fclose(file);
-    else {
-        error = "Unable to read the backup " + archive;
-        return false;
-    }
-    BackupJudge judge(archive);
-    try {
-        MyZipUtility::ListEntries(MyFileSystemAccess::GetFileName(archivePath),
-                                  [&](const MyZipUtility::EntryInfo_t& entry) { return judge.Admit(entry, error); });
-    } catch (const MyZipUtility::Damaged& damage) {
-        error = Refusal(archive, damage);
-        return false;
-    } catch (const MyException&) {
-        error = "Unable to read the backup " + archive;
-        return false;
-    }
-    return !judge.Refused() && judge.Complete(error);
+    return CheckBackup(archive, std::string(), error);
 }
+
+namespace {
+
+// The application's lock for making `target`, taken, or false with `error`.
+bool LockFor(const std::string& target, Platform::SingleInstanceLock& lock, std::string& error)
+{
+    if (lock.HeldElsewhere()) {
+        error = "The application " + target + " is being made, restored or run by another process of the program";
+        return false;
+    }
+    if (!lock.IsHeld()) {
+        error = lock.Error();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 bool CreateNewApplication(const std::string& script, const std::string& target, std::string& error)
 {
+    Platform::SingleInstanceLock lock(LockName(target));
+    if (!LockFor(target, lock, error))
+        return false;
+    RemoveAbandonedFolders(target);
     std::string fresh;
     if (!MakeFreshFolder(target, fresh, error))
         return false;
@@ -274,8 +492,14 @@ bool CreateNewApplication(const std::string& script, const std::string& target, 
 
 bool RestoreApplication(const std::string& archive, const std::string& target, std::string& error)
 {
+    Platform::SingleInstanceLock lock(LockName(target));
+    if (!LockFor(target, lock, error))
+        return false;
+    // What a killed restore or backup left is removed first: its room on the disk counts.
+    RemoveAbandonedFolders(target);
+    RemoveAbandonedArchives(std::filesystem::path(archive).parent_path().string());
     // Refused before anything is made; the unpacking judges its own reading again.
-    if (!CheckBackupArchive(archive, error))
+    if (!CheckBackup(archive, target, error))
         return false;
     std::string fresh;
     if (!MakeFreshFolder(target, fresh, error))
@@ -284,31 +508,48 @@ bool RestoreApplication(const std::string& archive, const std::string& target, s
     bool done = ToProgramPath(archive, archivePath, error) && ToProgramPath(fresh, folderPath, error) &&
                 ToProgramPath(fresh + "/config.txt", configPath, error);
     if (done) {
+        const MyFileSystemAccess::FileName_t file = MyFileSystemAccess::GetFileName(archivePath);
         try {
-            BackupJudge judge(archive);
-            done = MyZipUtility::ExtractZipArchive(
-                MyFileSystemAccess::GetFileName(archivePath), folderPath, RestoreLimit(),
-                [&](const MyZipUtility::EntryInfo_t& entry) { return judge.Admit(entry, error); });
+            BackupJudge judge(archive, target, FilesOf(file), true);
+            done = MyZipUtility::ExtractZipArchive(file, folderPath, RestoreLimit(),
+                                                   [&](const MyZipUtility::EntryInfo_t& entry) { return judge.Admit(entry, error); });
+            if (done)
+                done = judge.Complete(false, error);
             if (done) {
                 // The data folder of the copy is where it now lies, whatever the saved
-                // configuration named.
-                if (std::filesystem::exists(fresh + "/config.txt")) {
+                // configuration named; an application that would read another is no restore.
+                if (std::filesystem::is_regular_file(std::filesystem::symlink_status(fresh + "/config.txt"))) {
                     ConfigurationManager configuration(configPath, true);
                     configuration.WriteStringFromConf("General", "Data_Dir", ".");
+                    try {
+                        configuration.FlushFromConf();
+                    } catch (const MyException&) {
+                        struct statvfs disk;
+                        const bool full = statvfs(ExistingParent(target).c_str(), &disk) == 0 && disk.f_bavail == 0;
+                        error = "Unable to restore the backup " + archive + " into " + target +
+                                (full ? " : the disk is full" : " : ") + (full ? "" : "its configuration config.txt cannot be rewritten") +
+                                " (its data folder Data_Dir must name the restored application)";
+                        done = false;
+                    }
                 }
-                done = std::filesystem::is_regular_file(std::filesystem::symlink_status(fresh + "/Tulvo.db3"));
-                if (!done)
+                if (done && !std::filesystem::is_regular_file(std::filesystem::symlink_status(fresh + "/Tulvo.db3"))) {
                     error = "The backup " + archive + " holds no Tulvo.db3";
+                    done = false;
+                }
             }
         } catch (const MyZipUtility::TooLarge&) {
-            error = TooLargeMessage(archive);
+            error = TooLargeMessage(archive, 0);
             done = false;
         } catch (const MyZipUtility::Damaged& damage) {
             error = Refusal(archive, damage);
             done = false;
-        } catch (const MyFileSystemAccess::NoSpace&) {
-            // The file named by the failure was in the folder now removed.
-            error = "Unable to restore the backup " + archive + " into " + target + " : the disk is full";
+        } catch (const MyZipUtility::WriteFailed& failure) {
+            // Named as the backup holds it: the hidden folder it was written in is gone.
+            error = WriteRefusal(archive, target, failure);
+            done = false;
+        } catch (const MyZipUtility::EntryDamaged& damage) {
+            error = "Unable to restore the backup " + archive + " : The entry " + MyZipUtility::ShownName(damage.GetEntry()) +
+                    " of the archive " + archive + " is damaged";
             done = false;
         } catch (const MyException& exception) {
             error = "Unable to restore the backup " + archive + " : " + Describe(exception);
@@ -329,6 +570,15 @@ FolderChoice_t PrepareApplicationFolder(const EmbeddedPackage& package, wxWindow
     if (applications.empty())
         return FolderChoice_t::Failed;
     const std::string target = applications + "/" + package.information.name;
+    {
+        // What a killed restore or backup left; a running instance keeps the lock, and its
+        // own.
+        Platform::SingleInstanceLock lock(LockName(target));
+        if (lock.IsHeld()) {
+            RemoveAbandonedFolders(target);
+            RemoveAbandonedArchives(applications);
+        }
+    }
     if (std::filesystem::is_directory(target)) {
         folder = target;
         return FolderChoice_t::Ready;

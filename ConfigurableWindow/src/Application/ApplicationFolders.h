@@ -24,29 +24,41 @@ bool CreateLocalDatabase(const std::string& script, const std::string& file, std
 
 // Whether the zip `archive` is an application backup that can be restored: it reads as one
 // sound archive (MyZipUtility: one central directory agreeing with every local header, no
-// path twice, no second end of archive in its comment), every entry's path
-// (MyZipUtility::EntryPath) lies inside the archive's root and can be named by the program,
-// no entry is encrypted or compressed by a method the program does not read, "Tulvo.db3" is
-// among them as a file, not a folder, and what the entries announce stays within the
-// restore's bound ("MaxRestoreMegabytes" in all, and past 16 MiB no more than 100 times the
-// archive's size). False with `error`, which says what is wrong, otherwise.
+// path twice, no file that is also a folder, no second end of archive in its comment, not
+// one part of a multi-part archive), every entry's path (MyZipUtility::EntryPath) lies
+// inside the archive's root, its names fit the disk (a name, and a path under its folder, as
+// long as the system takes), no entry is encrypted or compressed by a method the program does
+// not read, "Tulvo.db3" is among them as a file, not a folder, and what the entries announce
+// stays within "MaxRestoreMegabytes" (16 GiB unless set). False with `error`, which says what
+// is wrong (entry names shown by MyZipUtility::ShownName), otherwise.
 bool CheckBackupArchive(const std::string& archive, std::string& error);
 
+// Both hold the application's lock (Platform::SingleInstanceLock of `target`'s name) while
+// they make `target`, refusing when another process holds it, and first remove the hidden
+// folders that a killed making or restore of `target` left beside it. The complete folder is
+// moved to `target` without replacing one (Platform::MoveNoReplace).
+//
 // A new application in `target` (which must not exist), its database made from `script`.
 bool CreateNewApplication(const std::string& script, const std::string& target, std::string& error);
 // The backup `archive` restored into `target` (which must not exist); the restored
-// configuration's data folder becomes the application's folder. The rules of
-// CheckBackupArchive are applied to the very reading that is unpacked, before anything is
-// written, and two paths that differ only by case are refused where the file system of
-// `target` takes them for one; the entries are then streamed to the disk and counted as
-// they unpack: past the bound or past an entry's announced size, or on a full disk (the
-// error says so and names `target`), the restore stops with `error`, and nothing is left
-// behind.
+// configuration's data folder becomes the application's folder. The temporary archives a
+// killed backup left beside `archive` (".<8 hex digits>.tmp", held open by no process) are
+// removed first. The rules of CheckBackupArchive are applied to the very reading that is
+// unpacked, before anything is written, with the room on `target`'s disk (what the entries
+// announce against its free bytes), and two paths that differ only by case are refused where
+// the file system of `target` takes them for one. SQLite's side files ("-journal", "-wal",
+// "-shm") of a database the archive holds are left out, each with a line in the log. The
+// entries are then streamed to the disk and counted as they unpack: past an entry's
+// announced size, on a write the disk refuses (a full disk, no inode left, a quota: the error
+// says which and names `target` and the entry) or when the configuration cannot be rewritten,
+// the restore stops with `error`, and nothing is left behind.
 bool RestoreApplication(const std::string& archive, const std::string& target, std::string& error);
 
 enum class FolderChoice_t { Ready, Cancelled, Failed };
 
-// The folder of the package's application into `folder`: when it exists, at once; otherwise
+// The folder of the package's application into `folder`, once what a killed restore or
+// backup left in the applications' folder is removed (when no other process holds the
+// application's lock): when it exists, at once; otherwise
 // the wizard offers a new application or a backup's restore (a failure is shown over
 // `parent` and the wizard offered again), and the choice is made. Cancelled when the user
 // cancels the wizard; Failed with `error` when the applications' folder cannot be made.

@@ -3,13 +3,18 @@
 // configuration or cache, a backup reaching outside its folder), the administrator mode and
 // every road out of the program.
 
+#include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -36,6 +41,7 @@
 #include "tests/Utilities/ZipBytes.h"
 #include "tests/Utilities/wxWidgets/GuiTestSupport.h"
 #include "Utilities/MyZipUtility.h"
+#include "Utilities/Platform/NoReplaceMove.h"
 #include "Utilities/Platform/SingleInstanceLock.h"
 #include "Utilities/Translation.h"
 
@@ -387,6 +393,7 @@ TEST_F(ShellStart, SoundBackupsOfEveryFormRestore)
     longComment.comment = std::string(65535, 'c');
     add("a 64-bit end record it does not need", zipbytes::Build(entries, unneeded64));
     add("a comment of 65,535 bytes", zipbytes::Build(entries, longComment));
+    add("1,000 zero bytes after its end", zipbytes::Build(entries) + std::string(1000, '\0'));
     for (zipbytes::Entry& entry : entries)
         entry.zip64 = true;
     add("64-bit records throughout", zipbytes::Build(entries, needed64));
@@ -475,8 +482,12 @@ TEST_F(ShellStart, ABadBackupIsRefusedAndNothingIsWritten)
         std::string bytes = {};               // the archive written byte by byte, instead of `entries`
     };
     const std::string disagree = "is refused: its central directory disagrees with the local headers of its entries";
-    // Zeros deflate a thousandfold: past the 16 MiB that any archive may unpack to.
+    // Zeros deflate a thousandfold: headers understating them are caught as the entry unpacks.
     const std::string zeros(24 << 20, '\0');
+    // An entry announcing past the 16 GiB a restore may write, refused before it is read.
+    zipbytes::Entry huge{"Tulvo.db3", "x"};
+    huge.zip64 = true;
+    huge.announced = uint64_t(17) << 30;
     const Case cases[] = {
         {"a parent folder", {{"Tulvo.db3", "x"}, {"../evil.txt", "x"}}, "outside its folder"},
         {"a parent inside", {{"Tulvo.db3", "x"}, {"a/../../evil.txt", "x"}}, "outside its folder"},
@@ -497,8 +508,11 @@ TEST_F(ShellStart, ABadBackupIsRefusedAndNothingIsWritten)
         {"no cache", {{"config.txt", "[General]\n"}}, "no Tulvo.db3"},
         {"not a zip", {}, "is not a backup"},
         {"a folder as cache", {{"Tulvo.db3/", ""}}, "holds a folder Tulvo.db3 instead of the database"},
-        {"a folder as cache besides the file", {{"Tulvo.db3/", ""}, {"Tulvo.db3", "x"}}, "it holds the name Tulvo.db3 twice"},
-        {"a bomb", {{"Tulvo.db3", zeros}}, "is refused: it unpacks to more than 16777216 bytes"},
+        {"a folder as cache besides the file", {{"Tulvo.db3/", ""}, {"Tulvo.db3", "x"}},
+         "it holds Tulvo.db3 both as a file and as a folder"},
+        {"more than a restore may write", {}, "is refused: it unpacks to more than 17179869184 bytes, the bound of a restore (the "
+         "setting MaxRestoreMegabytes): its entries announce 18253611008 bytes", false, nullptr, Headers_t::Both,
+         zipbytes::Build({huge})},
         {"a bomb whose headers lie", {{"Tulvo.db3", zeros}}, "The entry Tulvo.db3 of the archive", true},
     };
     std::vector<Case> all(std::begin(cases), std::end(cases));
@@ -621,6 +635,12 @@ TEST_F(ShellStart, RefusedRestoresSayWhyAndChangeNothing)
     aes.stored = std::string(16, 's') + "pv" + "secret" + std::string(10, 'a');
     aes.extra = std::string("\x01\x99\x07\x00\x02\x00" "AE\x03\x00\x00", 11);
     const zipbytes::Entry db{"Tulvo.db3", database};
+    std::string deep = std::string(200, 'd');
+    while (deep.size() < 4200)
+        deep += "/" + std::string(200, 'd');
+    ASSERT_EQ(std::system(("cd '" + Home().string() + "' && head -c 200000 /dev/urandom > noise.bin && zip -q -s 64k split.zip "
+                           "noise.bin && rm noise.bin").c_str()),
+              0);
     const struct {
         const char* name;
         std::string archive;  // a file of Home(), or the bytes of one
@@ -642,8 +662,15 @@ TEST_F(ShellStart, RefusedRestoresSayWhyAndChangeNothing)
          "is refused: its entry s.txt is compressed by a method the program does not read (LZMA)"},
         {"a damaged entry of an accented name", zipbytes::Build({db, {"notes-\xC3\xA9t\xC3\xA9.txt", "x", nullptr, true}}),
          "The entry notes-\xC3\xA9t\xC3\xA9.txt of the archive "},
-        {"a name the program cannot hold", zipbytes::Build({db, {"\xE6\x97\xA5.txt", "x"}}),
-         "holds a name the program cannot use: \xE6\x97\xA5.txt"},
+        {"a damaged entry whose name holds a line feed", zipbytes::Build({db, {"two\nlines.txt", "x", nullptr, true}}),
+         "The entry two\\nlines.txt of the archive "},
+        {"the zip tool's multi-part archive", "split.zip",
+         "is refused: it is one part of an archive split into several parts (a multi-part archive)"},
+        {"a name longer than the disk takes", zipbytes::Build({db, {"Pieces/" + std::string(256, 'n'), "x"}}),
+         "is refused: the name " + std::string(256, 'n') + " of its entry Pieces/" + std::string(256, 'n') +
+             " is 256 bytes long, more than the 255 bytes a name may have on the disk of "},
+        {"a path deeper than the system takes", zipbytes::Build({db, {deep + "/f.txt", "x"}}),
+         "is refused: its entry " + deep + "/f.txt lies too deep: its path under "},
     };
     const fs::path target = ApplicationFolder();
     fs::create_directories(target);
@@ -703,8 +730,8 @@ TEST_F(ShellStart, EveryNameTheBackupWritesRestores)
     EXPECT_TRUE(Leftovers().empty());
 }
 
-// A full disk stops the restore with its word and the target's name, and leaves nothing: a
-// file system of 1 MiB mounted by the test, where it may mount one.
+// A backup larger than the room on the target's disk is refused before anything is written,
+// with the figures: a file system of 1 MiB mounted by the test, where it may mount one.
 TEST_F(ShellStart, AFullDiskSaysSoAndNamesTheTarget)
 {
     const fs::path small = Home() / "small";
@@ -729,8 +756,303 @@ TEST_F(ShellStart, AFullDiskSaysSoAndNamesTheTarget)
     const fs::path target = small / "Applications" / "Zorvane";
     const auto before = Snapshot(Home());
     EXPECT_FALSE(Application::RestoreApplication(archive.string(), target.string(), error));
-    EXPECT_EQ(error, "Unable to restore the backup " + archive.string() + " into " + target.string() + " : the disk is full");
+    const std::string announced = std::to_string(ReadText(source / "Tulvo.db3").size() + noise.size());
+    EXPECT_EQ(error.rfind("The backup " + archive.string() + " is refused: it unpacks to " + announced + " bytes, and the disk of " +
+                              target.string() + " has ", 0), 0u) << error;
     EXPECT_EQ(Snapshot(Home()), before);
+}
+
+// Every path under `root` with the size and a hash of its files, links not followed: for
+// trees too large to hold twice.
+std::map<std::string, std::pair<uintmax_t, size_t>> Fingerprint(const fs::path& root)
+{
+    std::map<std::string, std::pair<uintmax_t, size_t>> tree;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        const std::string name = entry.path().lexically_relative(root).string();
+        if (!entry.is_symlink() && entry.is_regular_file())
+            tree[name] = {entry.file_size(), std::hash<std::string>()(ReadText(entry.path()))};
+        else
+            tree[name] = {0, entry.is_symlink() ? 1 : 2};
+    }
+    return tree;
+}
+
+// The files of an application folder that no Windows code page holds all of, and that
+// deflate a thousandfold or more, restore from the archives Python's zipfile and the zip tool
+// write of the folder, file by file: names as the system names them (':' and a line feed
+// in a name, a decomposed accent, hidden names and folders, a '\' in a name beside the folder
+// of that name), a 100 MB file of zeros, two white 26 MB scans, a database of 82 MB of
+// repeated notes, row by row.
+TEST_F(ShellStart, HardNamesAndFilesThatDeflateFarRestoreFromTheToolsArchives)
+{
+    const fs::path source = Home() / "source";
+    std::string error;
+    ASSERT_TRUE(Application::CreateNewApplication(package.script, source.string(), error)) << error;
+    WriteText(source / "config.txt", "[General]\nData_Dir=/nowhere/old\n");
+    const std::vector<std::string> names = {
+        "\xC5\x81ukasz.pdf", "Nguy\xE1\xBB\x85n.pdf", "Dvo\xC5\x99\xC3\xA1k.pdf", "M\xC3\xBCller.pdf",
+        "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E.txt", "\xF0\x9F\x98\x80.txt", "e\xCC\x81te\xCC\x81.txt", "notes:2024.txt",
+        "notes.2024.txt", "a:b", "line\nbreak.txt", ".hidden.txt", ".config/settings", "a\\b.txt", "a/b.txt",
+    };
+    fs::create_directories(source / ".config");
+    fs::create_directories(source / "a");
+    fs::create_directories(source / "Vide");
+    for (const std::string& name : names)
+        WriteText(source / name, "bytes of " + name);
+    {
+        std::ofstream zeros(source / "zeros.bin", std::ios::binary);
+        const std::string block(1 << 20, '\0');
+        for (int i = 0; i < 100; ++i)
+            zeros << block;
+    }
+    // A white A4 page at 300 dpi, 24 bits: 2480 x 3508 pixels.
+    std::string bmp = "BM";
+    const auto put = [&](uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            bmp += static_cast<char>(value >> (8 * i));
+    };
+    const uint32_t row = 2480 * 3, pixels = row * 3508;
+    put(54 + pixels, 4), put(0, 4), put(54, 4), put(40, 4), put(2480, 4), put(3508, 4), put(1, 2), put(24, 2), put(0, 4);
+    put(pixels, 4), put(11811, 4), put(11811, 4), put(0, 4), put(0, 4);
+    bmp.append(pixels, '\xFF');
+    WriteText(source / "scan-1.bmp", bmp);
+    WriteText(source / "scan-2.bmp", bmp);
+    WriteText(Home() / "notes.py", "import sqlite3, sys\n"
+                                   "db = sqlite3.connect(sys.argv[1])\n"
+                                   "db.execute('CREATE TABLE notes (id INTEGER PRIMARY KEY, text TEXT)')\n"
+                                   "note = 'Le patient revient pour son controle; rien a signaler. ' * 8\n"
+                                   "db.executemany('INSERT INTO notes (text) VALUES (?)', ((note,) for _ in range(185000)))\n"
+                                   "db.commit()\n");
+    ASSERT_EQ(std::system(("python3 '" + (Home() / "notes.py").string() + "' '" + (source / "Notes.db3").string() + "'").c_str()), 0);
+    ASSERT_GT(fs::file_size(source / "Notes.db3"), uintmax_t(80) << 20);
+
+    const fs::path tool = Home() / "tool.zip", python = Home() / "python.zip";
+    ASSERT_EQ(std::system(("cd '" + source.string() + "' && zip -qr '" + tool.string() + "' .").c_str()), 0);
+    WriteText(Home() / "make.py", "import os, sys, zipfile\n"
+                                  "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                                  "    for folder, folders, files in os.walk(sys.argv[2]):\n"
+                                  "        for f in folders + files:\n"
+                                  "            z.write(os.path.join(folder, f), os.path.relpath(os.path.join(folder, f), sys.argv[2]))\n");
+    ASSERT_EQ(std::system(("python3 '" + (Home() / "make.py").string() + "' '" + python.string() + "' '" + source.string() + "'").c_str()),
+              0);
+    auto expected = Fingerprint(source);
+    expected.erase("config.txt");
+    const fs::path target = Home() / "Applications" / "Restored";
+    fs::create_directories(target.parent_path());
+    for (const fs::path& archive : {tool, python}) {
+        SCOPED_TRACE(archive.filename().string());
+        ASSERT_LT(fs::file_size(archive), uintmax_t(40) << 20);
+        ASSERT_TRUE(Application::RestoreApplication(archive.string(), target.string(), error)) << error;
+        auto restored = Fingerprint(target);
+        EXPECT_NE(ReadText(target / "config.txt").find("Data_Dir=.\n"), std::string::npos);
+        restored.erase("config.txt");
+        EXPECT_EQ(restored, expected);
+        EXPECT_EQ(Value(target / "Notes.db3", "SELECT count(*) FROM notes"), "185000");
+        EXPECT_EQ(Value(target / "Notes.db3", "PRAGMA integrity_check"), "ok");
+        for (const std::string& name : names)
+            EXPECT_EQ(ReadText(target / name), "bytes of " + name) << name;
+        fs::remove_all(target);
+    }
+    EXPECT_TRUE(Leftovers().empty());
+}
+
+// SQLite's side files beside a database of the backup are never written beside the restored
+// copy, where SQLite would roll them in; a file of such a name beside no database is a file.
+TEST_F(ShellStart, SideFilesOfADatabaseAreNotRestored)
+{
+    const fs::path source = Home() / "source";
+    std::string error;
+    ASSERT_TRUE(Application::CreateNewApplication(package.script, source.string(), error)) << error;
+    const std::string database = ReadText(source / "Tulvo.db3");
+    const std::string journal = "\xD9\xD5\x05\xF9\x20\xA1\x63\xD7" + std::string(504, 'j');  // a hot journal's header
+    const fs::path archive = Home() / "backup.zip";
+    WriteText(archive, zipbytes::Build({{"Tulvo.db3-journal", journal}, {"Tulvo.db3", database}, {"Tulvo.db3-wal", "wal"},
+                                        {"Tulvo.db3-shm", "shm"}, {"Pieces/History.db3", database},
+                                        {"Pieces/History.db3-wal", "wal"}, {"Pieces/notes-journal", "a document"},
+                                        {"Tulvo.db3-journal.txt", "a document"}}));
+    const fs::path target = ApplicationFolder();
+    fs::create_directories(target.parent_path());
+    const fs::path log = Home() / "restore.log";
+    MyException::ReconfigureLogFile(MyString("%s", log.c_str()), MyException::DEBUG);
+    const bool restored = Application::RestoreApplication(archive.string(), target.string(), error);
+    MyException::ReloadLogFile();
+    ASSERT_TRUE(restored) << error;
+    // One line for each file left out.
+    const std::string logged = ReadText(log);
+    size_t lines = 0;
+    for (size_t at = logged.find("a side file of the database"); at != std::string::npos;
+         at = logged.find("a side file of the database", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 4u) << logged;
+    EXPECT_NE(logged.find("holds Tulvo.db3-journal, a side file of the database Tulvo.db3: left out"), std::string::npos) << logged;
+    fs::remove(log);
+    std::map<std::string, std::string> expected = {{"Tulvo.db3", database},
+                                                   {"Pieces", "/"},
+                                                   {"Pieces/History.db3", database},
+                                                   {"Pieces/notes-journal", "a document"},
+                                                   {"Tulvo.db3-journal.txt", "a document"}};
+    EXPECT_EQ(Snapshot(target), expected);
+    EXPECT_EQ(Value(target / "Tulvo.db3", "PRAGMA integrity_check"), "ok");
+}
+
+// The file system turns RENAME_NOREPLACE down (EINVAL, as FUSE, NFS and CIFS homes may): new
+// applications and restores are made all the same, under the application's lock, and an
+// application in place is still never replaced.
+TEST_F(ShellStart, RestoresWorkWhereTheDiskRefusesNoReplace)
+{
+    struct Refused {
+        Refused() { Platform::RefuseNoReplaceForTests(true); }
+        ~Refused() { Platform::RefuseNoReplaceForTests(false); }
+    } refused;
+    const fs::path source = Home() / "source";
+    std::string error;
+    ASSERT_TRUE(Application::CreateNewApplication(package.script, source.string(), error)) << error;
+    const fs::path archive = Home() / "backup.zip";
+    WriteZip(archive, {{"Tulvo.db3", ReadText(source / "Tulvo.db3")}, {"Pieces/note.txt", "gardee"}});
+    wxTEST_DIALOG(Start(), WizardAnswer(ApplicationWizard::RestoreBackup, archive.string()));
+    ExpectRunning();
+    EXPECT_EQ(ReadText(ApplicationFolder() / "Pieces" / "note.txt"), "gardee");
+
+    const fs::path other = Home() / "Applications" / "Other";
+    fs::create_directories(other);
+    WriteText(other / "Tulvo.db3", "the application in place");
+    const auto before = Snapshot(Home());
+    EXPECT_FALSE(Application::RestoreApplication(archive.string(), other.string(), error));
+    EXPECT_EQ(error, "Unable to move the application to " + other.string() + " : " + std::strerror(EEXIST));
+    EXPECT_FALSE(Application::CreateNewApplication(package.script, other.string(), error));
+    EXPECT_EQ(Snapshot(Home()), before);
+
+    // Another process making or restoring it holds the lock: nothing is made.
+    const fs::path third = Home() / "Applications" / "Third";
+    Platform::SingleInstanceLock elsewhere("Third");
+    ASSERT_TRUE(elsewhere.IsHeld());
+    EXPECT_FALSE(Application::RestoreApplication(archive.string(), third.string(), error));
+    EXPECT_EQ(error, "The application " + third.string() + " is being made, restored or run by another process of the program");
+    EXPECT_EQ(Snapshot(Home()), before);
+}
+
+// A restore and a backup killed half-way (SIGKILL, in a child process) leave their hidden
+// folder and temporary archive; the next start removes the folder, the next restore the
+// archive, and the restore succeeds. A temporary archive some process holds open stays.
+TEST_F(ShellStart, KilledRestoresAndBackupsLeaveNothingForTheNextStart)
+{
+    const fs::path source = Home() / "source";
+    std::string error;
+    ASSERT_TRUE(Application::CreateNewApplication(package.script, source.string(), error)) << error;
+    const fs::path archive = Home() / "backup.zip";
+    WriteZip(archive, {{"Tulvo.db3", ReadText(source / "Tulvo.db3")}, {"Pieces/zeros.bin", std::string(8 << 20, '\0')},
+                       {"Pieces/note.txt", "gardee"}});
+    fs::create_directories(Home() / "Applications");
+    const auto killedIn = [](const std::function<void()>& work) {
+        const pid_t child = fork();
+        if (child == 0) {
+            work();
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    };
+    // The restore is killed as it writes past its first MiB of the scan.
+    EXPECT_TRUE(killedIn([&] {
+        signal(SIGXFSZ, [](int) { kill(getpid(), SIGKILL); });
+        const struct rlimit limit = {1 << 20, 1 << 20};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        std::string ignored;
+        Application::RestoreApplication(archive.string(), ApplicationFolder().string(), ignored);
+    }));
+    ASSERT_EQ(Leftovers().size(), 1u);
+    EXPECT_EQ(Leftovers()[0].rfind(".Zorvane.new-", 0), 0u);
+    // Backups killed after their first entry, one beside the archive restored next, one in
+    // the applications' folder.
+    WriteText(Home() / "one.txt", "one");
+    for (const fs::path& backup : {Home() / "second.zuk", Home() / "Applications" / "third.zuk"})
+        EXPECT_TRUE(killedIn([&] {
+            MyZipUtility zip(MyFileSystemAccess::GetFileName(MyString("%s", backup.c_str())), MyZipUtility::WriteMode);
+            zip.AddToZip("one.txt", MyFileSystemAccess::GetFileName(MyString("%s", (Home() / "one.txt").c_str())));
+            kill(getpid(), SIGKILL);
+        }));
+    ASSERT_EQ(Leftovers().size(), 2u);
+    const auto temporaryArchives = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(Home()))
+            if (entry.path().extension() == ".tmp")
+                names.push_back(entry.path().filename().string());
+        return names;
+    };
+    ASSERT_EQ(temporaryArchives().size(), 1u);
+    const std::string killed = temporaryArchives()[0];
+    WriteText(Home() / ".0badf00d.tmp", "PK\x03\x04 an archive being written");
+    const int held = ::open((Home() / ".0badf00d.tmp").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+
+    // The next start removes the folder and the archive beside it, even when the wizard is
+    // cancelled.
+    wxTEST_DIALOG(Start(), WizardAnswer(ApplicationWizard::NewApplication, "", wxID_CANCEL));
+    EXPECT_TRUE(Leftovers().empty());
+    Restart();
+    wxTEST_DIALOG(Start(), WizardAnswer(ApplicationWizard::RestoreBackup, archive.string()));
+    ExpectRunning();
+    EXPECT_EQ(ReadText(ApplicationFolder() / "Pieces" / "note.txt"), "gardee");
+    EXPECT_EQ(fs::file_size(ApplicationFolder() / "Pieces" / "zeros.bin"), uintmax_t(8) << 20);
+    EXPECT_TRUE(Leftovers().empty());
+    EXPECT_EQ(temporaryArchives(), std::vector<std::string>{".0badf00d.tmp"});
+    EXPECT_FALSE(fs::exists(Home() / killed));
+    ::close(held);
+}
+
+// The disk refuses a write as the restore makes its last page, or its last file: the restore
+// fails, says why and where, and leaves nothing (file systems the test mounts where it may).
+TEST_F(ShellStart, WritesTheDiskRefusesFailTheRestore)
+{
+    const fs::path source = Home() / "source";
+    std::string error;
+    ASSERT_TRUE(Application::CreateNewApplication(package.script, source.string(), error)) << error;
+    const std::string database = ReadText(source / "Tulvo.db3");
+    const std::string configuration = "[General]\nData_Dir=/nowhere/old\n";
+    const struct {
+        const char* name;
+        const char* options;
+        // The archive's entries, for the free bytes and inodes of the mounted disk.
+        std::function<std::vector<zipbytes::Entry>(uint64_t bytes, uint64_t inodes)> entries;
+        std::string message;  // after "Unable to restore the backup <archive> into <target> : "
+    } cases[] = {
+        {"the configuration's rewrite at the disk's last page", "size=1m,mode=0700",
+         [&](uint64_t bytes, uint64_t) {
+             const auto pages = [](uint64_t size) { return (size + 4095) / 4096 * 4096; };
+             const uint64_t filler = bytes - pages(database.size()) - pages(configuration.size());
+             return std::vector<zipbytes::Entry>{{"Tulvo.db3", database}, {"config.txt", configuration},
+                                                 {"Pieces/filler.bin", std::string(filler, 'f')}};
+         },
+         "the disk is full (its data folder Data_Dir must name the restored application)"},
+        {"no inode left for the last file", "size=4m,nr_inodes=24,mode=0700",
+         [&](uint64_t, uint64_t inodes) {
+             std::vector<zipbytes::Entry> entries = {{"Tulvo.db3", database}};
+             for (uint64_t i = 0; i <= inodes; ++i)
+                 entries.push_back({"f" + std::to_string(i), "x"});
+             return entries;
+         },
+         "the disk has no room for more files (no free inodes) at its entry f"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path small = Home() / "small";
+        fs::create_directories(small);
+        if (::geteuid() != 0 || ::mount("tmpfs", small.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, c.options) != 0)
+            GTEST_SKIP() << "no small file system can be mounted here (root and CAP_SYS_ADMIN needed)";
+        const Unmounted unmount{small};
+        fs::create_directories(small / "Applications");
+        struct statvfs disk;
+        ASSERT_EQ(statvfs(small.c_str(), &disk), 0);
+        const fs::path archive = Home() / "backup.zip";
+        WriteText(archive, zipbytes::Build(c.entries(uint64_t(disk.f_bavail) * disk.f_frsize, disk.f_favail)));
+        const fs::path target = small / "Applications" / "Zorvane";
+        const auto before = Snapshot(Home());
+        EXPECT_FALSE(Application::RestoreApplication(archive.string(), target.string(), error));
+        const std::string head = "Unable to restore the backup " + archive.string() + " into " + target.string() + " : ";
+        EXPECT_EQ(error.substr(0, head.size() + c.message.size()), head + c.message) << error;
+        EXPECT_EQ(Snapshot(Home()), before);
+    }
 }
 
 // Names that differ only by case are one file where the target's file system folds case: a
