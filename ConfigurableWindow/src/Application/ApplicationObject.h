@@ -54,8 +54,13 @@ public:
     void Exit(int status);
     // Takes it from the event loop, soon: for callers deep in an event handler or script.
     void RequestExit(int status);
+    // The same for a script's exit (os.exit): first asked as a close of the main window asks
+    // what cannot be saved (MainWindow::SavesEveryRecordOrIsLetGo); No leaves the program
+    // open.
+    void RequestAskedExit(int status);
 
-    // Shows "Probleme de l'application" with `what` and takes the exit road with status 1.
+    // Shows "Probleme de l'application" with `what` and takes the exit road with status 1 from
+    // the event loop (RequestExit), once the handler that raised has left the stack.
     void HandleTopLevelError(const wxString& what);
     // Shows "Probleme de l'application" with `what`, the box ended by SIGTERM or SIGINT once
     // their handlers are installed.
