@@ -19,6 +19,7 @@
 #include <wx/dcmemory.h>
 #include <wx/image.h>
 #include <wx/button.h>
+#include <wx/listctrl.h>
 #include <wx/app.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
@@ -555,7 +556,25 @@ void RunRemoteRefusals()
         EXPECT_EQ(RemotePatients(), "Remote Non 1980-02-02");
     });
 
-    Step("the station closed", [&] { use::CloseStation(station); });
+    Step("the stored patient's edit given up on closing the station", [&] {
+        auto& name = Entry<wxTextCtrl>(station.RecordSide(), n::kName);
+        Click(name);
+        Key('a', wxMOD_CONTROL);
+        Type("Remote Change");
+        Await("the name typed", [&] { return Shown(name) == "Remote Change"; });
+        auto& birth = Entry<DayFirstDatePicker>(station.RecordSide(), n::kBirth);
+        Click(*birth.GetTextCtrl());
+        Key('a', wxMOD_CONTROL);
+        Type(kRefused);
+        wxTopLevelWindow* frame = station.frame;
+        Answering([&] { frame->Close(); }, shelltest::MessageWith(Translated("Date invalide"), Refusal()),
+                  shelltest::MessageWith(Translated("Changement d'entree"), LoseQuestion(), wxID_YES));
+        Await("the station's frame closed", [&] {
+            return std::find(wxTopLevelWindows.begin(), wxTopLevelWindows.end(), frame) == wxTopLevelWindows.end();
+        });
+        station.frame = nullptr;
+        EXPECT_EQ(RemotePatients(), "Remote Non 1980-02-02") << "a change given up was written";
+    });
 }
 
 void RunProgramCloses()
@@ -613,6 +632,37 @@ void RunProgramCloses()
             return std::find(wxTopLevelWindows.begin(), wxTopLevelWindows.end(), frame) == wxTopLevelWindows.end();
         });
         station.frame = nullptr;
+        EXPECT_EQ(StoredPatients(), std::vector<std::string>{"Fermeture 1990-02-28"}) << "a change given up was written";
+    });
+
+    Step("a stored patient's edit given up for a new record", [&] {
+        station = use::OpenStation();
+        // The stored patient shown again from the search's list.
+        Click(AwaitLabelled(station.SearchSide(), Translated("Chercher")));
+        std::vector<wxListCtrl*> lists = guitest::All<wxListCtrl>(&station.SearchSide());
+        ASSERT_FALSE(lists.empty());
+        wxListCtrl& list = *lists.front();
+        ASSERT_TRUE(Await("the patient listed", [&] { return list.GetItemCount() == 1; }));
+        wxRect line;
+        list.GetItemRect(0, line);
+        ClickAt(list, line.GetPosition() + wxPoint(8, line.GetHeight() / 2));
+        Key(WXK_RETURN);
+        auto& name = Entry<wxTextCtrl>(station.RecordSide(), n::kName);
+        ASSERT_TRUE(Await("the patient shown", [&] { return Shown(name) == "Fermeture"; }));
+        Click(name);
+        Key('a', wxMOD_CONTROL);
+        Type("Nouvelle");
+        Await("the name typed", [&] { return Shown(name) == "Nouvelle"; });
+        DayFirstDatePicker& date = Entry<DayFirstDatePicker>(station.RecordSide(), n::kBirth);
+        Click(*date.GetTextCtrl());
+        Key('a', wxMOD_CONTROL);
+        Type(kRefused);
+        Answering([&] { Click(AwaitLabelled(station.SearchSide(), "Nouveau")); },
+                  shelltest::MessageWith(Translated("Date invalide"), Refusal()),
+                  shelltest::MessageWith(Translated("Changement d'entree"), LoseQuestion(), wxID_YES));
+        Await("a new record", [&] { return Shown(Entry(station.RecordSide(), n::kName)).empty(); });
+        EXPECT_EQ(StoredPatients(), std::vector<std::string>{"Fermeture 1990-02-28"}) << "a change given up was written";
+        use::CloseStation(station);
         EXPECT_EQ(StoredPatients(), std::vector<std::string>{"Fermeture 1990-02-28"}) << "a change given up was written";
     });
 
