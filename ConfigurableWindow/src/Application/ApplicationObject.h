@@ -22,8 +22,9 @@ namespace Application {
 // most one lives at a time.
 //
 // The exit road is taken once, whatever starts it: the confirmed close of the main window,
-// SIGTERM or SIGINT, a script's os.exit, or an exception that reached the top. It closes every
-// top-level window without asking (their hosts save what they hold), lets the closed windows
+// SIGTERM or SIGINT, a script's os.exit (asked first as that close asks what cannot be saved),
+// or an exception that reached the top. It closes every top-level window without asking (their
+// hosts save what they hold; what cannot be saved is logged), lets the closed windows
 // go (their records write their history and pending rows as they end), stops the timers,
 // writes every pending row and the configuration, then calls the `ended` function given at
 // construction with the exit status. The owner then destroys the object, which releases the
