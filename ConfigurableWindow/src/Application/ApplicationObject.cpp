@@ -62,7 +62,7 @@ bool EndOnTerminationRequest()
 void OrderlyExit(int status)
 {
     if (current != nullptr)
-        current->RequestExit(status);
+        current->RequestAskedExit(status);
 }
 
 void PackApplication(const CW::TopLevelWindow::ActionCallbackData_t& data)
@@ -268,10 +268,26 @@ void ApplicationObject::RequestExit(int status)
     CallAfter([this, status] { Exit(status); });
 }
 
+void ApplicationObject::RequestAskedExit(int status)
+{
+    if (m_exiting)
+        return;
+    CallAfter([this, status] {
+        // As a close of the main window: what cannot be saved is the person's to give up.
+        if (m_exiting || (m_mainWindow != nullptr && !m_mainWindow->IsBeingDeleted() &&
+                          !m_mainWindow->SavesEveryRecordOrIsLetGo()))
+            return;
+        Exit(status);
+    });
+}
+
 void ApplicationObject::HandleTopLevelError(const wxString& what)
 {
     ShowTopLevelError(what);
-    Exit(1);
+    // From the event loop: the handler that raised is still on the stack, with the windows
+    // it works on, which the exit road closes and deletes.
+    m_exitStatus = 1;
+    RequestExit(1);
 }
 
 void ApplicationObject::ShowTopLevelError(const wxString& what)

@@ -22,8 +22,9 @@ namespace Application {
 // most one lives at a time.
 //
 // The exit road is taken once, whatever starts it: the confirmed close of the main window,
-// SIGTERM or SIGINT, a script's os.exit, or an exception that reached the top. It closes every
-// top-level window without asking (their hosts save what they hold), lets the closed windows
+// SIGTERM or SIGINT, a script's os.exit (asked first as that close asks what cannot be saved),
+// or an exception that reached the top. It closes every top-level window without asking (their
+// hosts save what they hold; what cannot be saved is logged), lets the closed windows
 // go (their records write their history and pending rows as they end), stops the timers,
 // writes every pending row and the configuration, then calls the `ended` function given at
 // construction with the exit status. The owner then destroys the object, which releases the
@@ -54,8 +55,13 @@ public:
     void Exit(int status);
     // Takes it from the event loop, soon: for callers deep in an event handler or script.
     void RequestExit(int status);
+    // The same for a script's exit (os.exit): first asked as a close of the main window asks
+    // what cannot be saved (MainWindow::SavesEveryRecordOrIsLetGo); No leaves the program
+    // open.
+    void RequestAskedExit(int status);
 
-    // Shows "Probleme de l'application" with `what` and takes the exit road with status 1.
+    // Shows "Probleme de l'application" with `what` and takes the exit road with status 1 from
+    // the event loop (RequestExit), once the handler that raised has left the stack.
     void HandleTopLevelError(const wxString& what);
     // Shows "Probleme de l'application" with `what`, the box ended by SIGTERM or SIGINT once
     // their handlers are installed.

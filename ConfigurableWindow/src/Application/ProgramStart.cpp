@@ -14,6 +14,8 @@
 #include <wx/translation.h>
 
 #include "ConfigurableWindow/src/Application/ApplicationFolders.h"
+#include "ConfigurableWindow/src/Database/PostgresqlDataBase.h"
+#include "ConfigurableWindow/src/Window/ConfigurableWindow.h"
 #include "Utilities/MyException.h"
 #include "Utilities/MyStaticInitialisator.h"
 #include "Utilities/Platform/UserDataFolder.h"
@@ -176,6 +178,10 @@ public:
     {
         try {
             throw;
+        } catch (const PostgresqlDataBase::Refused& refused) {
+            // A statement the person refused, on a road whose caller did not answer it: said,
+            // and the program goes on with what was not written still pending.
+            ConfigurableWindow::ConfigurableWindow::TellRefusedWrite(nullptr, refused);
         } catch (const MyException& exception) {
             Report(ExceptionText(exception));
         } catch (const std::exception& exception) {

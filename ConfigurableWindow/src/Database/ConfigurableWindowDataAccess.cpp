@@ -327,6 +327,17 @@ void ConfigurableWindowDataAccess::ResetModificationFlags()
     });
 }
 
+void ConfigurableWindowDataAccess::DiscardChanges()
+{
+    // Through the bank's facade itself: the history-keeping layer records nothing of changes
+    // that are dropped.
+    Banks::ForEach([&](auto bank) {
+        using Bank = decltype(bank);
+        for (const auto& [subTable, row] : InOrder(Bank::Rows(*this)))
+            row->DiscardChanges();
+    });
+}
+
 void ConfigurableWindowDataAccess::SendOwn(uint32_t kind, const DbId& id) const
 {
     if (silent)

@@ -180,6 +180,10 @@ public:
     bool IsModified() const;
     // Resets every bank row's flags (not the head's).
     void ResetModificationFlags();
+    // Forgets every bank row's changes not written (see the rows' DiscardChanges): a stored
+    // record shows what the database holds again, a new one its defaults. Writes nothing,
+    // records no history; raises the rows' read errors.
+    void DiscardChanges();
 
     // Class callbacks of a table: `function` gets a `const CallbackData_t*` as data. The
     // registration number comes from the table's handler (free numbers reused). Unregistering

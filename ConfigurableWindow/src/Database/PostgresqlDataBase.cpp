@@ -339,14 +339,15 @@ void PostgresqlDataBase::Confirm(const MyString& statement)
         factory.confirmationEnabled.store(false);
 }
 
-pg_result* PostgresqlDataBase::Query(const MyString& statement)
+pg_result* PostgresqlDataBase::Query(const MyString& statement, bool ask)
 {
     // The library reads the statement as a C string: a zero byte would cut it short and run
     // something other than what was written.
     if (std::strlen(statement.GetCString()) != statement.Size())
         throw DataBase::InvalidOperation(
             kExecute, MyString("Operation %s, Statement holds a zero byte", statement.GetCString()));
-    Confirm(statement);
+    if (ask)
+        Confirm(statement);
     Observe(statement);
 
     const std::string text = ToServerText(statement);
@@ -515,8 +516,9 @@ void PostgresqlDataBase::CommitTransaction()
 
 void PostgresqlDataBase::RollbackTransaction()
 {
-    // A refused confirmation sends nothing: the transaction stays open.
-    Execute("ROLLBACK TRANSACTION");
+    // The program's own undo after a failure or a refusal: it changes nothing stored, and a
+    // refusal would leave the connection inside a failed transaction, so it is never asked.
+    const Result ended(Query("ROLLBACK TRANSACTION", false));
     m_inTransaction = false;
 }
 

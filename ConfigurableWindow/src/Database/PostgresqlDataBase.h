@@ -27,7 +27,7 @@ struct pg_result;
 // Confirmation: while the process-wide switch is on (it starts on), every statement that does
 // not begin, byte for byte, with "SELECT", "set role", "SET search_path TO", "BEGIN
 // TRANSACTION" or "COMMIT TRANSACTION" is first shown to the user through the confirmation
-// hook that the application installs. A refusal, or a missing hook, runs nothing and raises
+// hook that the application installs (RollbackTransaction, the program's own undo, never asks). A refusal, or a missing hook, runs nothing and raises
 // InvalidOperation (a refusal as its kind Refused, so that callers can keep the refused change
 // apart). Once switched off the confirmation stays off for every instance until the
 // singleton registry is torn down (in the application, the end of the process).
@@ -161,9 +161,11 @@ public:
     void ExecuteRows(const MyString& statement, RowReader& reader) override;
     // Closes the connection.
     ~PostgresqlDataBase() override;
-    // Run "BEGIN TRANSACTION", "COMMIT TRANSACTION" and "ROLLBACK TRANSACTION" through Execute,
-    // with its errors and its confirmation rule (only the rollback asks). No nesting, no
-    // counting: the transaction belongs to the connection, shared by all its users.
+    // Run "BEGIN TRANSACTION", "COMMIT TRANSACTION" and "ROLLBACK TRANSACTION" as Execute does,
+    // with its errors; none of them asks (the rollback is what the program does after a
+    // failure or a refused statement: asking it could only leave the failed transaction open).
+    // No nesting, no counting: the transaction belongs to the connection, shared by all its
+    // users.
     void BeginTransaction() override;
     void CommitTransaction() override;
     void RollbackTransaction() override;
@@ -186,9 +188,9 @@ private:
 
     // Shows the statement through the hook while the switch is on; raises on refusal.
     static void Confirm(const MyString& statement);
-    // Runs `statement` with the checks and errors of Execute; the result of a statement with
-    // rows (the caller frees it), null for one without.
-    pg_result* Query(const MyString& statement);
+    // Runs `statement` with the checks and errors of Execute (its confirmation only when
+    // `ask`); the result of a statement with rows (the caller frees it), null for one without.
+    pg_result* Query(const MyString& statement, bool ask = true);
 
     pg_conn* m_connection = nullptr;
     MySemaphore m_semaphore;

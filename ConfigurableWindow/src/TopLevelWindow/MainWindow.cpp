@@ -1,18 +1,24 @@
 #include "ConfigurableWindow/src/TopLevelWindow/MainWindow.h"
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include <wx/log.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
+#include <wx/app.h>
 #include <wx/toolbar.h>
 
+#include "ConfigurableWindow/src/Configuration/TableRelation.h"
+#include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
 #include "ConfigurableWindow/src/TopLevelWindow/BuiltInActionType.h"
 #include "ConfigurableWindow/src/TopLevelWindow/MenuAndToolBar.h"
 #include "ConfigurableWindow/src/TopLevelWindow/Menus.h"
 #include "ConfigurableWindow/src/TopLevelWindow/TargetWindow.h"
 #include "ConfigurableWindow/src/Window/ConfigurableWindow.h"
+#include "ConfigurableWindow/src/Window/ConfigurableWindowDataHandler.h"
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
 #include "Utilities/MyException.h"
 #include "Utilities/Translation.h"
@@ -191,22 +197,109 @@ void MainWindow::OnMenuSelected(wxCommandEvent& event)
     callback(ActionCallbackData_t(nullptr, this, this, DbId(DbId::INVALID_ID), DbId(DbId::NEW_ID)));
 }
 
+namespace {
+
+// The windows of the program that host records: the main window first, then every other
+// top-level host still open, in the toolkit's order.
+std::vector<std::pair<wxTopLevelWindow*, TopLevelWindow*>> RecordHosts(MainWindow& main)
+{
+    std::vector<std::pair<wxTopLevelWindow*, TopLevelWindow*>> hosts{{&main, &main}};
+    for (wxWindow* window : wxTopLevelWindows) {
+        if (window == &main || window->IsBeingDeleted() || wxTheApp->IsScheduledForDestruction(window))
+            continue;
+        auto* top = dynamic_cast<wxTopLevelWindow*>(window);
+        auto* host = dynamic_cast<TopLevelWindow*>(window);
+        if (top != nullptr && host != nullptr)
+            hosts.emplace_back(top, host);
+    }
+    return hosts;
+}
+
+// `window` brought up, the keyboard given back to what it last focused (where a refused text
+// put it).
+void BringToMend(wxTopLevelWindow* window)
+{
+    if (window != nullptr && !window->IsBeingDeleted())
+        window->Raise();
+}
+
+// A line per window that could not be saved, for a close nobody may be asked about.
+void LogUnsaved(const MyArray<ConfigurableWindow*>& windows)
+{
+    for (uint32_t i = 0; i < windows.GetSize(); ++i) {
+        ConfigurableWindow* window = windows.GetElement(i);
+        MyString record("a record");
+        try {
+            const ConfigurableWindowDataHandler* handler = window->GetDataHandler();
+            if (handler != nullptr) {
+                const DbId id = handler->GetDataAccessor(RelationPath(), handler->GetMainTableId()).GetConfigurableWindowData();
+                const MyString& table = TableRelation::GetTableName(handler->GetMainTableId());
+                record = id.GetId() < 0 ? MyString("a new record of table %s", table.GetCString())
+                                        : MyString("the record %d of table %s", id.GetId(), table.GetCString());
+            }
+        } catch (const MyException&) {
+            // The line below still says that something was not saved.
+        }
+        const auto* top = dynamic_cast<const wxTopLevelWindow*>(wxGetTopLevelParent(window));
+        const MyString title("%s", top != nullptr ? top->GetTitle().utf8_string().c_str() : "");
+        MyException::Log("MainWindow", MyException::ERROR,
+                         MyString("The program closed without saving %s shown in \"%s\": what it shows that "
+                                  "was not saved is lost",
+                                  record.GetCString(), title.GetCString()));
+    }
+}
+
+}  // namespace
+
+bool MainWindow::SavesEveryRecordOrIsLetGo(const std::function<bool()>& askFirst)
+{
+    std::vector<std::pair<wxTopLevelWindow*, TopLevelWindow*>> hosts = RecordHosts(*this);
+    // One question at a time: a refused text is said before anything else is asked.
+    wxTopLevelWindow* toMend = nullptr;
+    for (const auto& [top, host] : hosts)
+        if (!TargetWindow::ConfirmsShownTexts(*host)) {
+            toMend = top;
+            break;
+        }
+    if (askFirst && !askFirst()) {
+        BringToMend(toMend);
+        return false;
+    }
+    // The question may have let other windows close meanwhile.
+    hosts = RecordHosts(*this);
+    wxTopLevelWindow* unsaved = nullptr;
+    for (const auto& [top, host] : hosts)
+        if (!TargetWindow::SaveAll(*host, false, true) && unsaved == nullptr)
+            unsaved = top;
+    if (unsaved == nullptr)
+        return true;
+    if (!ConfigurableWindow::AskToLoseUnsavedChanges(unsaved)) {
+        BringToMend(unsaved);
+        return false;
+    }
+    for (const auto& [top, host] : RecordHosts(*this))
+        TargetWindow::DiscardAll(*host);
+    return true;
+}
+
 void MainWindow::OnClose(wxCloseEvent& event)
 {
     if (event.CanVeto()) {
-        const int answer = wxMessageBox(wxString(TranslatedString("Voulez-vous vraiment fermer le logiciel Zorvane ?")),
-                                        wxString(TranslatedString("Fermeture du programme")),
-                                        wxYES_NO | wxICON_QUESTION, nullptr);
-        if (answer != wxYES) {
+        const bool letGo = SavesEveryRecordOrIsLetGo([this] {
+            return wxMessageBox(wxString(TranslatedString("Voulez-vous vraiment fermer le logiciel Zorvane ?")),
+                                wxString(TranslatedString("Fermeture du programme")), wxYES_NO | wxICON_QUESTION,
+                                this) == wxYES;
+        });
+        if (!letGo) {
             event.Veto();
             return;
         }
-        if (!TargetWindow::SaveAll(*this, false) && !ConfigurableWindow::AskToLoseUnsavedChanges(this)) {
-            event.Veto();
-            return;
-        }
-    } else if (!TargetWindow::SaveAll(*this, false)) {
-        wxLogWarning("The main window closed with records that could not be saved.");
+    } else {
+        // Nobody may be asked (a signal, the exit road): what cannot be saved is said in the log.
+        MyArray<ConfigurableWindow*> failed;
+        for (const auto& [top, host] : RecordHosts(*this))
+            TargetWindow::SaveAll(*host, false, true, &failed);
+        LogUnsaved(failed);
     }
     Destroy();
 }

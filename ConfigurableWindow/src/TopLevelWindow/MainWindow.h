@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <cstdint>
 
 #include "ConfigurableWindow/src/TopLevelWindow/TopLevelWindow.h"
@@ -81,6 +83,15 @@ public:
 
     // Shows the record `entry` in the hosted window.
     void ChangeEntry(const DbId& entry);
+    // What a close of the program asks before it may go on, one question at a time: first a
+    // text some window shows and refuses is said (its window's own box, the focus put on it),
+    // then every window of the program (this one and every other top-level host) is saved;
+    // when one could not be, "Certains changements n'ont pas pu etre sauves ..." is asked over
+    // it (No the default). Yes: every window forgets what could not be saved and true comes
+    // back; No: its window is brought up to be mended and false comes back. `askFirst`, when
+    // not null, is asked after the texts and before the saves (the close question): false
+    // from it ends with false as well. GUI thread.
+    bool SavesEveryRecordOrIsLetGo(const std::function<bool()>& askFirst = {});
     Application::SynchronisationManager& GetSynchronisationManager() { return synchronisationManager; }
 
     using RegisteringFrame::SetIcon;

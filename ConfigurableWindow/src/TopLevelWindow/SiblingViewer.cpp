@@ -219,10 +219,12 @@ void SiblingViewer::SetIcon(const wxBitmap& icon)
 void SiblingViewer::OnClose(wxCloseEvent& event)
 {
     // A close that cannot be refused leaves the saving to the window's quiet destructor save.
-    if (event.CanVeto() && !TargetWindow::SaveAll(*this, false) &&
-        !ConfigurableWindow::AskToLoseUnsavedChanges(this)) {
-        event.Veto();
-        return;
+    if (event.CanVeto() && !TargetWindow::SaveAll(*this, false)) {
+        if (!ConfigurableWindow::AskToLoseUnsavedChanges(this)) {
+            event.Veto();
+            return;
+        }
+        TargetWindow::DiscardAll(*this);
     }
     Destroy();
 }

@@ -6,6 +6,7 @@
 
 #include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowTypeAccess.h"
+#include "ConfigurableWindow/src/Database/PostgresqlDataBase.h"
 #include "ConfigurableWindow/src/Window/ConfigurableWindow.h"
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
 #include "Utilities/MyException.h"
@@ -285,14 +286,17 @@ TargetWindow::ShowStatus_t TargetWindow::RunDialog(DbId& resultEntryId, wxWindow
     return STATUS_NONE;
 }
 
-bool TargetWindow::SaveAll(TopLevelWindow& host, bool force)
+namespace {
+
+// The windows SaveAll saves, each with whether it is the hosted one.
+template <class Visit>
+void ForEachSaved(TopLevelWindow& host, Visit visit)
 {
     ConfigurableWindow* hostedWindow = host.GetConfigurableWindow();
     if (hostedWindow == nullptr)
-        return true;
+        return;
     const ConfigurableWindowDataHandler* hostedHandler = hostedWindow->GetDataHandler();
     const MyArray<ConfigurableWindow*> windows = host.GetAllConfigurableWindows();
-    bool saved = true;
     for (uint32_t i = 0; i < windows.GetSize(); ++i) {
         ConfigurableWindow* window = windows.GetElement(i);
         const bool isHosted = window == hostedWindow;
@@ -300,15 +304,52 @@ bool TargetWindow::SaveAll(TopLevelWindow& host, bool force)
         // without a table of its own (the main window's, say) holds nothing to save.
         if ((!isHosted && window->GetDataHandler() == hostedHandler) || !window->CanStoreData())
             continue;
+        if (!visit(*window, isHosted))
+            return;
+    }
+}
+
+}  // namespace
+
+bool TargetWindow::SaveAll(TopLevelWindow& host, bool force, bool quiet, MyArray<ConfigurableWindow*>* failed)
+{
+    bool saved = true;
+    ForEachSaved(host, [&](ConfigurableWindow& window, bool isHosted) {
+        bool done = false;
         try {
-            if (!window->Save(isHosted ? force : false))
-                saved = false;
+            done = window.Save(isHosted ? force : false, quiet);
+        } catch (const PostgresqlDataBase::Refused& refused) {
+            // The person's own No: said, never a fault to log.
+            ConfigurableWindow::TellRefusedWrite(dynamic_cast<wxWindow*>(&host), refused);
         } catch (const MyException& e) {
             wxLogWarning("A record could not be saved: %s", e.GetDescription().GetCString());
-            saved = false;
         }
-    }
+        if (!done) {
+            saved = false;
+            if (failed != nullptr)
+                failed->AddElement(&window);
+        }
+        return true;
+    });
     return saved;
+}
+
+bool TargetWindow::ConfirmsShownTexts(TopLevelWindow& host)
+{
+    bool confirmed = true;
+    ForEachSaved(host, [&](ConfigurableWindow& window, bool) {
+        confirmed = window.ConfirmsShownTexts(false);
+        return confirmed;
+    });
+    return confirmed;
+}
+
+void TargetWindow::DiscardAll(TopLevelWindow& host)
+{
+    ForEachSaved(host, [](ConfigurableWindow& window, bool) {
+        window.DiscardChanges();
+        return true;
+    });
 }
 
 // --- the hosts ---------------------------------------------------------------------------------
@@ -416,8 +457,11 @@ void TargetWindow::Frame::HandleId(int id)
     case wxID_OK:
         // As the close box: what cannot be saved is kept on screen unless the user gives it
         // up, never left to the quiet save of the windows' destructors.
-        if (!SaveAll(*this, false) && !ConfigurableWindow::AskToLoseUnsavedChanges(this))
-            break;
+        if (!SaveAll(*this, false)) {
+            if (!ConfigurableWindow::AskToLoseUnsavedChanges(this))
+                break;
+            DiscardAll(*this);
+        }
         Destroy();
         break;
     case RECORD_DELETED_ID:
@@ -431,9 +475,12 @@ void TargetWindow::Frame::HandleId(int id)
 void TargetWindow::Frame::OnClose(wxCloseEvent& event)
 {
     // A close that cannot be refused leaves the saving to the windows' quiet destructor save.
-    if (event.CanVeto() && !SaveAll(*this, false) && !ConfigurableWindow::AskToLoseUnsavedChanges(this)) {
-        event.Veto();
-        return;
+    if (event.CanVeto() && !SaveAll(*this, false)) {
+        if (!ConfigurableWindow::AskToLoseUnsavedChanges(this)) {
+            event.Veto();
+            return;
+        }
+        DiscardAll(*this);
     }
     Destroy();
 }

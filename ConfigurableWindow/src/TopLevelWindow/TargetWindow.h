@@ -151,8 +151,18 @@ public:
 
     // Saves every window `host` lists: the hosted one with `force`, each other one with its
     // own data handler (a tabbed search's) with false; windows that cannot store data are
-    // passed over. A save that raises is logged and counts as failed. True when all succeeded.
-    static bool SaveAll(TopLevelWindow& host, bool force);
+    // passed over. `quiet` is handed to the windows' saves (a refused text is marked, not said
+    // again). A statement the person refused is said over the host; any other save that
+    // raises is logged; both count as failed, and the failed windows are appended to
+    // `failed` when given. True when all succeeded.
+    static bool SaveAll(TopLevelWindow& host, bool force, bool quiet = false,
+                        MyArray<ConfigurableWindow*>* failed = nullptr);
+    // The save gate of every window SaveAll saves, in its order, up to the first that refuses:
+    // that one says why and takes the focus. True when none refuses.
+    static bool ConfirmsShownTexts(TopLevelWindow& host);
+    // After the person let what could not be saved go: no window SaveAll saves writes its
+    // changes later (ConfigurableWindow::DiscardChanges).
+    static void DiscardAll(TopLevelWindow& host);
 
 private:
     void Reset();

@@ -419,8 +419,12 @@ void ConfigurableWindow::ChangeEntry(const DbId& entry, const MyArray<TableRelat
         ask = false;
     else
         ask = !handler.Save(false, false);
-    if (ask && !AskToLoseUnsavedChanges(this))
-        return;
+    if (ask) {
+        if (!AskToLoseUnsavedChanges(this))
+            return;
+        // Lost as the question said: the record left must not write them as it is left.
+        handler.DiscardChanges();
+    }
     dataHandlerHelper->ChangeEntry(entry, links);
     FollowEntry();
 }
@@ -434,6 +438,18 @@ bool ConfigurableWindow::AskToLoseUnsavedChanges(wxWindow* parent)
                            wxString(Translated("Changement d'entree")), wxYES_NO | wxNO_DEFAULT);
     // Return, Escape and the close box keep the changes: only Yes loses them.
     return dialog.ShowModal() == wxID_YES;
+}
+
+void ConfigurableWindow::TellRefusedWrite(wxWindow* parent, const MyException& refused)
+{
+    wxMessageDialog dialog(parent,
+                           wxString(MyString("%s\n\n%s",
+                                             Translated("Les changements n'ont pas ete enregistres : l'operation a "
+                                                        "ete refusee. Ils restent a enregistrer.")
+                                                 .GetCString(),
+                                             refused.GetDescription().GetCString())),
+                           wxString(Translated("Enregistrement refuse")), wxOK | wxICON_WARNING);
+    dialog.ShowModal();
 }
 
 void ConfigurableWindow::OnMainRecordDeleted()
@@ -455,7 +471,7 @@ void ConfigurableWindow::FollowEntry()
     handler.RefreshStrings();
 }
 
-bool ConfigurableWindow::Save(bool force)
+bool ConfigurableWindow::Save(bool force, bool quiet)
 {
     if (relationsSatisfied) {
         if (!HasUsableMainTable())
@@ -464,7 +480,7 @@ bool ConfigurableWindow::Save(bool force)
             return true;
         if (dataHandlerHelper == nullptr)
             return false;
-        return dataHandlerHelper->GetDataHandler().Save(force, false);
+        return dataHandlerHelper->GetDataHandler().Save(force, quiet);
     }
     // Search criteria and a designer's layout are never stored: nothing there can be lost.
     if (viewConfigurator != nullptr || isForSearch)
@@ -472,6 +488,20 @@ bool ConfigurableWindow::Save(bool force)
     if (force)
         return false;
     return dataHandlerHelper == nullptr || !dataHandlerHelper->GetDataHandler().HasModifications();
+}
+
+bool ConfigurableWindow::ConfirmsShownTexts(bool quiet)
+{
+    if (viewConfigurator != nullptr || isForSearch || dataHandlerHelper == nullptr || !HasUsableMainTable())
+        return true;
+    return dataHandlerHelper->GetDataHandler().ConfirmsShownTexts(quiet);
+}
+
+void ConfigurableWindow::DiscardChanges()
+{
+    if (viewConfigurator != nullptr || isForSearch || dataHandlerHelper == nullptr || !HasUsableMainTable())
+        return;
+    dataHandlerHelper->GetDataHandler().DiscardChanges();
 }
 
 void ConfigurableWindow::Remove()

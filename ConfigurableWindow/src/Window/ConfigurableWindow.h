@@ -192,10 +192,21 @@ public:
     // The question asked before changes that could not be saved are lost (Yes and No, over
     // `parent`, No the default): true only when the user answers Yes and lets them go.
     static bool AskToLoseUnsavedChanges(wxWindow* parent);
+    // Tells the person, over `parent`, that a write they refused (remote mode's confirmation)
+    // was not made: `refused` is the engine's error. The program goes on; what was not
+    // written stays pending.
+    static void TellRefusedWrite(wxWindow* parent, const MyException& refused);
     // True when the record was stored or nothing needed storing; false, storing nothing,
     // without a main table, or while a relation is unsatisfied and `force` is set or the
     // record is modified. Callers show their own messages.
-    bool Save(bool force);
+    bool Save(bool force, bool quiet = false);
+    // The save gate of the window's records (see ConfigurableWindowDataHandler): false while
+    // an entry shows a text it refused, said (unless `quiet`) with the focus put on it. True
+    // for a designer's layout, a search window and a window without records.
+    bool ConfirmsShownTexts(bool quiet);
+    // The person gave up the changes that could not be saved: none of them is written later
+    // (ConfigurableWindowDataHandler::DiscardChanges).
+    void DiscardChanges();
     // Deletes the record (the record 5002 of user data 0 is kept: the window moves to a new
     // one instead), then tells the suppress callbacks its id. Nothing in design or search mode.
     void Remove();

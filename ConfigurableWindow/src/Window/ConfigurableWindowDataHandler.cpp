@@ -9,6 +9,7 @@
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowRelationDataAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowRelationTypeAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataAccess.h"
+#include "ConfigurableWindow/src/Database/PostgresqlDataBase.h"
 #include "ConfigurableWindow/src/Lua/LuaDataAccessModule.h"
 #include "ConfigurableWindow/src/Window/ConfigurableWindow.h"
 #include "ConfigurableWindow/src/Window/ConfigurableWindowDataHandlerInternal.h"
@@ -342,18 +343,27 @@ bool ConfigurableWindowDataHandler::Save(bool force, bool quiet)
     } else {
         if (selected == nullptr || !selected->CanSaveOneToManyFromSelector(quiet))
             return false;
-        const MyArray<RelationPath> paths = availableAccessors.GetAllKeys();
-        for (uint32_t p = 0; p < paths.GetSize(); ++p) {
-            const TableAccessors_t& accessors = availableAccessors.Get(paths.GetElement(p));
-            const MyArray<TableId> tables = accessors.GetAllKeys();
-            for (uint32_t t = 0; t < tables.GetSize(); ++t)
-                accessors.Get(tables.GetElement(t))->Save(true, false, ConfigurableWindowDataAccess::Gate::Passed);
+        try {
+            const MyArray<RelationPath> paths = availableAccessors.GetAllKeys();
+            for (uint32_t p = 0; p < paths.GetSize(); ++p) {
+                const TableAccessors_t& accessors = availableAccessors.Get(paths.GetElement(p));
+                const MyArray<TableId> tables = accessors.GetAllKeys();
+                for (uint32_t t = 0; t < tables.GetSize(); ++t)
+                    accessors.Get(tables.GetElement(t))->Save(true, false, ConfigurableWindowDataAccess::Gate::Passed);
+            }
+            // Each association leaves the list once written, so a save that raises part-way is
+            // retried without writing any twice.
+            while (pendingAssociations.GetSize() != 0)
+                WriteAssociation();
+            selected->SaveOneToManyFromSelector();
+        } catch (const PostgresqlDataBase::Refused& refused) {
+            // The person's own No to one statement: an answer, not a fault. What was written
+            // stays written, the rest stays pending for the next save.
+            if (quiet)
+                throw;
+            ConfigurableWindow::TellRefusedWrite(window, refused);
+            return false;
         }
-        // Each association leaves the list once written, so a save that raises part-way is
-        // retried without writing any twice.
-        while (pendingAssociations.GetSize() != 0)
-            WriteAssociation();
-        selected->SaveOneToManyFromSelector();
         pendingAssociations = MyArray<TableRelation::NewAssociationInfo_t>(50);
     }
     const DbId main = MainAccessor().GetConfigurableWindowData();
@@ -406,6 +416,27 @@ bool ConfigurableWindowDataHandler::SaveQuietly() noexcept
         wxLogWarning("%s", "A closing window could not save its record");
     }
     return false;
+}
+
+void ConfigurableWindowDataHandler::DiscardChanges() noexcept
+{
+    try {
+        const MyArray<RelationPath> paths = availableAccessors.GetAllKeys();
+        for (uint32_t p = 0; p < paths.GetSize(); ++p) {
+            const TableAccessors_t& accessors = availableAccessors.Get(paths.GetElement(p));
+            const MyArray<TableId> tables = accessors.GetAllKeys();
+            for (uint32_t t = 0; t < tables.GetSize(); ++t) {
+                ConfigurableWindowDataAccess* accessor = accessors.Get(tables.GetElement(t));
+                if (IsStored(accessor->GetConfigurableWindowData()))
+                    accessor->DiscardChanges();
+            }
+        }
+    } catch (const MyException&) {
+        MyException::Log("ConfigurableWindowDataHandler", MyException::ERROR,
+                         MyString("%s", "The changes given up could not all be dropped"));
+    } catch (const std::exception& e) {
+        MyException::Log("ConfigurableWindowDataHandler", MyException::ERROR, MyString("%s", e.what()));
+    }
 }
 
 bool ConfigurableWindowDataHandler::EnsuresExists(const RelationPath& path, const TableId& table, bool quiet)

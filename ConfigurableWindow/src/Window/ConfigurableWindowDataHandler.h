@@ -139,11 +139,19 @@ public:
     // nothing).
     // An exception stops the save: what was written stays written and leaves the pending
     // lists, what was not stays pending; a main record created by a save that raised is
-    // announced (OnCreationPost, add callback) by the next save that completes.
+    // announced (OnCreationPost, add callback) by the next save that completes. A statement the
+    // person refused (remote mode's confirmation) stops it so too, and unless `quiet` is told
+    // over the window and answers false instead of raising.
     bool Save(bool force, bool quiet);
     // The save a window's destructor makes: Save(false, true), raising nothing and showing
     // nothing; a failure is logged and what was not written stays pending.
     bool SaveQuietly() noexcept;
+    // After the person let the changes that could not be saved go: every stored record of the
+    // window forgets what was typed since it was last written, so that nothing of it reaches
+    // the database later (a record's last access writes its changes as it ends). New records
+    // are left as they are: nothing of them is written unless saved. Writes nothing; a record
+    // that cannot be read again is logged and keeps its changes.
+    void DiscardChanges() noexcept;
     // True when the pair's record is stored, after saving (forced) for the main record.
     bool EnsuresExists(const RelationPath& path, const TableId& table, bool quiet);
     // Deletes the main record with its dependants (nothing for a new one), then calls the

@@ -1,8 +1,11 @@
 #include "Utilities/wxWidgets/Widgets/DayFirstDatePicker.h"
 
+#include <set>
+
 #include <wx/calctrl.h>
 #include <wx/dateevt.h>
 #include <wx/generic/calctrlg.h>
+#include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/textctrl.h>
 
@@ -20,6 +23,36 @@ wxString TextOf(const wxDateTime& date)
 wxColour RefusedBackground()
 {
     return wxColour(255, 205, 205);
+}
+
+// Which modal dialogs are up: the refusal a focus change leaves to say later is not said
+// beside another question (the close's, say), whose answer settles the text anyway.
+class QuestionsUp : public wxModalDialogHook {
+public:
+    QuestionsUp() { Register(); }
+    ~QuestionsUp() override { Unregister(); }
+    QuestionsUp(const QuestionsUp&) = delete;
+    QuestionsUp& operator=(const QuestionsUp&) = delete;
+
+    bool Any() const { return !m_up.empty(); }
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        m_up.insert(dialog);
+        return wxID_NONE;
+    }
+    // Also told of a dialog a later hook answered without showing it.
+    void Exit(wxDialog* dialog) override { m_up.erase(dialog); }
+
+private:
+    std::set<wxDialog*> m_up;
+};
+
+QuestionsUp& Questions()
+{
+    static QuestionsUp questions;
+    return questions;
 }
 
 }  // namespace
@@ -90,6 +123,8 @@ DayFirstDatePicker::DayFirstDatePicker(wxWindow* parent, wxWindowID id, const wx
     : wxComboCtrl(parent, id, wxString(), wxDefaultPosition, wxDefaultSize, style, wxDefaultValidator, "datectrl"),
       m_allowNone(allowNone)
 {
+    // Watching before any question this entry could meet is asked.
+    Questions();
     m_popup = new Popup(*this);
     SetPopupControl(m_popup);
     // The calendar opens under its button, at the right end, where the click was.
@@ -236,7 +271,9 @@ void DayFirstDatePicker::OnTextKillFocus(wxFocusEvent& event)
     // went to may have said it first.
     m_tellPending = true;
     CallAfter([this] {
-        if (m_tellPending && HoldsRefusedText())
+        // One question at a time: with another up, the text stays marked and the save that
+        // meets it says why.
+        if (m_tellPending && HoldsRefusedText() && !Questions().Any())
             TellRefusal();
         m_tellPending = false;
     });

@@ -118,6 +118,34 @@ TEST_F(RemoteRecordAccess, ARecordIsSavedInOneRemoteTransactionLoadedChangedAndR
     EXPECT_EQ(Rows("Text", record), "0");
 }
 
+// Changes given up on the server's record: every access shows the server's values again and no
+// statement writes them, neither then nor as the accesses end.
+TEST_F(RemoteRecordAccess, DiscardedChangesAreNeverSent)
+{
+    DbId record;
+    {
+        Access access(kTable, DbId(DbId::NEW_ID), false);
+        access.SetTextEntries(MyString("%s", "Dupont"), SubTableId::From(0), SubTableIndex::From(3));
+        access.Save(true, false);
+        record = access.GetConfigurableWindowData();
+    }
+    ClearStatements();
+    {
+        Access first(kTable, record, false);
+        Access second(kTable, record, false);
+        first.SetTextEntries(MyString("%s", "Durand"), SubTableId::From(0), SubTableIndex::From(3));
+        second.SetPhoneticTextEntries(MyString("%s", "Lyon"), SubTableId::From(0), SubTableIndex::From(0));
+        second.DiscardChanges();
+        EXPECT_FALSE(first.IsModified());
+        EXPECT_STREQ(first.GetTextEntries(SubTableId::From(0), SubTableIndex::From(3)).GetCString(), "Dupont");
+        EXPECT_STREQ(second.GetPhoneticTextEntries(SubTableId::From(0), SubTableIndex::From(0)).GetCString(), "");
+    }
+    for (const std::string& statement : Statements())
+        EXPECT_EQ(statement.rfind("SELECT", 0), 0u) << statement;
+    EXPECT_EQ(Admin().Value("SELECT \"TextEntries_3\" FROM \"ConfigurableWindowTableDataText\" WHERE \"SubTableId\" = 0"),
+              "Dupont");
+}
+
 TEST_F(RemoteRecordAccess, AFailedRemoteSaveLeavesNothingOnTheServer)
 {
     Admin().Run(

@@ -756,6 +756,41 @@ TEST_F(RecordAccessTest, TypedEntriesKeepTheirTextForms)
     EXPECT_NE(Raised([&] { access.GetTextEntries(kFields, Index(10)); }).find("Invalid index"), std::string::npos);
 }
 
+// Changes given up: every access on the stored record shows what the database holds again and
+// nothing of them is written, as they are dropped or as the accesses end; a new record takes its
+// defaults.
+TEST_F(RecordAccessTest, DiscardedChangesAreNeverWritten)
+{
+    const DbId record = StoredRecord();
+    {
+        Access first(kTable, record, false);
+        Access second(kTable, record, false);
+        first.SetTextEntries(Str("Durand"), kFields, Index(6));
+        first.SetPhoneticTextEntries(Str("Lyon"), Sub(0), Index(0));
+        second.SetBufferEntries(Buffer(Str("ab")), Sub(0), Index(0));
+        first.DiscardChanges();
+        EXPECT_FALSE(first.IsModified());
+        EXPECT_FALSE(second.IsModified());
+        EXPECT_STREQ(second.GetTextEntries(kFields, Index(6)).GetCString(), "Dupont");
+        EXPECT_STREQ(first.GetPhoneticTextEntries(Sub(0), Index(0)).GetCString(), "");
+        EXPECT_EQ(second.GetBufferEntries(Sub(0), Index(0)).GetSize(), 0u);
+        // A later change is a change again, and written by the save.
+        second.SetTextEntries(Str("Martin"), kFields, Index(7));
+        second.Save(true, false);
+    }
+    EXPECT_STREQ(Access::GetTextValue(kTable, record, kFields, Index(6)).GetCString(), "Dupont");
+    EXPECT_STREQ(Access::GetTextValue(kTable, record, kFields, Index(7)).GetCString(), "Martin");
+    EXPECT_STREQ(Access::GetPhoneticTextValue(kTable, record, Sub(0), Index(0)).GetCString(), "");
+
+    Access fresh(kTable, DbId(DbId::NEW_ID), false);
+    const MyString initial = fresh.GetTextEntries(kFields, Index(6));
+    fresh.SetTextEntries(Str("Neuf"), kFields, Index(6));
+    fresh.DiscardChanges();
+    EXPECT_STREQ(fresh.GetTextEntries(kFields, Index(6)).GetCString(), initial.GetCString());
+    EXPECT_FALSE(fresh.IsModified());
+    EXPECT_TRUE(LockIsFree());
+}
+
 TEST_F(RecordAccessTest, ModificationIsAskedOfTheBankRowsOnly)
 {
     const DbId record = StoredRecord();

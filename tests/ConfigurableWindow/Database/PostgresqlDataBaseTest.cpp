@@ -668,7 +668,8 @@ TEST_F(PostgresqlConfirmationTest, OnlyStatementsWithoutAnExemptPrefixAsk)
         {"SELECT 2", [](PostgresqlDataBase& db) { ThroughCallback(db, "SELECT 2"); }, false},
         {"BEGIN TRANSACTION", [](PostgresqlDataBase& db) { db.BeginTransaction(); }, false},
         {"COMMIT TRANSACTION", [](PostgresqlDataBase& db) { db.CommitTransaction(); }, false},
-        {"ROLLBACK TRANSACTION", [](PostgresqlDataBase& db) { db.RollbackTransaction(); }, true},
+        {"ROLLBACK TRANSACTION", [](PostgresqlDataBase& db) { db.RollbackTransaction(); }, false},
+        Statement("ROLLBACK TRANSACTION", true),
     };
     for (const PrefixCase& c : cases) {
         SCOPED_TRACE(c.statement);
@@ -684,17 +685,26 @@ TEST_F(PostgresqlConfirmationTest, OnlyStatementsWithoutAnExemptPrefixAsk)
     EXPECT_EQ(Admin().Value("SELECT name FROM patients WHERE id = 2"), "Fay");
 }
 
-TEST_F(PostgresqlConfirmationTest, ARefusedRollbackLeavesTheTransactionOpen)
+// The rollback after a refused statement is the program's own: never asked, it ends the
+// transaction and undoes what the transaction wrote, while later statements are asked again.
+TEST_F(PostgresqlConfirmationTest, TheRollbackAfterARefusalIsNotAskedAndEndsTheTransaction)
 {
-    user.Reset({});
-    Db().BeginTransaction();
-    Db().Execute("SELECT 1");
-    user.Reset({false});
-    EXPECT_THROW(Db().RollbackTransaction(), DataBase::InvalidOperation);
-    EXPECT_TRUE(Db().IsInTransaction());
     user.Reset({true, false});
+    Db().BeginTransaction();
+    Db().Execute("UPDATE patients SET name = 'Gil' WHERE id = 1");
+    user.Reset({false});
+    EXPECT_THROW(Db().Execute("UPDATE patients SET name = 'Hal' WHERE id = 2"), PostgresqlDataBase::Refused);
+    user.Reset({});
     Db().RollbackTransaction();
+    EXPECT_EQ(user.Questions(), (std::vector<std::pair<std::string, std::string>>{}));
     EXPECT_FALSE(Db().IsInTransaction());
+    EXPECT_TRUE(PostgresqlDataBase::IsConfirmationEnabled());
+    // Outside any transaction again: a statement runs on its own and is asked.
+    user.Reset({true, false});
+    Db().Execute("UPDATE patients SET name = 'Ivo' WHERE id = 2");
+    EXPECT_EQ(user.Questions().size(), 2u);
+    EXPECT_EQ(Admin().Value("SELECT name FROM patients WHERE id = 1"), "Anne") << "the rollback kept a write";
+    EXPECT_EQ(Admin().Value("SELECT name FROM patients WHERE id = 2"), "Ivo");
 }
 
 struct AnswerCase {

@@ -291,6 +291,11 @@ void BeginStart(const Start_t& start)
     Watch();
 }
 
+void LeaveConfirmations()
+{
+    confirmation = Confirmation::Off;
+}
+
 void ProgramEnded(int status)
 {
     exitStatus = status;

@@ -180,6 +180,9 @@ void SaveScreenshots(const std::string& prefix);
 // The run's side of a start (EndToEndRun.cpp): what CurrentStart gives and the driver's dialog
 // hook registered; the remote mode's confirmations answered when `start.remote`.
 void BeginStart(const Start_t& start);
+// From now on in this start, the remote mode's confirmations are the step's to answer (a
+// LetThrough scope shows them): the driver no longer answers them.
+void LeaveConfirmations();
 // Told by the program's exit road with its status; CloseProgram waits for it.
 void ProgramEnded(int status);
 // The status the exit road handed on; -1 while the program runs.

@@ -64,6 +64,7 @@ constexpr const char* kStartVariable = "KYL_E2E_START";  // Install, Design, Use
 constexpr const char* kModeVariable = "KYL_E2E_MODE";    // local, remote
 constexpr const char* kUserVariable = "KYL_E2E_USER";
 constexpr const char* kPasswordVariable = "KYL_E2E_PASSWORD";
+constexpr const char* kDatabaseVariable = "KYL_E2E_DATABASE";
 constexpr const char* kOutputVariable = "KYL_E2E_OUTPUT";
 // The starts that ran to their end, one a line, in the output folder.
 constexpr const char* kStartsFile = "starts.txt";
@@ -179,6 +180,8 @@ const StartSteps* FindStart(const std::string& name)
         {"ReadmePersonsDay", false, {{"a person's day", &e2e::PersonsDay}}},
         {"ListDesign", false, {{"design the tables with a list", &e2e::ListTables}, {"design the windows with a list", &e2e::ListWindows}}},
         {"ListRefusedDates", false, {{"refused dates on the list", &e2e::RefusedDatesOnTheList}}},
+        {"ReadmeRemoteRefusals", false, {{"remote refusals", &e2e::RemoteRefusals}}},
+        {"ReadmeCloses", false, {{"the program's closes", &e2e::ProgramCloses}}},
     };
     for (const StartSteps& start : starts)
         if (name == start.name)
@@ -200,6 +203,10 @@ const bool startRegistered = [] {
     return true;
 }();
 
+// In a start: what the checks read is the start's own cache and, remotely, the run's schema as
+// the run's user (defined with the checks below).
+void AdoptTheRunsFiles(const fs::path& cache);
+
 void StartTest::TestBody()
 {
     const StartSteps* start = FindStart(Variable(kStartVariable));
@@ -219,6 +226,7 @@ void StartTest::TestBody()
     current.application = ApplicationFolder(package);
     current.output = Variable(kOutputVariable);
     e2e::BeginStart(current);
+    AdoptTheRunsFiles(current.application / "Tulvo.db3");
 
     Application::Started_t started;
     e2e::Step(std::string(start->name) + " start", [&] {
@@ -236,7 +244,9 @@ void StartTest::TestBody()
         }
         e2e::Step(name, step);
     }
-    e2e::Step(std::string(start->name) + " close", [] { e2e::CloseProgram(); });
+    // A start whose steps ended the program (a signal) has nothing left to close.
+    if (e2e::ProgramExitStatus() == -1)
+        e2e::Step(std::string(start->name) + " close", [] { e2e::CloseProgram(); });
     if (e2e::ProgramExitStatus() == -1)
         started.application->Exit(1);
     // The lock goes with the application object, the databases with the registry.
@@ -501,6 +511,16 @@ struct Run_t {
 };
 Run_t* currentRun = nullptr;
 
+void AdoptTheRunsFiles(const fs::path& cache)
+{
+    static Run_t run;
+    run.cache = cache;
+    run.database = Variable(kDatabaseVariable);
+    run.user = Variable(kUserVariable);
+    run.password = Variable(kPasswordVariable);
+    currentRun = &run;
+}
+
 }  // namespace e2erun
 
 namespace e2e::check {
@@ -661,6 +681,10 @@ void CheckReadmeRecord()
               e2e::names::kPatientNames[0]);
 }
 
+// The README's commands that prepare a remote database, the run's names in place of its own
+// (defined below).
+std::string ReadmeRemoteCommands(const std::string& database, const std::string& user, const std::string& password);
+
 class EndToEnd : public testing::Test {
 protected:
     void SetUp() override
@@ -720,6 +744,7 @@ protected:
         if (remote) {
             variables[kUserVariable] = m_run.user;
             variables[kPasswordVariable] = m_run.password;
+            variables[kDatabaseVariable] = m_run.database;
         }
         for (const auto& [key, value] : extra) {
             if (value.empty())
@@ -866,6 +891,66 @@ protected:
                           ")");
     }
 
+    // A database of the run's own on the test command's cluster, in it a login role and its
+    // schema, prepared by the README's own commands (as root, the administrator's as the
+    // system user postgres through runuser). They run in a folder where "build" is this
+    // test's build tree, the cluster's administrator and the run's user known to the client by
+    // a password file, as a reader's shell knows them. Fails the test when they fail.
+    void PrepareRemoteDatabase()
+    {
+        const std::string number = std::to_string(getpid());
+        m_run.database = "kyl_e2e_" + number;
+        m_run.user = "e2e_user_" + number;
+        m_run.password = "e2e-" + number + "-" + std::to_string(Clock::now().time_since_epoch().count() % 1000000);
+        const std::string commands = ReadmeRemoteCommands(m_run.database, m_run.user, m_run.password);
+        ASSERT_FALSE(commands.empty()) << "the README shows no commands preparing a remote database";
+        {
+            const fs::path folder = m_root / "readme";
+            fs::create_directories(folder);
+            // The build tree: where the script lies, less its place in the tree.
+            const std::string script = KYL_TULVO_REMOTE_SCHEMA_SCRIPT;
+            const std::string inTree = "/ConfigurableWindow/src/Database/TulvoRemote.sql";
+            ASSERT_EQ(script.substr(script.size() - inTree.size()), inTree);
+            fs::create_directory_symlink(script.substr(0, script.size() - inTree.size()), folder / "build");
+            const fs::path passwords = folder / "pgpass";
+            std::ofstream(passwords) << "*:*:*:" << Variable("KYL_TEST_PG_USER", "postgres") << ":"
+                                     << Variable("KYL_TEST_PG_PASSWORD") << "\n*:*:*:" << m_run.user << ":" << m_run.password
+                                     << "\n";
+            fs::permissions(passwords, fs::perms::owner_read | fs::perms::owner_write);
+            std::string prepared = commands;
+            if (::geteuid() == 0) {
+                // As root the administrator's commands run as the system user "postgres", as the
+                // README gives them: that user reads the same password file.
+                const struct passwd* owner = ::getpwnam("postgres");
+                ASSERT_NE(owner, nullptr) << "no system user postgres";
+                ASSERT_EQ(::chown(passwords.c_str(), owner->pw_uid, static_cast<gid_t>(-1)), 0);
+                const fs::perms passable = fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec;
+                fs::permissions(m_root, passable);
+                fs::permissions(folder, passable);
+            } else {
+                // Not root: the reader's own rights stand in for the administrator's.
+                prepared = std::regex_replace(prepared, std::regex("runuser -u postgres -- "), "");
+            }
+            std::ofstream(folder / "commands.sh") << prepared;
+            std::string output;
+            const int status = testsupport::RunTool(
+                "cd " + testsupport::Quoted(folder.string()) + " && env -u PGPASSWORD -u PGDATABASE -u PGOPTIONS" +
+                    " PGHOST=" + Variable("KYL_TEST_PG_HOST", "127.0.0.1") + " PGPORT=" + Variable("KYL_TEST_PG_PORT") +
+                    " PGUSER=" + Variable("KYL_TEST_PG_USER", "postgres") + " PGPASSFILE=" +
+                    testsupport::Quoted(passwords.string()) + " bash -e commands.sh",
+                &output);
+            EXPECT_EQ(status, 0) << commands << "\n" << output;
+            // What a person reads on the terminal: nothing when all went well.
+            EXPECT_EQ(output, "") << "the README's commands printed more than what went wrong";
+        }
+    }
+    void DropRemoteDatabase()
+    {
+        Cluster cluster = Cluster::Administrator("postgres");
+        cluster.Run("DROP DATABASE IF EXISTS " + QuotedName(m_run.database) + " WITH (FORCE)");
+        cluster.Run("DROP ROLE IF EXISTS " + QuotedName(m_run.user));
+    }
+
     // Within the test's own time-out (CMakeLists.txt), so that a start that hangs is reported
     // with its output.
     static constexpr std::chrono::seconds kRunLimit{400};
@@ -1008,6 +1093,26 @@ TEST_F(EndToEnd, APersonsDayUnderAWindowManager)
     RunStart(managed.Name(), "ReadmePersonsDay", false);
 }
 
+// The README's application under a window manager (openbox), a user's start: the program
+// closed over a refused date asks one question at a time, each on top with the keyboard (the
+// date's box, the close, then what cannot be saved, whose Non keeps the program, the window and
+// the focus on the date); a stored patient's edit given up on closing its window writes
+// nothing of it; SIGTERM over a refused date ends the program, writes nothing of it and logs it.
+TEST_F(EndToEnd, AProgramsCloseKeepsWhatItCannotSave)
+{
+    m_deadline = Clock::now() + kRunLimit;
+    xtest::WindowManagerDisplay managed;
+    ASSERT_FALSE(managed.Name().empty()) << "no X server with openbox";
+    const fs::path configuration = m_application / "config.txt";
+    ASSERT_TRUE(RunStart(managed.Name(), "Install", false));
+    SetConfiguration(configuration, "General", "AdminMode", "1");
+    ASSERT_TRUE(RunStart(managed.Name(), "ReadmeDesign", false));
+    SetConfiguration(configuration, "General", "AdminMode", "0");
+    RunStart(managed.Name(), "ReadmeCloses", false);
+    EXPECT_EQ(RecordsWithDate("2000-01-01"), "0") << "a record stored with the date a new record starts with";
+    EXPECT_EQ(CacheValue("SELECT count(*) FROM ConfigurableWindowTableData"), "1") << "the mended patient alone";
+}
+
 // The README's commands that prepare a remote database (the shell block of its "Remote mode"
 // that runs the packaged script), as written but for its example names: the database, the
 // user and the password become the run's own, since other runs share the cluster. Empty when
@@ -1040,56 +1145,43 @@ TEST_F(EndToEnd, Remote)
 {
     if (Variable("KYL_TEST_PG_PORT").empty())
         GTEST_SKIP() << "no PostgreSQL test cluster (KYL_TEST_PG_PORT unset)";
-    const std::string number = std::to_string(getpid());
-    m_run.database = "kyl_e2e_" + number;
-    m_run.user = "e2e_user_" + number;
-    m_run.password = "e2e-" + number + "-" + std::to_string(Clock::now().time_since_epoch().count() % 1000000);
-    const std::string commands = ReadmeRemoteCommands(m_run.database, m_run.user, m_run.password);
-    ASSERT_FALSE(commands.empty()) << "the README shows no commands preparing a remote database";
-    {
-        const fs::path folder = m_root / "readme";
-        fs::create_directories(folder);
-        // The build tree: where the script lies, less its place in the tree.
-        const std::string script = KYL_TULVO_REMOTE_SCHEMA_SCRIPT;
-        const std::string inTree = "/ConfigurableWindow/src/Database/TulvoRemote.sql";
-        ASSERT_EQ(script.substr(script.size() - inTree.size()), inTree);
-        fs::create_directory_symlink(script.substr(0, script.size() - inTree.size()), folder / "build");
-        const fs::path passwords = folder / "pgpass";
-        std::ofstream(passwords) << "*:*:*:" << Variable("KYL_TEST_PG_USER", "postgres") << ":"
-                                 << Variable("KYL_TEST_PG_PASSWORD") << "\n*:*:*:" << m_run.user << ":" << m_run.password
-                                 << "\n";
-        fs::permissions(passwords, fs::perms::owner_read | fs::perms::owner_write);
-        std::string prepared = commands;
-        if (::geteuid() == 0) {
-            // As root the administrator's commands run as the system user "postgres", as the
-            // README gives them: that user reads the same password file.
-            const struct passwd* owner = ::getpwnam("postgres");
-            ASSERT_NE(owner, nullptr) << "no system user postgres";
-            ASSERT_EQ(::chown(passwords.c_str(), owner->pw_uid, static_cast<gid_t>(-1)), 0);
-            const fs::perms passable = fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec;
-            fs::permissions(m_root, passable);
-            fs::permissions(folder, passable);
-        } else {
-            // Not root: the reader's own rights stand in for the administrator's.
-            prepared = std::regex_replace(prepared, std::regex("runuser -u postgres -- "), "");
-        }
-        std::ofstream(folder / "commands.sh") << prepared;
-        std::string output;
-        const int status = testsupport::RunTool(
-            "cd " + testsupport::Quoted(folder.string()) + " && env -u PGPASSWORD -u PGDATABASE -u PGOPTIONS" +
-                " PGHOST=" + Variable("KYL_TEST_PG_HOST", "127.0.0.1") + " PGPORT=" + Variable("KYL_TEST_PG_PORT") +
-                " PGUSER=" + Variable("KYL_TEST_PG_USER", "postgres") + " PGPASSFILE=" +
-                testsupport::Quoted(passwords.string()) + " bash -e commands.sh",
-            &output);
-        EXPECT_EQ(status, 0) << commands << "\n" << output;
-        // What a person reads on the terminal: nothing when all went well.
-        EXPECT_EQ(output, "") << "the README's commands printed more than what went wrong";
-    }
+    PrepareRemoteDatabase();
     if (!HasFailure())
         RunStarts(true);
-    Cluster cluster = Cluster::Administrator("postgres");
-    cluster.Run("DROP DATABASE IF EXISTS " + QuotedName(m_run.database) + " WITH (FORCE)");
-    cluster.Run("DROP ROLE IF EXISTS " + QuotedName(m_run.user));
+    DropRemoteDatabase();
+}
+
+// The README's application made in remote mode, then a user's start: a new patient's first
+// statement refused by a click on Non, which refuses that statement only (its error said, the
+// program, the window and what was typed kept, the rollback not asked, nothing on the server),
+// then the same save answered Oui, which writes it.
+TEST_F(EndToEnd, ARemoteNoRefusesThatStatementOnly)
+{
+    if (Variable("KYL_TEST_PG_PORT").empty())
+        GTEST_SKIP() << "no PostgreSQL test cluster (KYL_TEST_PG_PORT unset)";
+    PrepareRemoteDatabase();
+    if (!HasFailure()) {
+        m_deadline = Clock::now() + kRunLimit;
+        OwnDisplay display;
+        ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
+        const fs::path configuration = m_application / "config.txt";
+        if (RunStart(display.Name(), "Install", false)) {
+            SetConfiguration(configuration, "General", "ENABLE_REMOTE", "1");
+            SetConfiguration(configuration, "General", "RemotePort", Variable("KYL_TEST_PG_PORT"));
+            SetConfiguration(configuration, "General", "RemoteDatabase", m_run.database);
+            SetConfiguration(configuration, "General", "AdminMode", "1");
+            const bool designed = RunStart(display.Name(), "ReadmeDesign", true);
+            CheckAfter("ReadmeDesign", true, m_application);
+            SetConfiguration(configuration, "General", "AdminMode", "0");
+            if (designed) {
+                RunStart(display.Name(), "ReadmeRemoteRefusals", true);
+                EXPECT_EQ(RemoteValue("SELECT string_agg(\"PhoneticTextEntries_0\", ',') FROM "
+                                      "\"ConfigurableWindowTableDataPhoneticText\""),
+                          "Remote Non");
+            }
+        }
+    }
+    DropRemoteDatabase();
 }
 
 }  // namespace e2erun

@@ -47,5 +47,13 @@ void ListWindows();
 // A user's start on that application: a date accepted, then one that does not exist left by
 // Tab, then the list's add button clicked; mended, clicked again.
 void RefusedDatesOnTheList();
+// A user's start in remote mode on the README's application: the first statement of a new
+// patient's save refused by a click on Non, then the same save answered Oui.
+void RemoteRefusals();
+// A user's start on the README's application under a window manager: the program closed over
+// a refused date (its box, then the close question, then the question of what cannot be
+// saved), a stored patient's edit given up on closing its window, and SIGTERM over a refused
+// date.
+void ProgramCloses();
 
 }  // namespace e2e

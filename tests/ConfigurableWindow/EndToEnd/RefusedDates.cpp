@@ -1,9 +1,16 @@
 // A user's start on the README's application: a date that does not exist typed into a new
 // patient's "Naissance", then saved by the button or left by Tab and the station closed. The
 // record is never written with another date; the text stays to be mended, with the focus in it
-// after the button's refusal, and once mended the record is stored with it.
+// after the button's refusal, and once mended the record is stored with it. The same road's
+// other refusals: remote mode's Non to a save's statement, and the closes of the program over
+// what cannot be saved.
+#include <dlfcn.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <csignal>
+#include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,7 +19,11 @@
 #include <wx/dcmemory.h>
 #include <wx/image.h>
 #include <wx/button.h>
+#include <wx/listctrl.h>
+#include <wx/app.h>
+#include <wx/modalhook.h>
 #include <wx/msgdlg.h>
+#include <wx/uiaction.h>
 #include <wx/textctrl.h>
 #include <wx/toplevel.h>
 
@@ -20,11 +31,13 @@
 #include "Utilities/Translation.h"
 #include "Utilities/wxWidgets/Widgets/DayFirstDatePicker.h"
 #include "tests/ConfigurableWindow/Application/ShellTestSupport.h"
+#include "tests/ConfigurableWindow/EndToEnd/EndToEndChecks.h"
 #include "tests/ConfigurableWindow/EndToEnd/EndToEndDriver.h"
 #include "tests/ConfigurableWindow/EndToEnd/EndToEndNames.h"
 #include "tests/ConfigurableWindow/EndToEnd/EndToEndSteps.h"
 #include "tests/ConfigurableWindow/EndToEnd/Station.h"
 #include "tests/Utilities/wxWidgets/GuiTestSupport.h"
+#include "tests/Utilities/wxWidgets/NativeQuestion.h"
 
 // Its own namespace: the run's sources are built as one unit.
 namespace e2e::refused {
@@ -323,6 +336,352 @@ void RunOnTheList()
     Step("the station closed", [&] { use::CloseStation(station); });
 }
 
+// GTK's own answers of a message box's buttons.
+constexpr int kGtkYes = -8;
+constexpr int kGtkNo = -9;
+constexpr int kGtkOk = -5;
+
+std::string LoseQuestion()
+{
+    return Translated("Certains changements n'ont pas pu etre sauves. Voulez-vous continuer ?\n\nSi vous cliquez sur "
+                      "oui, ces changements seront perdus !");
+}
+
+std::string CloseQuestion()
+{
+    return Translated("Voulez-vous vraiment fermer le logiciel Zorvane ?");
+}
+
+// While alive, the first native message box whose text starts with `text` shows for real (a
+// LetThrough scope must let it past the driver); once it is on screen with the keyboard, the
+// pointer clicks its button of the GTK answer `response`, as a person clicks it. Under a
+// window manager the box must take the keyboard itself; on bare Xvfb (`bare`) it is given it
+// when the pointer alone does not, as a window manager gives a new box.
+class ClickOnTheQuestion : public wxModalDialogHook {
+public:
+    ClickOnTheQuestion(int response, std::string text, bool bare = false)
+        : m_response(response), m_text(std::move(text)), m_bare(bare)
+    {
+        Register();
+    }
+    ~ClickOnTheQuestion() override { Unregister(); }
+    ClickOnTheQuestion(const ClickOnTheQuestion&) = delete;
+    ClickOnTheQuestion& operator=(const ClickOnTheQuestion&) = delete;
+
+    bool clicked = false;
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        auto* box = dynamic_cast<wxMessageDialog*>(dialog);
+        if (box == nullptr || m_box != nullptr || clicked || box->GetMessage().utf8_string().rfind(m_text, 0) != 0)
+            return wxID_NONE;
+        m_box = box;
+        wxTheApp->CallAfter([this] { ClickIt(); });
+        return wxID_NONE;
+    }
+    void Exit(wxDialog* dialog) override
+    {
+        if (dialog == m_box)
+            m_box = nullptr;
+    }
+
+private:
+    void* Widget() const { return m_box != nullptr ? m_box->m_widget : nullptr; }
+
+    void ClickIt()
+    {
+        using Button_t = void* (*)(void*, int);
+        using Translate_t = int (*)(void*, void*, int, int, int*, int*);
+        const nativequestion::Gtk gtk;
+        const auto button = reinterpret_cast<Button_t>(dlsym(RTLD_DEFAULT, "gtk_dialog_get_widget_for_response"));
+        const auto translate = reinterpret_cast<Translate_t>(dlsym(RTLD_DEFAULT, "gtk_widget_translate_coordinates"));
+        const auto height = reinterpret_cast<int (*)(void*)>(dlsym(RTLD_DEFAULT, "gtk_widget_get_allocated_height"));
+        ASSERT_TRUE(button != nullptr && translate != nullptr && height != nullptr);
+        const bool shown = guitest::WaitUntil([&] {
+            return m_box == nullptr || (Widget() != nullptr && gtk.mapped(Widget()) && gtk.width(Widget()) > 1);
+        });
+        if (m_box == nullptr)
+            return;
+        ASSERT_TRUE(shown) << "the question did not show: " << m_text;
+        void* target = button(Widget(), m_response);
+        ASSERT_NE(target, nullptr) << "the question has no such button: " << m_text;
+        int x = 0;
+        int y = 0;
+        int left = 0;
+        int top = 0;
+        gtk.origin(gtk.window(Widget()), &x, &y);
+        ASSERT_TRUE(translate(target, Widget(), 0, 0, &left, &top));
+        const wxPoint centre(x + left + gtk.width(target) / 2, y + top + height(target) / 2);
+        // Moved from outside the box onto the button: bare Xvfb gives the keyboard to the
+        // window under the pointer, a window manager to the new box itself.
+        wxUIActionSimulator pointer;
+        const wxPoint outside(x + gtk.width(Widget()) + 8, y + 8);
+        pointer.MouseMove(outside.x, outside.y);
+        guitest::WaitUntil([&] { return wxGetMousePosition() == outside; });
+        pointer.MouseMove(centre.x, centre.y);
+        guitest::WaitUntil([&] { return wxGetMousePosition() == centre; });
+        const auto active = [&] { return m_box == nullptr || gtk.active(Widget()); };
+        if (m_bare && !guitest::WaitUntil(active, std::chrono::milliseconds(2000)) && Widget() != nullptr)
+            gtk.present(Widget());
+        ASSERT_TRUE(guitest::WaitUntil(active)) << "the question never had the keyboard: " << m_text;
+        if (m_box == nullptr)
+            return;
+        pointer.MouseClick();
+        clicked = true;
+    }
+
+    int m_response;
+    std::string m_text;
+    bool m_bare;
+    wxMessageDialog* m_box = nullptr;
+};
+
+// Every modal dialog the program opens while alive, in order, as "caption: text", and the most
+// that were up at once.
+class QuestionsSeen : public wxModalDialogHook {
+public:
+    QuestionsSeen() { Register(); }
+    ~QuestionsSeen() override { Unregister(); }
+    QuestionsSeen(const QuestionsSeen&) = delete;
+    QuestionsSeen& operator=(const QuestionsSeen&) = delete;
+
+    std::vector<std::string> seen;
+    size_t mostUp = 0;
+
+    bool Saw(const std::string& part) const
+    {
+        for (const std::string& one : seen)
+            if (one.find(part) != std::string::npos)
+                return true;
+        return false;
+    }
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        auto* box = dynamic_cast<wxMessageDialog*>(dialog);
+        seen.push_back(box != nullptr ? box->GetCaption().utf8_string() + ": " + box->GetMessage().utf8_string()
+                                      : dialog->GetTitle().utf8_string());
+        m_up.insert(dialog);
+        mostUp = std::max(mostUp, m_up.size());
+        return wxID_NONE;
+    }
+    void Exit(wxDialog* dialog) override { m_up.erase(dialog); }
+
+private:
+    std::set<wxDialog*> m_up;
+};
+
+// The native message boxes shown for real past the driver.
+bool AnyMessageBox(wxDialog& dialog)
+{
+    return dynamic_cast<wxMessageDialog*>(&dialog) != nullptr;
+}
+
+bool FocusIn(DayFirstDatePicker& birth)
+{
+    wxWindow* focus = wxWindow::FindFocus();
+    return focus == birth.GetTextCtrl() || focus == &birth;
+}
+
+// The server's patients as "name date" lines (the date the text bank holds), sorted, joined
+// by commas; read as the run's user.
+std::string RemotePatients()
+{
+    std::string dates;
+    for (int i = 0; i < 10; ++i)
+        dates += std::string(i > 0 ? ", " : "") + "NULLIF(t.\"TextEntries_" + std::to_string(i) + "\", '')";
+    return e2e::check::RemoteValue(
+        "SELECT coalesce(string_agg(p.\"PhoneticTextEntries_0\" || ' ' || coalesce(" + dates +
+        "), ',' ORDER BY 1), '') FROM \"ConfigurableWindowTableDataPhoneticText\" p JOIN "
+        "\"ConfigurableWindowTableDataText\" t ON t.\"TableDataID_BV\" = p.\"TableDataID_BV\" AND "
+        "t.\"TableDataID_CID\" = p.\"TableDataID_CID\" AND t.\"TableDataID_CEID\" = p.\"TableDataID_CEID\"");
+}
+
+std::string RemoteRecords()
+{
+    return e2e::check::RemoteValue("SELECT count(*) FROM \"ConfigurableWindowTableData\" WHERE \"TableId\" = (SELECT "
+                                   "\"TableId\" FROM \"ConfigurableWindowTableType\" WHERE \"Name\" = '" +
+                                   std::string(n::kPatients) + "')");
+}
+
+void RunRemoteRefusals()
+{
+    Station station;
+    Step("the station opened from the menu", [&] { station = use::OpenStation(); });
+    if (station.frame == nullptr)
+        return;
+    // The confirmations are the person's from here on, answered by clicks.
+    LeaveConfirmations();
+    const std::string insert = "Will execute query : INSERT INTO \"ConfigurableWindowTableData\"";
+
+    Step("Non to the first statement of a new patient's save", [&] {
+        DayFirstDatePicker& birth = NewPatient(station, "Remote Non");
+        Click(*birth.GetTextCtrl());
+        Key('a', wxMOD_CONTROL);
+        Type("02/02/1980");
+        Await("the date typed", [&] { return Shown(birth) == "02/02/1980"; });
+        QuestionsSeen seen;
+        {
+            LetThrough shown(&AnyMessageBox);
+            ClickOnTheQuestion no(kGtkNo, insert, true);
+            ClickOnTheQuestion told(kGtkOk, Translated("Les changements n'ont pas ete enregistres"), true);
+            use::Save(station);
+            Await("the refusal said", [&] { return told.clicked; });
+            guitest::ProcessPendingEvents();
+            EXPECT_TRUE(no.clicked);
+        }
+        EXPECT_FALSE(seen.Saw("ROLLBACK")) << "the program's own rollback was asked";
+        EXPECT_EQ(seen.mostUp, 1u) << "two questions at once";
+        ASSERT_FALSE(wxPendingDelete.Member(station.frame) || !station.frame->IsShown()) << "the station closed";
+        EXPECT_TRUE(MainFrame().IsShown());
+        EXPECT_EQ(Shown(Entry(station.RecordSide(), n::kName)), "Remote Non") << "what was typed was lost";
+        EXPECT_EQ(Shown(birth), "02/02/1980") << "what was typed was lost";
+        EXPECT_EQ(RemoteRecords(), "0") << "a refused statement wrote a patient";
+        SaveScreenshots("remote refusals the patient kept after Non");
+    });
+
+    Step("Oui to the same save later", [&] {
+        {
+            LetThrough shown(&AnyMessageBox);
+            ClickOnTheQuestion yes(kGtkYes, insert, true);
+            ClickOnTheQuestion disable(kGtkYes, "Disable further warnings ?", true);
+            use::Save(station);
+            Await("the further warnings disabled", [&] { return disable.clicked; });
+            guitest::ProcessPendingEvents();
+            EXPECT_TRUE(yes.clicked);
+        }
+        EXPECT_TRUE(Await("the patient on the server", [] { return RemoteRecords() == "1"; }));
+        EXPECT_EQ(RemotePatients(), "Remote Non 1980-02-02");
+    });
+
+    Step("the stored patient's edit given up on closing the station", [&] {
+        auto& name = Entry<wxTextCtrl>(station.RecordSide(), n::kName);
+        Click(name);
+        Key('a', wxMOD_CONTROL);
+        Type("Remote Change");
+        Await("the name typed", [&] { return Shown(name) == "Remote Change"; });
+        auto& birth = Entry<DayFirstDatePicker>(station.RecordSide(), n::kBirth);
+        Click(*birth.GetTextCtrl());
+        Key('a', wxMOD_CONTROL);
+        Type(kRefused);
+        wxTopLevelWindow* frame = station.frame;
+        Answering([&] { frame->Close(); }, shelltest::MessageWith(Translated("Date invalide"), Refusal()),
+                  shelltest::MessageWith(Translated("Changement d'entree"), LoseQuestion(), wxID_YES));
+        Await("the station's frame closed", [&] {
+            return std::find(wxTopLevelWindows.begin(), wxTopLevelWindows.end(), frame) == wxTopLevelWindows.end();
+        });
+        station.frame = nullptr;
+        EXPECT_EQ(RemotePatients(), "Remote Non 1980-02-02") << "a change given up was written";
+    });
+}
+
+void RunProgramCloses()
+{
+    Station station;
+    Step("the station opened from the menu", [&] { station = use::OpenStation(); });
+    if (station.frame == nullptr)
+        return;
+    DayFirstDatePicker* birth = nullptr;
+
+    Step("the program closed over a refused date, Non kept", [&] {
+        birth = &EnterRefused(station, "Fermeture");
+        QuestionsSeen seen;
+        {
+            LetThrough shown(&AnyMessageBox);
+            nativequestion::PressOnTheQuestion refusal(WXK_RETURN, Refusal());
+            ClickOnTheQuestion close(kGtkYes, CloseQuestion());
+            // Return: Non, the default.
+            nativequestion::PressOnTheQuestion keep(WXK_RETURN, LoseQuestion());
+            MainFrame().Close();
+            Await("the question of what cannot be saved answered", [&] { return keep.pressed; });
+            guitest::ProcessPendingEvents();
+            EXPECT_TRUE(refusal.pressed) << "the refused date was not said first";
+            EXPECT_TRUE(close.clicked) << "the close was not asked";
+        }
+        ASSERT_EQ(seen.seen.size(), 3u) << testing::PrintToString(seen.seen);
+        EXPECT_EQ(seen.seen[0], Translated("Date invalide") + ": " + Refusal());
+        EXPECT_EQ(seen.seen[1], Translated("Fermeture du programme") + ": " + CloseQuestion());
+        EXPECT_EQ(seen.seen[2], Translated("Changement d'entree") + ": " + LoseQuestion());
+        EXPECT_EQ(seen.mostUp, 1u) << "two questions at once";
+        ASSERT_FALSE(wxPendingDelete.Member(&MainFrame()) || !MainFrame().IsShown()) << "the program closed";
+        ASSERT_TRUE(station.frame->IsShown()) << "the station closed";
+        EXPECT_EQ(Shown(*birth), kRefused) << "what was typed was lost";
+        EXPECT_TRUE(Await("the focus on the refused date", [&] { return FocusIn(*birth); })) << "the focus is elsewhere";
+        EXPECT_EQ(StoredPatients(), std::vector<std::string>{}) << "a record was written";
+        SaveScreenshots("program closes the refused date kept");
+    });
+
+    Step("a stored patient's edit given up on closing its window", [&] {
+        Mend(*birth, "28/02/1990");
+        Answering([&] { use::Save(station); });
+        EXPECT_EQ(StoredPatients(), std::vector<std::string>{"Fermeture 1990-02-28"});
+        auto& name = Entry<wxTextCtrl>(station.RecordSide(), n::kName);
+        Click(name);
+        Key('a', wxMOD_CONTROL);
+        Type("Change");
+        Await("the name typed", [&] { return Shown(name) == "Change"; });
+        Click(*birth->GetTextCtrl());
+        Key('a', wxMOD_CONTROL);
+        Type(kRefused);
+        wxTopLevelWindow* frame = station.frame;
+        Answering([&] { frame->Close(); }, shelltest::MessageWith(Translated("Date invalide"), Refusal()),
+                  shelltest::MessageWith(Translated("Changement d'entree"), LoseQuestion(), wxID_YES));
+        Await("the station's frame closed", [&] {
+            return std::find(wxTopLevelWindows.begin(), wxTopLevelWindows.end(), frame) == wxTopLevelWindows.end();
+        });
+        station.frame = nullptr;
+        EXPECT_EQ(StoredPatients(), std::vector<std::string>{"Fermeture 1990-02-28"}) << "a change given up was written";
+    });
+
+    Step("a stored patient's edit given up for a new record", [&] {
+        station = use::OpenStation();
+        // The stored patient shown again from the search's list.
+        Click(AwaitLabelled(station.SearchSide(), Translated("Chercher")));
+        std::vector<wxListCtrl*> lists = guitest::All<wxListCtrl>(&station.SearchSide());
+        ASSERT_FALSE(lists.empty());
+        wxListCtrl& list = *lists.front();
+        ASSERT_TRUE(Await("the patient listed", [&] { return list.GetItemCount() == 1; }));
+        wxRect line;
+        list.GetItemRect(0, line);
+        ClickAt(list, line.GetPosition() + wxPoint(8, line.GetHeight() / 2));
+        Key(WXK_RETURN);
+        auto& name = Entry<wxTextCtrl>(station.RecordSide(), n::kName);
+        ASSERT_TRUE(Await("the patient shown", [&] { return Shown(name) == "Fermeture"; }));
+        Click(name);
+        Key('a', wxMOD_CONTROL);
+        Type("Nouvelle");
+        Await("the name typed", [&] { return Shown(name) == "Nouvelle"; });
+        DayFirstDatePicker& date = Entry<DayFirstDatePicker>(station.RecordSide(), n::kBirth);
+        Click(*date.GetTextCtrl());
+        Key('a', wxMOD_CONTROL);
+        Type(kRefused);
+        Answering([&] { Click(AwaitLabelled(station.SearchSide(), "Nouveau")); },
+                  shelltest::MessageWith(Translated("Date invalide"), Refusal()),
+                  shelltest::MessageWith(Translated("Changement d'entree"), LoseQuestion(), wxID_YES));
+        Await("a new record", [&] { return Shown(Entry(station.RecordSide(), n::kName)).empty(); });
+        EXPECT_EQ(StoredPatients(), std::vector<std::string>{"Fermeture 1990-02-28"}) << "a change given up was written";
+        use::CloseStation(station);
+        EXPECT_EQ(StoredPatients(), std::vector<std::string>{"Fermeture 1990-02-28"}) << "a change given up was written";
+    });
+
+    Step("SIGTERM over a refused date", [&] {
+        station = use::OpenStation();
+        EnterRefused(station, "Signal");
+        std::raise(SIGTERM);
+        Await("the program's exit road to end", [] { return ProgramExitStatus() != -1; }, Ms(60000));
+        EXPECT_EQ(ProgramExitStatus(), 0);
+        EXPECT_EQ(StoredPatients(), std::vector<std::string>{"Fermeture 1990-02-28"}) << "a refused record was written";
+        std::ifstream log(CurrentStart().application / "exceptions.log");
+        bool said = false;
+        for (std::string line; std::getline(log, line);)
+            said = said || line.find("The program closed without saving a new record of table Patient shown in \"" +
+                                     std::string(n::kStationTitle) + "\"") != std::string::npos;
+        EXPECT_TRUE(said) << "the log does not say what was not saved";
+    });
+}
+
 }  // namespace
 
 }  // namespace e2e::refused
@@ -337,6 +696,16 @@ void RefusedDates()
 void RefusedDatesOnTheList()
 {
     refused::RunOnTheList();
+}
+
+void RemoteRefusals()
+{
+    refused::RunRemoteRefusals();
+}
+
+void ProgramCloses()
+{
+    refused::RunProgramCloses();
 }
 
 }  // namespace e2e

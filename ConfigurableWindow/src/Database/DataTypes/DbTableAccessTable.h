@@ -269,6 +269,32 @@ public:
         }
     }
 
+    // The changes not written forgotten: a stored row (for every row object on it) takes the
+    // values last read from or written to the database again, a new row object its defaults;
+    // every column is then up to date. Writes nothing, sends nothing; a removed row object is
+    // left as it is.
+    void DiscardChangesLocked(uint32_t a)
+    {
+        MyMutexAutoLock lock(mutex, true);
+        const DbId id = GetHandledEntry(a);
+        if (id == DbId::INVALID_ID) {
+            return;
+        }
+        if (id == DbId::NEW_ID) {
+            NewEntryData_t& entry = newEntries.Get(a);
+            entry.values = *entry.accessor.defaults;
+            for (uint32_t column = 0; column < entry.upToDate.GetSize(); ++column) {
+                entry.upToDate.GetElement(column) = true;
+            }
+            return;
+        }
+        StoredEntryData_t& entry = storedEntries.Get(id);
+        if (entry.dbValues) {
+            entry.values = std::move(*entry.dbValues);
+        }
+        MarkWritten(entry);
+    }
+
     // Save: a new row is inserted when `insertNew` (nothing otherwise); a stored row writes
     // its changed columns; a removed row raises DeletedEntry ("Save", "Entry has been
     // deleted").

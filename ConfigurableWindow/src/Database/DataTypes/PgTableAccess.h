@@ -180,6 +180,11 @@ public:
         if (StateOf(id) == State::New)
             unchanged.fill(1);
     }
+    // Forgets the changes not written: a stored row is read again and every live object on it
+    // takes what the database holds (its pending and refused changes dropped), a new object
+    // its defaults; every column is then unchanged. Writes nothing; raises the read's errors,
+    // leaving the objects as they were.
+    void DiscardChanges();
     uint32_t RegisterInstanceCallback(void (*function)(void*, void*), void* userData)
     {
         MyMutexAutoLock lock(builder->mutex, true);

@@ -171,6 +171,39 @@ void KYL_PG_ROW_T::Keep()
 }
 
 KYL_PG_ROW
+void KYL_PG_ROW_T::DiscardChanges()
+{
+    MyMutexAutoLock lock(builder->mutex, true);
+    const State state = StateOf(id);
+    if (state == State::New) {
+        SemaphoreHold hold(semaphore);
+        values = defaults;
+        unchanged.fill(1);
+        return;
+    }
+    if (state != State::Stored)
+        return;
+    Values_t stored{};
+    Flags_t read{};
+    InternalLoadFromDatabase(stored, read);
+    const uint64_t key = KeyOf(id);
+    if (const std::vector<Derived*>* live = builder->Find(id)) {
+        for (Derived* object : *live) {
+            SemaphoreHold hold(object->semaphore);
+            object->values = stored;
+            object->unchanged.fill(1);
+        }
+    } else {
+        SemaphoreHold hold(semaphore);
+        values = stored;
+        unchanged.fill(1);
+    }
+    builder->changed.erase(key);
+    builder->refused.erase(key);
+    builder->kept.erase(key);
+}
+
+KYL_PG_ROW
 void KYL_PG_ROW_T::ParseDefaults()
 {
     for (uint32_t column = 0; column < kColumns; ++column)

@@ -161,6 +161,14 @@ public:
         else
             cache->ResetModificationFlags();
     }
+    // The changes not written forgotten (the row class's DiscardChanges): nothing is written.
+    void DiscardChanges()
+    {
+        if (pg)
+            pg->DiscardChanges();
+        else
+            cache->DiscardChanges();
+    }
 
     // The facade's own listeners: they hear about the row the facade stands on (Derived's
     // CallbackData_t), and follow it when the facade changes row; a quiet facade's never hear

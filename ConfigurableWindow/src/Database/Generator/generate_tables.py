@@ -528,6 +528,9 @@ def write_header(d):
     w("    bool IsUpToDate(uint32_t column) const;")
     w("    bool IsUpToDate() const;")
     w("    void ResetModificationFlags();")
+    w("    // Forgets the changes not written: a stored row takes its database values again, a new")
+    w("    // one its defaults; every column is then up to date. Writes nothing.")
+    w("    void DiscardChanges();")
     w()
     w("    // Per column: the current value (unsaved changes included), the value of any row by")
     w("    // id, the setter and this object's default for new rows.")
@@ -703,6 +706,8 @@ def write_source(d):
                "return table->IsUpToDateLocked(accessor_id);")
     w.function("void %s::ResetModificationFlags()" % C,
                "table->ResetModificationFlagsLocked(accessor_id);")
+    w.function("void %s::DiscardChanges()" % C,
+               "table->DiscardChangesLocked(accessor_id);")
     for c in d.setter_columns():
         w.function("%s %s::Get%s() const" % (c.cpp, C, c.name),
                    "return table->GetColumn(accessor_id, &Values_t::%s);" % c.name)
