@@ -34,12 +34,12 @@ struct Job_t {
 // The worker's picture reaches the GUI thread inside this; the GUI thread takes the image out,
 // so that the worker's last reference, wherever it ends, never touches the image's shared
 // data (the toolkit counts its references without atomics).
-struct Answer_t {
+struct Decoded_t {
     uint64_t question = 0;
     wxImage image;
 };
 
-void Deliver(const std::shared_ptr<Answer_t>& answer);
+void Deliver(const std::shared_ptr<Decoded_t>& answer);
 
 class Workers {
 public:
@@ -104,7 +104,7 @@ private:
                 m_wake.notify_all();
                 continue;
             }
-            auto answer = std::make_shared<Answer_t>();
+            auto answer = std::make_shared<Decoded_t>();
             answer->question = job.question;
             answer->image = ImageFromBufferWithin(job.bytes, job.place, job.maxPixels);
             const std::lock_guard<std::mutex> guard(m_lock);
@@ -164,7 +164,7 @@ wxIMPLEMENT_DYNAMIC_CLASS(PictureLaterModule, wxModule);
 }  // namespace
 
 struct PictureLaterDelivery {
-    static void Give(const std::shared_ptr<Answer_t>& answer)
+    static void Give(const std::shared_ptr<Decoded_t>& answer)
     {
         const wxImage image = answer->image;
         answer->image = wxImage();
@@ -183,7 +183,7 @@ struct PictureLaterDelivery {
 
 namespace {
 
-void Deliver(const std::shared_ptr<Answer_t>& answer)
+void Deliver(const std::shared_ptr<Decoded_t>& answer)
 {
     PictureLaterDelivery::Give(answer);
 }
