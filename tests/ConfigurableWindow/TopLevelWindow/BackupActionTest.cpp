@@ -377,18 +377,19 @@ TEST_F(BackupActionTest, FailureKeepsTheEarlierArchive)
     Db();
     const auto databaseSize = fs::file_size(DataDir() / "Tulvo.db3");
     const rlim_t roomy = std::max<rlim_t>(databaseSize + 65536, 1 << 20);
+    const fs::path archive = Outside("backup.zuk");
     const struct {
         const char* name;
         rlim_t limit;
         size_t noise;
         std::string shown;
     } cases[] = {
+        // Named where the data was being written, not the file being read.
         {"the archive grows past the limit", roomy, static_cast<size_t>(3 * roomy),
-         "Unable to add the file " + (DataDir() / "noise.bin").string() + " to the archive"},
+         "Unable to write the archive " + archive.string() + " : File too large"},
         {"the database copy grows past the limit", databaseSize / 2, 0,
          "Unable to copy the file " + (DataDir() / "Tulvo.db3").string() + " to "},
     };
-    const fs::path archive = Outside("backup.zuk");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         WriteFileBytes(archive, "earlier archive");
