@@ -233,15 +233,31 @@ bool CopyBackupDatabase(const std::string& path, const BackupDatabaseCopy& copy)
     return true;
 }
 
-void ShowBackupMessage(wxWindow* parent, const MyString& text, long style)
+void ShowBackupMessage(wxWindow* parent, const wxString& text, long style)
 {
-    wxMessageBox(wxString(text), wxString(TranslatedString("Sauvegarde")), style, parent);
+    wxMessageBox(text, wxString(TranslatedString("Sauvegarde")), style, parent);
+}
+
+}  // namespace
+
+namespace {
+
+// A UTF-8 text in the program's code page, each character it cannot hold as '?'.
+MyString ProgramText(const std::string& utf8)
+{
+    std::string bytes;
+    for (const wxUniChar c : wxString::FromUTF8(utf8.data(), utf8.size())) {
+        unsigned char byte = '?';
+        CodePage::FromUnicode(static_cast<char32_t>(c.GetValue()), byte);
+        bytes += static_cast<char>(byte);
+    }
+    return MyString::OfBytes(bytes.data(), static_cast<uint32_t>(bytes.size()));
 }
 
 }  // namespace
 
 BackupActionTraits::Failure::Failure(const std::string& text)
-    : MyException("BackupAction", "WriteArchive", MyString(wxString::FromUTF8(text))), m_text(text)
+    : MyException("BackupAction", "WriteArchive", ProgramText(text)), m_text(text)
 {
 }
 
@@ -297,24 +313,27 @@ void BackupActionTraits::Run(const TopLevelWindow::ActionCallbackData_t& data)
     if (dialog.ShowModal() != wxID_OK)
         return;
     const MyFileSystemAccess::FileName_t archive = MyFileSystemAccess::GetFileName(MyString(dialog.GetPath()));
-    MyString failure;
+    // Held as the toolkit's text: a name the program's code page cannot hold stays whole.
+    wxString failure;
+    bool failed = true;
     try {
         wxBusyInfo busy(wxString("Veuillez patienter pendant la realisation de la sauvegarde"), parent);
         TulvoSynchronize::FlushAll();
         WriteArchive(archive, ConfigurationManager::ReadPath(MyString("General"), MyString("Data_Dir")));
+        failed = false;
     } catch (const Failure& error) {
-        failure = MyString(wxString::FromUTF8(error.GetText()));
+        failure = wxString::FromUTF8(error.GetText());
     } catch (const MyException& error) {
-        failure = error.GetDescription();
+        failure = wxString(error.GetDescription());
     } catch (const std::exception& error) {
-        failure = MyString("%s", error.what());
+        failure = wxString::FromUTF8(error.what());
     }
-    if (failure.Size() != 0) {
-        ShowBackupMessage(parent, MyString("La sauvegarde n'a pas pu etre realisee :\n%s", failure.GetCString()),
+    if (failed) {
+        ShowBackupMessage(parent, wxString(MyString("La sauvegarde n'a pas pu etre realisee :\n")) + failure,
                           wxOK | wxICON_ERROR);
         return;
     }
-    ShowBackupMessage(parent, MyString("La sauvegarde a ete realisee avec succes"), wxOK);
+    ShowBackupMessage(parent, wxString(MyString("La sauvegarde a ete realisee avec succes")), wxOK);
 }
 
 }  // namespace MenuAndToolBar
