@@ -20,56 +20,10 @@
 
 #include <wx/datetime.h>
 #include <wx/log.h>
-#include <wx/stream.h>
-#include <wx/zipstrm.h>
 #include <zip.h>
 
 #include "Utilities/CodePage.h"
 #include "Utilities/Platform/SystemPath.h"
-
-// Named, not file-local: MyZipUtility::Output holds one.
-namespace zip_output {
-
-// Writes to a file descriptor it does not own, recording the first failure.
-class DescriptorOutputStream : public wxOutputStream {
-public:
-    explicit DescriptorOutputStream(int fd) : m_fd(fd) {}
-
-    bool IsSeekable() const override { return true; }
-
-protected:
-    size_t OnSysWrite(const void* buffer, size_t size) override {
-        const char* bytes = static_cast<const char*>(buffer);
-        size_t done = 0;
-        while (done < size) {
-            const ssize_t count = ::write(m_fd, bytes + done, size - done);
-            if (count < 0 && errno == EINTR)
-                continue;
-            if (count <= 0) {
-                m_lasterror = wxSTREAM_WRITE_ERROR;
-                break;
-            }
-            done += static_cast<size_t>(count);
-        }
-        return done;
-    }
-    wxFileOffset OnSysSeek(wxFileOffset position, wxSeekMode mode) override {
-        const int whence = mode == wxFromStart ? SEEK_SET : mode == wxFromCurrent ? SEEK_CUR : SEEK_END;
-        const off_t result = ::lseek(m_fd, static_cast<off_t>(position), whence);
-        return result < 0 ? wxInvalidOffset : static_cast<wxFileOffset>(result);
-    }
-    wxFileOffset OnSysTell() const override {
-        const off_t result = ::lseek(m_fd, 0, SEEK_CUR);
-        return result < 0 ? wxInvalidOffset : static_cast<wxFileOffset>(result);
-    }
-
-private:
-    int m_fd;
-};
-
-}  // namespace zip_output
-
-using zip_output::DescriptorOutputStream;
 
 namespace {
 
@@ -605,24 +559,122 @@ private:
 
 }  // namespace
 
-// The new archive being written: its descriptor and name, and the two streams over it.
+// The new archive being written: its descriptor and name, and libzip's archive over it. The
+// entries' data is read from their files only while zip_close writes them.
 struct MyZipUtility::Output {
     int fd = -1;
     std::string temporaryPath;
     std::string targetPath;
-    std::unique_ptr<DescriptorOutputStream> file;
-    std::unique_ptr<wxZipOutputStream> zip;
+    zip_t* zip = nullptr;
+    zip_error_t error;
+    int writeErrno = 0;               // the first failed write to the new file
+    uint64_t entries = 0;
+    std::vector<std::string> files;   // the system paths of the entries' files, in order
     bool failed = false;
 
+    Output() { zip_error_init(&error); }
     ~Output() {
-        zip.reset();
-        file.reset();
+        if (zip != nullptr)
+            zip_discard(zip);
+        zip_error_fini(&error);
         if (fd >= 0)
             ::close(fd);
         if (!temporaryPath.empty())
             ::unlink(temporaryPath.c_str());
     }
+
+    // libzip's archive source: writes go to `fd`, which the source does not own. A new
+    // archive is never read back.
+    static zip_int64_t Target(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+        Output& out = *static_cast<Output*>(state);
+        switch (command) {
+        case ZIP_SOURCE_SUPPORTS:
+            return ZIP_SOURCE_SUPPORTS_WRITABLE;
+        case ZIP_SOURCE_STAT:
+            // No archive there yet: libzip makes a new one.
+            zip_error_set(&out.error, ZIP_ER_READ, ENOENT);
+            return -1;
+        case ZIP_SOURCE_ERROR:
+            return zip_error_to_data(&out.error, data, length);
+        case ZIP_SOURCE_BEGIN_WRITE:
+            if (::ftruncate(out.fd, 0) != 0 || ::lseek(out.fd, 0, SEEK_SET) != 0)
+                return out.Fail(ZIP_ER_WRITE);
+            return 0;
+        case ZIP_SOURCE_WRITE: {
+            const char* bytes = static_cast<const char*>(data);
+            for (zip_uint64_t done = 0; done < length;) {
+                const ssize_t count = ::write(out.fd, bytes + done, length - done);
+                if (count < 0 && errno == EINTR)
+                    continue;
+                if (count <= 0) {
+                    if (count == 0)
+                        errno = ENOSPC;
+                    if (out.writeErrno == 0)
+                        out.writeErrno = errno;
+                    return out.Fail(ZIP_ER_WRITE);
+                }
+                done += static_cast<zip_uint64_t>(count);
+            }
+            return static_cast<zip_int64_t>(length);
+        }
+        case ZIP_SOURCE_SEEK_WRITE: {
+            const zip_source_args_seek_t* args = ZIP_SOURCE_GET_ARGS(zip_source_args_seek_t, data, length, &out.error);
+            if (args == nullptr)
+                return -1;
+            if (::lseek(out.fd, static_cast<off_t>(args->offset), args->whence) < 0)
+                return out.Fail(ZIP_ER_SEEK);
+            return 0;
+        }
+        case ZIP_SOURCE_TELL_WRITE: {
+            const off_t at = ::lseek(out.fd, 0, SEEK_CUR);
+            return at < 0 ? out.Fail(ZIP_ER_TELL) : static_cast<zip_int64_t>(at);
+        }
+        case ZIP_SOURCE_COMMIT_WRITE:
+        case ZIP_SOURCE_ROLLBACK_WRITE:
+        case ZIP_SOURCE_REMOVE:  // the caller removes the new file
+        case ZIP_SOURCE_FREE:
+            return 0;
+        default:
+            zip_error_set(&out.error, ZIP_ER_OPNOTSUPP, 0);
+            return -1;
+        }
+    }
+
+    zip_int64_t Fail(int code) {
+        zip_error_set(&error, code, errno);
+        return -1;
+    }
 };
+
+namespace {
+
+// The end record of an archive without entries: libzip writes none, it removes the file.
+constexpr char kEmptyArchive[22] = {'P', 'K', 5, 6};
+
+bool WriteAll(int fd, const char* bytes, size_t size) {
+    for (size_t done = 0; done < size;) {
+        const ssize_t count = ::write(fd, bytes + done, size - done);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0) {
+            if (count == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        done += static_cast<size_t>(count);
+    }
+    return true;
+}
+
+// An entry name of the program's text (Windows-1252, '\\' separating folders as the Windows
+// program wrote them) as stored.
+std::string StoredName(const MyString& name) {
+    std::string utf8 = CodePage::ToUtf8(std::string_view(name.GetCString(), name.Size()));
+    std::replace(utf8.begin(), utf8.end(), '\\', '/');
+    return utf8;
+}
+
+}  // namespace
 
 MyZipUtility::MyZipUtility(const MyFileSystemAccess::FileName_t& archive, Mode_t mode)
     : m_archive(archive), m_mode(mode), m_uncaughtAtConstruction(std::uncaught_exceptions()) {
@@ -644,7 +696,7 @@ MyZipUtility::MyZipUtility(const MyFileSystemAccess::FileName_t& archive, Mode_t
         const size_t slash = output->targetPath.rfind('/');
         const std::string candidate =
             (slash == std::string::npos ? std::string() : output->targetPath.substr(0, slash + 1)) + suffix;
-        output->fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        output->fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (output->fd >= 0)
             output->temporaryPath = candidate;
         else if (errno != EEXIST)
@@ -656,8 +708,17 @@ MyZipUtility::MyZipUtility(const MyFileSystemAccess::FileName_t& archive, Mode_t
     struct stat previous;
     if (::stat(output->targetPath.c_str(), &previous) == 0 && S_ISREG(previous.st_mode))
         ::fchmod(output->fd, previous.st_mode & 07777);
-    output->file = std::make_unique<DescriptorOutputStream>(output->fd);
-    output->zip = std::make_unique<wxZipOutputStream>(*output->file, -1, wxConvUTF8);
+    zip_source_t* target = zip_source_function_create(&Output::Target, output.get(), nullptr);
+    if (target != nullptr) {
+        zip_error_t error;
+        zip_error_init(&error);
+        output->zip = zip_open_from_source(target, ZIP_CREATE | ZIP_TRUNCATE, &error);
+        zip_error_fini(&error);
+        if (output->zip == nullptr)
+            zip_source_free(target);
+    }
+    if (output->zip == nullptr)
+        throw InternalError("Constructor", MyString("Unable to create the archive %s", FullName(archive).GetCString()));
     m_output = std::move(output);
 }
 
@@ -679,69 +740,107 @@ MyZipUtility::~MyZipUtility() {
 bool MyZipUtility::AddToZip(const MyString& name, const MyFileSystemAccess::FileName_t& file) {
     if (m_mode != WriteMode || !m_output)
         throw InvalidMode("AddToZip", MyString("Cannot add to zip in mode %d", static_cast<int>(m_mode)));
-    const Buffer content = MyFileSystemAccess::LoadFile(file);
-    if (!PutEntry(name, false))
-        return false;
-    wxLogNull quiet;
-    wxZipOutputStream& zip = *m_output->zip;
-    // LastWrite keeps the count of the last Write, whichever entry it was for: an empty
-    // entry writes nothing and has nothing to compare.
-    if (content.GetSize() != 0)
-        zip.Write(content.GetDataPtr(), content.GetSize());
-    if (!zip.IsOk() || (content.GetSize() != 0 && zip.LastWrite() != content.GetSize()) || !zip.CloseEntry()) {
-        m_output->failed = true;
-        return false;
-    }
-    return true;
+    return AddFile(StoredName(name), Platform::ToSystemPath(FullName(file)));
 }
 
 bool MyZipUtility::AddFolderToZip(const MyString& name) {
     if (m_mode != WriteMode || !m_output)
         throw InvalidMode("AddToZip", MyString("Cannot add to zip in mode %d", static_cast<int>(m_mode)));
-    if (!PutEntry(name, true))
-        return false;
-    wxLogNull quiet;
-    if (!m_output->zip->CloseEntry()) {
-        m_output->failed = true;
-        return false;
+    return AddFolder(StoredName(name));
+}
+
+bool MyZipUtility::AddFile(const std::string& name, const std::string& file) {
+    if (m_mode != WriteMode || !m_output)
+        throw InvalidMode("AddToZip", MyString("Cannot add to zip in mode %d", static_cast<int>(m_mode)));
+    // Read now once, so that a file missing or unreadable already is named before anything
+    // is written; its data is read while Close writes it.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat status;
+    const bool readable = fd >= 0 && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    if (fd >= 0)
+        ::close(fd);
+    if (!readable)
+        throw Unreadable_t("AddToZip", MyString("Unable to read the file %s", EntryText(file).GetCString()), file);
+    if (m_output->failed || !StorableName(name))
+        return Refused();
+    zip_t* zip = m_output->zip;
+    zip_source_t* source = zip_source_file(zip, file.c_str(), 0, -1);
+    if (source == nullptr)
+        return Refused();
+    const zip_int64_t index = zip_file_add(zip, name.c_str(), source, ZIP_FL_ENC_UTF_8);
+    if (index < 0) {
+        zip_source_free(source);
+        return Refused();
     }
+    const zip_uint64_t at = static_cast<zip_uint64_t>(index);
+    if (zip_set_file_compression(zip, at, ZIP_CM_DEFLATE, 6) != 0 ||
+        zip_file_set_external_attributes(zip, at, 0, ZIP_OPSYS_UNIX, static_cast<zip_uint32_t>(S_IFREG | 0644) << 16) != 0)
+        return Refused();
+    m_output->files.push_back(file);
+    ++m_output->entries;
     return true;
 }
 
-bool MyZipUtility::PutEntry(const MyString& name, bool folder) {
-    if (m_output->failed)
-        return false;
-    wxString entryName = name;
-    for (const wxUniChar forbidden : {'*', '?', ':', '"', '<', '>', '|'})
-        entryName.Replace(wxString(forbidden), ".");
-    entryName.Replace("\\", "/");
-
-    wxLogNull quiet;
-    auto entry = new wxZipEntry(entryName, wxDateTime::Now());
-    // Made on Unix with ordinary file permissions, so that extracting tools honour the
-    // UTF-8 flag of the name instead of reading it as an old DOS code page.
-    entry->SetSystemMadeBy(wxZIP_SYSTEM_UNIX);
-    entry->SetIsDir(folder);
-    entry->SetMode(folder ? 0755 : 0644);
-    if (!m_output->zip->PutNextEntry(entry)) {
-        m_output->failed = true;
-        return false;
-    }
+bool MyZipUtility::AddFolder(const std::string& name) {
+    if (m_mode != WriteMode || !m_output)
+        throw InvalidMode("AddToZip", MyString("Cannot add to zip in mode %d", static_cast<int>(m_mode)));
+    if (m_output->failed || !StorableName(name))
+        return Refused();
+    const zip_int64_t index = zip_dir_add(m_output->zip, name.c_str(), ZIP_FL_ENC_UTF_8);
+    if (index < 0 || zip_file_set_external_attributes(m_output->zip, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX,
+                                                      static_cast<zip_uint32_t>(S_IFDIR | 0755) << 16) != 0)
+        return Refused();
+    m_output->files.emplace_back();
+    ++m_output->entries;
     return true;
+}
+
+bool MyZipUtility::StorableName(const std::string& name) {
+    // libzip, which reads the archives back, takes a name flagged UTF-8 holding another
+    // control character for an inconsistent archive.
+    const bool controls = std::any_of(name.begin(), name.end(), [](char c) {
+        const unsigned char b = static_cast<unsigned char>(c);
+        return b < 0x20 && b != '\t' && b != '\n' && b != '\r';
+    });
+    return !name.empty() && !controls && CodePage::IsUtf8(name);
+}
+
+bool MyZipUtility::Refused() {
+    m_output->failed = true;
+    return false;
 }
 
 void MyZipUtility::Close() {
     if (!m_output)
         return;
     std::unique_ptr<Output> output = std::move(m_output);
-    bool ok;
-    {
-        wxLogNull quiet;
-        ok = !output->failed && output->zip->Close() && output->file->IsOk();
+    const MyString name = FullName(m_archive);
+    bool ok = !output->failed;
+    if (ok && output->entries == 0) {
+        ok = WriteAll(output->fd, kEmptyArchive, sizeof kEmptyArchive);
+        if (!ok)
+            output->writeErrno = errno;
+    } else if (ok) {
+        ok = zip_close(output->zip) == 0;
+        if (ok)
+            output->zip = nullptr;  // freed by zip_close
     }
-    output->zip.reset();
-    output->file.reset();
-    ok = ok && ::fsync(output->fd) == 0;
+    if (ok && ::fsync(output->fd) != 0) {
+        output->writeErrno = errno;
+        ok = false;
+    }
+    if (!ok && output->writeErrno == 0 && !output->failed) {
+        // Not the archive's own writes: a file that could be read when it was added cannot
+        // be now.
+        for (const std::string& file : output->files) {
+            const int fd = file.empty() ? 0 : ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0)
+                throw Unreadable_t("Close", MyString("Unable to read the file %s to write the archive %s",
+                                                     EntryText(file).GetCString(), name.GetCString()), file);
+            if (!file.empty())
+                ::close(fd);
+        }
+    }
     ok = ::close(output->fd) == 0 && ok;
     output->fd = -1;
     if (ok && ::rename(output->temporaryPath.c_str(), output->targetPath.c_str()) == 0)
@@ -749,10 +848,15 @@ void MyZipUtility::Close() {
     else
         ok = false;
     // Destroying `output` removes a new file that did not replace the archive.
-    if (!ok)
-        throw InternalError("Close", MyString("Unable to write the archive %s", FullName(m_archive).GetCString()));
+    if (ok)
+        return;
+    if (output->writeErrno == ENOSPC || output->writeErrno == EDQUOT)
+        throw InternalError("Close", MyString("Unable to write the archive %s : the disk is full", name.GetCString()));
+    if (output->writeErrno != 0)
+        throw InternalError("Close", MyString("Unable to write the archive %s : %s", name.GetCString(),
+                                              std::strerror(output->writeErrno)));
+    throw InternalError("Close", MyString("Unable to write the archive %s", name.GetCString()));
 }
-
 
 void MyZipUtility::ExtractFromZip(const MyString& name, const MyFileSystemAccess::FileName_t& target) {
     if (m_mode != ReadMode)

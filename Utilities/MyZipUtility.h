@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "Utilities/Buffer.h"
 #include "Utilities/MyException.h"
@@ -11,10 +12,13 @@
 #include "Utilities/MyString.h"
 
 // Zip archives, opened on one archive in one mode. In write mode files are added one by one
-// (deflate, through the toolkit's zip streams) into a new file beside the archive, which
-// replaces the archive only when it is complete (Close, or the destructor of an object left
-// normally); until then an earlier archive of that name is untouched. Entry names are stored
-// as UTF-8 with the format's UTF-8 flag.
+// and written by libzip when the archive is closed: each streamed from its file on the disk
+// and deflated (level 6), never held whole, in 64-bit records where sizes or offsets pass
+// 4 GiB, into a new file beside the archive (".<8 hex digits>.tmp"), which replaces the
+// archive only when it is complete (Close, or the destructor of an object left normally);
+// until then an earlier archive of that name is untouched. Entry names are stored as UTF-8,
+// unchanged, with the format's UTF-8 flag where they are not ASCII, made on Unix, dated by
+// their files.
 //
 // Every reading goes through libzip with its consistency checks: one central directory,
 // found from the end record (and its 64-bit form), and each central record compared with its
@@ -109,15 +113,41 @@ public:
     MyZipUtility(const MyZipUtility&) = delete;
     MyZipUtility& operator=(const MyZipUtility&) = delete;
 
-    // Adds the whole content of `file` as the entry `name`, dated now. In the name, '\\'
-    // becomes '/' (entries in folders) and each of * ? : " < > | becomes '.'. Returns false
-    // when the entry could not be written completely; the archive is then incomplete and
-    // Close refuses it. Raises InvalidMode ("AddToZip", "Cannot add to zip in mode %d")
-    // outside write mode or after Close; the loading errors of MyFileSystemAccess pass on.
+    // A file that cannot be read to be archived (its system path, as the system names it):
+    // class "MyZipUtility".
+    class Unreadable_t : public InternalError {
+    public:
+        Unreadable_t(const MyString& functionName, const MyString& description, std::string file)
+            : InternalError(functionName, description), m_file(std::move(file)) {}
+        const std::string& GetFile() const { return m_file; }
+
+    private:
+        std::string m_file;
+    };
+
+    // Adds `file` as the entry `name`. In the name (the program's text), '\\' becomes '/'
+    // (entries in folders); no other character changes. Returns and raises as AddFile does,
+    // InvalidMode with "AddToZip".
     bool AddToZip(const MyString& name, const MyFileSystemAccess::FileName_t& file);
-    // Adds the folder entry `name` ("name/", unpacked as an empty folder), dated now; the
-    // name is made as AddToZip makes it. Returns and raises as AddToZip does.
+    // Adds the folder entry `name` ("name/", unpacked as an empty folder), the name made as
+    // AddToZip makes it. Returns and raises as AddFolder does.
     bool AddFolderToZip(const MyString& name);
+    // Adds the file at the system path `file` as the entry `name` (UTF-8, stored as given;
+    // '/' separates folders). The file is opened now, so that one missing or unreadable
+    // raises Unreadable_t ("AddToZip", "Unable to read the file %s") before anything is
+    // written; its data is read by Close. Returns false when the entry is refused (a name
+    // that is not StorableName, or already in the archive); the archive is then incomplete
+    // and Close refuses it. Raises InvalidMode ("AddToZip", "Cannot add to zip in mode %d")
+    // outside write mode or after Close.
+    bool AddFile(const std::string& name, const std::string& file);
+    // Adds the folder entry `name` (UTF-8, without the final '/'). Returns and raises as
+    // AddFile does.
+    bool AddFolder(const std::string& name);
+    // Whether `name` can be stored as an entry name as it is and read back as that name:
+    // not empty, well-formed UTF-8 (other bytes would be read back as another name), no
+    // control character but tab, line feed and carriage return (libzip refuses the others
+    // in a name flagged UTF-8).
+    static bool StorableName(const std::string& name);
 
     // Writes the data of the entry named exactly `name` (with case; '\\' read as '/') to
     // `target`, replacing it once complete; the data is streamed, never held whole. Raises
@@ -129,11 +159,15 @@ public:
     // errors of MyFileSystemAccess pass on.
     void ExtractFromZip(const MyString& name, const MyFileSystemAccess::FileName_t& target);
 
-    // Completes a write-mode archive: writes the central directory, flushes the new file to
-    // the disk and renames it over the archive. Raises InternalError ("Close",
-    // "Unable to write the archive %s") when an entry failed or any of this fails; the new
-    // file is then removed and an earlier archive stays. Nothing happens in read mode or
-    // when already closed.
+    // Completes a write-mode archive: writes every entry, reading each file then, and the
+    // central directory, flushes the new file to the disk and renames it over the archive.
+    // Raises, the new file removed and an earlier archive kept: Unreadable_t ("Close",
+    // "Unable to read the file %s to write the archive %s") for a file that can no longer be
+    // read; InternalError ("Close") naming the archive, where it was being written, for its
+    // own failures: "Unable to write the archive %s : the disk is full" (no room or quota
+    // left), "Unable to write the archive %s : " and the system's reason for another failed
+    // write, "Unable to write the archive %s" for an entry refused or any other failure.
+    // Nothing happens in read mode or when already closed.
     void Close();
 
     // Where an entry name lands under a target folder.
@@ -247,9 +281,8 @@ public:
 private:
     struct Output;
 
-    // Starts the entry `name` (a folder entry when `folder`) in the archive being written;
-    // false, and the archive marked failed, when refused.
-    bool PutEntry(const MyString& name, bool folder);
+    // Marks the archive being written failed; false.
+    bool Refused();
 
     MyFileSystemAccess::FileName_t m_archive;
     Mode_t m_mode;

@@ -6,6 +6,9 @@
 // The unpacking of a backup of 20,000 small files in 100 folders, beside the same files
 // written from memory with one open, write and close each: RestoreArchive / WriteFilesRaw;
 // RestoreArchive's peak_growth_MB is what the unpacking adds to the process's peak memory.
+//
+// The program's backup and restore beside the zip tools on the same folders (20,000 small
+// files; one file of 1 GB): BackupWithProgram / ZipTool and RestoreWithProgram / UnzipTool.
 
 #include <sqlite3.h>
 
@@ -16,7 +19,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -151,46 +156,195 @@ std::string SmallText(int folder, int file)
     return "Consultation " + std::to_string(folder) + "-" + std::to_string(file) + ", une ligne du dossier\n";
 }
 
-// An archive of many small files, written once for the run by the program's own writer, in a
-// child process: the peak memory of this one is then the unpacking's.
+// The folders the zip tools are run on too: 20,000 small files in 100 folders, and one file of
+// 1 GB (text lines of consultations, numbered: deflates to about a tenth, as notes and
+// letters do). Made once for the run, with their archives written by the program's own
+// backup, in a child process: the peak memory of this one is then the unpacking's.
 class RestoreSetting {
 public:
     RestoreSetting() : m_folders("restore-bench", false)
     {
-        m_archive = m_folders.Root() / "many.zuk";
-        const pid_t child = ::fork();
-        if (child == 0) {
-            Write();
-            ::_exit(0);
+        m_small = m_folders.Root() / "small";
+        m_large = m_folders.Root() / "large";
+        for (int f = 0; f < kSmallFolders; ++f) {
+            const fs::path folder = m_small / ("Folder" + std::to_string(f));
+            fs::create_directories(folder);
+            for (int i = 0; i < kSmallFilesPerFolder; ++i) {
+                std::FILE* file = std::fopen((folder / ("note" + std::to_string(i) + ".txt")).c_str(), "wb");
+                std::fputs(SmallText(f, i).c_str(), file);
+                std::fclose(file);
+            }
         }
-        int status = 0;
-        if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-            std::abort();
+        fs::create_directories(m_large);
+        std::FILE* file = std::fopen((m_large / "letters.txt").c_str(), "wb");
+        char line[160];
+        for (unsigned long long written = 0, n = 0; written < kLargeBytes; ++n) {
+            const int length = std::snprintf(line, sizeof line,
+                                             "Consultation %llu du %02llu/%02llu, patient %llu : tension %llu/%llu\n", n,
+                                             n % 28 + 1, n % 12 + 1, (n * 2654435761ull) % 100000, 100 + n % 60, 60 + n % 30);
+            std::fwrite(line, 1, static_cast<size_t>(length), file);
+            written += static_cast<unsigned long long>(length);
+        }
+        std::fclose(file);
+        m_archive = m_folders.Root() / "many.zuk";
+        m_largeArchive = m_folders.Root() / "large.zuk";
+        const std::pair<fs::path, fs::path> backups[] = {{m_small, m_archive}, {m_large, m_largeArchive}};
+        for (const auto& [folder, archive] : backups) {
+            const pid_t child = ::fork();
+            if (child == 0) {
+                ConfigurableWindow::MenuAndToolBar::BackupActionTraits::WriteArchive(
+                    MyFileSystemAccess::GetFileName(MyString("%s", archive.c_str())), MyString("%s", folder.c_str()));
+                ::_exit(0);
+            }
+            int status = 0;
+            if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+                std::abort();
+        }
     }
 
+    static constexpr unsigned long long kLargeBytes = 1ull << 30;
+
     const fs::path& Archive() const { return m_archive; }
+    const fs::path& LargeArchive() const { return m_largeArchive; }
+    const fs::path& Small() const { return m_small; }
+    const fs::path& Large() const { return m_large; }
     fs::path Root() const { return m_folders.Root(); }
 
 private:
-    void Write() const
-    {
-        const fs::path source = m_folders.Root() / "source.txt";
-        MyZipUtility zip(MyFileSystemAccess::GetFileName(MyString("%s", m_archive.c_str())), MyZipUtility::WriteMode);
-        for (int f = 0; f < kSmallFolders; ++f)
-            for (int i = 0; i < kSmallFilesPerFolder; ++i) {
-                std::FILE* file = std::fopen(source.c_str(), "wb");
-                std::fputs(SmallText(f, i).c_str(), file);
-                std::fclose(file);
-                const std::string name = "Folder" + std::to_string(f) + "/note" + std::to_string(i) + ".txt";
-                if (!zip.AddToZip(MyString("%s", name.c_str()), MyFileSystemAccess::GetFileName(MyString("%s", source.c_str()))))
-                    std::abort();
-            }
-        zip.Close();
-    }
-
     BenchFolders m_folders;
-    fs::path m_archive;
+    fs::path m_small, m_large, m_archive, m_largeArchive;
 };
+
+// The resident size of this process now, in MB.
+double ResidentMegabytes()
+{
+    long pages = 0, resident = 0;
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (statm == nullptr || std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+        std::abort();
+    std::fclose(statm);
+    return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / 1048576.0;
+}
+
+// Runs `work` in a child process of this program; what it adds to the child's peak memory,
+// in MB.
+double InChild(const std::function<void()>& work)
+{
+    int channel[2];
+    if (::pipe(channel) != 0)
+        std::abort();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        const double before = ResidentMegabytes();
+        work();
+        struct rusage usage;
+        ::getrusage(RUSAGE_SELF, &usage);
+        const double growth = static_cast<double>(usage.ru_maxrss) / 1024.0 - before;
+        if (::write(channel[1], &growth, sizeof growth) != sizeof growth)
+            ::_exit(1);
+        ::_exit(0);
+    }
+    ::close(channel[1]);
+    double growth = -1;
+    const bool read = ::read(channel[0], &growth, sizeof growth) == sizeof growth;
+    ::close(channel[0]);
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || !read)
+        std::abort();
+    return growth;
+}
+
+// Runs the tool `arguments` in `folder`; its peak memory, in MB.
+double Tool(const fs::path& folder, std::vector<std::string> arguments)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::chdir(folder.c_str()) != 0)
+            ::_exit(127);
+        const int quiet = ::open("/dev/null", O_WRONLY);
+        ::dup2(quiet, 1);
+        std::vector<char*> argv;
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    struct rusage usage;
+    if (child < 0 || ::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        std::abort();
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// The program's backup beside `zip -r -6` of the same folder, and the program's restore
+// beside `unzip` of the same archive (the program's own): the figures to read are
+// BackupWithProgram / ZipTool and RestoreWithProgram / UnzipTool, per folder (0: the 20,000
+// small files, 1: the file of 1 GB); peak_growth_MB is what the program's work adds to its
+// process's peak memory, peak_MB the tool's whole peak.
+void BackupWithProgram(benchmark::State& state)
+{
+    const RestoreSetting& setting = RunSetting<RestoreSetting>();
+    const fs::path& folder = state.range(0) == 0 ? setting.Small() : setting.Large();
+    const fs::path archive = setting.Root() / "program.zuk";
+    double growth = 0;
+    for (auto _ : state)
+        growth = InChild([&] {
+            ConfigurableWindow::MenuAndToolBar::BackupActionTraits::WriteArchive(
+                MyFileSystemAccess::GetFileName(MyString("%s", archive.c_str())), MyString("%s", folder.c_str()));
+        });
+    state.counters["peak_growth_MB"] = growth;
+    state.counters["archive_MB"] = static_cast<double>(fs::file_size(archive)) / 1e6;
+}
+BENCHMARK(BackupWithProgram)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void ZipTool(benchmark::State& state)
+{
+    const RestoreSetting& setting = RunSetting<RestoreSetting>();
+    const fs::path& folder = state.range(0) == 0 ? setting.Small() : setting.Large();
+    const fs::path archive = setting.Root() / "tool.zip";
+    double peak = 0;
+    for (auto _ : state) {
+        fs::remove(archive);
+        peak = Tool(folder, {"zip", "-r", "-6", "-q", archive.string(), "."});
+    }
+    state.counters["peak_MB"] = peak;
+    state.counters["archive_MB"] = static_cast<double>(fs::file_size(archive)) / 1e6;
+}
+BENCHMARK(ZipTool)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void RestoreWithProgram(benchmark::State& state)
+{
+    const RestoreSetting& setting = RunSetting<RestoreSetting>();
+    const fs::path& archive = state.range(0) == 0 ? setting.Archive() : setting.LargeArchive();
+    const fs::path target = setting.Root() / "restored";
+    double growth = 0;
+    for (auto _ : state) {
+        fs::remove_all(target);
+        growth = InChild([&] {
+            MyZipUtility::ExtractZipArchive(MyFileSystemAccess::GetFileName(MyString("%s", archive.c_str())),
+                                            MyString("%s", target.c_str()));
+        });
+    }
+    state.counters["peak_growth_MB"] = growth;
+}
+BENCHMARK(RestoreWithProgram)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void UnzipTool(benchmark::State& state)
+{
+    const RestoreSetting& setting = RunSetting<RestoreSetting>();
+    const fs::path& archive = state.range(0) == 0 ? setting.Archive() : setting.LargeArchive();
+    const fs::path target = setting.Root() / "unzipped";
+    double peak = 0;
+    for (auto _ : state) {
+        fs::remove_all(target);
+        fs::create_directories(target);
+        peak = Tool(target, {"unzip", "-q", "-o", archive.string()});
+    }
+    state.counters["peak_MB"] = peak;
+}
+BENCHMARK(UnzipTool)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The peak resident size of this process so far, in MB.
 double PeakMegabytes()

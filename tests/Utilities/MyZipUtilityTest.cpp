@@ -2,12 +2,15 @@
 
 #include <cerrno>
 #include <csignal>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <tuple>
 #include <stdexcept>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <vector>
@@ -135,15 +138,15 @@ TEST_F(MyZipUtilityTest, EmptyEntriesInAnyOrderTestCleanAndReadBack) {
     }
 }
 
-TEST_F(MyZipUtilityTest, EntryNamesAreCleanedAndStoredAsFlaggedUtf8) {
+TEST_F(MyZipUtilityTest, EntryNamesAreStoredUnchangedAsFlaggedUtf8) {
     WriteBytes(Path("f"), "x");
     const struct {
         MyString given;
         std::string stored;  // UTF-8 bytes
         bool utf8Flag;
     } cases[] = {
-        {"re:port?.txt", "re.port..txt", false},
-        {"a*b\"c<d>e|f.txt", "a.b.c.d.e.f.txt", false},
+        {"re:port?.txt", "re:port?.txt", false},
+        {"a*b\"c<d>e|f.txt", "a*b\"c<d>e|f.txt", false},
         {"dir\\sub\\file.txt", "dir/sub/file.txt", false},
         {"caf\xE9/d\xE9j\xE0 \x80.txt", "caf\xC3\xA9/d\xC3\xA9j\xC3\xA0 \xE2\x82\xAC.txt", true},
     };
@@ -584,22 +587,23 @@ TEST_F(MyZipUtilityTest, WriteFailureIsReportedAndNothingReplaced) {
     struct rlimit limited = saved;
     limited.rlim_cur = 64 * 1024;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-    bool added = true;
-    bool closeRaised = false;
+    bool added = false;
+    std::string raised;
     {
         MyZipUtility zip(File("archive.zip"), MyZipUtility::WriteMode);
+        // The data is written by Close: the failure names the archive, where it was written.
         added = zip.AddToZip("noise.bin", File("noise.bin"));
         try {
             zip.Close();
         } catch (const MyZipUtility::InternalError& error) {
-            closeRaised = error.GetDescription() == MyString("Unable to write the archive %s", Path("archive.zip").c_str());
+            raised = error.GetDescription().GetCString();
         }
     }
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previousHandler);
 
-    EXPECT_FALSE(added);
-    EXPECT_TRUE(closeRaised);
+    EXPECT_TRUE(added);
+    EXPECT_EQ(raised, "Unable to write the archive " + Path("archive.zip") + " : File too large");
     EXPECT_EQ(ReadBytes(Path("archive.zip")), "earlier archive");
     EXPECT_EQ(Tree(m_folder.Path()), (std::vector<std::string>{"archive.zip", "noise.bin"}));
 }
@@ -611,6 +615,172 @@ TEST_F(MyZipUtilityTest, FailedCommitIsReportedAndLeavesNothingBehind) {
     EXPECT_TRUE(zip.AddToZip("f", File("f")));
     EXPECT_THROW(zip.Close(), MyZipUtility::InternalError);
     EXPECT_EQ(Tree(m_folder.Path()), (std::vector<std::string>{"f", "taken/", "taken/inside/"}));
+}
+
+std::string Hex(const std::string& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (const unsigned char c : bytes) {
+        hex += digits[c >> 4];
+        hex += digits[c & 15];
+    }
+    return hex;
+}
+
+// Each entry as Python's zipfile reads it: the name's UTF-8 bytes, whether the UTF-8 flag is
+// set, the data; all in hexadecimal, one line each.
+std::vector<std::string> ReadByPython(const std::string& archive, const std::string& script) {
+    WriteBytes(script, "import sys, zipfile\n"
+                       "for i in zipfile.ZipFile(sys.argv[1]).infolist():\n"
+                       "    print(i.filename.encode('utf-8').hex(), int(bool(i.flag_bits & 0x800)),\n"
+                       "          zipfile.ZipFile(sys.argv[1]).read(i).hex())\n");
+    std::string output;
+    EXPECT_EQ(RunTool("python3 " + Quoted(script) + " " + Quoted(archive), &output), 0) << output;
+    std::vector<std::string> lines;
+    for (size_t start = 0, end; (end = output.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(output.substr(start, end - start));
+    return lines;
+}
+
+// Names as the system holds them are stored as they are, whatever their characters; what
+// cannot be stored as UTF-8 and read back by libzip fails the archive: bytes that are not
+// UTF-8, control characters other than tab, line feed and carriage return, no name.
+TEST_F(MyZipUtilityTest, SystemNamesAreStoredAsTheyAre) {
+    const std::vector<std::string> names = {
+        "\xC5\x81ukasz.pdf", "Nguy\xE1\xBB\x85n.pdf", "Dvo\xC5\x99\xC3\xA1k.pdf", "M\xC3\xBCller.pdf",
+        "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E.txt", "\xF0\x9F\x98\x80.txt", "e\xCC\x81te\xCC\x81.txt",
+        "notes:2024.txt", "notes.2024.txt", "a\\b.txt", "a:b", "line\nbreak\ttab\rreturn\x7F\xC2\x85.txt", ".hidden.txt",
+        ".config/.inner", std::string(255, 'n'),
+    };
+    std::vector<std::string> expected;
+    {
+        MyZipUtility zip(File("names.zip"), MyZipUtility::WriteMode);
+        for (size_t i = 0; i < names.size(); ++i) {
+            const std::string data = "data " + std::to_string(i);
+            WriteBytes(Path("f" + std::to_string(i)), data);
+            EXPECT_TRUE(zip.AddFile(names[i], Path("f" + std::to_string(i)))) << names[i];
+            const bool ascii = std::all_of(names[i].begin(), names[i].end(), [](char c) { return (c & 0x80) == 0; });
+            expected.push_back(Hex(names[i]) + " " + (ascii ? "0" : "1") + " " + Hex(data));
+        }
+        EXPECT_TRUE(zip.AddFolder(".empty"));
+        expected.push_back(Hex(".empty/") + " 0 ");
+    }
+    std::string output;
+    EXPECT_EQ(RunTool("unzip -tq " + Quoted(Path("names.zip")), &output), 0) << output;
+    EXPECT_EQ(ReadByPython(Path("names.zip"), Path("read.py")), expected);
+
+    const struct {
+        const char* what;
+        std::string name;
+    } refused[] = {
+        {"a byte that is not UTF-8", "bad\xFF.txt"},
+        {"an overlong form", "over\xC0\xAFlong"},
+        {"a surrogate", "half\xED\xA0\x80.txt"},
+        {"a truncated sequence", "cut\xE6\x97"},
+        {"no name", ""},
+        {"a zero byte", std::string("zero\0byte", 9)},
+        {"a control character", "start\x01of heading"},
+        {"an escape", "esc\x1B[0m.txt"},
+    };
+    WriteBytes(Path("archive.zip"), "earlier archive");
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(MyZipUtility::StorableName(c.name));
+        MyZipUtility zip(File("archive.zip"), MyZipUtility::WriteMode);
+        EXPECT_TRUE(zip.AddFile("before", Path("f0")));
+        EXPECT_FALSE(zip.AddFile(c.name, Path("f1")));
+        EXPECT_THROW(zip.Close(), MyZipUtility::InternalError);
+        EXPECT_EQ(ReadBytes(Path("archive.zip")), "earlier archive");
+    }
+}
+
+// A file that cannot be read is named, when it is added or when Close reads it, and
+// nothing is written.
+TEST_F(MyZipUtilityTest, AnUnreadableFileIsNamedAndNothingWritten) {
+    WriteBytes(Path("one.txt"), "one");
+    WriteBytes(Path("two.txt"), "two");
+    WriteBytes(Path("archive.zip"), "earlier archive");
+    try {
+        MyZipUtility zip(File("archive.zip"), MyZipUtility::WriteMode);
+        zip.AddFile("missing", Path("missing.txt"));
+        ADD_FAILURE() << "not refused";
+    } catch (const MyZipUtility::Unreadable_t& error) {
+        EXPECT_EQ(error.GetFile(), Path("missing.txt"));
+        EXPECT_EQ(std::string(error.GetDescription().GetCString()), "Unable to read the file " + Path("missing.txt"));
+    }
+    try {
+        MyZipUtility zip(File("archive.zip"), MyZipUtility::WriteMode);
+        ASSERT_TRUE(zip.AddFile("one", Path("one.txt")));
+        ASSERT_TRUE(zip.AddFile("two", Path("two.txt")));
+        fs::remove(Path("two.txt"));
+        zip.Close();
+        ADD_FAILURE() << "not refused";
+    } catch (const MyZipUtility::Unreadable_t& error) {
+        EXPECT_EQ(error.GetFile(), Path("two.txt"));
+        EXPECT_EQ(std::string(error.GetDescription().GetCString()),
+                  "Unable to read the file " + Path("two.txt") + " to write the archive " + Path("archive.zip"));
+    }
+    EXPECT_EQ(ReadBytes(Path("archive.zip")), "earlier archive");
+    EXPECT_EQ(Tree(m_folder.Path()), (std::vector<std::string>{"archive.zip", "one.txt"}));
+}
+
+// A full disk names the archive, where the data was being written, never the file read.
+TEST_F(MyZipUtilityTest, AFullDiskNamesTheArchive) {
+    fs::create_directories(Path("small"));
+    if (::geteuid() != 0 || ::mount("tmpfs", Path("small").c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m,mode=0700") != 0)
+        GTEST_SKIP() << "no file system of 1 MiB can be mounted here (root and CAP_SYS_ADMIN needed)";
+    struct Unmount {
+        std::string folder;
+        ~Unmount() { ::umount2(folder.c_str(), MNT_DETACH); }
+    } unmount{Path("small")};
+    std::string noise(2 << 20, '\0');
+    uint32_t state = 2463534242u;
+    for (char& byte : noise) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        byte = static_cast<char>(state);
+    }
+    WriteBytes(Path("noise.bin"), noise);
+    const MyFileSystemAccess::FileName_t archive{MyString("backup.zip"), MyString("%s", Path("small").c_str())};
+    MyZipUtility zip(archive, MyZipUtility::WriteMode);
+    ASSERT_TRUE(zip.AddFile("noise.bin", Path("noise.bin")));
+    ExpectRaise<MyZipUtility::InternalError>([&] { zip.Close(); }, "Close",
+                                             "Unable to write the archive " + Path("small/backup.zip") + " : the disk is full");
+    EXPECT_EQ(Tree(Path("small")), std::vector<std::string>{});
+}
+
+// A file past 4 GiB is streamed through, in 64-bit records, without being held: the
+// process's peak memory grows by far less than the file.
+TEST_F(MyZipUtilityTest, FilesPastFourGiBAreStreamedInSixtyFourBitRecords) {
+    const uint64_t size = (4ull << 30) + (512ull << 20);
+    {
+        std::ofstream(Path("large.bin"), std::ios::binary) << "start";
+    }
+    ASSERT_EQ(::truncate(Path("large.bin").c_str(), static_cast<off_t>(size)), 0);
+    WriteBytes(Path("after.txt"), "after");
+    struct rusage before, after;
+    ::getrusage(RUSAGE_SELF, &before);
+    {
+        MyZipUtility zip(File("large.zip"), MyZipUtility::WriteMode);
+        ASSERT_TRUE(zip.AddFile("large.bin", Path("large.bin")));
+        ASSERT_TRUE(zip.AddFile("after.txt", Path("after.txt")));
+        zip.Close();
+    }
+    ::getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << "KiB";
+    fs::remove(Path("large.bin"));
+    std::vector<std::pair<std::string, uint64_t>> entries;
+    MyZipUtility::ListEntries(File("large.zip"), [&](const MyZipUtility::EntryInfo_t& entry) {
+        entries.emplace_back(entry.name, entry.announcedSize);
+        return true;
+    });
+    EXPECT_EQ(entries, (std::vector<std::pair<std::string, uint64_t>>{{"large.bin", size}, {"after.txt", 5}}));
+    std::string output;
+    EXPECT_EQ(RunTool("unzip -tq " + Quoted(Path("large.zip")), &output), 0) << output;
+    MyZipUtility reader(File("large.zip"), MyZipUtility::ReadMode);
+    reader.ExtractFromZip("after.txt", File("after.out"));
+    EXPECT_EQ(ReadBytes(Path("after.out")), "after");
 }
 
 // One rule gives each entry name its path, for judging and for unpacking alike.

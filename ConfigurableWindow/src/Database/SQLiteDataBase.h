@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include <wx/datetime.h>
@@ -328,6 +329,9 @@ public:
     // any other failure, a database still locked after the wait included; an earlier file
     // at `destination` then stays as it was.
     static bool BackupFile(const MyString& source, const MyString& destination);
+    // As BackupFile, the source named by its system path (its bytes as the system holds
+    // them, whatever the program's text can hold).
+    static bool BackupSystemFile(const std::string& source, const MyString& destination);
     // Re-encode in place every column declared exactly "TEXT" of every table but SQLite's own,
     // in one transaction that is rolled back when a statement fails. NULL values stay NULL.
     // Raise "Already in transaction" when an explicit transaction is open. Run only on a

@@ -13,6 +13,7 @@
 #include "ConfigurableWindow/src/Database/SQLiteDataBase.h"
 #include "Utilities/CodePage.h"
 #include "Utilities/Phonetic/PhoneticComparison.h"
+#include "Utilities/Platform/SystemPath.h"
 
 namespace {
 
@@ -265,7 +266,11 @@ std::string CopyDatabase(sqlite3* source, const char* schema, const std::string&
 
 bool SQLiteDataBase::BackupFile(const MyString& source, const MyString& destination)
 {
-    const std::string from = MaintenanceSystemPath(source);
+    return BackupSystemFile(MaintenanceSystemPath(source), destination);
+}
+
+bool SQLiteDataBase::BackupSystemFile(const std::string& from, const MyString& destination)
+{
     const MyString to = MyFileSystemAccess::GetFullName(MyFileSystemAccess::GetFileName(destination));
     // SQLite takes an empty file for a new database, whose copy would gain a header the
     // original never had.
@@ -287,6 +292,10 @@ bool SQLiteDataBase::BackupFile(const MyString& source, const MyString& destinat
         return false;
     }
     if (!failure.empty()) {
+        MyString source;
+        if (!Platform::FromSystemPath(from, source)) {
+            source = MyString::OfBytes(from.data(), static_cast<uint32_t>(from.size()));
+        }
         RaiseBackupCopyFailure(source, to, failure);
     }
     return true;

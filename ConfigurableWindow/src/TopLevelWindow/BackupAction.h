@@ -1,10 +1,11 @@
 #pragma once
 
+#include <string>
+
 #include "ConfigurableWindow/src/TopLevelWindow/BuiltInActionType.h"
+#include "Utilities/MyException.h"
 #include "Utilities/MyFileSystemAccess.h"
 #include "Utilities/MyString.h"
-
-class MyZipUtility;
 
 namespace ConfigurableWindow {
 namespace MenuAndToolBar {
@@ -21,15 +22,31 @@ struct BackupActionTraits {
     // as it was; nothing is raised.
     static void Run(const TopLevelWindow::ActionCallbackData_t& data);
 
+    // A backup refused or failed, its text (UTF-8) naming files and folders as the system
+    // names them, control characters and bytes that are not UTF-8 escaped (ShownName). Its
+    // description is that text in the program's code page.
+    class Failure : public MyException {
+    public:
+        explicit Failure(const std::string& text);
+        const std::string& GetText() const { return m_text; }
+
+    private:
+        std::string m_text;
+    };
+
     // Writes the archive of `dataFolder` at `archive`: complete, or not at all (an earlier
-    // file stays). Raises MyException on any failure: a refused entry, an unreadable folder,
-    // a database that cannot be copied (kept locked by another connection, for one).
+    // file stays). The folder is listed as the system holds it, every name kept (those
+    // starting with '.' too), plain files before sub-folders, each folder reached once even
+    // through symbolic links; a sub-folder that adds nothing is added as a folder entry, so
+    // that it is restored. Each database is stored as its copy, without its synchronisation
+    // bookkeeping and without the files SQLite keeps beside it ("-journal", "-wal", "-shm").
+    // Left out: the skipped names, and what is neither a file nor a folder (a pipe, a
+    // dangling link). Raises, before anything is written, Failure for a name the archive
+    // cannot hold (MyZipUtility::StorableName) and for a file or folder that cannot be read;
+    // then Failure for a database that cannot be copied (kept locked by another connection,
+    // for one) or a file that can no longer be read, and MyZipUtility::InternalError when
+    // the archive cannot be written (naming the archive; "the disk is full").
     static void WriteArchive(const MyFileSystemAccess::FileName_t& archive, const MyString& dataFolder);
-    // Adds the plain files of `folder` under `prefix` ("" for the data folder itself), then
-    // its sub-folders, each folder reached once even through symbolic links; a sub-folder
-    // that adds nothing is added as a folder entry, so that it is restored. A refused entry
-    // raises.
-    static void AddDirectory(MyZipUtility& zip, const MyString& folder, const MyString& prefix);
 };
 using BackupAction = BuiltInActionType<BackupActionTraits>;
 

@@ -10,6 +10,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -17,10 +19,14 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <wx/eventfilter.h>
 #include <wx/image.h>
 #include <wx/menu.h>
@@ -728,6 +734,286 @@ TEST_F(ShellStart, EveryNameTheBackupWritesRestores)
     EXPECT_EQ(restored.size(), 255u + (1u + 254u) + (5u + 1u));
     EXPECT_EQ(restored, original);
     EXPECT_TRUE(Leftovers().empty());
+}
+
+// Whether the restore takes every name the backup stores. Until it does, the rows marked
+// `waits` below are backed up and read back by Python, but left out of the restore.
+constexpr bool kRestoreTakesEveryName = true;
+
+// One file or folder of an application folder with a hard name, as the system holds it.
+struct HardName {
+    std::string path;     // relative, '/' between folders; a folder ends with '/'
+    std::string content;  // for a file
+    bool waits;           // refused by the restore as it is today
+};
+
+std::vector<HardName> HardNames()
+{
+    std::vector<HardName> names = {
+        {"config.txt", "[General]\nData_Dir=/nowhere/old\n", false},
+        {"\xC5\x81ukasz.pdf", "Lukasz", true},
+        {"Nguy\xE1\xBB\x85n.pdf", "Nguyen", true},
+        {"Dvo\xC5\x99\xC3\xA1k.pdf", "Dvorak", true},
+        {".hidden.txt", "hidden", false},
+        {"M\xC3\xBCller.pdf", "Muller", false},
+        {"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E.txt", "nihongo", true},
+        {"smile \xF0\x9F\x98\x80.txt", "emoji", true},
+        {"e\xCC\x81te\xCC\x81.txt", "decomposed", true},
+        {"\xC3\xA9t\xC3\xA9.txt", "composed", false},
+        {"notes:2024.txt", "colon", false},
+        {"notes.2024.txt", "dot", false},
+        {"a*b?c\"d<e>f|g.txt", "reserved on Windows", false},
+        {"a\\b.txt", "backslash", true},
+        {"a/b.txt", "in a folder", false},
+        {"line\nbreak\ttab.txt", "controls", false},
+        {".config/", "", false},
+        {".config/settings.ini", "settings", false},
+        {".config/.deeper/", "", false},
+        {"Vide/", "", false},
+        {"Dossiers/vide/", "", false},
+        {"Dossiers/\xC5\x81\xC3\xB3" "d\xC5\xBA/", "", true},
+        {std::string(1, 'x'), "1", false},
+        {std::string(255, 'y'), "255", false},
+        {std::string(126, 'z') + "\xC3\xA9" + std::string(127, 'z'), "255 accented", false},
+        {"zeros.bin", std::string(100 << 20, '\0'), true},
+    };
+    return names;
+}
+
+// Each entry of `archive` as Python's zipfile reads it, one line each: the name's UTF-8 bytes
+// in hexadecimal, then "folder", or whether the name is flagged UTF-8 (or plain ASCII) and
+// whether the data equals the file of that name under `source`.
+std::set<std::string> ReadBackByPython(const fs::path& archive, const fs::path& source, const fs::path& script)
+{
+    WriteText(script, "import os, sys, zipfile\n"
+                      "z = zipfile.ZipFile(sys.argv[1])\n"
+                      "for i in z.infolist():\n"
+                      "    name = i.filename.encode('utf-8')\n"
+                      "    if i.is_dir():\n"
+                      "        print(name.hex(), 'folder')\n"
+                      "        continue\n"
+                      "    flagged = bool(i.flag_bits & 0x800) or all(b < 128 for b in name)\n"
+                      "    with open(os.path.join(os.fsencode(sys.argv[2]), name), 'rb') as f:\n"
+                      "        same = z.read(i) == f.read()\n"
+                      "    print(name.hex(), int(flagged), int(same))\n");
+    const std::string listing = (script.parent_path() / "listing.txt").string();
+    EXPECT_EQ(std::system(("python3 '" + script.string() + "' '" + archive.string() + "' '" + source.string() + "' > '" +
+                           listing + "'").c_str()),
+              0);
+    std::set<std::string> lines;
+    std::istringstream in(ReadText(listing));
+    for (std::string line; std::getline(in, line);)
+        lines.insert(line);
+    return lines;
+}
+
+std::string Hex(const std::string& bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (const unsigned char c : bytes) {
+        hex += digits[c >> 4];
+        hex += digits[c & 15];
+    }
+    return hex;
+}
+
+// The program's own backup of a folder of hard names holds each as the system names it, its
+// bytes unchanged, and nothing SQLite keeps beside the database; Python and the zip tool
+// read it back, and the restore brings back every name it takes.
+TEST_F(ShellStart, TheBackupHoldsEveryNameAsTheSystemNamesIt)
+{
+    const fs::path source = Home() / "source";
+    std::string error;
+    ASSERT_TRUE(Application::CreateNewApplication(package.script, source.string(), error)) << error;
+    // As a connection in PERSIST mode leaves them: a journal whose header is cleared (not
+    // hot: SQLite would roll it into the live file), a log and its index.
+    for (const char* side : {"-journal", "-wal", "-shm"})
+        WriteText(source / (std::string("Tulvo.db3") + side), std::string(512, '\0') + "beside the database");
+    const std::vector<HardName> names = HardNames();
+    for (const HardName& name : names) {
+        if (name.path.back() == '/')
+            fs::create_directories(source / name.path);
+        else {
+            fs::create_directories((source / name.path).parent_path());
+            WriteText(source / name.path, name.content);
+        }
+    }
+    const fs::path archive = Home() / "backup.zuk";
+    const auto backUp = [&] {
+        try {
+            CW::MenuAndToolBar::BackupActionTraits::WriteArchive(
+                MyFileSystemAccess::GetFileName(MyString("%s", archive.c_str())), MyString("%s", source.c_str()));
+        } catch (const CW::MenuAndToolBar::BackupActionTraits::Failure& failure) {
+            FAIL() << failure.GetText();
+        } catch (const MyException& exception) {
+            FAIL() << exception.GetDescription().GetCString();
+        }
+    };
+    backUp();
+    EXPECT_EQ(std::system(("unzip -tq '" + archive.string() + "' > /dev/null").c_str()), 0);
+
+    // Every file and every empty folder, named and filled as on the disk; the database as
+    // its copy, alone.
+    std::set<std::string> expected;
+    for (const HardName& name : names) {
+        const bool folder = name.path.back() == '/';
+        const bool empty = folder && std::none_of(names.begin(), names.end(), [&](const HardName& other) {
+            return other.path != name.path && other.path.compare(0, name.path.size(), name.path) == 0;
+        });
+        if (!folder)
+            expected.insert(Hex(name.path) + " 1 1");
+        else if (empty)
+            expected.insert(Hex(name.path) + " folder");
+    }
+    std::set<std::string> read = ReadBackByPython(archive, source, Home() / "read.py");
+    // The copy, whose bytes are its own.
+    EXPECT_EQ(read.erase(Hex("Tulvo.db3") + " 1 0") + read.erase(Hex("Tulvo.db3") + " 1 1"), 1u);
+    EXPECT_EQ(read, expected);
+    EXPECT_EQ(Value(source / "Tulvo.db3", "PRAGMA integrity_check"), "ok");
+
+    // Restored: every name the restore takes, file by file.
+    const fs::path target = Home() / "Applications" / "Restored";
+    fs::create_directories(target.parent_path());
+    if (!kRestoreTakesEveryName) {
+        for (const HardName& name : names)
+            if (name.waits)
+                fs::remove_all(source / name.path);
+        backUp();
+    }
+    for (const char* side : {"-journal", "-wal", "-shm"})
+        fs::remove(source / (std::string("Tulvo.db3") + side));
+    ASSERT_TRUE(Application::RestoreApplication(archive.string(), target.string(), error)) << error;
+    auto restored = Snapshot(target);
+    auto original = Snapshot(source);
+    EXPECT_EQ(Value(target / "Tulvo.db3", "PRAGMA integrity_check"), "ok");
+    for (const char* rewritten : {"Tulvo.db3", "config.txt"}) {
+        restored.erase(rewritten);
+        original.erase(rewritten);
+    }
+    EXPECT_EQ(restored, original);
+    EXPECT_TRUE(Leftovers().empty());
+}
+
+// A name the archive cannot hold refuses the backup before anything is written, naming the
+// file with its bytes escaped; a name of a control character is shown escaped, on one line.
+TEST_F(ShellStart, ANameTheArchiveCannotHoldRefusesTheBackup)
+{
+    const fs::path source = Home() / "source";
+    std::string error;
+    ASSERT_TRUE(Application::CreateNewApplication(package.script, source.string(), error)) << error;
+    const struct {
+        std::string path;   // made, then removed
+        std::string inside; // a file made in it, for a folder
+        std::string shown;
+        std::string why;
+    } cases[] = {
+        {"bad\xFF.pdf", "", "bad\\xFF.pdf", "is not valid UTF-8"},
+        {"Patients/latin-1 caf\xE9.txt", "", "Patients/latin-1 caf\\xE9.txt", "is not valid UTF-8"},
+        {"bell\x07.txt", "", "bell\\x07.txt", "holds a control character"},
+        {"Patients/esc\x1B[0m\n", "inside.txt", "Patients/esc\\x1B[0m\\n", "holds a control character"},
+    };
+    const fs::path archive = Home() / "backup.zuk";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        WriteText(archive, "earlier archive");
+        const bool folder = !c.inside.empty();
+        fs::create_directories((source / c.path).parent_path());
+        if (folder) {
+            fs::create_directories(source / c.path);
+            WriteText(source / c.path / c.inside, "x");
+        } else
+            WriteText(source / c.path, "x");
+        try {
+            CW::MenuAndToolBar::BackupActionTraits::WriteArchive(
+                MyFileSystemAccess::GetFileName(MyString("%s", archive.c_str())), MyString("%s", source.c_str()));
+            ADD_FAILURE() << "not refused";
+        } catch (const CW::MenuAndToolBar::BackupActionTraits::Failure& failure) {
+            EXPECT_EQ(failure.GetText(), std::string("The ") + (folder ? "folder " : "file ") + source.string() + "/" +
+                                             c.shown + " cannot be stored in the backup: its name " + c.why +
+                                             "; rename it, then back up again");
+        }
+        EXPECT_EQ(ReadText(archive), "earlier archive");
+        std::vector<std::string> beside;
+        for (const auto& entry : fs::directory_iterator(Home()))
+            if (entry.path().filename().string().find(".tmp") != std::string::npos)
+                beside.push_back(entry.path().filename().string());
+        EXPECT_EQ(beside, std::vector<std::string>{});
+        fs::remove_all(source / c.path);
+    }
+}
+
+// A backup taken while another connection writes holds the database as its copy, without
+// the journal or the write-ahead log beside it, in every journal mode: the stored database
+// is sound, holds whole transactions, and the restore brings back exactly it.
+TEST_F(ShellStart, ABackupTakenWhileAnotherConnectionWritesHoldsTheCopyAlone)
+{
+    const fs::path source = Home() / "source";
+    std::string error;
+    ASSERT_TRUE(Application::CreateNewApplication(package.script, source.string(), error)) << error;
+    const fs::path database = source / "Tulvo.db3";
+    int batch = 0;  // over all the modes: each batch is one transaction of 20 rows
+    for (const char* mode : {"DELETE", "PERSIST", "TRUNCATE", "WAL"}) {
+        SCOPED_TRACE(mode);
+        sqlite3* writer = nullptr;
+        ASSERT_EQ(sqlite3_open(database.c_str(), &writer), SQLITE_OK);
+        sqlite3_busy_timeout(writer, 10000);
+        ASSERT_EQ(sqlite3_exec(writer, (std::string("PRAGMA journal_mode=") + mode + ";"
+                                        "CREATE TABLE IF NOT EXISTS Written (batch INTEGER, row INTEGER, filler TEXT)").c_str(),
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        std::atomic<bool> stop{false};
+        std::atomic<int> batches{0};
+        std::thread writing([&] {
+            for (; !stop; ++batch) {
+                std::string sql = "BEGIN;";
+                for (int row = 0; row < 20; ++row)
+                    sql += "INSERT INTO Written VALUES (" + std::to_string(batch) + ", " + std::to_string(row) +
+                           ", randomblob(300));";
+                sql += "COMMIT;";
+                if (sqlite3_exec(writer, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK)
+                    ++batches;
+                else
+                    sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+            }
+        });
+        ASSERT_TRUE(guitest::WaitUntil([&] { return batches > 5; }));
+        std::vector<fs::path> archives;
+        for (int i = 0; i < 4; ++i) {
+            archives.push_back(Home() / (std::string(mode) + std::to_string(i) + ".zuk"));
+            CW::MenuAndToolBar::BackupActionTraits::WriteArchive(
+                MyFileSystemAccess::GetFileName(MyString("%s", archives.back().c_str())), MyString("%s", source.c_str()));
+        }
+        stop = true;
+        writing.join();
+        sqlite3_close(writer);
+
+        for (const fs::path& archive : archives) {
+            SCOPED_TRACE(archive.filename().string());
+            EXPECT_EQ(std::system(("unzip -tq '" + archive.string() + "' > /dev/null").c_str()), 0);
+            std::vector<std::string> names;
+            MyZipUtility::ListEntries(MyFileSystemAccess::GetFileName(MyString("%s", archive.c_str())),
+                                      [&](const MyZipUtility::EntryInfo_t& entry) {
+                                          names.push_back(entry.name);
+                                          return true;
+                                      });
+            EXPECT_EQ(names, std::vector<std::string>{"Tulvo.db3"});
+            const fs::path target = Home() / "Applications" / "Restored";
+            fs::create_directories(target.parent_path());
+            ASSERT_TRUE(Application::RestoreApplication(archive.string(), target.string(), error)) << error;
+            // The restored database is the stored one: nothing rolled into it.
+            const std::string stored = (Home() / "stored.db3").string();
+            ASSERT_EQ(std::system(("unzip -p '" + archive.string() + "' Tulvo.db3 > '" + stored + "'").c_str()), 0);
+            EXPECT_EQ(ReadText(target / "Tulvo.db3"), ReadText(stored));
+            for (const char* side : {"-journal", "-wal", "-shm"})
+                EXPECT_FALSE(fs::exists(target / (std::string("Tulvo.db3") + side))) << side;
+            EXPECT_EQ(Value(target / "Tulvo.db3", "PRAGMA integrity_check"), "ok");
+            EXPECT_EQ(Value(target / "Tulvo.db3", "SELECT count(*) % 20 FROM Written"), "0");
+            EXPECT_EQ(Value(target / "Tulvo.db3", "SELECT count(*) FROM (SELECT batch FROM Written GROUP BY batch HAVING count(*) <> 20)"), "0");
+            EXPECT_NE(Value(target / "Tulvo.db3", "SELECT count(*) FROM Written"), "0");
+            fs::remove_all(target);
+        }
+    }
 }
 
 // A backup larger than the room on the target's disk is refused before anything is written,

@@ -4,12 +4,14 @@
 // with sqlite3; failures injected with a file-size limit and a lock held by another
 // connection.
 
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -72,7 +74,7 @@ protected:
     int OnInvoked(wxMessageDialog* dialog) const override
     {
         EXPECT_EQ(dialog->GetCaption().ToStdString(), "Sauvegarde");
-        *m_text = dialog->GetMessage().ToStdString();
+        *m_text = dialog->GetMessage().utf8_string();
         return wxID_OK;
     }
 
@@ -377,18 +379,19 @@ TEST_F(BackupActionTest, FailureKeepsTheEarlierArchive)
     Db();
     const auto databaseSize = fs::file_size(DataDir() / "Tulvo.db3");
     const rlim_t roomy = std::max<rlim_t>(databaseSize + 65536, 1 << 20);
+    const fs::path archive = Outside("backup.zuk");
     const struct {
         const char* name;
         rlim_t limit;
         size_t noise;
         std::string shown;
     } cases[] = {
+        // Named where the data was being written, not the file being read.
         {"the archive grows past the limit", roomy, static_cast<size_t>(3 * roomy),
-         "Unable to add the file " + (DataDir() / "noise.bin").string() + " to the archive"},
+         "Unable to write the archive " + archive.string() + " : File too large"},
         {"the database copy grows past the limit", databaseSize / 2, 0,
          "Unable to copy the file " + (DataDir() / "Tulvo.db3").string() + " to "},
     };
-    const fs::path archive = Outside("backup.zuk");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         WriteFileBytes(archive, "earlier archive");
@@ -438,6 +441,62 @@ TEST_F(BackupActionTest, DatabaseKeptLockedFailsTheBackup)
     EXPECT_EQ(message.rfind(kFailurePrefix + "Unable to copy the file " + locked.string() + " to ", 0), 0u) << message;
     EXPECT_EQ(ReadFileBytes(archive), "earlier archive");
     EXPECT_EQ(TemporaryFiles(), std::vector<std::string>{});
+}
+
+// What the person reads when the backup cannot be written: where it was being written when
+// the disk is full (a file system of 1 MiB the test mounts, where it may), the file whose
+// name the archive cannot hold, with its control characters and stray bytes escaped, on one
+// line; nothing is left beside the archive.
+TEST_F(BackupActionTest, AFailureNamesWhatThePersonKnows)
+{
+    Db();
+    const fs::path small = Outside("small");
+    fs::create_directories(small);
+    const bool mounted = ::geteuid() == 0 &&
+                         ::mount("tmpfs", small.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m,mode=0700") == 0;
+    struct Unmount {
+        fs::path folder;
+        bool mounted;
+        ~Unmount()
+        {
+            if (mounted)
+                ::umount2(folder.c_str(), MNT_DETACH);
+        }
+    } unmount{small, mounted};
+    const struct {
+        const char* what;
+        bool needsMount;
+        fs::path archive;
+        std::string file;  // made in the data folder for the case, removed after it
+        std::string bytes;
+        std::string shown;
+    } cases[] = {
+        {"a full disk", true, small / "backup.zuk", "noise.bin", Noise(2 << 20),
+         "Unable to write the archive " + (small / "backup.zuk").string() + " : the disk is full"},
+        {"a control character", false, Outside("backup.zuk"), "\xC5\x81ukasz\x07.pdf", "x",
+         "The file " + (DataDir() / "\xC5\x81ukasz\\x07.pdf").string() +
+             " cannot be stored in the backup: its name holds a control character; rename it, then back up again"},
+        {"a byte that is not UTF-8", false, Outside("backup.zuk"), "caf\xE9\n.txt", "x",
+         "The file " + (DataDir() / "caf\\xE9\\n.txt").string() +
+             " cannot be stored in the backup: its name is not valid UTF-8; rename it, then back up again"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needsMount && !mounted) {
+            std::printf("skipped: %s (no file system of 1 MiB can be mounted here)\n", c.what);
+            continue;
+        }
+        WriteFileBytes(DataDir() / c.file, c.bytes);
+        EXPECT_EQ(RunBackup(c.archive), kFailurePrefix + c.shown);
+        EXPECT_FALSE(fs::exists(c.archive));
+        std::vector<std::string> beside;
+        for (const auto& entry : fs::directory_iterator(c.archive.parent_path()))
+            if (entry.path().filename() != "small")
+                beside.push_back(entry.path().filename().string());
+        EXPECT_EQ(beside, std::vector<std::string>{});
+        EXPECT_EQ(TemporaryFiles(), std::vector<std::string>{});
+        fs::remove(DataDir() / c.file);
+    }
 }
 
 }  // namespace backupactiontest
