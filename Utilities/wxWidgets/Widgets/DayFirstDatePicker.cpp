@@ -231,10 +231,12 @@ void DayFirstDatePicker::OnTextKillFocus(wxFocusEvent& event)
         return;
     }
     // Not inside the focus change: the toolkit is still moving the focus. A save the focus
-    // went to may have said it first.
+    // went to may have said it first. The focus gone from the program (another program's
+    // window, the window manager moving this one, a box up) says nothing: the text stays
+    // marked, and is said when the focus moves on inside the program or at a save.
     m_tellPending = true;
     CallAfter([this] {
-        if (m_tellPending && HoldsRefusedText())
+        if (m_tellPending && HoldsRefusedText() && wxWindow::FindFocus() != nullptr)
             TellRefusal();
         m_tellPending = false;
     });

@@ -179,6 +179,7 @@ const StartSteps* FindStart(const std::string& name)
         {"ReadmePersonsDay", false, {{"a person's day", &e2e::PersonsDay}}},
         {"ListDesign", false, {{"design the tables with a list", &e2e::ListTables}, {"design the windows with a list", &e2e::ListWindows}}},
         {"ListRefusedDates", false, {{"refused dates on the list", &e2e::RefusedDatesOnTheList}}},
+        {"ReadmeFocusAndSearches", false, {{"the date's box and the searches", &e2e::RefusedDatesFocusAndSearches}}},
     };
     for (const StartSteps& start : starts)
         if (name == start.name)
@@ -1006,6 +1007,24 @@ TEST_F(EndToEnd, APersonsDayUnderAWindowManager)
     ASSERT_TRUE(RunStart(managed.Name(), "ReadmeDesign", false));
     SetConfiguration(configuration, "General", "AdminMode", "0");
     RunStart(managed.Name(), "ReadmePersonsDay", false);
+}
+
+// A user's start on the README's application under a window manager (openbox): Return in the
+// search's name criterion searches what it shows, a date typed there found as typed (no name
+// holds it), never every patient; a refused date says nothing while the window moves or
+// another program has the focus, and is said once the focus moves on inside the program.
+TEST_F(EndToEnd, TheDatesBoxAndTheSearchesFollowWhatTheScreenShowsUnderAWindowManager)
+{
+    m_deadline = Clock::now() + kRunLimit;
+    xtest::WindowManagerDisplay managed;
+    ASSERT_FALSE(managed.Name().empty()) << "no X server with openbox";
+    const fs::path configuration = m_application / "config.txt";
+    ASSERT_TRUE(RunStart(managed.Name(), "Install", false));
+    SetConfiguration(configuration, "General", "AdminMode", "1");
+    ASSERT_TRUE(RunStart(managed.Name(), "ReadmeDesign", false));
+    SetConfiguration(configuration, "General", "AdminMode", "0");
+    RunStart(managed.Name(), "ReadmeFocusAndSearches", false);
+    EXPECT_EQ(RecordsWithDate("2000-01-01"), "0") << "a record stored with the date a new record starts with";
 }
 
 // The README's commands that prepare a remote database (the shell block of its "Remote mode"

@@ -47,5 +47,9 @@ void ListWindows();
 // A user's start on that application: a date accepted, then one that does not exist left by
 // Tab, then the list's add button clicked; mended, clicked again.
 void RefusedDatesOnTheList();
+// Under a window manager on the README's application: Return in the name criterion searches
+// what it shows (a date typed there compared as typed); a refused date left to another
+// program or while the window moves says nothing, and is said once the focus moves inside.
+void RefusedDatesFocusAndSearches();
 
 }  // namespace e2e

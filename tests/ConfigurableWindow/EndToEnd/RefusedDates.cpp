@@ -4,6 +4,10 @@
 // after the button's refusal, and once mended the record is stored with it.
 #include <sqlite3.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -11,6 +15,7 @@
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/image.h>
+#include <wx/listctrl.h>
 #include <wx/button.h>
 #include <wx/msgdlg.h>
 #include <wx/textctrl.h>
@@ -20,6 +25,7 @@
 #include "Utilities/Translation.h"
 #include "Utilities/wxWidgets/Widgets/DayFirstDatePicker.h"
 #include "tests/ConfigurableWindow/Application/ShellTestSupport.h"
+#include "tests/ConfigurableWindow/Application/ShownWindows.h"
 #include "tests/ConfigurableWindow/EndToEnd/EndToEndDriver.h"
 #include "tests/ConfigurableWindow/EndToEnd/EndToEndNames.h"
 #include "tests/ConfigurableWindow/EndToEnd/EndToEndSteps.h"
@@ -323,6 +329,121 @@ void RunOnTheList()
     Step("the station closed", [&] { use::CloseStation(station); });
 }
 
+wxListCtrl& ResultList(Station& station)
+{
+    std::vector<wxListCtrl*> lists = guitest::All<wxListCtrl>(&station.SearchSide());
+    if (lists.empty())
+        throw std::runtime_error("the search shows no result list");
+    return *lists.front();
+}
+
+// The names the search's list shows, sorted.
+std::vector<std::string> Listed(wxListCtrl& list)
+{
+    std::vector<std::string> names;
+    for (long line = 0; line < list.GetItemCount(); ++line)
+        names.push_back(list.GetItemText(line, 0).utf8_string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Under a window manager: searches by Return on what the name criterion shows, a phonetic
+// criterion without a sound compared as typed; then a refused date left to another program
+// (its window activated, and the keyboard taken as a move of the window takes it) says
+// nothing and stays marked, and is said once the focus moves inside the program.
+void RunFocusAndSearches()
+{
+    Station station;
+    Step("the station opened from the menu", [&] { station = use::OpenStation(); });
+    if (station.frame == nullptr)
+        return;
+
+    Step("two patients stored", [&] {
+        for (const char* name : {"Dupont", "Dupont 2"}) {
+            DayFirstDatePicker& birth = NewPatient(station, name);
+            Mend(birth, "15/03/1962");
+            Answering([&] { use::Save(station); });
+        }
+        EXPECT_EQ(StoredPatients(), (std::vector<std::string>{"Dupont 1962-03-15", "Dupont 2 1962-03-15"}));
+    });
+
+    Step("Return in the name criterion searches what it shows", [&] {
+        wxWindow& name = Entry(station.SearchSide(), n::kName);
+        wxListCtrl& list = ResultList(station);
+        const struct {
+            const char* typed;
+            std::vector<std::string> listed;
+        } searches[] = {
+            {"02/02/1980", {}},                       // no sound: as typed, no name holds it
+            {"2", {"Dupont 2"}},                      // as typed
+            {"Dupon", {"Dupont", "Dupont 2"}},        // what sounds alike
+        };
+        for (const auto& search : searches) {
+            SCOPED_TRACE(search.typed);
+            Click(name);
+            Key('a', wxMOD_CONTROL);
+            Type(search.typed);
+            Await("the criterion typed", [&] { return Shown(name) == search.typed; });
+            Key(WXK_RETURN);
+            EXPECT_TRUE(Await("the list searched", [&] { return Listed(list) == search.listed; }))
+                << "the list shows " << ::testing::PrintToString(Listed(list));
+        }
+        SaveScreenshots("refused dates Return searches what the criterion shows");
+    });
+
+    Step("a refused date left to another program says nothing until the focus moves inside", [&] {
+        DayFirstDatePicker& birth = EnterRefused(station, "Ailleurs");
+        wxTextCtrl& text = *birth.GetTextCtrl();
+        const wxColour unmarked = text.GetBackgroundColour();
+        xtest::Display_t display;
+        const auto shown = display.ShownWindows(getpid());
+        unsigned long stationWindow = 0;
+        for (const xtest::Shown_t& window : shown)
+            if (window.title == "Accueil")
+                stationWindow = window.id;
+        ASSERT_NE(stationWindow, 0u) << "the X server shows no \"Accueil\"";
+        RefusalsSaid said;
+        // The window moved by its title bar: the window manager takes the keyboard meanwhile.
+        ASSERT_TRUE(display.GrabKeyboard());
+        const bool left = Await("the focus gone from the date", [&] { return wxWindow::FindFocus() == nullptr; });
+        guitest::ProcessPendingEvents();
+        EXPECT_TRUE(left);
+        EXPECT_EQ(said.count, 0) << "said as the window moved";
+        display.UngrabKeyboard();
+        Await("the focus back in the date", [&] {
+            wxWindow* focus = wxWindow::FindFocus();
+            return focus == &text || focus == &birth;
+        });
+        // Another program's window activated, as Alt+Tab does.
+        const unsigned long other = display.MapWindowOfItsOwn("Autre programme");
+        ASSERT_NE(other, 0u);
+        display.Activate(other);
+        EXPECT_TRUE(Await("the station left", [&] { return !station.frame->IsActive() && wxWindow::FindFocus() == nullptr; }));
+        guitest::ProcessPendingEvents();
+        EXPECT_EQ(said.count, 0) << "said as the window lost the focus to another program";
+        EXPECT_EQ(Shown(birth), kRefused);
+        EXPECT_NE(text.GetBackgroundColour(), unmarked) << "the refused text is not marked";
+        SaveScreenshots("refused dates the date left to another program");
+        // Back, then on to the next entry of the window: said once.
+        display.Activate(stationWindow);
+        Await("the focus back in the date", [&] {
+            wxWindow* focus = wxWindow::FindFocus();
+            return focus == &text || focus == &birth;
+        });
+        Key(WXK_TAB);
+        EXPECT_TRUE(Await("the refusal said", [&] { return said.count > 0; }));
+        guitest::ProcessPendingEvents();
+        EXPECT_EQ(said.count, 1);
+        EXPECT_EQ(Shown(birth), kRefused);
+        EXPECT_EQ(StoredPatients(), (std::vector<std::string>{"Dupont 1962-03-15", "Dupont 2 1962-03-15"}));
+        Mend(birth, "01/04/1970");
+    });
+
+    Step("the station closed", [&] { use::CloseStation(station); });
+    EXPECT_EQ(StoredPatients(),
+              (std::vector<std::string>{"Ailleurs 1970-04-01", "Dupont 1962-03-15", "Dupont 2 1962-03-15"}));
+}
+
 }  // namespace
 
 }  // namespace e2e::refused
@@ -337,6 +458,11 @@ void RefusedDates()
 void RefusedDatesOnTheList()
 {
     refused::RunOnTheList();
+}
+
+void RefusedDatesFocusAndSearches()
+{
+    refused::RunFocusAndSearches();
 }
 
 }  // namespace e2e
