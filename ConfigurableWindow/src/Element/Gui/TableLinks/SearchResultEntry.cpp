@@ -95,8 +95,9 @@ SearchResultEntryBase::SearchResultEntryBase(ViewFactory_t factory, SelectedEntr
 
     searchButton->Bind(wxEVT_BUTTON, &SearchResultEntryBase::OnSearch, this);
     newButton->Bind(wxEVT_BUTTON, &SearchResultEntryBase::OnNew, this);
-    // The key reaches the window's panel from whichever field has the focus.
-    if (configurator == nullptr) {
+    // The key reaches the window's panel from whichever field has the focus; a record
+    // window's fields are no criteria.
+    if (configurator == nullptr && window->GetIsForSearch()) {
         keyedWindow = window->GetWindowPtrForChildren();
         if (keyedWindow == nullptr)
             keyedWindow = window->GetConfigurableWindow();

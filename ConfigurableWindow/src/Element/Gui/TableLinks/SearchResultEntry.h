@@ -19,8 +19,8 @@ class HtmlGeneratorGeneratedData_t;
 // The element that turns a window into a search screen: "Chercher" lists the records of the
 // searched table that the window's criterion elements select, as a list or a thumbnail grid;
 // activating one runs the designer's selection script, then asks the window's hosts to open
-// it (Return in one of the window's one-line fields searches too); "Nouveau" asks them for a
-// new record; the row menu's "Supprimer" deletes a record. An
+// it (in a search window, Return in one of its one-line fields searches too); "Nouveau" asks
+// them for a new record; the row menu's "Supprimer" deletes a record. An
 // accepted filter narrows the results to the records related to one record while its box is
 // ticked. No search returns rows before the constructor has finished. GUI thread only.
 class SearchResultEntryBase : public ListResultInterface {
