@@ -51,5 +51,9 @@ void RefusedDatesOnTheList();
 // what it shows (a date typed there compared as typed); a refused date left to another
 // program or while the window moves says nothing, and is said once the focus moves inside.
 void RefusedDatesFocusAndSearches();
+// Administrator mode on the list's tables: the consultation's window shows its patient in a
+// window container. A user's start: a refused date typed there refuses the consultation's save.
+void ContainerWindows();
+void RefusedDatesInTheContainer();
 
 }  // namespace e2e

@@ -329,6 +329,60 @@ void RunOnTheList()
     Step("the station closed", [&] { use::CloseStation(station); });
 }
 
+// On the list's application whose consultation's window shows its patient in a window
+// container: a new patient stored, the list's add button opens the consultation's window;
+// there the patient's date is accepted, then one that does not exist is left; the save
+// button of the patient's window inside says why and writes nothing; mended, it writes.
+void RunInTheContainer()
+{
+    Station station;
+    Step("the station opened from the menu", [&] { station = use::OpenStation(); });
+    if (station.frame == nullptr)
+        return;
+
+    Step("a refused date in the consultation's patient", [&] {
+        DayFirstDatePicker& birth = NewPatient(station, "Parent");
+        Mend(birth, "15/03/1962");
+        const std::vector<CW::XToManyEntry*> lists = guitest::All<CW::XToManyEntry>(&station.RecordSide());
+        ASSERT_EQ(lists.size(), 1u) << "the consultations' list";
+        wxButton* add = lists.front()->GetAddButton();
+        ASSERT_NE(add, nullptr);
+        ASSERT_TRUE(Await("the add button shown", [&] { return add->IsShownOnScreen(); }));
+        bool opened = false;
+        InModalDialog([&] { Click(*add); }, [&](wxDialog& consultation) {
+            opened = true;
+            EXPECT_EQ(StoredPatients(), std::vector<std::string>{"Parent 1962-03-15"});
+            auto& parentBirth = Entry<DayFirstDatePicker>(consultation, n::kBirth);
+            EXPECT_EQ(Shown(parentBirth), "15/03/1962") << "the container does not show the patient";
+            TypeAndLeave(parentBirth, "10/10/2010");
+            Await("the date accepted", [&] { return !parentBirth.HoldsRefusedText(); });
+            Answering([&] {
+                TypeAndLeave(parentBirth, kRefused);
+                Await("the date refused", [&] { return parentBirth.HoldsRefusedText(); });
+                guitest::ProcessPendingEvents();
+            }, shelltest::MessageWith(Translated("Date invalide"), Refusal()));
+            wxWindow& save = AwaitLabelled(consultation, n::kSaveButton);
+            {
+                RefusalsSaid said;
+                Click(save);
+                EXPECT_TRUE(Await("the refusal said", [&] { return said.count > 0; }));
+                guitest::ProcessPendingEvents();
+            }
+            EXPECT_EQ(Shown(parentBirth), kRefused);
+            EXPECT_EQ(StoredPatients(), std::vector<std::string>{"Parent 1962-03-15"})
+                << "the patient's row took the date last accepted";
+            SaveScreenshots("refused dates the container's date refused");
+            Mend(parentBirth, "28/02/1990");
+            Answering([&] { Click(save); });
+            EXPECT_EQ(StoredPatients(), std::vector<std::string>{"Parent 1990-02-28"});
+            Key(WXK_ESCAPE);
+        });
+        EXPECT_TRUE(opened) << "the consultation's window did not open";
+    });
+
+    Step("the station closed", [&] { use::CloseStation(station); });
+}
+
 wxListCtrl& ResultList(Station& station)
 {
     std::vector<wxListCtrl*> lists = guitest::All<wxListCtrl>(&station.SearchSide());
@@ -463,6 +517,11 @@ void RefusedDatesOnTheList()
 void RefusedDatesFocusAndSearches()
 {
     refused::RunFocusAndSearches();
+}
+
+void RefusedDatesInTheContainer()
+{
+    refused::RunInTheContainer();
 }
 
 }  // namespace e2e
