@@ -222,6 +222,13 @@ void CopyTableEntryActionTraits::Run(const TopLevelWindow::ActionCallbackData_t&
         return;
     if (ConfigurableWindowTableDataAccess::GetTableId(source) != config.table)
         return;
+    // The copy stands for what the card shows: refused as a save is while one of its texts is
+    // (the entry says why and takes the focus).
+    if (data.configurableWindow != nullptr) {
+        ConfigurableWindowDataHandler* handler = data.configurableWindow->GetDataHandler();
+        if (handler != nullptr && !handler->ConfirmsShownTexts(false))
+            return;
+    }
     const DbId copied = Copy(config.table, config.fields, source);
     if (data.configurableWindow != nullptr) {
         ConfigurableWindow::EditData_t request;

@@ -268,12 +268,14 @@ void DayFirstDatePicker::OnTextKillFocus(wxFocusEvent& event)
         return;
     }
     // Not inside the focus change: the toolkit is still moving the focus. A save the focus
-    // went to may have said it first.
+    // went to may have said it first. The focus gone from the program (another program's
+    // window, the window manager moving this one, a box up) says nothing: the text stays
+    // marked, and is said when the focus moves on inside the program or at a save.
     m_tellPending = true;
     CallAfter([this] {
         // One question at a time: with another up, the text stays marked and the save that
-        // meets it says why.
-        if (m_tellPending && HoldsRefusedText() && !Questions().Any())
+        // meets it says why. Nor while another program holds the focus.
+        if (m_tellPending && HoldsRefusedText() && !Questions().Any() && wxWindow::FindFocus() != nullptr)
             TellRefusal();
         m_tellPending = false;
     });

@@ -16,8 +16,10 @@ class wxGenericCalendarCtrl;
 // the text part, a text that does not read (a day the calendar lacks, year 0, another form) is
 // refused: it stays as typed, marked, for the person to mend, while the picker holds the value
 // it held before the typing (notified when the typing had passed through another date), and a
-// message box says why once the focus change is over (unless ConfirmTyped said it meanwhile,
-// or said it last and gave the text the focus, nothing typed since).
+// message box says why once the focus change is over, when the focus went to another window
+// of the program (not when it left the program: another program's window, the window manager
+// moving this one; nor when ConfirmTyped said it meanwhile, or said it last and gave the text
+// the focus, nothing typed since).
 // The mark goes when the text reads again or a date is set or chosen. Only a picker built with
 // `allowNone` can hold no date (its empty text).
 // Window name "datectrl". GUI thread only.

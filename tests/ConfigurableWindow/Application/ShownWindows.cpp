@@ -211,6 +211,37 @@ void Display_t::Close(unsigned long id)
                       static_cast<long>(XInternAtom(m_display, "WM_DELETE_WINDOW", False)), id, NoEventMask);
 }
 
+unsigned long Display_t::MapWindowOfItsOwn(const std::string& title)
+{
+    if (m_display == nullptr)
+        return 0;
+    const Window root = DefaultRootWindow(m_display);
+    const Window window = XCreateSimpleWindow(m_display, root, 40, 40, 400, 300, 0, 0,
+                                              WhitePixel(m_display, DefaultScreen(m_display)));
+    XStoreName(m_display, window, title.c_str());
+    XMapRaised(m_display, window);
+    XSync(m_display, False);
+    return window;
+}
+
+bool Display_t::GrabKeyboard()
+{
+    if (m_display == nullptr)
+        return false;
+    const int status =
+        XGrabKeyboard(m_display, DefaultRootWindow(m_display), False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    XSync(m_display, False);
+    return status == GrabSuccess;
+}
+
+void Display_t::UngrabKeyboard()
+{
+    if (m_display == nullptr)
+        return;
+    XUngrabKeyboard(m_display, CurrentTime);
+    XSync(m_display, False);
+}
+
 void Display_t::Activate(unsigned long id)
 {
     if (m_display == nullptr)

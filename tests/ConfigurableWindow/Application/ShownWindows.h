@@ -44,6 +44,13 @@ public:
     unsigned long Active();
     // The managed windows from the bottom of the stack to its top (_NET_CLIENT_LIST_STACKING).
     std::vector<unsigned long> Stacking();
+    // A top-level window of this connection, another client than the program: mapped with the
+    // title `title` and size, its id; 0 when it could not be made. It goes with the connection.
+    unsigned long MapWindowOfItsOwn(const std::string& title);
+    // The keyboard taken from every other client, as a window manager takes it while the user
+    // moves a window; true when the server gave it. UngrabKeyboard gives it back.
+    bool GrabKeyboard();
+    void UngrabKeyboard();
     // Connects to the server `name` instead (the test command's when empty).
     void Reconnect(const std::string& name);
     // Whether a window manager runs on the server (it named its check window on the root).

@@ -825,6 +825,26 @@ void PatientCardWithList(ViewConfiguratorDialog& editor)
     SaveScreenshots("the layout editor of the patient's window with its list");
 }
 
+// The patient's window of the README (name, birth, its save button), the window the
+// consultation's container shows.
+void ConsultedPatientCard(ViewConfiguratorDialog& editor)
+{
+    ReadmeCard(editor);
+}
+
+// The consultation's window with its patient shown in a window container (one relation up);
+// the one window of the patient's that may be chosen, the one path to it.
+void ConsultationCardWithItsPatient(ViewConfiguratorDialog& editor)
+{
+    using namespace names;
+    ReadmeField(editor, kConsultations, kReason);
+    Part("the patient's window in a container", [&] {
+        AddWithTool(editor, "Ajouter un champ special", 4,
+                    {Line(T("Conteneur de fenetre")), Line(kConsultedPatientWindow)});
+    });
+    SaveScreenshots("the layout editor of the consultation's window with its patient");
+}
+
 struct Window_t {
     const char* name;
     const char* table;
@@ -966,6 +986,19 @@ void ReadmeWindows()
                      {kPatientSearch, kPatients, true, &ReadmeSearch},
                      {kStationWindow, kPatients, false, &ReadmeStation}},
                     "readme step 7 the window list");
+    });
+}
+
+void ContainerWindows()
+{
+    using namespace names;
+    Step("the windows with the consultation's patient in a container", [] {
+        MakeWindows({{kConsultedPatientWindow, kPatients, false, &ConsultedPatientCard},
+                     {kConsultationWindow, kConsultations, false, &ConsultationCardWithItsPatient},
+                     {kPatientWindow, kPatients, false, &PatientCardWithList},
+                     {kPatientSearch, kPatients, true, &ReadmeSearch},
+                     {kStationWindow, kPatients, false, &ReadmeStation}},
+                    "the window list with the consultation's patient");
     });
 }
 

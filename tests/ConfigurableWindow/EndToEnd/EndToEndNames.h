@@ -24,6 +24,9 @@ inline constexpr const char* kReason = "Motif";                  // text
 inline constexpr const char* kConsultationList = "Consultations";  // the relation, from the patient
 inline constexpr const char* kConsultedBy = "Patient consulte";    // the relation, from the consultation
 inline constexpr const char* kConsultationWindow = "Fiche consultation";
+// A small window of the patient (name, birth), shown in a window container of the
+// consultation's window: the consultation's parent record.
+inline constexpr const char* kConsultedPatientWindow = "Patient consulte";
 
 // The records of start 2: the names typed, the phonetically equal but differently spelt
 // search text, the name after the edit.

@@ -182,6 +182,9 @@ const StartSteps* FindStart(const std::string& name)
         {"ListRefusedDates", false, {{"refused dates on the list", &e2e::RefusedDatesOnTheList}}},
         {"ReadmeRemoteRefusals", false, {{"remote refusals", &e2e::RemoteRefusals}}},
         {"ReadmeCloses", false, {{"the program's closes", &e2e::ProgramCloses}}},
+        {"ReadmeFocusAndSearches", false, {{"the date's box and the searches", &e2e::RefusedDatesFocusAndSearches}}},
+        {"ContainerDesign", false, {{"design the tables with a list", &e2e::ListTables}, {"design the windows with a container", &e2e::ContainerWindows}}},
+        {"ContainerRefusedDates", false, {{"refused dates in the container", &e2e::RefusedDatesInTheContainer}}},
     };
     for (const StartSteps& start : starts)
         if (name == start.name)
@@ -564,7 +567,7 @@ using e2e::check::RemoteValue;
 // The starts in administrator mode, and those of the README's first steps.
 bool IsDesignStart(const std::string& start)
 {
-    return start == "Design" || start == "ReadmeDesign" || start == "ListDesign";
+    return start == "Design" || start == "ReadmeDesign" || start == "ListDesign" || start == "ContainerDesign";
 }
 
 bool IsReadmeStart(const std::string& start)
@@ -596,7 +599,7 @@ void CheckAfter(const std::string& start, bool remote, const fs::path& applicati
     for (std::string line; std::getline(log, line);)
         EXPECT_EQ(line.find(" : EXCEPTION : "), std::string::npos) << line;
     // The list's application: its records are read by its case.
-    if (start.rfind("List", 0) == 0)
+    if (start.rfind("List", 0) == 0 || start.rfind("Container", 0) == 0)
         return;
     if (IsReadmeStart(start))
         e2e::check::ReadmeTables(remote);
@@ -1111,6 +1114,37 @@ TEST_F(EndToEnd, AProgramsCloseKeepsWhatItCannotSave)
     RunStart(managed.Name(), "ReadmeCloses", false);
     EXPECT_EQ(RecordsWithDate("2000-01-01"), "0") << "a record stored with the date a new record starts with";
     EXPECT_EQ(CacheValue("SELECT count(*) FROM ConfigurableWindowTableData"), "1") << "the mended patient alone";
+}
+
+// The consultation's window shows its patient in a window container (the parent record): a
+// date accepted there, then one that does not exist, and the consultation's window closed:
+// the refusal said, then the question, Non keeps it open; the patient's row never gets the
+// date last accepted; mended, the close stores both.
+TEST_F(EndToEnd, ARefusedDateInASubWindowOfTheParentRecordRefusesTheSave)
+{
+    if (!DesignThenUse("ContainerDesign", "ContainerRefusedDates"))
+        return;
+    for (const char* date : {"2010-10-10", "2000-01-01"})
+        EXPECT_EQ(RecordsWithDate(date), "0") << "a record stored with " << date;
+    EXPECT_EQ(RecordsWithDate("1990-02-28"), "1");
+}
+
+// A user's start on the README's application under a window manager (openbox): Return in the
+// search's name criterion searches what it shows, a date typed there found as typed (no name
+// holds it), never every patient; a refused date says nothing while the window moves or
+// another program has the focus, and is said once the focus moves on inside the program.
+TEST_F(EndToEnd, TheDatesBoxAndTheSearchesFollowWhatTheScreenShowsUnderAWindowManager)
+{
+    m_deadline = Clock::now() + kRunLimit;
+    xtest::WindowManagerDisplay managed;
+    ASSERT_FALSE(managed.Name().empty()) << "no X server with openbox";
+    const fs::path configuration = m_application / "config.txt";
+    ASSERT_TRUE(RunStart(managed.Name(), "Install", false));
+    SetConfiguration(configuration, "General", "AdminMode", "1");
+    ASSERT_TRUE(RunStart(managed.Name(), "ReadmeDesign", false));
+    SetConfiguration(configuration, "General", "AdminMode", "0");
+    RunStart(managed.Name(), "ReadmeFocusAndSearches", false);
+    EXPECT_EQ(RecordsWithDate("2000-01-01"), "0") << "a record stored with the date a new record starts with";
 }
 
 // The README's commands that prepare a remote database (the shell block of its "Remote mode"

@@ -55,5 +55,13 @@ void RemoteRefusals();
 // saved), a stored patient's edit given up on closing its window, and SIGTERM over a refused
 // date.
 void ProgramCloses();
+// Under a window manager on the README's application: Return in the name criterion searches
+// what it shows (a date typed there compared as typed); a refused date left to another
+// program or while the window moves says nothing, and is said once the focus moves inside.
+void RefusedDatesFocusAndSearches();
+// Administrator mode on the list's tables: the consultation's window shows its patient in a
+// window container. A user's start: a refused date typed there refuses the consultation's save.
+void ContainerWindows();
+void RefusedDatesInTheContainer();
 
 }  // namespace e2e

@@ -2,35 +2,39 @@
 // patient's "Naissance", then saved by the button or left by Tab and the station closed. The
 // record is never written with another date; the text stays to be mended, with the focus in it
 // after the button's refusal, and once mended the record is stored with it. The same road's
-// other refusals: remote mode's Non to a save's statement, and the closes of the program over
-// what cannot be saved.
+// other refusals: remote mode's Non to a save's statement, the closes of the program over what
+// cannot be saved, a refused date in a sub-window of the parent record, and the date's box and
+// the searches as the screen shows them.
 #include <dlfcn.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/button.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/image.h>
-#include <wx/button.h>
 #include <wx/listctrl.h>
-#include <wx/app.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
-#include <wx/uiaction.h>
 #include <wx/textctrl.h>
 #include <wx/toplevel.h>
+#include <wx/uiaction.h>
 
 #include "ConfigurableWindow/src/Element/Gui/TableLinks/XToManyEntry.h"
 #include "Utilities/Translation.h"
 #include "Utilities/wxWidgets/Widgets/DayFirstDatePicker.h"
 #include "tests/ConfigurableWindow/Application/ShellTestSupport.h"
+#include "tests/ConfigurableWindow/Application/ShownWindows.h"
 #include "tests/ConfigurableWindow/EndToEnd/EndToEndChecks.h"
 #include "tests/ConfigurableWindow/EndToEnd/EndToEndDriver.h"
 #include "tests/ConfigurableWindow/EndToEnd/EndToEndNames.h"
@@ -682,6 +686,175 @@ void RunProgramCloses()
     });
 }
 
+// On the list's application whose consultation's window shows its patient in a window
+// container: a new patient stored, the list's add button opens the consultation's window;
+// there the patient's date is accepted, then one that does not exist is left; the save
+// button of the patient's window inside says why and writes nothing; mended, it writes.
+void RunInTheContainer()
+{
+    Station station;
+    Step("the station opened from the menu", [&] { station = use::OpenStation(); });
+    if (station.frame == nullptr)
+        return;
+
+    Step("a refused date in the consultation's patient", [&] {
+        DayFirstDatePicker& birth = NewPatient(station, "Parent");
+        Mend(birth, "15/03/1962");
+        const std::vector<CW::XToManyEntry*> lists = guitest::All<CW::XToManyEntry>(&station.RecordSide());
+        ASSERT_EQ(lists.size(), 1u) << "the consultations' list";
+        wxButton* add = lists.front()->GetAddButton();
+        ASSERT_NE(add, nullptr);
+        ASSERT_TRUE(Await("the add button shown", [&] { return add->IsShownOnScreen(); }));
+        bool opened = false;
+        InModalDialog([&] { Click(*add); }, [&](wxDialog& consultation) {
+            opened = true;
+            EXPECT_EQ(StoredPatients(), std::vector<std::string>{"Parent 1962-03-15"});
+            auto& parentBirth = Entry<DayFirstDatePicker>(consultation, n::kBirth);
+            EXPECT_EQ(Shown(parentBirth), "15/03/1962") << "the container does not show the patient";
+            TypeAndLeave(parentBirth, "10/10/2010");
+            Await("the date accepted", [&] { return !parentBirth.HoldsRefusedText(); });
+            Answering([&] {
+                TypeAndLeave(parentBirth, kRefused);
+                Await("the date refused", [&] { return parentBirth.HoldsRefusedText(); });
+                guitest::ProcessPendingEvents();
+            }, shelltest::MessageWith(Translated("Date invalide"), Refusal()));
+            wxWindow& save = AwaitLabelled(consultation, n::kSaveButton);
+            {
+                RefusalsSaid said;
+                Click(save);
+                EXPECT_TRUE(Await("the refusal said", [&] { return said.count > 0; }));
+                guitest::ProcessPendingEvents();
+            }
+            EXPECT_EQ(Shown(parentBirth), kRefused);
+            EXPECT_EQ(StoredPatients(), std::vector<std::string>{"Parent 1962-03-15"})
+                << "the patient's row took the date last accepted";
+            SaveScreenshots("refused dates the container's date refused");
+            Mend(parentBirth, "28/02/1990");
+            Answering([&] { Click(save); });
+            EXPECT_EQ(StoredPatients(), std::vector<std::string>{"Parent 1990-02-28"});
+            Key(WXK_ESCAPE);
+        });
+        EXPECT_TRUE(opened) << "the consultation's window did not open";
+    });
+
+    Step("the station closed", [&] { use::CloseStation(station); });
+}
+
+wxListCtrl& ResultList(Station& station)
+{
+    std::vector<wxListCtrl*> lists = guitest::All<wxListCtrl>(&station.SearchSide());
+    if (lists.empty())
+        throw std::runtime_error("the search shows no result list");
+    return *lists.front();
+}
+
+// The names the search's list shows, sorted.
+std::vector<std::string> Listed(wxListCtrl& list)
+{
+    std::vector<std::string> names;
+    for (long line = 0; line < list.GetItemCount(); ++line)
+        names.push_back(list.GetItemText(line, 0).utf8_string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Under a window manager: searches by Return on what the name criterion shows, a phonetic
+// criterion without a sound compared as typed; then a refused date left to another program
+// (its window activated, and the keyboard taken as a move of the window takes it) says
+// nothing and stays marked, and is said once the focus moves inside the program.
+void RunFocusAndSearches()
+{
+    Station station;
+    Step("the station opened from the menu", [&] { station = use::OpenStation(); });
+    if (station.frame == nullptr)
+        return;
+
+    Step("two patients stored", [&] {
+        for (const char* name : {"Dupont", "Dupont 2"}) {
+            DayFirstDatePicker& birth = NewPatient(station, name);
+            Mend(birth, "15/03/1962");
+            Answering([&] { use::Save(station); });
+        }
+        EXPECT_EQ(StoredPatients(), (std::vector<std::string>{"Dupont 1962-03-15", "Dupont 2 1962-03-15"}));
+    });
+
+    Step("Return in the name criterion searches what it shows", [&] {
+        wxWindow& name = Entry(station.SearchSide(), n::kName);
+        wxListCtrl& list = ResultList(station);
+        const struct {
+            const char* typed;
+            std::vector<std::string> listed;
+        } searches[] = {
+            {"02/02/1980", {}},                       // no sound: as typed, no name holds it
+            {"2", {"Dupont 2"}},                      // as typed
+            {"Dupon", {"Dupont", "Dupont 2"}},        // what sounds alike
+        };
+        for (const auto& search : searches) {
+            SCOPED_TRACE(search.typed);
+            Click(name);
+            Key('a', wxMOD_CONTROL);
+            Type(search.typed);
+            Await("the criterion typed", [&] { return Shown(name) == search.typed; });
+            Key(WXK_RETURN);
+            EXPECT_TRUE(Await("the list searched", [&] { return Listed(list) == search.listed; }))
+                << "the list shows " << ::testing::PrintToString(Listed(list));
+        }
+        SaveScreenshots("refused dates Return searches what the criterion shows");
+    });
+
+    Step("a refused date left to another program says nothing until the focus moves inside", [&] {
+        DayFirstDatePicker& birth = EnterRefused(station, "Ailleurs");
+        wxTextCtrl& text = *birth.GetTextCtrl();
+        const wxColour unmarked = text.GetBackgroundColour();
+        xtest::Display_t display;
+        const auto shown = display.ShownWindows(getpid());
+        unsigned long stationWindow = 0;
+        for (const xtest::Shown_t& window : shown)
+            if (window.title == "Accueil")
+                stationWindow = window.id;
+        ASSERT_NE(stationWindow, 0u) << "the X server shows no \"Accueil\"";
+        RefusalsSaid said;
+        // The window moved by its title bar: the window manager takes the keyboard meanwhile.
+        ASSERT_TRUE(display.GrabKeyboard());
+        const bool left = Await("the focus gone from the date", [&] { return wxWindow::FindFocus() == nullptr; });
+        guitest::ProcessPendingEvents();
+        EXPECT_TRUE(left);
+        EXPECT_EQ(said.count, 0) << "said as the window moved";
+        display.UngrabKeyboard();
+        Await("the focus back in the date", [&] {
+            wxWindow* focus = wxWindow::FindFocus();
+            return focus == &text || focus == &birth;
+        });
+        // Another program's window activated, as Alt+Tab does.
+        const unsigned long other = display.MapWindowOfItsOwn("Autre programme");
+        ASSERT_NE(other, 0u);
+        display.Activate(other);
+        EXPECT_TRUE(Await("the station left", [&] { return !station.frame->IsActive() && wxWindow::FindFocus() == nullptr; }));
+        guitest::ProcessPendingEvents();
+        EXPECT_EQ(said.count, 0) << "said as the window lost the focus to another program";
+        EXPECT_EQ(Shown(birth), kRefused);
+        EXPECT_NE(text.GetBackgroundColour(), unmarked) << "the refused text is not marked";
+        SaveScreenshots("refused dates the date left to another program");
+        // Back, then on to the next entry of the window: said once.
+        display.Activate(stationWindow);
+        Await("the focus back in the date", [&] {
+            wxWindow* focus = wxWindow::FindFocus();
+            return focus == &text || focus == &birth;
+        });
+        Key(WXK_TAB);
+        EXPECT_TRUE(Await("the refusal said", [&] { return said.count > 0; }));
+        guitest::ProcessPendingEvents();
+        EXPECT_EQ(said.count, 1);
+        EXPECT_EQ(Shown(birth), kRefused);
+        EXPECT_EQ(StoredPatients(), (std::vector<std::string>{"Dupont 1962-03-15", "Dupont 2 1962-03-15"}));
+        Mend(birth, "01/04/1970");
+    });
+
+    Step("the station closed", [&] { use::CloseStation(station); });
+    EXPECT_EQ(StoredPatients(),
+              (std::vector<std::string>{"Ailleurs 1970-04-01", "Dupont 1962-03-15", "Dupont 2 1962-03-15"}));
+}
+
 }  // namespace
 
 }  // namespace e2e::refused
@@ -706,6 +879,16 @@ void RemoteRefusals()
 void ProgramCloses()
 {
     refused::RunProgramCloses();
+}
+
+void RefusedDatesFocusAndSearches()
+{
+    refused::RunFocusAndSearches();
+}
+
+void RefusedDatesInTheContainer()
+{
+    refused::RunInTheContainer();
 }
 
 }  // namespace e2e

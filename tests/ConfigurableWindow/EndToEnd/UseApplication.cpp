@@ -533,6 +533,8 @@ void Use()
         if (!phonetic->GetValue())
             Click(*phonetic);
         EXPECT_TRUE(phonetic->GetValue());
+        // A date typed there has no sound to compare: sought as typed, no name holds it.
+        Search(station, std::string("02/02/1980"), {});
         Search(station, n::kSearchText, {n::kPatientNames[0]});
         OpenRecord(station, n::kPatientNames[0]);
         EXPECT_EQ(ShownPatient(station), Expected(kPatients[0], n::kPatientNames[0]));

@@ -182,7 +182,10 @@ TEST_F(LuaWindowModulesTest, AScriptsSavesAnswerWhetherTheRecordWasWrittenWhileA
         wxTextCtrl& text = *date->GetTextCtrl();
         text.SelectAll();
         text.WriteText("31/02/1990");
-        const auto leave = [&text] {
+        // To the window itself, as a click elsewhere in it moves it: the toolkit names the
+        // window for the focus at once.
+        const auto leave = [&text, window] {
+            window->SetFocus();
             wxFocusEvent event(wxEVT_KILL_FOCUS, text.GetId());
             event.SetEventObject(&text);
             text.ProcessWindowEvent(event);

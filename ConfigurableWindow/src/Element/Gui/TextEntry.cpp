@@ -265,11 +265,19 @@ void TextEntry::OnGetSearchCriterions(SearchCriterions& criterions, const Relati
         return;
     if (variant == VARIANT_PHONETIC && hasCheckBox && checked) {
         const MyArray<MyString> codes = PhoneticComparison::ComputePhonetics(text);
+        bool sounds = false;
         for (uint32_t i = 0; i < codes.GetSize(); ++i)
-            AddCriterion(criterions, prefix,
-                         SearchCriterions::Criterion(SearchCriterions::Phonetic,
-                                                     codes.GetElement(i).ToDbSearchString(SQLITE_STATEMENT, false, false)));
-        return;
+            sounds = sounds || !codes.GetElement(i).IsEmpty();
+        // A text without a sound to compare (digits, a date, signs) has empty keys, which
+        // every stored name contains: it is compared as typed instead.
+        if (sounds) {
+            for (uint32_t i = 0; i < codes.GetSize(); ++i)
+                AddCriterion(criterions, prefix,
+                             SearchCriterions::Criterion(SearchCriterions::Phonetic,
+                                                         codes.GetElement(i).ToDbSearchString(SQLITE_STATEMENT, false,
+                                                                                              false)));
+            return;
+        }
     }
     AddCriterion(criterions, prefix,
                  SearchCriterions::Criterion(SearchCriterions::Like, text.ToDbSearchString(SQLITE_STATEMENT, false, false)));

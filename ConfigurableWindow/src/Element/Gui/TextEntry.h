@@ -80,6 +80,9 @@ public:
     void ChangeEntry() override;
     // Types the serialised text into the control; an unreadable value changes nothing.
     void OnSetDefaultSearchParameterValue(const Buffer& value) override;
+    // Nothing for an empty text; the text sought anywhere in the field, or, with the phonetic
+    // box ticked, its sound keys in the field's, unless the text has no sound (no letter the
+    // keys take, as in a date): then it is sought as typed.
     void OnGetSearchCriterions(SearchCriterions& criterions, const RelationPath& prefix) override;
 
 protected:

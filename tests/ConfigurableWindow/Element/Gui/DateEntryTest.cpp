@@ -24,6 +24,7 @@
 #include "ConfigurableWindow/src/Element/Gui/DateEntry.h"
 #include "ConfigurableWindow/src/Element/Gui/HourEntry.h"
 #include "ConfigurableWindow/src/Element/Gui/TextEntry.h"
+#include "ConfigurableWindow/src/TopLevelWindow/RecordActionHandlers.h"
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
 #include "Utilities/DateUtility.h"
 #include "Utilities/Translation.h"
@@ -69,6 +70,14 @@ void SendFocus(wxWindow& window, wxEventType type)
     wxFocusEvent event(type, window.GetId());
     event.SetEventObject(&window);
     window.ProcessWindowEvent(event);
+}
+
+// The focus moved from `text` to `elsewhere`, another window of the program, as a click or a
+// Tab moves it (the toolkit names `elsewhere` for the focus at once), then the text's loss of it.
+void MoveFocus(wxWindow& text, wxWindow& elsewhere)
+{
+    elsewhere.SetFocus();
+    SendFocus(text, wxEVT_KILL_FOCUS);
 }
 
 // A date chosen as the picker notifies it, whatever the focus.
@@ -238,7 +247,7 @@ TEST_F(DateEntryTest, ATypedTextIsReadDayFirstAndARefusedOneWritesNothing)
         text->SelectAll();
         text->WriteText(c.typed);
         const auto leave = [&] {
-            SendFocus(*text, wxEVT_KILL_FOCUS);
+            MoveFocus(*text, *opened);
             guitest::ProcessPendingEvents();
         };
         if (c.refused) {
@@ -360,7 +369,7 @@ TEST_F(DateEntryTest, EveryRoadThatWritesTheRecordIsRefusedWhileItsDateTextIsRef
         text->SelectAll();
         text->WriteText("31/02/1990");
         wxTEST_DIALOG({
-            SendFocus(*text, wxEVT_KILL_FOCUS);
+            MoveFocus(*text, *opened);
             guitest::ProcessPendingEvents();
         }, wxExpectModal<wxMessageDialog>(wxID_OK));
         for (const auto& road : roads) {
@@ -406,6 +415,41 @@ TEST_F(DateEntryTest, EveryRoadThatWritesTheRecordIsRefusedWhileItsDateTextIsRef
         EXPECT_EQ(StoredText(kDate, stored ? card : Record().GetConfigurableWindowData()), "1990-02-28");
         EXPECT_EQ(cards(), std::to_string(std::stoi(before) + (stored ? 0 : 1)));
     }
+}
+
+// The copy action on the stored card stands for what the card shows: refused as a save is
+// while its date text is (the refusal said, nothing created); mended, it copies.
+TEST_F(DateEntryTest, TheCopyOfACardIsRefusedWhileItsDateTextIsRefused)
+{
+    AddEntry(kOrdinary, NormalGuiElement::DateType, kDate, Blob("date", Section(DateEntry::DEFAULT_NONE)));
+    const auto cards = [this] { return One("SELECT COUNT(*) FROM ConfigurableWindowTableData WHERE TableId = 3"); };
+    const std::string before = cards();
+    ASSERT_NE(Open(kOrdinary, card), nullptr);
+    DateEntry* date = Named<DateEntry>("date");
+    ASSERT_NE(date, nullptr);
+    wxTextCtrl* text = date->GetTextCtrl();
+    text->SelectAll();
+    text->WriteText("10/10/2010");
+    text->SelectAll();
+    text->WriteText("31/02/1990");
+    CW::MenuAndToolBar::CopyTableEntryActionTraits::Config_t config;
+    config.table = kCards;
+    config.fields.AddElement(FieldOf(kName));
+    config.fields.AddElement(FieldOf(kDate));
+    const CW::TopLevelWindow::ActionCallbackData_t trigger(opened, frame, frame, card);
+    wxTEST_DIALOG(CW::MenuAndToolBar::CopyTableEntryActionTraits::Run(trigger, config),
+                  wxExpectModal<wxMessageDialog>(wxID_OK));
+    EXPECT_EQ(cards(), before) << "a copy was made";
+    EXPECT_EQ(text->GetValue(), "31/02/1990");
+
+    text->SelectAll();
+    text->WriteText("28/02/1990");
+    {
+        guitest::NoDialog none;
+        CW::MenuAndToolBar::CopyTableEntryActionTraits::Run(trigger, config);
+    }
+    EXPECT_EQ(cards(), std::to_string(std::stoi(before) + 1));
+    EXPECT_EQ(StoredText(kDate, card), "1990-02-28");
 }
 
 // After a save refused for its date, the person mends it where the focus is: in the date's

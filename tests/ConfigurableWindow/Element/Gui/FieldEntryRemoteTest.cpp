@@ -44,6 +44,11 @@ TEST_F(RemoteEntryTest, TextCriteriaFindWhatTheLocalCacheFinds)
     RunTextSearchEquality(*this);
 }
 
+TEST_F(RemoteEntryTest, APhoneticCriterionWithoutASoundFindsWhatTheLocalCacheFinds)
+{
+    RunPhoneticSearchEquality(*this);
+}
+
 TEST_F(RemoteEntryTest, DateAndHourCriteriaFindWhatTheLocalCacheFinds)
 {
     RunDateSearchEquality(static_cast<EntryWorld&>(*this));

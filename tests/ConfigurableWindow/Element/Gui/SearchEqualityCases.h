@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include <wx/checkbox.h>
+
 #include "ConfigurableWindow/src/Element/Gui/NormalGuiElement.h"
 #include "ConfigurableWindow/src/Element/Gui/TextEntry.h"
 #include "tests/ConfigurableWindow/Element/Gui/EntryTestSupport.h"
@@ -60,6 +62,37 @@ inline void RunTextSearchEquality(EntryWorld& world)
         name->SetValue(wxString::FromUTF8(c.name));
         mail->SetValue(wxString::FromUTF8(c.mail));
         EXPECT_EQ(world.FoundTexts(kName), c.found) << "name '" << c.name << "', e-mail '" << c.mail << "'";
+    }
+}
+
+// The phonetic entry of the city, its box ticked: a text with a sound finds what sounds alike;
+// one without (a date, digits, signs) has empty keys, which every stored city contains, and is
+// sought as typed, never finding every card (the fixture's card lives in "Bruxelles").
+inline void RunPhoneticSearchEquality(EntryWorld& world)
+{
+    for (const char* city : {"Liege", "Lyon 2", "Namur 02/02/1980", "Mons"})
+        world.StoreCard({{kCity, city}});
+    world.AddEntry(kSearch, CW::NormalGuiElement::TextType, kCity, Blob("ville"));
+    ASSERT_NE(world.Open(kSearch, DbId(DbId::NEW_ID)), nullptr);
+    CW::TextEntry* city = world.All<CW::TextEntry>().at(0);
+    auto* box = dynamic_cast<wxCheckBox*>(city->GetButtonPtr());
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(box->GetValue()) << "the phonetic box is ticked at first";
+
+    const struct {
+        const char* typed;
+        std::vector<std::string> found;
+    } cases[] = {
+        {"Liege", {"Liege"}},
+        {"02/02/1980", {"Namur 02/02/1980"}},
+        {"2", {"Lyon 2", "Namur 02/02/1980"}},
+        {"1981", {}},
+        {"--", {}},
+        {"Namur 1", {"Namur 02/02/1980"}},  // letters: their sound is compared, the digits add none
+    };
+    for (const auto& c : cases) {
+        city->SetValue(wxString::FromUTF8(c.typed));
+        EXPECT_EQ(world.FoundTexts(kCity), c.found) << "typed '" << c.typed << "'";
     }
 }
 

@@ -247,6 +247,12 @@ TEST_F(TextEntryTest, TextCriteriaKeepQuotesBackslashesAndWildcardsAsTheRemoteEn
     RunTextSearchEquality(*this);
 }
 
+// The remote program runs the same table on the PostgreSQL test cluster.
+TEST_F(TextEntryTest, APhoneticCriterionWithoutASoundIsSoughtAsTyped)
+{
+    RunPhoneticSearchEquality(*this);
+}
+
 TEST_F(TextEntryTest, ThePhoneticBoxIsRememberedPerEntryInRunningWindowsOnly)
 {
     const DbId row = AddEntry(kSearch, NormalGuiElement::TextType, kCity, Blob("ville", Section(false)));

@@ -284,6 +284,8 @@ TEST_F(InputControlsTest, DatePickerReadsTypedTextsDayFirstAndRefusesTheRestKeep
         else
             text.WriteText(wxString::FromUTF8(c.typed));
         const auto leave = [&] {
+            // To another window of the program: the toolkit names it for the focus at once.
+            frame->SetFocus();
             wxFocusEvent event(wxEVT_KILL_FOCUS, text.GetId());
             event.SetEventObject(&text);
             text.ProcessWindowEvent(event);
@@ -344,7 +346,9 @@ TEST_F(InputControlsTest, DatePickerSaysARefusalOncePerFocusLossAndAtEachSaveAft
     wxTextCtrl& text = *picker.GetTextCtrl();
     text.SelectAll();
     text.WriteText("31/02/1990");
+    // The focus moves to another window of the program (named for it at once), as a click moves it.
     const auto leave = [&] {
+        frame->SetFocus();
         wxFocusEvent event(wxEVT_KILL_FOCUS, text.GetId());
         event.SetEventObject(&text);
         text.ProcessWindowEvent(event);
@@ -384,6 +388,49 @@ TEST_F(InputControlsTest, DatePickerSaysARefusalOncePerFocusLossAndAtEachSaveAft
         EXPECT_TRUE(picker.ConfirmTyped(false));
     }
     EXPECT_EQ(text.GetValue(), "03/03/2001");
+}
+
+// The focus gone from the program (another program's window, the window manager moving this
+// one) says nothing: the text stays as typed, marked; once the focus moves on inside the
+// program the refusal is said, and a save says it again.
+TEST_F(InputControlsTest, DatePickerSaysARefusalOnlyWhenTheFocusMovesInsideTheProgram)
+{
+    const auto registry = std::make_unique<MyStaticInitialisator>();
+    DayFirstDatePicker picker(frame, wxID_ANY, wxDateTime(1, wxDateTime::Feb, 2000), false);
+    wxTextCtrl& text = *picker.GetTextCtrl();
+    const wxColour unmarked = text.GetBackgroundColour();
+    text.SelectAll();
+    text.WriteText("31/02/1990");
+    const auto loseFocus = [&] {
+        wxFocusEvent event(wxEVT_KILL_FOCUS, text.GetId());
+        event.SetEventObject(&text);
+        text.ProcessWindowEvent(event);
+        guitest::ProcessPendingEvents();
+    };
+    // No window of this program has the focus: the frame is never shown, and the window named
+    // for it last is gone.
+    {
+        auto* last = new wxWindow(frame, wxID_ANY);
+        last->SetFocus();
+        last->Destroy();
+        guitest::ProcessPendingEvents();
+    }
+    ASSERT_EQ(wxWindow::FindFocus(), nullptr);
+    for (int away = 0; away < 2; ++away) {
+        SCOPED_TRACE(away == 0 ? "another program" : "again, as each Alt+Tab");
+        guitest::NoDialog none;
+        loseFocus();
+        EXPECT_EQ(text.GetValue(), "31/02/1990");
+        EXPECT_TRUE(picker.HoldsRefusedText());
+        EXPECT_NE(text.GetBackgroundColour(), unmarked) << "the refused text is not marked";
+    }
+    wxTEST_DIALOG({
+        frame->SetFocus();
+        loseFocus();
+    }, wxExpectModal<wxMessageDialog>(wxID_OK));
+    wxTEST_DIALOG(EXPECT_FALSE(picker.ConfirmTyped(false)), wxExpectModal<wxMessageDialog>(wxID_OK));
+    EXPECT_EQ(text.GetValue(), "31/02/1990");
+    EXPECT_TRUE(picker.GetDate().IsSameDate(wxDateTime(1, wxDateTime::Feb, 2000)));
 }
 
 TEST_F(InputControlsTest, CheckBoxReadsAndWritesABool)

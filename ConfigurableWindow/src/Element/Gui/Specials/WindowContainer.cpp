@@ -273,7 +273,10 @@ bool WindowContainer::CanSaveOneToManyFromSelector(bool flag)
 
 bool WindowContainer::ConfirmsShownTexts(bool quiet)
 {
-    return !ForwardsOneToMany() || EmbeddedRoot()->ConfirmsShownTexts(quiet);
+    // Whatever its path, the embedded window writes through the owner's data handler: the
+    // owner's save writes its record too, so its texts are asked as the owner's own.
+    SelectedEntryWindow* root = EmbeddedRoot();
+    return root == nullptr || root->ConfirmsShownTexts(quiet);
 }
 
 void WindowContainer::SaveOneToManyFromSelector()

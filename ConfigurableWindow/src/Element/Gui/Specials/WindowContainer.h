@@ -66,7 +66,8 @@ public:
     wxWindow* GetWindowPtrForChildren() override { return this; }
     wxWindow* GetWindowPtrForParent() override { return this; }
     // The five one-to-many operations reach the embedded window only when it shows the owner's
-    // own record (the empty path).
+    // own record (the empty path); the shown texts are asked on every path, as the owner's
+    // save writes the embedded record too.
     bool OneToManyFromSelectorIsHandled(RelationId relation) override;
     bool OneToManyFromSelectorIsModified() override;
     void ResetOneToManyFromSelector(MyArray<RelationId>& relations,

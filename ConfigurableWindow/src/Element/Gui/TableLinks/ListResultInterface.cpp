@@ -288,7 +288,12 @@ void ListResultInterface::OnElementChanged(void* data, void* userData)
     else if (change.kind == 1)
         view->RefreshElement(change);
     else if (change.kind == 3 && view->ElementIsHandled(change.id))
-        view->RefreshContent();
+        OnShownRecordDeleted(change.id);
+}
+
+void ListResultInterface::OnShownRecordDeleted(const DbId&)
+{
+    GetListPtr()->RefreshContent();
 }
 
 void ListResultInterface::AssignMenu(const Menu& menu)

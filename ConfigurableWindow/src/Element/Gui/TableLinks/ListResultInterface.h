@@ -207,7 +207,7 @@ public:
 
     // The change notification of the listed table (`data` a
     // ConfigurableWindowDataAccess::CallbackData_t): kind 0 goes to OnRecordAdded, kind 1
-    // refreshes the record in place, kind 3 searches again when the record is shown.
+    // refreshes the record in place, kind 3 calls OnShownRecordDeleted when the record is shown.
     void OnElementChanged(void* data, void* userData);
     // A record of the listed table was stored for the first time; nothing by default.
     virtual void OnRecordAdded(const DbId& entry) { (void)entry; }
@@ -222,6 +222,8 @@ protected:
                         TableLinkEntryType type);
 
     void AssignMenu(const Menu& menu);
+    // A record the view shows was deleted: the view searches again.
+    virtual void OnShownRecordDeleted(const DbId& id);
 
     void OnAppendParameters(MyArray<ViewConfigurator::ParameterEntry_t>& parameters) override;
     void OnSetParameter(uint32_t& index, const ViewConfigurator::ParameterValue_t& value) override;

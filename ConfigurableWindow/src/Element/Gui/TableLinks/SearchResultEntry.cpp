@@ -2,8 +2,10 @@
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/combo.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
+#include <wx/textctrl.h>
 
 #include "ConfigurableWindow/src/Configuration/TableRelation.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowRelationTypeAccess.h"
@@ -93,6 +95,15 @@ SearchResultEntryBase::SearchResultEntryBase(ViewFactory_t factory, SelectedEntr
 
     searchButton->Bind(wxEVT_BUTTON, &SearchResultEntryBase::OnSearch, this);
     newButton->Bind(wxEVT_BUTTON, &SearchResultEntryBase::OnNew, this);
+    // The key reaches the window's panel from whichever field has the focus; a record
+    // window's fields are no criteria.
+    if (configurator == nullptr && window->GetIsForSearch()) {
+        keyedWindow = window->GetWindowPtrForChildren();
+        if (keyedWindow == nullptr)
+            keyedWindow = window->GetConfigurableWindow();
+        if (keyedWindow != nullptr)
+            keyedWindow->Bind(wxEVT_CHAR_HOOK, &SearchResultEntryBase::OnFieldKey, this);
+    }
 
     Element::LoadConfiguration(data);
 
@@ -110,6 +121,8 @@ SearchResultEntryBase::~SearchResultEntryBase()
 {
     searchButton->Unbind(wxEVT_BUTTON, &SearchResultEntryBase::OnSearch, this);
     newButton->Unbind(wxEVT_BUTTON, &SearchResultEntryBase::OnNew, this);
+    if (keyedWindow != nullptr)
+        keyedWindow->Unbind(wxEVT_CHAR_HOOK, &SearchResultEntryBase::OnFieldKey, this);
 }
 
 void SearchResultEntryBase::ParseParameters_pre(const Buffer& buffer, Parameters_t& parameters)
@@ -226,6 +239,8 @@ MyArray<MyArray<MyString>> SearchResultEntryBase::PerformSearch(SearchCriterions
 {
     if (!constructed)
         return MyArray<MyArray<MyString>>();
+    if (keepingRows)
+        return keptRows;
     GetWindow()->GetSearchCriterions(criterions, RelationPath());
     if (filterActive && filterCheckBox->IsChecked()) {
         SearchCriterions::Criterion related(SearchCriterions::IdEquals);
@@ -291,8 +306,54 @@ void SearchResultEntryBase::OnRecordAdded(const DbId& entry)
     });
 }
 
+void SearchResultEntryBase::OnShownRecordDeleted(const DbId& id)
+{
+    if (GetWindow()->ConfirmsShownTexts(true)) {
+        resultView->RefreshContent();
+        return;
+    }
+    const DbId deleted = ResultCollection::IndexKey(id);
+    const MyArray<MyArray<MyString>>& shown = resultView->GetResults();
+    keptRows = MyArray<MyArray<MyString>>();
+    for (uint32_t i = 0; i < shown.GetSize(); ++i) {
+        const MyArray<MyString>& row = shown.GetElement(i);
+        if (row.GetSize() == 0 || !(ResultCollection::IndexKey(SearchCriterions::ExtractID(row.GetElement(0))) == deleted))
+            keptRows.AddElement(row);
+    }
+    keepingRows = true;
+    try {
+        resultView->RefreshContent();
+    } catch (...) {
+        keepingRows = false;
+        throw;
+    }
+    keepingRows = false;
+    keptRows = MyArray<MyArray<MyString>>();
+}
+
 void SearchResultEntryBase::OnSearch(wxCommandEvent&)
 {
+    Search();
+}
+
+void SearchResultEntryBase::OnFieldKey(wxKeyEvent& event)
+{
+    event.Skip();
+    const int key = event.GetKeyCode();
+    if ((key != WXK_RETURN && key != WXK_NUMPAD_ENTER) || event.HasAnyModifiers())
+        return;
+    // A combo names itself or its text part; its open drop-down takes the key for its own.
+    wxObject* source = event.GetEventObject();
+    auto* combo = dynamic_cast<wxComboCtrl*>(source);
+    if (combo == nullptr) {
+        auto* text = dynamic_cast<wxTextCtrl*>(source);
+        if (text == nullptr || text->IsMultiLine())
+            return;
+        combo = dynamic_cast<wxComboCtrl*>(text->GetParent());
+    }
+    if (combo != nullptr && combo->IsPopupShown())
+        return;
+    event.Skip(false);
     Search();
 }
 

@@ -11,6 +11,7 @@
 class wxBoxSizer;
 class wxButton;
 class wxCheckBox;
+class wxKeyEvent;
 
 namespace ConfigurableWindow {
 
@@ -20,7 +21,8 @@ class HtmlGeneratorGeneratedData_t;
 // The element that turns a window into a search screen: "Chercher" lists the records of the
 // searched table that the window's criterion elements select, as a list or a thumbnail grid;
 // activating one runs the designer's selection script, then asks the window's hosts to open
-// it; "Nouveau" asks them for a new record; the row menu's "Supprimer" deletes a record. An
+// it (in a search window, Return in one of its one-line fields searches too); "Nouveau" asks
+// them for a new record; the row menu's "Supprimer" deletes a record. An
 // accepted filter narrows the results to the records related to one record while its box is
 // ticked. No search returns rows before the constructor has finished. GUI thread only.
 class SearchResultEntryBase : public ListResultInterface {
@@ -113,6 +115,9 @@ public:
     void SuppressElement(const ListResultInterface::Menu::CallbackData_t& data);
 
 protected:
+    // Searches again, unless a criterion of the window is refused (its text is not what it
+    // holds): then the rows shown stay, less the deleted one, and nothing is said.
+    void OnShownRecordDeleted(const DbId& id) override;
     void OnAppendParameters(MyArray<ViewConfigurator::ParameterEntry_t>& parameters) override;
     void OnSetParameter(uint32_t& index, const ViewConfigurator::ParameterValue_t& value) override;
     void OnLoadConfiguration(const Buffer& buffer) override;
@@ -120,6 +125,8 @@ protected:
 
 private:
     void OnSearch(wxCommandEvent& event);
+    // Return in a one-line field of the window (a text, a date's text) searches as "Chercher".
+    void OnFieldKey(wxKeyEvent& event);
     void OnNew(wxCommandEvent& event);
     void CheckNewButtonDisplay();
     // Tells the root window what the view now shows.
@@ -141,6 +148,11 @@ private:
     wxCheckBox* filterCheckBox;
     bool readOnly;
     wxWeakRef<ConfigurableWindow> followed;
+    // While set, the search gives these rows instead of asking the database.
+    bool keepingRows = false;
+    MyArray<MyArray<MyString>> keptRows;
+    // The window whose fields' Return searches; null in design.
+    wxWindow* keyedWindow = nullptr;
 };
 
 // The instanciators and page generators of the two search result kinds.

@@ -3,12 +3,18 @@
 // in itself or twice, the path conversion, its stored form, its description and the
 // designer's dialogs.
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <wx/msgdlg.h>
+#include <wx/textctrl.h>
 
+#include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowGUIEntryAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowGUISpecialEntryAccess.h"
+#include "ConfigurableWindow/src/Element/Gui/DateEntry.h"
 #include "ConfigurableWindow/src/Element/Gui/Specials/TabbedSearchElement.h"
 #include "ConfigurableWindow/src/Element/Gui/Specials/WindowContainer.h"
 #include "ConfigurableWindow/src/Element/Gui/TextEntry.h"
@@ -134,6 +140,103 @@ TEST_F(WindowContainerTest, ChangesReachTheEmbeddedWindowOnlyAlongItsPath)
         container->ChangeEntry(c.path, entrytest::kOtherTable);
         EXPECT_EQ(EmbeddedText(*container), c.shown) << c.path.GetNbElements();
     }
+}
+
+// The embedded window of the card's parent record holds a date; a date accepted there, then a
+// text refused: the owner's save writes the parent record too, so every road that saves it
+// is refused, saying why (but the quiet one), and the parent row never gets the date last
+// accepted; mended, the owner's save writes it.
+TEST_F(WindowContainerTest, ARefusedDateOfTheEmbeddedRecordRefusesEveryRoadOfItsSave)
+{
+    ConfigurableWindowGUIEntryAccess entry;
+    entry.SetWindowEntryID(othersView);
+    entry.SetParentGUISizerID(DbId(DbId::NEW_ID));
+    entry.SetNormalEntryType(CW::NormalGuiElement::DateType);
+    entry.SetFieldRelationPath(CW::RelationPath());
+    entry.SetFieldTableId(entrytest::kOtherTable);
+    entry.SetFieldSubTableId(entrytest::kDate.Sub());
+    entry.SetFieldSubTableIndex(entrytest::kDate.Index());
+    entry.SetFieldType(entrytest::kDate.type);
+    entry.SetDisplayOrder(Int32(1));
+    Buffer section(100u);
+    section << CW::DateEntry::VERSION << CW::DateEntry::DEFAULT_NONE << uint32_t(0);
+    entry.SetDisplayData(entrytest::Blob("Date de l'autre", section));
+    entry.Save(true);
+    {
+        ConfigurableWindowDataAccess other(entrytest::kOtherTable, otherRecord, false);
+        other.SetTextEntries(MyString("2001-02-03"), entrytest::kDate.Sub(), entrytest::kDate.Index());
+        other.Save(true, false);
+    }
+    // As the database file holds it (the table's one record).
+    const auto storedDate = [this] {
+        return One("SELECT TextEntries_9 FROM ConfigurableWindowTableDataText WHERE TableId = 4 AND SubTableId = 0");
+    };
+    ASSERT_EQ(storedDate(), "2001-02-03");
+    AddSpecial(ordinaryView, CW::SpecialGuiElement::WindowContainerType, ContainerBlob(kOthers, ToOther()));
+    ASSERT_NE(Open(entrytest::kOrdinary, card), nullptr);
+    WindowContainer* container = Only<WindowContainer>();
+    ASSERT_NE(container, nullptr);
+    ASSERT_NE(container->GetEmbeddedWindow(), nullptr);
+    const auto dates = guitest::All<CW::DateEntry>(container->GetEmbeddedWindow());
+    ASSERT_EQ(dates.size(), 1u);
+    wxTextCtrl* text = dates.front()->GetTextCtrl();
+    ASSERT_EQ(text->GetValue(), "03/02/2001");
+    text->SelectAll();
+    text->WriteText("10/10/2010");
+    text->SelectAll();
+    text->WriteText("31/02/1990");
+    ASSERT_TRUE(dates.front()->HoldsRefusedText());
+
+    CW::ConfigurableWindow* embedded = container->GetEmbeddedWindow();
+    const struct {
+        const char* road;
+        bool says;
+        std::function<bool()> save;
+    } roads[] = {
+        {"the owner's save", true, [this] { return opened->Save(true); }},
+        {"a save button of the embedded window", true, [embedded] { return embedded->Save(true); }},
+        {"the parent record's own save", true,
+         [this] {
+             opened->GetDataAccessor(ToOther(), entrytest::kOtherTable).Save(true, false);
+             return true;
+         }},
+        {"the closing window's quiet save", false, [this] { return opened->GetDataHandler()->SaveQuietly(); }},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.road);
+        bool saved = true;
+        const auto run = [&] {
+            try {
+                saved = road.save();
+            } catch (const ConfigurableWindowDataAccess::SaveRefused&) {
+                saved = false;
+            }
+            guitest::ProcessPendingEvents();
+        };
+        if (road.says) {
+            wxTEST_DIALOG(run(), wxExpectModal<wxMessageDialog>(wxID_OK));
+        } else {
+            guitest::NoDialog none;
+            run();
+        }
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(text->GetValue(), "31/02/1990");
+        EXPECT_EQ(storedDate(), "2001-02-03");
+    }
+
+    // Mended where the refusal left the focus, then the focus moved on (to the owner's window).
+    text->SelectAll();
+    text->WriteText("28/02/1990");
+    {
+        guitest::NoDialog none;
+        opened->SetFocus();
+        wxFocusEvent leave(wxEVT_KILL_FOCUS, text->GetId());
+        leave.SetEventObject(text);
+        text->ProcessWindowEvent(leave);
+        guitest::ProcessPendingEvents();
+        EXPECT_TRUE(opened->Save(true));
+    }
+    EXPECT_EQ(storedDate(), "1990-02-28");
 }
 
 TEST_F(WindowContainerTest, AWindowIsNeverEmbeddedInItselfNorTwiceInOneTree)

@@ -13,7 +13,9 @@
 #include <wx/testing.h>
 #include <wx/textctrl.h>
 
+#include "ConfigurableWindow/src/Configuration/TableRelation.h"
 #include "ConfigurableWindow/src/Element/Gui/DateEntry.h"
+#include "ConfigurableWindow/src/Element/Gui/TextEntry.h"
 #include "ConfigurableWindow/src/Element/Gui/TableLinks/ThumbResultBaseElement.h"
 #include "ConfigurableWindow/src/Window/HtmlGenerator.h"
 #include "tests/ConfigurableWindow/Element/DialogAnswers.h"
@@ -434,12 +436,14 @@ TEST_F(SearchResultTest, ASearchIsRefusedWhileADateTextOfTheWindowIsRefused)
     auto* optional = Named<CW::DateEntry>("optionnelle");
     ASSERT_NE(date, nullptr);
     ASSERT_NE(optional, nullptr);
-    // Typed over (or emptied), then left; `refused` when the focus loss says so.
-    const auto type = [](CW::DateEntry& picker, const char* typed, bool refused) {
+    // Typed over (or emptied), then left for "Chercher"; `refused` when the focus loss says so.
+    const auto type = [entry](CW::DateEntry& picker, const char* typed, bool refused) {
         wxTextCtrl& text = *picker.GetTextCtrl();
         text.Remove(0, text.GetLastPosition());
         text.WriteText(typed);
-        const auto leave = [&text] {
+        const auto leave = [&text, entry] {
+            // The toolkit names the window the focus goes to at once.
+            entry->GetSearchButton()->SetFocus();
             wxFocusEvent event(wxEVT_KILL_FOCUS, text.GetId());
             event.SetEventObject(&text);
             text.ProcessWindowEvent(event);
@@ -469,6 +473,83 @@ TEST_F(SearchResultTest, ASearchIsRefusedWhileADateTextOfTheWindowIsRefused)
         Press(search);
     }
     EXPECT_EQ(ShownIds(*entry), std::vector<int64_t>{card.GetId()});
+}
+
+// Return in a one-line field searches as "Chercher" does, refused as it is while a date text
+// is; a record removed meanwhile leaves the list, whose other rows stay as the screen shows
+// them, never searched again on the date held behind the refused text.
+TEST_F(SearchResultTest, ReturnInAFieldSearchesAndARemovalKeepsTheRowsShownWhileACriterionIsRefused)
+{
+    using entrytest::kDate;
+    Buffer dateSection(100u);
+    dateSection << CW::DateEntry::VERSION << CW::DateEntry::DEFAULT_NONE << static_cast<uint32_t>(0);
+    AddEntry(kSearch, CW::NormalGuiElement::TextType, kName, entrytest::Blob("nom"));
+    AddEntry(kSearch, CW::NormalGuiElement::DateType, kDate, entrytest::Blob("date", dateSection));
+    AddEntry(kSearch, CW::NormalGuiElement::MultiLineTextType, kNotes, entrytest::Blob("notes"));
+    const DbId first = StoreCard({{kName, "Premier"}, {kDate, "2010-10-10"}});
+    const DbId second = StoreCard({{kName, "Second"}, {kDate, "2010-10-10"}});
+    Entry* entry = OpenWith(Stored());
+    ASSERT_NE(entry, nullptr);
+    auto* date = Named<CW::DateEntry>("date");
+    auto* name = Named<CW::TextEntry>("nom");
+    auto* notes = Named<CW::TextEntry>("notes");
+    ASSERT_NE(date, nullptr);
+    ASSERT_NE(name, nullptr);
+    ASSERT_NE(notes, nullptr);
+    wxTextCtrl& text = *date->GetTextCtrl();
+    const auto typeDate = [&text](const char* typed) {
+        text.Remove(0, text.GetLastPosition());
+        text.WriteText(typed);
+    };
+    // Return as the key reaches the window, before the field's own handling.
+    const auto pressReturn = [](wxWindow& field, int modifiers = wxMOD_NONE) {
+        wxKeyEvent key(wxEVT_CHAR_HOOK);
+        key.m_keyCode = WXK_RETURN;
+        key.m_controlDown = (modifiers & wxMOD_CONTROL) != 0;
+        key.SetEventObject(&field);
+        field.ProcessWindowEvent(key);
+    };
+    const std::vector<int64_t> both{first.GetId(), second.GetId()};
+    // Opened on today's date: nothing found.
+    ASSERT_TRUE(ShownIds(*entry).empty());
+    {
+        guitest::NoDialog none;
+        typeDate("10/10/2010");
+        pressReturn(*notes);
+        EXPECT_TRUE(ShownIds(*entry).empty()) << "Return in a multi-line text is a new line there";
+        pressReturn(text, wxMOD_CONTROL);
+        EXPECT_TRUE(ShownIds(*entry).empty()) << "Ctrl+Return is not Return";
+        pressReturn(text);
+        EXPECT_EQ(ShownIds(*entry), both) << "Return in the date's text";
+    }
+    // Another date accepted but not searched, then a refused text over it.
+    typeDate("05/03/2024");
+    typeDate("31/02/1990");
+    {
+        guitest::NoDialog none;
+        CW::TableRelation::DeleteTableEntry(second);
+        guitest::ProcessPendingEvents();
+    }
+    EXPECT_EQ(ShownIds(*entry), std::vector<int64_t>{first.GetId()}) << "the rows shown, less the removed one";
+    EXPECT_TRUE(date->HoldsRefusedText());
+    wxTEST_DIALOG(pressReturn(text), wxExpectModal<wxMessageDialog>(wxID_OK).Describe("Date invalide"));
+    EXPECT_EQ(ShownIds(*entry), std::vector<int64_t>{first.GetId()});
+    EXPECT_EQ(text.GetValue(), "31/02/1990");
+    typeDate("10/10/2010");
+    {
+        guitest::NoDialog none;
+        name->ChangeValue("Prem");
+        pressReturn(*name);
+    }
+    EXPECT_EQ(ShownIds(*entry), std::vector<int64_t>{first.GetId()}) << "Return in the name's text";
+    // Nothing refused any more: a removal searches again.
+    {
+        guitest::NoDialog none;
+        name->SetValue("");
+        CW::TableRelation::DeleteTableEntry(first);
+        guitest::ProcessPendingEvents();
+    }
+    EXPECT_TRUE(ShownIds(*entry).empty()) << "searched again on 10/10/2010";
 }
 
 TEST_F(SearchResultTest, ThumbnailFormAndPageDescriptions)

@@ -348,7 +348,9 @@ TEST_F(XToManyEntryTest, TheButtonsNeverWriteTheRecordWhileADateTextOfTheWindowI
     settings.addTarget.SetParameter(index, on);
     const auto cards = [this] { return One("SELECT COUNT(*) FROM ConfigurableWindowTableData WHERE TableId = 3"); };
     const std::string before = cards();
-    const auto leave = [](wxTextCtrl& text) {
+    // To the list's add button, as a click moves it: the toolkit names it for the focus at once.
+    const auto leave = [this](wxTextCtrl& text) {
+        entry->GetAddButton()->SetFocus();
         wxFocusEvent event(wxEVT_KILL_FOCUS, text.GetId());
         event.SetEventObject(&text);
         text.ProcessWindowEvent(event);
