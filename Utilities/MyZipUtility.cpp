@@ -24,6 +24,7 @@
 
 #include "Utilities/CodePage.h"
 #include "Utilities/Platform/SystemPath.h"
+#include "Utilities/ShownName.h"
 
 namespace {
 
@@ -50,10 +51,10 @@ size_t NextCharacter(std::string_view text, size_t at, char32_t& codePoint) {
     return length;
 }
 
-// An entry name as program text: shown as ShownName gives it, each character Windows-1252
+// An entry name as program text: shown as ShownName (Utilities/ShownName.h) gives it, each character Windows-1252
 // cannot hold as '?'.
 MyString EntryText(const std::string& name) {
-    const std::string shown = MyZipUtility::ShownName(name);
+    const std::string shown = ShownName(name);
     std::string bytes;
     char32_t codePoint = 0;
     for (size_t at = 0; at < shown.size();) {
@@ -917,37 +918,6 @@ MyZipUtility::Placement_t MyZipUtility::EntryPath(const std::string& name, std::
         return Placement_t::Unnamed;
     }
     return Placement_t::Inside;
-}
-
-std::string MyZipUtility::ShownName(const std::string& name) {
-    std::string shown;
-    char32_t c = 0;
-    for (size_t at = 0; at < name.size();) {
-        const size_t length = NextCharacter(name, at, c);
-        char escaped[16];
-        if (length == 0) {
-            std::snprintf(escaped, sizeof escaped, "\\x%02x", static_cast<unsigned char>(name[at]));
-            shown += escaped;
-            ++at;
-            continue;
-        }
-        if (c == '\n')
-            shown += "\\n";
-        else if (c == '\r')
-            shown += "\\r";
-        else if (c == '\t')
-            shown += "\\t";
-        else if (c < 0x20 || c == 0x7F) {
-            std::snprintf(escaped, sizeof escaped, "\\x%02x", static_cast<unsigned>(c));
-            shown += escaped;
-        } else if ((c >= 0x80 && c <= 0x9F) || c == 0x2028 || c == 0x2029) {
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
-            shown += escaped;
-        } else
-            shown.append(name, at, length);
-        at += length;
-    }
-    return shown;
 }
 
 std::string MyZipUtility::Unreadable(const EntryInfo_t& entry) {

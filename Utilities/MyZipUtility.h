@@ -184,9 +184,6 @@ public:
     // a name as it stands: "a:b" is a file of that name, a decomposed accent stays decomposed.
     // `path` is set only for Inside.
     static Placement_t EntryPath(const std::string& name, std::string& path, bool backslashSeparates = true);
-    // `name` as a text shows it, in UTF-8: control characters escaped (\n, \t, \x01, \u0085),
-    // a byte that is not UTF-8 as \xff, so that a name never reads as two lines.
-    static std::string ShownName(const std::string& name);
 
     // One entry as the archive lists it, for a caller that judges an archive before unpacking.
     struct EntryInfo_t {

@@ -50,6 +50,9 @@ std::string ShownName(std::string_view bytes)
             AppendEscape("\\x%02X", lead, shown);
         else if (lead == 0xC2 && static_cast<unsigned char>(bytes[at + 1]) < 0xA0)
             AppendEscape("\\u%04X", static_cast<unsigned char>(bytes[at + 1]), shown);
+        else if (lead == 0xE2 && static_cast<unsigned char>(bytes[at + 1]) == 0x80 &&
+                 (static_cast<unsigned char>(bytes[at + 2]) == 0xA8 || static_cast<unsigned char>(bytes[at + 2]) == 0xA9))
+            AppendEscape("\\u%04X", 0x2000u + static_cast<unsigned char>(bytes[at + 2]) - 0x80u, shown);
         else
             shown.append(bytes.substr(at, length));
         at += length;

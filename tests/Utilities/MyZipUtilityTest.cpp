@@ -17,6 +17,7 @@
 
 #include "SystemTestSupport.h"
 #include "Utilities/MyZipUtility.h"
+#include "Utilities/ShownName.h"
 #include "ZipBytes.h"
 
 KYL_TEST_REGISTRY_ENVIRONMENT();
@@ -1115,15 +1116,15 @@ TEST_F(MyZipUtilityTest, ShownNamesEscapeWhatWouldNotRead) {
         {"\xC5\x81ukasz \xE6\x97\xA5.txt", "\xC5\x81ukasz \xE6\x97\xA5.txt"},
         {"two\nlines", "two\\nlines"},
         {"cr\rtab\t", "cr\\rtab\\t"},
-        {"bell\x07" "del\x7F", "bell\\x07del\\x7f"},
+        {"bell\x07" "del\x7F", "bell\\x07del\\x7F"},
         {"c1\xC2\x85", "c1\\u0085"},
         {"sep\xE2\x80\xA8", "sep\\u2028"},
-        {"byte\xFF", "byte\\xff"},
-        {"cut\xC3", "cut\\xc3"},
+        {"byte\xFF", "byte\\xFF"},
+        {"cut\xC3", "cut\\xC3"},
         {"a\\b", "a\\b"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(MyZipUtility::ShownName(c.name), c.shown) << c.name;
+        EXPECT_EQ(ShownName(c.name), c.shown) << c.name;
     // In the texts raised, too: a damaged entry whose name holds a line feed.
     WriteBytes(Path("newline.zip"), BuildArchive({{"two\nlines.txt", "x", nullptr, true}}));
     ExpectRaise<MyZipUtility::EntryDamaged>([&] { MyZipUtility::ExtractZipArchive(File("newline.zip"), Text("out")); },

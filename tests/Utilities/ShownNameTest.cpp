@@ -19,6 +19,7 @@ TEST(ShownNameTest, ControlCharactersAndBytesThatAreNotUtf8AreEscaped) {
         {"line\nbreak\ttab\rreturn", "line\\nbreak\\ttab\\rreturn"},
         {"bell\x07 esc\x1B del\x7F", "bell\\x07 esc\\x1B del\\x7F"},
         {"next\xC2\x85 nbsp\xC2\xA0", "next\\u0085 nbsp\xC2\xA0"},
+        {"line\xE2\x80\xA8para\xE2\x80\xA9", "line\\u2028para\\u2029"},
         {"latin-1 caf\xE9", "latin-1 caf\\xE9"},
         {"byte \xFF", "byte \\xFF"},
         {"overlong \xC0\xAF", "overlong \\xC0\\xAF"},

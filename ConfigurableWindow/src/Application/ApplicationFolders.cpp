@@ -25,6 +25,7 @@
 #include "Utilities/MyZipUtility.h"
 #include "Utilities/Platform/NoReplaceMove.h"
 #include "Utilities/Platform/SingleInstanceLock.h"
+#include "Utilities/ShownName.h"
 #include "Utilities/Translation.h"
 
 namespace Application {
@@ -146,7 +147,7 @@ void RemoveAbandonedFolders(const std::string& target)
         if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0 &&
             it->symlink_status().type() == std::filesystem::file_type::directory) {
             MyException::Log("Application", MyException::INFO,
-                             MyString(wxString::FromUTF8("Removed the folder " + MyZipUtility::ShownName(it->path().string()) +
+                             MyString(wxString::FromUTF8("Removed the folder " + ShownName(it->path().string()) +
                                                          ", left by an interrupted restore")));
             RemoveQuietly(it->path().string());
         }
@@ -178,7 +179,7 @@ void RemoveAbandonedArchives(const std::string& folder)
         std::error_code ignored;
         if (std::filesystem::remove(it->path(), ignored))
             MyException::Log("Application", MyException::INFO,
-                             MyString(wxString::FromUTF8("Removed the file " + MyZipUtility::ShownName(it->path().string()) +
+                             MyString(wxString::FromUTF8("Removed the file " + ShownName(it->path().string()) +
                                                          ", left by an interrupted backup")));
     }
 }
@@ -216,7 +217,7 @@ public:
     // Its path is the one the unpacking writes (MyZipUtility::EntryPath).
     MyZipUtility::Admission_t Admit(const MyZipUtility::EntryInfo_t& entry, std::string& error)
     {
-        const std::string shown = MyZipUtility::ShownName(entry.name);
+        const std::string shown = ShownName(entry.name);
         if (entry.placement == MyZipUtility::Placement_t::Outside)
             return Refuse("The backup " + m_archive + " holds a file outside its folder: " + shown, error);
         if (entry.placement == MyZipUtility::Placement_t::Unnamed)
@@ -230,7 +231,7 @@ public:
             const size_t end = std::min(entry.path.find('/', start), entry.path.size());
             if (end - start > m_nameMax)
                 return Refuse("The backup " + m_archive + " is refused: the name " +
-                                  MyZipUtility::ShownName(entry.path.substr(start, end - start)) + " of its entry " + shown +
+                                  ShownName(entry.path.substr(start, end - start)) + " of its entry " + shown +
                                   " is " + std::to_string(end - start) + " bytes long, more than the " +
                                   std::to_string(m_nameMax) + " bytes a name may have on the disk of " + Where(),
                               error);
@@ -248,7 +249,7 @@ public:
             if (m_unpacking)
                 MyException::Log("Application", MyException::INFO,
                                  MyString(wxString::FromUTF8("The backup " + m_archive + " holds " + shown +
-                                                             ", a side file of the database " + MyZipUtility::ShownName(database) +
+                                                             ", a side file of the database " + ShownName(database) +
                                                              ": left out, the database is restored as it was copied")));
             return MyZipUtility::Admission_t::LeaveOut;
         }
@@ -304,7 +305,7 @@ private:
 // What is wrong with a backup that cannot be read as one sound archive.
 std::string Refusal(const std::string& archive, const MyZipUtility::Damaged& damage)
 {
-    const std::string entry = MyZipUtility::ShownName(damage.GetEntry());
+    const std::string entry = ShownName(damage.GetEntry());
     switch (damage.GetKind()) {
     case MyZipUtility::Damaged::NotAZip:
         break;
@@ -333,7 +334,7 @@ std::string Refusal(const std::string& archive, const MyZipUtility::Damaged& dam
 std::string WriteRefusal(const std::string& archive, const std::string& target, const MyZipUtility::WriteFailed& failure)
 {
     const std::string head = "Unable to restore the backup " + archive + " into " + target + " : ";
-    const std::string entry = MyZipUtility::ShownName(failure.GetEntry());
+    const std::string entry = ShownName(failure.GetEntry());
     struct statvfs disk;
     switch (failure.Errno()) {
     case ENOSPC:
@@ -548,7 +549,7 @@ bool RestoreApplication(const std::string& archive, const std::string& target, s
             error = WriteRefusal(archive, target, failure);
             done = false;
         } catch (const MyZipUtility::EntryDamaged& damage) {
-            error = "Unable to restore the backup " + archive + " : The entry " + MyZipUtility::ShownName(damage.GetEntry()) +
+            error = "Unable to restore the backup " + archive + " : The entry " + ShownName(damage.GetEntry()) +
                     " of the archive " + archive + " is damaged";
             done = false;
         } catch (const MyException& exception) {

@@ -72,6 +72,19 @@ bool EndsWith(const std::string& text, const std::string& suffix)
 
 bool IsBackupDatabaseName(const std::string& name) { return EndsWith(name, ".db3"); }
 
+// The name of the ".db3" file of `names` whose side file `name` is; empty for none.
+std::string SideFileBase(const std::string& name, const std::vector<std::string>& names)
+{
+    for (const char* suffix : kDatabaseSideSuffixes) {
+        if (!EndsWith(name, suffix))
+            continue;
+        const std::string base = name.substr(0, name.size() - std::strlen(suffix));
+        if (IsBackupDatabaseName(base) && std::binary_search(names.begin(), names.end(), base))
+            return base;
+    }
+    return std::string();
+}
+
 // The private copy of one database and the files SQLite may leave beside it, removed on
 // every path.
 class BackupDatabaseCopy {
@@ -162,6 +175,10 @@ BackupWalk PlanBackupFolder(const std::string& folder, const std::string& prefix
         struct stat info;
         if (::stat(path.c_str(), &info) != 0) {
             const int failed = errno;
+            // A database's journal comes and goes while another connection writes; it is never
+            // stored beside the database's copy anyway.
+            if (failed == ENOENT && !SideFileBase(name, names).empty())
+                continue;
             // A dangling link has nothing to read; any other failure would leave a file out.
             struct stat link;
             if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode) && (failed == ENOENT || failed == ELOOP))
@@ -183,18 +200,16 @@ BackupWalk PlanBackupFolder(const std::string& folder, const std::string& prefix
     for (const std::string& name : files) {
         const std::string path = folder + "/" + name;
         RequireStorable("file", name, path);
+        const std::string base = SideFileBase(name, names);
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT && !base.empty())
+            continue;
         if (fd < 0)
             throw Failure("Unable to read the file " + ShownName(path) + " : " + SystemError());
         ::close(fd);
         PlannedEntry entry{JoinEntryName(prefix, name), path, databases.count(name) != 0, std::string()};
-        for (const char* suffix : kDatabaseSideSuffixes) {
-            if (EndsWith(name, suffix)) {
-                const std::string base = name.substr(0, name.size() - std::strlen(suffix));
-                if (databases.count(base) != 0)
-                    entry.sideOf = folder + "/" + base;
-            }
-        }
+        if (!base.empty() && databases.count(base) != 0)
+            entry.sideOf = folder + "/" + base;
         plan.push_back(std::move(entry));
         added = true;
     }

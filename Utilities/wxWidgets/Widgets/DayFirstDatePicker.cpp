@@ -1,6 +1,8 @@
 #include "Utilities/wxWidgets/Widgets/DayFirstDatePicker.h"
 
-#include <set>
+#include <algorithm>
+#include <iterator>
+#include <vector>
 
 #include <wx/calctrl.h>
 #include <wx/dateevt.h>
@@ -25,8 +27,9 @@ wxColour RefusedBackground()
     return wxColour(255, 205, 205);
 }
 
-// Which modal dialogs are up: the refusal a focus change leaves to say later is not said
-// beside another question (the close's, say), whose answer settles the text anyway.
+// Which modal dialogs are up, the latest last: the refusal a focus change leaves to say later
+// is not said beside another question (the close's, say), whose answer settles the text
+// anyway; an entry of the latest dialog itself (a record window shown modally) says it.
 class QuestionsUp : public wxModalDialogHook {
 public:
     QuestionsUp() { Register(); }
@@ -34,19 +37,28 @@ public:
     QuestionsUp(const QuestionsUp&) = delete;
     QuestionsUp& operator=(const QuestionsUp&) = delete;
 
-    bool Any() const { return !m_up.empty(); }
+    // Whether a modal dialog other than the one holding `window` is the latest up.
+    bool Above(const wxWindow* window) const
+    {
+        return !m_up.empty() && m_up.back() != wxGetTopLevelParent(const_cast<wxWindow*>(window));
+    }
 
 protected:
     int Enter(wxDialog* dialog) override
     {
-        m_up.insert(dialog);
+        m_up.push_back(dialog);
         return wxID_NONE;
     }
     // Also told of a dialog a later hook answered without showing it.
-    void Exit(wxDialog* dialog) override { m_up.erase(dialog); }
+    void Exit(wxDialog* dialog) override
+    {
+        const auto found = std::find(m_up.rbegin(), m_up.rend(), dialog);
+        if (found != m_up.rend())
+            m_up.erase(std::next(found).base());
+    }
 
 private:
-    std::set<wxDialog*> m_up;
+    std::vector<wxDialog*> m_up;
 };
 
 QuestionsUp& Questions()
@@ -275,7 +287,7 @@ void DayFirstDatePicker::OnTextKillFocus(wxFocusEvent& event)
     CallAfter([this] {
         // One question at a time: with another up, the text stays marked and the save that
         // meets it says why. Nor while another program holds the focus.
-        if (m_tellPending && HoldsRefusedText() && !Questions().Any() && wxWindow::FindFocus() != nullptr)
+        if (m_tellPending && HoldsRefusedText() && !Questions().Above(this) && wxWindow::FindFocus() != nullptr)
             TellRefusal();
         m_tellPending = false;
     });

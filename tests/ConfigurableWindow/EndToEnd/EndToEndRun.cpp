@@ -884,6 +884,28 @@ protected:
         return used;
     }
 
+    // The README's application installed and designed under a window manager (openbox), then
+    // the user's start `use` on it; false when a start failed (the failure said).
+    bool ReadmeUnderAWindowManager(const char* use)
+    {
+        m_deadline = Clock::now() + kRunLimit;
+        xtest::WindowManagerDisplay managed;
+        if (managed.Name().empty()) {
+            ADD_FAILURE() << "no X server with openbox";
+            return false;
+        }
+        const fs::path configuration = m_application / "config.txt";
+        for (const char* design : {"Install", "ReadmeDesign"}) {
+            if (!RunStart(managed.Name(), design, false)) {
+                ADD_FAILURE() << "the start " << design << " failed";
+                return false;
+            }
+            SetConfiguration(configuration, "General", "AdminMode", "1");
+        }
+        SetConfiguration(configuration, "General", "AdminMode", "0");
+        return RunStart(managed.Name(), use, false);
+    }
+
     // How many records of the cache hold the date `date` ("aaaa-mm-jj") in a text column.
     static std::string RecordsWithDate(const std::string& date)
     {
@@ -1085,15 +1107,7 @@ TEST_F(EndToEnd, TheListsAddButtonNeverWritesARefusedDate)
 // saved keeping what was typed.
 TEST_F(EndToEnd, APersonsDayUnderAWindowManager)
 {
-    m_deadline = Clock::now() + kRunLimit;
-    xtest::WindowManagerDisplay managed;
-    ASSERT_FALSE(managed.Name().empty()) << "no X server with openbox";
-    const fs::path configuration = m_application / "config.txt";
-    ASSERT_TRUE(RunStart(managed.Name(), "Install", false));
-    SetConfiguration(configuration, "General", "AdminMode", "1");
-    ASSERT_TRUE(RunStart(managed.Name(), "ReadmeDesign", false));
-    SetConfiguration(configuration, "General", "AdminMode", "0");
-    RunStart(managed.Name(), "ReadmePersonsDay", false);
+    ReadmeUnderAWindowManager("ReadmePersonsDay");
 }
 
 // The README's application under a window manager (openbox), a user's start: the program
@@ -1103,15 +1117,7 @@ TEST_F(EndToEnd, APersonsDayUnderAWindowManager)
 // nothing of it; SIGTERM over a refused date ends the program, writes nothing of it and logs it.
 TEST_F(EndToEnd, AProgramsCloseKeepsWhatItCannotSave)
 {
-    m_deadline = Clock::now() + kRunLimit;
-    xtest::WindowManagerDisplay managed;
-    ASSERT_FALSE(managed.Name().empty()) << "no X server with openbox";
-    const fs::path configuration = m_application / "config.txt";
-    ASSERT_TRUE(RunStart(managed.Name(), "Install", false));
-    SetConfiguration(configuration, "General", "AdminMode", "1");
-    ASSERT_TRUE(RunStart(managed.Name(), "ReadmeDesign", false));
-    SetConfiguration(configuration, "General", "AdminMode", "0");
-    RunStart(managed.Name(), "ReadmeCloses", false);
+    ReadmeUnderAWindowManager("ReadmeCloses");
     EXPECT_EQ(RecordsWithDate("2000-01-01"), "0") << "a record stored with the date a new record starts with";
     EXPECT_EQ(CacheValue("SELECT count(*) FROM ConfigurableWindowTableData"), "1") << "the mended patient alone";
 }
@@ -1135,15 +1141,7 @@ TEST_F(EndToEnd, ARefusedDateInASubWindowOfTheParentRecordRefusesTheSave)
 // another program has the focus, and is said once the focus moves on inside the program.
 TEST_F(EndToEnd, TheDatesBoxAndTheSearchesFollowWhatTheScreenShowsUnderAWindowManager)
 {
-    m_deadline = Clock::now() + kRunLimit;
-    xtest::WindowManagerDisplay managed;
-    ASSERT_FALSE(managed.Name().empty()) << "no X server with openbox";
-    const fs::path configuration = m_application / "config.txt";
-    ASSERT_TRUE(RunStart(managed.Name(), "Install", false));
-    SetConfiguration(configuration, "General", "AdminMode", "1");
-    ASSERT_TRUE(RunStart(managed.Name(), "ReadmeDesign", false));
-    SetConfiguration(configuration, "General", "AdminMode", "0");
-    RunStart(managed.Name(), "ReadmeFocusAndSearches", false);
+    ReadmeUnderAWindowManager("ReadmeFocusAndSearches");
     EXPECT_EQ(RecordsWithDate("2000-01-01"), "0") << "a record stored with the date a new record starts with";
 }
 
