@@ -510,6 +510,28 @@ std::string RemoteRecords()
                                    std::string(n::kPatients) + "')");
 }
 
+// The stored patient shown: `typed` into its name and a date that does not exist into its
+// birth date, then the station closed and the changes given up (the refusal said, Oui).
+void GiveUpAnEditOnClosing(Station& station, const std::string& typed)
+{
+    auto& name = Entry<wxTextCtrl>(station.RecordSide(), n::kName);
+    Click(name);
+    Key('a', wxMOD_CONTROL);
+    Type(typed);
+    Await("the name typed", [&] { return Shown(name) == typed; });
+    auto& birth = Entry<DayFirstDatePicker>(station.RecordSide(), n::kBirth);
+    Click(*birth.GetTextCtrl());
+    Key('a', wxMOD_CONTROL);
+    Type(kRefused);
+    wxTopLevelWindow* frame = station.frame;
+    Answering([&] { frame->Close(); }, shelltest::MessageWith(Translated("Date invalide"), Refusal()),
+              shelltest::MessageWith(Translated("Changement d'entree"), LoseQuestion(), wxID_YES));
+    Await("the station's frame closed", [&] {
+        return std::find(wxTopLevelWindows.begin(), wxTopLevelWindows.end(), frame) == wxTopLevelWindows.end();
+    });
+    station.frame = nullptr;
+}
+
 void RunRemoteRefusals()
 {
     Station station;
@@ -561,22 +583,7 @@ void RunRemoteRefusals()
     });
 
     Step("the stored patient's edit given up on closing the station", [&] {
-        auto& name = Entry<wxTextCtrl>(station.RecordSide(), n::kName);
-        Click(name);
-        Key('a', wxMOD_CONTROL);
-        Type("Remote Change");
-        Await("the name typed", [&] { return Shown(name) == "Remote Change"; });
-        auto& birth = Entry<DayFirstDatePicker>(station.RecordSide(), n::kBirth);
-        Click(*birth.GetTextCtrl());
-        Key('a', wxMOD_CONTROL);
-        Type(kRefused);
-        wxTopLevelWindow* frame = station.frame;
-        Answering([&] { frame->Close(); }, shelltest::MessageWith(Translated("Date invalide"), Refusal()),
-                  shelltest::MessageWith(Translated("Changement d'entree"), LoseQuestion(), wxID_YES));
-        Await("the station's frame closed", [&] {
-            return std::find(wxTopLevelWindows.begin(), wxTopLevelWindows.end(), frame) == wxTopLevelWindows.end();
-        });
-        station.frame = nullptr;
+        GiveUpAnEditOnClosing(station, "Remote Change");
         EXPECT_EQ(RemotePatients(), "Remote Non 1980-02-02") << "a change given up was written";
     });
 }
@@ -621,21 +628,7 @@ void RunProgramCloses()
         Mend(*birth, "28/02/1990");
         Answering([&] { use::Save(station); });
         EXPECT_EQ(StoredPatients(), std::vector<std::string>{"Fermeture 1990-02-28"});
-        auto& name = Entry<wxTextCtrl>(station.RecordSide(), n::kName);
-        Click(name);
-        Key('a', wxMOD_CONTROL);
-        Type("Change");
-        Await("the name typed", [&] { return Shown(name) == "Change"; });
-        Click(*birth->GetTextCtrl());
-        Key('a', wxMOD_CONTROL);
-        Type(kRefused);
-        wxTopLevelWindow* frame = station.frame;
-        Answering([&] { frame->Close(); }, shelltest::MessageWith(Translated("Date invalide"), Refusal()),
-                  shelltest::MessageWith(Translated("Changement d'entree"), LoseQuestion(), wxID_YES));
-        Await("the station's frame closed", [&] {
-            return std::find(wxTopLevelWindows.begin(), wxTopLevelWindows.end(), frame) == wxTopLevelWindows.end();
-        });
-        station.frame = nullptr;
+        GiveUpAnEditOnClosing(station, "Change");
         EXPECT_EQ(StoredPatients(), std::vector<std::string>{"Fermeture 1990-02-28"}) << "a change given up was written";
     });
 
