@@ -176,7 +176,8 @@ const StartSteps* FindStart(const std::string& name)
         {"Dates", false, {{"type a date", &e2e::DatesTyped}}},
         {"DatesAgain", false, {{"find the date again", &e2e::DatesFoundAgain}}},
         {"ReadmeRefusedDates", false, {{"refused dates", &e2e::RefusedDates}}},
-        {"ReadmePersonsDay", false, {{"a person's day", &e2e::PersonsDay}}},
+        {"ReadmePersonsDay", false, {{"a person's day", &e2e::PersonsDay}, {"the panes in view", &e2e::PanesInView}}},
+        {"ReadmePanesAgain", false, {{"the panes in view again", &e2e::PanesInViewAgain}}},
         {"ListDesign", false, {{"design the tables with a list", &e2e::ListTables}, {"design the windows with a list", &e2e::ListWindows}}},
         {"ListRefusedDates", false, {{"refused dates on the list", &e2e::RefusedDatesOnTheList}}},
     };
@@ -994,7 +995,9 @@ TEST_F(EndToEnd, TheListsAddButtonNeverWritesARefusedDate)
 // A user's start on the README's application under a window manager (openbox), as a person
 // meets it: the phonetic box ticked at the first opening, a long accented name whole in the
 // search's list, Return and Escape on the question asked on closing over a date that cannot be
-// saved keeping what was typed.
+// saved keeping what was typed; the station's panes in view at its first size, maximized and
+// restored, the sash dragged maximized keeping its share there and at the next start; the
+// design's tools' tooltips gone while the dialogs they opened are up.
 TEST_F(EndToEnd, APersonsDayUnderAWindowManager)
 {
     m_deadline = Clock::now() + kRunLimit;
@@ -1005,7 +1008,8 @@ TEST_F(EndToEnd, APersonsDayUnderAWindowManager)
     SetConfiguration(configuration, "General", "AdminMode", "1");
     ASSERT_TRUE(RunStart(managed.Name(), "ReadmeDesign", false));
     SetConfiguration(configuration, "General", "AdminMode", "0");
-    RunStart(managed.Name(), "ReadmePersonsDay", false);
+    if (RunStart(managed.Name(), "ReadmePersonsDay", false))
+        RunStart(managed.Name(), "ReadmePanesAgain", false);
 }
 
 // The README's commands that prepare a remote database (the shell block of its "Remote mode"
