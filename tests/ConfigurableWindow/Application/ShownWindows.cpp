@@ -185,6 +185,34 @@ std::vector<Shown_t> Display_t::ShownWindows(pid_t pid)
     return shown;
 }
 
+std::vector<Shown_t> Display_t::Popups()
+{
+    std::vector<Shown_t> shown;
+    if (m_display == nullptr)
+        return shown;
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(m_display, DefaultRootWindow(m_display), &root, &parent, &children, &count))
+        return shown;
+    const int screenWidth = DisplayWidth(m_display, DefaultScreen(m_display));
+    const int screenHeight = DisplayHeight(m_display, DefaultScreen(m_display));
+    for (unsigned int i = 0; i < count; ++i) {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(m_display, children[i], &attributes) || attributes.map_state != IsViewable ||
+            !attributes.override_redirect || attributes.c_class != InputOutput)
+            continue;
+        // Toolkits keep small windows of their own mapped off the screen.
+        if (attributes.x + attributes.width <= 0 || attributes.y + attributes.height <= 0 ||
+            attributes.x >= screenWidth || attributes.y >= screenHeight)
+            continue;
+        shown.push_back({children[i], std::string(), attributes.width, attributes.height, attributes.x, attributes.y});
+    }
+    if (children != nullptr)
+        XFree(children);
+    return shown;
+}
+
 namespace {
 
 // A client message of `type` about window `id` with its first datum `datum`, sent to `target`.

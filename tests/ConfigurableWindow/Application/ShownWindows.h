@@ -35,6 +35,9 @@ public:
 
     // The mapped top-level windows that process `pid` named as its own (_NET_WM_PID).
     std::vector<Shown_t> ShownWindows(pid_t pid);
+    // The mapped pop-ups on screen (override-redirect windows that draw, such as a tooltip or a
+    // menu), whoever made them.
+    std::vector<Shown_t> Popups();
     // Asks window `id` to close, as its close box does (WM_DELETE_WINDOW).
     void Close(unsigned long id);
     // Asks the window manager to activate window `id` as a user's choice in a task bar does

@@ -7,6 +7,7 @@
 // and are driven through their controls. Grid cells take their new value with the grid's own
 // cell-changed event, as after an edit in place.
 
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <stdexcept>
@@ -39,10 +40,12 @@
 #include "ConfigurableWindow/src/TopLevelWindow/MenuEditor.h"
 #include "Utilities/Translation.h"
 #include "tests/ConfigurableWindow/Application/ShellTestSupport.h"
+#include "tests/ConfigurableWindow/Application/ShownWindows.h"
 #include "tests/ConfigurableWindow/EndToEnd/EndToEndDriver.h"
 #include "tests/ConfigurableWindow/EndToEnd/EndToEndNames.h"
 #include "tests/ConfigurableWindow/EndToEnd/EndToEndSteps.h"
 #include "tests/Utilities/wxWidgets/GuiTestSupport.h"
+#include "tests/Utilities/wxWidgets/RealPointer.h"
 
 namespace e2e {
 
@@ -871,6 +874,49 @@ void MakeWindow(CW::SelectorConfigurator::Dialog& list, const Window_t& window)
     });
 }
 
+// Whether the X server shows a tooltip now: a pop-up on the case's own server, where only the
+// program maps windows.
+bool TooltipShown()
+{
+    static xtest::Display_t display;
+    return !display.Popups().empty();
+}
+
+// The pointer rests on the tool whose tooltip is `tooltip` of a bar under `root` (`dx` pixels
+// right of its centre) until the X server shows its tooltip.
+void RestOnTool(wxWindow& root, const std::string& tooltip, int dx = 0)
+{
+    for (wxToolBar* bar : guitest::All<wxToolBar>(&root)) {
+        for (size_t i = 0; i < bar->GetToolsCount(); ++i) {
+            const wxToolBarToolBase* tool = bar->GetToolByPos(static_cast<int>(i));
+            if (tool->IsSeparator() || tool->GetShortHelp().utf8_string() != tooltip)
+                continue;
+            // Once the bar stands still on screen (a window manager still places a new dialog):
+            // GTK hides a tooltip whose window moves.
+            wxRect at;
+            auto since = std::chrono::steady_clock::now();
+            Await("the tool \"" + tooltip + "\" standing still on screen", [&] {
+                const wxRect now = realpointer::ToolScreenRect(*bar, tool->GetId());
+                if (now != at || now.IsEmpty()) {
+                    at = now;
+                    since = std::chrono::steady_clock::now();
+                }
+                return std::chrono::steady_clock::now() - since >= Ms(300);
+            });
+            realpointer::MoveTo(realpointer::Centre(at) + wxPoint(dx, 0));
+            Await("the tooltip \"" + tooltip + "\" shown while the pointer rests on its tool", &TooltipShown, Ms(5000));
+            return;
+        }
+    }
+    FailStep("no tool whose tooltip is \"" + tooltip + "\"");
+}
+
+// No tooltip shown over the dialog `over` for longer than the toolkit waits to show one.
+void ExpectNoTooltip(const std::string& over)
+{
+    EXPECT_FALSE(guitest::WaitUntil(&TooltipShown, Ms(1500))) << "a tooltip shows over " << over;
+}
+
 // The main window's view (the one it shows now) given the menu entry opening the station.
 void GiveMainWindowItsMenu(CW::SelectorConfigurator::Dialog& list)
 {
@@ -887,9 +933,11 @@ void GiveMainWindowItsMenu(CW::SelectorConfigurator::Dialog& list)
             Answering([&] { Replying([&] { Click(Magnifier(selector)); }, {Line(T("Vue")), Line(T("Nouvelle vue"))}); },
                       MessageWith(T("Changement de la cible"), T("Voulez-vous creer une nouvelle vue ?"), wxID_NO));
             InModal<ViewConfiguratorDialog>([&] { Click(Pencil(selector)); }, [&](ViewConfiguratorDialog& editor) {
+                RestOnTool(editor, Tool("&Editer le menu"));
                 InModal<CW::MenuEditor>(
                     [&] { ClickTool(editor, Tool("&Editer le menu")); },
                     [&](CW::MenuEditor& menu) {
+                        ExpectNoTooltip("the menu editor");
                         wxTreeCtrl& tree = *menu.GetTree();
                         Replying([&] { ClickTool(menu, T("Ajouter un sous-menu"), 1); }, {Named(kMenu)});
                         ClickItem(tree, FindItem(tree, "Sous-Menu : " + std::string(kMenu), tree.GetRootItem()));
@@ -905,7 +953,14 @@ void GiveMainWindowItsMenu(CW::SelectorConfigurator::Dialog& list)
                                     MessageWith(T("Fenetre cible"), T("bloquante"), wxID_NO));
                             },
                             [&](CW::ConfigurableStringDialog& title) {
-                                Replying([&] { ClickTool(title, T("Ajouter un texte"), 1); }, {Named(kStationTitle)});
+                                RestOnTool(title, T("Ajouter un texte"));
+                                Replying(
+                                    [&] { ClickTool(title, T("Ajouter un texte"), 1); },
+                                    {{[](wxDialog& dialog) { return dynamic_cast<wxTextEntryDialog*>(&dialog) != nullptr; },
+                                      [&](wxDialog& dialog) {
+                                          ExpectNoTooltip("the text's dialog");
+                                          Named(kStationTitle).drive(dialog);
+                                      }}});
                                 Await("the title's text", [&] { return title.GetEntries().GetSize() == 1; });
                                 Click(StandardButton(title, wxID_OK));
                             });
@@ -915,6 +970,8 @@ void GiveMainWindowItsMenu(CW::SelectorConfigurator::Dialog& list)
                         SaveScreenshots("first steps the menu editor");
                         Click(StandardButton(menu, wxID_OK));
                     });
+                // The tool's tooltip again once its dialog has gone.
+                RestOnTool(editor, Tool("&Editer le menu"), 2);
                 Click(AwaitLabelled(editor, T("OK")));
             });
             Click(StandardButton(selector, wxID_OK));

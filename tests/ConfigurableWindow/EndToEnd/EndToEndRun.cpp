@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <fstream>
 #include <map>
 #include <iterator>
@@ -177,7 +178,8 @@ const StartSteps* FindStart(const std::string& name)
         {"Dates", false, {{"type a date", &e2e::DatesTyped}}},
         {"DatesAgain", false, {{"find the date again", &e2e::DatesFoundAgain}}},
         {"ReadmeRefusedDates", false, {{"refused dates", &e2e::RefusedDates}}},
-        {"ReadmePersonsDay", false, {{"a person's day", &e2e::PersonsDay}}},
+        {"ReadmePersonsDay", false, {{"a person's day", &e2e::PersonsDay}, {"the panes in view", &e2e::PanesInView}}},
+        {"ReadmePanesAgain", false, {{"the panes in view again", &e2e::PanesInViewAgain}}},
         {"ListDesign", false, {{"design the tables with a list", &e2e::ListTables}, {"design the windows with a list", &e2e::ListWindows}}},
         {"ListRefusedDates", false, {{"refused dates on the list", &e2e::RefusedDatesOnTheList}}},
         {"ReadmeRemoteRefusals", false, {{"remote refusals", &e2e::RemoteRefusals}}},
@@ -885,8 +887,9 @@ protected:
     }
 
     // The README's application installed and designed under a window manager (openbox), then
-    // the user's start `use` on it; false when a start failed (the failure said).
-    bool ReadmeUnderAWindowManager(const char* use)
+    // the user's starts `uses` on it, each while the ones before it went well; false when a
+    // start failed (the failure said).
+    bool ReadmeUnderAWindowManager(std::initializer_list<const char*> uses)
     {
         m_deadline = Clock::now() + kRunLimit;
         xtest::WindowManagerDisplay managed;
@@ -903,7 +906,10 @@ protected:
             SetConfiguration(configuration, "General", "AdminMode", "1");
         }
         SetConfiguration(configuration, "General", "AdminMode", "0");
-        return RunStart(managed.Name(), use, false);
+        for (const char* use : uses)
+            if (!RunStart(managed.Name(), use, false))
+                return false;
+        return true;
     }
 
     // How many records of the cache hold the date `date` ("aaaa-mm-jj") in a text column.
@@ -1104,10 +1110,12 @@ TEST_F(EndToEnd, TheListsAddButtonNeverWritesARefusedDate)
 // A user's start on the README's application under a window manager (openbox), as a person
 // meets it: the phonetic box ticked at the first opening, a long accented name whole in the
 // search's list, Return and Escape on the question asked on closing over a date that cannot be
-// saved keeping what was typed.
+// saved keeping what was typed; the station's panes in view at its first size, maximized and
+// restored, the sash dragged maximized keeping its share there and at the next start; the
+// design's tools' tooltips gone while the dialogs they opened are up.
 TEST_F(EndToEnd, APersonsDayUnderAWindowManager)
 {
-    ReadmeUnderAWindowManager("ReadmePersonsDay");
+    ReadmeUnderAWindowManager({"ReadmePersonsDay", "ReadmePanesAgain"});
 }
 
 // The README's application under a window manager (openbox), a user's start: the program
@@ -1117,7 +1125,7 @@ TEST_F(EndToEnd, APersonsDayUnderAWindowManager)
 // nothing of it; SIGTERM over a refused date ends the program, writes nothing of it and logs it.
 TEST_F(EndToEnd, AProgramsCloseKeepsWhatItCannotSave)
 {
-    ReadmeUnderAWindowManager("ReadmeCloses");
+    ReadmeUnderAWindowManager({"ReadmeCloses"});
     EXPECT_EQ(RecordsWithDate("2000-01-01"), "0") << "a record stored with the date a new record starts with";
     EXPECT_EQ(CacheValue("SELECT count(*) FROM ConfigurableWindowTableData"), "1") << "the mended patient alone";
 }
@@ -1141,7 +1149,7 @@ TEST_F(EndToEnd, ARefusedDateInASubWindowOfTheParentRecordRefusesTheSave)
 // another program has the focus, and is said once the focus moves on inside the program.
 TEST_F(EndToEnd, TheDatesBoxAndTheSearchesFollowWhatTheScreenShowsUnderAWindowManager)
 {
-    ReadmeUnderAWindowManager("ReadmeFocusAndSearches");
+    ReadmeUnderAWindowManager({"ReadmeFocusAndSearches"});
     EXPECT_EQ(RecordsWithDate("2000-01-01"), "0") << "a record stored with the date a new record starts with";
 }
 

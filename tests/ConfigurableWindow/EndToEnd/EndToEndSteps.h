@@ -39,6 +39,10 @@ void RefusedDates();
 // phonetic box's first state, a long accented name in the search's list, the question asked on
 // closing over a date that cannot be saved answered by Return and by Escape.
 void PersonsDay();
+// The same start: the station's panes at its first size, maximized and restored, the sash
+// dragged maximized; the next start finds the sash's share again.
+void PanesInView();
+void PanesInViewAgain();
 // Administrator mode: the README's patient with a second table, each patient's consultations;
 // the README's windows with the consultations' list on the patient's, its add button opening
 // the consultation's window.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 #include <wx/dcmemory.h>
 #include <wx/graphics.h>
@@ -14,6 +15,7 @@
 #include <wx/sizer.h>
 
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowTypeAccess.h"
+#include "ConfigurableWindow/src/Element/Gui/TableLinks/ListResultBaseElement.h"
 #include "ConfigurableWindow/src/Element/Gui/TableLinks/SearchResultEntry.h"
 #include "ConfigurableWindow/src/Element/IconManager.h"
 #include "ConfigurableWindow/src/Element/SizerElement.h"
@@ -498,29 +500,103 @@ TabbedSearchElement::TabbedSearchElement(SelectedEntryWindow* window, ViewConfig
     LoadConfiguration(row.DisplayData);
     Bind(wxEVT_BUTTON, &TabbedSearchElement::OnButtonClicked, this);
     Bind(wxEVT_SIZE, &TabbedSearchElement::OnSized, this);
-    // Only the user's drag sends this one; the splitter's own corrections at a resize send the
-    // change alone.
+    // Only the user's drag sends this one, with the place the splitter keeps; its own
+    // corrections at a resize send the change alone.
     Bind(wxEVT_SPLITTER_SASH_POS_CHANGING, [this](wxSplitterEvent& event) {
-        sashPlaced = true;
         event.Skip();
+        const int width = GetClientSize().x;
+        if (width <= 0 || event.GetSashPosition() < 0)
+            return;
+        sashPlaced = true;
+        storedPixels = -1;
+        share = static_cast<double>(event.GetSashPosition()) / width;
+    });
+    // A list of the search side measured its texts again: the default follows what it needs.
+    Bind(EVT_RESULT_LIST_MEASURED, [this](wxCommandEvent&) {
+        if (!sashPlaced)
+            PlaceSash();
     });
 }
 
 void TabbedSearchElement::OnSized(wxSizeEvent& event)
 {
-    // The record side keeps what a scrolled pane needs at least.
-    const int width = event.GetSize().x;
-    const int wanted = std::min(INITIAL_SASH, width - GetSashSize() - LeastScrolledSize(this).x);
-    if (!sashPlaced && IsSplit() && wanted > GetMinimumPaneSize() && wanted != GetSashPosition())
-        SetSashPosition(wanted, false);
+    PlaceSash();
     event.Skip();
+}
+
+int TabbedSearchElement::NeededSearchWidth() const
+{
+    int needed = leftPanel->GetMinSize().x;
+    const int32_t entry = currentEntry;
+    if (entry < 0 || static_cast<uint32_t>(entry) >= searchAndResultEntries.GetSize())
+        return needed;
+    wxWindow* side = searchAndResultEntries.GetElement(static_cast<uint32_t>(entry))->GetSearchSide();
+    if (side == nullptr)
+        return needed;
+    // What lies around the pane's client (the splitter's border, the pane's scroll bar) and
+    // around each list inside the search window (its margins) stays; the list gets what it needs.
+    const int around = leftPanel->GetSize().x - searchPane->GetClientSize().x;
+    needed = std::max(needed, around + side->GetBestSize().x);
+    std::vector<wxWindow*> pending{side};
+    while (!pending.empty()) {
+        wxWindow* window = pending.back();
+        pending.pop_back();
+        if (auto* list = dynamic_cast<ListResultBaseElement*>(window)) {
+            if (list->IsShown())
+                needed = std::max(needed, around + side->GetSize().x - list->GetSize().x + list->GetNeededWidth());
+            continue;
+        }
+        for (wxWindow* child : window->GetChildren())
+            if (!child->IsTopLevel())
+                pending.push_back(child);
+    }
+    return needed;
+}
+
+void TabbedSearchElement::PlaceSash()
+{
+    const int width = GetClientSize().x;
+    if (!IsSplit() || width <= GetSashSize())
+        return;
+    if (storedPixels >= 0) {
+        share = std::clamp(static_cast<double>(storedPixels) / width, 0.0, 1.0);
+        storedPixels = -1;
+    }
+    int wanted = sashPlaced ? static_cast<int>(share * width + 0.5) : std::min(NeededSearchWidth(), width / 2);
+    // The record side keeps what its form asks where the search side keeps its own least
+    // width beside it, then its own least width; the search side its least width after it.
+    // The search form as laid out now (its lists measured since the entries were built).
+    const int searchLeast = std::max({GetMinimumPaneSize(), leftPanel->GetMinSize().x, leftSizer->CalcMin().x});
+    int recordLeast = std::max(GetMinimumPaneSize(), resultPane->GetMinSize().x);
+    const int32_t entry = currentEntry;
+    wxWindow* record = entry >= 0 && static_cast<uint32_t>(entry) < searchAndResultEntries.GetSize()
+                           ? searchAndResultEntries.GetElement(static_cast<uint32_t>(entry))->GetResultSide()
+                           : nullptr;
+    if (record != nullptr) {
+        // A form given a least size of its own is laid out at that size.
+        const int form = std::max({record->GetBestSize().x, record->GetMinSize().x, resultPaneSizer->GetMinSize().x}) +
+                         resultPane->GetSize().x - resultPane->GetClientSize().x;
+        recordLeast = std::max(recordLeast, std::min(form, width - GetSashSize() - 2 * GetBorderSize() - searchLeast));
+    }
+    // The splitter gives the record pane what lies after the sash, less its border.
+    wanted = std::min(wanted, width - GetSashSize() - GetBorderSize() - recordLeast);
+    wanted = std::max(wanted, std::min(searchLeast + GetBorderSize(), width - GetSashSize() - GetMinimumPaneSize()));
+    if (wanted > 0 && wanted != GetSashPosition())
+        SetSashPosition(wanted, true);
 }
 
 TabbedSearchElement::~TabbedSearchElement()
 {
     Unbind(wxEVT_BUTTON, &TabbedSearchElement::OnButtonClicked, this);
     try {
-        ConfigurationManager::WriteLong(settingsSection, MyString("TabPosition"), GetSashPosition());
+        // The default is worked out again at each start: only a place the user chose is kept.
+        if (sashPlaced) {
+            if (storedPixels < 0)
+                ConfigurationManager::WriteLong(settingsSection, MyString("TabShare"),
+                                                static_cast<int32_t>(share * SHARE_UNIT + 0.5));
+            ConfigurationManager::WriteLong(settingsSection, MyString("TabPosition"),
+                                            storedPixels >= 0 ? storedPixels : GetSashPosition());
+        }
     } catch (const MyException&) {
         // Logged where it was raised; the sash position is only a convenience.
     }
@@ -636,9 +712,11 @@ void TabbedSearchElement::RefreshEntries()
     // the stored one when it is applied included, at or above its panes' least sizes.
     const wxSize least = LeastScrolledSize(this);
     searchPane->SetMinSize(least);
+    resultPane->SetMinSize(least);
     leftPanel->SetMinSize(wxSize(leftSizer->CalcMin().x, -1));
     leftSizer->Layout();
     Layout();
+    PlaceSash();
     Refresh();
 }
 
@@ -649,8 +727,15 @@ wxSize TabbedSearchElement::DoGetBestSize() const
     const wxSize search = searchPaneSizer->GetMinSize();
     const wxSize entryButtons = buttonSizer->GetMinSize();
     const wxSize result = resultPaneSizer->GetMinSize();
-    const int left = std::max({GetSashPosition(), search.x, entryButtons.x, leftPanel->GetMinSize().x});
-    const wxSize content(left + GetSashSize() + result.x, std::max(search.y + entryButtons.y, result.y));
+    // The sash moves with the width: the search side asks its first room, or what its form and
+    // lists need, never where a wider window left the sash (a window sized to ask that could no
+    // longer be made narrow).
+    const int left = std::max({INITIAL_SASH, NeededSearchWidth(), search.x, entryButtons.x,
+                               leftPanel->GetMinSize().x, leftSizer->CalcMin().x});
+    // The record pane's own frame and scroll bar, and the splitter's border on both sides.
+    const int recordFrame = resultPane->GetSize().x - resultPane->GetClientSize().x;
+    const wxSize content(left + GetSashSize() + result.x + recordFrame + 2 * GetBorderSize(),
+                         std::max(search.y + entryButtons.y, result.y));
     return content + (GetSize() - GetClientSize());
 }
 
@@ -675,6 +760,8 @@ void TabbedSearchElement::OnButtonClicked(wxCommandEvent& event)
         Show(currentEntry, true);
         searchPaneSizer->Layout();
         resultPaneSizer->Layout();
+        if (!sashPlaced)
+            PlaceSash();
     }
     Layout();
     Refresh();
@@ -724,11 +811,24 @@ void TabbedSearchElement::OnActionTriggered(const ActionHandlerId& action, const
 
 void TabbedSearchElement::OnTopLevelWindowInitialised()
 {
-    const MyString key("TabPosition");
-    if (ConfigurationManager::KeyExists(settingsSection, key)) {
-        SetSashPosition(ConfigurationManager::ReadLongOr(settingsSection, key, GetSashPosition()), true);
+    // A share out of its range is refused; a position in pixels becomes a share at the first
+    // width the splitter is laid out at.
+    const MyString shareKey("TabShare");
+    const MyString pixelsKey("TabPosition");
+    const int32_t stored = ConfigurationManager::KeyExists(settingsSection, shareKey)
+                               ? ConfigurationManager::ReadLongOr(settingsSection, shareKey, -1)
+                               : -1;
+    if (stored > 0 && stored < SHARE_UNIT) {
+        share = static_cast<double>(stored) / SHARE_UNIT;
         sashPlaced = true;
+    } else if (ConfigurationManager::KeyExists(settingsSection, pixelsKey)) {
+        const int32_t pixels = ConfigurationManager::ReadLongOr(settingsSection, pixelsKey, -1);
+        if (pixels > 0) {
+            storedPixels = pixels;
+            sashPlaced = true;
+        }
     }
+    PlaceSash();
     const MyArray<ConfigurableWindow*> all = AllWindows();
     for (uint32_t i = 0; i < all.GetSize(); ++i)
         if (SelectedEntryWindow* root = all.GetElement(i)->GetSelectedEntryWindow())

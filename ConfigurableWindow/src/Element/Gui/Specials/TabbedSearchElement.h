@@ -25,11 +25,14 @@ class HtmlGeneratorGeneratedData_t;
 // and a result window (whole configured windows of their own, built on no record); several
 // tabs show their result windows as notebook pages, the page choosing the search form shown.
 // A record picked in a search window is shown by the tab's result window; a new record asked
-// there opens a new one in it. The sash position is kept per element in the configuration
-// file ("TabbedSearchElement_<row>", "TabPosition"); until the user moves the sash or a stored
-// position is applied, it stands at INITIAL_SASH, or as near as the splitter's width allows
-// beside the record side, at every size the splitter is given (a splitter first laid out
-// narrow keeps its search side wide once it grows). GUI thread only.
+// there opens a new one in it. Until the user drags the sash, it gives the search side what its
+// result lists need to show their texts whole, up to half the width, at every size. Once
+// dragged, the sash keeps its share of the width through every resize; the share is kept per
+// element in the configuration file ("TabbedSearchElement_<row>": "TabShare" in ten-thousandths,
+// and "TabPosition" in pixels, read as the share it is of the first width the splitter is laid
+// out at when no share is stored). Each pane keeps at least its own least width (the entries'
+// buttons, the scroll bars), and the record side what its form asks where the search side's
+// least width leaves room for it. GUI thread only.
 //
 // Own section after the common one: u32 VERSION, u32 1, u32 count, then each entry: u32
 // ENTRY_VERSION, name (MyString form), i32 icon, search ids, result ids (MyArray forms of
@@ -41,6 +44,8 @@ public:
     static constexpr uint32_t ENTRY_VERSION = 1923812;
     static constexpr uint32_t OLD_ENTRY_VERSION = 1273512;
     static constexpr int INITIAL_SASH = 280;
+    // The stored share's unit: ten-thousandths of the width.
+    static constexpr int32_t SHARE_UNIT = 10000;
 
     struct Entry_t {
         MyString name;
@@ -167,8 +172,9 @@ public:
     using GuiElement::ChangeEntry;
 
 protected:
-    // What the shown entry's windows ask for, the search side beside the entries' buttons and
-    // no narrower than the sash holds it: the panes' own least sizes stay small, for the sash.
+    // What the shown entry's windows ask for, the search side beside the entries' buttons, at
+    // least INITIAL_SASH and what its form and lists need, never where the sash stands: the
+    // panes' own least sizes stay small, for the sash.
     wxSize DoGetBestSize() const override;
     void OnAppendParameters(MyArray<ViewConfigurator::ParameterEntry_t>& rows) override;
     void OnSetParameter(uint32_t& index, const ViewConfigurator::ParameterValue_t& value) override;
@@ -185,10 +191,18 @@ private:
     MyArray<ConfigurableWindow*> AllWindows() const;
     void ClearEntries();
     void OnSized(wxSizeEvent& event);
+    // The sash where the user's share or the default puts it at the current width, each pane
+    // kept at its least width.
+    void PlaceSash();
+    // The search side's width at which the current entry's result lists show their texts whole.
+    int NeededSearchWidth() const;
 
     MyArray<Entry_t> entries;
-    // The user moved the sash, or a stored position was applied: it is left where it is.
+    // The user moved the sash, or a stored position was read: it keeps `share` of the width.
     bool sashPlaced = false;
+    double share = 0.5;
+    // A stored position in pixels waiting for a width to become a share; -1 when none.
+    int32_t storedPixels = -1;
     wxPanel* leftPanel = nullptr;
     wxBoxSizer* leftSizer = nullptr;
     wxScrolledWindow* searchPane = nullptr;

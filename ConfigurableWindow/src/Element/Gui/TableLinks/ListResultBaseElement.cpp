@@ -18,6 +18,8 @@
 
 namespace ConfigurableWindow {
 
+wxDEFINE_EVENT(EVT_RESULT_LIST_MEASURED, wxCommandEvent);
+
 namespace {
 
 using C = Configuration;
@@ -110,6 +112,8 @@ wxSize ListResultBaseElement::DoGetBestSize() const
     constexpr int kShownRows = 6;
     const int line = GetCharHeight() + 8;
     wxSize best = wxCheckedListCtrl::DoGetBestSize();
+    // As wide as the texts need, not as the columns are: the last one takes what the list is given.
+    best.x = GetNeededWidth();
     best.y = std::max(best.y, (kShownRows + 1) * line);
     return best;
 }
@@ -493,6 +497,10 @@ void ListResultBaseElement::FitColumns(bool measure)
         if (withCheckBoxes && GetImageList(wxIMAGE_LIST_SMALL) != nullptr &&
             GetImageList(wxIMAGE_LIST_SMALL)->GetSize(0, boxWidth, boxHeight))
             contentWidths[0] += boxWidth + kMargin / 2;
+        InvalidateBestSize();
+        auto* measured = new wxCommandEvent(EVT_RESULT_LIST_MEASURED, GetId());
+        measured->SetEventObject(this);
+        QueueEvent(measured);
     }
     const int available = GetClientSize().x;
     int used = 0;
@@ -505,6 +513,19 @@ void ListResultBaseElement::FitColumns(bool measure)
             SetColumnWidth(c, width);
         used += width;
     }
+}
+
+int ListResultBaseElement::GetNeededWidth() const
+{
+    const int columns = GetColumnCount();
+    int needed = GetSize().x - GetClientSize().x;
+    for (int c = 0; c < columns; ++c) {
+        const auto i = static_cast<size_t>(c);
+        const int content = i < contentWidths.size() ? contentWidths[i] : GetColumnWidth(c);
+        const bool chosen = i < chosenWidths.size() && chosenWidths[i];
+        needed += chosen && c + 1 < columns ? GetColumnWidth(c) : content;
+    }
+    return needed;
 }
 
 void ListResultBaseElement::OnSize(wxSizeEvent& event)

@@ -18,6 +18,10 @@ namespace ConfigurableWindow {
 // integer and float columns by value, non-numbers after numbers). Column widths and the sort
 // order are kept per user in section "ListResultBaseElement_<element id>". With check boxes the
 // multiple choice is the ticked lines and activation does nothing. GUI thread only.
+// Queued by a list to itself, and so handed up its parents, once it has measured its shown
+// texts again: a window sized by what its lists need sizes itself again.
+wxDECLARE_EVENT(EVT_RESULT_LIST_MEASURED, wxCommandEvent);
+
 class ListResultBaseElement : public wxCheckedListCtrl, public ListResultInterface::ResultCollection {
 public:
     // The list's style: report, virtual, both rules and the checked list's click-toggles-box bit.
@@ -80,6 +84,9 @@ public:
     const MyArray<MyString>& GetElementByID(const DbId& id) const;
     // The per-user section of this list.
     MyString GetUserSection() const;
+    // The width the list needs to show each column's title and measured texts whole (a width
+    // the user chose kept, but for the last column's texts), its border and scroll bar included.
+    int GetNeededWidth() const;
 
     wxString OnGetItemText(long item, long column) const override;
     wxItemAttr* OnGetItemAttr(long) const override { return nullptr; }

@@ -4,6 +4,7 @@
 // the stored section, the parameter rows and the description.
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -238,23 +239,90 @@ TEST_F(TabbedSearchTest, APickOrANewRecordMovesOnlyItsTabsResultWindow)
     EXPECT_EQ(RecordOf(first), -1);
 }
 
-TEST_F(TabbedSearchTest, TheSashPositionIsKeptPerElement)
+// The sash a user dragged keeps its share of the width at every size and at the next opening;
+// a position stored in pixels by earlier starts is the share it is of the first width; a share
+// out of its range is refused; an undragged sash stores nothing.
+TEST_F(TabbedSearchTest, TheDraggedSashKeepsItsShareOfTheWidthPerElement)
 {
+    const MyString shareKey("TabShare");
+    const MyString pixelsKey("TabPosition");
+    struct Case {
+        const char* what;
+        const char* share;   // stored "TabShare" ("" reads as none)
+        const char* pixels;  // stored "TabPosition"
+        bool placed;         // kept as a share; else the default, at most half the width
+    };
+    const std::vector<Case> cases{
+        {"nothing stored", "", "", false},
+        {"a share", "2500", "900", true},
+        {"pixels of earlier starts", "", "333", true},
+        {"a share of nothing", "0", "", false},
+        {"a share of it all", "10000", "", false},
+        {"a negative share, then pixels", "-7", "400", true},
+        {"no pixels", "", "-40", false},
+    };
+    const auto sized = [&](TabbedSearchElement& element, int width) {
+        element.SetSize(wxSize(width, 600));
+        guitest::WaitUntil([&] { return element.GetSize().x == width; });
+        guitest::ProcessPendingEvents();
+        return element.GetClientSize().x;
+    };
     TabbedSearchElement* element = OpenStation(Section(TwoEntries()));
     ASSERT_NE(element, nullptr);
     const MyString section = element->GetSettingsSection();
     EXPECT_EQ(S(section).rfind("TabbedSearchElement_", 0), 0u);
-    element->SetSize(wxSize(900, 600));
-    element->SetSashPosition(333);
     Close();
-    EXPECT_EQ(ConfigurationManager::ReadLong(section, MyString("TabPosition")), 333);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ConfigurationManager::WriteString(section, shareKey, MyString(c.share));
+        ConfigurationManager::WriteString(section, pixelsKey, MyString(c.pixels));
 
+        ASSERT_NE(Open(kStation, otherRecord), nullptr);
+        element = Only<TabbedSearchElement>();
+        ASSERT_NE(element, nullptr);
+        const int first = sized(*element, 1000);
+        opened->GetSelectedEntryWindow()->OnTopLevelWindowInitialised();
+        const int32_t stored = std::atoi(c.share);
+        const double share = stored > 0 && stored < 10000 ? stored / 10000.0 : std::atoi(c.pixels) / double(first);
+        if (c.placed)
+            EXPECT_NEAR(element->GetSashPosition(), share * first, 1);
+        else
+            EXPECT_LE(element->GetSashPosition(), first / 2);
+        const int wide = sized(*element, 1600);
+        if (c.placed)
+            EXPECT_NEAR(element->GetSashPosition(), share * wide, 1);
+        else
+            EXPECT_LE(element->GetSashPosition(), wide / 2);
+        Close();
+        // Only a place the user chose is written; a refused one is left as it was.
+        if (c.placed)
+            EXPECT_NEAR(ConfigurationManager::ReadLongOr(section, shareKey, -1), share * 10000, 1);
+        else
+            EXPECT_EQ(S(ConfigurationManager::ReadString(section, shareKey)), c.share);
+    }
+
+    // The user's drag: the splitter tells its handlers the place it keeps, then keeps it.
+    ConfigurationManager::WriteString(section, shareKey, MyString(""));
+    ConfigurationManager::WriteString(section, pixelsKey, MyString(""));
     ASSERT_NE(Open(kStation, otherRecord), nullptr);
     element = Only<TabbedSearchElement>();
     ASSERT_NE(element, nullptr);
-    element->SetSize(wxSize(900, 600));
+    const int first = sized(*element, 1000);
+    const int dragged = first * 7 / 10;
+    wxSplitterEvent dragging(wxEVT_SPLITTER_SASH_POS_CHANGING, element);
+    dragging.SetSashPosition(dragged);
+    element->ProcessWindowEvent(dragging);
+    element->SetSashPosition(dragged);
+    const int narrow = sized(*element, 500);
+    EXPECT_NEAR(element->GetSashPosition(), narrow * dragged / double(first), 1);
+    Close();
+    EXPECT_NEAR(ConfigurationManager::ReadLong(section, shareKey), 10000.0 * dragged / first, 1);
+    ASSERT_NE(Open(kStation, otherRecord), nullptr);
+    element = Only<TabbedSearchElement>();
+    ASSERT_NE(element, nullptr);
+    const int again = sized(*element, 800);
     opened->GetSelectedEntryWindow()->OnTopLevelWindowInitialised();
-    EXPECT_EQ(element->GetSashPosition(), 333);
+    EXPECT_NEAR(element->GetSashPosition(), again * dragged / double(first), 1);
 }
 
 TEST_F(TabbedSearchTest, TheSectionReadsBothEntryFormsAndNothingOfADamagedOne)
