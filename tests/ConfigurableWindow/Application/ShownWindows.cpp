@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <thread>
 
 #include <X11/Xatom.h>
@@ -152,22 +153,36 @@ Display_t::~Display_t()
         XCloseDisplay(m_display);
 }
 
-std::vector<Shown_t> Display_t::ShownWindows(pid_t pid)
+namespace {
+
+// Calls `each` with every viewable child of the root window and its attributes, in stacking
+// order.
+void EachViewableTopWindow(Display* display, const std::function<void(Window, const XWindowAttributes&)>& each)
 {
-    std::vector<Shown_t> shown;
-    if (m_display == nullptr)
-        return shown;
+    if (display == nullptr)
+        return;
     Window root = 0, parent = 0;
     Window* children = nullptr;
     unsigned int count = 0;
-    if (!XQueryTree(m_display, DefaultRootWindow(m_display), &root, &parent, &children, &count))
-        return shown;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+        return;
     for (unsigned int i = 0; i < count; ++i) {
-        XWindowAttributes outer;
-        if (!XGetWindowAttributes(m_display, children[i], &outer) || outer.map_state != IsViewable)
-            continue;
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable)
+            each(children[i], attributes);
+    }
+    if (children != nullptr)
+        XFree(children);
+}
+
+}  // namespace
+
+std::vector<Shown_t> Display_t::ShownWindows(pid_t pid)
+{
+    std::vector<Shown_t> shown;
+    EachViewableTopWindow(m_display, [&](Window frame, const XWindowAttributes& outer) {
         std::vector<Window> clients;
-        Clients(m_display, children[i], pid, 2, clients);
+        Clients(m_display, frame, pid, 2, clients);
         for (const Window client : clients) {
             XWindowAttributes attributes;
             if (!XGetWindowAttributes(m_display, client, &attributes) || attributes.map_state != IsViewable)
@@ -179,9 +194,7 @@ std::vector<Shown_t> Display_t::ShownWindows(pid_t pid)
             shown.push_back({client, std::string(title.begin(), title.end()), outer.width, outer.height, outer.x,
                              outer.y});
         }
-    }
-    if (children != nullptr)
-        XFree(children);
+    });
     return shown;
 }
 
@@ -190,26 +203,17 @@ std::vector<Shown_t> Display_t::Popups()
     std::vector<Shown_t> shown;
     if (m_display == nullptr)
         return shown;
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    if (!XQueryTree(m_display, DefaultRootWindow(m_display), &root, &parent, &children, &count))
-        return shown;
     const int screenWidth = DisplayWidth(m_display, DefaultScreen(m_display));
     const int screenHeight = DisplayHeight(m_display, DefaultScreen(m_display));
-    for (unsigned int i = 0; i < count; ++i) {
-        XWindowAttributes attributes;
-        if (!XGetWindowAttributes(m_display, children[i], &attributes) || attributes.map_state != IsViewable ||
-            !attributes.override_redirect || attributes.c_class != InputOutput)
-            continue;
+    EachViewableTopWindow(m_display, [&](Window window, const XWindowAttributes& attributes) {
+        if (!attributes.override_redirect || attributes.c_class != InputOutput)
+            return;
         // Toolkits keep small windows of their own mapped off the screen.
         if (attributes.x + attributes.width <= 0 || attributes.y + attributes.height <= 0 ||
             attributes.x >= screenWidth || attributes.y >= screenHeight)
-            continue;
-        shown.push_back({children[i], std::string(), attributes.width, attributes.height, attributes.x, attributes.y});
-    }
-    if (children != nullptr)
-        XFree(children);
+            return;
+        shown.push_back({window, std::string(), attributes.width, attributes.height, attributes.x, attributes.y});
+    });
     return shown;
 }
 
