@@ -1,0 +1,277 @@
+// Every tool bar and picture button whose click opens a dialog, as a user meets it: the real
+// pointer rests on the tool until the X server shows its tooltip, clicks it, and while the
+// dialog the click opened is up no tooltip shows on the screen; the tooltip comes again once the
+// dialog has gone.
+
+#include <dlfcn.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <wx/bmpbuttn.h>
+#include <wx/dialog.h>
+#include <wx/fontdlg.h>
+#include <wx/frame.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
+#include <wx/sizer.h>
+#include <wx/textdlg.h>
+#include <wx/toolbar.h>
+#include <wx/uiaction.h>
+
+#include <gtest/gtest.h>
+
+#include "ConfigurableWindow/src/Configurator/Dialogs/ConfiguratorDialogs.h"
+#include "ConfigurableWindow/src/Configurator/TablesConfigurator.h"
+#include "ConfigurableWindow/src/Element/ConfigurableStringDialog.h"
+#include "ConfigurableWindow/src/Selector/SelectorSelection.h"
+#include "ConfigurableWindow/src/TopLevelWindow/MenuEditor.h"
+#include "tests/ConfigurableWindow/Application/ShownWindows.h"
+#include "tests/ConfigurableWindow/Database/FacadeTestSupport.h"
+#include "tests/ConfigurableWindow/Window/DataHandlerTestSupport.h"
+#include "tests/Utilities/wxWidgets/GuiTestSupport.h"
+#include "tests/Utilities/wxWidgets/RealPointer.h"
+#include "Utilities/Translation.h"
+#include "Utilities/wxWidgets/Widgets/ChoiceDialog.h"
+#include "Utilities/wxWidgets/Widgets/Controls/RichTextControl.h"
+#include "Utilities/wxWidgets/Widgets/StaleTooltips.h"
+
+namespace {
+
+namespace CW = ConfigurableWindow;
+using Ms = std::chrono::milliseconds;
+
+wxString T(const char* text)
+{
+    return wxString(TranslatedString(text));
+}
+
+// Whether the X server shows a tooltip now: a pop-up mapped on the test command's server, where
+// only this program maps windows.
+bool TooltipShown()
+{
+    static xtest::Display_t display;
+    return !display.Popups().empty();
+}
+
+// GTK's calls, found at run time as the test support finds them: whether a dialog (a native
+// message box included, which the toolkit runs in GTK's own loop) is on screen, and the end of
+// a native box.
+bool OnScreen(wxDialog& dialog)
+{
+    const auto mapped = reinterpret_cast<int (*)(void*)>(dlsym(RTLD_DEFAULT, "gtk_widget_get_mapped"));
+    return dialog.IsShownOnScreen() || (mapped != nullptr && dialog.GetHandle() != nullptr && mapped(dialog.GetHandle()));
+}
+
+void Cancel(wxDialog& dialog)
+{
+    const auto respond = reinterpret_cast<void (*)(void*, int)>(dlsym(RTLD_DEFAULT, "gtk_dialog_response"));
+    if (dynamic_cast<wxMessageDialog*>(&dialog) != nullptr && respond != nullptr)
+        respond(dialog.GetHandle(), -6);  // GTK_RESPONSE_CANCEL
+    else
+        dialog.EndModal(wxID_CANCEL);
+}
+
+// The dialogs shown modally while it lives, each answered in turn: the next step's `act` runs
+// inside the dialog's own loop when `is` accepts the dialog; any other dialog fails the test
+// and is not shown.
+class ModalSteps : public wxModalDialogHook {
+public:
+    struct Step {
+        std::function<bool(wxDialog&)> is;
+        std::function<void(wxDialog&)> act;
+    };
+    explicit ModalSteps(std::vector<Step> steps) : m_steps(std::move(steps)) { Register(); }
+    ~ModalSteps() override { Unregister(); }
+    bool Done() const { return m_next == m_steps.size(); }
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        if (m_next >= m_steps.size() || !m_steps[m_next].is(*dialog)) {
+            ADD_FAILURE() << "an unexpected dialog: " << dialog->GetTitle();
+            return wxID_CANCEL;
+        }
+        std::function<void(wxDialog&)> act = m_steps[m_next++].act;
+        dialog->CallAfter([dialog, act] {
+            if (guitest::WaitUntil([dialog] { return OnScreen(*dialog); }))
+                act(*dialog);
+            else
+                ADD_FAILURE() << "the dialog " << dialog->GetTitle() << " never showed";
+        });
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override {}
+
+private:
+    std::vector<Step> m_steps;
+    size_t m_next = 0;
+};
+
+// Where the control under `root` whose tooltip is `tooltip` shows on screen, once it stands
+// still there (GTK hides a tooltip whose window moves); empty when there is none.
+wxRect ToolPlace(wxWindow& root, const wxString& tooltip)
+{
+    std::function<wxRect()> place;
+    for (wxToolBar* bar : guitest::All<wxToolBar>(&root))
+        for (size_t i = 0; i < bar->GetToolsCount() && !place; ++i) {
+            const wxToolBarToolBase* tool = bar->GetToolByPos(static_cast<int>(i));
+            if (!tool->IsSeparator() && tool->GetShortHelp() == tooltip)
+                place = [bar, id = tool->GetId()] { return realpointer::ToolScreenRect(*bar, id); };
+        }
+    for (wxBitmapButton* button : guitest::All<wxBitmapButton>(&root))
+        if (!place && button->GetToolTipText() == tooltip)
+            place = [button] { return button->GetScreenRect(); };
+    if (!place)
+        return wxRect();
+    wxRect at;
+    auto since = std::chrono::steady_clock::now();
+    guitest::WaitUntil(
+        [&] {
+            const wxRect now = place();
+            if (now != at || now.IsEmpty()) {
+                at = now;
+                since = std::chrono::steady_clock::now();
+            }
+            return std::chrono::steady_clock::now() - since >= Ms(300);
+        },
+        Ms(5000));
+    return at;
+}
+
+template <class Dialog>
+bool Is(wxDialog& dialog)
+{
+    return dynamic_cast<Dialog*>(&dialog) != nullptr;
+}
+
+class ToolTooltipsTest : public FacadeTest {
+protected:
+    void SetUp() override
+    {
+        FacadeTest::SetUp();
+        // As the application does at its start.
+        StaleTooltips::HideOnModalDialogs();
+        CW::ConfiguratorDialogs::Install();
+        handler_test::StoreSchema();
+        frame = new wxFrame(nullptr, wxID_ANY, "outils", wxPoint(0, 0), wxSize(300, 200));
+        ASSERT_TRUE(guitest::ShowAndWait(*frame));
+    }
+    void TearDown() override
+    {
+        frame->Destroy();
+        guitest::ProcessPendingEvents();
+        FacadeTest::TearDown();
+    }
+
+    wxFrame* frame = nullptr;
+};
+
+TEST_F(ToolTooltipsTest, NoToolsTooltipStaysOverTheDialogItsClickOpened)
+{
+    const struct {
+        const char* name;
+        // Opens the window holding the tool, modally; returns once it has gone.
+        std::function<void(wxWindow* parent)> open;
+        std::function<bool(wxDialog&)> isHost;
+        const char* tooltip;
+        std::function<bool(wxDialog&)> isOpened;
+    } cases[] = {
+        {"the string dialog's tool bar",
+         [](wxWindow* parent) {
+             MyArray<CW::ConfigurableStringConfiguration::Entry_t> entries;
+             CW::ConfigurableStringDialog::Edit(parent, MyString("Titre"), entries, handler_test::kPatient, {});
+         },
+         Is<CW::ConfigurableStringDialog>, "Ajouter un texte", Is<wxTextEntryDialog>},
+        {"the menu editor's tool bar",
+         [](wxWindow* parent) {
+             Buffer menu;
+             CW::MenuEditor::Edit(parent, menu);
+         },
+         Is<CW::MenuEditor>, "Ajouter un sous-menu", Is<wxTextEntryDialog>},
+        {"the tables diagram's tool bar", [](wxWindow* parent) { CW::TablesConfigurator::Edit(parent); },
+         [](wxDialog& dialog) { return dialog.GetTitle() == T("Configuration des tables"); },
+         "Ajouter une relation", Is<wxMessageDialog>},
+        {"the selection's picture buttons",
+         [](wxWindow* parent) {
+             wxDialog host(parent, wxID_ANY, "Selection", wxDefaultPosition, wxSize(400, 100));
+             auto* selection = new CW::SelectorSelection(&host, CW::SelectorSelection::Data_t().Serialise(),
+                                                         CW::WindowId::From(9), {});
+             auto* sizer = new wxBoxSizer(wxVERTICAL);
+             sizer->Add(selection, 0, wxEXPAND);
+             host.SetSizer(sizer);
+             host.ShowModal();
+         },
+         [](wxDialog& dialog) { return dialog.GetTitle() == "Selection"; }, "Changer la cible", Is<ChoiceDialog>},
+        {"the rich text editor's tool bar",
+         [](wxWindow* parent) {
+             auto* text = new RichTextControl(parent);
+             text->Edit(MyString("Texte"));
+             text->Destroy();
+         },
+         [](wxDialog& dialog) { return dialog.GetTitle() == "Texte"; },
+         "Modifier la police", Is<wxFontDialog>},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Away from every window: the tooltip comes from the rest on the tool alone.
+        ASSERT_TRUE(realpointer::MoveTo(wxPoint(1000, 900)));
+        ASSERT_TRUE(guitest::WaitUntil([] { return !TooltipShown(); }));
+        bool rested = false, openedUp = false, shownOver = false, again = false;
+        wxRect toolAt;
+        ModalSteps steps({
+            {c.isHost,
+             [&](wxDialog& host) {
+                 // The rich text's tools act on the text that has the focus.
+                 for (RichTextControl* text : guitest::All<RichTextControl>(&host))
+                     text->SetFocus();
+                 const wxRect tool = ToolPlace(host, T(c.tooltip));
+                 toolAt = tool;
+                 // Into the tool and a step on inside it, as a hand moves.
+                 rested = !tool.IsEmpty() && realpointer::MoveTo(realpointer::Centre(tool) - wxPoint(4, 0)) &&
+                          realpointer::MoveTo(realpointer::Centre(tool)) &&
+                          guitest::WaitUntil(&TooltipShown, Ms(5000));
+                 if (rested) {
+                     wxUIActionSimulator().MouseClick();
+                     guitest::WaitUntil([&] { return openedUp; }, Ms(10000));
+                     // Once the dialog has gone, the tooltip comes again on the next move.
+                     again = realpointer::MoveTo(realpointer::Centre(tool) + wxPoint(2, 0)) &&
+                             guitest::WaitUntil(&TooltipShown, Ms(5000));
+                 }
+                 // The pointer leaves the window before it closes, as a person's does.
+                 realpointer::MoveTo(wxPoint(1000, 900));
+                 guitest::WaitUntil([] { return !TooltipShown(); });
+                 host.EndModal(wxID_CANCEL);
+             }},
+            {c.isOpened,
+             [&](wxDialog& opened) {
+                 // Beside the tool, as a window manager places a dialog; then the hand moves on
+                 // a little after its click, the pointer still over the tool: GTK's tooltips
+                 // follow the pointer over a window a dialog blocks.
+                 opened.Move(500, 400);
+                 guitest::WaitUntil([&] { return !opened.GetScreenRect().Intersects(toolAt); });
+                 realpointer::MoveTo(realpointer::Centre(toolAt) + wxPoint(3, 1));
+                 // Longer than GTK waits to show a tooltip.
+                 shownOver = guitest::WaitUntil(&TooltipShown, Ms(1500));
+                 openedUp = true;
+                 Cancel(opened);
+             }},
+        });
+        bool closed = false;
+        wxTheApp->CallAfter([&] {
+            c.open(frame);
+            closed = true;
+        });
+        ASSERT_TRUE(guitest::WaitUntil([&] { return closed; }, Ms(60000)));
+        guitest::ProcessPendingEvents();
+        EXPECT_TRUE(rested) << "no tooltip " << c.tooltip << " shown while the pointer rests on its control";
+        EXPECT_TRUE(openedUp) << "the click never opened its dialog";
+        EXPECT_FALSE(shownOver) << "a tooltip shows over the dialog " << c.tooltip << " opened";
+        EXPECT_TRUE(again) << "the tooltip " << c.tooltip << " did not come again once its dialog had gone";
+    }
+}
+
+}  // namespace
