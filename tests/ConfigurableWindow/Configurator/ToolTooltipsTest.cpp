@@ -1,7 +1,9 @@
 // Every tool bar and picture button whose click opens a dialog, as a user meets it: the real
-// pointer rests on the tool until the X server shows its tooltip, clicks it, and while the
-// dialog the click opened is up no tooltip shows on the screen; the tooltip comes again once the
-// dialog has gone.
+// pointer rests on the tool until the X server shows its tooltip, clicks it, and moves on a
+// little over the tool while the dialog the click opened is up (placed beside it, as a window
+// manager places it): no tooltip shows on the screen then; the tooltip comes again once the
+// dialog has gone. The main window's configured tools go the same road (MainWindow.cpp); the
+// Lua editor's tools show their labels and have no tooltip.
 
 #include <dlfcn.h>
 
