@@ -13,6 +13,7 @@
 #include "ConfigurableWindow/src/Lua/LuaDefaultScripts.h"
 #include "ConfigurableWindow/src/Lua/ScriptText.h"
 #include "Utilities/Translation.h"
+#include "Utilities/wxWidgets/Widgets/StaleTooltips.h"
 
 namespace ConfigurableWindow {
 
@@ -97,6 +98,7 @@ LuaEditor::LuaEditor(wxWindow* dialogParent, ConfigurableWindow* window, Element
         m_toolBar->AddTool(kAddScriptId, tool("Ajouter un script"), wxNullBitmap);
     }
     m_toolBar->Realize();
+    StaleTooltips::KeepOffDialogs(*m_toolBar);
     sizer->Add(m_toolBar, 0, wxEXPAND);
 
     m_splitter = new wxSplitterWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSP_3D, "splitter");

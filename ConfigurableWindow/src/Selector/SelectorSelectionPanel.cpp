@@ -17,6 +17,7 @@
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
 #include "Utilities/Translation.h"
 #include "Utilities/wxWidgets/Widgets/ChoiceDialog.h"
+#include "Utilities/wxWidgets/Widgets/StaleTooltips.h"
 
 namespace ConfigurableWindow {
 
@@ -70,6 +71,8 @@ SelectorSelection::SelectorSelection(wxWindow* parent, const Buffer& stored, con
     Update();
     edit->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnEdit(); });
     change->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnChange(); });
+    StaleTooltips::KeepOffDialogs(*edit);
+    StaleTooltips::KeepOffDialogs(*change);
     mode->Bind(wxEVT_CHOICE, &SelectorSelection::OnReadWriteChanged, this);
 }
 

@@ -8,7 +8,6 @@
 #include <wx/sizer.h>
 #include <wx/toolbar.h>
 #include <wx/utils.h>
-#include <wx/weakref.h>
 
 #include "Utilities/MyString.h"
 #include "Utilities/Translation.h"
@@ -37,27 +36,7 @@ wxToolBar* MakeEditorToolBar(wxWindow* parent, std::initializer_list<EditorTool_
         bar->AddTool(tool.id, TranslatedString(tool.label), picture, help);
     }
     bar->Realize();
-    // While the pointer rests on a tool, GTK shows its tooltip again over the dialog the tool's
-    // handler opens: the tool has no tooltip while the handlers above the bar run (here, as the
-    // event's propagation would run them), and has it again once they returned.
-    bar->Bind(wxEVT_TOOL, [bar](wxCommandEvent& event) {
-        const int id = event.GetId();
-        const wxString help = bar->GetToolShortHelp(id);
-        wxWindow* parent = bar->GetParent();
-        if (help.empty() || parent == nullptr || !event.ShouldPropagate()) {
-            event.Skip();
-            return;
-        }
-        bar->SetToolShortHelp(id, wxString());
-        StaleTooltips::HideShown();
-        wxWeakRef<wxToolBar> alive(bar);
-        {
-            wxPropagateOnce once(event, bar);
-            parent->GetEventHandler()->ProcessEvent(event);
-        }
-        if (alive && !alive->IsBeingDeleted() && alive->GetToolShortHelp(id).empty())
-            alive->SetToolShortHelp(id, help);
-    });
+    StaleTooltips::KeepOffDialogs(*bar);
     return bar;
 }
 

@@ -26,7 +26,8 @@ struct EditorTool_t {
 };
 
 // A realised horizontal tool bar on `parent` with `tools`, each with its tooltip as short
-// help; the pictures are drawn at the largest side given.
+// help, kept off the dialogs the tools open (StaleTooltips::KeepOffDialogs); the pictures are
+// drawn at the largest side given.
 wxToolBar* MakeEditorToolBar(wxWindow* parent, std::initializer_list<EditorTool_t> tools);
 // The OK and Cancel buttons on `parent`, as a realised standard button row.
 wxStdDialogButtonSizer* MakeOkCancelRow(wxWindow* parent);

@@ -22,6 +22,7 @@
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
 #include "Utilities/MyException.h"
 #include "Utilities/Translation.h"
+#include "Utilities/wxWidgets/Widgets/StaleTooltips.h"
 
 namespace ConfigurableWindow {
 
@@ -80,6 +81,7 @@ MainWindow::MainWindow(Application::SynchronisationManager& manager)
             wxToolBar* toolBar = CreateToolBar(wxTB_HORIZONTAL, wxID_ANY);
             tools.ConstructToolbar(this, toolBar);
             toolBar->Realize();
+            StaleTooltips::KeepOffDialogs(*toolBar);
         }
     }
     Layout();

@@ -1,8 +1,12 @@
 #include "Utilities/wxWidgets/Widgets/StaleTooltips.h"
 
 #include <cstring>
+#include <memory>
 
 #include <wx/modalhook.h>
+#include <wx/toolbar.h>
+#include <wx/weakref.h>
+#include <wx/window.h>
 
 #ifdef __WXGTK3__
 #include <gtk/gtk.h>
@@ -51,6 +55,75 @@ void HideShown()
     }
     g_list_free(windows);
 #endif
+}
+
+namespace {
+
+// Runs the whole processing of `event` (the handlers of `control` bound before the caller's,
+// then those above it) without the tooltip `clear` took, and gives it back through `restore`
+// once done, `control` being alive then. `busy` marks the second pass, which the caller's own
+// handler lets through; shared, since `control` and that handler may go meanwhile.
+template <class Clear, class Restore>
+void ProcessWithoutTooltip(wxWindow& control, wxCommandEvent& event, std::shared_ptr<bool> busy, Clear clear,
+                           Restore restore)
+{
+    wxWeakRef<wxWindow> alive(&control);
+    const wxString help = clear();
+    HideShown();
+    *busy = true;
+    wxCommandEvent again(event);
+    control.GetEventHandler()->ProcessEvent(again);
+    *busy = false;
+    if (alive && !alive->IsBeingDeleted())
+        restore(help);
+}
+
+}  // namespace
+
+void KeepOffDialogs(wxToolBar& bar)
+{
+    auto busy = std::make_shared<bool>(false);
+    bar.Bind(wxEVT_TOOL, [&bar, busy](wxCommandEvent& event) {
+        const int id = event.GetId();
+        if (*busy || event.GetEventObject() != &bar || bar.FindById(id) == nullptr ||
+            bar.GetToolShortHelp(id).empty()) {
+            event.Skip();
+            return;
+        }
+        ProcessWithoutTooltip(
+            bar, event, busy,
+            [&bar, id] {
+                const wxString help = bar.GetToolShortHelp(id);
+                bar.SetToolShortHelp(id, wxString());
+                return help;
+            },
+            [&bar, id](const wxString& help) {
+                if (bar.FindById(id) != nullptr && bar.GetToolShortHelp(id).empty())
+                    bar.SetToolShortHelp(id, help);
+            });
+    });
+}
+
+void KeepOffDialogs(wxWindow& button)
+{
+    auto busy = std::make_shared<bool>(false);
+    button.Bind(wxEVT_BUTTON, [&button, busy](wxCommandEvent& event) {
+        if (*busy || event.GetEventObject() != &button || button.GetToolTipText().empty()) {
+            event.Skip();
+            return;
+        }
+        ProcessWithoutTooltip(
+            button, event, busy,
+            [&button] {
+                const wxString help = button.GetToolTipText();
+                button.UnsetToolTip();
+                return help;
+            },
+            [&button](const wxString& help) {
+                if (button.GetToolTipText().empty())
+                    button.SetToolTip(help);
+            });
+    });
 }
 
 }  // namespace StaleTooltips

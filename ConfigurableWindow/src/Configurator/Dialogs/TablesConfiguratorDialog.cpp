@@ -22,6 +22,7 @@
 #include "Utilities/MyException.h"
 #include "Utilities/Translation.h"
 #include "Utilities/wxWidgets/Widgets/ChoiceDialog.h"
+#include "Utilities/wxWidgets/Widgets/StaleTooltips.h"
 
 namespace ConfigurableWindow {
 
@@ -140,6 +141,7 @@ TablesConfiguratorDialog::TablesConfiguratorDialog(wxWindow* parent)
     toolbar->AddTool(m_addRelationId, wxEmptyString, AddRelationIcon(),
                      wxString(TranslatedString("Ajouter une relation")));
     toolbar->Realize();
+    StaleTooltips::KeepOffDialogs(*toolbar);
     sizer->Add(toolbar, 0, wxEXPAND);
     m_canvas = new Canvas(this, m_manager, Canvas::DEFAULT_CANVAS_STYLE | Canvas::SHOW_GRID | Canvas::USE_GRID);
     sizer->Add(m_canvas, 1, wxEXPAND);

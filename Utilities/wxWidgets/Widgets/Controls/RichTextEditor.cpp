@@ -11,6 +11,7 @@
 #include "Utilities/Translation.h"
 #include "Utilities/wxWidgets/Widgets/Controls/RichTextControl.h"
 #include "Utilities/wxWidgets/Widgets/RegisteringDialog.h"
+#include "Utilities/wxWidgets/Widgets/StaleTooltips.h"
 
 namespace {
 
@@ -199,6 +200,7 @@ RichTextControl::RitchTextToolbar::RitchTextToolbar(wxWindow* parent, wxWindowID
     normal(ids.print, ToolPicture(Glyph::Text, "P"), "Imprimer");
     Realize();
     Bind(wxEVT_MENU, &RitchTextToolbar::OnTool, this);
+    StaleTooltips::KeepOffDialogs(*this);
 }
 
 RichTextControl::RitchTextToolbar::~RitchTextToolbar()
