@@ -921,25 +921,27 @@ Reply_t EveryLineTicked()
             }};
 }
 
-// The README's patient's window with a button ending the program by a script, and one copying
-// the record shown (its name and birth).
-void CardWithItsRoads(ViewConfiguratorDialog& editor)
+// The README's patient's window with a button ending the program by a script.
+void CardWithItsRoadOut(ViewConfiguratorDialog& editor)
 {
     using namespace names;
     ReadmeCard(editor);
     ReadmeButton(editor, kQuitButton, {Line(T("Script Lua")), Script(kQuitScript)},
                  MessageWith(T("Confirm"), T("Voulez-vous vraiment quitter l'editeur lua et confirmer vos changements ?"),
                              wxID_YES));
-    ReadmeButton(editor, kCopyButton, {Line(T("Copie d'une entree d'une table")), Line(kPatients), EveryLineTicked()});
-    SaveScreenshots("the layout editor of the patient's window with its roads");
+    SaveScreenshots("the layout editor of the patient's window with its road out");
 }
 
-// The README's search with the birth date as a criterion too and the list's row menu deleting.
+// The README's search with the birth date as a criterion too, the list's row menu deleting and
+// copying (the row's patient, its name and birth).
 void SearchWithADateAndRemovals(ViewConfiguratorDialog& editor)
 {
     using namespace names;
     ReadmeField(editor, kPatients, kName);
-    ReadmeField(editor, kPatients, kBirth);
+    // A search offers the date as it is or as an optional criterion: as it is.
+    Part("the entry Naissance", [&] {
+        AddWithTool(editor, "Ajouter un champ", 2, {Line(kPatients), Line(kBirth), Line(T("Date"))});
+    });
     Part("the result list", [&] {
         AddWithTool(editor, "Ajouter un champ special", 4, {Line(T("Liste de resultats"))});
         Tick(editor, T("Ajout"));
@@ -949,6 +951,19 @@ void SearchWithADateAndRemovals(ViewConfiguratorDialog& editor)
             Await("the field listed", [&] { return shown.GetValue().fields.GetSize() == 1; });
             Click(StandardButton(shown, wxID_OK));
         });
+        const auto numbered = [](const char* format) {
+            return wxString::Format(wxString(TranslatedString(format)), 1).utf8_string();
+        };
+        Takes(editor, T("Menu : Nb entrees"), "1");
+        Takes(editor, numbered("Menu %d : label"), kCopyButton);
+        const std::string action = numbered("Menu %d : action");
+        const auto chosen = [&] {
+            const int row = RowOf(*editor.GetGrid(), action);
+            return row >= 0 && !editor.GetGrid()->GetCellValue(row, 1).empty();
+        };
+        Replying([&] { OpenValue(editor, action); },
+                 {Line(T("Copie d'une entree d'une table")), Line(kPatients), EveryLineTicked()});
+        Must(Await("the menu's action chosen", chosen));
     });
     ReadmeGrowRow(editor, 3);
     SaveScreenshots("the layout editor of the search with a date");
@@ -1169,7 +1184,7 @@ void RoadsWindows()
 {
     using namespace names;
     Step("the windows with the roads out and the date criterion", [] {
-        MakeWindows({{kPatientWindow, kPatients, false, &CardWithItsRoads},
+        MakeWindows({{kPatientWindow, kPatients, false, &CardWithItsRoadOut},
                      {kPatientSearch, kPatients, true, &SearchWithADateAndRemovals},
                      {kStationWindow, kPatients, false, &ReadmeStation}},
                     "the window list with the roads out");

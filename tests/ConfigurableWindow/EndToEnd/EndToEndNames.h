@@ -49,8 +49,8 @@ inline constexpr const char* kDoctorsEntry = "Medecins";
 // The buttons of the record windows.
 inline constexpr const char* kHistoryButton = "Historique";
 inline constexpr const char* kSaveButton = "Enregistrer";
-// The README's patient's window with two buttons more: a script ending the program as scripts
-// may, and a copy of the record shown.
+// The README's patient's window with a button more, a script ending the program as scripts may;
+// the search list's row menu entry copying its row's record.
 inline constexpr const char* kQuitButton = "Quitter";
 inline constexpr const char* kQuitScript = "os.exit()";
 inline constexpr const char* kCopyButton = "Copier";

@@ -1176,18 +1176,16 @@ TEST_F(EndToEnd, TheRoadsOutAndTheCardsActionsKeepARefusedDateUnderAWindowManage
     CheckAfter("ReadmeRoadsDesign", false, m_application);
     ASSERT_TRUE(designed);
     SetConfiguration(configuration, "General", "AdminMode", "0");
-    RunStart(managed.Name(), "ReadmeCopyAndRemoval", false);
-    CheckAfter("ReadmeCopyAndRemoval", false, m_application);
     const struct {
         const char* road;
         const char* answer;
         const char* patient;
         const char* stored;
     } roads[] = {
+        {"keys", "mend", "Touche Garde", "1"},
+        {"keys", "yes", "Touche Perdu", "0"},
         {"script", "yes", "Script Perdu", "0"},
         {"script", "mend", "Script Garde", "1"},
-        {"keys", "yes", "Touche Perdu", "0"},
-        {"keys", "mend", "Touche Garde", "1"},
     };
     for (const auto& road : roads) {
         SCOPED_TRACE(std::string(road.road) + ", " + road.answer);
@@ -1197,9 +1195,15 @@ TEST_F(EndToEnd, TheRoadsOutAndTheCardsActionsKeepARefusedDateUnderAWindowManage
                              "PhoneticTextEntries_0 = '" + std::string(road.patient) + "'"),
                   road.stored);
     }
+    RunStart(managed.Name(), "ReadmeCopyAndRemoval", false);
+    CheckAfter("ReadmeCopyAndRemoval", false, m_application);
     EXPECT_EQ(RecordsWithDate("2000-01-01"), "0") << "a record stored with the date a new record starts with";
     EXPECT_EQ(RecordsWithDate("1990-02-28"), "2") << "the two patients mended";
     EXPECT_EQ(RecordsWithDate("1962-03-15"), "3") << "the copy's start's patients, less the removed one";
+    EXPECT_EQ(CacheValue("SELECT count(*) FROM ConfigurableWindowTableDataPhoneticText WHERE PhoneticTextEntries_0 = "
+                         "'Beta'"),
+              "0")
+        << "the removed patient";
 }
 
 // The README's commands that prepare a remote database (the shell block of its "Remote mode"

@@ -865,12 +865,19 @@ void ExpectOnTop(const std::string& caption)
     EXPECT_EQ(display.Active(), stacking.empty() ? 0ul : stacking.back()) << "the question on top lacks the keyboard";
 }
 
-// The road taken once: the script's button clicked on the card, or the main window chosen as a
-// task bar chooses it and Alt+F4 pressed there, which the window manager makes the close.
-void TakeTheRoad(Station& station)
+// The road taken once: the script's button clicked on the card; or the date left by Tab (what
+// its refusal asks answered by the watches around), the main window chosen as a task bar
+// chooses it and Alt+F4 pressed there, which the window manager makes the close. (Chosen with
+// the focus still in the refused date, the main window would be left at once for its box.)
+void TakeTheRoad(Station& station, DayFirstDatePicker& birth)
 {
     if (ByScript())
         return Click(AwaitLabelled(station.RecordSide(), n::kQuitButton));
+    Key(WXK_TAB);
+    ASSERT_TRUE(Await("the focus gone from the date, on in the station", [&] {
+        wxWindow* focus = wxWindow::FindFocus();
+        return focus != nullptr && !FocusIn(birth) && wxGetTopLevelParent(focus) == station.frame;
+    }));
     xtest::Display_t display;
     unsigned long main = 0;
     for (const xtest::Shown_t& window : display.ShownWindows(getpid()))
@@ -878,7 +885,7 @@ void TakeTheRoad(Station& station)
             main = window.id;
     ASSERT_NE(main, 0u) << "the X server shows no main window";
     display.Activate(main);
-    ASSERT_TRUE(Await("the main window active", [] { return MainFrame().IsActive(); }));
+    ASSERT_TRUE(Await("the main window active", [&] { return display.Active() == main; }));
     Key(WXK_F4, wxMOD_ALT);
 }
 
@@ -920,7 +927,7 @@ void RunRoadsOut()
                 for (nativequestion::AnswerOnScreen* watch :
                      std::initializer_list<nativequestion::AnswerOnScreen*>{&refusals, &close, &keep})
                     watch->onScreen = [](wxMessageDialog& box) { ExpectOnTop(box.GetCaption().utf8_string()); };
-                TakeTheRoad(station);
+                TakeTheRoad(station, *birth);
                 Await("the question of what cannot be saved answered", [&] { return keep.answered > 0; }, Ms(30000));
                 guitest::ProcessPendingEvents();
                 EXPECT_EQ(close.clicked, !script) << "the close asked or not as its road asks";
@@ -958,7 +965,7 @@ void RunRoadsOut()
                 PressOnCaption refusals(WXK_RETURN, Translated("Date invalide"), true);
                 ClickOnTheQuestion close(kGtkYes, CloseQuestion());
                 ClickOnTheQuestion lose(kGtkYes, Translated("Certains changements n'ont pas pu etre sauves."));
-                TakeTheRoad(station);
+                TakeTheRoad(station, *birth);
                 Await("the program's exit road to end", [] { return ProgramExitStatus() != -1; }, Ms(60000));
                 EXPECT_TRUE(lose.clicked);
             }
@@ -973,7 +980,7 @@ void RunRoadsOut()
         {
             LetThrough shown(&AnyMessageBox);
             ClickOnTheQuestion close(kGtkYes, CloseQuestion());
-            TakeTheRoad(station);
+            TakeTheRoad(station, *birth);
             Await("the program's exit road to end", [] { return ProgramExitStatus() != -1; }, Ms(60000));
         }
         EXPECT_EQ(seen.seen, script ? std::vector<std::string>{}
@@ -986,9 +993,10 @@ void RunRoadsOut()
     });
 }
 
-// The only entry of the row menu of line `line` of `list` chosen: the line right-clicked, the
-// menu clicked once the X server shows it (the toolkit's popup runs a loop of its own).
-void RemoveByTheRowMenu(wxListCtrl& list, long line)
+// The entry `place` (from 1, separators not counted) of the row menu of line `line` of `list`
+// chosen: the line right-clicked, the entry reached by Down and taken by Return once the X
+// server shows the menu (the toolkit's popup runs a loop of its own).
+void ChooseFromTheRowMenu(wxListCtrl& list, long line, int place)
 {
     wxWindow* area = &list;
     for (wxWindow* child : list.GetChildren())
@@ -1002,80 +1010,102 @@ void RemoveByTheRowMenu(wxListCtrl& list, long line)
     }
     ASSERT_GE(at.y, 0) << "line " << line << " of the list is not shown";
     xtest::Display_t display;
-    bool picked = false;
+    bool chosen = false;
     wxTimer poll;
     poll.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-        if (picked)
+        if (chosen || display.Popups().empty())
             return;
-        const std::vector<xtest::Shown_t> popups = display.Popups();
-        if (popups.empty())
-            return;
-        picked = true;
-        const xtest::Shown_t& menu = popups.front();
-        wxUIActionSimulator input;
-        input.MouseMove(menu.x + menu.width / 2, menu.y + menu.height / 2);
-        input.MouseClick();
+        chosen = true;
+        wxUIActionSimulator keys;
+        for (int down = 0; down < place; ++down)
+            keys.Char(WXK_DOWN);
+        keys.Char(WXK_RETURN);
     });
     poll.Start(150);
     wxUIActionSimulator input;
     input.MouseMove(area->ClientToScreen(at));
     guitest::ProcessPendingEvents();
     input.MouseClick(wxMOUSE_BTN_RIGHT);
-    EXPECT_TRUE(Await("the row menu's entry chosen", [&] { return picked; }));
+    EXPECT_TRUE(Await("the row menu's entry chosen", [&] { return chosen; }));
     poll.Stop();
     guitest::ProcessPendingEvents();
 }
 
-// The card's copy and the search list's refresh over a refused date: a copy refused as a save
-// (nothing written), then, the date mended, made; the date criterion searched, then a refused
-// text typed over it and a patient removed from the list's row menu: the rows shown stay, less
-// the removed one, never searched on the date last accepted.
+long LineOf(wxListCtrl& list, const std::string& name)
+{
+    for (long line = 0; line < list.GetItemCount(); ++line)
+        if (list.GetItemText(line, 0).utf8_string() == name)
+            return line;
+    return -1;
+}
+
+// The search list's row menu's copy and its refresh over a refused date: the copy of the patient
+// the card shows refused while the card's date is (nothing written), then, the date mended,
+// made; the date criterion searched, then a refused text typed over it and a patient removed
+// from the row menu: the rows shown stay, less the removed one, never searched on the date last
+// accepted.
 void RunCopyAndRemoval()
 {
     Station station;
     Step("the station opened from the menu", [&] { station = use::OpenStation(); });
     if (station.frame == nullptr)
         return;
+    // What the start found stored, and the three patients it adds.
+    std::vector<std::string> three = StoredPatients();
+    for (const char* name : {"Alpha", "Beta", "Gamma"})
+        three.push_back(std::string(name) + " 1962-03-15");
+    std::sort(three.begin(), three.end());
 
-    Step("three patients stored", [&] {
+    Step("three patients stored and listed", [&] {
         for (const char* name : {"Alpha", "Beta", "Gamma"}) {
             DayFirstDatePicker& birth = NewPatient(station, name);
             Mend(birth, "15/03/1962");
             Answering([&] { use::Save(station); });
         }
-        EXPECT_EQ(StoredPatients(), (std::vector<std::string>{"Alpha 1962-03-15", "Beta 1962-03-15", "Gamma 1962-03-15"}));
+        EXPECT_EQ(StoredPatients(), three);
+        auto& criterion = Entry<DayFirstDatePicker>(station.SearchSide(), n::kBirth);
+        wxListCtrl& list = ResultList(station);
+        Mend(criterion, "15/03/1962");
+        Key(WXK_RETURN);
+        EXPECT_TRUE(Await("the list searched", [&] {
+            return Listed(list) == std::vector<std::string>{"Alpha", "Beta", "Gamma"};
+        })) << "the list shows " << testing::PrintToString(Listed(list));
     });
 
-    Step("the stored card's copy while its date is refused", [&] {
+    Step("the copy of the card's patient while its date is refused", [&] {
         auto& birth = Entry<DayFirstDatePicker>(station.RecordSide(), n::kBirth);
-        Click(*birth.GetTextCtrl());
-        Key('a', wxMOD_CONTROL);
-        Type(kRefused);
-        wxWindow& copy = AwaitLabelled(station.RecordSide(), n::kCopyButton);
+        wxListCtrl& list = ResultList(station);
+        ASSERT_EQ(Shown(Entry(station.RecordSide(), n::kName)), "Gamma");
+        Answering([&] {
+            TypeAndLeave(birth, kRefused);
+            Await("the date refused", [&] { return birth.HoldsRefusedText(); });
+            guitest::ProcessPendingEvents();
+        }, shelltest::MessageWith(Translated("Date invalide"), Refusal()));
         {
             RefusalsSaid said;
-            Click(copy);
+            ChooseFromTheRowMenu(list, LineOf(list, "Gamma"), 2);
             EXPECT_TRUE(Await("the refusal said", [&] { return said.count > 0; }));
             guitest::ProcessPendingEvents();
-            EXPECT_LE(said.count, 2) << "once by the focus loss, once by the copy at most";
+            EXPECT_EQ(said.count, 1);
         }
         EXPECT_EQ(Shown(birth), kRefused) << "the text typed stays to be mended";
         EXPECT_TRUE(Await("the focus on the refused date", [&] { return FocusIn(birth); }));
-        EXPECT_EQ(StoredPatients(), (std::vector<std::string>{"Alpha 1962-03-15", "Beta 1962-03-15", "Gamma 1962-03-15"}))
-            << "a copy made of a card whose date is refused";
-        // Mended: the copy is made.
+        EXPECT_EQ(StoredPatients(), three) << "a copy made of a patient whose date the card refuses";
+        SaveScreenshots("refused dates the copy refused");
+        // Mended: the copy is made, and shown.
         Mend(birth, "15/03/1962");
-        Answering([&] { Click(copy); });
-        EXPECT_TRUE(Await("the copy stored", [&] { return StoredPatients().size() == 4; }));
-        EXPECT_EQ(StoredPatients(), (std::vector<std::string>{"Alpha 1962-03-15", "Beta 1962-03-15", "Gamma 1962-03-15",
-                                                              "Gamma 1962-03-15"}));
+        Answering([&] { ChooseFromTheRowMenu(list, LineOf(list, "Gamma"), 2); });
+        EXPECT_TRUE(Await("the copy stored", [&] { return StoredPatients().size() == three.size() + 1; }));
+        std::vector<std::string> four = three;
+        four.push_back("Gamma 1962-03-15");
+        std::sort(four.begin(), four.end());
+        EXPECT_EQ(StoredPatients(), four);
     });
 
     Step("a removal while the date criterion is refused", [&] {
         auto& criterion = Entry<DayFirstDatePicker>(station.SearchSide(), n::kBirth);
         wxListCtrl& list = ResultList(station);
-        Mend(criterion, "15/03/1962");
-        Key(WXK_RETURN);
+        Click(AwaitLabelled(station.SearchSide(), Translated("Chercher")));
         const std::vector<std::string> all{"Alpha", "Beta", "Gamma", "Gamma"};
         ASSERT_TRUE(Await("the list searched", [&] { return Listed(list) == all; }))
             << "the list shows " << testing::PrintToString(Listed(list));
@@ -1088,23 +1118,19 @@ void RunCopyAndRemoval()
             guitest::ProcessPendingEvents();
         }, shelltest::MessageWith(Translated("Date invalide"), Refusal()));
         EXPECT_EQ(Listed(list), all);
-        long beta = -1;
-        for (long line = 0; line < list.GetItemCount(); ++line)
-            if (list.GetItemText(line, 0).utf8_string() == "Beta")
-                beta = line;
-        ASSERT_GE(beta, 0);
         QuestionsSeen seen;
         {
             LetThrough shown(&AnyMessageBox);
-            RemoveByTheRowMenu(list, beta);
-            EXPECT_TRUE(Await("Beta removed", [&] { return StoredPatients().size() == 3; }));
+            ChooseFromTheRowMenu(list, LineOf(list, "Beta"), 1);
+            // The removal reaches the file with the rows the program writes later (read by
+            // the run after the start): the list says it now.
+            EXPECT_TRUE(Await("Beta gone from the list", [&] { return LineOf(list, "Beta") < 0; }));
             guitest::ProcessPendingEvents();
         }
         EXPECT_EQ(seen.seen, std::vector<std::string>{}) << "asked on a removal";
         EXPECT_EQ(Listed(list), (std::vector<std::string>{"Alpha", "Gamma", "Gamma"}))
             << "the rows shown, less the removed one";
         EXPECT_EQ(Shown(criterion), kRefused);
-        EXPECT_EQ(StoredPatients(), (std::vector<std::string>{"Alpha 1962-03-15", "Gamma 1962-03-15", "Gamma 1962-03-15"}));
         SaveScreenshots("refused dates the rows kept after a removal");
         // Mended, Return searches it again.
         Mend(criterion, "15/03/1962");

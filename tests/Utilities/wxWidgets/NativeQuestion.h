@@ -62,7 +62,7 @@ protected:
     int Enter(wxDialog* dialog) override
     {
         auto* box = dynamic_cast<wxMessageDialog*>(dialog);
-        if (box == nullptr || m_box != nullptr || (!m_every && m_taken) || !Takes(*box))
+        if (box == nullptr || m_box != nullptr || m_failed || (!m_every && m_taken) || !Takes(*box))
             return wxID_NONE;
         m_taken = true;
         if (message.empty())
@@ -92,6 +92,7 @@ private:
             return;  // ended without showing
         if (!shown) {
             ADD_FAILURE() << "the question did not show: " << text;
+            m_failed = true;
             return;
         }
         int x = 0;
@@ -109,6 +110,8 @@ private:
             gtk.present(Widget());
         if (!guitest::WaitUntil(active)) {
             ADD_FAILURE() << "the question never had the keyboard: " << text;
+            // The next boxes go on to the hooks before: one that cannot be answered fails there.
+            m_failed = true;
             if (Widget() != nullptr)
                 gtk.respond(Widget(), -4);  // GTK_RESPONSE_DELETE_EVENT: the loop must end
             return;
@@ -126,6 +129,7 @@ private:
     bool m_bare;
     bool m_every;
     bool m_taken = false;
+    bool m_failed = false;
     wxMessageDialog* m_box = nullptr;
 };
 
