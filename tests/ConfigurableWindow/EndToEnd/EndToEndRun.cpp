@@ -1199,11 +1199,15 @@ TEST_F(EndToEnd, TheRoadsOutAndTheCardsActionsKeepARefusedDateUnderAWindowManage
     CheckAfter("ReadmeCopyAndRemoval", false, m_application);
     EXPECT_EQ(RecordsWithDate("2000-01-01"), "0") << "a record stored with the date a new record starts with";
     EXPECT_EQ(RecordsWithDate("1990-02-28"), "2") << "the two patients mended";
-    EXPECT_EQ(RecordsWithDate("1962-03-15"), "3") << "the copy's start's patients, less the removed one";
-    EXPECT_EQ(CacheValue("SELECT count(*) FROM ConfigurableWindowTableDataPhoneticText WHERE PhoneticTextEntries_0 = "
-                         "'Beta'"),
-              "0")
-        << "the removed patient";
+    // A removal stays in the cache, marked, for the synchronisation to carry.
+    const auto named = [](const char* name, int deleted) {
+        return CacheValue("SELECT count(*) FROM ConfigurableWindowTableDataPhoneticText WHERE PhoneticTextEntries_0 = '" +
+                          std::string(name) + "' AND DbSyncLocallyDeleted = " + std::to_string(deleted));
+    };
+    EXPECT_EQ(named("Alpha", 0), "1");
+    EXPECT_EQ(named("Gamma", 0), "2") << "the patient and its copy";
+    EXPECT_EQ(named("Beta", 0), "0") << "the removed patient";
+    EXPECT_EQ(named("Beta", 1), "1") << "the removal, for the synchronisation";
 }
 
 // The README's commands that prepare a remote database (the shell block of its "Remote mode"
