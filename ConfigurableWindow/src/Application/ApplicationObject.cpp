@@ -146,9 +146,10 @@ private:
 }  // namespace
 
 ApplicationObject::ApplicationObject(std::unique_ptr<ApplicationLaunch> launch, Ended_t ended)
-    : m_launch(std::move(launch)), m_ended(std::move(ended))
+    : m_launch(std::move(launch)), m_ended(std::move(ended)), m_askLater(this)
 {
     current = this;
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { AskExit(m_askedStatus); }, m_askLater.GetId());
 }
 
 ApplicationObject::~ApplicationObject()
@@ -272,13 +273,23 @@ void ApplicationObject::RequestAskedExit(int status)
 {
     if (m_exiting)
         return;
-    CallAfter([this, status] {
-        // As a close of the main window: what cannot be saved is the person's to give up.
-        if (m_exiting || (m_mainWindow != nullptr && !m_mainWindow->IsBeingDeleted() &&
-                          !m_mainWindow->SavesEveryRecordOrIsLetGo()))
-            return;
-        Exit(status);
-    });
+    CallAfter([this, status] { AskExit(status); });
+}
+
+void ApplicationObject::AskExit(int status)
+{
+    if (m_exiting)
+        return;
+    // Run by a box's own loop, the question would come over that box: asked once it is answered.
+    if (ShownDialogs::AnyShown()) {
+        m_askedStatus = status;
+        m_askLater.StartOnce(50);
+        return;
+    }
+    // As a close of the main window: what cannot be saved is the person's to give up.
+    if (m_mainWindow != nullptr && !m_mainWindow->IsBeingDeleted() && !m_mainWindow->SavesEveryRecordOrIsLetGo())
+        return;
+    Exit(status);
 }
 
 void ApplicationObject::HandleTopLevelError(const wxString& what)

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include <wx/event.h>
+#include <wx/timer.h>
 
 #include "ConfigurableWindow/src/Application/ApplicationLaunch.h"
 #include "ConfigurableWindow/src/Application/SynchronisationManager.h"
@@ -57,7 +58,8 @@ public:
     void RequestExit(int status);
     // The same for a script's exit (os.exit): first asked as a close of the main window asks
     // what cannot be saved (MainWindow::SavesEveryRecordOrIsLetGo); No leaves the program
-    // open.
+    // open. One question at a time: while a box is up (the refusal that the click running the
+    // script made as it moved the focus, say), it is asked once the box has been answered.
     void RequestAskedExit(int status);
 
     // Shows "Probleme de l'application" with `what` and takes the exit road with status 1 from
@@ -87,6 +89,7 @@ private:
     void RunStartUpCalls();
     void RegisterPackCommand();
     void OnMainWindowDestroyed(wxWindowDestroyEvent& event);
+    void AskExit(int status);
 
     std::unique_ptr<ApplicationLaunch> m_launch;
     Ended_t m_ended;
@@ -96,6 +99,9 @@ private:
     int m_exitStatus = 0;
     bool m_exited = false;
     bool m_exiting = false;
+    // An asked exit waiting for the boxes up to be answered, and its status.
+    wxTimer m_askLater;
+    int m_askedStatus = 0;
 };
 
 }  // namespace Application

@@ -77,4 +77,14 @@ bool ShownDialogs::EndLatest()
     return false;
 }
 
+bool ShownDialogs::AnyShown()
+{
+    if (follower == nullptr)
+        return false;
+    follower->Prune();
+    return std::any_of(follower->seen.begin(), follower->seen.end(), [](const wxWeakRef<wxDialog>& dialog) {
+        return dialog->IsModal() || RunningBox(*dialog) != nullptr;
+    });
+}
+
 }  // namespace Application

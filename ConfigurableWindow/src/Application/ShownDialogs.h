@@ -19,6 +19,8 @@ public:
     // once: the dialog's caller goes on when the event loop returns to it. One at a time,
     // since an outer loop cannot end while an inner one runs.
     static bool EndLatest();
+    // Whether a followed dialog is shown now (its modal loop runs).
+    static bool AnyShown();
 
     ShownDialogs() = delete;
 };

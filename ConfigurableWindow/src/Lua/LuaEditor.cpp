@@ -128,6 +128,15 @@ LuaEditor::LuaEditor(wxWindow* dialogParent, ConfigurableWindow* window, Element
     m_splitter->SplitHorizontally(m_editorPane, m_consolePane);
     Centre(wxBOTH);
 
+    // A window manager's first placement passes the dialog through a client area of a pixel
+    // or two: laid out there, the tool bar would be squeezed below what the toolkit can draw.
+    // The layout waits for a size that holds it.
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        const wxSize least = GetSizer()->GetMinSize();
+        const wxSize client = GetClientSize();
+        if (client.x >= m_toolBar->GetBestSize().x / 4 && client.y >= least.y / 4)
+            event.Skip();
+    });
     Bind(wxEVT_TOOL, &LuaEditor::OnExecute, this, kExecuteId);
     Bind(wxEVT_TOOL, &LuaEditor::OnResetInterpreter, this, kResetId);
     Bind(wxEVT_TOOL, &LuaEditor::OnClearLog, this, kClearId);

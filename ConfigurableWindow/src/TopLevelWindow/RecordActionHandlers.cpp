@@ -15,6 +15,7 @@
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/FacadeTransaction.h"
 #include "ConfigurableWindow/src/TopLevelWindow/SiblingViewer.h"
+#include "ConfigurableWindow/src/TopLevelWindow/TargetWindow.h"
 #include "ConfigurableWindow/src/Window/ConfigurableWindow.h"
 #include "Utilities/MyException.h"
 #include "Utilities/Translation.h"
@@ -222,8 +223,11 @@ void CopyTableEntryActionTraits::Run(const TopLevelWindow::ActionCallbackData_t&
         return;
     if (ConfigurableWindowTableDataAccess::GetTableId(source) != config.table)
         return;
-    // The copy stands for what the card shows: refused as a save is while one of its texts is
-    // (the entry says why and takes the focus).
+    // The copy stands for what the screen shows: refused as a save is while one of the texts of
+    // the triggering window is, or of a window its host saves (the card beside a search's list
+    // shows the record the list's row names); the entry says why and takes the focus.
+    if (data.topLevelWindow != nullptr && !TargetWindow::ConfirmsShownTexts(*data.topLevelWindow))
+        return;
     if (data.configurableWindow != nullptr) {
         ConfigurableWindowDataHandler* handler = data.configurableWindow->GetDataHandler();
         if (handler != nullptr && !handler->ConfirmsShownTexts(false))

@@ -39,8 +39,9 @@ struct EditTableValueActionTraits {
 // -7 "Copie d'une entree d'une table": duplicates the triggering record of the configured
 // table with the chosen fields, links the copy to the same parents through the one-to-many
 // and one-to-zero-or-one relations where the table is the child, and hands the copy to the
-// triggering window's edit callbacks; nothing while the triggering window's save would be
-// refused for a text it shows (its entry says why). Handler data after the version word:
+// triggering window's edit callbacks; nothing while the triggering window's save, or the save
+// of a window its top-level window hosts, would be refused for a text it shows (its entry says
+// why). Handler data after the version word:
 // table, the fields (MyArray form of Configuration::FieldEntry_t).
 struct CopyTableEntryActionTraits {
     static constexpr uint32_t VERSION = 51238;

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/bmpbuttn.h>
+#include <wx/checklst.h>
 #include <wx/choicdlg.h>
 #include <wx/combobox.h>
 #include <wx/control.h>
@@ -34,6 +35,7 @@
 #include "ConfigurableWindow/src/Configurator/Dialogs/WindowListEditor.h"
 #include "ConfigurableWindow/src/Element/ConfigurableStringDialog.h"
 #include "ConfigurableWindow/src/Element/Grid.h"
+#include "ConfigurableWindow/src/Lua/LuaEditor.h"
 #include "ConfigurableWindow/src/Element/Gui/Specials/TabbedSearchElement.h"
 #include "ConfigurableWindow/src/Selector/SelectorEditor.h"
 #include "ConfigurableWindow/src/Selector/SelectorSelection.h"
@@ -848,6 +850,125 @@ void ConsultationCardWithItsPatient(ViewConfiguratorDialog& editor)
     SaveScreenshots("the layout editor of the consultation's window with its patient");
 }
 
+// "Ajouter un champ special", "Bouton d'action texte" labelled `label`, its action chosen as
+// step 4 chooses one: `replies` answer the action's list and what its creation opens, the
+// native questions go to `answers`.
+template <class... Answers>
+void ReadmeButton(ViewConfiguratorDialog& editor, const char* label, const std::vector<Reply_t>& replies,
+                  const Answers&... answers)
+{
+    Part(std::string("the button ") + label, [&] {
+        AddWithTool(editor, "Ajouter un champ special", 4, {Line(T("Bouton d'action texte"))});
+        Takes(editor, "Label", label);
+        const auto chosen = [&] {
+            const int row = RowOf(*editor.GetGrid(), "Action");
+            return row >= 0 && !editor.GetGrid()->GetCellValue(row, 1).empty();
+        };
+        Answering(
+            [&] {
+                Replying([&] { OpenValue(editor, "Action"); }, replies);
+                Must(Await("the action chosen", chosen));
+            },
+            answers...);
+    });
+}
+
+// The script editor: its text selected by the keyboard, `script` typed over it, OK (confirmed
+// through the Answering scope around).
+Reply_t Script(const std::string& script)
+{
+    return {[](wxDialog& dialog) { return dynamic_cast<CW::LuaEditor*>(&dialog) != nullptr; },
+            [script](wxDialog& dialog) {
+                auto& editor = static_cast<CW::LuaEditor&>(dialog);
+                // The code editor's own calls are its late library's: found and read as any text
+                // entry of its class.
+                wxWindow* text = nullptr;
+                for (wxWindow* window : guitest::All<wxWindow>(&editor))
+                    if (window->GetClassInfo()->GetClassName() == wxString("wxStyledTextCtrl"))
+                        text = window;
+                auto* entry = dynamic_cast<wxTextEntryBase*>(text);
+                if (entry == nullptr)
+                    Stop("the script editor reads as no text");
+                Click(*text);
+                Key('a', wxMOD_CONTROL);
+                Type(script);
+                Must(Await("the script typed", [&] { return entry->GetValue().utf8_string() == script; }));
+                Click(*editor.FindWindow(wxID_OK));
+            }};
+}
+
+// A list with a box per line: each line's box clicked, OK.
+Reply_t EveryLineTicked()
+{
+    return {[](wxDialog& dialog) { return dynamic_cast<wxMultiChoiceDialog*>(&dialog) != nullptr; },
+            [](wxDialog& dialog) {
+                wxCheckListBox& list = *guitest::All<wxCheckListBox>(&dialog).at(0);
+                for (unsigned line = 0; line < list.GetCount(); ++line) {
+                    // The line's rows as the list's hit test places them; its box at their left.
+                    int top = -1;
+                    int bottom = -1;
+                    for (int y = 0; y < list.GetClientSize().y; ++y)
+                        if (list.HitTest(wxPoint(list.GetClientSize().x / 2, y)) == static_cast<int>(line)) {
+                            top = top < 0 ? y : top;
+                            bottom = y;
+                        }
+                    if (top < 0)
+                        Stop("line " + std::to_string(line) + " of the fields is not shown");
+                    ClickAt(list, wxPoint(13, (top + bottom) / 2));
+                    Must(Await("line " + std::to_string(line) + " ticked", [&] { return list.IsChecked(line); }));
+                }
+                Click(*dialog.FindWindow(wxID_OK));
+            }};
+}
+
+// The README's patient's window with a button ending the program by a script.
+void CardWithItsRoadOut(ViewConfiguratorDialog& editor)
+{
+    using namespace names;
+    ReadmeCard(editor);
+    ReadmeButton(editor, kQuitButton, {Line(T("Script Lua")), Script(kQuitScript)},
+                 MessageWith(T("Confirm"), T("Voulez-vous vraiment quitter l'editeur lua et confirmer vos changements ?"),
+                             wxID_YES));
+    SaveScreenshots("the layout editor of the patient's window with its road out");
+}
+
+// The README's search with the birth date as a criterion too, the list's row menu deleting and
+// copying (the row's patient, its name and birth).
+void SearchWithADateAndRemovals(ViewConfiguratorDialog& editor)
+{
+    using namespace names;
+    ReadmeField(editor, kPatients, kName);
+    // A search offers the date as it is or as an optional criterion: as it is.
+    Part("the entry Naissance", [&] {
+        AddWithTool(editor, "Ajouter un champ", 2, {Line(kPatients), Line(kBirth), Line(T("Date"))});
+    });
+    Part("the result list", [&] {
+        AddWithTool(editor, "Ajouter un champ special", 4, {Line(T("Liste de resultats"))});
+        Tick(editor, T("Ajout"));
+        Tick(editor, T("Suppression"));
+        InModal<CW::FieldListDialog>([&] { OpenValue(editor, T("Resultats")); }, [&](CW::FieldListDialog& shown) {
+            Replying([&] { ClickTool(shown, Tool("Ajouter")); }, {Line(kPatients), Line(kName)});
+            Await("the field listed", [&] { return shown.GetValue().fields.GetSize() == 1; });
+            Click(StandardButton(shown, wxID_OK));
+        });
+        const auto numbered = [](const char* format) {
+            return wxString::Format(wxString(TranslatedString(format)), 1).utf8_string();
+        };
+        Takes(editor, T("Menu : Nb entrees"), "1");
+        Takes(editor, numbered("Menu %d : label"), kCopyButton);
+        const std::string action = numbered("Menu %d : action");
+        const auto chosen = [&] {
+            const int row = RowOf(*editor.GetGrid(), action);
+            return row >= 0 && !editor.GetGrid()->GetCellValue(row, 1).empty();
+        };
+        Replying([&] { OpenValue(editor, action); },
+                 {Line(T("Copie d'une entree d'une table")), Line(kPatients), EveryLineTicked()});
+        Must(Await("the menu's action chosen", chosen));
+    });
+    ReadmeGrowRow(editor, 3);
+    SaveScreenshots("the layout editor of the search with a date");
+}
+
 struct Window_t {
     const char* name;
     const char* table;
@@ -1056,6 +1177,17 @@ void ContainerWindows()
                      {kPatientSearch, kPatients, true, &ReadmeSearch},
                      {kStationWindow, kPatients, false, &ReadmeStation}},
                     "the window list with the consultation's patient");
+    });
+}
+
+void RoadsWindows()
+{
+    using namespace names;
+    Step("the windows with the roads out and the date criterion", [] {
+        MakeWindows({{kPatientWindow, kPatients, false, &CardWithItsRoadOut},
+                     {kPatientSearch, kPatients, true, &SearchWithADateAndRemovals},
+                     {kStationWindow, kPatients, false, &ReadmeStation}},
+                    "the window list with the roads out");
     });
 }
 

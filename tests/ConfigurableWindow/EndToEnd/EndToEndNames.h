@@ -49,6 +49,11 @@ inline constexpr const char* kDoctorsEntry = "Medecins";
 // The buttons of the record windows.
 inline constexpr const char* kHistoryButton = "Historique";
 inline constexpr const char* kSaveButton = "Enregistrer";
+// The README's patient's window with a button more, a script ending the program as scripts may;
+// the search list's row menu entry copying its row's record.
+inline constexpr const char* kQuitButton = "Quitter";
+inline constexpr const char* kQuitScript = "os.exit()";
+inline constexpr const char* kCopyButton = "Copier";
 
 // The main window's menu and its entry opening the station.
 inline constexpr const char* kMenu = "Cabinet";

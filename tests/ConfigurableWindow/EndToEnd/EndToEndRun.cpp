@@ -187,6 +187,9 @@ const StartSteps* FindStart(const std::string& name)
         {"ReadmeFocusAndSearches", false, {{"the date's box and the searches", &e2e::RefusedDatesFocusAndSearches}}},
         {"ContainerDesign", false, {{"design the tables with a list", &e2e::ListTables}, {"design the windows with a container", &e2e::ContainerWindows}}},
         {"ContainerRefusedDates", false, {{"refused dates in the container", &e2e::RefusedDatesInTheContainer}}},
+        {"ReadmeRoadsDesign", false, {{"README step 3", &e2e::ReadmeTables}, {"the windows with the roads out", &e2e::RoadsWindows}}},
+        {"ReadmeRoadsOut", false, {{"the roads out", &e2e::RoadsOut}}},
+        {"ReadmeCopyAndRemoval", false, {{"the copy and the removal", &e2e::CopyAndRemovalOverARefusedDate}}},
     };
     for (const StartSteps& start : starts)
         if (name == start.name)
@@ -569,7 +572,8 @@ using e2e::check::RemoteValue;
 // The starts in administrator mode, and those of the README's first steps.
 bool IsDesignStart(const std::string& start)
 {
-    return start == "Design" || start == "ReadmeDesign" || start == "ListDesign" || start == "ContainerDesign";
+    return start == "Design" || start == "ReadmeDesign" || start == "ListDesign" || start == "ContainerDesign" ||
+           start == "ReadmeRoadsDesign";
 }
 
 bool IsReadmeStart(const std::string& start)
@@ -1151,6 +1155,59 @@ TEST_F(EndToEnd, TheDatesBoxAndTheSearchesFollowWhatTheScreenShowsUnderAWindowMa
 {
     ReadmeUnderAWindowManager({"ReadmeFocusAndSearches"});
     EXPECT_EQ(RecordsWithDate("2000-01-01"), "0") << "a record stored with the date a new record starts with";
+}
+
+// The README's application under a window manager (openbox), its patient's window given a
+// button whose script ends the program and one copying the record, its search the birth date
+// as a criterion and removals from the list's row menu. A user's start: the copy of a stored
+// card refused while its date is, a removal keeping the rows shown while the date criterion is
+// refused. Then each road out (the script, Alt+F4 on the main window) over a refused date, a
+// start each way it ends: kept by Non, Escape and the box's close, then Oui writing nothing of
+// the patient, or the date mended and the patient saved by the road.
+TEST_F(EndToEnd, TheRoadsOutAndTheCardsActionsKeepARefusedDateUnderAWindowManager)
+{
+    m_deadline = Clock::now() + kRunLimit;
+    xtest::WindowManagerDisplay managed;
+    ASSERT_FALSE(managed.Name().empty()) << "no X server with openbox";
+    const fs::path configuration = m_application / "config.txt";
+    ASSERT_TRUE(RunStart(managed.Name(), "Install", false));
+    SetConfiguration(configuration, "General", "AdminMode", "1");
+    const bool designed = RunStart(managed.Name(), "ReadmeRoadsDesign", false);
+    CheckAfter("ReadmeRoadsDesign", false, m_application);
+    ASSERT_TRUE(designed);
+    SetConfiguration(configuration, "General", "AdminMode", "0");
+    const struct {
+        const char* road;
+        const char* answer;
+        const char* patient;
+        const char* stored;
+    } roads[] = {
+        {"keys", "mend", "Touche Garde", "1"},
+        {"keys", "yes", "Touche Perdu", "0"},
+        {"script", "yes", "Script Perdu", "0"},
+        {"script", "mend", "Script Garde", "1"},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(std::string(road.road) + ", " + road.answer);
+        RunStart(managed.Name(), "ReadmeRoadsOut", false, {{"KYL_E2E_ROAD", road.road}, {"KYL_E2E_ANSWER", road.answer}});
+        CheckAfter("ReadmeRoadsOut", false, m_application);
+        EXPECT_EQ(CacheValue("SELECT count(*) FROM ConfigurableWindowTableDataPhoneticText WHERE "
+                             "PhoneticTextEntries_0 = '" + std::string(road.patient) + "'"),
+                  road.stored);
+    }
+    RunStart(managed.Name(), "ReadmeCopyAndRemoval", false);
+    CheckAfter("ReadmeCopyAndRemoval", false, m_application);
+    EXPECT_EQ(RecordsWithDate("2000-01-01"), "0") << "a record stored with the date a new record starts with";
+    EXPECT_EQ(RecordsWithDate("1990-02-28"), "2") << "the two patients mended";
+    // A removal stays in the cache, marked, for the synchronisation to carry.
+    const auto named = [](const char* name, int deleted) {
+        return CacheValue("SELECT count(*) FROM ConfigurableWindowTableDataPhoneticText WHERE PhoneticTextEntries_0 = '" +
+                          std::string(name) + "' AND DbSyncLocallyDeleted = " + std::to_string(deleted));
+    };
+    EXPECT_EQ(named("Alpha", 0), "1");
+    EXPECT_EQ(named("Gamma", 0), "2") << "the patient and its copy";
+    EXPECT_EQ(named("Beta", 0), "0") << "the removed patient";
+    EXPECT_EQ(named("Beta", 1), "1") << "the removal, for the synchronisation";
 }
 
 // The README's commands that prepare a remote database (the shell block of its "Remote mode"

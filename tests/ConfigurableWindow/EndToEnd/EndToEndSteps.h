@@ -67,5 +67,17 @@ void RefusedDatesFocusAndSearches();
 // window container. A user's start: a refused date typed there refuses the consultation's save.
 void ContainerWindows();
 void RefusedDatesInTheContainer();
+// Administrator mode on the README's table: its patient's window with a button whose script
+// ends the program and a button copying the record, its search with the birth date as a
+// criterion and removals from the list's row menu.
+void RoadsWindows();
+// A user's start on it under a window manager: the road out (KYL_E2E_ROAD: "script", the
+// button; else Alt+F4 on the main window) over a refused date, kept by Non, Escape and the
+// box's close; then (KYL_E2E_ANSWER) Oui ending it with nothing written ("yes"), or the date
+// mended and saved by the road ("mend").
+void RoadsOut();
+// A user's start on it: the copy of a stored card refused while its date is, and a removal
+// from the list while the date criterion is refused keeping the rows shown.
+void CopyAndRemovalOverARefusedDate();
 
 }  // namespace e2e

@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <initializer_list>
 #include <csignal>
 #include <fstream>
 #include <set>
@@ -27,6 +29,7 @@
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 #include <wx/toplevel.h>
 #include <wx/uiaction.h>
 
@@ -361,84 +364,64 @@ std::string CloseQuestion()
 // pointer clicks its button of the GTK answer `response`, as a person clicks it. Under a
 // window manager the box must take the keyboard itself; on bare Xvfb (`bare`) it is given it
 // when the pointer alone does not, as a window manager gives a new box.
-class ClickOnTheQuestion : public wxModalDialogHook {
+class ClickOnTheQuestion : public nativequestion::AnswerOnScreen {
 public:
     ClickOnTheQuestion(int response, std::string text, bool bare = false)
-        : m_response(response), m_text(std::move(text)), m_bare(bare)
+        : AnswerOnScreen(bare, false), m_response(response), m_text(std::move(text))
     {
-        Register();
     }
-    ~ClickOnTheQuestion() override { Unregister(); }
-    ClickOnTheQuestion(const ClickOnTheQuestion&) = delete;
-    ClickOnTheQuestion& operator=(const ClickOnTheQuestion&) = delete;
 
     bool clicked = false;
 
 protected:
-    int Enter(wxDialog* dialog) override
-    {
-        auto* box = dynamic_cast<wxMessageDialog*>(dialog);
-        if (box == nullptr || m_box != nullptr || clicked || box->GetMessage().utf8_string().rfind(m_text, 0) != 0)
-            return wxID_NONE;
-        m_box = box;
-        wxTheApp->CallAfter([this] { ClickIt(); });
-        return wxID_NONE;
-    }
-    void Exit(wxDialog* dialog) override
-    {
-        if (dialog == m_box)
-            m_box = nullptr;
-    }
-
-private:
-    void* Widget() const { return m_box != nullptr ? m_box->m_widget : nullptr; }
-
-    void ClickIt()
+    bool Takes(wxMessageDialog& box) const override { return box.GetMessage().utf8_string().rfind(m_text, 0) == 0; }
+    void Answer(const nativequestion::Gtk& gtk, void* widget) override
     {
         using Button_t = void* (*)(void*, int);
         using Translate_t = int (*)(void*, void*, int, int, int*, int*);
-        const nativequestion::Gtk gtk;
         const auto button = reinterpret_cast<Button_t>(dlsym(RTLD_DEFAULT, "gtk_dialog_get_widget_for_response"));
         const auto translate = reinterpret_cast<Translate_t>(dlsym(RTLD_DEFAULT, "gtk_widget_translate_coordinates"));
         const auto height = reinterpret_cast<int (*)(void*)>(dlsym(RTLD_DEFAULT, "gtk_widget_get_allocated_height"));
         ASSERT_TRUE(button != nullptr && translate != nullptr && height != nullptr);
-        const bool shown = guitest::WaitUntil([&] {
-            return m_box == nullptr || (Widget() != nullptr && gtk.mapped(Widget()) && gtk.width(Widget()) > 1);
-        });
-        if (m_box == nullptr)
-            return;
-        ASSERT_TRUE(shown) << "the question did not show: " << m_text;
-        void* target = button(Widget(), m_response);
+        void* target = button(widget, m_response);
         ASSERT_NE(target, nullptr) << "the question has no such button: " << m_text;
         int x = 0;
         int y = 0;
         int left = 0;
         int top = 0;
-        gtk.origin(gtk.window(Widget()), &x, &y);
-        ASSERT_TRUE(translate(target, Widget(), 0, 0, &left, &top));
+        gtk.origin(gtk.window(widget), &x, &y);
+        ASSERT_TRUE(translate(target, widget, 0, 0, &left, &top));
         const wxPoint centre(x + left + gtk.width(target) / 2, y + top + height(target) / 2);
-        // Moved from outside the box onto the button: bare Xvfb gives the keyboard to the
-        // window under the pointer, a window manager to the new box itself.
         wxUIActionSimulator pointer;
-        const wxPoint outside(x + gtk.width(Widget()) + 8, y + 8);
-        pointer.MouseMove(outside.x, outside.y);
-        guitest::WaitUntil([&] { return wxGetMousePosition() == outside; });
         pointer.MouseMove(centre.x, centre.y);
         guitest::WaitUntil([&] { return wxGetMousePosition() == centre; });
-        const auto active = [&] { return m_box == nullptr || gtk.active(Widget()); };
-        if (m_bare && !guitest::WaitUntil(active, std::chrono::milliseconds(2000)) && Widget() != nullptr)
-            gtk.present(Widget());
-        ASSERT_TRUE(guitest::WaitUntil(active)) << "the question never had the keyboard: " << m_text;
-        if (m_box == nullptr)
-            return;
         pointer.MouseClick();
         clicked = true;
     }
 
+private:
     int m_response;
     std::string m_text;
-    bool m_bare;
-    wxMessageDialog* m_box = nullptr;
+};
+
+// The native message boxes captioned `caption` while alive (every one, or the first only),
+// answered by the key `key` (with `modifiers`) once on screen with the keyboard: under a window
+// manager the box takes it itself.
+class PressOnCaption : public nativequestion::AnswerOnScreen {
+public:
+    PressOnCaption(int key, std::string caption, bool every, int modifiers = wxMOD_NONE)
+        : AnswerOnScreen(false, every), m_key(key), m_modifiers(modifiers), m_caption(std::move(caption))
+    {
+    }
+
+protected:
+    bool Takes(wxMessageDialog& box) const override { return box.GetCaption().utf8_string() == m_caption; }
+    void Answer(const nativequestion::Gtk&, void*) override { wxUIActionSimulator().Char(m_key, m_modifiers); }
+
+private:
+    int m_key;
+    int m_modifiers;
+    std::string m_caption;
 };
 
 // Every modal dialog the program opens while alive, in order, as "caption: text", and the most
@@ -848,6 +831,318 @@ void RunFocusAndSearches()
               (std::vector<std::string>{"Ailleurs 1970-04-01", "Dupont 1962-03-15", "Dupont 2 1962-03-15"}));
 }
 
+// ---- the roads out of the program and the actions on a card, over a refused date ----------
+
+std::string Setting(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+// The start's road out (KYL_E2E_ROAD): the card's button whose script ends the program, or
+// Alt+F4 on the main window.
+bool ByScript()
+{
+    return Setting("KYL_E2E_ROAD") == "script";
+}
+
+// The question of what cannot be saved, by its caption (its text is the save's to word).
+std::string LoseCaption()
+{
+    return Translated("Changement d'entree");
+}
+
+// The X server's window on top of the program's, by its title: the box `caption` must be it.
+void ExpectOnTop(const std::string& caption)
+{
+    xtest::Display_t display;
+    const std::vector<unsigned long> stacking = display.Stacking();
+    std::string top = "<none>";
+    for (const xtest::Shown_t& window : display.ShownWindows(getpid()))
+        if (!stacking.empty() && window.id == stacking.back())
+            top = window.title;
+    EXPECT_EQ(top, caption) << "the question is not above the windows";
+    EXPECT_EQ(display.Active(), stacking.empty() ? 0ul : stacking.back()) << "the question on top lacks the keyboard";
+}
+
+// The road taken once: the script's button clicked on the card; or the date left by Tab (what
+// its refusal asks answered by the watches around), the main window chosen as a task bar
+// chooses it and Alt+F4 pressed there, which the window manager makes the close. (Chosen with
+// the focus still in the refused date, the main window would be left at once for its box.)
+void TakeTheRoad(Station& station, DayFirstDatePicker& birth)
+{
+    if (ByScript())
+        return Click(AwaitLabelled(station.RecordSide(), n::kQuitButton));
+    Key(WXK_TAB);
+    ASSERT_TRUE(Await("the focus gone from the date, on in the station", [&] {
+        wxWindow* focus = wxWindow::FindFocus();
+        return focus != nullptr && !FocusIn(birth) && wxGetTopLevelParent(focus) == station.frame;
+    }));
+    xtest::Display_t display;
+    unsigned long main = 0;
+    for (const xtest::Shown_t& window : display.ShownWindows(getpid()))
+        if (window.title == MainFrame().GetTitle().utf8_string())
+            main = window.id;
+    ASSERT_NE(main, 0u) << "the X server shows no main window";
+    display.Activate(main);
+    ASSERT_TRUE(Await("the main window active", [&] { return display.Active() == main; }));
+    Key(WXK_F4, wxMOD_ALT);
+}
+
+// A user's start on the application with the roads out: a new patient with a refused date,
+// then the road out taken; the question of what cannot be saved comes last, one question at a
+// time, each on top with the keyboard. Return (Non), Escape and the box's close (Alt+F4 on it)
+// keep the program, the record and the focus on the date. Then (KYL_E2E_ANSWER) "yes": the road
+// again, Oui, the program ends and nothing of the patient is written; "mend": the date mended,
+// the road again ends the program and saves the patient.
+void RunRoadsOut()
+{
+    const bool script = ByScript();
+    const bool yes = Setting("KYL_E2E_ANSWER") == "yes";
+    const std::string name = std::string(script ? "Script" : "Touche") + (yes ? " Perdu" : " Garde");
+    Station station;
+    Step("the station opened from the menu", [&] { station = use::OpenStation(); });
+    if (station.frame == nullptr)
+        return;
+    const std::vector<std::string> before = StoredPatients();
+    DayFirstDatePicker* birth = nullptr;
+
+    Step("the road out over a refused date, kept by every answer but Oui", [&] {
+        birth = &EnterRefused(station, name.c_str());
+        const struct {
+            const char* what;
+            int key;
+            int modifiers;
+        } answers[] = {{"Return (Non)", WXK_RETURN, wxMOD_NONE},
+                       {"Escape", WXK_ESCAPE, wxMOD_NONE},
+                       {"the box's close (Alt+F4)", WXK_F4, wxMOD_ALT}};
+        for (const auto& answer : answers) {
+            SCOPED_TRACE(answer.what);
+            QuestionsSeen seen;
+            {
+                LetThrough shown(&AnyMessageBox);
+                PressOnCaption refusals(WXK_RETURN, Translated("Date invalide"), true);
+                ClickOnTheQuestion close(kGtkYes, CloseQuestion());
+                PressOnCaption keep(answer.key, LoseCaption(), false, answer.modifiers);
+                for (nativequestion::AnswerOnScreen* watch :
+                     std::initializer_list<nativequestion::AnswerOnScreen*>{&refusals, &close, &keep})
+                    watch->onScreen = [](wxMessageDialog& box) { ExpectOnTop(box.GetCaption().utf8_string()); };
+                TakeTheRoad(station, *birth);
+                Await("the question of what cannot be saved answered", [&] { return keep.answered > 0; }, Ms(30000));
+                guitest::ProcessPendingEvents();
+                EXPECT_EQ(close.clicked, !script) << "the close asked or not as its road asks";
+            }
+            ASSERT_FALSE(seen.seen.empty());
+            EXPECT_EQ(seen.seen.back().rfind(LoseCaption() + ": ", 0), 0u) << testing::PrintToString(seen.seen);
+            size_t refusals = 0;
+            for (size_t i = 0; i + 1 < seen.seen.size(); ++i) {
+                const std::string& one = seen.seen[i];
+                if (one == Translated("Date invalide") + ": " + Refusal())
+                    ++refusals;
+                else
+                    EXPECT_TRUE(!script && one == Translated("Fermeture du programme") + ": " + CloseQuestion())
+                        << "asked besides: " << one;
+            }
+            EXPECT_GE(refusals, 1u) << "the refused date was not said";
+            EXPECT_LE(refusals, 2u) << "said by the focus leaving it and by the close at most";
+            EXPECT_EQ(seen.mostUp, 1u) << "two questions at once";
+            ASSERT_FALSE(wxPendingDelete.Member(&MainFrame()) || !MainFrame().IsShown()) << "the program closed";
+            ASSERT_FALSE(wxPendingDelete.Member(station.frame) || !station.frame->IsShown()) << "the station closed";
+            EXPECT_EQ(Shown(*birth), kRefused) << "what was typed was lost";
+            EXPECT_TRUE(Await("the focus on the refused date", [&] { return FocusIn(*birth); }))
+                << "the focus is elsewhere";
+            EXPECT_EQ(StoredPatients(), before) << "a record was written";
+        }
+        SaveScreenshots(std::string("roads out the refused date kept ") + (script ? "script" : "keys"));
+    });
+    if (testing::Test::HasFailure())
+        return;
+
+    if (yes) {
+        Step("the road out again, Oui: nothing written", [&] {
+            {
+                LetThrough shown(&AnyMessageBox);
+                PressOnCaption refusals(WXK_RETURN, Translated("Date invalide"), true);
+                ClickOnTheQuestion close(kGtkYes, CloseQuestion());
+                ClickOnTheQuestion lose(kGtkYes, Translated("Certains changements n'ont pas pu etre sauves."));
+                TakeTheRoad(station, *birth);
+                Await("the program's exit road to end", [] { return ProgramExitStatus() != -1; }, Ms(60000));
+                EXPECT_TRUE(lose.clicked);
+            }
+            EXPECT_EQ(ProgramExitStatus(), 0);
+            EXPECT_EQ(StoredPatients(), before) << "a record given up was written";
+        });
+        return;
+    }
+    Step("the date mended, the road out again saves it", [&] {
+        Mend(*birth, "28/02/1990");
+        QuestionsSeen seen;
+        {
+            LetThrough shown(&AnyMessageBox);
+            ClickOnTheQuestion close(kGtkYes, CloseQuestion());
+            TakeTheRoad(station, *birth);
+            Await("the program's exit road to end", [] { return ProgramExitStatus() != -1; }, Ms(60000));
+        }
+        EXPECT_EQ(seen.seen, script ? std::vector<std::string>{}
+                                    : std::vector<std::string>{Translated("Fermeture du programme") + ": " + CloseQuestion()});
+        EXPECT_EQ(ProgramExitStatus(), 0);
+        std::vector<std::string> after = before;
+        after.push_back(name + " 1990-02-28");
+        std::sort(after.begin(), after.end());
+        EXPECT_EQ(StoredPatients(), after);
+    });
+}
+
+// The entry `place` (from 1, separators not counted) of the row menu of line `line` of `list`
+// chosen: the line right-clicked, the entry reached by Down and taken by Return once the X
+// server shows the menu (the toolkit's popup runs a loop of its own).
+void ChooseFromTheRowMenu(wxListCtrl& list, long line, int place)
+{
+    wxWindow* area = &list;
+    for (wxWindow* child : list.GetChildren())
+        if (area == &list || child->GetSize().GetHeight() > area->GetSize().GetHeight())
+            area = child;
+    wxPoint at(-1, -1);
+    for (int y = 1; y < area->GetClientSize().GetHeight() && at.y < 0; y += 2) {
+        int flags = 0;
+        if (list.HitTest(wxPoint(10, y), flags) == line && (flags & wxLIST_HITTEST_ONITEM) != 0)
+            at = wxPoint(10, y + 3);
+    }
+    ASSERT_GE(at.y, 0) << "line " << line << " of the list is not shown";
+    xtest::Display_t display;
+    bool chosen = false;
+    wxTimer poll;
+    poll.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (chosen || display.Popups().empty())
+            return;
+        chosen = true;
+        wxUIActionSimulator keys;
+        for (int down = 0; down < place; ++down)
+            keys.Char(WXK_DOWN);
+        keys.Char(WXK_RETURN);
+    });
+    poll.Start(150);
+    wxUIActionSimulator input;
+    input.MouseMove(area->ClientToScreen(at));
+    guitest::ProcessPendingEvents();
+    input.MouseClick(wxMOUSE_BTN_RIGHT);
+    EXPECT_TRUE(Await("the row menu's entry chosen", [&] { return chosen; }));
+    poll.Stop();
+    guitest::ProcessPendingEvents();
+}
+
+long LineOf(wxListCtrl& list, const std::string& name)
+{
+    for (long line = 0; line < list.GetItemCount(); ++line)
+        if (list.GetItemText(line, 0).utf8_string() == name)
+            return line;
+    return -1;
+}
+
+// The search list's row menu's copy and its refresh over a refused date: the copy of the patient
+// the card shows refused while the card's date is (nothing written), then, the date mended,
+// made; the date criterion searched, then a refused text typed over it and a patient removed
+// from the row menu: the rows shown stay, less the removed one, never searched on the date last
+// accepted.
+void RunCopyAndRemoval()
+{
+    Station station;
+    Step("the station opened from the menu", [&] { station = use::OpenStation(); });
+    if (station.frame == nullptr)
+        return;
+    // What the start found stored, and the three patients it adds.
+    std::vector<std::string> three = StoredPatients();
+    for (const char* name : {"Alpha", "Beta", "Gamma"})
+        three.push_back(std::string(name) + " 1962-03-15");
+    std::sort(three.begin(), three.end());
+
+    Step("three patients stored and listed", [&] {
+        for (const char* name : {"Alpha", "Beta", "Gamma"}) {
+            DayFirstDatePicker& birth = NewPatient(station, name);
+            Mend(birth, "15/03/1962");
+            Answering([&] { use::Save(station); });
+        }
+        EXPECT_EQ(StoredPatients(), three);
+        auto& criterion = Entry<DayFirstDatePicker>(station.SearchSide(), n::kBirth);
+        wxListCtrl& list = ResultList(station);
+        Mend(criterion, "15/03/1962");
+        Key(WXK_RETURN);
+        EXPECT_TRUE(Await("the list searched", [&] {
+            return Listed(list) == std::vector<std::string>{"Alpha", "Beta", "Gamma"};
+        })) << "the list shows " << testing::PrintToString(Listed(list));
+    });
+
+    Step("the copy of the card's patient while its date is refused", [&] {
+        auto& birth = Entry<DayFirstDatePicker>(station.RecordSide(), n::kBirth);
+        wxListCtrl& list = ResultList(station);
+        ASSERT_EQ(Shown(Entry(station.RecordSide(), n::kName)), "Gamma");
+        Answering([&] {
+            TypeAndLeave(birth, kRefused);
+            Await("the date refused", [&] { return birth.HoldsRefusedText(); });
+            guitest::ProcessPendingEvents();
+        }, shelltest::MessageWith(Translated("Date invalide"), Refusal()));
+        {
+            RefusalsSaid said;
+            ChooseFromTheRowMenu(list, LineOf(list, "Gamma"), 2);
+            EXPECT_TRUE(Await("the refusal said", [&] { return said.count > 0; }));
+            guitest::ProcessPendingEvents();
+            EXPECT_EQ(said.count, 1);
+        }
+        EXPECT_EQ(Shown(birth), kRefused) << "the text typed stays to be mended";
+        EXPECT_TRUE(Await("the focus on the refused date", [&] { return FocusIn(birth); }));
+        EXPECT_EQ(StoredPatients(), three) << "a copy made of a patient whose date the card refuses";
+        SaveScreenshots("refused dates the copy refused");
+        // Mended: the copy is made, and shown.
+        Mend(birth, "15/03/1962");
+        Answering([&] { ChooseFromTheRowMenu(list, LineOf(list, "Gamma"), 2); });
+        EXPECT_TRUE(Await("the copy stored", [&] { return StoredPatients().size() == three.size() + 1; }));
+        std::vector<std::string> four = three;
+        four.push_back("Gamma 1962-03-15");
+        std::sort(four.begin(), four.end());
+        EXPECT_EQ(StoredPatients(), four);
+    });
+
+    Step("a removal while the date criterion is refused", [&] {
+        auto& criterion = Entry<DayFirstDatePicker>(station.SearchSide(), n::kBirth);
+        wxListCtrl& list = ResultList(station);
+        Click(AwaitLabelled(station.SearchSide(), Translated("Chercher")));
+        const std::vector<std::string> all{"Alpha", "Beta", "Gamma", "Gamma"};
+        ASSERT_TRUE(Await("the list searched", [&] { return Listed(list) == all; }))
+            << "the list shows " << testing::PrintToString(Listed(list));
+        // Another date accepted, not searched; then a refused text over it, left by Tab.
+        TypeAndLeave(criterion, "05/03/2024");
+        Await("the other date accepted", [&] { return !criterion.HoldsRefusedText(); });
+        Answering([&] {
+            TypeAndLeave(criterion, kRefused);
+            Await("the date refused", [&] { return criterion.HoldsRefusedText(); });
+            guitest::ProcessPendingEvents();
+        }, shelltest::MessageWith(Translated("Date invalide"), Refusal()));
+        EXPECT_EQ(Listed(list), all);
+        QuestionsSeen seen;
+        {
+            LetThrough shown(&AnyMessageBox);
+            ChooseFromTheRowMenu(list, LineOf(list, "Beta"), 1);
+            // The removal reaches the file with the rows the program writes later (read by
+            // the run after the start): the list says it now.
+            EXPECT_TRUE(Await("Beta gone from the list", [&] { return LineOf(list, "Beta") < 0; }));
+            guitest::ProcessPendingEvents();
+        }
+        EXPECT_EQ(seen.seen, std::vector<std::string>{}) << "asked on a removal";
+        EXPECT_EQ(Listed(list), (std::vector<std::string>{"Alpha", "Gamma", "Gamma"}))
+            << "the rows shown, less the removed one";
+        EXPECT_EQ(Shown(criterion), kRefused);
+        SaveScreenshots("refused dates the rows kept after a removal");
+        // Mended, Return searches it again.
+        Mend(criterion, "15/03/1962");
+        Key(WXK_RETURN);
+        EXPECT_TRUE(Await("the list searched again", [&] {
+            return Listed(list) == std::vector<std::string>{"Alpha", "Gamma", "Gamma"};
+        }));
+    });
+
+    Step("the station closed", [&] { use::CloseStation(station); });
+}
+
 }  // namespace
 
 }  // namespace e2e::refused
@@ -882,6 +1177,16 @@ void RefusedDatesFocusAndSearches()
 void RefusedDatesInTheContainer()
 {
     refused::RunInTheContainer();
+}
+
+void RoadsOut()
+{
+    refused::RunRoadsOut();
+}
+
+void CopyAndRemovalOverARefusedDate()
+{
+    refused::RunCopyAndRemoval();
 }
 
 }  // namespace e2e

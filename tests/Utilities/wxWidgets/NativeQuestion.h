@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -31,30 +32,43 @@ struct Gtk {
     void (*respond)(void*, int) = reinterpret_cast<void (*)(void*, int)>(dlsym(RTLD_DEFAULT, "gtk_dialog_response"));
 };
 
-// While alive, the first message box the program shows whose text is `text` (any, when `text`
-// is empty) shows for real; once it is on screen with the keyboard (the pointer moved over it:
-// bare Xvfb gives the keyboard to the window under the pointer; a window manager focuses it
-// itself), `key` is pressed. Every other dialog goes on to the hooks registered before.
-// `message` is the box's text. GUI thread.
-class PressOnTheQuestion : public wxModalDialogHook {
+// While alive, the message boxes the program shows that `Takes` accepts show for real; once one
+// is on screen with the keyboard (the pointer moved over it from outside: bare Xvfb gives the
+// keyboard to the window under the pointer, a window manager focuses a new box itself),
+// `Answer` runs on it and `answered` counts it. With `bare`, a box the pointer alone does not
+// give the keyboard to is given it after a while, as a window manager gives a new dialog;
+// without, that fails (under a window manager the box must take the keyboard itself). With
+// `every`, each box it takes is answered, else the first only. Every other dialog goes on to
+// the hooks registered before. GUI thread.
+class AnswerOnScreen : public wxModalDialogHook {
 public:
-    explicit PressOnTheQuestion(int key, std::string text = {}) : m_key(key), m_text(std::move(text)) { Register(); }
-    ~PressOnTheQuestion() override { Unregister(); }
-    PressOnTheQuestion(const PressOnTheQuestion&) = delete;
-    PressOnTheQuestion& operator=(const PressOnTheQuestion&) = delete;
+    AnswerOnScreen(bool bare, bool every) : m_bare(bare), m_every(every) { Register(); }
+    ~AnswerOnScreen() override { Unregister(); }
+    AnswerOnScreen(const AnswerOnScreen&) = delete;
+    AnswerOnScreen& operator=(const AnswerOnScreen&) = delete;
 
+    // The text of the first box taken.
     std::string message;
-    bool pressed = false;
+    int answered = 0;
+    // When set, told of each box taken once it is on screen with the keyboard, before it is
+    // answered (what the X server shows of it may be looked at then).
+    std::function<void(wxMessageDialog& box)> onScreen;
 
 protected:
+    virtual bool Takes(wxMessageDialog& box) const = 0;
+    // The box `widget` (its GTK widget), shown with the keyboard: answered as a person does.
+    virtual void Answer(const Gtk& gtk, void* widget) = 0;
+
     int Enter(wxDialog* dialog) override
     {
         auto* box = dynamic_cast<wxMessageDialog*>(dialog);
-        if (box == nullptr || !message.empty() || (!m_text.empty() && box->GetMessage().utf8_string() != m_text))
+        if (box == nullptr || m_box != nullptr || m_failed || (!m_every && m_taken) || !Takes(*box))
             return wxID_NONE;
-        message = box->GetMessage().utf8_string();
+        m_taken = true;
+        if (message.empty())
+            message = box->GetMessage().utf8_string();
         m_box = box;
-        wxTheApp->CallAfter([this] { Press(); });
+        wxTheApp->CallAfter([this] { OnScreen(); });
         return wxID_NONE;
     }
     void Exit(wxDialog* dialog) override
@@ -67,16 +81,18 @@ private:
     // The box's widget while the box runs; null once it ended (answered by another hook too).
     void* Widget() const { return m_box != nullptr ? m_box->m_widget : nullptr; }
 
-    void Press()
+    void OnScreen()
     {
         const Gtk gtk;
+        const std::string text = m_box != nullptr ? m_box->GetMessage().utf8_string() : message;
         const bool shown = guitest::WaitUntil([&] {
             return m_box == nullptr || (Widget() != nullptr && gtk.mapped(Widget()) && gtk.width(Widget()) > 1);
         });
         if (m_box == nullptr)
             return;  // ended without showing
         if (!shown) {
-            ADD_FAILURE() << "the question did not show: " << message;
+            ADD_FAILURE() << "the question did not show: " << text;
+            m_failed = true;
             return;
         }
         int x = 0;
@@ -84,31 +100,66 @@ private:
         gtk.origin(gtk.window(Widget()), &x, &y);
         // Moved from outside the box into it: the pointer may stand there already, over the
         // window the box covers.
-        wxUIActionSimulator keys;
+        wxUIActionSimulator pointer;
         const wxPoint outside(x + gtk.width(Widget()) + 8, y + 8);
-        keys.MouseMove(outside.x, outside.y);
+        pointer.MouseMove(outside.x, outside.y);
         guitest::WaitUntil([&] { return wxGetMousePosition() == outside; });
-        keys.MouseMove(x + 8, y + 8);
+        pointer.MouseMove(x + 8, y + 8);
         const auto active = [&] { return Widget() != nullptr && gtk.active(Widget()); };
-        // Over another modal dialog the box may not take the keyboard from the pointer alone:
-        // then it is given it, as a window manager gives a new dialog.
-        if (!guitest::WaitUntil(active, std::chrono::milliseconds(2000)) && Widget() != nullptr)
+        if (m_bare && !guitest::WaitUntil(active, std::chrono::milliseconds(2000)) && Widget() != nullptr)
             gtk.present(Widget());
         if (!guitest::WaitUntil(active)) {
-            ADD_FAILURE() << "the question never had the keyboard: " << message;
+            ADD_FAILURE() << "the question never had the keyboard: " << text;
+            // The next boxes go on to the hooks before: one that cannot be answered fails there.
+            m_failed = true;
             if (Widget() != nullptr)
                 gtk.respond(Widget(), -4);  // GTK_RESPONSE_DELETE_EVENT: the loop must end
             return;
         }
-        keys.Char(m_key);
-        pressed = true;
-        // The box ends once this returns to its loop; a key that did nothing leaves it to the
-        // test's time-out.
+        if (onScreen)
+            onScreen(*m_box);
+        if (Widget() == nullptr)
+            return;
+        Answer(gtk, Widget());
+        ++answered;
+        // The box ends once this returns to its loop; an answer that did nothing leaves it to
+        // the test's time-out.
     }
 
-    int m_key;
-    std::string m_text;
+    bool m_bare;
+    bool m_every;
+    bool m_taken = false;
+    bool m_failed = false;
     wxMessageDialog* m_box = nullptr;
+};
+
+// The first message box whose text is `text` (any, when `text` is empty) answered by the key
+// `key` (with `modifiers`); on bare Xvfb unless told it runs under a window manager.
+class PressOnTheQuestion : public AnswerOnScreen {
+public:
+    explicit PressOnTheQuestion(int key, std::string text = {}, int modifiers = wxMOD_NONE, bool bare = true)
+        : AnswerOnScreen(bare, false), m_key(key), m_modifiers(modifiers), m_text(std::move(text))
+    {
+    }
+
+    bool pressed = false;
+
+protected:
+    bool Takes(wxMessageDialog& box) const override
+    {
+        return m_text.empty() || box.GetMessage().utf8_string() == m_text;
+    }
+    void Answer(const Gtk&, void*) override
+    {
+        wxUIActionSimulator keys;
+        keys.Char(m_key, m_modifiers);
+        pressed = true;
+    }
+
+private:
+    int m_key;
+    int m_modifiers;
+    std::string m_text;
 };
 
 }  // namespace nativequestion
