@@ -27,6 +27,7 @@ class SelectedEntryWindow;
 class Selector;
 class TopLevelWindow;
 class ConfigurableWindowDataHandlerHelper;
+class SavedNotice;
 class ViewConfigurator;
 class SizerElement;
 class NormalGuiElement;
@@ -198,8 +199,12 @@ public:
     static void TellRefusedWrite(wxWindow* parent, const MyException& refused);
     // True when the record was stored or nothing needed storing; false, storing nothing,
     // without a main table, or while a relation is unsatisfied and `force` is set or the
-    // record is modified. Callers show their own messages.
+    // record is modified. Callers show their own messages. Unless `quiet`, a save that leaves
+    // the record stored says so on the top-level window (SavedNotice) until the next edit or
+    // change of record; a failed or refused save says nothing of the kind.
     bool Save(bool force, bool quiet = false);
+    // The notice of the last save, while it is shown; null before the first.
+    const SavedNotice* GetSavedNotice() const { return savedNotice.get(); }
     // The save gate of the window's records (see ConfigurableWindowDataHandler): false while
     // an entry shows a text it refused, said (unless `quiet`) with the focus put on it. True
     // for a designer's layout, a search window and a window without records.
@@ -341,6 +346,8 @@ private:
     bool EffectiveReadOnly(bool inherited) const;
     // Steps after a change of record: view, elements, relations, texts.
     void FollowEntry();
+    // The record shown now stored: the notice says it was saved while it is shown unedited.
+    void SaySaved();
     void DumpHtmlDebug();
 
     static Builder& GetInstance();
@@ -367,6 +374,7 @@ private:
     bool cleanedUp = false;
     ConfigurableWindow* parentConfigurableWindow = nullptr;
     MyArray<MyArray<MyString>> lastListResult;
+    std::unique_ptr<SavedNotice> savedNotice;
 };
 
 }  // namespace ConfigurableWindow
