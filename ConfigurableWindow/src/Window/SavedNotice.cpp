@@ -101,8 +101,9 @@ void SavedNotice::OnIdle(wxIdleEvent& event)
     }
     bool still = false;
     try {
-        // Someone else wrote the title or the line: the notice is gone with it.
-        still = Current() == shown && holds && holds();
+        // Someone else wrote the title or the line: the notice is gone with it. A window
+        // hidden (another tab shown) says nothing of what is shown instead.
+        still = Current() == shown && window.IsShownOnScreen() && holds && holds();
     } catch (const MyException&) {
         still = false;
     } catch (const std::exception&) {

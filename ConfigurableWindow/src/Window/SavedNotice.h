@@ -12,12 +12,13 @@ class wxWindow;
 namespace ConfigurableWindow {
 
 // Says in a window's top-level window that the record the window shows was just saved: in the
-// top-level window's status line when it has one, else after its title (" - Enregistre"). A
-// result list beside the form may show the record too; this says it where none does (the
-// record not found by the list's criteria, a record window alone).
+// top-level window's status line when it has one, else after its title (" - Enregistre"). Said
+// whether or not a result list beside the form shows the record: the list's criteria may not
+// find it, and a record window alone has no list.
 //
 // The text stays until `holds` answers false (checked when the window's events have run: the
-// record edited again, another record shown), then the former text comes back. A title or a
+// record edited again, another record shown) or the window is hidden, then the former text
+// comes back. A title or a
 // status line set by someone else meanwhile is left as it is. A second notice over the first
 // never adds the text twice. The window (not owned) must outlive its notice, which unbinds
 // itself when it goes and leaves the title as it is then. GUI thread only.

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/checkbox.h>
@@ -18,6 +20,7 @@
 #include "ConfigurableWindow/src/Element/Gui/TextEntry.h"
 #include "Utilities/Translation.h"
 #include "Utilities/wxWidgets/Widgets/DayFirstDatePicker.h"
+#include "tests/ConfigurableWindow/Application/ShownWindows.h"
 #include "tests/ConfigurableWindow/EndToEnd/EndToEndDriver.h"
 #include "tests/ConfigurableWindow/EndToEnd/EndToEndNames.h"
 #include "tests/ConfigurableWindow/EndToEnd/EndToEndSteps.h"
@@ -49,9 +52,16 @@ std::string LoseQuestion()
                       "oui, ces changements seront perdus !");
 }
 
+// The station's title as the X server shows it (what the window manager draws in its bar);
+// the frame's own title when the server shows no window of that name.
 std::string Title(Station& station)
 {
-    return station.frame->GetTitle().utf8_string();
+    static xtest::Display_t server;
+    const std::string own = station.frame->GetTitle().utf8_string();
+    for (const xtest::Shown_t& shown : server.ShownWindows(::getpid()))
+        if (shown.title.rfind(names::kStationTitle, 0) == 0)
+            return shown.title;
+    return "<not on screen> " + own;
 }
 
 // The station's title while it says the record was saved.

@@ -697,6 +697,13 @@ TEST_F(ConfigurableWindowTest, ASaveSaysSavedOnTheTitleUntilTheNextEditOrRecord)
     EXPECT_FALSE(window->Save(false));
     EXPECT_EQ(title(), "Hote");
     window->ResetModificationFlagsOfNewEntriesOnly();
+
+    // A window hidden (another tab shown) says nothing over what shows instead.
+    window->ChangeEntry(consultation, Links());
+    EXPECT_TRUE(window->Save(true));
+    EXPECT_EQ(title(), saved);
+    window->Hide();
+    EXPECT_EQ(title(), "Hote");
 }
 
 // A host with a status line gets the notice there; its title stays.
