@@ -17,6 +17,7 @@
 #include "ConfigurableWindow/src/TopLevelWindow/TopLevelWindow.h"
 #include "ConfigurableWindow/src/Window/ConfigurableWindowDataHandlerHelper.h"
 #include "ConfigurableWindow/src/Window/HtmlGenerator.h"
+#include "ConfigurableWindow/src/Window/SavedNotice.h"
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
 #include "Utilities/Base64.h"
 #include "Utilities/ConfigurationManager.h"
@@ -413,20 +414,30 @@ void ConfigurableWindow::ChangeEntry(const DbId& entry, const MyArray<TableRelat
         return;
     ConfigurableWindowDataHandler& handler = dataHandlerHelper->GetDataHandler();
     bool ask;
-    if (!relationsSatisfied)
+    // The record left was written by this change: said once the next one is shown, as the
+    // list may not show the one left (its criteria do not find it).
+    bool wrote = false;
+    if (!relationsSatisfied) {
         ask = handler.HasModifications();
-    else if (viewConfigurator != nullptr || isForSearch)
+    } else if (viewConfigurator != nullptr || isForSearch) {
         ask = false;
-    else
+    } else {
+        const bool modified = handler.HasModifications();
         ask = !handler.Save(false, false);
+        wrote = modified && !ask;
+    }
     if (ask) {
         if (!AskToLoseUnsavedChanges(this))
             return;
         // Lost as the question said: the record left must not write them as it is left.
         handler.DiscardChanges();
     }
+    if (savedNotice != nullptr)
+        savedNotice->Clear();
     dataHandlerHelper->ChangeEntry(entry, links);
     FollowEntry();
+    if (wrote)
+        SaySaved();
 }
 
 bool ConfigurableWindow::AskToLoseUnsavedChanges(wxWindow* parent)
@@ -480,7 +491,14 @@ bool ConfigurableWindow::Save(bool force, bool quiet)
             return true;
         if (dataHandlerHelper == nullptr)
             return false;
-        return dataHandlerHelper->GetDataHandler().Save(force, quiet);
+        const bool saved = dataHandlerHelper->GetDataHandler().Save(force, quiet);
+        if (saved && !quiet) {
+            // Answered true with nothing written, a new record is still not stored: not said.
+            const DbId shown = dataHandlerHelper->GetDataAccessor(RelationPath(), mainTableId).GetConfigurableWindowData();
+            if (shown.GetId() >= 0)
+                SaySaved();
+        }
+        return saved;
     }
     // Search criteria and a designer's layout are never stored: nothing there can be lost.
     if (viewConfigurator != nullptr || isForSearch)
@@ -488,6 +506,23 @@ bool ConfigurableWindow::Save(bool force, bool quiet)
     if (force)
         return false;
     return dataHandlerHelper == nullptr || !dataHandlerHelper->GetDataHandler().HasModifications();
+}
+
+void ConfigurableWindow::SaySaved()
+{
+    if (dataHandlerHelper == nullptr)
+        return;
+    if (savedNotice == nullptr)
+        savedNotice = std::make_unique<SavedNotice>(*this);
+    const DbId shown = dataHandlerHelper->GetDataAccessor(RelationPath(), mainTableId).GetConfigurableWindowData();
+    // Held while the window shows that record unedited and the handler it was saved through.
+    ConfigurableWindowDataHandler* handler = &dataHandlerHelper->GetDataHandler();
+    savedNotice->Show([this, shown, handler] {
+        if (dataHandlerHelper == nullptr || &dataHandlerHelper->GetDataHandler() != handler)
+            return false;
+        const DbId now = dataHandlerHelper->GetDataAccessor(RelationPath(), mainTableId).GetConfigurableWindowData();
+        return now == shown && !handler->HasModifications();
+    });
 }
 
 bool ConfigurableWindow::ConfirmsShownTexts(bool quiet)

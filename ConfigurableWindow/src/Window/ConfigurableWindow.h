@@ -27,6 +27,7 @@ class SelectedEntryWindow;
 class Selector;
 class TopLevelWindow;
 class ConfigurableWindowDataHandlerHelper;
+class SavedNotice;
 class ViewConfigurator;
 class SizerElement;
 class NormalGuiElement;
@@ -187,7 +188,8 @@ public:
     // Moves to record `entry`. Without a main table (or with a virtual one) nothing happens.
     // Unless designing or searching, the record is saved first; when it could not be (or, with
     // a relation unsatisfied, it is modified) the user is asked whether to go on, and No keeps
-    // everything as it was.
+    // everything as it was. A notice of an earlier save goes; when the record left was written
+    // on the way, the notice says so over the record shown next.
     void ChangeEntry(const DbId& entry, const MyArray<TableRelation::LinkedTableInfo_t>& links);
     // The question asked before changes that could not be saved are lost (Yes and No, over
     // `parent`, No the default): true only when the user answers Yes and lets them go.
@@ -198,8 +200,12 @@ public:
     static void TellRefusedWrite(wxWindow* parent, const MyException& refused);
     // True when the record was stored or nothing needed storing; false, storing nothing,
     // without a main table, or while a relation is unsatisfied and `force` is set or the
-    // record is modified. Callers show their own messages.
+    // record is modified. Callers show their own messages. Unless `quiet`, a save that leaves
+    // the record stored says so on the top-level window (SavedNotice) until the next edit or
+    // change of record; a failed or refused save says nothing of the kind.
     bool Save(bool force, bool quiet = false);
+    // The notice of the last save, while it is shown; null before the first.
+    const SavedNotice* GetSavedNotice() const { return savedNotice.get(); }
     // The save gate of the window's records (see ConfigurableWindowDataHandler): false while
     // an entry shows a text it refused, said (unless `quiet`) with the focus put on it. True
     // for a designer's layout, a search window and a window without records.
@@ -341,6 +347,8 @@ private:
     bool EffectiveReadOnly(bool inherited) const;
     // Steps after a change of record: view, elements, relations, texts.
     void FollowEntry();
+    // The record shown now stored: the notice says it was saved while it is shown unedited.
+    void SaySaved();
     void DumpHtmlDebug();
 
     static Builder& GetInstance();
@@ -367,6 +375,7 @@ private:
     bool cleanedUp = false;
     ConfigurableWindow* parentConfigurableWindow = nullptr;
     MyArray<MyArray<MyString>> lastListResult;
+    std::unique_ptr<SavedNotice> savedNotice;
 };
 
 }  // namespace ConfigurableWindow

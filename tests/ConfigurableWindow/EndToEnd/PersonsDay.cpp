@@ -1,9 +1,12 @@
 // A user's start on the README's application under a window manager, as a person meets it:
 // the phonetic box ticked at the first opening, a long accented name shown whole in the search's
-// list, and the question asked on closing "Accueil" over a date that cannot be saved answered
-// by Return and by Escape, each keeping what was typed.
+// list, a save said on the title where the list does not show the record, and the question
+// asked on closing "Accueil" over a date that cannot be saved answered by Return and by
+// Escape, each keeping what was typed.
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
@@ -17,6 +20,7 @@
 #include "ConfigurableWindow/src/Element/Gui/TextEntry.h"
 #include "Utilities/Translation.h"
 #include "Utilities/wxWidgets/Widgets/DayFirstDatePicker.h"
+#include "tests/ConfigurableWindow/Application/ShownWindows.h"
 #include "tests/ConfigurableWindow/EndToEnd/EndToEndDriver.h"
 #include "tests/ConfigurableWindow/EndToEnd/EndToEndNames.h"
 #include "tests/ConfigurableWindow/EndToEnd/EndToEndSteps.h"
@@ -46,6 +50,24 @@ std::string LoseQuestion()
 {
     return Translated("Certains changements n'ont pas pu etre sauves. Voulez-vous continuer ?\n\nSi vous cliquez sur "
                       "oui, ces changements seront perdus !");
+}
+
+// The station's title as the X server shows it (what the window manager draws in its bar);
+// the frame's own title when the server shows no window of that name.
+std::string Title(Station& station)
+{
+    static xtest::Display_t server;
+    const std::string own = station.frame->GetTitle().utf8_string();
+    for (const xtest::Shown_t& shown : server.ShownWindows(::getpid()))
+        if (shown.title.rfind(names::kStationTitle, 0) == 0)
+            return shown.title;
+    return "<not on screen> " + own;
+}
+
+// The station's title while it says the record was saved.
+std::string SavedTitle()
+{
+    return std::string(names::kStationTitle) + " - " + Translated("Enregistre");
 }
 
 wxListCtrl& ResultList(Station& station)
@@ -153,6 +175,7 @@ void Run()
         // Listed as stored and highlighted, without a search asked for.
         Await("the saved record listed and highlighted",
               [&] { return Highlighted(list) == std::vector<std::string>{"Zola"}; });
+        EXPECT_EQ(Title(station), SavedTitle());
         // A click on the header orders the list again: the highlight stays on the form's record.
         const std::vector<std::string> before{list.GetItemText(0, 0).utf8_string()};
         ClickAt(list, wxPoint(12, 6));
@@ -165,6 +188,70 @@ void Run()
         Await("the clicked line's record shown", [&] { return Shown(name) == kLongName; });
         EXPECT_EQ(Highlighted(list), std::vector<std::string>{kLongName});
         SaveScreenshots("persons day one record");
+    });
+
+    // Mended: a patient saved under a name the search does not find left the list, and nothing
+    // said it was stored.
+    Step("a save the list does not show said on the title until the next edit", [&] {
+        wxListCtrl& list = ResultList(station);
+        wxWindow& side = station.RecordSide();
+        auto& criterion = Entry<wxTextCtrl>(station.SearchSide(), n::kName);
+        TypeInto(criterion, "Zola");
+        Click(AwaitLabelled(station.SearchSide(), Translated("Chercher")));
+        Await("only the criteria's patient listed",
+              [&] { return LineOf(list, "Zola") >= 0 && LineOf(list, kLongName) < 0; });
+        Click(AwaitLabelled(station.SearchSide(), "Nouveau"));
+        auto& name = Entry<wxTextCtrl>(side, n::kName);
+        Await("a new record", [&] { return Shown(name).empty() && wxWindow::FindFocus() == &name; });
+        EXPECT_EQ(Title(station), n::kStationTitle);
+        Type("Yourcenar");
+        Await("the name typed", [&] { return Shown(name) == "Yourcenar"; });
+        use::Save(station);
+        Await("the save said on the title", [&] { return Title(station) == SavedTitle(); });
+        guitest::ProcessPendingEvents();
+        EXPECT_LT(LineOf(list, "Yourcenar"), 0) << "the criteria found the new patient after all";
+        EXPECT_TRUE(Highlighted(list).empty());
+        SaveScreenshots("persons day saved not listed");
+        // Said once however often saved; gone at the next edit.
+        use::Save(station);
+        guitest::ProcessPendingEvents();
+        EXPECT_EQ(Title(station), SavedTitle());
+        Click(name);
+        Key(WXK_END);
+        Type("e");
+        Await("the notice gone with the edit", [&] { return Title(station) == n::kStationTitle; });
+        use::Save(station);
+        Await("the edit's save said", [&] { return Title(station) == SavedTitle(); });
+        // Another record shown: the notice goes.
+        const long zola = LineOf(list, "Zola");
+        ASSERT_GE(zola, 0);
+        use::ClickLine(list, zola, false);
+        Await("the clicked line's record shown", [&] { return Shown(name) == "Zola"; });
+        Await("the notice gone with the record", [&] { return Title(station) == n::kStationTitle; });
+
+        // A refused save says nothing of the kind; the mended one does.
+        Click(AwaitLabelled(station.SearchSide(), "Nouveau"));
+        Await("a new record", [&] { return Shown(name).empty() && wxWindow::FindFocus() == &name; });
+        Type("Sand");
+        auto& birth = Entry<DayFirstDatePicker>(side, n::kBirth);
+        Click(*birth.GetTextCtrl());
+        Key('a', wxMOD_CONTROL);
+        Type(kRefused);
+        {
+            RefusalsAnswered refusals;
+            use::Save(station);
+            Await("the refused date marked", [&] { return birth.HoldsRefusedText(); });
+            guitest::ProcessPendingEvents();
+        }
+        EXPECT_EQ(Title(station), n::kStationTitle) << "a refused save was said saved";
+        Click(*birth.GetTextCtrl());
+        Key('a', wxMOD_CONTROL);
+        Type("28/02/1990");
+        Await("the date mended", [&] { return !birth.HoldsRefusedText(); });
+        use::Save(station);
+        Await("the mended save said", [&] { return Title(station) == SavedTitle(); });
+        TypeInto(criterion, "");
+        Key(WXK_DELETE);
     });
 
     Step("Return and Escape on the question keep a date that cannot be saved", [&] {

@@ -662,6 +662,9 @@ void ReadmeRecord()
         // Straight from the date to the button, as the README goes: step 9 reads the date back.
         Save(station);
         EXPECT_EQ(ReadmeShown(station), ReadmeExpected());
+        const std::string saved =
+            Readme(std::string(n::kStationTitle) + " - " + Translated("Enregistre"));
+        Await("the save said on the title", [&] { return Text(station.frame->GetTitle()) == saved; });
         SaveScreenshots("readme step 8 a patient saved");
     });
     Step("the station closed", [&] { CloseStation(station); });

@@ -16,6 +16,7 @@
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
+#include <wx/statusbr.h>
 #include <wx/toolbar.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
@@ -37,6 +38,7 @@
 #include "ConfigurableWindow/src/TopLevelWindow/TopLevelWindow.h"
 #include "ConfigurableWindow/src/Window/ConfigurableWindowDataHandlerHelper.h"
 #include "ConfigurableWindow/src/Window/HtmlGenerator.h"
+#include "ConfigurableWindow/src/Window/SavedNotice.h"
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
 #include "Utilities/Base64.h"
 #include "Utilities/ConfigurationManager.h"
@@ -611,6 +613,117 @@ TEST_F(ConfigurableWindowTest, SaveAndRemove)
 }
 
 // Mended: the record shown deleted elsewhere left the window on it.
+// Mended: after a save nothing said the record was stored where no result list showed it (a
+// record window alone). Every road of a save, read on the host's title: what a person sees.
+TEST_F(ConfigurableWindowTest, ASaveSaysSavedOnTheTitleUntilTheNextEditOrRecord)
+{
+    CW::ConfigurableWindow* window = Open(kConsultations, consultation);
+    frame->SetTitle(MyString("Hote"));  // the view's own title is empty
+    ASSERT_TRUE(guitest::ShowAndWait(*frame));
+    const std::string saved = "Hote" + CW::SavedNotice::TitleSuffix().utf8_string();
+    EXPECT_EQ(CW::SavedNotice::TitleSuffix().utf8_string(), std::string(" - ") + KYL_GET_TRANSLATION("Enregistre"));
+    const auto title = [&] {
+        guitest::ProcessPendingEvents();
+        return frame->GetTitle().utf8_string();
+    };
+    const auto type = [&](const char* text) {
+        window->GetDataAccessor(RelationPath(), kConsultation).SetTextEntries(MyString(text), kSub, Index(0));
+    };
+    const DbId other = StoredRecord(kConsultation, "Visite 2");
+    Link(kPatientConsultations, patient, other);
+    Link(kDoctorConsultations, doctor, other);
+
+    struct Road {
+        const char* what;
+        std::function<bool()> save;  // what the road answers
+        bool answer;
+        bool said;
+    };
+    const std::vector<Road> roads{
+        {"typed, saved", [&] { type("Vue"); return window->Save(false); }, true, true},
+        {"forced without a change (the save button)", [&] { return window->Save(true); }, true, true},
+        {"typed, saved quietly (a close)", [&] { type("Fermee"); return window->Save(false, true); }, true, false},
+        {"typed, the record changed (saved on the way)",
+         [&] {
+             type("Partie");
+             guitest::NoDialog none;
+             window->ChangeEntry(other, Links());
+             return true;
+         },
+         true, true},
+        {"the record changed, nothing typed",
+         [&] {
+             window->ChangeEntry(consultation, Links());
+             return true;
+         },
+         true, false},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.what);
+        ASSERT_EQ(title(), "Hote") << "the previous road's notice stayed";
+        EXPECT_EQ(road.save(), road.answer);
+        EXPECT_EQ(title(), road.said ? saved : "Hote");
+        // The next edit takes it away, and the title is the host's again.
+        type(road.what);
+        EXPECT_EQ(title(), "Hote");
+        EXPECT_TRUE(window->Save(false, true));
+    }
+
+    // Saved twice: said once; another record shown takes it away.
+    EXPECT_TRUE(window->Save(true));
+    EXPECT_TRUE(window->Save(true));
+    EXPECT_EQ(title(), saved);
+    window->ChangeEntry(other, Links());
+    EXPECT_EQ(title(), "Hote");
+
+    // A title the window's own text sets meanwhile is kept: the notice goes with the old one.
+    EXPECT_TRUE(window->Save(true));
+    frame->SetTitle(MyString("Visite 2"));
+    EXPECT_EQ(title(), "Visite 2");
+    type("Revue");
+    EXPECT_EQ(title(), "Visite 2");
+
+    // A save that fails (a new record without its patient) or stores nothing says nothing.
+    EXPECT_TRUE(window->Save(false, true));
+    frame->SetTitle(MyString("Hote"));
+    {
+        guitest::NoDialog none;
+        window->ChangeEntry(DbId(DbId::NEW_ID), Links());
+    }
+    EXPECT_TRUE(window->Save(false));  // nothing typed: nothing stored
+    EXPECT_EQ(title(), "Hote");
+    type("Perdue");
+    EXPECT_FALSE(window->Save(true));
+    EXPECT_FALSE(window->Save(false));
+    EXPECT_EQ(title(), "Hote");
+    window->ResetModificationFlagsOfNewEntriesOnly();
+
+    // A window hidden (another tab shown) says nothing over what shows instead.
+    window->ChangeEntry(consultation, Links());
+    EXPECT_TRUE(window->Save(true));
+    EXPECT_EQ(title(), saved);
+    window->Hide();
+    EXPECT_EQ(title(), "Hote");
+}
+
+// A host with a status line gets the notice there; its title stays.
+TEST_F(ConfigurableWindowTest, AHostWithAStatusLineSaysSavedThere)
+{
+    frame->CreateStatusBar();
+    frame->SetStatusText("Pret");
+    CW::ConfigurableWindow* window = Open(kConsultations, consultation);
+    frame->SetTitle(MyString("Hote"));
+    ASSERT_TRUE(guitest::ShowAndWait(*frame));
+    window->GetDataAccessor(RelationPath(), kConsultation).SetTextEntries(MyString("Vue"), kSub, Index(0));
+    EXPECT_TRUE(window->Save(false));
+    guitest::ProcessPendingEvents();
+    EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0).utf8_string(), KYL_GET_TRANSLATION("Enregistre"));
+    EXPECT_EQ(frame->GetTitle().utf8_string(), "Hote");
+    window->GetDataAccessor(RelationPath(), kConsultation).SetTextEntries(MyString("Revue"), kSub, Index(0));
+    guitest::ProcessPendingEvents();
+    EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0).utf8_string(), "Pret");
+}
+
 TEST_F(ConfigurableWindowTest, TheShownRecordDeletedElsewhereMovesToANewEntry)
 {
     CW::ConfigurableWindow* window = Open(kConsultations, consultation);
