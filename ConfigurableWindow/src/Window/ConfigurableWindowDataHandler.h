@@ -20,6 +20,7 @@ namespace ConfigurableWindow {
 
 class ConfigurableWindow;
 class ConfigurableString;
+class SelectedEntryWindow;
 
 // The data state of one configured window: a record accessor for every (relation path, table)
 // the window handles, the records available now (stored or to be created by the next save),
@@ -132,16 +133,18 @@ public:
     // search window) shows a text it refused, which is then marked and, unless `quiet`, says
     // why and takes the focus.
     bool ConfirmsShownTexts(bool quiet);
-    // Writes every available record (each in a transaction of its own, newest path first),
-    // then the pending associations, then the selected-entry window's one-to-many choices.
-    // False, writing nothing, without a window or selected-entry window, or when the gate or
-    // the selected-entry window refuses (`quiet` is handed to them: true asks them to show
-    // nothing).
-    // An exception stops the save: what was written stays written and leaves the pending
-    // lists, what was not stays pending; a main record created by a save that raised is
-    // announced (OnCreationPost, add callback) by the next save that completes. A statement the
-    // person refused (remote mode's confirmation) stops it so too, and unless `quiet` is told
-    // over the window and answers false instead of raising.
+    // Writes every available record (newest path first), then the pending associations, then
+    // the selected-entry window's one-to-many choices, all in one transaction (unless the
+    // caller has one open, which then decides). False, writing nothing, without a window or
+    // selected-entry window, or when the gate or the selected-entry window refuses (`quiet` is
+    // handed to them: true asks them to show nothing).
+    // An exception stops the save and rolls the transaction back: nothing is stored, every
+    // record keeps its changes pending (a new one is new again) and the associations stay
+    // pending, for the next save to write all of it; a main record created by a save that
+    // raised inside the caller's transaction is announced (OnCreationPost, add callback) by
+    // the next save that completes. A statement the person refused (remote mode's
+    // confirmation) stops it so too, and unless `quiet` is told over the window and answers
+    // false instead of raising.
     bool Save(bool force, bool quiet);
     // The save a window's destructor makes: Save(false, true), raising nothing and showing
     // nothing; a failure is logged and what was not written stays pending.
@@ -189,6 +192,11 @@ private:
     void ApplyDefault(const DefaultValueEntry_t& entry);
     void MakeAvailable(const RelationPath& path, const TableId& table, ConfigurableWindowDataAccess* accessor);
     void SetOneToManyTarget(const RelationPath& path, const TableId& table, const DbId& target);
+    // Writes the available records, the pending associations and `selected`'s one-to-many
+    // choices, all in one transaction unless the caller has one open; when that transaction
+    // is rolled back, the records and the pending list are as they were before, their
+    // changes pending. Raises what stopped the writes.
+    void WriteAll(SelectedEntryWindow& selected);
     // Writes the first pending association and takes it off the list once stored.
     void WriteAssociation();
 
