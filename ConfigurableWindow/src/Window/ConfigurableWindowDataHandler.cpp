@@ -12,6 +12,7 @@
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowRelationDataAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowRelationTypeAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeAccess.h"
 #include "ConfigurableWindow/src/Database/PostgresqlDataBase.h"
 #include "ConfigurableWindow/src/History/HistoryRecordingScope.h"
 #include "ConfigurableWindow/src/Lua/LuaDataAccessModule.h"
@@ -289,6 +290,7 @@ void ConfigurableWindowDataHandler::ChangeEntry(const DbId& entry, const MyArray
     unsatisfiedRelations = TableRelation::GetLinkedTables(mainTable, entry, links, linkedTables, designTime);
     availableAccessors = Accessors_t();
     creationToAnnounce = false;
+    storedApart = MyArray<MyString>();
     const MyArray<TableRelation::TableInfo_t>& tables = linkedTables.tables;
     for (uint32_t i = 0; i < tables.GetSize(); ++i) {
         const TableRelation::TableInfo_t& info = tables.GetElement(i);
@@ -359,6 +361,7 @@ bool ConfigurableWindowDataHandler::Save(bool force, bool quiet)
         }
         pendingAssociations = MyArray<TableRelation::NewAssociationInfo_t>(50);
     }
+    storedApart = MyArray<MyString>();
     const DbId main = MainAccessor().GetConfigurableWindowData();
     if (!creationToAnnounce || main.GetId() < 0)
         return true;
@@ -469,6 +472,7 @@ bool ConfigurableWindowDataHandler::SaveQuietly() noexcept
 
 void ConfigurableWindowDataHandler::DiscardChanges() noexcept
 {
+    storedApart = MyArray<MyString>();
     try {
         const MyArray<RelationPath> paths = availableAccessors.GetAllKeys();
         for (uint32_t p = 0; p < paths.GetSize(); ++p) {
@@ -486,6 +490,44 @@ void ConfigurableWindowDataHandler::DiscardChanges() noexcept
     } catch (const std::exception& e) {
         MyException::Log("ConfigurableWindowDataHandler", MyException::ERROR, MyString("%s", e.what()));
     }
+}
+
+void ConfigurableWindowDataHandler::NoteStoredApart(const MyString& what)
+{
+    if (!storedApart.Exists(what))
+        storedApart.AddElement(what);
+}
+
+namespace {
+
+MyString QuotedTableName(const TableId& table)
+{
+    try {
+        const auto types = ConfigurableWindowTableTypeAccess::GetByTableId(table);
+        if (types.GetSize() != 0)
+            return MyString("\"%s\"", types.GetElement(0).Name.GetCString());
+    } catch (const MyException&) {
+        // Named by its number below.
+    }
+    return MyString("\"table %u\"", static_cast<unsigned>(table.Val()));
+}
+
+}  // namespace
+
+MyString ConfigurableWindowDataHandler::RecordLabel(const TableId& table)
+{
+    return MyString("fiche %s", QuotedTableName(table).GetCString());
+}
+
+MyString ConfigurableWindowDataHandler::LinksLabel(const TableId& table)
+{
+    return MyString("liens vers %s", QuotedTableName(table).GetCString());
+}
+
+void ConfigurableWindowDataHandler::NoteStoredApart(ConfigurableWindow* window, const MyString& what)
+{
+    if (ConfigurableWindowDataHandler* handler = window != nullptr ? window->GetDataHandler() : nullptr)
+        handler->NoteStoredApart(what);
 }
 
 bool ConfigurableWindowDataHandler::EnsuresExists(const RelationPath& path, const TableId& table, bool quiet)

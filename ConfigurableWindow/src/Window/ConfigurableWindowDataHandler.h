@@ -155,6 +155,21 @@ public:
     // are left as they are: nothing of them is written unless saved. Writes nothing; a record
     // that cannot be read again is logged and keeps its changes.
     void DiscardChanges() noexcept;
+    // Roads that write part of what the person typed apart from the window's save (a list's
+    // link added or removed at once, a record saved alone before a linked one is made) say so
+    // here with what they wrote, as the question giving up the unsaved changes names it (see
+    // RecordLabel); a name is listed once. The list empties when a save completes, at a change
+    // of entry and when the changes are discarded: it is what stays stored of the changes
+    // typed since the last save.
+    void NoteStoredApart(const MyString& what);
+    const MyArray<MyString>& GetStoredApart() const { return storedApart; }
+    // How the question names a record of `table`: fiche "<the table's name>" (its number when
+    // its type cannot be read).
+    static MyString RecordLabel(const TableId& table);
+    // How it names links to records of `table` written at once: liens vers "<the table's name>".
+    static MyString LinksLabel(const TableId& table);
+    // NoteStoredApart on `window`'s handler; nothing without a window or a handler.
+    static void NoteStoredApart(ConfigurableWindow* window, const MyString& what);
     // True when the pair's record is stored, after saving (forced) for the main record.
     bool EnsuresExists(const RelationPath& path, const TableId& table, bool quiet);
     // Deletes the main record with its dependants (nothing for a new one), then calls the
@@ -235,6 +250,7 @@ private:
     // A save found the main record new and has not completed since: the next completed save
     // that finds it stored announces its creation.
     bool creationToAnnounce = false;
+    MyArray<MyString> storedApart;
 };
 
 }  // namespace ConfigurableWindow
