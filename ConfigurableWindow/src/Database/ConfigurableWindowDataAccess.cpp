@@ -110,7 +110,71 @@ void RestoreEntries(MyDictionary<SubTableId, typename Bank::Row*>& rows, const K
     }
 }
 
+// A stored record's rows take the kept entries again where they differ, which marks them
+// modified against what the database holds.
+template <class Bank>
+void ReapplyEntries(MyDictionary<SubTableId, typename Bank::Row*>& rows, const KeptBank<Bank>& kept)
+{
+    for (const auto& [subTable, values] : kept) {
+        typename Bank::Row& row = *rows.Get(subTable);
+        for (uint32_t i = 0; i < Bank::kWidth; ++i)
+            if (!(Bank::Get(row, SubTableIndex::From(i)) == values[i]))
+                Bank::Set(row, values[i], SubTableIndex::From(i));
+    }
+}
+
 }  // namespace
+
+struct ConfigurableWindowDataAccess::Unsaved::Entries {
+    KeptBank<TextBank> text;
+    KeptBank<PhoneticTextBank> phoneticText;
+    KeptBank<BufferBank> buffer;
+    KeptBank<TableBank> table;
+};
+
+ConfigurableWindowDataAccess::Unsaved ConfigurableWindowDataAccess::KeepUnsaved() const
+{
+    auto entries = std::make_shared<Unsaved::Entries>();
+    entries->text = KeepEntries<TextBank>(textTables);
+    entries->phoneticText = KeepEntries<PhoneticTextBank>(phoneticTextTables);
+    entries->buffer = KeepEntries<BufferBank>(bufferTables);
+    entries->table = KeepEntries<TableBank>(tableTables);
+    Unsaved kept;
+    kept.wasNew = IsNew(GetConfigurableWindowData());
+    kept.entries = std::move(entries);
+    return kept;
+}
+
+void ConfigurableWindowDataAccess::RestoreUnsaved(const Unsaved& kept)
+{
+    if (!kept.entries)
+        return;
+    const Unsaved::Entries& entries = *kept.entries;
+    DbId created(DbId::NEW_ID);
+    {
+        Builder::Lock hold(Builder::GetInstance().lock);
+        if (kept.wasNew) {
+            const DbId id = GetConfigurableWindowData();
+            if (!IsNew(id)) {
+                created = id;
+                tableDataAccess.ChangeEntry(DbId(DbId::NEW_ID));
+                tableDataAccess.SetDefaultTableId(mainTableId);
+            }
+            RestoreEntries<TextBank>(textTables, entries.text, mainTableId);
+            RestoreEntries<PhoneticTextBank>(phoneticTextTables, entries.phoneticText, mainTableId);
+            RestoreEntries<BufferBank>(bufferTables, entries.buffer, mainTableId);
+            RestoreEntries<TableBank>(tableTables, entries.table, mainTableId);
+        } else {
+            ReapplyEntries<TextBank>(textTables, entries.text);
+            ReapplyEntries<PhoneticTextBank>(phoneticTextTables, entries.phoneticText);
+            ReapplyEntries<BufferBank>(bufferTables, entries.buffer);
+            ReapplyEntries<TableBank>(tableTables, entries.table);
+        }
+    }
+    // Its save announced it added: the listeners learn that it is not there after all.
+    if (!IsNew(created))
+        SendOwn(3, created);
+}
 
 ConfigurableWindowDataAccess::ConfigurableWindowDataAccess(const TableId& table, const DbId& record, bool silent)
     : mainTableId(table), tableDataAccess(DbId(DbId::NEW_ID), false), silent(silent)

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <utility>
 
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataAccess.h"
@@ -171,6 +172,29 @@ public:
     // released, a record that became stored is announced (kind 0) unless silent; a class
     // callback's failure then raises CallbackHandler::ExceptionGenerated.
     void Save(bool create, bool noTransaction, Gate gate = Gate::Ask);
+    // What a record holds before a Save that runs inside the caller's transaction: whether it
+    // was new and every entry of its bank rows. Cheap to copy; tied to the record it was taken
+    // from and to its sub-tables at that time.
+    class Unsaved {
+    public:
+        Unsaved() = default;
+
+    private:
+        friend class ConfigurableWindowDataAccess;
+        struct Entries;
+        bool wasNew = true;
+        std::shared_ptr<const Entries> entries;
+    };
+    // Takes the record's state for RestoreUnsaved. Reads nothing from the database.
+    Unsaved KeepUnsaved() const;
+    // After the caller rolled back the transaction in which Save wrote the record (the rows
+    // already read again by the rollback): a record that became stored in it is new again
+    // with the kept entries, and is announced removed (kind 3) unless silent, as its save
+    // announced it added; a stored record takes the kept entries again wherever the database's
+    // differ, so that they are modified and the next save writes them. Writes nothing. Raises
+    // the rows' errors (the rows before the failing one are restored).
+    void RestoreUnsaved(const Unsaved& kept);
+
     // Without the lock, within a transaction of its own unless `noTransaction`: kind 2 (a
     // stored record, unless silent), every bank row's and then the head's removal, kind 3.
     // Any failure, a class callback raising during kind 2 included (the veto), rolls the

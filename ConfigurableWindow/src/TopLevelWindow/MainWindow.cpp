@@ -270,12 +270,17 @@ bool MainWindow::SavesEveryRecordOrIsLetGo(const std::function<bool()>& askFirst
     // The question may have let other windows close meanwhile.
     hosts = RecordHosts(*this);
     wxTopLevelWindow* unsaved = nullptr;
-    for (const auto& [top, host] : hosts)
-        if (!TargetWindow::SaveAll(*host, false, true) && unsaved == nullptr)
+    MyArray<MyString> stored;
+    for (const auto& [top, host] : hosts) {
+        MyArray<MyString> storedHere;
+        if (!TargetWindow::SaveAll(*host, false, true, nullptr, &storedHere) && unsaved == nullptr) {
             unsaved = top;
+            stored = storedHere;
+        }
+    }
     if (unsaved == nullptr)
         return true;
-    if (!ConfigurableWindow::AskToLoseUnsavedChanges(unsaved)) {
+    if (!ConfigurableWindow::AskToLoseUnsavedChanges(unsaved, stored)) {
         BringToMend(unsaved);
         return false;
     }

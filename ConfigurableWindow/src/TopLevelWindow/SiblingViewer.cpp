@@ -219,8 +219,9 @@ void SiblingViewer::SetIcon(const wxBitmap& icon)
 void SiblingViewer::OnClose(wxCloseEvent& event)
 {
     // A close that cannot be refused leaves the saving to the window's quiet destructor save.
-    if (event.CanVeto() && !TargetWindow::SaveAll(*this, false)) {
-        if (!ConfigurableWindow::AskToLoseUnsavedChanges(this)) {
+    MyArray<MyString> stored;
+    if (event.CanVeto() && !TargetWindow::SaveAll(*this, false, false, nullptr, &stored)) {
+        if (!ConfigurableWindow::AskToLoseUnsavedChanges(this, stored)) {
             event.Veto();
             return;
         }

@@ -1,4 +1,5 @@
 #include "ConfigurableWindow/src/TopLevelWindow/TargetWindow.h"
+#include "ConfigurableWindow/src/Window/ConfigurableWindowDataHandler.h"
 
 #include <wx/log.h>
 #include <wx/msgdlg.h>
@@ -311,12 +312,18 @@ void ForEachSaved(TopLevelWindow& host, Visit visit)
 
 }  // namespace
 
-bool TargetWindow::SaveAll(TopLevelWindow& host, bool force, bool quiet, MyArray<ConfigurableWindow*>* failed)
+bool TargetWindow::SaveAll(TopLevelWindow& host, bool force, bool quiet, MyArray<ConfigurableWindow*>* failed,
+                          MyArray<MyString>* stored)
 {
     bool saved = true;
+    // The windows that stored their records, for the question about those that could not.
+    MyArray<MyString> written;
     ForEachSaved(host, [&](ConfigurableWindow& window, bool isHosted) {
         bool done = false;
+        bool modified = false;
+        ConfigurableWindowDataHandler* handler = window.GetDataHandler();
         try {
+            modified = handler != nullptr && handler->HasModifications();
             done = window.Save(isHosted ? force : false, quiet);
         } catch (const PostgresqlDataBase::Refused& refused) {
             // The person's own No: said, never a fault to log.
@@ -328,9 +335,20 @@ bool TargetWindow::SaveAll(TopLevelWindow& host, bool force, bool quiet, MyArray
             saved = false;
             if (failed != nullptr)
                 failed->AddElement(&window);
+            if (handler != nullptr)
+                for (uint32_t i = 0; i < handler->GetStoredApart().GetSize(); ++i)
+                    if (!written.Exists(handler->GetStoredApart().GetElement(i)))
+                        written.AddElement(handler->GetStoredApart().GetElement(i));
+        } else if (modified) {
+            const MyString label = ConfigurableWindowDataHandler::RecordLabel(window.GetMainTableId());
+            if (!written.Exists(label))
+                written.AddElement(label);
         }
         return true;
     });
+    if (stored != nullptr && !saved)
+        for (uint32_t i = 0; i < written.GetSize(); ++i)
+            stored->AddElement(written.GetElement(i));
     return saved;
 }
 
@@ -454,16 +472,18 @@ void TargetWindow::Frame::HandleId(int id)
             window->ResetModificationFlagsOfNewEntriesOnly();
         Destroy();
         break;
-    case wxID_OK:
+    case wxID_OK: {
         // As the close box: what cannot be saved is kept on screen unless the user gives it
         // up, never left to the quiet save of the windows' destructors.
-        if (!SaveAll(*this, false)) {
-            if (!ConfigurableWindow::AskToLoseUnsavedChanges(this))
+        MyArray<MyString> stored;
+        if (!SaveAll(*this, false, false, nullptr, &stored)) {
+            if (!ConfigurableWindow::AskToLoseUnsavedChanges(this, stored))
                 break;
             DiscardAll(*this);
         }
         Destroy();
         break;
+    }
     case RECORD_DELETED_ID:
         Destroy();
         break;
@@ -475,8 +495,9 @@ void TargetWindow::Frame::HandleId(int id)
 void TargetWindow::Frame::OnClose(wxCloseEvent& event)
 {
     // A close that cannot be refused leaves the saving to the windows' quiet destructor save.
-    if (event.CanVeto() && !SaveAll(*this, false)) {
-        if (!ConfigurableWindow::AskToLoseUnsavedChanges(this)) {
+    MyArray<MyString> stored;
+    if (event.CanVeto() && !SaveAll(*this, false, false, nullptr, &stored)) {
+        if (!ConfigurableWindow::AskToLoseUnsavedChanges(this, stored)) {
             event.Veto();
             return;
         }

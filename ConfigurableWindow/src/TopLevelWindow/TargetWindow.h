@@ -154,9 +154,12 @@ public:
     // passed over. `quiet` is handed to the windows' saves (a refused text is marked, not said
     // again). A statement the person refused is said over the host; any other save that
     // raises is logged; both count as failed, and the failed windows are appended to
-    // `failed` when given. True when all succeeded.
+    // `failed` when given. True when all succeeded; otherwise `stored`, when given, gets what
+    // is already stored of the changes typed since the last save and stays: the records of the
+    // windows that saved, and what the failed ones wrote apart from their save (for
+    // ConfigurableWindow::AskToLoseUnsavedChanges).
     static bool SaveAll(TopLevelWindow& host, bool force, bool quiet = false,
-                        MyArray<ConfigurableWindow*>* failed = nullptr);
+                        MyArray<ConfigurableWindow*>* failed = nullptr, MyArray<MyString>* stored = nullptr);
     // The save gate of every window SaveAll saves, in its order, up to the first that refuses:
     // that one says why and takes the focus. True when none refuses.
     static bool ConfirmsShownTexts(TopLevelWindow& host);

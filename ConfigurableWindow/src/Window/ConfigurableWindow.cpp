@@ -427,7 +427,7 @@ void ConfigurableWindow::ChangeEntry(const DbId& entry, const MyArray<TableRelat
         wrote = modified && !ask;
     }
     if (ask) {
-        if (!AskToLoseUnsavedChanges(this))
+        if (!AskToLoseUnsavedChanges(this, handler.GetStoredApart()))
             return;
         // Lost as the question said: the record left must not write them as it is left.
         handler.DiscardChanges();
@@ -440,13 +440,25 @@ void ConfigurableWindow::ChangeEntry(const DbId& entry, const MyArray<TableRelat
         SaySaved();
 }
 
-bool ConfigurableWindow::AskToLoseUnsavedChanges(wxWindow* parent)
+MyString ConfigurableWindow::LoseUnsavedChangesText(const MyArray<MyString>& stored)
 {
-    wxMessageDialog dialog(parent,
-                           wxString(Translated("Certains changements n'ont pas pu etre sauves. Voulez-vous "
-                                               "continuer ?\n\nSi vous cliquez sur oui, ces changements seront "
-                                               "perdus !")),
-                           wxString(Translated("Changement d'entree")), wxYES_NO | wxNO_DEFAULT);
+    MyString text = Translated("Certains changements n'ont pas pu etre sauves. Voulez-vous continuer ?\n\nSi vous "
+                               "cliquez sur oui, ces changements seront perdus !");
+    if (stored.GetSize() == 0)
+        return text;
+    // What was written apart from the save is not lost: the person is told which part stays.
+    MyString names;
+    for (uint32_t i = 0; i < stored.GetSize(); ++i)
+        names.Append("%s%s", i == 0 ? "" : ", ", stored.GetElement(i).GetCString());
+    text.Append("\n\n%s %s.", Translated("Deja enregistres, ces changements-ci restent :").GetCString(),
+                names.GetCString());
+    return text;
+}
+
+bool ConfigurableWindow::AskToLoseUnsavedChanges(wxWindow* parent, const MyArray<MyString>& stored)
+{
+    wxMessageDialog dialog(parent, wxString(LoseUnsavedChangesText(stored)), wxString(Translated("Changement d'entree")),
+                           wxYES_NO | wxNO_DEFAULT);
     // Return, Escape and the close box keep the changes: only Yes loses them.
     return dialog.ShowModal() == wxID_YES;
 }

@@ -193,7 +193,11 @@ public:
     void ChangeEntry(const DbId& entry, const MyArray<TableRelation::LinkedTableInfo_t>& links);
     // The question asked before changes that could not be saved are lost (Yes and No, over
     // `parent`, No the default): true only when the user answers Yes and lets them go.
-    static bool AskToLoseUnsavedChanges(wxWindow* parent);
+    // `stored` names what of the changes typed since the last save is stored already and stays
+    // (ConfigurableWindowDataHandler::GetStoredApart); none asks the plain question.
+    static bool AskToLoseUnsavedChanges(wxWindow* parent, const MyArray<MyString>& stored = MyArray<MyString>());
+    // The question's text.
+    static MyString LoseUnsavedChangesText(const MyArray<MyString>& stored);
     // Tells the person, over `parent`, that a write they refused (remote mode's confirmation)
     // was not made: `refused` is the engine's error. The program goes on; what was not
     // written stays pending.

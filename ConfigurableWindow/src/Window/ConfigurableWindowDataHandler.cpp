@@ -1,15 +1,20 @@
 #include "ConfigurableWindow/src/Window/ConfigurableWindowDataHandler.h"
 
 #include <exception>
+#include <utility>
+#include <vector>
 
 #include <wx/log.h>
 
 #include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
 #include "ConfigurableWindow/src/Database/ConfigurableWindowTypeAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/FacadeTransaction.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowRelationDataAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowRelationTypeAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeAccess.h"
 #include "ConfigurableWindow/src/Database/PostgresqlDataBase.h"
+#include "ConfigurableWindow/src/History/HistoryRecordingScope.h"
 #include "ConfigurableWindow/src/Lua/LuaDataAccessModule.h"
 #include "ConfigurableWindow/src/Window/ConfigurableWindow.h"
 #include "ConfigurableWindow/src/Window/ConfigurableWindowDataHandlerInternal.h"
@@ -285,6 +290,7 @@ void ConfigurableWindowDataHandler::ChangeEntry(const DbId& entry, const MyArray
     unsatisfiedRelations = TableRelation::GetLinkedTables(mainTable, entry, links, linkedTables, designTime);
     availableAccessors = Accessors_t();
     creationToAnnounce = false;
+    storedApart = MyArray<MyString>();
     const MyArray<TableRelation::TableInfo_t>& tables = linkedTables.tables;
     for (uint32_t i = 0; i < tables.GetSize(); ++i) {
         const TableRelation::TableInfo_t& info = tables.GetElement(i);
@@ -344,21 +350,10 @@ bool ConfigurableWindowDataHandler::Save(bool force, bool quiet)
         if (selected == nullptr || !selected->CanSaveOneToManyFromSelector(quiet))
             return false;
         try {
-            const MyArray<RelationPath> paths = availableAccessors.GetAllKeys();
-            for (uint32_t p = 0; p < paths.GetSize(); ++p) {
-                const TableAccessors_t& accessors = availableAccessors.Get(paths.GetElement(p));
-                const MyArray<TableId> tables = accessors.GetAllKeys();
-                for (uint32_t t = 0; t < tables.GetSize(); ++t)
-                    accessors.Get(tables.GetElement(t))->Save(true, false, ConfigurableWindowDataAccess::Gate::Passed);
-            }
-            // Each association leaves the list once written, so a save that raises part-way is
-            // retried without writing any twice.
-            while (pendingAssociations.GetSize() != 0)
-                WriteAssociation();
-            selected->SaveOneToManyFromSelector();
+            WriteAll(*selected);
         } catch (const PostgresqlDataBase::Refused& refused) {
-            // The person's own No to one statement: an answer, not a fault. What was written
-            // stays written, the rest stays pending for the next save.
+            // The person's own No to one statement: an answer, not a fault. Nothing of the
+            // window's records is stored then; everything stays pending for the next save.
             if (quiet)
                 throw;
             ConfigurableWindow::TellRefusedWrite(window, refused);
@@ -366,6 +361,7 @@ bool ConfigurableWindowDataHandler::Save(bool force, bool quiet)
         }
         pendingAssociations = MyArray<TableRelation::NewAssociationInfo_t>(50);
     }
+    storedApart = MyArray<MyString>();
     const DbId main = MainAccessor().GetConfigurableWindowData();
     if (!creationToAnnounce || main.GetId() < 0)
         return true;
@@ -373,6 +369,62 @@ bool ConfigurableWindowDataHandler::Save(bool force, bool quiet)
     window->OnCreationPost();
     addCallback(AddCallbackData_t{main, this});
     return true;
+}
+
+void ConfigurableWindowDataHandler::WriteAll(SelectedEntryWindow& selected)
+{
+    const auto write = [&] {
+        const MyArray<RelationPath> paths = availableAccessors.GetAllKeys();
+        for (uint32_t p = 0; p < paths.GetSize(); ++p) {
+            const TableAccessors_t& accessors = availableAccessors.Get(paths.GetElement(p));
+            const MyArray<TableId> tables = accessors.GetAllKeys();
+            for (uint32_t t = 0; t < tables.GetSize(); ++t)
+                accessors.Get(tables.GetElement(t))->Save(true, false, ConfigurableWindowDataAccess::Gate::Passed);
+        }
+        // Each association leaves the list once written, so that a save inside the caller's
+        // transaction that raises part-way is retried without writing any twice.
+        while (pendingAssociations.GetSize() != 0)
+            WriteAssociation();
+        selected.SaveOneToManyFromSelector();
+    };
+    // Inside a transaction of the caller's (a script's), its own end decides what is stored.
+    if (ConfigurableWindowTableDataAccess::IsInTransaction()) {
+        write();
+        return;
+    }
+    // One transaction for the window's records, its links and its one-to-many choices: a
+    // refusal or a failure part-way stores nothing, so that the question that may follow
+    // ("ces changements seront perdus") holds for all of it. The records' entries are kept
+    // so that a rollback leaves them pending as they were, for the next save to write again.
+    std::vector<std::pair<ConfigurableWindowDataAccess*, ConfigurableWindowDataAccess::Unsaved>> kept;
+    const MyArray<RelationPath> paths = availableAccessors.GetAllKeys();
+    for (uint32_t p = 0; p < paths.GetSize(); ++p) {
+        const TableAccessors_t& accessors = availableAccessors.Get(paths.GetElement(p));
+        const MyArray<TableId> tables = accessors.GetAllKeys();
+        for (uint32_t t = 0; t < tables.GetSize(); ++t) {
+            ConfigurableWindowDataAccess* accessor = accessors.Get(tables.GetElement(t));
+            kept.emplace_back(accessor, accessor->KeepUnsaved());
+        }
+    }
+    const MyArray<TableRelation::NewAssociationInfo_t> keptAssociations = pendingAssociations;
+    // The history of the rows is kept only once everything is committed.
+    HistoryRecordingScope history;
+    InFacadeTransaction<ConfigurableWindowTableDataAccess>("ConfigurableWindowDataHandler", write, [&] {
+        pendingAssociations = keptAssociations;
+        for (auto& [accessor, unsaved] : kept) {
+            try {
+                accessor->RestoreUnsaved(unsaved);
+            } catch (const MyException& error) {
+                MyException::Log("ConfigurableWindowDataHandler", MyException::ERROR,
+                                 MyString("A record's changes could not be kept after a failed save: %s",
+                                          error.GetDescription().GetCString()));
+            } catch (const std::exception& error) {
+                MyException::Log("ConfigurableWindowDataHandler", MyException::ERROR,
+                                 MyString("A record's changes could not be kept after a failed save: %s", error.what()));
+            }
+        }
+    });
+    history.Commit();
 }
 
 void ConfigurableWindowDataHandler::WriteAssociation()
@@ -420,6 +472,7 @@ bool ConfigurableWindowDataHandler::SaveQuietly() noexcept
 
 void ConfigurableWindowDataHandler::DiscardChanges() noexcept
 {
+    storedApart = MyArray<MyString>();
     try {
         const MyArray<RelationPath> paths = availableAccessors.GetAllKeys();
         for (uint32_t p = 0; p < paths.GetSize(); ++p) {
@@ -437,6 +490,44 @@ void ConfigurableWindowDataHandler::DiscardChanges() noexcept
     } catch (const std::exception& e) {
         MyException::Log("ConfigurableWindowDataHandler", MyException::ERROR, MyString("%s", e.what()));
     }
+}
+
+void ConfigurableWindowDataHandler::NoteStoredApart(const MyString& what)
+{
+    if (!storedApart.Exists(what))
+        storedApart.AddElement(what);
+}
+
+namespace {
+
+MyString QuotedTableName(const TableId& table)
+{
+    try {
+        const auto types = ConfigurableWindowTableTypeAccess::GetByTableId(table);
+        if (types.GetSize() != 0)
+            return MyString("\"%s\"", types.GetElement(0).Name.GetCString());
+    } catch (const MyException&) {
+        // Named by its number below.
+    }
+    return MyString("\"table %u\"", static_cast<unsigned>(table.Val()));
+}
+
+}  // namespace
+
+MyString ConfigurableWindowDataHandler::RecordLabel(const TableId& table)
+{
+    return MyString("fiche %s", QuotedTableName(table).GetCString());
+}
+
+MyString ConfigurableWindowDataHandler::LinksLabel(const TableId& table)
+{
+    return MyString("liens vers %s", QuotedTableName(table).GetCString());
+}
+
+void ConfigurableWindowDataHandler::NoteStoredApart(ConfigurableWindow* window, const MyString& what)
+{
+    if (ConfigurableWindowDataHandler* handler = window != nullptr ? window->GetDataHandler() : nullptr)
+        handler->NoteStoredApart(what);
 }
 
 bool ConfigurableWindowDataHandler::EnsuresExists(const RelationPath& path, const TableId& table, bool quiet)

@@ -20,6 +20,7 @@ namespace ConfigurableWindow {
 
 class ConfigurableWindow;
 class ConfigurableString;
+class SelectedEntryWindow;
 
 // The data state of one configured window: a record accessor for every (relation path, table)
 // the window handles, the records available now (stored or to be created by the next save),
@@ -132,16 +133,18 @@ public:
     // search window) shows a text it refused, which is then marked and, unless `quiet`, says
     // why and takes the focus.
     bool ConfirmsShownTexts(bool quiet);
-    // Writes every available record (each in a transaction of its own, newest path first),
-    // then the pending associations, then the selected-entry window's one-to-many choices.
-    // False, writing nothing, without a window or selected-entry window, or when the gate or
-    // the selected-entry window refuses (`quiet` is handed to them: true asks them to show
-    // nothing).
-    // An exception stops the save: what was written stays written and leaves the pending
-    // lists, what was not stays pending; a main record created by a save that raised is
-    // announced (OnCreationPost, add callback) by the next save that completes. A statement the
-    // person refused (remote mode's confirmation) stops it so too, and unless `quiet` is told
-    // over the window and answers false instead of raising.
+    // Writes every available record (newest path first), then the pending associations, then
+    // the selected-entry window's one-to-many choices, all in one transaction (unless the
+    // caller has one open, which then decides). False, writing nothing, without a window or
+    // selected-entry window, or when the gate or the selected-entry window refuses (`quiet` is
+    // handed to them: true asks them to show nothing).
+    // An exception stops the save and rolls the transaction back: nothing is stored, every
+    // record keeps its changes pending (a new one is new again) and the associations stay
+    // pending, for the next save to write all of it; a main record created by a save that
+    // raised inside the caller's transaction is announced (OnCreationPost, add callback) by
+    // the next save that completes. A statement the person refused (remote mode's
+    // confirmation) stops it so too, and unless `quiet` is told over the window and answers
+    // false instead of raising.
     bool Save(bool force, bool quiet);
     // The save a window's destructor makes: Save(false, true), raising nothing and showing
     // nothing; a failure is logged and what was not written stays pending.
@@ -152,6 +155,21 @@ public:
     // are left as they are: nothing of them is written unless saved. Writes nothing; a record
     // that cannot be read again is logged and keeps its changes.
     void DiscardChanges() noexcept;
+    // Roads that write part of what the person typed apart from the window's save (a list's
+    // link added or removed at once, a record saved alone before a linked one is made) say so
+    // here with what they wrote, as the question giving up the unsaved changes names it (see
+    // RecordLabel); a name is listed once. The list empties when a save completes, at a change
+    // of entry and when the changes are discarded: it is what stays stored of the changes
+    // typed since the last save.
+    void NoteStoredApart(const MyString& what);
+    const MyArray<MyString>& GetStoredApart() const { return storedApart; }
+    // How the question names a record of `table`: fiche "<the table's name>" (its number when
+    // its type cannot be read).
+    static MyString RecordLabel(const TableId& table);
+    // How it names links to records of `table` written at once: liens vers "<the table's name>".
+    static MyString LinksLabel(const TableId& table);
+    // NoteStoredApart on `window`'s handler; nothing without a window or a handler.
+    static void NoteStoredApart(ConfigurableWindow* window, const MyString& what);
     // True when the pair's record is stored, after saving (forced) for the main record.
     bool EnsuresExists(const RelationPath& path, const TableId& table, bool quiet);
     // Deletes the main record with its dependants (nothing for a new one), then calls the
@@ -189,6 +207,11 @@ private:
     void ApplyDefault(const DefaultValueEntry_t& entry);
     void MakeAvailable(const RelationPath& path, const TableId& table, ConfigurableWindowDataAccess* accessor);
     void SetOneToManyTarget(const RelationPath& path, const TableId& table, const DbId& target);
+    // Writes the available records, the pending associations and `selected`'s one-to-many
+    // choices, all in one transaction unless the caller has one open; when that transaction
+    // is rolled back, the records and the pending list are as they were before, their
+    // changes pending. Raises what stopped the writes.
+    void WriteAll(SelectedEntryWindow& selected);
     // Writes the first pending association and takes it off the list once stored.
     void WriteAssociation();
 
@@ -227,6 +250,7 @@ private:
     // A save found the main record new and has not completed since: the next completed save
     // that finds it stored announces its creation.
     bool creationToAnnounce = false;
+    MyArray<MyString> storedApart;
 };
 
 }  // namespace ConfigurableWindow

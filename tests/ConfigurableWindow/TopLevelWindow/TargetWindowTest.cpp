@@ -694,6 +694,60 @@ TEST_F(TargetWindowTest, ClosingTheFrameSavesAndAsksBeforeLosingChanges)
     EXPECT_EQ(One("SELECT COUNT(*) FROM ConfigurableWindowTableDataText WHERE TextEntries_0 = 'Critere'"), "0");
 }
 
+// Mended: a nested window with its own handler stored its record while the hosted one could
+// not be saved, and the question said every change would be lost; it names what stays.
+TEST_F(TargetWindowTest, TheQuestionNamesTheRecordsOtherWindowsOfTheFrameStored)
+{
+    const DbId other = StoredRecord(kConsultation, "Visite 2");
+    Link(kPatientConsultations, records.patient, other);
+    Link(kDoctorConsultations, records.doctor, other);
+    const std::string plain = KYL_GET_TRANSLATION(
+        "Certains changements n'ont pas pu etre sauves. Voulez-vous continuer ?\n\nSi vous cliquez sur oui, ces "
+        "changements seront perdus !");
+    for (bool nestedModified : {true, false}) {
+        SCOPED_TRACE(nestedModified);
+        CW::ConfigurableWindow* nested = CW::ConfigurableWindow::GetInstance(
+            nullptr, false, parent, kRecordType, nullptr, DbId(DbId::NEW_ID), false, DbId(DbId::NEW_ID), other, Links(),
+            AddCallback(), AddCallback(), nullptr, RelationPath(), Defaults(), false);
+        if (nestedModified)
+            nested->GetDataAccessor(RelationPath(), kConsultation).SetTextEntries(MyString("Imbriquee"), kSub, Index(0));
+        Probe().nested = nested;
+        TargetWindow target = Target(TargetWindow::FRAME_TYPE);
+        DbId result;
+        // The hosted record is new without its patient: it cannot be saved.
+        Show(target, DbId(DbId::NEW_ID), result);
+        TargetWindow::Frame* frame = OpenTargetFrame();
+        ASSERT_NE(frame, nullptr);
+        Rename(*frame, "Orpheline");
+        std::string message, caption;
+        {
+            ModalScript script;
+            script.AnswerMessage(wxID_NO, message, caption);
+            frame->Close();
+        }
+        guitest::ProcessPendingEvents();
+        if (nestedModified) {
+            EXPECT_EQ(message, plain + "\n\n" + KYL_GET_TRANSLATION("Deja enregistres, ces changements-ci restent :") +
+                                   " fiche \"Consultations\".");
+            EXPECT_EQ(StoredName(other), "Imbriquee");
+        } else {
+            EXPECT_EQ(message, plain);
+            EXPECT_EQ(StoredName(other), "Visite 2");
+        }
+        ASSERT_EQ(OpenTargetFrame(), frame);
+        frame->HandleId(wxID_CANCEL);
+        guitest::ProcessPendingEvents();
+        Probe().nested = nullptr;
+        nested->ResetModificationFlagsOfNewEntriesOnly();
+        delete nested;
+        if (nestedModified) {
+            ConfigurableWindowDataAccess back(kConsultation, other, false);
+            back.SetTextEntries(MyString("Visite 2"), kSub, Index(0));
+            back.Save(true, false);
+        }
+    }
+}
+
 // Mended: OK destroyed the frame at once, leaving its records to the windows' quiet
 // destructor save, which dropped what could not be saved without a word; it saves and asks as
 // the close box does.

@@ -290,7 +290,7 @@ TEST_F(DataHandler, AForcedSaveOfANewRecordWritesItThenItsAssociationsThenTheOne
     const DbId created = handler->GetDataAccessor(kRoot, kConsultation).GetConfigurableWindowData();
     ASSERT_GE(created.GetId(), 0);
 
-    // The record in a transaction of its own, then the two links, then the one-to-many save.
+    // The record, then the two links, then the one-to-many save, all in one transaction.
     std::vector<std::string> shape = Shape(statements);
     const std::vector<std::string> expected{"BEGIN",
                                             "INSERT INTO ConfigurableWindowTableData",
@@ -298,14 +298,11 @@ TEST_F(DataHandler, AForcedSaveOfANewRecordWritesItThenItsAssociationsThenTheOne
                                             "INSERT INTO ConfigurableWindowTableDataPhoneticText",
                                             "INSERT INTO ConfigurableWindowTableDataBuffer",
                                             "INSERT INTO ConfigurableWindowTableDataTable",
-                                            "COMMIT",
                                             "INSERT INTO ConfigurableWindowRelationData",
-                                            "INSERT INTO ConfigurableWindowRelationData"};
-    // Records with nothing to write may open and close a transaction of their own first.
-    while (shape.size() > expected.size() && shape[0] == "BEGIN" && shape[1] == "COMMIT")
-        shape.erase(shape.begin(), shape.begin() + 2);
+                                            "INSERT INTO ConfigurableWindowRelationData",
+                                            "COMMIT"};
     EXPECT_EQ(shape, expected);
-    EXPECT_EQ(atOneToMany, statements.size());
+    EXPECT_EQ(atOneToMany + 1, statements.size());
     EXPECT_EQ(ConfigurableWindowRelationDataAccess::GetByTable2(kPatientConsultations, created).GetSize(), 1u);
     EXPECT_EQ(ConfigurableWindowRelationDataAccess::GetByTable2(kDoctorConsultations, created).GetSize(), 1u);
     // Its own links re-target the linked records (reloads) before the one-to-many save.
@@ -364,8 +361,9 @@ TEST_F(DataHandler, SavesThatWriteNothingOrAreRefused)
 }
 
 // Mended: a save that raised after creating the main record announced it never; written links
-// stayed pending (and were written again) or unwritten ones were dropped.
-TEST_F(DataHandler, ASaveFailingPartWayKeepsWhatWasWrittenAndLosesNothingElse)
+// stayed pending (and were written again) or unwritten ones were dropped. Since the window's
+// save is one transaction, nothing of it stays: the record is new again, both links pending.
+TEST_F(DataHandler, ASaveFailingPartWayStoresNothingAndLosesNothing)
 {
     RecordingWindow window;
     Links known;
@@ -386,20 +384,21 @@ TEST_F(DataHandler, ASaveFailingPartWayKeepsWhatWasWrittenAndLosesNothingElse)
     const uint32_t number = ConfigurableWindowRelationDataAccess::RegisterClassCallback(&Refusal::Heard, &refusal);
     EXPECT_NE(Raised([&] { handler->Save(true, false); }), "none");
     ConfigurableWindowRelationDataAccess::UnregisterClassCallback(number);
-    const DbId created = handler->GetDataAccessor(kRoot, kConsultation).GetConfigurableWindowData();
-    ASSERT_GE(created.GetId(), 0);
-    EXPECT_EQ(Count("ConfigurableWindowRelationData"), "4");
-    EXPECT_EQ(handler->GetPendingAssociations().GetSize(), 1u);
+    EXPECT_EQ(handler->GetDataAccessor(kRoot, kConsultation).GetConfigurableWindowData(), DbId(DbId::NEW_ID));
+    EXPECT_EQ(Count("ConfigurableWindowRelationData"), "3");
+    EXPECT_EQ(handler->GetPendingAssociations().GetSize(), 2u);
     EXPECT_EQ(added.ids, std::vector<int32_t>{});
 
+    // A new record without edits is created by a forced save, as the first one was.
     window.events.clear();
-    EXPECT_TRUE(handler->HasModifications());
-    EXPECT_TRUE(handler->Save(false, false));
+    EXPECT_TRUE(handler->Save(true, false));
     EXPECT_FALSE(handler->HasModifications());
+    const DbId created = handler->GetDataAccessor(kRoot, kConsultation).GetConfigurableWindowData();
+    ASSERT_GE(created.GetId(), 0);
     EXPECT_EQ(Count("ConfigurableWindowRelationData"), "5");
     EXPECT_EQ(ConfigurableWindowRelationDataAccess::GetByTable2(kPatientConsultations, created).GetSize(), 1u);
     EXPECT_EQ(ConfigurableWindowRelationDataAccess::GetByTable2(kDoctorConsultations, created).GetSize(), 1u);
-    EXPECT_EQ(window.events.front(), "can-save");
+    EXPECT_EQ(window.events.front(), "creation-pre");
     EXPECT_EQ(Times(window.events, "one-to-many"), 1);
     EXPECT_EQ(window.events.back(), "creation-post");
     EXPECT_EQ(added.ids, std::vector<int32_t>{created.GetId()});
@@ -418,9 +417,12 @@ TEST_F(DataHandler, TheQuietSaveAsksNothingRaisesNothingAndLogs)
     EXPECT_EQ(window.events, (std::vector<std::string>{"can-save quiet", "one-to-many"}));
     ASSERT_EQ(log.lines.size(), 1u);
     EXPECT_EQ(log.lines[0], "A closing window could not save its record");
+    // Rolled back with the failed step, and still pending.
     EXPECT_EQ(One("SELECT TextEntries_0 FROM ConfigurableWindowTableDataText WHERE TableDataID_CEID = " +
                   std::to_string(consultation.GetId())),
-              "Changee");
+              "Visite 1");
+    EXPECT_EQ(NameOf(handler->GetDataAccessor(kRoot, kConsultation)), "Changee");
+    EXPECT_TRUE(handler->HasModifications());
 }
 
 // Mended: EnsuresExists answered true after a save that stored nothing.

@@ -132,6 +132,8 @@ void OneToXEntry::OnTargetWindowChanged(const DbId& target)
             owner->GetDataAccessor(GetHandledRelationPath(), GetHandledTableTypeId()).GetConfigurableWindowData();
         if (IsStored(record)) {
             SaveOneToManyFromSelector();
+            // Written at once, apart from the window's save: a later question must not call it lost.
+            helper->GetDataHandler().NoteStoredApart(ConfigurableWindowDataHandler::LinksLabel(targetTable));
             return;
         }
     }

@@ -368,7 +368,12 @@ bool XToManyEntry::SaveHandledRecord()
     // Asked first: the refused entry says why, and nothing raises on a person's road.
     if (!record.SaveGateLets(false))
         return false;
+    // Saved alone, before the rest of the window: its changes stay whatever becomes of those.
+    const bool modified = record.IsModified();
     record.Save(true, false, ConfigurableWindowDataAccess::Gate::Passed);
+    if (modified)
+        ConfigurableWindowDataHandler::NoteStoredApart(ownerWindow->GetConfigurableWindow(),
+                                                       ConfigurableWindowDataHandler::RecordLabel(sourceTable));
     const DbId handled = GetHandledRecord();
     return !(handled == DbId::NEW_ID || handled == DbId::INVALID_ID);
 }
@@ -452,7 +457,10 @@ void XToManyEntry::OnSelect(wxCommandEvent& event)
     const DbId first = chosen.GetElement(0);
     if (first == DbId::INVALID_ID || first == DbId::NEW_ID)
         return;
-    OnAddCallback(first, record);
+    // Written at once, apart from the window's save: a later question must not call it lost.
+    if (OnAddCallback(first, record))
+        ConfigurableWindowDataHandler::NoteStoredApart(ownerWindow->GetConfigurableWindow(),
+                                                       ConfigurableWindowDataHandler::LinksLabel(targetTable));
 }
 
 void XToManyEntry::OnAddCallback(const ConfigurableWindowDataHandler::AddCallbackData_t& data, AddCallback_t& record)
@@ -460,12 +468,12 @@ void XToManyEntry::OnAddCallback(const ConfigurableWindowDataHandler::AddCallbac
     OnAddCallback(data.entryId, record);
 }
 
-void XToManyEntry::OnAddCallback(const DbId& row, const AddCallback_t& record)
+bool XToManyEntry::OnAddCallback(const DbId& row, const AddCallback_t& record)
 {
     // A link needs both ends: without them it would name no record.
     const auto none = [](const DbId& id) { return id == DbId::NEW_ID || id == DbId::INVALID_ID; };
     if (none(record.handledRecord) || none(row))
-        return;
+        return false;
     Links_t existing(50u);
     if (record.singleLink)
         existing = record.handledOnFirstSide ? ConfigurableWindowRelationDataAccess::GetByTable2(record.relation, row)
@@ -495,7 +503,7 @@ void XToManyEntry::OnAddCallback(const DbId& row, const AddCallback_t& record)
         parents.AddElement({record.sourceTable, otherEnd});
         if (!AskConfigured(wxWindow::FindWindowById(record.windowId), record.replacementTitle,
                            record.replacementMessage, nullptr, nullptr, tables, parents))
-            return;
+            return false;
     }
     InFacadeTransactionIf<ConfigurableWindowRelationDataAccess>(
         !ConfigurableWindowRelationDataAccess::IsInTransaction(), "XToManyEntry",
@@ -509,6 +517,7 @@ void XToManyEntry::OnAddCallback(const DbId& row, const AddCallback_t& record)
             link.Save(true);
         },
         [] {});
+    return true;
 }
 
 void XToManyEntry::OnSuppressAssociation(const Menu::CallbackData_t& data)
@@ -535,6 +544,9 @@ void XToManyEntry::SuppressItem(const DbId& entry, const DbId& link)
 {
     (void)entry;
     TableRelation::DeleteRelation(link);
+    if (ownerWindow != nullptr)
+        ConfigurableWindowDataHandler::NoteStoredApart(ownerWindow->GetConfigurableWindow(),
+                                                       ConfigurableWindowDataHandler::LinksLabel(targetTable));
 }
 
 // --- refreshes -----------------------------------------------------------------------------------

@@ -139,8 +139,9 @@ public:
     // The link step, after `row` was created or chosen: links it to the record's handled
     // record. For a single-link relation the row's other links are replaced, after the
     // replacement question when one is set (any answer but Yes changes nothing), removed and
-    // written in one transaction (joining an open one), undone whole on failure.
-    static void OnAddCallback(const DbId& row, const AddCallback_t& record);
+    // written in one transaction (joining an open one), undone whole on failure. True once
+    // the link is written.
+    static bool OnAddCallback(const DbId& row, const AddCallback_t& record);
     // The form a target window's creation calls, with the new row.
     static void OnAddCallback(const ConfigurableWindowDataHandler::AddCallbackData_t& data, AddCallback_t& record);
 

@@ -4,6 +4,7 @@
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowRelationDataAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowRelationTypeAccess.h"
 #include "ConfigurableWindow/src/Element/Sizer/ChildDescriptions.h"
+#include "ConfigurableWindow/src/Window/ConfigurableWindowDataHandler.h"
 #include "ConfigurableWindow/src/Window/HtmlGenerator.h"
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
 #include "Utilities/Callback.h"
@@ -167,8 +168,11 @@ void ZeroOrOneToXEntry::OnTargetWindowChanged(const DbId& target)
     modified = true;
     chosenPartner = target;
     ConfigurableWindow* owner = ownerWindow->GetConfigurableWindow();
-    if (owner != nullptr && owner->EnsuresExists(GetHandledRelationPath(), GetHandledTableTypeId(), true))
+    if (owner != nullptr && owner->EnsuresExists(GetHandledRelationPath(), GetHandledTableTypeId(), true)) {
         SaveOneToManyFromSelector();
+        // Written at once, apart from the window's save: a later question must not call it lost.
+        ConfigurableWindowDataHandler::NoteStoredApart(owner, ConfigurableWindowDataHandler::LinksLabel(GetTargetTable()));
+    }
 }
 
 void ZeroOrOneToXEntry::SaveOneToManyFromSelector()

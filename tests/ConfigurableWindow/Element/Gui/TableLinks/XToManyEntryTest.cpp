@@ -291,6 +291,34 @@ TEST_F(XToManyEntryTest, MenuAndUnlinkFollowTheSettingsTheRelationAndTheReadOnly
     EXPECT_NO_THROW(entry->OnSuppressAssociation(gone));
 }
 
+// Mended: a link removed from the list is gone at once, yet the question after a failed save
+// said every change since the last save would be lost; the window's handler keeps it named
+// until a save completes.
+TEST_F(XToManyEntryTest, ALinkRemovedAtOnceIsNamedByTheQuestionUntilTheNextSave)
+{
+    XToManyEntry::Parameters_t settings(kSource, kTarget);
+    settings.canSuppress = true;
+    const DbId row = xtomanytest::StoreTarget("Liee");
+    xtomanytest::StoreLink(kManyToMany, card, row);
+    ASSERT_NE(Make(kManyToMany, settings), nullptr);
+    CW::ConfigurableWindowDataHandler* handler = opened->GetDataHandler();
+    ASSERT_NE(handler, nullptr);
+    EXPECT_EQ(handler->GetStoredApart().GetSize(), 0u);
+    CW::ListResultInterface::Menu::CallbackData_t data;
+    data.entryId = row;
+    data.relationId = entry->GetRelationId(row);
+    entry->OnSuppressAssociation(data);
+    ASSERT_EQ(handler->GetStoredApart().GetSize(), 1u);
+    const std::string name = One("SELECT Name FROM ConfigurableWindowTableType WHERE TableId = " +
+                                 std::to_string(kTarget.Val()));
+    EXPECT_EQ(xtomanytest::S(handler->GetStoredApart().GetElement(0)), "liens vers \"" + name + "\"");
+    EXPECT_NE(xtomanytest::S(CW::ConfigurableWindow::LoseUnsavedChangesText(handler->GetStoredApart()))
+                  .find("restent : liens vers \"" + name + "\"."),
+              std::string::npos);
+    EXPECT_TRUE(opened->Save(false));
+    EXPECT_EQ(handler->GetStoredApart().GetSize(), 0u);
+}
+
 TEST_F(XToManyEntryTest, ReadOnlyButtonsAndTheSelectionWithoutTarget)
 {
     XToManyEntry::Parameters_t settings(kSource, kTarget);

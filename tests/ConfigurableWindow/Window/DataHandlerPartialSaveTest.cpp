@@ -1,0 +1,211 @@
+// A window's save that fails part-way on the real local cache: the write of one of its
+// records (or links) is refused by the database after others were written. Nothing of the
+// window may stay stored (the question that follows says the changes are lost), and every
+// change stays pending, so that the next save writes all of it.
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ConfigurableWindow/src/Database/Facades/UseRemoteDatabase.h"
+#include "tests/ConfigurableWindow/Database/FacadeTestSupport.h"
+#include "tests/ConfigurableWindow/Window/DataHandlerTestSupport.h"
+
+namespace {
+
+using namespace handler_test;
+
+// The toolkit's environment is the program's (DataHandlerTest.cpp).
+
+bool Raises(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const MyException&) {
+        return true;
+    }
+    return false;
+}
+
+class PartialSave : public FacadeTest {
+protected:
+    void SetUp() override
+    {
+        FacadeTest::SetUp();
+        UseRemoteDatabase = 0;
+        StoreSchema();
+        records = StoreLinkedConsultation();
+    }
+    std::unique_ptr<ConfigurableWindowDataHandler> Open(const DbId& entry, const Links& links = Links())
+    {
+        return std::make_unique<ConfigurableWindowDataHandler>(kConsultation, entry, false, links, &window,
+                                                               added.Make(), suppressed.Make(), Defaults());
+    }
+    // The database refuses (as a failing disk or a constraint would) the statement that
+    // writes `name` into a record's first text, or any new link.
+    void RefuseWritingName(const std::string& name)
+    {
+        Run("CREATE TEMP TRIGGER RefuseName BEFORE UPDATE ON ConfigurableWindowTableDataText WHEN NEW.TextEntries_0 "
+            "= '" + name + "' BEGIN SELECT RAISE(ABORT, 'refused by the test'); END");
+    }
+    void RefuseNewLinks()
+    {
+        Run("CREATE TEMP TRIGGER RefuseLink BEFORE INSERT ON ConfigurableWindowRelationData BEGIN SELECT "
+            "RAISE(ABORT, 'refused by the test'); END");
+    }
+    void AcceptEverything()
+    {
+        Run("DROP TRIGGER IF EXISTS RefuseName");
+        Run("DROP TRIGGER IF EXISTS RefuseLink");
+    }
+    std::string StoredName(const DbId& record)
+    {
+        return One("SELECT TextEntries_0 FROM ConfigurableWindowTableDataText WHERE TableDataID_CEID = " +
+                   std::to_string(record.GetId()));
+    }
+    std::string Count(const std::string& table, const std::string& where)
+    {
+        return One("SELECT COUNT(*) FROM " + table + " WHERE COALESCE(DbSyncLocallyDeleted, 0) = 0 AND " + where);
+    }
+
+    RecordingWindow window;
+    LinkedConsultation records;
+    CallbackCalls added, suppressed;
+};
+
+// Mended: the records written before the refused one stayed written (the consultation's new
+// name with the patient's old one), though the question then said the changes were lost.
+TEST_F(PartialSave, AStoredRecordsSaveRefusedOnAnyOfItsRecordsStoresNoneAndKeepsAllPending)
+{
+    struct Case {
+        const char* refused;
+        RelationPath path;
+        TableId table;
+    };
+    const std::vector<Case> cases{
+        {"consultation", kRoot, kConsultation},
+        {"patient", kToPatient, kPatient},
+        {"practice", kToPractice, kPractice},
+        {"doctor", kToDoctor, kDoctor},
+    };
+    struct Edit {
+        RelationPath path;
+        TableId table;
+        DbId stored;
+        std::string before, typed;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refused);
+        std::vector<Edit> edits{
+            {kRoot, kConsultation, records.consultation, "", "Visite revue"},
+            {kToPatient, kPatient, records.patient, "", "Dupont revu"},
+            {kToPractice, kPractice, records.practice, "", "Cabinet revu"},
+            {kToDoctor, kDoctor, records.doctor, "", "Dr revu"},
+        };
+        auto handler = Open(records.consultation);
+        for (Edit& edit : edits) {
+            edit.before = StoredName(edit.stored);
+            if (edit.path == c.path && edit.table == c.table)
+                edit.typed = "Refusee";
+            handler->GetDataAccessor(edit.path, edit.table).SetTextEntries(MyString("%s", edit.typed.c_str()), kSub,
+                                                                           Index(0));
+        }
+        RefuseWritingName("Refusee");
+        EXPECT_TRUE(Raises([&] { handler->Save(false, false); }));
+        for (const Edit& edit : edits) {
+            EXPECT_EQ(StoredName(edit.stored), edit.before) << edit.typed;
+            EXPECT_EQ(NameOf(handler->GetDataAccessor(edit.path, edit.table)), edit.typed);
+        }
+        EXPECT_TRUE(handler->HasModifications());
+
+        // The refusal gone, the next save writes every change, the ones rolled back included.
+        AcceptEverything();
+        EXPECT_TRUE(handler->Save(false, false));
+        EXPECT_FALSE(handler->HasModifications());
+        for (const Edit& edit : edits)
+            EXPECT_EQ(StoredName(edit.stored), edit.typed);
+
+        // Put back for the next case, the way a person would.
+        for (const Edit& edit : edits)
+            handler->GetDataAccessor(edit.path, edit.table).SetTextEntries(MyString("%s", edit.before.c_str()), kSub,
+                                                                           Index(0));
+        EXPECT_TRUE(handler->Save(false, false));
+    }
+    EXPECT_EQ(added.ids, std::vector<int32_t>{});
+}
+
+// Mended: a new record's failed save left the record stored (and announced to the lists)
+// without its links, or its links written without the patient's change.
+TEST_F(PartialSave, ANewRecordsSaveRefusedAfterItWasInsertedLeavesNoRowAndStaysNew)
+{
+    const std::string patientName = StoredName(records.patient);
+    struct Case {
+        const char* name;
+        bool refuseLinks;
+    };
+    for (const Case& c : {Case{"the patient's change", false}, Case{"a link", true}}) {
+        SCOPED_TRACE(c.name);
+        const std::string consultations = Count("ConfigurableWindowTableData", "TableId = 3");
+        const std::string links = Count("ConfigurableWindowRelationData", "1");
+        Links known;
+        known.AddElement(TableRelation::LinkedTableInfo_t{kToPatient, kPatient, records.patient});
+        known.AddElement(TableRelation::LinkedTableInfo_t{kToDoctor, kDoctor, records.doctor});
+        auto handler = Open(DbId(DbId::NEW_ID), known);
+        ConfigurableWindowDataAccess& main = handler->GetDataAccessor(kRoot, kConsultation);
+        main.SetTextEntries(MyString("Nouvelle visite"), kSub, Index(0));
+        handler->GetDataAccessor(kToPatient, kPatient).SetTextEntries(MyString("Refusee"), kSub, Index(0));
+        if (c.refuseLinks)
+            RefuseNewLinks();
+        else
+            RefuseWritingName("Refusee");
+        // Heard by the lists of the table: an addition, then its withdrawal.
+        std::vector<uint32_t> heard;
+        struct Listener {
+            static void Heard(void* data, void* self)
+            {
+                static_cast<std::vector<uint32_t>*>(self)->push_back(
+                    static_cast<const ConfigurableWindowDataAccess::CallbackData_t*>(data)->kind);
+            }
+        };
+        const uint32_t number = ConfigurableWindowDataAccess::RegisterClassCallback(kConsultation, &Listener::Heard, &heard);
+        EXPECT_TRUE(Raises([&] { handler->Save(false, false); }));
+        ConfigurableWindowDataAccess::UnregisterClassCallback(kConsultation, number);
+        // The links are written after the records: the consultation was inserted by then.
+        if (c.refuseLinks) {
+            EXPECT_EQ(heard, (std::vector<uint32_t>{0, 3}));
+        }
+        EXPECT_EQ(std::count(heard.begin(), heard.end(), 0u), std::count(heard.begin(), heard.end(), 3u));
+
+        EXPECT_EQ(Count("ConfigurableWindowTableData", "TableId = 3"), consultations);
+        EXPECT_EQ(Count("ConfigurableWindowRelationData", "1"), links);
+        EXPECT_EQ(StoredName(records.patient), patientName);
+        EXPECT_EQ(main.GetConfigurableWindowData(), DbId(DbId::NEW_ID));
+        EXPECT_EQ(NameOf(main), "Nouvelle visite");
+        EXPECT_EQ(NameOf(handler->GetDataAccessor(kToPatient, kPatient)), "Refusee");
+        EXPECT_EQ(handler->GetPendingAssociations().GetSize(), 2u);
+        EXPECT_EQ(added.ids, std::vector<int32_t>{});
+
+        AcceptEverything();
+        EXPECT_TRUE(handler->Save(false, false));
+        const DbId created = main.GetConfigurableWindowData();
+        ASSERT_GE(created.GetId(), 0);
+        EXPECT_EQ(StoredName(created), "Nouvelle visite");
+        EXPECT_EQ(StoredName(records.patient), "Refusee");
+        EXPECT_EQ(ConfigurableWindowRelationDataAccess::GetByTable2(kPatientConsultations, created).GetSize(), 1u);
+        EXPECT_EQ(ConfigurableWindowRelationDataAccess::GetByTable2(kDoctorConsultations, created).GetSize(), 1u);
+        EXPECT_EQ(handler->GetPendingAssociations().GetSize(), 0u);
+        EXPECT_EQ(added.ids, std::vector<int32_t>{created.GetId()});
+
+        handler->GetDataAccessor(kToPatient, kPatient).SetTextEntries(MyString("%s", patientName.c_str()), kSub,
+                                                                      Index(0));
+        EXPECT_TRUE(handler->Save(false, false));
+        handler->Remove();
+        added.ids.clear();
+    }
+}
+
+}  // namespace
