@@ -201,12 +201,16 @@ bool OneToXEntry::WritesPartner() const
 void OneToXEntry::KeepOneToManyFromSelector()
 {
     keptStoredPartner = storedPartner;
+    keptTarget = currentTarget;
     keptModified = modified;
 }
 
 void OneToXEntry::RestoreOneToManyFromSelector()
 {
-    // The shown partner is the choice; the stored one is what the database holds again.
+    // The shown partner is the choice; the stored one is what the database holds again. The
+    // withdrawal of a modified row may have moved the shown one back to the stored partner.
+    if (!(currentTarget == keptTarget))
+        ChangeTargetWindow(keptTarget);
     storedPartner = keptStoredPartner;
     modified = keptModified;
 }

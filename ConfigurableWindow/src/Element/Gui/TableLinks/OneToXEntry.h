@@ -75,6 +75,7 @@ private:
     bool modified;
     // What KeepOneToManyFromSelector noted.
     DbId keptStoredPartner;
+    DbId keptTarget;
     bool keptModified = false;
 };
 
