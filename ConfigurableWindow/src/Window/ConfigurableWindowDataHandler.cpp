@@ -109,11 +109,19 @@ private:
         auto& notices = *static_cast<RelationNotices*>(self);
         Notice_t notice = *static_cast<const Notice_t*>(data);
         if (notice.Kind == 1) {
-            // A modification carries the former values; its withdrawal carries those written.
-            DbId row = notice.Id;
-            notice.RelationId = ConfigurableWindowRelationDataAccess::GetRelationId(row);
-            notice.Table1 = ConfigurableWindowRelationDataAccess::GetTable1(row);
-            notice.Table2 = ConfigurableWindowRelationDataAccess::GetTable2(row);
+            // A modification carries the former values; its withdrawal carries those written
+            // (else the former ones: the listeners of the former ends look again all the same).
+            try {
+                DbId row = notice.Id;
+                const RelationId relation = ConfigurableWindowRelationDataAccess::GetRelationId(row);
+                const DbId table1 = ConfigurableWindowRelationDataAccess::GetTable1(row);
+                const DbId table2 = ConfigurableWindowRelationDataAccess::GetTable2(row);
+                notice.RelationId = relation;
+                notice.Table1 = table1;
+                notice.Table2 = table2;
+            } catch (const MyException&) {
+            } catch (const std::exception&) {
+            }
         }
         notices.heard.push_back(notice);
     }
@@ -501,7 +509,16 @@ void ConfigurableWindowDataHandler::WriteAll(SelectedEntryWindow& selected)
         }
         // The records first: a list of a record new again shows no links.
         notices.Withdraw();
-        selected.RestoreOneToManyFromSelector();
+        try {
+            selected.RestoreOneToManyFromSelector();
+        } catch (const MyException& error) {
+            MyException::Log("ConfigurableWindowDataHandler", MyException::ERROR,
+                             MyString("A choice could not be kept pending after a failed save: %s",
+                                      error.GetDescription().GetCString()));
+        } catch (const std::exception& error) {
+            MyException::Log("ConfigurableWindowDataHandler", MyException::ERROR,
+                             MyString("A choice could not be kept pending after a failed save: %s", error.what()));
+        }
     });
     notices.Stop();
     history.Commit();
