@@ -169,6 +169,12 @@ public:
     // why and takes the focus with its text selected. Asked by every save of the record.
     virtual bool ConfirmsShownTexts(bool quiet) { (void)quiet; return true; }
     virtual void SaveOneToManyFromSelector() = 0;
+    // Around a save that may be rolled back: Keep notes what SaveOneToManyFromSelector changes
+    // of the entry's own state (the partner it takes as stored, the link row it shows), and
+    // Restore, after the rollback and the withdrawal notices, takes it again, so that the entry
+    // shows the choice as pending and the next save writes it.
+    virtual void KeepOneToManyFromSelector() {}
+    virtual void RestoreOneToManyFromSelector() {}
     virtual uint32_t GetReadWriteStatus() { return configuration.read_write_status; }
     virtual void CheckReadOnly(bool readOnly) = 0;
     virtual void OnNameChanged(const MyString& name) { (void)name; }

@@ -425,6 +425,18 @@ void SizerElement::SaveOneToManyFromSelector()
         allChildren.GetElement(i)->SaveOneToManyFromSelector();
 }
 
+void SizerElement::KeepOneToManyFromSelector()
+{
+    for (uint32_t i = 0; i < allChildren.GetSize(); ++i)
+        allChildren.GetElement(i)->KeepOneToManyFromSelector();
+}
+
+void SizerElement::RestoreOneToManyFromSelector()
+{
+    for (uint32_t i = 0; i < allChildren.GetSize(); ++i)
+        allChildren.GetElement(i)->RestoreOneToManyFromSelector();
+}
+
 void SizerElement::CheckReadOnly(bool readOnly)
 {
     for (uint32_t i = 0; i < allChildren.GetSize(); ++i)

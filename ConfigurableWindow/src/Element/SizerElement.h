@@ -62,6 +62,8 @@ public:
     // Every child asked; only the first refusal speaks.
     bool ConfirmsShownTexts(bool quiet) override;
     void SaveOneToManyFromSelector() override;
+    void KeepOneToManyFromSelector() override;
+    void RestoreOneToManyFromSelector() override;
     void CheckReadOnly(bool readOnly) override;
     void ConfigureTabOrder(TabOrderTable_t& table) override;
     void DetachFromParent() override;

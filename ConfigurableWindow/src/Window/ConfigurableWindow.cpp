@@ -10,6 +10,7 @@
 #include "ConfigurableWindow/src/Configuration/Configuration.h"
 #include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
 #include "ConfigurableWindow/src/Database/ConfigurableWindowTypeAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowEntryAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowTypeAccess.h"
 #include "ConfigurableWindow/src/Lua/LuaWindowHandles.h"
@@ -503,8 +504,11 @@ bool ConfigurableWindow::Save(bool force, bool quiet)
             return true;
         if (dataHandlerHelper == nullptr)
             return false;
+        // Inside a caller's transaction (a script's) nothing is stored before its own end,
+        // which may roll everything back: the notice would say what may not stay.
+        const bool callersTransaction = ConfigurableWindowTableDataAccess::IsInTransaction();
         const bool saved = dataHandlerHelper->GetDataHandler().Save(force, quiet);
-        if (saved && !quiet) {
+        if (saved && !quiet && !callersTransaction) {
             // Answered true with nothing written, a new record is still not stored: not said.
             const DbId shown = dataHandlerHelper->GetDataAccessor(RelationPath(), mainTableId).GetConfigurableWindowData();
             if (shown.GetId() >= 0)

@@ -49,6 +49,87 @@ MyString Unquoted(const Buffer& stored)
     return value.ToDbString(SQLITE_STATEMENT).Strip('\'');
 }
 
+// The relation rows' notices heard while a save's transaction is open, in order, so that a
+// rollback can withdraw them: a list or a picker that followed one shows a row the database
+// no longer holds (or misses one it holds again) until told.
+class RelationNotices {
+public:
+    using Notice_t = ConfigurableWindowRelationDataAccess::CallbackData_t;
+
+    RelationNotices()
+        : number(ConfigurableWindowRelationDataAccess::RegisterClassCallback(&Heard, this))
+    {
+    }
+    ~RelationNotices() { Stop(); }
+    RelationNotices(const RelationNotices&) = delete;
+    RelationNotices& operator=(const RelationNotices&) = delete;
+
+    void Stop() noexcept
+    {
+        if (number == CallbackHandler::INVALID_CALLBACK_ID)
+            return;
+        try {
+            ConfigurableWindowRelationDataAccess::UnregisterClassCallback(number);
+        } catch (...) {
+            // Nothing registered is left to hear.
+        }
+        number = CallbackHandler::INVALID_CALLBACK_ID;
+    }
+
+    // After the rollback, newest first: an added row is announced removed with the ends it
+    // had, a removed one added again, a modified one modified back (its ends as written
+    // carried, so that the listeners of both ends look again). A listener's failure is
+    // logged; the others still hear.
+    void Withdraw() noexcept
+    {
+        Stop();
+        for (auto notice = heard.rbegin(); notice != heard.rend(); ++notice) {
+            Notice_t out = *notice;
+            if (notice->Kind == 0)
+                out.Kind = 3;
+            else if (notice->Kind == 3)
+                out.Kind = 0;
+            try {
+                ConfigurableWindowRelationDataAccess::AnnounceToClassListeners(out);
+            } catch (const MyException& error) {
+                MyException::Log("ConfigurableWindowDataHandler", MyException::ERROR,
+                                 MyString("A link's withdrawal after a failed save was not heard: %s",
+                                          error.GetDescription().GetCString()));
+            } catch (const std::exception& error) {
+                MyException::Log("ConfigurableWindowDataHandler", MyException::ERROR,
+                                 MyString("A link's withdrawal after a failed save was not heard: %s", error.what()));
+            }
+        }
+        heard.clear();
+    }
+
+private:
+    static void Heard(void* data, void* self)
+    {
+        auto& notices = *static_cast<RelationNotices*>(self);
+        Notice_t notice = *static_cast<const Notice_t*>(data);
+        if (notice.Kind == 1) {
+            // A modification carries the former values; its withdrawal carries those written
+            // (else the former ones: the listeners of the former ends look again all the same).
+            try {
+                DbId row = notice.Id;
+                const RelationId relation = ConfigurableWindowRelationDataAccess::GetRelationId(row);
+                const DbId table1 = ConfigurableWindowRelationDataAccess::GetTable1(row);
+                const DbId table2 = ConfigurableWindowRelationDataAccess::GetTable2(row);
+                notice.RelationId = relation;
+                notice.Table1 = table1;
+                notice.Table2 = table2;
+            } catch (const MyException&) {
+            } catch (const std::exception&) {
+            }
+        }
+        notices.heard.push_back(notice);
+    }
+
+    uint32_t number;
+    std::vector<Notice_t> heard;
+};
+
 }  // namespace
 
 ConfigurableWindowDataHandler::ConfigurableWindowDataHandler(TableId mainTable, const DbId& entry, bool designTime,
@@ -407,9 +488,12 @@ void ConfigurableWindowDataHandler::WriteAll(SelectedEntryWindow& selected)
         }
     }
     const MyArray<TableRelation::NewAssociationInfo_t> keptAssociations = pendingAssociations;
+    selected.KeepOneToManyFromSelector();
     // The history of the rows is kept only once everything is committed.
     HistoryRecordingScope history;
+    RelationNotices notices;
     InFacadeTransaction<ConfigurableWindowTableDataAccess>("ConfigurableWindowDataHandler", write, [&] {
+        notices.Stop();
         pendingAssociations = keptAssociations;
         for (auto& [accessor, unsaved] : kept) {
             try {
@@ -423,7 +507,20 @@ void ConfigurableWindowDataHandler::WriteAll(SelectedEntryWindow& selected)
                                  MyString("A record's changes could not be kept after a failed save: %s", error.what()));
             }
         }
+        // The records first: a list of a record new again shows no links.
+        notices.Withdraw();
+        try {
+            selected.RestoreOneToManyFromSelector();
+        } catch (const MyException& error) {
+            MyException::Log("ConfigurableWindowDataHandler", MyException::ERROR,
+                             MyString("A choice could not be kept pending after a failed save: %s",
+                                      error.GetDescription().GetCString()));
+        } catch (const std::exception& error) {
+            MyException::Log("ConfigurableWindowDataHandler", MyException::ERROR,
+                             MyString("A choice could not be kept pending after a failed save: %s", error.what()));
+        }
     });
+    notices.Stop();
     history.Commit();
 }
 

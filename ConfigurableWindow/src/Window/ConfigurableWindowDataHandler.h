@@ -210,7 +210,9 @@ private:
     // Writes the available records, the pending associations and `selected`'s one-to-many
     // choices, all in one transaction unless the caller has one open; when that transaction
     // is rolled back, the records and the pending list are as they were before, their
-    // changes pending. Raises what stopped the writes.
+    // changes pending, every link notice the writes sent is withdrawn (to every listener) and
+    // the one-to-many entries take back the state they had, their choices pending. Raises
+    // what stopped the writes.
     void WriteAll(SelectedEntryWindow& selected);
     // Writes the first pending association and takes it off the list once stored.
     void WriteAssociation();

@@ -30,6 +30,7 @@
 #include "ConfigurableWindow/src/Element/Formula/MathFormula.h"
 #include "ConfigurableWindow/src/Element/Gui/NormalGuiElement.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowSelectorAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowEntryAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowTypeAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/UseRemoteDatabase.h"
@@ -643,6 +644,15 @@ TEST_F(ConfigurableWindowTest, ASaveSaysSavedOnTheTitleUntilTheNextEditOrRecord)
         {"typed, saved", [&] { type("Vue"); return window->Save(false); }, true, true},
         {"forced without a change (the save button)", [&] { return window->Save(true); }, true, true},
         {"typed, saved quietly (a close)", [&] { type("Fermee"); return window->Save(false, true); }, true, false},
+        {"typed, saved inside a script's transaction (its end decides what stays)",
+         [&] {
+             type("Script");
+             ConfigurableWindowTableDataAccess::BeginTransaction();
+             const bool answer = window->Save(false);
+             ConfigurableWindowTableDataAccess::CommitTransaction();
+             return answer;
+         },
+         true, false},
         {"typed, the record changed (saved on the way)",
          [&] {
              type("Partie");

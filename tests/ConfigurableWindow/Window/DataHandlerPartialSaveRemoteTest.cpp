@@ -20,6 +20,8 @@ using namespace handler_test;
 // further warnings".
 struct Person {
     static inline std::string refused;
+    // How many statements holding `refused` are accepted before the No.
+    static inline int acceptedFirst = 0;
     static inline std::vector<std::string> asked;
     static bool Answer(const MyString&, const MyString& text)
     {
@@ -27,7 +29,9 @@ struct Person {
         asked.push_back(question);
         if (question.rfind("Will execute query : ", 0) != 0)
             return false;
-        return refused.empty() || question.find(refused) == std::string::npos;
+        if (refused.empty() || question.find(refused) == std::string::npos)
+            return true;
+        return acceptedFirst-- > 0;
     }
 };
 
@@ -44,6 +48,7 @@ protected:
         RefuseStatementsStartingWith("no statement starts so");
         PostgresqlDataBase::SetConfirmationHook(&Person::Answer);
         Person::asked.clear();
+        Person::acceptedFirst = 0;
     }
     std::string StoredName(const DbId& record)
     {
@@ -152,6 +157,67 @@ TEST_F(RemotePartialSave, ANoToANewRecordsLinkLeavesNoRowAndTheRecordNew)
     EXPECT_EQ(StoredName(created), "Nouvelle visite");
     EXPECT_EQ(Count("ConfigurableWindowRelationData", "1 = 1"), std::to_string(std::stoi(links) + 2));
     EXPECT_EQ(added.ids, std::vector<int32_t>{created.GetId()});
+}
+
+// Mended: the links written before the No were announced to the lists and never withdrawn,
+// so a list showed links the database did not hold. A No to the second link (the first one
+// announced), or to the first (nothing announced, nothing withdrawn).
+TEST_F(RemotePartialSave, ANoAfterLinksWereAnnouncedWithdrawsThemAndTheNextSaveWritesThem)
+{
+    if (IsSkipped())
+        return;
+    struct Case {
+        const char* refused;
+        int acceptedFirst;
+        size_t announced;  // links announced added before the No
+    };
+    const std::vector<Case> cases{
+        {"INSERT INTO \"ConfigurableWindowRelationData\"", 1, 1},
+        {"INSERT INTO \"ConfigurableWindowRelationData\"", 0, 0},
+    };
+    struct Listener {
+        static void Heard(void* data, void* self)
+        {
+            const auto& change = *static_cast<const ConfigurableWindowRelationDataAccess::CallbackData_t*>(data);
+            static_cast<std::vector<std::pair<uint32_t, int32_t>>*>(self)->push_back({change.Kind, change.Id.GetLocalId()});
+        }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.acceptedFirst);
+        Links known;
+        known.AddElement(TableRelation::LinkedTableInfo_t{kToPatient, kPatient, records.patient});
+        known.AddElement(TableRelation::LinkedTableInfo_t{kToDoctor, kDoctor, records.doctor});
+        ConfigurableWindowDataHandler handler(kConsultation, DbId(DbId::NEW_ID), false, known, &window, added.Make(),
+                                              suppressed.Make(), Defaults());
+        ConfigurableWindowDataAccess& main = handler.GetDataAccessor(kRoot, kConsultation);
+        main.SetTextEntries(MyString("Nouvelle visite"), kSub, Index(0));
+        const std::string links = Count("ConfigurableWindowRelationData", "1 = 1");
+        Person::refused = c.refused;
+        Person::acceptedFirst = c.acceptedFirst;
+        Person::asked.clear();
+        std::vector<std::pair<uint32_t, int32_t>> heard;
+        const uint32_t number = ConfigurableWindowRelationDataAccess::RegisterClassCallback(&Listener::Heard, &heard);
+        const bool refused = Refused(handler);
+        ConfigurableWindowRelationDataAccess::UnregisterClassCallback(number);
+        ASSERT_TRUE(refused);
+        EXPECT_FALSE(RollbackAsked());
+        // Each link announced added, then withdrawn, newest first.
+        ASSERT_EQ(heard.size(), 2 * c.announced);
+        for (size_t i = 0; i < c.announced; ++i) {
+            EXPECT_EQ(heard[i].first, 0u);
+            EXPECT_EQ(heard[2 * c.announced - 1 - i], std::make_pair(3u, heard[i].second));
+        }
+        EXPECT_EQ(Count("ConfigurableWindowRelationData", "1 = 1"), links);
+        EXPECT_EQ(main.GetConfigurableWindowData(), DbId(DbId::NEW_ID));
+        EXPECT_EQ(handler.GetPendingAssociations().GetSize(), 2u);
+
+        Person::refused.clear();
+        EXPECT_TRUE(handler.Save(false, true));
+        const DbId created = main.GetConfigurableWindowData();
+        ASSERT_GE(created.GetId(), 0);
+        EXPECT_EQ(Count("ConfigurableWindowRelationData", "1 = 1"), std::to_string(std::stoi(links) + 2));
+        handler.Remove();
+    }
 }
 
 }  // namespace

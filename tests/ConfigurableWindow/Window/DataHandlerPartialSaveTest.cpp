@@ -208,4 +208,53 @@ TEST_F(PartialSave, ANewRecordsSaveRefusedAfterItWasInsertedLeavesNoRowAndStaysN
     }
 }
 
+// Mended: a link written and announced before the save was refused was never withdrawn, so
+// a list that had followed it showed a link the database did not hold. The second of a new
+// record's two links is refused: the first was written and heard by then.
+TEST_F(PartialSave, ALinkAnnouncedBeforeTheRefusalIsWithdrawnAndWrittenByTheNextSave)
+{
+    const std::string links = Count("ConfigurableWindowRelationData", "1");
+    Links known;
+    known.AddElement(TableRelation::LinkedTableInfo_t{kToPatient, kPatient, records.patient});
+    known.AddElement(TableRelation::LinkedTableInfo_t{kToDoctor, kDoctor, records.doctor});
+    auto handler = Open(DbId(DbId::NEW_ID), known);
+    handler->GetDataAccessor(kRoot, kConsultation).SetTextEntries(MyString("Nouvelle visite"), kSub, Index(0));
+    Run("CREATE TEMP TABLE LinksSeen (n INTEGER)");
+    Run("CREATE TEMP TRIGGER CountLink AFTER INSERT ON ConfigurableWindowRelationData BEGIN INSERT INTO LinksSeen "
+        "VALUES (1); END");
+    Run("CREATE TEMP TRIGGER RefuseLink BEFORE INSERT ON ConfigurableWindowRelationData WHEN (SELECT COUNT(*) FROM "
+        "LinksSeen) >= 1 BEGIN SELECT RAISE(ABORT, 'refused by the test'); END");
+    struct Notice {
+        uint32_t kind;
+        int32_t id;
+        bool operator==(const Notice&) const = default;
+    };
+    struct Listener {
+        static void Heard(void* data, void* self)
+        {
+            const auto& change = *static_cast<const ConfigurableWindowRelationDataAccess::CallbackData_t*>(data);
+            static_cast<std::vector<Notice>*>(self)->push_back({change.Kind, change.Id.GetId()});
+        }
+    };
+    std::vector<Notice> heard;
+    const uint32_t number = ConfigurableWindowRelationDataAccess::RegisterClassCallback(&Listener::Heard, &heard);
+    EXPECT_TRUE(Raises([&] { handler->Save(false, false); }));
+    ConfigurableWindowRelationDataAccess::UnregisterClassCallback(number);
+    // The first link added, then taken back with the same row.
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_EQ(heard[0].kind, 0u);
+    EXPECT_EQ(heard[1], (Notice{3, heard[0].id}));
+    EXPECT_EQ(Count("ConfigurableWindowRelationData", "1"), links);
+    EXPECT_EQ(handler->GetPendingAssociations().GetSize(), 2u);
+
+    Run("DROP TRIGGER RefuseLink");
+    Run("DROP TRIGGER CountLink");
+    EXPECT_TRUE(handler->Save(false, false));
+    const DbId created = handler->GetDataAccessor(kRoot, kConsultation).GetConfigurableWindowData();
+    ASSERT_GE(created.GetId(), 0);
+    EXPECT_EQ(ConfigurableWindowRelationDataAccess::GetByTable2(kPatientConsultations, created).GetSize(), 1u);
+    EXPECT_EQ(ConfigurableWindowRelationDataAccess::GetByTable2(kDoctorConsultations, created).GetSize(), 1u);
+    handler->Remove();
+}
+
 }  // namespace

@@ -201,6 +201,16 @@ public:
         return Derived::GetBuilder().RegisterClassCallback(function, userData);
     }
     static void UnregisterClassCallback(uint32_t number) { Derived::GetBuilder().UnregisterClassCallback(number); }
+    // Hands `record` (a Derived::CallbackData_t) to the class listeners as if a row had changed
+    // so: for a change no row announces itself, such as the withdrawal of changes a rolled-back
+    // transaction had announced. A listener's failure raises CallbackHandler::ExceptionGenerated.
+    template <class Out>
+    static void AnnounceToClassListeners(Out& record)
+    {
+        FacadeBuilderBase& builder = Derived::GetBuilder();
+        if (!Derived::temporarily_deactivate_callback && builder.HasClassCallbacks())
+            builder.TriggerClassCallbacks(&record);
+    }
 
     // The database of the mode: the local cache's one transaction, or the PostgreSQL
     // connection's.

@@ -285,6 +285,18 @@ void WindowContainer::SaveOneToManyFromSelector()
         EmbeddedRoot()->SaveOneToManyFromSelector();
 }
 
+void WindowContainer::KeepOneToManyFromSelector()
+{
+    if (ForwardsOneToMany())
+        EmbeddedRoot()->KeepOneToManyFromSelector();
+}
+
+void WindowContainer::RestoreOneToManyFromSelector()
+{
+    if (ForwardsOneToMany())
+        EmbeddedRoot()->RestoreOneToManyFromSelector();
+}
+
 void WindowContainer::CheckReadOnly(bool readOnly)
 {
     if (embeddedWindow != nullptr)

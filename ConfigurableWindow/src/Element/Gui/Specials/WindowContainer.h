@@ -75,6 +75,8 @@ public:
     bool CanSaveOneToManyFromSelector(bool flag) override;
     bool ConfirmsShownTexts(bool quiet) override;
     void SaveOneToManyFromSelector() override;
+    void KeepOneToManyFromSelector() override;
+    void RestoreOneToManyFromSelector() override;
     void CheckReadOnly(bool readOnly) override;
     void ConfigureTabOrder(TabOrderTable_t&) override {}
     void DetachFromParent() override;

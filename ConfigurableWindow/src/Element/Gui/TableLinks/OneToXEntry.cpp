@@ -131,9 +131,12 @@ void OneToXEntry::OnTargetWindowChanged(const DbId& target)
         const DbId record =
             owner->GetDataAccessor(GetHandledRelationPath(), GetHandledTableTypeId()).GetConfigurableWindowData();
         if (IsStored(record)) {
+            // The partner already stored is no change: nothing is written, nothing stays.
+            const bool writes = WritesPartner();
             SaveOneToManyFromSelector();
             // Written at once, apart from the window's save: a later question must not call it lost.
-            helper->GetDataHandler().NoteStoredApart(ConfigurableWindowDataHandler::LinksLabel(targetTable));
+            if (writes)
+                helper->GetDataHandler().NoteStoredApart(ConfigurableWindowDataHandler::LinksLabel(targetTable));
             return;
         }
     }
@@ -187,6 +190,29 @@ bool OneToXEntry::CanSaveOneToManyFromSelector(bool quiet)
                                        GetName().GetCString())),
                      wxString(TranslatedString("Sauvegarde de l'entree actuelle")), wxOK, GetWindowPtrForParent());
     return false;
+}
+
+bool OneToXEntry::WritesPartner() const
+{
+    const DbId partner = CompletedId(currentTarget);
+    return IsStored(partner) && (modified || !(partner == CompletedId(storedPartner)));
+}
+
+void OneToXEntry::KeepOneToManyFromSelector()
+{
+    keptStoredPartner = storedPartner;
+    keptTarget = currentTarget;
+    keptModified = modified;
+}
+
+void OneToXEntry::RestoreOneToManyFromSelector()
+{
+    // The shown partner is the choice; the stored one is what the database holds again. The
+    // withdrawal of a modified row may have moved the shown one back to the stored partner.
+    if (!(currentTarget == keptTarget))
+        ChangeTargetWindow(keptTarget);
+    storedPartner = keptStoredPartner;
+    modified = keptModified;
 }
 
 void OneToXEntry::SaveOneToManyFromSelector()

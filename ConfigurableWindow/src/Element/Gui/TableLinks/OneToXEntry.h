@@ -53,6 +53,8 @@ public:
     // Writes the partner into the record's first relation row (removing the others), or a new
     // row; nothing when nothing changed.
     void SaveOneToManyFromSelector() override;
+    void KeepOneToManyFromSelector() override;
+    void RestoreOneToManyFromSelector() override;
     void ChangeEntry() override;
     void OnChangeTargetTable() override;
     void OnTargetWindowChanged(const DbId& target) override;
@@ -66,9 +68,15 @@ protected:
 private:
     // The extended path as the data handler names it (from the root window's main table).
     RelationPath HandlerExtendedPath() const;
+    // SaveOneToManyFromSelector would write a relation row.
+    bool WritesPartner() const;
 
     DbId storedPartner;
     bool modified;
+    // What KeepOneToManyFromSelector noted.
+    DbId keptStoredPartner;
+    DbId keptTarget;
+    bool keptModified = false;
 };
 
 class OneToXEntry::OneToXEntryText : public ZeroOrOneToXEntryTxtBase, public OneToXEntry {

@@ -570,8 +570,13 @@ void XToManyEntry::OnClassCallback(const void* data)
 {
     const auto& change = *static_cast<const ConfigurableWindowRelationDataAccess::CallbackData_t*>(data);
     const DbId handled = GetHandledRecord();
-    if (handled == DbId::NEW_ID || handled == DbId::INVALID_ID)
+    if (handled == DbId::NEW_ID || handled == DbId::INVALID_ID) {
+        // A record a rolled-back save had stored is new again: the links its list showed are
+        // withdrawn; a record not stored shows none.
+        if (change.Kind == 3)
+            list->RefreshContent();
         return;
+    }
     // Ends come in their synchronised form: compared by local id.
     const auto same = [&](const DbId& end) {
         return ListResultInterface::ResultCollection::IndexKey(end) ==

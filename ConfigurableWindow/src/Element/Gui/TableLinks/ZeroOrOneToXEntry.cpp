@@ -175,6 +175,21 @@ void ZeroOrOneToXEntry::OnTargetWindowChanged(const DbId& target)
     }
 }
 
+void ZeroOrOneToXEntry::KeepOneToManyFromSelector()
+{
+    kept = Kept_t{linkRow, currentTarget, chosenPartner, modified};
+}
+
+void ZeroOrOneToXEntry::RestoreOneToManyFromSelector()
+{
+    // The notices of the rolled-back write moved the display to rows that are gone or back:
+    // the row shown before it is the stored one again, the pick still to write.
+    linkRow = kept.linkRow;
+    chosenPartner = kept.chosenPartner;
+    ChangeTargetWindow(kept.shown);
+    modified = kept.modified;
+}
+
 void ZeroOrOneToXEntry::SaveOneToManyFromSelector()
 {
     if (!modified)

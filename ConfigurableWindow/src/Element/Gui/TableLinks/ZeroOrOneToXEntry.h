@@ -56,6 +56,8 @@ public:
 
     // Writes the pick: the previous link row goes (that row alone), a new one links the pick.
     void SaveOneToManyFromSelector() override;
+    void KeepOneToManyFromSelector() override;
+    void RestoreOneToManyFromSelector() override;
     // Finds the record's link and shows its partner.
     void ChangeEntry() override;
     void OnTargetWindowChanged(const DbId& target) override;
@@ -80,6 +82,13 @@ private:
     bool modified;
     DbId chosenPartner;
     bool ownSideIsTable1;
+    // What KeepOneToManyFromSelector noted.
+    struct Kept_t {
+        DbId linkRow;
+        DbId shown;
+        DbId chosenPartner;
+        bool modified = false;
+    } kept;
 };
 
 }  // namespace ConfigurableWindow

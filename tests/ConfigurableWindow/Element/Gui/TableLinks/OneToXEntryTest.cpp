@@ -148,6 +148,21 @@ TEST_F(OneToXEntryTest, APickOnAStoredCardIsWrittenAtOnce)
     EXPECT_TRUE(rows.GetElement(0).Id == row);
 }
 
+// Mended: picking again the partner already stored wrote nothing but was named by the
+// question as a link that stays.
+TEST_F(OneToXEntryTest, OnlyAPickThatWritesIsNamedAsStoredApart)
+{
+    Link(kManager, targets[2], card);
+    Text* text = OpenText(card);
+    ASSERT_NE(text, nullptr);
+    text->OnTargetWindowChanged(text->ChangeTargetWindow(targets[2]));
+    EXPECT_EQ(opened->GetDataHandler()->GetStoredApart().GetSize(), 0u);
+    text->OnTargetWindowChanged(text->ChangeTargetWindow(targets[4]));
+    EXPECT_EQ(opened->GetDataHandler()->GetStoredApart().GetSize(), 1u);
+    EXPECT_EQ(ManagersOf(card), (std::vector<std::string>{"Bravo"}));
+    Close();
+}
+
 TEST_F(OneToXEntryTest, APickOnANewCardIsParkedUntilTheWindowSaves)
 {
     for (bool asChoice : {false, true}) {
