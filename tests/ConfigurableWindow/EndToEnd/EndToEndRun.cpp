@@ -183,6 +183,7 @@ const StartSteps* FindStart(const std::string& name)
         {"ListDesign", false, {{"design the tables with a list", &e2e::ListTables}, {"design the windows with a list", &e2e::ListWindows}}},
         {"ListRefusedDates", false, {{"refused dates on the list", &e2e::RefusedDatesOnTheList}}},
         {"ReadmeRemoteRefusals", false, {{"remote refusals", &e2e::RemoteRefusals}}},
+        {"ReadmeRemotePartialSave", false, {{"remote partial save", &e2e::RemotePartialSave}}},
         {"ReadmeCloses", false, {{"the program's closes", &e2e::ProgramCloses}}},
         {"ReadmeFocusAndSearches", false, {{"the date's box and the searches", &e2e::RefusedDatesFocusAndSearches}}},
         {"ContainerDesign", false, {{"design the tables with a list", &e2e::ListTables}, {"design the windows with a container", &e2e::ContainerWindows}}},
@@ -979,6 +980,35 @@ protected:
             EXPECT_EQ(output, "") << "the README's commands printed more than what went wrong";
         }
     }
+    // In remote mode on the run's own database: installed on an X server of the case's own,
+    // the README's application designed, then the user's start `use`; true when `use` ran
+    // (whether or not it passed: its failures are the case's).
+    bool RemoteReadmeThen(const char* use)
+    {
+        PrepareRemoteDatabase();
+        if (HasFailure())
+            return false;
+        m_deadline = Clock::now() + kRunLimit;
+        OwnDisplay display;
+        if (display.Name().empty()) {
+            ADD_FAILURE() << "Xvfb did not start";
+            return false;
+        }
+        const fs::path configuration = m_application / "config.txt";
+        if (!RunStart(display.Name(), "Install", false))
+            return false;
+        SetConfiguration(configuration, "General", "ENABLE_REMOTE", "1");
+        SetConfiguration(configuration, "General", "RemotePort", Variable("KYL_TEST_PG_PORT"));
+        SetConfiguration(configuration, "General", "RemoteDatabase", m_run.database);
+        SetConfiguration(configuration, "General", "AdminMode", "1");
+        const bool designed = RunStart(display.Name(), "ReadmeDesign", true);
+        CheckAfter("ReadmeDesign", true, m_application);
+        SetConfiguration(configuration, "General", "AdminMode", "0");
+        if (!designed)
+            return false;
+        RunStart(display.Name(), use, true);
+        return true;
+    }
     void DropRemoteDatabase()
     {
         Cluster cluster = Cluster::Administrator("postgres");
@@ -1256,27 +1286,26 @@ TEST_F(EndToEnd, ARemoteNoRefusesThatStatementOnly)
 {
     if (Variable("KYL_TEST_PG_PORT").empty())
         GTEST_SKIP() << "no PostgreSQL test cluster (KYL_TEST_PG_PORT unset)";
-    PrepareRemoteDatabase();
-    if (!HasFailure()) {
-        m_deadline = Clock::now() + kRunLimit;
-        OwnDisplay display;
-        ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
-        const fs::path configuration = m_application / "config.txt";
-        if (RunStart(display.Name(), "Install", false)) {
-            SetConfiguration(configuration, "General", "ENABLE_REMOTE", "1");
-            SetConfiguration(configuration, "General", "RemotePort", Variable("KYL_TEST_PG_PORT"));
-            SetConfiguration(configuration, "General", "RemoteDatabase", m_run.database);
-            SetConfiguration(configuration, "General", "AdminMode", "1");
-            const bool designed = RunStart(display.Name(), "ReadmeDesign", true);
-            CheckAfter("ReadmeDesign", true, m_application);
-            SetConfiguration(configuration, "General", "AdminMode", "0");
-            if (designed) {
-                RunStart(display.Name(), "ReadmeRemoteRefusals", true);
-                EXPECT_EQ(RemoteValue("SELECT string_agg(\"PhoneticTextEntries_0\", ',') FROM "
-                                      "\"ConfigurableWindowTableDataPhoneticText\""),
-                          "Remote Non");
-            }
-        }
+    if (RemoteReadmeThen("ReadmeRemoteRefusals")) {
+        EXPECT_EQ(RemoteValue("SELECT string_agg(\"PhoneticTextEntries_0\", ',') FROM "
+                              "\"ConfigurableWindowTableDataPhoneticText\""),
+                  "Remote Non");
+    }
+    DropRemoteDatabase();
+}
+
+// The README's application made in remote mode, then a user's start: a stored patient's name
+// and birth date (two rows of the server) edited and saved, Oui to the first statement and Non
+// to the second: neither stored, both kept; the station closed over them asks the plain
+// question, Oui gives them up; typed again, Oui to both stores both.
+TEST_F(EndToEnd, ARemoteRefusalPartWayThroughASaveStoresNothing)
+{
+    if (Variable("KYL_TEST_PG_PORT").empty())
+        GTEST_SKIP() << "no PostgreSQL test cluster (KYL_TEST_PG_PORT unset)";
+    if (RemoteReadmeThen("ReadmeRemotePartialSave")) {
+        EXPECT_EQ(RemoteValue("SELECT string_agg(\"PhoneticTextEntries_0\", ',') FROM "
+                              "\"ConfigurableWindowTableDataPhoneticText\""),
+                  "Apres");
     }
     DropRemoteDatabase();
 }

@@ -54,6 +54,9 @@ void RefusedDatesOnTheList();
 // A user's start in remote mode on the README's application: the first statement of a new
 // patient's save refused by a click on Non, then the same save answered Oui.
 void RemoteRefusals();
+// The same in remote mode: a stored patient's two rows edited, one save answered Oui then Non,
+// then the station closed over them and the changes given up; typed again, answered Oui twice.
+void RemotePartialSave();
 // A user's start on the README's application under a window manager: the program closed over
 // a refused date (its box, then the close question, then the question of what cannot be
 // saved), a stored patient's edit given up on closing its window, and SIGTERM over a refused

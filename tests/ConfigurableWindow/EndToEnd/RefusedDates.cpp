@@ -359,6 +359,31 @@ std::string CloseQuestion()
     return Translated("Voulez-vous vraiment fermer le logiciel Zorvane ?");
 }
 
+// The pointer clicks the button of the GTK answer `response` of the box `widget` shown with
+// the keyboard, as a person clicks it; `text` names the box in a failure.
+void ClickResponse(const nativequestion::Gtk& gtk, void* widget, int response, const std::string& text)
+{
+    using Button_t = void* (*)(void*, int);
+    using Translate_t = int (*)(void*, void*, int, int, int*, int*);
+    const auto button = reinterpret_cast<Button_t>(dlsym(RTLD_DEFAULT, "gtk_dialog_get_widget_for_response"));
+    const auto translate = reinterpret_cast<Translate_t>(dlsym(RTLD_DEFAULT, "gtk_widget_translate_coordinates"));
+    const auto height = reinterpret_cast<int (*)(void*)>(dlsym(RTLD_DEFAULT, "gtk_widget_get_allocated_height"));
+    ASSERT_TRUE(button != nullptr && translate != nullptr && height != nullptr);
+    void* target = button(widget, response);
+    ASSERT_NE(target, nullptr) << "the question has no such button: " << text;
+    int x = 0;
+    int y = 0;
+    int left = 0;
+    int top = 0;
+    gtk.origin(gtk.window(widget), &x, &y);
+    ASSERT_TRUE(translate(target, widget, 0, 0, &left, &top));
+    const wxPoint centre(x + left + gtk.width(target) / 2, y + top + height(target) / 2);
+    wxUIActionSimulator pointer;
+    pointer.MouseMove(centre.x, centre.y);
+    guitest::WaitUntil([&] { return wxGetMousePosition() == centre; });
+    pointer.MouseClick();
+}
+
 // While alive, the first native message box whose text starts with `text` shows for real (a
 // LetThrough scope must let it past the driver); once it is on screen with the keyboard, the
 // pointer clicks its button of the GTK answer `response`, as a person clicks it. Under a
@@ -377,25 +402,7 @@ protected:
     bool Takes(wxMessageDialog& box) const override { return box.GetMessage().utf8_string().rfind(m_text, 0) == 0; }
     void Answer(const nativequestion::Gtk& gtk, void* widget) override
     {
-        using Button_t = void* (*)(void*, int);
-        using Translate_t = int (*)(void*, void*, int, int, int*, int*);
-        const auto button = reinterpret_cast<Button_t>(dlsym(RTLD_DEFAULT, "gtk_dialog_get_widget_for_response"));
-        const auto translate = reinterpret_cast<Translate_t>(dlsym(RTLD_DEFAULT, "gtk_widget_translate_coordinates"));
-        const auto height = reinterpret_cast<int (*)(void*)>(dlsym(RTLD_DEFAULT, "gtk_widget_get_allocated_height"));
-        ASSERT_TRUE(button != nullptr && translate != nullptr && height != nullptr);
-        void* target = button(widget, m_response);
-        ASSERT_NE(target, nullptr) << "the question has no such button: " << m_text;
-        int x = 0;
-        int y = 0;
-        int left = 0;
-        int top = 0;
-        gtk.origin(gtk.window(widget), &x, &y);
-        ASSERT_TRUE(translate(target, widget, 0, 0, &left, &top));
-        const wxPoint centre(x + left + gtk.width(target) / 2, y + top + height(target) / 2);
-        wxUIActionSimulator pointer;
-        pointer.MouseMove(centre.x, centre.y);
-        guitest::WaitUntil([&] { return wxGetMousePosition() == centre; });
-        pointer.MouseClick();
+        ClickResponse(gtk, widget, m_response, m_text);
         clicked = true;
     }
 
@@ -515,6 +522,58 @@ void GiveUpAnEditOnClosing(Station& station, const std::string& typed)
     station.frame = nullptr;
 }
 
+// One answer of a person's turn: the box whose text starts with `starts` gets a click on the
+// button of the GTK answer `response`.
+struct Answer_t {
+    std::string starts;
+    int response;
+};
+
+// While alive (inside a LetThrough of the message boxes), each native message box is answered
+// on screen by the pointer, as `answers` give them in turn; past them, with `thenYes`, each
+// statement's confirmation by Oui and "Disable further warnings ?" by Non, so that the next save
+// asks again. A box out of turn fails and is closed. `seen` holds each box's text in order.
+class AnswersInTurn : public nativequestion::AnswerOnScreen {
+public:
+    explicit AnswersInTurn(std::vector<Answer_t> answers, bool thenYes = false)
+        : AnswerOnScreen(true, true), m_answers(std::move(answers)), m_thenYes(thenYes)
+    {
+        onScreen = [this](wxMessageDialog& box) { m_current = box.GetMessage().utf8_string(); };
+    }
+
+    std::vector<std::string> seen;
+
+    bool Done() const { return m_next == m_answers.size(); }
+
+protected:
+    bool Takes(wxMessageDialog&) const override { return true; }
+    void Answer(const nativequestion::Gtk& gtk, void* widget) override
+    {
+        seen.push_back(m_current);
+        const auto starts = [&](const std::string& part) { return m_current.rfind(part, 0) == 0; };
+        int response = 0;
+        if (m_next < m_answers.size() && starts(m_answers[m_next].starts))
+            response = m_answers[m_next++].response;
+        else if (m_next == m_answers.size() && m_thenYes && starts("Will execute query : "))
+            response = kGtkYes;
+        else if (m_next == m_answers.size() && m_thenYes && starts("Disable further warnings ?"))
+            response = kGtkNo;
+        if (response == 0) {
+            ADD_FAILURE() << "a question out of turn: " << m_current << "\nwhere the turn is "
+                          << (m_next < m_answers.size() ? m_answers[m_next].starts : std::string("over"));
+            gtk.respond(widget, -4);  // GTK_RESPONSE_DELETE_EVENT: its loop must end
+            return;
+        }
+        ClickResponse(gtk, widget, response, m_current);
+    }
+
+private:
+    std::vector<Answer_t> m_answers;
+    bool m_thenYes;
+    size_t m_next = 0;
+    std::string m_current;
+};
+
 void RunRemoteRefusals()
 {
     Station station;
@@ -569,6 +628,133 @@ void RunRemoteRefusals()
         GiveUpAnEditOnClosing(station, "Remote Change");
         EXPECT_EQ(RemotePatients(), "Remote Non 1980-02-02") << "a change given up was written";
     });
+}
+
+// The shown record's name and birth date typed over by the keyboard.
+void Retype(Station& station, const std::string& name, const std::string& date)
+{
+    auto& nameEntry = Entry<wxTextCtrl>(station.RecordSide(), n::kName);
+    Click(nameEntry);
+    Key('a', wxMOD_CONTROL);
+    Type(name);
+    Await("the name typed", [&] { return Shown(nameEntry) == name; });
+    Mend(Entry<DayFirstDatePicker>(station.RecordSide(), n::kBirth), date);
+}
+
+// The only stored patient, `name`, shown from the search's list.
+void ShowTheStoredPatient(Station& station, const std::string& name)
+{
+    Click(AwaitLabelled(station.SearchSide(), Translated("Chercher")));
+    std::vector<wxListCtrl*> lists = guitest::All<wxListCtrl>(&station.SearchSide());
+    if (lists.empty())
+        throw std::runtime_error("the search shows no result list");
+    wxListCtrl& list = *lists.front();
+    if (!Await("the patient listed", [&] { return list.GetItemCount() == 1; }))
+        throw std::runtime_error("the search does not list the patient");
+    wxRect line;
+    list.GetItemRect(0, line);
+    ClickAt(list, line.GetPosition() + wxPoint(8, line.GetHeight() / 2));
+    Key(WXK_RETURN);
+    auto& shown = Entry<wxTextCtrl>(station.RecordSide(), n::kName);
+    if (!Await("the patient shown", [&] { return Shown(shown) == name; }))
+        throw std::runtime_error("the patient is not shown");
+}
+
+// In remote mode, a stored patient's name and birth date edited: one save of two rows of the
+// server (its phonetic text and its text bank). Oui to the first statement and Non to the
+// second stores neither and keeps both typed; the station closed over them asks the plain
+// question (nothing was stored apart), whose Oui leaves the server as it was; typed again and
+// answered Oui twice, both are stored.
+void RunRemotePartialSave()
+{
+    Station station;
+    Step("the station opened from the menu", [&] { station = use::OpenStation(); });
+    if (station.frame == nullptr)
+        return;
+    LeaveConfirmations();
+    const std::string statement = "Will execute query : ";
+    const std::string disable = "Disable further warnings ?";
+    const std::string refusedWrite = Translated("Les changements n'ont pas ete enregistres");
+    const std::string before = "Avant 1980-02-01";
+
+    Step("a patient stored, each statement answered Oui", [&] {
+        Mend(NewPatient(station, "Avant"), "01/02/1980");
+        LetThrough shown(&AnyMessageBox);
+        AnswersInTurn answers({}, true);
+        use::Save(station);
+        EXPECT_TRUE(Await("the patient on the server", [&] { return RemotePatients() == before; }))
+            << RemotePatients();
+        guitest::ProcessPendingEvents();
+    });
+
+    Step("Oui to the first statement, Non to the second: nothing stored, all kept", [&] {
+        Retype(station, "Apres", "03/04/1985");
+        QuestionsSeen captions;
+        std::vector<std::string> seen;
+        {
+            LetThrough shown(&AnyMessageBox);
+            AnswersInTurn answers({{statement, kGtkYes}, {disable, kGtkNo}, {statement, kGtkNo}, {refusedWrite, kGtkOk}});
+            use::Save(station);
+            EXPECT_TRUE(Await("the refusal said", [&] { return answers.Done(); }));
+            guitest::ProcessPendingEvents();
+            seen = answers.seen;
+        }
+        std::fprintf(stderr, "[e2e] the save's questions: %s\n", testing::PrintToString(seen).c_str());
+        // Both statements write the patient's rows: the first one's write is undone.
+        ASSERT_GE(seen.size(), 3u);
+        for (size_t i : {size_t(0), size_t(2)})
+            EXPECT_EQ(seen[i].rfind(statement + "UPDATE", 0), 0u) << seen[i];
+        EXPECT_NE(seen[0], seen[2]);
+        EXPECT_TRUE(captions.Saw(Translated("Enregistrement refuse") + ": " + refusedWrite));
+        EXPECT_FALSE(captions.Saw("ROLLBACK")) << "the program's own rollback was asked";
+        ASSERT_TRUE(station.frame->IsShown()) << "the station closed";
+        EXPECT_EQ(Shown(Entry(station.RecordSide(), n::kName)), "Apres") << "what was typed was lost";
+        EXPECT_EQ(Shown(Entry(station.RecordSide(), n::kBirth)), "03/04/1985") << "what was typed was lost";
+        EXPECT_EQ(RemotePatients(), before) << "a refused save stored part of the changes";
+        SaveScreenshots("remote partial save the changes kept after Non");
+    });
+
+    Step("the station closed over them, the changes given up", [&] {
+        wxTopLevelWindow* frame = station.frame;
+        QuestionsSeen captions;
+        {
+            LetThrough shown(&AnyMessageBox);
+            AnswersInTurn answers({{statement, kGtkNo}, {refusedWrite, kGtkOk}, {LoseQuestion(), kGtkYes}});
+            frame->Close();
+            EXPECT_TRUE(Await("the station's frame closed", [&] {
+                return std::find(wxTopLevelWindows.begin(), wxTopLevelWindows.end(), frame) == wxTopLevelWindows.end();
+            }));
+            EXPECT_TRUE(answers.Done());
+            std::fprintf(stderr, "[e2e] the close's questions: %s\n", testing::PrintToString(answers.seen).c_str());
+        }
+        station.frame = nullptr;
+        // Nothing was stored apart: the question's text is the plain one.
+        EXPECT_TRUE(captions.Saw(Translated("Changement d'entree") + ": " + LoseQuestion()));
+        for (const std::string& one : captions.seen)
+            if (one.rfind(Translated("Changement d'entree"), 0) == 0) {
+                EXPECT_EQ(one, Translated("Changement d'entree") + ": " + LoseQuestion());
+            }
+        EXPECT_EQ(RemotePatients(), before) << "a change given up was written";
+    });
+
+    Step("typed again, Oui to both statements: both stored", [&] {
+        station = use::OpenStation();
+        ShowTheStoredPatient(station, "Avant");
+        EXPECT_EQ(Shown(Entry(station.RecordSide(), n::kBirth)), "01/02/1980");
+        Retype(station, "Apres", "03/04/1985");
+        {
+            LetThrough shown(&AnyMessageBox);
+            AnswersInTurn answers({{statement, kGtkYes}, {disable, kGtkNo}, {statement, kGtkYes}, {disable, kGtkYes}});
+            use::Save(station);
+            EXPECT_TRUE(Await("both on the server", [&] { return RemotePatients() == "Apres 1985-04-03"; }))
+                << RemotePatients();
+            guitest::ProcessPendingEvents();
+            EXPECT_TRUE(answers.Done());
+        }
+        EXPECT_EQ(RemoteRecords(), "1");
+    });
+
+    Step("the station closed", [&] { use::CloseStation(station); });
 }
 
 void RunProgramCloses()
@@ -1162,6 +1348,11 @@ void RefusedDatesOnTheList()
 void RemoteRefusals()
 {
     refused::RunRemoteRefusals();
+}
+
+void RemotePartialSave()
+{
+    refused::RunRemotePartialSave();
 }
 
 void ProgramCloses()
