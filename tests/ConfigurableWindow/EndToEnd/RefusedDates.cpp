@@ -14,6 +14,7 @@
 #include <initializer_list>
 #include <csignal>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -493,11 +494,20 @@ std::string RemotePatients()
         "t.\"TableDataID_CID\" = p.\"TableDataID_CID\" AND t.\"TableDataID_CEID\" = p.\"TableDataID_CEID\"");
 }
 
-std::string RemoteRecords()
+std::string RemoteRecords(const char* table = n::kPatients)
 {
     return e2e::check::RemoteValue("SELECT count(*) FROM \"ConfigurableWindowTableData\" WHERE \"TableId\" = (SELECT "
                                    "\"TableId\" FROM \"ConfigurableWindowTableType\" WHERE \"Name\" = '" +
-                                   std::string(n::kPatients) + "')");
+                                   std::string(table) + "')");
+}
+
+// The server's texts of the consultations, sorted, joined by commas.
+std::string RemoteReasons()
+{
+    return e2e::check::RemoteValue(
+        "SELECT coalesce(string_agg(t.\"TextEntries_0\", ',' ORDER BY 1), '') FROM \"ConfigurableWindowTableDataText\" t "
+        "WHERE t.\"TableId\" = (SELECT \"TableId\" FROM \"ConfigurableWindowTableType\" WHERE \"Name\" = '" +
+        std::string(n::kConsultations) + "')");
 }
 
 // The stored patient shown: `typed` into its name and a date that does not exist into its
@@ -530,13 +540,16 @@ struct Answer_t {
 };
 
 // While alive (inside a LetThrough of the message boxes), each native message box is answered
-// on screen by the pointer, as `answers` give them in turn; past them, with `thenYes`, each
+// on screen by the pointer, as `answers` give them in turn; past them, with `then` Oui, each
 // statement's confirmation by Oui and "Disable further warnings ?" by Non, so that the next save
-// asks again. A box out of turn fails and is closed. `seen` holds each box's text in order.
+// asks again; with `then` Non, each statement by Non, its refusal by OK and the question giving
+// up the changes by Oui. A box out of turn fails and is closed. `seen` holds each box's text in
+// order.
 class AnswersInTurn : public nativequestion::AnswerOnScreen {
 public:
-    explicit AnswersInTurn(std::vector<Answer_t> answers, bool thenYes = false)
-        : AnswerOnScreen(true, true), m_answers(std::move(answers)), m_thenYes(thenYes)
+    enum Then_t { kNothing, kOui, kNon };
+    explicit AnswersInTurn(std::vector<Answer_t> answers, Then_t then = kNothing)
+        : AnswerOnScreen(true, true), m_answers(std::move(answers)), m_then(then)
     {
         onScreen = [this](wxMessageDialog& box) { m_current = box.GetMessage().utf8_string(); };
     }
@@ -544,9 +557,12 @@ public:
     std::vector<std::string> seen;
 
     bool Done() const { return m_next == m_answers.size(); }
+    // Meanwhile the boxes go to the hooks registered before (a nested turn's own).
+    void Stop() { m_stopped = true; }
+    void Resume() { m_stopped = false; }
 
 protected:
-    bool Takes(wxMessageDialog&) const override { return true; }
+    bool Takes(wxMessageDialog&) const override { return !m_stopped; }
     void Answer(const nativequestion::Gtk& gtk, void* widget) override
     {
         seen.push_back(m_current);
@@ -554,10 +570,17 @@ protected:
         int response = 0;
         if (m_next < m_answers.size() && starts(m_answers[m_next].starts))
             response = m_answers[m_next++].response;
-        else if (m_next == m_answers.size() && m_thenYes && starts("Will execute query : "))
+        else if (m_next == m_answers.size() && m_then == kOui && starts("Will execute query : "))
             response = kGtkYes;
-        else if (m_next == m_answers.size() && m_thenYes && starts("Disable further warnings ?"))
+        else if (m_next == m_answers.size() && m_then == kOui && starts("Disable further warnings ?"))
             response = kGtkNo;
+        else if (m_next == m_answers.size() && m_then == kNon && starts("Will execute query : "))
+            response = kGtkNo;
+        else if (m_next == m_answers.size() && m_then == kNon &&
+                 starts(Translated("Les changements n'ont pas ete enregistres")))
+            response = kGtkOk;
+        else if (m_next == m_answers.size() && m_then == kNon && starts(LoseQuestion().substr(0, 40)))
+            response = kGtkYes;
         if (response == 0) {
             ADD_FAILURE() << "a question out of turn: " << m_current << "\nwhere the turn is "
                           << (m_next < m_answers.size() ? m_answers[m_next].starts : std::string("over"));
@@ -569,7 +592,8 @@ protected:
 
 private:
     std::vector<Answer_t> m_answers;
-    bool m_thenYes;
+    Then_t m_then;
+    bool m_stopped = false;
     size_t m_next = 0;
     std::string m_current;
 };
@@ -630,42 +654,11 @@ void RunRemoteRefusals()
     });
 }
 
-// The shown record's name and birth date typed over by the keyboard.
-void Retype(Station& station, const std::string& name, const std::string& date)
-{
-    auto& nameEntry = Entry<wxTextCtrl>(station.RecordSide(), n::kName);
-    Click(nameEntry);
-    Key('a', wxMOD_CONTROL);
-    Type(name);
-    Await("the name typed", [&] { return Shown(nameEntry) == name; });
-    Mend(Entry<DayFirstDatePicker>(station.RecordSide(), n::kBirth), date);
-}
-
-// The only stored patient, `name`, shown from the search's list.
-void ShowTheStoredPatient(Station& station, const std::string& name)
-{
-    Click(AwaitLabelled(station.SearchSide(), Translated("Chercher")));
-    std::vector<wxListCtrl*> lists = guitest::All<wxListCtrl>(&station.SearchSide());
-    if (lists.empty())
-        throw std::runtime_error("the search shows no result list");
-    wxListCtrl& list = *lists.front();
-    if (!Await("the patient listed", [&] { return list.GetItemCount() == 1; }))
-        throw std::runtime_error("the search does not list the patient");
-    wxRect line;
-    list.GetItemRect(0, line);
-    ClickAt(list, line.GetPosition() + wxPoint(8, line.GetHeight() / 2));
-    Key(WXK_RETURN);
-    auto& shown = Entry<wxTextCtrl>(station.RecordSide(), n::kName);
-    if (!Await("the patient shown", [&] { return Shown(shown) == name; }))
-        throw std::runtime_error("the patient is not shown");
-}
-
-// In remote mode, a stored patient's name and birth date edited: one save of two rows of the
-// server (its phonetic text and its text bank). Oui to the first statement and Non to the
-// second stores neither and keeps both typed; the station closed over them asks the plain
-// question (nothing was stored apart), whose Oui leaves the server as it was; typed again and
-// answered Oui twice, both are stored.
-void RunRemotePartialSave()
+// A new consultation's reason and its stored patient's name typed in the consultation's window:
+// one save writes a record of each table. Oui to the first statement and Non to the second
+// stores neither and keeps both typed; the window left over them stores nothing of them;
+// typed again and answered Oui twice, both are stored.
+void RunRemotePartialSaveOfTwoRecords()
 {
     Station station;
     Step("the station opened from the menu", [&] { station = use::OpenStation(); });
@@ -680,78 +673,108 @@ void RunRemotePartialSave()
     Step("a patient stored, each statement answered Oui", [&] {
         Mend(NewPatient(station, "Avant"), "01/02/1980");
         LetThrough shown(&AnyMessageBox);
-        AnswersInTurn answers({}, true);
+        AnswersInTurn answers({}, AnswersInTurn::kOui);
         use::Save(station);
         EXPECT_TRUE(Await("the patient on the server", [&] { return RemotePatients() == before; }))
             << RemotePatients();
         guitest::ProcessPendingEvents();
     });
 
-    Step("Oui to the first statement, Non to the second: nothing stored, all kept", [&] {
-        Retype(station, "Apres", "03/04/1985");
-        QuestionsSeen captions;
-        std::vector<std::string> seen;
-        {
-            LetThrough shown(&AnyMessageBox);
-            AnswersInTurn answers({{statement, kGtkYes}, {disable, kGtkNo}, {statement, kGtkNo}, {refusedWrite, kGtkOk}});
-            use::Save(station);
-            EXPECT_TRUE(Await("the refusal said", [&] { return answers.Done(); }));
-            guitest::ProcessPendingEvents();
-            seen = answers.seen;
-        }
-        std::fprintf(stderr, "[e2e] the save's questions: %s\n", testing::PrintToString(seen).c_str());
-        // Both statements write the patient's rows: the first one's write is undone.
-        ASSERT_GE(seen.size(), 3u);
-        for (size_t i : {size_t(0), size_t(2)})
-            EXPECT_EQ(seen[i].rfind(statement + "UPDATE", 0), 0u) << seen[i];
-        EXPECT_NE(seen[0], seen[2]);
-        EXPECT_TRUE(captions.Saw(Translated("Enregistrement refuse") + ": " + refusedWrite));
-        EXPECT_FALSE(captions.Saw("ROLLBACK")) << "the program's own rollback was asked";
-        ASSERT_TRUE(station.frame->IsShown()) << "the station closed";
-        EXPECT_EQ(Shown(Entry(station.RecordSide(), n::kName)), "Apres") << "what was typed was lost";
-        EXPECT_EQ(Shown(Entry(station.RecordSide(), n::kBirth)), "03/04/1985") << "what was typed was lost";
-        EXPECT_EQ(RemotePatients(), before) << "a refused save stored part of the changes";
-        SaveScreenshots("remote partial save the changes kept after Non");
-    });
+    // The list's add button: the consultation's window on the stored patient, `drive` in it;
+    // `leaving`, when given, answers what comes once the window's loop ended.
+    const auto inANewConsultation = [&](const std::function<void(wxDialog&)>& drive, AnswersInTurn* leaving) {
+        const std::vector<CW::XToManyEntry*> lists = guitest::All<CW::XToManyEntry>(&station.RecordSide());
+        ASSERT_EQ(lists.size(), 1u) << "the consultations' list";
+        wxButton* add = lists.front()->GetAddButton();
+        ASSERT_NE(add, nullptr);
+        ASSERT_TRUE(Await("the add button shown", [&] { return add->IsShownOnScreen(); }));
+        bool opened = false;
+        // What the add button writes of the stored patient, if anything, is answered Oui.
+        AnswersInTurn adding({}, AnswersInTurn::kOui);
+        InModalDialog([&] { Click(*add); }, [&](wxDialog& consultation) {
+            opened = true;
+            adding.Stop();
+            if (!adding.seen.empty())
+                std::fprintf(stderr, "[e2e] the add button's questions: %s\n", testing::PrintToString(adding.seen).c_str());
+            drive(consultation);
+            if (leaving != nullptr)
+                leaving->Resume();
+        });
+        EXPECT_TRUE(opened) << "the consultation's window did not open";
+        guitest::ProcessPendingEvents();
+    };
+    // Escape in the window, the keyboard given it by a click (bare Xvfb gives the keyboard to
+    // the window under the pointer, which the last box's answer left elsewhere).
+    const auto escape = [&](wxDialog& consultation) {
+        Click(Entry(consultation, n::kReason));
+        Key(WXK_ESCAPE);
+    };
+    const auto typeBoth = [&](wxDialog& consultation) {
+        auto& name = Entry<wxTextCtrl>(consultation, n::kName);
+        EXPECT_EQ(Shown(name), "Avant") << "the consultation's window does not show its patient";
+        auto& reason = Entry<wxTextCtrl>(consultation, n::kReason);
+        Click(reason);
+        Type("Toux");
+        Await("the reason typed", [&] { return Shown(reason) == "Toux"; });
+        Click(name);
+        Key('a', wxMOD_CONTROL);
+        Type("Apres");
+        Await("the name typed", [&] { return Shown(name) == "Apres"; });
+    };
 
-    Step("the station closed over them, the changes given up", [&] {
-        wxTopLevelWindow* frame = station.frame;
-        QuestionsSeen captions;
-        {
-            LetThrough shown(&AnyMessageBox);
-            AnswersInTurn answers({{statement, kGtkNo}, {refusedWrite, kGtkOk}, {LoseQuestion(), kGtkYes}});
-            frame->Close();
-            EXPECT_TRUE(Await("the station's frame closed", [&] {
-                return std::find(wxTopLevelWindows.begin(), wxTopLevelWindows.end(), frame) == wxTopLevelWindows.end();
-            }));
-            EXPECT_TRUE(answers.Done());
-            std::fprintf(stderr, "[e2e] the close's questions: %s\n", testing::PrintToString(answers.seen).c_str());
-        }
-        station.frame = nullptr;
-        // Nothing was stored apart: the question's text is the plain one.
-        EXPECT_TRUE(captions.Saw(Translated("Changement d'entree") + ": " + LoseQuestion()));
-        for (const std::string& one : captions.seen)
-            if (one.rfind(Translated("Changement d'entree"), 0) == 0) {
-                EXPECT_EQ(one, Translated("Changement d'entree") + ": " + LoseQuestion());
+    Step("Oui to the first statement, Non to the second, then the window left: nothing stored", [&] {
+        LetThrough shown(&AnyMessageBox);
+        AnswersInTurn leaving({}, AnswersInTurn::kNon);
+        leaving.Stop();
+        inANewConsultation([&](wxDialog& consultation) {
+            typeBoth(consultation);
+            QuestionsSeen captions;
+            std::vector<std::string> seen;
+            {
+                AnswersInTurn answers(
+                    {{statement, kGtkYes}, {disable, kGtkNo}, {statement, kGtkNo}, {refusedWrite, kGtkOk}});
+                Click(AwaitLabelled(consultation, n::kSaveButton));
+                EXPECT_TRUE(Await("the refusal said", [&] { return answers.Done(); }));
+                guitest::ProcessPendingEvents();
+                seen = answers.seen;
             }
+            std::fprintf(stderr, "[e2e] the save's questions: %s\n", testing::PrintToString(seen).c_str());
+            EXPECT_TRUE(captions.Saw(Translated("Enregistrement refuse") + ": " + refusedWrite));
+            EXPECT_FALSE(captions.Saw("ROLLBACK")) << "the program's own rollback was asked";
+            EXPECT_EQ(Shown(Entry(consultation, n::kName)), "Apres") << "what was typed was lost";
+            EXPECT_EQ(Shown(Entry(consultation, n::kReason)), "Toux") << "what was typed was lost";
+            EXPECT_EQ(RemotePatients(), before) << "a refused save stored part of the changes";
+            EXPECT_EQ(RemoteRecords(n::kConsultations), "0") << "a refused save stored part of the changes";
+            SaveScreenshots("remote partial save the two records kept after Non");
+            escape(consultation);
+        }, &leaving);
+        // Left by Escape: what the window then asks of the stored patient's edit is answered
+        // Non, a question giving it up Oui, whose text is the plain one (nothing stored apart).
+        std::fprintf(stderr, "[e2e] the questions on leaving: %s\n", testing::PrintToString(leaving.seen).c_str());
+        for (const std::string& one : leaving.seen) {
+            if (one.rfind(LoseQuestion().substr(0, 40), 0) == 0) {
+                EXPECT_EQ(one, LoseQuestion()) << "nothing was stored apart";
+            }
+        }
         EXPECT_EQ(RemotePatients(), before) << "a change given up was written";
+        EXPECT_EQ(RemoteRecords(n::kConsultations), "0") << "a change given up was written";
     });
 
     Step("typed again, Oui to both statements: both stored", [&] {
-        station = use::OpenStation();
-        ShowTheStoredPatient(station, "Avant");
-        EXPECT_EQ(Shown(Entry(station.RecordSide(), n::kBirth)), "01/02/1980");
-        Retype(station, "Apres", "03/04/1985");
-        {
-            LetThrough shown(&AnyMessageBox);
+        LetThrough shown(&AnyMessageBox);
+        inANewConsultation([&](wxDialog& consultation) {
+            typeBoth(consultation);
             AnswersInTurn answers({{statement, kGtkYes}, {disable, kGtkNo}, {statement, kGtkYes}, {disable, kGtkYes}});
-            use::Save(station);
-            EXPECT_TRUE(Await("both on the server", [&] { return RemotePatients() == "Apres 1985-04-03"; }))
-                << RemotePatients();
+            Click(AwaitLabelled(consultation, n::kSaveButton));
+            EXPECT_TRUE(Await("both on the server", [&] {
+                return RemotePatients() == "Apres 1980-02-01" && RemoteReasons() == "Toux";
+            })) << RemotePatients() << " / " << RemoteReasons();
             guitest::ProcessPendingEvents();
             EXPECT_TRUE(answers.Done());
-        }
+            escape(consultation);
+        }, nullptr);
         EXPECT_EQ(RemoteRecords(), "1");
+        EXPECT_EQ(RemoteRecords(n::kConsultations), "1");
     });
 
     Step("the station closed", [&] { use::CloseStation(station); });
@@ -1350,9 +1373,9 @@ void RemoteRefusals()
     refused::RunRemoteRefusals();
 }
 
-void RemotePartialSave()
+void RemotePartialSaveOfTwoRecords()
 {
-    refused::RunRemotePartialSave();
+    refused::RunRemotePartialSaveOfTwoRecords();
 }
 
 void ProgramCloses()
