@@ -250,6 +250,34 @@ TargetWindow::ShowStatus_t TargetWindow::Show(
     return STATUS_NONE;
 }
 
+namespace {
+
+// A cancel writes the live edits of the window's stored records as it leaves; the person's No
+// to one of those statements must not leave the event loop as a fault. It is said, then the
+// question: Oui forgets the edits (none of them is written later), Non keeps the window open
+// with them. True when the window may go.
+bool LeaveCancelled(wxWindow& host, ConfigurableWindow* window)
+{
+    if (window == nullptr)
+        return true;
+    try {
+        window->ResetModificationFlagsOfNewEntriesOnly();
+        return true;
+    } catch (const PostgresqlDataBase::Refused& refused) {
+        ConfigurableWindow::TellRefusedWrite(&host, refused);
+    }
+    const ConfigurableWindowDataHandler* handler = window->GetDataHandler();
+    if (!ConfigurableWindow::AskToLoseUnsavedChanges(&host, handler != nullptr ? handler->GetStoredApart()
+                                                                               : MyArray<MyString>()))
+        return false;
+    window->DiscardChanges();
+    // The stored records now hold nothing to write; the new ones forget theirs.
+    window->ResetModificationFlagsOfNewEntriesOnly();
+    return true;
+}
+
+}  // namespace
+
 TargetWindow::ShowStatus_t TargetWindow::RunDialog(DbId& resultEntryId, wxWindow* parent,
                                                    const HostArguments_t& arguments)
 {
@@ -263,8 +291,10 @@ TargetWindow::ShowStatus_t TargetWindow::RunDialog(DbId& resultEntryId, wxWindow
         }
         resultEntryId = dialog.CurrentRecord();
         if (rc == wxID_CANCEL) {
-            if (ConfigurableWindow* window = dialog.GetConfigurableWindow())
-                window->ResetModificationFlagsOfNewEntriesOnly();
+            if (!LeaveCancelled(dialog, dialog.GetConfigurableWindow())) {
+                rc = dialog.ShowModal();
+                continue;
+            }
             return STATUS_CANCEL;
         }
         if (!SaveAll(dialog, true)) {
@@ -468,9 +498,8 @@ void TargetWindow::Frame::HandleId(int id)
 {
     switch (id) {
     case wxID_CANCEL:
-        if (ConfigurableWindow* window = GetConfigurableWindow())
-            window->ResetModificationFlagsOfNewEntriesOnly();
-        Destroy();
+        if (LeaveCancelled(*this, GetConfigurableWindow()))
+            Destroy();
         break;
     case wxID_OK: {
         // As the close box: what cannot be saved is kept on screen unless the user gives it

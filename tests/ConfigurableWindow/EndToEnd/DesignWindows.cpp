@@ -698,12 +698,10 @@ void ReadmeGrowRow(ViewConfiguratorDialog& editor, int row)
 }
 
 // The README's windows: the patient's (step 4), the search (step 5), the station (step 6).
-void ReadmeCard(ViewConfiguratorDialog& editor)
+// README step 4's button: "Enregistrer", its action the window's save, no confirmation.
+void ReadmeSaveButton(ViewConfiguratorDialog& editor)
 {
     using namespace names;
-    EXPECT_EQ(editor.GetTree()->GetSelection(), editor.GetTree()->GetRootItem()) << "\"Nouvelle vue\" not selected";
-    ReadmeField(editor, kPatients, kName);
-    ReadmeField(editor, kPatients, kBirth);
     Part("the button", [&] {
         AddWithTool(editor, "Ajouter un champ special", 4, {Line(T("Bouton d'action texte"))});
         for (const char* named : {"Label", "Action"})
@@ -730,6 +728,15 @@ void ReadmeCard(ViewConfiguratorDialog& editor)
                   Readme("\"...\" (an action is set)").substr(1, 3));
         renderer->DecRef();
     });
+}
+
+void ReadmeCard(ViewConfiguratorDialog& editor)
+{
+    using namespace names;
+    EXPECT_EQ(editor.GetTree()->GetSelection(), editor.GetTree()->GetRootItem()) << "\"Nouvelle vue\" not selected";
+    ReadmeField(editor, kPatients, kName);
+    ReadmeField(editor, kPatients, kBirth);
+    ReadmeSaveButton(editor);
     SaveScreenshots("readme step 4 the layout editor of the patient's window");
 }
 
@@ -1177,6 +1184,29 @@ void ContainerWindows()
                      {kPatientSearch, kPatients, true, &ReadmeSearch},
                      {kStationWindow, kPatients, false, &ReadmeStation}},
                     "the window list with the consultation's patient");
+    });
+}
+
+// The consultation's window showing its reason and, through the relation, its patient's name,
+// with the README's save button: one save writes a record of each table.
+static void ConsultationCardWithThePatientsName(ViewConfiguratorDialog& editor)
+{
+    using namespace names;
+    ReadmeField(editor, kConsultations, kReason);
+    ReadmeField(editor, kPatients, kName);
+    ReadmeSaveButton(editor);
+    SaveScreenshots("the layout editor of the consultation's window with its patient's name");
+}
+
+void NameWindows()
+{
+    using namespace names;
+    Step("the windows with the consultation's patient's name", [] {
+        MakeWindows({{kConsultationWindow, kConsultations, false, &ConsultationCardWithThePatientsName},
+                     {kPatientWindow, kPatients, false, &PatientCardWithList},
+                     {kPatientSearch, kPatients, true, &ReadmeSearch},
+                     {kStationWindow, kPatients, false, &ReadmeStation}},
+                    "the window list with the consultation's patient's name");
     });
 }
 

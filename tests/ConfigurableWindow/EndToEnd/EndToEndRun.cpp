@@ -186,6 +186,8 @@ const StartSteps* FindStart(const std::string& name)
         {"ReadmeCloses", false, {{"the program's closes", &e2e::ProgramCloses}}},
         {"ReadmeFocusAndSearches", false, {{"the date's box and the searches", &e2e::RefusedDatesFocusAndSearches}}},
         {"ContainerDesign", false, {{"design the tables with a list", &e2e::ListTables}, {"design the windows with a container", &e2e::ContainerWindows}}},
+        {"NameDesign", false, {{"design the tables with a list", &e2e::ListTables}, {"design the windows with the patient's name", &e2e::NameWindows}}},
+        {"NameRemotePartialSave", false, {{"remote partial save of two records", &e2e::RemotePartialSaveOfTwoRecords}}},
         {"ContainerRefusedDates", false, {{"refused dates in the container", &e2e::RefusedDatesInTheContainer}}},
         {"ReadmeRoadsDesign", false, {{"README step 3", &e2e::ReadmeTables}, {"the windows with the roads out", &e2e::RoadsWindows}}},
         {"ReadmeRoadsOut", false, {{"the roads out", &e2e::RoadsOut}}},
@@ -573,7 +575,7 @@ using e2e::check::RemoteValue;
 bool IsDesignStart(const std::string& start)
 {
     return start == "Design" || start == "ReadmeDesign" || start == "ListDesign" || start == "ContainerDesign" ||
-           start == "ReadmeRoadsDesign";
+           start == "NameDesign" || start == "ReadmeRoadsDesign";
 }
 
 bool IsReadmeStart(const std::string& start)
@@ -605,7 +607,7 @@ void CheckAfter(const std::string& start, bool remote, const fs::path& applicati
     for (std::string line; std::getline(log, line);)
         EXPECT_EQ(line.find(" : EXCEPTION : "), std::string::npos) << line;
     // The list's application: its records are read by its case.
-    if (start.rfind("List", 0) == 0 || start.rfind("Container", 0) == 0)
+    if (start.rfind("List", 0) == 0 || start.rfind("Container", 0) == 0 || start.rfind("Name", 0) == 0)
         return;
     if (IsReadmeStart(start))
         e2e::check::ReadmeTables(remote);
@@ -979,6 +981,35 @@ protected:
             EXPECT_EQ(output, "") << "the README's commands printed more than what went wrong";
         }
     }
+    // In remote mode on the run's own database: installed on an X server of the case's own,
+    // the administrator's start `design`, then the user's start `use`; true when `use` ran
+    // (whether or not it passed: its failures are the case's).
+    bool RemoteDesignThen(const char* design, const char* use)
+    {
+        PrepareRemoteDatabase();
+        if (HasFailure())
+            return false;
+        m_deadline = Clock::now() + kRunLimit;
+        OwnDisplay display;
+        if (display.Name().empty()) {
+            ADD_FAILURE() << "Xvfb did not start";
+            return false;
+        }
+        const fs::path configuration = m_application / "config.txt";
+        if (!RunStart(display.Name(), "Install", false))
+            return false;
+        SetConfiguration(configuration, "General", "ENABLE_REMOTE", "1");
+        SetConfiguration(configuration, "General", "RemotePort", Variable("KYL_TEST_PG_PORT"));
+        SetConfiguration(configuration, "General", "RemoteDatabase", m_run.database);
+        SetConfiguration(configuration, "General", "AdminMode", "1");
+        const bool designed = RunStart(display.Name(), design, true);
+        CheckAfter(design, true, m_application);
+        SetConfiguration(configuration, "General", "AdminMode", "0");
+        if (!designed)
+            return false;
+        RunStart(display.Name(), use, true);
+        return true;
+    }
     void DropRemoteDatabase()
     {
         Cluster cluster = Cluster::Administrator("postgres");
@@ -1256,28 +1287,24 @@ TEST_F(EndToEnd, ARemoteNoRefusesThatStatementOnly)
 {
     if (Variable("KYL_TEST_PG_PORT").empty())
         GTEST_SKIP() << "no PostgreSQL test cluster (KYL_TEST_PG_PORT unset)";
-    PrepareRemoteDatabase();
-    if (!HasFailure()) {
-        m_deadline = Clock::now() + kRunLimit;
-        OwnDisplay display;
-        ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
-        const fs::path configuration = m_application / "config.txt";
-        if (RunStart(display.Name(), "Install", false)) {
-            SetConfiguration(configuration, "General", "ENABLE_REMOTE", "1");
-            SetConfiguration(configuration, "General", "RemotePort", Variable("KYL_TEST_PG_PORT"));
-            SetConfiguration(configuration, "General", "RemoteDatabase", m_run.database);
-            SetConfiguration(configuration, "General", "AdminMode", "1");
-            const bool designed = RunStart(display.Name(), "ReadmeDesign", true);
-            CheckAfter("ReadmeDesign", true, m_application);
-            SetConfiguration(configuration, "General", "AdminMode", "0");
-            if (designed) {
-                RunStart(display.Name(), "ReadmeRemoteRefusals", true);
-                EXPECT_EQ(RemoteValue("SELECT string_agg(\"PhoneticTextEntries_0\", ',') FROM "
-                                      "\"ConfigurableWindowTableDataPhoneticText\""),
-                          "Remote Non");
-            }
-        }
+    if (RemoteDesignThen("ReadmeDesign", "ReadmeRemoteRefusals")) {
+        EXPECT_EQ(RemoteValue("SELECT string_agg(\"PhoneticTextEntries_0\", ',') FROM "
+                              "\"ConfigurableWindowTableDataPhoneticText\""),
+                  "Remote Non");
     }
+    DropRemoteDatabase();
+}
+
+// In remote mode, the consultation's window showing its patient's name: a new consultation's
+// reason and its stored patient's name typed, one save of the two records; Oui to the first
+// statement and Non to the second stores neither and keeps both typed; the window closed over
+// them asks the plain question, whose Oui leaves the server as it was; typed again and
+// answered Oui twice, both are stored.
+TEST_F(EndToEnd, ARemoteRefusalPartWayThroughASaveStoresNothing)
+{
+    if (Variable("KYL_TEST_PG_PORT").empty())
+        GTEST_SKIP() << "no PostgreSQL test cluster (KYL_TEST_PG_PORT unset)";
+    RemoteDesignThen("NameDesign", "NameRemotePartialSave");
     DropRemoteDatabase();
 }
 

@@ -54,6 +54,10 @@ void RefusedDatesOnTheList();
 // A user's start in remote mode on the README's application: the first statement of a new
 // patient's save refused by a click on Non, then the same save answered Oui.
 void RemoteRefusals();
+// In remote mode on the application of NameWindows: a new consultation and its stored
+// patient's name typed, one save answered Oui then Non, the window closed over them and the
+// changes given up; typed again, answered Oui twice.
+void RemotePartialSaveOfTwoRecords();
 // A user's start on the README's application under a window manager: the program closed over
 // a refused date (its box, then the close question, then the question of what cannot be
 // saved), a stored patient's edit given up on closing its window, and SIGTERM over a refused
@@ -66,6 +70,9 @@ void RefusedDatesFocusAndSearches();
 // Administrator mode on the list's tables: the consultation's window shows its patient in a
 // window container. A user's start: a refused date typed there refuses the consultation's save.
 void ContainerWindows();
+// Administrator mode on the list's tables: the consultation's window shows its reason and its
+// patient's name, and the README's save button.
+void NameWindows();
 void RefusedDatesInTheContainer();
 // Administrator mode on the README's table: its patient's window with a button whose script
 // ends the program and a button copying the record, its search with the birth date as a

@@ -14,6 +14,7 @@
 #include <initializer_list>
 #include <csignal>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -359,6 +360,31 @@ std::string CloseQuestion()
     return Translated("Voulez-vous vraiment fermer le logiciel Zorvane ?");
 }
 
+// The pointer clicks the button of the GTK answer `response` of the box `widget` shown with
+// the keyboard, as a person clicks it; `text` names the box in a failure.
+void ClickResponse(const nativequestion::Gtk& gtk, void* widget, int response, const std::string& text)
+{
+    using Button_t = void* (*)(void*, int);
+    using Translate_t = int (*)(void*, void*, int, int, int*, int*);
+    const auto button = reinterpret_cast<Button_t>(dlsym(RTLD_DEFAULT, "gtk_dialog_get_widget_for_response"));
+    const auto translate = reinterpret_cast<Translate_t>(dlsym(RTLD_DEFAULT, "gtk_widget_translate_coordinates"));
+    const auto height = reinterpret_cast<int (*)(void*)>(dlsym(RTLD_DEFAULT, "gtk_widget_get_allocated_height"));
+    ASSERT_TRUE(button != nullptr && translate != nullptr && height != nullptr);
+    void* target = button(widget, response);
+    ASSERT_NE(target, nullptr) << "the question has no such button: " << text;
+    int x = 0;
+    int y = 0;
+    int left = 0;
+    int top = 0;
+    gtk.origin(gtk.window(widget), &x, &y);
+    ASSERT_TRUE(translate(target, widget, 0, 0, &left, &top));
+    const wxPoint centre(x + left + gtk.width(target) / 2, y + top + height(target) / 2);
+    wxUIActionSimulator pointer;
+    pointer.MouseMove(centre.x, centre.y);
+    guitest::WaitUntil([&] { return wxGetMousePosition() == centre; });
+    pointer.MouseClick();
+}
+
 // While alive, the first native message box whose text starts with `text` shows for real (a
 // LetThrough scope must let it past the driver); once it is on screen with the keyboard, the
 // pointer clicks its button of the GTK answer `response`, as a person clicks it. Under a
@@ -377,25 +403,7 @@ protected:
     bool Takes(wxMessageDialog& box) const override { return box.GetMessage().utf8_string().rfind(m_text, 0) == 0; }
     void Answer(const nativequestion::Gtk& gtk, void* widget) override
     {
-        using Button_t = void* (*)(void*, int);
-        using Translate_t = int (*)(void*, void*, int, int, int*, int*);
-        const auto button = reinterpret_cast<Button_t>(dlsym(RTLD_DEFAULT, "gtk_dialog_get_widget_for_response"));
-        const auto translate = reinterpret_cast<Translate_t>(dlsym(RTLD_DEFAULT, "gtk_widget_translate_coordinates"));
-        const auto height = reinterpret_cast<int (*)(void*)>(dlsym(RTLD_DEFAULT, "gtk_widget_get_allocated_height"));
-        ASSERT_TRUE(button != nullptr && translate != nullptr && height != nullptr);
-        void* target = button(widget, m_response);
-        ASSERT_NE(target, nullptr) << "the question has no such button: " << m_text;
-        int x = 0;
-        int y = 0;
-        int left = 0;
-        int top = 0;
-        gtk.origin(gtk.window(widget), &x, &y);
-        ASSERT_TRUE(translate(target, widget, 0, 0, &left, &top));
-        const wxPoint centre(x + left + gtk.width(target) / 2, y + top + height(target) / 2);
-        wxUIActionSimulator pointer;
-        pointer.MouseMove(centre.x, centre.y);
-        guitest::WaitUntil([&] { return wxGetMousePosition() == centre; });
-        pointer.MouseClick();
+        ClickResponse(gtk, widget, m_response, m_text);
         clicked = true;
     }
 
@@ -486,11 +494,20 @@ std::string RemotePatients()
         "t.\"TableDataID_CID\" = p.\"TableDataID_CID\" AND t.\"TableDataID_CEID\" = p.\"TableDataID_CEID\"");
 }
 
-std::string RemoteRecords()
+std::string RemoteRecords(const char* table = n::kPatients)
 {
     return e2e::check::RemoteValue("SELECT count(*) FROM \"ConfigurableWindowTableData\" WHERE \"TableId\" = (SELECT "
                                    "\"TableId\" FROM \"ConfigurableWindowTableType\" WHERE \"Name\" = '" +
-                                   std::string(n::kPatients) + "')");
+                                   std::string(table) + "')");
+}
+
+// The server's texts of the consultations, sorted, joined by commas.
+std::string RemoteReasons()
+{
+    return e2e::check::RemoteValue(
+        "SELECT coalesce(string_agg(t.\"TextEntries_0\", ',' ORDER BY 1), '') FROM \"ConfigurableWindowTableDataText\" t "
+        "WHERE t.\"TableId\" = (SELECT \"TableId\" FROM \"ConfigurableWindowTableType\" WHERE \"Name\" = '" +
+        std::string(n::kConsultations) + "')");
 }
 
 // The stored patient shown: `typed` into its name and a date that does not exist into its
@@ -514,6 +531,72 @@ void GiveUpAnEditOnClosing(Station& station, const std::string& typed)
     });
     station.frame = nullptr;
 }
+
+// One answer of a person's turn: the box whose text starts with `starts` gets a click on the
+// button of the GTK answer `response`.
+struct Answer_t {
+    std::string starts;
+    int response;
+};
+
+// While alive (inside a LetThrough of the message boxes), each native message box is answered
+// on screen by the pointer, as `answers` give them in turn; past them, with `then` Oui, each
+// statement's confirmation by Oui and "Disable further warnings ?" by Non, so that the next save
+// asks again; with `then` Non, each statement by Non, its refusal by OK and the question giving
+// up the changes by Oui. A box out of turn fails and is closed. `seen` holds each box's text in
+// order.
+class AnswersInTurn : public nativequestion::AnswerOnScreen {
+public:
+    enum Then_t { kNothing, kOui, kNon };
+    explicit AnswersInTurn(std::vector<Answer_t> answers, Then_t then = kNothing)
+        : AnswerOnScreen(true, true), m_answers(std::move(answers)), m_then(then)
+    {
+        onScreen = [this](wxMessageDialog& box) { m_current = box.GetMessage().utf8_string(); };
+    }
+
+    std::vector<std::string> seen;
+
+    bool Done() const { return m_next == m_answers.size(); }
+    // Meanwhile the boxes go to the hooks registered before (a nested turn's own).
+    void Stop() { m_stopped = true; }
+    void Resume() { m_stopped = false; }
+
+protected:
+    bool Takes(wxMessageDialog&) const override { return !m_stopped; }
+    void Answer(const nativequestion::Gtk& gtk, void* widget) override
+    {
+        seen.push_back(m_current);
+        const auto starts = [&](const std::string& part) { return m_current.rfind(part, 0) == 0; };
+        int response = 0;
+        if (m_next < m_answers.size() && starts(m_answers[m_next].starts))
+            response = m_answers[m_next++].response;
+        else if (m_next == m_answers.size() && m_then == kOui && starts("Will execute query : "))
+            response = kGtkYes;
+        else if (m_next == m_answers.size() && m_then == kOui && starts("Disable further warnings ?"))
+            response = kGtkNo;
+        else if (m_next == m_answers.size() && m_then == kNon && starts("Will execute query : "))
+            response = kGtkNo;
+        else if (m_next == m_answers.size() && m_then == kNon &&
+                 starts(Translated("Les changements n'ont pas ete enregistres")))
+            response = kGtkOk;
+        else if (m_next == m_answers.size() && m_then == kNon && starts(LoseQuestion().substr(0, 40)))
+            response = kGtkYes;
+        if (response == 0) {
+            ADD_FAILURE() << "a question out of turn: " << m_current << "\nwhere the turn is "
+                          << (m_next < m_answers.size() ? m_answers[m_next].starts : std::string("over"));
+            gtk.respond(widget, -4);  // GTK_RESPONSE_DELETE_EVENT: its loop must end
+            return;
+        }
+        ClickResponse(gtk, widget, response, m_current);
+    }
+
+private:
+    std::vector<Answer_t> m_answers;
+    Then_t m_then;
+    bool m_stopped = false;
+    size_t m_next = 0;
+    std::string m_current;
+};
 
 void RunRemoteRefusals()
 {
@@ -569,6 +652,132 @@ void RunRemoteRefusals()
         GiveUpAnEditOnClosing(station, "Remote Change");
         EXPECT_EQ(RemotePatients(), "Remote Non 1980-02-02") << "a change given up was written";
     });
+}
+
+// A new consultation's reason and its stored patient's name typed in the consultation's window:
+// one save writes a record of each table. Oui to the first statement and Non to the second
+// stores neither and keeps both typed; the window left over them stores nothing of them;
+// typed again and answered Oui twice, both are stored.
+void RunRemotePartialSaveOfTwoRecords()
+{
+    Station station;
+    Step("the station opened from the menu", [&] { station = use::OpenStation(); });
+    if (station.frame == nullptr)
+        return;
+    LeaveConfirmations();
+    const std::string statement = "Will execute query : ";
+    const std::string disable = "Disable further warnings ?";
+    const std::string refusedWrite = Translated("Les changements n'ont pas ete enregistres");
+    const std::string before = "Avant 1980-02-01";
+
+    Step("a patient stored, each statement answered Oui", [&] {
+        Mend(NewPatient(station, "Avant"), "01/02/1980");
+        LetThrough shown(&AnyMessageBox);
+        AnswersInTurn answers({}, AnswersInTurn::kOui);
+        use::Save(station);
+        EXPECT_TRUE(Await("the patient on the server", [&] { return RemotePatients() == before; }))
+            << RemotePatients();
+        guitest::ProcessPendingEvents();
+    });
+
+    // The list's add button: the consultation's window on the stored patient, `drive` in it;
+    // `leaving`, when given, answers what comes once the window's loop ended.
+    const auto inANewConsultation = [&](const std::function<void(wxDialog&)>& drive, AnswersInTurn* leaving) {
+        const std::vector<CW::XToManyEntry*> lists = guitest::All<CW::XToManyEntry>(&station.RecordSide());
+        ASSERT_EQ(lists.size(), 1u) << "the consultations' list";
+        wxButton* add = lists.front()->GetAddButton();
+        ASSERT_NE(add, nullptr);
+        ASSERT_TRUE(Await("the add button shown", [&] { return add->IsShownOnScreen(); }));
+        bool opened = false;
+        // What the add button writes of the stored patient, if anything, is answered Oui.
+        AnswersInTurn adding({}, AnswersInTurn::kOui);
+        InModalDialog([&] { Click(*add); }, [&](wxDialog& consultation) {
+            opened = true;
+            adding.Stop();
+            if (!adding.seen.empty())
+                std::fprintf(stderr, "[e2e] the add button's questions: %s\n", testing::PrintToString(adding.seen).c_str());
+            drive(consultation);
+            if (leaving != nullptr)
+                leaving->Resume();
+        });
+        EXPECT_TRUE(opened) << "the consultation's window did not open";
+        guitest::ProcessPendingEvents();
+    };
+    // Escape in the window, the keyboard given it by a click (bare Xvfb gives the keyboard to
+    // the window under the pointer, which the last box's answer left elsewhere).
+    const auto escape = [&](wxDialog& consultation) {
+        Click(Entry(consultation, n::kReason));
+        Key(WXK_ESCAPE);
+    };
+    const auto typeBoth = [&](wxDialog& consultation) {
+        auto& name = Entry<wxTextCtrl>(consultation, n::kName);
+        EXPECT_EQ(Shown(name), "Avant") << "the consultation's window does not show its patient";
+        auto& reason = Entry<wxTextCtrl>(consultation, n::kReason);
+        Click(reason);
+        Type("Toux");
+        Await("the reason typed", [&] { return Shown(reason) == "Toux"; });
+        Click(name);
+        Key('a', wxMOD_CONTROL);
+        Type("Apres");
+        Await("the name typed", [&] { return Shown(name) == "Apres"; });
+    };
+
+    Step("Oui to the first statement, Non to the second, then the window left: nothing stored", [&] {
+        LetThrough shown(&AnyMessageBox);
+        AnswersInTurn leaving({}, AnswersInTurn::kNon);
+        leaving.Stop();
+        inANewConsultation([&](wxDialog& consultation) {
+            typeBoth(consultation);
+            QuestionsSeen captions;
+            std::vector<std::string> seen;
+            {
+                AnswersInTurn answers(
+                    {{statement, kGtkYes}, {disable, kGtkNo}, {statement, kGtkNo}, {refusedWrite, kGtkOk}});
+                Click(AwaitLabelled(consultation, n::kSaveButton));
+                EXPECT_TRUE(Await("the refusal said", [&] { return answers.Done(); }));
+                guitest::ProcessPendingEvents();
+                seen = answers.seen;
+            }
+            std::fprintf(stderr, "[e2e] the save's questions: %s\n", testing::PrintToString(seen).c_str());
+            EXPECT_TRUE(captions.Saw(Translated("Enregistrement refuse") + ": " + refusedWrite));
+            EXPECT_FALSE(captions.Saw("ROLLBACK")) << "the program's own rollback was asked";
+            EXPECT_EQ(Shown(Entry(consultation, n::kName)), "Apres") << "what was typed was lost";
+            EXPECT_EQ(Shown(Entry(consultation, n::kReason)), "Toux") << "what was typed was lost";
+            EXPECT_EQ(RemotePatients(), before) << "a refused save stored part of the changes";
+            EXPECT_EQ(RemoteRecords(n::kConsultations), "0") << "a refused save stored part of the changes";
+            SaveScreenshots("remote partial save the two records kept after Non");
+            escape(consultation);
+        }, &leaving);
+        // Left by Escape: what the window then asks of the stored patient's edit is answered
+        // Non, a question giving it up Oui, whose text is the plain one (nothing stored apart).
+        std::fprintf(stderr, "[e2e] the questions on leaving: %s\n", testing::PrintToString(leaving.seen).c_str());
+        for (const std::string& one : leaving.seen) {
+            if (one.rfind(LoseQuestion().substr(0, 40), 0) == 0) {
+                EXPECT_EQ(one, LoseQuestion()) << "nothing was stored apart";
+            }
+        }
+        EXPECT_EQ(RemotePatients(), before) << "a change given up was written";
+        EXPECT_EQ(RemoteRecords(n::kConsultations), "0") << "a change given up was written";
+    });
+
+    Step("typed again, Oui to both statements: both stored", [&] {
+        LetThrough shown(&AnyMessageBox);
+        inANewConsultation([&](wxDialog& consultation) {
+            typeBoth(consultation);
+            AnswersInTurn answers({{statement, kGtkYes}, {disable, kGtkNo}, {statement, kGtkYes}, {disable, kGtkYes}});
+            Click(AwaitLabelled(consultation, n::kSaveButton));
+            EXPECT_TRUE(Await("both on the server", [&] {
+                return RemotePatients() == "Apres 1980-02-01" && RemoteReasons() == "Toux";
+            })) << RemotePatients() << " / " << RemoteReasons();
+            guitest::ProcessPendingEvents();
+            EXPECT_TRUE(answers.Done());
+            escape(consultation);
+        }, nullptr);
+        EXPECT_EQ(RemoteRecords(), "1");
+        EXPECT_EQ(RemoteRecords(n::kConsultations), "1");
+    });
+
+    Step("the station closed", [&] { use::CloseStation(station); });
 }
 
 void RunProgramCloses()
@@ -1162,6 +1371,11 @@ void RefusedDatesOnTheList()
 void RemoteRefusals()
 {
     refused::RunRemoteRefusals();
+}
+
+void RemotePartialSaveOfTwoRecords()
+{
+    refused::RunRemotePartialSaveOfTwoRecords();
 }
 
 void ProgramCloses()
