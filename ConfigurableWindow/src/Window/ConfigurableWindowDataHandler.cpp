@@ -452,6 +452,29 @@ bool ConfigurableWindowDataHandler::Save(bool force, bool quiet)
     return true;
 }
 
+namespace {
+
+using KeptRecords = std::vector<std::pair<ConfigurableWindowDataAccess*, ConfigurableWindowDataAccess::Unsaved>>;
+
+// After a rollback: each record takes back the entries it had, still pending.
+void RestoreKept(const KeptRecords& kept) noexcept
+{
+    for (const auto& [accessor, unsaved] : kept) {
+        try {
+            accessor->RestoreUnsaved(unsaved);
+        } catch (const MyException& error) {
+            MyException::Log("ConfigurableWindowDataHandler", MyException::ERROR,
+                             MyString("A record's changes could not be kept after a failed save: %s",
+                                      error.GetDescription().GetCString()));
+        } catch (const std::exception& error) {
+            MyException::Log("ConfigurableWindowDataHandler", MyException::ERROR,
+                             MyString("A record's changes could not be kept after a failed save: %s", error.what()));
+        }
+    }
+}
+
+}  // namespace
+
 void ConfigurableWindowDataHandler::WriteAll(SelectedEntryWindow& selected)
 {
     const auto write = [&] {
@@ -477,7 +500,7 @@ void ConfigurableWindowDataHandler::WriteAll(SelectedEntryWindow& selected)
     // refusal or a failure part-way stores nothing, so that the question that may follow
     // ("ces changements seront perdus") holds for all of it. The records' entries are kept
     // so that a rollback leaves them pending as they were, for the next save to write again.
-    std::vector<std::pair<ConfigurableWindowDataAccess*, ConfigurableWindowDataAccess::Unsaved>> kept;
+    KeptRecords kept;
     const MyArray<RelationPath> paths = availableAccessors.GetAllKeys();
     for (uint32_t p = 0; p < paths.GetSize(); ++p) {
         const TableAccessors_t& accessors = availableAccessors.Get(paths.GetElement(p));
@@ -495,18 +518,7 @@ void ConfigurableWindowDataHandler::WriteAll(SelectedEntryWindow& selected)
     InFacadeTransaction<ConfigurableWindowTableDataAccess>("ConfigurableWindowDataHandler", write, [&] {
         notices.Stop();
         pendingAssociations = keptAssociations;
-        for (auto& [accessor, unsaved] : kept) {
-            try {
-                accessor->RestoreUnsaved(unsaved);
-            } catch (const MyException& error) {
-                MyException::Log("ConfigurableWindowDataHandler", MyException::ERROR,
-                                 MyString("A record's changes could not be kept after a failed save: %s",
-                                          error.GetDescription().GetCString()));
-            } catch (const std::exception& error) {
-                MyException::Log("ConfigurableWindowDataHandler", MyException::ERROR,
-                                 MyString("A record's changes could not be kept after a failed save: %s", error.what()));
-            }
-        }
+        RestoreKept(kept);
         // The records first: a list of a record new again shows no links.
         notices.Withdraw();
         try {
@@ -646,6 +658,7 @@ void ConfigurableWindowDataHandler::Remove()
 
 void ConfigurableWindowDataHandler::ResetModificationFlagsOfNewEntriesOnly()
 {
+    KeptRecords stored;
     const MyArray<RelationPath> paths = handledAccessors.GetAllKeys();
     for (uint32_t p = 0; p < paths.GetSize(); ++p) {
         const TableAccessors_t& accessors = handledAccessors.Get(paths.GetElement(p));
@@ -655,9 +668,23 @@ void ConfigurableWindowDataHandler::ResetModificationFlagsOfNewEntriesOnly()
             if (accessor->GetConfigurableWindowData() == DbId::NEW_ID)
                 accessor->ResetModificationFlags();
             else
-                accessor->Save(false, false, ConfigurableWindowDataAccess::Gate::Passed);
+                stored.emplace_back(accessor, accessor->KeepUnsaved());
         }
     }
+    const auto write = [&] {
+        for (const auto& entry : stored)
+            entry.first->Save(false, false, ConfigurableWindowDataAccess::Gate::Passed);
+    };
+    if (stored.empty() || ConfigurableWindowTableDataAccess::IsInTransaction()) {
+        write();
+        return;
+    }
+    // The stored records' live edits go together: a refusal part-way stores none of them,
+    // so that the question that follows it holds for all of them.
+    HistoryRecordingScope history;
+    InFacadeTransaction<ConfigurableWindowTableDataAccess>("ConfigurableWindowDataHandler", write,
+                                                          [&] { RestoreKept(stored); });
+    history.Commit();
 }
 
 void ConfigurableWindowDataHandler::SetTempOneToManyTarget(const RelationPath& path, const TableId& table,

@@ -78,9 +78,19 @@ protected:
 };
 
 // Mended: the records written before the refused one stayed written (the consultation's new
-// name with the patient's old one), though the question then said the changes were lost.
+// name with the patient's old one), though the question then said the changes were lost;
+// on both roads that write a stored record's edits: the window's save, and the live edits a
+// cancel (Escape, the cancel button) writes before it closes.
 TEST_F(PartialSave, AStoredRecordsSaveRefusedOnAnyOfItsRecordsStoresNoneAndKeepsAllPending)
 {
+    struct Road {
+        const char* name;
+        std::function<void(ConfigurableWindowDataHandler&)> write;
+    };
+    const std::vector<Road> roads{
+        {"the window's save", [](ConfigurableWindowDataHandler& h) { EXPECT_TRUE(h.Save(false, false)); }},
+        {"a cancel's live edits", [](ConfigurableWindowDataHandler& h) { h.ResetModificationFlagsOfNewEntriesOnly(); }},
+    };
     struct Case {
         const char* refused;
         RelationPath path;
@@ -98,42 +108,44 @@ TEST_F(PartialSave, AStoredRecordsSaveRefusedOnAnyOfItsRecordsStoresNoneAndKeeps
         DbId stored;
         std::string before, typed;
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.refused);
-        std::vector<Edit> edits{
-            {kRoot, kConsultation, records.consultation, "", "Visite revue"},
-            {kToPatient, kPatient, records.patient, "", "Dupont revu"},
-            {kToPractice, kPractice, records.practice, "", "Cabinet revu"},
-            {kToDoctor, kDoctor, records.doctor, "", "Dr revu"},
-        };
-        auto handler = Open(records.consultation);
-        for (Edit& edit : edits) {
-            edit.before = StoredName(edit.stored);
-            if (edit.path == c.path && edit.table == c.table)
-                edit.typed = "Refusee";
-            handler->GetDataAccessor(edit.path, edit.table).SetTextEntries(MyString("%s", edit.typed.c_str()), kSub,
-                                                                           Index(0));
-        }
-        RefuseWritingName("Refusee");
-        EXPECT_TRUE(Raises([&] { handler->Save(false, false); }));
-        for (const Edit& edit : edits) {
-            EXPECT_EQ(StoredName(edit.stored), edit.before) << edit.typed;
-            EXPECT_EQ(NameOf(handler->GetDataAccessor(edit.path, edit.table)), edit.typed);
-        }
-        EXPECT_TRUE(handler->HasModifications());
+    for (const Road& road : roads) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(road.name) + ", refused on the " + c.refused);
+            std::vector<Edit> edits{
+                {kRoot, kConsultation, records.consultation, "", "Visite revue"},
+                {kToPatient, kPatient, records.patient, "", "Dupont revu"},
+                {kToPractice, kPractice, records.practice, "", "Cabinet revu"},
+                {kToDoctor, kDoctor, records.doctor, "", "Dr revu"},
+            };
+            auto handler = Open(records.consultation);
+            for (Edit& edit : edits) {
+                edit.before = StoredName(edit.stored);
+                if (edit.path == c.path && edit.table == c.table)
+                    edit.typed = "Refusee";
+                handler->GetDataAccessor(edit.path, edit.table)
+                    .SetTextEntries(MyString("%s", edit.typed.c_str()), kSub, Index(0));
+            }
+            RefuseWritingName("Refusee");
+            EXPECT_TRUE(Raises([&] { road.write(*handler); }));
+            for (const Edit& edit : edits) {
+                EXPECT_EQ(StoredName(edit.stored), edit.before) << edit.typed;
+                EXPECT_EQ(NameOf(handler->GetDataAccessor(edit.path, edit.table)), edit.typed);
+            }
+            EXPECT_TRUE(handler->HasModifications());
 
-        // The refusal gone, the next save writes every change, the ones rolled back included.
-        AcceptEverything();
-        EXPECT_TRUE(handler->Save(false, false));
-        EXPECT_FALSE(handler->HasModifications());
-        for (const Edit& edit : edits)
-            EXPECT_EQ(StoredName(edit.stored), edit.typed);
+            // The refusal gone, the next write writes every change, the ones rolled back included.
+            AcceptEverything();
+            road.write(*handler);
+            EXPECT_FALSE(handler->HasModifications());
+            for (const Edit& edit : edits)
+                EXPECT_EQ(StoredName(edit.stored), edit.typed);
 
-        // Put back for the next case, the way a person would.
-        for (const Edit& edit : edits)
-            handler->GetDataAccessor(edit.path, edit.table).SetTextEntries(MyString("%s", edit.before.c_str()), kSub,
-                                                                           Index(0));
-        EXPECT_TRUE(handler->Save(false, false));
+            // Put back for the next case, the way a person would.
+            for (const Edit& edit : edits)
+                handler->GetDataAccessor(edit.path, edit.table)
+                    .SetTextEntries(MyString("%s", edit.before.c_str()), kSub, Index(0));
+            EXPECT_TRUE(handler->Save(false, false));
+        }
     }
     EXPECT_EQ(added.ids, std::vector<int32_t>{});
 }
