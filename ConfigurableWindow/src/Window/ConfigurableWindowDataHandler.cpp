@@ -28,6 +28,21 @@ namespace ConfigurableWindow {
 
 namespace {
 
+// One step of putting things back after a failed save: its own failure is logged, never
+// raised over the error that stopped the save.
+template <class Step>
+void PutBack(const char* failure, Step&& step) noexcept
+{
+    try {
+        step();
+    } catch (const MyException& error) {
+        MyException::Log("ConfigurableWindowDataHandler", MyException::ERROR,
+                         MyString("%s: %s", failure, error.GetDescription().GetCString()));
+    } catch (const std::exception& error) {
+        MyException::Log("ConfigurableWindowDataHandler", MyException::ERROR, MyString("%s: %s", failure, error.what()));
+    }
+}
+
 bool IsStored(const DbId& id)
 {
     return !(id == DbId::NEW_ID) && !(id == DbId::INVALID_ID);
@@ -89,16 +104,8 @@ public:
                 out.Kind = 3;
             else if (notice->Kind == 3)
                 out.Kind = 0;
-            try {
-                ConfigurableWindowRelationDataAccess::AnnounceToClassListeners(out);
-            } catch (const MyException& error) {
-                MyException::Log("ConfigurableWindowDataHandler", MyException::ERROR,
-                                 MyString("A link's withdrawal after a failed save was not heard: %s",
-                                          error.GetDescription().GetCString()));
-            } catch (const std::exception& error) {
-                MyException::Log("ConfigurableWindowDataHandler", MyException::ERROR,
-                                 MyString("A link's withdrawal after a failed save was not heard: %s", error.what()));
-            }
+            PutBack("A link's withdrawal after a failed save was not heard",
+                    [&] { ConfigurableWindowRelationDataAccess::AnnounceToClassListeners(out); });
         }
         heard.clear();
     }
@@ -459,18 +466,9 @@ using KeptRecords = std::vector<std::pair<ConfigurableWindowDataAccess*, Configu
 // After a rollback: each record takes back the entries it had, still pending.
 void RestoreKept(const KeptRecords& kept) noexcept
 {
-    for (const auto& [accessor, unsaved] : kept) {
-        try {
-            accessor->RestoreUnsaved(unsaved);
-        } catch (const MyException& error) {
-            MyException::Log("ConfigurableWindowDataHandler", MyException::ERROR,
-                             MyString("A record's changes could not be kept after a failed save: %s",
-                                      error.GetDescription().GetCString()));
-        } catch (const std::exception& error) {
-            MyException::Log("ConfigurableWindowDataHandler", MyException::ERROR,
-                             MyString("A record's changes could not be kept after a failed save: %s", error.what()));
-        }
-    }
+    for (const auto& [accessor, unsaved] : kept)
+        PutBack("A record's changes could not be kept after a failed save",
+                [&] { accessor->RestoreUnsaved(unsaved); });
 }
 
 }  // namespace
@@ -521,16 +519,8 @@ void ConfigurableWindowDataHandler::WriteAll(SelectedEntryWindow& selected)
         RestoreKept(kept);
         // The records first: a list of a record new again shows no links.
         notices.Withdraw();
-        try {
-            selected.RestoreOneToManyFromSelector();
-        } catch (const MyException& error) {
-            MyException::Log("ConfigurableWindowDataHandler", MyException::ERROR,
-                             MyString("A choice could not be kept pending after a failed save: %s",
-                                      error.GetDescription().GetCString()));
-        } catch (const std::exception& error) {
-            MyException::Log("ConfigurableWindowDataHandler", MyException::ERROR,
-                             MyString("A choice could not be kept pending after a failed save: %s", error.what()));
-        }
+        PutBack("A choice could not be kept pending after a failed save",
+                [&] { selected.RestoreOneToManyFromSelector(); });
     });
     notices.Stop();
     history.Commit();
