@@ -43,6 +43,19 @@ void PutBack(const char* failure, Step&& step) noexcept
     }
 }
 
+// Visits every record accessor of a window: each relation path, then each table on it.
+template <class Accessors, class Visit>
+void EachAccessor(const Accessors& all, Visit&& visit)
+{
+    const MyArray<RelationPath> paths = all.GetAllKeys();
+    for (uint32_t p = 0; p < paths.GetSize(); ++p) {
+        const auto& accessors = all.Get(paths.GetElement(p));
+        const MyArray<TableId> tables = accessors.GetAllKeys();
+        for (uint32_t t = 0; t < tables.GetSize(); ++t)
+            visit(accessors.Get(tables.GetElement(t)));
+    }
+}
+
 bool IsStored(const DbId& id)
 {
     return !(id == DbId::NEW_ID) && !(id == DbId::INVALID_ID);
@@ -476,13 +489,9 @@ void RestoreKept(const KeptRecords& kept) noexcept
 void ConfigurableWindowDataHandler::WriteAll(SelectedEntryWindow& selected)
 {
     const auto write = [&] {
-        const MyArray<RelationPath> paths = availableAccessors.GetAllKeys();
-        for (uint32_t p = 0; p < paths.GetSize(); ++p) {
-            const TableAccessors_t& accessors = availableAccessors.Get(paths.GetElement(p));
-            const MyArray<TableId> tables = accessors.GetAllKeys();
-            for (uint32_t t = 0; t < tables.GetSize(); ++t)
-                accessors.Get(tables.GetElement(t))->Save(true, false, ConfigurableWindowDataAccess::Gate::Passed);
-        }
+        EachAccessor(availableAccessors, [](ConfigurableWindowDataAccess* accessor) {
+            accessor->Save(true, false, ConfigurableWindowDataAccess::Gate::Passed);
+        });
         // Each association leaves the list once written, so that a save inside the caller's
         // transaction that raises part-way is retried without writing any twice.
         while (pendingAssociations.GetSize() != 0)
@@ -499,15 +508,8 @@ void ConfigurableWindowDataHandler::WriteAll(SelectedEntryWindow& selected)
     // ("ces changements seront perdus") holds for all of it. The records' entries are kept
     // so that a rollback leaves them pending as they were, for the next save to write again.
     KeptRecords kept;
-    const MyArray<RelationPath> paths = availableAccessors.GetAllKeys();
-    for (uint32_t p = 0; p < paths.GetSize(); ++p) {
-        const TableAccessors_t& accessors = availableAccessors.Get(paths.GetElement(p));
-        const MyArray<TableId> tables = accessors.GetAllKeys();
-        for (uint32_t t = 0; t < tables.GetSize(); ++t) {
-            ConfigurableWindowDataAccess* accessor = accessors.Get(tables.GetElement(t));
-            kept.emplace_back(accessor, accessor->KeepUnsaved());
-        }
-    }
+    EachAccessor(availableAccessors,
+                 [&](ConfigurableWindowDataAccess* accessor) { kept.emplace_back(accessor, accessor->KeepUnsaved()); });
     const MyArray<TableRelation::NewAssociationInfo_t> keptAssociations = pendingAssociations;
     selected.KeepOneToManyFromSelector();
     // The history of the rows is kept only once everything is committed.
@@ -573,16 +575,10 @@ void ConfigurableWindowDataHandler::DiscardChanges() noexcept
 {
     storedApart = MyArray<MyString>();
     try {
-        const MyArray<RelationPath> paths = availableAccessors.GetAllKeys();
-        for (uint32_t p = 0; p < paths.GetSize(); ++p) {
-            const TableAccessors_t& accessors = availableAccessors.Get(paths.GetElement(p));
-            const MyArray<TableId> tables = accessors.GetAllKeys();
-            for (uint32_t t = 0; t < tables.GetSize(); ++t) {
-                ConfigurableWindowDataAccess* accessor = accessors.Get(tables.GetElement(t));
-                if (IsStored(accessor->GetConfigurableWindowData()))
-                    accessor->DiscardChanges();
-            }
-        }
+        EachAccessor(availableAccessors, [](ConfigurableWindowDataAccess* accessor) {
+            if (IsStored(accessor->GetConfigurableWindowData()))
+                accessor->DiscardChanges();
+        });
     } catch (const MyException&) {
         MyException::Log("ConfigurableWindowDataHandler", MyException::ERROR,
                          MyString("%s", "The changes given up could not all be dropped"));
@@ -649,18 +645,12 @@ void ConfigurableWindowDataHandler::Remove()
 void ConfigurableWindowDataHandler::ResetModificationFlagsOfNewEntriesOnly()
 {
     KeptRecords stored;
-    const MyArray<RelationPath> paths = handledAccessors.GetAllKeys();
-    for (uint32_t p = 0; p < paths.GetSize(); ++p) {
-        const TableAccessors_t& accessors = handledAccessors.Get(paths.GetElement(p));
-        const MyArray<TableId> tables = accessors.GetAllKeys();
-        for (uint32_t t = 0; t < tables.GetSize(); ++t) {
-            ConfigurableWindowDataAccess* accessor = accessors.Get(tables.GetElement(t));
-            if (accessor->GetConfigurableWindowData() == DbId::NEW_ID)
-                accessor->ResetModificationFlags();
-            else
-                stored.emplace_back(accessor, accessor->KeepUnsaved());
-        }
-    }
+    EachAccessor(handledAccessors, [&](ConfigurableWindowDataAccess* accessor) {
+        if (accessor->GetConfigurableWindowData() == DbId::NEW_ID)
+            accessor->ResetModificationFlags();
+        else
+            stored.emplace_back(accessor, accessor->KeepUnsaved());
+    });
     const auto write = [&] {
         for (const auto& entry : stored)
             entry.first->Save(false, false, ConfigurableWindowDataAccess::Gate::Passed);
