@@ -25,7 +25,9 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-eval "$(bash "$root/scripts/pg-test-cluster.sh" start "$work/pg")"
+# Through a variable: a failed start then stops the run (an eval of nothing would not).
+cluster=$(bash "$root/scripts/pg-test-cluster.sh" start "$work/pg")
+eval "$cluster"
 
 cd "$build"
 # KYL_TEST_JOBS, when set, bounds how many tests run at once (default: the cores).
