@@ -11,6 +11,7 @@
 #include <wx/msgdlg.h>
 #include <wx/splash.h>
 #include <wx/toplevel.h>
+#include <type_traits>  // <wx/weakref.h> uses it without including it
 #include <wx/weakref.h>
 
 #include "ConfigurableWindow/src/Application/ApplicationState.h"

@@ -7,6 +7,7 @@
 
 #include <wx/dialog.h>
 #include <wx/modalhook.h>
+#include <type_traits>  // <wx/weakref.h> uses it without including it
 #include <wx/weakref.h>
 
 #include "Utilities/Platform/TerminationRequest.h"

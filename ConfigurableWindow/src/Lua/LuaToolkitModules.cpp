@@ -6,6 +6,7 @@
 
 #include <wx/settings.h>
 #include <wx/sizer.h>
+#include <type_traits>  // <wx/weakref.h> uses it without including it
 #include <wx/weakref.h>
 #include <wx/window.h>
 

@@ -1,3 +1,4 @@
+#include <type_traits>  // <wx/weakref.h> uses it without including it
 #include <wx/weakref.h>
 
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"

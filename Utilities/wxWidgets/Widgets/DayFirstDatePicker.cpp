@@ -85,6 +85,7 @@ public:
         Bind(wxEVT_CALENDAR_SEL_CHANGED, &Popup::OnChosen, this);
         Bind(wxEVT_CALENDAR_DOUBLECLICKED, &Popup::OnChosen, this);
         Bind(wxEVT_KEY_DOWN, &Popup::OnKey, this);
+        Bind(wxEVT_LEFT_DOWN, &Popup::OnClick, this);
         m_created = true;
         return true;
     }
@@ -116,6 +117,18 @@ private:
         m_owner.ShowHeld();
         if (event.GetEventType() == wxEVT_CALENDAR_DOUBLECLICKED)
             Dismiss();
+    }
+    // A click on a day takes it (the calendar's own handler, through OnChosen) and closes the
+    // calendar; arrows, the month and the year only move the selection and leave it open.
+    void OnClick(wxMouseEvent& event)
+    {
+        wxDateTime day;
+        if (HitTest(event.GetPosition(), &day) == wxCAL_HITTEST_DAY)
+            CallAfter([this] {
+                if (m_owner.IsPopupShown())
+                    Dismiss();
+            });
+        event.Skip();
     }
     void OnKey(wxKeyEvent& event)
     {

@@ -5,6 +5,7 @@
 
 #include <wx/event.h>
 #include <wx/module.h>
+#include <type_traits>  // <wx/weakref.h> uses it without including it
 #include <wx/weakref.h>
 
 #include <atomic>

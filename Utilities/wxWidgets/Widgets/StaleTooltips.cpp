@@ -5,6 +5,7 @@
 
 #include <wx/modalhook.h>
 #include <wx/toolbar.h>
+#include <type_traits>  // <wx/weakref.h> uses it without including it
 #include <wx/weakref.h>
 #include <wx/window.h>
 

@@ -29,6 +29,7 @@
 #include <wx/textdlg.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
+#include <type_traits>  // <wx/weakref.h> uses it without including it
 #include <wx/weakref.h>
 
 #include "ConfigurableWindow/src/Application/PublishWarning.h"

@@ -225,14 +225,24 @@ void ListResultBaseElement::OnColumnClicked(wxListEvent& event)
     if (static_cast<uint32_t>(column) == sortColumn) {
         sortDirection = sortDirection == 1 ? 0 : 1;
     } else {
+        // A newly chosen column first shows ascending, as the header's arrow says.
         sortColumn = static_cast<uint32_t>(column);
-        sortDirection = 0;
+        sortDirection = 1;
     }
+    ShowSort();
     PerformSort();
     SetItemCount(results.GetSize());
     if (results.GetSize() != 0)
         RefreshItems(0, results.GetSize() - 1);
     Reselect(selected);
+}
+
+void ListResultBaseElement::ShowSort()
+{
+    if (static_cast<int>(sortColumn) < GetColumnCount())
+        ShowSortIndicator(static_cast<int>(sortColumn), sortDirection == 1);
+    else
+        RemoveSortIndicator();
 }
 
 MyArray<DbId> ListResultBaseElement::TakeSelection()
@@ -463,6 +473,7 @@ void ListResultBaseElement::ReconfigureColumns()
                                                      static_cast<int32_t>(sortDirection)) == 0
                         ? 0u
                         : 1u;
+    ShowSort();
     SetMinSize(minimum);
     FitColumns(true);
 }

@@ -106,6 +106,8 @@ private:
     static bool DisplayedElementsAreDifferent(const MyArray<MyString>& previous, const MyArray<MyString>& current);
     static Parameters_t ParseParameters(const MyString& text);
     void OnColumnClicked(wxListEvent& event);
+    // The header's sort arrow on the sort column, pointing the way of the direction.
+    void ShowSort();
     void OnColumnDragged(wxListEvent& event);
     void OnSize(wxSizeEvent& event);
     // The columns share the list's width: each sized to its title and the texts it shows (the

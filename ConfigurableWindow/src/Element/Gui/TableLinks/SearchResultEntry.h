@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include <type_traits>  // <wx/weakref.h> uses it without including it
 #include <wx/weakref.h>
 
 #include "ConfigurableWindow/src/Element/ConfigurableStringConfiguration.h"

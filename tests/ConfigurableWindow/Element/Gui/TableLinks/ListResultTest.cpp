@@ -2,6 +2,8 @@
 // rows, the search cycle with its scripts, the row menu, sorting, refreshes and the per-user
 // state.
 
+#include <utility>
+
 #include <gtest/gtest.h>
 
 #include <wx/menu.h>
@@ -362,20 +364,26 @@ TEST_F(ListResultTest, ColumnClicksSortNumbersByValueAndTiesByIdentity)
     view.GetColumn(1, title);
     EXPECT_EQ(title.GetText(), "Nombre");
 
+    // The header's arrow says the order shown: (column, ascending).
+    const auto arrow = [&] { return std::make_pair(view.GetSortIndicator(), view.IsAscendingSortIndicator()); };
     // Column 0 ascending, case aside.
     EXPECT_EQ(Column(view, 0), (std::vector<std::string>{"Alpha", "beta", "Delta", "Dupont", "gamma"}));
-    // A new column starts descending; numbers by value, non-numbers after them.
+    EXPECT_EQ(arrow(), std::make_pair(0, true));
+    // A new column starts ascending; numbers by value, non-numbers after them.
     ClickColumn(view, 1);
     EXPECT_EQ(view.GetSortColumn(), 1u);
-    EXPECT_EQ(Column(view, 1), (std::vector<std::string>{"x", "42", "10", "9", "9"}));
-    ClickColumn(view, 1);
     EXPECT_EQ(Column(view, 1), (std::vector<std::string>{"9", "9", "10", "42", "x"}));
     EXPECT_EQ(Shown(view), (std::vector<int64_t>{nine.GetId(), nineToo.GetId(), ten.GetId(), card.GetId(), word.GetId()}))
         << "equal values in identity order";
+    EXPECT_EQ(arrow(), std::make_pair(1, true));
+    ClickColumn(view, 1);
+    EXPECT_EQ(Column(view, 1), (std::vector<std::string>{"x", "42", "10", "9", "9"}));
+    EXPECT_EQ(arrow(), std::make_pair(1, false));
     view.RefreshContent();
-    EXPECT_EQ(Shown(view).front(), nine.GetId()) << "the same after a refresh";
+    EXPECT_EQ(Shown(view).front(), word.GetId()) << "the same after a refresh";
     ClickColumn(view, -1);
     EXPECT_EQ(view.GetSortColumn(), 1u);
+    EXPECT_EQ(arrow(), std::make_pair(1, false));
 }
 
 // The highlight belongs to a record, not to a line: a click on a column, a refresh and the
@@ -475,6 +483,9 @@ TEST_F(ListResultTest, StoredSortColumnAndWidthsAreKeptPerUser)
         EXPECT_GE(made->View().GetColumnWidth(0) + made->View().GetColumnWidth(1), made->View().GetClientSize().x);
         EXPECT_EQ(made->View().GetSortColumn(), c.column);
         EXPECT_EQ(Shown(made->View()), c.order);
+        // The stored order shows in the header, on a column the list has.
+        EXPECT_EQ(made->View().GetSortIndicator(), c.column < 2 ? static_cast<int>(c.column) : -1);
+        EXPECT_FALSE(c.column < 2 && made->View().IsAscendingSortIndicator());
         DropList();
     }
 }
