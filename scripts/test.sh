@@ -6,6 +6,10 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"
 build="$root/build-test"
 bash "$root/scripts/build.sh" "$build" -DCMAKE_BUILD_TYPE=Debug -DKYL_SANITIZE=ON -DKYL_BUILD_TESTS=ON -DKYL_BUILD_BENCH=ON
+# The tree above compiles in unity batches; a tree configured by hand does not. Every source of
+# the program is compiled on its own as well (syntax only), so an include that only an earlier
+# source of a batch brought fails here.
+bash "$root/scripts/check-sources.sh" "$root/build-alone"
 
 # Sanitizer findings end the test that made them with a failure.
 export ASAN_OPTIONS="abort_on_error=0:halt_on_error=1:detect_leaks=1:strict_string_checks=1"
