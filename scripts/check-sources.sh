@@ -23,14 +23,16 @@ if [ "${#headers[@]}" -gt 0 ]; then
   ninja -C "$dir" --quiet "${headers[@]}" >/dev/null
 fi
 jobs=${KYL_BUILD_JOBS:-$(nproc)}
-python3 - "$root" "$dir/compile_commands.json" "$jobs" <<'PY'
-import concurrent.futures, json, os, shlex, subprocess, sys
-root, commands, jobs = sys.argv[1], sys.argv[2], int(sys.argv[3])
+python3 - "$root" "$dir/compile_commands.json" "$jobs" "$dir/kyl-alone" <<'PY'
+import concurrent.futures, hashlib, json, os, shlex, subprocess, sys
+root, commands, jobs, stamps = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
+os.makedirs(stamps, exist_ok=True)
+build = os.path.dirname(os.path.abspath(commands))
 entries = []
 for entry in json.load(open(commands)):
     source = os.path.normpath(os.path.join(entry["directory"], entry["file"]))
     # The project's own sources only; generated ones come from tools that are checked elsewhere.
-    if not source.startswith(root + os.sep) or source.startswith(os.path.dirname(commands) + os.sep):
+    if not source.startswith(root + os.sep) or source.startswith(build + os.sep):
         continue
     words = shlex.split(entry["command"])
     kept, skip = [], False
@@ -41,11 +43,31 @@ for entry in json.load(open(commands)):
             skip = True
         elif word not in ("-MD", "-MMD", "-c"):
             kept.append(word)
-    entries.append((source, entry["directory"], kept + ["-fsyntax-only"]))
+    # A source passed before is checked again only when it, a file it includes or its command
+    # changed: the stamp is named after the command and lists what the source included.
+    stamp = os.path.join(stamps, hashlib.sha1(" ".join(kept).encode()).hexdigest())
+    entries.append((source, entry["directory"], kept + ["-fsyntax-only", "-MD", "-MF", stamp + ".d"], stamp))
+
+def up_to_date(stamp, directory):
+    try:
+        checked = os.path.getmtime(stamp + ".ok")
+        with open(stamp + ".d") as listed:
+            text = listed.read().replace("\\\n", " ")
+    except OSError:
+        return False
+    files = shlex.split(text.split(":", 1)[1]) if ":" in text else []
+    try:
+        return bool(files) and all(os.path.getmtime(os.path.join(directory, f)) <= checked for f in files)
+    except OSError:
+        return False
 
 def check(item):
-    source, directory, command = item
+    source, directory, command, stamp = item
+    if up_to_date(stamp, directory):
+        return source, 0, ""
     result = subprocess.run(command, cwd=directory, capture_output=True, text=True)
+    if result.returncode == 0:
+        open(stamp + ".ok", "w").close()
     return source, result.returncode, result.stderr
 
 failed = None

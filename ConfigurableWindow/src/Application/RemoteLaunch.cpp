@@ -15,6 +15,7 @@
 #include "Utilities/MACAddressUtility.h"
 #include "Utilities/MyException.h"
 #include "Utilities/Translation.h"
+#include "Utilities/wxWidgets/Widgets/MyMessageDialog.h"
 
 namespace Application {
 namespace RemoteLaunch {
@@ -69,7 +70,8 @@ private:
 
 bool AskConfirmation(const MyString& caption, const MyString& text)
 {
-    return wxMessageBox(wxString(text), wxString(caption), wxYES_NO | wxICON_QUESTION, nullptr) == wxYES;
+    // A statement may hold long unbroken values (a layout's blob): the box stays on the screen.
+    return MyMessageDialog::Ask(nullptr, wxString(caption), wxString(text)) == wxYES;
 }
 
 std::string Utf8(const MyString& text)

@@ -4,7 +4,6 @@
 
 #include <wx/event.h>
 #include <wx/string.h>
-#include <type_traits>  // <wx/weakref.h> uses it without including it
 #include <wx/weakref.h>
 
 class wxTopLevelWindow;

@@ -1,9 +1,21 @@
 #include "Utilities/wxWidgets/Widgets/MyMessageDialog.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include <wx/arrstr.h>
 #include <wx/button.h>
+#include <wx/dcscreen.h>
+#include <wx/display.h>
+#include <wx/msgdlg.h>
 #include <wx/panel.h>
+#include <wx/scrolwin.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+#include <wx/stockitem.h>
+#include <wx/tokenzr.h>
 #include <wx/windowid.h>
 
 wxBEGIN_EVENT_TABLE(MyMessageDialog, wxDialog)
@@ -22,57 +34,151 @@ MyMutex& MyMessageDialog::Mutex()
     return mutex;
 }
 
-MyMessageDialog::MyMessageDialog(wxWindow* parent, const MyString& title, const MyString& message,
-                                 const MyArray<MyString>& buttons)
-    : wxDialog(parent, wxID_ANY, wxString(title), wxDefaultPosition, wxDefaultSize,
-               wxDEFAULT_DIALOG_STYLE, "dialogBox")
+MyMessageDialog::MyMessageDialog(wxWindow* parent, const wxString& title, const wxString& message,
+                                 const std::vector<std::pair<int, wxString>>& buttons)
+    : wxDialog(parent, wxID_ANY, title, wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE, "dialogBox"),
+      message(message)
 {
-    {
-        MyMutexAutoLock lock(Mutex(), false);
-        while (ButtonIds().GetSize() < buttons.GetSize())
-            // Reserved for good: every later message dialog reuses it.
-            ButtonIds().AddElement(wxIdManager::ReserveId(1));
-    }
-
-    auto* mainSizer = new wxBoxSizer(wxVERTICAL);
-    auto* messagePanel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
-    auto* messageSizer = new wxBoxSizer(wxVERTICAL);
-    auto* text = new wxStaticText(messagePanel, wxID_ANY, wxString(message));
-    text->Wrap(450);
-    messageSizer->Add(text, 0, wxALL, 5);
-    messagePanel->SetBackgroundColour(*wxWHITE);
-    messagePanel->SetSizer(messageSizer);
-    messagePanel->Layout();
-    messageSizer->Fit(messagePanel);
-    mainSizer->Add(messagePanel, 1, wxEXPAND | wxALL, 20);
+    const wxRect area = ScreenArea(parent);
+    constexpr int kMargin = 20;  // around the message and the buttons
+    constexpr int kPadding = 5;  // around the text inside its panel
 
     auto* buttonPanel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
     auto* buttonSizer = new wxBoxSizer(wxHORIZONTAL);
-    {
-        MyMutexAutoLock lock(Mutex(), false);
-        for (uint32_t i = 0; i < buttons.GetSize(); ++i)
-            buttonSizer->Add(new wxButton(buttonPanel, ButtonIds().GetElement(i),
-                                          wxString(buttons.GetElement(i))),
-                             0, wxALL, 5);
-    }
+    for (const auto& [id, label] : buttons)
+        buttonSizer->Add(new wxButton(buttonPanel, id, label), 0, wxALL, 5);
     buttonPanel->SetSizer(buttonSizer);
     buttonPanel->Layout();
     buttonSizer->Fit(buttonPanel);
-    mainSizer->Add(buttonPanel, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 20);
 
+    // The message wraps at 450 pixels, or at the screen's width less the margins when that is
+    // narrower, inside words too; past what the screen leaves beside the buttons and the title
+    // bar it scrolls, so the buttons always show.
+    const int scrollbar = wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this);
+    const int frame = 2 * (kMargin + kPadding) + scrollbar + 16;
+    const int width = std::max(100, std::min(450, area.GetWidth() - frame));
+    auto* messagePanel = new wxScrolledWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                              wxVSCROLL | wxTAB_TRAVERSAL);
+    auto* messageSizer = new wxBoxSizer(wxVERTICAL);
+    auto* text = new wxStaticText(messagePanel, wxID_ANY, wxString());
+    text->SetLabelText(WrapToWidth(*text, message, width));
+    messageSizer->Add(text, 0, wxALL, kPadding);
+    messagePanel->SetBackgroundColour(*wxWHITE);
+    messagePanel->SetSizer(messageSizer);
+    const wxSize content = messageSizer->GetMinSize();
+    // The title bar and the window manager's border are not the dialog's own: room for them.
+    const int decorations = 80;
+    const int room = std::max(3 * text->GetCharHeight(),
+                              area.GetHeight() - buttonPanel->GetBestSize().GetHeight() - 4 * kMargin - decorations);
+    const bool scrolls = content.GetHeight() > room;
+    messagePanel->SetScrollRate(0, text->GetCharHeight());
+    messagePanel->SetVirtualSize(content);
+    messagePanel->SetMinSize(wxSize(content.GetWidth() + (scrolls ? scrollbar : 0),
+                                    std::min(content.GetHeight(), room)));
+
+    auto* mainSizer = new wxBoxSizer(wxVERTICAL);
+    mainSizer->Add(messagePanel, 1, wxEXPAND | wxALL, kMargin);
+    mainSizer->Add(buttonPanel, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, kMargin);
     SetSizer(mainSizer);
     Layout();
     mainSizer->Fit(this);
+    SetSize(wxSize(std::min(GetSize().GetWidth(), area.GetWidth()), std::min(GetSize().GetHeight(), area.GetHeight())));
+    CentreOnParent();
+    // Centred on a parent near an edge, it may still stand out of the screen: moved in.
+    wxRect placed = GetRect();
+    placed.SetLeft(std::max(area.GetLeft(), std::min(placed.GetLeft(), area.GetRight() - placed.GetWidth() + 1)));
+    placed.SetTop(std::max(area.GetTop(), std::min(placed.GetTop(), area.GetBottom() - placed.GetHeight() + 1)));
+    Move(placed.GetPosition());
+}
+
+wxRect MyMessageDialog::ScreenArea(wxWindow* parent)
+{
+    int index = parent != nullptr ? wxDisplay::GetFromWindow(parent) : wxNOT_FOUND;
+    if (index == wxNOT_FOUND)
+        index = 0;
+    return wxDisplay(static_cast<unsigned>(index)).GetClientArea();
+}
+
+wxString MyMessageDialog::WrapToWidth(const wxWindow& window, const wxString& text, int width)
+{
+    wxScreenDC dc;
+    dc.SetFont(window.GetFont());
+    wxString wrapped;
+    const wxArrayString paragraphs = wxSplit(text, '\n', '\0');
+    for (size_t p = 0; p < paragraphs.size(); ++p) {
+        if (p != 0)
+            wrapped += '\n';
+        const wxString& line = paragraphs[p];
+        wxArrayInt ends;  // ends[i]: the width of the line's first i + 1 characters
+        if (line.empty() || !dc.GetPartialTextExtents(line, ends)) {
+            wrapped += line;
+            continue;
+        }
+        size_t start = 0;
+        while (start < line.length()) {
+            const int base = start == 0 ? 0 : ends[start - 1];
+            size_t end = start;
+            while (end < line.length() && ends[end] - base <= width)
+                ++end;
+            if (end == start)
+                end = start + 1;  // one character wider than the line: alone on its line
+            size_t next = end;
+            if (end < line.length()) {
+                // Broken after the last space that fits, else inside the word.
+                const size_t space = line.find_last_of(' ', end);
+                if (space != wxString::npos && space > start) {
+                    end = space;
+                    next = space + 1;
+                }
+            }
+            wrapped += line.Mid(start, end - start);
+            if (next < line.length())
+                wrapped += '\n';
+            start = next;
+        }
+    }
+    return wrapped;
+}
+
+int MyMessageDialog::Ask(wxWindow* parent, const wxString& caption, const wxString& message)
+{
+    // What the native box holds: no unbroken run wider than half the screen, and a height
+    // (wrapped at half the screen) under half of it. Longer texts get this program's own box.
+    const wxRect area = ScreenArea(parent);
+    wxScreenDC dc;
+    dc.SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
+    const int lineHeight = dc.GetCharHeight();
+    int widest = 0;
+    long lines = 0;
+    wxStringTokenizer runs(message, " \t\n", wxTOKEN_STRTOK);
+    for (const wxString& paragraph : wxSplit(message, '\n', '\0'))
+        lines += 1 + dc.GetTextExtent(paragraph).GetWidth() / std::max(1, area.GetWidth() / 2);
+    while (runs.HasMoreTokens())
+        widest = std::max(widest, dc.GetTextExtent(runs.GetNextToken()).GetWidth());
+    if (widest <= area.GetWidth() / 2 && lines * lineHeight <= area.GetHeight() / 2)
+        return wxMessageBox(message, caption, wxYES_NO | wxICON_QUESTION, parent);
+    MyMessageDialog dialog(parent, caption, message,
+                           {{wxID_YES, wxGetStockLabel(wxID_YES, wxSTOCK_NOFLAGS)},
+                            {wxID_NO, wxGetStockLabel(wxID_NO, wxSTOCK_NOFLAGS)}});
+    return dialog.ShowModal() == wxID_YES ? wxYES : wxNO;
 }
 
 long MyMessageDialog::DiplayMessage(wxWindow* parent, const MyString& title,
                                     const MyString& message, const MyArray<MyString>& buttons)
 {
-    MyMessageDialog dialog(parent, title, message, buttons);
+    std::vector<std::pair<int, wxString>> labelled;
+    {
+        MyMutexAutoLock lock(Mutex(), false);
+        while (ButtonIds().GetSize() < buttons.GetSize())
+            // Reserved for good: every later message dialog reuses it.
+            ButtonIds().AddElement(wxIdManager::ReserveId(1));
+        for (uint32_t i = 0; i < buttons.GetSize(); ++i)
+            labelled.emplace_back(ButtonIds().GetElement(i), wxString(buttons.GetElement(i)));
+    }
+    MyMessageDialog dialog(parent, wxString(title), wxString(message), labelled);
     const int returned = dialog.ShowModal();
-    MyMutexAutoLock lock(Mutex(), false);
-    for (uint32_t i = 0; i < buttons.GetSize(); ++i) {
-        if (ButtonIds().GetElement(i) == returned)
+    for (uint32_t i = 0; i < labelled.size(); ++i) {
+        if (labelled[i].first == returned)
             return static_cast<long>(i);
     }
     return -1;

@@ -1,6 +1,11 @@
 #pragma once
 
+#include <utility>
+#include <vector>
+
 #include <wx/dialog.h>
+#include <wx/gdicmn.h>
+#include <wx/string.h>
 
 #include "Utilities/MyArray.h"
 #include "Utilities/MyMutex.h"
@@ -8,9 +13,19 @@
 
 // A modal message with a caller-chosen row of buttons, reached only through DiplayMessage.
 // The button at index i has the same window id in every message dialog of the process (the
-// table of ids only grows, under a lock). GUI thread.
+// table of ids only grows, under a lock). The dialog never stands out of the screen it opens
+// on: the message wraps (inside a word that is wider than the line too) and scrolls past the
+// screen's height, so the buttons always show. GUI thread.
 class MyMessageDialog : public wxDialog {
 public:
+    // A yes/no question, as wxMessageBox(message, caption, wxYES_NO | wxICON_QUESTION, parent)
+    // asks it (wxYES or wxNO), in the toolkit's box while the text fits half the screen, else in
+    // this one with the toolkit's "Yes" and "No" labels; its close box answers wxNO.
+    // There the buttons are wxID_YES and wxID_NO, as a modal hook answers the toolkit's box.
+    static int Ask(wxWindow* parent, const wxString& caption, const wxString& message);
+    // The message as given, before wrapping.
+    const wxString& GetMessage() const { return message; }
+
     // Shows the message modally; the index of the pressed button, or -1 when the dialog ended
     // otherwise (close box, Escape).
     static long DiplayMessage(wxWindow* parent, const MyString& title, const MyString& message,
@@ -23,12 +38,21 @@ public:
     void OnButtonClicked(wxCommandEvent& event);
 
 private:
-    MyMessageDialog(wxWindow* parent, const MyString& title, const MyString& message,
-                    const MyArray<MyString>& buttons);
+    // `buttons`: window id and label of each, left to right.
+    MyMessageDialog(wxWindow* parent, const wxString& title, const wxString& message,
+                    const std::vector<std::pair<int, wxString>>& buttons);
+
+    // The client area of the screen `parent` is on (the first screen without one).
+    static wxRect ScreenArea(wxWindow* parent);
+    // `text` with line breaks where its lines pass `width` pixels in `window`'s font: after
+    // the last space that fits, else inside the word.
+    static wxString WrapToWidth(const wxWindow& window, const wxString& text, int width);
 
     // The button ids by index, and the lock that guards them.
     static MyArray<int>& ButtonIds();
     static MyMutex& Mutex();
+
+    wxString message;
 
     wxDECLARE_EVENT_TABLE();
 };

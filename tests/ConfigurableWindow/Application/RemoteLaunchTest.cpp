@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
+#include <wx/display.h>
 #include <wx/menu.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
@@ -51,6 +52,7 @@
 #include "tests/Utilities/wxWidgets/GuiTestSupport.h"
 #include "tests/Utilities/wxWidgets/RealDialogs.h"
 #include "Utilities/Translation.h"
+#include "Utilities/wxWidgets/Widgets/MyMessageDialog.h"
 
 namespace remotelaunchtest {
 
@@ -563,6 +565,46 @@ TEST_P(RemoteLaunchOff, LaunchesLocally)
     EXPECT_TRUE(MainWindowShown());
 }
 
+// A statement holding a long unbroken value (a layout's text) asked for real: the box and its
+// buttons stand inside the screen, the statement wrapped and scrolled, and a click on its "Yes"
+// runs it.
+TEST_F(RemoteLaunch, AStatementLongerThanTheScreenIsAskedInABoxInsideTheScreen)
+{
+    StartAsUser();
+    ASSERT_NE(started.application, nullptr) << started.status;
+    Restart();
+    wxTEST_DIALOG(Start(), UserNameAnswer(user), PasswordAnswer(password));
+    ASSERT_NE(started.application, nullptr) << started.status;
+
+    ConfigurableWindowTableTypeAccess row;
+    row.SetTableId(ConfigurableWindow::TableId::From(8));
+    row.SetName(MyString("Longue"));
+    row.SetXmlDisplayData(MyString(std::string(5000, 'A').c_str()));
+    const wxRect screen = wxDisplay(0u).GetClientArea();
+    bool asked = false;
+    realdialogs::AnswerTheOthers others([](wxDialog* dialog) { return dynamic_cast<MyMessageDialog*>(dialog) != nullptr; });
+    realdialogs::WhenShown<MyMessageDialog>("Confirm", [&](MyMessageDialog& box) {
+        asked = true;
+        EXPECT_EQ(box.GetMessage().utf8_string().rfind("Will execute query : INSERT", 0), 0u) << box.GetMessage();
+        EXPECT_TRUE(screen.Contains(box.GetScreenRect()))
+            << "the box at " << box.GetScreenRect().x << "," << box.GetScreenRect().y << " "
+            << box.GetScreenRect().width << "x" << box.GetScreenRect().height;
+        wxWindow* yes = box.FindWindow(wxID_YES);
+        ASSERT_NE(yes, nullptr);
+        ASSERT_NE(box.FindWindow(wxID_NO), nullptr);
+        for (wxWindow* button : {yes, box.FindWindow(wxID_NO)})
+            EXPECT_TRUE(box.GetScreenRect().Contains(button->GetScreenRect())) << button->GetLabel() << " is off the box";
+        wxUIActionSimulator pointer;
+        pointer.MouseMove(yes->GetScreenRect().GetPosition() + yes->GetSize() / 2);
+        pointer.MouseClick();
+    });
+    row.Save(true);
+    EXPECT_TRUE(asked) << "the statement was not asked in the program's own box";
+    EXPECT_EQ(others.messages, std::vector<std::string>{"Disable further warnings ?"});
+    EXPECT_EQ(SchemaValue("SELECT length(\"XmlDisplayData\") FROM \"ConfigurableWindowTableType\" WHERE \"Name\" = 'Longue'"),
+              "5000");
+}
+
 INSTANTIATE_TEST_SUITE_P(RemoteLaunch, RemoteLaunchOff, ::testing::Values("absent", "0", "yes"),
                          [](const auto& info) { return std::string(info.param); });
 
@@ -587,13 +629,15 @@ protected:
     int Enter(wxDialog* dialog) override
     {
         auto* box = dynamic_cast<wxMessageDialog*>(dialog);
-        if (box == nullptr) {
+        // A statement too long for the toolkit's box comes in the program's own.
+        auto* own = dynamic_cast<MyMessageDialog*>(dialog);
+        if (box == nullptr && own == nullptr) {
             if (dialog->GetTitle() == wxString(TranslatedString("Configuration des tables")))
                 return wxID_NONE;  // the diagram: shown for real, driven by the pointer
             ADD_FAILURE() << "unexpected dialog " << dialog->GetTitle().utf8_string();
             return wxID_CANCEL;
         }
-        const std::string text = box->GetMessage().utf8_string();
+        const std::string text = (box != nullptr ? box->GetMessage() : own->GetMessage()).utf8_string();
         const std::string prefix = "Will execute query : ";
         if (text == "Disable further warnings ?")
             return wxID_NO;

@@ -42,6 +42,7 @@
 #include "ConfigurableWindow/src/TopLevelWindow/MainWindow.h"
 #include "Utilities/MyException.h"
 #include "Utilities/Translation.h"
+#include "Utilities/wxWidgets/Widgets/MyMessageDialog.h"
 #include "tests/ConfigurableWindow/Application/ShellTestSupport.h"
 #include "tests/ConfigurableWindow/Application/ShownWindows.h"
 #include "tests/Utilities/wxWidgets/GuiTestSupport.h"
@@ -164,11 +165,13 @@ Confirmation confirmation = Confirmation::Off;
 
 bool IsConfirmation(wxDialog& dialog)
 {
+    // The toolkit's box, or the program's own for a statement too long for it.
     auto* message = dynamic_cast<wxMessageDialog*>(&dialog);
-    if (message == nullptr || confirmation == Confirmation::Off || confirmation == Confirmation::Done ||
-        message->GetCaption() != "Confirm")
+    auto* own = dynamic_cast<MyMessageDialog*>(&dialog);
+    if ((message == nullptr && own == nullptr) || confirmation == Confirmation::Off ||
+        confirmation == Confirmation::Done || (message != nullptr ? message->GetCaption() : own->GetTitle()) != "Confirm")
         return false;
-    const std::string text = Text(message->GetMessage());
+    const std::string text = Text(message != nullptr ? message->GetMessage() : own->GetMessage());
     return confirmation == Confirmation::First ? text.rfind("Will execute query : ", 0) == 0
                                                : text == "Disable further warnings ?";
 }

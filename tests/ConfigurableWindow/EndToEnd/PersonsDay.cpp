@@ -3,13 +3,16 @@
 // list, a save said on the title where the list does not show the record, and the question
 // asked on closing "Accueil" over a date that cannot be saved answered by Return and by
 // Escape, each keeping what was typed.
+#include <optional>
 #include <string>
 #include <vector>
 
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/generic/calctrlg.h>
 #include <wx/checkbox.h>
 #include <wx/dcclient.h>
 #include <wx/listctrl.h>
@@ -95,6 +98,44 @@ std::vector<std::string> Highlighted(wxListCtrl& list)
          line = list.GetNextItem(line, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED))
         names.push_back(list.GetItemText(line, 0).utf8_string());
     return names;
+}
+
+// How many patients the start's cache holds with the date `stored` ("1975-05-20") in one of
+// their texts; -1 when the cache cannot be read.
+int PatientsBornOn(const std::string& stored)
+{
+    std::string sql = "SELECT count(*) FROM ConfigurableWindowTableDataText WHERE TableId = (SELECT TableId FROM "
+                      "ConfigurableWindowTableType WHERE Name = '" + std::string(n::kPatients) + "') AND '" + stored +
+                      "' IN (TextEntries_0";
+    for (int i = 1; i < 10; ++i)
+        sql += ", TextEntries_" + std::to_string(i);
+    sql += ")";
+    sqlite3* cache = nullptr;
+    int count = -1;
+    const std::string file = (CurrentStart().application / "Tulvo.db3").string();
+    if (sqlite3_open_v2(file.c_str(), &cache, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(cache, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW)
+            count = sqlite3_column_int(statement, 0);
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(cache);
+    return count;
+}
+
+// The point of `calendar` (in its own coordinates) that shows day `day` of its month.
+std::optional<wxPoint> DayOnCalendar(wxGenericCalendarCtrl& calendar, int day)
+{
+    const wxSize size = calendar.GetClientSize();
+    for (int y = 2; y < size.GetHeight(); y += 3)
+        for (int x = 2; x < size.GetWidth(); x += 3) {
+            wxDateTime shown;
+            if (calendar.HitTest(wxPoint(x, y), &shown) == wxCAL_HITTEST_DAY && shown.GetDay() == day &&
+                shown.GetMonth() == calendar.GetDate().GetMonth())
+                return wxPoint(x + 4, y + 4);  // inside the day, not on its edge
+        }
+    return std::nullopt;
 }
 
 // Answers every message box captioned "Date invalide" with OK, however often the refusal is
@@ -188,6 +229,51 @@ void Run()
         Await("the clicked line's record shown", [&] { return Shown(name) == kLongName; });
         EXPECT_EQ(Highlighted(list), std::vector<std::string>{kLongName});
         SaveScreenshots("persons day one record");
+    });
+
+    // A new record whose only edit is its date, typed or picked in the calendar, is a record
+    // like one with a name: the click on another line stores it.
+    Step("a new record's date alone is stored at a click on another line", [&] {
+        wxListCtrl& list = ResultList(station);
+        wxWindow& side = station.RecordSide();
+        auto& name = Entry<wxTextCtrl>(side, n::kName);
+        auto& birth = Entry<DayFirstDatePicker>(side, n::kBirth);
+        const auto leaveForZola = [&] {
+            const long zola = LineOf(list, "Zola");
+            ASSERT_GE(zola, 0);
+            use::ClickLine(list, zola, false);
+            Await("the clicked line's record shown", [&] { return Shown(name) == "Zola"; });
+        };
+
+        Click(AwaitLabelled(station.SearchSide(), "Nouveau"));
+        Await("a new record", [&] { return Shown(name).empty() && wxWindow::FindFocus() == &name; });
+        Click(*birth.GetTextCtrl());
+        Key('a', wxMOD_CONTROL);
+        Type("20/05/1975");
+        Await("the date typed", [&] { return Shown(birth) == "20/05/1975"; });
+        leaveForZola();
+        EXPECT_EQ(PatientsBornOn("1975-05-20"), 1) << "the typed date was dropped";
+
+        Click(AwaitLabelled(station.SearchSide(), "Nouveau"));
+        Await("a new record", [&] { return Shown(name).empty() && wxWindow::FindFocus() == &name; });
+        const wxSize size = birth.GetClientSize();
+        ClickAt(birth, wxPoint(size.GetWidth() - birth.GetButtonSize().GetWidth() / 2, size.GetHeight() / 2));
+        Await("the calendar shown", [&] {
+            return birth.IsPopupShown() && birth.GetCalendar() != nullptr && birth.GetCalendar()->IsShownOnScreen();
+        });
+        wxGenericCalendarCtrl* calendar = birth.GetCalendar();
+        ASSERT_NE(calendar, nullptr);
+        const std::optional<wxPoint> twelfth = DayOnCalendar(*calendar, 12);
+        ASSERT_TRUE(twelfth.has_value()) << "no day 12 on the calendar";
+        const wxDateTime month = calendar->GetDate();
+        ClickAt(*calendar, *twelfth);
+        // One click on a day: taken, and the calendar closed.
+        Await("the calendar closed", [&] { return !birth.IsPopupShown(); });
+        const std::string picked = use::DayFirst(12, static_cast<int>(month.GetMonth()) + 1, month.GetYear());
+        EXPECT_EQ(Shown(birth), picked);
+        leaveForZola();
+        const std::string stored = wxString::Format("%04d-%02d-12", month.GetYear(), static_cast<int>(month.GetMonth()) + 1).utf8_string();
+        EXPECT_EQ(PatientsBornOn(stored), 1) << "the picked date was dropped";
     });
 
     // Mended: a patient saved under a name the search does not find left the list, and nothing

@@ -3,7 +3,6 @@
 #include <cstdint>
 
 #include <wx/dialog.h>
-#include <type_traits>  // <wx/weakref.h> uses it without including it
 #include <wx/weakref.h>
 
 #include "ConfigurableWindow/src/Configurator/CustomSelector.h"

@@ -3,7 +3,6 @@
 #include <cstdint>
 
 #include <wx/textctrl.h>
-#include <type_traits>  // <wx/weakref.h> uses it without including it
 #include <wx/weakref.h>
 
 #include "ConfigurableWindow/src/Element/ConfigurableStringConfiguration.h"

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/display.h>
+#include <wx/msgdlg.h>
+#include <wx/stattext.h>
 #include "Utilities/wxWidgets/Widgets/DayFirstDatePicker.h"
 #include <wx/testing.h>
 #include <wx/textctrl.h>
@@ -129,6 +132,65 @@ TEST_F(SmallDialogsTest, AClickedButtonEndsTheModalLoopWithItsId)
         }
     });
     EXPECT_EQ(MyMessageDialog::DiplayMessage(nullptr, "T", "M", Texts({"a", "b", "c"})), 1);
+}
+
+// A message the screen cannot hold as one line or one column: each box stands inside the
+// screen with its buttons inside it, its text wrapped (inside a word too) and scrolled; a short
+// question still goes to the toolkit's own box.
+TEST_F(SmallDialogsTest, AMessageTooLargeForTheScreenStaysInsideItWithItsButtons)
+{
+    const wxRect screen = wxDisplay(0u).GetClientArea();
+    std::string lines;
+    for (int i = 0; i < 300; ++i)
+        lines += "ligne " + std::to_string(i) + "\n";
+    const struct {
+        const char* what;
+        std::string message;
+    } cases[] = {
+        {"a 5,000-character value", "Will execute query : UPDATE t SET v = '" + std::string(5000, 'A') + "'\n\nOK ?"},
+        {"300 lines", lines},
+    };
+    // The box's buttons inside its client area, the box inside the screen, then `press` (-1:
+    // the first button).
+    struct Inside : wxExpectModalBase<MyMessageDialog> {
+        Inside(const wxRect& screen, int press) : screen(screen), press(press) {}
+        int OnInvoked(MyMessageDialog* dialog) const override
+        {
+            EXPECT_LE(dialog->GetSize().GetWidth(), screen.GetWidth());
+            EXPECT_LE(dialog->GetSize().GetHeight(), screen.GetHeight());
+            EXPECT_TRUE(screen.Contains(dialog->GetRect()));
+            const wxRect client(wxPoint(0, 0), dialog->GetClientSize());
+            for (wxButton* button : All<wxButton>(dialog)) {
+                wxRect place(button->GetPosition(), button->GetSize());
+                for (wxWindow* up = button->GetParent(); up != dialog; up = up->GetParent())
+                    place.Offset(up->GetPosition());
+                EXPECT_TRUE(client.Contains(place)) << button->GetLabel() << " is off the box";
+            }
+            for (wxStaticText* text : All<wxStaticText>(dialog))
+                EXPECT_LE(text->GetBestSize().GetWidth(), screen.GetWidth()) << "the text is not wrapped";
+            // -1: the first button, whatever its id.
+            return press != -1 ? press : All<wxButton>(dialog).at(0)->GetId();
+        }
+        wxRect screen;
+        int press;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const wxString message = wxString::FromUTF8(c.message);
+        long result = -2;
+        wxTEST_DIALOG(result = MyMessageDialog::DiplayMessage(nullptr, "Confirm", MyString(message), Texts({"Oui", "Non"})),
+                      Inside(screen, -1));
+        EXPECT_EQ(result, 0);
+        int answer = 0;
+        wxTEST_DIALOG(answer = MyMessageDialog::Ask(nullptr, "Confirm", message), Inside(screen, wxID_YES));
+        EXPECT_EQ(answer, wxYES);
+        wxTEST_DIALOG(answer = MyMessageDialog::Ask(nullptr, "Confirm", message), Inside(screen, wxID_NO));
+        EXPECT_EQ(answer, wxNO);
+    }
+    int answer = 0;
+    wxTEST_DIALOG(answer = MyMessageDialog::Ask(nullptr, "Confirm", "Will execute query : DELETE FROM t\n\nOK ?"),
+                  wxExpectModal<wxMessageDialog>(wxID_YES));
+    EXPECT_EQ(answer, wxYES);
 }
 
 // Types `text` into the password field and ends with `id`.

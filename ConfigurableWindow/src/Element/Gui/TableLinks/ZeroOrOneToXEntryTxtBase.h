@@ -4,7 +4,6 @@
 #include <memory>
 
 #include <wx/textctrl.h>
-#include <type_traits>  // <wx/weakref.h> uses it without including it
 #include <wx/weakref.h>
 #include <wx/window.h>
 
