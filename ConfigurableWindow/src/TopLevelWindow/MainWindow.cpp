@@ -253,7 +253,7 @@ void LogUnsaved(const MyArray<ConfigurableWindow*>& windows)
 
 }  // namespace
 
-bool MainWindow::SavesEveryRecordOrIsLetGo(const std::function<bool()>& askFirst)
+bool MainWindow::SavesEveryRecordOrIsLetGo(const std::function<bool(wxWindow* over)>& askFirst)
 {
     std::vector<std::pair<wxTopLevelWindow*, TopLevelWindow*>> hosts = RecordHosts(*this);
     // One question at a time: a refused text is said before anything else is asked.
@@ -263,7 +263,7 @@ bool MainWindow::SavesEveryRecordOrIsLetGo(const std::function<bool()>& askFirst
             toMend = top;
             break;
         }
-    if (askFirst && !askFirst()) {
+    if (askFirst && !askFirst(toMend != nullptr ? static_cast<wxWindow*>(toMend) : this)) {
         BringToMend(toMend);
         return false;
     }
@@ -292,10 +292,10 @@ bool MainWindow::SavesEveryRecordOrIsLetGo(const std::function<bool()>& askFirst
 void MainWindow::OnClose(wxCloseEvent& event)
 {
     if (event.CanVeto()) {
-        const bool letGo = SavesEveryRecordOrIsLetGo([this] {
+        const bool letGo = SavesEveryRecordOrIsLetGo([](wxWindow* over) {
             return wxMessageBox(wxString(TranslatedString("Voulez-vous vraiment fermer le logiciel Zorvane ?")),
                                 wxString(TranslatedString("Fermeture du programme")), wxYES_NO | wxICON_QUESTION,
-                                this) == wxYES;
+                                over) == wxYES;
         });
         if (!letGo) {
             event.Veto();

@@ -89,9 +89,10 @@ public:
     // when one could not be, "Certains changements n'ont pas pu etre sauves ..." is asked over
     // it (No the default). Yes: every window forgets what could not be saved and true comes
     // back; No: its window is brought up to be mended and false comes back. `askFirst`, when
-    // not null, is asked after the texts and before the saves (the close question): false
-    // from it ends with false as well. GUI thread.
-    bool SavesEveryRecordOrIsLetGo(const std::function<bool()>& askFirst = {});
+    // not null, is asked after the texts and before the saves (the close question), over the
+    // window whose text was refused (so that it stays in front of this one), else over this
+    // one: false from it ends with false as well. GUI thread.
+    bool SavesEveryRecordOrIsLetGo(const std::function<bool(wxWindow* over)>& askFirst = {});
     Application::SynchronisationManager& GetSynchronisationManager() { return synchronisationManager; }
 
     using RegisteringFrame::SetIcon;

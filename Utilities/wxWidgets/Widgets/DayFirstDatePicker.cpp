@@ -6,10 +6,12 @@
 
 #include <wx/calctrl.h>
 #include <wx/dateevt.h>
+#include <wx/event.h>
 #include <wx/generic/calctrlg.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/textctrl.h>
+#include <wx/toplevel.h>
 
 #include "Utilities/DateUtility.h"
 #include "Utilities/Translation.h"
@@ -65,6 +67,32 @@ QuestionsUp& Questions()
 {
     static QuestionsUp questions;
     return questions;
+}
+
+// Counts the person's presses of keys and mouse buttons in the program's windows: one click
+// is one press, whatever the focus change and the button's action it brings.
+class Presses : public wxEventFilter {
+public:
+    Presses() { wxEvtHandler::AddFilter(this); }
+    ~Presses() override { wxEvtHandler::RemoveFilter(this); }
+    Presses(const Presses&) = delete;
+    Presses& operator=(const Presses&) = delete;
+
+    int FilterEvent(wxEvent& event) override
+    {
+        const wxEventType type = event.GetEventType();
+        if (type == wxEVT_LEFT_DOWN || type == wxEVT_MIDDLE_DOWN || type == wxEVT_RIGHT_DOWN || type == wxEVT_KEY_DOWN)
+            ++count;
+        return Event_Skip;
+    }
+
+    unsigned long count = 0;
+};
+
+Presses& PressCount()
+{
+    static Presses presses;
+    return presses;
 }
 
 }  // namespace
@@ -150,6 +178,7 @@ DayFirstDatePicker::DayFirstDatePicker(wxWindow* parent, wxWindowID id, const wx
 {
     // Watching before any question this entry could meet is asked.
     Questions();
+    PressCount();
     m_popup = new Popup(*this);
     SetPopupControl(m_popup);
     // The calendar opens under its button, at the right end, where the click was.
@@ -169,6 +198,8 @@ DayFirstDatePicker::~DayFirstDatePicker()
     // The text part goes with the combo's children, after this part of the object.
     GetTextCtrl()->Unbind(wxEVT_TEXT, &DayFirstDatePicker::OnText, this);
     GetTextCtrl()->Unbind(wxEVT_KILL_FOCUS, &DayFirstDatePicker::OnTextKillFocus, this);
+    if (m_watchedTop != nullptr)
+        m_watchedTop->Unbind(wxEVT_ACTIVATE, &DayFirstDatePicker::OnTopActivate, this);
 }
 
 void DayFirstDatePicker::SetDate(const wxDateTime& date)
@@ -207,11 +238,37 @@ bool DayFirstDatePicker::ConfirmTyped(bool quiet)
     Mark(true);
     if (quiet)
         return false;
-    TellRefusal();
+    // Just said by the focus change this same press brought: refused without a second box.
+    if (!m_saidByFocusLoss || m_saidAtPress != PressCount().count)
+        TellRefusal();
+    m_saidByFocusLoss = false;
     GetTextCtrl()->SetFocus();
     GetTextCtrl()->SelectAll();
     m_focusGiven = true;
+    // Given while another window is in front, the focus is only the window's choice for later;
+    // the toolkit may then give it to the control that had it before: taken back at activation.
+    if (m_watchedTop == nullptr) {
+        m_watchedTop = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(this));
+        if (m_watchedTop != nullptr)
+            m_watchedTop->Bind(wxEVT_ACTIVATE, &DayFirstDatePicker::OnTopActivate, this);
+    }
+    m_focusOnActivation = true;
     return false;
+}
+
+void DayFirstDatePicker::OnTopActivate(wxActivateEvent& event)
+{
+    event.Skip();
+    if (!event.GetActive() || !m_focusOnActivation)
+        return;
+    m_focusOnActivation = false;
+    // After the toolkit's own choice of the control to focus.
+    CallAfter([this] {
+        if (!HoldsRefusedText())
+            return;
+        GetTextCtrl()->SetFocus();
+        GetTextCtrl()->SelectAll();
+    });
 }
 
 void DayFirstDatePicker::Mark(bool refused)
@@ -265,6 +322,8 @@ void DayFirstDatePicker::OnText(wxCommandEvent& event)
     if (m_marked && !HoldsRefusedText())
         Mark(false);
     m_focusGiven = false;
+    m_saidByFocusLoss = false;
+    m_focusOnActivation = false;
 }
 
 void DayFirstDatePicker::OnTextKillFocus(wxFocusEvent& event)
@@ -300,8 +359,11 @@ void DayFirstDatePicker::OnTextKillFocus(wxFocusEvent& event)
     CallAfter([this] {
         // One question at a time: with another up, the text stays marked and the save that
         // meets it says why. Nor while another program holds the focus.
-        if (m_tellPending && HoldsRefusedText() && !Questions().Above(this) && wxWindow::FindFocus() != nullptr)
+        if (m_tellPending && HoldsRefusedText() && !Questions().Above(this) && wxWindow::FindFocus() != nullptr) {
             TellRefusal();
+            m_saidByFocusLoss = true;
+            m_saidAtPress = PressCount().count;
+        }
         m_tellPending = false;
     });
 }

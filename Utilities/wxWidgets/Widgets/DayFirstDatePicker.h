@@ -3,8 +3,10 @@
 #include <wx/combo.h>
 #include <wx/datetime.h>
 
+class wxActivateEvent;
 class wxFocusEvent;
 class wxGenericCalendarCtrl;
+class wxTopLevelWindow;
 
 // A date typed and shown day first ("15/03/1970", DateUtility's day-first form) in a text
 // part, with a calendar drop-down. The form never depends on the C library's locale; the
@@ -43,8 +45,9 @@ public:
     bool HoldsRefusedText() const;
     // For whatever is about to use the date held (a save): true when the text is that date;
     // false while it is refused, the text then marked and, unless `quiet`, a modal message box
-    // saying why (so never from inside a focus change), after which the text has the focus
-    // with the whole text selected, for the person to mend it.
+    // saying why (so never from inside a focus change; nor again when the focus change just
+    // said it, no key or button pressed since), after which the text has the focus with the
+    // whole text selected, for the person to mend it.
     bool ConfirmTyped(bool quiet);
 
     // The message of a refused text.
@@ -56,6 +59,10 @@ private:
 
     void OnText(wxCommandEvent& event);
     void OnTextKillFocus(wxFocusEvent& event);
+    // The window activated again after a refusal gave the text the focus while another was in
+    // front (the close's question over the main window): the text takes it back, whatever
+    // control of the window had it last.
+    void OnTopActivate(wxActivateEvent& event);
     // `date` held and notified, when it differs from the held one.
     void Take(const wxDateTime& date);
     // Shows the held date, which takes the mark away.
@@ -77,5 +84,14 @@ private:
     bool m_telling = false;
     // A save's refusal gave the text the focus, and nothing was typed since.
     bool m_focusGiven = false;
+    // The focus change said the refusal, at this count of the person's presses (keys and
+    // buttons): a save the same press brings (the button whose click moved the focus) only
+    // refuses, without a second box.
+    bool m_saidByFocusLoss = false;
+    unsigned long m_saidAtPress = 0;
+    // The window watched for OnTopActivate (once a refusal gave the text the focus), and
+    // whether its next activation gives it back.
+    wxTopLevelWindow* m_watchedTop = nullptr;
+    bool m_focusOnActivation = false;
     Popup* m_popup = nullptr;
 };

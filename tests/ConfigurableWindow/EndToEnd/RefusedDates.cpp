@@ -1074,6 +1074,25 @@ void ExpectOnTop(const std::string& caption)
     EXPECT_EQ(display.Active(), stacking.empty() ? 0ul : stacking.back()) << "the question on top lacks the keyboard";
 }
 
+// The X server's stacking: the window titled `front` above the one titled `behind`.
+void ExpectInFrontOf(const std::string& front, const std::string& behind)
+{
+    xtest::Display_t display;
+    const std::vector<unsigned long> stacking = display.Stacking();
+    const auto place = [&](const std::string& title) {
+        for (const xtest::Shown_t& window : display.ShownWindows(getpid()))
+            if (window.title == title)
+                for (size_t i = 0; i < stacking.size(); ++i)
+                    if (stacking[i] == window.id)
+                        return static_cast<long>(i);
+        return -1L;
+    };
+    const long frontAt = place(front);
+    const long behindAt = place(behind);
+    EXPECT_GE(frontAt, 0) << front << " is not on the screen";
+    EXPECT_GT(frontAt, behindAt) << front << " dropped behind " << behind;
+}
+
 // The road taken once: the script's button clicked on the card; or the date left by Tab (what
 // its refusal asks answered by the watches around), the main window chosen as a task bar
 // chooses it and Alt+F4 pressed there, which the window manager makes the close. (Chosen with
@@ -1135,7 +1154,11 @@ void RunRoadsOut()
                 PressOnCaption keep(answer.key, LoseCaption(), false, answer.modifiers);
                 for (nativequestion::AnswerOnScreen* watch :
                      std::initializer_list<nativequestion::AnswerOnScreen*>{&refusals, &close, &keep})
-                    watch->onScreen = [](wxMessageDialog& box) { ExpectOnTop(box.GetCaption().utf8_string()); };
+                    watch->onScreen = [&](wxMessageDialog& box) {
+                        ExpectOnTop(box.GetCaption().utf8_string());
+                        // The window with the refused date stays in front of the main window.
+                        ExpectInFrontOf(station.frame->GetTitle().utf8_string(), MainFrame().GetTitle().utf8_string());
+                    };
                 TakeTheRoad(station, *birth);
                 Await("the question of what cannot be saved answered", [&] { return keep.answered > 0; }, Ms(30000));
                 guitest::ProcessPendingEvents();
@@ -1152,8 +1175,8 @@ void RunRoadsOut()
                     EXPECT_TRUE(!script && one == Translated("Fermeture du programme") + ": " + CloseQuestion())
                         << "asked besides: " << one;
             }
-            EXPECT_GE(refusals, 1u) << "the refused date was not said";
-            EXPECT_LE(refusals, 2u) << "said by the focus leaving it and by the close at most";
+            // Said once: by the focus leaving it, or by the close's check when the focus had not.
+            EXPECT_EQ(refusals, 1u) << "the refused date said " << refusals << " times";
             EXPECT_EQ(seen.mostUp, 1u) << "two questions at once";
             ASSERT_FALSE(wxPendingDelete.Member(&MainFrame()) || !MainFrame().IsShown()) << "the program closed";
             ASSERT_FALSE(wxPendingDelete.Member(station.frame) || !station.frame->IsShown()) << "the station closed";

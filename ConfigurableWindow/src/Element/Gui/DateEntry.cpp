@@ -233,7 +233,25 @@ void DateEntry::OnGuiChangeEntry()
 
 bool DateEntry::ConfirmsShownTexts(bool quiet)
 {
-    return ConfirmTyped(quiet);
+    if (!ConfirmTyped(quiet))
+        return false;
+    // A date changed while the picker keeps the focus is written when the focus leaves, which a
+    // close box never moves and a click elsewhere may move only after the save's check: every
+    // save takes it here, so that a new record whose only edit is its date is a modified one.
+    if (focused && !window->GetIsForSearch() && ShowsRecord() && GetDate().IsValid()) {
+        const ConfigurableWindowDataAccess& record = HandledRecord();
+        bool same = false;
+        try {
+            const MyDate held = IsOptional() ? record.GetOptionalDateEntries(field.subTableId, field.subTableIndex)
+                                             : record.GetDateEntries(field.subTableId, field.subTableIndex);
+            same = held == DateUtility::FromWxDateToMyDate(GetDate());
+        } catch (const MyDate::InvalidFormat&) {
+            same = false;  // an unreadable stored text: the date shown replaces it
+        }
+        if (!same)
+            OnGuiChangeEntry();
+    }
+    return true;
 }
 
 void DateEntry::OnDateChanged(wxDateEvent& event)

@@ -90,7 +90,7 @@ public:
     void OnSetDefaultSearchParameterValue(const Buffer& value) override;
     void OnGetSearchCriterions(SearchCriterions& criterions, const RelationPath& prefix) override;
     // A save of the record, or a search in a search window, goes on only while the picker
-    // shows the date it holds.
+    // shows the date it holds; a date changed while the picker has the focus is written first.
     bool ConfirmsShownTexts(bool quiet) override;
 
 protected:

@@ -546,6 +546,28 @@ TEST_F(DateEntryTest, ChangesWhileFocusedAreWrittenOnceAtFocusLossAndNeverInASea
     EXPECT_EQ(CriteriaOf(kDate), std::vector<std::string>{"1 '2024-03-07'"});
 }
 
+// The focus may still be in the picker when the record is saved or left (a close box, a click
+// on a list handled before the focus moves): the save takes the date changed meanwhile, and a
+// date left as it was marks nothing.
+TEST_F(DateEntryTest, ASaveWhileThePickerHasTheFocusTakesTheDateChangedMeanwhile)
+{
+    AddEntry(kOrdinary, NormalGuiElement::DateType, kDate, Blob("date", Section(DateEntry::DEFAULT_NONE)));
+    ASSERT_NE(Open(kOrdinary, DbId(DbId::NEW_ID)), nullptr);
+    DateEntry* date = Named<DateEntry>("date");
+    ASSERT_NE(date, nullptr);
+    SendFocus(*date, wxEVT_SET_FOCUS);
+    EXPECT_TRUE(opened->ConfirmsShownTexts(true));
+    EXPECT_FALSE(Record().IsModified()) << "the date as the new record starts is no change";
+    Change(*date, Day(20, 5, 1975));
+    EXPECT_FALSE(Record().IsModified()) << "written while focused";
+    ASSERT_TRUE(opened->Save(false));
+    const DbId saved = Record().GetConfigurableWindowData();
+    ASSERT_GE(saved.GetId(), 0) << "the new record with only a date was not stored";
+    EXPECT_EQ(StoredText(kDate, saved), "1975-05-20");
+    EXPECT_TRUE(opened->ConfirmsShownTexts(true));
+    EXPECT_FALSE(Record().IsModified()) << "the stored date, unchanged, marked the record";
+}
+
 TEST_F(DateEntryTest, AStoredDateThePickerCannotShowLeavesTheWindowBuildingAndIsLogged)
 {
     const std::string log = guitest::OutputFolder() + "/date-entry.log";
