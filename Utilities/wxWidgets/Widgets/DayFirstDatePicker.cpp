@@ -7,6 +7,7 @@
 #include <wx/calctrl.h>
 #include <wx/dateevt.h>
 #include <wx/event.h>
+#include <wx/eventfilter.h>
 #include <wx/generic/calctrlg.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
