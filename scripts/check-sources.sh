@@ -5,7 +5,8 @@
 # of its own, kept between runs); KYL_BUILD_JOBS, when set, fixes the number of parallel compiles.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-dir=$1
+mkdir -p "$1"
+dir=$(cd "$1" && pwd)
 # Release: the NDEBUG side of every assertion is compiled too.
 configuration=$(printf '%s\n' "$root" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKYL_UNITY_BUILD=OFF \
   -DKYL_BUILD_TESTS=OFF -DKYL_BUILD_BENCH=OFF)
