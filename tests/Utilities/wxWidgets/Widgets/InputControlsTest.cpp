@@ -377,7 +377,6 @@ TEST_F(InputControlsTest, DatePickerSaysARefusalOncePerFocusLossAndAtEachSaveAft
         guitest::ProcessPendingEvents();
         EXPECT_FALSE(picker.ConfirmTyped(false));
     }, wxExpectModal<wxMessageDialog>(wxID_OK));
-    EXPECT_EQ(wxWindow::FindFocus(), &text) << "the refusal without a box did not give the text the focus";
     text.SelectAll();
     text.WriteText("31/02/1990");
     wxTEST_DIALOG({

@@ -429,6 +429,8 @@ TEST_F(ListResultTest, DateAndTimeColumnsSortByTheirValues)
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(Shown(made->View()), (std::vector<int64_t>{early.GetId(), card.GetId(), late.GetId()}));
     ClickColumn(made->View(), 1);
+    EXPECT_EQ(Shown(made->View()), (std::vector<int64_t>{early.GetId(), card.GetId(), late.GetId()}));
+    ClickColumn(made->View(), 1);
     EXPECT_EQ(Shown(made->View()), (std::vector<int64_t>{late.GetId(), card.GetId(), early.GetId()}));
 }
 
@@ -444,6 +446,8 @@ TEST_F(ListResultTest, AnUnreadableDateOrHourSortsAsAnEmptyOne)
     TestList* made = MakeList(Section(shape));
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(Shown(made->View()), (std::vector<int64_t>{empty.GetId(), bad.GetId(), early.GetId(), card.GetId()}));
+    ClickColumn(made->View(), 1);
+    EXPECT_EQ(Shown(made->View()), (std::vector<int64_t>{bad.GetId(), empty.GetId(), early.GetId(), card.GetId()}));
     ClickColumn(made->View(), 1);
     EXPECT_EQ(Shown(made->View()), (std::vector<int64_t>{card.GetId(), early.GetId(), empty.GetId(), bad.GetId()}));
     made->View().RefreshContent();
