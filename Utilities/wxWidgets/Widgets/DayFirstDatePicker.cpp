@@ -11,8 +11,10 @@
 #include <wx/generic/calctrlg.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
+#include <wx/mousestate.h>
 #include <wx/textctrl.h>
 #include <wx/toplevel.h>
+#include <wx/utils.h>
 
 #include "Utilities/DateUtility.h"
 #include "Utilities/Translation.h"
@@ -361,8 +363,11 @@ void DayFirstDatePicker::OnTextKillFocus(wxFocusEvent& event)
         // One question at a time: with another up, the text stays marked and the save that
         // meets it says why. Nor while another program holds the focus.
         if (m_tellPending && HoldsRefusedText() && !Questions().Above(this) && wxWindow::FindFocus() != nullptr) {
+            // Said while the click that moved the focus is still being made: its action (the
+            // button's) comes next, and says nothing more of it.
+            const bool clicking = wxGetMouseState().ButtonIsDown(wxMOUSE_BTN_ANY);
             TellRefusal();
-            m_saidByFocusLoss = true;
+            m_saidByFocusLoss = clicking;
             m_saidAtPress = PressCount().count;
         }
         m_tellPending = false;

@@ -378,10 +378,6 @@ TEST_F(DateEntryTest, EveryRoadThatWritesTheRecordIsRefusedWhileItsDateTextIsRef
                 continue;
             bool saved = true;
             const auto run = [&] {
-                // Each road started by a click of its own, after the one that moved the focus.
-                wxMouseEvent press(wxEVT_LEFT_DOWN);
-                press.SetEventObject(opened);
-                opened->ProcessWindowEvent(press);
                 try {
                     saved = road.save(*opened, Record());
                 } catch (const ConfigurableWindowDataAccess::SaveRefused&) {

@@ -339,14 +339,6 @@ private:
 // save's (whose box takes the focus from the text); a save asked again says it again, a quiet
 // one never. A save's refusal gives the text the focus back: the focus loss that follows,
 // nothing typed, says nothing more.
-// A press of the mouse's button in `window`, as the person's click starts.
-void Press(wxWindow& window)
-{
-    wxMouseEvent press(wxEVT_LEFT_DOWN);
-    press.SetEventObject(&window);
-    window.ProcessWindowEvent(press);
-}
-
 TEST_F(InputControlsTest, DatePickerSaysARefusalOncePerFocusLossAndAtEachSaveAfter)
 {
     const auto registry = std::make_unique<MyStaticInitialisator>();
@@ -367,22 +359,13 @@ TEST_F(InputControlsTest, DatePickerSaysARefusalOncePerFocusLossAndAtEachSaveAft
         EXPECT_FALSE(picker.ConfirmTyped(false));
         guitest::ProcessPendingEvents();
     }, wxExpectModal<wxMessageDialog>(wxID_OK));
-    // The focus loss's message first: a save the same press brings (the button clicked) only
-    // refuses; one after another press says it again. (Typed again: the first focus loss after
-    // a save's refusal, which gave the text the focus, says nothing more.)
+    // The focus loss's message first: the save after it says it again. (Typed again: the first
+    // focus loss after a save's refusal, which gave the text the focus, says nothing more.)
     text.SelectAll();
     text.WriteText("31/02/1990");
     wxTEST_DIALOG({
         leave();
         guitest::ProcessPendingEvents();
-        EXPECT_FALSE(picker.ConfirmTyped(false));
-    }, wxExpectModal<wxMessageDialog>(wxID_OK));
-    text.SelectAll();
-    text.WriteText("31/02/1990");
-    wxTEST_DIALOG({
-        leave();
-        guitest::ProcessPendingEvents();
-        Press(*frame);
         EXPECT_FALSE(picker.ConfirmTyped(false));
     }, wxExpectModal<wxMessageDialog>(wxID_OK), wxExpectModal<wxMessageDialog>(wxID_OK));
     {
@@ -445,7 +428,6 @@ TEST_F(InputControlsTest, DatePickerSaysARefusalOnlyWhenTheFocusMovesInsideThePr
         frame->SetFocus();
         loseFocus();
     }, wxExpectModal<wxMessageDialog>(wxID_OK));
-    Press(*frame);  // the save's own click
     wxTEST_DIALOG(EXPECT_FALSE(picker.ConfirmTyped(false)), wxExpectModal<wxMessageDialog>(wxID_OK));
     EXPECT_EQ(text.GetValue(), "31/02/1990");
     EXPECT_TRUE(picker.GetDate().IsSameDate(wxDateTime(1, wxDateTime::Feb, 2000)));
