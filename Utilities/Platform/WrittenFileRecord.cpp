@@ -127,21 +127,29 @@ std::string RecordPath()
 // The record, open and locked, its lines read; empty `lines` and fd -1 when it cannot be.
 struct LockedRecord {
     int fd = -1;
+    std::string path;
     std::vector<std::string> lines;
 
-    LockedRecord()
+    // With `create`, a missing record is made; otherwise there is nothing to read.
+    explicit LockedRecord(bool create)
     {
-        const std::string path = RecordPath();
+        path = RecordPath();
         if (path.empty())
             return;
-        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        // A record emptied is removed under its lock: one opened before that is opened again.
+        for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+            fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | (create ? O_CREAT : 0), 0600);
+            if (fd < 0)
+                return;
+            struct stat opened, named;
+            if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &opened) != 0 || ::stat(path.c_str(), &named) != 0 ||
+                opened.st_ino != named.st_ino || opened.st_dev != named.st_dev) {
+                ::close(fd);
+                fd = -1;
+            }
+        }
         if (fd < 0)
             return;
-        if (::flock(fd, LOCK_EX) != 0) {
-            ::close(fd);
-            fd = -1;
-            return;
-        }
         std::string text;
         char chunk[4096];
         for (ssize_t count; (count = ::pread(fd, chunk, sizeof chunk, static_cast<off_t>(text.size()))) > 0;)
@@ -161,6 +169,8 @@ struct LockedRecord {
 
     bool Write() const
     {
+        if (lines.empty())
+            return ::unlink(path.c_str()) == 0;
         std::string text;
         for (const std::string& line : lines)
             text += line + "\n";
@@ -203,7 +213,7 @@ WrittenFile::WrittenFile(std::string path) : m_path(std::move(path))
     if (!self.Known())
         return;
     std::lock_guard<std::mutex> guard(g_recordMutex);
-    LockedRecord record;
+    LockedRecord record(true);
     if (record.fd < 0)
         return;
     record.lines.push_back(LineOf(self, m_path));
@@ -216,7 +226,7 @@ WrittenFile::~WrittenFile()
         return;
     const std::string line = LineOf(Writer::Self(), m_path);
     std::lock_guard<std::mutex> guard(g_recordMutex);
-    LockedRecord record;
+    LockedRecord record(false);
     if (record.fd < 0)
         return;
     for (auto it = record.lines.begin(); it != record.lines.end(); ++it)
@@ -233,7 +243,7 @@ void RemoveAbandonedWrittenFiles(const std::function<void(const std::string&)>& 
     if (!self.Known())
         return;
     std::lock_guard<std::mutex> guard(g_recordMutex);
-    LockedRecord record;
+    LockedRecord record(false);
     if (record.fd < 0)
         return;
     std::vector<std::string> kept;
@@ -267,6 +277,8 @@ void RemoveAbandonedWrittenFiles(const std::function<void(const std::string&)>& 
                     removed(folder + "/" + name);
         }
     }
+    if (kept.size() == record.lines.size())
+        return;
     record.lines = kept;
     record.Write();
 }

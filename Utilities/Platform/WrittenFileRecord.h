@@ -9,7 +9,7 @@
 // wrote it (another user, another machine sharing the folder, another process namespace).
 //
 // The record is one file, "<KYL_HOME>/.written-files" (the private temporary folder when
-// KYL_HOME is unset), changed under its lock (flock). Each line names one file with its
+// KYL_HOME is unset), changed under its lock (flock), and removed when it names nothing. Each line names one file with its
 // writer: the machine (/etc/machine-id), the boot (boot_id), the process namespace, the
 // process id and its start time. A writer is gone when it ran on this machine and either in
 // another boot, or in this boot, in this namespace, with no process of that id started then.

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+#include <utility>
 
 #include <wx/log.h>
 #include <wx/msgdlg.h>
@@ -170,7 +171,6 @@ void RemoveAbandonedBackupFiles()
 // What a restore knows of the archive's writer: whether its database copies need none of
 // the side files beside them.
 struct BackupContents {
-    std::set<std::string> files;   // the paths of the archive's files
     std::set<std::string> copies;  // the consistent database copies: their side files are left out
 };
 
@@ -279,10 +279,16 @@ public:
         if (room && !m_target.empty() && statvfs(ExistingParent(m_target).c_str(), &disk) == 0) {
             const uint64_t free = static_cast<uint64_t>(disk.f_bavail) * disk.f_frsize;
             const uint64_t needed = disk.f_frsize > 0 ? m_blocks * m_blockSize / disk.f_frsize : m_blocks;
-            if (m_announced > free || needed > disk.f_bavail) {
+            if (m_announced > free) {
                 error = "The backup " + m_archive + " is refused: it unpacks to " + std::to_string(m_announced) +
-                        " bytes in " + std::to_string(m_blocks) + " blocks of " + std::to_string(m_blockSize) +
                         " bytes, and the disk of " + m_target + " has " + std::to_string(free) + " bytes free";
+                return false;
+            }
+            // Each file takes whole blocks: many small ones need more than their bytes.
+            if (needed > disk.f_bavail) {
+                error = "The backup " + m_archive + " is refused: its " + std::to_string(m_inodes) + " files and folders take " +
+                        std::to_string(needed) + " blocks of " + std::to_string(disk.f_frsize) + " bytes, and the disk of " +
+                        m_target + " has " + std::to_string(disk.f_bavail) + " blocks free";
                 return false;
             }
             // File systems without a count of inodes (f_files 0) give any number.
@@ -382,7 +388,6 @@ BackupContents ContentsOf(const MyFileSystemAccess::FileName_t& archive)
         MyZipUtility::ListEntries(archive, [&](const MyZipUtility::EntryInfo_t& entry) {
             earlier = earlier && EarlierOwnBackup(entry);
             if (!entry.isFolder && entry.placement == MyZipUtility::Placement_t::Inside) {
-                contents.files.insert(entry.path);
                 if (entry.comment == ConfigurableWindow::MenuAndToolBar::BackupActionTraits::kCopyMark)
                     marks.insert(entry.path);
                 if (entry.path.size() > 4 && entry.path.compare(entry.path.size() - 4, 4, ".db3") == 0)
@@ -399,8 +404,10 @@ BackupContents ContentsOf(const MyFileSystemAccess::FileName_t& archive)
     return contents;
 }
 
-// The checks of CheckBackupArchive, for a restore into `target` (empty: none).
-bool CheckBackup(const std::string& archive, const std::string& target, std::string& error)
+// The checks of CheckBackupArchive, for a restore into `target` (empty: none); what the
+// archive holds into `contents` when given.
+bool CheckBackup(const std::string& archive, const std::string& target, std::string& error,
+                 BackupContents* contents = nullptr)
 {
     MyString archivePath;
     if (!ToProgramPath(archive, archivePath, error))
@@ -412,7 +419,10 @@ bool CheckBackup(const std::string& archive, const std::string& target, std::str
         return false;
     }
     const MyFileSystemAccess::FileName_t file = MyFileSystemAccess::GetFileName(archivePath);
-    BackupJudge judge(archive, target, ContentsOf(file), false);
+    BackupContents held = ContentsOf(file);
+    if (contents != nullptr)
+        *contents = held;
+    BackupJudge judge(archive, target, std::move(held), false);
     try {
         MyZipUtility::ListEntries(file, [&](const MyZipUtility::EntryInfo_t& entry) {
             return judge.Admit(entry, error) != MyZipUtility::Admission_t::Refuse;
@@ -534,7 +544,8 @@ bool RestoreApplication(const std::string& archive, const std::string& target, s
     RemoveAbandonedFolders(target);
     RemoveAbandonedBackupFiles();
     // Refused before anything is made; the unpacking judges its own reading again.
-    if (!CheckBackup(archive, target, error))
+    BackupContents contents;
+    if (!CheckBackup(archive, target, error, &contents))
         return false;
     std::string fresh;
     if (!MakeFreshFolder(target, fresh, error))
@@ -545,7 +556,7 @@ bool RestoreApplication(const std::string& archive, const std::string& target, s
     if (done) {
         const MyFileSystemAccess::FileName_t file = MyFileSystemAccess::GetFileName(archivePath);
         try {
-            BackupJudge judge(archive, target, ContentsOf(file), true);
+            BackupJudge judge(archive, target, std::move(contents), true);
             done = MyZipUtility::ExtractZipArchive(file, folderPath, RestoreLimit(),
                                                    [&](const MyZipUtility::EntryInfo_t& entry) { return judge.Admit(entry, error); });
             if (done)

@@ -90,14 +90,6 @@ std::string SideFileBase(const std::string& name, const std::set<std::string>& d
     return std::string();
 }
 
-// Whether the file open as `fd` starts as an SQLite database does.
-bool HasDatabaseHeader(int fd)
-{
-    static const char kHeader[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
-    char start[16];
-    return ::pread(fd, start, sizeof start, 0) == static_cast<ssize_t>(sizeof start) && std::memcmp(start, kHeader, 16) == 0;
-}
-
 // The private copy of one database, made beside the archive being written (where there is
 // room for the archive, there is for its copies), named in the record of written files
 // while it lives, and removed with the files SQLite may leave beside it on every path.
@@ -140,7 +132,7 @@ private:
 struct PlannedEntry {
     std::string name;      // the entry's name: the names on its way as the system holds them, '/' between
     std::string path;      // the system path of the file; empty for a folder or link entry
-    bool database;         // SQLite's format (by its header, or a ".db3" name): stored as its copy
+    bool database;         // a ".db3" name: stored as its copy when SQLite reads it as a database
     std::string sideOf;    // for a side file of a database in its folder, that file's path
     std::string linkText;  // for a link entry, the link's text
 };
@@ -264,7 +256,7 @@ BackupWalk PlanBackupFolder(const std::string& folder, const std::string& prefix
         }
         if (fd < 0)
             throw Failure("Unable to read the file " + ShownName(path) + " : " + SystemError());
-        isDatabase[i] = IsBackupDatabaseName(files[i]) || HasDatabaseHeader(fd);
+        isDatabase[i] = IsBackupDatabaseName(files[i]);
         ::close(fd);
         if (isDatabase[i])
             databases.insert(files[i]);
@@ -357,12 +349,11 @@ bool NoRoomFor(const std::string& folder, uint64_t bytes)
            (static_cast<uint64_t>(disk.f_bavail) * disk.f_frsize < bytes + 65536 || (disk.f_files > 0 && disk.f_favail == 0));
 }
 
-// Copies the database at `path` into `copy`, without its bookkeeping rows when it is one of
-// the program's (`bookkeeping`). False when SQLite does not take the file for a database. A
+// Copies the database at `path` into `copy`, without its bookkeeping rows. False when SQLite does not take the file for a database. A
 // database left with a hot journal (its writer killed) is copied with that journal and the
 // copy opened for writing, so that SQLite rolls it back there: the database as it was before
 // the interrupted transaction, the original untouched.
-bool CopyBackupDatabase(const std::string& path, const BackupDatabaseCopy& copy, const std::string& folder, bool bookkeeping)
+bool CopyBackupDatabase(const std::string& path, const BackupDatabaseCopy& copy, const std::string& folder)
 {
     bool isDatabase = false;
     try {
@@ -386,14 +377,11 @@ bool CopyBackupDatabase(const std::string& path, const BackupDatabaseCopy& copy,
             }
         }
         if (!recovered)
-            throw Failure("Unable to copy the database " + ShownName(path) + " to write the backup: it is kept locked "
-                          "by another program, or damaged");
+            throw Failure("Unable to copy the file " + ShownName(path) + " to " + copy.SystemPath());
         isDatabase = true;
     }
     if (!isDatabase)
         return false;
-    if (!bookkeeping)
-        return true;
     SQLiteDataBase database(MyFileSystemAccess::GetFileName(copy.FullName()));
     // Only the bookkeeping tables the copy has: a missing one is no fault.
     std::set<std::string> tables;
@@ -474,7 +462,7 @@ std::vector<std::string> BackupActionTraits::WriteArchive(const MyFileSystemAcce
             std::string comment;
             if (entry.database) {
                 copies.emplace_back(archiveFolder);
-                if (CopyBackupDatabase(entry.path, copies.back(), archiveFolder, IsBackupDatabaseName(entry.path))) {
+                if (CopyBackupDatabase(entry.path, copies.back(), archiveFolder)) {
                     source = copies.back().SystemPath();
                     copied.insert(entry.path);
                     copyOf[source] = entry.path;

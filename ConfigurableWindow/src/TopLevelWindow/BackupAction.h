@@ -46,11 +46,11 @@ struct BackupActionTraits {
     // sub-folders, real sub-folders under their own names before links to folders: a link to
     // a folder inside `dataFolder` is stored as a link (relative), one to a folder outside as a
     // copy under the link's name; each folder is walked once. A sub-folder that adds nothing
-    // is added as a folder entry, so that it is restored. Each database (a ".db3" name, or
-    // SQLite's header) is stored as its copy, made beside the archive, marked kCopyMark, a
-    // ".db3" one without its synchronisation bookkeeping, never with the files SQLite keeps
-    // beside it ("-journal", "-wal", "-shm"); a database left with a hot journal is copied as
-    // SQLite recovers it. Left out: the skipped names, what is neither a file nor a folder (a
+    // is added as a folder entry, so that it is restored. Each ".db3" database is stored as its
+    // copy, made beside the archive, marked kCopyMark, without its synchronisation bookkeeping
+    // and never with the files SQLite keeps beside it ("-journal", "-wal", "-shm"); one left
+    // with a hot journal is copied as SQLite recovers it. Other files, SQLite's files of
+    // other names with their side files among them, are stored as they are. Left out: the skipped names, what is neither a file nor a folder (a
     // pipe, a dangling link), and the files that go away during the backup, each logged and
     // returned (system paths). Raises, before anything is written, Failure for a name the
     // archive cannot hold (MyZipUtility::StorableName) and for a file or folder that cannot

@@ -1049,6 +1049,30 @@ TEST_F(ShellStart, AFullDiskSaysSoAndNamesTheTarget)
     EXPECT_EQ(error.rfind("The backup " + archive.string() + " is refused: it unpacks to " + announced + " bytes, and the disk of " +
                               target.string() + " has ", 0), 0u) << error;
     EXPECT_EQ(Snapshot(Home()), before);
+
+    // Many small files need whole blocks, and an inode each, however few their bytes: 600
+    // files of one byte fit 1 MiB by their bytes, not by their blocks; 3,000 empty ones not by
+    // the inodes of a disk that has 1,000.
+    std::vector<zipbytes::Entry> small600 = {{"Tulvo.db3", ReadText(source / "Tulvo.db3")}};
+    for (int i = 0; i < 600; ++i)
+        small600.push_back({"Pieces/n" + std::to_string(i), "x"});
+    WriteText(archive, zipbytes::Build(small600));
+    const auto withSmallFiles = Snapshot(Home());
+    EXPECT_FALSE(Application::RestoreApplication(archive.string(), target.string(), error));
+    EXPECT_EQ(error.rfind("The backup " + archive.string() + " is refused: its 601 files and folders take ", 0), 0u) << error;
+    EXPECT_EQ(Snapshot(Home()), withSmallFiles);
+    const fs::path few = Home() / "few";
+    fs::create_directories(few);
+    if (::mount("tmpfs", few.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=8m,nr_inodes=1000,mode=0700") != 0)
+        return;
+    const Unmounted unmountFew{few};
+    std::vector<zipbytes::Entry> empty3000 = {{"Tulvo.db3", ReadText(source / "Tulvo.db3")}};
+    for (int i = 0; i < 3000; ++i)
+        empty3000.push_back({"Pieces/e" + std::to_string(i), ""});
+    WriteText(archive, zipbytes::Build(empty3000));
+    EXPECT_FALSE(Application::RestoreApplication(archive.string(), (few / "Zorvane").string(), error));
+    EXPECT_EQ(error.rfind("The backup " + archive.string() + " is refused: it holds 3001 files and folders, and the disk of " +
+                              (few / "Zorvane").string() + " has room for ", 0), 0u) << error;
 }
 
 // Every path under `root` with the size and a hash of its files, links not followed: for
@@ -1569,8 +1593,10 @@ TEST_F(ShellStart, WritesTheDiskRefusesFailTheRestore)
          "the disk is full (its data folder Data_Dir must name the restored application)"},
         {"no inode left for the last file", "size=4m,nr_inodes=24,mode=0700",
          [&](uint64_t, uint64_t inodes) {
+             // As many entries as the disk has inodes, which the check before the writing lets
+             // pass: the restore's own folder then takes the last one.
              std::vector<zipbytes::Entry> entries = {{"Tulvo.db3", database}};
-             for (uint64_t i = 0; i <= inodes; ++i)
+             for (uint64_t i = 0; i + 1 < inodes; ++i)
                  entries.push_back({"f" + std::to_string(i), "x"});
              return entries;
          },

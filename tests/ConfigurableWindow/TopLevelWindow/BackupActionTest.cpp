@@ -347,8 +347,9 @@ TEST_F(BackupActionTest, PendingRowsAreWrittenBeforeTheCopy)
     EXPECT_EQ(InCopy(entries[0].second, "SELECT DisplayOrder FROM ConfigurableWindowTableType"), "9");
 }
 
-// Symbolic links: a folder outside is archived once, wherever else it is linked from, and a
-// link back up the tree ends the walk there.
+// Symbolic links: a folder outside is archived once, as a copy under the first link's name,
+// wherever else it is linked from; a link to a folder inside (here back up the tree) is
+// stored as a link, which ends the walk there.
 TEST_F(BackupActionTest, LinkedFoldersAreWalkedOnce)
 {
     Db();
@@ -368,7 +369,18 @@ TEST_F(BackupActionTest, LinkedFoldersAreWalkedOnce)
     });
     EXPECT_EQ(docs, 1);
     EXPECT_EQ(std::count(names.begin(), names.end(), "Tulvo.db3"), 1);
-    EXPECT_EQ(names.size(), 2u);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "a/link/doc.txt"), 1);
+    const auto entries = ReadArchive(archive);
+    const auto up = std::find_if(entries.begin(), entries.end(), [](const auto& entry) { return entry.first == "a/up"; });
+    ASSERT_NE(up, entries.end());
+    EXPECT_EQ(up->second, "..");
+    bool link = false;
+    MyZipUtility::ListEntries(MyFileSystemAccess::GetFileName(MyString("%s", archive.c_str())), [&](const MyZipUtility::EntryInfo_t& entry) {
+        link = link || (entry.name == "a/up" && entry.isLink);
+        return true;
+    });
+    EXPECT_TRUE(link);
+    EXPECT_EQ(names.size(), 3u);
 }
 
 // A write that fails part-way (the archive or a database copy past the file-size limit)
