@@ -294,7 +294,8 @@ double Tool(const fs::path& folder, std::vector<std::string> arguments)
 // The program's backup beside `zip -r -6` of the same folder, and the program's restore
 // beside `unzip` of the same archive (the program's own): the figures to read are
 // BackupWithProgram / ZipTool and RestoreWithProgram / UnzipTool, per folder (0: the 20,000
-// small files, 1: the file of 1 GB, 2: the 250,000 small files); peak_growth_MB is what the program's work adds to its
+// small files, 1: the file of 1 GB, 2: the 250,000 small files; UnzipToolFlushed for the
+// restore's flush); peak_growth_MB is what the program's work adds to its
 // process's peak memory, peak_MB the tool's whole peak.
 void BackupWithProgram(benchmark::State& state)
 {
@@ -335,6 +336,8 @@ void RestoreWithProgram(benchmark::State& state)
     double growth = 0;
     for (auto _ : state) {
         fs::remove_all(target);
+        // What the removal left to write is not the unpacking's: the restore flushes the disk.
+        ::sync();
         growth = InChild([&] {
             MyZipUtility::ExtractZipArchive(MyFileSystemAccess::GetFileName(MyString("%s", archive.c_str())),
                                             MyString("%s", target.c_str()));
@@ -358,6 +361,30 @@ void UnzipTool(benchmark::State& state)
     state.counters["peak_MB"] = peak;
 }
 BENCHMARK(UnzipTool)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// `unzip` followed by the flush the program's restore makes before its folder is moved into
+// place (syncfs of the target's file system): RestoreWithProgram / UnzipToolFlushed compares
+// the same work, the disk's own share included.
+void UnzipToolFlushed(benchmark::State& state)
+{
+    const RestoreSetting& setting = RunSetting<RestoreSetting>();
+    const fs::path& archive = setting.ArchiveOf(state.range(0));
+    const fs::path target = setting.Root() / "unzipped";
+    double peak = 0;
+    for (auto _ : state) {
+        fs::remove_all(target);
+        fs::create_directories(target);
+        // What the removal left to write is not the unpacking's.
+        ::sync();
+        peak = Tool(target, {"unzip", "-q", "-o", archive.string()});
+        const int folder = ::open(target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder < 0 || ::syncfs(folder) != 0)
+            std::abort();
+        ::close(folder);
+    }
+    state.counters["peak_MB"] = peak;
+}
+BENCHMARK(UnzipToolFlushed)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The peak resident size of this process so far, in MB.
 double PeakMegabytes()
