@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -24,6 +25,7 @@
 
 #include "Utilities/CodePage.h"
 #include "Utilities/Platform/SystemPath.h"
+#include "Utilities/Platform/WrittenFileRecord.h"
 #include "Utilities/ShownName.h"
 
 namespace {
@@ -33,6 +35,9 @@ MyString FullName(const MyFileSystemAccess::FileName_t& file) { return MyFileSys
 using Damaged = MyZipUtility::Damaged;
 
 constexpr char kLocalHeader[] = "PK\x03\x04";
+
+// The extended timestamp extra field ("UT"), as zip tools write it.
+constexpr zip_uint16_t kTimestampField = 0x5455;
 
 // The character that starts `text` at `at` into `codePoint`, and its length; 0 when the bytes
 // there are not one well-formed UTF-8 character.
@@ -215,6 +220,11 @@ public:
     const MyString& Name() const { return m_name; }
     uint64_t ArchiveSize() const { return m_size; }
     uint64_t Count() const { return static_cast<uint64_t>(zip_get_num_entries(m_zip, 0)); }
+    std::string Comment() const {
+        int length = 0;
+        const char* comment = zip_get_archive_comment(m_zip, &length, ZIP_FL_ENC_RAW);
+        return comment != nullptr && length > 0 ? std::string(comment, static_cast<size_t>(length)) : std::string();
+    }
 
     // The entry `index` (below Count).
     MyZipUtility::EntryInfo_t Entry(uint64_t index) const {
@@ -245,6 +255,21 @@ public:
             info.path.clear();
         info.encrypted = (status.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 && status.encryption_method != ZIP_EM_NONE;
         info.method = (status.valid & ZIP_STAT_COMP_METHOD) != 0 ? status.comp_method : ZIP_CM_STORE;
+        info.unixMode = unix ? attributes >> 16 : 0;
+        info.isLink = unix && S_ISLNK(info.unixMode) && !info.isFolder;
+        info.modified = (status.valid & ZIP_STAT_MTIME) != 0 ? static_cast<int64_t>(status.mtime) : -1;
+        // The extended timestamp (central form: its flags, then the modification time when
+        // flagged) is in UTC and to the second, where the DOS date is local and to two.
+        zip_uint16_t length = 0;
+        const zip_uint8_t* stamp = zip_file_extra_field_get_by_id(m_zip, index, kTimestampField, 0, &length, ZIP_FL_CENTRAL);
+        if (stamp != nullptr && length >= 5 && (stamp[0] & 1) != 0)
+            info.modified = static_cast<int32_t>(static_cast<uint32_t>(stamp[1]) | static_cast<uint32_t>(stamp[2]) << 8 |
+                                                 static_cast<uint32_t>(stamp[3]) << 16 | static_cast<uint32_t>(stamp[4]) << 24);
+        const zip_int16_t central = zip_file_extra_fields_count(m_zip, index, ZIP_FL_CENTRAL);
+        info.extraFields = central != 0;
+        zip_uint32_t commentLength = 0;
+        const char* comment = zip_file_get_comment(m_zip, index, &commentLength, ZIP_FL_ENC_RAW);
+        info.comment = comment != nullptr ? std::string(comment, commentLength) : std::string();
         return info;
     }
 
@@ -252,8 +277,9 @@ public:
     // folder of another entry; with `foldCase`, paths are compared as a case-folding file
     // system compares them.
     void RefuseRepeatedPaths(bool foldCase) const {
+        // Memory linear in the names: each path once, never each of its folders apart (a deep
+        // path has as many as it has components).
         std::unordered_map<std::string, std::pair<std::string, bool>> paths;  // key: path, folder
-        std::unordered_map<std::string, std::string> folders;                 // key: path of a folder on the way
         const auto refuse = [&](const std::string& path) {
             throw Damaged(m_function, MyString("The archive %s holds the name %s twice", m_name.GetCString(),
                                                EntryText(path).GetCString()),
@@ -264,23 +290,33 @@ public:
                                                EntryText(path).GetCString()),
                           Damaged::FileAndFolder, path);
         };
-        const auto key = [&](const std::string& path) { return foldCase ? FoldedCase(path) : path; };
         for (uint64_t i = 0, count = Count(); i < count; ++i) {
             const MyZipUtility::EntryInfo_t info = Entry(i);
             if (info.placement != MyZipUtility::Placement_t::Inside)
                 continue;
-            const auto [found, added] = paths.emplace(key(info.path), std::make_pair(info.path, info.isFolder));
+            std::string key = foldCase ? FoldedCase(info.path) : info.path;
+            const auto [found, added] = paths.emplace(std::move(key), std::make_pair(info.path, info.isFolder));
             if (!added && found->second.second != info.isFolder)
                 refuseFileAndFolder(info.path);
             if (!added)
                 refuse(info.path);
-            for (size_t slash = info.path.find('/'); slash != std::string::npos; slash = info.path.find('/', slash + 1))
-                folders.emplace(key(info.path.substr(0, slash)), info.path.substr(0, slash));
         }
-        for (const auto& [folded, folder] : folders) {
-            const auto found = paths.find(folded);
-            if (found != paths.end() && !found->second.second)
-                refuseFileAndFolder(found->second.first);
+        // A file that is the folder of another path: in the sorted keys, the paths under
+        // "f/" follow "f/" at once.
+        std::vector<const std::string*> keys;
+        keys.reserve(paths.size());
+        for (const auto& [key, value] : paths)
+            keys.push_back(&key);
+        std::sort(keys.begin(), keys.end(), [](const std::string* a, const std::string* b) { return *a < *b; });
+        std::string under;
+        for (const auto& [key, value] : paths) {
+            if (value.second)
+                continue;
+            under = key + "/";
+            const auto next = std::lower_bound(keys.begin(), keys.end(), under,
+                                               [](const std::string* a, const std::string& b) { return *a < b; });
+            if (next != keys.end() && (*next)->compare(0, under.size(), under) == 0)
+                refuseFileAndFolder(value.first);
         }
     }
 
@@ -572,6 +608,8 @@ struct MyZipUtility::Output {
     uint64_t entries = 0;
     std::vector<std::string> files;   // the system paths of the entries' files, in order
     bool failed = false;
+    std::unique_ptr<Platform::WrittenFile> record;  // names the new file while it is written
+    std::vector<std::unique_ptr<std::string>> linkTexts;  // the data of the link entries
 
     Output() { zip_error_init(&error); }
     ~Output() {
@@ -582,6 +620,7 @@ struct MyZipUtility::Output {
             ::close(fd);
         if (!temporaryPath.empty())
             ::unlink(temporaryPath.c_str());
+        record.reset();
     }
 
     // libzip's archive source: writes go to `fd`, which the source does not own. A new
@@ -652,6 +691,15 @@ namespace {
 // The end record of an archive without entries: libzip writes none, it removes the file.
 constexpr char kEmptyArchive[22] = {'P', 'K', 5, 6};
 
+// Stores `seconds` as the entry's extended timestamp, in both headers.
+bool SetTimestamp(zip_t* zip, zip_uint64_t index, int64_t seconds) {
+    const uint32_t value = static_cast<uint32_t>(seconds);
+    const zip_uint8_t field[5] = {1, static_cast<zip_uint8_t>(value), static_cast<zip_uint8_t>(value >> 8),
+                                  static_cast<zip_uint8_t>(value >> 16), static_cast<zip_uint8_t>(value >> 24)};
+    return zip_file_extra_field_set(zip, index, kTimestampField, ZIP_EXTRA_FIELD_NEW, field, sizeof field,
+                                    ZIP_FL_LOCAL | ZIP_FL_CENTRAL) >= 0;
+}
+
 bool WriteAll(int fd, const char* bytes, size_t size) {
     for (size_t done = 0; done < size;) {
         const ssize_t count = ::write(fd, bytes + done, size - done);
@@ -677,7 +725,7 @@ std::string StoredName(const MyString& name) {
 
 }  // namespace
 
-MyZipUtility::MyZipUtility(const MyFileSystemAccess::FileName_t& archive, Mode_t mode)
+MyZipUtility::MyZipUtility(const MyFileSystemAccess::FileName_t& archive, Mode_t mode, bool ownerOnly)
     : m_archive(archive), m_mode(mode), m_uncaughtAtConstruction(std::uncaught_exceptions()) {
     if (mode == ReadMode) {
         if (!MyFileSystemAccess::FileExists(archive))
@@ -697,17 +745,23 @@ MyZipUtility::MyZipUtility(const MyFileSystemAccess::FileName_t& archive, Mode_t
         const size_t slash = output->targetPath.rfind('/');
         const std::string candidate =
             (slash == std::string::npos ? std::string() : output->targetPath.substr(0, slash + 1)) + suffix;
-        output->fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (output->fd >= 0)
+        output->fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, ownerOnly ? 0600 : 0666);
+        if (output->fd >= 0) {
             output->temporaryPath = candidate;
-        else if (errno != EEXIST)
+            output->record = std::make_unique<Platform::WrittenFile>(candidate);
+        } else if (errno != EEXIST)
             break;
     }
-    if (output->fd < 0)
-        throw InternalError("Constructor", MyString("Unable to create the archive %s", FullName(archive).GetCString()));
-    // An archive that is replaced keeps its permissions.
+    if (output->fd < 0) {
+        const int failure = errno;
+        throw InternalError("Constructor", MyString("Unable to create the archive %s : %s", FullName(archive).GetCString(),
+                                                    failure == ENOSPC || failure == EDQUOT ? "the disk is full" : std::strerror(failure)));
+    }
+    // An archive that is replaced keeps its permissions, unless it is its owner's alone.
     struct stat previous;
-    if (::stat(output->targetPath.c_str(), &previous) == 0 && S_ISREG(previous.st_mode))
+    if (ownerOnly)
+        ::fchmod(output->fd, 0600);
+    else if (::stat(output->targetPath.c_str(), &previous) == 0 && S_ISREG(previous.st_mode))
         ::fchmod(output->fd, previous.st_mode & 07777);
     zip_source_t* target = zip_source_function_create(&Output::Target, output.get(), nullptr);
     if (target != nullptr) {
@@ -750,7 +804,7 @@ bool MyZipUtility::AddFolderToZip(const MyString& name) {
     return AddFolder(StoredName(name));
 }
 
-bool MyZipUtility::AddFile(const std::string& name, const std::string& file) {
+bool MyZipUtility::AddFile(const std::string& name, const std::string& file, const std::string& comment) {
     if (m_mode != WriteMode || !m_output)
         throw InvalidMode("AddToZip", MyString("Cannot add to zip in mode %d", static_cast<int>(m_mode)));
     // Read now once, so that a file missing or unreadable already is named before anything
@@ -775,11 +829,47 @@ bool MyZipUtility::AddFile(const std::string& name, const std::string& file) {
     }
     const zip_uint64_t at = static_cast<zip_uint64_t>(index);
     if (zip_set_file_compression(zip, at, ZIP_CM_DEFLATE, 6) != 0 ||
-        zip_file_set_external_attributes(zip, at, 0, ZIP_OPSYS_UNIX, static_cast<zip_uint32_t>(S_IFREG | 0644) << 16) != 0)
+        zip_file_set_external_attributes(zip, at, 0, ZIP_OPSYS_UNIX,
+                                         static_cast<zip_uint32_t>(S_IFREG | (status.st_mode & 0777)) << 16) != 0 ||
+        !SetTimestamp(zip, at, status.st_mtim.tv_sec) ||
+        (!comment.empty() && zip_file_set_comment(zip, at, comment.data(), static_cast<zip_uint16_t>(comment.size()), 0) != 0))
         return Refused();
     m_output->files.push_back(file);
     ++m_output->entries;
     return true;
+}
+
+bool MyZipUtility::AddLink(const std::string& name, const std::string& target) {
+    if (m_mode != WriteMode || !m_output)
+        throw InvalidMode("AddToZip", MyString("Cannot add to zip in mode %d", static_cast<int>(m_mode)));
+    if (m_output->failed || !StorableName(name) || target.empty() || target.size() >= PATH_MAX)
+        return Refused();
+    zip_t* zip = m_output->zip;
+    // A buffer source reads its bytes while the archive is written: they live as long.
+    m_output->linkTexts.push_back(std::make_unique<std::string>(target));
+    zip_source_t* copied = zip_source_buffer(zip, m_output->linkTexts.back()->data(), target.size(), 0);
+    if (copied == nullptr)
+        return Refused();
+    const zip_int64_t index = zip_file_add(zip, name.c_str(), copied, ZIP_FL_ENC_UTF_8);
+    if (index < 0) {
+        zip_source_free(copied);
+        return Refused();
+    }
+    const zip_uint64_t at = static_cast<zip_uint64_t>(index);
+    if (zip_set_file_compression(zip, at, ZIP_CM_STORE, 0) != 0 ||
+        zip_file_set_external_attributes(zip, at, 0, ZIP_OPSYS_UNIX, static_cast<zip_uint32_t>(S_IFLNK | 0777) << 16) != 0)
+        return Refused();
+    m_output->files.emplace_back();
+    ++m_output->entries;
+    return true;
+}
+
+bool MyZipUtility::SetComment(const std::string& comment) {
+    if (m_mode != WriteMode || !m_output)
+        throw InvalidMode("SetComment", MyString("Cannot add to zip in mode %d", static_cast<int>(m_mode)));
+    if (comment.size() > 65535 || comment.find("PK") != std::string::npos)
+        return false;
+    return zip_set_archive_comment(m_output->zip, comment.data(), static_cast<zip_uint16_t>(comment.size())) == 0;
 }
 
 bool MyZipUtility::AddFolder(const std::string& name) {
@@ -817,14 +907,41 @@ void MyZipUtility::Close() {
     std::unique_ptr<Output> output = std::move(m_output);
     const MyString name = FullName(m_archive);
     bool ok = !output->failed;
-    if (ok && output->entries == 0) {
-        ok = WriteAll(output->fd, kEmptyArchive, sizeof kEmptyArchive);
-        if (!ok)
-            output->writeErrno = errno;
-    } else if (ok) {
-        ok = zip_close(output->zip) == 0;
-        if (ok)
+    // A file gone since it was added (a temporary export, say) is left out, the rest
+    // written; one that goes while the archive is written fails that writing, which is then
+    // made again without it.
+    const auto leaveOutGone = [&] {
+        bool any = false;
+        for (size_t i = 0; i < output->files.size(); ++i) {
+            const std::string& file = output->files[i];
+            struct stat status;
+            if (file.empty() || ::stat(file.c_str(), &status) == 0 || errno != ENOENT)
+                continue;
+            if (zip_delete(output->zip, i) == 0) {
+                m_leftOut.push_back(file);
+                --output->entries;
+                any = true;
+            }
+            output->files[i].clear();
+        }
+        return any;
+    };
+    if (ok)
+        leaveOutGone();
+    for (int attempt = 0; ok && output->zip != nullptr; ++attempt) {
+        if (output->entries == 0) {
+            ok = ::ftruncate(output->fd, 0) == 0 && ::lseek(output->fd, 0, SEEK_SET) == 0 &&
+                 WriteAll(output->fd, kEmptyArchive, sizeof kEmptyArchive);
+            if (!ok)
+                output->writeErrno = errno;
+            break;
+        }
+        if (zip_close(output->zip) == 0) {
             output->zip = nullptr;  // freed by zip_close
+            break;
+        }
+        if (output->writeErrno != 0 || attempt >= 8 || !leaveOutGone())
+            ok = false;
     }
     if (ok && ::fsync(output->fd) != 0) {
         output->writeErrno = errno;
@@ -846,8 +963,20 @@ void MyZipUtility::Close() {
     output->fd = -1;
     if (ok && ::rename(output->temporaryPath.c_str(), output->targetPath.c_str()) == 0)
         output->temporaryPath.clear();
-    else
+    else if (ok) {
+        output->writeErrno = errno;
         ok = false;
+    }
+    if (ok) {
+        // The rename itself is durable once the folder is.
+        const size_t slash = output->targetPath.rfind('/');
+        const std::string folder = slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : output->targetPath.substr(0, slash);
+        const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folderFd >= 0) {
+            ::fsync(folderFd);
+            ::close(folderFd);
+        }
+    }
     // Destroying `output` removes a new file that did not replace the archive.
     if (ok)
         return;
@@ -939,6 +1068,11 @@ std::string MyZipUtility::Unreadable(const EntryInfo_t& entry) {
     return "compressed by a method the program does not read (" + name + ")";
 }
 
+std::string MyZipUtility::ArchiveComment(const MyFileSystemAccess::FileName_t& archive) {
+    const ArchiveReader reader(archive, "ListEntries");
+    return reader.Comment();
+}
+
 void MyZipUtility::ListEntries(const MyFileSystemAccess::FileName_t& archive,
                                const std::function<bool(const EntryInfo_t&)>& visit) {
     const ArchiveReader reader(archive, "ListEntries");
@@ -975,7 +1109,8 @@ struct Descriptor {
 // whatever is swapped in meanwhile, and names go to the system as their bytes.
 class Unpacker {
 public:
-    Unpacker(ArchiveReader& reader, int root, const std::string& folder) : m_reader(reader), m_root(root), m_folder(folder) {}
+    Unpacker(ArchiveReader& reader, int root, const std::string& folder)
+        : m_reader(reader), m_root(root), m_folder(folder), m_umask(CurrentUmask()) {}
 
     // Writes the entry `index` (Inside), counted against `bound`.
     void Write(uint64_t index, const MyZipUtility::EntryInfo_t& info, uint64_t bound, uint64_t& inflated) {
@@ -1009,6 +1144,10 @@ public:
         const std::string& name = components.back();
         struct stat existing;
         const bool exists = ::fstatat(current.fd, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
+        if (info.isLink) {
+            WriteLink(index, info, current.fd, name, folderCount, exists, bound, inflated);
+            return;
+        }
         if (exists && !S_ISREG(existing.st_mode))
             return;  // a link, folder or device of that name is not replaced
         if (exists && m_written.count({existing.st_dev, existing.st_ino}) != 0)
@@ -1038,6 +1177,14 @@ public:
                     done += static_cast<size_t>(put);
                 }
             });
+            // What the archive says of the file: its permission bits, never setuid, setgid or
+            // sticky, and its date.
+            if (info.unixMode != 0 && S_ISREG(info.unixMode) && ::fchmod(file.fd, (info.unixMode & 0777) & ~m_umask) != 0)
+                Fail(info, errno);
+            if (info.modified >= 0) {
+                const struct timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(info.modified), 0}};
+                ::futimens(file.fd, times);
+            }
             struct stat made;
             if (::fstat(file.fd, &made) != 0)
                 Fail(info, errno);
@@ -1056,6 +1203,65 @@ public:
     }
 
 private:
+    static mode_t CurrentUmask() {
+        std::FILE* status = std::fopen("/proc/self/status", "re");
+        unsigned value = 022;
+        if (status != nullptr) {
+            char line[256];
+            while (std::fgets(line, sizeof line, status) != nullptr)
+                if (std::sscanf(line, "Umask: %o", &value) == 1)
+                    break;
+            std::fclose(status);
+        }
+        return static_cast<mode_t>(value & 0777);
+    }
+
+    // Whether the link text `text`, from a folder `depth` folders under the root, stays
+    // under it whatever the names it descends through are: only ".." components first (no
+    // more than `depth`), then plain names. The folders up to the link are real ones (the
+    // unpacking follows no link), and every link it makes is held to the same rule.
+    static bool StaysInside(const std::string& text, size_t depth) {
+        if (text.empty() || text[0] == '/' || text.find('\0') != std::string::npos)
+            return false;
+        bool descending = false;
+        for (size_t start = 0; start <= text.size();) {
+            const size_t end = std::min(text.find('/', start), text.size());
+            const std::string_view component(text.data() + start, end - start);
+            start = end + 1;
+            if (component.empty() || component == ".")
+                continue;
+            if (component == "..") {
+                if (descending || depth == 0)
+                    return false;
+                --depth;
+                continue;
+            }
+            descending = true;
+        }
+        return true;
+    }
+
+    void WriteLink(uint64_t index, const MyZipUtility::EntryInfo_t& info, int folder, const std::string& name,
+                   size_t depth, bool exists, uint64_t bound, uint64_t& inflated) {
+        std::string text;
+        m_reader.Stream(index, info, bound, inflated, [&](const void* data, size_t size) {
+            if (text.size() + size >= PATH_MAX)
+                throw MyZipUtility::EntryDamaged("ExtractZipArchive",
+                                                 MyString("The entry %s of the archive %s is damaged",
+                                                          EntryText(info.name).GetCString(), m_reader.Name().GetCString()),
+                                                 info.name);
+            text.append(static_cast<const char*>(data), size);
+        });
+        if (exists || !StaysInside(text, depth)) {
+            MyException::Log("MyZipUtility", MyException::INFO,
+                             MyString("The link %s of the archive %s leads outside the folder: left out",
+                                      EntryText(info.path).GetCString(), m_reader.Name().GetCString()));
+            return;
+        }
+        if (::symlinkat(text.c_str(), folder, name.c_str()) != 0)
+            Fail(info, errno);
+    }
+
     [[noreturn]] void Fail(const MyZipUtility::EntryInfo_t& info, int error) const {
         throw MyZipUtility::WriteFailed("ExtractZipArchive",
                                         MyString("Unable to write the entry %s of the archive %s into %s : %s",
@@ -1068,6 +1274,7 @@ private:
     int m_root;
     std::string m_folder;
     std::set<std::pair<dev_t, ino_t>> m_written;  // the files this unpacking made
+    mode_t m_umask;
 };
 
 }  // namespace
@@ -1111,6 +1318,9 @@ bool MyZipUtility::ExtractZipArchive(const MyFileSystemAccess::FileName_t& archi
         if (info.placement == Placement_t::Inside && !leftOut[i])
             unpacker.Write(i, info, bound, inflated);
     }
+    // Files and folders on the disk before the caller moves them into place.
+    if (::syncfs(rootFolder.fd) != 0)
+        throw InternalError("ExtractZipArchive", MyString("Unable to extract into %s : %s", folder.GetCString(), std::strerror(errno)));
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "Utilities/Buffer.h"
 #include "Utilities/MyException.h"
@@ -104,7 +105,10 @@ public:
     // "Mode id ReadMode and file %s does not exist"). WriteMode: creates the new file beside
     // the archive, or raises InternalError ("Constructor", "Unable to create the archive %s").
     // Another mode raises InvalidMode ("Constructor", "Mode id %d is invalid").
-    MyZipUtility(const MyFileSystemAccess::FileName_t& archive, Mode_t mode);
+    // With `ownerOnly`, the archive is readable and writable by its owner alone (0600), even
+    // where it replaces one; otherwise a new archive is made as the umask allows and a
+    // replaced one keeps its permissions. The creation's failure names the system's reason.
+    MyZipUtility(const MyFileSystemAccess::FileName_t& archive, Mode_t mode, bool ownerOnly = false);
     // In write mode, completes the archive as Close does; a failure then leaves the earlier
     // archive in place and is recorded in the exception log only. Call Close to learn of it.
     // Reached while an exception raised after the construction unwinds, it drops the
@@ -139,7 +143,17 @@ public:
     // that is not StorableName, or already in the archive); the archive is then incomplete
     // and Close refuses it. Raises InvalidMode ("AddToZip", "Cannot add to zip in mode %d")
     // outside write mode or after Close.
-    bool AddFile(const std::string& name, const std::string& file);
+    // A `comment` is stored as the entry's comment in the central directory.
+    bool AddFile(const std::string& name, const std::string& file, const std::string& comment = std::string());
+    // Adds the symbolic link `name` pointing to `target` (stored as its text, as zip tools
+    // store links). Returns and raises as AddFolder does.
+    bool AddLink(const std::string& name, const std::string& target);
+    // Sets the archive's comment (at most 65,535 bytes, no end of archive in it); false when
+    // refused.
+    bool SetComment(const std::string& comment);
+    // After Close: the system paths of the added files that were gone when the archive was
+    // written; their entries are left out, the rest written.
+    const std::vector<std::string>& LeftOut() const { return m_leftOut; }
     // Adds the folder entry `name` (UTF-8, without the final '/'). Returns and raises as
     // AddFile does.
     bool AddFolder(const std::string& name);
@@ -159,14 +173,15 @@ public:
     // errors of MyFileSystemAccess pass on.
     void ExtractFromZip(const MyString& name, const MyFileSystemAccess::FileName_t& target);
 
-    // Completes a write-mode archive: writes every entry, reading each file then, and the
-    // central directory, flushes the new file to the disk and renames it over the archive.
+    // Completes a write-mode archive: writes every entry, reading each file then (a file gone
+    // by then is left out, see LeftOut), and the central directory, flushes the new file to the disk and renames it over the archive.
     // Raises, the new file removed and an earlier archive kept: Unreadable_t ("Close",
     // "Unable to read the file %s to write the archive %s") for a file that can no longer be
     // read; InternalError ("Close") naming the archive, where it was being written, for its
     // own failures: "Unable to write the archive %s : the disk is full" (no room or quota
     // left), "Unable to write the archive %s : " and the system's reason for another failed
-    // write, "Unable to write the archive %s" for an entry refused or any other failure.
+    // write, "Unable to write the archive %s" for an entry refused; a failed rename into place
+    // gives the system's reason too.
     // Nothing happens in read mode or when already closed.
     void Close();
 
@@ -195,7 +210,14 @@ public:
         std::string path;        // EntryPath of the name; empty unless Inside
         bool encrypted;          // the data is encrypted (traditional or AES)
         uint16_t method;         // the compression method (for AES entries, the one under the encryption)
+        uint32_t unixMode;       // the Unix mode (type and permission bits) where made on Unix; 0 otherwise
+        bool isLink;             // a symbolic link made on Unix: its data is the link's text
+        int64_t modified;        // seconds since 1970 (UTC): the extended timestamp, else the DOS date; -1 unknown
+        bool extraFields;        // either header carries an extra field
+        std::string comment;     // the entry's comment in the central directory, as stored
     };
+    // The comment of the archive (the bytes stored). Raises as ListEntries does.
+    static std::string ArchiveComment(const MyFileSystemAccess::FileName_t& archive);
     // Why the program cannot read the data of `entry`, to follow "is": "encrypted", or
     // "compressed by a method the program does not read (LZMA)" (with the method's name); empty
     // when it can.
@@ -239,7 +261,12 @@ public:
 
     // Unpacks every entry under `folder` (created when missing; its parent must exist) at its
     // EntryPath, creating sub-folders, replacing files of the same names; names are written
-    // as their bytes, whatever the program's code page holds. Skipped are the entries that
+    // as their bytes, whatever the program's code page holds. A file gets its modification
+    // time and, where made on Unix, its permission bits as the umask allows (never setuid,
+    // setgid or sticky). A link entry is made as a link only where its text is relative and
+    // stays inside `folder` (judged on the text, without following anything); otherwise it is
+    // left out. Once every entry is written the file system is flushed (syncfs), so that a
+    // caller moving `folder` into place moves what is on the disk. Skipped are the entries that
     // are not Inside, and those whose path goes through a symbolic link or onto one (folders
     // are opened without following links, so none is followed even if one is swapped in).
     // Raised before anything is written: InternalError ("ExtractZipArchive", "Unable to
@@ -285,4 +312,5 @@ private:
     Mode_t m_mode;
     std::unique_ptr<Output> m_output;  // write mode until closed
     int m_uncaughtAtConstruction;      // std::uncaught_exceptions() then
+    std::vector<std::string> m_leftOut;
 };

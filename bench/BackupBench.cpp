@@ -8,7 +8,8 @@
 // RestoreArchive's peak_growth_MB is what the unpacking adds to the process's peak memory.
 //
 // The program's backup and restore beside the zip tools on the same folders (20,000 small
-// files; one file of 1 GB): BackupWithProgram / ZipTool and RestoreWithProgram / UnzipTool.
+// files; one file of 1 GB; 250,000 small files): BackupWithProgram / ZipTool and
+// RestoreWithProgram / UnzipTool, and the peak memory each adds.
 
 #include <sqlite3.h>
 
@@ -21,6 +22,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -150,6 +152,8 @@ BENCHMARK(RawZipAndBackup)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 constexpr int kSmallFolders = 100;
 constexpr int kSmallFilesPerFolder = 200;
+constexpr int kManyFolders = 500;
+constexpr int kManyFilesPerFolder = 500;
 
 std::string SmallText(int folder, int file)
 {
@@ -166,15 +170,19 @@ public:
     {
         m_small = m_folders.Root() / "small";
         m_large = m_folders.Root() / "large";
-        for (int f = 0; f < kSmallFolders; ++f) {
-            const fs::path folder = m_small / ("Folder" + std::to_string(f));
-            fs::create_directories(folder);
-            for (int i = 0; i < kSmallFilesPerFolder; ++i) {
-                std::FILE* file = std::fopen((folder / ("note" + std::to_string(i) + ".txt")).c_str(), "wb");
-                std::fputs(SmallText(f, i).c_str(), file);
-                std::fclose(file);
+        m_many = m_folders.Root() / "many";
+        const std::tuple<fs::path, int, int> smallFolders[] = {{m_small, kSmallFolders, kSmallFilesPerFolder},
+                                                               {m_many, kManyFolders, kManyFilesPerFolder}};
+        for (const auto& [root, folders, files] : smallFolders)
+            for (int f = 0; f < folders; ++f) {
+                const fs::path folder = root / ("Folder" + std::to_string(f));
+                fs::create_directories(folder);
+                for (int i = 0; i < files; ++i) {
+                    std::FILE* file = std::fopen((folder / ("note" + std::to_string(i) + ".txt")).c_str(), "wb");
+                    std::fputs(SmallText(f, i).c_str(), file);
+                    std::fclose(file);
+                }
             }
-        }
         fs::create_directories(m_large);
         std::FILE* file = std::fopen((m_large / "letters.txt").c_str(), "wb");
         char line[160];
@@ -188,7 +196,8 @@ public:
         std::fclose(file);
         m_archive = m_folders.Root() / "many.zuk";
         m_largeArchive = m_folders.Root() / "large.zuk";
-        const std::pair<fs::path, fs::path> backups[] = {{m_small, m_archive}, {m_large, m_largeArchive}};
+        m_manyArchive = m_folders.Root() / "many250k.zuk";
+        const std::pair<fs::path, fs::path> backups[] = {{m_small, m_archive}, {m_large, m_largeArchive}, {m_many, m_manyArchive}};
         for (const auto& [folder, archive] : backups) {
             const pid_t child = ::fork();
             if (child == 0) {
@@ -208,11 +217,15 @@ public:
     const fs::path& LargeArchive() const { return m_largeArchive; }
     const fs::path& Small() const { return m_small; }
     const fs::path& Large() const { return m_large; }
+    // The folder and archive of argument `which`: 0 the 20,000 small files, 1 the file of
+    // 1 GB, 2 the 250,000 small files.
+    const fs::path& Folder(int64_t which) const { return which == 0 ? m_small : which == 1 ? m_large : m_many; }
+    const fs::path& ArchiveOf(int64_t which) const { return which == 0 ? m_archive : which == 1 ? m_largeArchive : m_manyArchive; }
     fs::path Root() const { return m_folders.Root(); }
 
 private:
     BenchFolders m_folders;
-    fs::path m_small, m_large, m_archive, m_largeArchive;
+    fs::path m_small, m_large, m_many, m_archive, m_largeArchive, m_manyArchive;
 };
 
 // The resident size of this process now, in MB.
@@ -281,12 +294,13 @@ double Tool(const fs::path& folder, std::vector<std::string> arguments)
 // The program's backup beside `zip -r -6` of the same folder, and the program's restore
 // beside `unzip` of the same archive (the program's own): the figures to read are
 // BackupWithProgram / ZipTool and RestoreWithProgram / UnzipTool, per folder (0: the 20,000
-// small files, 1: the file of 1 GB); peak_growth_MB is what the program's work adds to its
+// small files, 1: the file of 1 GB, 2: the 250,000 small files; UnzipToolFlushed for the
+// restore's flush); peak_growth_MB is what the program's work adds to its
 // process's peak memory, peak_MB the tool's whole peak.
 void BackupWithProgram(benchmark::State& state)
 {
     const RestoreSetting& setting = RunSetting<RestoreSetting>();
-    const fs::path& folder = state.range(0) == 0 ? setting.Small() : setting.Large();
+    const fs::path& folder = setting.Folder(state.range(0));
     const fs::path archive = setting.Root() / "program.zuk";
     double growth = 0;
     for (auto _ : state)
@@ -297,12 +311,12 @@ void BackupWithProgram(benchmark::State& state)
     state.counters["peak_growth_MB"] = growth;
     state.counters["archive_MB"] = static_cast<double>(fs::file_size(archive)) / 1e6;
 }
-BENCHMARK(BackupWithProgram)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BackupWithProgram)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void ZipTool(benchmark::State& state)
 {
     const RestoreSetting& setting = RunSetting<RestoreSetting>();
-    const fs::path& folder = state.range(0) == 0 ? setting.Small() : setting.Large();
+    const fs::path& folder = setting.Folder(state.range(0));
     const fs::path archive = setting.Root() / "tool.zip";
     double peak = 0;
     for (auto _ : state) {
@@ -312,16 +326,18 @@ void ZipTool(benchmark::State& state)
     state.counters["peak_MB"] = peak;
     state.counters["archive_MB"] = static_cast<double>(fs::file_size(archive)) / 1e6;
 }
-BENCHMARK(ZipTool)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(ZipTool)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void RestoreWithProgram(benchmark::State& state)
 {
     const RestoreSetting& setting = RunSetting<RestoreSetting>();
-    const fs::path& archive = state.range(0) == 0 ? setting.Archive() : setting.LargeArchive();
+    const fs::path& archive = setting.ArchiveOf(state.range(0));
     const fs::path target = setting.Root() / "restored";
     double growth = 0;
     for (auto _ : state) {
         fs::remove_all(target);
+        // What the removal left to write is not the unpacking's: the restore flushes the disk.
+        ::sync();
         growth = InChild([&] {
             MyZipUtility::ExtractZipArchive(MyFileSystemAccess::GetFileName(MyString("%s", archive.c_str())),
                                             MyString("%s", target.c_str()));
@@ -329,12 +345,12 @@ void RestoreWithProgram(benchmark::State& state)
     }
     state.counters["peak_growth_MB"] = growth;
 }
-BENCHMARK(RestoreWithProgram)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(RestoreWithProgram)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void UnzipTool(benchmark::State& state)
 {
     const RestoreSetting& setting = RunSetting<RestoreSetting>();
-    const fs::path& archive = state.range(0) == 0 ? setting.Archive() : setting.LargeArchive();
+    const fs::path& archive = setting.ArchiveOf(state.range(0));
     const fs::path target = setting.Root() / "unzipped";
     double peak = 0;
     for (auto _ : state) {
@@ -344,7 +360,31 @@ void UnzipTool(benchmark::State& state)
     }
     state.counters["peak_MB"] = peak;
 }
-BENCHMARK(UnzipTool)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(UnzipTool)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// `unzip` followed by the flush the program's restore makes before its folder is moved into
+// place (syncfs of the target's file system): RestoreWithProgram / UnzipToolFlushed compares
+// the same work, the disk's own share included.
+void UnzipToolFlushed(benchmark::State& state)
+{
+    const RestoreSetting& setting = RunSetting<RestoreSetting>();
+    const fs::path& archive = setting.ArchiveOf(state.range(0));
+    const fs::path target = setting.Root() / "unzipped";
+    double peak = 0;
+    for (auto _ : state) {
+        fs::remove_all(target);
+        fs::create_directories(target);
+        // What the removal left to write is not the unpacking's.
+        ::sync();
+        peak = Tool(target, {"unzip", "-q", "-o", archive.string()});
+        const int folder = ::open(target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder < 0 || ::syncfs(folder) != 0)
+            std::abort();
+        ::close(folder);
+    }
+    state.counters["peak_MB"] = peak;
+}
+BENCHMARK(UnzipToolFlushed)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The peak resident size of this process so far, in MB.
 double PeakMegabytes()

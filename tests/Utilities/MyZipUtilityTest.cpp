@@ -695,9 +695,10 @@ TEST_F(MyZipUtilityTest, SystemNamesAreStoredAsTheyAre) {
     }
 }
 
-// A file that cannot be read is named, when it is added or when Close reads it, and
-// nothing is written.
-TEST_F(MyZipUtilityTest, AnUnreadableFileIsNamedAndNothingWritten) {
+// A file that cannot be read when it is added is named, and nothing is written; one that
+// goes away before Close reads it (a temporary export) is left out and named by LeftOut, the
+// rest written.
+TEST_F(MyZipUtilityTest, AnUnreadableFileIsNamedAndAVanishedOneLeftOut) {
     WriteBytes(Path("one.txt"), "one");
     WriteBytes(Path("two.txt"), "two");
     WriteBytes(Path("archive.zip"), "earlier archive");
@@ -709,19 +710,21 @@ TEST_F(MyZipUtilityTest, AnUnreadableFileIsNamedAndNothingWritten) {
         EXPECT_EQ(error.GetFile(), Path("missing.txt"));
         EXPECT_EQ(std::string(error.GetDescription().GetCString()), "Unable to read the file " + Path("missing.txt"));
     }
-    try {
+    EXPECT_EQ(ReadBytes(Path("archive.zip")), "earlier archive");
+    {
         MyZipUtility zip(File("archive.zip"), MyZipUtility::WriteMode);
         ASSERT_TRUE(zip.AddFile("one", Path("one.txt")));
         ASSERT_TRUE(zip.AddFile("two", Path("two.txt")));
         fs::remove(Path("two.txt"));
         zip.Close();
-        ADD_FAILURE() << "not refused";
-    } catch (const MyZipUtility::Unreadable_t& error) {
-        EXPECT_EQ(error.GetFile(), Path("two.txt"));
-        EXPECT_EQ(std::string(error.GetDescription().GetCString()),
-                  "Unable to read the file " + Path("two.txt") + " to write the archive " + Path("archive.zip"));
+        EXPECT_EQ(zip.LeftOut(), std::vector<std::string>{Path("two.txt")});
     }
-    EXPECT_EQ(ReadBytes(Path("archive.zip")), "earlier archive");
+    std::vector<std::string> names;
+    MyZipUtility::ListEntries(File("archive.zip"), [&](const MyZipUtility::EntryInfo_t& entry) {
+        names.push_back(entry.name);
+        return true;
+    });
+    EXPECT_EQ(names, std::vector<std::string>{"one"});
     EXPECT_EQ(Tree(m_folder.Path()), (std::vector<std::string>{"archive.zip", "one.txt"}));
 }
 
@@ -1160,6 +1163,118 @@ TEST_F(MyZipUtilityTest, RefusedWritesSayWhichEntryAndWhy) {
         }
         EXPECT_EQ(Tree(Path("out")), std::vector<std::string>{"first.txt"});
     }
+}
+
+
+// What the archive says of each file comes back: its date and permission bits (never setuid,
+// setgid or sticky), from this writer's archives and the zip tool's alike; a link is made
+// only where its text stays inside the folder, whatever links it passes.
+TEST_F(MyZipUtilityTest, DatesModesAndLinksComeBackAsStored) {
+    struct Case {
+        const char* name;
+        mode_t mode;      // as the source holds it
+        mode_t restored;  // as the unpacking makes it (umask 022)
+        time_t date;
+    };
+    const Case cases[] = {
+        {"script.sh", 0755, 0755, 1000000000},
+        {"private.txt", 0600, 0600, 1200000000},
+        {"group.txt", 0640, 0640, 1300000000},
+        {"setuid", 04755, 0755, 1400000000},
+        {"setgid", 02750, 0750, 1500000000},
+    };
+    const mode_t previous = ::umask(022);
+    fs::create_directories(Path("src/zdocs"));
+    WriteBytes(Path("src/zdocs/in.txt"), "inside");
+    for (const Case& c : cases) {
+        WriteBytes(Path("src/" + std::string(c.name)), c.name);
+        ASSERT_EQ(::chmod(Path("src/" + std::string(c.name)).c_str(), c.mode), 0);
+        const struct timespec times[2] = {{c.date, 0}, {c.date, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, Path("src/" + std::string(c.name)).c_str(), times, 0), 0);
+    }
+    {
+        MyZipUtility zip(File("own.zip"), MyZipUtility::WriteMode);
+        for (const Case& c : cases)
+            ASSERT_TRUE(zip.AddFile(c.name, Path("src/" + std::string(c.name))));
+        ASSERT_TRUE(zip.AddLink("adocs", "zdocs"));
+        ASSERT_TRUE(zip.AddFile("zdocs/in.txt", Path("src/zdocs/in.txt")));
+        ASSERT_TRUE(zip.AddLink("zdocs/up", ".."));
+        // Left out: outside the folder, or a ".." after a name (through "here", which is ".").
+        ASSERT_TRUE(zip.AddLink("outside", "../elsewhere"));
+        ASSERT_TRUE(zip.AddLink("absolute", "/etc"));
+        ASSERT_TRUE(zip.AddLink("here", "."));
+        ASSERT_TRUE(zip.AddLink("escape", "here/.."));
+        zip.Close();
+    }
+    std::string output;
+    ASSERT_EQ(RunTool("cd " + Quoted(Path("src")) + " && zip -q tool.zip script.sh private.txt group.txt setuid setgid", &output), 0)
+        << output;
+    for (const std::string& archive : {Path("src/tool.zip"), Path("own.zip")}) {
+        SCOPED_TRACE(archive);
+        fs::remove_all(Path("out"));
+        MyZipUtility::ExtractZipArchive(MyFileSystemAccess::GetFileName(MyString("%s", archive.c_str())), Text("out"));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            struct stat info;
+            ASSERT_EQ(::stat(Path("out/" + std::string(c.name)).c_str(), &info), 0);
+            EXPECT_EQ(info.st_mode & 07777, c.restored);
+            EXPECT_EQ(info.st_mtim.tv_sec, c.date);
+            EXPECT_EQ(ReadBytes(Path("out/" + std::string(c.name))), c.name);
+        }
+    }
+    ::umask(previous);
+    EXPECT_EQ(fs::read_symlink(Path("out/adocs")), "zdocs");
+    EXPECT_EQ(fs::read_symlink(Path("out/zdocs/up")), "..");
+    EXPECT_EQ(fs::read_symlink(Path("out/here")), ".");
+    EXPECT_EQ(ReadBytes(Path("out/adocs/in.txt")), "inside");
+    for (const char* leftOut : {"outside", "absolute", "escape"})
+        EXPECT_FALSE(fs::exists(fs::symlink_status(Path("out/" + std::string(leftOut))))) << leftOut;
+}
+
+// The peak of the resident memory since `Reset`, past what was resident then (Linux's
+// clear_refs resets the peak).
+struct PeakMemory {
+    long start = 0;
+    static long Field(const char* name) {
+        std::ifstream status("/proc/self/status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.compare(0, std::strlen(name), name) == 0)
+                return std::stol(line.substr(std::strlen(name)));
+        return 0;
+    }
+    void Reset() {
+        std::ofstream("/proc/self/clear_refs") << "5";
+        start = Field("VmRSS:");
+    }
+    long GrownKiB() const { return Field("VmHWM:") - start; }
+};
+
+// A half-megabyte archive of a few very deep paths (names of 64 KiB, each component one letter) is
+// judged with memory linear in its names: a check that kept each folder on the way of each
+// path apart would take the square of the depth.
+TEST_F(MyZipUtilityTest, DeepPathsAreJudgedInLinearMemory) {
+    std::vector<zipbytes::Entry> entries;
+    for (char letter : std::string("abcd")) {
+        std::string name;
+        while (name.size() < 65000)
+            name += std::string(1, letter) + "/";
+        entries.push_back({name + "file", "x"});
+    }
+    // And the file "a" (whose path is the first folder of another), refused as both.
+    entries.push_back({"a", "file"});
+    WriteBytes(Path("deep.zip"), zipbytes::Build(entries));
+    EXPECT_LT(fs::file_size(Path("deep.zip")), 600u * 1024);
+    PeakMemory peak;
+    peak.Reset();
+    try {
+        MyZipUtility::ListEntries(File("deep.zip"), [](const MyZipUtility::EntryInfo_t&) { return true; });
+        ADD_FAILURE() << "not refused";
+    } catch (const MyZipUtility::Damaged& damage) {
+        EXPECT_EQ(damage.GetKind(), MyZipUtility::Damaged::FileAndFolder);
+        EXPECT_EQ(damage.GetEntry(), "a");
+    }
+    EXPECT_LT(peak.GrownKiB(), 64 * 1024);
 }
 
 }  // namespace

@@ -13,18 +13,21 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+#include <utility>
 
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 
 #include "ConfigurableWindow/src/Application/ApplicationWizard.h"
 #include "ConfigurableWindow/src/Database/SQLiteDataBase.h"
+#include "ConfigurableWindow/src/TopLevelWindow/BackupAction.h"
 #include "Utilities/CodePage.h"
 #include "Utilities/ConfigurationManager.h"
 #include "Utilities/MyException.h"
 #include "Utilities/MyZipUtility.h"
 #include "Utilities/Platform/NoReplaceMove.h"
 #include "Utilities/Platform/SingleInstanceLock.h"
+#include "Utilities/Platform/WrittenFileRecord.h"
 #include "Utilities/ShownName.h"
 #include "Utilities/Translation.h"
 
@@ -154,44 +157,40 @@ void RemoveAbandonedFolders(const std::string& target)
     }
 }
 
-// Removes from `folder` the temporary archives (".<8 hex digits>.tmp") of a killed backup:
-// those no process holds open.
-void RemoveAbandonedArchives(const std::string& folder)
+// Removes what killed backups of this user's processes left (their temporary archives and
+// database copies), by the record of the files the program writes: never a file it cannot
+// prove its own.
+void RemoveAbandonedBackupFiles()
 {
-    std::error_code error;
-    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        const std::string name = it->path().filename().string();
-        bool hex = name.size() == 13 && name[0] == '.' && name.compare(9, 4, ".tmp") == 0;
-        for (size_t i = 1; hex && i < 9; ++i)
-            hex = std::isxdigit(static_cast<unsigned char>(name[i])) != 0 && !std::isupper(static_cast<unsigned char>(name[i]));
-        if (!hex || it->symlink_status().type() != std::filesystem::file_type::regular)
-            continue;
-        // An archive being written, or one killed before its first entry.
-        char start[4] = {};
-        std::FILE* file = std::fopen(it->path().c_str(), "rb");
-        const size_t read = file != nullptr ? std::fread(start, 1, sizeof start, file) : 0;
-        if (file != nullptr)
-            std::fclose(file);
-        if (file == nullptr || (read != 0 && (read != 4 || std::memcmp(start, "PK\x03\x04", 4) != 0)))
-            continue;
-        if (Platform::HeldOpen(it->path().string()))
-            continue;
-        std::error_code ignored;
-        if (std::filesystem::remove(it->path(), ignored))
-            MyException::Log("Application", MyException::INFO,
-                             MyString(wxString::FromUTF8("Removed the file " + ShownName(it->path().string()) +
-                                                         ", left by an interrupted backup")));
-    }
+    Platform::RemoveAbandonedWrittenFiles([](const std::string& path) {
+        MyException::Log("Application", MyException::INFO,
+                         MyString(wxString::FromUTF8("Removed the file " + ShownName(path) + ", left by an interrupted backup")));
+    });
 }
 
-// The SQLite side files a restore never writes beside a database it restores: SQLite would
-// take them for the database's own and roll them in.
-bool IsSideFileOf(const std::string& path, const std::set<std::string>& files, std::string& database)
+// What a restore knows of the archive's writer: whether its database copies need none of
+// the side files beside them.
+struct BackupContents {
+    std::set<std::string> copies;  // the consistent database copies: their side files are left out
+};
+
+// The backups this program wrote before it marked them: written through libzip, every entry
+// made on Unix with no extra field, files 0644 and folders 0755; their writer copied every
+// ".db3" file that SQLite read, and stored nothing beside a copy that it needed.
+bool EarlierOwnBackup(const MyZipUtility::EntryInfo_t& entry)
+{
+    const uint32_t expected = entry.isFolder ? (S_IFDIR | 0755) : (S_IFREG | 0644);
+    return !entry.extraFields && entry.unixMode == expected && entry.comment.empty();
+}
+
+// The SQLite side files a restore never writes beside a consistent copy of a database that
+// the archive holds: SQLite would take them for the copy's own and roll them in.
+bool IsSideFileOf(const std::string& path, const BackupContents& contents, std::string& database)
 {
     for (const char* suffix : {"-journal", "-wal", "-shm"}) {
         const size_t length = std::strlen(suffix);
         if (path.size() > length && path.compare(path.size() - length, length, suffix) == 0 &&
-            files.count(path.substr(0, path.size() - length)) != 0) {
+            contents.copies.count(path.substr(0, path.size() - length)) != 0) {
             database = path.substr(0, path.size() - length);
             return true;
         }
@@ -205,12 +204,15 @@ public:
     // `target`: where it is restored (empty when only checked); `files`: the paths of the
     // archive's files; `unpacking`: the judged entries are written (what is left out is then
     // logged).
-    BackupJudge(const std::string& archive, const std::string& target, std::set<std::string> files, bool unpacking)
-        : m_archive(archive), m_target(target), m_files(std::move(files)), m_bound(RestoreBound()), m_unpacking(unpacking)
+    BackupJudge(const std::string& archive, const std::string& target, BackupContents contents, bool unpacking)
+        : m_archive(archive), m_target(target), m_contents(std::move(contents)), m_bound(RestoreBound()), m_unpacking(unpacking)
     {
         const std::string parent = ExistingParent(target.empty() ? std::filesystem::path(archive).parent_path() : std::filesystem::path(target));
         const long nameMax = pathconf(parent.c_str(), _PC_NAME_MAX);
         m_nameMax = nameMax > 0 ? static_cast<size_t>(nameMax) : 255;
+        struct statvfs disk;
+        if (statvfs(parent.c_str(), &disk) == 0 && disk.f_frsize > 0)
+            m_blockSize = disk.f_frsize;
     }
 
     // What to do with an entry: Refuse, with `error`, for one that refuses the whole backup.
@@ -245,7 +247,7 @@ public:
                               std::to_string(PATH_MAX - 1) + " bytes of a path",
                           error);
         std::string database;
-        if (!entry.isFolder && IsSideFileOf(entry.path, m_files, database)) {
+        if (!entry.isFolder && IsSideFileOf(entry.path, m_contents, database)) {
             if (m_unpacking)
                 MyException::Log("Application", MyException::INFO,
                                  MyString(wxString::FromUTF8("The backup " + m_archive + " holds " + shown +
@@ -256,6 +258,9 @@ public:
         m_hasDatabase = m_hasDatabase || entry.path == "Tulvo.db3";
         // What the headers announce; the unpacking counts again what really comes out.
         m_announced += entry.isFolder ? 0 : entry.announcedSize;
+        // What the disk gives: whole blocks to each file, an inode to each entry.
+        ++m_inodes;
+        m_blocks += entry.isFolder ? 1 : (entry.announcedSize + m_blockSize - 1) / m_blockSize;
         if (m_announced > m_bound || m_announced < entry.announcedSize)
             return Refuse(TooLargeMessage(m_archive, m_announced < entry.announcedSize ? 0 : m_announced), error);
         return MyZipUtility::Admission_t::Unpack;
@@ -273,9 +278,24 @@ public:
         struct statvfs disk;
         if (room && !m_target.empty() && statvfs(ExistingParent(m_target).c_str(), &disk) == 0) {
             const uint64_t free = static_cast<uint64_t>(disk.f_bavail) * disk.f_frsize;
+            const uint64_t needed = disk.f_frsize > 0 ? m_blocks * m_blockSize / disk.f_frsize : m_blocks;
             if (m_announced > free) {
                 error = "The backup " + m_archive + " is refused: it unpacks to " + std::to_string(m_announced) +
                         " bytes, and the disk of " + m_target + " has " + std::to_string(free) + " bytes free";
+                return false;
+            }
+            // Each file takes whole blocks: many small ones need more than their bytes.
+            if (needed > disk.f_bavail) {
+                error = "The backup " + m_archive + " is refused: its " + std::to_string(m_inodes) + " files and folders take " +
+                        std::to_string(needed) + " blocks of " + std::to_string(disk.f_frsize) + " bytes, and the disk of " +
+                        m_target + " has " + std::to_string(disk.f_bavail) + " blocks free";
+                return false;
+            }
+            // File systems without a count of inodes (f_files 0) give any number.
+            if (disk.f_files > 0 && m_inodes > disk.f_favail) {
+                error = "The backup " + m_archive + " is refused: it holds " + std::to_string(m_inodes) +
+                        " files and folders, and the disk of " + m_target + " has room for " +
+                        std::to_string(disk.f_favail) + " more (free inodes)";
                 return false;
             }
         }
@@ -293,10 +313,13 @@ private:
 
     std::string m_archive;
     std::string m_target;
-    std::set<std::string> m_files;
+    BackupContents m_contents;
     uint64_t m_bound = 0;
     uint64_t m_announced = 0;
     size_t m_nameMax = 255;
+    uint64_t m_blockSize = 4096;
+    uint64_t m_blocks = 0;
+    uint64_t m_inodes = 0;
     bool m_unpacking = false;
     bool m_hasDatabase = false;
     bool m_refused = false;
@@ -350,23 +373,41 @@ std::string WriteRefusal(const std::string& archive, const std::string& target, 
     }
 }
 
-// The paths of the files of `archive`; empty when it cannot be read (the check then says why).
-std::set<std::string> FilesOf(const MyFileSystemAccess::FileName_t& archive)
+// What `archive` holds and who wrote it; empty when it cannot be read (the check then says
+// why). The side files beside a database are left out only in the program's own backups: in
+// those it marked, beside the copies it marked; in those of its earlier versions, beside
+// their ".db3" files. Any other archive (a zip of the folder made by a tool after a crash)
+// restores whole, so that SQLite recovers its databases from their journals.
+BackupContents ContentsOf(const MyFileSystemAccess::FileName_t& archive)
 {
-    std::set<std::string> files;
+    BackupContents contents;
     try {
+        const bool marked = MyZipUtility::ArchiveComment(archive) == ConfigurableWindow::MenuAndToolBar::BackupActionTraits::kArchiveMark;
+        bool earlier = !marked;
+        std::set<std::string> marks, databases;
         MyZipUtility::ListEntries(archive, [&](const MyZipUtility::EntryInfo_t& entry) {
-            if (!entry.isFolder && entry.placement == MyZipUtility::Placement_t::Inside)
-                files.insert(entry.path);
+            earlier = earlier && EarlierOwnBackup(entry);
+            if (!entry.isFolder && entry.placement == MyZipUtility::Placement_t::Inside) {
+                if (entry.comment == ConfigurableWindow::MenuAndToolBar::BackupActionTraits::kCopyMark)
+                    marks.insert(entry.path);
+                if (entry.path.size() > 4 && entry.path.compare(entry.path.size() - 4, 4, ".db3") == 0)
+                    databases.insert(entry.path);
+            }
             return true;
         });
+        if (marked)
+            contents.copies = std::move(marks);
+        else if (earlier)
+            contents.copies = std::move(databases);
     } catch (const MyException&) {
     }
-    return files;
+    return contents;
 }
 
-// The checks of CheckBackupArchive, for a restore into `target` (empty: none).
-bool CheckBackup(const std::string& archive, const std::string& target, std::string& error)
+// The checks of CheckBackupArchive, for a restore into `target` (empty: none); what the
+// archive holds into `contents` when given.
+bool CheckBackup(const std::string& archive, const std::string& target, std::string& error,
+                 BackupContents* contents = nullptr)
 {
     MyString archivePath;
     if (!ToProgramPath(archive, archivePath, error))
@@ -378,7 +419,10 @@ bool CheckBackup(const std::string& archive, const std::string& target, std::str
         return false;
     }
     const MyFileSystemAccess::FileName_t file = MyFileSystemAccess::GetFileName(archivePath);
-    BackupJudge judge(archive, target, FilesOf(file), false);
+    BackupContents held = ContentsOf(file);
+    if (contents != nullptr)
+        *contents = held;
+    BackupJudge judge(archive, target, std::move(held), false);
     try {
         MyZipUtility::ListEntries(file, [&](const MyZipUtility::EntryInfo_t& entry) {
             return judge.Admit(entry, error) != MyZipUtility::Admission_t::Refuse;
@@ -498,9 +542,10 @@ bool RestoreApplication(const std::string& archive, const std::string& target, s
         return false;
     // What a killed restore or backup left is removed first: its room on the disk counts.
     RemoveAbandonedFolders(target);
-    RemoveAbandonedArchives(std::filesystem::path(archive).parent_path().string());
+    RemoveAbandonedBackupFiles();
     // Refused before anything is made; the unpacking judges its own reading again.
-    if (!CheckBackup(archive, target, error))
+    BackupContents contents;
+    if (!CheckBackup(archive, target, error, &contents))
         return false;
     std::string fresh;
     if (!MakeFreshFolder(target, fresh, error))
@@ -511,7 +556,7 @@ bool RestoreApplication(const std::string& archive, const std::string& target, s
     if (done) {
         const MyFileSystemAccess::FileName_t file = MyFileSystemAccess::GetFileName(archivePath);
         try {
-            BackupJudge judge(archive, target, FilesOf(file), true);
+            BackupJudge judge(archive, target, std::move(contents), true);
             done = MyZipUtility::ExtractZipArchive(file, folderPath, RestoreLimit(),
                                                    [&](const MyZipUtility::EntryInfo_t& entry) { return judge.Admit(entry, error); });
             if (done)
@@ -577,7 +622,7 @@ FolderChoice_t PrepareApplicationFolder(const EmbeddedPackage& package, wxWindow
         Platform::SingleInstanceLock lock(LockName(target));
         if (lock.IsHeld()) {
             RemoveAbandonedFolders(target);
-            RemoveAbandonedArchives(applications);
+            RemoveAbandonedBackupFiles();
         }
     }
     if (std::filesystem::is_directory(target)) {

@@ -41,13 +41,19 @@ bool CheckBackupArchive(const std::string& archive, std::string& error);
 // A new application in `target` (which must not exist), its database made from `script`.
 bool CreateNewApplication(const std::string& script, const std::string& target, std::string& error);
 // The backup `archive` restored into `target` (which must not exist); the restored
-// configuration's data folder becomes the application's folder. The temporary archives a
-// killed backup left beside `archive` (".<8 hex digits>.tmp", held open by no process) are
-// removed first. The rules of CheckBackupArchive are applied to the very reading that is
+// configuration's data folder becomes the application's folder. What killed backups of this
+// user's processes left (temporary archives, database copies) is removed first, by the record
+// of the files the program writes (Platform::RemoveAbandonedWrittenFiles), and nothing else. The rules of CheckBackupArchive are applied to the very reading that is
 // unpacked, before anything is written, with the room on `target`'s disk (what the entries
 // announce against its free bytes), and two paths that differ only by case are refused where
-// the file system of `target` takes them for one. SQLite's side files ("-journal", "-wal",
-// "-shm") of a database the archive holds are left out, each with a line in the log. The
+// the file system of `target` takes them for one; the room on the disk counts whole blocks
+// per file and an inode per entry. SQLite's side files ("-journal", "-wal", "-shm") are left
+// out, each with a line in the log, only beside a database the program's own backup holds as
+// a consistent copy (marked so by the backup; for its earlier versions' backups, recognised by
+// their entries: no extra field, files 0644 and folders 0755 made on Unix, no comment, beside
+// a ".db3" file); every other archive restores whole, so that SQLite recovers a folder zipped
+// after a crash. Files get their dates and permission bits, links their place where they
+// stay inside the application, and everything is flushed before the move into place. The
 // entries are then streamed to the disk and counted as they unpack: past an entry's
 // announced size, on a write the disk refuses (a full disk, no inode left, a quota: the error
 // says which and names `target` and the entry) or when the configuration cannot be rewritten,

@@ -79,7 +79,9 @@ void ApplicationWizard::SetBackupPath(const std::string& path)
 
 void ApplicationWizard::OnBrowse(wxCommandEvent&)
 {
-    wxFileDialog dialog(this, Text("Restaurer une sauvegarde"), wxEmptyString, wxEmptyString, "*.zip",
+    // The backup action's own extension first; a zip of the data folder made otherwise too.
+    wxFileDialog dialog(this, Text("Restaurer une sauvegarde"), wxEmptyString, wxEmptyString,
+                        wxString(Text("Sauvegardes")) + " (*.zuk)|*.zuk|" + wxString(Text("Archives zip")) + " (*.zip)|*.zip",
                         wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (dialog.ShowModal() != wxID_OK)
         return;

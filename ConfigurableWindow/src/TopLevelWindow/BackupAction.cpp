@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,8 +11,10 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <list>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -29,6 +32,7 @@
 #include "Utilities/MyException.h"
 #include "Utilities/MyZipUtility.h"
 #include "Utilities/Platform/SystemPath.h"
+#include "Utilities/Platform/WrittenFileRecord.h"
 #include "Utilities/ShownName.h"
 #include "Utilities/Translation.h"
 
@@ -70,49 +74,67 @@ bool EndsWith(const std::string& text, const std::string& suffix)
     return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
+// The program's own databases: their copies lose their synchronisation bookkeeping.
 bool IsBackupDatabaseName(const std::string& name) { return EndsWith(name, ".db3"); }
 
-// The name of the ".db3" file of `names` whose side file `name` is; empty for none.
-std::string SideFileBase(const std::string& name, const std::vector<std::string>& names)
+// The name of the database of `databases` whose side file `name` is; empty for none.
+std::string SideFileBase(const std::string& name, const std::set<std::string>& databases)
 {
     for (const char* suffix : kDatabaseSideSuffixes) {
         if (!EndsWith(name, suffix))
             continue;
         const std::string base = name.substr(0, name.size() - std::strlen(suffix));
-        if (IsBackupDatabaseName(base) && std::binary_search(names.begin(), names.end(), base))
+        if (databases.count(base) != 0)
             return base;
     }
     return std::string();
 }
 
-// The private copy of one database and the files SQLite may leave beside it, removed on
-// every path.
+// The private copy of one database, made beside the archive being written (where there is
+// room for the archive, there is for its copies), named in the record of written files
+// while it lives, and removed with the files SQLite may leave beside it on every path.
 class BackupDatabaseCopy {
 public:
-    BackupDatabaseCopy() : m_file(MyFileSystemAccess::GetTemporaryFileName("db3")) {}
+    explicit BackupDatabaseCopy(const std::string& folder)
+    {
+        std::string pattern = folder + "/.backup-copy-XXXXXX";
+        const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+        if (fd < 0)
+            throw Failure("Unable to create a file in " + ShownName(folder) + " for the copy of a database : " +
+                          (errno == ENOSPC || errno == EDQUOT ? std::string("the disk is full") : std::string(std::strerror(errno))));
+        ::close(fd);
+        m_path = pattern;
+        m_record = std::make_unique<Platform::WrittenFile>(m_path);
+    }
     ~BackupDatabaseCopy()
     {
-        const std::string path = SystemPath();
         for (const char* suffix : {"", "-journal", "-wal", "-shm"})
-            std::remove((path + suffix).c_str());
+            std::remove((m_path + suffix).c_str());
     }
     BackupDatabaseCopy(const BackupDatabaseCopy&) = delete;
     BackupDatabaseCopy& operator=(const BackupDatabaseCopy&) = delete;
 
-    const MyFileSystemAccess::FileName_t& File() const { return m_file; }
-    MyString FullName() const { return MyFileSystemAccess::GetFullName(m_file); }
-    std::string SystemPath() const { return Platform::ToSystemPath(FullName()); }
+    MyString FullName() const
+    {
+        MyString name;
+        if (!Platform::FromSystemPath(m_path, name))
+            name = MyString::OfBytes(m_path.data(), static_cast<uint32_t>(m_path.size()));
+        return name;
+    }
+    const std::string& SystemPath() const { return m_path; }
 
 private:
-    MyFileSystemAccess::FileName_t m_file;
+    std::string m_path;
+    std::unique_ptr<Platform::WrittenFile> m_record;
 };
 
 // One entry of the archive to be: planned whole before anything is written.
 struct PlannedEntry {
-    std::string name;    // the entry's name: the names on its way as the system holds them, '/' between
-    std::string path;    // the system path of the file; empty for a folder entry
-    bool database;       // a ".db3" name: stored as its copy when SQLite reads it as a database
-    std::string sideOf;  // for a side file of a ".db3" file in its folder, that file's path
+    std::string name;      // the entry's name: the names on its way as the system holds them, '/' between
+    std::string path;      // the system path of the file; empty for a folder or link entry
+    bool database;         // a ".db3" name: stored as its copy when SQLite reads it as a database
+    std::string sideOf;    // for a side file of a database in its folder, that file's path
+    std::string linkText;  // for a link entry, the link's text
 };
 
 std::string JoinEntryName(const std::string& prefix, const std::string& name)
@@ -134,11 +156,36 @@ void RequireStorable(const char* kind, const std::string& name, const std::strin
 
 enum class BackupWalk { Added, Empty, WalkedBefore };
 
+// What a walk of the data folder shares.
+struct BackupPlan {
+    std::string root;                   // the data folder's real path
+    VisitedBackupFolders visited;
+    std::vector<PlannedEntry> entries;
+    std::vector<std::string> gone;      // files that went away while listed
+};
+
+// The text of a link to the folder `real` (a real path) from the folder `from` (real too),
+// both under `root`, as the restore makes links: ".." components first, then names.
+std::string RelativeLink(const std::string& from, const std::string& real)
+{
+    return std::filesystem::path(real).lexically_relative(from).string();
+}
+
+bool Inside(const std::string& root, const std::string& real)
+{
+    return real == root || (real.size() > root.size() && real.compare(0, root.size(), root) == 0 && real[root.size()] == '/');
+}
+
+void LogGone(const std::string& path)
+{
+    MyException::Log("BackupAction", MyException::INFO,
+                     MyString(wxString::FromUTF8("The file " + ShownName(path) + " went away during the backup: left out")));
+}
+
 // Plans the entries of `folder` (a system path) under `prefix`: Empty when the folder,
 // walked for the first time, adds none; the caller then plans it as a folder entry, so that
 // it is restored, empty. Reads only; raises Failure.
-BackupWalk PlanBackupFolder(const std::string& folder, const std::string& prefix, VisitedBackupFolders& visited,
-                            std::vector<PlannedEntry>& plan)
+BackupWalk PlanBackupFolder(const std::string& folder, const std::string& prefix, BackupPlan& plan)
 {
     DIR* opened = ::opendir(folder.c_str());
     struct stat folderInfo;
@@ -150,7 +197,7 @@ BackupWalk PlanBackupFolder(const std::string& folder, const std::string& prefix
         throw Failure("Unable to read the directory " + ShownName(folder) + " : " + why);
     }
     // A symbolic link back up the tree would otherwise be walked without end.
-    if (!visited.insert({folderInfo.st_dev, folderInfo.st_ino}).second) {
+    if (!plan.visited.insert({folderInfo.st_dev, folderInfo.st_ino}).second) {
         ::closedir(opened);
         return BackupWalk::WalkedBefore;
     }
@@ -168,82 +215,184 @@ BackupWalk PlanBackupFolder(const std::string& folder, const std::string& prefix
         throw Failure("Unable to read the directory " + ShownName(folder) + " : " + std::strerror(listed));
     std::sort(names.begin(), names.end());
 
-    std::vector<std::string> files, folders;
+    // Real folders first, then the links to folders: each real folder is stored under its own
+    // name, whatever link to it sorts before it.
+    std::vector<std::string> files, folders, folderLinks;
     std::set<std::string> databases;
     for (const std::string& name : names) {
         const std::string path = folder + "/" + name;
-        struct stat info;
-        if (::stat(path.c_str(), &info) != 0) {
-            const int failed = errno;
-            // A database's journal comes and goes while another connection writes; it is never
-            // stored beside the database's copy anyway.
-            if (failed == ENOENT && !SideFileBase(name, names).empty())
-                continue;
+        struct stat own;
+        if (::lstat(path.c_str(), &own) != 0) {
+            if (errno == ENOENT)
+                continue;  // gone since it was listed: nothing to leave out
+            throw Failure("Unable to read the file " + ShownName(path) + " : " + SystemError());
+        }
+        struct stat info = own;
+        if (S_ISLNK(own.st_mode) && ::stat(path.c_str(), &info) != 0) {
             // A dangling link has nothing to read; any other failure would leave a file out.
-            struct stat link;
-            if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode) && (failed == ENOENT || failed == ELOOP))
+            if (errno == ENOENT || errno == ELOOP)
                 continue;
-            throw Failure("Unable to read the file " + ShownName(path) + " : " + std::strerror(failed));
+            throw Failure("Unable to read the file " + ShownName(path) + " : " + SystemError());
         }
         if (S_ISDIR(info.st_mode)) {
             if (name != kBackupSkippedFolder)
-                folders.push_back(name);
+                (S_ISLNK(own.st_mode) ? folderLinks : folders).push_back(name);
         } else if (S_ISREG(info.st_mode) && !IsSkippedBackupFile(name)) {
             // Plain files only: a pipe would never end.
             files.push_back(name);
-            if (IsBackupDatabaseName(name))
-                databases.insert(name);
         }
     }
 
-    bool added = false;
-    for (const std::string& name : files) {
-        const std::string path = folder + "/" + name;
-        RequireStorable("file", name, path);
-        const std::string base = SideFileBase(name, names);
+    // Which files are databases, read before their side files are judged.
+    std::vector<bool> isDatabase(files.size(), false);
+    std::vector<bool> present(files.size(), true);
+    for (size_t i = 0; i < files.size(); ++i) {
+        const std::string path = folder + "/" + files[i];
+        RequireStorable("file", files[i], path);
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0 && errno == ENOENT && !base.empty())
+        if (fd < 0 && errno == ENOENT) {
+            present[i] = false;
             continue;
+        }
         if (fd < 0)
             throw Failure("Unable to read the file " + ShownName(path) + " : " + SystemError());
+        isDatabase[i] = IsBackupDatabaseName(files[i]);
         ::close(fd);
-        PlannedEntry entry{JoinEntryName(prefix, name), path, databases.count(name) != 0, std::string()};
-        if (!base.empty() && databases.count(base) != 0)
+        if (isDatabase[i])
+            databases.insert(files[i]);
+    }
+    bool added = false;
+    for (size_t i = 0; i < files.size(); ++i) {
+        const std::string path = folder + "/" + files[i];
+        const std::string base = SideFileBase(files[i], databases);
+        if (!present[i]) {
+            // A database's journal comes and goes while another connection writes; it is
+            // never stored beside the database's copy anyway.
+            if (base.empty()) {
+                plan.gone.push_back(path);
+                LogGone(path);
+            }
+            continue;
+        }
+        PlannedEntry entry{JoinEntryName(prefix, files[i]), path, isDatabase[i], std::string(), std::string()};
+        if (!base.empty())
             entry.sideOf = folder + "/" + base;
-        plan.push_back(std::move(entry));
+        plan.entries.push_back(std::move(entry));
         added = true;
     }
     for (const std::string& name : folders) {
         const std::string path = folder + "/" + name;
         RequireStorable("folder", name, path);
         const std::string entryName = JoinEntryName(prefix, name);
-        const size_t at = plan.size();
-        const BackupWalk walk = PlanBackupFolder(path, entryName, visited, plan);
+        const size_t at = plan.entries.size();
+        const BackupWalk walk = PlanBackupFolder(path, entryName, plan);
         if (walk == BackupWalk::Empty)
-            plan.insert(plan.begin() + static_cast<std::ptrdiff_t>(at), PlannedEntry{entryName, std::string(), false, std::string()});
+            plan.entries.insert(plan.entries.begin() + static_cast<std::ptrdiff_t>(at),
+                                PlannedEntry{entryName, std::string(), false, std::string(), std::string()});
+        added = added || walk != BackupWalk::WalkedBefore;
+    }
+    for (const std::string& name : folderLinks) {
+        const std::string path = folder + "/" + name;
+        RequireStorable("folder", name, path);
+        const std::string entryName = JoinEntryName(prefix, name);
+        std::error_code failed;
+        const std::string real = std::filesystem::canonical(path, failed).string();
+        const std::string here = std::filesystem::canonical(folder, failed).string();
+        if (failed)
+            continue;  // gone since it was listed
+        if (Inside(plan.root, real)) {
+            // A link inside the folder is stored as a link, the folder it leads to under its
+            // own name.
+            plan.entries.push_back(PlannedEntry{entryName, std::string(), false, std::string(), RelativeLink(here, real)});
+            added = true;
+            continue;
+        }
+        // A folder outside is stored as a copy under the link's name.
+        const size_t at = plan.entries.size();
+        const BackupWalk walk = PlanBackupFolder(path, entryName, plan);
+        if (walk == BackupWalk::Empty)
+            plan.entries.insert(plan.entries.begin() + static_cast<std::ptrdiff_t>(at),
+                                PlannedEntry{entryName, std::string(), false, std::string(), std::string()});
         added = added || walk != BackupWalk::WalkedBefore;
     }
     return added ? BackupWalk::Added : BackupWalk::Empty;
 }
 
-// Copies the database at `path` into `copy`, without its bookkeeping rows. False when
-// SQLite does not take the file for a database.
-bool CopyBackupDatabase(const std::string& path, const BackupDatabaseCopy& copy)
+// Whether another connection holds the database at `path` reserved for writing (SQLite's
+// lock on its reserved byte): a journal beside it is then that writer's, not a hot one.
+bool ReservedByAWriter(const std::string& path)
 {
-    bool isDatabase;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0x40000001;  // SQLite's reserved byte, after its pending byte
+    lock.l_len = 1;
+    const bool held = ::fcntl(fd, F_GETLK, &lock) != 0 || lock.l_type != F_UNLCK;
+    ::close(fd);
+    return held;
+}
+
+bool CopyBytes(const std::string& from, const std::string& to)
+{
+    std::error_code failed;
+    return std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, failed) && !failed;
+}
+
+// Whether the disk of `folder` has less room than `bytes`.
+bool NoRoomFor(const std::string& folder, uint64_t bytes)
+{
+    struct statvfs disk;
+    return ::statvfs(folder.c_str(), &disk) == 0 &&
+           (static_cast<uint64_t>(disk.f_bavail) * disk.f_frsize < bytes + 65536 || (disk.f_files > 0 && disk.f_favail == 0));
+}
+
+// Copies the database at `path` into `copy`, without its bookkeeping rows. False when SQLite does not take the file for a database. A
+// database left with a hot journal (its writer killed) is copied with that journal and the
+// copy opened for writing, so that SQLite rolls it back there: the database as it was before
+// the interrupted transaction, the original untouched.
+bool CopyBackupDatabase(const std::string& path, const BackupDatabaseCopy& copy, const std::string& folder)
+{
+    bool isDatabase = false;
     try {
         isDatabase = SQLiteDataBase::BackupSystemFile(path, copy.FullName());
     } catch (const MyException&) {
-        throw Failure("Unable to copy the file " + ShownName(path) + " to " + copy.SystemPath());
+        struct stat source;
+        const uint64_t size = ::stat(path.c_str(), &source) == 0 ? static_cast<uint64_t>(source.st_size) : 0;
+        if (NoRoomFor(folder, size))
+            throw Failure("Unable to copy the database " + ShownName(path) + " into " + ShownName(folder) +
+                          " to write the backup : the disk is full");
+        struct stat journal;
+        const std::string journalPath = path + "-journal";
+        const bool hot = ::stat(journalPath.c_str(), &journal) == 0 && journal.st_size > 0 && !ReservedByAWriter(path);
+        bool recovered = false;
+        if (hot && CopyBytes(path, copy.SystemPath()) && CopyBytes(journalPath, copy.SystemPath() + "-journal")) {
+            try {
+                SQLiteDataBase database(MyFileSystemAccess::GetFileName(copy.FullName()));
+                database.Execute(MyString("SELECT count(*) FROM sqlite_master"));
+                recovered = true;
+            } catch (const MyException&) {
+            }
+        }
+        if (!recovered)
+            throw Failure("Unable to copy the file " + ShownName(path) + " to " + copy.SystemPath());
+        isDatabase = true;
     }
     if (!isDatabase)
         return false;
-    SQLiteDataBase database(copy.File());
+    SQLiteDataBase database(MyFileSystemAccess::GetFileName(copy.FullName()));
+    // Only the bookkeeping tables the copy has: a missing one is no fault.
+    std::set<std::string> tables;
+    const MyArray<MyArray<DataBase::result_t>> rows = database.Execute(MyString("SELECT name FROM sqlite_master WHERE type = 'table'"));
+    for (uint32_t i = 0; i < rows.GetSize(); ++i)
+        if (rows.GetElement(i).GetSize() > 0)
+            tables.insert(std::string(rows.GetElement(i).GetElement(0).value.GetCString(), rows.GetElement(i).GetElement(0).value.Size()));
     for (const char* statement : kBackupBookkeepingStatements) {
-        try {
+        const std::string table = std::string(statement).substr(std::strlen("DELETE FROM "));
+        if (tables.count(table) != 0)
             database.Execute(MyString("%s", statement));
-        } catch (const DataBase::InternalError&) {
-        }
     }
     return true;
 }
@@ -276,20 +425,32 @@ BackupActionTraits::Failure::Failure(const std::string& text)
 {
 }
 
-void BackupActionTraits::WriteArchive(const MyFileSystemAccess::FileName_t& archive, const MyString& dataFolder)
+std::vector<std::string> BackupActionTraits::WriteArchive(const MyFileSystemAccess::FileName_t& archive,
+                                                          const MyString& dataFolder)
 {
-    std::vector<PlannedEntry> plan;
-    VisitedBackupFolders visited;
-    PlanBackupFolder(Platform::ToSystemPath(dataFolder), std::string(), visited, plan);
+    BackupPlan plan;
+    const std::string root = Platform::ToSystemPath(dataFolder);
+    std::error_code ignored;
+    plan.root = std::filesystem::canonical(root, ignored).string();
+    PlanBackupFolder(root, std::string(), plan);
 
     const std::string archiveName = Platform::ToSystemPath(MyFileSystemAccess::GetFullName(archive));
+    const size_t slash = archiveName.rfind('/');
+    const std::string archiveFolder = slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : archiveName.substr(0, slash);
     // The copies are read when the archive is closed: they outlive it.
     std::list<BackupDatabaseCopy> copies;
     std::set<std::string> copied;
     std::map<std::string, std::string> copyOf;  // a copy's path: its database's
+    std::vector<std::string> gone = plan.gone;
     try {
-        MyZipUtility zip(archive, MyZipUtility::WriteMode);
-        for (const PlannedEntry& entry : plan) {
+        MyZipUtility zip(archive, MyZipUtility::WriteMode, true);
+        zip.SetComment(kArchiveMark);
+        for (const PlannedEntry& entry : plan.entries) {
+            if (!entry.linkText.empty()) {
+                if (!zip.AddLink(entry.name, entry.linkText))
+                    throw Failure("Unable to add the link " + ShownName(entry.name) + " to the archive " + archiveName);
+                continue;
+            }
             if (entry.path.empty()) {
                 if (!zip.AddFolder(entry.name))
                     throw Failure("Unable to add the folder " + ShownName(entry.name) + " to the archive " + archiveName);
@@ -298,26 +459,41 @@ void BackupActionTraits::WriteArchive(const MyFileSystemAccess::FileName_t& arch
             if (!entry.sideOf.empty() && copied.count(entry.sideOf) != 0)
                 continue;
             std::string source = entry.path;
+            std::string comment;
             if (entry.database) {
-                copies.emplace_back();
-                if (CopyBackupDatabase(entry.path, copies.back())) {
+                copies.emplace_back(archiveFolder);
+                if (CopyBackupDatabase(entry.path, copies.back(), archiveFolder)) {
                     source = copies.back().SystemPath();
                     copied.insert(entry.path);
                     copyOf[source] = entry.path;
+                    comment = kCopyMark;
                 } else {
                     copies.pop_back();
                 }
             }
-            if (!zip.AddFile(entry.name, source))
-                throw Failure("Unable to add the file " + ShownName(entry.path) + " to the archive " + archiveName);
+            try {
+                if (!zip.AddFile(entry.name, source, comment))
+                    throw Failure("Unable to add the file " + ShownName(entry.path) + " to the archive " + archiveName);
+            } catch (const MyZipUtility::Unreadable_t&) {
+                struct stat info;
+                if (source != entry.path || ::stat(entry.path.c_str(), &info) == 0 || errno != ENOENT)
+                    throw;
+                gone.push_back(entry.path);
+                LogGone(entry.path);
+            }
         }
         zip.Close();
+        for (const std::string& file : zip.LeftOut()) {
+            gone.push_back(file);
+            LogGone(file);
+        }
     } catch (const MyZipUtility::Unreadable_t& error) {
         // A copy is named by its database, as the person knows it.
         const auto database = copyOf.find(error.GetFile());
         const std::string file = database != copyOf.end() ? database->second : error.GetFile();
         throw Failure("Unable to read the file " + ShownName(file) + " to write the archive " + archiveName);
     }
+    return gone;
 }
 
 void BackupActionTraits::Run(const TopLevelWindow::ActionCallbackData_t& data)
@@ -331,10 +507,11 @@ void BackupActionTraits::Run(const TopLevelWindow::ActionCallbackData_t& data)
     // Held as the toolkit's text: a name the program's code page cannot hold stays whole.
     wxString failure;
     bool failed = true;
+    std::vector<std::string> gone;
     try {
         wxBusyInfo busy(wxString("Veuillez patienter pendant la realisation de la sauvegarde"), parent);
         TulvoSynchronize::FlushAll();
-        WriteArchive(archive, ConfigurationManager::ReadPath(MyString("General"), MyString("Data_Dir")));
+        gone = WriteArchive(archive, ConfigurationManager::ReadPath(MyString("General"), MyString("Data_Dir")));
         failed = false;
     } catch (const Failure& error) {
         failure = wxString::FromUTF8(error.GetText());
@@ -348,7 +525,13 @@ void BackupActionTraits::Run(const TopLevelWindow::ActionCallbackData_t& data)
                           wxOK | wxICON_ERROR);
         return;
     }
-    ShowBackupMessage(parent, wxString(MyString("La sauvegarde a ete realisee avec succes")), wxOK);
+    wxString text(MyString("La sauvegarde a ete realisee avec succes"));
+    if (!gone.empty()) {
+        text += wxString(TranslatedString("\n\nFichiers disparus pendant la sauvegarde, laisses de cote :"));
+        for (const std::string& file : gone)
+            text += "\n" + wxString::FromUTF8(ShownName(file));
+    }
+    ShowBackupMessage(parent, text, wxOK);
 }
 
 }  // namespace MenuAndToolBar

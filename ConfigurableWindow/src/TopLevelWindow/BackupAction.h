@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "ConfigurableWindow/src/TopLevelWindow/BuiltInActionType.h"
 #include "Utilities/MyException.h"
@@ -34,19 +35,30 @@ struct BackupActionTraits {
         std::string m_text;
     };
 
+    // The archive's comment that marks it as the program's own backup, whose database copies
+    // carry kCopyMark as their entry comment: consistent copies that need no side file.
+    static constexpr const char* kArchiveMark = "Zorvane backup 2: database copies are consistent";
+    static constexpr const char* kCopyMark = "database copy";
+
     // Writes the archive of `dataFolder` at `archive`: complete, or not at all (an earlier
-    // file stays). The folder is listed as the system holds it, every name kept (those
-    // starting with '.' too), plain files before sub-folders, each folder reached once even
-    // through symbolic links; a sub-folder that adds nothing is added as a folder entry, so
-    // that it is restored. Each database is stored as its copy, without its synchronisation
-    // bookkeeping and without the files SQLite keeps beside it ("-journal", "-wal", "-shm").
-    // Left out: the skipped names, and what is neither a file nor a folder (a pipe, a
-    // dangling link). Raises, before anything is written, Failure for a name the archive
-    // cannot hold (MyZipUtility::StorableName) and for a file or folder that cannot be read;
-    // then Failure for a database that cannot be copied (kept locked by another connection,
-    // for one) or a file that can no longer be read, and MyZipUtility::InternalError when
-    // the archive cannot be written (naming the archive; "the disk is full").
-    static void WriteArchive(const MyFileSystemAccess::FileName_t& archive, const MyString& dataFolder);
+    // file stays), readable by its owner alone (0600). The folder is listed as the system
+    // holds it, every name kept (those starting with '.' too), plain files before
+    // sub-folders, real sub-folders under their own names before links to folders: a link to
+    // a folder inside `dataFolder` is stored as a link (relative), one to a folder outside as a
+    // copy under the link's name; each folder is walked once. A sub-folder that adds nothing
+    // is added as a folder entry, so that it is restored. Each ".db3" database is stored as its
+    // copy, made beside the archive, marked kCopyMark, without its synchronisation bookkeeping
+    // and never with the files SQLite keeps beside it ("-journal", "-wal", "-shm"); one left
+    // with a hot journal is copied as SQLite recovers it. Other files, SQLite's files of
+    // other names with their side files among them, are stored as they are. Left out: the skipped names, what is neither a file nor a folder (a
+    // pipe, a dangling link), and the files that go away during the backup, each logged and
+    // returned (system paths). Raises, before anything is written, Failure for a name the
+    // archive cannot hold (MyZipUtility::StorableName) and for a file or folder that cannot
+    // be read; then Failure for a database that cannot be copied (kept locked by another
+    // connection, or no room beside the archive: "the disk is full") or a file that can no
+    // longer be read, and MyZipUtility::InternalError when the archive cannot be written
+    // (naming the archive and the system's reason; "the disk is full").
+    static std::vector<std::string> WriteArchive(const MyFileSystemAccess::FileName_t& archive, const MyString& dataFolder);
 };
 using BackupAction = BuiltInActionType<BackupActionTraits>;
 

@@ -18,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <random>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -27,7 +28,9 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <wx/button.h>
 #include <wx/eventfilter.h>
+#include <wx/filedlg.h>
 #include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
@@ -1046,6 +1049,30 @@ TEST_F(ShellStart, AFullDiskSaysSoAndNamesTheTarget)
     EXPECT_EQ(error.rfind("The backup " + archive.string() + " is refused: it unpacks to " + announced + " bytes, and the disk of " +
                               target.string() + " has ", 0), 0u) << error;
     EXPECT_EQ(Snapshot(Home()), before);
+
+    // Many small files need whole blocks, and an inode each, however few their bytes: 600
+    // files of one byte fit 1 MiB by their bytes, not by their blocks; 3,000 empty ones not by
+    // the inodes of a disk that has 1,000.
+    std::vector<zipbytes::Entry> small600 = {{"Tulvo.db3", ReadText(source / "Tulvo.db3")}};
+    for (int i = 0; i < 600; ++i)
+        small600.push_back({"Pieces/n" + std::to_string(i), "x"});
+    WriteText(archive, zipbytes::Build(small600));
+    const auto withSmallFiles = Snapshot(Home());
+    EXPECT_FALSE(Application::RestoreApplication(archive.string(), target.string(), error));
+    EXPECT_EQ(error.rfind("The backup " + archive.string() + " is refused: its 601 files and folders take ", 0), 0u) << error;
+    EXPECT_EQ(Snapshot(Home()), withSmallFiles);
+    const fs::path few = Home() / "few";
+    fs::create_directories(few);
+    if (::mount("tmpfs", few.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=8m,nr_inodes=1000,mode=0700") != 0)
+        return;
+    const Unmounted unmountFew{few};
+    std::vector<zipbytes::Entry> empty3000 = {{"Tulvo.db3", ReadText(source / "Tulvo.db3")}};
+    for (int i = 0; i < 3000; ++i)
+        empty3000.push_back({"Pieces/e" + std::to_string(i), ""});
+    WriteText(archive, zipbytes::Build(empty3000));
+    EXPECT_FALSE(Application::RestoreApplication(archive.string(), (few / "Zorvane").string(), error));
+    EXPECT_EQ(error.rfind("The backup " + archive.string() + " is refused: it holds 3001 files and folders, and the disk of " +
+                              (few / "Zorvane").string() + " has room for ", 0), 0u) << error;
 }
 
 // Every path under `root` with the size and a hash of its files, links not followed: for
@@ -1181,6 +1208,259 @@ TEST_F(ShellStart, SideFilesOfADatabaseAreNotRestored)
     EXPECT_EQ(Value(target / "Tulvo.db3", "PRAGMA integrity_check"), "ok");
 }
 
+// A database as SQLite recovers it: opened for writing (a hot journal rolled back, a WAL
+// read in), then `sql`'s one value; "<error: ...>" on a failure.
+std::string Recovered(const fs::path& file, const std::string& sql)
+{
+    sqlite3* connection = nullptr;
+    std::string value = "<no row>";
+    if (sqlite3_open_v2(file.c_str(), &connection, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(connection, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW) {
+            const unsigned char* text = sqlite3_column_text(statement, 0);
+            value = text != nullptr ? reinterpret_cast<const char*>(text) : "(null)";
+        } else {
+            value = std::string("<error: ") + sqlite3_errmsg(connection) + ">";
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(connection);
+    return value;
+}
+
+// Leaves `database` as a writer killed in the middle of its work leaves it: `rows` rows of
+// Written committed, then, in a rollback journal mode, a transaction rewriting every row that
+// has spilled pages into the file (a hot journal beside it); in WAL mode the commits are all
+// in the -wal, never checkpointed.
+void KilledWriter(const fs::path& database, bool wal, int rows)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        sqlite3* writer = nullptr;
+        sqlite3_open(database.c_str(), &writer);
+        std::string sql = std::string("PRAGMA journal_mode=") + (wal ? "WAL" : "DELETE") +
+                          "; PRAGMA wal_autocheckpoint=0; PRAGMA cache_size=2;"
+                          "CREATE TABLE IF NOT EXISTS Written (row INTEGER, filler TEXT); BEGIN;";
+        for (int row = 0; row < rows; ++row)
+            sql += "INSERT INTO Written VALUES (" + std::to_string(row) + ", 'before' || hex(randomblob(150)));";
+        sql += "COMMIT;";
+        sqlite3_exec(writer, sql.c_str(), nullptr, nullptr, nullptr);
+        if (!wal)
+            sqlite3_exec(writer, "BEGIN; UPDATE Written SET filler = 'after' || hex(randomblob(200));", nullptr, nullptr, nullptr);
+        kill(getpid(), SIGKILL);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+}
+
+// The program's own backup of a folder of every kind, restored through the restore: a WAL
+// database not named ".db3" whose rows are all in its -wal, a text file named like a side
+// file, a link to a folder that sorts before it, a script with its execute bit and its date,
+// a database left with a hot journal by a killed writer. Everything comes back, the archive
+// is its owner's alone, and the log holds no exception for a missing bookkeeping table.
+TEST_F(ShellStart, TheProgramsOwnBackupHoldsWhatTheFolderHolds)
+{
+    const fs::path source = Home() / "source";
+    std::string error;
+    ASSERT_TRUE(Application::CreateNewApplication(package.script, source.string(), error)) << error;
+    sqlite3* live = nullptr;
+    ASSERT_EQ(sqlite3_open((source / "notes.sqlite").c_str(), &live), SQLITE_OK);
+    std::string sql = "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; CREATE TABLE Notes (n INTEGER); BEGIN;";
+    for (int row = 0; row < 520; ++row)
+        sql += "INSERT INTO Notes VALUES (" + std::to_string(row) + ");";
+    ASSERT_EQ(sqlite3_exec(live, (sql + "COMMIT;").c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_GT(fs::file_size(source / "notes.sqlite-wal"), 0u);
+    WriteText(source / "report-journal", "a report");
+    fs::create_directories(source / "zdocs");
+    WriteText(source / "zdocs" / "letter.txt", "a letter");
+    fs::create_directory_symlink("zdocs", source / "adocs");
+    WriteText(source / "run.sh", "#!/bin/sh\necho run\n");
+    fs::permissions(source / "run.sh", fs::perms(0750));
+    const struct timespec dated[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (source / "run.sh").c_str(), dated, 0), 0);
+    fs::create_directories(source / "Pieces");
+    KilledWriter(source / "Pieces" / "crashed.db3", false, 300);
+    ASSERT_GT(fs::file_size(source / "Pieces" / "crashed.db3-journal"), 0u);
+
+    const fs::path archive = Home() / "backup.zuk";
+    const fs::path log = Home() / "backup.log";
+    MyException::ReconfigureLogFile(MyString("%s", log.c_str()), MyException::DEBUG);
+    std::vector<std::string> gone;
+    try {
+        gone = CW::MenuAndToolBar::BackupActionTraits::WriteArchive(
+            MyFileSystemAccess::GetFileName(MyString("%s", archive.c_str())), MyString("%s", source.c_str()));
+    } catch (const CW::MenuAndToolBar::BackupActionTraits::Failure& failure) {
+        ADD_FAILURE() << failure.GetText();
+    }
+    MyException::ReloadLogFile();
+    sqlite3_close(live);
+    EXPECT_TRUE(gone.empty());
+    EXPECT_EQ(fs::status(archive).permissions() & fs::perms::all, fs::perms(0600));
+    const std::string logged = ReadText(log);
+    EXPECT_EQ(logged.find("SyncInfo"), std::string::npos) << logged;
+    // The original keeps its hot journal: the backup only reads it.
+    EXPECT_GT(fs::file_size(source / "Pieces" / "crashed.db3-journal"), 0u);
+
+    const fs::path target = ApplicationFolder();
+    fs::create_directories(target.parent_path());
+    ASSERT_TRUE(Application::RestoreApplication(archive.string(), target.string(), error)) << error;
+    EXPECT_EQ(Recovered(target / "notes.sqlite", "SELECT count(*) FROM Notes"), "520");
+    EXPECT_EQ(ReadText(target / "report-journal"), "a report");
+    ASSERT_TRUE(fs::is_symlink(target / "adocs"));
+    EXPECT_EQ(fs::read_symlink(target / "adocs"), "zdocs");
+    EXPECT_TRUE(fs::is_directory(fs::symlink_status(target / "zdocs")));
+    EXPECT_EQ(ReadText(target / "zdocs" / "letter.txt"), "a letter");
+    struct stat script;
+    ASSERT_EQ(::stat((target / "run.sh").c_str(), &script), 0);
+    EXPECT_EQ(script.st_mode & 0777, 0750u);
+    EXPECT_EQ(script.st_mtim.tv_sec, 1000000000);
+    EXPECT_FALSE(fs::exists(target / "Pieces" / "crashed.db3-journal"));
+    EXPECT_EQ(Recovered(target / "Pieces" / "crashed.db3", "PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(Recovered(target / "Pieces" / "crashed.db3", "SELECT count(*) FROM Written WHERE filler LIKE 'before%'"), "300");
+    // Nothing of the backup's own is left beside the archive.
+    std::vector<std::string> beside;
+    for (const auto& entry : fs::directory_iterator(Home()))
+        if (entry.path().filename().string()[0] == '.')
+            beside.push_back(entry.path().filename().string());
+    EXPECT_TRUE(std::none_of(beside.begin(), beside.end(), [](const std::string& name) {
+        return name.rfind(".backup-copy-", 0) == 0 || (name.size() == 13 && name.compare(9, 4, ".tmp") == 0);
+    })) << beside.size();
+}
+
+// A zip of a data folder made with the zip tool after the program was killed (the rows of a
+// WAL database still in its -wal; a rollback database with a hot journal) restores whole:
+// SQLite then recovers every committed row, as it does from the folder itself.
+TEST_F(ShellStart, ToolArchivesOfAFolderLeftByAKilledWriterRestoreEveryRow)
+{
+    for (const bool wal : {true, false}) {
+        SCOPED_TRACE(wal ? "WAL" : "rollback");
+        const fs::path source = Home() / "source";
+        std::string error;
+        ASSERT_TRUE(Application::CreateNewApplication(package.script, source.string(), error)) << error;
+        KilledWriter(source / "Tulvo.db3", wal, 2000);
+        ASSERT_TRUE(fs::exists(source / (wal ? "Tulvo.db3-wal" : "Tulvo.db3-journal")));
+        const fs::path archive = Home() / "tool.zip";
+        ASSERT_EQ(std::system(("cd '" + source.string() + "' && zip -qr '" + archive.string() + "' .").c_str()), 0);
+        const fs::path target = ApplicationFolder();
+        fs::create_directories(target.parent_path());
+        ASSERT_TRUE(Application::RestoreApplication(archive.string(), target.string(), error)) << error;
+        EXPECT_EQ(Recovered(target / "Tulvo.db3", "PRAGMA integrity_check"), "ok");
+        EXPECT_EQ(Recovered(target / "Tulvo.db3", "SELECT count(*) FROM Written WHERE filler LIKE 'before%'"), "2000");
+        fs::remove_all(target);
+        fs::remove_all(source);
+        fs::remove(archive);
+    }
+}
+
+// Two processes share a folder: one writes its backup there while the other restores an
+// archive of that folder. The restore removes nothing it cannot prove a killed writer of its
+// own left (not the writer's temporary archive, nor a file that only looks like one), and the
+// first backup is written whole.
+TEST_F(ShellStart, ARestoreLeavesAnotherWritersBackupAlone)
+{
+    const fs::path source = Home() / "source";
+    std::string error;
+    ASSERT_TRUE(Application::CreateNewApplication(package.script, source.string(), error)) << error;
+    std::mt19937 random(7);
+    std::string noise(24 << 20, '\0');
+    for (char& byte : noise)
+        byte = static_cast<char>(random());
+    WriteText(source / "scan.bin", noise);
+    const fs::path shared = Home() / "shared";
+    fs::create_directories(shared);
+    const fs::path restored = shared / "restored.zip";
+    WriteZip(restored, {{"Tulvo.db3", ReadText(source / "Tulvo.db3")}});
+    // As another machine's writer leaves one: not open here, and named in no record of ours.
+    WriteText(shared / ".0badf00d.tmp", "PK\x03\x04 an archive being written elsewhere");
+    const fs::path written = shared / "first.zuk";
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t first = fork();
+    if (first == 0) {
+        close(ready[0]);
+        int status = 0;
+        try {
+            CW::MenuAndToolBar::BackupActionTraits::WriteArchive(
+                MyFileSystemAccess::GetFileName(MyString("%s", written.c_str())), MyString("%s", source.c_str()));
+        } catch (...) {
+            status = 1;
+        }
+        _exit(status);
+    }
+    close(ready[1]);
+    close(ready[0]);
+    // The second restores as soon as the first's temporary archive is there.
+    const auto writing = [&] {
+        for (const auto& entry : fs::directory_iterator(shared))
+            if (entry.path().extension() == ".tmp" && entry.path().filename() != ".0badf00d.tmp")
+                return true;
+        return false;
+    };
+    guitest::WaitUntil([&] { return writing() || fs::exists(written); });
+    const fs::path target = ApplicationFolder();
+    fs::create_directories(target.parent_path());
+    EXPECT_TRUE(Application::RestoreApplication(restored.string(), target.string(), error)) << error;
+    int status = -1;
+    waitpid(first, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(ReadText(shared / ".0badf00d.tmp"), "PK\x03\x04 an archive being written elsewhere");
+    ASSERT_TRUE(fs::exists(written));
+    EXPECT_EQ(std::system(("unzip -tq '" + written.string() + "' > /dev/null").c_str()), 0);
+    fs::remove_all(target);
+    ASSERT_TRUE(Application::RestoreApplication(written.string(), target.string(), error)) << error;
+    EXPECT_EQ(ReadText(target / "scan.bin"), noise);
+}
+
+// The wizard's "Parcourir..." offers the backup action's own files first, then zip archives;
+// the backup chosen there restores.
+TEST_F(ShellStart, TheWizardsDialogListsTheBackupsOwnExtension)
+{
+    const fs::path source = Home() / "source";
+    std::string error;
+    ASSERT_TRUE(Application::CreateNewApplication(package.script, source.string(), error)) << error;
+    WriteText(source / "note.txt", "gardee");
+    const fs::path archive = Home() / "backup.zuk";
+    CW::MenuAndToolBar::BackupActionTraits::WriteArchive(MyFileSystemAccess::GetFileName(MyString("%s", archive.c_str())),
+                                                         MyString("%s", source.c_str()));
+    class Browse : public wxExpectModalBase<ApplicationWizard, Browse> {
+    protected:
+        int OnInvoked(ApplicationWizard* wizard) const override
+        {
+            wizard->SetChoice(ApplicationWizard::RestoreBackup);
+            wxButton* browse = nullptr;
+            for (wxWindow* child : wizard->GetChildren())
+                if (auto* button = dynamic_cast<wxButton*>(child); button != nullptr && button->GetLabel() == Translated("Parcourir..."))
+                    browse = button;
+            if (browse == nullptr) {
+                ADD_FAILURE() << "no Parcourir... button";
+                return wxID_CANCEL;
+            }
+            wxCommandEvent click(wxEVT_BUTTON, browse->GetId());
+            click.SetEventObject(browse);
+            browse->GetEventHandler()->ProcessEvent(click);
+            return wxID_OK;
+        }
+    };
+    class Listed : public guitest::ChooseFile {
+    public:
+        using ChooseFile::ChooseFile;
+
+    protected:
+        int OnInvoked(wxFileDialog* dialog) const override
+        {
+            const std::string wildcard = dialog->GetWildcard().utf8_string();
+            EXPECT_NE(wildcard.find("|*.zuk|"), std::string::npos) << wildcard;
+            EXPECT_LT(wildcard.find("*.zuk"), wildcard.find("*.zip")) << wildcard;
+            EXPECT_EQ(dialog->GetFilterIndex(), 0);
+            return ChooseFile::OnInvoked(dialog);
+        }
+    };
+    wxTEST_DIALOG(Start(), Browse(), Listed(archive.string()));
+    ExpectRunning();
+    EXPECT_EQ(ReadText(ApplicationFolder() / "note.txt"), "gardee");
+}
+
 // The file system turns RENAME_NOREPLACE down (EINVAL, as FUSE, NFS and CIFS homes may): new
 // applications and restores are made all the same, under the application's lock, and an
 // application in place is still never replaced.
@@ -1313,8 +1593,10 @@ TEST_F(ShellStart, WritesTheDiskRefusesFailTheRestore)
          "the disk is full (its data folder Data_Dir must name the restored application)"},
         {"no inode left for the last file", "size=4m,nr_inodes=24,mode=0700",
          [&](uint64_t, uint64_t inodes) {
+             // As many entries as the disk has inodes, which the check before the writing lets
+             // pass: the restore's own folder then takes the last one.
              std::vector<zipbytes::Entry> entries = {{"Tulvo.db3", database}};
-             for (uint64_t i = 0; i <= inodes; ++i)
+             for (uint64_t i = 0; i + 1 < inodes; ++i)
                  entries.push_back({"f" + std::to_string(i), "x"});
              return entries;
          },

@@ -10,9 +10,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -347,8 +349,9 @@ TEST_F(BackupActionTest, PendingRowsAreWrittenBeforeTheCopy)
     EXPECT_EQ(InCopy(entries[0].second, "SELECT DisplayOrder FROM ConfigurableWindowTableType"), "9");
 }
 
-// Symbolic links: a folder outside is archived once, wherever else it is linked from, and a
-// link back up the tree ends the walk there.
+// Symbolic links: a folder outside is archived once, as a copy under the first link's name,
+// wherever else it is linked from; a link to a folder inside (here back up the tree) is
+// stored as a link, which ends the walk there.
 TEST_F(BackupActionTest, LinkedFoldersAreWalkedOnce)
 {
     Db();
@@ -368,7 +371,18 @@ TEST_F(BackupActionTest, LinkedFoldersAreWalkedOnce)
     });
     EXPECT_EQ(docs, 1);
     EXPECT_EQ(std::count(names.begin(), names.end(), "Tulvo.db3"), 1);
-    EXPECT_EQ(names.size(), 2u);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "a/link/doc.txt"), 1);
+    const auto entries = ReadArchive(archive);
+    const auto up = std::find_if(entries.begin(), entries.end(), [](const auto& entry) { return entry.first == "a/up"; });
+    ASSERT_NE(up, entries.end());
+    EXPECT_EQ(up->second, "..");
+    bool link = false;
+    MyZipUtility::ListEntries(MyFileSystemAccess::GetFileName(MyString("%s", archive.c_str())), [&](const MyZipUtility::EntryInfo_t& entry) {
+        link = link || (entry.name == "a/up" && entry.isLink);
+        return true;
+    });
+    EXPECT_TRUE(link);
+    EXPECT_EQ(names.size(), 3u);
 }
 
 // A write that fails part-way (the archive or a database copy past the file-size limit)
@@ -444,7 +458,8 @@ TEST_F(BackupActionTest, DatabaseKeptLockedFailsTheBackup)
 }
 
 // What the person reads when the backup cannot be written: where it was being written when
-// the disk is full (a file system of 1 MiB the test mounts, where it may), the file whose
+// the disk is full (a file system of 1 MiB the test mounts, where it may) for the archive or a
+// database's copy beside it, the system's reason for a folder it cannot write in, the file whose
 // name the archive cannot hold, with its control characters and stray bytes escaped, on one
 // line; nothing is left beside the archive.
 TEST_F(BackupActionTest, AFailureNamesWhatThePersonKnows)
@@ -463,6 +478,20 @@ TEST_F(BackupActionTest, AFailureNamesWhatThePersonKnows)
                 ::umount2(folder.c_str(), MNT_DETACH);
         }
     } unmount{small, mounted};
+    // A read-only folder for the archive: the system's reason is said.
+    const fs::path readOnly = Outside("read-only");
+    fs::create_directories(readOnly);
+    const bool readOnlyMounted = mounted && ::mount("tmpfs", readOnly.c_str(), "tmpfs", MS_NOSUID | MS_NODEV | MS_RDONLY, "size=1m") == 0;
+    const Unmount unmountReadOnly{readOnly, readOnlyMounted};
+    // A database larger than the room beside the archive, where its copy is made.
+    const std::string bigDatabase = [&] {
+        const fs::path made = Outside("big-source.db3");
+        Exec(made, "CREATE TABLE Big (payload); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400) "
+                   "INSERT INTO Big SELECT randomblob(4000) FROM n;");
+        const std::string bytes = ReadFileBytes(made);
+        fs::remove(made);
+        return bytes;
+    }();
     const struct {
         const char* what;
         bool needsMount;
@@ -473,6 +502,11 @@ TEST_F(BackupActionTest, AFailureNamesWhatThePersonKnows)
     } cases[] = {
         {"a full disk", true, small / "backup.zuk", "noise.bin", Noise(2 << 20),
          "Unable to write the archive " + (small / "backup.zuk").string() + " : the disk is full"},
+        {"no room for a database's copy", true, small / "backup.zuk", "big.db3", bigDatabase,
+         "Unable to copy the database " + (DataDir() / "big.db3").string() + " into " + small.string() +
+             " to write the backup : the disk is full"},
+        {"a read-only folder", true, readOnly / "backup.zuk", "note.txt", "x",
+         "Unable to create the archive " + (readOnly / "backup.zuk").string() + " : " + std::strerror(EROFS)},
         {"a control character", false, Outside("backup.zuk"), "\xC5\x81ukasz\x07.pdf", "x",
          "The file " + (DataDir() / "\xC5\x81ukasz\\x07.pdf").string() +
              " cannot be stored in the backup: its name holds a control character; rename it, then back up again"},
@@ -482,7 +516,7 @@ TEST_F(BackupActionTest, AFailureNamesWhatThePersonKnows)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.needsMount && !mounted) {
+        if (c.needsMount && (!mounted || (c.archive.parent_path() == readOnly && !readOnlyMounted))) {
             std::printf("skipped: %s (no file system of 1 MiB can be mounted here)\n", c.what);
             continue;
         }
@@ -491,7 +525,7 @@ TEST_F(BackupActionTest, AFailureNamesWhatThePersonKnows)
         EXPECT_FALSE(fs::exists(c.archive));
         std::vector<std::string> beside;
         for (const auto& entry : fs::directory_iterator(c.archive.parent_path()))
-            if (entry.path().filename() != "small")
+            if (entry.path().filename() != "small" && entry.path().filename() != "read-only")
                 beside.push_back(entry.path().filename().string());
         EXPECT_EQ(beside, std::vector<std::string>{});
         EXPECT_EQ(TemporaryFiles(), std::vector<std::string>{});

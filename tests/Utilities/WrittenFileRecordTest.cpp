@@ -1,0 +1,101 @@
+// The record of written files on a private KYL_HOME: what a killed writer left is removed,
+// with the names SQLite and a copy make beside it; a live writer's file, a file no record
+// names and a line of another machine stay.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "Utilities/Platform/WrittenFileRecord.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class WrittenFileRecordTest : public testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/written-record.XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        m_home = pattern;
+        const char* previous = std::getenv("KYL_HOME");
+        m_previous = previous != nullptr ? previous : "";
+        m_hadPrevious = previous != nullptr;
+        ::setenv("KYL_HOME", m_home.c_str(), 1);
+    }
+    void TearDown() override {
+        if (m_hadPrevious)
+            ::setenv("KYL_HOME", m_previous.c_str(), 1);
+        else
+            ::unsetenv("KYL_HOME");
+        fs::remove_all(m_home);
+    }
+    fs::path Made(const std::string& name) const {
+        std::ofstream(m_home / name) << name;
+        return m_home / name;
+    }
+    std::vector<std::string> Removed() const {
+        std::vector<std::string> removed;
+        Platform::RemoveAbandonedWrittenFiles([&](const std::string& path) { removed.push_back(fs::path(path).filename()); });
+        std::sort(removed.begin(), removed.end());
+        return removed;
+    }
+    // Records `path` in a child process killed while it writes.
+    static void RecordedByAKilledWriter(const fs::path& path) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            Platform::WrittenFile written(path.string());
+            ::kill(::getpid(), SIGKILL);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+    }
+
+    fs::path m_home;
+    std::string m_previous;
+    bool m_hadPrevious = false;
+};
+
+TEST_F(WrittenFileRecordTest, OnlyWhatAGoneWriterRecordedIsRemoved) {
+    const fs::path killed = Made(".backup-copy-aaaaaa");
+    Made(".backup-copy-aaaaaa-journal");
+    Made(".backup-copy-aaaaaa.Xy12Zq");  // a copy made beside it
+    Made(".backup-copy-aaaaaa.longer-than-six");
+    RecordedByAKilledWriter(killed);
+    const fs::path unrecorded = Made(".0badf00d.tmp");
+    const fs::path live = Made(".live.tmp");
+    {
+        Platform::WrittenFile written(live.string());
+        // Another machine's writer sharing the home: it cannot be judged from here.
+        std::ofstream(m_home / ".written-files", std::ios::app)
+            << "0123456789abcdef0123456789abcdef boot pid:[1] 1 1 " << "2f6e6f77686572652e746d70\n";
+        EXPECT_EQ(Removed(), (std::vector<std::string>{".backup-copy-aaaaaa", ".backup-copy-aaaaaa-journal",
+                                                       ".backup-copy-aaaaaa.Xy12Zq"}));
+        EXPECT_TRUE(fs::exists(live));
+    }
+    EXPECT_TRUE(fs::exists(unrecorded));
+    EXPECT_TRUE(fs::exists(m_home / ".backup-copy-aaaaaa.longer-than-six"));
+    // Removed once: the record no longer names it; the other machine's line stays.
+    EXPECT_TRUE(Removed().empty());
+    std::ifstream record(m_home / ".written-files");
+    const std::string text((std::istreambuf_iterator<char>(record)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "0123456789abcdef0123456789abcdef boot pid:[1] 1 1 2f6e6f77686572652e746d70\n");
+}
+
+TEST_F(WrittenFileRecordTest, AnEmptiedRecordIsRemoved) {
+    { Platform::WrittenFile written(Made("a.tmp").string()); }
+    EXPECT_FALSE(fs::exists(m_home / ".written-files"));
+    EXPECT_TRUE(Removed().empty());
+    EXPECT_FALSE(fs::exists(m_home / ".written-files"));
+}
+
+}  // namespace
