@@ -15,7 +15,7 @@
 //   string.rep; the coroutine rounds above) on each, beside the same count-hooked bare state.
 // - in turns, each beside a bare state with no hook at all (the library's own allocator): a loop
 //   of arithmetic, calls and table stores; library calls; coroutine rounds; 450,000 finalizers in
-//   one collection; each turn after both states' garbage is collected, untimed. The counters
+//   one collection; a list used as a queue of 100 values (table.insert and table.remove); each turn after both states' garbage is collected, untimed. The counters
 //   "ratio" and "cpu_ratio" are the interpreter's over the bare state's; under callgrind each
 //   side is its own function (RunOnTheInterpreter, RunOnTheBareState), whose inclusive costs
 //   compare. The library seeds its string hashes afresh in every process, so the instructions of
@@ -357,6 +357,18 @@ constexpr char kArithmeticScript[] =
     "  total = total + v / 2 - (i & 7)\n"
     "end\n"
     "result = total";
+// A list used as a queue of 100 values, at both ends: each move of table.insert and table.remove
+// is a look at the bound that a bare state does not make.
+constexpr char kQueueScript[] =
+    "local q, total = {}, 0\n"
+    "for i = 1, 100 do q[i] = i end\n"
+    "for i = 1, 100000 do\n"
+    "  table.insert(q, 1, i)\n"
+    "  total = total + table.remove(q)\n"
+    "  table.insert(q, i)\n"
+    "  total = total + table.remove(q, 1)\n"
+    "end\n"
+    "result = total";
 constexpr char kFinalizersScript[] =
     "local count = 0\n"
     "local mt = {__gc = function(o) count = count + o[1] end}\n"
@@ -423,5 +435,6 @@ BENCHMARK_CAPTURE(ScriptBesideABareState, Arithmetic, kArithmeticScript)->Unit(b
 BENCHMARK_CAPTURE(ScriptBesideABareState, LibraryCalls, kLibraryScript)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ScriptBesideABareState, Coroutines, kCoroutinesScript)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ScriptBesideABareState, Finalizers, kFinalizersScript)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ScriptBesideABareState, Queue, kQueueScript)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "ConfigurableWindow/src/Lua/Lua.h"
+#include "ConfigurableWindow/src/Lua/LuaWatchdog.h"
 
 // Each function follows the reference manual (5.3, sections 6.4 and 6.6) and the library's
 // argument checks and messages, so a script sees no difference but the bound and the sort's
@@ -21,6 +22,9 @@ const size_t kBytesPerCheck = size_t(64) << 20;
 // The longest string the library's string.rep makes.
 const size_t kMaxRepetition = static_cast<size_t>(INT_MAX);
 
+// The look of a loop over table accesses: only where the watch or the allocator asked for one
+// (the signal's hook cannot come inside the loop), or where a hook is set (a run that is ending
+// raises again at each look). While neither holds, the loop reads no clock.
 struct Steps {
     lua_State* state;
     unsigned count = 0;
@@ -28,7 +32,8 @@ struct Steps {
     {
         if (++count >= kStepsPerCheck) {
             count = 0;
-            Lua::Checkpoint(state);
+            if (LuaWatchdog::LookWanted() || lua_gethook(state) != nullptr)
+                Lua::Checkpoint(state);
         }
     }
 };
