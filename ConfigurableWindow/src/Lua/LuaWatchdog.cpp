@@ -46,6 +46,8 @@ namespace {
 const int kAnyEvent = LUA_MASKCOUNT | LUA_MASKCALL | LUA_MASKRET;
 // How often the watch looks again while it waits for the hook it asked for.
 const auto kTick = std::chrono::milliseconds(100);
+// How long of each tick the hook stays set while it does not come.
+const auto kArmed = std::chrono::milliseconds(5);
 // The signal that has the GUI thread hook its running thread: one of the real-time signals,
 // which nothing else of the process uses.
 const int kHookSignal = SIGRTMIN + 3;
@@ -94,13 +96,23 @@ void Look() noexcept
 
 // On the GUI thread, between any two of its instructions, as lua.c's handler: lua_sethook is the
 // one call of the library made for this.
+// g_disarm: the watch takes back the count of the hook it had set for a look that did not come
+// (the thread runs code no hook reaches, a finalizer, where a count slows every instruction):
+// calls and returns only from then, which cost a finalizer little and catch the end of a long
+// library call at once. Any other hook (a run that is ending) stays.
+std::atomic<bool> g_disarm{false};
+
 void HookRunning(int)
 {
     const int savedErrno = errno;
     lua_State* const thread = g_running.load(std::memory_order_relaxed);
     const lua_Hook hook = g_hook.load(std::memory_order_relaxed);
-    if (thread != nullptr && hook != nullptr)
-        lua_sethook(thread, hook, kAnyEvent, 1);
+    if (thread != nullptr && hook != nullptr) {
+        if (!g_disarm.load(std::memory_order_relaxed))
+            lua_sethook(thread, hook, kAnyEvent, 1);
+        else if (lua_gethook(thread) == hook && lua_gethookmask(thread) == kAnyEvent)
+            lua_sethook(thread, hook, LUA_MASKCALL | LUA_MASKRET, 0);
+    }
     errno = savedErrno;
 }
 
@@ -432,10 +444,24 @@ bool PersonAsked(Mark mark)
             restart(now);
         }
         // Only script code is signalled: a program function is not interrupted, its edge asks
-        // after it. The signal goes once the GUI thread is back there.
-        if (!signalled && mark == Mark::Script) {
-            signalled = true;
+        // after it. The signal goes once the GUI thread is back there. A hook that has not come
+        // within a tick counts instructions for kArmed of each further tick only: the code that
+        // keeps it away (a collection's finalizers) runs near the library's speed in between,
+        // where calls and returns still bring it.
+        if (mark == Mark::Script) {
+            g_disarm.store(false);
             pthread_kill(g_gui.load(std::memory_order_relaxed), kHookSignal);
+            if (signalled) {
+                g_sleepsUntil = now + kArmed;
+                g_wake.wait_for(lock, kArmed);
+                if (g_scopes == 0 || g_looks.load() != looks)
+                    continue;
+                if (g_mark.load() == Mark::Script) {
+                    g_disarm.store(true);
+                    pthread_kill(g_gui.load(std::memory_order_relaxed), kHookSignal);
+                }
+            }
+            signalled = true;
         }
         // A program function and the library's work for it are the person's wait like script
         // code no hook reaches: however often the GUI thread goes in and out of them, only a look
