@@ -144,6 +144,30 @@ int Concat(lua_State* state)
     return 1;
 }
 
+// Whether argument 1 is a table with no metatable: lua_geti and lua_seti are its raw accesses
+// there, and nothing a move does can give it one (no metamethod runs, no collection step).
+bool PlainList(lua_State* state)
+{
+    if (lua_type(state, 1) != LUA_TTABLE)
+        return false;
+    if (!lua_getmetatable(state, 1))
+        return true;
+    lua_pop(state, 1);
+    return false;
+}
+
+// The value at `from` of argument 1 copied to `to`.
+inline void Shift(lua_State* state, bool plain, lua_Integer from, lua_Integer to)
+{
+    if (plain) {
+        lua_rawgeti(state, 1, from);
+        lua_rawseti(state, 1, to);
+    } else {
+        lua_geti(state, 1, from);
+        lua_seti(state, 1, to);
+    }
+}
+
 // table.insert(list, [pos,] value)
 int Insert(lua_State* state)
 {
@@ -155,10 +179,10 @@ int Insert(lua_State* state)
         position = luaL_checkinteger(state, 2);
         luaL_argcheck(state, 1 <= position && position <= end, 2, "position out of bounds");
         Steps step{state};
+        const bool plain = PlainList(state);
         for (lua_Integer i = end; i > position; --i) {
             step();
-            lua_geti(state, 1, i - 1);
-            lua_seti(state, 1, i);
+            Shift(state, plain, i - 1, i);
         }
         break;
     }
@@ -178,10 +202,10 @@ int Remove(lua_State* state)
         luaL_argcheck(state, 1 <= position && position <= PlusOne(size), 1, "position out of bounds");
     lua_geti(state, 1, position);
     Steps step{state};
+    const bool plain = PlainList(state);
     for (; position < size; ++position) {
         step();
-        lua_geti(state, 1, position + 1);
-        lua_seti(state, 1, position);
+        Shift(state, plain, position + 1, position);
     }
     lua_pushnil(state);
     lua_seti(state, 1, position);

@@ -98,8 +98,8 @@ void Look() noexcept
 // one call of the library made for this.
 // g_disarm: the watch takes back the count of the hook it had set for a look that did not come
 // (the thread runs code no hook reaches, a finalizer, where a count slows every instruction):
-// calls and returns only from then, which cost a finalizer little and catch the end of a long
-// library call at once. Any other hook (a run that is ending) stays.
+// returns only from then, which cost a finalizer little and catch the end of a long library call
+// at once. Any other hook (a run that is ending) stays.
 std::atomic<bool> g_disarm{false};
 
 void HookRunning(int)
@@ -111,7 +111,7 @@ void HookRunning(int)
         if (!g_disarm.load(std::memory_order_relaxed))
             lua_sethook(thread, hook, kAnyEvent, 1);
         else if (lua_gethook(thread) == hook && lua_gethookmask(thread) == kAnyEvent)
-            lua_sethook(thread, hook, LUA_MASKCALL | LUA_MASKRET, 0);
+            lua_sethook(thread, hook, LUA_MASKRET, 0);
     }
     errno = savedErrno;
 }
@@ -397,10 +397,9 @@ bool PersonAsked(Mark mark)
 {
     PrepareEnd();
     std::unique_lock<std::mutex> lock(g_lock);
-    // Since the hook was asked for (the look count then): whether the signal went, and since when
-    // no hook has come while the GUI thread was out of the person's hands.
+    // Since the hook was asked for (the look count then), and since when no look has come while
+    // the GUI thread was out of the person's hands.
     bool requested = false;
-    bool signalled = false;
     uint64_t looks = 0;
     Clock::time_point since;
     std::unique_ptr<Box> box;
@@ -438,30 +437,26 @@ bool PersonAsked(Mark mark)
         const Mark mark = g_mark.load();
         if (!requested || g_looks.load() != looks) {
             requested = true;
-            signalled = false;
             looks = g_looks.load();
             g_requested.store(true);
             restart(now);
         }
         // Only script code is signalled: a program function is not interrupted, its edge asks
-        // after it. The signal goes once the GUI thread is back there. A hook that has not come
-        // within a tick counts instructions for kArmed of each further tick only: the code that
-        // keeps it away (a collection's finalizers) runs near the library's speed in between,
-        // where calls and returns still bring it.
+        // after it. The signal goes once the GUI thread is back there. The hook counts
+        // instructions for kArmed of each tick only, where script code meets it at once: the code
+        // that keeps it away (a collection's finalizers) runs near the library's speed in between,
+        // where the return of a call (a long library call's) still brings it.
         if (mark == Mark::Script) {
             g_disarm.store(false);
             pthread_kill(g_gui.load(std::memory_order_relaxed), kHookSignal);
-            if (signalled) {
-                g_sleepsUntil = now + kArmed;
-                g_wake.wait_for(lock, kArmed);
-                if (g_scopes == 0 || g_looks.load() != looks)
-                    continue;
-                if (g_mark.load() == Mark::Script) {
-                    g_disarm.store(true);
-                    pthread_kill(g_gui.load(std::memory_order_relaxed), kHookSignal);
-                }
+            g_sleepsUntil = now + kArmed;
+            g_wake.wait_for(lock, kArmed);
+            if (g_scopes == 0 || g_looks.load() != looks)
+                continue;
+            if (g_mark.load() == Mark::Script) {
+                g_disarm.store(true);
+                pthread_kill(g_gui.load(std::memory_order_relaxed), kHookSignal);
             }
-            signalled = true;
         }
         // A program function and the library's work for it are the person's wait like script
         // code no hook reaches: however often the GUI thread goes in and out of them, only a look

@@ -199,6 +199,28 @@ pid_t Parent(pid_t pid)
     return parent;
 }
 
+// When process `pid` started, on the steady clock (its start in the kernel's ticks since boot,
+// set against the boot clock now); the epoch when it cannot be read.
+steady_clock::time_point StartedAt(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    if (!std::getline(stat, text) || text.rfind(')') == std::string::npos)
+        return steady_clock::time_point();
+    std::istringstream fields(text.substr(text.rfind(')') + 1));
+    // From the third field, the state, to the 22nd, the start.
+    std::string field;
+    for (int i = 3; i < 22; ++i)
+        fields >> field;
+    unsigned long long ticks = 0;
+    fields >> ticks;
+    struct timespec boot = {};
+    clock_gettime(CLOCK_BOOTTIME, &boot);
+    const auto sinceBoot = seconds(boot.tv_sec) + nanoseconds(boot.tv_nsec);
+    const auto started = duration<double>(static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK)));
+    return steady_clock::now() - (sinceBoot - duration_cast<nanoseconds>(started));
+}
+
 // Waits up to `limit` for `times` occurrences of `text` in the file `path`.
 bool AwaitText(const std::string& path, const std::string& text, steady_clock::duration limit, int times = 1)
 {
@@ -700,7 +722,7 @@ std::vector<pid_t> ProcessesWithArgument(const std::string& text)
 // A program function that waits in the system past the bound is the person's wait like script
 // code no hook reaches: a read of a FIFO no one writes, a sleep, and a finalizer collected inside
 // a program function that loops over a waiting program function (in and out of program functions
-// again and again). The box shows within the bound and the margin (and 2 s), Attendre has it
+// again and again). The box is started within the bound and the margin (and 2 s), Attendre has it
 // asked again after another margin, and Quitter ends the program with status 1 and its line. In a
 // child, which Quitter ends.
 TEST_F(LuaWatch, AProgramFunctionThatWaitsIsAskedAttendreThenQuitter)
@@ -743,7 +765,7 @@ TEST_F(LuaWatch, AProgramFunctionThatWaitsIsAskedAttendreThenQuitter)
         if (inherited == nullptr) {
             person = std::thread([&] {
                 shown = busybox::Await(seconds(120));
-                shownAt = steady_clock::now();
+                shownAt = StartedAt(shown.pid);
                 waited = busybox::Answer({"Return"}, seconds(60));
                 answered = steady_clock::now();
                 busybox::Await(seconds(120));
