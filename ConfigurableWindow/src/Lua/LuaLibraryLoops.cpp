@@ -156,15 +156,41 @@ bool PlainList(lua_State* state)
     return false;
 }
 
-// The value at `from` of argument 1 copied to `to`.
-inline void Shift(lua_State* state, bool plain, lua_Integer from, lua_Integer to)
+// The look between two runs of moves (Steps' test).
+void LookBetweenMoves(lua_State* state)
 {
-    if (plain) {
-        lua_rawgeti(state, 1, from);
-        lua_rawseti(state, 1, to);
-    } else {
-        lua_geti(state, 1, from);
-        lua_seti(state, 1, to);
+    if (LuaWatchdog::LookWanted() || lua_gethook(state) != nullptr)
+        Lua::Checkpoint(state);
+}
+
+// Moves of a plain list between two looks: its length is its own, held in memory, and its moves
+// run no script code.
+const lua_Integer kPlainMovesPerCheck = 1024;
+
+// Argument 1's values at from + 1 ... to shifted one place down (to > from: each t[i] = t[i + 1])
+// or at to ... from - 1 one place up (to < from: each t[i] = t[i - 1], from the top), a look
+// between runs of moves.
+void Shift(lua_State* state, lua_Integer from, lua_Integer to)
+{
+    const bool plain = PlainList(state);
+    const lua_Integer run = plain ? kPlainMovesPerCheck : static_cast<lua_Integer>(kStepsPerCheck);
+    const lua_Integer step = to > from ? 1 : -1;
+    for (lua_Integer i = from; i != to;) {
+        const lua_Integer left = step > 0 ? to - i : i - to;
+        const lua_Integer stop = left > run ? i + step * run : to;
+        if (plain) {
+            for (; i != stop; i += step) {
+                lua_rawgeti(state, 1, i + step);
+                lua_rawseti(state, 1, i);
+            }
+        } else {
+            for (; i != stop; i += step) {
+                lua_geti(state, 1, i + step);
+                lua_seti(state, 1, i);
+            }
+        }
+        if (i != to)
+            LookBetweenMoves(state);
     }
 }
 
@@ -178,12 +204,7 @@ int Insert(lua_State* state)
     case 3: {
         position = luaL_checkinteger(state, 2);
         luaL_argcheck(state, 1 <= position && position <= end, 2, "position out of bounds");
-        Steps step{state};
-        const bool plain = PlainList(state);
-        for (lua_Integer i = end; i > position; --i) {
-            step();
-            Shift(state, plain, i - 1, i);
-        }
+        Shift(state, end, position);
         break;
     }
     default: return luaL_error(state, "wrong number of arguments to 'insert'");
@@ -201,11 +222,9 @@ int Remove(lua_State* state)
     if (position != size)
         luaL_argcheck(state, 1 <= position && position <= PlusOne(size), 1, "position out of bounds");
     lua_geti(state, 1, position);
-    Steps step{state};
-    const bool plain = PlainList(state);
-    for (; position < size; ++position) {
-        step();
-        Shift(state, plain, position + 1, position);
+    if (position < size) {
+        Shift(state, position, size);
+        position = size;
     }
     lua_pushnil(state);
     lua_seti(state, 1, position);
