@@ -15,7 +15,8 @@
 //   string.rep; the coroutine rounds above) on each, beside the same count-hooked bare state.
 // - in turns, each beside a bare state with no hook at all (the library's own allocator): a loop
 //   of arithmetic, calls and table stores; library calls; coroutine rounds; 450,000 finalizers in
-//   one collection; each turn after both states' garbage is collected, untimed. The counters
+//   one collection, and the same past the run's bound (the watch's hook set for a look that
+//   cannot come); a list used as a queue of 100 values (table.insert and table.remove); each turn after both states' garbage is collected, untimed. The counters
 //   "ratio" and "cpu_ratio" are the interpreter's over the bare state's; under callgrind each
 //   side is its own function (RunOnTheInterpreter, RunOnTheBareState), whose inclusive costs
 //   compare. The library seeds its string hashes afresh in every process, so the instructions of
@@ -37,6 +38,7 @@
 #include "ConfigurableWindow/src/Lua/LuaDefaultScripts.h"
 #include "ConfigurableWindow/src/Lua/LuaManager.h"
 #include "ConfigurableWindow/src/Lua/LuaPool.h"
+#include "Utilities/ConfigurationManager.h"
 #include "bench/BenchSupport.h"
 #include "bench/InTurnsBenchSupport.h"
 #include "bench/LuaBenchSupport.h"
@@ -357,6 +359,18 @@ constexpr char kArithmeticScript[] =
     "  total = total + v / 2 - (i & 7)\n"
     "end\n"
     "result = total";
+// A list used as a queue of 100 values, at both ends: each move of table.insert and table.remove
+// is a look at the bound that a bare state does not make.
+constexpr char kQueueScript[] =
+    "local q, total = {}, 0\n"
+    "for i = 1, 100 do q[i] = i end\n"
+    "for i = 1, 100000 do\n"
+    "  table.insert(q, 1, i)\n"
+    "  total = total + table.remove(q)\n"
+    "  table.insert(q, i)\n"
+    "  total = total + table.remove(q, 1)\n"
+    "end\n"
+    "result = total";
 constexpr char kFinalizersScript[] =
     "local count = 0\n"
     "local mt = {__gc = function(o) count = count + o[1] end}\n"
@@ -423,5 +437,19 @@ BENCHMARK_CAPTURE(ScriptBesideABareState, Arithmetic, kArithmeticScript)->Unit(b
 BENCHMARK_CAPTURE(ScriptBesideABareState, LibraryCalls, kLibraryScript)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ScriptBesideABareState, Coroutines, kCoroutinesScript)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ScriptBesideABareState, Finalizers, kFinalizersScript)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ScriptBesideABareState, Queue, kQueueScript)->Unit(benchmark::kMillisecond);
+
+// The same collection once the run is past its bound (1 ms; the person's No lets it go on), where
+// the watch's hook is set for a look that cannot come inside the finalizers: beside the bare state.
+void FinalizersPastTheBoundBesideABareState(benchmark::State& state)
+{
+    Setting::Get();
+    ConfigurationManager::WriteLong("Lua", "MaxRunMilliseconds", 1);
+    const Lua::RunawayPrompt_t previous = Lua::SetRunawayPrompt([](const MyString&) { return false; });
+    ScriptBesideABareState(state, kFinalizersScript);
+    Lua::SetRunawayPrompt(previous);
+    ConfigurationManager::WriteLong("Lua", "MaxRunMilliseconds", 5000);
+}
+BENCHMARK(FinalizersPastTheBoundBesideABareState)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "Utilities/Platform/ProcessLauncher.h"
+#include "Utilities/Platform/ChildGroup.h"
 #include "Utilities/Platform/ConnectedProcess.h"
 
 #include <cerrno>
@@ -37,7 +38,13 @@ public:
             sigfillset(&all);
             ::posix_spawnattr_setsigmask(&m_attributes, &empty);
             ::posix_spawnattr_setsigdefault(&m_attributes, &all);
-            ::posix_spawnattr_setflags(&m_attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+            short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+            // A script run's children end with the program when the person ends it.
+            if (const pid_t group = ChildGroupOfThisThread(); group > 0) {
+                ::posix_spawnattr_setpgroup(&m_attributes, group);
+                flags |= POSIX_SPAWN_SETPGROUP;
+            }
+            ::posix_spawnattr_setflags(&m_attributes, flags);
         }
     }
     ~SpawnSetup() {

@@ -29,6 +29,7 @@
 #include "ConfigurableWindow/src/Element/Gui/Specials/ConfigurableStringElement.h"
 #include "ConfigurableWindow/src/Element/Gui/TableLinks/SearchResultEntry.h"
 #include "ConfigurableWindow/src/History/DbSanitize.h"
+#include "ConfigurableWindow/src/Lua/LuaWatchdog.h"
 #include "ConfigurableWindow/src/Lua/WindowScripting.h"
 #include "ConfigurableWindow/src/Plugins/Package.h"
 #include "ConfigurableWindow/src/Plugins/PluginManager.h"
@@ -37,6 +38,8 @@
 #include "Utilities/ConfigurationManager.h"
 #include "Utilities/MyException.h"
 #include "Utilities/Translation.h"
+#include "Utilities/wxWidgets/Widgets/LateLibrary.h"
+#include "Utilities/wxWidgets/Widgets/Pictures/PictureReaderChannel.h"
 #include "Utilities/wxWidgets/Widgets/StaleTooltips.h"
 
 namespace Application {
@@ -144,6 +147,25 @@ private:
     wxWeakRef<wxSplashScreen> m_window;
 };
 
+// The helper programs beside the program (the box of the script watch, the picture reader): a
+// missing one is said once, in the log and in a box, on the event loop's first turn. Without the
+// box a script busy where no hook reaches ends the program at its bound; without the reader no
+// picture shows.
+void TellMissingHelperPrograms(const wxString& caption)
+{
+    wxString missing;
+    for (const char* name : {LuaWatchdog::kBoxProgram, picturereader::PROGRAM}) {
+        wxString error;
+        if (!LateLibrary::HelperProgram(name, error).empty())
+            continue;
+        MyException::Log("Application", MyException::ERROR, MyString("%s", error.utf8_string().c_str()));
+        missing += "\n" + error;
+    }
+    if (!missing.empty())
+        wxMessageBox(wxString(TranslatedString("Un programme auxiliaire du logiciel manque :")) + missing, caption,
+                     wxOK | wxICON_WARNING, nullptr);
+}
+
 }  // namespace
 
 ApplicationObject::ApplicationObject(std::unique_ptr<ApplicationLaunch> launch, Ended_t ended)
@@ -223,6 +245,7 @@ bool ApplicationObject::Start()
     // takes the main loop's error road.
     gdk_display_flush(gdk_display_get_default());
     CallAfter([] { CW::ViewGenerator::GenerateViewsWhenChanged(); });
+    CallAfter([caption = wxString::FromUTF8(m_launch->Information().name)] { TellMissingHelperPrograms(caption); });
     return true;
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ConfigurableWindow/src/Application/ApplicationState.h"
+#include "ConfigurableWindow/src/Lua/LuaChildProcesses.h"
 #include "ConfigurableWindow/src/Lua/LuaGenericModules.h"
 #include "ConfigurableWindow/src/Lua/LuaLibraryLoops.h"
 #include "ConfigurableWindow/src/Lua/LuaPatterns.h"
@@ -153,6 +154,7 @@ protected:
     {
         Prune();
         m_shown.push_back({wxWeakRef<wxDialog>(dialog), Clock::now()});
+        LuaWatchdog::DialogsShown(m_shown.size());
         if (m_waited.size() < m_shown.size())
             m_waited.resize(m_shown.size(), Clock::duration::zero());
         return wxID_NONE;
@@ -167,6 +169,7 @@ protected:
         const size_t level = static_cast<size_t>(shown - m_shown.begin());
         m_waited[level] += Clock::now() - shown->since;
         m_shown.erase(shown);
+        LuaWatchdog::DialogsShown(m_shown.size());
     }
 
 private:
@@ -185,6 +188,7 @@ private:
     void Prune()
     {
         std::erase_if(m_shown, [](const Shown& entry) { return entry.dialog.get() == nullptr || !OnScreen(*entry.dialog); });
+        LuaWatchdog::DialogsShown(m_shown.size());
     }
     std::vector<Shown> m_shown;
     // Per level: the time the dialogs shown at that level (and so above it) have waited.
@@ -548,7 +552,7 @@ bool Lua::StopsNow(StateInfo& info)
     if (info.closing)
         return true;
     bool stop = true;
-    const LuaWatchdog::Mark mark = LuaWatchdog::Away();
+    const LuaWatchdog::Mark mark = LuaWatchdog::Asking();
     try {
         stop = g_runawayPrompt(
                    MyString(KYL_GET_TRANSLATION("le script %s ne repond pas : l'arreter ?"), info.runName.c_str())) ||
@@ -899,6 +903,7 @@ void Lua::InstallSafeForms()
     LuaPatterns::Install(state);
     LuaLibraryLoops::Install(state);
     LuaProtectedCalls::Install(state);
+    LuaChildProcesses::Install(state);
 
     lua_getglobal(state, "debug");
     lua_pushcfunction(state, &Lua::SafeSetUpvalue);

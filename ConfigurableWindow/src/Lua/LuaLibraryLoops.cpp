@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "ConfigurableWindow/src/Lua/Lua.h"
+#include "ConfigurableWindow/src/Lua/LuaWatchdog.h"
 
 // Each function follows the reference manual (5.3, sections 6.4 and 6.6) and the library's
 // argument checks and messages, so a script sees no difference but the bound and the sort's
@@ -21,6 +22,9 @@ const size_t kBytesPerCheck = size_t(64) << 20;
 // The longest string the library's string.rep makes.
 const size_t kMaxRepetition = static_cast<size_t>(INT_MAX);
 
+// The look of a loop over table accesses: only where the watch or the allocator asked for one
+// (the signal's hook cannot come inside the loop), or where a hook is set (a run that is ending
+// raises again at each look). While neither holds, the loop reads no clock.
 struct Steps {
     lua_State* state;
     unsigned count = 0;
@@ -28,7 +32,8 @@ struct Steps {
     {
         if (++count >= kStepsPerCheck) {
             count = 0;
-            Lua::Checkpoint(state);
+            if (LuaWatchdog::LookWanted() || lua_gethook(state) != nullptr)
+                Lua::Checkpoint(state);
         }
     }
 };
@@ -139,6 +144,56 @@ int Concat(lua_State* state)
     return 1;
 }
 
+// Whether argument 1 is a table with no metatable: lua_geti and lua_seti are its raw accesses
+// there, and nothing a move does can give it one (no metamethod runs, no collection step).
+bool PlainList(lua_State* state)
+{
+    if (lua_type(state, 1) != LUA_TTABLE)
+        return false;
+    if (!lua_getmetatable(state, 1))
+        return true;
+    lua_pop(state, 1);
+    return false;
+}
+
+// The look between two runs of moves (Steps' test).
+void LookBetweenMoves(lua_State* state)
+{
+    if (LuaWatchdog::LookWanted() || lua_gethook(state) != nullptr)
+        Lua::Checkpoint(state);
+}
+
+// Moves of a plain list between two looks: its length is its own, held in memory, and its moves
+// run no script code.
+const lua_Integer kPlainMovesPerCheck = 1024;
+
+// Argument 1's values at from + 1 ... to shifted one place down (to > from: each t[i] = t[i + 1])
+// or at to ... from - 1 one place up (to < from: each t[i] = t[i - 1], from the top), a look
+// between runs of moves.
+void Shift(lua_State* state, lua_Integer from, lua_Integer to)
+{
+    const bool plain = PlainList(state);
+    const lua_Integer run = plain ? kPlainMovesPerCheck : static_cast<lua_Integer>(kStepsPerCheck);
+    const lua_Integer step = to > from ? 1 : -1;
+    for (lua_Integer i = from; i != to;) {
+        const lua_Integer left = step > 0 ? to - i : i - to;
+        const lua_Integer stop = left > run ? i + step * run : to;
+        if (plain) {
+            for (; i != stop; i += step) {
+                lua_rawgeti(state, 1, i + step);
+                lua_rawseti(state, 1, i);
+            }
+        } else {
+            for (; i != stop; i += step) {
+                lua_geti(state, 1, i + step);
+                lua_seti(state, 1, i);
+            }
+        }
+        if (i != to)
+            LookBetweenMoves(state);
+    }
+}
+
 // table.insert(list, [pos,] value)
 int Insert(lua_State* state)
 {
@@ -149,12 +204,7 @@ int Insert(lua_State* state)
     case 3: {
         position = luaL_checkinteger(state, 2);
         luaL_argcheck(state, 1 <= position && position <= end, 2, "position out of bounds");
-        Steps step{state};
-        for (lua_Integer i = end; i > position; --i) {
-            step();
-            lua_geti(state, 1, i - 1);
-            lua_seti(state, 1, i);
-        }
+        Shift(state, end, position);
         break;
     }
     default: return luaL_error(state, "wrong number of arguments to 'insert'");
@@ -172,11 +222,9 @@ int Remove(lua_State* state)
     if (position != size)
         luaL_argcheck(state, 1 <= position && position <= PlusOne(size), 1, "position out of bounds");
     lua_geti(state, 1, position);
-    Steps step{state};
-    for (; position < size; ++position) {
-        step();
-        lua_geti(state, 1, position + 1);
-        lua_seti(state, 1, position);
+    if (position < size) {
+        Shift(state, position, size);
+        position = size;
     }
     lua_pushnil(state);
     lua_seti(state, 1, position);

@@ -6,7 +6,10 @@
 // range, a length a __len answers, a repetition) or longer than the text they read, on loops
 // that look at the run's bound as they go (Lua::Checkpoint), with the library's arguments,
 // results and messages: the instruction hook never fires inside one C call, so
-// string.rep('', 1 << 40) or table.move({}, 1, 1 << 40, 2) would hold the program for ever.
+// string.rep('', 1 << 40) or table.move({}, 1, 1 << 40, 2) would hold the program for ever. The
+// loops over table accesses look only once a look was asked for (LuaWatchdog::LookWanted) or a
+// hook is set, reading no clock otherwise; on a table with no metatable they move values with
+// the raw accesses, which is what the library's accesses do there.
 // What needs no loop is answered at once (an empty repetition). Everything here is plain C
 // data on the Lua stack: a stop may jump over any frame.
 //

@@ -16,26 +16,31 @@
 // instruction, call or return, and takes itself off again. A request to end the program
 // (Platform::RequestTermination, from any thread) takes the same signal, and the allocator's
 // looks at the memory the same hook (HookNow). The watch's thread reads and writes no Lua state,
-// ever. While the GUI thread is away from script code (a program function, the question to the
-// user) the signal waits and nothing is asked: the function runs to its end, and the edge asks
-// after it.
+// ever. While the GUI thread is in a program function the signal waits: the function runs to
+// its end, and the edge asks after it.
 //
 // Script code that no hook reaches can keep the question away: a finalizer, which the collector
-// runs with the hooks off, or a single call into the library, on the processor or waiting in the
-// system (a protected step of a program function counts as one: its collection step may run
-// finalizers). When no hook has come for kMargin after the bound while the GUI thread was not
-// away (nor in another protected step), the watch starts the helper program KylScriptBusyBox
-// beside the program (LateLibrary::HelperProgram) with the box "Script occupé": "Attendre" asks
-// again after another margin, "Quitter le logiciel" ends the process, and the box goes by itself
-// as soon as the hook comes, the ordinary question following there. A box that ends without an
-// answer (its display's connection lost, a signal, a crash) is shown again after another margin;
-// one that cannot be started is said once to the log and tried again then: only the person ends
-// the program. Where no box can be shown (no display), or on Quitter, one line naming the script
-// and where it was goes to the log and to the standard error stream, and the process ends with
-// status 1 at once, as on a second termination signal. The close of a state (no thread to hook)
-// takes the same road. The box goes with the process however it ends: the watch ends it when the
-// hook comes, the last scope goes or the process ends here, and the box ends itself when the
-// watch's thread (that is, the process) is gone.
+// runs with the hooks off, a single call into the library, on the processor or waiting in the
+// system, and a program function (reading, opening, waiting for a lock, a child or a query),
+// nested ones and the finalizers their collection steps run included. When no look has come for
+// kMargin after the bound (the hook, or a run's look at its bound), however often the GUI thread
+// went in and out of program functions meanwhile, and the person was not asked meanwhile (the
+// question, or a modal dialog shown since the scope opened), the watch starts the helper program
+// KylScriptBusyBox beside the program (LateLibrary::HelperProgram) with the box "Script occupé":
+// "Attendre" asks again after another margin, "Quitter le logiciel" ends the process (no program
+// function is ended alone), and the box goes by itself as soon as a look comes, the ordinary
+// question following there. A box that ends without an answer (its display's connection lost or
+// refused, a signal, a crash) or that cannot be started is said once to the log and tried again
+// after another margin: only the person ends the program. Where no box can ever ask (no display,
+// or the box's program missing), or on Quitter, one line naming the script and where it was goes
+// to the standard error stream and to the log, the children the runs started (os.execute,
+// io.popen, the processes a program function starts: Platform/ChildGroup.h) are ended, and the
+// process ends with status 1 at once, as on a second termination signal; that road takes no lock
+// and allocates nothing, so a GUI thread holding the log, the standard error stream (a full pipe)
+// or the allocator cannot hold it. The close of a state (no thread to hook) takes the same road.
+// The box goes with the process however it ends: the watch ends it when a look comes, the last
+// scope goes or the process ends here, and the box ends itself when the watch's thread (that is,
+// the process) is gone.
 //
 // Everything here but the watch's own thread is for the thread that runs the scripts (the GUI
 // thread), and none of it raises.
@@ -44,12 +49,15 @@ namespace LuaWatchdog {
 using Clock = std::chrono::steady_clock;
 
 inline constexpr std::chrono::seconds kMargin{10};
+// The box's program, beside the running program.
+inline constexpr char kBoxProgram[] = "KylScriptBusyBox";
 
 // Where the GUI thread is, as far as the watch is concerned. Script: script code of the running
-// thread, or the library's work for it. Away: a program function or the question, which the
-// watch waits for. Library: a protected step of a program function (Lua::Protected), whose
-// collection step is code no hook reaches. Plain data: it lives in frames of C functions.
-enum class Mark : unsigned char { Script, Away, Library };
+// thread, or the library's work for it. Away: a program function, which no signal interrupts.
+// Library: a protected step of a program function (Lua::Protected), whose collection step is code
+// no hook reaches. Asking: the question to the user, the person's time. Plain data: it lives in
+// frames of C functions.
+enum class Mark : unsigned char { Script, Away, Library, Asking };
 
 // A bounded run, callback or close of the script `name` whose script code runs on `thread` (null:
 // none the watch may hook, a state that is being closed) and whose bound passes at `due`; `hook`
@@ -67,6 +75,8 @@ private:
     lua_State* m_thread;
     Mark m_mark;
     Clock::time_point m_due;
+    size_t m_dialogs = 0;
+    bool m_joined = false;
 };
 
 // Which thread ran script code before Enter, given back by Leave. Plain data: it lives in the
@@ -108,13 +118,22 @@ inline Place Enter(lua_State* thread) noexcept
 }
 inline void Leave(const Place& outer) noexcept { detail::RunOn(outer.thread); }
 
-// The mark's owners: the program function's edge and the question to the user (Away), a
+// The mark's owners: the program function's edge (Away), the question to the user (Asking), a
 // protected step inside a program function (LibraryStep: Library there, nothing changes
 // elsewhere). Each answers the mark it found, which the owner gives back (Restore) on its way
 // out. Plain calls, no guard object: the owners return before the library may jump.
 Mark Away() noexcept;
+Mark Asking() noexcept;
 Mark LibraryStep() noexcept;
 void Restore(Mark outer) noexcept;
+
+// The modal dialogs on screen now (the toolkit's modal hook, on the GUI thread): one shown since
+// a scope opened is the person's time, as the question is.
+void DialogsShown(size_t count) noexcept;
+
+// Whether a look was asked for (the bound passed, a request to end the program, the allocator)
+// and has not come yet: a loop of the library's kind looks only then, no clock read otherwise.
+inline bool LookWanted() noexcept { return detail::g_requested.load(std::memory_order_relaxed); }
 
 // The run looked at its bound and goes on: the next look is due at `due`.
 void Due(Clock::time_point due) noexcept;

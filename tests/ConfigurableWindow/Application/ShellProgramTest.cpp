@@ -98,10 +98,11 @@ protected:
         ShellTest::TearDown();
     }
 
-    // The built program started on this test's home; its standard output and error go to the
-    // file `console` when that is not empty. `changes` alters its environment: "NAME=value"
+    // The built program (or `program`) started on this test's home; its standard output and
+    // error go to the file `console` when that is not empty. `changes` alters its environment: "NAME=value"
     // sets a variable, a bare "NAME" leaves it out.
-    pid_t StartProgram(const std::string& console = std::string(), const std::vector<std::string>& changes = {})
+    pid_t StartProgram(const std::string& console = std::string(), const std::vector<std::string>& changes = {},
+                       const std::string& program = KYL_TULVO_PROGRAM)
     {
         std::vector<std::string> variables;
         for (char** variable = environ; *variable != nullptr; ++variable) {
@@ -120,14 +121,14 @@ protected:
             environment.push_back(variable.data());
         environment.push_back(nullptr);
         pid_t child = -1;
-        char* arguments[] = {const_cast<char*>(KYL_TULVO_PROGRAM), nullptr};
+        char* arguments[] = {const_cast<char*>(program.c_str()), nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         if (!console.empty()) {
             posix_spawn_file_actions_addopen(&actions, 1, console.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             posix_spawn_file_actions_adddup2(&actions, 1, 2);
         }
-        EXPECT_EQ(posix_spawn(&child, KYL_TULVO_PROGRAM, &actions, nullptr, arguments, environment.data()), 0);
+        EXPECT_EQ(posix_spawn(&child, program.c_str(), &actions, nullptr, arguments, environment.data()), 0);
         posix_spawn_file_actions_destroy(&actions);
         if (child > 0)
             m_children.push_back(child);
@@ -608,6 +609,42 @@ TEST_F(ShellProgram, ASignalEndsARunawayScriptAndThenTheProgramByItsExitRoad)
         EXPECT_NE(log.find("script stopped"), std::string::npos) << log;
         EXPECT_NE(log.find("Application : End"), std::string::npos) << log;
     }
+}
+
+// A start with one of its helper programs missing (a copy of the program whose late folder holds
+// everything but the script watch's box) says which, once: in the log, and in a box on the
+// event loop's first turn, while the main window shows; the program goes on.
+TEST_F(ShellProgram, AMissingHelperProgramIsSaidOnceAtStart)
+{
+    Install();
+    const std::filesystem::path built = KYL_TULVO_PROGRAM;
+    const std::filesystem::path late = std::filesystem::canonical(built.parent_path() / ".." / "lib" / "Tulvo");
+    const std::filesystem::path copy = Home() / "alone" / "bin" / built.filename();
+    std::filesystem::create_directories(copy.parent_path());
+    std::filesystem::create_directories(Home() / "alone" / "lib" / "Tulvo");
+    for (const auto& entry : std::filesystem::directory_iterator(late))
+        if (entry.path().filename() != LuaWatchdog::kBoxProgram)
+            std::filesystem::create_symlink(entry.path(), Home() / "alone" / "lib" / "Tulvo" / entry.path().filename());
+    std::error_code linked;
+    std::filesystem::create_hard_link(built, copy, linked);
+    if (linked)
+        std::filesystem::copy_file(built, copy);
+    const pid_t child = StartProgram(std::string(), {}, copy.string());
+    ASSERT_GT(child, 0);
+    int status = 0;
+    EXPECT_TRUE(AwaitShown(child, &IsMainWindow, status)) << "wait status " << status;
+    // The box under the application's name, beside the main window.
+    const auto box = [](const xtest::Shown_t& window) {
+        return window.title == "Zorvane" && !IsMainWindow(window) && !(window.width == 420 && window.height == 180);
+    };
+    EXPECT_TRUE(AwaitShown(child, box, status)) << "no box; wait status " << status;
+    const std::string log = LogText(ApplicationFolder());
+    const std::string missing = std::string(LuaWatchdog::kBoxProgram) + " est introuvable";
+    const size_t first = log.find(missing);
+    EXPECT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find(missing, first + 1), std::string::npos) << log;
+    EXPECT_EQ(log.find("kyl-picture-reader est introuvable"), std::string::npos) << log;
+    EndsOnSigterm(child);
 }
 
 // A script that returns leaving a finalizer that loops for ever over a library loop: SIGTERM

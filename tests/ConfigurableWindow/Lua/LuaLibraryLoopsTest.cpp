@@ -434,3 +434,38 @@ TEST_F(LibraryLoops, ASortTheWatchStopsKeepsTheListsValues)
 }
 
 }  // namespace
+
+namespace {
+
+// os.execute and io.popen, which the interpreter starts in the runs' process group, answer as
+// the library's own: exit statuses and signals, a shell asked for, the handle's type, reads and
+// writes through the pipe, its close (twice), a bad mode, and a handle left to the collector.
+TEST_F(LibraryLoops, CommandsAndPipesAnswerAsTheLibrarysOwn)
+{
+    const std::string written = (DataDir() / "piped.txt").string();
+    const std::string cases[] = {
+        "return show(os.execute())",
+        "return show(os.execute('true'))",
+        "return show(os.execute('exit 3'))",
+        "return show(os.execute('kill -TERM $$'))",
+        "return show(os.execute('exit 300'))",
+        "local f = io.popen('printf \"a\\\\nb\"') return show(io.type(f), f:read('l'), f:read('a'), f:close())",
+        "local f = io.popen('exit 5') return show(f:read('a'), f:close())",
+        "local f = io.popen('kill -KILL $$') f:read('a') return show(f:close())",
+        "local f = io.popen('cat > " + written + "', 'w') f:write('one ', 2) local c = table.pack(f:close()) "
+        "local r = io.open('" + written + "'):read('a') return show(table.unpack(c, 1, c.n)) .. '|' .. r",
+        "local f = io.popen('true') f:close() return show(pcall(f.read, f, 'a'))",
+        "local f = io.popen('true') f:close() return show(io.type(f), pcall(f.close, f))",
+        "return show(pcall(io.popen, 'true', 'rw'))",
+        "return show(pcall(io.popen))",
+        "for i = 1, 20 do io.popen('true') end collectgarbage() collectgarbage() return 'collected'",
+        "local f = io.popen('echo x') local s = tostring(f) f:close() return s:match('^file %(') and 'file' or s",
+    };
+    Lua lua(false);
+    for (const std::string& c : cases) {
+        const std::string chunk = luatest::kShowResults + "\n" + c;
+        EXPECT_EQ(Through(lua, chunk), Through(library, chunk)) << c;
+    }
+}
+
+}  // namespace

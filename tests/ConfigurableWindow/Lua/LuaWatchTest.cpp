@@ -1,10 +1,15 @@
+#include <dirent.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -79,10 +84,10 @@ bool NoteWorkedAndStop(const MyString&)
     return true;
 }
 
-// Program functions that build their result as they work, past the bound and the watch's margin.
-// Work() busies the GUI thread past the bound, makes one protected step (a collection, whose
-// finalizer runs a while, and the row it pushes), then works on. Push() makes a protected step
-// (a new string) every 0.2 ms for 12 s.
+// Program functions that build their result as they work, past the bound but within the watch's
+// margin. Work() busies the GUI thread past the bound, makes one protected step (a collection,
+// whose finalizer runs a while, and the row it pushes), then works on. Push() makes a protected
+// step (a new string) every 0.2 ms for 7 s.
 class WorkModule : public Lua::Module {
 public:
     void Initialise(lua_State* state) override
@@ -105,13 +110,13 @@ private:
             lua_gc(inner, LUA_GCCOLLECT, 0);
             lua_pushliteral(inner, "row");
         });
-        Busy(LuaWatchdog::kMargin + seconds(3));
+        Busy(LuaWatchdog::kMargin - seconds(4));
         g_worked = true;
         return 1;
     }
     static int Push(lua_State* state)
     {
-        const auto until = steady_clock::now() + seconds(12);
+        const auto until = steady_clock::now() + LuaWatchdog::kMargin - seconds(3);
         int pushed = 0;
         while (steady_clock::now() < until) {
             Busy(microseconds(200));
@@ -148,6 +153,22 @@ private:
     }
 };
 
+// NanoSleep(ms): a program function that waits in the system.
+class WaitModule : public Lua::Module {
+public:
+    void Initialise(lua_State* state) override { ExportFunction(&NanoSleep, MyString("NanoSleep"), state); }
+
+private:
+    static int NanoSleep(lua_State* state)
+    {
+        const lua_Integer ms = lua_tointeger(state, 1);
+        struct timespec left = {static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
+        while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+        }
+        return 0;
+    }
+};
+
 lua_State* g_noteAsked = nullptr;
 
 // Says No, and sets the global `asked` of `g_noteAsked`.
@@ -176,6 +197,28 @@ pid_t Parent(pid_t pid)
     pid_t parent = -1;
     fields >> state >> parent;
     return parent;
+}
+
+// When process `pid` started, on the steady clock (its start in the kernel's ticks since boot,
+// set against the boot clock now); the epoch when it cannot be read.
+steady_clock::time_point StartedAt(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    if (!std::getline(stat, text) || text.rfind(')') == std::string::npos)
+        return steady_clock::time_point();
+    std::istringstream fields(text.substr(text.rfind(')') + 1));
+    // From the third field, the state, to the 22nd, the start.
+    std::string field;
+    for (int i = 3; i < 22; ++i)
+        fields >> field;
+    unsigned long long ticks = 0;
+    fields >> ticks;
+    struct timespec boot = {};
+    clock_gettime(CLOCK_BOOTTIME, &boot);
+    const auto sinceBoot = seconds(boot.tv_sec) + nanoseconds(boot.tv_nsec);
+    const auto started = duration<double>(static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK)));
+    return steady_clock::now() - (sinceBoot - duration_cast<nanoseconds>(started));
 }
 
 // Waits up to `limit` for `times` occurrences of `text` in the file `path`.
@@ -328,8 +371,8 @@ TEST_F(LuaWatch, QuitterOrNoDisplayEndsTheProgramWithItsLine)
 }
 
 // A program function that passes the bound and makes protected steps as it works (where the hook
-// may come) is never asked half-done, nor shown the box: it runs to its end, and the question
-// comes once it has returned, for the loop after it.
+// may come) is never asked half-done, nor shown the box within the margin: it runs to its end,
+// and the question comes once it has returned, for the loop after it.
 TEST_F(LuaWatch, AProgramFunctionThatStepsMidWayIsAskedOnlyAfterItReturns)
 {
     const luatest::BoundSetting bound("MaxRunMilliseconds", 500, 5000);
@@ -562,13 +605,17 @@ TEST_F(LuaWatch, TheBoxGoesWithItsProgram)
     unsetenv("KYL_LUA_WATCH_FOLDER");
 }
 
-// A box whose helper cannot be started (a copy of this program with no helper beside it) is told
-// once in the log and tried again after each margin: a person may be at the screen, so the
-// program is not ended, and its run goes on to its question once the finalizer is done.
-TEST_F(LuaWatch, ABoxThatCannotStartIsToldOnceAndTriedAgain)
+// Where no box can ask: without the box's program (a copy of this program with no helper beside
+// it) the program ends at the margin with its line, as without a display, never waiting for
+// good; a display that refuses the box (one no server answers) is told once in the log and tried
+// again after each margin, the program not ended, and its run goes on to its question once the
+// finalizer is done.
+TEST_F(LuaWatch, WhereNoBoxCanAskTheProgramEndsOrAsksAgain)
 {
     if (const char* alone = std::getenv("KYL_LUA_WATCH_ALONE")) {
         MyException::ReconfigureLogFile(MyString("%s/watch.log", alone), MyException::INFO);
+        if (const char* display = std::getenv("KYL_LUA_WATCH_SHOWN_ON"))
+            setenv("DISPLAY", display, 1);
         const luatest::BoundSetting bound("MaxRunMilliseconds", 500, 5000);
         Lua::SetRunawayPrompt(&NoteAndStop);
         Lua lua(false);
@@ -582,36 +629,273 @@ TEST_F(LuaWatch, ABoxThatCannotStartIsToldOnceAndTriedAgain)
                                                "while true do end");
         std::_Exit(error.find("script stopped by the user") != std::string::npos && g_questions == 1 ? 0 : 2);
     }
-    const std::filesystem::path folder = DataDir() / "alone";
-    std::filesystem::create_directories(folder / "bin");
-    const std::filesystem::path copy = folder / "bin" / "LuaWatchTests";
-    std::error_code linked;
-    std::filesystem::create_hard_link("/proc/self/exe", copy, linked);
-    if (linked)
-        std::filesystem::copy_file(std::filesystem::read_symlink("/proc/self/exe"), copy);
-    const std::string filter = "--gtest_filter=LuaWatch.ABoxThatCannotStartIsToldOnceAndTriedAgain";
-    setenv("KYL_LUA_WATCH_ALONE", folder.c_str(), 1);
-    const pid_t program = fork();
-    if (program == 0) {
-        execl(copy.c_str(), copy.c_str(), filter.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
+    struct Case {
+        const char* what;
+        bool copied;
+        const char* display;
+        const char* told;
+    };
+    for (const Case& c : {Case{"the box's program missing", true, nullptr, "no box can ask the person ("},
+                          Case{"a display that refuses the box", false, ":4242", "the display refused the box"}}) {
+        SCOPED_TRACE(c.what);
+        const std::filesystem::path folder = DataDir() / (c.copied ? "alone" : "refused");
+        std::filesystem::create_directories(folder / "bin");
+        std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe");
+        if (c.copied) {
+            const std::filesystem::path copy = folder / "bin" / "LuaWatchTests";
+            std::error_code linked;
+            std::filesystem::create_hard_link("/proc/self/exe", copy, linked);
+            if (linked)
+                std::filesystem::copy_file(program, copy);
+            program = copy;
+        }
+        const std::string filter = "--gtest_filter=LuaWatch.WhereNoBoxCanAskTheProgramEndsOrAsksAgain";
+        setenv("KYL_LUA_WATCH_ALONE", folder.c_str(), 1);
+        if (c.display != nullptr)
+            setenv("KYL_LUA_WATCH_SHOWN_ON", c.display, 1);
+        const pid_t child = fork();
+        if (child == 0) {
+            execl(program.c_str(), program.c_str(), filter.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        unsetenv("KYL_LUA_WATCH_ALONE");
+        unsetenv("KYL_LUA_WATCH_SHOWN_ON");
+        ASSERT_GT(child, 0);
+        const std::string log = (folder / "watch.log").string();
+        EXPECT_TRUE(AwaitText(log, c.told, seconds(60))) << "not told";
+        int status = 0;
+        if (c.copied) {
+            // Ends by itself, with its line.
+            const auto deadline = steady_clock::now() + seconds(10);
+            pid_t ended = 0;
+            while ((ended = waitpid(child, &status, WNOHANG)) == 0 && steady_clock::now() < deadline)
+                std::this_thread::sleep_for(milliseconds(50));
+            if (ended == 0) {
+                kill(child, SIGKILL);
+                waitpid(child, &status, 0);
+                ADD_FAILURE() << "the program waits for good";
+            }
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
+            EXPECT_TRUE(AwaitText(log, "the program stops at once", seconds(1)));
+            std::ifstream in(log);
+            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            EXPECT_NE(text.find("KylScriptBusyBox"), std::string::npos) << text;
+            continue;
+        }
+        // Past the next try, the program still runs, and the reason was not told again.
+        EXPECT_FALSE(AwaitText(log, "asked again in", LuaWatchdog::kMargin + seconds(3), 2));
+        EXPECT_EQ(waitpid(child, &status, WNOHANG), 0) << "the program ended unasked";
+        std::ofstream(folder / "go") << "go";
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+        std::ifstream in(log);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(text.find("the program stops at once"), std::string::npos) << text;
     }
-    unsetenv("KYL_LUA_WATCH_ALONE");
-    ASSERT_GT(program, 0);
-    const std::string log = (folder / "watch.log").string();
-    const std::string told = "no box can ask the person (";
-    EXPECT_TRUE(AwaitText(log, told, seconds(60))) << "not told";
-    // Past the next try, the program still runs, and the reason was not told again.
-    EXPECT_FALSE(AwaitText(log, "asked again in", LuaWatchdog::kMargin + seconds(3), 2));
-    int status = 0;
-    EXPECT_EQ(waitpid(program, &status, WNOHANG), 0) << "the program ended unasked";
-    std::ofstream(folder / "go") << "go";
-    ASSERT_EQ(waitpid(program, &status, 0), program);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-    std::ifstream in(log);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_NE(text.find("KylScriptBusyBox"), std::string::npos) << text;
-    EXPECT_EQ(text.find("the program stops at once"), std::string::npos) << text;
+}
+
+// The processes whose command line holds `text` as one of its arguments.
+std::vector<pid_t> ProcessesWithArgument(const std::string& text)
+{
+    std::vector<pid_t> found;
+    DIR* processes = opendir("/proc");
+    if (processes == nullptr)
+        return found;
+    while (const dirent* entry = readdir(processes)) {
+        char* end = nullptr;
+        const long pid = std::strtol(entry->d_name, &end, 10);
+        if (end == entry->d_name || *end != '\0')
+            continue;
+        std::ifstream in("/proc/" + std::string(entry->d_name) + "/cmdline", std::ios::binary);
+        std::string argument;
+        while (std::getline(in, argument, '\0')) {
+            if (argument == text) {
+                found.push_back(static_cast<pid_t>(pid));
+                break;
+            }
+        }
+    }
+    closedir(processes);
+    return found;
+}
+
+// A program function that waits in the system past the bound is the person's wait like script
+// code no hook reaches: a read of a FIFO no one writes, a sleep, and a finalizer collected inside
+// a program function that loops over a waiting program function (in and out of program functions
+// again and again). The box is started within the bound and the margin (and 2 s), Attendre has it
+// asked again after another margin, and Quitter ends the program with status 1 and its line. In a
+// child, which Quitter ends.
+TEST_F(LuaWatch, AProgramFunctionThatWaitsIsAskedAttendreThenQuitter)
+{
+    const char* inherited = std::getenv("KYL_LUA_WATCH_FOLDER");
+    const std::string folder = inherited != nullptr ? inherited : DataDir().string();
+    setenv("KYL_LUA_WATCH_FOLDER", folder.c_str(), 1);
+    const std::string fifo = folder + "/no-writer";
+    const std::string file = folder + "/large.bin";
+    if (inherited == nullptr) {
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        std::ofstream(file, std::ios::binary) << std::string(1 << 20, 'x');
+    }
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case {
+        const char* what;
+        std::string script;
+        const char* where;
+    };
+    const Case cases[] = {
+        {"a read of a FIFO with no writer", "local d = MyFileSystemAccessLoadFile('" + fifo + "')",
+         "in a program function"},
+        {"a sleep past the bound", "NanoSleep(600000)", "in a program function"},
+        {"a finalizer in a program function's step, over a waiting program function",
+         "setmetatable({}, {__gc = function() while true do NanoSleep(200) end end})\n"
+         "while true do local d = MyFileSystemAccessLoadFile('" + file + "') end",
+         "in (a program function|the library's work for a program function)"},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        const std::string started = folder + "/started-" + std::to_string(i);
+        busybox::Shown shown;
+        busybox::Answered waited;
+        busybox::Answered quit;
+        steady_clock::time_point shownAt;
+        steady_clock::time_point answered;
+        steady_clock::time_point again;
+        std::thread person;
+        if (inherited == nullptr) {
+            person = std::thread([&] {
+                shown = busybox::Await(seconds(120));
+                shownAt = StartedAt(shown.pid);
+                waited = busybox::Answer({"Return"}, seconds(60));
+                answered = steady_clock::now();
+                busybox::Await(seconds(120));
+                again = steady_clock::now();
+                quit = busybox::Answer({"Alt_L", "q"}, seconds(60));
+            });
+        }
+        EXPECT_EXIT(
+            {
+                const luatest::BoundSetting bound("MaxRunMilliseconds", 500, 5000);
+                Lua lua;
+                lua.InsertModule(new WaitModule);
+                std::ofstream(started) << steady_clock::now().time_since_epoch().count();
+                lua.RunScript(MyString("%s", c.script.c_str()));
+                std::_Exit(0);
+            },
+            ::testing::ExitedWithCode(1),
+            std::string("Lua : the script Document_.* ms past its time bound where no hook reaches \\(") + c.where +
+                "\\), the person chose to quit : the program stops at once");
+        if (!person.joinable())
+            continue;
+        person.join();
+        std::ifstream in(started);
+        steady_clock::rep ticks = 0;
+        in >> ticks;
+        ASSERT_GT(shown.pid, 0) << "no box showed";
+        EXPECT_LE(shownAt - steady_clock::time_point(steady_clock::duration(ticks)),
+                  milliseconds(500) + LuaWatchdog::kMargin + seconds(2));
+        EXPECT_EQ(waited.title, "Script occupé");
+        EXPECT_TRUE(waited.gone);
+        EXPECT_GT(quit.pid, 0) << "not asked again after Attendre";
+        EXPECT_GE(again - answered, LuaWatchdog::kMargin - milliseconds(500));
+        EXPECT_TRUE(quit.gone);
+    }
+    unsetenv("KYL_LUA_WATCH_FOLDER");
+}
+
+// Quitter ends what the script started, with the program: a command os.execute waits for, a
+// pipe's, and a shell's child in the background. No process of theirs runs a second after the
+// program's end. In a child, which Quitter ends.
+TEST_F(LuaWatch, QuitterEndsTheChildrenOfTheScript)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const bool child = std::getenv("KYL_LUA_WATCH_CHILD") != nullptr;
+    setenv("KYL_LUA_WATCH_CHILD", "1", 1);
+    struct Case {
+        const char* what;
+        const char* script;
+        const char* argument;
+    };
+    for (const Case& c : {Case{"os.execute", "os.execute('sleep 61.25')", "61.25"},
+                          Case{"io.popen", "local f = io.popen('sleep 61.5') f:read('a')", "61.5"},
+                          Case{"a shell's child in the background", "os.execute('sleep 61.75 & wait')", "61.75"}}) {
+        SCOPED_TRACE(c.what);
+        busybox::Answered quit;
+        std::thread person;
+        if (!child)
+            person = std::thread([&] { quit = busybox::Answer({"Alt_L", "q"}, seconds(120)); });
+        EXPECT_EXIT(
+            {
+                const luatest::BoundSetting bound("MaxRunMilliseconds", 500, 5000);
+                Lua lua(false);
+                lua.RunScript(MyString("%s", c.script));
+                std::_Exit(0);
+            },
+            ::testing::ExitedWithCode(1), "the person chose to quit : the program stops at once");
+        if (!person.joinable())
+            continue;
+        person.join();
+        EXPECT_GT(quit.pid, 0) << "no box showed";
+        const auto deadline = steady_clock::now() + seconds(1);
+        while (!ProcessesWithArgument(c.argument).empty() && steady_clock::now() < deadline)
+            std::this_thread::sleep_for(milliseconds(50));
+        const std::vector<pid_t> left = ProcessesWithArgument(c.argument);
+        EXPECT_TRUE(left.empty()) << left.size() << " process(es) of the script left, the first " << left.front();
+        for (const pid_t pid : left)
+            kill(pid, SIGKILL);
+    }
+    unsetenv("KYL_LUA_WATCH_CHILD");
+}
+
+// The standard error stream made a pipe that is full and that no one reads (its reader kept open).
+void StandardErrorToAFullPipe()
+{
+    int ends[2] = {-1, -1};
+    if (pipe(ends) != 0)
+        std::_Exit(3);
+    fcntl(ends[1], F_SETFL, O_NONBLOCK);
+    const char chunk[4096] = {};
+    while (write(ends[1], chunk, sizeof chunk) > 0) {
+    }
+    fcntl(ends[1], F_SETFL, 0);
+    dup2(ends[1], STDERR_FILENO);
+}
+
+// The end that Quitter asks does not wait for what the GUI thread holds: with the standard error
+// stream a full pipe that the script is writing to, the program is gone within 2 s of the keys.
+TEST_F(LuaWatch, QuitterEndsTheProgramWhileItsStandardErrorIsFull)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const bool child = std::getenv("KYL_LUA_WATCH_CHILD") != nullptr;
+    busybox::Shown shown;
+    busybox::Answered quit;
+    steady_clock::time_point typed;
+    std::thread person;
+    if (!child) {
+        person = std::thread([&] {
+            shown = busybox::Await(seconds(120));
+            typed = steady_clock::now();
+            quit = busybox::Answer({"Alt_L", "q"}, seconds(10));
+        });
+    }
+    setenv("KYL_LUA_WATCH_CHILD", "1", 1);
+    EXPECT_EXIT(
+        {
+            StandardErrorToAFullPipe();
+            const luatest::BoundSetting bound("MaxRunMilliseconds", 500, 5000);
+            Lua lua(false);
+            lua.RunScript(MyString("io.stderr:write(string.rep('x', 1 << 16))"));
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(1), "");
+    const steady_clock::time_point ended = steady_clock::now();
+    unsetenv("KYL_LUA_WATCH_CHILD");
+    if (!person.joinable())
+        return;
+    person.join();
+    ASSERT_GT(shown.pid, 0) << "no box showed";
+    EXPECT_EQ(quit.pid, shown.pid);
+    EXPECT_LT(ended - typed, seconds(2));
 }
 
 // Past the bound, the hook comes on the thread that runs script code, main state and coroutines
