@@ -1309,6 +1309,41 @@ TEST_F(ImageFromBufferTest, PngAndJpegPicturesDecodeAsTheToolkitReadsThem)
     }
 }
 
+// A progressive JPEG keeps every coefficient of the picture, whatever it is drawn at: a sound
+// photo of 7000 x 5400 needs about 115 MB of them. On the icon's road, and on the page's, the
+// program pays for its place only (the picture reader reads it); a small progressive one is
+// still read in the program, by the same library.
+TEST_F(ImageFromBufferTest, ProgressiveJpegsCostTheProgramTheirPlaceOnly)
+{
+    const int width = 7000, height = 5400;
+    std::string bytes;
+    {
+        std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                uint8_t* pixel = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+                pixel[0] = x < width / 2 ? 230 : 20;
+                pixel[1] = static_cast<uint8_t>((x ^ y) & 0x3f);
+                pixel[2] = 120;
+            }
+        bytes = craftedpictures::WriteJpeg(width, height, rgb, 3, true);
+    }
+    const Buffer stored = Bytes(bytes);
+    ASSERT_TRUE(ImageFromBuffer(Bytes(craftedpictures::WriteJpeg(2, 2, std::vector<uint8_t>(12, 9), 3, true))).IsOk());
+    Limit("100000000");
+    for (const int side : {32, 2048}) {
+        SCOPED_TRACE(side);
+        wxImage image;
+        const craftedpictures::Cost_t cost =
+            craftedpictures::Measure([&] { image = ImageFromBuffer(stored, wxSize(side, side), ImageFit_t::Inside); });
+        ASSERT_TRUE(image.IsOk());
+        EXPECT_EQ(image.GetWidth(), side);
+        EXPECT_NEAR(image.GetRed(side / 4, side / 4), 230, 8);
+        EXPECT_NEAR(image.GetRed(3 * side / 4, side / 4), 20, 8);
+        EXPECT_LE(cost.growth, craftedpictures::READER_GROWTH);
+    }
+}
+
 // Pictures crafted to cost their library as much as they can, in each place a stored picture
 // is drawn at and with the pixel limit raised: shown at the place's size or refused with one
 // log line, within the bounds of memory and time.
