@@ -4,11 +4,13 @@
 #include "Utilities/wxWidgets/Widgets/PictureLater.h"
 
 #include "Utilities/wxWidgets/Widgets/ImageFromBuffer.h"
+#include "Utilities/wxWidgets/Widgets/Pictures/PictureDecoders.h"
 #include "tests/Utilities/FilesTestSupport.h"
 #include "tests/Utilities/wxWidgets/GuiTestSupport.h"
 #include "tests/Utilities/wxWidgets/Widgets/CraftedPictures.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <wx/mstream.h>
 
 #include <chrono>
@@ -176,6 +178,30 @@ TEST_F(PictureLaterTest, OneCopyOfAPictureForEveryQuestionAndTheGuiThreadWaitsFo
 
     places.clear();
     slow.clear();
+}
+
+// The program's end, with the pool's reader stopped (SIGSTOP) in the middle of a picture,
+// waits for neither: the exchange is cut and the reader killed.
+TEST_F(PictureLaterTest, TheEndWaitsForNoStoppedReader)
+{
+    auto first = Ask(SlowPicture(0));
+    ASSERT_TRUE(guitest::WaitUntil([&] { return first->came != 0; }, std::chrono::milliseconds(30000)));
+    int reader = -1;
+    {
+        const PoolPictureReader pool;
+        reader = PictureReaderProcess();
+    }
+    ASSERT_GT(reader, 0);
+    auto slow = Ask(SlowPicture(1));
+    auto after = Ask(OneColour(3, 3, wxBITMAP_TYPE_PNG));
+    ASSERT_TRUE(guitest::WaitUntil([&] { return after->came != 0; }, std::chrono::milliseconds(30000)));
+    ASSERT_EQ(kill(reader, SIGSTOP), 0);
+    const auto began = std::chrono::steady_clock::now();
+    PictureLater::StopWorkers();
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(1000));
+    // Killed and reaped.
+    EXPECT_NE(kill(reader, 0), 0);
+    EXPECT_EQ(slow->came, 0);
 }
 
 }  // namespace
