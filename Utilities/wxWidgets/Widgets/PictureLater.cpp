@@ -90,6 +90,7 @@ public:
         return true;
     }
     uint64_t OldestBatch() const { return m_batches.empty() ? UINT64_MAX : m_batches.begin()->first; }
+    uint64_t NewestBatch() const { return m_batches.empty() ? 0 : m_batches.rbegin()->first; }
     // Takes `question` out, if it waits here.
     bool Remove(uint64_t question, uint64_t batch)
     {
@@ -118,9 +119,10 @@ public:
     {
         // The readers' client is built first, so that it outlives the workers that use it.
         PictureReaderProcess();
-        m_threads.emplace_back([this] { Run(true); });
+        m_threads.emplace_back([this] { Run(true, false); });
+        m_threads.emplace_back([this] { Run(true, true); });
         for (int i = 0; i < PROGRAM_WORKERS; ++i)
-            m_threads.emplace_back([this] { Run(false); });
+            m_threads.emplace_back([this] { Run(false, false); });
     }
     Workers(const Workers&) = delete;
     Workers& operator=(const Workers&) = delete;
@@ -240,40 +242,64 @@ private:
 
     // A worker of the picture reader's lane, or of the program's: the program's workers look
     // at each picture's format first and hand the reader's on, so that they wait for no reader.
-    // Both use the pool's reader (a JPEG may need it), never the GUI thread's.
-    void Run(bool readerLane)
+    // The reader's lane has a second worker with a reader of its own, for the questions of a
+    // later turn than the one the first is serving: a small picture of a window opened last
+    // waits for none of the slow pictures of another. All use the pool's readers (a JPEG may
+    // need one), never the GUI thread's.
+    void Run(bool readerLane, bool second)
     {
-        const PoolPictureReader poolReader;
+        const PoolPictureReader poolReader(second);
         Lane& lane = readerLane ? m_reader : m_program;
+        const auto ready = [&] {
+            if (lane.Empty())
+                return false;
+            return !second || (m_firstBusy && lane.NewestBatch() > m_firstBatch);
+        };
         for (;;) {
             Job_t job;
             {
                 std::unique_lock<std::mutex> guard(m_lock);
-                m_wake.wait(guard, [&] { return m_stopping || !lane.Empty(); });
+                m_wake.wait(guard, [&] { return m_stopping || ready(); });
                 if (m_stopping)
                     return;
                 job = lane.Take();
-            }
-            if (job.dropped->load())
-                continue;
-            if (!readerLane && ReadInPictureReader(*job.bytes)) {
-                {
-                    const std::lock_guard<std::mutex> guard(m_lock);
-                    m_reader.Push(std::move(job));
+                if (readerLane && !second) {
+                    m_firstBusy = true;
+                    m_firstBatch = job.batch;
                 }
-                m_wake.notify_all();
-                continue;
             }
-            auto answer = std::make_shared<Decoded_t>();
-            answer->question = job.question;
-            answer->image = ImageFromBufferWithin(*job.bytes, job.place, job.maxPixels);
-            job.bytes.reset();
-            const std::lock_guard<std::mutex> guard(m_lock);
+            // The second worker may serve what comes after this one's batch.
+            if (readerLane && !second)
+                m_wake.notify_all();
+            Serve(std::move(job), readerLane);
+            if (readerLane && !second) {
+                const std::lock_guard<std::mutex> guard(m_lock);
+                m_firstBusy = false;
+            }
             if (m_stopping)
                 return;
-            if (!job.dropped->load())
-                m_sink->CallAfter([answer] { Deliver(answer); });
         }
+    }
+
+    void Serve(Job_t job, bool readerLane)
+    {
+        if (job.dropped->load())
+            return;
+        if (!readerLane && ReadInPictureReader(*job.bytes)) {
+            {
+                const std::lock_guard<std::mutex> guard(m_lock);
+                m_reader.Push(std::move(job));
+            }
+            m_wake.notify_all();
+            return;
+        }
+        auto answer = std::make_shared<Decoded_t>();
+        answer->question = job.question;
+        answer->image = ImageFromBufferWithin(*job.bytes, job.place, job.maxPixels);
+        job.bytes.reset();
+        const std::lock_guard<std::mutex> guard(m_lock);
+        if (!m_stopping && !job.dropped->load())
+            m_sink->CallAfter([answer] { Deliver(answer); });
     }
 
     // Created and destroyed on the GUI thread; the workers only queue calls on it.
@@ -281,7 +307,10 @@ private:
     std::mutex m_lock;
     std::condition_variable m_wake;
     Lane m_program, m_reader;
-    bool m_stopping = false;
+    // Under m_lock: the batch the reader lane's first worker is serving.
+    bool m_firstBusy = false;
+    uint64_t m_firstBatch = 0;
+    std::atomic<bool> m_stopping{false};
     std::vector<std::thread> m_threads;
     // GUI thread only.
     uint64_t m_batch = 0;

@@ -23,8 +23,9 @@ namespace ConfigurableWindow {
 // when the field holds no decodable picture. The picture is decoded away from the GUI thread
 // (PictureLater.h): the placeholder shows until it comes, and a window closed before then is
 // never touched by it. The record is written only by the user: an
-// import (double-click or "Changer" opens a file dialog; a dropped file), stored as BMP or
-// JPEG bytes already scaled to the configured size, or a confirmed deletion. A disabled entry
+// import (double-click or "Changer" opens a file dialog; a dropped file), stored as PNG bytes
+// (the "Bmp" encoding: lossless as a bitmap, but compressed) or JPEG bytes already scaled to the
+// configured size, or a confirmed deletion. A disabled entry
 // refuses all three with a message. Showing never writes; a search window adds no criterion.
 //
 // Own section: u32 28373124, i32 width, i32 height, u8 editable, i32 encoding.

@@ -81,8 +81,8 @@ PictureRead_t DecodeTiff(const unsigned char* data, size_t size, const PicturePl
 // is refused, as is one whose reader refuses it, crashes or passes a limit (the reason says
 // which), and one the reader cannot be started for: never for what another picture cost it (a
 // reader that ended before it took the picture is started again for it). Any thread: a
-// reader serves one picture at a time, the others wait. There are two readers: the pool's
-// (the threads inside a PoolPictureReader) and the one of every other caller, so that the
+// reader serves one picture at a time, the others wait. There are three readers: the pool's
+// two (the threads inside a PoolPictureReader) and the one of every other caller, so that the
 // GUI thread's pictures (a page, an import) never wait behind the pool's.
 PictureRead_t DecodeInReader(const unsigned char* data, size_t size, int type, const PicturePlace_t& place,
                              uint64_t maxPixels);
@@ -91,10 +91,11 @@ PictureRead_t DecodeInReader(const unsigned char* data, size_t size, int type, c
 // tests, which end it. Waits for the request being served.
 int PictureReaderProcess();
 
-// While it lives, DecodeInReader on this thread uses the pool's reader. For the pool's workers.
+// While it lives, DecodeInReader on this thread uses the pool's reader, or its second one. For
+// the pool's workers.
 class PoolPictureReader {
 public:
-    PoolPictureReader();
+    explicit PoolPictureReader(bool second = false);
     ~PoolPictureReader();
     PoolPictureReader(const PoolPictureReader&) = delete;
     PoolPictureReader& operator=(const PoolPictureReader&) = delete;
@@ -103,6 +104,6 @@ private:
     int m_lane;
 };
 
-// Cuts the pool reader's exchange under way (refused, "the program is ending") and starts it no
-// more, so that the program's end waits for no picture, a stopped reader's included. Any thread.
+// Cuts the pool readers' exchanges under way (refused, "the program is ending") and starts them
+// no more, so that the program's end waits for no picture, a stopped reader's included. Any thread.
 void AbandonPoolPictureReader();

@@ -143,10 +143,10 @@ struct Lane_t {
     Reader reader;
 };
 
-// The windows' pictures are decoded on the pool's worker threads, by the pool's reader; every
+// The windows' pictures are decoded on the pool's worker threads, by the pool's readers; every
 // other caller (the page road, imports, on the GUI thread) has a reader of its own, so that it
 // never waits for the pool's pictures nor for a reader of the pool that stopped.
-enum { DIRECT_LANE = 0, POOL_LANE = 1, LANES = 2 };
+enum { DIRECT_LANE = 0, POOL_LANE = 1, SECOND_POOL_LANE = 2, LANES = 3 };
 thread_local int t_lane = DIRECT_LANE;
 
 Lane_t& TheLane(int lane)
@@ -285,9 +285,9 @@ int PictureReaderProcess()
     return lane.reader.Pid();
 }
 
-PoolPictureReader::PoolPictureReader() : m_lane(t_lane)
+PoolPictureReader::PoolPictureReader(bool second) : m_lane(t_lane)
 {
-    t_lane = POOL_LANE;
+    t_lane = second ? SECOND_POOL_LANE : POOL_LANE;
 }
 
 PoolPictureReader::~PoolPictureReader()
@@ -298,4 +298,5 @@ PoolPictureReader::~PoolPictureReader()
 void AbandonPoolPictureReader()
 {
     TheLane(POOL_LANE).reader.Abandon();
+    TheLane(SECOND_POOL_LANE).reader.Abandon();
 }

@@ -24,7 +24,7 @@ constexpr int CLOCK_SECONDS = 10;
 // Both grow by a second for every BYTES_A_SECOND of the stored picture: reading its bytes is
 // work no crafted header can add to (a sound ASCII PNM of 4000 x 3000 holds about 140 MB of
 // digits, which the toolkit's reader reads one character at a time).
-constexpr uint64_t BYTES_A_SECOND = 16ull << 20;
+constexpr uint64_t BYTES_A_SECOND = 8ull << 20;
 constexpr int64_t ExtraSeconds(uint64_t storedBytes)
 {
     return static_cast<int64_t>(storedBytes / BYTES_A_SECOND);

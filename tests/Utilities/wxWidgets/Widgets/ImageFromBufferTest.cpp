@@ -979,6 +979,25 @@ TEST_F(ImageFromBufferTest, EachPictureHasItsOwnProcessorLimit)
     }
 }
 
+// A sound ASCII PNM (P3) of 4000 x 3000 holds about 130 MB of digits, which the toolkit's reader
+// reads one character at a time, far past the processor time a picture of a few bytes gets:
+// its limits grow with its bytes, and it is shown.
+TEST_F(ImageFromBufferTest, AnAsciiPnmOfAPhotosSizeIsShown)
+{
+    std::string pnm = "P3\n4000 3000\n255\n";
+    pnm.reserve(130u << 20);
+    for (int sample = 0; sample < 4000 * 3000 * 3; ++sample) {
+        pnm += std::to_string((sample * 37) & 255);
+        pnm += sample % 12 == 11 ? '\n' : ' ';
+    }
+    Limit("100000000");
+    const size_t before = RefusalLines();
+    const wxImage image = ImageFromBuffer(Bytes(pnm), wxSize(64, 64), ImageFit_t::Inside);
+    EXPECT_TRUE(image.IsOk());
+    EXPECT_EQ(image.GetSize(), wxSize(64, 48));
+    EXPECT_EQ(RefusalLines(), before);
+}
+
 // Pictures asked of the reader from several threads at once each come back as their own, on
 // both of the reader's roads, one exchange at a time.
 TEST_F(ImageFromBufferTest, TheReaderServesPicturesAskedFromSeveralThreads)
