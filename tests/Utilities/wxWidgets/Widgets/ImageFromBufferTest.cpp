@@ -1798,6 +1798,57 @@ TEST_F(ImageFromBufferTest, TiffLayoutsReduceAsTheirPngTwin)
 
 // libtiff's warnings about a picture it reads go to the log at its lowest level, one line a
 // picture, never to the standard error: a tag it does not know, given in each of 50 pictures.
+// A TIFF of 16 x 16 whose directory has 1,000 private tags of 1 MB each, all pointing at the
+// same megabyte of the file: libtiff reads every one of them with the directory. The reader
+// spends on it what its road is given for one picture, far below its whole data limit.
+TEST_F(ImageFromBufferTest, ATiffOfManyLargeTagsCostsTheReaderABoundOfItsOwn)
+{
+    constexpr uint32_t kTags = 1000, kTagValues = 262144;  // LONGs: 1 MB a tag
+    struct Entry_t {
+        uint16_t tag, type;
+        uint32_t count, value;
+    };
+    std::vector<Entry_t> entries = {{256, 3, 1, 16}, {257, 3, 1, 16}, {258, 3, 1, 8},  {259, 3, 1, 1},
+                                    {262, 3, 1, 1},  {273, 4, 1, 0},  {277, 3, 1, 1},  {278, 3, 1, 16},
+                                    {279, 4, 1, 256}};
+    for (uint32_t i = 0; i < kTags; ++i)
+        entries.push_back({static_cast<uint16_t>(40000 + i), 4, kTagValues, 0});
+    const uint32_t directory = 8;
+    const uint32_t data = directory + 2 + 12 * static_cast<uint32_t>(entries.size()) + 4;
+    std::string tiff = "II";
+    Le16(tiff, 42);
+    Le32(tiff, directory);
+    Le16(tiff, static_cast<uint32_t>(entries.size()));
+    for (Entry_t entry : entries) {
+        if (entry.tag == 273 || entry.tag >= 40000)
+            entry.value = data;
+        Le16(tiff, entry.tag);
+        Le16(tiff, entry.type);
+        Le32(tiff, entry.count);
+        if (entry.type == 3 && entry.count == 1) {
+            Le16(tiff, entry.value);
+            Le16(tiff, 0);
+        } else {
+            Le32(tiff, entry.value);
+        }
+    }
+    Le32(tiff, 0);
+    tiff.append(4 * kTagValues, '\x40');
+    Limit("100000000");
+    ASSERT_TRUE(SmallBmp().Shown());
+    const int reader = PictureReaderProcess();
+    ASSERT_GT(reader, 0);
+    ImageFromBuffer(Bytes(tiff), wxSize(16, 16), ImageFit_t::Inside);
+    ASSERT_EQ(PictureReaderProcess(), reader) << "the reader ended on the picture";
+    uint64_t peak = 0;
+    for (const std::string& line : Lines(ProcFile("/proc/" + std::to_string(reader) + "/status")))
+        if (line.rfind("VmHWM:", 0) == 0)
+            peak = std::stoull(line.substr(6)) * 1024;
+    ASSERT_GT(peak, 0u);
+    EXPECT_LT(peak, 400ull << 20);
+    EXPECT_TRUE(SmallBmp().Shown());
+}
+
 TEST_F(ImageFromBufferTest, LibtiffsWarningsGoToTheLogOnceAPicture)
 {
     std::vector<craftedpictures::TiffEntry_t> entries = {{256, 4, 4}, {257, 4, 4}, {258, 3, 8}, {259, 3, COMPRESSION_NONE},
