@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include <jpeglib.h>
 #include <sqlite3.h>
 #include <wx/menu.h>
 #include <wx/mstream.h>
@@ -21,6 +22,7 @@
 #include "ConfigurableWindow/src/TopLevelWindow/ActionHandlerManager.h"
 #include "ConfigurableWindow/src/TopLevelWindow/MenuAndToolBar.h"
 #include "Utilities/wxWidgets/Widgets/ImageFromBuffer.h"
+#include "Utilities/wxWidgets/Widgets/Pictures/PictureDecoders.h"
 #include "bench/BenchSupport.h"
 #include "bench/CacheBenchSupport.h"
 #include "bench/GuiBenchSupport.h"
@@ -335,6 +337,71 @@ void BM_HundredThumbnailsDecodedInTheProgram(benchmark::State& state)
     }
 }
 
+// A progressive photograph of 4000 x 3000, whose coefficients (about 36 MB) pass what the
+// program gives libjpeg: drawn as a 32 x 32 icon it is read in the picture reader...
+const Buffer& ProgressivePhotograph()
+{
+    static Buffer picture;
+    if (picture.GetSize() == 0) {
+        const int width = 4000, height = 3000;
+        std::vector<JSAMPLE> row(static_cast<size_t>(width) * 3);
+        jpeg_compress_struct info{};
+        jpeg_error_mgr error{};
+        info.err = jpeg_std_error(&error);
+        jpeg_create_compress(&info);
+        unsigned char* out = nullptr;
+        unsigned long size = 0;
+        jpeg_mem_dest(&info, &out, &size);
+        info.image_width = width;
+        info.image_height = height;
+        info.input_components = 3;
+        info.in_color_space = JCS_RGB;
+        jpeg_set_defaults(&info);
+        jpeg_simple_progression(&info);
+        jpeg_start_compress(&info, TRUE);
+        while (info.next_scanline < info.image_height) {
+            const int y = static_cast<int>(info.next_scanline);
+            for (int x = 0; x < width; ++x) {
+                row[3 * x] = static_cast<JSAMPLE>(x / 16);
+                row[3 * x + 1] = static_cast<JSAMPLE>(y / 12);
+                row[3 * x + 2] = static_cast<JSAMPLE>((x + y) / 28);
+            }
+            JSAMPROW line = row.data();
+            jpeg_write_scanlines(&info, &line, 1);
+        }
+        jpeg_finish_compress(&info);
+        picture.PushPod(static_cast<uint32_t>(size), out);
+        jpeg_destroy_compress(&info);
+        std::free(out);
+    }
+    return picture;
+}
+
+void BM_ProgressivePhotographAsIcon(benchmark::State& state)
+{
+    const Buffer& picture = ProgressivePhotograph();
+    for (auto _ : state) {
+        const wxImage image = ImageFromBuffer(picture, wxSize(32, 32), ImageFit_t::Inside);
+        if (image.GetSize() != wxSize(32, 24))
+            state.SkipWithError("the icon not shown");
+        benchmark::DoNotOptimize(image.GetWidth());
+    }
+}
+
+// ...and by the same library in the program, its memory unbounded by the drawn size.
+void BM_ProgressivePhotographAsIconInTheProgram(benchmark::State& state)
+{
+    const Buffer& picture = ProgressivePhotograph();
+    for (auto _ : state) {
+        const PictureRead_t read = DecodeJpegWithin(picture.GetDataPtr(), picture.GetSize(),
+                                                    PicturePlace_t{wxSize(32, 32), ImageFit_t::Inside}, 100000000,
+                                                    JPEG_MAX_MEMORY);
+        if (read.image.GetSize() != wxSize(32, 24))
+            state.SkipWithError("the icon not shown");
+        benchmark::DoNotOptimize(read.image.GetWidth());
+    }
+}
+
 void BM_ConstructMenu(benchmark::State& state)
 {
     const MenuEntry& menu = Setting::Get().menu;
@@ -385,6 +452,8 @@ BENCHMARK(BM_LargePictureAsIconToolkitDecoding)
     ->Arg(wxBITMAP_TYPE_PNG)
     ->Arg(wxBITMAP_TYPE_JPEG)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProgressivePhotographAsIcon)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProgressivePhotographAsIconInTheProgram)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConstructMenu)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConstructMenuDirectly)->Unit(benchmark::kMillisecond);
 

@@ -5,6 +5,7 @@
 
 #include <utility>
 
+#include <wx/utils.h>
 #include <wx/choicdlg.h>
 #include <wx/filedlg.h>
 #include <wx/wfstream.h>
@@ -326,9 +327,11 @@ Buffer IconManager::Builder::ImportIconImage(wxWindow* parent, const MyArray<uin
                        wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (files.ShowModal() != wxID_OK)
         return Buffer(100);
-    // Read as stored pictures are: the toolkit's IFF reader crashes on some sound files.
+    // Read as stored pictures are (the toolkit's IFF reader crashes on some sound files), within
+    // what a screen shows: a few bytes may announce a picture of the whole pixel limit.
     wxImage image;
     {
+        const wxBusyCursor busy;
         wxLogNull quiet;  // the message below says it
         wxFFileInputStream file(files.GetPath());
         wxMemoryOutputStream bytes;
@@ -336,7 +339,7 @@ Buffer IconManager::Builder::ImportIconImage(wxWindow* parent, const MyArray<uin
             bytes.Write(file).GetLastError() == wxSTREAM_NO_ERROR) {
             Buffer stored(static_cast<uint32_t>(bytes.GetLength()));
             stored.PushPod(static_cast<uint32_t>(bytes.GetLength()), bytes.GetOutputStreamBuffer()->GetBufferStart());
-            image = ImageFromBuffer(stored);
+            image = ImageFromBuffer(stored, wxSize(LARGEST_SHOWN_SIDE, LARGEST_SHOWN_SIDE), ImageFit_t::Inside);
         }
     }
     if (!image.IsOk()) {
@@ -460,7 +463,8 @@ wxBitmap BitmapOrPlaceholder(const std::function<wxImage()>& decode)
 
 wxBitmap IconManager::BitmapFromData(const Buffer& data)
 {
-    return BitmapOrPlaceholder([&] { return ImageFromBuffer(data); });
+    return BitmapOrPlaceholder(
+        [&] { return ImageFromBuffer(data, wxSize(LARGEST_SHOWN_SIDE, LARGEST_SHOWN_SIDE), ImageFit_t::Inside); });
 }
 
 wxBitmap IconManager::BitmapFromData(const Buffer& data, int side)

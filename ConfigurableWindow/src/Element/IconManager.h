@@ -128,8 +128,8 @@ public:
     // The PNG bytes of `iconId` read from the database (not from memory); empty when no record
     // has that id.
     static Buffer GetIconData(int32_t iconId);
-    // The picture in `data` (any format the image handlers know) at the screen's depth; the
-    // placeholder when it does not decode.
+    // The picture in `data` (any format the image handlers know) at the screen's depth, within
+    // LARGEST_SHOWN_SIDE; the placeholder when it does not decode.
     static wxBitmap BitmapFromData(const Buffer& data);
     // As above, reduced right after decoding to fit in `side` x `side` (proportions kept): an
     // icon is drawn no larger than its size, whatever picture a stored row holds.

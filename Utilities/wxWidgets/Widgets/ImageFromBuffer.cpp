@@ -94,7 +94,11 @@ wxImage Decode(const Buffer& bytes, const PicturePlace_t& place, uint64_t limit,
     std::optional<PictureRead_t> read;
     switch (chosen->GetType()) {
     case wxBITMAP_TYPE_PNG: read = DecodePng(data, bytes.GetSize(), place, limit); break;
-    case wxBITMAP_TYPE_JPEG: read = DecodeJpeg(data, bytes.GetSize(), place, limit); break;
+    case wxBITMAP_TYPE_JPEG:
+        read = DecodeJpeg(data, bytes.GetSize(), place, limit);
+        if (read->inReader)
+            read = DecodeInReader(data, bytes.GetSize(), wxBITMAP_TYPE_JPEG, place, limit);
+        break;
     case wxBITMAP_TYPE_GIF: read = DecodeGif(data, bytes.GetSize(), place, limit); break;
     case wxBITMAP_TYPE_TIFF: read = DecodeTiff(data, bytes.GetSize(), place, limit); break;
     default:

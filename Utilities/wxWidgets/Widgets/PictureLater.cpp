@@ -1,5 +1,7 @@
 #include "Utilities/wxWidgets/Widgets/PictureLater.h"
 
+#include "Utilities/MyException.h"
+
 #include "Utilities/wxWidgets/Widgets/ImageFromBuffer.h"
 #include "Utilities/wxWidgets/Widgets/Pictures/PictureDecoders.h"
 
@@ -8,9 +10,14 @@
 #include <type_traits>  // <wx/weakref.h> uses it without including it
 #include <wx/weakref.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cinttypes>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -21,11 +28,18 @@
 namespace {
 
 constexpr int PROGRAM_WORKERS = 2;
+// The bytes of the pictures asked and not yet answered, past which the oldest questions are
+// refused: the places hold their own copies, and these are the pool's.
+constexpr uint64_t QUEUED_BYTES = 256ull << 20;
 
-// What a worker reads: its own copy of the bytes, and the limit read on the GUI thread.
+// What a worker reads: the bytes, one copy for every question of the same picture, and the
+// limit read on the GUI thread.
 struct Job_t {
     uint64_t question = 0;
-    Buffer bytes;
+    // Questions asked in one turn of the event loop share a batch; a newer batch is served
+    // first, each in the order asked.
+    uint64_t batch = 0;
+    std::shared_ptr<const Buffer> bytes;
     PicturePlace_t place;
     uint64_t maxPixels = 0;
     // Set on the GUI thread when the question is dropped: a worker skips what it has not begun.
@@ -42,15 +56,74 @@ struct Decoded_t {
 
 void Deliver(const std::shared_ptr<Decoded_t>& answer);
 
+// Questions by batch, the newest batch served first.
+class Lane {
+public:
+    bool Empty() const { return m_batches.empty(); }
+    // In the order asked, whichever worker hands it on first.
+    void Push(Job_t job)
+    {
+        std::deque<Job_t>& jobs = m_batches[job.batch];
+        auto at = jobs.end();
+        while (at != jobs.begin() && std::prev(at)->question > job.question)
+            --at;
+        jobs.insert(at, std::move(job));
+    }
+    Job_t Take()
+    {
+        auto newest = std::prev(m_batches.end());
+        Job_t job = std::move(newest->second.front());
+        newest->second.pop_front();
+        if (newest->second.empty())
+            m_batches.erase(newest);
+        return job;
+    }
+    // The oldest question, taken out; false when there is none.
+    bool TakeOldest(Job_t& job)
+    {
+        if (m_batches.empty())
+            return false;
+        auto oldest = m_batches.begin();
+        job = std::move(oldest->second.front());
+        oldest->second.pop_front();
+        if (oldest->second.empty())
+            m_batches.erase(oldest);
+        return true;
+    }
+    uint64_t OldestBatch() const { return m_batches.empty() ? UINT64_MAX : m_batches.begin()->first; }
+    uint64_t NewestBatch() const { return m_batches.empty() ? 0 : m_batches.rbegin()->first; }
+    // Takes `question` out, if it waits here.
+    bool Remove(uint64_t question, uint64_t batch)
+    {
+        auto found = m_batches.find(batch);
+        if (found == m_batches.end())
+            return false;
+        std::deque<Job_t>& jobs = found->second;
+        for (auto job = jobs.begin(); job != jobs.end(); ++job)
+            if (job->question == question) {
+                jobs.erase(job);
+                if (jobs.empty())
+                    m_batches.erase(found);
+                return true;
+            }
+        return false;
+    }
+    void Clear() { m_batches.clear(); }
+
+private:
+    std::map<uint64_t, std::deque<Job_t>> m_batches;
+};
+
 class Workers {
 public:
     Workers() : m_sink(new wxEvtHandler)
     {
-        // The reader's client is built first, so that it outlives the workers that use it.
+        // The readers' client is built first, so that it outlives the workers that use it.
         PictureReaderProcess();
-        m_threads.emplace_back([this] { Run(true); });
+        m_threads.emplace_back([this] { Run(true, false); });
+        m_threads.emplace_back([this] { Run(true, true); });
         for (int i = 0; i < PROGRAM_WORKERS; ++i)
-            m_threads.emplace_back([this] { Run(false); });
+            m_threads.emplace_back([this] { Run(false, false); });
     }
     Workers(const Workers&) = delete;
     Workers& operator=(const Workers&) = delete;
@@ -60,75 +133,200 @@ public:
         {
             const std::lock_guard<std::mutex> guard(m_lock);
             m_stopping = true;
-            m_program.clear();
-            m_reader.clear();
+            m_program.Clear();
+            m_reader.Clear();
         }
         m_wake.notify_all();
+        // A picture in the pool's reader is not waited for: a stopped reader would hold the end.
+        AbandonPoolPictureReader();
         for (std::thread& thread : m_threads)
             thread.join();
         // The answers posted and not yet given go with it.
         delete m_sink;
     }
 
-    void Add(Job_t job)
+    // The batch of a question asked now. GUI thread.
+    uint64_t Batch()
     {
-        {
-            const std::lock_guard<std::mutex> guard(m_lock);
-            m_program.push_back(std::move(job));
+        if (!m_batchOpen) {
+            ++m_batch;
+            m_batchOpen = true;
+            m_sink->CallAfter([this] { m_batchOpen = false; });
         }
-        m_wake.notify_all();
+        return m_batch;
     }
 
+    // Queues `job`; past QUEUED_BYTES the oldest questions are taken out and returned, for
+    // their places to be refused.
+    std::vector<uint64_t> Add(Job_t job)
+    {
+        std::vector<uint64_t> refused;
+        {
+            const std::lock_guard<std::mutex> guard(m_lock);
+            m_program.Push(std::move(job));
+            while (QueuedBytes() > QUEUED_BYTES) {
+                Lane& oldest = m_reader.OldestBatch() < m_program.OldestBatch() ? m_reader : m_program;
+                Job_t out;
+                if (!oldest.TakeOldest(out) || out.question == m_lastAsked)
+                    break;
+                refused.push_back(out.question);
+            }
+        }
+        m_wake.notify_all();
+        return refused;
+    }
+
+    // Takes a dropped question out of the queue with its bytes. GUI thread.
+    void Remove(uint64_t question, uint64_t batch)
+    {
+        const std::lock_guard<std::mutex> guard(m_lock);
+        if (!m_program.Remove(question, batch))
+            m_reader.Remove(question, batch);
+    }
+
+    void Asked(uint64_t question) { m_lastAsked = question; }
+
+    // One copy of `bytes` for every question of the same picture while any waits or is being
+    // decoded. GUI thread.
+    std::shared_ptr<const Buffer> Shared(const Buffer& bytes)
+    {
+        const uint64_t key = Sample(bytes);
+        auto found = m_copies.equal_range(key);
+        for (auto copy = found.first; copy != found.second;) {
+            std::shared_ptr<const Buffer> held = copy->second.lock();
+            if (!held) {
+                copy = m_copies.erase(copy);
+                continue;
+            }
+            if (held->GetSize() == bytes.GetSize() &&
+                std::memcmp(held->GetDataPtr(), bytes.GetDataPtr(), bytes.GetSize()) == 0)
+                return held;
+            ++copy;
+        }
+        const uint64_t size = bytes.GetSize();
+        std::atomic<uint64_t>* counted = &m_copiedBytes;
+        counted->fetch_add(size);
+        std::shared_ptr<const Buffer> made(new Buffer(bytes), [counted, size](const Buffer* gone) {
+            counted->fetch_sub(size);
+            delete gone;
+        });
+        m_copies.emplace(key, made);
+        // Those no longer held go, now and then, so that the map follows what is held.
+        if (m_copies.size() > 2 * m_lastSweep + 64) {
+            for (auto copy = m_copies.begin(); copy != m_copies.end();)
+                copy = copy->second.expired() ? m_copies.erase(copy) : std::next(copy);
+            m_lastSweep = m_copies.size();
+        }
+        return made;
+    }
+
+    wxEvtHandler& Sink() { return *m_sink; }
+
 private:
+    // The bytes of every copy the pool holds, those being decoded included.
+    uint64_t QueuedBytes() const { return m_copiedBytes.load(); }
+
+    // A key of `bytes` from their size and a few hundred of them, spread over the whole: equal
+    // pictures have equal keys, and the bytes are compared in full on a match.
+    static uint64_t Sample(const Buffer& bytes)
+    {
+        const uint8_t* data = bytes.GetDataPtr();
+        const uint64_t size = bytes.GetSize();
+        uint64_t key = 1469598103934665603ull ^ size;
+        const uint64_t step = std::max<uint64_t>(1, size / 512);
+        for (uint64_t at = 0; at < size; at += step)
+            key = (key ^ data[at]) * 1099511628211ull;
+        for (uint64_t at = size > 64 ? size - 64 : 0; at < size; ++at)
+            key = (key ^ data[at]) * 1099511628211ull;
+        return key;
+    }
+
     // A worker of the picture reader's lane, or of the program's: the program's workers look
     // at each picture's format first and hand the reader's on, so that they wait for no reader.
-    void Run(bool readerLane)
+    // The reader's lane has a second worker with a reader of its own, for the questions of a
+    // later turn than the one the first is serving: a small picture of a window opened last
+    // waits for none of the slow pictures of another. All use the pool's readers (a JPEG may
+    // need one), never the GUI thread's.
+    void Run(bool readerLane, bool second)
     {
-        std::deque<Job_t>& lane = readerLane ? m_reader : m_program;
+        const PoolPictureReader poolReader(second);
+        Lane& lane = readerLane ? m_reader : m_program;
+        const auto ready = [&] {
+            if (lane.Empty())
+                return false;
+            return !second || (m_firstBusy && lane.NewestBatch() > m_firstBatch);
+        };
         for (;;) {
             Job_t job;
             {
                 std::unique_lock<std::mutex> guard(m_lock);
-                m_wake.wait(guard, [&] { return m_stopping || !lane.empty(); });
+                m_wake.wait(guard, [&] { return m_stopping || ready(); });
                 if (m_stopping)
                     return;
-                job = std::move(lane.front());
-                lane.pop_front();
-            }
-            if (job.dropped->load())
-                continue;
-            if (!readerLane && ReadInPictureReader(job.bytes)) {
-                {
-                    const std::lock_guard<std::mutex> guard(m_lock);
-                    m_reader.push_back(std::move(job));
+                job = lane.Take();
+                if (readerLane && !second) {
+                    m_firstBusy = true;
+                    m_firstBatch = job.batch;
                 }
-                m_wake.notify_all();
-                continue;
             }
-            auto answer = std::make_shared<Decoded_t>();
-            answer->question = job.question;
-            answer->image = ImageFromBufferWithin(job.bytes, job.place, job.maxPixels);
-            const std::lock_guard<std::mutex> guard(m_lock);
+            // The second worker may serve what comes after this one's batch.
+            if (readerLane && !second)
+                m_wake.notify_all();
+            Serve(std::move(job), readerLane);
+            if (readerLane && !second) {
+                const std::lock_guard<std::mutex> guard(m_lock);
+                m_firstBusy = false;
+            }
             if (m_stopping)
                 return;
-            if (!job.dropped->load())
-                m_sink->CallAfter([answer] { Deliver(answer); });
         }
+    }
+
+    void Serve(Job_t job, bool readerLane)
+    {
+        if (job.dropped->load())
+            return;
+        if (!readerLane && ReadInPictureReader(*job.bytes)) {
+            {
+                const std::lock_guard<std::mutex> guard(m_lock);
+                m_reader.Push(std::move(job));
+            }
+            m_wake.notify_all();
+            return;
+        }
+        auto answer = std::make_shared<Decoded_t>();
+        answer->question = job.question;
+        answer->image = ImageFromBufferWithin(*job.bytes, job.place, job.maxPixels);
+        job.bytes.reset();
+        const std::lock_guard<std::mutex> guard(m_lock);
+        if (!m_stopping && !job.dropped->load())
+            m_sink->CallAfter([answer] { Deliver(answer); });
     }
 
     // Created and destroyed on the GUI thread; the workers only queue calls on it.
     wxEvtHandler* m_sink;
     std::mutex m_lock;
     std::condition_variable m_wake;
-    std::deque<Job_t> m_program, m_reader;
-    bool m_stopping = false;
+    Lane m_program, m_reader;
+    // Under m_lock: the batch the reader lane's first worker is serving.
+    bool m_firstBusy = false;
+    uint64_t m_firstBatch = 0;
+    std::atomic<bool> m_stopping{false};
     std::vector<std::thread> m_threads;
+    // GUI thread only.
+    uint64_t m_batch = 0;
+    bool m_batchOpen = false;
+    uint64_t m_lastAsked = 0;
+    std::unordered_multimap<uint64_t, std::weak_ptr<const Buffer>> m_copies;
+    size_t m_lastSweep = 0;
+    std::atomic<uint64_t> m_copiedBytes{0};
 };
 
 // GUI thread only, as everything below.
 struct Waiting_t {
     PictureLater* place = nullptr;
     std::shared_ptr<std::atomic<bool>> dropped;
+    uint64_t batch = 0;
 };
 std::unordered_map<uint64_t, Waiting_t>& Questions()
 {
@@ -200,14 +398,23 @@ bool PictureLater::Ask(const Buffer& bytes, const wxSize& size, ImageFit_t fit, 
         g_workers = std::make_unique<Workers>();
     Job_t job;
     job.question = ++g_lastQuestion;
-    job.bytes = bytes;
+    job.batch = g_workers->Batch();
+    job.bytes = g_workers->Shared(bytes);
     job.place = PicturePlace_t{size, fit};
     job.maxPixels = MaxImagePixels();
     job.dropped = std::make_shared<std::atomic<bool>>(false);
-    Questions()[job.question] = Waiting_t{this, job.dropped};
+    Questions()[job.question] = Waiting_t{this, job.dropped, job.batch};
     m_question = job.question;
     m_show = std::move(show);
-    g_workers->Add(std::move(job));
+    g_workers->Asked(job.question);
+    for (const uint64_t refused : g_workers->Add(std::move(job))) {
+        MyException::Log("Image", MyException::ERROR,
+                         MyString("Picture not shown: more than %" PRIu64 " MB of pictures waiting to be decoded",
+                                  QUEUED_BYTES >> 20));
+        auto answer = std::make_shared<Decoded_t>();
+        answer->question = refused;
+        g_workers->Sink().CallAfter([answer] { Deliver(answer); });
+    }
     return true;
 }
 
@@ -218,6 +425,9 @@ void PictureLater::Drop()
     auto found = Questions().find(m_question);
     if (found != Questions().end()) {
         found->second.dropped->store(true);
+        // Its bytes go with it, unless another question holds them.
+        if (g_workers)
+            g_workers->Remove(m_question, found->second.batch);
         Questions().erase(found);
     }
     m_question = 0;

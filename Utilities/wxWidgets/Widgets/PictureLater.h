@@ -14,10 +14,19 @@
 //
 // Pictures are decoded as ImageFromBuffer decodes them, on worker threads: two for the formats
 // decoded in the program, one for those read in the picture reader (which serves one picture
-// at a time), so that a slow picture of the reader never holds up a PNG. The answer is given
+// at a time), so that a slow picture of the reader never holds up a PNG, and a second one with
+// a reader of its own for the questions of a later turn than the one the first is serving. The answer is given
 // on the GUI thread, from the event loop, to the place that asked, unless the place asked
 // again, dropped its question or was destroyed first: an answer never reaches a place that is
 // gone, and a place never shows an older answer than its last question's.
+//
+// The questions asked in one turn of the event loop (a window that opens, a list that fills)
+// are served in the order asked, and those of a later turn before them: a window opened last
+// does not wait for the pictures of the others. A dropped question leaves the queue at once.
+// The pool keeps one copy of a picture's bytes for all the questions of it; past 256 MB of
+// copies the oldest questions waiting are answered with an invalid image, logged.
+// The pool's workers have picture readers of their own (PictureDecoders.h): a picture decoded
+// on the GUI thread (a page, an import) never waits for the pool's.
 //
 // GUI thread only, objects and functions alike. The place owns its PictureLater, typically as
 // a member of the window that shows the picture, so that the window's end drops the question.

@@ -239,15 +239,34 @@ void ImageEntry::Store(const Buffer& bytes)
 
 bool ImageEntry::ImportImage(const wxString& path)
 {
+    Buffer file(100u);
+    if (!ReadWholeFile(path, file)) {
+        wxMessageBox(wxString(TranslatedString("Cette image ne peut pas etre importee !")), wxString(EditCaption()),
+                     wxOK, this);
+        return false;
+    }
+    // Decoded within what a screen shows, as stored pictures are: a few bytes may announce a
+    // picture of the whole pixel limit. A configured side is applied to that.
+    const wxSize place(LARGEST_SHOWN_SIDE, LARGEST_SHOWN_SIDE);
+    importBusy = std::make_unique<wxBusyCursor>();
+    const bool asked = importing.Ask(file, place, ImageFit_t::Inside, [this](const wxImage& image) {
+        importBusy.reset();
+        StoreImport(image);
+    });
+    if (!asked) {
+        importBusy.reset();
+        return StoreImport(wxImage());
+    }
+    return true;
+}
+
+bool ImageEntry::StoreImport(wxImage image)
+{
     const auto refuse = [this] {
         wxMessageBox(wxString(TranslatedString("Cette image ne peut pas etre importee !")), wxString(EditCaption()),
                      wxOK, this);
         return false;
     };
-    Buffer file(100u);
-    if (!ReadWholeFile(path, file))
-        return refuse();
-    wxImage image = ImageFromBuffer(file);
     if (!image.IsOk())
         return refuse();
     const int width = parameters.width != 0 ? parameters.width : image.GetWidth();
@@ -263,7 +282,8 @@ bool ImageEntry::ImportImage(const wxString& path)
     wxMemoryOutputStream stream;
     {
         wxLogNull quiet;  // the message below says it
-        if (!image.SaveFile(stream, parameters.encoding == ENCODING_JPEG ? wxBITMAP_TYPE_JPEG : wxBITMAP_TYPE_BMP))
+        // Stored compressed: a bitmap of the picture would cost its pixels in every copy of the record.
+        if (!image.SaveFile(stream, parameters.encoding == ENCODING_JPEG ? wxBITMAP_TYPE_JPEG : wxBITMAP_TYPE_PNG))
             return refuse();
     }
     Buffer bytes(100u);

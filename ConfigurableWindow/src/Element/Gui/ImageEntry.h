@@ -1,5 +1,9 @@
 #pragma once
 
+#include <memory>
+
+#include <wx/utils.h>
+
 #include <cstdint>
 
 #include <wx/dnd.h>
@@ -19,8 +23,9 @@ namespace ConfigurableWindow {
 // when the field holds no decodable picture. The picture is decoded away from the GUI thread
 // (PictureLater.h): the placeholder shows until it comes, and a window closed before then is
 // never touched by it. The record is written only by the user: an
-// import (double-click or "Changer" opens a file dialog; a dropped file), stored as BMP or
-// JPEG bytes already scaled to the configured size, or a confirmed deletion. A disabled entry
+// import (double-click or "Changer" opens a file dialog; a dropped file), stored as PNG bytes
+// (the "Bmp" encoding: lossless as a bitmap, but compressed) or JPEG bytes already scaled to the
+// configured size, or a confirmed deletion. A disabled entry
 // refuses all three with a message. Showing never writes; a search window adds no criterion.
 //
 // Own section: u32 28373124, i32 width, i32 height, u8 editable, i32 encoding.
@@ -80,10 +85,16 @@ public:
     void OnSetDefaultSearchParameterValue(const Buffer&) override {}
 
     // Loads the picture of file `path`, scales it to the configured size (a dimension at 0
-    // keeps the picture's), encodes it as configured and writes it into the record. A file
-    // that is no picture, a scaled size of more than MaxImagePixels, or an encoding failure,
-    // shows the import message, leaves the record alone and gives false.
+    // keeps the picture's, within LARGEST_SHOWN_SIDE), encodes it as configured (JPEG, else
+    // PNG: never a bitmap) and writes it into the record. The picture is decoded away from the
+    // GUI thread, at the size it is stored at, with the busy cursor until it comes: true once
+    // asked, and the record changes when it comes (ImportAwaited false again). A file that
+    // cannot be read gives false at once; one that is no picture, a scaled size of more than
+    // MaxImagePixels, or an encoding failure shows the import message when the answer comes.
+    // Either way the record is left alone.
     bool ImportImage(const wxString& path);
+    // True while an imported picture is being decoded.
+    bool ImportAwaited() const { return importing.Awaited(); }
     // On a disabled entry the refusal message; otherwise a file dialog, then ImportImage.
     void ChangeImage();
     // The handlers of the context menu's items; on a disabled entry the refusal message. The
@@ -108,12 +119,17 @@ private:
     void Store(const Buffer& bytes);
     void ShowContextMenu(wxMouseEvent& event);
     void OnDoubleClick(wxMouseEvent& event);
+    // Scales, encodes and stores the imported picture; false after the import message.
+    bool StoreImport(wxImage image);
 
     Parameters_t parameters;
     // The picture being decoded, or shown, and the place it was decoded for.
     PictureLater picture;
     Buffer shownBytes{100u};
     wxSize shownPlace;
+    // The import being decoded, with its busy cursor.
+    PictureLater importing;
+    std::unique_ptr<wxBusyCursor> importBusy;
 };
 
 }  // namespace ConfigurableWindow

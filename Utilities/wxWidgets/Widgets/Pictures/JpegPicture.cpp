@@ -1,5 +1,6 @@
 #include "Utilities/wxWidgets/Widgets/Pictures/PictureDecoders.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>
@@ -58,12 +59,14 @@ void JpegProgress(j_common_ptr info)
 }
 
 bool ReadJpegHeader(JpegRead_t& read, const unsigned char* data, size_t size, const PicturePlace_t& place,
-                uint64_t maxPixels)
+                uint64_t maxPixels, long maxMemory)
 {
     if (setjmp(read.jump))
         return false;
     jpeg_create_decompress(&read.info);
-    read.info.mem->max_memory_to_use = JPEG_MAX_MEMORY;
+    // With no backing store, libjpeg refuses what passes it (JERR_NO_BACKING_STORE) before it
+    // allocates the coefficients of a multi-scan picture, which it keeps whole.
+    read.info.mem->max_memory_to_use = maxMemory;
     read.progress.progress_monitor = JpegProgress;
     read.info.progress = &read.progress;
     jpeg_mem_src(&read.info, data, static_cast<unsigned long>(size));
@@ -126,7 +129,25 @@ bool ReadJpegPixels(JpegRead_t& read, PictureRows& rows, JSAMPLE* line, uint8_t*
 
 }  // namespace
 
+long JpegProgramMemory(const PicturePlace_t& place)
+{
+    if (place.Whole())
+        return JPEG_PROGRAM_MEMORY + JPEG_MEMORY_PER_DRAWN_PIXEL * LARGEST_DRAWN_PIXELS > JPEG_MAX_MEMORY
+                   ? JPEG_MAX_MEMORY
+                   : JPEG_PROGRAM_MEMORY + JPEG_MEMORY_PER_DRAWN_PIXEL * LARGEST_DRAWN_PIXELS;
+    const uint64_t drawn = static_cast<uint64_t>(place.size.x) * static_cast<uint64_t>(place.size.y);
+    const uint64_t bound = static_cast<uint64_t>(JPEG_PROGRAM_MEMORY) +
+                           static_cast<uint64_t>(JPEG_MEMORY_PER_DRAWN_PIXEL) * std::min<uint64_t>(drawn, LARGEST_DRAWN_PIXELS);
+    return static_cast<long>(std::min<uint64_t>(bound, static_cast<uint64_t>(JPEG_MAX_MEMORY)));
+}
+
 PictureRead_t DecodeJpeg(const unsigned char* data, size_t size, const PicturePlace_t& place, uint64_t maxPixels)
+{
+    return DecodeJpegWithin(data, size, place, maxPixels, JpegProgramMemory(place));
+}
+
+PictureRead_t DecodeJpegWithin(const unsigned char* data, size_t size, const PicturePlace_t& place, uint64_t maxPixels,
+                               long maxMemory)
 {
     PictureRead_t result;
     JpegRead_t read;
@@ -135,7 +156,7 @@ PictureRead_t DecodeJpeg(const unsigned char* data, size_t size, const PicturePl
     read.info.client_data = &read;
     read.error.error_exit = JpegErrorExit;
     read.error.emit_message = JpegWarning;
-    if (!ReadJpegHeader(read, data, size, place, maxPixels)) {
+    if (!ReadJpegHeader(read, data, size, place, maxPixels, maxMemory)) {
         result.reason = read.message;
     } else {
         const uint32_t width = read.info.output_width, height = read.info.output_height;
@@ -147,8 +168,11 @@ PictureRead_t DecodeJpeg(const unsigned char* data, size_t size, const PicturePl
         std::vector<uint8_t> rgba(static_cast<size_t>(width) * 4);
         if (!rows.IsOk())
             result.reason = "no memory for the picture";
-        else if (!ReadJpegPixels(read, rows, line.data(), rgba.data()))
+        else if (!ReadJpegPixels(read, rows, line.data(), rgba.data())) {
             result.reason = read.message;
+            // Past the program's bound only: the reader's is JPEG_MAX_MEMORY.
+            result.inReader = read.error.msg_code == JERR_NO_BACKING_STORE && maxMemory < JPEG_MAX_MEMORY;
+        }
         else if (read.info.output_scanline < read.info.output_height)
             result.reason = "the data ends early";
         else

@@ -24,6 +24,9 @@ struct PictureRead_t {
     // What the library warned about while reading, for the log at its lowest level; empty
     // when it said nothing.
     std::string warning;
+    // Refused for needing more memory than the program gives its format's library: read it in
+    // the picture reader instead, whose memory the system bounds.
+    bool inReader = false;
 };
 
 // libpng. Ancillary chunks other than transparency are skipped unread (their text is never
@@ -34,11 +37,21 @@ PictureRead_t DecodePng(const unsigned char* data, size_t size, const PicturePla
 // libjpeg, with its scaled decoding (1/2, 1/4, 1/8) where the place is small enough. A
 // picture whose data ends before its last row is refused. A progressive picture of more than
 // JPEG_MAX_SCANS scans is refused: each scan costs a pass over the whole picture, and
-// encoders write about ten. So is one that needs more than JPEG_MAX_MEMORY bytes of the
+// encoders write about ten. So is one that needs more than `maxMemory` bytes of the
 // library's own buffers (a progressive picture keeps all its coefficients, whatever it is
-// drawn at: about 44 million pixels of a colour photo).
+// drawn at); past the program's bound (DecodeJpeg) it is marked `inReader`.
+PictureRead_t DecodeJpegWithin(const unsigned char* data, size_t size, const PicturePlace_t& place, uint64_t maxPixels,
+                               long maxMemory);
+// In the program: the library's buffers within JPEG_PROGRAM_MEMORY and
+// JPEG_MEMORY_PER_DRAWN_PIXEL a pixel of the place (a whole place counts LARGEST_DRAWN_PIXELS),
+// which a picture of one scan never needs (its rows follow the drawn width); a progressive one
+// of more coefficients goes to the reader. In the picture reader: JPEG_MAX_MEMORY, about 44
+// million pixels of a colour photo.
 constexpr int JPEG_MAX_SCANS = 32;
 constexpr long JPEG_MAX_MEMORY = 128L << 20;
+constexpr long JPEG_PROGRAM_MEMORY = 24L << 20;
+constexpr long JPEG_MEMORY_PER_DRAWN_PIXEL = 4;
+constexpr uint64_t LARGEST_DRAWN_PIXELS = 2048ull * 2048ull;
 PictureRead_t DecodeJpeg(const unsigned char* data, size_t size, const PicturePlace_t& place, uint64_t maxPixels);
 
 // giflib: the first frame at its own size (the only one counted against `maxPixels`), its
@@ -67,11 +80,30 @@ PictureRead_t DecodeTiff(const unsigned char* data, size_t size, const PicturePl
 // it, or at its own size for a whole place (its mask kept); a picture of more than `maxPixels`
 // is refused, as is one whose reader refuses it, crashes or passes a limit (the reason says
 // which), and one the reader cannot be started for: never for what another picture cost it (a
-// reader that ended before it took the picture is started again for it). Any thread: the
-// reader serves one picture at a time, the others wait.
+// reader that ended before it took the picture is started again for it). Any thread: a
+// reader serves one picture at a time, the others wait. There are three readers: the pool's
+// two (the threads inside a PoolPictureReader) and the one of every other caller, so that the
+// GUI thread's pictures (a page, an import) never wait behind the pool's.
 PictureRead_t DecodeInReader(const unsigned char* data, size_t size, int type, const PicturePlace_t& place,
                              uint64_t maxPixels);
 
-// The running picture reader's process id, or -1: for the tests, which end it. Waits for the
-// request being served.
+// The running picture reader's process id, or -1, of the calling thread's reader: for the
+// tests, which end it. Waits for the request being served.
 int PictureReaderProcess();
+
+// While it lives, DecodeInReader on this thread uses the pool's reader, or its second one. For
+// the pool's workers.
+class PoolPictureReader {
+public:
+    explicit PoolPictureReader(bool second = false);
+    ~PoolPictureReader();
+    PoolPictureReader(const PoolPictureReader&) = delete;
+    PoolPictureReader& operator=(const PoolPictureReader&) = delete;
+
+private:
+    int m_lane;
+};
+
+// Cuts the pool readers' exchanges under way (refused, "the program is ending") and starts them
+// no more, so that the program's end waits for no picture, a stopped reader's included. Any thread.
+void AbandonPoolPictureReader();

@@ -6,8 +6,11 @@
 #include "Utilities/wxWidgets/Widgets/LateLibrary.h"
 
 #include <signal.h>
+#include <unistd.h>
+#include <sys/socket.h>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <string>
 
@@ -20,6 +23,7 @@ enum class Failure_t {
     Ended,        // the reader is gone, or its socket failed
     Late,         // past the clock's limit
     OutOfBounds,  // an answer that the request does not allow, or that cannot be received
+    Abandoned,    // the program is ending: the exchange was cut
 };
 
 // The reader's whole environment: the toolkit's readers need none of the program's variables
@@ -32,72 +36,123 @@ public:
     Reader() = default;
     Reader(const Reader&) = delete;
     Reader& operator=(const Reader&) = delete;
-    ~Reader() { Platform::EndConnectedProcess(m_process, 1000); }
+    // An abandoned reader may be stopped: it gets no grace.
+    ~Reader() { EndProcess(m_abandoned.load() ? 0 : 1000); }
 
     // A reader for `maxPixels`, started when there is none or it was started for another
-    // limit; false with `reason` set when it cannot be started.
+    // limit; false with `reason` set when it cannot be started, or the program is ending.
     bool Ready(uint64_t maxPixels, std::string& reason)
     {
+        if (m_abandoned.load()) {
+            reason = "the program is ending";
+            return false;
+        }
         if (m_process.pid > 0 && m_maxPixels == maxPixels)
             return true;
-        Platform::EndConnectedProcess(m_process, 0);
+        EndProcess(0);
         wxString error;
         const std::string path = LateLibrary::HelperProgram(PROGRAM, error);
         if (path.empty()) {
-            reason = "the picture reader cannot be started: " + std::string(error.utf8_str());
+            // The helper's own text is the user's language; the log line stays in one.
+            reason = std::string("the picture reader cannot be started: ") + PROGRAM +
+                     " is missing beside the program, or of another build";
             return false;
         }
-        m_process = Platform::StartConnectedProcess({path, std::to_string(maxPixels)}, READER_ENVIRONMENT);
-        if (m_process.pid < 0) {
+        Platform::ConnectedProcess_t started =
+            Platform::StartConnectedProcess({path, std::to_string(maxPixels)}, READER_ENVIRONMENT);
+        if (started.pid < 0) {
             reason = "the picture reader cannot be started: " + path;
             return false;
+        }
+        {
+            const std::lock_guard<std::mutex> guard(m_socketLock);
+            m_process = started;
         }
         m_maxPixels = maxPixels;
         return true;
     }
+
+    // Cuts the exchange under way, from any thread: its Send or Receive fails at once, and the
+    // reader is started no more. For the program's end, which waits for no picture.
+    void Abandon()
+    {
+        m_abandoned.store(true);
+        const std::lock_guard<std::mutex> guard(m_socketLock);
+        if (m_process.socket >= 0)
+            shutdown(m_process.socket, SHUT_RDWR);
+    }
+    bool Abandoned() const { return m_abandoned.load(); }
 
     // Ends the reader after a failed exchange, at once unless it broke the exchange by ending;
     // what ended it, for the log. `killed`: a kill that this process did not send ended it
     // (another process, the system).
     std::string End(Failure_t failure, bool& killed)
     {
-        const bool ending = failure == Failure_t::Ended || failure == Failure_t::Untaken;
-        const int status = Platform::EndConnectedProcess(m_process, ending ? 1000 : 0);
+        const bool ending = (failure == Failure_t::Ended || failure == Failure_t::Untaken) && !m_abandoned.load();
+        const int status = EndProcess(ending ? 1000 : 0);
+        if (m_abandoned.load())
+            return "the program is ending";
         killed = failure == Failure_t::Ended && status == 128 + SIGKILL;
         if (failure == Failure_t::Late)
-            return "its reader took more than " + std::to_string(CLOCK_SECONDS) + " seconds";
+            return "its reader took more than " + std::to_string(CLOCK_SECONDS + ExtraSeconds(m_size)) + " seconds";
         if (failure == Failure_t::OutOfBounds)
             return "its reader answered out of the request's bounds";
         // A reader that ended before it took the picture ended for no cost of this one.
         const std::string before = failure == Failure_t::Untaken ? " before it took it" : "";
         if (status == 128 + SIGXCPU && before.empty())
-            return "its reader took more than " + std::to_string(CPU_SECONDS) + " seconds of processor time";
+            return "its reader took more than " + std::to_string(CPU_SECONDS + ExtraSeconds(m_size)) +
+                   " seconds of processor time";
         if (status > 128)
             return "its reader ended on signal " + std::to_string(status - 128) + before;
         return "its reader ended with status " + std::to_string(status) + before;
     }
 
+    // The stored size of the picture being exchanged, whose time limits grow with it.
+    void Exchanging(uint64_t size) { m_size = size; }
     int Socket() const { return m_process.socket; }
     int Pid() const { return m_process.pid; }
 
 private:
+    // The socket is closed under m_socketLock, so that Abandon never shuts down a descriptor
+    // that was reused.
+    int EndProcess(int graceMilliseconds)
+    {
+        Platform::ConnectedProcess_t ending;
+        {
+            const std::lock_guard<std::mutex> guard(m_socketLock);
+            ending = m_process;
+            m_process = Platform::ConnectedProcess_t();
+            if (ending.socket >= 0)
+                close(ending.socket);
+            ending.socket = -1;
+        }
+        return Platform::EndConnectedProcess(ending, graceMilliseconds);
+    }
+
     Platform::ConnectedProcess_t m_process;
     uint64_t m_maxPixels = 0;
+    uint64_t m_size = 0;
+    std::mutex m_socketLock;
+    std::atomic<bool> m_abandoned{false};
 };
 
-// Held for each exchange with the reader, and for its process id: the reader serves one request
-// on its socket, and the windows' pictures are decoded on worker threads while the page road
-// decodes on the GUI thread.
-std::mutex& ReaderLock()
-{
-    static std::mutex lock;
-    return lock;
-}
+// A reader with the lock held for each exchange with it, and for its process id: a reader
+// serves one request on its socket.
+struct Lane_t {
+    std::mutex lock;
+    Reader reader;
+};
 
-Reader& TheReader()
+// The windows' pictures are decoded on the pool's worker threads, by the pool's readers; every
+// other caller (the page road, imports, on the GUI thread) has a reader of its own, so that it
+// never waits for the pool's pictures nor for a reader of the pool that stopped.
+enum { DIRECT_LANE = 0, POOL_LANE = 1, SECOND_POOL_LANE = 2, LANES = 3 };
+thread_local int t_lane = DIRECT_LANE;
+
+Lane_t& TheLane(int lane)
 {
-    static Reader reader;
-    return reader;
+    static Lane_t lanes[LANES];
+    return lanes[lane];
 }
 
 // One request and its answer: true with the picture or the reader's refusal in `result`;
@@ -114,7 +169,7 @@ bool Exchange(Reader& reader, const unsigned char* data, size_t size, int type, 
         failure = Failure_t::OutOfBounds;
         return false;
     };
-    const int64_t deadline = Now() + 1000 * CLOCK_SECONDS;
+    const int64_t deadline = Now() + 1000 * (CLOCK_SECONDS + ExtraSeconds(size));
     const int socket = reader.Socket();
     Request_t request;
     request.type = static_cast<uint32_t>(type);
@@ -190,8 +245,9 @@ bool Exchange(Reader& reader, const unsigned char* data, size_t size, int type, 
 PictureRead_t DecodeInReader(const unsigned char* data, size_t size, int type, const PicturePlace_t& place,
                              uint64_t maxPixels)
 {
-    const std::lock_guard<std::mutex> held(ReaderLock());
-    Reader& reader = TheReader();
+    Lane_t& lane = TheLane(t_lane);
+    const std::lock_guard<std::mutex> held(lane.lock);
+    Reader& reader = lane.reader;
     // A reader that ended before it took this picture (between two pictures, for what the
     // last one cost it, or killed then) is started again for it, once; so is one that another
     // process or the system killed while it read it.
@@ -200,11 +256,12 @@ PictureRead_t DecodeInReader(const unsigned char* data, size_t size, int type, c
         if (!reader.Ready(maxPixels, result.reason))
             return result;
         Failure_t failure = Failure_t::Ended;
+        reader.Exchanging(size);
         if (Exchange(reader, data, size, type, place, maxPixels, result, failure))
             return result;
         bool killed = false;
         const std::string ended = reader.End(failure, killed);
-        if ((killed || failure == Failure_t::Untaken) && attempt == 0)
+        if ((killed || failure == Failure_t::Untaken) && attempt == 0 && !reader.Abandoned())
             continue;
         result.image = wxImage();
         if (result.reason.empty())
@@ -223,6 +280,23 @@ PictureRead_t DecodeTiff(const unsigned char* data, size_t size, const PicturePl
 
 int PictureReaderProcess()
 {
-    const std::lock_guard<std::mutex> held(ReaderLock());
-    return TheReader().Pid();
+    Lane_t& lane = TheLane(t_lane);
+    const std::lock_guard<std::mutex> held(lane.lock);
+    return lane.reader.Pid();
+}
+
+PoolPictureReader::PoolPictureReader(bool second) : m_lane(t_lane)
+{
+    t_lane = second ? SECOND_POOL_LANE : POOL_LANE;
+}
+
+PoolPictureReader::~PoolPictureReader()
+{
+    t_lane = m_lane;
+}
+
+void AbandonPoolPictureReader()
+{
+    TheLane(POOL_LANE).reader.Abandon();
+    TheLane(SECOND_POOL_LANE).reader.Abandon();
 }

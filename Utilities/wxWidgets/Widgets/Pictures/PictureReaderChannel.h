@@ -21,6 +21,14 @@ constexpr int CHANNEL = 3;
 // program kills it. A sound picture at the default pixel limit takes about a second.
 constexpr int CPU_SECONDS = 5;
 constexpr int CLOCK_SECONDS = 10;
+// Both grow by a second for every BYTES_A_SECOND of the stored picture: reading its bytes is
+// work no crafted header can add to (a sound ASCII PNM of 4000 x 3000 holds about 140 MB of
+// digits, which the toolkit's reader reads one character at a time).
+constexpr uint64_t BYTES_A_SECOND = 8ull << 20;
+constexpr int64_t ExtraSeconds(uint64_t storedBytes)
+{
+    return static_cast<int64_t>(storedBytes / BYTES_A_SECOND);
+}
 // The reader's data (heap and private mappings), sized from the pixel limit: the picture with
 // alpha, the largest of the toolkit readers' own buffers (a run-length TGA decodes its pixels
 // apart first) and the stored bytes, over what the toolkit itself takes.

@@ -1,6 +1,7 @@
 // The picture reader: a program of ours that decodes, with the toolkit's readers, the formats
-// that the toolkit decodes whole (BMP, icons and cursors, TGA, PNM, PCX, IFF, XPM), and TIFF
-// on libtiff's road (TiffReading.h), under limits the system enforces on its data and its
+// that the toolkit decodes whole (BMP, icons and cursors, TGA, PNM, PCX, IFF, XPM), TIFF
+// on libtiff's road (TiffReading.h) and the JPEG pictures that need more of libjpeg's memory
+// than the program gives it, under limits the system enforces on its data and its
 // processor time, so that a picture crafted to cost those readers more, or to crash them,
 // costs the program nothing. It writes no core file of the pictures it holds, and no process
 // of its user may read its memory. Started by the program with its pixel limit as its one
@@ -13,10 +14,12 @@
 // sanitizers in every build: their shadow memory takes terabytes of address space, which no
 // data limit allows, and what they would find is in the toolkit's readers, where a finding
 // would only refuse the picture; a crash does that here.
+#include "Utilities/wxWidgets/Widgets/Pictures/PictureDecoders.h"
 #include "Utilities/wxWidgets/Widgets/Pictures/PictureReaderChannel.h"
 #include "Utilities/wxWidgets/Widgets/Pictures/PictureRows.h"
 #include "Utilities/wxWidgets/Widgets/Pictures/TiffReading.h"
 
+#include <malloc.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -27,6 +30,8 @@
 #include <wx/mstream.h>
 
 #include <algorithm>
+#include <cinttypes>
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <string>
@@ -62,13 +67,14 @@ bool NoCore()
 
 // The processor time this picture may take, counted from what the reader used so far: past
 // it the system ends the reader (SIGXCPU).
-void LimitTime()
+void LimitTime(uint64_t storedBytes)
 {
     struct rusage used {};
     getrusage(RUSAGE_SELF, &used);
     struct rlimit limit {};
     getrlimit(RLIMIT_CPU, &limit);
-    limit.rlim_cur = static_cast<rlim_t>(used.ru_utime.tv_sec + used.ru_stime.tv_sec + 1 + CPU_SECONDS);
+    limit.rlim_cur = static_cast<rlim_t>(used.ru_utime.tv_sec + used.ru_stime.tv_sec + 1 + CPU_SECONDS +
+                                         ExtraSeconds(storedBytes));
     if (limit.rlim_max != RLIM_INFINITY)
         limit.rlim_cur = std::min(limit.rlim_cur, limit.rlim_max);
     setrlimit(RLIMIT_CPU, &limit);
@@ -83,6 +89,60 @@ void LiftTime()
     limit.rlim_cur = limit.rlim_max;
     setrlimit(RLIMIT_CPU, &limit);
 }
+
+// The data this process holds now (what RLIMIT_DATA counts), from /proc; 0 when unread.
+uint64_t DataNow()
+{
+    FILE* status = std::fopen("/proc/self/status", "r");
+    if (status == nullptr)
+        return 0;
+    char line[256];
+    uint64_t kilobytes = 0;
+    while (std::fgets(line, sizeof line, status) != nullptr)
+        if (std::sscanf(line, "VmData: %" SCNu64, &kilobytes) == 1)
+            break;
+    std::fclose(status);
+    return kilobytes * 1024;
+}
+
+// libtiff's and libjpeg's roads bring the picture to its place as they read it: they need
+// OWN_ROAD_BYTES for the libraries (a directory's tags, a row of tiles, libjpeg's
+// coefficients), the stored bytes twice and 4 bytes a kept pixel, not the whole data limit,
+// which the toolkit's readers need for the whole picture. A directory of many tags that
+// together take more is refused at this bound. The soft limit is lowered for the picture and
+// raised again to the process's limit after it.
+constexpr uint64_t OWN_ROAD_BYTES = 192ull << 20;
+
+struct ScopedDataBound {
+    ScopedDataBound(const PicturePlace_t& place, uint64_t stored, uint64_t maxPixels)
+    {
+        if (getrlimit(RLIMIT_DATA, &m_limit) != 0)
+            return;
+        const uint64_t kept = place.Whole() ? maxPixels
+                                            : std::min<uint64_t>(maxPixels, static_cast<uint64_t>(place.size.x) *
+                                                                                static_cast<uint64_t>(place.size.y));
+        const uint64_t now = DataNow();
+        if (now == 0)
+            return;
+        const uint64_t bound = now + OWN_ROAD_BYTES + Times(2, stored) + Times(4, kept);
+        if (m_limit.rlim_cur != RLIM_INFINITY && bound >= m_limit.rlim_cur)
+            return;
+        struct rlimit lowered = m_limit;
+        lowered.rlim_cur = static_cast<rlim_t>(bound);
+        m_set = setrlimit(RLIMIT_DATA, &lowered) == 0;
+    }
+    ~ScopedDataBound()
+    {
+        if (m_set)
+            setrlimit(RLIMIT_DATA, &m_limit);
+    }
+    ScopedDataBound(const ScopedDataBound&) = delete;
+    ScopedDataBound& operator=(const ScopedDataBound&) = delete;
+
+private:
+    struct rlimit m_limit {};
+    bool m_set = false;
+};
 
 bool Answer(Answer_t answer, const std::string& reason, const wxImage* image, const std::string& warning = "")
 {
@@ -104,14 +164,18 @@ bool Answer(Answer_t answer, const std::string& reason, const wxImage* image, co
     return Send(CHANNEL, warning.data(), answer.warningLength, -1, late);
 }
 
-// libtiff's road: the picture comes reduced to its place already.
-bool ServeTiff(const Request_t& request, const std::vector<unsigned char>& bytes, uint64_t maxPixels)
+// libtiff's road, and libjpeg's for the pictures that need more of its memory than the
+// program gives it: the picture comes reduced to its place already.
+bool ServeOwn(const Request_t& request, const std::vector<unsigned char>& bytes, uint64_t maxPixels)
 {
     const PicturePlace_t place{wxSize(request.width, request.height),
                                request.exactly != 0 ? ImageFit_t::Exactly : ImageFit_t::Inside};
     PictureRead_t read;
     try {
-        read = ReadTiffWithLibtiff(bytes.data(), bytes.size(), place, maxPixels);
+        const ScopedDataBound bound(place, bytes.size(), maxPixels);
+        read = request.type == wxBITMAP_TYPE_JPEG
+                   ? DecodeJpegWithin(bytes.data(), bytes.size(), place, maxPixels, JPEG_MAX_MEMORY)
+                   : ReadTiffWithLibtiff(bytes.data(), bytes.size(), place, maxPixels);
     } catch (const std::bad_alloc&) {
         return Answer(Answer_t(), "more memory than the reader's limit", nullptr);
     }
@@ -132,8 +196,8 @@ bool ServeTiff(const Request_t& request, const std::vector<unsigned char>& bytes
 // else reduced to the place's fit, with alpha where it has alpha or a mask.
 bool Serve(const Request_t& request, const std::vector<unsigned char>& bytes, uint64_t maxPixels)
 {
-    if (request.type == wxBITMAP_TYPE_TIFF)
-        return ServeTiff(request, bytes, maxPixels);
+    if (request.type == wxBITMAP_TYPE_TIFF || request.type == wxBITMAP_TYPE_JPEG)
+        return ServeOwn(request, bytes, maxPixels);
     Answer_t answer;
     wxImage image;
     bool loaded = false;
@@ -234,7 +298,7 @@ int main(int argc, char** argv)
             }
             if (!Receive(CHANNEL, bytes.data(), bytes.size(), -1, late))
                 return 0;
-            LimitTime();
+            LimitTime(request.size);
             if (!Send(CHANNEL, &TAKEN, sizeof TAKEN, -1, late))
                 return 0;
             served = Serve(request, bytes, maxPixels);
@@ -242,5 +306,7 @@ int main(int argc, char** argv)
         LiftTime();
         if (!served)
             return 0;
+        // An idle reader holds none of the last picture's memory.
+        malloc_trim(0);
     }
 }

@@ -137,11 +137,17 @@ protected:
     {
         return Open(window, record) != nullptr && Decoded(All<ImageEntry>());
     }
+    // Chooses the menu's item; an import it starts has come once it returns.
     static void Menu(ImageEntry& entry, int id)
     {
         wxCommandEvent event(wxEVT_MENU, id);
         event.SetEventObject(&entry);
         entry.ProcessWindowEvent(event);
+        Imported(entry);
+    }
+    static void Imported(ImageEntry& entry)
+    {
+        EXPECT_TRUE(guitest::WaitUntil([&] { return !entry.ImportAwaited(); }, std::chrono::milliseconds(30000)));
     }
 
     void ExpectCraftedPhotosCostABoundedAmount(const Buffer& section, const wxSize& drawn);
@@ -336,9 +342,10 @@ TEST_F(ImageEntryTest, AnImportIsScaledAndEncodedAsConfiguredAndShownOnce)
         wxSize stored;
         wxSize shownBy[3];
     } cases[] = {
-        {"BMP at 100 x its own height", "BM", wxSize(100, 300), {wxSize(100, 300), wxSize(40, 30), wxSize(100, 300)}},
+        {"PNG at 100 x its own height", "\x89PNG", wxSize(100, 300),
+         {wxSize(100, 300), wxSize(40, 30), wxSize(100, 300)}},
         {"JPEG at 40 x 30", "\xFF\xD8\xFF", wxSize(40, 30), {wxSize(40, 30), wxSize(40, 30), wxSize(40, 30)}},
-        {"another encoding value: BMP at its own size", "BM", wxSize(400, 300),
+        {"another encoding value: PNG at its own size", "\x89PNG", wxSize(400, 300),
          {wxSize(400, 300), wxSize(40, 30), wxSize(400, 300)}},
     };
     ASSERT_NE(Open(kOrdinary, card), nullptr);
@@ -364,10 +371,58 @@ TEST_F(ImageEntryTest, AnImportIsScaledAndEncodedAsConfiguredAndShownOnce)
     doubleClick.SetEventObject(entries[0]);
     wxTEST_DIALOG(entries[0]->ProcessWindowEvent(doubleClick), guitest::ChooseFile(picture, wxID_CANCEL));
     std::vector<std::string> messages;
-    wxTEST_DIALOG(entries[0]->ChangeImage(), guitest::ChooseFile(File("notes.txt", 0, 0, "pas une image")),
+    wxTEST_DIALOG((entries[0]->ChangeImage(), Imported(*entries[0])),
+                  guitest::ChooseFile(File("notes.txt", 0, 0, "pas une image")),
                   dialoganswers::Answer(wxID_OK, &messages));
     EXPECT_EQ(messages, std::vector<std::string>{"Cette image ne peut pas etre importee !"});
     EXPECT_TRUE(Photo() == before);
+}
+
+// A file of a few bytes that announces a picture of the whole pixel limit (a TGA of 10000 x
+// 10000 with 16 bytes of pixels, 34 bytes, which the toolkit's reader fills): imported, it is decoded in the picture reader at
+// what the entry stores, the window answering a key meanwhile, and stored as a compressed
+// picture within what a screen shows, not as a bitmap of its pixels.
+TEST_F(ImageEntryTest, AnImportOfAFewBytesAnnouncingManyPixelsCostsWhatItStores)
+{
+    AddEntry(kOrdinary, NormalGuiElement::TextType, kName, Blob("nom"));
+    AddEntry(kOrdinary, NormalGuiElement::ImageType, kPhoto, Blob("libre", Section(0, 0)));
+    std::string tga("\0\0\x02", 3);
+    tga += std::string(9, '\0') + std::string("\x10\x27\x10\x27\x18\0", 6);
+    for (int i = 0; i < 4; ++i)
+        tga += "\x10\x20\x30\x40";
+    ASSERT_EQ(tga.size(), 34u);
+    const std::string path = (folder / "petite.tga").string();
+    {
+        FILE* out = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        std::fwrite(tga.data(), 1, tga.size(), out);
+        std::fclose(out);
+    }
+    // The first window pays for what every window shares (the readers started).
+    ASSERT_TRUE(OpenDecoded(kOrdinary, CardWithPhoto(Encoded(20, 10, wxBITMAP_TYPE_BMP))));
+    ASSERT_TRUE(ImageFromBuffer(Encoded(2, 2, wxBITMAP_TYPE_BMP)).IsOk());
+    ImageEntry* entry = Only<ImageEntry>();
+    wxTextCtrl* name = Only<CW::TextEntry>();
+    ASSERT_NE(entry, nullptr);
+    ASSERT_NE(name, nullptr);
+    wxUIActionSimulator keys;
+    keys.MouseMove(name->GetScreenRect().GetPosition() + wxPoint(5, 5));
+    name->SetFocus();
+    ASSERT_TRUE(guitest::WaitUntil([&] { return wxWindow::FindFocus() == name; }));
+
+    const craftedpictures::Cost_t cost = craftedpictures::Measure([&] {
+        guitest::NoDialog quiet;
+        EXPECT_TRUE(entry->ImportImage(wxString::FromUTF8(path)));
+        keys.Char('k');
+        EXPECT_TRUE(guitest::WaitUntil([&] { return name->GetValue().EndsWith("k"); }, std::chrono::milliseconds(500)))
+            << name->GetValue();
+        Imported(*entry);
+    });
+    EXPECT_LE(cost.growth, craftedpictures::READER_GROWTH);
+    const Buffer stored = Photo();
+    EXPECT_EQ(Magic(stored, 4), "\x89PNG");
+    EXPECT_LT(stored.GetSize(), 1u << 20);
+    EXPECT_EQ(ImageFromBuffer(stored).GetSize(), wxSize(LARGEST_SHOWN_SIDE, LARGEST_SHOWN_SIDE));
 }
 
 TEST_F(ImageEntryTest, ADropImportsTheFirstFileOnlyAndDeletionAsksFirst)
@@ -385,6 +440,7 @@ TEST_F(ImageEntryTest, ADropImportsTheFirstFileOnlyAndDeletionAsksFirst)
     {
         guitest::NoDialog quiet;
         EXPECT_TRUE(target->OnDropFiles(1, 1, files));
+        Imported(*entry);
     }
     EXPECT_EQ(ImageFromBuffer(Photo()).GetSize(), wxSize(30, 20));
     EXPECT_EQ(Shown(*entry), wxSize(30, 20));

@@ -979,6 +979,25 @@ TEST_F(ImageFromBufferTest, EachPictureHasItsOwnProcessorLimit)
     }
 }
 
+// A sound ASCII PNM (P3) of 4000 x 3000 holds about 130 MB of digits, which the toolkit's reader
+// reads one character at a time, far past the processor time a picture of a few bytes gets:
+// its limits grow with its bytes, and it is shown.
+TEST_F(ImageFromBufferTest, AnAsciiPnmOfAPhotosSizeIsShown)
+{
+    std::string pnm = "P3\n4000 3000\n255\n";
+    pnm.reserve(130u << 20);
+    for (int sample = 0; sample < 4000 * 3000 * 3; ++sample) {
+        pnm += std::to_string((sample * 37) & 255);
+        pnm += sample % 12 == 11 ? '\n' : ' ';
+    }
+    Limit("100000000");
+    const size_t before = RefusalLines();
+    const wxImage image = ImageFromBuffer(Bytes(pnm), wxSize(64, 64), ImageFit_t::Inside);
+    EXPECT_TRUE(image.IsOk());
+    EXPECT_EQ(image.GetSize(), wxSize(64, 48));
+    EXPECT_EQ(RefusalLines(), before);
+}
+
 // Pictures asked of the reader from several threads at once each come back as their own, on
 // both of the reader's roads, one exchange at a time.
 TEST_F(ImageFromBufferTest, TheReaderServesPicturesAskedFromSeveralThreads)
@@ -1306,6 +1325,41 @@ TEST_F(ImageFromBufferTest, PngAndJpegPicturesDecodeAsTheToolkitReadsThem)
             EXPECT_NEAR(small.GetGreen(r.x, r.y), r.green, 6);
             EXPECT_NEAR(small.GetBlue(r.x, r.y), 128, 6);
         }
+    }
+}
+
+// A progressive JPEG keeps every coefficient of the picture, whatever it is drawn at: a sound
+// photo of 7000 x 5400 needs about 115 MB of them. On the icon's road, and on the page's, the
+// program pays for its place only (the picture reader reads it); a small progressive one is
+// still read in the program, by the same library.
+TEST_F(ImageFromBufferTest, ProgressiveJpegsCostTheProgramTheirPlaceOnly)
+{
+    const int width = 7000, height = 5400;
+    std::string bytes;
+    {
+        std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                uint8_t* pixel = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+                pixel[0] = x < width / 2 ? 230 : 20;
+                pixel[1] = static_cast<uint8_t>((x ^ y) & 0x3f);
+                pixel[2] = 120;
+            }
+        bytes = craftedpictures::WriteJpeg(width, height, rgb, 3, true);
+    }
+    const Buffer stored = Bytes(bytes);
+    ASSERT_TRUE(ImageFromBuffer(Bytes(craftedpictures::WriteJpeg(2, 2, std::vector<uint8_t>(12, 9), 3, true))).IsOk());
+    Limit("100000000");
+    for (const int side : {32, 2048}) {
+        SCOPED_TRACE(side);
+        wxImage image;
+        const craftedpictures::Cost_t cost =
+            craftedpictures::Measure([&] { image = ImageFromBuffer(stored, wxSize(side, side), ImageFit_t::Inside); });
+        ASSERT_TRUE(image.IsOk());
+        EXPECT_EQ(image.GetWidth(), side);
+        EXPECT_NEAR(image.GetRed(side / 4, side / 4), 230, 8);
+        EXPECT_NEAR(image.GetRed(3 * side / 4, side / 4), 20, 8);
+        EXPECT_LE(cost.growth, craftedpictures::READER_GROWTH);
     }
 }
 
@@ -1744,6 +1798,57 @@ TEST_F(ImageFromBufferTest, TiffLayoutsReduceAsTheirPngTwin)
 
 // libtiff's warnings about a picture it reads go to the log at its lowest level, one line a
 // picture, never to the standard error: a tag it does not know, given in each of 50 pictures.
+// A TIFF of 16 x 16 whose directory has 1,000 private tags of 1 MB each, all pointing at the
+// same megabyte of the file: libtiff reads every one of them with the directory. The reader
+// spends on it what its road is given for one picture, far below its whole data limit.
+TEST_F(ImageFromBufferTest, ATiffOfManyLargeTagsCostsTheReaderABoundOfItsOwn)
+{
+    constexpr uint32_t kTags = 1000, kTagValues = 262144;  // LONGs: 1 MB a tag
+    struct Entry_t {
+        uint16_t tag, type;
+        uint32_t count, value;
+    };
+    std::vector<Entry_t> entries = {{256, 3, 1, 16}, {257, 3, 1, 16}, {258, 3, 1, 8},  {259, 3, 1, 1},
+                                    {262, 3, 1, 1},  {273, 4, 1, 0},  {277, 3, 1, 1},  {278, 3, 1, 16},
+                                    {279, 4, 1, 256}};
+    for (uint32_t i = 0; i < kTags; ++i)
+        entries.push_back({static_cast<uint16_t>(40000 + i), 4, kTagValues, 0});
+    const uint32_t directory = 8;
+    const uint32_t data = directory + 2 + 12 * static_cast<uint32_t>(entries.size()) + 4;
+    std::string tiff = "II";
+    Le16(tiff, 42);
+    Le32(tiff, directory);
+    Le16(tiff, static_cast<uint32_t>(entries.size()));
+    for (Entry_t entry : entries) {
+        if (entry.tag == 273 || entry.tag >= 40000)
+            entry.value = data;
+        Le16(tiff, entry.tag);
+        Le16(tiff, entry.type);
+        Le32(tiff, entry.count);
+        if (entry.type == 3 && entry.count == 1) {
+            Le16(tiff, entry.value);
+            Le16(tiff, 0);
+        } else {
+            Le32(tiff, entry.value);
+        }
+    }
+    Le32(tiff, 0);
+    tiff.append(4 * kTagValues, '\x40');
+    Limit("100000000");
+    ASSERT_TRUE(SmallBmp().Shown());
+    const int reader = PictureReaderProcess();
+    ASSERT_GT(reader, 0);
+    ImageFromBuffer(Bytes(tiff), wxSize(16, 16), ImageFit_t::Inside);
+    ASSERT_EQ(PictureReaderProcess(), reader) << "the reader ended on the picture";
+    uint64_t peak = 0;
+    for (const std::string& line : Lines(ProcFile("/proc/" + std::to_string(reader) + "/status")))
+        if (line.rfind("VmHWM:", 0) == 0)
+            peak = std::stoull(line.substr(6)) * 1024;
+    ASSERT_GT(peak, 0u);
+    EXPECT_LT(peak, 400ull << 20);
+    EXPECT_TRUE(SmallBmp().Shown());
+}
+
 TEST_F(ImageFromBufferTest, LibtiffsWarningsGoToTheLogOnceAPicture)
 {
     std::vector<craftedpictures::TiffEntry_t> entries = {{256, 4, 4}, {257, 4, 4}, {258, 3, 8}, {259, 3, COMPRESSION_NONE},

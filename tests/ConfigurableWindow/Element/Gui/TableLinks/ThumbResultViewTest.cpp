@@ -400,6 +400,22 @@ TEST_F(ThumbResultViewTest, SlowPhotosComeWhenDecodedAndNeverInAReusedThumbnail)
         EXPECT_TRUE(photo->PictureAwaited());
         EXPECT_EQ(photo->GetBitmap().GetSize(), wxSize(32, 32));
     }
+    // The page road (printing, PDF) decodes on the GUI thread, with a reader of its own: a
+    // 1 x 1 bitmap waits for none of the list's photos.
+    {
+        Buffer dot(100u);
+        wxMemoryOutputStream out;
+        ASSERT_TRUE(wxImage(1, 1).SaveFile(out, wxBITMAP_TYPE_BMP));
+        dot.PushPod(static_cast<uint32_t>(out.GetLength()), out.GetOutputStreamBuffer()->GetBufferStart());
+        ConfigurableWindowDataAccess page(kCards, DbId(DbId::NEW_ID), false);
+        page.SetBufferEntries(dot, kPhoto.Sub(), kPhoto.Index());
+        const auto began = std::chrono::steady_clock::now();
+        const std::string html =
+            S(Configuration::GetStringValue(page, Configuration::ImageFieldType, kPhoto.Sub(), kPhoto.Index(), 1));
+        EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(500));
+        EXPECT_NE(html.find("<img src=\"file://"), std::string::npos) << html;
+        EXPECT_FALSE(decoded()) << "the photos came before the page's picture";
+    }
     ASSERT_TRUE(guitest::WaitUntil(decoded, std::chrono::milliseconds(60000)));
     for (CW::ImageEntry* photo : photos())
         EXPECT_EQ(photo->GetBitmap().GetSize(), wxSize(40, 40));

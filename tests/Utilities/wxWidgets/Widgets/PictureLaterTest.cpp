@@ -1,0 +1,207 @@
+// The pool that decodes stored pictures away from the GUI thread: the order it answers in, the
+// copies of the bytes it holds, and the GUI thread's own pictures while it is busy.
+
+#include "Utilities/wxWidgets/Widgets/PictureLater.h"
+
+#include "Utilities/wxWidgets/Widgets/ImageFromBuffer.h"
+#include "Utilities/wxWidgets/Widgets/Pictures/PictureDecoders.h"
+#include "tests/Utilities/FilesTestSupport.h"
+#include "tests/Utilities/wxWidgets/GuiTestSupport.h"
+#include "tests/Utilities/wxWidgets/Widgets/CraftedPictures.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <wx/mstream.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace pooltest {
+
+Buffer Bytes(const std::string& bytes)
+{
+    Buffer buffer(100u);
+    buffer.PushPod(static_cast<uint32_t>(bytes.size()), bytes.data());
+    return buffer;
+}
+
+Buffer Encoded(const wxImage& image, wxBitmapType type)
+{
+    wxMemoryOutputStream stream;
+    EXPECT_TRUE(image.SaveFile(stream, type));
+    Buffer bytes(100u);
+    bytes.PushPod(static_cast<uint32_t>(stream.GetLength()), stream.GetOutputStreamBuffer()->GetBufferStart());
+    return bytes;
+}
+
+Buffer OneColour(int width, int height, wxBitmapType type)
+{
+    wxImage image(width, height);
+    image.SetRGB(wxRect(0, 0, width, height), 40, 160, 220);
+    return Encoded(image, type);
+}
+
+// A 24-bit BMP of `side` x `side` of one colour, written byte by byte.
+Buffer LargeBmp(uint32_t side)
+{
+    const uint32_t row = (3 * side + 3) / 4 * 4;
+    const uint32_t pixels = row * side;
+    std::string bmp = "BM";
+    const auto le = [&bmp](uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            bmp += static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    le(54 + pixels, 4);
+    le(0, 4);
+    le(54, 4);
+    le(40, 4);
+    le(side, 4);
+    le(side, 4);
+    le(1, 2);
+    le(24, 2);
+    le(0, 4);
+    le(pixels, 4);
+    le(2835, 4);
+    le(2835, 4);
+    le(0, 4);
+    le(0, 4);
+    bmp.append(pixels, '\x60');
+    return Bytes(bmp);
+}
+
+// A 262-byte bitmap that the picture reader takes about a second to decode (10000 x 10000 of
+// eight planes in runs); `variant` makes each one's bytes its own.
+Buffer SlowPicture(int variant)
+{
+    std::string runs;
+    for (int i = 0; i < 100; ++i)
+        runs += std::string("\x81", 1) + static_cast<char>(0x55 + variant);
+    return Bytes(craftedpictures::Ilbm({{10000, 10000}}, 8, true, true, runs));
+}
+
+}  // namespace pooltest
+
+namespace {
+
+using pooltest::LargeBmp;
+using pooltest::OneColour;
+using pooltest::SlowPicture;
+
+class PictureLaterTest : public testing::Test {
+protected:
+    // Each place records the turn its answer came in.
+    struct Place_t {
+        PictureLater picture;
+        int came = 0;
+        bool ok = false;
+    };
+    std::unique_ptr<Place_t> Ask(const Buffer& bytes, int side = 16)
+    {
+        auto place = std::make_unique<Place_t>();
+        Place_t* at = place.get();
+        EXPECT_TRUE(place->picture.Ask(bytes, wxSize(side, side), ImageFit_t::Inside, [this, at](const wxImage& image) {
+            at->came = ++m_answers;
+            at->ok = image.IsOk();
+        }));
+        return place;
+    }
+    int m_answers = 0;
+    ScratchEnvironment m_environment;
+};
+
+// A list asked in one turn is answered in its order; a place asked in a later turn (another
+// window) comes before the rest of the list, whose pictures are slow; a dropped question is
+// never answered and leaves the queue.
+TEST_F(PictureLaterTest, TheNewestTurnIsServedFirstAndEachTurnInItsOrder)
+{
+    // The readers started, so that no start counts in the order.
+    ASSERT_TRUE(ImageFromBuffer(OneColour(2, 2, wxBITMAP_TYPE_BMP)).IsOk());
+    {
+        auto warm = Ask(OneColour(2, 2, wxBITMAP_TYPE_BMP));
+        ASSERT_TRUE(guitest::WaitUntil([&] { return warm->came != 0; }, std::chrono::milliseconds(30000)));
+    }
+    m_answers = 0;
+    std::vector<std::unique_ptr<Place_t>> list;
+    for (int i = 0; i < 5; ++i)
+        list.push_back(Ask(SlowPicture(i)));
+    list[3]->picture.Drop();
+    guitest::ProcessPendingEvents();
+    auto small = Ask(OneColour(1, 1, wxBITMAP_TYPE_BMP));
+    auto png = Ask(OneColour(3, 3, wxBITMAP_TYPE_PNG));
+    const auto all = [&] {
+        for (size_t i = 0; i < list.size(); ++i)
+            if (i != 3 && list[i]->came == 0)
+                return false;
+        return small->came != 0 && png->came != 0;
+    };
+    ASSERT_TRUE(guitest::WaitUntil(all, std::chrono::milliseconds(60000)));
+    EXPECT_TRUE(small->ok);
+    EXPECT_TRUE(png->ok);
+    // Only the picture the reader had begun comes before the later window's; the program's
+    // own formats wait for no reader.
+    EXPECT_LE(small->came, 3);
+    EXPECT_LT(png->came, list[1]->came);
+    EXPECT_LT(small->came, list[1]->came);
+    EXPECT_EQ(list[3]->came, 0);
+    EXPECT_LT(list[1]->came, list[2]->came);
+    EXPECT_LT(list[2]->came, list[4]->came);
+}
+
+// Twenty places asking for the same large picture hold one copy of its bytes between them, and
+// the GUI thread's own picture (a page's) comes at once while the pool's reader is busy.
+TEST_F(PictureLaterTest, OneCopyOfAPictureForEveryQuestionAndTheGuiThreadWaitsForNoneOfThem)
+{
+    const Buffer large = LargeBmp(3600);
+    ASSERT_GT(large.GetSize(), 36u << 20);
+    ASSERT_TRUE(ImageFromBuffer(OneColour(2, 2, wxBITMAP_TYPE_BMP)).IsOk());
+    std::vector<std::unique_ptr<Place_t>> slow;
+    for (int i = 0; i < 4; ++i)
+        slow.push_back(Ask(SlowPicture(i)));
+    // Once a picture asked after them has come, the first slow one is in the pool's reader.
+    auto after = Ask(OneColour(3, 3, wxBITMAP_TYPE_PNG));
+    ASSERT_TRUE(guitest::WaitUntil([&] { return after->came != 0; }, std::chrono::milliseconds(30000)));
+    std::vector<std::unique_ptr<Place_t>> places;
+    const craftedpictures::Cost_t cost = craftedpictures::Measure([&] {
+        for (int i = 0; i < 20; ++i)
+            places.push_back(Ask(large, 64));
+    });
+    EXPECT_LT(cost.growth, 100ll << 20);
+
+    const auto began = std::chrono::steady_clock::now();
+    const wxImage page = ImageFromBuffer(OneColour(1, 1, wxBITMAP_TYPE_BMP), wxSize(2048, 2048), ImageFit_t::Inside);
+    const auto took = std::chrono::steady_clock::now() - began;
+    EXPECT_TRUE(page.IsOk());
+    EXPECT_LT(took, std::chrono::milliseconds(500));
+
+    places.clear();
+    slow.clear();
+}
+
+// The program's end, with the pool's reader stopped (SIGSTOP) in the middle of a picture,
+// waits for neither: the exchange is cut and the reader killed.
+TEST_F(PictureLaterTest, TheEndWaitsForNoStoppedReader)
+{
+    auto first = Ask(SlowPicture(0));
+    ASSERT_TRUE(guitest::WaitUntil([&] { return first->came != 0; }, std::chrono::milliseconds(30000)));
+    int reader = -1;
+    {
+        const PoolPictureReader pool;
+        reader = PictureReaderProcess();
+    }
+    ASSERT_GT(reader, 0);
+    auto slow = Ask(SlowPicture(1));
+    auto after = Ask(OneColour(3, 3, wxBITMAP_TYPE_PNG));
+    ASSERT_TRUE(guitest::WaitUntil([&] { return after->came != 0; }, std::chrono::milliseconds(30000)));
+    ASSERT_EQ(kill(reader, SIGSTOP), 0);
+    const auto began = std::chrono::steady_clock::now();
+    PictureLater::StopWorkers();
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(1000));
+    // Killed and reaped.
+    EXPECT_NE(kill(reader, 0), 0);
+    EXPECT_EQ(slow->came, 0);
+}
+
+}  // namespace
