@@ -1,0 +1,256 @@
+#include "Utilities/wxWidgets/Widgets/Controls/RichTextPictures.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include <wx/dcmemory.h>
+#include <wx/mstream.h>
+#include <wx/richtext/richtextctrl.h>
+#include <wx/weakref.h>
+
+#include "Utilities/wxWidgets/Widgets/ImageFromBuffer.h"
+#include "Utilities/wxWidgets/Widgets/PictureLater.h"
+
+// What the copies of one picture share: the stored bytes, the question to the road and its
+// answer, and the controls that laid the picture out, laid out again when the answer comes.
+struct RichTextPicture::Shared {
+    enum class State_t { NotAsked, Awaited, Shown, Refused };
+
+    wxRichTextImageBlock stored;
+    State_t state = State_t::NotAsked;
+    wxImage picture;
+    // Counts the answers: an object whose cache was made for an older one makes it again.
+    uint64_t answer = 1;
+    std::vector<wxWeakRef<wxRichTextCtrl>> views;
+    // Last: dropped first, so that no answer reaches a state being destroyed.
+    PictureLater later;
+};
+
+wxIMPLEMENT_DYNAMIC_CLASS(RichTextPicture, wxRichTextImage);
+
+namespace {
+
+// The size a picture is laid out at until the road answers, and when it refuses.
+constexpr int PLACEHOLDER_SIDE = 32;
+
+// A picture of one pixel, encoded once by the program: what the toolkit's image block holds.
+const wxRichTextImageBlock& OnePixel()
+{
+    static const wxRichTextImageBlock block = [] {
+        wxImage image(1, 1);
+        image.SetRGB(0, 0, 255, 255, 255);
+        wxRichTextImageBlock made;
+        made.MakeImageBlockDefaultQuality(image, wxBITMAP_TYPE_PNG);
+        return made;
+    }();
+    return block;
+}
+
+// Exchanges the bytes of two blocks, without copying them.
+void SwapBlocks(wxRichTextImageBlock& first, wxRichTextImageBlock& second)
+{
+    unsigned char* data = first.GetData();
+    const size_t size = first.GetDataSize();
+    const wxBitmapType type = first.GetImageType();
+    first.SetData(second.GetData());
+    first.SetDataSize(second.GetDataSize());
+    first.SetImageType(second.GetImageType());
+    second.SetData(data);
+    second.SetDataSize(size);
+    second.SetImageType(type);
+}
+
+// The object's block holds the stored bytes while the toolkit writes it out.
+class StoredBytesInPlace {
+public:
+    StoredBytesInPlace(wxRichTextImageBlock& block, wxRichTextImageBlock& stored) : m_block(block), m_stored(stored)
+    {
+        SwapBlocks(m_block, m_stored);
+    }
+    ~StoredBytesInPlace() { SwapBlocks(m_block, m_stored); }
+    StoredBytesInPlace(const StoredBytesInPlace&) = delete;
+    StoredBytesInPlace& operator=(const StoredBytesInPlace&) = delete;
+
+private:
+    wxRichTextImageBlock& m_block;
+    wxRichTextImageBlock& m_stored;
+};
+
+// A light box in place of a picture not yet shown; crossed for a refused one.
+wxBitmap Placeholder(const wxSize& size, bool refused)
+{
+    wxBitmap bitmap(size.x, size.y);
+    wxMemoryDC dc(bitmap);
+    dc.SetBackground(wxBrush(wxColour(236, 236, 236)));
+    dc.Clear();
+    dc.SetPen(wxPen(wxColour(170, 170, 170)));
+    dc.SetBrush(*wxTRANSPARENT_BRUSH);
+    dc.DrawRectangle(0, 0, size.x, size.y);
+    if (refused) {
+        dc.DrawLine(0, 0, size.x, size.y);
+        dc.DrawLine(0, size.y - 1, size.x, -1);
+    }
+    dc.SelectObject(wxNullBitmap);
+    return bitmap;
+}
+
+}  // namespace
+
+RichTextPicture::RichTextPicture() : m_shared(std::make_shared<Shared>())
+{
+    GetImageBlock() = OnePixel();
+}
+
+RichTextPicture::RichTextPicture(const Buffer& bytes, wxBitmapType type) : RichTextPicture()
+{
+    auto* data = new unsigned char[bytes.GetSize()];
+    std::copy_n(static_cast<const unsigned char*>(bytes.GetDataPtr()), bytes.GetSize(), data);
+    m_shared->stored.SetData(data);
+    m_shared->stored.SetDataSize(bytes.GetSize());
+    m_shared->stored.SetImageType(type);
+}
+
+RichTextPicture::RichTextPicture(const RichTextPicture& other)
+    : wxRichTextImage(other), m_shared(other.m_shared), m_madeFor(other.m_madeFor)
+{
+}
+
+RichTextPicture::~RichTextPicture() = default;
+
+const wxRichTextImageBlock& RichTextPicture::GetStoredBlock() const
+{
+    return m_shared->stored;
+}
+
+bool RichTextPicture::HasPicture() const
+{
+    return m_shared->state == Shared::State_t::Shown;
+}
+
+bool RichTextPicture::IsRefused() const
+{
+    return m_shared->state == Shared::State_t::Refused;
+}
+
+bool RichTextPicture::ImportFromXML(wxRichTextBuffer* buffer, wxXmlNode* node, wxRichTextXMLHandler* handler,
+                                    bool* recurse)
+{
+    // The toolkit reads the attributes and the hexadecimal bytes into the block; nothing is
+    // decoded there. The bytes then move aside and the block gets its placeholder back.
+    GetImageBlock().Clear();
+    const bool read = wxRichTextImage::ImportFromXML(buffer, node, handler, recurse);
+    SwapBlocks(GetImageBlock(), m_shared->stored);
+    GetImageBlock() = OnePixel();
+    return read;
+}
+
+bool RichTextPicture::ExportXML(wxOutputStream& stream, int indent, wxRichTextXMLHandler* handler)
+{
+    const StoredBytesInPlace swapped(GetImageBlock(), m_shared->stored);
+    return wxRichTextImage::ExportXML(stream, indent, handler);
+}
+
+bool RichTextPicture::ExportXML(wxXmlNode* parent, wxRichTextXMLHandler* handler)
+{
+    const StoredBytesInPlace swapped(GetImageBlock(), m_shared->stored);
+    return wxRichTextImage::ExportXML(parent, handler);
+}
+
+wxRichTextObject* RichTextPicture::Clone() const
+{
+    return new RichTextPicture(*this);
+}
+
+void RichTextPicture::Ask(wxRichTextDrawingContext& context)
+{
+    Shared& shared = *m_shared;
+    if (wxRichTextBuffer* buffer = context.GetBuffer()) {
+        if (wxRichTextCtrl* view = buffer->GetRichTextCtrl()) {
+            bool known = false;
+            for (const wxWeakRef<wxRichTextCtrl>& seen : shared.views)
+                known = known || seen.get() == view;
+            if (!known)
+                shared.views.emplace_back(view);
+        }
+    }
+    if (shared.state != Shared::State_t::NotAsked)
+        return;
+    Buffer bytes(static_cast<uint32_t>(shared.stored.GetDataSize()));
+    if (shared.stored.GetData() != nullptr)
+        bytes.PushPod(static_cast<uint32_t>(shared.stored.GetDataSize()), shared.stored.GetData());
+    Shared* const state = &shared;
+    // The question belongs to the shared state: its end drops it, so `state` is alive here.
+    const bool asked = shared.later.Ask(bytes, wxSize(LARGEST_SHOWN_SIDE, LARGEST_SHOWN_SIDE), ImageFit_t::Inside,
+                                        [state](const wxImage& image) {
+                                            state->picture = image;
+                                            state->state = image.IsOk() ? Shared::State_t::Shown
+                                                                        : Shared::State_t::Refused;
+                                            ++state->answer;
+                                            // Each view lays its content out again at the answer's size.
+                                            std::vector<wxWeakRef<wxRichTextCtrl>> views = state->views;
+                                            for (const wxWeakRef<wxRichTextCtrl>& view : views) {
+                                                if (!view)
+                                                    continue;
+                                                view->GetBuffer().Invalidate(wxRICHTEXT_ALL);
+                                                view->LayoutContent();
+                                                view->Refresh(false);
+                                            }
+                                        });
+    shared.state = asked ? Shared::State_t::Awaited : Shared::State_t::Refused;
+}
+
+bool RichTextPicture::LoadImageCache(wxDC& dc, wxRichTextDrawingContext& context, wxSize& retImageSize,
+                                     bool resetCache, const wxSize& parentSize)
+{
+    Ask(context);
+    const Shared& shared = *m_shared;
+    const wxSize natural = shared.state == Shared::State_t::Shown ? shared.picture.GetSize()
+                                                                 : wxSize(PLACEHOLDER_SIDE, PLACEHOLDER_SIDE);
+    // The toolkit decodes its block only for an object of no size or when asked to start
+    // again: the size is the program's, so it never does, and the cache is made again here.
+    if (resetCache || m_madeFor != shared.answer || GetOriginalImageSize() != natural) {
+        ResetImageCache();
+        SetOriginalImageSize(natural);
+        m_madeFor = shared.answer;
+    }
+    return wxRichTextImage::LoadImageCache(dc, context, retImageSize, false, parentSize);
+}
+
+bool RichTextPicture::LoadAndScaleImageCache(wxImage& image, const wxSize& sz, wxRichTextDrawingContext& context,
+                                             bool& changed)
+{
+    const wxBitmap& cache = GetImageCache();
+    if (cache.IsOk() && cache.GetWidth() == sz.x && cache.GetHeight() == sz.y) {
+        changed = false;
+        return true;
+    }
+    changed = true;
+    const Shared& shared = *m_shared;
+    const wxSize natural = GetOriginalImageSize();
+    wxBitmap bitmap;
+    if (shared.state == Shared::State_t::Shown) {
+        bitmap = sz == shared.picture.GetSize() ? wxBitmap(shared.picture)
+                                                : wxBitmap(shared.picture.Scale(sz.x, sz.y, wxIMAGE_QUALITY_HIGH));
+    } else {
+        bitmap = Placeholder(sz, shared.state == Shared::State_t::Refused);
+    }
+    // Setting the cache sets the size it was made from to the bitmap's; the picture's stays.
+    SetImageCache(bitmap);
+    SetOriginalImageSize(natural);
+    return true;
+}
+
+const wxRichTextImageBlock& StoredImageBlock(wxRichTextImage& image)
+{
+    if (auto* picture = dynamic_cast<RichTextPicture*>(&image))
+        return picture->GetStoredBlock();
+    return image.GetImageBlock();
+}
+
+wxRichTextObject* RichTextXmlHandler::CreateObjectForXMLName(wxRichTextObject* parent, const wxString& name) const
+{
+    if (name == "image")
+        return new RichTextPicture;
+    return wxRichTextXMLHandler::CreateObjectForXMLName(parent, name);
+}
