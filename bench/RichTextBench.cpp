@@ -320,6 +320,16 @@ const Buffer& PhotoText()
     return form;
 }
 
+// The toolkit's image handlers, which the picture road chooses by, added once.
+void AddImageHandlers()
+{
+    static const bool added = [] {
+        wxInitAllImageHandlers();
+        return true;
+    }();
+    (void)added;
+}
+
 // Runs the event loop until `done`.
 template <typename Done>
 void PumpUntil(const Done& done)
@@ -348,7 +358,7 @@ RichTextPicture* FirstPicture(RichTextControl& control)
 // The stored text shown in a formatted-text control, until its picture is drawn.
 void BM_Picture_FormattedText(benchmark::State& state)
 {
-    wxInitAllImageHandlers();
+    AddImageHandlers();
     const Buffer& form = PhotoText();
     auto* frame = new wxFrame(nullptr, wxID_ANY, "bench", wxDefaultPosition, wxSize(700, 500));
     auto* control = new RichTextControl(frame);
@@ -367,7 +377,7 @@ void BM_Picture_FormattedText(benchmark::State& state)
 // road for the largest shown side, set as the control's bitmap.
 void BM_Picture_ImageEntry(benchmark::State& state)
 {
-    wxInitAllImageHandlers();
+    AddImageHandlers();
     const Buffer& photo = Photo();
     auto* frame = new wxFrame(nullptr, wxID_ANY, "bench", wxDefaultPosition, wxSize(700, 500));
     auto* view = new wxStaticBitmap(frame, wxID_ANY, wxBitmap(32, 32));

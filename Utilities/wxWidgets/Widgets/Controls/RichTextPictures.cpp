@@ -1,6 +1,9 @@
 #include "Utilities/wxWidgets/Widgets/Controls/RichTextPictures.h"
 
 #include <algorithm>
+#include <cstring>
+#include <deque>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -95,6 +98,107 @@ wxBitmap Placeholder(const wxSize& size, bool refused)
     return bitmap;
 }
 
+// The bytes taken out of the document being read, by their mark's number; set while a
+// RichTextXmlHandler reads (GUI thread only).
+std::deque<wxRichTextImageBlock>* g_takenOut = nullptr;
+
+// What stands for the bytes of picture N in the document: these bytes, then N in decimal.
+constexpr char MARK[] = "\x01kyl-picture\x02";
+constexpr size_t MARK_SIZE = sizeof MARK - 1;
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+std::string ToHex(const std::string& bytes)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string hex;
+    for (const char c : bytes) {
+        hex += digits[static_cast<unsigned char>(c) >> 4];
+        hex += digits[static_cast<unsigned char>(c) & 15];
+    }
+    return hex;
+}
+
+// `document` with the bytes of each `<image>` element's `<data>` replaced by a mark, the bytes
+// appended to `taken` in the order of their marks.
+std::string TakePicturesOut(const std::string& document, std::deque<wxRichTextImageBlock>& taken)
+{
+    static const std::string open = "<data>";
+    static const std::string close = "</data>";
+    std::string result;
+    result.reserve(std::min<size_t>(document.size(), 1 << 16));
+    size_t copied = 0;
+    for (size_t image = document.find("<image"); image != std::string::npos; image = document.find("<image", image + 1)) {
+        const char after = image + 6 < document.size() ? document[image + 6] : '\0';
+        if (after != ' ' && after != '>' && after != '\t' && after != '\n' && after != '\r' && after != '/')
+            continue;
+        const size_t tagEnd = document.find('>', image);
+        const size_t start = tagEnd == std::string::npos ? std::string::npos : document.find(open, tagEnd);
+        const size_t end = start == std::string::npos ? std::string::npos : document.find(close, start);
+        const size_t next = document.find("<image", image + 1);
+        if (end == std::string::npos || (next != std::string::npos && next < start))
+            continue;
+        const size_t first = start + open.size();
+        const size_t length = end - first;
+        if (length == 0 || length % 2 != 0)
+            continue;
+        auto* bytes = new unsigned char[length / 2];
+        bool plain = true;
+        for (size_t i = 0; plain && i < length; i += 2) {
+            const int high = HexDigit(document[first + i]);
+            const int low = HexDigit(document[first + i + 1]);
+            plain = high >= 0 && low >= 0;
+            bytes[i / 2] = static_cast<unsigned char>(high * 16 + low);
+        }
+        if (!plain) {
+            delete[] bytes;
+            continue;
+        }
+        taken.emplace_back();
+        taken.back().SetData(bytes);
+        taken.back().SetDataSize(length / 2);
+        result.append(document, copied, first - copied);
+        result += ToHex(std::string(MARK, MARK_SIZE) + std::to_string(taken.size() - 1));
+        copied = end;
+        image = end;
+    }
+    result.append(document, copied, std::string::npos);
+    return result;
+}
+
+// The bytes taken out for the mark `read` holds, moved into `read`; false for other bytes.
+bool PutPictureBack(wxRichTextImageBlock& read)
+{
+    if (g_takenOut == nullptr || read.GetData() == nullptr || read.GetDataSize() <= MARK_SIZE ||
+        std::memcmp(read.GetData(), MARK, MARK_SIZE) != 0)
+        return false;
+    const std::string number(reinterpret_cast<const char*>(read.GetData()) + MARK_SIZE, read.GetDataSize() - MARK_SIZE);
+    if (number.empty() || number.size() > 9 || number.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    const size_t index = std::stoul(number);
+    if (index >= g_takenOut->size() || (*g_takenOut)[index].GetData() == nullptr)
+        return false;
+    wxRichTextImageBlock& taken = (*g_takenOut)[index];
+    // Clearing the block forgets its type too.
+    const wxBitmapType type = read.GetImageType();
+    read.Clear();
+    read.SetImageType(type);
+    read.SetData(taken.GetData());
+    read.SetDataSize(taken.GetDataSize());
+    taken.SetData(nullptr);
+    taken.SetDataSize(0);
+    return true;
+}
+
 }  // namespace
 
 RichTextPicture::RichTextPicture() : m_shared(std::make_shared<Shared>())
@@ -140,6 +244,7 @@ bool RichTextPicture::ImportFromXML(wxRichTextBuffer* buffer, wxXmlNode* node, w
     // decoded there. The bytes then move aside and the block gets its placeholder back.
     GetImageBlock().Clear();
     const bool read = wxRichTextImage::ImportFromXML(buffer, node, handler, recurse);
+    PutPictureBack(GetImageBlock());
     SwapBlocks(GetImageBlock(), m_shared->stored);
     GetImageBlock() = OnePixel();
     return read;
@@ -246,6 +351,34 @@ const wxRichTextImageBlock& StoredImageBlock(wxRichTextImage& image)
     if (auto* picture = dynamic_cast<RichTextPicture*>(&image))
         return picture->GetStoredBlock();
     return image.GetImageBlock();
+}
+
+bool RichTextXmlHandler::DoLoadFile(wxRichTextBuffer* buffer, wxInputStream& stream)
+{
+    std::string document;
+    char chunk[1 << 16];
+    while (stream.CanRead()) {
+        stream.Read(chunk, sizeof chunk);
+        if (stream.LastRead() == 0)
+            break;
+        document.append(chunk, stream.LastRead());
+    }
+    std::deque<wxRichTextImageBlock> taken;
+    const std::string shortened = TakePicturesOut(document, taken);
+    document.clear();
+    document.shrink_to_fit();
+    wxMemoryInputStream input(shortened.data(), shortened.size());
+    std::deque<wxRichTextImageBlock>* const outer = g_takenOut;
+    g_takenOut = &taken;
+    bool loaded = false;
+    try {
+        loaded = wxRichTextXMLHandler::DoLoadFile(buffer, input);
+    } catch (...) {
+        g_takenOut = outer;
+        throw;
+    }
+    g_takenOut = outer;
+    return loaded;
 }
 
 wxRichTextObject* RichTextXmlHandler::CreateObjectForXMLName(wxRichTextObject* parent, const wxString& name) const

@@ -70,8 +70,17 @@ const wxRichTextImageBlock& StoredImageBlock(wxRichTextImage& image);
 // nested ones included, becomes a RichTextPicture. Registered as the "XML" handler by
 // RichTextControl::Initialise, so that stored forms, pasted rich text and dragged rich text
 // all read pictures this way.
+//
+// A picture's hexadecimal bytes are taken out of the document before the toolkit parses it
+// (its XML reader appends character data piece by piece, which costs the square of a large
+// picture's size) and decoded here in one pass; the toolkit reads a short mark in their place,
+// which the picture exchanges for them. Bytes that are not plain hexadecimal digits are left
+// to the toolkit, as they were.
 class RichTextXmlHandler : public wxRichTextXMLHandler {
 public:
     RichTextXmlHandler() : wxRichTextXMLHandler("XML", "xml", wxRICHTEXT_TYPE_XML) {}
     wxRichTextObject* CreateObjectForXMLName(wxRichTextObject* parent, const wxString& name) const override;
+
+protected:
+    bool DoLoadFile(wxRichTextBuffer* buffer, wxInputStream& stream) override;
 };
