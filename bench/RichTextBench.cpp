@@ -8,6 +8,7 @@
 #include <wx/app.h>
 #include <wx/evtloop.h>
 #include <wx/frame.h>
+#include <wx/image.h>
 #include <wx/statbmp.h>
 #include <wx/mstream.h>
 #include <wx/richtext/richtexthtml.h>

@@ -1,6 +1,8 @@
 #include "Utilities/wxWidgets/Widgets/Controls/RichTextControl.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 #include <wx/clipbrd.h>

@@ -2,6 +2,7 @@
 // never by the toolkit's image handlers; written back as they were stored; pasted pictures
 // stored as the bytes pasted.
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
