@@ -106,14 +106,13 @@ std::deque<wxRichTextImageBlock>* g_takenOut = nullptr;
 constexpr char MARK[] = "\x01kyl-picture\x02";
 constexpr size_t MARK_SIZE = sizeof MARK - 1;
 
+// The digits the toolkit writes and reads: upper case only.
 int HexDigit(char c)
 {
     if (c >= '0' && c <= '9')
         return c - '0';
     if (c >= 'A' && c <= 'F')
         return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
     return -1;
 }
 

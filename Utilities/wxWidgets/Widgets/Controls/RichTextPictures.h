@@ -74,8 +74,8 @@ const wxRichTextImageBlock& StoredImageBlock(wxRichTextImage& image);
 // A picture's hexadecimal bytes are taken out of the document before the toolkit parses it
 // (its XML reader appends character data piece by piece, which costs the square of a large
 // picture's size) and decoded here in one pass; the toolkit reads a short mark in their place,
-// which the picture exchanges for them. Bytes that are not plain hexadecimal digits are left
-// to the toolkit, as they were.
+// which the picture exchanges for them. Bytes that are not an even count of the upper-case
+// hexadecimal digits the toolkit writes are left to the toolkit, as they were.
 class RichTextXmlHandler : public wxRichTextXMLHandler {
 public:
     RichTextXmlHandler() : wxRichTextXMLHandler("XML", "xml", wxRICHTEXT_TYPE_XML) {}

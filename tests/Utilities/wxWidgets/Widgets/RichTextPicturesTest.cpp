@@ -59,9 +59,18 @@ std::string ImageElement(const std::string& form)
     return start == std::string::npos || end == std::string::npos ? std::string() : form.substr(start, end - start);
 }
 
-// The picture element that the toolkit's own handler writes back for a stored form, read and
-// written without a layout (so without decoding anything): what every client stores for it.
+// What the toolkit's own handler writes back for a stored form, read and written without a
+// layout (so without decoding anything), from its first picture on.
+std::string ToolkitRoundTripFrom(const std::string& form);
+
+// The picture element that the toolkit's own handler writes back for a stored form: what every
+// client stores for it.
 std::string ToolkitRoundTrip(const std::string& form)
+{
+    return ImageElement(ToolkitRoundTripFrom(form));
+}
+
+std::string ToolkitRoundTripFrom(const std::string& form)
 {
     wxRichTextBuffer buffer;
     wxRichTextXMLHandler handler;
@@ -71,7 +80,8 @@ std::string ToolkitRoundTrip(const std::string& form)
     EXPECT_TRUE(handler.SaveFile(&buffer, output));
     std::string bytes(output.GetLength(), '\0');
     output.CopyTo(bytes.data(), bytes.size());
-    return ImageElement(bytes);
+    const size_t image = bytes.find("<image");
+    return image == std::string::npos ? std::string() : bytes.substr(image);
 }
 
 // Sound pictures: shown at their own size, or brought inside the largest shown side, then
@@ -121,6 +131,39 @@ TEST_F(RichTextPicturesTest, AStoredPictureIsShownThroughTheRoadAndWrittenBackAs
         }
         EXPECT_EQ(ImageElement(Bytes(m_control->Get())), ToolkitRoundTrip(form));
         EXPECT_EQ(m_control->GetValue().Left(5), "avant");
+    }
+}
+
+// Forms of several pictures, or of bytes the program's reading leaves to the toolkit's: each
+// picture gets its own bytes, written back as the toolkit writes them.
+TEST_F(RichTextPicturesTest, EveryPictureOfAFormGetsItsOwnBytes)
+{
+    const std::string red = storedrichtext::SoundPng(20, 10);
+    const std::string blue = storedrichtext::SoundPng(10, 20);
+    const std::string form = WithPicture(red, wxBITMAP_TYPE_PNG);
+    const std::string second = ImageElement(WithPicture(blue, wxBITMAP_TYPE_PNG)) + "</image>\n";
+    std::string odd = form;
+    odd.insert(odd.find("</data>"), "0");
+    const struct {
+        const char* name;
+        std::string form;
+        std::vector<size_t> sizes;
+    } cases[] = {
+        {"two pictures", std::string(form).insert(form.find("</paragraph>"), second), {red.size(), blue.size()}},
+        {"an odd count of digits", odd, {red.size()}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_control->LoadFromBuffer(ToBuffer(c.form));
+        const std::vector<RichTextPicture*> pictures = Pictures(*m_control);
+        ASSERT_EQ(pictures.size(), c.sizes.size());
+        for (size_t i = 0; i < pictures.size(); ++i) {
+            EXPECT_EQ(pictures[i]->GetStoredBlock().GetDataSize(), c.sizes[i]) << i;
+            ASSERT_TRUE(Answered(*pictures[i]));
+            EXPECT_TRUE(pictures[i]->HasPicture());
+        }
+        const std::string stored = Bytes(m_control->Get());
+        EXPECT_EQ(stored.substr(stored.find("<image")), ToolkitRoundTripFrom(c.form));
     }
 }
 
