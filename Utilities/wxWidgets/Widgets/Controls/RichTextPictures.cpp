@@ -25,6 +25,10 @@ struct RichTextPicture::Shared {
     wxImage picture;
     // Counts the answers: an object whose cache was made for an older one makes it again.
     uint64_t answer = 1;
+    // The width of the place last asked for, and whether the answer was brought down to it: a
+    // view grown wider asks again.
+    int askedWidth = 0;
+    bool reduced = false;
     std::vector<wxWeakRef<wxRichTextCtrl>> views;
     // Last: dropped first, so that no answer reaches a state being destroyed.
     PictureLater later;
@@ -278,30 +282,44 @@ void RichTextPicture::Ask(wxRichTextDrawingContext& context)
                 shared.views.emplace_back(view);
         }
     }
-    if (shared.state != Shared::State_t::NotAsked)
+    // Decoded no wider than the widest view: the toolkit never draws a picture wider than the
+    // text, and a picture decoded to its place costs no scaling on the GUI thread.
+    int width = 0;
+    for (const wxWeakRef<wxRichTextCtrl>& view : shared.views) {
+        if (view)
+            width = std::max(width, view->GetClientSize().x);
+    }
+    width = width > 0 ? std::clamp(width, 100, LARGEST_SHOWN_SIDE) : LARGEST_SHOWN_SIDE;
+    const bool wider = shared.state == Shared::State_t::Shown && shared.reduced && width > shared.askedWidth;
+    if (shared.state != Shared::State_t::NotAsked && !wider)
         return;
     Buffer bytes(static_cast<uint32_t>(shared.stored.GetDataSize()));
     if (shared.stored.GetData() != nullptr)
         bytes.PushPod(static_cast<uint32_t>(shared.stored.GetDataSize()), shared.stored.GetData());
     Shared* const state = &shared;
     // The question belongs to the shared state: its end drops it, so `state` is alive here.
-    const bool asked = shared.later.Ask(bytes, wxSize(LARGEST_SHOWN_SIDE, LARGEST_SHOWN_SIDE), ImageFit_t::Inside,
-                                        [state](const wxImage& image) {
-                                            state->picture = image;
-                                            state->state = image.IsOk() ? Shared::State_t::Shown
-                                                                        : Shared::State_t::Refused;
-                                            ++state->answer;
-                                            // Each view lays its content out again at the answer's size.
-                                            std::vector<wxWeakRef<wxRichTextCtrl>> views = state->views;
-                                            for (const wxWeakRef<wxRichTextCtrl>& view : views) {
-                                                if (!view)
-                                                    continue;
-                                                view->GetBuffer().Invalidate(wxRICHTEXT_ALL);
-                                                view->LayoutContent();
-                                                view->Refresh(false);
-                                            }
-                                        });
-    shared.state = asked ? Shared::State_t::Awaited : Shared::State_t::Refused;
+    const bool asked = shared.later.Ask(
+        bytes, wxSize(width, LARGEST_SHOWN_SIDE), ImageFit_t::Inside, [state, width](const wxImage& image) {
+            // A picture already shown stays when a wider one is refused.
+            if (!image.IsOk() && state->state == Shared::State_t::Shown)
+                return;
+            state->picture = image;
+            state->state = image.IsOk() ? Shared::State_t::Shown : Shared::State_t::Refused;
+            state->reduced = image.IsOk() && image.GetWidth() >= width;
+            ++state->answer;
+            // Each view lays its content out again at the answer's size.
+            std::vector<wxWeakRef<wxRichTextCtrl>> views = state->views;
+            for (const wxWeakRef<wxRichTextCtrl>& view : views) {
+                if (!view)
+                    continue;
+                view->GetBuffer().Invalidate(wxRICHTEXT_ALL);
+                view->LayoutContent();
+                view->Refresh(false);
+            }
+        });
+    shared.askedWidth = width;
+    if (!wider)
+        shared.state = asked ? Shared::State_t::Awaited : Shared::State_t::Refused;
 }
 
 bool RichTextPicture::LoadImageCache(wxDC& dc, wxRichTextDrawingContext& context, wxSize& retImageSize,

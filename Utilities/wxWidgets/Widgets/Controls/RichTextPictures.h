@@ -17,10 +17,11 @@
 // the same for an unchanged picture. The toolkit's own image block of the object holds a
 // placeholder of one pixel that the program made, so that no code of the toolkit that decodes
 // the block (layout, scaling, copies) ever reads stored bytes. The object is laid out with a
-// placeholder box until the road answers, then at the answer's size (the stored picture
-// brought inside LARGEST_SHOWN_SIDE); a refused picture keeps a marked box, its reason in the
-// exception log. Copies of the object (undo, copy and paste inside the program) share the
-// stored bytes and the answer.
+// placeholder box until the road answers, then at the answer's size: the stored picture
+// brought inside LARGEST_SHOWN_SIDE and no wider than the widest view that lays it out (a view
+// grown wider asks again). A refused picture keeps a marked box, its reason in the exception
+// log. Copies of the object (undo, copy and paste inside the program) share the stored bytes
+// and the answer.
 //
 // GUI thread only.
 class RichTextPicture : public wxRichTextImage {

@@ -102,8 +102,8 @@ TEST_F(RichTextPicturesTest, AStoredPictureIsShownThroughTheRoadAndWrittenBackAs
     } cases[] = {
         {"a PNG of 300 x 200", storedrichtext::SoundPng(300, 200), wxBITMAP_TYPE_PNG, {300, 200}},
         {"a BMP, read in the picture reader", bmp, wxBITMAP_TYPE_BMP, {40, 30}},
-        {"a PNG of 3000 x 2000", storedrichtext::SoundPng(3000, 2000), wxBITMAP_TYPE_PNG,
-         {LARGEST_SHOWN_SIDE, LARGEST_SHOWN_SIDE * 2 / 3}},
+        // Brought to the control's width: {0, 0}.
+        {"a PNG of 3000 x 2000", storedrichtext::SoundPng(3000, 2000), wxBITMAP_TYPE_PNG, {0, 0}},
         // The road reads the bytes, whatever type the form gives them.
         {"a PNG said to be a JPEG", storedrichtext::SoundPng(30, 20), wxBITMAP_TYPE_JPEG, {30, 20}},
     };
@@ -121,16 +121,31 @@ TEST_F(RichTextPicturesTest, AStoredPictureIsShownThroughTheRoadAndWrittenBackAs
         EXPECT_LT(picture.GetImageBlock().GetDataSize(), 100u);
         ASSERT_TRUE(Answered(picture));
         ASSERT_TRUE(picture.HasPicture());
-        EXPECT_EQ(picture.GetOriginalImageSize(), c.natural);
+        const int width = std::max(100, m_control->GetClientSize().x);
+        const wxSize natural = c.natural.x > 0 ? c.natural : wxSize(width, width * 2 / 3);
+        EXPECT_EQ(picture.GetOriginalImageSize(), natural);
         guitest::ProcessPendingEvents();
         const wxSize drawn = picture.GetImageCache().GetSize();
         EXPECT_LE(drawn.x, std::max(100, m_control->GetClientSize().x));
-        EXPECT_EQ(drawn.x, std::min(drawn.x, c.natural.x));
-        if (c.natural.x <= 100) {
-            EXPECT_EQ(drawn, c.natural);
+        EXPECT_LE(drawn.x, natural.x);
+        if (natural.x <= 100) {
+            EXPECT_EQ(drawn, natural);
         }
         EXPECT_EQ(ImageElement(Bytes(m_control->Get())), ToolkitRoundTrip(form));
         EXPECT_EQ(m_control->GetValue().Left(5), "avant");
+        if (c.natural.x > 0)
+            continue;
+        // A wider control asks again, and the picture comes at its new width.
+        m_frame->SetClientSize(800, 400);
+        m_frame->Layout();
+        m_control->GetBuffer().Invalidate(wxRICHTEXT_ALL);
+        m_control->LayoutContent();
+        EXPECT_TRUE(guitest::WaitUntil([&] { return picture.GetOriginalImageSize().x > natural.x; }, kDecoding));
+        // The control's width when asked, before a scroll bar took its part.
+        EXPECT_LE(picture.GetOriginalImageSize().x, 800);
+        EXPECT_GE(picture.GetOriginalImageSize().x, m_control->GetClientSize().x);
+        m_frame->SetClientSize(500, 400);
+        m_frame->Layout();
     }
 }
 
