@@ -1,6 +1,8 @@
 #include "Utilities/wxWidgets/Widgets/Controls/RichTextPictures.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -110,14 +112,19 @@ std::deque<wxRichTextImageBlock>* g_takenOut = nullptr;
 constexpr char MARK[] = "\x01kyl-picture\x02";
 constexpr size_t MARK_SIZE = sizeof MARK - 1;
 
-// The digits the toolkit writes and reads: upper case only.
-int HexDigit(char c)
+// The value of each digit the toolkit writes and reads (upper case only); -1 for other bytes.
+const std::array<int8_t, 256>& HexDigits()
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
+    static const std::array<int8_t, 256> digits = [] {
+        std::array<int8_t, 256> made;
+        made.fill(-1);
+        for (int i = 0; i < 10; ++i)
+            made['0' + i] = static_cast<int8_t>(i);
+        for (int i = 0; i < 6; ++i)
+            made['A' + i] = static_cast<int8_t>(10 + i);
+        return made;
+    }();
+    return digits;
 }
 
 std::string ToHex(const std::string& bytes)
@@ -155,13 +162,16 @@ std::string TakePicturesOut(const std::string& document, std::deque<wxRichTextIm
         if (length == 0 || length % 2 != 0)
             continue;
         auto* bytes = new unsigned char[length / 2];
-        bool plain = true;
-        for (size_t i = 0; plain && i < length; i += 2) {
-            const int high = HexDigit(document[first + i]);
-            const int low = HexDigit(document[first + i + 1]);
-            plain = high >= 0 && low >= 0;
-            bytes[i / 2] = static_cast<unsigned char>(high * 16 + low);
+        const std::array<int8_t, 256>& digits = HexDigits();
+        const auto* hex = reinterpret_cast<const unsigned char*>(document.data() + first);
+        int invalid = 0;
+        for (size_t i = 0; i < length / 2; ++i) {
+            const int high = digits[hex[2 * i]];
+            const int low = digits[hex[2 * i + 1]];
+            invalid |= high | low;
+            bytes[i] = static_cast<unsigned char>((high << 4) | low);
         }
+        const bool plain = invalid >= 0;
         if (!plain) {
             delete[] bytes;
             continue;
