@@ -1,15 +1,22 @@
 // The rich-text conversions beside their raw counterparts in the same run. The toolkit needs a
 // display: run under xvfb-run.
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 #include <wx/app.h>
+#include <wx/evtloop.h>
 #include <wx/frame.h>
+#include <wx/image.h>
+#include <wx/statbmp.h>
 #include <wx/mstream.h>
 #include <wx/richtext/richtexthtml.h>
 
 #include "Utilities/MyStaticInitialisator.h"
+#include "Utilities/wxWidgets/Widgets/Controls/RichTextPictures.h"
+#include "Utilities/wxWidgets/Widgets/ImageFromBuffer.h"
+#include "Utilities/wxWidgets/Widgets/PictureLater.h"
 #include "Utilities/wxWidgets/Widgets/Controls/RTFGenerator.h"
 #include "Utilities/wxWidgets/Widgets/Controls/RichTextControl.h"
 #include "Utilities/wxWidgets/Widgets/Controls/RichTextToHtml.h"
@@ -271,6 +278,127 @@ void BM_GenerateRtf_StoredForm(benchmark::State& state)
 }
 BENCHMARK(BM_GenerateRtf_Control)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GenerateRtf_StoredForm)->Unit(benchmark::kMillisecond);
+
+// --- A stored picture in a formatted text beside the same picture in an image entry --------
+
+// A 2000 x 1500 photo-like PNG: a gradient with a little noise.
+const Buffer& Photo()
+{
+    static const Buffer photo = [] {
+        wxImage image(2000, 1500);
+        unsigned char* rgb = image.GetData();
+        uint32_t noise = 12345;
+        for (int y = 0; y < 1500; ++y) {
+            for (int x = 0; x < 2000; ++x, rgb += 3) {
+                noise = noise * 1103515245u + 12345u;
+                rgb[0] = static_cast<unsigned char>(x * 255 / 2000);
+                rgb[1] = static_cast<unsigned char>(y * 255 / 1500);
+                rgb[2] = static_cast<unsigned char>((noise >> 24) & 0x1F);
+            }
+        }
+        wxMemoryOutputStream stream;
+        image.SaveFile(stream, wxBITMAP_TYPE_PNG);
+        Buffer bytes(static_cast<uint32_t>(stream.GetLength()));
+        bytes.PushPod(static_cast<uint32_t>(stream.GetLength()), stream.GetOutputStreamBuffer()->GetBufferStart());
+        return bytes;
+    }();
+    return photo;
+}
+
+// A stored formatted text of one line and the photo.
+const Buffer& PhotoText()
+{
+    static const Buffer form = [] {
+        auto* frame = new wxFrame(nullptr, wxID_ANY, "bench");
+        auto* control = new RichTextControl(frame);
+        control->WriteText("Radiographie");
+        control->GetFocusObject()->InsertObjectWithUndo(&control->GetBuffer(), control->GetLastPosition(),
+                                                        new RichTextPicture(Photo(), wxBITMAP_TYPE_PNG), control, 0);
+        Buffer stored = control->Get();
+        delete frame;
+        return stored;
+    }();
+    return form;
+}
+
+// The toolkit's image handlers, which the picture road chooses by, added once.
+void AddImageHandlers()
+{
+    static const bool added = [] {
+        wxInitAllImageHandlers();
+        return true;
+    }();
+    (void)added;
+}
+
+// Runs the event loop until `done`.
+template <typename Done>
+void PumpUntil(const Done& done)
+{
+    wxGUIEventLoop loop;
+    wxEventLoopActivator active(&loop);
+    while (!done()) {
+        while (loop.Pending())
+            loop.Dispatch();
+        wxTheApp->ProcessPendingEvents();
+    }
+}
+
+RichTextPicture* FirstPicture(RichTextControl& control)
+{
+    for (auto paragraph = control.GetBuffer().GetChildren().GetFirst(); paragraph; paragraph = paragraph->GetNext()) {
+        auto* box = dynamic_cast<wxRichTextCompositeObject*>(paragraph->GetData());
+        for (auto child = box ? box->GetChildren().GetFirst() : nullptr; child; child = child->GetNext()) {
+            if (auto* picture = dynamic_cast<RichTextPicture*>(child->GetData()))
+                return picture;
+        }
+    }
+    return nullptr;
+}
+
+// The stored text shown in a formatted-text control, until its picture is drawn.
+void BM_Picture_FormattedText(benchmark::State& state)
+{
+    AddImageHandlers();
+    const Buffer& form = PhotoText();
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "bench", wxDefaultPosition, wxSize(700, 500));
+    auto* control = new RichTextControl(frame);
+    frame->Show();
+    for (auto _ : state) {
+        control->LoadFromBuffer(form);
+        RichTextPicture* picture = FirstPicture(*control);
+        PumpUntil([&] { return picture == nullptr || picture->HasPicture() || picture->IsRefused(); });
+        control->Update();
+    }
+    state.counters["drawn width"] = FirstPicture(*control)->GetImageCache().GetWidth();
+    delete frame;
+}
+
+// The same photo as an image entry of the picture's own size shows it: asked of the picture
+// road for the largest shown side, set as the control's bitmap.
+void BM_Picture_ImageEntry(benchmark::State& state)
+{
+    AddImageHandlers();
+    const Buffer& photo = Photo();
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "bench", wxDefaultPosition, wxSize(700, 500));
+    auto* view = new wxStaticBitmap(frame, wxID_ANY, wxBitmap(32, 32));
+    frame->Show();
+    PictureLater picture;
+    for (auto _ : state) {
+        bool shown = false;
+        picture.Ask(photo, wxSize(LARGEST_SHOWN_SIDE, LARGEST_SHOWN_SIDE), ImageFit_t::Inside,
+                    [&](const wxImage& image) {
+                        view->SetBitmap(wxBitmap(image, -1, 1.0));
+                        view->Refresh(true);
+                        shown = true;
+                    });
+        PumpUntil([&] { return shown; });
+        view->Update();
+    }
+    delete frame;
+}
+BENCHMARK(BM_Picture_FormattedText)->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(BM_Picture_ImageEntry)->Unit(benchmark::kMillisecond)->Iterations(100);
 
 }  // namespace
 

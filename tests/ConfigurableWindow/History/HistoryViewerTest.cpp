@@ -2,6 +2,7 @@
 // from the packaged script with a configured table type of flagged fields) and the real
 // history file, filled through its generated row classes. Lists are driven by selecting items.
 
+#include <chrono>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -21,9 +22,11 @@
 #include "ConfigurableWindow/src/History/HistoryViewer.h"
 #include "ConfigurableWindow/src/Plugins/PluginManager.h"
 #include "Utilities/wxWidgets/Widgets/Controls/RichTextControl.h"
+#include "Utilities/wxWidgets/Widgets/Controls/RichTextPictures.h"
 #include "tests/ConfigurableWindow/Configuration/ConfiguredTableTypes.h"
 #include "tests/ConfigurableWindow/Database/FacadeTestSupport.h"
 #include "tests/Utilities/wxWidgets/GuiTestSupport.h"
+#include "tests/Utilities/wxWidgets/Widgets/StoredRichText.h"
 
 namespace {
 
@@ -140,6 +143,18 @@ public:
     std::string Text() { return Std(textValue->GetValue()); }
     std::string Formatted() { return Std(FormattedControl().GetBuffer().GetText()); }
     bool FormattedEditable() { return FormattedControl().IsEditable(); }
+    // The first picture of the formatted value shown.
+    RichTextPicture* FormattedPicture()
+    {
+        for (auto node = FormattedControl().GetBuffer().GetChildren().GetFirst(); node; node = node->GetNext()) {
+            auto* paragraph = dynamic_cast<wxRichTextParagraph*>(node->GetData());
+            for (auto child = paragraph ? paragraph->GetChildren().GetFirst() : nullptr; child; child = child->GetNext()) {
+                if (auto* picture = dynamic_cast<RichTextPicture*>(child->GetData()))
+                    return picture;
+            }
+        }
+        return nullptr;
+    }
 
 private:
     RichTextControl& FormattedControl()
@@ -294,6 +309,32 @@ TEST_F(HistoryViewerTest, EachTypeItsControlAndForm)
     EXPECT_FALSE(viewer.FormattedEditable());
     // The bitwise field lists its change all the same.
     EXPECT_EQ(viewer.Dates(), Strings{"01-01-2024 10h00"});
+}
+
+// Former formatted values holding a picture that the toolkit's readers crash on or take
+// minutes over: each shown with its text, its picture refused or brought to its place by the
+// picture road, the viewer alive.
+TEST_F(HistoryViewerTest, FormattedValuesWithCrashPicturesShowTheirTextAndTheRoadsAnswer)
+{
+    const std::vector<storedrichtext::Picture_t> pictures = storedrichtext::CrashPictures();
+    for (size_t i = 0; i < pictures.size(); ++i)
+        Text(0, 7, At(2024, 1, static_cast<uint8_t>(i + 1), 10, 0), kMartin,
+             storedrichtext::WithPicture(pictures[i].bytes, pictures[i].imageType));
+    Viewer viewer(nullptr, kTable, kRecord);
+    viewer.SelectField(3);
+    ASSERT_EQ(viewer.Dates().size(), pictures.size());
+    for (long row = 0; row < static_cast<long>(pictures.size()); ++row) {
+        const storedrichtext::Picture_t& stored = pictures[pictures.size() - 1 - static_cast<size_t>(row)];
+        SCOPED_TRACE(stored.name);
+        viewer.SelectRow(row);
+        ASSERT_EQ(viewer.Shown(), "--F");
+        EXPECT_EQ(viewer.Formatted().substr(0, 5), "avant");
+        RichTextPicture* picture = viewer.FormattedPicture();
+        ASSERT_NE(picture, nullptr);
+        EXPECT_TRUE(guitest::WaitUntil([&] { return picture->HasPicture() || picture->IsRefused(); },
+                                       std::chrono::milliseconds(60000)));
+        EXPECT_EQ(picture->HasPicture(), stored.shown);
+    }
 }
 
 TEST_F(HistoryViewerTest, WithoutTheDirectoryPluginUserCellsStayEmpty)

@@ -1,8 +1,12 @@
 #include "Utilities/wxWidgets/Widgets/Controls/RichTextControl.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <utility>
 #include <vector>
 
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
 #include <wx/log.h>
 #include <wx/mstream.h>
 #include <wx/richtext/richtextstyles.h>
@@ -11,6 +15,7 @@
 #include "Utilities/CodePage.h"
 #include "Utilities/MyStaticInitialisator.h"
 #include "Utilities/Translation.h"
+#include "Utilities/wxWidgets/Widgets/Controls/RichTextPictures.h"
 #include "Utilities/wxWidgets/Widgets/Controls/RichTextToHtml.h"
 
 // The style sheet every control uses; building it registers the XML and HTML file handlers.
@@ -18,9 +23,12 @@ class RichTextControl::RichTextInternal {
 public:
     RichTextInternal() : styleSheet(new wxRichTextStyleSheet)
     {
-        // A registry made again (tests do) finds the handlers of the first one in place.
-        if (!wxRichTextBuffer::FindHandler("XML"))
-            wxRichTextBuffer::AddHandler(new wxRichTextXMLHandler("XML", "xml", wxRICHTEXT_TYPE_XML));
+        // A registry made again (tests do) finds the handlers of the first one in place. The
+        // toolkit's own XML handler would give its pictures to the toolkit's image handlers.
+        if (!dynamic_cast<RichTextXmlHandler*>(wxRichTextBuffer::FindHandler("XML"))) {
+            wxRichTextBuffer::RemoveHandler("XML");
+            wxRichTextBuffer::AddHandler(new RichTextXmlHandler);
+        }
         if (!wxRichTextBuffer::FindHandler("HTML"))
             wxRichTextBuffer::AddHandler(new RichTextToHtml("HTML", "html", wxRICHTEXT_TYPE_HTML));
     }
@@ -182,6 +190,49 @@ Buffer RichTextControl::Get()
         return result;
     SaveToBuffer(result);
     return result;
+}
+
+// --- Pasted pictures -------------------------------------------------------------------------
+
+void RichTextControl::Paste()
+{
+    if (!PastePicture())
+        wxRichTextCtrl::Paste();
+}
+
+bool RichTextControl::PastePicture()
+{
+    if (!IsEditable())
+        return false;
+    wxClipboardLocker locked;
+    if (!locked)
+        return false;
+    // Rich text and text come first, as the toolkit's own paste takes them.
+    if (wxTheClipboard->IsSupported(wxDataFormat(wxRichTextBufferDataObject::GetRichTextBufferFormatId())) ||
+        wxTheClipboard->IsSupported(wxDF_UNICODETEXT) || wxTheClipboard->IsSupported(wxDF_TEXT))
+        return false;
+    // The picture's bytes as the other program gives them, compressed as they came: the
+    // toolkit's own paste would decode them here, whole, and store a new encoding of every pixel.
+    static const std::pair<const char*, wxBitmapType> formats[] = {
+        {"image/png", wxBITMAP_TYPE_PNG}, {"image/jpeg", wxBITMAP_TYPE_JPEG}, {"image/gif", wxBITMAP_TYPE_GIF}};
+    for (const auto& [mime, type] : formats) {
+        const wxDataFormat format(mime);
+        if (!wxTheClipboard->IsSupported(format))
+            continue;
+        wxCustomDataObject data(format);
+        if (!wxTheClipboard->GetData(data) || data.GetSize() == 0 || data.GetSize() > UINT32_MAX)
+            continue;
+        Buffer bytes(static_cast<uint32_t>(data.GetSize()));
+        bytes.PushPod(static_cast<uint32_t>(data.GetSize()), data.GetData());
+        BeginBatchUndo(wxString(TranslatedString("Coller")));
+        long position = GetCaretPosition();
+        DeleteSelectedContent(&position);
+        GetFocusObject()->InsertObjectWithUndo(&GetBuffer(), position + 1, new RichTextPicture(bytes, type), this,
+                                               wxRICHTEXT_INSERT_WITH_PREVIOUS_PARAGRAPH_STYLE);
+        EndBatchUndo();
+        return true;
+    }
+    return false;
 }
 
 // --- Context menu ----------------------------------------------------------------------------

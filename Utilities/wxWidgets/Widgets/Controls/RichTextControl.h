@@ -123,6 +123,12 @@ public:
     // The stored form; empty for a control holding one empty line.
     Buffer Get();
 
+    // Pastes as the toolkit does, except a picture alone on the clipboard (PNG, JPEG or GIF):
+    // it is stored as the bytes the other program gave, compressed, and shown through the
+    // program's picture road (RichTextPictures.h). A picture past "MaxImagePixels" is refused
+    // there when shown, as every stored picture is.
+    void Paste() override;
+
     // Opens the modal editing dialog on a copy of the content, which is copied back however
     // the dialog is closed (then the lists are renumbered and the change notified).
     void Edit(const MyString& title);
@@ -171,6 +177,8 @@ private:
     static void generate_rtf(wxRichTextBuffer* buffer, Buffer& output);
 
     unsigned long AddContextMenu(const MyString& label);
+    // True when the clipboard held a picture alone and it was inserted at the caret.
+    bool PastePicture();
     // Renumbers the lists, then notifies a modification.
     void BAE_Modified();
     void Renumber();

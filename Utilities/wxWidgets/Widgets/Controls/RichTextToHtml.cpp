@@ -7,6 +7,7 @@
 #include <wx/strconv.h>
 
 #include "Utilities/MyFileSystemAccess.h"
+#include "Utilities/wxWidgets/Widgets/Controls/RichTextPictures.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(RichTextToHtml, wxRichTextFileHandler);
 
@@ -331,19 +332,17 @@ void RichTextToHtml::WriteImage(wxRichTextImage* image, Output& out)
 {
     wxOutputStream& raw = out.Raw();
     wxTextOutputStream text(raw, wxEOL_NATIVE, wxConvUTF8);
-    wxRichTextImageBlock& block = image->GetImageBlock();
+    // The stored bytes, never decoded here: whoever shows the page reads them.
+    const wxRichTextImageBlock& block = StoredImageBlock(*image);
     text.WriteString("<img src=\"");
     if (GetFlags() & kSaveImagesToMemory) {
         if (!block.GetData()) {
             text.WriteString("memory:?");
         } else {
-            wxImage picture;
-            if (block.Load(picture)) {
-                const wxString name = wxString::Format("image%d.%s", sm_fileCounter, block.GetExtension());
-                wxMemoryFSHandler::AddFile(name, picture, block.GetImageType());
-                m_imageLocations.Add(name);
-                text.WriteString("memory:" + name);
-            }
+            const wxString name = wxString::Format("image%d.%s", sm_fileCounter, block.GetExtension());
+            wxMemoryFSHandler::AddFile(name, block.GetData(), block.GetDataSize());
+            m_imageLocations.Add(name);
+            text.WriteString("memory:" + name);
         }
         ++sm_fileCounter;
     } else if (GetFlags() & kSaveImagesToFiles) {
@@ -354,7 +353,7 @@ void RichTextToHtml::WriteImage(wxRichTextImage* image, Output& out)
                                                    : m_tempDir;
             const wxString path =
                 wxString::Format("%s/image%d.%s", dir, sm_fileCounter, block.GetExtension());
-            block.Write(path);
+            wxRichTextImageBlock::WriteBlock(path, block.GetData(), block.GetDataSize());
             m_imageLocations.Add(path);
             text.WriteString(wxFileSystem::FileNameToURL(wxFileName(path)));
         } else {

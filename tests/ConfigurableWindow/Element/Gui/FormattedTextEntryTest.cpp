@@ -4,19 +4,25 @@
 // criterion in a search window, the own section, the designer's rows and default-value
 // dialog, and the description texts.
 
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <wx/hyperlink.h>
+#include <wx/uiaction.h>
 
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowGUIEntryAccess.h"
 #include "ConfigurableWindow/src/Element/Gui/FormattedTextEntry.h"
+#include "ConfigurableWindow/src/Element/Gui/TextEntry.h"
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
+#include "Utilities/wxWidgets/Widgets/Controls/RichTextPictures.h"
 #include "Utilities/wxWidgets/Widgets/RegisteringDialog.h"
 #include "tests/ConfigurableWindow/Element/DialogAnswers.h"
 #include "tests/ConfigurableWindow/Element/Gui/EntryTestSupport.h"
 #include "tests/ConfigurableWindow/Window/ViewDefinitionSupport.h"
+#include "tests/Utilities/wxWidgets/Widgets/CraftedPictures.h"
+#include "tests/Utilities/wxWidgets/Widgets/StoredRichText.h"
 
 namespace {
 
@@ -103,6 +109,63 @@ TEST_F(FormattedTextEntryTest, AStoredRecordIsShownWithoutBeingWrittenAndTypingI
     ASSERT_TRUE(opened->Save(false));
     EXPECT_EQ(PlainText(MyString(StoredText(kFormatted, stored).c_str())), "Bonjour tout le monde");
     dialoganswers::Screenshot(frame, "formatted-text-entry");
+}
+
+// Stored texts holding a picture that the toolkit's readers crash on or take minutes over, as
+// another client, a synchronisation or a restore may leave them, and a large sound photo: the
+// window opens at once and answers a real key while the picture decodes away from it, the
+// picture comes or is refused, memory stays bounded and nothing is written back.
+TEST_F(FormattedTextEntryTest, StoredPicturesLeaveTheWindowAnsweringKeys)
+{
+    AddEntry(kOrdinary, NormalGuiElement::TextType, kName, Blob("nom"));
+    AddEntry(kOrdinary, NormalGuiElement::FormattedTextType, kFormatted, Blob("Formate", Section(0)));
+    std::vector<storedrichtext::Picture_t> pictures = storedrichtext::CrashPictures();
+    pictures.push_back({"a sound PNG of 4000 x 3000", storedrichtext::SoundPng(4000, 3000), wxBITMAP_TYPE_PNG, true});
+    // The first window pays for what every window shares (the reader started).
+    ASSERT_NE(Open(kOrdinary, CardWithText(Formatted("Bonjour"))), nullptr);
+    for (const storedrichtext::Picture_t& picture : pictures) {
+        SCOPED_TRACE(picture.name);
+        const std::string form = storedrichtext::WithPicture(picture.bytes, picture.imageType);
+        const DbId stored = CardWithText(MyString::OfBytes(form.data(), static_cast<uint32_t>(form.size())));
+        RichTextPicture* shown = nullptr;
+        const craftedpictures::Cost_t cost = craftedpictures::Measure([&] {
+            ASSERT_NE(Open(kOrdinary, stored), nullptr);
+            FormattedTextEntry* entry = Only<FormattedTextEntry>();
+            wxTextCtrl* name = Only<CW::TextEntry>();
+            ASSERT_NE(entry, nullptr);
+            ASSERT_NE(name, nullptr);
+            EXPECT_EQ(entry->GetValue().Left(5), "avant");
+            for (auto node = entry->GetBuffer().GetChildren().GetFirst(); node; node = node->GetNext()) {
+                auto* paragraph = dynamic_cast<wxRichTextParagraph*>(node->GetData());
+                for (auto child = paragraph ? paragraph->GetChildren().GetFirst() : nullptr; child;
+                     child = child->GetNext())
+                    shown = shown ? shown : dynamic_cast<RichTextPicture*>(child->GetData());
+            }
+            ASSERT_NE(shown, nullptr);
+            // Bare Xvfb has no window manager: the keyboard goes where the pointer is.
+            wxUIActionSimulator keys;
+            keys.MouseMove(name->GetScreenRect().GetPosition() + wxPoint(5, 5));
+            name->SetFocus();
+            ASSERT_TRUE(guitest::WaitUntil([&] { return wxWindow::FindFocus() == name; }));
+            keys.Char('k');
+            // The window answers within a few ms; 500 ms holds on a loaded test machine.
+            EXPECT_TRUE(guitest::WaitUntil([&] { return name->GetValue().EndsWith("k"); },
+                                           std::chrono::milliseconds(500)))
+                << name->GetValue();
+            EXPECT_TRUE(guitest::WaitUntil([&] { return shown->HasPicture() || shown->IsRefused(); },
+                                           std::chrono::milliseconds(60000)));
+        });
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->HasPicture(), picture.shown);
+        // A sound picture's decoding allocates and frees row after row, which a sanitized
+        // build keeps in quarantine: its bound holds where memory says something.
+        const int64_t bound = picture.shown && picture.imageType == wxBITMAP_TYPE_PNG && craftedpictures::Sanitized()
+                                  ? 0
+                                  : 100ll << 20;
+        craftedpictures::ExpectBounded(cost, {picture.name, picture.bytes, {bound, 0}});
+        Close();
+        EXPECT_EQ(StoredText(kFormatted, stored), form) << "the picture is stored as it was";
+    }
 }
 
 TEST_F(FormattedTextEntryTest, TheLabelOpensTheEditorOnlyWhileTheControlIsEditable)

@@ -1,0 +1,416 @@
+#include "Utilities/wxWidgets/Widgets/Controls/RichTextPictures.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <wx/dcmemory.h>
+#include <wx/mstream.h>
+#include <wx/richtext/richtextctrl.h>
+#include <wx/weakref.h>
+
+#include "Utilities/wxWidgets/Widgets/ImageFromBuffer.h"
+#include "Utilities/wxWidgets/Widgets/PictureLater.h"
+
+// What the copies of one picture share: the stored bytes, the question to the road and its
+// answer, and the controls that laid the picture out, laid out again when the answer comes.
+struct RichTextPicture::Shared {
+    enum class State_t { NotAsked, Awaited, Shown, Refused };
+
+    wxRichTextImageBlock stored;
+    State_t state = State_t::NotAsked;
+    wxImage picture;
+    // Counts the answers: an object whose cache was made for an older one makes it again.
+    uint64_t answer = 1;
+    // The width of the place last asked for, and whether the answer was brought down to it: a
+    // view grown wider asks again.
+    int askedWidth = 0;
+    bool reduced = false;
+    std::vector<wxWeakRef<wxRichTextCtrl>> views;
+    // Last: dropped first, so that no answer reaches a state being destroyed.
+    PictureLater later;
+};
+
+wxIMPLEMENT_DYNAMIC_CLASS(RichTextPicture, wxRichTextImage);
+
+namespace {
+
+// The size a picture is laid out at until the road answers, and when it refuses.
+constexpr int PLACEHOLDER_SIDE = 32;
+
+// A picture of one pixel, encoded once by the program: what the toolkit's image block holds.
+const wxRichTextImageBlock& OnePixel()
+{
+    static const wxRichTextImageBlock block = [] {
+        wxImage image(1, 1);
+        image.SetRGB(0, 0, 255, 255, 255);
+        wxRichTextImageBlock made;
+        made.MakeImageBlockDefaultQuality(image, wxBITMAP_TYPE_PNG);
+        return made;
+    }();
+    return block;
+}
+
+// Exchanges the bytes of two blocks, without copying them.
+void SwapBlocks(wxRichTextImageBlock& first, wxRichTextImageBlock& second)
+{
+    unsigned char* data = first.GetData();
+    const size_t size = first.GetDataSize();
+    const wxBitmapType type = first.GetImageType();
+    first.SetData(second.GetData());
+    first.SetDataSize(second.GetDataSize());
+    first.SetImageType(second.GetImageType());
+    second.SetData(data);
+    second.SetDataSize(size);
+    second.SetImageType(type);
+}
+
+// The object's block holds the stored bytes while the toolkit writes it out.
+class StoredBytesInPlace {
+public:
+    StoredBytesInPlace(wxRichTextImageBlock& block, wxRichTextImageBlock& stored) : m_block(block), m_stored(stored)
+    {
+        SwapBlocks(m_block, m_stored);
+    }
+    ~StoredBytesInPlace() { SwapBlocks(m_block, m_stored); }
+    StoredBytesInPlace(const StoredBytesInPlace&) = delete;
+    StoredBytesInPlace& operator=(const StoredBytesInPlace&) = delete;
+
+private:
+    wxRichTextImageBlock& m_block;
+    wxRichTextImageBlock& m_stored;
+};
+
+// A light box in place of a picture not yet shown; crossed for a refused one.
+wxBitmap Placeholder(const wxSize& size, bool refused)
+{
+    wxBitmap bitmap(size.x, size.y);
+    wxMemoryDC dc(bitmap);
+    dc.SetBackground(wxBrush(wxColour(236, 236, 236)));
+    dc.Clear();
+    dc.SetPen(wxPen(wxColour(170, 170, 170)));
+    dc.SetBrush(*wxTRANSPARENT_BRUSH);
+    dc.DrawRectangle(0, 0, size.x, size.y);
+    if (refused) {
+        dc.DrawLine(0, 0, size.x, size.y);
+        dc.DrawLine(0, size.y - 1, size.x, -1);
+    }
+    dc.SelectObject(wxNullBitmap);
+    return bitmap;
+}
+
+// The bytes taken out of the document being read, by their mark's number; set while a
+// RichTextXmlHandler reads (GUI thread only).
+std::deque<wxRichTextImageBlock>* g_takenOut = nullptr;
+
+// What stands for the bytes of picture N in the document: these bytes, then N in decimal.
+constexpr char MARK[] = "\x01kyl-picture\x02";
+constexpr size_t MARK_SIZE = sizeof MARK - 1;
+
+// The value of each digit the toolkit writes and reads (upper case only); -1 for other bytes.
+const std::array<int8_t, 256>& HexDigits()
+{
+    static const std::array<int8_t, 256> digits = [] {
+        std::array<int8_t, 256> made;
+        made.fill(-1);
+        for (int i = 0; i < 10; ++i)
+            made['0' + i] = static_cast<int8_t>(i);
+        for (int i = 0; i < 6; ++i)
+            made['A' + i] = static_cast<int8_t>(10 + i);
+        return made;
+    }();
+    return digits;
+}
+
+std::string ToHex(const std::string& bytes)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string hex;
+    for (const char c : bytes) {
+        hex += digits[static_cast<unsigned char>(c) >> 4];
+        hex += digits[static_cast<unsigned char>(c) & 15];
+    }
+    return hex;
+}
+
+// `document` with the bytes of each `<image>` element's `<data>` replaced by a mark, the bytes
+// appended to `taken` in the order of their marks.
+std::string TakePicturesOut(const std::string& document, std::deque<wxRichTextImageBlock>& taken)
+{
+    static const std::string open = "<data>";
+    static const std::string close = "</data>";
+    std::string result;
+    result.reserve(std::min<size_t>(document.size(), 1 << 16));
+    size_t copied = 0;
+    for (size_t image = document.find("<image"); image != std::string::npos; image = document.find("<image", image + 1)) {
+        const char after = image + 6 < document.size() ? document[image + 6] : '\0';
+        if (after != ' ' && after != '>' && after != '\t' && after != '\n' && after != '\r' && after != '/')
+            continue;
+        const size_t tagEnd = document.find('>', image);
+        const size_t start = tagEnd == std::string::npos ? std::string::npos : document.find(open, tagEnd);
+        const size_t end = start == std::string::npos ? std::string::npos : document.find(close, start);
+        const size_t next = document.find("<image", image + 1);
+        if (end == std::string::npos || (next != std::string::npos && next < start))
+            continue;
+        const size_t first = start + open.size();
+        const size_t length = end - first;
+        if (length == 0 || length % 2 != 0)
+            continue;
+        auto* bytes = new unsigned char[length / 2];
+        const std::array<int8_t, 256>& digits = HexDigits();
+        const auto* hex = reinterpret_cast<const unsigned char*>(document.data() + first);
+        int invalid = 0;
+        for (size_t i = 0; i < length / 2; ++i) {
+            const int high = digits[hex[2 * i]];
+            const int low = digits[hex[2 * i + 1]];
+            invalid |= high | low;
+            bytes[i] = static_cast<unsigned char>((high << 4) | low);
+        }
+        const bool plain = invalid >= 0;
+        if (!plain) {
+            delete[] bytes;
+            continue;
+        }
+        taken.emplace_back();
+        taken.back().SetData(bytes);
+        taken.back().SetDataSize(length / 2);
+        result.append(document, copied, first - copied);
+        result += ToHex(std::string(MARK, MARK_SIZE) + std::to_string(taken.size() - 1));
+        copied = end;
+        image = end;
+    }
+    result.append(document, copied, std::string::npos);
+    return result;
+}
+
+// The bytes taken out for the mark `read` holds, moved into `read`; false for other bytes.
+bool PutPictureBack(wxRichTextImageBlock& read)
+{
+    if (g_takenOut == nullptr || read.GetData() == nullptr || read.GetDataSize() <= MARK_SIZE ||
+        std::memcmp(read.GetData(), MARK, MARK_SIZE) != 0)
+        return false;
+    const std::string number(reinterpret_cast<const char*>(read.GetData()) + MARK_SIZE, read.GetDataSize() - MARK_SIZE);
+    if (number.empty() || number.size() > 9 || number.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    const size_t index = std::stoul(number);
+    if (index >= g_takenOut->size() || (*g_takenOut)[index].GetData() == nullptr)
+        return false;
+    wxRichTextImageBlock& taken = (*g_takenOut)[index];
+    // Clearing the block forgets its type too.
+    const wxBitmapType type = read.GetImageType();
+    read.Clear();
+    read.SetImageType(type);
+    read.SetData(taken.GetData());
+    read.SetDataSize(taken.GetDataSize());
+    taken.SetData(nullptr);
+    taken.SetDataSize(0);
+    return true;
+}
+
+}  // namespace
+
+RichTextPicture::RichTextPicture() : m_shared(std::make_shared<Shared>())
+{
+    GetImageBlock() = OnePixel();
+}
+
+RichTextPicture::RichTextPicture(const Buffer& bytes, wxBitmapType type) : RichTextPicture()
+{
+    auto* data = new unsigned char[bytes.GetSize()];
+    std::copy_n(static_cast<const unsigned char*>(bytes.GetDataPtr()), bytes.GetSize(), data);
+    m_shared->stored.SetData(data);
+    m_shared->stored.SetDataSize(bytes.GetSize());
+    m_shared->stored.SetImageType(type);
+}
+
+RichTextPicture::RichTextPicture(const RichTextPicture& other)
+    : wxRichTextImage(other), m_shared(other.m_shared), m_madeFor(other.m_madeFor)
+{
+}
+
+RichTextPicture::~RichTextPicture() = default;
+
+const wxRichTextImageBlock& RichTextPicture::GetStoredBlock() const
+{
+    return m_shared->stored;
+}
+
+bool RichTextPicture::HasPicture() const
+{
+    return m_shared->state == Shared::State_t::Shown;
+}
+
+bool RichTextPicture::IsRefused() const
+{
+    return m_shared->state == Shared::State_t::Refused;
+}
+
+bool RichTextPicture::ImportFromXML(wxRichTextBuffer* buffer, wxXmlNode* node, wxRichTextXMLHandler* handler,
+                                    bool* recurse)
+{
+    // The toolkit reads the attributes and the hexadecimal bytes into the block; nothing is
+    // decoded there. The bytes then move aside and the block gets its placeholder back.
+    GetImageBlock().Clear();
+    const bool read = wxRichTextImage::ImportFromXML(buffer, node, handler, recurse);
+    PutPictureBack(GetImageBlock());
+    SwapBlocks(GetImageBlock(), m_shared->stored);
+    GetImageBlock() = OnePixel();
+    return read;
+}
+
+bool RichTextPicture::ExportXML(wxOutputStream& stream, int indent, wxRichTextXMLHandler* handler)
+{
+    const StoredBytesInPlace swapped(GetImageBlock(), m_shared->stored);
+    return wxRichTextImage::ExportXML(stream, indent, handler);
+}
+
+bool RichTextPicture::ExportXML(wxXmlNode* parent, wxRichTextXMLHandler* handler)
+{
+    const StoredBytesInPlace swapped(GetImageBlock(), m_shared->stored);
+    return wxRichTextImage::ExportXML(parent, handler);
+}
+
+wxRichTextObject* RichTextPicture::Clone() const
+{
+    return new RichTextPicture(*this);
+}
+
+void RichTextPicture::Ask(wxRichTextDrawingContext& context)
+{
+    Shared& shared = *m_shared;
+    if (wxRichTextBuffer* buffer = context.GetBuffer()) {
+        if (wxRichTextCtrl* view = buffer->GetRichTextCtrl()) {
+            bool known = false;
+            for (const wxWeakRef<wxRichTextCtrl>& seen : shared.views)
+                known = known || seen.get() == view;
+            if (!known)
+                shared.views.emplace_back(view);
+        }
+    }
+    // Decoded no wider than the widest view: the toolkit never draws a picture wider than the
+    // text, and a picture decoded to its place costs no scaling on the GUI thread.
+    int width = 0;
+    for (const wxWeakRef<wxRichTextCtrl>& view : shared.views) {
+        if (view)
+            width = std::max(width, view->GetClientSize().x);
+    }
+    width = width > 0 ? std::clamp(width, 100, LARGEST_SHOWN_SIDE) : LARGEST_SHOWN_SIDE;
+    const bool wider = shared.state == Shared::State_t::Shown && shared.reduced && width > shared.askedWidth;
+    if (shared.state != Shared::State_t::NotAsked && !wider)
+        return;
+    Buffer bytes(static_cast<uint32_t>(shared.stored.GetDataSize()));
+    if (shared.stored.GetData() != nullptr)
+        bytes.PushPod(static_cast<uint32_t>(shared.stored.GetDataSize()), shared.stored.GetData());
+    Shared* const state = &shared;
+    // The question belongs to the shared state: its end drops it, so `state` is alive here.
+    const bool asked = shared.later.Ask(
+        bytes, wxSize(width, LARGEST_SHOWN_SIDE), ImageFit_t::Inside, [state, width](const wxImage& image) {
+            // A picture already shown stays when a wider one is refused.
+            if (!image.IsOk() && state->state == Shared::State_t::Shown)
+                return;
+            state->picture = image;
+            state->state = image.IsOk() ? Shared::State_t::Shown : Shared::State_t::Refused;
+            state->reduced = image.IsOk() && image.GetWidth() >= width;
+            ++state->answer;
+            // Each view lays its content out again at the answer's size.
+            std::vector<wxWeakRef<wxRichTextCtrl>> views = state->views;
+            for (const wxWeakRef<wxRichTextCtrl>& view : views) {
+                if (!view)
+                    continue;
+                view->GetBuffer().Invalidate(wxRICHTEXT_ALL);
+                view->LayoutContent();
+                view->Refresh(false);
+            }
+        });
+    shared.askedWidth = width;
+    if (!wider)
+        shared.state = asked ? Shared::State_t::Awaited : Shared::State_t::Refused;
+}
+
+bool RichTextPicture::LoadImageCache(wxDC& dc, wxRichTextDrawingContext& context, wxSize& retImageSize,
+                                     bool resetCache, const wxSize& parentSize)
+{
+    Ask(context);
+    const Shared& shared = *m_shared;
+    const wxSize natural = shared.state == Shared::State_t::Shown ? shared.picture.GetSize()
+                                                                 : wxSize(PLACEHOLDER_SIDE, PLACEHOLDER_SIDE);
+    // The toolkit decodes its block only for an object of no size or when asked to start
+    // again: the size is the program's, so it never does, and the cache is made again here.
+    if (resetCache || m_madeFor != shared.answer || GetOriginalImageSize() != natural) {
+        ResetImageCache();
+        SetOriginalImageSize(natural);
+        m_madeFor = shared.answer;
+    }
+    return wxRichTextImage::LoadImageCache(dc, context, retImageSize, false, parentSize);
+}
+
+bool RichTextPicture::LoadAndScaleImageCache(wxImage& image, const wxSize& sz, wxRichTextDrawingContext& context,
+                                             bool& changed)
+{
+    const wxBitmap& cache = GetImageCache();
+    if (cache.IsOk() && cache.GetWidth() == sz.x && cache.GetHeight() == sz.y) {
+        changed = false;
+        return true;
+    }
+    changed = true;
+    const Shared& shared = *m_shared;
+    const wxSize natural = GetOriginalImageSize();
+    wxBitmap bitmap;
+    if (shared.state == Shared::State_t::Shown) {
+        bitmap = sz == shared.picture.GetSize() ? wxBitmap(shared.picture)
+                                                : wxBitmap(shared.picture.Scale(sz.x, sz.y, wxIMAGE_QUALITY_HIGH));
+    } else {
+        bitmap = Placeholder(sz, shared.state == Shared::State_t::Refused);
+    }
+    // Setting the cache sets the size it was made from to the bitmap's; the picture's stays.
+    SetImageCache(bitmap);
+    SetOriginalImageSize(natural);
+    return true;
+}
+
+const wxRichTextImageBlock& StoredImageBlock(wxRichTextImage& image)
+{
+    if (auto* picture = dynamic_cast<RichTextPicture*>(&image))
+        return picture->GetStoredBlock();
+    return image.GetImageBlock();
+}
+
+bool RichTextXmlHandler::DoLoadFile(wxRichTextBuffer* buffer, wxInputStream& stream)
+{
+    std::string document;
+    char chunk[1 << 16];
+    while (stream.CanRead()) {
+        stream.Read(chunk, sizeof chunk);
+        if (stream.LastRead() == 0)
+            break;
+        document.append(chunk, stream.LastRead());
+    }
+    std::deque<wxRichTextImageBlock> taken;
+    const std::string shortened = TakePicturesOut(document, taken);
+    document.clear();
+    document.shrink_to_fit();
+    wxMemoryInputStream input(shortened.data(), shortened.size());
+    std::deque<wxRichTextImageBlock>* const outer = g_takenOut;
+    g_takenOut = &taken;
+    bool loaded = false;
+    try {
+        loaded = wxRichTextXMLHandler::DoLoadFile(buffer, input);
+    } catch (...) {
+        g_takenOut = outer;
+        throw;
+    }
+    g_takenOut = outer;
+    return loaded;
+}
+
+wxRichTextObject* RichTextXmlHandler::CreateObjectForXMLName(wxRichTextObject* parent, const wxString& name) const
+{
+    if (name == "image")
+        return new RichTextPicture;
+    return wxRichTextXMLHandler::CreateObjectForXMLName(parent, name);
+}

@@ -1,0 +1,289 @@
+// A formatted text's pictures: decoded by the program's picture road away from the GUI thread,
+// never by the toolkit's image handlers; written back as they were stored; pasted pictures
+// stored as the bytes pasted.
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <wx/base64.h>
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
+#include <wx/mstream.h>
+#include <wx/richtext/richtextxml.h>
+
+#include "Utilities/wxWidgets/Widgets/Controls/RichTextLibrary.h"
+#include "Utilities/wxWidgets/Widgets/Controls/RichTextPictures.h"
+#include "Utilities/wxWidgets/Widgets/ImageFromBuffer.h"
+#include "tests/Utilities/wxWidgets/GuiTestSupport.h"
+#include "tests/Utilities/wxWidgets/Widgets/CraftedPictures.h"
+#include "tests/Utilities/wxWidgets/Widgets/RichTextTestSupport.h"
+#include "tests/Utilities/wxWidgets/Widgets/StoredRichText.h"
+
+namespace {
+
+using RichTextPicturesTest = RichTextFixture;
+using storedrichtext::WithPicture;
+
+constexpr std::chrono::milliseconds kDecoding(60000);
+
+// The pictures of the control's paragraphs.
+std::vector<RichTextPicture*> Pictures(RichTextControl& control)
+{
+    std::vector<RichTextPicture*> found;
+    for (auto paragraph = control.GetBuffer().GetChildren().GetFirst(); paragraph; paragraph = paragraph->GetNext()) {
+        auto* box = dynamic_cast<wxRichTextCompositeObject*>(paragraph->GetData());
+        if (box == nullptr)
+            continue;
+        for (auto child = box->GetChildren().GetFirst(); child; child = child->GetNext()) {
+            if (auto* picture = dynamic_cast<RichTextPicture*>(child->GetData()))
+                found.push_back(picture);
+        }
+    }
+    return found;
+}
+
+bool Answered(RichTextPicture& picture)
+{
+    return guitest::WaitUntil([&] { return picture.HasPicture() || picture.IsRefused(); }, kDecoding);
+}
+
+// The picture element of a stored form.
+std::string ImageElement(const std::string& form)
+{
+    const size_t start = form.find("<image");
+    const size_t end = form.find("</image>");
+    EXPECT_NE(end, std::string::npos);
+    return start == std::string::npos || end == std::string::npos ? std::string() : form.substr(start, end - start);
+}
+
+// What the toolkit's own handler writes back for a stored form, read and written without a
+// layout (so without decoding anything), from its first picture on.
+std::string ToolkitRoundTripFrom(const std::string& form);
+
+// The picture element that the toolkit's own handler writes back for a stored form: what every
+// client stores for it.
+std::string ToolkitRoundTrip(const std::string& form)
+{
+    return ImageElement(ToolkitRoundTripFrom(form));
+}
+
+std::string ToolkitRoundTripFrom(const std::string& form)
+{
+    wxRichTextBuffer buffer;
+    wxRichTextXMLHandler handler;
+    wxMemoryInputStream input(form.data(), form.size());
+    EXPECT_TRUE(handler.LoadFile(&buffer, input));
+    wxMemoryOutputStream output;
+    EXPECT_TRUE(handler.SaveFile(&buffer, output));
+    std::string bytes(output.GetLength(), '\0');
+    output.CopyTo(bytes.data(), bytes.size());
+    const size_t image = bytes.find("<image");
+    return image == std::string::npos ? std::string() : bytes.substr(image);
+}
+
+// Sound pictures: shown at their own size, or brought inside the largest shown side, then
+// laid out no wider than the control; the form written back is the stored one.
+TEST_F(RichTextPicturesTest, AStoredPictureIsShownThroughTheRoadAndWrittenBackAsStored)
+{
+    wxImage small(40, 30);
+    small.SetRGB(wxRect(0, 0, 40, 30), 10, 200, 30);
+    wxMemoryOutputStream bmpStream;
+    ASSERT_TRUE(small.SaveFile(bmpStream, wxBITMAP_TYPE_BMP));
+    std::string bmp(bmpStream.GetLength(), '\0');
+    bmpStream.CopyTo(bmp.data(), bmp.size());
+    const struct {
+        const char* name;
+        std::string bytes;
+        int type;
+        wxSize natural;
+    } cases[] = {
+        {"a PNG of 300 x 200", storedrichtext::SoundPng(300, 200), wxBITMAP_TYPE_PNG, {300, 200}},
+        {"a BMP, read in the picture reader", bmp, wxBITMAP_TYPE_BMP, {40, 30}},
+        // Brought to the control's width: {0, 0}.
+        {"a PNG of 3000 x 2000", storedrichtext::SoundPng(3000, 2000), wxBITMAP_TYPE_PNG, {0, 0}},
+        // The road reads the bytes, whatever type the form gives them.
+        {"a PNG said to be a JPEG", storedrichtext::SoundPng(30, 20), wxBITMAP_TYPE_JPEG, {30, 20}},
+    };
+    m_frame->SetClientSize(500, 400);
+    m_frame->Layout();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string form = WithPicture(c.bytes, c.type);
+        m_control->LoadFromBuffer(ToBuffer(form));
+        const std::vector<RichTextPicture*> pictures = Pictures(*m_control);
+        ASSERT_EQ(pictures.size(), 1u);
+        RichTextPicture& picture = *pictures[0];
+        EXPECT_FALSE(picture.HasPicture()) << "decoded on the GUI thread";
+        // The toolkit's own block never holds the stored bytes.
+        EXPECT_LT(picture.GetImageBlock().GetDataSize(), 100u);
+        ASSERT_TRUE(Answered(picture));
+        ASSERT_TRUE(picture.HasPicture());
+        const int width = std::max(100, m_control->GetClientSize().x);
+        const wxSize natural = c.natural.x > 0 ? c.natural : wxSize(width, width * 2 / 3);
+        EXPECT_EQ(picture.GetOriginalImageSize(), natural);
+        guitest::ProcessPendingEvents();
+        const wxSize drawn = picture.GetImageCache().GetSize();
+        EXPECT_LE(drawn.x, std::max(100, m_control->GetClientSize().x));
+        EXPECT_LE(drawn.x, natural.x);
+        if (natural.x <= 100) {
+            EXPECT_EQ(drawn, natural);
+        }
+        EXPECT_EQ(ImageElement(Bytes(m_control->Get())), ToolkitRoundTrip(form));
+        EXPECT_EQ(m_control->GetValue().Left(5), "avant");
+        if (c.natural.x > 0)
+            continue;
+        // A wider control asks again, and the picture comes at its new width.
+        m_frame->SetClientSize(800, 400);
+        m_frame->Layout();
+        m_control->GetBuffer().Invalidate(wxRICHTEXT_ALL);
+        m_control->LayoutContent();
+        EXPECT_TRUE(guitest::WaitUntil([&] { return picture.GetOriginalImageSize().x > natural.x; }, kDecoding));
+        // The control's width when asked, before a scroll bar took its part.
+        EXPECT_LE(picture.GetOriginalImageSize().x, 800);
+        EXPECT_GE(picture.GetOriginalImageSize().x, m_control->GetClientSize().x);
+        m_frame->SetClientSize(500, 400);
+        m_frame->Layout();
+    }
+}
+
+// Forms of several pictures, or of bytes the program's reading leaves to the toolkit's: each
+// picture gets its own bytes, written back as the toolkit writes them.
+TEST_F(RichTextPicturesTest, EveryPictureOfAFormGetsItsOwnBytes)
+{
+    const std::string red = storedrichtext::SoundPng(20, 10);
+    const std::string blue = storedrichtext::SoundPng(10, 20);
+    const std::string form = WithPicture(red, wxBITMAP_TYPE_PNG);
+    const std::string second = ImageElement(WithPicture(blue, wxBITMAP_TYPE_PNG)) + "</image>\n";
+    std::string odd = form;
+    odd.insert(odd.find("</data>"), "0");
+    const struct {
+        const char* name;
+        std::string form;
+        std::vector<size_t> sizes;
+    } cases[] = {
+        {"two pictures", std::string(form).insert(form.find("</paragraph>"), second), {red.size(), blue.size()}},
+        {"an odd count of digits", odd, {red.size()}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_control->LoadFromBuffer(ToBuffer(c.form));
+        const std::vector<RichTextPicture*> pictures = Pictures(*m_control);
+        ASSERT_EQ(pictures.size(), c.sizes.size());
+        for (size_t i = 0; i < pictures.size(); ++i) {
+            EXPECT_EQ(pictures[i]->GetStoredBlock().GetDataSize(), c.sizes[i]) << i;
+            ASSERT_TRUE(Answered(*pictures[i]));
+            EXPECT_TRUE(pictures[i]->HasPicture());
+        }
+        const std::string stored = Bytes(m_control->Get());
+        EXPECT_EQ(stored.substr(stored.find("<image")), ToolkitRoundTripFrom(c.form));
+    }
+}
+
+// The pictures the toolkit's readers crash on or take minutes over: refused by the road and
+// marked, or brought to their place; the control alive and the picture kept as stored.
+TEST_F(RichTextPicturesTest, CrashPicturesAreRefusedOrBoundedAndKeptAsStored)
+{
+    for (const storedrichtext::Picture_t& crash : storedrichtext::CrashPictures()) {
+        SCOPED_TRACE(crash.name);
+        const std::string form = WithPicture(crash.bytes, crash.imageType);
+        RichTextPicture* picture = nullptr;
+        const craftedpictures::Cost_t cost = craftedpictures::Measure([&] {
+            m_control->LoadFromBuffer(ToBuffer(form));
+            const std::vector<RichTextPicture*> pictures = Pictures(*m_control);
+            ASSERT_EQ(pictures.size(), 1u);
+            picture = pictures[0];
+            ASSERT_TRUE(Answered(*picture));
+        });
+        ASSERT_NE(picture, nullptr);
+        EXPECT_EQ(picture->HasPicture(), crash.shown);
+        guitest::ProcessPendingEvents();
+        if (!crash.shown) {
+            EXPECT_EQ(picture->GetImageCache().GetSize(), wxSize(32, 32));
+        }
+        EXPECT_LE(picture->GetOriginalImageSize().x, LARGEST_SHOWN_SIDE);
+        craftedpictures::ExpectBounded(cost, {crash.name, crash.bytes, {craftedpictures::READER_GROWTH, 0}});
+        EXPECT_EQ(ImageElement(Bytes(m_control->Get())), ToolkitRoundTrip(form));
+    }
+}
+
+// Copies (undo, a fragment in another control) share the stored bytes and the answer; the
+// HTML form carries the stored bytes, not the placeholder.
+TEST_F(RichTextPicturesTest, CopiesUndoAndHtmlCarryTheStoredBytes)
+{
+    const std::string png = storedrichtext::SoundPng(64, 48);
+    const std::string form = WithPicture(png, wxBITMAP_TYPE_PNG);
+    m_control->LoadFromBuffer(ToBuffer(form));
+    ASSERT_EQ(Pictures(*m_control).size(), 1u);
+    ASSERT_TRUE(Answered(*Pictures(*m_control)[0]));
+
+    // "avant" then the picture, at position 5.
+    m_control->SetSelection(5, 6);
+    m_control->DeleteSelection();
+    EXPECT_TRUE(Pictures(*m_control).empty());
+    m_control->Undo();
+    ASSERT_EQ(Pictures(*m_control).size(), 1u);
+    EXPECT_TRUE(Pictures(*m_control)[0]->HasPicture()) << "the copy shares the answer";
+    EXPECT_EQ(ImageElement(Bytes(m_control->Get())), ToolkitRoundTrip(form));
+
+    RichTextControl& other = MakeControl();
+    wxRichTextParagraphLayoutBox fragment;
+    m_control->GetBuffer().CopyFragment(wxRichTextRange(0, 6), fragment);
+    other.GetBuffer().InsertParagraphsWithUndo(0, fragment, &other, 0);
+    ASSERT_EQ(Pictures(other).size(), 1u);
+    EXPECT_EQ(Pictures(other)[0]->GetStoredBlock().GetDataSize(), png.size());
+
+    const wxString html = RichTextLibrary::ToText(ToBuffer(form), true);
+    const wxString encoded = wxBase64Encode(png.data(), png.size());
+    EXPECT_NE(html.find("data:image/png;base64," + encoded), wxString::npos) << html.Left(200);
+}
+
+// A picture alone on the clipboard is stored as the bytes pasted (compressed as they came),
+// and shown through the road, reduced: never decoded whole on the GUI thread.
+TEST_F(RichTextPicturesTest, APastedPictureIsStoredAsPastedAndShownReduced)
+{
+    std::string large;
+    for (const craftedpictures::Picture_t& picture : craftedpictures::All()) {
+        if (picture.name == "a PNG of 9999 x 9999")
+            large = picture.bytes;
+    }
+    ASSERT_FALSE(large.empty());
+    m_control->WriteText("avant");
+    {
+        wxClipboardLocker locked;
+        ASSERT_FALSE(!locked);
+        auto* data = new wxCustomDataObject(wxDataFormat("image/png"));
+        data->SetData(large.size(), large.data());
+        ASSERT_TRUE(wxTheClipboard->SetData(data));
+    }
+    m_control->SetInsertionPointEnd();
+    RichTextPicture* pasted = nullptr;
+    const craftedpictures::Cost_t cost = craftedpictures::Measure([&] {
+        m_control->Paste();
+        const std::vector<RichTextPicture*> pictures = Pictures(*m_control);
+        ASSERT_EQ(pictures.size(), 1u);
+        pasted = pictures[0];
+        EXPECT_FALSE(pasted->HasPicture()) << "decoded on the GUI thread";
+        ASSERT_TRUE(Answered(*pasted));
+    });
+    ASSERT_NE(pasted, nullptr);
+    EXPECT_TRUE(pasted->HasPicture());
+    EXPECT_EQ(pasted->GetStoredBlock().GetImageType(), wxBITMAP_TYPE_PNG);
+    EXPECT_EQ(pasted->GetStoredBlock().GetDataSize(), large.size());
+    craftedpictures::ExpectBounded(cost, {"a pasted PNG", large, {craftedpictures::READER_GROWTH, 0}});
+    const std::string stored = Bytes(m_control->Get());
+    EXPECT_NE(stored.find("imagetype=\"15\""), std::string::npos);
+    EXPECT_LT(stored.size(), large.size() * 2 + 2000) << "the pasted bytes, in hexadecimal";
+    // Read again, the stored form gives the same picture.
+    m_control->LoadFromBuffer(ToBuffer(stored));
+    ASSERT_EQ(Pictures(*m_control).size(), 1u);
+    EXPECT_EQ(Pictures(*m_control)[0]->GetStoredBlock().GetDataSize(), large.size());
+    {
+        wxClipboardLocker locked;
+        wxTheClipboard->Clear();
+    }
+}
+
+}  // namespace
