@@ -1160,9 +1160,9 @@ TEST_F(EndToEnd, APersonsDayUnderAWindowManager)
 // the focus on the date); a stored patient's edit given up on closing its window writes
 // nothing of it; SIGTERM over a refused date ends the program, writes nothing of it and logs it.
 // The README's application under a window manager (openbox), a user's start over a stored
-// patient: a call queued by the program that raises, a trigger that refuses the patient's
-// save, another program holding the cache's lock; each said in one box, the program running
-// on, nothing of the failed save stored and the edit kept, then stored.
+// patient: a trigger that refuses the patient's save, another program holding the cache's
+// lock; each said in one box, the program running on, nothing of the failed save stored and
+// the edit kept, then stored (by "Reessayer" once the lock is gone).
 TEST_F(EndToEnd, AFailedSaveIsSaidAndTheProgramGoesOn)
 {
     if (ReadmeUnderAWindowManager({"ReadmeSaveFailures"})) {

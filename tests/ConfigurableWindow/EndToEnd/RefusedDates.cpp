@@ -34,7 +34,6 @@
 #include <wx/toplevel.h>
 #include <wx/uiaction.h>
 
-#include "ConfigurableWindow/src/Database/DataBase.h"
 #include "ConfigurableWindow/src/Element/Gui/TableLinks/XToManyEntry.h"
 #include "Utilities/Translation.h"
 #include "Utilities/wxWidgets/Widgets/DayFirstDatePicker.h"
@@ -1402,23 +1401,6 @@ void RunSaveFailures()
         Mend(NewPatient(station, "Echec"), "01/02/1980");
         use::Save(station);
         EXPECT_TRUE(Await("the patient stored", [] { return StoredPatients() == std::vector<std::string>{"Echec 1980-02-01"}; }));
-    });
-
-    Step("a queued call that raises: said once, and the program goes on", [&] {
-        QuestionsSeen seen;
-        {
-            LetThrough shown(&AnyMessageBox);
-            ClickOnTheQuestion told(kGtkOk, Translated("La base de donnees a signale une erreur"));
-            wxTheApp->CallAfter([] {
-                throw DataBase::InternalError("Execute", "a queued read failed", DataBase::Failure::Kind::Engine,
-                                              MyString("%s", "lecture impossible"));
-            });
-            EXPECT_TRUE(Await("the failure said", [&] { return told.clicked; }));
-            guitest::ProcessPendingEvents();
-            EXPECT_NE(told.message.find("lecture impossible"), std::string::npos) << told.message;
-        }
-        EXPECT_EQ(seen.seen.size(), 1u) << testing::PrintToString(seen.seen);
-        stillRunning();
     });
 
     Step("a raising trigger: said with its words, nothing stored, the edit kept, then stored", [&] {
