@@ -1,5 +1,6 @@
 #include "ConfigurableWindow/src/Application/ProgramStart.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -14,6 +15,7 @@
 #include <wx/translation.h>
 
 #include "ConfigurableWindow/src/Application/ApplicationFolders.h"
+#include "ConfigurableWindow/src/Database/DataBase.h"
 #include "ConfigurableWindow/src/Database/PostgresqlDataBase.h"
 #include "ConfigurableWindow/src/Window/ConfigurableWindow.h"
 #include "Utilities/MyException.h"
@@ -174,6 +176,9 @@ public:
         return wxApp::OnExit();
     }
 
+    // Every error that reaches the event loop from a person's road (an event handler, a
+    // queued call, an idle handler, a timer) is said and the program goes on: only the
+    // person, a signal or the desktop's logout ends it.
     bool OnExceptionInMainLoop() override
     {
         try {
@@ -181,15 +186,52 @@ public:
         } catch (const PostgresqlDataBase::Refused& refused) {
             // A statement the person refused, on a road whose caller did not answer it: said,
             // and the program goes on with what was not written still pending.
+            MyException::Log("Application", MyException::INFO, MyString("%s", "A write was refused by the user"));
             ConfigurableWindow::ConfigurableWindow::TellRefusedWrite(nullptr, refused);
+        } catch (const DataBase::Failure& failure) {
+            TellFailure(failure);
         } catch (const MyException& exception) {
-            Report(ExceptionText(exception));
+            ApplicationObject::ShowTopLevelError(ExceptionText(exception));
         } catch (const std::exception& exception) {
-            Report(wxString::FromUTF8(exception.what()));
+            ApplicationObject::ShowTopLevelError(wxString::FromUTF8(exception.what()));
         } catch (...) {
             Report(wxString("Unknown error"));
         }
         return true;
+    }
+
+    // Handlers bound or in tables: their errors are caught here, where the toolkit's own
+    // catching does not reach on every road (a handler run from a native callback).
+    void CallEventHandler(wxEvtHandler* handler, wxEventFunctor& functor, wxEvent& event) const override
+    {
+        try {
+            wxApp::CallEventHandler(handler, functor, event);
+        } catch (...) {
+            if (!const_cast<TulvoApp*>(this)->OnExceptionInMainLoop())
+                throw;
+        }
+    }
+
+    // Calls queued with CallAfter run here, outside any handler.
+    void ProcessPendingEvents() override
+    {
+        try {
+            wxApp::ProcessPendingEvents();
+        } catch (...) {
+            if (!OnExceptionInMainLoop())
+                throw;
+        }
+    }
+
+    bool ProcessIdle() override
+    {
+        try {
+            return wxApp::ProcessIdle();
+        } catch (...) {
+            if (!OnExceptionInMainLoop())
+                throw;
+        }
+        return false;
     }
 
     void OnUnhandledException() override
@@ -205,6 +247,21 @@ public:
     std::unique_ptr<ApplicationObject> application;
 
 private:
+    // A database's failure in the person's words. The server's loss is said once per loss:
+    // the reads that fail after it, while it is still out of reach, are logged only.
+    void TellFailure(const DataBase::Failure& failure)
+    {
+        if (failure.GetKind() == DataBase::Failure::Kind::Unreachable) {
+            const uint64_t losses = PostgresqlDataBase::GetLossCount();
+            if (losses == lossesTold && losses != 0)
+                return;
+            lossesTold = losses;
+        }
+        ConfigurableWindow::ConfigurableWindow::TellFailedWrite(nullptr, failure, false, false);
+    }
+
+    uint64_t lossesTold = 0;
+
     void Report(const wxString& what)
     {
         status = 1;

@@ -25,6 +25,41 @@ public:
         MyString value;
     };
 
+    // A statement or a transaction that failed, with what the person can be told of it: the
+    // kind of failure and the engine's or the server's own message on one line (empty when it
+    // gave none). The description keeps the full text for the log.
+    class Failure : public MyException {
+    public:
+        enum class Kind {
+            // Anything else the engine reports (a bad statement, a corrupted file).
+            Engine,
+            // The database refused the change: a constraint, a trigger, a value it does not take.
+            Rejected,
+            DiskFull,
+            InputOutput,
+            // Waited past the lock timeout on a lock another connection holds.
+            Busy,
+            // The server cannot be reached; the connection's transaction is lost with it.
+            Unreachable,
+            // A COMMIT was sent but its answer was lost and the server could not be asked
+            // since: the changes may or may not be stored.
+            OutcomeUnknown,
+            // A write of a stored record changed no row: the record was removed elsewhere.
+            Removed,
+        };
+        Failure(const MyString& className, const MyString& functionName, const MyString& description,
+                Kind kind = Kind::Engine, const MyString& reason = MyString())
+            : MyException(className, functionName, description), m_kind(kind), m_reason(reason)
+        {
+        }
+        Kind GetKind() const { return m_kind; }
+        const MyString& GetReason() const { return m_reason; }
+
+    private:
+        Kind m_kind;
+        MyString m_reason;
+    };
+
     // A database was asked for that cannot be opened: no file and no schema to create it
     // with, or no registration for a remote database.
     class DoesNotExist : public MyException {
@@ -33,16 +68,18 @@ public:
             : MyException("DataBase", functionName, description) {}
     };
     // The engine failed: open failure, SQL error, corrupted database, missing library.
-    class InternalError : public MyException {
+    class InternalError : public Failure {
     public:
-        InternalError(const MyString& functionName, const MyString& description)
-            : MyException("DataBase", functionName, description) {}
+        InternalError(const MyString& functionName, const MyString& description, Kind kind = Kind::Engine,
+                      const MyString& reason = MyString())
+            : Failure("DataBase", functionName, description, kind, reason) {}
     };
     // The remote engine refused or failed an operation.
-    class InvalidOperation : public MyException {
+    class InvalidOperation : public Failure {
     public:
-        InvalidOperation(const MyString& functionName, const MyString& description)
-            : MyException("DataBase", functionName, description) {}
+        InvalidOperation(const MyString& functionName, const MyString& description, Kind kind = Kind::Engine,
+                         const MyString& reason = MyString())
+            : Failure("DataBase", functionName, description, kind, reason) {}
     };
 
     // Runs one SQL text and returns its rows in the engine's order, each row's cells in the

@@ -3,11 +3,14 @@
 #include <atomic>
 #include <mutex>
 #include <cinttypes>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <wx/utils.h>
 
 #include "ConfigurableWindow/src/Database/PostgresqlEngineBuilder.h"
 #include "ConfigurableWindow/src/Database/SemaphoreHold.h"
@@ -76,6 +79,28 @@ void Observe(const MyString& statement)
     std::lock_guard<std::mutex> guard(observer.lock);
     if (observer.function != nullptr)
         observer.function(observer.userData, statement);
+}
+
+// Whether `statement` writes a record's values (a patient's name, a consultation's text), which
+// the log at its default level must not hold: the record tables' rows, their links and their
+// history, as opposed to the design's tables.
+bool HoldsRecordValues(const MyString& statement)
+{
+    const std::string text(statement.GetCString(), statement.Size());
+    for (const char* table : {"\"ConfigurableWindowTableData", "\"ConfigurableWindowRelationData", "\"History"})
+        if (text.find(table) != std::string::npos)
+            return true;
+    return false;
+}
+
+// The statement's verb and table ("UPDATE \"T\"", "INSERT INTO \"T\""), without its values.
+MyString StatementHead(const MyString& statement)
+{
+    const std::string text(statement.GetCString(), statement.Size());
+    const size_t quote = text.find('"');
+    const size_t end = quote == std::string::npos ? std::string::npos : text.find('"', quote + 1);
+    const std::string head = end == std::string::npos ? text.substr(0, text.find(' ')) : text.substr(0, end + 1);
+    return MyString::OfBytes(head.data(), static_cast<uint32_t>(head.size()));
 }
 
 // The statements that never ask for confirmation, compared byte for byte at the start.
@@ -210,6 +235,50 @@ std::string OneLineReason(const char* message, const std::string& password)
     return reason;
 }
 
+using Kind = DataBase::Failure::Kind;
+
+// How long a statement waits on a lock another session holds (a row being saved by another
+// program) before the server refuses it: a person is told rather than kept waiting.
+const char* const kLockTimeout = "SET lock_timeout TO '5s';";
+
+// Losses of a connection seen by this process.
+std::atomic<uint64_t> lossCount{0};
+
+// The kind of a failure the server reported, from its SQLSTATE code.
+Kind KindOfServerError(const char* state)
+{
+    const std::string code = state != nullptr ? state : "";
+    if (code == "55P03")
+        return Kind::Busy;
+    if (code == "53100")
+        return Kind::DiskFull;
+    if (code == "58030")
+        return Kind::InputOutput;
+    // Connection exceptions, the server shutting down or not yet accepting connections.
+    if (code.rfind("08", 0) == 0 || code == "57P01" || code == "57P02" || code == "57P03")
+        return Kind::Unreachable;
+    // Data exceptions, integrity constraints, a trigger's RAISE and the rest: the database
+    // refused what was sent.
+    return Kind::Rejected;
+}
+
+// The statement that changes nothing and costs nothing, sent again when it finds the
+// connection lost (a SELECT may have been what the server was running when it went).
+bool IsRepeatable(const MyString& statement)
+{
+    return statement == MyString("%s", "BEGIN TRANSACTION");
+}
+
+// The statements that set the session's state, which a new connection must be given again.
+int SessionStatementKind(const MyString& statement)
+{
+    if (statement.StartsWith(MyString("%s", "set role")))
+        return 0;
+    if (statement.StartsWith(MyString("%s", "SET search_path TO")))
+        return 1;
+    return -1;
+}
+
 }  // namespace
 
 uint32_t PostgresqlDataBase::RegistrationInfo::GetServerPort(const MyString&)
@@ -298,9 +367,8 @@ PostgresqlDataBase::PostgresqlDataBase(const MyString& name, RegistrationInfo& s
         throw ConnectionRefused("PostgresqlDataBase",
                                 "PostgresqlDataBase::PostgresqlDataBase() : Unable to connect to database", reason);
     }
-    // bytea values come back in the escape format, which the buffer type reads.
-    Pq::PQclear(Pq::PQexec(m_connection, "SET bytea_output=escape;"));
-    if (!PrepareSession(m_connection)) {
+    m_sessionStatements.resize(2);
+    if (!SetUpSession()) {
         Pq::PQfinish(m_connection);
         throw DataBase::InternalError(
             "PostgresqlDataBase",
@@ -332,11 +400,59 @@ void PostgresqlDataBase::Confirm(const MyString& statement)
         throw DataBase::InvalidOperation(
             kExecute, MyString("Operation %s, No way to ask for confirmation",
                                statement.GetCString()));
-    if (!hook("Confirm", MyString("Will execute query : %s\n\nOK ?", statement.GetCString())))
-        throw Refused(
-            kExecute, MyString("Operation %s, Refused by the user", statement.GetCString()));
+    if (!hook("Confirm", MyString("Will execute query : %s\n\nOK ?", statement.GetCString()))) {
+        // The exception's text reaches the log at every level: a record's values stay out of
+        // it, named by the statement's head; the whole statement is a debugging line.
+        if (!HoldsRecordValues(statement))
+            throw Refused(kExecute, MyString("Operation %s, Refused by the user", statement.GetCString()));
+        MyException::Log("PostgresqlDataBase", MyException::DEBUG,
+                         MyString("Refused by the user: %s", statement.GetCString()));
+        throw Refused(kExecute,
+                      MyString("Operation %s ..., Refused by the user", StatementHead(statement).GetCString()));
+    }
     if (hook("Confirm", "Disable further warnings ?"))
         factory.confirmationEnabled.store(false);
+}
+
+bool PostgresqlDataBase::SetUpSession()
+{
+    // bytea values come back in the escape format, which the buffer type reads.
+    Pq::PQclear(Pq::PQexec(m_connection, "SET bytea_output=escape;"));
+    Pq::PQclear(Pq::PQexec(m_connection, kLockTimeout));
+    if (!PrepareSession(m_connection))
+        return false;
+    for (const std::string& statement : m_sessionStatements) {
+        if (statement.empty())
+            continue;
+        Result set(Pq::PQexec(m_connection, statement.c_str()));
+        if (!set || Pq::PQresultStatus(set.get()) != PGRES_COMMAND_OK)
+            return false;
+    }
+    return true;
+}
+
+void PostgresqlDataBase::EnsureConnected(const MyString& statement)
+{
+    // A new connection has no transaction: what the open one wrote is gone with the old.
+    if (m_inTransaction && Pq::PQstatus(m_connection) != CONNECTION_OK)
+        m_transactionLost = true;
+    if (m_transactionLost)
+        throw DataBase::InvalidOperation(
+            kExecute, MyString("Operation %s, Connection lost inside the transaction", statement.GetCString()),
+            Kind::Unreachable);
+    if (m_sessionReady && Pq::PQstatus(m_connection) == CONNECTION_OK)
+        return;
+    Pq::PQreset(m_connection);
+    // A session set up only in part is not used: the next statement starts again.
+    m_sessionReady = Pq::PQstatus(m_connection) == CONNECTION_OK && SetUpSession();
+    if (m_sessionReady) {
+        MyException::Log("PostgresqlDataBase", MyException::INFO, MyString("%s", "Connected to the server again"));
+        return;
+    }
+    const MyString reason = ServerValue(OneLineReason(Pq::PQerrorMessage(m_connection), "").c_str());
+    throw DataBase::InvalidOperation(
+        kExecute, MyString("Operation %s, Server cannot be reached", statement.GetCString()), Kind::Unreachable,
+        reason);
 }
 
 pg_result* PostgresqlDataBase::Query(const MyString& statement, bool ask)
@@ -352,10 +468,44 @@ pg_result* PostgresqlDataBase::Query(const MyString& statement, bool ask)
 
     const std::string text = ToServerText(statement);
     Result result;
+    MyString lostReason;
+    bool lost = false;
     {
         // The result is complete and independent of the connection once PQexec returns.
         SemaphoreHold hold(m_semaphore);
+        EnsureConnected(statement);
         result.reset(Pq::PQexec(m_connection, text.c_str()));
+        if (Pq::PQstatus(m_connection) != CONNECTION_OK) {
+            ++lossCount;
+            const bool inTransaction = m_inTransaction;
+            // What changed nothing is sent again at once on a new connection: a server
+            // restarted between two saves costs the person nothing.
+            if (!inTransaction && IsRepeatable(statement)) {
+                try {
+                    EnsureConnected(statement);
+                    result.reset(Pq::PQexec(m_connection, text.c_str()));
+                } catch (const DataBase::Failure&) {
+                    // Said below as the first loss.
+                }
+            }
+            lost = Pq::PQstatus(m_connection) != CONNECTION_OK;
+            if (lost) {
+                if (inTransaction)
+                    m_transactionLost = true;
+                lostReason = ServerValue(OneLineReason(Pq::PQerrorMessage(m_connection), "").c_str());
+            }
+        }
+    }
+    if (lost) {
+        MyException::Log("PostgresqlDataBase", MyException::ERROR, MyString("%s", "The connection to the server was lost"));
+        if (!result)
+            throw DataBase::InvalidOperation(
+                kExecute, MyString("Operation %s, SQL returned NULL", statement.GetCString()), Kind::Unreachable,
+                lostReason);
+        throw ServerError(kExecute,
+                          MyString("Operation %s, Server returned %s", statement.GetCString(),
+                                   Pq::PQresultErrorMessage(result.get())),
+                          lostReason, Kind::Unreachable);
     }
     if (!result)
         throw DataBase::InvalidOperation(
@@ -363,15 +513,25 @@ pg_result* PostgresqlDataBase::Query(const MyString& statement, bool ask)
 
     switch (Pq::PQresultStatus(result.get())) {
     case PGRES_TUPLES_OK:
+        m_lastChanges = -1;
         return result.release();
     case PGRES_EMPTY_QUERY:
-    case PGRES_COMMAND_OK:
+    case PGRES_COMMAND_OK: {
+        const char* changed = Pq::PQcmdTuples(result.get());
+        m_lastChanges = changed != nullptr && *changed != '\0' ? std::strtoll(changed, nullptr, 10) : -1;
+        const int kind = SessionStatementKind(statement);
+        if (kind >= 0) {
+            SemaphoreHold hold(m_semaphore);
+            m_sessionStatements[static_cast<size_t>(kind)] = text;
+        }
         return nullptr;
+    }
     default:
         throw ServerError(kExecute,
                           MyString("Operation %s, Server returned %s", statement.GetCString(),
                                    Pq::PQresultErrorMessage(result.get())),
-                          ServerValue(OneLineReason(Pq::PQresultErrorMessage(result.get()), "").c_str()));
+                          ServerValue(OneLineReason(Pq::PQresultErrorMessage(result.get()), "").c_str()),
+                          KindOfServerError(Pq::PQresultErrorField(result.get(), PG_DIAG_SQLSTATE)));
     }
 }
 
@@ -500,29 +660,109 @@ MyArray<MyArray<DataBase::result_t>> PostgresqlDataBase::Execute(const MyString&
 
 void PostgresqlDataBase::BeginTransaction()
 {
+    m_transactionLost = false;
     Execute("BEGIN TRANSACTION");
     m_inTransaction = true;
 }
 
+std::string PostgresqlDataBase::WrittenTransactionId()
+{
+    if (m_transactionLost || Pq::PQstatus(m_connection) != CONNECTION_OK)
+        return std::string();
+    const Result id(Pq::PQexec(m_connection, "SELECT txid_current_if_assigned()"));
+    if (!id || Pq::PQresultStatus(id.get()) != PGRES_TUPLES_OK || Pq::PQntuples(id.get()) != 1)
+        return std::string();
+    return Pq::PQgetvalue(id.get(), 0, 0);
+}
+
 void PostgresqlDataBase::CommitTransaction()
 {
-    // A failed COMMIT still ends the transaction on the server (it rolls back).
+    // A failed COMMIT still ends the transaction on the server (it rolls back), and so does a
+    // lost connection.
     struct Ended {
-        std::atomic<bool>& flag;
-        ~Ended() { flag = false; }
-    } ended{m_inTransaction};
-    Execute("COMMIT TRANSACTION");
+        std::atomic<bool>& open;
+        std::atomic<bool>& lost;
+        ~Ended() { open = false, lost = false; }
+    } ended{m_inTransaction, m_transactionLost};
+    std::string id;
+    bool lostBefore = false;
+    {
+        SemaphoreHold hold(m_semaphore);
+        lostBefore = m_transactionLost;
+        id = WrittenTransactionId();
+    }
+    try {
+        Execute("COMMIT TRANSACTION");
+    } catch (const DataBase::Failure& failure) {
+        // Lost before the COMMIT was sent, or nothing written: nothing can be stored.
+        if (failure.GetKind() != Kind::Unreachable || lostBefore || id.empty())
+            throw;
+        ResolveLostCommit(id, failure.GetReason());
+    }
+}
+
+void PostgresqlDataBase::ResolveLostCommit(const std::string& id, const MyString& lostReason)
+{
+    // The old session may still be finishing the COMMIT when the new one asks: ask again a
+    // few times, as connecting again may take as long.
+    constexpr int kAttempts = 15;
+    const std::string question = "SELECT txid_status(" + id + ")";
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        if (attempt != 0)
+            wxMilliSleep(200);
+        SemaphoreHold hold(m_semaphore);
+        m_transactionLost = false;
+        if (Pq::PQstatus(m_connection) != CONNECTION_OK) {
+            Pq::PQreset(m_connection);
+            m_sessionReady = Pq::PQstatus(m_connection) == CONNECTION_OK && SetUpSession();
+            if (!m_sessionReady)
+                continue;
+        }
+        const Result answer(Pq::PQexec(m_connection, question.c_str()));
+        if (!answer || Pq::PQresultStatus(answer.get()) != PGRES_TUPLES_OK || Pq::PQntuples(answer.get()) != 1)
+            continue;
+        const std::string status = Pq::PQgetvalue(answer.get(), 0, 0);
+        if (status == "in progress")
+            continue;
+        if (status == "committed") {
+            MyException::Log("PostgresqlDataBase", MyException::INFO,
+                             MyString("%s", "A COMMIT's answer was lost; connected again, the server has it stored"));
+            return;
+        }
+        throw DataBase::InvalidOperation(
+            kExecute, MyString("Operation COMMIT TRANSACTION, Connection lost; the server did not store the transaction"),
+            Kind::Unreachable, lostReason);
+    }
+    throw DataBase::InvalidOperation(
+        kExecute, MyString("Operation COMMIT TRANSACTION, Connection lost; whether the transaction is stored is unknown"),
+        Kind::OutcomeUnknown, lostReason);
 }
 
 void PostgresqlDataBase::RollbackTransaction()
 {
     // The program's own undo after a failure or a refusal: it changes nothing stored, and a
     // refusal would leave the connection inside a failed transaction, so it is never asked.
-    const Result ended(Query("ROLLBACK TRANSACTION", false));
-    m_inTransaction = false;
+    // Whatever becomes of it, the transaction is over: the server ends it with the session.
+    struct Ended {
+        std::atomic<bool>& open;
+        std::atomic<bool>& lost;
+        ~Ended() { open = false, lost = false; }
+    } ended{m_inTransaction, m_transactionLost};
+    {
+        SemaphoreHold hold(m_semaphore);
+        // Lost with the connection: nothing is left to roll back.
+        if (m_transactionLost || Pq::PQstatus(m_connection) != CONNECTION_OK)
+            return;
+    }
+    const Result rolledBack(Query("ROLLBACK TRANSACTION", false));
 }
 
 bool PostgresqlDataBase::IsInTransaction()
 {
     return m_inTransaction;
+}
+
+uint64_t PostgresqlDataBase::GetLossCount()
+{
+    return lossCount.load();
 }

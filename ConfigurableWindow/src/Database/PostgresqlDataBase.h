@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "ConfigurableWindow/src/Database/DataBase.h"
 #include "Utilities/MyArray.h"
@@ -42,33 +44,27 @@ public:
     public:
         using DataBase::InvalidOperation::InvalidOperation;
     };
-    // A connection that could not be made: InternalError with its usual text, and what the
-    // client library said of it (the server's own reason among it, on one line; empty when it
-    // said nothing or its text held the password).
+    // A connection that could not be made: InternalError (kind Unreachable) with its usual
+    // text, and what the client library said of it (the server's own reason among it, on one
+    // line; empty when it said nothing or its text held the password).
     class ConnectionRefused : public DataBase::InternalError {
     public:
         ConnectionRefused(const MyString& functionName, const MyString& description, const MyString& reason)
-            : DataBase::InternalError(functionName, description), m_reason(reason)
+            : DataBase::InternalError(functionName, description, Kind::Unreachable, reason)
         {
         }
-        const MyString& GetReason() const { return m_reason; }
-
-    private:
-        MyString m_reason;
     };
 
-    // A statement the server refused: InvalidOperation with its usual text, and the server's
-    // own message on one line (what a person is shown; the usual text goes to the log).
+    // A statement the server refused: InvalidOperation with its usual text, its kind read
+    // from the server's error code, and the server's own message on one line (what a person
+    // is shown; the usual text goes to the log).
     class ServerError : public DataBase::InvalidOperation {
     public:
-        ServerError(const MyString& functionName, const MyString& description, const MyString& reason)
-            : DataBase::InvalidOperation(functionName, description), m_reason(reason)
+        ServerError(const MyString& functionName, const MyString& description, const MyString& reason,
+                    Kind kind = Kind::Rejected)
+            : DataBase::InvalidOperation(functionName, description, kind, reason)
         {
         }
-        const MyString& GetReason() const { return m_reason; }
-
-    private:
-        MyString m_reason;
     };
 
     // The connection settings of one registered name. Each getter receives the name under
@@ -131,8 +127,18 @@ public:
     // array. Raises InvalidOperation ("PostgresqlDataBase::Execute", ...) with the statement in
     // the text when the confirmation is refused, when the library gives no result ("Operation
     // %s, SQL returned NULL", a lost connection among others), when the server reports an error
-    // ("Operation %s, Server returned %s") and for a statement holding a zero byte. A broken
-    // connection is not re-established: every later statement raises.
+    // ("Operation %s, Server returned %s", a ServerError) and for a statement holding a zero
+    // byte; a failure's kind says which (DataBase::Failure).
+    //
+    // A lost connection raises with kind Unreachable. Outside a transaction the next statement
+    // connects again first (the session's settings, role and search path set again), raising
+    // Unreachable as long as the server does not answer; a BEGIN TRANSACTION that finds the
+    // connection lost is sent once more on a new one, since it changed nothing. Inside a
+    // transaction the transaction is lost with the connection: every statement raises
+    // Unreachable until the transaction is ended (RollbackTransaction), which sends nothing.
+    //
+    // A statement waiting on a lock longer than the session's lock timeout (a few seconds)
+    // raises with kind Busy.
     MyArray<MyArray<result_t>> Execute(const MyString& statement) override;
 
     // Receives one row of ExecuteCb. `values` and `names` hold `columnCount` cells each, in
@@ -166,15 +172,30 @@ public:
     // failure or a refused statement: asking it could only leave the failed transaction open).
     // No nesting, no counting: the transaction belongs to the connection, shared by all its
     // users.
+    //
+    // A COMMIT whose answer is lost (the connection dropped once it was sent) is not taken for
+    // a rollback: the engine connects again, for a few seconds if need be, and asks the server
+    // what became of the transaction. Stored: CommitTransaction returns as after a plain
+    // commit. Not stored: it raises Unreachable. The server still out of reach: it raises
+    // OutcomeUnknown.
+    //
+    // A rollback always leaves the connection out of its transaction, even when it raises.
     void BeginTransaction() override;
     void CommitTransaction() override;
     void RollbackTransaction() override;
     // Whether a transaction begun here is open: true from a successful Begin until a Commit
-    // (whatever it raised: the server ends the transaction either way) or a Rollback that ran.
+    // (whatever it raised: the server ends the transaction either way) or a Rollback (idem).
     // Callers decide from it whether to open a transaction of their own, so that one nested
     // inside a caller's does not end the caller's early. A "BEGIN" sent through Execute is
     // not seen.
     bool IsInTransaction() override;
+
+    // How many times a connection of this process has been found lost; a caller that tells
+    // the person of a lost server in the background says so once per loss.
+    static uint64_t GetLossCount();
+    // The rows the last INSERT, UPDATE or DELETE run here changed; -1 after any other
+    // statement. Meaningful on the thread that ran it, while no other runs on this instance.
+    int64_t GetLastChangeCount() const { return m_lastChanges; }
 
     PostgresqlDataBase(const PostgresqlDataBase&) = delete;
     PostgresqlDataBase& operator=(const PostgresqlDataBase&) = delete;
@@ -191,8 +212,28 @@ private:
     // Runs `statement` with the checks and errors of Execute (its confirmation only when
     // `ask`); the result of a statement with rows (the caller frees it), null for one without.
     pg_result* Query(const MyString& statement, bool ask = true);
+    // With the semaphore held: connects again when the connection is lost, outside a
+    // transaction; raises Unreachable (naming `statement`) when that fails or when the
+    // connection was lost inside the open transaction.
+    void EnsureConnected(const MyString& statement);
+    // With the semaphore held: the settings every session runs with, and the role and search
+    // path set on the lost one.
+    bool SetUpSession();
+    // With the semaphore held: the id of the open transaction when it has written, else "".
+    std::string WrittenTransactionId();
+    // After a COMMIT whose answer was lost: returns once the server says the transaction
+    // `id` is stored; raises as CommitTransaction says otherwise.
+    void ResolveLostCommit(const std::string& id, const MyString& lostReason);
 
     pg_conn* m_connection = nullptr;
     MySemaphore m_semaphore;
     std::atomic<bool> m_inTransaction{false};
+    // The connection was lost while the transaction was open: the server has ended it.
+    std::atomic<bool> m_transactionLost{false};
+    // The session's settings are in place on the current connection.
+    bool m_sessionReady = true;
+    // The "set role" and "SET search_path TO" statements run on this session, as sent, one per
+    // kind, to be run again on a new connection.
+    std::vector<std::string> m_sessionStatements;
+    std::atomic<int64_t> m_lastChanges{-1};
 };

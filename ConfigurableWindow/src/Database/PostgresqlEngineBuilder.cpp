@@ -74,6 +74,9 @@ PostgresqlEngineBuilder::PostgresqlEngineBuilder()
     Resolve(m_library, "PQclear", m_clear);
     // Optional: without it a refused connection only names no reason.
     m_errorMessage = reinterpret_cast<decltype(m_errorMessage)>(dlsym(m_library, "PQerrorMessage"));
+    m_reset = reinterpret_cast<decltype(m_reset)>(dlsym(m_library, "PQreset"));
+    m_resultErrorField = reinterpret_cast<decltype(m_resultErrorField)>(dlsym(m_library, "PQresultErrorField"));
+    m_cmdTuples = reinterpret_cast<decltype(m_cmdTuples)>(dlsym(m_library, "PQcmdTuples"));
     s_built.store(this, std::memory_order_release);
 }
 
@@ -142,6 +145,26 @@ const char* PostgresqlEngineBuilder::PQerrorMessage(const PGconn* connection)
 {
     PostgresqlEngineBuilder& engine = GetEngine();
     return engine.m_errorMessage != nullptr ? engine.m_errorMessage(connection) : "";
+}
+
+void PostgresqlEngineBuilder::PQreset(PGconn* connection)
+{
+    PostgresqlEngineBuilder& engine = GetEngine();
+    if (engine.m_reset != nullptr)
+        engine.m_reset(connection);
+}
+
+char* PostgresqlEngineBuilder::PQresultErrorField(const PGresult* result, int field)
+{
+    PostgresqlEngineBuilder& engine = GetEngine();
+    return engine.m_resultErrorField != nullptr ? engine.m_resultErrorField(result, field) : nullptr;
+}
+
+char* PostgresqlEngineBuilder::PQcmdTuples(PGresult* result)
+{
+    static char none[] = "";
+    PostgresqlEngineBuilder& engine = GetEngine();
+    return engine.m_cmdTuples != nullptr ? engine.m_cmdTuples(result) : none;
 }
 
 char* PostgresqlEngineBuilder::PQresultErrorMessage(const PGresult* result)

@@ -52,6 +52,11 @@ public:
     // The connection's last error; "" when the library lacks the function, which is the one
     // function that is not required (a twelfth, resolved after the others).
     static const char* PQerrorMessage(const PGconn* connection);
+    // Optional as well, resolved after it: without them a lost connection is not made again
+    // (PQreset does nothing), no error has a field (null) and no command a row count ("").
+    static void PQreset(PGconn* connection);
+    static char* PQresultErrorField(const PGresult* result, int field);
+    static char* PQcmdTuples(PGresult* result);
 
     ~PostgresqlEngineBuilder();
     PostgresqlEngineBuilder(const PostgresqlEngineBuilder&) = delete;
@@ -76,6 +81,9 @@ private:
     decltype(&::PQresultErrorMessage) m_resultErrorMessage = nullptr;
     decltype(&::PQclear) m_clear = nullptr;
     decltype(&::PQerrorMessage) m_errorMessage = nullptr;
+    decltype(&::PQreset) m_reset = nullptr;
+    decltype(&::PQresultErrorField) m_resultErrorField = nullptr;
+    decltype(&::PQcmdTuples) m_cmdTuples = nullptr;
     void* m_library = nullptr;
 
     // The built engine while it lives, so that the forwarding functions of a statement's

@@ -49,9 +49,9 @@ namespace {
 
 const uint32_t kSQLiteDataBaseFactoryId = MyStaticInitialisator::GetUniqueIdentifier();
 
-// Every connection waits this long for a lock held by another connection before it reports
-// the database busy.
-constexpr int kBusyTimeoutMilliseconds = 30000;
+// Every connection waits this long for a lock held by another connection (another program
+// saving) before it reports the database busy: a person is told rather than kept waiting.
+constexpr int kBusyTimeoutMilliseconds = 5000;
 
 // `text` = "%s" of a C string, without going through printf.
 MyString TextOf(const char* text)
@@ -370,7 +370,7 @@ void SQLiteDataBase::ExecuteCb(const MyString& statement,
         }
         const std::unique_ptr<char, void (*)(void*)> owned(message, &sqlite3_free);
         if (status != SQLITE_OK) {
-            RaiseExecuteError(message, statement);
+            RaiseExecuteError(message, statement, status);
         }
     } catch (...) {
         if (takeLock) {
@@ -405,7 +405,7 @@ void SQLiteDataBase::RunStatements(const MyString& statement, RowReader* reader)
     while (*rest != '\0') {
         sqlite3_stmt* prepared = nullptr;
         if (sqlite3_prepare_v2(connection, rest, -1, &prepared, &rest) != SQLITE_OK) {
-            RaiseExecuteError(sqlite3_errmsg(connection), statement);
+            RaiseExecuteError(sqlite3_errmsg(connection), statement, sqlite3_extended_errcode(connection));
         }
         if (prepared == nullptr) {
             continue;  // only spaces or a comment
@@ -418,7 +418,7 @@ void SQLiteDataBase::RunStatements(const MyString& statement, RowReader* reader)
             throw;
         }
         if (sqlite3_finalize(prepared) != SQLITE_OK) {
-            RaiseExecuteError(sqlite3_errmsg(connection), statement);
+            RaiseExecuteError(sqlite3_errmsg(connection), statement, sqlite3_extended_errcode(connection));
         }
         if (!stored) {
             // Out of memory while building a row.
@@ -537,11 +537,33 @@ bool SQLiteDataBase::ReadRows(sqlite3_stmt* prepared, RowReader& reader)
     return true;
 }
 
-void SQLiteDataBase::RaiseExecuteError(const char* sqliteMessage, const MyString& statement)
+void SQLiteDataBase::RaiseExecuteError(const char* sqliteMessage, const MyString& statement, int code)
 {
     // sqlite3_exec gives no message for a row callback's abort; fall back to the generic text.
-    const MyString text("DataBase::Execute : SQLite Error.\nSQLite message %s\nExecuted query : %s\n",
-                        sqliteMessage != nullptr ? sqliteMessage : "query aborted",
+    const char* message = sqliteMessage != nullptr ? sqliteMessage : "query aborted";
+    const MyString text("DataBase::Execute : SQLite Error.\nSQLite message %s\nExecuted query : %s\n", message,
                         statement.GetCString());
-    throw DataBase::InternalError("Execute", text);
+    throw DataBase::InternalError("Execute", text, FailureKind(code), TextOf(message));
+}
+
+DataBase::Failure::Kind SQLiteDataBase::FailureKind(int code)
+{
+    using Kind = DataBase::Failure::Kind;
+    switch (code & 0xff) {
+    case SQLITE_FULL:
+        return Kind::DiskFull;
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+    case SQLITE_READONLY:
+        return Kind::InputOutput;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return Kind::Busy;
+    case SQLITE_CONSTRAINT:
+    case SQLITE_MISMATCH:
+    case SQLITE_TOOBIG:
+        return Kind::Rejected;
+    default:
+        return Kind::Engine;
+    }
 }

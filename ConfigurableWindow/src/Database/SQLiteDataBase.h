@@ -296,9 +296,14 @@ public:
     // be empty. Both run under the lock. Raises MyHashTable::InvalidParameter ("Get",
     // "Element not found") for an unknown number, and MyException
     // ("SQLiteDataBase::PreparedStatement", "Execute", ...) with "Invalid argument type",
-    // "Bind failed" or "Exception during execution". Exceptions of the callbacks pass through.
+    // "Bind failed" or "Exception during execution" (the last a DataBase::Failure, of the kind
+    // SQLite's error gives). Exceptions of the callbacks pass through.
     void ExecutePreparedStatement(uint32_t number, const Callback<MyArray<PreparedStatement::Arg_t>>& fill,
                                   const Callback<PreparedStatement::RowResult>& result);
+    // The rows the last prepared statement run changed (an INSERT's, an UPDATE's or a
+    // DELETE's, triggers left out). Meaningful to the caller that ran it while it holds off
+    // the connection's other users.
+    int64_t GetLastChangeCount() const { return lastChanges; }
     // Destroys statement `number`. Raises MyHashTable::InvalidParameter ("Remove",
     // "Element not found").
     void SuppressPreparedStatement(uint32_t number);
@@ -387,8 +392,13 @@ private:
     // Appends the rows of `prepared`, stepped to its end or to a failing step, to lastResult;
     // false when a row could not be built (out of memory).
     bool StoreRows(sqlite3_stmt* prepared);
+    // The rows the last prepared statement run changed (sqlite3_changes), under the lock.
+    int64_t lastChanges = 0;
     // `sqliteMessage` null stands for an aborted run.
-    [[noreturn]] static void RaiseExecuteError(const char* sqliteMessage, const MyString& statement);
+    // `code` is SQLite's result code for the failure, which gives the error its kind.
+    [[noreturn]] static void RaiseExecuteError(const char* sqliteMessage, const MyString& statement, int code = 1);
+    // The kind of failure SQLite's result `code` (extended or not) stands for.
+    static DataBase::Failure::Kind FailureKind(int code);
     void TestAutoTransaction();
     void EndTransaction(const char* statement, const char* functionName);
     void Convert(const MyString& functionName);

@@ -51,6 +51,7 @@ void SQLiteDataBase::ExecutePreparedStatement(uint32_t number,
     lock.Get(0);
     try {
         statements.Get(number)->Execute(connection, fill, result);
+        lastChanges = sqlite3_changes64(connection);
     } catch (...) {
         lock.Release();
         throw;
@@ -168,8 +169,11 @@ void SQLiteDataBase::PreparedStatement::Execute(sqlite3* connection, const Callb
         throw;
     }
     if (status != SQLITE_DONE) {
+        const int code = sqlite3_extended_errcode(connection);
+        const MyString reason("%s", sqlite3_errmsg(connection));
         sqlite3_reset(m_statement);
-        throw MyException(kStatementClass, "Execute", "Exception during execution");
+        throw DataBase::Failure(kStatementClass, "Execute", "Exception during execution", SQLiteDataBase::FailureKind(code),
+                                reason);
     }
 }
 

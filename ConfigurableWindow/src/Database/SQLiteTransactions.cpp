@@ -26,6 +26,10 @@ void SQLiteDataBase::BeginTransaction()
     if (inTransaction) {
         throw MyException(kClass, "BeginTransaction", "Already in transaction");
     }
+    // A transaction a failed rollback left behind is no one's: its writes were given up.
+    if (!autoTransactionOpen && !readTransactionOpen && sqlite3_get_autocommit(connection) == 0) {
+        InternalExecute(kRollback);
+    }
     // An implicit transaction ends where an explicit one starts, as autocommit would have.
     if (autoTransactionOpen || readTransactionOpen) {
         InternalExecute(kCommit);
@@ -62,6 +66,10 @@ void SQLiteDataBase::EndTransaction(const char* statement, const char* functionN
         // error): the connection is then out of it, and staying "in transaction" would
         // refuse every later Begin. The automatic one reopens at the next Begin's end.
         if (sqlite3_get_autocommit(connection) != 0)
+            inTransaction = false;
+        // A rollback that failed has ended the caller's transaction all the same: its writes
+        // are given up, and the next Begin rolls back what SQLite still holds.
+        if (statement == kRollback)
             inTransaction = false;
         throw;
     }

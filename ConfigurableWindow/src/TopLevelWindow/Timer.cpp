@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include <wx/app.h>
+
 namespace ConfigurableWindow {
 
 Timer::Timer(const Callback<bool>& callback) : callback(callback) {}
@@ -28,7 +30,14 @@ void Timer::Stop()
 
 void Timer::Notify()
 {
-    callback(true);
+    // Run from the toolkit's native callback, past every handler's catching: an error is
+    // handed to the application as the event loop's own are, and the program goes on.
+    try {
+        callback(true);
+    } catch (...) {
+        if (wxTheApp == nullptr || !wxTheApp->OnExceptionInMainLoop())
+            throw;
+    }
 }
 
 }  // namespace ConfigurableWindow

@@ -10,6 +10,7 @@
 #include "ConfigurableWindow/src/Configuration/Configuration.h"
 #include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
 #include "ConfigurableWindow/src/Database/ConfigurableWindowTypeAccess.h"
+#include "ConfigurableWindow/src/Database/DataBase.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowEntryAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowTypeAccess.h"
@@ -474,6 +475,91 @@ void ConfigurableWindow::TellRefusedWrite(wxWindow* parent, const MyException& r
                                              refused.GetDescription().GetCString())),
                            wxString(Translated("Enregistrement refuse")), wxOK | wxICON_WARNING);
     dialog.ShowModal();
+}
+
+namespace {
+
+// Whether trying the same save again may succeed without anything else changing.
+bool MayPassLater(const MyException& failure)
+{
+    const auto* known = dynamic_cast<const DataBase::Failure*>(&failure);
+    return known != nullptr &&
+           (known->GetKind() == DataBase::Failure::Kind::Busy || known->GetKind() == DataBase::Failure::Kind::Unreachable);
+}
+
+}  // namespace
+
+MyString ConfigurableWindow::FailedWriteText(const MyException& failure, bool ofSave)
+{
+    using Kind = DataBase::Failure::Kind;
+    const auto* known = dynamic_cast<const DataBase::Failure*>(&failure);
+    const Kind kind = known != nullptr ? known->GetKind() : Kind::Engine;
+    if (kind == Kind::Removed)
+        return Translated("Cette fiche a ete supprimee par un autre programme : les changements n'ont pas ete "
+                          "enregistres. Ils restent affiches.");
+    if (kind == Kind::OutcomeUnknown)
+        return Translated("La connexion au serveur a ete perdue pendant l'enregistrement et le serveur ne repond plus : "
+                          "on ne sait pas si les changements ont ete enregistres. Ils restent affiches; verifiez la "
+                          "fiche des que le serveur repondra.");
+    const char* cause = "La base de donnees a signale une erreur";
+    const char* hint = nullptr;
+    switch (kind) {
+    case Kind::DiskFull:
+        cause = "Le disque est plein";
+        hint = "Liberez de la place puis reessayez.";
+        break;
+    case Kind::InputOutput:
+        cause = "Le disque n'a pas pu etre lu ou ecrit";
+        break;
+    case Kind::Busy:
+        cause = "Cette fiche est en cours d'enregistrement par un autre programme";
+        hint = "Reessayez dans un moment.";
+        break;
+    case Kind::Unreachable:
+        cause = "Le serveur ne peut pas etre joint";
+        hint = "Le programme se reconnecte des que le serveur repond.";
+        break;
+    case Kind::Rejected:
+        cause = "La base de donnees a refuse le changement";
+        break;
+    case Kind::Engine:
+    case Kind::OutcomeUnknown:
+    case Kind::Removed:
+        break;
+    }
+    MyString text("%s : %s", Translated(cause).GetCString(),
+                  Translated(ofSave ? "les changements n'ont pas ete enregistres. Ils restent a enregistrer."
+                                    : "l'operation n'a pas pu etre faite. Ce qui n'etait pas enregistre reste a "
+                                      "enregistrer.")
+                      .GetCString());
+    if (hint != nullptr)
+        text.Append(" %s", Translated(hint).GetCString());
+    // The database's own words where they tell the person something: what it refused and why.
+    if (kind == Kind::Rejected || kind == Kind::Engine || kind == Kind::InputOutput) {
+        const MyString& reason =
+            known != nullptr && !known->GetReason().IsEmpty() ? known->GetReason() : failure.GetDescription();
+        if (!reason.IsEmpty())
+            text.Append("\n\n%s", reason.GetCString());
+    }
+    return text;
+}
+
+bool ConfigurableWindow::SayFailedSave(const MyException& failure)
+{
+    return TellFailedWrite(this, failure, true);
+}
+
+bool ConfigurableWindow::TellFailedWrite(wxWindow* parent, const MyException& failure, bool canRetry, bool ofSave)
+{
+    const bool retry = canRetry && MayPassLater(failure);
+    // A window without its native one (not created, or going) cannot carry a box.
+    if (parent != nullptr && parent->GetHandle() == nullptr)
+        parent = nullptr;
+    wxMessageDialog dialog(parent, wxString(FailedWriteText(failure, ofSave)), wxString(Translated("Enregistrement impossible")),
+                           (retry ? wxYES_NO | wxYES_DEFAULT : wxOK) | wxICON_ERROR);
+    if (retry)
+        dialog.SetYesNoLabels(wxString(Translated("Reessayer")), wxString(Translated("Fermer")));
+    return dialog.ShowModal() == wxID_YES && retry;
 }
 
 void ConfigurableWindow::OnMainRecordDeleted()

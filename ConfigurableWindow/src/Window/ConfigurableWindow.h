@@ -148,6 +148,9 @@ public:
     // when a view is shown.
     virtual void OnCreationPre();
     virtual void OnCreationPost();
+    // Tells the person over this window that its save failed for `failure` (TellFailedWrite,
+    // "Reessayer" offered where it may help): true when they chose to try again.
+    virtual bool SayFailedSave(const MyException& failure);
     // The selector may choose again, then the configured texts are recomputed.
     virtual void UpdateGui();
     // Whether that field's change makes the selector (or a nested window's) choose again.
@@ -202,6 +205,17 @@ public:
     // was not made: `refused` is the engine's error. The program goes on; what was not
     // written stays pending.
     static void TellRefusedWrite(wxWindow* parent, const MyException& refused);
+    // Tells the person, over `parent`, that a save failed for `failure` (any error of the
+    // engines or the table classes), in their words: the disk is full, the server cannot be
+    // reached, another program is saving the record, the database refused the change (with
+    // its own message). Nothing of the save is stored and the changes stay pending. Where
+    // trying again can help (the server, another program's lock) and `canRetry` is set, the
+    // box offers "Reessayer": true when the person chose it. Without `ofSave` the box speaks
+    // of an operation (a read, a list's search) rather than of the changes.
+    static bool TellFailedWrite(wxWindow* parent, const MyException& failure, bool canRetry = false,
+                                bool ofSave = true);
+    // The box's text for `failure`.
+    static MyString FailedWriteText(const MyException& failure, bool ofSave = true);
     // True when the record was stored or nothing needed storing; false, storing nothing,
     // without a main table, or while a relation is unsatisfied and `force` is set or the
     // record is modified. Callers show their own messages. Unless `quiet`, a save that leaves

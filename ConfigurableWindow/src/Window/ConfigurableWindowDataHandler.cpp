@@ -450,6 +450,9 @@ bool ConfigurableWindowDataHandler::Save(bool force, bool quiet)
     } else {
         if (selected == nullptr || !selected->CanSaveOneToManyFromSelector(quiet))
             return false;
+        // Inside a transaction of the caller's (a script's), its own end decides what is
+        // stored: a failure is the caller's to handle.
+        const bool callersTransaction = ConfigurableWindowTableDataAccess::IsInTransaction();
         try {
             WriteAll(*selected);
         } catch (const PostgresqlDataBase::Refused& refused) {
@@ -458,6 +461,14 @@ bool ConfigurableWindowDataHandler::Save(bool force, bool quiet)
             if (quiet)
                 throw;
             ConfigurableWindow::TellRefusedWrite(window, refused);
+            return false;
+        } catch (const MyException& failure) {
+            // Any other failure (a trigger, a full disk, the server gone, another program's
+            // lock): rolled back, said, and the changes stay pending; the program goes on.
+            if (quiet || callersTransaction)
+                throw;
+            if (window->SayFailedSave(failure))
+                return Save(force, quiet);
             return false;
         }
         pendingAssociations = MyArray<TableRelation::NewAssociationInfo_t>(50);

@@ -477,7 +477,7 @@ TEST_F(PostgresqlDataBaseTest, QuotedValuesCannotChangeTheStatement)
               "Anne,Bert");
 }
 
-TEST_F(PostgresqlDataBaseTest, DroppedConnectionRaisesForTheRunningAndEveryLaterStatement)
+TEST_F(PostgresqlDataBaseTest, DroppedConnectionRaisesForTheRunningStatementAndTheNextConnectsAgain)
 {
     const std::string pid = ToCells(Db().Execute("SELECT pg_backend_pid() AS pid")).at(0).at(0).second;
     std::future<std::string> sleeping = std::async(std::launch::async, [&]() -> std::string {
@@ -504,16 +504,13 @@ TEST_F(PostgresqlDataBaseTest, DroppedConnectionRaisesForTheRunningAndEveryLater
     const std::string interrupted = sleeping.get();
     EXPECT_EQ(interrupted.rfind("Operation SELECT pg_sleep(60), Server returned ", 0), 0u) << interrupted;
 
+    // The server still answers: the next statement runs on a new connection, in a session set
+    // up as the first was.
     EXPECT_TRUE(FinishesWithin(20s, [&] {
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            try {
-                Db().Execute("SELECT 1");
-                ADD_FAILURE() << "a statement ran on a dropped connection";
-            } catch (const DataBase::InvalidOperation& e) {
-                EXPECT_EQ(Text(e.GetDescription()).rfind("Operation SELECT 1, ", 0), 0u)
-                    << e.GetDescription().GetCString();
-            }
-        }
+        const std::string again = ToCells(Db().Execute("SELECT pg_backend_pid() AS pid")).at(0).at(0).second;
+        EXPECT_NE(again, pid);
+        EXPECT_EQ(ToCells(Db().Execute("SELECT current_setting('standard_conforming_strings') AS s")).at(0).at(0).second,
+                  "on");
     }));
 }
 

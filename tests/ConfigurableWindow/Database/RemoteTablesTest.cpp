@@ -367,7 +367,8 @@ TEST_F(RemoteTablesTest, ExceptionTextsAndTraceLines)
     }
 }
 
-// A failed flush leaves its trace, and the rows after the failing one stay pending.
+// A failed flush leaves its trace (a refused statement's names the refusal), and the rows
+// after the failing one stay pending.
 TEST_F(RemoteTablesTest, FailedFlushIsTraced)
 {
     RefuseStatementsStartingWith("UPDATE");
@@ -376,7 +377,7 @@ TEST_F(RemoteTablesTest, FailedFlushIsTraced)
     row.SetName(MyString("%s", "x"));
     EXPECT_THROW(TableType::FlushAll(kDefault), DataBase::InvalidOperation);
     const auto lines = TraceLines();
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "PgConfigurableWindowTableTypeAccess::FlushCallback : unknown error"),
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "PgConfigurableWindowTableTypeAccess::FlushCallback : Refused by the user"),
               lines.end());
     EXPECT_FALSE(row.IsUpToDate());
     AcceptEveryStatement();

@@ -1,12 +1,17 @@
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
+#include <sys/mount.h>
+
 #include <gtest/gtest.h>
 
+#include "ConfigurableWindow/src/Database/DataBase.h"
 #include "ConfigurableWindow/src/Database/SQLiteDataBase.h"
+#include "Utilities/Callback.h"
 #include "tests/ConfigurableWindow/Database/SQLiteTestSupport.h"
 
 namespace {
@@ -284,6 +289,157 @@ TEST_F(Transactions, ReadScopeGivesWayToTransactionsOpenedInside)
     EXPECT_EQ(Committed(), "2");
     db->DisableAutoTransaction();
     EXPECT_EQ(Committed(), "4");
+}
+
+// --- failures ------------------------------------------------------------------------------
+
+// How a statement is sent: as text, or as the table classes send theirs, prepared.
+enum class Road { Text, Prepared };
+
+void RunOn(SQLiteDataBase& db, Road road, const char* sql)
+{
+    if (road == Road::Text) {
+        db.Execute(sql);
+        return;
+    }
+    const uint32_t number = db.CreatePreparedStatement(MyString("%s", sql));
+    try {
+        db.ExecutePreparedStatement(number, Callback<MyArray<SQLiteDataBase::PreparedStatement::Arg_t>>(),
+                                    Callback<SQLiteDataBase::PreparedStatement::RowResult>());
+    } catch (...) {
+        db.SuppressPreparedStatement(number);
+        throw;
+    }
+    db.SuppressPreparedStatement(number);
+}
+
+struct FailureCase {
+    const char* name;
+    // Set up on the database (and, for a lock, on the second connection) before the write.
+    const char* schema;
+    const char* write;
+    DataBase::Failure::Kind kind;
+    // What the engine's own message says, which the person is shown.
+    const char* reason;
+    bool lockedByAnother;
+
+    friend void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+};
+
+const FailureCase kFailures[] = {
+    {"RaisingTrigger", "CREATE TRIGGER refuse BEFORE INSERT ON t WHEN NEW.v = 2 BEGIN SELECT RAISE(ABORT, 'date refusee'); END",
+     "INSERT INTO t VALUES (2)", DataBase::Failure::Kind::Rejected, "date refusee", false},
+    {"Constraint", "CREATE TABLE u (v NOT NULL)", "INSERT INTO u VALUES (NULL)", DataBase::Failure::Kind::Rejected,
+     "NOT NULL constraint failed", false},
+    {"AnotherProgramsLock", "", "INSERT INTO t VALUES (2)", DataBase::Failure::Kind::Busy, "locked", true},
+};
+
+class Failures : public Transactions, public ::testing::WithParamInterface<FailureCase> {};
+
+// A failing write inside a transaction is told by its kind, and after the rollback nothing of
+// the transaction is stored and the next one begins as any other.
+TEST_P(Failures, AreToldByKindAndLeaveTheConnectionReady)
+{
+    const FailureCase& c = GetParam();
+    if (*c.schema != '\0')
+        db->Execute(c.schema);
+    for (const Road road : {Road::Text, Road::Prepared}) {
+        SCOPED_TRACE(road == Road::Text ? "text" : "prepared");
+        if (c.lockedByAnother)
+            observer->Execute("BEGIN IMMEDIATE");
+        db->BeginTransaction();
+        // A row written before the failing write is given up with it (a lock held by another
+        // connection refuses the first write already).
+        if (!c.lockedByAnother)
+            Insert();
+        const auto started = std::chrono::steady_clock::now();
+        try {
+            RunOn(*db, road, c.write);
+            ADD_FAILURE() << "the write went through";
+        } catch (const DataBase::Failure& failure) {
+            EXPECT_EQ(failure.GetKind(), c.kind);
+            EXPECT_NE(std::string(failure.GetReason().GetCString()).find(c.reason), std::string::npos)
+                << failure.GetReason().GetCString();
+        }
+        if (c.lockedByAnother) {
+            // A few seconds, not the half minute a person would take for a frozen window.
+            EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+            observer->Execute("ROLLBACK");
+        }
+        if (db->IsInTransaction())
+            db->RollbackTransaction();
+        EXPECT_FALSE(db->IsInTransaction());
+        EXPECT_EQ(Committed(), "0");
+        EXPECT_NO_THROW(db->BeginTransaction());
+        db->RollbackTransaction();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Writes, Failures, ::testing::ValuesIn(kFailures),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// An UPDATE of a row another connection removed changes nothing, and says so.
+TEST_F(Transactions, ChangeCountShowsAWriteOfARemovedRow)
+{
+    Insert();
+    RunOn(*db, Road::Prepared, "UPDATE t SET v = 5 WHERE v = 1");
+    EXPECT_EQ(db->GetLastChangeCount(), 1);
+    observer->Execute("DELETE FROM t");
+    RunOn(*db, Road::Prepared, "UPDATE t SET v = 6 WHERE v = 5");
+    EXPECT_EQ(db->GetLastChangeCount(), 0);
+}
+
+// A small file system of its own, mounted for the test where the test may mount one.
+class SmallDisk {
+public:
+    explicit SmallDisk(const std::filesystem::path& where) : m_where(where)
+    {
+        std::filesystem::create_directories(where);
+        m_mounted = ::mount("tmpfs", where.c_str(), "tmpfs", 0, "size=256k") == 0;
+    }
+    ~SmallDisk()
+    {
+        if (m_mounted)
+            ::umount2(m_where.c_str(), MNT_DETACH);
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    bool Mounted() const { return m_mounted; }
+
+private:
+    std::filesystem::path m_where;
+    bool m_mounted = false;
+};
+
+// A full disk is told as such, and leaves the connection out of the failed transaction, the
+// rows written before it all there and none of the failed transaction's.
+TEST_F(Transactions, AFullDiskIsToldAndTheNextTransactionBegins)
+{
+    SmallDisk disk(DataDir() / "small");
+    if (!disk.Mounted())
+        GTEST_SKIP() << "no small file system can be mounted here (needs root and mount rights)";
+    std::unique_ptr<SQLiteDataBase> full(OpenFile(DataDir() / "small" / "full.db3"));
+    full->Execute("CREATE TABLE b (v BLOB)");
+    full->Execute("INSERT INTO b VALUES (zeroblob(1000))");
+    bool told = false;
+    for (int i = 0; i < 1000 && !told; ++i) {
+        full->BeginTransaction();
+        try {
+            full->Execute("INSERT INTO b VALUES (zeroblob(20000))");
+            full->CommitTransaction();
+        } catch (const DataBase::Failure& failure) {
+            told = true;
+            EXPECT_EQ(failure.GetKind(), DataBase::Failure::Kind::DiskFull) << failure.GetDescription().GetCString();
+            if (full->IsInTransaction())
+                full->RollbackTransaction();
+        }
+    }
+    ASSERT_TRUE(told) << "the disk never filled";
+    EXPECT_FALSE(full->IsInTransaction());
+    EXPECT_NE(Value(*full, "SELECT count(*) FROM b"), "0");
+    EXPECT_EQ(Value(*full, "PRAGMA integrity_check"), "ok");
+    EXPECT_NO_THROW(full->BeginTransaction());
+    full->RollbackTransaction();
 }
 
 }  // namespace

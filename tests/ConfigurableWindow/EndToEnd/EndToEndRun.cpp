@@ -192,6 +192,7 @@ const StartSteps* FindStart(const std::string& name)
         {"ReadmeRoadsDesign", false, {{"README step 3", &e2e::ReadmeTables}, {"the windows with the roads out", &e2e::RoadsWindows}}},
         {"ReadmeRoadsOut", false, {{"the roads out", &e2e::RoadsOut}}},
         {"ReadmeCopyAndRemoval", false, {{"the copy and the removal", &e2e::CopyAndRemovalOverARefusedDate}}},
+        {"ReadmeSaveFailures", false, {{"the save failures", &e2e::SaveFailures}}},
     };
     for (const StartSteps& start : starts)
         if (name == start.name)
@@ -1158,6 +1159,17 @@ TEST_F(EndToEnd, APersonsDayUnderAWindowManager)
 // date's box, the close, then what cannot be saved, whose Non keeps the program, the window and
 // the focus on the date); a stored patient's edit given up on closing its window writes
 // nothing of it; SIGTERM over a refused date ends the program, writes nothing of it and logs it.
+// The README's application under a window manager (openbox), a user's start over a stored
+// patient: a trigger that refuses the patient's save, another program holding the cache's
+// lock; each said in one box, the program running on, nothing of the failed save stored and
+// the edit kept, then stored (by "Reessayer" once the lock is gone).
+TEST_F(EndToEnd, AFailedSaveIsSaidAndTheProgramGoesOn)
+{
+    if (ReadmeUnderAWindowManager({"ReadmeSaveFailures"})) {
+        EXPECT_EQ(CacheValue("PRAGMA integrity_check"), "ok");
+    }
+}
+
 TEST_F(EndToEnd, AProgramsCloseKeepsWhatItCannotSave)
 {
     ReadmeUnderAWindowManager({"ReadmeCloses"});

@@ -86,5 +86,8 @@ void RoadsOut();
 // A user's start on it: the copy of a stored card refused while its date is, and a removal
 // from the list while the date criterion is refused keeping the rows shown.
 void CopyAndRemovalOverARefusedDate();
+// A stored patient's saves failing on the way (a raising trigger, another program's lock): each
+// said once, the program going on, the edit kept and stored later.
+void SaveFailures();
 
 }  // namespace e2e

@@ -1382,6 +1382,106 @@ void RunCopyAndRemoval()
     Step("the station closed", [&] { use::CloseStation(station); });
 }
 
+// Another program's connection to the start's cache, as another program on the station
+// would open it: `sql` run on it, its failure a failure of the step.
+class OtherProgram {
+public:
+    OtherProgram()
+    {
+        const std::string file = (CurrentStart().application / "Tulvo.db3").string();
+        if (sqlite3_open_v2(file.c_str(), &m_cache, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+            ADD_FAILURE() << "no cache " << file;
+        sqlite3_busy_timeout(m_cache, 10000);
+    }
+    ~OtherProgram() { sqlite3_close(m_cache); }
+    OtherProgram(const OtherProgram&) = delete;
+    OtherProgram& operator=(const OtherProgram&) = delete;
+
+    void Run(const std::string& sql)
+    {
+        char* message = nullptr;
+        if (sqlite3_exec(m_cache, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK)
+            ADD_FAILURE() << (message != nullptr ? message : "?") << " in " << sql;
+        sqlite3_free(message);
+    }
+
+private:
+    sqlite3* m_cache = nullptr;
+};
+
+void RunSaveFailures()
+{
+    Station station;
+    Step("the station opened from the menu", [&] { station = use::OpenStation(); });
+    if (station.frame == nullptr)
+        return;
+    const auto stillRunning = [&] {
+        EXPECT_TRUE(MainFrame().IsShown()) << "the program ended";
+        EXPECT_FALSE(wxPendingDelete.Member(station.frame) || !station.frame->IsShown()) << "the station closed";
+    };
+    const auto retype = [&](const char* typed) {
+        auto& name = Entry<wxTextCtrl>(station.RecordSide(), n::kName);
+        Click(name);
+        Key('a', wxMOD_CONTROL);
+        Type(typed);
+        Await("the name typed", [&] { return Shown(name) == typed; });
+    };
+
+    Step("a patient stored", [&] {
+        Mend(NewPatient(station, "Echec"), "01/02/1980");
+        use::Save(station);
+        EXPECT_TRUE(Await("the patient stored", [] { return StoredPatients() == std::vector<std::string>{"Echec 1980-02-01"}; }));
+    });
+
+    Step("a raising trigger: said with its words, nothing stored, the edit kept, then stored", [&] {
+        OtherProgram other;
+        other.Run("CREATE TRIGGER e2e_refuse BEFORE UPDATE ON ConfigurableWindowTableDataPhoneticText WHEN "
+                  "NEW.PhoneticTextEntries_0 = 'Refusee' BEGIN SELECT RAISE(ABORT, 'nom refuse par la base'); END");
+        retype("Refusee");
+        QuestionsSeen seen;
+        {
+            LetThrough shown(&AnyMessageBox);
+            ClickOnTheQuestion told(kGtkOk, Translated("La base de donnees a refuse le changement"));
+            use::Save(station);
+            EXPECT_TRUE(Await("the refusal said", [&] { return told.clicked; }));
+            guitest::ProcessPendingEvents();
+            EXPECT_NE(told.message.find("nom refuse par la base"), std::string::npos) << told.message;
+        }
+        EXPECT_EQ(seen.seen.size(), 1u) << testing::PrintToString(seen.seen);
+        stillRunning();
+        EXPECT_EQ(StoredPatients(), std::vector<std::string>{"Echec 1980-02-01"});
+        EXPECT_EQ(Shown(Entry(station.RecordSide(), n::kName)), "Refusee") << "what was typed was lost";
+        SaveScreenshots("save failures the edit kept after the trigger");
+
+        other.Run("DROP TRIGGER e2e_refuse");
+        use::Save(station);
+        EXPECT_TRUE(Await("the edit stored", [] { return StoredPatients() == std::vector<std::string>{"Refusee 1980-02-01"}; }))
+            << testing::PrintToString(StoredPatients());
+    });
+
+    Step("another program's lock: said, and Reessayer once it is gone stores the edit", [&] {
+        OtherProgram other;
+        other.Run("BEGIN IMMEDIATE");
+        retype("Verrou");
+        QuestionsSeen seen;
+        {
+            LetThrough shown(&AnyMessageBox);
+            ClickOnTheQuestion retry(kGtkYes, Translated("Cette fiche est en cours d'enregistrement par un autre programme"));
+            // The other program done by the time the person answers.
+            retry.onScreen = [&](wxMessageDialog&) { other.Run("ROLLBACK"); };
+            use::Save(station);
+            EXPECT_TRUE(Await("the lock said", [&] { return retry.clicked; }, Ms(30000)));
+            guitest::ProcessPendingEvents();
+        }
+        EXPECT_EQ(seen.seen.size(), 1u) << testing::PrintToString(seen.seen);
+        stillRunning();
+        EXPECT_TRUE(Await("the edit stored", [] { return StoredPatients() == std::vector<std::string>{"Verrou 1980-02-01"}; }))
+            << testing::PrintToString(StoredPatients());
+    });
+
+    Step("the station closed", [&] { use::CloseStation(station); });
+}
+
 }  // namespace
 
 }  // namespace e2e::refused
@@ -1431,6 +1531,11 @@ void RoadsOut()
 void CopyAndRemovalOverARefusedDate()
 {
     refused::RunCopyAndRemoval();
+}
+
+void SaveFailures()
+{
+    refused::RunSaveFailures();
 }
 
 }  // namespace e2e

@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/UseRemoteDatabase.h"
+#include "ConfigurableWindow/src/Database/SQLiteDataBase.h"
 #include "tests/ConfigurableWindow/Database/FacadeTestSupport.h"
 #include "tests/ConfigurableWindow/Window/DataHandlerTestSupport.h"
 
@@ -86,10 +88,15 @@ TEST_F(PartialSave, AStoredRecordsSaveRefusedOnAnyOfItsRecordsStoresNoneAndKeeps
     struct Road {
         const char* name;
         std::function<void(ConfigurableWindowDataHandler&)> write;
+        // The write refused as it should be: the save says so in a box and answers false, the
+        // cancel's raises to its caller, which asks whether to lose the changes.
+        std::function<bool(ConfigurableWindowDataHandler&)> fails;
     };
     const std::vector<Road> roads{
-        {"the window's save", [](ConfigurableWindowDataHandler& h) { EXPECT_TRUE(h.Save(false, false)); }},
-        {"a cancel's live edits", [](ConfigurableWindowDataHandler& h) { h.ResetModificationFlagsOfNewEntriesOnly(); }},
+        {"the window's save", [](ConfigurableWindowDataHandler& h) { EXPECT_TRUE(h.Save(false, false)); },
+         [this](ConfigurableWindowDataHandler& h) { return SaysItFailed(window, [&] { return h.Save(false, false); }); }},
+        {"a cancel's live edits", [](ConfigurableWindowDataHandler& h) { h.ResetModificationFlagsOfNewEntriesOnly(); },
+         [](ConfigurableWindowDataHandler& h) { return Raises([&] { h.ResetModificationFlagsOfNewEntriesOnly(); }); }},
     };
     struct Case {
         const char* refused;
@@ -126,7 +133,7 @@ TEST_F(PartialSave, AStoredRecordsSaveRefusedOnAnyOfItsRecordsStoresNoneAndKeeps
                     .SetTextEntries(MyString("%s", edit.typed.c_str()), kSub, Index(0));
             }
             RefuseWritingName("Refusee");
-            EXPECT_TRUE(Raises([&] { road.write(*handler); }));
+            EXPECT_TRUE(road.fails(*handler));
             for (const Edit& edit : edits) {
                 EXPECT_EQ(StoredName(edit.stored), edit.before) << edit.typed;
                 EXPECT_EQ(NameOf(handler->GetDataAccessor(edit.path, edit.table)), edit.typed);
@@ -184,7 +191,7 @@ TEST_F(PartialSave, ANewRecordsSaveRefusedAfterItWasInsertedLeavesNoRowAndStaysN
             }
         };
         const uint32_t number = ConfigurableWindowDataAccess::RegisterClassCallback(kConsultation, &Listener::Heard, &heard);
-        EXPECT_TRUE(Raises([&] { handler->Save(false, false); }));
+        EXPECT_TRUE(SaysItFailed(window, [&] { return handler->Save(false, false); }));
         ConfigurableWindowDataAccess::UnregisterClassCallback(kConsultation, number);
         // The links are written after the records: the consultation was inserted by then.
         if (c.refuseLinks) {
@@ -250,7 +257,7 @@ TEST_F(PartialSave, ALinkAnnouncedBeforeTheRefusalIsWithdrawnAndWrittenByTheNext
     };
     std::vector<Notice> heard;
     const uint32_t number = ConfigurableWindowRelationDataAccess::RegisterClassCallback(&Listener::Heard, &heard);
-    EXPECT_TRUE(Raises([&] { handler->Save(false, false); }));
+    EXPECT_TRUE(SaysItFailed(window, [&] { return handler->Save(false, false); }));
     ConfigurableWindowRelationDataAccess::UnregisterClassCallback(number);
     // The first link added, then taken back with the same row.
     ASSERT_EQ(heard.size(), 2u);
@@ -267,6 +274,70 @@ TEST_F(PartialSave, ALinkAnnouncedBeforeTheRefusalIsWithdrawnAndWrittenByTheNext
     EXPECT_EQ(ConfigurableWindowRelationDataAccess::GetByTable2(kPatientConsultations, created).GetSize(), 1u);
     EXPECT_EQ(ConfigurableWindowRelationDataAccess::GetByTable2(kDoctorConsultations, created).GetSize(), 1u);
     handler->Remove();
+}
+
+// A save that fails for any reason but a No is said in a box in the person's words and
+// answers false: nothing of it is stored, every change stays pending, no transaction stays
+// open, and once the cause is gone the next save stores it all.
+TEST_F(PartialSave, AFailedSaveIsSaidAndTheNextSaveStoresEverything)
+{
+    std::unique_ptr<SQLiteDataBase> other(Db().GetNewConnection());
+    struct Case {
+        const char* name;
+        std::function<void()> cause, mend;
+        std::vector<std::string> said;
+    };
+    const std::vector<Case> cases{
+        {"a raising trigger", [&] { RefuseWritingName("Dupont revu"); }, [&] { AcceptEverything(); },
+         {"La base de donnees a refuse le changement", "refused by the test", "Ils restent a enregistrer"}},
+        {"another program's lock", [&] { other->Execute("BEGIN IMMEDIATE"); }, [&] { other->Execute("ROLLBACK"); },
+         {"en cours d'enregistrement par un autre programme", "Ils restent a enregistrer"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string consultation = StoredName(records.consultation), patient = StoredName(records.patient);
+        auto handler = Open(records.consultation);
+        handler->GetDataAccessor(kRoot, kConsultation).SetTextEntries(MyString("Visite revue"), kSub, Index(0));
+        handler->GetDataAccessor(kToPatient, kPatient).SetTextEntries(MyString("Dupont revu"), kSub, Index(0));
+        c.cause();
+        std::string text;
+        EXPECT_TRUE(SaysItFailed(window, [&] { return handler->Save(false, false); }, &text));
+        for (const std::string& words : c.said)
+            EXPECT_NE(text.find(words), std::string::npos) << text;
+        EXPECT_FALSE(ConfigurableWindowTableDataAccess::IsInTransaction());
+        EXPECT_EQ(StoredName(records.consultation), consultation);
+        EXPECT_EQ(StoredName(records.patient), patient);
+        EXPECT_EQ(NameOf(handler->GetDataAccessor(kToPatient, kPatient)), "Dupont revu");
+        EXPECT_TRUE(handler->HasModifications());
+
+        c.mend();
+        EXPECT_TRUE(handler->Save(false, false));
+        EXPECT_EQ(StoredName(records.consultation), "Visite revue");
+        EXPECT_EQ(StoredName(records.patient), "Dupont revu");
+        handler->GetDataAccessor(kRoot, kConsultation).SetTextEntries(MyString("%s", consultation.c_str()), kSub, Index(0));
+        handler->GetDataAccessor(kToPatient, kPatient).SetTextEntries(MyString("%s", patient.c_str()), kSub, Index(0));
+        EXPECT_TRUE(handler->Save(false, false));
+    }
+}
+
+// A record another program removed meanwhile: the save says so, makes no row again and
+// stores nothing of the window's other records, whose edits stay pending.
+TEST_F(PartialSave, ASaveOfARecordRemovedElsewhereSaysSoAndKeepsTheEdits)
+{
+    const std::string consultation = StoredName(records.consultation);
+    auto handler = Open(records.consultation);
+    handler->GetDataAccessor(kRoot, kConsultation).SetTextEntries(MyString("Visite revue"), kSub, Index(0));
+    handler->GetDataAccessor(kToPatient, kPatient).SetTextEntries(MyString("Dupont revu"), kSub, Index(0));
+    std::unique_ptr<SQLiteDataBase> other(Db().GetNewConnection());
+    const std::string patient = std::to_string(records.patient.GetId());
+    other->Execute(MyString("DELETE FROM ConfigurableWindowTableDataText WHERE TableDataID_CEID = %s", patient.c_str()));
+    std::string text;
+    EXPECT_TRUE(SaysItFailed(window, [&] { return handler->Save(false, false); }, &text));
+    EXPECT_NE(text.find("supprimee par un autre programme"), std::string::npos) << text;
+    EXPECT_EQ(One("SELECT COUNT(*) FROM ConfigurableWindowTableDataText WHERE TableDataID_CEID = " + patient), "0");
+    EXPECT_EQ(StoredName(records.consultation), consultation);
+    EXPECT_EQ(NameOf(handler->GetDataAccessor(kRoot, kConsultation)), "Visite revue");
+    EXPECT_FALSE(ConfigurableWindowTableDataAccess::IsInTransaction());
 }
 
 }  // namespace

@@ -382,7 +382,7 @@ TEST_F(DataHandler, ASaveFailingPartWayStoresNothingAndLosesNothing)
         }
     } refusal;
     const uint32_t number = ConfigurableWindowRelationDataAccess::RegisterClassCallback(&Refusal::Heard, &refusal);
-    EXPECT_NE(Raised([&] { handler->Save(true, false); }), "none");
+    EXPECT_TRUE(SaysItFailed(window, [&] { return handler->Save(true, false); }));
     ConfigurableWindowRelationDataAccess::UnregisterClassCallback(number);
     EXPECT_EQ(handler->GetDataAccessor(kRoot, kConsultation).GetConfigurableWindowData(), DbId(DbId::NEW_ID));
     EXPECT_EQ(Count("ConfigurableWindowRelationData"), "3");

@@ -1,6 +1,9 @@
 #include "tests/ConfigurableWindow/Window/DataHandlerTestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataAccess.h"
+#include "Utilities/MyException.h"
 
 namespace handler_test {
 
@@ -80,6 +83,22 @@ int32_t Shown(ConfigurableWindowDataHandler& handler, const RelationPath& path, 
     if (id == DbId::INVALID_ID)
         return -2;
     return ConfigurableWindowTableDataAccess::GetConfigurableWindowTableDataID(id).GetId();
+}
+
+bool SaysItFailed(RecordingWindow& window, const std::function<bool()>& save, std::string* text)
+{
+    const size_t before = window.failuresSaid.size();
+    bool saved = true;
+    try {
+        saved = save();
+    } catch (const MyException& error) {
+        ADD_FAILURE() << "raised " << error.GetDescription().GetCString();
+        return false;
+    }
+    EXPECT_EQ(window.failuresSaid.size(), before + 1) << "said other than once";
+    if (text != nullptr && window.failuresSaid.size() > before)
+        *text = window.failuresSaid.back();
+    return !saved && window.failuresSaid.size() == before + 1;
 }
 
 }  // namespace handler_test

@@ -127,6 +127,12 @@ public:
     ::ConfigurableWindow::WindowId GetConfigurableWindowTypeID() override { return ::ConfigurableWindow::WindowId::From(7); }
     void OnCreationPre() override { events.push_back("creation-pre"); }
     void OnCreationPost() override { events.push_back("creation-post"); }
+    // The failure's box, as its text; never tried again.
+    bool SayFailedSave(const MyException& failure) override
+    {
+        failuresSaid.push_back(FailedWriteText(failure).GetCString());
+        return false;
+    }
     void UpdateGui() override { events.push_back("update-gui"); }
     bool HasSelectorToChange(const RelationPath&, TableId, DbStorageType, SubTableId, SubTableIndex index) override
     {
@@ -147,6 +153,7 @@ public:
     void OnMainRecordDeleted() override { events.push_back("record-deleted"); }
 
     std::vector<std::string> events;
+    std::vector<std::string> failuresSaid;
     RecordingView view;
     bool hasView = true;
     bool hasSelector = true;
@@ -163,5 +170,9 @@ struct CallbackCalls {
     }
     AddCallback Make() { return AddCallback(&Heard, this); }
 };
+
+// Runs a save over `window` that fails for a reason other than a person's No: true when it
+// raised nothing, answered false and said so once; what it said goes to `text` when given.
+bool SaysItFailed(RecordingWindow& window, const std::function<bool()>& save, std::string* text = nullptr);
 
 }  // namespace handler_test

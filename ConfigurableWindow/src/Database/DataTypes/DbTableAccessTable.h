@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "ConfigurableWindow/src/Database/DataBase.h"
 #include "ConfigurableWindow/src/Database/DataTypes/DbTableAccess.h"
 #include "ConfigurableWindow/src/Database/SQLiteDataBase.h"
 #include "Utilities/Bool.h"
@@ -737,6 +738,12 @@ public:
         }
         const int32_t localId = id.GetId();
         ExecuteWrite(UpdateStatement(changed), entry.values, changed, &localId, nullptr);
+        // Removed by another connection (another program, a synchronisation): nothing was
+        // written, and the row's values stay pending.
+        if (database->GetLastChangeCount() == 0) {
+            throw DataBase::Failure(description->tableName, "Save", "Entry has been deleted",
+                                    DataBase::Failure::Kind::Removed);
+        }
     }
 
     // Removes the stored row of row object `a`. Unless suppressed, kind 2 goes to the class

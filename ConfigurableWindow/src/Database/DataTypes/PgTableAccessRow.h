@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "ConfigurableWindow/src/Database/DataBase.h"
 #include "ConfigurableWindow/src/Database/DataTypes/DbTableAccess.h"
 #include "Utilities/MyStaticInitialisator.h"
 
@@ -435,6 +436,10 @@ void KYL_PG_ROW_T::ExecuteUpdate(const MyString& text)
         throw;
     }
     builder->refused.erase(key);
+    // Removed by another program: nothing was written, and the changes stay pending.
+    if (builder->GetDatabase().GetLastChangeCount() == 0)
+        throw DataBase::Failure(Derived::Statements().className, "Save", "Entry has been deleted",
+                                DataBase::Failure::Kind::Removed);
 }
 
 KYL_PG_ROW

@@ -1,0 +1,141 @@
+#include "tests/ConfigurableWindow/Database/LoopbackProxy.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+bool WriteAll(int fd, const char* bytes, size_t count)
+{
+    while (count != 0) {
+        const ssize_t written = send(fd, bytes, count, MSG_NOSIGNAL);
+        if (written <= 0)
+            return false;
+        bytes += written;
+        count -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+bool HoldsCommit(const char* bytes, size_t count)
+{
+    return std::string(bytes, count).find("COMMIT") != std::string::npos;
+}
+
+}  // namespace
+
+LoopbackProxy::LoopbackProxy(const char* serverHost, uint32_t serverPort) : m_serverPort(serverPort)
+{
+    if (inet_pton(AF_INET, serverHost, &m_serverAddress) != 1)
+        throw std::runtime_error("the proxy needs the server's IPv4 address");
+    m_listen = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (m_listen < 0 || bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        listen(m_listen, 16) != 0 || getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        if (m_listen >= 0)
+            close(m_listen);
+        throw std::runtime_error("the proxy cannot listen");
+    }
+    m_port = ntohs(address.sin_port);
+    m_thread = std::thread([this] { Run(); });
+}
+
+LoopbackProxy::~LoopbackProxy()
+{
+    m_stop = true;
+    m_thread.join();
+    close(m_listen);
+}
+
+void LoopbackProxy::Run()
+{
+    // Each link: the client's socket, then the server's.
+    std::vector<std::pair<int, int>> links;
+    const auto drop = [&](size_t i) {
+        close(links[i].first);
+        close(links[i].second);
+        links.erase(links.begin() + static_cast<std::ptrdiff_t>(i));
+    };
+    char buffer[65536];
+    while (!m_stop) {
+        if (m_down)
+            while (!links.empty())
+                drop(0);
+        std::vector<pollfd> watched{{m_listen, POLLIN, 0}};
+        for (const auto& link : links) {
+            watched.push_back({link.first, POLLIN, 0});
+            watched.push_back({link.second, POLLIN, 0});
+        }
+        if (poll(watched.data(), watched.size(), 20) <= 0)
+            continue;
+        if (watched[0].revents != 0) {
+            const int client = accept(m_listen, nullptr, nullptr);
+            if (client >= 0) {
+                const int server = m_down ? -1 : socket(AF_INET, SOCK_STREAM, 0);
+                sockaddr_in address{};
+                address.sin_family = AF_INET;
+                address.sin_addr.s_addr = m_serverAddress;
+                address.sin_port = htons(static_cast<uint16_t>(m_serverPort));
+                if (server >= 0 && connect(server, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+                    links.emplace_back(client, server);
+                } else {
+                    if (server >= 0)
+                        close(server);
+                    close(client);
+                }
+            }
+        }
+        // The links polled (not one accepted just now); one that drops ends this round.
+        const size_t polled = (watched.size() - 1) / 2;
+        for (size_t i = 0; i < polled; ++i) {
+            const pollfd& fromClient = watched[1 + 2 * i];
+            const pollfd& fromServer = watched[2 + 2 * i];
+            if (fromServer.revents != 0) {
+                const ssize_t count = recv(links[i].second, buffer, sizeof buffer, 0);
+                if (count <= 0 || !WriteAll(links[i].first, buffer, static_cast<size_t>(count))) {
+                    drop(i);
+                    break;
+                }
+            }
+            if (fromClient.revents != 0) {
+                const ssize_t count = recv(links[i].first, buffer, sizeof buffer, 0);
+                if (count <= 0) {
+                    drop(i);
+                    break;
+                }
+                const auto commit = static_cast<Commit>(m_commit.load());
+                if (commit != Commit::Pass && HoldsCommit(buffer, static_cast<size_t>(count))) {
+                    m_commit = static_cast<int>(Commit::Pass);
+                    if (commit != Commit::DropBeforeServer && WriteAll(links[i].second, buffer, static_cast<size_t>(count))) {
+                        // The server's answer is read and thrown away.
+                        pollfd answer{links[i].second, POLLIN, 0};
+                        if (poll(&answer, 1, 5000) > 0)
+                            (void)recv(links[i].second, buffer, sizeof buffer, 0);
+                    }
+                    if (commit == Commit::DropAnswerThenDown)
+                        m_down = true;
+                    drop(i);
+                    break;
+                }
+                if (!WriteAll(links[i].second, buffer, static_cast<size_t>(count))) {
+                    drop(i);
+                    break;
+                }
+            }
+        }
+    }
+    while (!links.empty())
+        drop(0);
+}

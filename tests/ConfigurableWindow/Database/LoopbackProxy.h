@@ -1,0 +1,44 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+// A TCP relay on 127.0.0.1 in front of a server, to fail a connection where a test wants it:
+// as a stopped server (every connection closed, new ones closed at once) or right around a
+// COMMIT. Runs its own thread; the relayed bytes are not changed.
+class LoopbackProxy {
+public:
+    // What becomes of the next "COMMIT" a client sends; every later one passes again.
+    enum class Commit {
+        Pass,
+        // The connection drops before the server sees it: nothing is stored.
+        DropBeforeServer,
+        // The server gets it and answers; the answer is thrown away and the connection drops.
+        DropAnswer,
+        // As DropAnswer, and the proxy is down from then on, as a server that went away.
+        DropAnswerThenDown,
+    };
+
+    LoopbackProxy(const char* serverHost, uint32_t serverPort);
+    ~LoopbackProxy();
+    LoopbackProxy(const LoopbackProxy&) = delete;
+    LoopbackProxy& operator=(const LoopbackProxy&) = delete;
+
+    uint32_t Port() const { return m_port; }
+    void SetDown(bool down) { m_down = down; }
+    void SetCommit(Commit commit) { m_commit = static_cast<int>(commit); }
+
+private:
+    void Run();
+
+    int m_listen = -1;
+    uint32_t m_port = 0;
+    uint32_t m_serverAddress = 0;
+    uint32_t m_serverPort = 0;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_down{false};
+    std::atomic<int> m_commit{0};
+    std::thread m_thread;
+};

@@ -1,0 +1,272 @@
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ConfigurableWindow/src/Database/DataBase.h"
+#include "ConfigurableWindow/src/Database/PostgresqlDataBase.h"
+#include "Utilities/MyException.h"
+#include "tests/ConfigurableWindow/Database/LoopbackProxy.h"
+#include "tests/ConfigurableWindow/Database/PostgresqlTestSupport.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Kind = DataBase::Failure::Kind;
+
+// The engine on the test cluster, reached through a proxy that can fail the connection.
+class PostgresqlFailures : public PostgresqlServerTest {
+protected:
+    void SetUp() override
+    {
+        PostgresqlServerTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        proxy = std::make_unique<LoopbackProxy>(Server().host.c_str(), Server().port);
+        settings->port = proxy->Port();
+        Admin().Run("CREATE TABLE patients (id integer PRIMARY KEY, name text)");
+        Admin().Run("INSERT INTO patients VALUES (1, 'Dupont')");
+    }
+    void TearDown() override
+    {
+        PostgresqlServerTest::TearDown();
+        proxy.reset();
+    }
+
+    // The kind of the failure `statement` raises; fails the test when it raises none.
+    template <class Statement>
+    Kind FailureOf(Statement&& statement, std::string* reason = nullptr)
+    {
+        try {
+            statement();
+        } catch (const DataBase::Failure& failure) {
+            if (reason != nullptr)
+                *reason = failure.GetReason().GetCString();
+            return failure.GetKind();
+        }
+        ADD_FAILURE() << "nothing raised";
+        return Kind::Engine;
+    }
+    std::string StoredName() { return Admin().Value("SELECT string_agg(name, ',' ORDER BY id) FROM patients"); }
+
+    std::unique_ptr<LoopbackProxy> proxy;
+};
+
+// A write the server refuses, or one that waits on another session's lock past the lock
+// timeout, is told by its kind; after the rollback nothing of it is stored and the next
+// transaction runs as any other.
+TEST_F(PostgresqlFailures, RefusedAndLockedWritesAreToldByKind)
+{
+    Admin().Run("CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS "
+                "$$BEGIN IF NEW.name = 'Refuse' THEN RAISE EXCEPTION 'nom refuse par le serveur'; END IF; "
+                "RETURN NEW; END$$");
+    Admin().Run("CREATE TRIGGER refuse BEFORE UPDATE ON patients FOR EACH ROW EXECUTE FUNCTION refuse()");
+    struct Case {
+        const char* name;
+        const char* update;
+        bool lockedByAnother;
+        Kind kind;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"trigger", "UPDATE patients SET name = 'Refuse' WHERE id = 1", false, Kind::Rejected,
+         "nom refuse par le serveur"},
+        {"constraint", "UPDATE patients SET id = NULL WHERE id = 1", false, Kind::Rejected, "null value"},
+        {"another session's lock", "UPDATE patients SET name = 'Dupontel' WHERE id = 1", true, Kind::Busy,
+         "lock timeout"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AdminConnection other(Server(), DatabaseName());
+        if (c.lockedByAnother) {
+            other.Run("BEGIN");
+            other.Run("SELECT name FROM patients WHERE id = 1 FOR UPDATE");
+        }
+        Db().BeginTransaction();
+        const auto started = std::chrono::steady_clock::now();
+        std::string reason;
+        EXPECT_EQ(FailureOf([&] { Db().Execute(MyString("%s", c.update)); }, &reason), c.kind);
+        EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 15s);
+        EXPECT_TRUE(Db().IsInTransaction());
+        EXPECT_NO_THROW(Db().RollbackTransaction());
+        EXPECT_FALSE(Db().IsInTransaction());
+        if (c.lockedByAnother)
+            other.Run("ROLLBACK");
+        EXPECT_EQ(StoredName(), "Dupont");
+        Db().BeginTransaction();
+        Db().Execute("UPDATE patients SET name = 'Durand' WHERE id = 1");
+        Db().CommitTransaction();
+        EXPECT_EQ(StoredName(), "Durand");
+        Admin().Run("UPDATE patients SET name = 'Dupont'");
+    }
+}
+
+TEST_F(PostgresqlFailures, TheChangeCountShowsAnUpdateOfARemovedRow)
+{
+    Db().Execute("UPDATE patients SET name = 'Durand' WHERE id = 1");
+    EXPECT_EQ(Db().GetLastChangeCount(), 1);
+    Admin().Run("DELETE FROM patients");
+    Db().Execute("UPDATE patients SET name = 'Dupont' WHERE id = 1");
+    EXPECT_EQ(Db().GetLastChangeCount(), 0);
+    Db().Execute("SELECT 1");
+    EXPECT_EQ(Db().GetLastChangeCount(), -1);
+}
+
+// The server gone inside a transaction: that transaction is lost (nothing of it stored), its
+// rollback sends nothing and cannot fail, and once the server answers again the next
+// statement connects again, with the session's search path as it was.
+TEST_F(PostgresqlFailures, AServerGoneAndBackIsConnectedAgainByTheNextStatement)
+{
+    Admin().Run("CREATE SCHEMA practice");
+    Admin().Run("CREATE TABLE practice.notes (v text)");
+    Db().Execute("SET search_path TO practice");
+    Db().BeginTransaction();
+    Db().Execute("INSERT INTO notes VALUES ('written before the loss')");
+    const uint64_t losses = PostgresqlDataBase::GetLossCount();
+    proxy->SetDown(true);
+    EXPECT_EQ(FailureOf([&] { Db().Execute("INSERT INTO notes VALUES ('after')"); }), Kind::Unreachable);
+    EXPECT_EQ(PostgresqlDataBase::GetLossCount(), losses + 1);
+    // The transaction stays the caller's until it ends it, and no statement may run in it.
+    EXPECT_TRUE(Db().IsInTransaction());
+    EXPECT_EQ(FailureOf([&] { Db().Execute("SELECT 1"); }), Kind::Unreachable);
+    EXPECT_NO_THROW(Db().RollbackTransaction());
+    EXPECT_FALSE(Db().IsInTransaction());
+    // Still away: each statement says so, and no loss is counted again.
+    EXPECT_EQ(FailureOf([&] { Db().Execute("SELECT 1"); }), Kind::Unreachable);
+    EXPECT_EQ(FailureOf([&] { Db().BeginTransaction(); }), Kind::Unreachable);
+    EXPECT_FALSE(Db().IsInTransaction());
+    EXPECT_EQ(PostgresqlDataBase::GetLossCount(), losses + 1);
+
+    proxy->SetDown(false);
+    EXPECT_EQ(ToCells(Db().Execute("SELECT current_schema() AS s")).at(0).at(0).second, "practice");
+    Db().BeginTransaction();
+    Db().Execute("INSERT INTO notes VALUES ('after the return')");
+    Db().CommitTransaction();
+    EXPECT_EQ(Admin().Value("SELECT string_agg(v, ',') FROM practice.notes"), "after the return");
+}
+
+// A server restarted between two transactions costs nothing: the BEGIN that finds the
+// connection dropped is sent again on a new one.
+TEST_F(PostgresqlFailures, ATransactionBegunAfterARestartConnectsAgainAtOnce)
+{
+    Db().Execute("SELECT 1");
+    proxy->SetDown(true);
+    std::this_thread::sleep_for(100ms);  // the proxy drops its connections
+    proxy->SetDown(false);
+    EXPECT_NO_THROW(Db().BeginTransaction());
+    Db().Execute("UPDATE patients SET name = 'Durand' WHERE id = 1");
+    Db().CommitTransaction();
+    EXPECT_EQ(StoredName(), "Durand");
+}
+
+// A COMMIT whose answer is lost is not taken for a rollback: connected again, the engine asks
+// the server, and says stored, not stored, or (the server still away) not known.
+TEST_F(PostgresqlFailures, ACommitWhoseAnswerIsLostIsReadBackFromTheServer)
+{
+    struct Case {
+        const char* name;
+        LoopbackProxy::Commit commit;
+        bool raises;
+        Kind kind;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"answer lost", LoopbackProxy::Commit::DropAnswer, false, Kind::Engine, "Durand"},
+        {"lost before the server", LoopbackProxy::Commit::DropBeforeServer, true, Kind::Unreachable, "Dupont"},
+        {"answer lost, server away", LoopbackProxy::Commit::DropAnswerThenDown, true, Kind::OutcomeUnknown, "Durand"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Admin().Run("UPDATE patients SET name = 'Dupont'");
+        Db().BeginTransaction();
+        Db().Execute("UPDATE patients SET name = 'Durand' WHERE id = 1");
+        proxy->SetCommit(c.commit);
+        if (c.raises) {
+            EXPECT_EQ(FailureOf([&] { Db().CommitTransaction(); }), c.kind);
+        } else {
+            EXPECT_NO_THROW(Db().CommitTransaction());
+        }
+        EXPECT_FALSE(Db().IsInTransaction());
+        EXPECT_EQ(StoredName(), c.stored);
+        proxy->SetDown(false);
+        EXPECT_EQ(ToCells(Db().Execute("SELECT name FROM patients")).at(0).at(0).second, c.stored);
+    }
+}
+
+// The exception lines as the log would get them, at every level, while alive.
+class LoggedLines {
+public:
+    LoggedLines() : m_previous(MyException::SetLineWriter(&Write)) { Lines().clear(); }
+    ~LoggedLines() { MyException::SetLineWriter(m_previous); }
+    LoggedLines(const LoggedLines&) = delete;
+    LoggedLines& operator=(const LoggedLines&) = delete;
+
+    static std::vector<std::string>& Lines()
+    {
+        static std::vector<std::string> lines;
+        return lines;
+    }
+
+private:
+    static void Write(const MyString& text) { Lines().emplace_back(text.GetCString()); }
+    MyException::LineWriter m_previous;
+};
+
+class PostgresqlRefusals : public PostgresqlFailures {
+protected:
+    void SetUp() override
+    {
+        keepConfirmation = true;
+        PostgresqlFailures::SetUp();
+        previous = PostgresqlDataBase::SetConfirmationHook([](const MyString&, const MyString&) { return false; });
+    }
+    void TearDown() override
+    {
+        PostgresqlDataBase::SetConfirmationHook(previous);
+        PostgresqlFailures::TearDown();
+    }
+    PostgresqlDataBase::ConfirmationHook_t previous = nullptr;
+};
+
+// A person's No is logged as a refusal; a record's values never reach the lines the log writes
+// at every level, a design table's statement stays whole.
+TEST_F(PostgresqlRefusals, ANoIsLoggedAsARefusalWithoutTheRecordsValues)
+{
+    Admin().Run("CREATE TABLE \"ConfigurableWindowTableDataText\" (id integer, \"TextEntries_0\" text)");
+    Admin().Run("CREATE TABLE \"ConfigurableWindowTableType\" (id integer, \"Name\" text)");
+    struct Case {
+        const char* statement;
+        const char* said;
+        const char* neverLogged;
+    };
+    const Case cases[] = {
+        {"UPDATE \"ConfigurableWindowTableDataText\" SET \"TextEntries_0\" = 'Dupontel' WHERE id = 1",
+         "Operation UPDATE \"ConfigurableWindowTableDataText\" ..., Refused by the user", "Dupontel"},
+        {"UPDATE \"ConfigurableWindowTableType\" SET \"Name\" = 'Patients' WHERE id = 1",
+         "Operation UPDATE \"ConfigurableWindowTableType\" SET \"Name\" = 'Patients' WHERE id = 1, Refused by the user",
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.statement);
+        LoggedLines logged;
+        try {
+            Db().Execute(MyString("%s", c.statement));
+            ADD_FAILURE() << "the statement ran";
+        } catch (const PostgresqlDataBase::Refused& refused) {
+            EXPECT_EQ(std::string(refused.GetDescription().GetCString()), c.said);
+        }
+        EXPECT_FALSE(LoggedLines::Lines().empty());
+        for (const std::string& line : LoggedLines::Lines()) {
+            EXPECT_EQ(line.find("Unknown error"), std::string::npos) << line;
+            if (c.neverLogged != nullptr) {
+                EXPECT_EQ(line.find(c.neverLogged), std::string::npos) << line;
+            }
+        }
+    }
+}
+
+}  // namespace
