@@ -86,5 +86,8 @@ void RoadsOut();
 // A user's start on it: the copy of a stored card refused while its date is, and a removal
 // from the list while the date criterion is refused keeping the rows shown.
 void CopyAndRemovalOverARefusedDate();
+// A user's start on the README's application: SIGTERM while a stored patient's name is typed
+// and its date refused.
+void SignalOverAStoredRecord();
 
 }  // namespace e2e
