@@ -472,6 +472,12 @@ void ConfigurableWindowDataAccess::WriteInOneTransaction(const std::function<voi
                 if (!IsNew(access->GetConfigurableWindowData()) && access->IsModified())
                     kept.emplace_back(access, access->KeepUnsaved());
     }
+    // No record to write: no transaction to open (a search's or an idle flush's reads send
+    // nothing more than they did).
+    if (kept.empty()) {
+        write();
+        return;
+    }
     HistoryRecordingScope history;
     InFacadeTransaction<ConfigurableWindowTableDataAccess>(kClassName, write, [&] {
         for (const auto& [access, unsaved] : kept) {

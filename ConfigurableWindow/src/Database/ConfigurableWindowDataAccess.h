@@ -213,8 +213,9 @@ public:
     // DiscardChanges on every live access of that stored record (one that is about to be
     // removed: nothing of its pending changes may be written first). Raises as it.
     static void DiscardLiveChanges(const TableId& table, const DbId& record);
-    // Runs `write` (a flush of pending rows) in one transaction of the TableData facade, unless
-    // the caller has one open, which then decides: a failure part-way stores none of it, and
+    // Runs `write` (a flush of pending rows) in one transaction of the TableData facade when a
+    // live stored record has changes, unless the caller has one open, which then decides (and
+    // as it is when no record has any): a failure part-way stores none of it, and
     // every live stored record that had changes takes them back, pending (RestoreUnsaved),
     // before the error passes on. The history of the rows is kept once it is committed.
     static void WriteInOneTransaction(const std::function<void()>& write);

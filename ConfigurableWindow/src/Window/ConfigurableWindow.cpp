@@ -243,8 +243,13 @@ ConfigurableWindow::~ConfigurableWindow()
     ConfigurableWindowModule::Forget(this);
     RemoveRootWindow(this);
     if (isRoot && dataHandlerHelper != nullptr && relationsSatisfied && HasUsableMainTable() &&
-        viewConfigurator == nullptr && !isForSearch)
-        dataHandlerHelper->GetDataHandler().SaveQuietly();
+        viewConfigurator == nullptr && !isForSearch) {
+        // Nobody can be asked any more: a record held by a refused text is given up whole,
+        // so that neither the save nor its record accesses' ends write part of it.
+        ConfigurableWindowDataHandler& handler = dataHandlerHelper->GetDataHandler();
+        handler.HoldRefused();
+        handler.SaveQuietly();
+    }
     try {
         if (previousSelectedEntryWindow != nullptr) {
             delete previousSelectedEntryWindow;

@@ -603,10 +603,6 @@ bool ConfigurableWindowDataHandler::HoldRefused(bool logged) noexcept
 
 bool ConfigurableWindowDataHandler::SaveQuietly() noexcept
 {
-    // Nobody is asked any more: a record held by a refused text is written by nothing, its
-    // record accesses' ends included.
-    if (HoldRefused())
-        return false;
     try {
         const bool saved = Save(false, true);
         if (saved && wroteRows)

@@ -146,10 +146,9 @@ public:
     // confirmation) stops it so too, and unless `quiet` is told over the window and answers
     // false instead of raising.
     bool Save(bool force, bool quiet);
-    // The save a window's destructor makes, where nobody can be asked: a record held by a
-    // refused text is given up (HoldRefused), else Save(false, true), raising nothing and
-    // showing nothing; a record it stored is logged (table and id), a failure is logged and
-    // what was not written stays pending.
+    // The save a window's destructor makes, after HoldRefused (nobody can be asked there):
+    // Save(false, true), raising nothing and showing nothing; a record it stored is logged
+    // (table and id), a failure is logged and what was not written stays pending.
     bool SaveQuietly() noexcept;
     // Where nobody can be asked: true when the gate refuses (asked quietly); the changes are
     // then given up (DiscardChanges), so that nothing writes part of the record, and unless

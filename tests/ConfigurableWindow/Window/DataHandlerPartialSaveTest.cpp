@@ -304,8 +304,9 @@ TEST_F(PartialSave, ARecordWhoseWindowShowsARefusedTextIsWrittenByNoRoad)
          [patient](auto&) { ConfigurableWindowTableDataTextAccess::GetByTableDataID(patient, kSub); }, false},
         {"a cancel's live edits",
          [](auto& h) { EXPECT_TRUE(Raises([&] { h->ResetModificationFlagsOfNewEntriesOnly(); })); }, false},
-        {"the window's end",
+        {"the window's end, where nobody is asked",
          [](auto& h) {
+             EXPECT_TRUE(h->HoldRefused());
              EXPECT_FALSE(h->SaveQuietly());
              h.reset();
          },
