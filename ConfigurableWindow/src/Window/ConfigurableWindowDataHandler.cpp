@@ -605,8 +605,9 @@ bool ConfigurableWindowDataHandler::SaveQuietly() noexcept
 {
     try {
         const bool saved = Save(false, true);
+        // At the level the default log keeps: nobody saw the record stored.
         if (saved && wroteRows)
-            MyException::Log("ConfigurableWindowDataHandler", MyException::INFO,
+            MyException::Log("ConfigurableWindowDataHandler", MyException::ERROR,
                              MyString("%s was stored as its window closed", RecordForLog().GetCString()));
         return saved;
     } catch (const MyException&) {

@@ -193,6 +193,7 @@ const StartSteps* FindStart(const std::string& name)
         {"ReadmeRoadsOut", false, {{"the roads out", &e2e::RoadsOut}}},
         {"ReadmeCopyAndRemoval", false, {{"the copy and the removal", &e2e::CopyAndRemovalOverARefusedDate}}},
         {"ReadmeSignalHeld", false, {{"SIGTERM over a stored record held", &e2e::SignalOverAStoredRecord}}},
+        {"ReadmeRemoteSignal", false, {{"SIGTERM in remote mode", &e2e::RemoteSignal}}},
     };
     for (const StartSteps& start : starts)
         if (name == start.name)
@@ -1319,6 +1320,21 @@ TEST_F(EndToEnd, ARemoteRefusalPartWayThroughASaveStoresNothing)
     if (Variable("KYL_TEST_PG_PORT").empty())
         GTEST_SKIP() << "no PostgreSQL test cluster (KYL_TEST_PG_PORT unset)";
     RemoteDesignThen("NameDesign", "NameRemotePartialSave");
+    DropRemoteDatabase();
+}
+
+// In remote mode with the statements' confirmation on, SIGTERM over a new patient typed:
+// nobody can be asked, so the patient is stored as local mode stores it, and nothing is
+// logged as refused by a person.
+TEST_F(EndToEnd, ARemoteSigtermStoresWhatPassesTheGateWithoutAsking)
+{
+    if (Variable("KYL_TEST_PG_PORT").empty())
+        GTEST_SKIP() << "no PostgreSQL test cluster (KYL_TEST_PG_PORT unset)";
+    if (RemoteDesignThen("ReadmeDesign", "ReadmeRemoteSignal")) {
+        EXPECT_EQ(RemoteValue("SELECT string_agg(\"PhoneticTextEntries_0\", ',') FROM "
+                              "\"ConfigurableWindowTableDataPhoneticText\""),
+                  "Signal Distant");
+    }
     DropRemoteDatabase();
 }
 

@@ -89,5 +89,7 @@ void CopyAndRemovalOverARefusedDate();
 // A user's start on the README's application: SIGTERM while a stored patient's name is typed
 // and its date refused.
 void SignalOverAStoredRecord();
+// A user's start in remote mode, the confirmations on: SIGTERM while a new patient is typed.
+void RemoteSignal();
 
 }  // namespace e2e

@@ -1454,6 +1454,35 @@ void RunSignalOverAStoredRecord()
     });
 }
 
+// Remote mode, the confirmations on: SIGTERM while a new patient is typed (nothing refused).
+// Nobody can be asked: the patient is stored as local mode stores it, no confirmation shown,
+// nothing logged as refused by the person, the record named in the log by its table and id.
+void RunRemoteSignal()
+{
+    Station station;
+    Step("the station opened from the menu", [&] { station = use::OpenStation(); });
+    if (station.frame == nullptr)
+        return;
+    LeaveConfirmations();
+    Step("SIGTERM over a new patient, the confirmations on", [&] {
+        Mend(NewPatient(station, "Signal Distant"), "03/03/1980");
+        EXPECT_EQ(RemoteRecords(), "0");
+        QuestionsSeen seen;
+        std::raise(SIGTERM);
+        Await("the program's exit road to end", [] { return ProgramExitStatus() != -1; }, Ms(60000));
+        EXPECT_EQ(ProgramExitStatus(), 0);
+        EXPECT_EQ(seen.seen, std::vector<std::string>{}) << "asked where nobody can answer";
+        EXPECT_EQ(RemotePatients(), "Signal Distant 1980-03-03");
+        std::ifstream log(CurrentStart().application / "exceptions.log");
+        bool named = false;
+        for (std::string line; std::getline(log, line);) {
+            EXPECT_EQ(line.find("Refused by the user"), std::string::npos) << line;
+            named = named || (line.find("of table Patient was stored as") != std::string::npos);
+        }
+        EXPECT_TRUE(named) << "the log does not name the record stored";
+    });
+}
+
 }  // namespace
 
 }  // namespace e2e::refused
@@ -1508,6 +1537,11 @@ void CopyAndRemovalOverARefusedDate()
 void SignalOverAStoredRecord()
 {
     refused::RunSignalOverAStoredRecord();
+}
+
+void RemoteSignal()
+{
+    refused::RunRemoteSignal();
 }
 
 }  // namespace e2e
